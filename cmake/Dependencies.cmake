@@ -1,0 +1,31 @@
+# External packages, gathered in one interface target that every library links.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(FastFloat REQUIRED)
+find_package(simdjson REQUIRED)
+find_package(glm REQUIRED)
+find_package(glfw3 3.3 REQUIRED)
+find_package(Vulkan REQUIRED COMPONENTS glslc)
+find_package(Boost 1.74 REQUIRED COMPONENTS system regex)
+find_package(OpenSSL REQUIRED)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+pkg_check_modules(GLU REQUIRED IMPORTED_TARGET glu)
+pkg_check_modules(TRE REQUIRED IMPORTED_TARGET tre)
+pkg_check_modules(SHP REQUIRED IMPORTED_TARGET shapelib)
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+
+add_library(tarvo_deps INTERFACE)
+target_link_libraries(tarvo_deps INTERFACE
+  Threads::Threads ZLIB::ZLIB FastFloat::fast_float simdjson::simdjson glm::glm
+  glfw Vulkan::Headers Boost::system Boost::regex OpenSSL::SSL OpenSSL::Crypto
+  PkgConfig::LIBZIP PkgConfig::STB PkgConfig::GLU PkgConfig::TRE PkgConfig::SHP
+  PkgConfig::GTK3 PkgConfig::IMGUI ${CMAKE_DL_LIBS})
+target_compile_definitions(tarvo_deps INTERFACE
+  VULKAN_HPP_DISPATCH_LOADER_DYNAMIC=1
+  GLFW_INCLUDE_NONE
+  TARVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+  TARVO_VERSION_MINOR=${PROJECT_VERSION_MINOR})
+target_include_directories(tarvo_deps INTERFACE ${PROJECT_SOURCE_DIR})

@@ -1,0 +1,29 @@
+# The resource tree beside the executable: "Data" (icons, sprites, fonts,
+# assets) and "Shaders" (SPIR-V compiled from shaders/ by glslc).
+set(TARVO_DATA_OUT ${CMAKE_BINARY_DIR}/Data)
+set(TARVO_SHADERS_OUT ${CMAKE_BINARY_DIR}/Shaders)
+
+file(GLOB_RECURSE resource_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/Data/*)
+set(resource_outputs "")
+foreach(file IN LISTS resource_files)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/resources/Data ${file})
+  add_custom_command(OUTPUT ${TARVO_DATA_OUT}/${rel}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${TARVO_DATA_OUT}/${rel}
+    DEPENDS ${file})
+  list(APPEND resource_outputs ${TARVO_DATA_OUT}/${rel})
+endforeach()
+
+file(GLOB_RECURSE shader_files CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/shaders/*.comp ${PROJECT_SOURCE_DIR}/shaders/*.vert
+     ${PROJECT_SOURCE_DIR}/shaders/*.frag)
+foreach(file IN LISTS shader_files)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/shaders ${file})
+  set(out ${TARVO_SHADERS_OUT}/${rel}.spv)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TARVO_SHADERS_OUT}
+    COMMAND ${Vulkan_GLSLC_EXECUTABLE} --target-env=vulkan1.1 -O -o ${out} ${file}
+    DEPENDS ${file})
+  list(APPEND resource_outputs ${out})
+endforeach()
+
+add_custom_target(tarvo_resources ALL DEPENDS ${resource_outputs})

@@ -1,0 +1,22 @@
+# One static library per top-level folder, built from the sources found there.
+# A folder links every folder before it in the given order.
+function(tarvo_add_libraries)
+  set(previous "")
+  foreach(folder IN LISTS ARGN)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+         ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.c)
+    list(FILTER sources EXCLUDE REGEX "/app/main\\.cpp$")
+    if(sources)
+      add_library(tarvo_${folder} STATIC ${sources})
+      target_link_libraries(tarvo_${folder} PUBLIC tarvo_deps ${previous})
+      # libraries later in the order come first on the link line
+      list(PREPEND previous tarvo_${folder})
+    endif()
+  endforeach()
+  if(NOT previous)
+    add_library(tarvo_empty INTERFACE)
+    target_link_libraries(tarvo_empty INTERFACE tarvo_deps)
+    set(previous tarvo_empty)
+  endif()
+  set(TARVO_ALL_LIBS ${previous} PARENT_SCOPE)
+endfunction()

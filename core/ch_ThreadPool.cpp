@@ -1,0 +1,149 @@
+// Worker, ordered and main-thread queues of the application's thread pool.
+#include "core/ch_ThreadPool.h"
+
+#include <cstdio>
+#include <sstream>
+
+ch_ThreadPool* TPOOL = nullptr;
+
+void SetTPOOL(ch_ThreadPool* pool) { TPOOL = pool; }
+
+unsigned char ch_ThreadPool::ClampWorkerCount(unsigned requested, unsigned hardware)
+{
+    unsigned count = requested;
+    // A host reporting 0 hardware threads gives no limit.
+    if (hardware > 0 && hardware - 1 < count)
+        count = hardware - 1;
+    if (count > 255)
+        count = 255;
+    // With no worker, PushJob futures would never be served.
+    if (count == 0)
+        count = 1;
+    return static_cast<unsigned char>(count);
+}
+
+ch_ThreadPool::ch_ThreadPool(unsigned char requested)
+{
+    unsigned char count = ClampWorkerCount(requested, std::thread::hardware_concurrency());
+    m_nbThreads = count;
+    m_idle = count;
+    for (unsigned i = 0; i < count; ++i) {
+        m_workers.emplace_back([this] { ServeLoop(m_workMutex, m_workCond, m_workQueue); });
+        std::printf("Created Thread %u\n", i);
+    }
+    m_orderedThread = std::thread([this] { ServeLoop(m_orderedMutex, m_orderedCond, m_orderedQueue); });
+    std::printf("Created Ordered Thread\n");
+}
+
+ch_ThreadPool::~ch_ThreadPool() { JoinThreads(); }
+
+void ch_ThreadPool::ServeLoop(std::mutex& mutex, std::condition_variable& cond, std::queue<Job>& queue)
+{
+    while (!m_stop.load()) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            cond.wait(lock, [&] { return m_stop.load() || !queue.empty(); });
+            // Jobs still queued when the pool stops are not run.
+            if (m_stop.load())
+                return;
+            job = std::move(queue.front());
+            queue.pop();
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_idleMutex);
+            --m_idle;
+        }
+        job();
+        {
+            std::lock_guard<std::mutex> lock(m_idleMutex);
+            ++m_idle;
+        }
+    }
+}
+
+void ch_ThreadPool::ExecMainQueue()
+{
+    for (;;) {
+        Job job;
+        {
+            std::lock_guard<std::mutex> lock(m_mainMutex);
+            if (m_mainQueue.empty())
+                return;
+            job = std::move(m_mainQueue.front());
+            m_mainQueue.pop();
+        }
+        // The packaged task stores a thrown exception; nobody reads it.
+        job();
+    }
+}
+
+void ch_ThreadPool::AddMsg(AppCore::AppMessage message)
+{
+    std::lock_guard<std::mutex> lock(m_msgMutex);
+    m_msgQueue.push(std::move(message));
+}
+
+int ch_ThreadPool::GetMsgCount()
+{
+    std::lock_guard<std::mutex> lock(m_msgMutex);
+    return static_cast<int>(m_msgQueue.size());
+}
+
+AppCore::AppMessage ch_ThreadPool::GetNextMsg()
+{
+    std::lock_guard<std::mutex> lock(m_msgMutex);
+    if (m_msgQueue.empty())
+        return {};
+    AppCore::AppMessage msg = std::move(m_msgQueue.front());
+    m_msgQueue.pop();
+    return msg;
+}
+
+void ch_ThreadPool::JoinThreads()
+{
+    {
+        std::scoped_lock lock(m_workMutex, m_orderedMutex);
+        m_stop = true;
+    }
+    m_workCond.notify_all();
+    m_orderedCond.notify_all();
+    for (size_t i = 0; i < m_workers.size(); ++i) {
+        if (m_workers[i].joinable()) {
+            m_workers[i].join();
+            std::printf("Joined Thread %zu\n", i);
+        }
+    }
+    if (m_orderedThread.joinable()) {
+        m_orderedThread.join();
+        std::printf("Joined OrderedThread\n");
+    }
+}
+
+void ch_ThreadPool::DetachThreads()
+{
+    for (size_t i = 0; i < m_workers.size(); ++i) {
+        if (m_workers[i].joinable()) {
+            m_workers[i].detach();
+            std::printf("Detached Thread %zu\n", i);
+        }
+    }
+}
+
+void ch_ThreadPool::AddThreads(unsigned char n)
+{
+    for (unsigned i = 0; i < n; ++i) {
+        m_workers.emplace_back([this] { ServeLoop(m_workMutex, m_workCond, m_workQueue); });
+        std::printf("Created Thread %u\n", i);
+        std::lock_guard<std::mutex> lock(m_idleMutex);
+        m_nbThreads = static_cast<unsigned char>(m_nbThreads.load() + 1);
+        ++m_idle;
+    }
+}
+
+std::string ch_ThreadPool::GetCurrentThreadID()
+{
+    std::ostringstream ss;
+    ss << std::this_thread::get_id();
+    return ss.str();
+}

@@ -1,0 +1,135 @@
+// The process-wide executor: worker jobs, one ordered thread, main-thread jobs
+// and the application message queue. Reached through TPOOL.
+#pragma once
+
+#include "core/AppMessage.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <queue>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+class ch_ThreadPool {
+public:
+    explicit ch_ThreadPool(unsigned char requested);
+    ~ch_ThreadPool();
+    ch_ThreadPool(const ch_ThreadPool&) = delete;
+    ch_ThreadPool& operator=(const ch_ThreadPool&) = delete;
+
+    template <class F, class... Args>
+    auto PushJob(F&& f, Args&&... args) -> std::future<std::invoke_result_t<std::decay_t<F>, std::decay_t<Args>...>>
+    {
+        return PushTo(m_workMutex, m_workCond, m_workQueue, "PushJob on stopped ThreadPool",
+                      std::forward<F>(f), std::forward<Args>(args)...);
+    }
+
+    template <class F, class... Args>
+    auto PushOrderedJob(F&& f, Args&&... args) -> std::future<std::invoke_result_t<std::decay_t<F>, std::decay_t<Args>...>>
+    {
+        return PushTo(m_orderedMutex, m_orderedCond, m_orderedQueue, "PushOrderedJob on stopped ThreadPool",
+                      std::forward<F>(f), std::forward<Args>(args)...);
+    }
+
+    // Queues a job for ExecMainQueue; its result or exception reaches nobody.
+    template <class F, class... Args>
+    void PushMainJob(F&& f, Args&&... args)
+    {
+        auto [job, future] = MakeJob(std::forward<F>(f), std::forward<Args>(args)...);
+        (void)future;
+        std::lock_guard<std::mutex> lock(m_mainMutex);
+        m_mainQueue.push(std::move(job));
+    }
+
+    // Main thread only: runs main-thread jobs until none is left, including the
+    // ones queued while it runs.
+    void ExecMainQueue();
+
+    void AddMsg(AppCore::AppMessage message);
+    int GetMsgCount();
+    AppCore::AppMessage GetNextMsg();
+
+    unsigned char GetNbThreads() const { return m_nbThreads.load(); }
+    // A snapshot of the idle worker slots, never below zero.
+    unsigned char GetNbThreadsFree() const
+    {
+        int idle = m_idle.load();
+        return static_cast<unsigned char>(idle < 0 ? 0 : idle);
+    }
+
+    void JoinThreads();
+    void DetachThreads();
+    void AddThreads(unsigned char n);
+
+    static std::string GetCurrentThreadID();
+
+    // The worker count a request gives on a host with the given hardware
+    // thread count: never above hardware - 1, never 0.
+    static unsigned char ClampWorkerCount(unsigned requested, unsigned hardware);
+
+private:
+    using Job = std::function<void()>;
+
+    template <class F, class... Args>
+    static auto MakeJob(F&& f, Args&&... args)
+    {
+        using R = std::invoke_result_t<std::decay_t<F>, std::decay_t<Args>...>;
+        auto task = std::make_shared<std::packaged_task<R()>>(
+            [fn = std::forward<F>(f), ... a = std::forward<Args>(args)]() mutable -> R {
+                return std::invoke(fn, a...);
+            });
+        std::future<R> future = task->get_future();
+        Job job = [task]() { (*task)(); };
+        return std::make_pair(std::move(job), std::move(future));
+    }
+
+    template <class F, class... Args>
+    auto PushTo(std::mutex& mutex, std::condition_variable& cond, std::queue<Job>& queue,
+                const char* stoppedMessage, F&& f, Args&&... args)
+    {
+        auto [job, future] = MakeJob(std::forward<F>(f), std::forward<Args>(args)...);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (m_stop.load())
+                throw std::runtime_error(stoppedMessage);
+            queue.push(std::move(job));
+        }
+        cond.notify_one();
+        return std::move(future);
+    }
+
+    void ServeLoop(std::mutex& mutex, std::condition_variable& cond, std::queue<Job>& queue);
+    void StartWorker();
+
+    std::atomic<unsigned char> m_nbThreads{0};
+    std::atomic<int> m_idle{0};
+    std::mutex m_idleMutex;
+    std::vector<std::thread> m_workers;
+
+    std::queue<Job> m_workQueue;
+    std::condition_variable m_workCond;
+    std::mutex m_workMutex;
+    std::atomic<bool> m_stop{false};
+
+    std::queue<AppCore::AppMessage> m_msgQueue;
+    std::mutex m_msgMutex;
+
+    std::queue<Job> m_orderedQueue;
+    std::condition_variable m_orderedCond;
+    std::mutex m_orderedMutex;
+    std::thread m_orderedThread;
+
+    std::queue<Job> m_mainQueue;
+    std::mutex m_mainMutex;
+};
+
+// The application's pool; null until SetTPOOL.
+extern ch_ThreadPool* TPOOL;
+void SetTPOOL(ch_ThreadPool* pool);

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the test suite with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test under a virtual X display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+build=build/test
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON \
+      -DTARVO_TESTS=ON -DTARVO_BENCH=ON
+cmake --build "$build"
+jobs=$(nproc)
+export TZ=UTC
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x800x24" \
+    ctest --test-dir "$build" --output-on-failure -j "$jobs"
+fi
+exec ctest --test-dir "$build" --output-on-failure -j "$jobs"

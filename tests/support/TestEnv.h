@@ -1,0 +1,40 @@
+// Shared helpers for the test processes: the temporary home and scratch folders.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace tarvo::test {
+
+// Creates the temporary HOME with "Documents", sets TZ=UTC and the shader cache.
+void PrepareEnvironment();
+// Removes the temporary HOME again.
+void CleanEnvironment();
+
+// The temporary HOME of this process.
+const std::filesystem::path& HomeDir();
+
+// A fresh, empty folder below the temporary HOME, unique per call.
+std::filesystem::path ScratchDir(const std::string& hint = "scratch");
+
+// Writes bytes to a file, creating parent folders; returns the path.
+std::filesystem::path WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+// Reads a whole file as bytes ("" when missing).
+std::string ReadFile(const std::filesystem::path& path);
+
+// Captures what is printed to standard output between construction and Text().
+class StdoutCapture {
+public:
+    StdoutCapture();
+    ~StdoutCapture();
+    std::string Text();
+
+private:
+    int saved_ = -1;
+    std::filesystem::path file_;
+    bool done_ = false;
+    std::string text_;
+};
+
+} // namespace tarvo::test
