@@ -12,6 +12,8 @@ function(tarvo_add_libraries)
       # libraries later in the order come first on the link line
       list(PREPEND previous tarvo_${folder})
     endif()
+    # What a test of this folder links: the folder's library and those below.
+    set(TARVO_LIBS_UPTO_${folder} ${previous} PARENT_SCOPE)
   endforeach()
   if(NOT previous)
     add_library(tarvo_empty INTERFACE)
