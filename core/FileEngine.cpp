@@ -394,8 +394,9 @@ bool BasicFile::ResizeFile(uint64_t size)
         return false;
     if (size == m_fileSize + m_markLength)
         return true;
+    // A resize to 0 leaves a 1-byte file on disk, as on the mapped engine.
     if (size == 0)
-        return NewFile(std::string(m_path), 1);
+        return NewFile(std::string(m_path), 1) && FlushView();
     std::string path = m_path;
     if (m_file)
         std::fclose(m_file);

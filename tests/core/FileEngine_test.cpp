@@ -1,0 +1,199 @@
+// The file engine on both engines: byte-order marks, empty files, new files,
+// resizing, writing and access changes.
+#include "core/FileEngine.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/stat.h>
+
+using AppCore::FileContent;
+using AppCore::FileEngine;
+using tarvo::test::ReadFile;
+using tarvo::test::ScratchDir;
+using tarvo::test::WriteFile;
+
+class BothEngines : public ::testing::TestWithParam<bool> {
+protected:
+    bool Mapped() const { return GetParam(); }
+    std::filesystem::path dir = ScratchDir(GetParam() ? "mmfile" : "basicfile");
+};
+
+INSTANTIATE_TEST_SUITE_P(FileEngine, BothEngines, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Mapped" : "Stdio"; });
+
+TEST_P(BothEngines, ByteOrderMarksAreSkippedInTextFiles)
+{
+    struct Case { const char* name; std::string bytes; uint64_t skipped; };
+    const Case cases[] = {
+        {"utf8", std::string("\xEF\xBB\xBFhello!!", 10), 3},
+        {"utf8-only-mark", std::string("\xEF\xBB\xBF", 3), 3},
+        {"utf16be", std::string("\xFE\xFF\0A", 4), 2},
+        {"utf16le-short", std::string("\xFF\xFE\0\0A", 5), 2},   // too short for UTF-32
+        {"utf32le", std::string("\xFF\xFE\0\0A\0", 6), 4},
+        {"utf32be", std::string("\0\0\xFE\xFF" "AB", 6), 4},
+        {"plain", std::string("plain text"), 0},
+        {"one-byte", std::string("\xEF"), 0},
+    };
+    for (const Case& c : cases) {
+        auto path = WriteFile(dir / c.name, c.bytes);
+        FileEngine file(Mapped());
+        ASSERT_TRUE(file.OpenFile(path.string(), "r")) << c.name;
+        EXPECT_EQ(file.GetFileSize(), c.bytes.size() - c.skipped) << c.name;
+        if (file.GetFileSize() > 0)
+            EXPECT_EQ(std::memcmp(file.GetData(), c.bytes.data() + c.skipped, file.GetFileSize()), 0) << c.name;
+    }
+}
+
+TEST_P(BothEngines, BinaryFilesAreReadFromTheirFirstByte)
+{
+    // A sort index whose first entry happens to look like a UTF-16 mark.
+    std::string bytes("\xFE\xFF\x00\x00\x01\x00\x00\x00", 8);
+    auto path = WriteFile(dir / "index.cSort", bytes);
+    FileEngine file(Mapped());
+    ASSERT_TRUE(file.OpenFile(path.string(), "r", FileContent::Binary));
+    ASSERT_EQ(file.GetFileSize(), 8u);
+    EXPECT_EQ(std::memcmp(file.GetData(), bytes.data(), 8), 0);
+    ASSERT_TRUE(file.ChangeAccess("w")); // reopening keeps the binary reading
+    EXPECT_EQ(file.GetFileSize(), 8u);
+    EXPECT_EQ(static_cast<unsigned char>(file.GetData()[0]), 0xFE);
+}
+
+TEST_P(BothEngines, EmptyFile)
+{
+    auto path = WriteFile(dir / "empty.txt", "");
+    FileEngine file(Mapped());
+    tarvo::test::StdoutCapture out;
+    bool opened = file.OpenFile(path.string(), "r");
+    std::string printed = out.Text();
+    if (Mapped()) {
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(printed, "MMFile - File is empty: " + path.string() + "\n");
+    } else {
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(file.GetData(), nullptr);
+    }
+    EXPECT_EQ(file.GetFileSize(), 0u);
+}
+
+TEST_P(BothEngines, NewFileOfSizeZeroHasOneByte)
+{
+    auto path = dir / "new.bin";
+    FileEngine file(Mapped());
+    ASSERT_TRUE(file.NewFile(path.string(), 0));
+    EXPECT_EQ(file.GetFileSize(), 1u);
+    ASSERT_TRUE(file.FlushView());
+    file.ClearAll();
+    EXPECT_EQ(file.GetData(), nullptr);
+    EXPECT_EQ(file.GetFileSize(), 0u);
+    EXPECT_EQ(std::filesystem::file_size(path), 1u);
+}
+
+TEST_P(BothEngines, NewFilesAreNotExecutable)
+{
+    auto path = dir / "perm.bin";
+    mode_t old = umask(022);
+    FileEngine file(Mapped());
+    ASSERT_TRUE(file.NewFile(path.string(), 4));
+    file.ClearAll();
+    umask(old);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u); // 0666 less the mask
+}
+
+TEST_P(BothEngines, WriteToDiskWritesAndNeverCutsALargerFile)
+{
+    auto path = dir / "write.bin";
+    FileEngine file(Mapped());
+    ASSERT_TRUE(file.NewFile(path.string(), 10));
+    ASSERT_TRUE(file.WriteToDisk("0123456789", 0, 10));
+    EXPECT_EQ(ReadFile(path), "0123456789");
+    ASSERT_TRUE(file.WriteToDisk("abcd", 0, 4));
+    EXPECT_EQ(ReadFile(path), "abcd456789");
+    EXPECT_EQ(file.GetFileSize(), 10u);
+    ASSERT_TRUE(file.WriteToDisk("XY", 12, 2)); // past the end grows the file
+    EXPECT_EQ(file.GetFileSize(), 14u);
+    EXPECT_EQ(std::filesystem::file_size(path), 14u);
+}
+
+TEST_P(BothEngines, ChangesNeedWriteAccess)
+{
+    auto path = WriteFile(dir / "ro.txt", "read only");
+    FileEngine file(Mapped());
+    ASSERT_TRUE(file.OpenFile(path.string(), "r"));
+    EXPECT_FALSE(file.ResizeFile(20));
+    EXPECT_FALSE(file.WriteToDisk("x", 0, 1));
+    EXPECT_FALSE(file.FlushView());
+    EXPECT_TRUE(file.ChangeAccess("r"));
+    ASSERT_TRUE(file.ChangeAccess("w"));
+    ASSERT_TRUE(file.ResizeFile(4));
+    EXPECT_EQ(file.GetFileSize(), 4u);
+    EXPECT_EQ(std::memcmp(file.GetData(), "read", 4), 0);
+    ASSERT_TRUE(file.FlushView());
+    EXPECT_EQ(ReadFile(path), "read");
+    ASSERT_TRUE(file.ResizeFile(0));
+    EXPECT_EQ(file.GetFileSize(), 1u);
+    file.ClearAll();
+    EXPECT_EQ(std::filesystem::file_size(path), 1u);
+}
+
+TEST_P(BothEngines, GrowingThroughTheViewReachesTheFile)
+{
+    auto path = dir / "grow.bin";
+    FileEngine file(Mapped());
+    ASSERT_TRUE(file.NewFile(path.string(), 4));
+    std::memcpy(file.GetData(), "abcd", 4);
+    ASSERT_TRUE(file.ResizeFile(8));
+    std::memcpy(file.GetData() + 4, "efgh", 4);
+    ASSERT_TRUE(file.FlushView());
+    file.ClearAll();
+    EXPECT_EQ(ReadFile(path), "abcdefgh");
+}
+
+TEST_P(BothEngines, PartialViews)
+{
+    std::string bytes(10000, 'x');
+    bytes.replace(5000, 5, "hello");
+    auto path = WriteFile(dir / "view.bin", bytes);
+    FileEngine file(Mapped());
+    ASSERT_TRUE(file.OpenFile(path.string(), "r", FileContent::Binary));
+    ASSERT_TRUE(file.SetView(5000, 5));
+    EXPECT_EQ(std::string(file.GetData(), 5), "hello");
+    ASSERT_TRUE(file.SetView(9998, 100)); // shortened at the end of the file
+    EXPECT_EQ(std::string(file.GetData(), 2), "xx");
+    file.ClearView();
+    EXPECT_EQ(file.GetData(), nullptr);
+    ASSERT_TRUE(file.SetView());
+    EXPECT_EQ(file.GetData()[5000], 'h');
+}
+
+TEST_P(BothEngines, InvalidAccessAndMissingFiles)
+{
+    auto path = WriteFile(dir / "a.txt", "abc");
+    FileEngine file(Mapped());
+    for (const char* access : {"rw", "x", "", "R"}) {
+        tarvo::test::StdoutCapture out;
+        EXPECT_FALSE(file.OpenFile(path.string(), access));
+        EXPECT_EQ(out.Text(), std::string("Requested file access, \"") + access +
+                                  "\" not valid. Valid options: \"r\", \"w\"");
+    }
+    tarvo::test::StdoutCapture out;
+    EXPECT_FALSE(file.OpenFile((dir / "missing").string(), "r"));
+    EXPECT_EQ(file.GetData(), nullptr);
+}
+
+TEST(FileEngine, MoveTakesTheOpenFile)
+{
+    auto path = WriteFile(ScratchDir("move") / "m.txt", "moved");
+    FileEngine a(true);
+    ASSERT_TRUE(a.OpenFile(path.string(), "r"));
+    FileEngine b(std::move(a));
+    EXPECT_EQ(a.GetData(), nullptr);
+    ASSERT_NE(b.GetData(), nullptr);
+    EXPECT_EQ(std::string(b.GetData(), b.GetFileSize()), "moved");
+    FileEngine c(false);
+    c = std::move(b);
+    EXPECT_EQ(std::string(c.GetData(), c.GetFileSize()), "moved");
+}

@@ -1,0 +1,197 @@
+// The thread pool: worker, ordered and main-thread queues, messages, shut-down.
+#include "core/ch_ThreadPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+TEST(ThreadPool, WorkerCountIsClampedToHardwareMinusOneAndNeverZero)
+{
+    struct Case { unsigned requested, hardware, expected; };
+    const Case cases[] = {
+        {255, 8, 7},   // more than the host gives
+        {3, 8, 3},     // fewer than the host gives
+        {4, 0, 4},     // host reports no count: no reduction
+        {4, 1, 1},     // single hardware thread would give 0 workers
+        {0, 8, 1},     // a request of 0 still gets one worker
+        {300, 0, 255}, // 8-bit count never wraps
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ch_ThreadPool::ClampWorkerCount(c.requested, c.hardware), c.expected)
+            << c.requested << " on " << c.hardware;
+}
+
+TEST(ThreadPool, StartsWithAllWorkersIdleAndRunsJobs)
+{
+    ch_ThreadPool pool(2);
+    unsigned char expected = ch_ThreadPool::ClampWorkerCount(2, std::thread::hardware_concurrency());
+    EXPECT_EQ(pool.GetNbThreads(), expected);
+    EXPECT_EQ(pool.GetNbThreadsFree(), expected);
+    auto f = pool.PushJob([](int a, int b) { return a * b; }, 6, 7);
+    EXPECT_EQ(f.get(), 42);
+}
+
+TEST(ThreadPool, BusyWorkersLowerTheIdleCount)
+{
+    ch_ThreadPool pool(2);
+    if (pool.GetNbThreads() < 2)
+        GTEST_SKIP() << "host has fewer than 3 hardware threads";
+    std::atomic<bool> release{false};
+    std::atomic<int> started{0};
+    auto job = [&] {
+        ++started;
+        while (!release.load())
+            std::this_thread::sleep_for(1ms);
+    };
+    auto a = pool.PushJob(job);
+    while (started.load() < 1)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(pool.GetNbThreadsFree(), pool.GetNbThreads() - 1);
+    auto b = pool.PushOrderedJob(job);
+    while (started.load() < 2)
+        std::this_thread::sleep_for(1ms);
+    // The ordered thread counts against the same idle slots.
+    EXPECT_EQ(pool.GetNbThreadsFree(), pool.GetNbThreads() - 2);
+    release = true;
+    a.get();
+    b.get();
+}
+
+TEST(ThreadPool, OrderedJobsNeverOverlapAndKeepTheirOrder)
+{
+    ch_ThreadPool pool(4);
+    std::atomic<int> running{0};
+    std::atomic<bool> overlapped{false};
+    std::vector<int> order;
+    std::vector<std::future<void>> futures;
+    for (int i = 0; i < 20; ++i) {
+        futures.push_back(pool.PushOrderedJob([&, i] {
+            if (running.fetch_add(1) != 0)
+                overlapped = true;
+            std::this_thread::sleep_for(1ms);
+            order.push_back(i);
+            running.fetch_sub(1);
+        }));
+    }
+    for (auto& f : futures)
+        f.get();
+    EXPECT_FALSE(overlapped.load());
+    ASSERT_EQ(order.size(), 20u);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(order[i], i);
+}
+
+TEST(ThreadPool, ExceptionOfAJobReachesTheFuture)
+{
+    ch_ThreadPool pool(2);
+    auto f = pool.PushJob([]() -> int { throw std::runtime_error("boom"); });
+    EXPECT_THROW(
+        {
+            try {
+                f.get();
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "boom");
+                throw;
+            }
+        },
+        std::runtime_error);
+    auto g = pool.PushOrderedJob([]() { throw std::logic_error("ordered"); });
+    EXPECT_THROW(g.get(), std::logic_error);
+}
+
+TEST(ThreadPool, MainJobQueuedFromAMainJobRunsInTheSamePass)
+{
+    ch_ThreadPool pool(1);
+    std::vector<std::string> ran;
+    pool.PushMainJob([&] {
+        ran.push_back("first");
+        pool.PushMainJob([&] { ran.push_back("nested"); });
+    });
+    pool.PushMainJob([&] { throw std::runtime_error("dropped"); });
+    pool.PushMainJob([&] { ran.push_back("second"); });
+    pool.ExecMainQueue();
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "nested"}));
+    pool.ExecMainQueue();
+    EXPECT_EQ(ran.size(), 3u);
+}
+
+TEST(ThreadPool, StoppedPoolRefusesWorkerAndOrderedJobsButKeepsMainQueue)
+{
+    ch_ThreadPool pool(1);
+    pool.JoinThreads();
+    try {
+        pool.PushJob([] {});
+        FAIL() << "PushJob accepted a job";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "PushJob on stopped ThreadPool");
+    }
+    try {
+        pool.PushOrderedJob([] {});
+        FAIL() << "PushOrderedJob accepted a job";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "PushOrderedJob on stopped ThreadPool");
+    }
+    bool ran = false;
+    pool.PushMainJob([&] { ran = true; });
+    pool.ExecMainQueue();
+    EXPECT_TRUE(ran);
+    pool.AddMsg({"TUI", "cmd", {}});
+    EXPECT_EQ(pool.GetMsgCount(), 1);
+    pool.JoinThreads(); // a second call joins nothing
+}
+
+TEST(ThreadPool, JoinWaitsForTheRunningJobAndDropsQueuedOnes)
+{
+    auto pool = std::make_unique<ch_ThreadPool>(1);
+    std::atomic<bool> started{false}, finished{false};
+    auto first = pool->PushOrderedJob([&] {
+        started = true;
+        std::this_thread::sleep_for(50ms);
+        finished = true;
+    });
+    while (!started.load())
+        std::this_thread::sleep_for(1ms);
+    auto queued = pool->PushOrderedJob([] {});
+    pool->JoinThreads();
+    EXPECT_TRUE(finished.load());
+    pool.reset();
+    // The queued job was destroyed without running.
+    EXPECT_THROW(queued.get(), std::future_error);
+}
+
+TEST(ThreadPool, MessagesFromManyThreadsArriveOnceEach)
+{
+    ch_ThreadPool pool(1);
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 4; ++t)
+        senders.emplace_back([&, t] {
+            for (int i = 0; i < 100; ++i)
+                pool.AddMsg({"PM", std::to_string(t), {std::to_string(i)}});
+        });
+    for (auto& s : senders)
+        s.join();
+    ASSERT_EQ(pool.GetMsgCount(), 400);
+    std::vector<int> next(4, 0);
+    while (pool.GetMsgCount() > 0) {
+        AppCore::AppMessage m = pool.GetNextMsg();
+        int t = std::stoi(m.Command);
+        ASSERT_EQ(m.Args.size(), 1u);
+        // Each sender's messages keep their order.
+        EXPECT_EQ(std::stoi(m.Args[0]), next[t]++);
+    }
+    EXPECT_EQ(next, (std::vector<int>{100, 100, 100, 100}));
+}
+
+TEST(ThreadPool, GlobalPointerIsSetBySetTPOOL)
+{
+    ch_ThreadPool pool(1);
+    ch_ThreadPool* before = TPOOL;
+    SetTPOOL(&pool);
+    EXPECT_EQ(TPOOL, &pool);
+    SetTPOOL(before);
+    EXPECT_FALSE(ch_ThreadPool::GetCurrentThreadID().empty());
+}
