@@ -1,0 +1,230 @@
+// LogManager: entries are appended to a memory-mapped file that grows in
+// steps of at least growthStep bytes and is cut to its text on Close.
+#include "core/LogManager.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+LogManager LogManager::Global;
+LogManager LogManager::Project;
+
+LogManager::LogManager() : m_sink(*this), m_streamOut(&m_sink) {}
+
+LogManager::~LogManager() { Close(); }
+
+std::streamsize LogManager::SinkBuffer::xsputn(const char* text, std::streamsize count)
+{
+    std::unique_lock lock(m_owner.m_lock);
+    m_owner.m_sinkText.append(text, static_cast<size_t>(count));
+    return count;
+}
+
+LogManager::SinkBuffer::int_type LogManager::SinkBuffer::overflow(int_type ch)
+{
+    if (traits_type::eq_int_type(ch, traits_type::eof()))
+        return traits_type::not_eof(ch);
+    std::unique_lock lock(m_owner.m_lock);
+    m_owner.m_sinkText.push_back(traits_type::to_char_type(ch));
+    return ch;
+}
+
+bool LogManager::Init(const std::string& folder, const std::string& name, char mode)
+{
+    if (folder.empty() || name.empty())
+        return true;
+    std::unique_lock lock(m_lock);
+    if (!m_path.empty())
+        CloseLocked();
+    m_path = (std::filesystem::path(folder) / name).string();
+    m_written = 0;
+
+    bool create = false;
+    bool ok = true;
+    if (mode == 'w') {
+        create = true;
+    } else if (mode == 'a') {
+        std::error_code ec;
+        if (std::filesystem::exists(m_path, ec)) {
+            // Binary: a byte-order mark stays part of the text, so growth and
+            // the final cut work on the file's real length.
+            if (m_file.OpenFile(m_path, "w", AppCore::FileContent::Binary)) {
+                const char* data = m_file.GetData();
+                uint64_t size = m_file.GetFileSize();
+                while (size > 0 && data[size - 1] == 0)
+                    --size;
+                m_written = size;
+            } else {
+                // The mapped engine refuses an empty file: that one is started anew.
+                uint64_t size = std::filesystem::file_size(m_path, ec);
+                if (ec || size != 0)
+                    ok = false;
+                else
+                    create = true;
+            }
+        } else {
+            create = true;
+        }
+    } else {
+        std::printf("Failed to initialize Log File. Invalid mode: %c\n", mode);
+        m_path.clear();
+        return false;
+    }
+
+    if (ok && create)
+        ok = m_file.NewFile(m_path, 1);
+    if (!ok) {
+        std::printf("Failed to initialize Log File: %s\n", m_path.c_str());
+        m_file.ClearAll();
+        m_path.clear();
+        return false;
+    }
+    std::printf("Initialized Log File: %s\n", m_path.c_str());
+    return true;
+}
+
+void LogManager::Write(const std::string& text)
+{
+    std::unique_lock lock(m_lock);
+    FlushStream();
+    m_pending += text;
+    FlushText();
+}
+
+LogManager& LogManager::operator<<(const std::string& text)
+{
+    Write("[" + TimeStamp() + "] " + text + "\n");
+    return *this;
+}
+
+LogManager& LogManager::operator<<=(const std::string& text)
+{
+    Write(std::string(continuationIndent, ' ') + text + "\n");
+    return *this;
+}
+
+LogManager& LogManager::operator+=(const std::string& text)
+{
+    Write(text);
+    return *this;
+}
+
+void LogManager::FlushStream()
+{
+    m_pending += m_sinkText;
+    m_sinkText.clear();
+}
+
+void LogManager::FlushText()
+{
+    uint64_t length = m_pending.size();
+    if (length > 0 && !m_path.empty() && m_file.GetData()) {
+        bool room = true;
+        if (m_file.GetFileSize() < m_written + length)
+            room = m_file.ResizeFile(m_written + std::max(length, growthStep));
+        if (room && m_file.WriteToDisk(m_pending.data(), m_written, length))
+            m_written += length;
+    }
+    m_pending.clear();
+}
+
+void LogManager::CloseLocked()
+{
+    FlushStream();
+    FlushText();
+    if (!m_path.empty() && m_file.GetData())
+        m_file.ResizeFile(m_written);
+    m_file.ClearAll();
+}
+
+void LogManager::Close()
+{
+    std::unique_lock lock(m_lock);
+    CloseLocked();
+}
+
+uint64_t LogManager::GetSize() const
+{
+    std::shared_lock lock(m_lock);
+    return m_written;
+}
+
+std::string LogManager::GetLogString() const
+{
+    std::shared_lock lock(m_lock);
+    const char* data = m_file.GetData();
+    if (m_path.empty() || m_written == 0 || !data)
+        return {};
+    uint64_t size = std::min(m_file.GetFileSize(), m_written);
+    uint64_t mark = AppCore::ByteOrderMarkLength(reinterpret_cast<const unsigned char*>(data), size);
+    return std::string(data + mark, size - mark);
+}
+
+std::string LogManager::TimeStamp() const
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    int64_t nanoseconds = static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    return FormatStamp(nanoseconds, timeFormat, fractionDigits);
+}
+
+std::string LogManager::FormatStamp(int64_t nanoseconds, const std::string& format, uint64_t digits)
+{
+    int64_t seconds = nanoseconds / 1000000000;
+    int64_t rest = nanoseconds % 1000000000;
+    if (rest < 0) {
+        rest += 1000000000;
+        --seconds;
+    }
+    std::time_t whole = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&whole, &local);
+
+    std::string text;
+    if (!format.empty()) {
+        // strftime gives 0 both for "too small" and for an empty result.
+        for (size_t room = 64; room <= 65536; room *= 4) {
+            text.resize(room);
+            size_t used = std::strftime(text.data(), room, format.c_str(), &local);
+            if (used > 0) {
+                text.resize(used);
+                break;
+            }
+            text.clear();
+        }
+    }
+    if (digits == 0)
+        return text;
+
+    uint64_t micro = static_cast<uint64_t>(rest / 1000);
+    int width = 6;
+    if (digits < 6) {
+        width = static_cast<int>(digits);
+        for (uint64_t i = digits; i < 6; ++i)
+            micro /= 10;
+    }
+    char number[8];
+    auto end = std::to_chars(number, number + sizeof(number), micro).ptr;
+    std::string fraction(number, end);
+    text += '.';
+    text.append(static_cast<size_t>(width) - std::min<size_t>(fraction.size(), static_cast<size_t>(width)), '0');
+    text += fraction;
+    return text;
+}
+
+std::string LogManager::HeaderDivider(const std::string& title, uint64_t width, char fill)
+{
+    uint64_t length = title.size();
+    if (length + 4 < width) {
+        uint64_t room = width - length - 2;
+        uint64_t side = room / 2;
+        return std::string(side, fill) + " " + title + " " + std::string(side + room % 2, fill);
+    }
+    return std::string(1, fill) + " " + title + " " + std::string(1, fill);
+}
+
+std::string LogManager::Divider(uint64_t count, char fill) { return std::string(count, fill); }

@@ -1,0 +1,294 @@
+// Log files: entry format, growth in steps, appending, closing and the sink.
+#include "core/LogManager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <thread>
+#include <vector>
+
+#include "support/TestEnv.h"
+
+namespace fs = std::filesystem;
+using namespace tarvo::test;
+
+namespace {
+
+std::string Zeros(size_t count) { return std::string(count, '\0'); }
+
+} // namespace
+
+TEST(LogManagerTest, AppendStartsAfterTheLastNonZeroByte)
+{
+    fs::path dir = ScratchDir("log");
+    WriteFile(dir / "Log.txt", "abc" + Zeros(1000));
+    LogManager log;
+    ASSERT_TRUE(log.Init(dir.string(), "Log.txt", 'a'));
+    EXPECT_EQ(log.GetSize(), 3u);
+    log += "def";
+    EXPECT_EQ(log.GetSize(), 6u);
+    EXPECT_EQ(log.GetLogString(), "abcdef");
+    log.Close();
+    EXPECT_EQ(ReadFile(dir / "Log.txt"), "abcdef");
+}
+
+TEST(LogManagerTest, InitResults)
+{
+    struct Case {
+        const char* name;
+        std::string folder;
+        std::string file;
+        char mode;
+        bool result;
+        std::string printed;
+    };
+    fs::path dir = ScratchDir("log");
+    std::string missing = (dir / "no" / "such").string();
+    std::vector<Case> cases = {
+        {"empty folder", "", "Log.txt", 'w', true, ""},
+        {"empty name", dir.string(), "", 'w', true, ""},
+        {"bad mode", dir.string(), "x.txt", 'x', false, "Failed to initialize Log File. Invalid mode: x\n"},
+        {"missing folder, new", missing, "Log.txt", 'w', false,
+         "Failed to initialize Log File: " + (fs::path(missing) / "Log.txt").string() + "\n"},
+        {"missing file, append", dir.string(), "fresh.txt", 'a', true,
+         "Initialized Log File: " + (dir / "fresh.txt").string() + "\n"},
+        {"folder in place of file", dir.string(), "sub", 'a', false,
+         "Failed to initialize Log File: " + (dir / "sub").string() + "\n"},
+    };
+    fs::create_directories(dir / "sub" / "x");
+    for (const Case& c : cases) {
+        LogManager log;
+        StdoutCapture out;
+        EXPECT_EQ(log.Init(c.folder, c.file, c.mode), c.result) << c.name;
+        std::string printed = out.Text();
+        // The mapped engine may add its own line before ours for the folder case.
+        EXPECT_NE(printed.find(c.printed), std::string::npos) << c.name << ": " << printed;
+        if (c.printed.empty()) {
+            EXPECT_EQ(printed, "") << c.name;
+        }
+    }
+}
+
+TEST(LogManagerTest, EmptyFolderOrNameKeepsTheOpenFile)
+{
+    fs::path dir = ScratchDir("log");
+    LogManager log;
+    ASSERT_TRUE(log.Init(dir.string(), "Log.txt", 'w'));
+    EXPECT_TRUE(log.Init("", "Other.txt", 'w'));
+    EXPECT_TRUE(log.Init(dir.string(), "", 'w'));
+    log += "still here";
+    log.Close();
+    EXPECT_EQ(ReadFile(dir / "Log.txt"), "still here");
+    EXPECT_FALSE(fs::exists(dir / "Other.txt"));
+}
+
+TEST(LogManagerTest, FileGrowsInStepsAndIsCutOnClose)
+{
+    fs::path dir = ScratchDir("log");
+    fs::path file = dir / "Log.txt";
+    LogManager log;
+    ASSERT_TRUE(log.Init(dir.string(), "Log.txt", 'w'));
+    for (const char* text : {"0123456789", "abcdefghij", "ABCDEFGHIJ"})
+        log += text;
+    EXPECT_EQ(fs::file_size(file), 1024u);
+    std::string bytes = ReadFile(file);
+    EXPECT_EQ(bytes.substr(0, 30), "0123456789abcdefghijABCDEFGHIJ");
+    EXPECT_EQ(bytes.substr(30), Zeros(1024 - 30));
+    EXPECT_EQ(log.GetSize(), 30u);
+
+    // A pending text larger than the step grows the file by exactly that text.
+    std::string big(1500, 'x');
+    log += big;
+    EXPECT_EQ(fs::file_size(file), 30u + 1500u);
+
+    log.Close();
+    EXPECT_EQ(fs::file_size(file), 1530u);
+    EXPECT_EQ(log.GetSize(), 1530u);
+    EXPECT_EQ(log.GetLogString(), "");  // closed: no view
+}
+
+TEST(LogManagerTest, CloseWithNothingWrittenLeavesOneZeroByte)
+{
+    fs::path dir = ScratchDir("log");
+    {
+        LogManager log;
+        ASSERT_TRUE(log.Init(dir.string(), "Log.txt", 'w'));
+        log.Close();
+    }
+    EXPECT_EQ(ReadFile(dir / "Log.txt"), Zeros(1));
+    LogManager again;
+    ASSERT_TRUE(again.Init(dir.string(), "Log.txt", 'a'));
+    EXPECT_EQ(again.GetSize(), 0u);
+    again += "x";
+    again.Close();
+    EXPECT_EQ(ReadFile(dir / "Log.txt"), "x");
+}
+
+TEST(LogManagerTest, AppendToAnEmptyFileStartsItAnew)
+{
+    fs::path dir = ScratchDir("log");
+    WriteFile(dir / "Log.txt", "");
+    LogManager log;
+    StdoutCapture out;
+    ASSERT_TRUE(log.Init(dir.string(), "Log.txt", 'a'));
+    log += "one";
+    log.Close();
+    EXPECT_EQ(ReadFile(dir / "Log.txt"), "one");
+}
+
+TEST(LogManagerTest, WritesAfterCloseChangeNothing)
+{
+    fs::path dir = ScratchDir("log");
+    LogManager log;
+    ASSERT_TRUE(log.Init(dir.string(), "Log.txt", 'w'));
+    log += "kept";
+    log.Close();
+    log << "dropped";
+    log <<= "dropped";
+    log += "dropped";
+    EXPECT_EQ(ReadFile(dir / "Log.txt"), "kept");
+    EXPECT_EQ(log.GetSize(), 4u);
+
+    LogManager none;  // never initialised
+    none << "nowhere";
+    EXPECT_EQ(none.GetSize(), 0u);
+    EXPECT_EQ(none.GetLogString(), "");
+}
+
+TEST(LogManagerTest, EntryAndContinuationFormat)
+{
+    struct Case {
+        const char* name;
+        uint64_t indent;
+        uint64_t digits;
+        const char* stamp;  // pattern of the time stamp
+    };
+    const Case cases[] = {
+        {"project log", 22, 0, R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})"},
+        {"global log", 26, 3, R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3})"},
+    };
+    for (const Case& c : cases) {
+        fs::path dir = ScratchDir("log");
+        LogManager log;
+        ASSERT_TRUE(log.Init(dir.string(), "Log.txt", 'w'));
+        log.continuationIndent = c.indent;
+        log.fractionDigits = c.digits;
+        log << "Opened project";
+        log <<= "second line";
+        log += "raw";
+        std::string text = log.GetLogString();
+        std::regex expected("\\[" + std::string(c.stamp) + "\\] Opened project\n" + std::string(c.indent, ' ') +
+                            "second line\nraw");
+        EXPECT_TRUE(std::regex_match(text, expected)) << c.name << ": " << text;
+        // The stamp without fraction is 19 characters: the default indent lines up.
+        EXPECT_EQ(text.find(']') + 2, c.indent) << c.name;
+    }
+}
+
+TEST(LogManagerTest, StampFractionDigits)
+{
+    struct Case {
+        int64_t nanoseconds;
+        uint64_t digits;
+        const char* text;
+    };
+    // 2024-03-07 09:05:03 UTC (the tests run with TZ=UTC).
+    const int64_t base = 1709802303LL * 1000000000LL;
+    const Case cases[] = {
+        {base + 12345678, 0, "2024-03-07 09:05:03"},
+        {base + 12345678, 3, "2024-03-07 09:05:03.012"},
+        {base + 4900000, 3, "2024-03-07 09:05:03.004"},
+        {base + 12345678, 1, "2024-03-07 09:05:03.0"},
+        {base + 987654321, 5, "2024-03-07 09:05:03.98765"},
+        {base + 12345678, 6, "2024-03-07 09:05:03.012345"},
+        {base + 12345678, 9, "2024-03-07 09:05:03.012345"},
+        {base, 3, "2024-03-07 09:05:03.000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LogManager::FormatStamp(c.nanoseconds, "%F %T", c.digits), c.text) << c.digits;
+    EXPECT_EQ(LogManager::FormatStamp(base, "%Y%m%d", 0), "20240307");
+}
+
+TEST(LogManagerTest, Dividers)
+{
+    struct Case {
+        std::string title;
+        uint64_t width;
+        char fill;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"Log", 20, '=', "======= Log ========"},
+        {"Log", 21, '-', "-------- Log --------"},
+        {"Log", 7, '=', "= Log ="},  // no room for more than one fill each side
+        {"Long title", 5, '*', "* Long title *"},
+        {"", 6, '=', "==  =="},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LogManager::HeaderDivider(c.title, c.width, c.fill), c.text) << c.title << " " << c.width;
+        if (c.title.size() + 4 < c.width) {
+            EXPECT_EQ(LogManager::HeaderDivider(c.title, c.width, c.fill).size(), c.width);
+        }
+    }
+    EXPECT_EQ(LogManager::Divider(4, '#'), "####");
+    EXPECT_EQ(LogManager::Divider(0, '#'), "");
+}
+
+TEST(LogManagerTest, StreamSinkTextMovesInAtTheNextWrite)
+{
+    fs::path dir = ScratchDir("log");
+    LogManager log;
+    ASSERT_TRUE(log.Init(dir.string(), "Log.txt", 'w'));
+    log.Stream() << "client: connected " << 42 << '\n';
+    EXPECT_EQ(log.GetSize(), 0u);  // not yet moved
+    log += "next";
+    EXPECT_EQ(log.GetLogString(), "client: connected 42\nnext");
+    log.Stream() << "tail";
+    log.Close();  // Close moves the sink's text too
+    EXPECT_EQ(ReadFile(dir / "Log.txt"), "client: connected 42\nnexttail");
+}
+
+TEST(LogManagerTest, EntriesFromManyThreadsAreAllKept)
+{
+    fs::path dir = ScratchDir("log");
+    LogManager log;
+    ASSERT_TRUE(log.Init(dir.string(), "Log.txt", 'w'));
+    constexpr int threads = 4;
+    constexpr int perThread = 200;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&log, t] {
+            for (int i = 0; i < perThread; ++i)
+                log <<= "t" + std::to_string(t) + "-" + std::to_string(i);
+        });
+    // The sink has one writer (the network thread), racing the entries.
+    workers.emplace_back([&log] {
+        for (int i = 0; i < perThread; ++i)
+            log.Stream() << "s" << threads << "-" << i << "\n";
+    });
+    for (auto& w : workers)
+        w.join();
+    log.Close();
+    std::string text = ReadFile(dir / "Log.txt");
+    for (int t = 0; t < threads; ++t)
+        for (int i = 0; i < perThread; ++i) {
+            std::string suffix = std::to_string(t) + "-" + std::to_string(i) + "\n";
+            EXPECT_NE(text.find(std::string(22, ' ') + "t" + suffix), std::string::npos) << suffix;
+        }
+    for (int i = 0; i < perThread; ++i)
+        EXPECT_NE(text.find("s" + std::to_string(threads) + "-" + std::to_string(i) + "\n"), std::string::npos) << i;
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+}
+
+TEST(LogManagerTest, AppendKeepsAByteOrderMarkedFileConsistent)
+{
+    fs::path dir = ScratchDir("log");
+    WriteFile(dir / "Log.txt", "\xEF\xBB\xBFold\n" + Zeros(20));
+    LogManager log;
+    ASSERT_TRUE(log.Init(dir.string(), "Log.txt", 'a'));
+    log += "new\n";
+    EXPECT_EQ(log.GetLogString(), "old\nnew\n");
+    log.Close();
+    EXPECT_EQ(ReadFile(dir / "Log.txt"), "\xEF\xBB\xBFold\nnew\n");
+}
