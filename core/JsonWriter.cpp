@@ -1,0 +1,192 @@
+// Compact JSON output: number text through std::to_chars (no locale), strings
+// escaped and assembled before one write.
+#include "core/JsonWriter.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+JsonWriter::JsonWriter(std::ostream& out) : out(out)
+{
+    std::memset(scratch, 0, sizeof scratch);
+    put("{");
+}
+
+JsonWriter::~JsonWriter()
+{
+    put("}");
+}
+
+void JsonWriter::comma()
+{
+    if (needs_comma)
+        put(",");
+}
+
+void JsonWriter::put(std::string_view text)
+{
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+void JsonWriter::add_name(const char* key)
+{
+    comma();
+    // Keys are plain names; quoting them like values costs nothing for those
+    // and keeps the document valid if a caller's name holds a quote.
+    quoted.clear();
+    AppendQuoted(quoted, key ? key : "");
+    quoted.push_back(':');
+    put(quoted);
+    needs_comma = false;
+}
+
+void JsonWriter::add_elem(bool value)
+{
+    comma();
+    put(value ? "true" : "false");
+    needs_comma = true;
+}
+
+void JsonWriter::add_elem(char value)
+{
+    number(static_cast<int>(static_cast<signed char>(value)));
+}
+
+void JsonWriter::add_elem(const std::string& value)
+{
+    add_elem(value.c_str());
+}
+
+void JsonWriter::add_elem(const char* value)
+{
+    comma();
+    quoted.clear();
+    AppendQuoted(quoted, value ? value : "");
+    put(quoted);
+    needs_comma = true;
+}
+
+void JsonWriter::add_elem(int value) { number(value); }
+void JsonWriter::add_elem(unsigned int value) { number(value); }
+void JsonWriter::add_elem(long value) { number(value); }
+void JsonWriter::add_elem(unsigned long value) { number(value); }
+void JsonWriter::add_elem(long long value) { number(value); }
+void JsonWriter::add_elem(unsigned long long value) { number(value); }
+void JsonWriter::add_elem(float value) { number(value); }
+void JsonWriter::add_elem(double value) { number(value); }
+
+template <class T>
+void JsonWriter::number(T value)
+{
+    // std::to_chars without a format gives the shortest round-trip text of
+    // the value's own type, plain unless exponent notation is shorter.
+    auto [end, ec] = std::to_chars(scratch, scratch + sizeof scratch, value);
+    bool representable = ec == std::errc();
+    if constexpr (std::is_floating_point_v<T>)
+        representable = representable && std::isfinite(value);
+    comma();
+    put(representable ? std::string_view(scratch, static_cast<size_t>(end - scratch)) : std::string_view("null"));
+    needs_comma = true;
+}
+
+void JsonWriter::begin()
+{
+    comma();
+    put("{");
+    needs_comma = false;
+}
+
+void JsonWriter::end()
+{
+    put("}");
+    needs_comma = true;
+}
+
+void JsonWriter::begin_array()
+{
+    comma();
+    put("[");
+    needs_comma = false;
+}
+
+void JsonWriter::end_array()
+{
+    put("]");
+    needs_comma = true;
+}
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at s[i], 0 when malformed
+// (overlong forms, surrogates and values past U+10FFFF included).
+size_t Utf8SequenceLength(std::string_view s, size_t i)
+{
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char lead = b(i);
+    size_t length;
+    unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + length > s.size())
+        return 0;
+    if (b(i + 1) < low || b(i + 1) > high)
+        return 0;
+    for (size_t k = 2; k < length; ++k)
+        if (b(i + k) < 0x80 || b(i + k) > 0xBF)
+            return 0;
+    return length;
+}
+
+} // namespace
+
+void JsonWriter::AppendQuoted(std::string& text, std::string_view value)
+{
+    static const char hex[] = "0123456789abcdef";
+    const size_t zero = value.find('\0');
+    if (zero != std::string_view::npos)
+        value = value.substr(0, zero);
+    text.push_back('"');
+    for (size_t i = 0; i < value.size();) {
+        const unsigned char c = static_cast<unsigned char>(value[i]);
+        if (c >= 0x80) {
+            const size_t length = Utf8SequenceLength(value, i);
+            if (length == 0) {
+                text.append("\xEF\xBF\xBD"); // U+FFFD for one malformed byte
+                ++i;
+            } else {
+                text.append(value.substr(i, length));
+                i += length;
+            }
+            continue;
+        }
+        switch (c) {
+        case '"': text.append("\\\""); break;
+        case '\\': text.append("\\\\"); break;
+        case 8: text.append("\\b"); break;
+        case 9: text.append("\\t"); break;
+        case 10: text.append("\\n"); break;
+        case 12: text.append("\\f"); break;
+        case 13: text.append("\\r"); break;
+        default:
+            if (c < 32) {
+                const char escape[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+                text.append(escape, sizeof escape);
+            } else {
+                text.push_back(static_cast<char>(c));
+            }
+        }
+        ++i;
+    }
+    text.push_back('"');
+}
