@@ -13,6 +13,21 @@ foreach(file IN LISTS resource_files)
   list(APPEND resource_outputs ${TARVO_DATA_OUT}/${rel})
 endforeach()
 
+# UI fonts from Debian's font packages: Open Sans and Inconsolata.
+set(font_files
+  /usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf
+  /usr/share/fonts/truetype/open-sans/OpenSans-Semibold.ttf
+  /usr/share/fonts/truetype/open-sans/OpenSans-Italic.ttf
+  /usr/share/fonts/truetype/open-sans/OpenSans-BoldItalic.ttf
+  /usr/share/fonts/truetype/inconsolata/Inconsolata.otf)
+foreach(file IN LISTS font_files)
+  get_filename_component(fname ${file} NAME)
+  add_custom_command(OUTPUT ${TARVO_DATA_OUT}/Fonts/${fname}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${TARVO_DATA_OUT}/Fonts/${fname}
+    DEPENDS ${file})
+  list(APPEND resource_outputs ${TARVO_DATA_OUT}/Fonts/${fname})
+endforeach()
+
 file(GLOB_RECURSE shader_files CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/shaders/*.comp ${PROJECT_SOURCE_DIR}/shaders/*.vert
      ${PROJECT_SOURCE_DIR}/shaders/*.frag)

@@ -1,0 +1,176 @@
+// Built-in layouts, fixed panes, UI fonts and layout switching.
+#include "app/c_LayoutManager.h"
+
+#include <imgui.h>
+
+#include <array>
+#include <filesystem>
+
+namespace AppCore {
+
+namespace {
+
+using Row = std::vector<std::string>;
+
+const Row kRoot = {"Main", "", "*", "*", "y", "", "", ""};
+const Row kTabBar = {"TabBar", "Main", "", "25", "", "", "", ""};
+const Row kButtonSpace = {"ButtonSpace", "Main", "", "36", "x", "", "", ""};
+const Row kButtonBar = {"TButtonBar", "ButtonSpace", "*", "*", "", "", "", ""};
+const Row kWorkSpaceX = {"WorkSpace", "Main", "*", "*", "x", "", "", ""};
+const Row kWorkSpaceY = {"WorkSpace", "Main", "*", "*", "y", "", "", ""};
+const Row kSheetA = {"SheetA", "WorkSpace", "*", "*", "", "", "", ""};
+const Row kSheetB = {"SheetB", "WorkSpace", "*", "*", "", "", "", ""};
+const Row kXDivider = {"XDivider", "WorkSpace", "4", "*", "", "", "", ""};
+const Row kYDivider = {"YDivider", "WorkSpace", "*", "4", "", "", "", ""};
+const Row kBottomBar = {"BottomBar", "Main", "*", "52", "", "", "", ""};
+const Row kOverlay = {"Overlay", "Main", "*", "*", "", "", "0", "0"};
+const Row kModalPane = {"ModalPane", "Main", "*", "*", "", "", "", ""};
+
+// Font faces: the proportional family, then the code family, each as regular,
+// bold, italic and bold italic. Debian ships only Inconsolata's regular face,
+// so the code family's other styles fall back to it.
+const std::array<const char*, 4> kSansFaces = {
+    "Fonts/OpenSans-Regular.ttf", "Fonts/OpenSans-Semibold.ttf",
+    "Fonts/OpenSans-Italic.ttf", "Fonts/OpenSans-BoldItalic.ttf"};
+const std::array<const char*, 4> kCodeFaces = {
+    "Fonts/Inconsolata.otf", "Fonts/Inconsolata.otf", "Fonts/Inconsolata.otf", "Fonts/Inconsolata.otf"};
+const std::array<float, 8> kSizeSteps = {10, 15, 17, 20, 24, 30, 40, 60};
+
+struct FontEntry {
+    const char* face;
+    float size;
+};
+
+std::vector<FontEntry> FontList()
+{
+    std::vector<FontEntry> list;
+    list.push_back({kSansFaces[0], 17});
+    for (float size : kSizeSteps)
+        for (const char* face : kSansFaces)
+            list.push_back({face, size});
+    for (float size : kSizeSteps)
+        for (const char* face : kCodeFaces)
+            list.push_back({face, size});
+    list.push_back({kSansFaces[0], 18});
+    list.push_back({kSansFaces[1], 22});
+    list.push_back({kSansFaces[1], 34});
+    list.push_back({kSansFaces[1], 17.5f});
+    return list;
+}
+
+} // namespace
+
+float UIFontPixelSize(int index)
+{
+    static const std::vector<FontEntry> list = FontList();
+    if (index < 0 || index >= static_cast<int>(list.size()))
+        return -1;
+    return list[index].size;
+}
+
+bool AddUIFonts(ImFontAtlas* atlas, const std::string& dataFolder)
+{
+    std::filesystem::path base(dataFolder);
+    for (const FontEntry& entry : FontList()) {
+        std::string path = (base / entry.face).string();
+        if (!std::filesystem::exists(path)) {
+            std::printf("[ERROR] AddUIFonts - Font file not found: %s\n", path.c_str());
+            return false;
+        }
+        if (!atlas->AddFontFromFileTTF(path.c_str(), entry.size))
+            return false;
+    }
+    return true;
+}
+
+LayoutManager::LayoutManager(PipelineManager* pipelineManager)
+    : pipelineManager(pipelineManager), paneTrees(pipelineManager)
+{
+}
+
+void LayoutManager::InitStyles()
+{
+    ImGui::GetStyle().WindowMinSize = ImVec2(20, 20);
+}
+
+void LayoutManager::InitLayouts()
+{
+    const std::pair<const char*, const char*> fixed[] = {
+        {"TButtonBar", "TButtonBar"}, {"TabBar", "TabBar"}, {"XDivider", "Divider"}, {"YDivider", "Divider"},
+        {"BottomBar", "BottomBar"},   {"Overlay", "Overlay"}, {"BLANK", "Sheet"},
+    };
+    for (const auto& [name, cls] : fixed)
+        paneTrees.AddTUIObject(name, paneFactory(cls, pipelineManager));
+
+    paneTrees.AddPaneTree("WorkSpace", false,
+                          {kRoot, kTabBar, kButtonSpace, kButtonBar, kWorkSpaceX, kSheetA, kBottomBar, kOverlay});
+    paneTrees.AddPaneTree("WorkSpace X Split", false,
+                          {kRoot, kTabBar, kButtonSpace, kButtonBar, kWorkSpaceX, kSheetA, kXDivider, kSheetB,
+                           kBottomBar, kOverlay});
+    paneTrees.AddPaneTree("WorkSpace Y Split", false,
+                          {kRoot, kTabBar, kButtonSpace, kButtonBar, kWorkSpaceY, kSheetB, kYDivider, kSheetA,
+                           kBottomBar, kOverlay});
+    paneTrees.AddPaneTree("Modal General", false,
+                          {kRoot, kTabBar, kButtonSpace, kButtonBar, kModalPane, kBottomBar, kOverlay});
+    paneTrees.AddPaneTree("Modal Fullscreen", false, {kRoot, kModalPane, kOverlay});
+
+    SetSheetsLayout("BLANK", "");
+}
+
+void LayoutManager::SetCurrentLayout(const std::string& name)
+{
+    auto [tree, index] = paneTrees.GetPaneTree(name);
+    if (!tree)
+        return;
+    previousLayout = currentLayout;
+    currentTree = tree;
+    currentLayout = tree->name;
+    currentPanes = paneTrees.GetTUIVector(currentTree);
+}
+
+void LayoutManager::SetCurrentLayout(int index)
+{
+    PaneTree* tree = paneTrees.GetPaneTree(index);
+    if (tree)
+        SetCurrentLayout(tree->name);
+}
+
+void LayoutManager::UpdateCurrentLayout()
+{
+    if (!currentTree)
+        return;
+    glm::vec2 size = hubValues().windowSize;
+    paneTrees.GetDimensions(currentTree, &size);
+    paneTrees.UpdateDimensions(currentTree);
+}
+
+void LayoutManager::SetSheetsLayout(const std::string& sheetA, const std::string& sheetB)
+{
+    paneTrees.slotMap["SheetA"] = sheetA.empty() ? "SheetA" : sheetA;
+    paneTrees.slotMap["SheetB"] = sheetB.empty() ? "SheetB" : sheetB;
+    LayoutHubValues hub = hubValues();
+    std::string layout = "WorkSpace";
+    if (hub.splitScreen)
+        layout = hub.splitType != 0 ? "WorkSpace Y Split" : "WorkSpace X Split";
+    SetCurrentLayout(layout);
+    UpdateCurrentLayout();
+}
+
+void LayoutManager::SetModalLayout(const std::string& pane, bool fullscreen)
+{
+    paneTrees.slotMap["ModalPane"] = pane;
+    SetCurrentLayout(fullscreen ? "Modal Fullscreen" : "Modal General");
+    UpdateCurrentLayout();
+}
+
+void LayoutManager::UnsetModalLayout()
+{
+    if (previousLayout.empty() || (currentLayout != "Modal General" && currentLayout != "Modal Fullscreen"))
+        return;
+    paneTrees.slotMap.erase("ModalPane");
+    std::string back = previousLayout;
+    SetCurrentLayout(back);
+    UpdateCurrentLayout();
+}
+
+} // namespace AppCore

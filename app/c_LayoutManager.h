@@ -1,0 +1,69 @@
+// Which layout the window shows: the built-in layouts and fixed panes, the
+// two workspace slots, modal layouts, and the fonts every pane draws with.
+#pragma once
+
+#include "app/c_PaneTreeManager.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct ImFontAtlas;
+
+namespace AppCore {
+
+// The values of the data hub a layout pass reads.
+struct LayoutHubValues {
+    glm::vec2 windowSize{885.0f, 558.0f};
+    bool splitScreen = false;
+    int splitType = 0;
+};
+
+class LayoutManager {
+public:
+    explicit LayoutManager(PipelineManager* pipelineManager = nullptr);
+
+    // Fonts and style, then the built-in panes and layouts (start-up).
+    void InitStyles();
+    void InitLayouts();
+
+    void SetCurrentLayout(const std::string& name);
+    void SetCurrentLayout(int index);
+    // The layout pass: rectangles for the hub's window size, handed to the panes.
+    void UpdateCurrentLayout();
+    void SetSheetsLayout(const std::string& sheetA, const std::string& sheetB);
+    void SetModalLayout(const std::string& pane, bool fullscreen);
+    void UnsetModalLayout();
+
+    PaneTreeManager& GetPaneTrees() { return paneTrees; }
+    const std::string& GetCurrentLayout() const { return currentLayout; }
+    const std::string& GetPreviousLayout() const { return previousLayout; }
+    PaneTree* GetCurrentTree() const { return currentTree; }
+    const std::vector<TUI_PaneBase*>& GetCurrentPanes() const { return currentPanes; }
+
+    // Stand-in seams until the data hub and the pane classes are wired in:
+    // where the window size and split settings come from, and how the fixed
+    // panes are made from their class names ("TButtonBar", "TabBar",
+    // "Divider", "BottomBar", "Overlay", "Sheet").
+    std::function<LayoutHubValues()> hubValues = [] { return LayoutHubValues{}; };
+    std::function<std::unique_ptr<TUI_PaneBase>(const std::string& className, PipelineManager*)> paneFactory =
+        [](const std::string&, PipelineManager* pm) { return std::make_unique<TUI_PaneBase>(pm); };
+
+private:
+    PipelineManager* pipelineManager;
+    PaneTreeManager paneTrees;
+    std::string currentLayout;
+    PaneTree* currentTree = nullptr;
+    std::vector<TUI_PaneBase*> currentPanes;
+    std::string previousLayout;
+};
+
+// Adds the 69 UI fonts in their fixed index order to the atlas, from the font
+// files under dataFolder ("Data/Fonts"); false when a face cannot be read.
+bool AddUIFonts(ImFontAtlas* atlas, const std::string& dataFolder);
+
+// The pixel size of the font at an index of the atlas list, -1 when none.
+float UIFontPixelSize(int index);
+
+} // namespace AppCore
