@@ -1,0 +1,427 @@
+// The FS family: file and folder operations that report file-system errors
+// as "FileSystem Error: ..." lines instead of letting them escape.
+#include "core/ch_FileSystem.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <limits>
+#include <sys/stat.h>
+
+#include "core/ch_Zip.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void ReportError(const std::exception& error) { std::printf("FileSystem Error: %s\n", error.what()); }
+
+// Runs work, turning a file-system error into the printed line and false.
+template <class Work>
+bool Guarded(Work work)
+{
+    try {
+        return work();
+    } catch (const std::exception& error) {
+        ReportError(error);
+        return false;
+    }
+}
+
+bool IsFolder(const fs::path& path)
+{
+    std::error_code ec;
+    return fs::is_directory(fs::status(path, ec));
+}
+
+bool IsRegularFile(const fs::path& path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(fs::status(path, ec));
+}
+
+// Something is there, a dangling link included.
+bool Occupied(const fs::path& path)
+{
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string Decimal(uint32_t n)
+{
+    char digits[16];
+    return std::string(digits, std::to_chars(digits, digits + sizeof(digits), n).ptr);
+}
+
+// The path of a walked entry below the walked folder, as the walk built it.
+std::string RelativeName(const fs::path& entry, const fs::path& root)
+{
+    std::string name = entry.native().substr(root.native().size());
+    size_t skip = name.find_first_not_of('/');
+    return skip == std::string::npos ? std::string() : name.substr(skip);
+}
+
+// True when inner is outer or lies below it (both resolved through links).
+bool Within(const fs::path& inner, const fs::path& outer)
+{
+    std::error_code ec;
+    fs::path a = fs::weakly_canonical(inner, ec);
+    if (ec)
+        return false;
+    fs::path b = fs::weakly_canonical(outer, ec);
+    if (ec)
+        return false;
+    auto mismatch = std::mismatch(b.begin(), b.end(), a.begin(), a.end());
+    return mismatch.first == b.end();
+}
+
+// One pass over the regular files (or, with folders, the folders) directly in
+// a folder. False when it is not a folder or a file-system error stopped it.
+template <class Visit>
+bool WalkFolder(const fs::path& folder, bool folders, Visit visit)
+{
+    if (!IsFolder(folder))
+        return false;
+    return Guarded([&] {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            std::error_code ec;
+            fs::file_status status = entry.status(ec);
+            if (folders ? fs::is_directory(status) : fs::is_regular_file(status))
+                visit(entry.path());
+        }
+        return true;
+    });
+}
+
+template <class Match>
+std::vector<fs::path> ListFiles(const fs::path& folder, Match match)
+{
+    std::vector<fs::path> found;
+    bool ok = WalkFolder(folder, false, [&](const fs::path& file) {
+        if (match(file))
+            found.push_back(file);
+    });
+    if (!ok)
+        found.clear();
+    return found;
+}
+
+// A zip entry name that stays inside the folder it is unpacked into: not
+// absolute and without ".." elements, with "\" read as a separator.
+bool SafeEntryName(const std::string& name)
+{
+    if (name.empty() || name.front() == '/')
+        return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        if (name.compare(start, end - start, "..") == 0 && end - start == 2)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+bool FSMoveFile(const fs::path& source, const fs::path& destination)
+{
+    if (!IsRegularFile(source))
+        return false;
+    return Guarded([&] {
+        fs::rename(source, destination);
+        return true;
+    });
+}
+
+bool FSCopyDirectory(const fs::path& source, const fs::path& destination)
+{
+    if (!IsFolder(source))
+        return false;
+    return Guarded([&] {
+        if (!fs::exists(destination))
+            fs::create_directories(destination);
+        fs::recursive_directory_iterator walk(source), end;
+        for (; walk != end; ++walk) {
+            const fs::directory_entry& entry = *walk;
+            fs::path target = destination / RelativeName(entry.path(), source);
+            std::error_code ec;
+            fs::file_status status = entry.status(ec);
+            if (fs::is_directory(status)) {
+                // A destination inside the source is not copied into itself.
+                if (fs::equivalent(entry.path(), destination, ec)) {
+                    walk.disable_recursion_pending();
+                    continue;
+                }
+                if (!fs::exists(target))
+                    fs::create_directories(target);
+            } else if (fs::is_regular_file(status)) {
+                if (Occupied(target) && !fs::equivalent(entry.path(), target, ec))
+                    fs::remove(target);
+                fs::copy_file(entry.path(), target);
+            }
+        }
+        return true;
+    });
+}
+
+bool FSRemoveDirectory(const fs::path& path)
+{
+    std::error_code ec;
+    if (!fs::exists(fs::status(path, ec)))
+        return true;
+    return Guarded([&] {
+        fs::remove_all(path);
+        return true;
+    });
+}
+
+bool FSMoveDirectory(const fs::path& source, const fs::path& destination)
+{
+    if (!IsFolder(source))
+        return false;
+    // Removing a destination that holds the source, or lies inside it, would
+    // delete the folder being moved.
+    if (Within(source, destination) || Within(destination, source)) {
+        std::printf("FileSystem Error: cannot move %s onto %s\n", source.c_str(), destination.c_str());
+        return false;
+    }
+    FSRemoveDirectory(destination);
+    return Guarded([&] {
+        fs::rename(source, destination);
+        return true;
+    });
+}
+
+bool FSCopyFile(const fs::path& source, fs::path& destination, FSCopyTypes type)
+{
+    if (!IsRegularFile(source))
+        return false;
+    return Guarded([&] {
+        if (!Occupied(destination)) {
+            fs::path parent = destination.parent_path();
+            if (!parent.empty() && !fs::exists(parent))
+                fs::create_directories(parent);
+            fs::copy_file(source, destination);
+            return true;
+        }
+        if (type == FS_COPY_OVERWRITE) {
+            std::error_code ec;
+            if (!fs::equivalent(source, destination, ec))
+                fs::remove(destination);
+            fs::copy_file(source, destination);
+            return true;
+        }
+        if (type == FS_COPY_NEW_NAME) {
+            fs::path parent = destination.parent_path();
+            std::string stem = destination.stem().string();
+            std::string extension = destination.extension().string();
+            for (uint32_t n = 1; n < std::numeric_limits<uint32_t>::max(); ++n) {
+                fs::path candidate = parent / (stem + "_" + Decimal(n) + extension);
+                if (!Occupied(candidate)) {
+                    destination = candidate;
+                    fs::copy_file(source, destination);
+                    return true;
+                }
+            }
+            destination = parent / (stem + extension);
+            return false;
+        }
+        return false;
+    });
+}
+
+std::string FSFormattedPath(const fs::path& path)
+{
+    std::string text = path.string();
+    for (char& c : text)
+        if (c == '\\')
+            c = '/';
+    return text;
+}
+
+uint64_t FSFileSize(const fs::path& path)
+{
+    std::error_code ec;
+    uintmax_t size = fs::file_size(path, ec);
+    return ec ? std::numeric_limits<uint64_t>::max() : static_cast<uint64_t>(size);
+}
+
+bool FSRemoveFilesStartingWith(const fs::path& folder, const std::string& prefix)
+{
+    return WalkFolder(folder, false, [&](const fs::path& file) {
+        if (StartsWith(file.stem().string(), prefix))
+            fs::remove(file);
+    });
+}
+
+bool FSRemoveFilesByFunc(const fs::path& folder, const FSFilePredicate& remove)
+{
+    return WalkFolder(folder, false, [&](const fs::path& file) {
+        if (remove(file.stem().string(), file.extension().string())) {
+            fs::remove(file);
+            std::printf("removed: %s\n", file.c_str());
+        }
+    });
+}
+
+bool FSRenameFilesByFunc(const fs::path& folder, const FSFileNamer& namer)
+{
+    return WalkFolder(folder, false, [&](const fs::path& file) {
+        fs::path renamed = file.parent_path() / namer(file.stem().string(), file.extension().string());
+        if (renamed != file && !FSMoveFile(file, renamed))
+            std::printf("Unable to rename file: %s to %s\n", file.c_str(), renamed.c_str());
+    });
+}
+
+bool FSCopyFilesByFunc(const fs::path& folder, const FSFileNamer& namer)
+{
+    return WalkFolder(folder, false, [&](const fs::path& file) {
+        fs::path copy = file.parent_path() / namer(file.stem().string(), file.extension().string());
+        if (copy != file && !FSCopyFile(file, copy, FS_COPY_OVERWRITE))
+            std::printf("Unable to copy file: %s to %s\n", file.c_str(), copy.c_str());
+    });
+}
+
+bool FSRenameFilesStartingWith(const fs::path& folder, const std::string& prefix, const std::string& replacement)
+{
+    return WalkFolder(folder, false, [&](const fs::path& file) {
+        std::string name = file.filename().string();
+        if (!StartsWith(name, prefix))
+            return;
+        fs::path renamed = file.parent_path() / (replacement + name.substr(prefix.size()));
+        if (!FSMoveFile(file, renamed))
+            std::printf("Unable to rename file: %s to %s\n", file.c_str(), renamed.c_str());
+    });
+}
+
+std::vector<fs::path> FSListFilesWithName(const fs::path& folder, const std::string& name)
+{
+    return ListFiles(folder, [&](const fs::path& file) { return file.stem() == fs::path(name); });
+}
+
+std::vector<fs::path> FSListFilesStartingWith(const fs::path& folder, const std::string& prefix)
+{
+    return ListFiles(folder, [&](const fs::path& file) { return StartsWith(file.stem().string(), prefix); });
+}
+
+std::vector<std::string> FSListDirectoryFolders(const fs::path& folder)
+{
+    std::vector<std::string> found;
+    bool ok = WalkFolder(folder, true, [&](const fs::path& sub) { found.push_back(sub.stem().string()); });
+    if (!ok)
+        found.clear();
+    return found;
+}
+
+bool FSZipDirectory(const fs::path& source, const fs::path& archive, const std::function<void()>& onEntry)
+{
+    if (!IsFolder(source)) {
+        std::printf("Zip Error: Not a directory: %s\n", source.c_str());
+        return false;
+    }
+    AppCore::ZipWriter writer;
+    if (!writer.Open(archive.string()))
+        return false;
+    // The archive may lie inside the packed folder: it never packs itself.
+    struct stat self {};
+    bool haveSelf = ::stat(archive.c_str(), &self) == 0;
+
+    bool complete = true;
+    bool walked = Guarded([&] {
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source)) {
+            std::string name = RelativeName(entry.path(), source);
+            std::error_code ec;
+            fs::file_status status = entry.status(ec);
+            if (fs::is_directory(status)) {
+                if (!writer.AddFolder(name + "/")) {
+                    std::printf("Zip Error: Unable to add directory: %s\n", entry.path().c_str());
+                    complete = false;
+                    continue;
+                }
+            } else if (fs::is_regular_file(status)) {
+                struct stat info {};
+                bool isSelf = haveSelf && ::stat(entry.path().c_str(), &info) == 0 && info.st_dev == self.st_dev &&
+                              info.st_ino == self.st_ino;
+                if (!isSelf && !writer.AddFile(name, entry.path().string())) {
+                    std::printf("Zip Error: Unable to add file: %s\n", entry.path().c_str());
+                    complete = false;
+                    continue;
+                }
+            }
+            onEntry();
+        }
+        return true;
+    });
+    if (!walked)
+        return false;  // the writer is discarded with nothing written
+    if (!writer.Close()) {
+        std::printf("Zip Error: Unable to write archive: %s\n", archive.c_str());
+        return false;
+    }
+    return complete;
+}
+
+bool FSUnzipDirectory(const fs::path& archive, std::atomic<float>& progress, std::string& folder)
+{
+    if (!IsRegularFile(archive)) {
+        std::printf("Unzip Error: Not a file: %s\n", archive.c_str());
+        return false;
+    }
+    return Guarded([&] {
+        fs::path parent = archive.parent_path();
+        std::string stem = archive.stem().string();
+        fs::path target = parent / stem;
+        std::string extension = target.extension().string();
+        for (uint32_t n = 1; Occupied(target); ++n) {
+            if (n == std::numeric_limits<uint32_t>::max())
+                return false;
+            target = parent / (stem + "_" + Decimal(n) + extension);
+        }
+        folder = target.string();
+        if (!fs::create_directory(target)) {
+            std::printf("Unzip Error: Could not make directory: %s\n", target.c_str());
+            return false;
+        }
+
+        AppCore::ZipReader reader;
+        if (!reader.Open(archive.string()))
+            return false;
+        uint64_t count = reader.EntryCount();
+        for (uint64_t k = 0; k < count; ++k) {
+            AppCore::ZipEntryInfo info;
+            if (!reader.Stat(k, info)) {
+                std::printf("Unzip Error: Could not get info about file archive.\n");
+                return false;
+            }
+            // Archives written with "\" separators unpack into sub-folders.
+            std::string name = info.name;
+            for (char& c : name)
+                if (c == '\\')
+                    c = '/';
+            std::string joined = target.string() + "/" + name;
+            if (!SafeEntryName(name)) {
+                std::printf("Unzip Error: Could not extract to file: %s\n", joined.c_str());
+                return false;
+            }
+            if (name.back() == '/') {
+                if (!fs::create_directory(joined)) {
+                    std::printf("Unzip Error: Could not make directory: %s\n", joined.c_str());
+                    return false;
+                }
+            } else if (!reader.ExtractToFile(k, joined)) {
+                std::printf("Unzip Error: Could not extract to file: %s\n", joined.c_str());
+                return false;
+            }
+            progress.store(static_cast<float>(k + 1) / static_cast<float>(count), std::memory_order_relaxed);
+        }
+        return true;
+    });
+}

@@ -1,0 +1,64 @@
+// Whole-file and whole-folder work on the local file system: move, copy,
+// remove, list, rename by prefix or callback, and pack folders into zip archives.
+// Failures come back as false (or an empty list) and one printed line.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+// What FSCopyFile does when its destination exists; the values are fixed.
+enum FSCopyTypes : int {
+    FS_COPY_NO_OVERWRITE = 0,  // nothing copied, false
+    FS_COPY_OVERWRITE = 1,     // destination replaced
+    FS_COPY_NEW_NAME = 2,      // copied to the first free stem_n.ext
+};
+
+// Callbacks over a file's stem and its extension (with its dot, or empty).
+using FSFilePredicate = std::function<bool(const std::string& stem, const std::string& extension)>;
+// Returns the complete new file name, extension included.
+using FSFileNamer = std::function<std::string(const std::string& stem, const std::string& extension)>;
+
+// Renames a regular file; an existing destination file is replaced.
+bool FSMoveFile(const std::filesystem::path& source, const std::filesystem::path& destination);
+// Copies the tree below source into destination, merging into what is there.
+bool FSCopyDirectory(const std::filesystem::path& source, const std::filesystem::path& destination);
+// Removes the path and everything below it; true when nothing is there.
+bool FSRemoveDirectory(const std::filesystem::path& path);
+// Renames a folder, removing an existing destination first.
+bool FSMoveDirectory(const std::filesystem::path& source, const std::filesystem::path& destination);
+// Copies one regular file, creating missing parent folders; with
+// FS_COPY_NEW_NAME the destination is updated to the name used.
+bool FSCopyFile(const std::filesystem::path& source, std::filesystem::path& destination, FSCopyTypes type);
+
+// The path's text with every backslash turned into "/".
+std::string FSFormattedPath(const std::filesystem::path& path);
+// The file's size, or all bits set when it cannot be read.
+uint64_t FSFileSize(const std::filesystem::path& path);
+
+// One pass over the regular files directly in a folder.
+bool FSRemoveFilesStartingWith(const std::filesystem::path& folder, const std::string& prefix);
+bool FSRemoveFilesByFunc(const std::filesystem::path& folder, const FSFilePredicate& remove);
+bool FSRenameFilesByFunc(const std::filesystem::path& folder, const FSFileNamer& namer);
+bool FSCopyFilesByFunc(const std::filesystem::path& folder, const FSFileNamer& namer);
+bool FSRenameFilesStartingWith(const std::filesystem::path& folder, const std::string& prefix,
+                               const std::string& replacement);
+std::vector<std::filesystem::path> FSListFilesWithName(const std::filesystem::path& folder, const std::string& name);
+std::vector<std::filesystem::path> FSListFilesStartingWith(const std::filesystem::path& folder,
+                                                           const std::string& prefix);
+// The stems of the folders directly in a folder.
+std::vector<std::string> FSListDirectoryFolders(const std::filesystem::path& folder);
+
+// Packs the tree below source (not the folder itself) into a zip archive,
+// folders before their contents; onEntry runs once per walked entry that was
+// not refused. False when the archive could not be written completely.
+bool FSZipDirectory(const std::filesystem::path& source, const std::filesystem::path& archive,
+                    const std::function<void()>& onEntry);
+// Unpacks an archive into a new folder beside it named after its stem
+// (stem_1, stem_2 ... when taken) and sets folder to that path. Entries that
+// would land outside that folder are refused. progress goes to
+// (k + 1) / entries after each entry and is not reset at the start.
+bool FSUnzipDirectory(const std::filesystem::path& archive, std::atomic<float>& progress, std::string& folder);

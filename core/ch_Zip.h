@@ -1,0 +1,66 @@
+// A small zip archive writer and reader over libzip: folder and file entries
+// added from disk by path, entries extracted to disk by path in chunks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+typedef struct zip zip_t;
+
+namespace AppCore {
+
+class ZipWriter {
+public:
+    ZipWriter() = default;
+    ~ZipWriter();
+    ZipWriter(const ZipWriter&) = delete;
+    ZipWriter& operator=(const ZipWriter&) = delete;
+
+    // Creates or truncates the archive when it is closed; false when it
+    // cannot be started.
+    bool Open(const std::string& archivePath);
+    // An entry named name (a trailing "/" is added when missing), no data.
+    bool AddFolder(const std::string& name);
+    // An entry holding the file's bytes, deflated at level 6. The file must be
+    // readable now; its bytes are read when the archive is closed.
+    bool AddFile(const std::string& name, const std::string& filePath);
+    // Writes the archive with its central directory; an archive without
+    // entries is still written. The writer is released whatever the result.
+    bool Close();
+    // Releases the writer without writing the archive.
+    void Discard();
+
+    uint64_t EntryCount() const { return m_entries; }
+
+private:
+    zip_t* m_zip = nullptr;
+    std::string m_path;
+    uint64_t m_entries = 0;
+};
+
+struct ZipEntryInfo {
+    std::string name;
+    bool isFolder = false;
+    uint64_t size = 0;
+};
+
+class ZipReader {
+public:
+    ZipReader() = default;
+    ~ZipReader();
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+
+    bool Open(const std::string& archivePath);
+    uint64_t EntryCount() const;
+    bool Stat(uint64_t index, ZipEntryInfo& info) const;
+    // Creates or truncates destination and writes the entry's bytes; does not
+    // create folders. A checksum mismatch is a failure.
+    bool ExtractToFile(uint64_t index, const std::string& destination) const;
+    void Close();
+
+private:
+    zip_t* m_zip = nullptr;
+};
+
+} // namespace AppCore
