@@ -1,0 +1,19 @@
+// Starting a desktop program as a child process without a command
+// interpreter, so no argument is ever parsed by a shell.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace AppCore {
+
+// Runs argv[0], found through PATH, with argv[1..] as its arguments and waits
+// until it exits. The exit status, or -1 when it could not be started or did
+// not exit normally.
+int RunProgram(const std::vector<std::string>& argv);
+
+// Something that runs a program as RunProgram does (tests record instead).
+using ProgramLauncher = std::function<int(const std::vector<std::string>& argv)>;
+
+} // namespace AppCore
