@@ -1,0 +1,29 @@
+// The command line of the program and the way start-up failures end it.
+#pragma once
+
+#include <exception>
+#include <iosfwd>
+#include <string>
+
+namespace AppCore {
+
+class AppDataIO;
+
+// Reads the words after the executable path into the hub's NewProject,
+// StartupPath, GpuIndex and NoGpuCompute: "-new", "-gpu N", "-import PATH",
+// "-nogpucom" and an existing path whose extension is exactly ".tvo".
+// Complaints about a word go to err.
+void ReadCommandLine(int argc, const char* const* argv, AppDataIO& hub, std::ostream& err);
+
+// The kind of failure that reached main, by the exception's type.
+enum class FailureKind { Vulkan, Runtime, Other };
+
+// The one line main writes for a failure: prefix, text, ", line " and the
+// fixed number of the kind ("Runtime Error: text, line 112").
+std::string FailureLine(FailureKind kind, const std::string& text);
+
+// The exit status after a reported failure: never 0, so a script sees that
+// the program did not end normally; -1 (255) for an unexpected exception.
+int FailureExitStatus(FailureKind kind);
+
+} // namespace AppCore

@@ -1,0 +1,57 @@
+// What the application data hub needs of the subsystems above it (sheet
+// registry, pages, server connection): narrow interfaces that those
+// subsystems fill in. Until they do, the hub uses the stand-ins of
+// app/HubStandIns.h.
+#pragma once
+
+#include <string>
+
+namespace AppCore {
+
+// The open project as the run-status file records it.
+class ProjectLink {
+public:
+    virtual ~ProjectLink() = default;
+    // The current project folder.
+    virtual std::string ProjectFolder() const = 0;
+    // Whether the project has changes that are not saved.
+    virtual bool HasUnsavedChanges() const = 0;
+};
+
+// A long-lived manager with work before and after each frame is drawn.
+class FrameHooks {
+public:
+    virtual ~FrameHooks() = default;
+    virtual void PreRenderSetup() = 0;
+    virtual void PostRenderSetup() = 0;
+};
+
+// The signed-in user of the server connection.
+struct ServerUserRecord {
+    int LoginKind = 0; // 1 user name and password, 2 browser sign-in
+    bool SignedIn = false;
+    std::string UserName;
+    std::string Password;
+    std::string Email;
+    std::string Cookie; // browser sign-in cookie
+
+    // Signed out, every text empty.
+    void Clear() { *this = ServerUserRecord{}; }
+};
+
+// The one server connection.
+class ServerLink {
+public:
+    virtual ~ServerLink() = default;
+    virtual ServerUserRecord& User() = 0;
+    // Starts connecting; the answer arrives later on the network thread.
+    virtual void Connect(const std::string& host, int port, bool wss) = 0;
+};
+
+// A copied block of worksheet cells; the hub owns the one on the clipboard.
+class ClipboardBlock {
+public:
+    virtual ~ClipboardBlock() = default;
+};
+
+} // namespace AppCore

@@ -1,0 +1,53 @@
+// Stand-ins for the subsystems the application data hub reaches through
+// app/HubSeams.h, used until each subsystem is built and installs itself.
+// This is the one list of them:
+//   StandInProject   for the sheet registry's project (Blocks::SheetManager):
+//                    folder and unsaved flag as last set, nothing else.
+//   StandInFrameHooks for the per-frame hooks of the page, focus and sheet
+//                    managers and the cell input: they do nothing.
+//   StandInServer    for the server connection (SERVER): keeps a user record
+//                    and counts connect requests without connecting.
+// Hub members of those subsystems that the hub only holds (sheet cache, cell
+// and chart input, multi-cell change, tab manager and transformer, format
+// code and decoder, tile cache, tip manager, recipe manager, global graph,
+// property pages, scroll-bar looks) are added to the hub with them.
+#pragma once
+
+#include "app/HubSeams.h"
+
+#include <string>
+#include <vector>
+
+namespace AppCore {
+
+class StandInProject : public ProjectLink {
+public:
+    std::string ProjectFolder() const override { return Folder; }
+    bool HasUnsavedChanges() const override { return Unsaved; }
+
+    std::string Folder;
+    bool Unsaved = false;
+};
+
+class StandInFrameHooks : public FrameHooks {
+public:
+    void PreRenderSetup() override {}
+    void PostRenderSetup() override {}
+};
+
+class StandInServer : public ServerLink {
+public:
+    struct ConnectRequest {
+        std::string Host;
+        int Port = 0;
+        bool Wss = false;
+    };
+
+    ServerUserRecord& User() override { return UserRecord; }
+    void Connect(const std::string& host, int port, bool wss) override { Requests.push_back({host, port, wss}); }
+
+    ServerUserRecord UserRecord;
+    std::vector<ConnectRequest> Requests;
+};
+
+} // namespace AppCore

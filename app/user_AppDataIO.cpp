@@ -1,0 +1,161 @@
+// Construction of the application data hub: user folders, global log, user
+// settings; its frame hooks and small clean-up operations.
+#include "app/user_AppDataIO.h"
+
+#include "core/LogManager.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <stdexcept>
+#include <system_error>
+
+namespace AppCore {
+
+AppDataIO* ADIO = nullptr;
+PipelineManager* PMPTR = nullptr;
+
+void SetADIO(AppDataIO* hub) { ADIO = hub; }
+void SetPMPTR(PipelineManager* manager) { PMPTR = manager; }
+
+std::string VersionText()
+{
+    return std::to_string(TARVO_VERSION_MAJOR) + "." + std::to_string(TARVO_VERSION_MINOR) + " (" +
+           std::to_string(TARVO_BUILD_NUMBER) + ")";
+}
+
+std::string VersionFolderName()
+{
+    return "V" + std::to_string(TARVO_VERSION_MAJOR) + "_" + std::to_string(TARVO_VERSION_MINOR);
+}
+
+namespace {
+
+// Creates one folder level when nothing is there; a failure leaves as a
+// filesystem error.
+void MakeFolder(const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    if (std::filesystem::status(folder, ec).type() != std::filesystem::file_type::not_found && !ec)
+        return;
+    std::filesystem::create_directory(folder);
+}
+
+std::string LocalDate()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16] = {};
+    std::strftime(text, sizeof text, "%Y%m%d", &local);
+    return text;
+}
+
+} // namespace
+
+AppDataIO::AppDataIO(const char* executablePath)
+{
+    ExePath = std::filesystem::absolute(executablePath ? executablePath : "");
+    AppFolder = ExePath.parent_path();
+    SetADIO(this);
+    SavedSettings.SyncVersionNumber();
+
+    const char* home = std::getenv("HOME");
+    if (!home || !*home)
+        throw std::runtime_error("HOME is not set: the user folder Documents/Tarvo cannot be found");
+    // A home without "Documents" is given one rather than refusing to start.
+    const std::filesystem::path documents = std::filesystem::path(home) / "Documents";
+    MakeFolder(documents);
+    UserFolder = documents / "Tarvo";
+    MakeFolder(UserFolder);
+    VersionFolder = UserFolder / VersionFolderName();
+    MakeFolder(VersionFolder);
+    TempFolder = VersionFolder / "temp";
+    MakeFolder(TempFolder);
+    const std::filesystem::path logs = VersionFolder / "logs";
+    MakeFolder(logs);
+
+    LogManager::Global.Init(logs.string(), "Log_" + LocalDate(), 'a');
+    LogManager::Global.timeFormat = "%F %T";
+    LogManager::Global.fractionDigits = 3;
+    LogManager::Global.continuationIndent = 26;
+
+    UserSettings.Analytics = 0;
+    UserSettings.ReadFromDisk(VersionFolder);
+    UserSettings.Count = UserSettings.Count == INT_MAX ? 3 : UserSettings.Count + 1;
+    UserSettings.WriteToDisk(VersionFolder);
+
+    LogManager::Global << "Opened Tarvo Plindo, Version " + SavedSettings.Version;
+
+    std::error_code ec;
+    std::filesystem::remove(UserFolder / "TVOpref.stat", ec);
+}
+
+AppDataIO::~AppDataIO()
+{
+    if (ADIO == this)
+        SetADIO(nullptr);
+}
+
+void AppDataIO::PreRenderSetup()
+{
+    PageHooks->PreRenderSetup();
+    FocusHooks->PreRenderSetup();
+    SheetHooks->PreRenderSetup();
+    CellHooks->PreRenderSetup();
+
+    const auto now = std::chrono::system_clock::now();
+    if (!m_frameTimerStarted) {
+        m_frameTimer = now;
+        m_frameTimerStarted = true;
+    }
+    // At least one nanosecond, so a first frame or a clock step never gives
+    // an infinite or negative rate.
+    const double nanoseconds =
+        std::max<double>(1.0, static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - m_frameTimer).count()));
+    FramesPerSecond = 1.0 / (nanoseconds / 1000000.0) * 1000.0;
+    m_frameTimer = now;
+
+    SyncRecentTheme();
+}
+
+void AppDataIO::PostRenderSetup()
+{
+    PageHooks->PostRenderSetup();
+    FocusHooks->PostRenderSetup();
+    SheetHooks->PostRenderSetup();
+}
+
+void AppDataIO::ClearActiveData()
+{
+    for (std::string& text : ActiveText)
+        text.clear();
+    ActiveIndex = -1;
+}
+
+void AppDataIO::ClearClipData()
+{
+    ClipboardText.clear();
+    ClipboardCut = false;
+    Clipboard.reset();
+}
+
+bool AppDataIO::CleanupTempFolders()
+{
+    if (!ADIO || ADIO->ProjectTempFolder.empty())
+        return true;
+    std::error_code ec;
+    std::filesystem::remove_all(ADIO->ProjectTempFolder, ec);
+    return !ec;
+}
+
+void AppDataIO::ClearErrorMessage()
+{
+    ErrorTitle.clear();
+    ErrorText.clear();
+    ErrorMessage = AppMessage{};
+    ErrorMessageCallback = [](bool) {};
+}
+
+} // namespace AppCore

@@ -1,0 +1,218 @@
+// The application data hub: the one process-wide record of folders, start-up
+// options, user settings, server preferences, dialog state and display
+// values, reached through AppCore::ADIO.
+#pragma once
+
+#include "app/HubSeams.h"
+#include "app/HubStandIns.h"
+#include "app/UserSettingsData.h"
+#include "core/AppMessage.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifndef TARVO_BUILD_NUMBER
+#define TARVO_BUILD_NUMBER 20250909
+#endif
+
+namespace AppCore {
+
+class AppDataIO;
+class PipelineManager;
+
+extern AppDataIO* ADIO;
+extern PipelineManager* PMPTR;
+void SetADIO(AppDataIO* hub);
+void SetPMPTR(PipelineManager* manager);
+
+// "3.5 (20250909)": major, minor and build number.
+std::string VersionText();
+// "V3_5": the version folder's name.
+std::string VersionFolderName();
+
+class AppDataIO {
+public:
+    // The project's "Settings" object in the project settings file.
+    struct SavedSettingsData {
+        std::string Version;
+        std::vector<std::string> TabNames;
+        std::vector<int> TabTypes;
+        std::vector<std::string> Aliases;
+        int SelectedSheet = 0;
+        bool SplitScreen = false;
+        int SplitType = 0;
+        int TabSplitIndex = -1;
+        float XSplit = 0.5f;
+        float YSplit = 0.5f;
+        int TIndex = -1;
+        int TIndexA = -1;
+        int TIndexB = -1;
+        std::vector<int> RowPPGState{1, 1, 1};
+        int UniqueIndex = 0;
+        std::string Locale = "English - United States";
+
+        // Sets Version to the version text, "3.5 (20250909)".
+        void SyncVersionNumber() { Version = VersionText(); }
+
+        template <class Archive>
+        void serialize(Archive& a)
+        {
+            a.make_pair("Version", Version);
+            a.make_pair("TabNames", TabNames);
+            a.make_pair("TabTypes", TabTypes);
+            a.make_pair("Aliases", Aliases);
+            a.make_pair("SelectedSheet", SelectedSheet);
+            a.make_pair("SplitScreen", SplitScreen);
+            a.make_pair("SplitType", SplitType);
+            a.make_pair("TabSplitIndex", TabSplitIndex);
+            a.make_pair("XSplit", XSplit);
+            a.make_pair("YSplit", YSplit);
+            a.make_pair("TIndex", TIndex);
+            a.make_pair("TIndexA", TIndexA);
+            a.make_pair("TIndexB", TIndexB);
+            a.make_pair("RowPPGState", RowPPGState);
+            a.make_pair("UniqueIndex", UniqueIndex);
+            a.make_pair("Locale", Locale);
+        }
+    };
+
+    // Builds the hub and the user folders under "HOME"/"Documents"/"Tarvo",
+    // opens the global log and counts the start in the user settings.
+    // Throws std::runtime_error when HOME is not set and a filesystem error
+    // when a folder cannot be made.
+    explicit AppDataIO(const char* executablePath);
+    ~AppDataIO();
+    AppDataIO(const AppDataIO&) = delete;
+    AppDataIO& operator=(const AppDataIO&) = delete;
+
+    // Frame hooks around the drawing of every frame.
+    void PreRenderSetup();
+    void PostRenderSetup();
+
+    // Empties the six active texts; ActiveIndex becomes -1.
+    void ClearActiveData();
+    // Empties the clipboard text and deletes the copied block.
+    void ClearClipData();
+    // Removes the published hub's ProjectTempFolder; true also when there
+    // was none.
+    bool CleanupTempFolders();
+    // Empties the error dialog's texts, message and callback.
+    void ClearErrorMessage();
+
+    // Run status "TVO.stat" in the user folder.
+    void WriteStatFile(int32_t status);
+    void ReadStatFile(std::string& project, int32_t& status, bool& unsaved);
+    void CheckStat();
+
+    // GPU calibration "TVO.GPUcalibration" in the version folder.
+    void WriteCalibrationFile(const std::vector<std::string>& names, const std::vector<uint32_t>& values,
+                              const std::string& deviceName, uint32_t driverVersion, int32_t deviceLost);
+    bool ReadCalibrationFile(const std::vector<std::string>& names, std::vector<uint32_t>& values,
+                             std::string& deviceName, uint32_t& driverVersion, int32_t& deviceLost);
+
+    // Folders.
+    std::filesystem::path ExePath;
+    std::filesystem::path AppFolder;
+    std::filesystem::path ProjectTempFolder;
+    std::filesystem::path UserFolder;
+    std::filesystem::path VersionFolder;
+    std::filesystem::path TempFolder;
+
+    // Start-up options from the command line.
+    bool NewProject = false;
+    std::string StartupPath;
+
+    // Seams to the subsystems above the shell; stand-ins until they install
+    // themselves (app/HubStandIns.h).
+    ProjectLink* Project = &m_standInProject;
+    ServerLink* Server = &m_standInServer;
+    FrameHooks* PageHooks = &m_standInHooks;
+    FrameHooks* FocusHooks = &m_standInHooks;
+    FrameHooks* SheetHooks = &m_standInHooks;
+    FrameHooks* CellHooks = &m_standInHooks;
+    std::function<void()> SyncRecentTheme = [] {};
+
+    std::string PublishLog;
+    int SplashState = 0;
+    bool CrashRecovery = false;
+    std::string CrashProject;
+    bool CrashUnsaved = false;
+    int FrameCount = 3;
+    bool UseMemoryMap = true;
+    bool LargeFileSaveMode = false;
+    int IconTexture = -1;
+    std::array<float, 2> IconAtlasSize{2000.f, 1200.f};
+
+    // Packing and unpacking of projects.
+    uint32_t PackTotal = 0;
+    uint32_t PackCount = 0;
+    float PackProgress = 0.f;
+    bool PackDone = false;
+    std::string PackStatusText;
+    std::string UnpackFolder;
+
+    int ButtonBarMode = 0;
+    UserSettingsData UserSettings;
+
+    // Server preferences ("Default.theme").
+    bool ServerWSS = false;
+    std::string ServerHost;
+    int32_t ServerPort = 0;
+    int32_t ServerState = 0;
+
+    int ModalLayout = 0;
+    int RecipePageState = 0;
+    int32_t DebugMode = 0;
+    SavedSettingsData SavedSettings;
+    std::array<float, 2> WindowSize{0.f, 0.f};
+    float UIScale = 1.0f;
+
+    std::string TabRenameText;
+    std::string ErrorTitle;
+    std::string ErrorText;
+    AppMessage ErrorMessage;
+    std::function<void(bool)> ErrorMessageCallback = [](bool) {};
+
+    std::vector<int> TileDim{40, 200};
+    std::array<int, 2> ColorChoice{0xFFFFFF, 0};
+    int ActiveIndex = -1;
+    std::array<std::string, 6> ActiveText;
+    std::vector<int> ThemeColors{0x061B42, 0x225EA8, 0x7FCDBB, 0xFFFFD9};
+    std::vector<int> ThemeSlots{-1, -1};
+    float ThemeBlend = 0.1f;
+    int FilterUIMaxChars = 20;
+    int NbThreads = 1;
+    int RowThreshold = 40000000;
+    std::vector<int> SyntaxColors{0x70B945, 0xB32D3F, 0x348FCB, 0xBD5EA4, 0xF29820, 0x1FBDC2};
+    int ColorPickActive = 0;
+
+    int32_t GpuIndex = -1;
+    bool NoGpuCompute = false;
+    std::string GpuName;
+    double GpuMemoryGB = 0;
+    double FramesPerSecond = 0;
+
+    std::vector<int> SpriteSheetSize{500, 500};
+    int SpritesPerSheet = 24;
+    std::vector<int> ThumbSize{150, 60};
+
+    std::string ClipboardText;
+    std::unique_ptr<ClipboardBlock> Clipboard;
+    bool ClipboardCut = false;
+    std::array<int, 2> CopyLimits{10000, 10000};
+
+private:
+    StandInProject m_standInProject;
+    StandInServer m_standInServer;
+    StandInFrameHooks m_standInHooks;
+    bool m_frameTimerStarted = false;
+    std::chrono::system_clock::time_point m_frameTimer;
+};
+
+} // namespace AppCore

@@ -1,0 +1,85 @@
+// The command-line words and the failure lines of start-up.
+#include "app/CommandLine.h"
+#include "app/user_AppDataIO.h"
+
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+using namespace AppCore;
+using tarvo::test::ScratchDir;
+using tarvo::test::WriteFile;
+
+struct LineCase {
+    const char* name;
+    std::vector<std::string> words; // after the executable; "@x" is a file x made in the scratch folder
+    bool newProject;
+    std::string startupPath; // "@x" as above
+    int gpuIndex;
+    bool noGpuCompute;
+    bool complaint;
+};
+
+TEST(CommandLine, Words)
+{
+    const auto dir = ScratchDir("cmdline");
+    for (const char* name : {"a.tvo", "b.tvo", "c.TVO", "data.csv"})
+        WriteFile(dir / name, "x");
+    const auto resolve = [&](const std::string& w) { return w.size() > 1 && w[0] == '@' ? (dir / w.substr(1)).string() : w; };
+
+    const LineCase cases[] = {
+        {"no words", {}, false, "", -1, false, false},
+        {"-new", {"-new"}, true, "", -1, false, false},
+        {"-gpu 2", {"-gpu", "2"}, false, "", 2, false, false},
+        {"negative -gpu is reported and stored", {"-gpu", "-3"}, false, "", -3, false, true},
+        {"-gpu without digits gives 0", {"-gpu", "abc"}, false, "", 0, false, false},
+        {"-gpu reads leading digits and blanks", {"-gpu", "  +7x"}, false, "", 7, false, false},
+        {"-gpu as the last word stops", {"-gpu"}, false, "", -1, false, false},
+        {"-gpu consumes the next word", {"-gpu", "-new"}, false, "", 0, false, false},
+        {"huge -gpu saturates", {"-gpu", "99999999999"}, false, "", INT32_MAX, false, false},
+        {"-import existing file", {"-import", "@data.csv"}, true, "@data.csv", -1, false, false},
+        {"-import missing file still starts new and reads on", {"-import", "@none.csv", "-nogpucom"}, true, "", -1, true, false},
+        {"-import as the last word", {"-import"}, true, "", -1, false, false},
+        {"-nogpucom", {"-nogpucom"}, false, "", -1, true, false},
+        {"existing .tvo", {"@a.tvo"}, false, "@a.tvo", -1, false, false},
+        {"second .tvo wins", {"@a.tvo", "@b.tvo"}, false, "@b.tvo", -1, false, false},
+        {"upper-case .TVO ignored", {"@c.TVO"}, false, "", -1, false, false},
+        {"missing .tvo ignored", {"@gone.tvo"}, false, "", -1, false, false},
+        {"other existing file ignored", {"@data.csv"}, false, "", -1, false, false},
+        {"words compared whole and case-sensitively", {"-NEW", "-newer"}, false, "", -1, false, false},
+        {"a later .tvo replaces -import", {"-import", "@data.csv", "@a.tvo"}, true, "@a.tvo", -1, false, false},
+    };
+    for (const LineCase& c : cases) {
+        AppDataIO hub("/opt/tarvo/tarvo");
+        std::vector<std::string> words{"tarvo"};
+        for (const auto& w : c.words)
+            words.push_back(resolve(w));
+        std::vector<const char*> argv;
+        for (const auto& w : words)
+            argv.push_back(w.c_str());
+        std::ostringstream err;
+        ReadCommandLine(static_cast<int>(argv.size()), argv.data(), hub, err);
+        EXPECT_EQ(hub.NewProject, c.newProject) << c.name;
+        EXPECT_EQ(hub.StartupPath, c.startupPath.empty() ? "" : resolve(c.startupPath)) << c.name;
+        EXPECT_EQ(hub.GpuIndex, c.gpuIndex) << c.name;
+        EXPECT_EQ(hub.NoGpuCompute, c.noGpuCompute) << c.name;
+        EXPECT_EQ(err.str(), c.complaint ? "Invalid -gpu argument supplied. Expect non-negative integer.\n" : "") << c.name;
+    }
+}
+
+TEST(CommandLine, FailureLinesAndExitStatus)
+{
+    EXPECT_EQ(FailureLine(FailureKind::Vulkan, "ErrorDeviceLost"), "Vulkan System Error: ErrorDeviceLost, line 110");
+    EXPECT_EQ(FailureLine(FailureKind::Runtime, "Could not initialize Vulkan or DX11!"),
+              "Runtime Error: Could not initialize Vulkan or DX11!, line 112");
+    EXPECT_EQ(FailureLine(FailureKind::Other, "bad"), "Exception: bad, line 114");
+    EXPECT_NE(FailureExitStatus(FailureKind::Vulkan), 0);
+    EXPECT_NE(FailureExitStatus(FailureKind::Runtime), 0);
+    EXPECT_EQ(FailureExitStatus(FailureKind::Other) & 0xFF, 255);
+}
+
+} // namespace
