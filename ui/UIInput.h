@@ -1,0 +1,54 @@
+// Per-frame input edges and the mouse, wheel and key queries of the UI.
+// Widgets read UILibIS, never ImGui's own input handling.
+#pragma once
+
+#include <string>
+
+#include <glm/vec2.hpp>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+namespace UILib {
+
+// Turns the raw input record into this frame's button edges, mouse delta and
+// at most one key transition. Once per frame, before any pane draws.
+void UIInputUpdate();
+
+// Mouse position: global (UI pixels of the window) or local (relative to the current ImGui window).
+glm::dvec2 GetMousePosD();
+glm::vec2 GetMousePos();
+glm::vec2 GetGlobalMousePos();
+glm::vec2 GetLocalMousePos();
+glm::vec2 GetMouseDelta();
+
+// Returns the wheel offset and consumes it: later callers in the frame see 0.
+float GetMouseScroll();
+// Whether the wheel moved this frame (NaN counts as moved); does not consume.
+bool AnyScroll();
+
+bool MouseDown();
+bool RightMouseDown();
+bool MiddleMouseDown();
+bool AnyMouseDown();
+bool MouseRelease();
+bool RightMouseRelease();
+// Button 0 left, 1 right, 2 middle: held, or released in this frame.
+bool MouseDownOrRelease(int button);
+bool DragStart();
+bool RightDragStart();
+bool MiddleDragStart();
+bool DragStartLR();
+bool DoubleClicked();
+
+// Whether the mouse is inside r (global coordinates, max edges exclusive); no clip test.
+bool GetOverState(const ImRect& r);
+// Holds ImGui's active id for a custom widget while the left button stays
+// down after a press on it; true while it is held.
+bool GetActiveState(bool hovered, unsigned id);
+
+// GLFW key code held, 0 when none.
+int GetKeyDown();
+// Prints label, key, previous key, key state and held flag, tab-separated.
+void LogKeyState(std::string label);
+
+} // namespace UILib
