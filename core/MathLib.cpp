@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <utility>
 
@@ -22,6 +23,9 @@ constexpr double kToleranceFloor = 1e-10;
 constexpr double kToleranceCeiling = 0.4999;
 constexpr double kToleranceExponent = 12;
 constexpr int kMinTicksInside = 2;
+// More ticks than any axis can show: a request that would give more (an
+// absurd n) is answered with the limits instead of filling memory.
+constexpr double kMaxTicks = 1 << 20;
 
 double Tolerance(double offset, double step)
 {
@@ -50,10 +54,13 @@ std::vector<double> CandidateTicks(double a, double b, double c, double offset)
     double base = std::floor(a / c) * c;
     double low = GridIndex(a - base, c, offset);
     double high = GridIndex(b - base, c, offset);
-    if (!std::isfinite(low) || !std::isfinite(high) || low > high + 1)
+    if (!std::isfinite(low) || !std::isfinite(high) || low > high + 1 || high + 2 - low > kMaxTicks)
         return ticks;
-    for (double j = low; j <= high + 1; ++j)
-        ticks.push_back(base + j * c);
+    const int64_t first = static_cast<int64_t>(low);
+    const int64_t last = static_cast<int64_t>(high) + 1;
+    ticks.reserve(static_cast<size_t>(last - first + 1));
+    for (int64_t j = first; j <= last; ++j)
+        ticks.push_back(base + static_cast<double>(j) * c);
     return ticks;
 }
 
@@ -65,6 +72,8 @@ std::vector<double> FallbackTicks(int n, double vmin, double vmax)
     double start = std::floor(vmin / d) * d;
     double end = std::ceil(vmax / d) * d;
     double count = std::trunc((end - start) / d + 1);
+    if (!(count <= kMaxTicks))
+        return {vmin, vmax};
     std::vector<double> ticks{start};
     for (double j = 1; j < count; ++j) {
         double v = start + j * d;
@@ -99,6 +108,18 @@ std::string VectorListText(const std::vector<V>& list)
     }
     text += " }";
     return text;
+}
+
+// A '%' of a separator is text, not a conversion.
+std::string LiteralForStrftime(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        out += c;
+        if (c == '%')
+            out += '%';
+    }
+    return out;
 }
 
 std::string FormatNow(const std::string& format)
@@ -246,11 +267,13 @@ float MSharpBlend(float x)
 
 std::string CurrentDate(std::string sep)
 {
+    sep = LiteralForStrftime(sep);
     return FormatNow("%m" + sep + "%d" + sep + "%Y");
 }
 
 std::string CurrentDateTime(std::string sep)
 {
+    sep = LiteralForStrftime(sep);
     return FormatNow("%m" + sep + "%d" + sep + "%Y %R %p");
 }
 

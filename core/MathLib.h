@@ -13,7 +13,8 @@ namespace MLib {
 // "Nice" tick positions for an axis from vmin to vmax with about n intervals,
 // ascending. They start at the grid point at or below vmin and usually reach
 // one step past vmax. An empty range gives {vmin, vmax}; so do non-finite
-// limits. n below 1 counts as 1 and reversed limits are swapped.
+// limits, and so does a request for more than about a million ticks. n below
+// 1 counts as 1 and reversed limits are swapped.
 std::vector<double> MGetTickLocations(int n, double vmin, double vmax);
 
 // count + 1 values a + i * (b - a) / count; a negative count gives none and a
@@ -35,7 +36,8 @@ float MSharpRamp(float x);
 // asin(x) / (pi / 2), for x in [-1, 1].
 float MSharpBlend(float x);
 
-// Today's local date as month, day and four-digit year joined by sep.
+// Today's local date as month, day and four-digit year joined by sep (taken
+// as plain text, '%' included).
 std::string CurrentDate(std::string sep);
 // The same followed by " HH:MM AM|PM" (24-hour clock). A text that would
 // not fit 80 bytes gives "".

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,7 @@ TEST(TickLocations, OutsideTheCallersDomainStaysBounded)
     Values nan = MLib::MGetTickLocations(3, 0, std::nan(""));
     ASSERT_EQ(nan.size(), 2u);
     EXPECT_EQ(nan[0], 0);
+    ExpectValuesNear(MLib::MGetTickLocations(std::numeric_limits<int>::max(), 0, 1), {0, 1}, "absurd n");
 }
 
 TEST(TickLocations, Pieces)
@@ -200,6 +202,7 @@ TEST(Dates, CurrentDateAndTime)
     EXPECT_EQ(stamp.substr(16), hour < 12 ? " AM" : " PM") << stamp;
 
     EXPECT_EQ(MLib::CurrentDate(std::string(100, '/')), "");
+    EXPECT_EQ(MLib::CurrentDate("%Y"), TodayUtc("%Y"));
 }
 
 void ExpectVectorTexts()
