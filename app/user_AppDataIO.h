@@ -35,6 +35,9 @@ void SetPMPTR(PipelineManager* manager);
 std::string VersionText();
 // "V3_5": the version folder's name.
 std::string VersionFolderName();
+// The key of "Default.theme": TARVO_PREFERENCES_KEY when set, else the
+// built-in default (255 printable characters).
+std::string PreferencesKeySetting();
 
 class AppDataIO {
 public:
@@ -116,6 +119,13 @@ public:
     bool ReadCalibrationFile(const std::vector<std::string>& names, std::vector<uint32_t>& values,
                              std::string& deviceName, uint32_t& driverVersion, int32_t& deviceLost);
 
+    // Server preferences "Default.theme" in the user folder: written at each
+    // change of connection or sign-in, read once at start; InitServerConfig
+    // then supplies the default server or reconnects to the saved one.
+    void UpdatePStat();
+    void CheckPStat();
+    void InitServerConfig();
+
     // Folders.
     std::filesystem::path ExePath;
     std::filesystem::path AppFolder;
@@ -165,6 +175,7 @@ public:
     std::string ServerHost;
     int32_t ServerPort = 0;
     int32_t ServerState = 0;
+    std::string PreferencesKey = PreferencesKeySetting();
 
     int ModalLayout = 0;
     int RecipePageState = 0;

@@ -1,0 +1,53 @@
+// The program's own start and end: the exit status and the printed lines of
+// a normal run and of a start-up failure.
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/wait.h>
+
+namespace {
+
+using tarvo::test::ReadFile;
+using tarvo::test::ScratchDir;
+
+struct ProgramRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs the built program with the given environment prefix and arguments.
+ProgramRun RunProgram(const std::string& environment, const std::string& arguments)
+{
+    const auto dir = ScratchDir("run");
+    const std::string program = std::string(TARVO_BINARY_DIR) + "/tarvo";
+    const std::string command = environment + " '" + program + "' " + arguments + " >'" + (dir / "out").string() +
+                                "' 2>'" + (dir / "err").string() + "'";
+    const int raw = std::system(command.c_str());
+    ProgramRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = ReadFile(dir / "out");
+    run.err = ReadFile(dir / "err");
+    return run;
+}
+
+TEST(Program, ExitPaths)
+{
+    if (!std::filesystem::exists(std::string(TARVO_BINARY_DIR) + "/tarvo"))
+        GTEST_SKIP() << "the program is not built in this tree";
+
+    const ProgramRun noHome = RunProgram("env -u HOME", "");
+    EXPECT_NE(noHome.status, 0);
+    EXPECT_NE(noHome.out.find("Runtime Error: HOME is not set"), std::string::npos) << noHome.out;
+
+    const auto home = ScratchDir("programhome"); // no "Documents": the program makes it
+    const ProgramRun normal = RunProgram("env HOME='" + home.string() + "'", "-new -gpu -2");
+    EXPECT_EQ(normal.status, 0) << normal.out;
+    EXPECT_EQ(normal.err, "Invalid -gpu argument supplied. Expect non-negative integer.\n");
+    EXPECT_EQ(ReadFile(home / "Documents" / "Tarvo" / "V3_5" / "TVO_User.settings"),
+              R"({"User":{"Analytics":0,"Count":1,"TemplateDisp":true,"ServerDefaultLimit":-1,"LineMode":-1}})");
+}
+
+} // namespace

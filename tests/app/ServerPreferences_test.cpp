@@ -1,0 +1,195 @@
+// The server preferences file "Default.theme": what is saved for each kind of
+// user, reading it back at start, and damaged or foreign files.
+#include "app/user_AppDataIO.h"
+
+#include "core/chacha20.h"
+#include "data/ByteStream.h"
+
+#include "HubHome.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+using namespace AppCore;
+using tarvo::test::ReadFile;
+using tarvo::test::WriteFile;
+
+using ServerPreferences = HubHome;
+
+// The records of a preferences file, deciphered with the given key.
+std::vector<std::string> RecordKeys(const std::filesystem::path& file, const std::string& keyText)
+{
+    std::string bytes = ReadFile(file);
+    unsigned char key[256] = {};
+    std::memcpy(key, keyText.data(), std::min<size_t>(keyText.size(), 255));
+    ChaCha20 cipher;
+    cipher.SetKey(key, sizeof key);
+    cipher.SetIV(0x3f51d7e0b4296c1eull);
+    std::vector<unsigned char> plain(bytes.size());
+    cipher.Crypt(reinterpret_cast<const unsigned char*>(bytes.data()), plain.data(), bytes.size());
+    ByteStream stream;
+    std::vector<std::string> keys;
+    if (!stream.LoadStream(plain.data(), plain.size()))
+        return keys;
+    for (uint64_t i = 0; i < stream.GetRecordCount(); ++i)
+        keys.push_back(stream.GetRecordKey(i));
+    return keys;
+}
+
+struct UserCase {
+    const char* name;
+    ServerUserRecord user;
+    std::vector<std::string> records;
+    int32_t stateRead;
+    bool reconnects;
+};
+
+TEST_F(ServerPreferences, SavedRecordsAndTheNextStart)
+{
+    const std::vector<std::string> server{"ServerWSS", "ServerHost", "ServerPort", "ServerState"};
+    const std::vector<std::string> withUser{"ServerWSS", "ServerHost", "ServerPort", "ServerState", "UserName", "Password", "Email"};
+    std::vector<std::string> all = withUser;
+    all.push_back("C");
+    const UserCase cases[] = {
+        {"browser sign-in keeps all eight", {2, true, "ann", "pw\"1", "ann@example.org", "cookie"}, all, 1, true},
+        {"password sign-in has no cookie", {1, true, "ann", "pw", "ann@example.org", "cookie"}, withUser, 1, true},
+        {"browser sign-in without cookie", {2, true, "ann", "pw", "e", ""}, withUser, 1, true},
+        {"root saves the server only", {1, true, "root", "pw", "e", ""}, server, 0, false},
+        {"root (auth0) too", {2, true, "root (auth0)", "pw", "e", "c"}, server, 0, false},
+        {"signed in without a name", {1, true, "", "pw", "e", ""}, server, 1, true},
+        {"signed out", {1, false, "ann", "pw", "e", "c"}, server, 1, true},
+    };
+    for (const UserCase& c : cases) {
+        std::string key;
+        {
+            AppDataIO hub("tarvo");
+            StandInServer server;
+            server.UserRecord = c.user;
+            hub.Server = &server;
+            hub.ServerWSS = true;
+            hub.ServerHost = "data.example.org";
+            hub.ServerPort = 9443;
+            hub.ServerState = 1;
+            hub.UpdatePStat();
+            key = hub.PreferencesKey;
+        }
+        const auto file = user / "Default.theme";
+        EXPECT_EQ(RecordKeys(file, key), c.records) << c.name;
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << c.name;
+
+        AppDataIO next("tarvo");
+        StandInServer server;
+        server.UserRecord = {1, true, "stale", "stale", "stale", "stale"};
+        next.Server = &server;
+        next.CheckPStat();
+        EXPECT_TRUE(next.ServerWSS) << c.name;
+        EXPECT_EQ(next.ServerHost, "data.example.org") << c.name;
+        EXPECT_EQ(next.ServerPort, 9443) << c.name;
+        EXPECT_EQ(next.ServerState, c.stateRead) << c.name;
+        const bool hasUser = c.records.size() > 4;
+        EXPECT_FALSE(server.UserRecord.SignedIn) << c.name;
+        EXPECT_EQ(server.UserRecord.UserName, hasUser ? c.user.UserName : "") << c.name;
+        EXPECT_EQ(server.UserRecord.Password, hasUser ? c.user.Password : "") << c.name;
+        EXPECT_EQ(server.UserRecord.Email, hasUser ? c.user.Email : "") << c.name;
+        EXPECT_EQ(server.UserRecord.Cookie, c.records.size() == 8 ? c.user.Cookie : "") << c.name;
+
+        next.InitServerConfig();
+        EXPECT_EQ(server.Requests.size(), c.reconnects ? 1u : 0u) << c.name;
+        if (c.reconnects) {
+            EXPECT_EQ(server.Requests[0].Host, "data.example.org");
+            EXPECT_EQ(server.Requests[0].Port, 9443);
+            EXPECT_TRUE(server.Requests[0].Wss);
+        }
+        EXPECT_EQ(next.ServerState, 0) << c.name;
+        EXPECT_EQ(next.ServerHost, "data.example.org") << c.name;
+    }
+}
+
+TEST_F(ServerPreferences, FilesThatRestoreNothing)
+{
+    struct BadCase {
+        const char* name;
+        std::function<void(const std::filesystem::path&, AppDataIO&)> spoil;
+    };
+    const BadCase cases[] = {
+        {"no file", [](const std::filesystem::path& f, AppDataIO&) { std::filesystem::remove(f); }},
+        {"truncated", [](const std::filesystem::path& f, AppDataIO&) { std::filesystem::resize_file(f, std::filesystem::file_size(f) - 3); }},
+        {"empty", [](const std::filesystem::path& f, AppDataIO&) { std::filesystem::resize_file(f, 0); }},
+        {"another key", [](const std::filesystem::path&, AppDataIO& hub) { hub.PreferencesKey = std::string(255, 'k'); }},
+        {"plain bytes", [](const std::filesystem::path& f, AppDataIO&) { WriteFile(f, "ServerHost=evil"); }},
+    };
+    for (const BadCase& c : cases) {
+        {
+            AppDataIO hub("tarvo");
+            StandInServer server;
+            server.UserRecord = {1, true, "ann", "pw", "e", ""};
+            hub.Server = &server;
+            hub.ServerHost = "saved.example.org";
+            hub.ServerPort = 1234;
+            hub.ServerState = 1;
+            hub.UpdatePStat();
+        }
+        AppDataIO hub("tarvo");
+        StandInServer server;
+        server.UserRecord.UserName = "kept";
+        hub.Server = &server;
+        c.spoil(user / "Default.theme", hub);
+        hub.CheckPStat();
+        EXPECT_EQ(hub.ServerHost, "") << c.name;
+        EXPECT_EQ(hub.ServerPort, 0) << c.name;
+        EXPECT_EQ(hub.ServerState, 0) << c.name;
+        EXPECT_EQ(server.UserRecord.UserName, "kept") << c.name;
+        hub.InitServerConfig();
+        EXPECT_FALSE(hub.ServerWSS) << c.name;
+        EXPECT_EQ(hub.ServerHost, "localhost") << c.name;
+        EXPECT_EQ(hub.ServerPort, 9002) << c.name;
+        EXPECT_EQ(hub.ServerState, 0) << c.name;
+        EXPECT_TRUE(server.Requests.empty()) << c.name;
+    }
+}
+
+TEST_F(ServerPreferences, HostWithoutSignInDoesNotConnect)
+{
+    {
+        AppDataIO hub("tarvo");
+        hub.ServerHost = "kept.example.org";
+        hub.ServerPort = 81;
+        hub.ServerState = 0;
+        hub.UpdatePStat();
+    }
+    AppDataIO hub("tarvo");
+    StandInServer server;
+    hub.Server = &server;
+    hub.CheckPStat();
+    hub.InitServerConfig();
+    EXPECT_TRUE(server.Requests.empty());
+    EXPECT_EQ(hub.ServerHost, "kept.example.org");
+    EXPECT_EQ(hub.ServerPort, 81);
+}
+
+TEST_F(ServerPreferences, KeyIsASetting)
+{
+    const char* saved = std::getenv("TARVO_PREFERENCES_KEY");
+    EXPECT_EQ(PreferencesKeySetting().size(), 255u);
+    setenv("TARVO_PREFERENCES_KEY", "site key", 1);
+    EXPECT_EQ(PreferencesKeySetting(), "site key");
+    {
+        AppDataIO hub("tarvo");
+        EXPECT_EQ(hub.PreferencesKey, "site key");
+        hub.ServerHost = "site.example.org";
+        hub.UpdatePStat();
+        EXPECT_EQ(RecordKeys(user / "Default.theme", "site key").size(), 4u);
+    }
+    if (saved)
+        setenv("TARVO_PREFERENCES_KEY", saved, 1);
+    else
+        unsetenv("TARVO_PREFERENCES_KEY");
+    AppDataIO hub("tarvo");
+    hub.CheckPStat();
+    EXPECT_EQ(hub.ServerHost, "") << "a file written under another key restores nothing";
+}
+
+} // namespace
