@@ -41,8 +41,9 @@ TEST_P(BothEngines, ByteOrderMarksAreSkippedInTextFiles)
         FileEngine file(Mapped());
         ASSERT_TRUE(file.OpenFile(path.string(), "r")) << c.name;
         EXPECT_EQ(file.GetFileSize(), c.bytes.size() - c.skipped) << c.name;
-        if (file.GetFileSize() > 0)
+        if (file.GetFileSize() > 0) {
             EXPECT_EQ(std::memcmp(file.GetData(), c.bytes.data() + c.skipped, file.GetFileSize()), 0) << c.name;
+        }
     }
 }
 
