@@ -1,0 +1,147 @@
+// Splitting, joining and classifying worksheet cell strings.
+#include "sheets/CellParser.h"
+
+#include <climits>
+#include <cstring>
+
+#include "core/StringLib.h"
+
+namespace Blocks {
+
+namespace {
+
+constexpr char kSep = CellParser::Separator;
+// UTF-8 replacement character, written in place of a separator byte inside a part.
+constexpr const char* kReplacement = "\xEF\xBF\xBD";
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+void AppendPart(std::string& out, const std::string& part) {
+  if (part.find(kSep) == std::string::npos) {
+    out += part;
+    return;
+  }
+  for (char c : part) {
+    if (c == kSep)
+      out += kReplacement;
+    else
+      out += c;
+  }
+}
+
+}  // namespace
+
+std::string CellParser::ParseCellValue(const std::string& cell) {
+  return cell.substr(0, cell.find(kSep));
+}
+
+CellParser::Parts CellParser::ParseCell(const char* cell) {
+  Parts parts;
+  if (!cell) return parts;
+  int index = 0;
+  for (const char* p = cell; *p; ++p) {
+    if (*p == kSep) {
+      ++index;
+      continue;
+    }
+    if (index >= PartCount) break;
+    parts[index] += *p;
+  }
+  return parts;
+}
+
+CellParser::Parts CellParser::ParseCell(const char* cell, CellContentType& type) {
+  Parts parts = ParseCell(cell);
+  type = GetCellType(parts);
+  return parts;
+}
+
+std::string CellParser::ParseCellPart(const char* cell, int index) {
+  std::string part;
+  if (!cell || index < 0) return part;
+  int current = 0;
+  for (const char* p = cell; *p; ++p) {
+    if (*p == kSep) {
+      ++current;
+      continue;
+    }
+    if (current > index) break;
+    if (current == index) part += *p;
+  }
+  return part;
+}
+
+std::string CellParser::MakeCell(const Parts& parts) {
+  std::string out;
+  AppendPart(out, parts[ValuePart]);
+  size_t pending = 1;  // separators owed before the next non-empty part
+  for (int i = 1; i < PartCount; ++i) {
+    if (!parts[i].empty()) {
+      out.append(pending, kSep);
+      AppendPart(out, parts[i]);
+      pending = 0;
+    }
+    ++pending;
+  }
+  return out;
+}
+
+CellContentType CellParser::GetCellType(const Parts& parts) {
+  if (!parts[FormulaPart].empty()) return CellContentType::Formula;
+  const std::string& value = parts[ValuePart];
+  if (value.empty()) return CellContentType::Empty;
+  bool hasPoint = false;
+  if (SLib::STR_IsNum(value, hasPoint))
+    return hasPoint ? CellContentType::DecimalNumber : CellContentType::Number;
+  return IsDigit(value.back()) ? CellContentType::TextNumber : CellContentType::Text;
+}
+
+CellContentType CellParser::GetCellType(const char* cell) { return GetCellType(ParseCell(cell)); }
+
+bool CellParser::IsFormula(const char* cell) {
+  if (!cell) return false;
+  const char* sep = std::strchr(cell, kSep);
+  return sep && sep[1] != '\0' && sep[1] != kSep;
+}
+
+bool CellParser::HasContent(const std::string& cell) {
+  if (cell.empty()) return false;
+  if (cell[0] != kSep) return true;
+  return cell.size() > 1 && cell[1] != kSep;
+}
+
+bool CellParser::NoContent(const std::string& cell) { return !HasContent(cell); }
+
+std::pair<std::string, std::string> CellParser::SplitTextString(const std::string& text) {
+  size_t start = text.size();
+  while (start > 0 && IsDigit(text[start - 1])) --start;
+  return {text.substr(0, start), text.substr(start)};
+}
+
+int CellParser::GetMergeDetails(const char* cell, unsigned int& first, unsigned int& second) {
+  std::string format = ParseCellPart(cell, FormatPart);
+  size_t m = format.find('M');
+  if (m == std::string::npos || m + 2 >= format.size()) return -1;
+  char kind = format[m + 1];
+  if ((kind != '0' && kind != '1') || format[m + 2] != '|') return -1;
+  unsigned long long numbers[2] = {0, 0};
+  int which = 0;
+  for (size_t i = m + 3; i < format.size(); ++i) {
+    char c = format[i];
+    if (c == '|') {
+      if (which == 1) break;
+      which = 1;
+    } else if (IsDigit(c)) {
+      // Saturate: a damaged mark must not wrap into a small block size.
+      numbers[which] = numbers[which] * 10 + static_cast<unsigned>(c - '0');
+      if (numbers[which] > UINT_MAX) numbers[which] = UINT_MAX;
+    } else {
+      break;
+    }
+  }
+  first = static_cast<unsigned int>(numbers[0]);
+  second = static_cast<unsigned int>(numbers[1]);
+  return kind == '0' ? 0 : 1;
+}
+
+}  // namespace Blocks
