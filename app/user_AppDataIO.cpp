@@ -3,6 +3,7 @@
 #include "app/user_AppDataIO.h"
 
 #include "core/LogManager.h"
+#include "core/ch_FileSystem.h"
 
 #include <algorithm>
 #include <climits>
@@ -81,6 +82,9 @@ AppDataIO::AppDataIO(const char* executablePath)
     LogManager::Global.fractionDigits = 3;
     LogManager::Global.continuationIndent = 26;
 
+    Scrollers[0] = {0xF1F0F0, 1.0f, 0xC4C4C4, 1.0f, 0x65ABD6, 1.0f, 0x499DCF, -1.0f, 0x258BC5, -1.0f, 2.0f};
+    Scrollers[1] = {0xF1F0F0, 0.5f, 0xC4C4C4, 0.0f, 0x65ABD6, 0.6f, 0x499DCF, -1.0f, 0x258BC5, -1.0f, 2.0f};
+
     UserSettings.Analytics = 0;
     UserSettings.ReadFromDisk(VersionFolder);
     UserSettings.Count = UserSettings.Count == INT_MAX ? 3 : UserSettings.Count + 1;
@@ -145,9 +149,7 @@ bool AppDataIO::CleanupTempFolders()
 {
     if (!ADIO || ADIO->ProjectTempFolder.empty())
         return true;
-    std::error_code ec;
-    std::filesystem::remove_all(ADIO->ProjectTempFolder, ec);
-    return !ec;
+    return FSRemoveDirectory(ADIO->ProjectTempFolder);
 }
 
 void AppDataIO::ClearErrorMessage()

@@ -7,6 +7,7 @@
 #include "app/HubStandIns.h"
 #include "app/UserSettingsData.h"
 #include "core/AppMessage.h"
+#include "ui/UIFormatScroller.h"
 
 #include <array>
 #include <chrono>
@@ -158,6 +159,9 @@ public:
     bool LargeFileSaveMode = false;
     int IconTexture = -1;
     std::array<float, 2> IconAtlasSize{2000.f, 1200.f};
+    // Scroll-bar looks: [0] layout styles and tab sets, [1] table panes and
+    // the data viewer.
+    std::array<UILib::UIFormatScroller, 2> Scrollers{};
 
     // Packing and unpacking of projects.
     uint32_t PackTotal = 0;

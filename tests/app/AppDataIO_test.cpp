@@ -52,6 +52,14 @@ TEST_F(AppDataHub, FirstStartMakesTheFoldersAndCountsTheStart)
     EXPECT_EQ(hub.UserSettings.Count, 1);
     EXPECT_EQ(hub.SavedSettings.Version, "3.5 (20250909)");
     EXPECT_EQ(VersionText(), "3.5 (20250909)");
+
+    const auto look = [](const UILib::UIFormatScroller& s) {
+        return std::vector<double>{double(s.trackColor), s.trackAlpha, double(s.borderColor), s.borderThickness,
+                                   double(s.thumbColor), s.thumbAlpha, double(s.hoverColor), s.hoverAlpha,
+                                   double(s.activeColor), s.activeAlpha, s.thumbRounding};
+    };
+    EXPECT_EQ(look(hub.Scrollers[0]), (std::vector<double>{0xF1F0F0, 1, 0xC4C4C4, 1, 0x65ABD6, 1, 0x499DCF, -1, 0x258BC5, -1, 2}));
+    EXPECT_EQ(look(hub.Scrollers[1]), (std::vector<double>{0xF1F0F0, 0.5, 0xC4C4C4, 0, 0x65ABD6, 0.6f, 0x499DCF, -1, 0x258BC5, -1, 2}));
 }
 
 TEST_F(AppDataHub, StartsOfOneDayShareTheLog)
