@@ -115,8 +115,13 @@ LogManager& LogManager::operator+=(const std::string& text)
 
 void LogManager::FlushStream()
 {
-    m_pending += m_sinkText;
-    m_sinkText.clear();
+    // Only whole lines: a writer's line comes in several pieces, and an entry
+    // written between two pieces must not split it.
+    size_t end = m_sinkText.rfind('\n');
+    if (end == std::string::npos)
+        return;
+    m_pending.append(m_sinkText, 0, end + 1);
+    m_sinkText.erase(0, end + 1);
 }
 
 void LogManager::FlushText()
@@ -134,7 +139,8 @@ void LogManager::FlushText()
 
 void LogManager::CloseLocked()
 {
-    FlushStream();
+    m_pending += m_sinkText;  // a last line without its line end
+    m_sinkText.clear();
     FlushText();
     if (!m_path.empty() && m_file.GetData())
         m_file.ResizeFile(m_written);

@@ -43,8 +43,9 @@ public:
     // The stamp of a time given in nanoseconds since 1970 (local time).
     static std::string FormatStamp(int64_t nanoseconds, const std::string& format, uint64_t digits);
 
-    // Other components (the websocket client) write here; the text moves into
-    // the log at the next operation. Each write takes the log's lock.
+    // Other components (the websocket client) write here; complete lines move
+    // into the log at the next operation, the rest at Close. Each write takes
+    // the log's lock.
     std::ostream& Stream() { return m_streamOut; }
 
     // The two steps of every write; the caller holds the lock for writing.

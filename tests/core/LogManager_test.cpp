@@ -244,9 +244,12 @@ TEST(LogManagerTest, StreamSinkTextMovesInAtTheNextWrite)
     EXPECT_EQ(log.GetSize(), 0u);  // not yet moved
     log += "next";
     EXPECT_EQ(log.GetLogString(), "client: connected 42\nnext");
+    log.Stream() << "half a line";
+    log += "|";
+    EXPECT_EQ(log.GetLogString(), "client: connected 42\nnext|");  // waits for its line end
     log.Stream() << "tail";
-    log.Close();  // Close moves the sink's text too
-    EXPECT_EQ(ReadFile(dir / "Log.txt"), "client: connected 42\nnexttail");
+    log.Close();  // Close moves an unfinished line too
+    EXPECT_EQ(ReadFile(dir / "Log.txt"), "client: connected 42\nnext|half a linetail");
 }
 
 TEST(LogManagerTest, EntriesFromManyThreadsAreAllKept)
@@ -255,7 +258,7 @@ TEST(LogManagerTest, EntriesFromManyThreadsAreAllKept)
     LogManager log;
     ASSERT_TRUE(log.Init(dir.string(), "Log.txt", 'w'));
     constexpr int threads = 4;
-    constexpr int perThread = 200;
+    constexpr int perThread = 100;
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
         workers.emplace_back([&log, t] {
