@@ -334,3 +334,58 @@ TEST(ZipTest, UnreadableFileIsReportedAndPackingFails)
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(UnzipList(dir / "out.zip"), (std::vector<std::string>{"ok.txt"}));
 }
+
+TEST(ZipTest, WriterRefusesWhatItCannotAdd)
+{
+    fs::path dir = ScratchDir("zip");
+    fs::create_directories(dir / "folder");
+    AppCore::ZipWriter noPlace;
+    EXPECT_FALSE(noPlace.Open((dir / "no" / "such" / "a.zip").string()));
+    EXPECT_FALSE(noPlace.AddFolder("x/"));  // never opened
+
+    AppCore::ZipWriter writer;
+    ASSERT_TRUE(writer.Open((dir / "a.zip").string()));
+    struct Case {
+        const char* name;
+        bool added;
+        std::function<bool()> add;
+    };
+    fs::path file = WriteFile(dir / "f.txt", "f");
+    const Case cases[] = {
+        {"missing file", false, [&] { return writer.AddFile("m", (dir / "missing").string()); }},
+        {"folder as file", false, [&] { return writer.AddFile("d", (dir / "folder").string()); }},
+        {"empty file name", false, [&] { return writer.AddFile("", file.string()); }},
+        {"empty folder name", false, [&] { return writer.AddFolder(""); }},
+        {"file", true, [&] { return writer.AddFile("f.txt", file.string()); }},
+        {"same name again", false, [&] { return writer.AddFile("f.txt", file.string()); }},
+        {"folder without slash", true, [&] { return writer.AddFolder("sub"); }},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.add(), c.added) << c.name;
+    EXPECT_EQ(writer.EntryCount(), 2u);
+    ASSERT_TRUE(writer.Close());
+    EXPECT_EQ(UnzipList(dir / "a.zip"), (std::vector<std::string>{"f.txt", "sub/"}));
+
+    AppCore::ZipReader reader;
+    ASSERT_TRUE(reader.Open((dir / "a.zip").string()));
+    AppCore::ZipEntryInfo info;
+    ASSERT_TRUE(reader.Stat(1, info));
+    EXPECT_EQ(info.name, "sub/");
+    EXPECT_TRUE(info.isFolder);
+    EXPECT_FALSE(reader.Stat(2, info));
+    EXPECT_FALSE(reader.ExtractToFile(0, (dir / "no" / "folder" / "f.txt").string()));
+}
+
+TEST(ZipTest, ArchivesFromOtherWritersUnpack)
+{
+    fs::path dir = ScratchDir("zip");
+    WriteFile(dir / "src" / "sub" / "name.txt", "from zip");
+    WriteFile(dir / "src" / "top.txt", "top");
+    std::string command = "cd '" + (dir / "src").string() + "' && zip -qr ../Other.zip . 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::atomic<float> progress{0.0f};
+    std::string folder;
+    ASSERT_TRUE(FSUnzipDirectory(dir / "Other.zip", progress, folder));
+    EXPECT_EQ(TreeOf(dir / "Other"), TreeOf(dir / "src"));
+    EXPECT_EQ(ReadFile(dir / "Other" / "sub" / "name.txt"), "from zip");
+}
