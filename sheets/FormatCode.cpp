@@ -544,6 +544,9 @@ bool FormatCode::RenderScientific(int valueClass, double number, std::string& ou
   }
   std::string holders;
   for (size_t i = pointIdx + 1; i < ei && IsPlaceholder(tokens[i]); ++i) holders += tokens[i].text[0];
+  // Seventeen significant digits are all a double has; more places show zeros.
+  constexpr size_t kMaxPlaces = 30;
+  if (holders.size() > kMaxPlaces || intHolders > static_cast<int>(kMaxPlaces)) return false;
   const int power = static_cast<int>(holders.size());
   const int width = std::max(1, intHolders);
   // "##0.0E+0": the exponent moves in steps of the integer width.
@@ -553,7 +556,7 @@ bool FormatCode::RenderScientific(int valueClass, double number, std::string& ou
   int exponent = 0;
   const double a = std::fabs(number);
   auto scientific = [&](int precision) {
-    char buf[64];
+    char buf[128];
     auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, precision);
     std::string text(buf, res.ptr);
     size_t e = text.find('e');
@@ -611,7 +614,7 @@ bool FormatCode::RenderFraction(int valueClass, double number, std::string& out)
     if (!(c == '?' || c == '#' || (c >= '0' && c <= '9'))) break;
     denSpec += c;
   }
-  if (denSpec.empty()) return false;
+  if (denSpec.empty() || denSpec.size() > 6) return false;
   const bool fixedDen = denSpec[0] >= '1' && denSpec[0] <= '9' &&
                         denSpec.find_first_not_of("0123456789") == std::string::npos;
   if (!fixedDen && denSpec.find_first_not_of("?#0") != std::string::npos) return false;
@@ -629,7 +632,8 @@ bool FormatCode::RenderFraction(int valueClass, double number, std::string& out)
   const bool hasInt = intFirst != n;
 
   const double a = std::fabs(number);
-  if (!(a < 1e15)) return false;  // beyond exact integers: shown as a plain number
+  // Large numbers have no meaningful fraction and would overflow the search.
+  if (!(a < 1e12)) return false;
   int64_t whole = 0;
   double f = a;
   if (hasInt) {
@@ -719,7 +723,8 @@ void FormatCode::ProcessDateTokens(int valueClass, bool isNumber, double number,
   // avoids texts such as "23:59:60" or "24:00".
   bool showsSeconds = false;
   for (const Token& tok : tokens)
-    if (tok.kind == DatePart && (tok.text == "s" || tok.text == "ss" || tok.text[0] == '[')) showsSeconds = true;
+    if (tok.kind == DatePart && (tok.text == "s" || tok.text == "ss" || tok.text.compare(0, 2, "[s") == 0))
+      showsSeconds = true;
   if (showsSeconds && micros > 500000) ++seconds;
   if (seconds >= 60) {
     seconds -= 60;

@@ -248,6 +248,8 @@ TEST(FormatCodeTest, NumberPlaceholders) {
       {"5551234", "000-0000", "555-1234"},
       {"5", "000-0000", "000-0005"},
       {"123456789", "000-000-000", "123-456-789"},
+      {"1234.5", "#,##0.00_);[Red](#,##0.00)", "1,234.50 "},
+      {"-1234.5", "$#,##0.00_);[Red]($#,##0.00)", "($1,234.50)"},
       {"1e200", "0.00", "1.00e+200"},
       {"12345678901234567890", "0", "12345678901234567168"},
   };
@@ -279,6 +281,9 @@ TEST(FormatCodeTest, FractionsAndExponents) {
       {"1234567", "##0.0E+0", "1.2E+6"},
       {"12345", "00.0E+0", "12.3E+3"},
       {"12345", "0E+0 \"m\"", "1E+4 m"},
+      // Codes too large for a fraction or an exponent fall back to digits.
+      {"1e13", "0 ?/?", "10000000000000"},
+      {"5", "0/12345678", "5"},
   };
   for (const auto& c : cases) ExpectRender(fc, c);
 }
@@ -351,6 +356,33 @@ TEST(FormatCodeTest, InstanceCarriesNothingBetweenCalls) {
     EXPECT_EQ(a, c.out);
     EXPECT_EQ(b, c.out) << c.code;
     EXPECT_FALSE(sb) << c.code;
+  }
+}
+
+// Odd and damaged codes must render something for every number without
+// failing, and the same text on every call.
+TEST(FormatCodeTest, OddCodesAlwaysRender) {
+  const char* codes[] = {
+      "", ";", ";;;;;;", "\"", "[", "[>", "[Red", "]", "0.0.0", "...", "#,,,", ",,,0",
+      "?/", "/?", "0/", "0 /0", "?/0", "E+", "0E+", "0.0E", "e-#", "0.00000000000000000000000000000000000000E+0",
+      "0.0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000",
+      "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000",
+      "##0.00E+00;(##0.00E+00)", "[<0]0;[>0]0", "\xE2\x82\xAC#,##0.00", "@", "General;General",
+      "\"\"\"\"", "(((0)))", "0_0_0", "??,???.??", "# ?????" "?/??????", "-0-", "%%%0%",
+  };
+  const char* values[] = {"0", "-0", "1", "-1", "0.5", "123456789.987654321", "-1e-300", "1e308",
+                          "-1e308", "4.9e-324", "999999999999999", "0.9999999999"};
+  FormatCode fc;
+  for (const char* code : codes) {
+    for (const char* value : values) {
+      std::string first, second;
+      int colour = 0;
+      bool set = false, ok = false;
+      fc.ApplyFormat(value, code, first, colour, set, ok);
+      EXPECT_TRUE(ok) << value << " with " << code;
+      fc.ApplyFormat(value, code, second, colour, set, ok);
+      EXPECT_EQ(first, second) << value << " with " << code;
+    }
   }
 }
 
