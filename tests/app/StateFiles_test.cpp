@@ -42,6 +42,21 @@ TEST_F(StateFiles, ClosingStatusIsLogged)
     EXPECT_NE(log.find("Closed Tarvo 3.5 (20250909)"), std::string::npos) << log;
 }
 
+TEST_F(StateFiles, UnwritableFilesAreSilent)
+{
+    AppDataIO hub("tarvo");
+    // Folders where the files should be: neither can be opened for writing.
+    std::filesystem::create_directories(user / "TVO.stat");
+    std::filesystem::create_directories(version / "TVO.GPUcalibration");
+    StdoutCapture capture;
+    hub.WriteStatFile(0);
+    hub.WriteCalibrationFile({"A"}, {1}, "gpu", 1, 0);
+    EXPECT_EQ(capture.Text(), "");
+    EXPECT_TRUE(std::filesystem::is_directory(user / "TVO.stat"));
+    EXPECT_NE(LogManager::Global.GetLogString().find("Closed Tarvo 3.5 (20250909)"), std::string::npos)
+        << "the closing entry is still made";
+}
+
 TEST_F(StateFiles, DebugModeSetByHandSurvives)
 {
     AppDataIO hub("tarvo");
