@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <utility>
+
 namespace {
 
 struct RenderCase {
@@ -80,6 +83,7 @@ TEST(FormatCodeTest, ColoursAndConditions) {
       {"5", "0;[Blue]0", "5", false, 0},
       {"5", "[Color10]0", "5", false, 0},
       {"5", "[Magenta]0", "5", true, 0xFF00FF},
+      {"1234.5", "[Blue]General", "1234.5", true, 0x0000FF},
       // A colour with a condition renders the number, in the colour.
       {"5", "[Red][>0]0.00", "5.00", true, 0xFF0000},
       {"5", "[>0][Green]0.00", "5.00", true, 0x00FF00},
@@ -384,6 +388,38 @@ TEST(FormatCodeTest, OddCodesAlwaysRender) {
       EXPECT_EQ(first, second) << value << " with " << code;
     }
   }
+}
+
+// Instances share nothing but constant tables: one per thread gives the same
+// texts as a single instance does.
+TEST(FormatCodeTest, InstancesPerThreadAgree) {
+  const std::pair<std::string, std::string> work[] = {
+      {"1234.5", "#,##0.00"}, {"45000.75", "dddd dd/mm/yyyy hh:mm:ss AM/PM"}, {"-3.75", "[Red]0 ?/?;(0 ?/?)"},
+      {"12345", "0.00E+00"},  {"0.256", "0.0%"},  {"1.5", "[h]:mm"}};
+  std::vector<std::string> expected;
+  FormatCode single;
+  for (const auto& [value, code] : work) {
+    std::string out;
+    single.ApplyFormat(value, code, out);
+    expected.push_back(out);
+  }
+  std::vector<int> mismatches(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      FormatCode own;
+      std::string out;
+      for (int round = 0; round < 500; ++round)
+        for (size_t i = 0; i < std::size(work); ++i) {
+          own.ApplyFormat(work[i].first, work[i].second, out);
+          if (out != expected[i]) ++mismatches[t];
+        }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(expected[0], "1,234.50");
+  EXPECT_EQ(expected[2], "(3 3/4)");
+  for (int t = 0; t < 4; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
 TEST(FormatSummaryTest, Categories) {
