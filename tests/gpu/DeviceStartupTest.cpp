@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using tarvo::test::GpuTestDevice;
 using tarvo::test::StdoutCapture;
 
@@ -49,4 +51,68 @@ TEST(DeviceStartup, PrintsTheStartupLinesAndCreatesEverything)
     EXPECT_EQ(sc.Extent.height, 240u);
     EXPECT_TRUE(sc.UsageFlags & VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT);
     EXPECT_TRUE(gpu.ready);
+}
+
+namespace {
+
+// Starts a device with the given command-line choices and returns what it printed.
+std::string StartWith(int32_t gpuOverride, bool noGpuCompute, bool* started)
+{
+    AppCore::GpuHubStandIn& hub = AppCore::GpuHub();
+    const AppCore::GpuHubStandIn saved = hub;
+    hub.GPUOverride = gpuOverride;
+    hub.NoGPUCompute = noGpuCompute;
+    GpuTestDevice gpu;
+    StdoutCapture out;
+    *started = gpu.Start();
+    hub = saved;
+    return out.Text();
+}
+
+} // namespace
+
+TEST(DeviceStartup, CommandLineGpuChoice)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    const struct {
+        int32_t override;
+        bool noCompute;
+        const char* line; // printed when given, absent when the override is -1
+    } cases[] = {
+        {0, false, "--- VulkanBase::CreateDevice      Overriding selected GPU: 0 with user-specified GPU: 0\n"},
+        {5, false, "--- VulkanBase::CreateDevice      Invalid GPU selection: 5. Needs to be 0 through 0. Using GPU 0\n"},
+        {-1, true, "--- VulkanBase::CreateDevice      Disabling GPUCOM via command line argument\n"},
+    };
+    for (const auto& c : cases) {
+        bool started = false;
+        const std::string text = StartWith(c.override, c.noCompute, &started);
+        EXPECT_TRUE(started) << text;
+        EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        EXPECT_NE(text.find("--- VulkanBase::CreateDevice      Selected GPU: 0 - "), std::string::npos);
+        if (!c.noCompute)
+            EXPECT_EQ(text.find("Disabling GPUCOM"), std::string::npos);
+        if (c.override < 0)
+            EXPECT_EQ(text.find("Overriding selected GPU"), std::string::npos);
+    }
+}
+
+TEST(DeviceStartup, HeapStatusListsEveryHeap)
+{
+    GpuTestDevice gpu;
+    TARVO_START_GPU(gpu);
+    const std::vector<AppCore::HeapStatus> heaps = gpu.base->GetHeapStatus();
+    ASSERT_FALSE(heaps.empty());
+    for (const AppCore::HeapStatus& heap : heaps) {
+        EXPECT_GT(heap.Size, 0u);
+        EXPECT_LE(heap.Usage, heap.Size);
+    }
+    // The chosen GPU's device-local memory is some of the heaps, in GiB.
+    uint64_t total = 0;
+    for (const AppCore::HeapStatus& heap : heaps)
+        total += heap.Size;
+    const double localBytes = AppCore::GpuHub().GPUMemoryGB * double(1ull << 30);
+    EXPECT_GT(localBytes, 0.0);
+    EXPECT_LE(localBytes, double(total));
+    EXPECT_EQ(localBytes, std::floor(localBytes)); // a whole number of bytes, divided by 2^30 exactly
 }

@@ -1,5 +1,6 @@
 // Loader fallback, the debug message format, and tearing down an object on
 // which Vulkan never started.
+#include "gpu/c_DXBase.h"
 #include "gpu/c_VkPipelineBase.h"
 #include "support/TestEnv.h"
 
@@ -129,4 +130,13 @@ TEST(DebugCallback, IgnoresTheTwoLoaderMessages)
     }
     data.messageIdNumber = 1;
     EXPECT_NE(Report(VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT, 1, data), "");
+}
+
+TEST(DXBase, NeverStartsOnThisPlatform)
+{
+    bool ready = true;
+    AppCore::DXBase dx(ready);
+    EXPECT_FALSE(dx.InitDX({}));
+    dx.SyncWindowSizeChange(640, 480);
+    EXPECT_TRUE(ready); // the flag belongs to the Vulkan side
 }
