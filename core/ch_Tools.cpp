@@ -1,16 +1,13 @@
 // CharBuffer, range splitting, stamps, web links and the sort-weight tables.
 #include "core/ch_Tools.h"
+#include "core/ch_CmdExec.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <new>
-#include <spawn.h>
 #include <stdexcept>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace AppCore {
 
@@ -113,16 +110,8 @@ bool IsWebLink(const std::string& link)
 void OpenWebLink(const std::string& link)
 {
     // Only web and mail links: a file path or "-option" must not reach the opener.
-    if (!IsWebLink(link))
-        return;
-    std::string program = "xdg-open";
-    std::string arg = link;
-    char* argv[] = {program.data(), arg.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0)
-        return;
-    int status = 0;
-    waitpid(pid, &status, 0);
+    if (IsWebLink(link))
+        RunProgram({"xdg-open", link});
 }
 
 std::string GetStampYMDHMS()
