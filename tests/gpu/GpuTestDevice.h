@@ -7,7 +7,10 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <memory>
 
 namespace tarvo::test {
@@ -17,11 +20,20 @@ public:
     // Opens the window; false (after a skip message) without a display.
     bool OpenWindow(int width = 320, int height = 240)
     {
-        if (std::getenv("DISPLAY") == nullptr || glfwInit() != GLFW_TRUE)
+        if (std::getenv("DISPLAY") == nullptr)
             return false;
-        glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        window = glfwCreateWindow(width, height, "tarvo gpu test", nullptr, nullptr);
+        glfwSetErrorCallback([](int code, const char* text) { std::fprintf(stderr, "GLFW error %d: %s\n", code, text); });
+        // A display connection closed by the test before can still be going
+        // away; the X server then refuses the next one for a moment.
+        for (int attempt = 0; attempt < 20 && window == nullptr; ++attempt) {
+            if (attempt > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (glfwInit() != GLFW_TRUE)
+                continue;
+            glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+            glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+            window = glfwCreateWindow(width, height, "tarvo gpu test", nullptr, nullptr);
+        }
         return window != nullptr;
     }
 
