@@ -20,6 +20,9 @@ struct PassCase {
     std::vector<int> parents; // empty: not checked
 };
 
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const PassCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<PassCase> PassCases()
 {
     return {

@@ -19,6 +19,9 @@ struct MapCase {
     std::vector<int> positions; // empty: not checked
 };
 
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const MapCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<MapCase> MapCases()
 {
     return {

@@ -21,6 +21,9 @@ struct TreeCase {
 // A double quote, to keep the literals in the table readable.
 const std::string Q = "\"";
 
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<TreeCase> TreeCases()
 {
     return {

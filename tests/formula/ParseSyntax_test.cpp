@@ -17,6 +17,9 @@ struct ScanCase {
     std::vector<int> kinds;
 };
 
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<ScanCase> ScanCases()
 {
     return {
