@@ -173,6 +173,8 @@ VkOwner<VkShaderModule> VkPipelineBase::CreateShaderModule(const char* path) con
 ch_Buffer VkPipelineBase::CreateBuffer(uint64_t size, VkBufferUsageFlags usage, VkMemoryPropertyFlags properties,
                                        VkBufferCreateFlags createFlags, VkMemoryAllocateFlags allocateFlags) const
 {
+    if (size == 0)
+        throw std::invalid_argument("A buffer needs at least one byte");
     vk::Device device(GetDevice());
     ch_Buffer result;
     const vk::BufferCreateInfo info(static_cast<vk::BufferCreateFlags>(createFlags), GpuSelection::RoundUpToAtom(size, AtomSize()),
@@ -325,6 +327,8 @@ VkOwner<VkCommandPool> VkPipelineBase::CreateCommandPool(uint32_t family, VkComm
 std::vector<VkOwner<VkCommandBuffer>> VkPipelineBase::AllocateCommandBuffers(VkCommandPool pool, VkCommandBufferLevel level,
                                                                              uint32_t count) const
 {
+    if (count == 0)
+        return {};
     const vk::CommandBufferAllocateInfo info(pool, static_cast<vk::CommandBufferLevel>(level), count);
     std::vector<vk::UniqueCommandBuffer> made = vk::Device(GetDevice()).allocateCommandBuffersUnique(info);
     std::vector<VkOwner<VkCommandBuffer>> buffers;
@@ -405,6 +409,8 @@ void VkPipelineBase::CopyDataToImage(uint64_t count, const void* source, VkImage
                                      VkPipelineStageFlags srcStages, VkImageLayout newLayout, VkAccessFlags dstAccess,
                                      VkPipelineStageFlags dstStages) const
 {
+    if (count == 0)
+        return; // Vulkan has no empty buffers or mappings: nothing to move
     const ch_Buffer staging = CreateBuffer(count, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
     {
         Mapping map(GetDevice(), staging.Memory.get(), 0, GpuSelection::RoundUpToAtom(count, AtomSize()));
@@ -427,6 +433,8 @@ void VkPipelineBase::CopyDataToImage(uint64_t count, const void* source, VkImage
 void VkPipelineBase::CopyDataToBuffer(QueueParameters queue, uint64_t count, const void* source, VkBuffer destination,
                                       uint64_t offset) const
 {
+    if (count == 0)
+        return;
     const ch_Buffer staging = CreateBuffer(count, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
                                            VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
     {
@@ -453,6 +461,8 @@ void VkPipelineBase::CopyStagingBufferToDevice(QueueParameters queue, std::vecto
 
 void VkPipelineBase::CopyDataFromBuffer(QueueParameters queue, uint64_t count, void* destination, VkBuffer source, uint64_t offset) const
 {
+    if (count == 0)
+        return;
     const ch_Buffer staging = CreateBuffer(count, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
                                            VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
     SubmitOnce(queue, [&](VkCommandBuffer commands) {
@@ -472,6 +482,8 @@ void VkPipelineBase::DirectCopyDataToBuffer(uint64_t count, const void* source, 
 void VkPipelineBase::ThreadedCopyDataToBuffer(uint64_t count, const void* source, const ch_Buffer& buffer, uint64_t offset,
                                               int threads) const
 {
+    if (count == 0)
+        return;
     const uint64_t rounded = GpuSelection::RoundUpToAtom(count, AtomSize());
     Mapping map(GetDevice(), buffer.Memory.get(), offset, rounded);
     const char* from = static_cast<const char*>(source);
@@ -483,6 +495,8 @@ void VkPipelineBase::ThreadedCopyDataToBuffer(uint64_t count, const void* source
 void VkPipelineBase::ThreadedCopyDataFromBuffer(uint64_t count, void* destination, const ch_Buffer& buffer, uint64_t offset,
                                                 int threads) const
 {
+    if (count == 0)
+        return;
     uint64_t size = GpuSelection::RoundUpToAtom(count, AtomSize());
     if (offset + size > buffer.Size)
         size = VK_WHOLE_SIZE;
@@ -496,6 +510,8 @@ void VkPipelineBase::ThreadedCopyDataFromBuffer(uint64_t count, void* destinatio
 void VkPipelineBase::ThreadedCopyDoubleDataToFloatBuffer(uint64_t count, const double* source, const ch_Buffer& buffer,
                                                          uint64_t offset, int threads) const
 {
+    if (count / 4 == 0)
+        return;
     const uint64_t floats = count / 4;
     const uint64_t rounded = GpuSelection::RoundUpToAtom(count, AtomSize());
     Mapping map(GetDevice(), buffer.Memory.get(), offset, rounded);

@@ -423,3 +423,19 @@ TEST_F(DeviceResources, HandBuiltDescriptorSetsUseOneLayoutPerStage)
     EXPECT_TRUE(sets.Sets[0] && sets.Sets[1]);
     sets.Resize(0);
 }
+
+TEST_F(DeviceResources, EmptyCopiesMoveNothingAndEmptyBuffersAreRefused)
+{
+    const ch_Buffer buffer = base->CreateBuffer(64, kTransfer, kHost);
+    const auto data = Pattern(64, 5);
+    base->ThreadedCopyDataToBuffer(64, data.data(), buffer, 0, 1);
+    const double doubles[1] = {1.0};
+    unsigned char sink = 0;
+    base->CopyDataToBuffer(base->GetGraphicsQueue(), 0, data.data(), buffer.Buffer.get(), 0);
+    base->CopyDataFromBuffer(base->GetGraphicsQueue(), 0, &sink, buffer.Buffer.get(), 0);
+    base->ThreadedCopyDataToBuffer(0, data.data(), buffer, 0, 4);
+    base->ThreadedCopyDataFromBuffer(0, &sink, buffer, 0, 4);
+    base->ThreadedCopyDoubleDataToFloatBuffer(3, doubles, buffer, 0, 4); // less than one float
+    EXPECT_EQ(ReadBack(buffer.Buffer.get(), 64), data);
+    EXPECT_THROW(base->CreateBuffer(0, kTransfer, kHost), std::invalid_argument);
+}
