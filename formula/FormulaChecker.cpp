@@ -1,17 +1,6 @@
 // Checking a typed formula with the shared card reader and its messages.
 #include "formula/FormulaChecker.h"
 
-const ParseRules FormulaChecker::kRules = [] {
-    ParseRules r;
-    r.signGroups = false;
-    r.literalKind10 = false;
-    r.emptyTextIsChar = true;
-    r.loneSignIsError = true;
-    r.unmatchedCloseIsError = true;
-    r.unclosedGroupIsError = true;
-    return r;
-}();
-
 FormulaChecker::FormulaChecker() : core(kRules) {}
 
 bool FormulaChecker::Parse(const std::string& formula, std::string& message)

@@ -30,7 +30,10 @@ public:
     void LogCardSlots() const { core.LogCardSlots(); }
     void LogBubbles(int selected) const { core.LogBubbles(selected); }
 
-    static const ParseRules kRules;
+    static constexpr ParseRules kRules = {
+        .signGroups = false, .literalKind10 = false, .emptyTextIsChar = true,
+        .loneSignIsError = true, .unmatchedCloseIsError = true,
+        .unclosedGroupIsError = true};
 
     std::vector<std::string> tokens;
     std::vector<int> kinds;

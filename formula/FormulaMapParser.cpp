@@ -4,15 +4,6 @@
 
 #include "formula/A1Classifier.h"
 
-const ParseRules FormulaMapParser::kRules = [] {
-    ParseRules r;
-    r.signGroups = false;
-    r.literalPosFollowsContent = true;
-    r.plainGroupArgList = false;
-    r.keepCharCards = true;
-    return r;
-}();
-
 FormulaMapParser::FormulaMapParser() : core(kRules) {}
 
 int FormulaMapParser::GetA1Type(std::string& text)

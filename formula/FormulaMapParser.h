@@ -39,7 +39,9 @@ public:
     void LogCardSlots() const { core.LogCardSlots(); }
     void LogBubbles(int selected) const { core.LogBubbles(selected); }
 
-    static const ParseRules kRules;
+    static constexpr ParseRules kRules = {
+        .signGroups = false, .literalPosFollowsContent = true,
+        .plainGroupArgList = false, .keepCharCards = true};
 
 private:
     CardParser core;

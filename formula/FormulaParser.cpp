@@ -5,13 +5,6 @@
 #include "formula/A1Classifier.h"
 #include "formula/ETypes.h"
 
-const ParseRules FormulaParser::kRules = [] {
-    ParseRules r;
-    r.signGroups = true;
-    r.wholeErrorLiterals = true;
-    return r;
-}();
-
 FormulaParser::FormulaParser() : core(kRules) {}
 
 int FormulaParser::GetA1Type(const std::string& text, Blocks::Coordinate& ref)

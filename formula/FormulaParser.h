@@ -31,7 +31,7 @@ public:
     static int GetA1Type(const std::string& text, Blocks::Coordinate& ref);
 
     // Rules of this reader, shared with the readers built on the same core.
-    static const ParseRules kRules;
+    static constexpr ParseRules kRules = {.signGroups = true, .wholeErrorLiterals = true};
 
 private:
     std::mutex lock;
