@@ -174,7 +174,7 @@ bool CardParser::ErrorLiteralAt(int& i)
             continue; // part of a longer name
         card = FreshCard(lit.back(), int(after) - 1);
         card.text = std::string(lit);
-        state = quoteMode == 2 ? 9 : 8;
+        state = 8;
         i = int(after) - 1;
         Stack(i);
         return true;
@@ -216,7 +216,6 @@ bool CardParser::GroupedSign(int& i)
         i = r;
         return true;
     }
-    const int signPos = i;
     card.label = kNeg;
     card.text = "~";
     card.ch = '(';
@@ -240,7 +239,6 @@ bool CardParser::GroupedSign(int& i)
             openSign = 1;
         }
     }
-    card.pos = signPos;
     Open(i, true);
     return true;
 }
