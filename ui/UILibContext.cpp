@@ -3,6 +3,8 @@
 
 #include <GLFW/glfw3.h>
 
+#include "ui/UISyntax.h"
+
 namespace UILib {
 
 UILibContext* UILibCTX = nullptr;
@@ -11,16 +13,11 @@ DisplayStateData* UILibDS = nullptr;
 void* UILibWindowHandle = nullptr;
 
 namespace {
-UISchemeLoader schemeLoader = &UIStandInSchemeLoader;
-}
+void LoadBuiltInScheme(const std::string& name) { UISetScheme(name); }
+UISchemeLoader schemeLoader = &LoadBuiltInScheme;
+} // namespace
 
-void UIStandInSchemeLoader(const std::string& name)
-{
-    if (UILibCTX)
-        UILibCTX->schemeName = name;
-}
-
-void UISetSchemeLoader(UISchemeLoader loader) { schemeLoader = loader ? loader : &UIStandInSchemeLoader; }
+void UISetSchemeLoader(UISchemeLoader loader) { schemeLoader = loader ? loader : &LoadBuiltInScheme; }
 
 UILibContext* UICreateContext()
 {

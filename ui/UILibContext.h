@@ -102,10 +102,9 @@ void UIRender(bool clear);
 // changed flag and the frame's typed character and wheel.
 void UIClearFrame();
 
-// Loads a colouring scheme into the current context. Text editing installs
-// the real loader; until it does, UIStandInSchemeLoader only records the name.
+// Loads a colouring scheme into the current context: UISetScheme's built-in
+// schemes unless another loader is set; null restores UISetScheme.
 using UISchemeLoader = void (*)(const std::string& name);
 void UISetSchemeLoader(UISchemeLoader loader);
-void UIStandInSchemeLoader(const std::string& name);
 
 } // namespace UILib

@@ -1,0 +1,318 @@
+// Syntax classes, the Python tokenizer and the built-in colour schemes.
+#include "ui/UISyntax.h"
+
+#include <array>
+#include <string_view>
+
+#include "ui/UILibContext.h"
+
+namespace UILib {
+
+namespace {
+
+constexpr std::array<const char*, UISyntaxClassCount> kClassNames = {
+    "UNCAST", "OPERATOR", "DELIMITER", "INT", "FLOAT", "UNQUOTED", "SINGLE QUOTE", "DOUBLE QUOTE", "COMMENT",
+    "KEYWORD", "TYPE", "BRACKET", "FUNCTION NAME", "SHEET FORMULA", "SHEET FINPUT", "SHEET FIERROR",
+    "CUSTOM SELECT"};
+
+constexpr std::array<const char*, UIEditorElementCount> kElementNames = {
+    "ACTIVE CURSOR", "INACTIVE CURSOR", "ACTIVE HIGHLIGHT", "INACTIVE HIGHLIGHT", "ACTIVE INSTANCE",
+    "INACTIVE INSTANCE", "TEXT EDITOR BOX", "TEXT EDITOR ROW", "OUTPUT HIGHLIGHT", "CELL LABEL",
+    "CELL (EDIT MODE)", "CELL (SELECTED MODE)", "CELL (HIGHLIGHTED)", "NOTEBOOK BACKGROUND", "SEARCH TERM"};
+
+// ---- Python words ----
+
+struct WordRow {
+    std::vector<std::string_view> keywords;
+    std::vector<std::string_view> builtins;
+};
+
+// Rows by first letter a to z; a letter without words has two empty lists.
+const std::array<WordRow, 26>& WordRows()
+{
+    static const std::array<WordRow, 26> rows = [] {
+        std::array<WordRow, 26> r;
+        auto set = [&r](char letter, std::vector<std::string_view> keywords, std::vector<std::string_view> builtins) {
+            r[size_t(letter - 'a')] = WordRow{std::move(keywords), std::move(builtins)};
+        };
+        set('a', {"as", "assert", "and"}, {});
+        set('b', {"break"}, {"bool", "bytearray", "bytes", "basestring", "buffer"});
+        set('c', {"class", "continue"}, {"classmethod", "complex"});
+        set('d', {"def", "del"}, {"dict"});
+        set('e', {"elif", "else", "except", "exec"}, {"enumerate"});
+        set('f', {"finally", "for", "from"}, {"filter", "float", "frozenset", "file"});
+        set('g', {"global"}, {});
+        set('i', {"if", "import", "in", "is"}, {"int"});
+        set('l', {"lambda"}, {"list", "long"});
+        set('m', {}, {"map", "memoryview"});
+        set('n', {"nonlocal", "not"}, {});
+        set('o', {"or"}, {"object", "open"});
+        set('p', {"pass"}, {"property", "print"});
+        set('r', {"raise", "return"}, {"range", "reversed"});
+        set('s', {}, {"set", "slice", "staticmethod", "str", "super"});
+        set('t', {"try"}, {"tuple", "type"});
+        set('u', {}, {"unicode"});
+        set('w', {"while", "with"}, {});
+        set('x', {}, {"xrange"});
+        set('y', {"yield"}, {});
+        set('z', {}, {"zip"});
+        return r;
+    }();
+    return rows;
+}
+
+// True when word is in list; scratch becomes the list.
+bool MatchRow(const std::vector<std::string_view>& list, std::string_view word, std::vector<std::string>& scratch)
+{
+    scratch.assign(list.begin(), list.end());
+    for (const std::string& candidate : scratch)
+        if (candidate == word)
+            return true;
+    return false;
+}
+
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// ---- Schemes ----
+
+struct SyntaxEntry {
+    int color, fontStyle, boxColor, underlineColor;
+};
+struct EditorEntry {
+    int color, secondColor;
+};
+struct Scheme {
+    const char* name;
+    std::array<SyntaxEntry, UISyntaxClassCount> syntax;
+    std::array<EditorEntry, UIEditorElementCount> editor;
+};
+
+constexpr int R = 0, B = 1, I = 2; // regular, bold, italic
+constexpr int N = -1;              // no colour
+
+// Entries that every scheme shares after class 12.
+#define TARVO_SHEET_CLASSES(formula)                                                                                   \
+    SyntaxEntry{formula, B, N, N}, SyntaxEntry{0x797979, R, N, N}, SyntaxEntry{0xFF2200, R, N, N},                     \
+        SyntaxEntry{0x70B945, B, N, N}
+
+const std::array<Scheme, 4> kSchemes = {{
+    {"Default",
+     {{{0x000000, R, N, N}, {0xAA22FF, B, N, N}, {0x000000, R, N, N}, {0x008800, R, N, N}, {0x008800, R, N, N},
+       {0x000000, R, N, N}, {0xBA2121, R, N, N}, {0xBA2121, R, N, N}, {0x7EAEC5, I, N, N}, {0x008000, B, N, N},
+       {0x008000, R, N, N}, {0x2FBB00, R, N, N}, {0x0725FA, B, N, N}, TARVO_SHEET_CLASSES(0x000000)}},
+     {{{0x000000, N}, {0xABABAB, N}, {0xCCE1F1, N}, {0xD9D9D9, N}, {0x7E7EBC, N}, {0xF2F2F2, N},
+       {0xF7F7F7, 0xCFCFCF}, {0xF7F7F7, 0xDFDFDF}, {0x3390FF, N}, {0x303F9F, N}, {0xFFFFFF, 0x66BB6A},
+       {0xFFFFFF, 0x42A5F5}, {0xE3F2FD, N}, {0xFFFFFF, N}, {0x228BC5, N}}}},
+    {"Sublime",
+     {{{0xF8F8F2, R, N, N}, {0xF92472, B, N, N}, {0xF8F8F2, R, N, N}, {0xAC80FF, R, N, N}, {0xAC80FF, R, N, N},
+       {0xF8F8F2, R, N, N}, {0xE7DB6A, R, N, N}, {0xE7DB6A, R, N, N}, {0x747056, I, N, N}, {0xF92472, B, N, N},
+       {0x67D8EF, R, N, N}, {N, R, N, 0xF8F8F2}, {0xA6E22A, R, N, N}, TARVO_SHEET_CLASSES(0x4F4F4F)}},
+     {{{0xF8F8F2, N}, {0xF8F8F2, N}, {0x48473D, N}, {0x666459, N}, {0xB8B8B1, 0xB8B8B1}, {0xB8B8B1, 0xB8B8B1},
+       {0x282923, 0xD4D4D4}, {0x282923, 0xD4D4D4}, {0x3390FF, N}, {0xB8B8B1, N}, {0x1E1E1A, 0xA6E22A},
+       {0x1E1E1A, 0x67D8EF}, {0xE3F2FD, N}, {0x1E1E1A, N}, {0x228BC5, N}}}},
+    {"VS Code",
+     {{{0xD4D4D4, R, N, N}, {0xD4D4D4, B, N, N}, {0xD4D4D4, R, N, N}, {0x569CD6, R, N, N}, {0x569CD6, R, N, N},
+       {0xD4D4D4, R, N, N}, {0xCE8F70, R, N, N}, {0xCE8F70, R, N, N}, {0x6A9955, I, N, N}, {0xC586C0, B, N, N},
+       {0xDBD99A, R, N, N}, {N, R, 0xD4D4D4, N}, {0xDBD99A, R, N, N}, TARVO_SHEET_CLASSES(0x4F4F4F)}},
+     {{{0xD4D4D4, N}, {0xD4D4D4, N}, {0x264F78, N}, {0x546777, N}, {0x326C9B, N}, {0x326C9B, N},
+       {0x1E1E1E, 0x6D6E6A}, {0x1E1E1E, 0x6D6E6A}, {0x3390FF, N}, {0x858585, N}, {0x252526, 0x587C0C},
+       {0x252526, 0x0C7D9D}, {0x9CDCF0, N}, {0x252526, N}, {0x228BC5, N}}}},
+    {"Spreadsheet",
+     {{{0x000000, R, N, N}, {0x861024, B, N, N}, {0x000000, R, N, N}, {0xCE0303, R, N, N}, {0xCE0303, R, N, N},
+       {0x000000, R, N, N}, {0x62A35C, R, N, N}, {0x62A35C, R, N, N}, {0xA8A8A8, I, N, N}, {0x0839BD, B, N, N},
+       {0x3E6BB9, R, N, N}, {0x000000, R, N, 0x000000}, {0x21BE51, R, N, N}, TARVO_SHEET_CLASSES(0x4F4F4F)}},
+     {{{0x000000, N}, {0xABABAB, N}, {0xD9DEE3, N}, {0xAEB6BA, N}, {0x909799, N}, {0xDFE2E3, N},
+       {0xFFFFFF, 0xCFCFCF}, {0xFFFFFF, 0xDFDFDF}, {0x3390FF, N}, {0x939393, N}, {0xF7F7F7, 0x29DDAB},
+       {0xF7F7F7, 0x46B1D3}, {0xE3F2FD, N}, {0xF7F7F7, N}, {0x228BC5, N}}}},
+}};
+
+#undef TARVO_SHEET_CLASSES
+
+} // namespace
+
+std::string UISyntaxClassName(int syntaxClass)
+{
+    return syntaxClass >= 0 && syntaxClass < UISyntaxClassCount ? kClassNames[size_t(syntaxClass)] : "";
+}
+
+std::string UIEditorElementName(int element)
+{
+    return element >= 0 && element < UIEditorElementCount ? kElementNames[size_t(element)] : "";
+}
+
+void CastKT(int& tokenClass, std::vector<int>& token, std::vector<CharCell>& cells, std::vector<std::string>& scratch,
+            std::string& text)
+{
+    const CharCell& first = cells[size_t(token.front())];
+    // substr reports a cell past the end of the text with std::out_of_range.
+    const std::string word = text.substr(size_t(first.index), token.size());
+    if (first.ch < 'a' || first.ch > 'z')
+        return;
+    const WordRow& row = WordRows()[size_t(first.ch - 'a')];
+    if (!row.keywords.empty() && MatchRow(row.keywords, word, scratch)) {
+        tokenClass = UISyntaxKeyword;
+        return;
+    }
+    if (!row.builtins.empty() && MatchRow(row.builtins, word, scratch))
+        tokenClass = UISyntaxType;
+}
+
+void ParsePythonSyntax(std::vector<CharCell>& cells, std::string& text, int)
+{
+    const int n = int(cells.size());
+    if (n == 0)
+        return;
+
+    // Operator and delimiter characters with their strength; 0 = not one.
+    std::array<int, 256> strength{};
+    for (const auto& [c, s] : {std::pair{'(', 100}, {'{', 100}, {'[', 100}, {',', 95}, {'+', 90}, {'^', 80},
+                               {'-', 90}, {'*', 70}, {'/', 70}, {'<', 30}, {'=', 30}, {'>', 30}, {'&', 20},
+                               {'%', 10}, {')', 5}, {'}', 5}, {']', 5}, {'!', 62}, {'|', 38}, {'~', 26},
+                               {'@', 26}, {':', 26}})
+        strength[static_cast<unsigned char>(c)] = s;
+    auto isOperator = [&strength](char c) { return strength[static_cast<unsigned char>(c)] > 0; };
+    auto ch = [&cells](int p) { return cells[size_t(p)].ch; };
+
+    std::vector<int> token;
+    std::vector<std::string> scratch;
+    int tokenClass = UISyntaxUncast;
+    int dots = 0;
+
+    auto endToken = [&] {
+        if (!token.empty()) {
+            CastKT(tokenClass, token, cells, scratch, text);
+            for (const int p : token)
+                cells[size_t(p)].color = tokenClass;
+            token.clear();
+        }
+        tokenClass = UISyntaxUncast;
+    };
+    // Ends the pending token, then makes cells first..last one token of the class.
+    auto emit = [&](int first, int last, int cls) {
+        endToken();
+        for (int p = first; p <= last; ++p)
+            token.push_back(p);
+        tokenClass = cls;
+        endToken();
+    };
+
+    for (int p = 0; p < n; ++p) {
+        const char c = ch(p);
+        if (c == '-') {
+            int q = p - 1;
+            while (q >= 0 && (ch(q) == ' ' || ch(q) == '\t'))
+                --q;
+            if (p == 0 || (q >= 0 && isOperator(ch(q)))) {
+                tokenClass = UISyntaxFloat;
+                dots = 0;
+                token.push_back(p);
+            } else {
+                emit(p, p, UISyntaxOperator);
+            }
+        } else if (c == ':') {
+            endToken();
+            token.push_back(p);
+        } else if (isOperator(c)) {
+            int last = p;
+            if (p + 1 < n && ((c == '<' && (ch(p + 1) == '=' || ch(p + 1) == '>')) || (c == '>' && ch(p + 1) == '=')))
+                last = p + 1;
+            const bool delimiter = c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}' || c == ',';
+            emit(p, last, delimiter ? UISyntaxDelimiter : UISyntaxOperator);
+            p = last;
+        } else if (c == ' ' || c == '\t' || IsLineEnd(c)) {
+            endToken();
+        } else if (c == '#') {
+            int last = p;
+            while (last + 1 < n && !IsLineEnd(ch(last)))
+                ++last;
+            emit(p, last, UISyntaxComment);
+            // A line feed after a closing carriage return is a line end of its
+            // own and keeps its colour; any other byte there starts a token.
+            p = last;
+        } else if (c == '\'' || c == '"') {
+            const int cls = c == '\'' ? UISyntaxSingleQuote : UISyntaxDoubleQuote;
+            int last = n - 1;
+            if (p + 4 < n && ch(p + 1) == c && ch(p + 2) == c) {
+                // A closing run needs two characters after it; a run nearer the end is content.
+                for (int j = p + 3; j + 4 < n; ++j) {
+                    if (ch(j) == c && ch(j + 1) == c && ch(j + 2) == c) {
+                        last = j + 2;
+                        break;
+                    }
+                }
+            } else {
+                for (int k = p + 1; k < n; ++k) {
+                    if (ch(k) == c) {
+                        last = k;
+                        break;
+                    }
+                    if (IsLineEnd(ch(k))) {
+                        last = k - 1;
+                        break;
+                    }
+                }
+            }
+            emit(p, last, cls);
+            p = last;
+        } else {
+            const bool digit = c >= '0' && c <= '9';
+            if (tokenClass == UISyntaxUncast) {
+                tokenClass = digit ? UISyntaxInt : c == '.' ? UISyntaxFloat : UISyntaxUnquoted;
+                if (c == '.')
+                    dots = 1;
+            } else if (tokenClass == UISyntaxInt) {
+                if (c == '.') {
+                    tokenClass = UISyntaxFloat;
+                    dots = 1;
+                } else if (!digit) {
+                    tokenClass = UISyntaxUnquoted;
+                }
+            } else if (tokenClass == UISyntaxFloat) {
+                if (c == '.') {
+                    if (++dots > 1)
+                        tokenClass = UISyntaxUnquoted;
+                } else if (!digit) {
+                    tokenClass = UISyntaxUnquoted;
+                }
+            }
+            token.push_back(p);
+        }
+    }
+    endToken();
+}
+
+const std::vector<std::string>& UISchemeNames()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const Scheme& s : kSchemes)
+            out.emplace_back(s.name);
+        return out;
+    }();
+    return names;
+}
+
+void UISetScheme(std::string name)
+{
+    const Scheme* scheme = nullptr;
+    for (const Scheme& s : kSchemes)
+        if (name == s.name)
+            scheme = &s;
+    if (!scheme)
+        return;
+    UILibContext& ctx = *UILibCTX;
+    ctx.schemeName = name;
+    ctx.syntaxInfos.clear();
+    for (int i = 0; i < UISyntaxClassCount; ++i) {
+        const SyntaxEntry& e = scheme->syntax[size_t(i)];
+        ctx.syntaxInfos.push_back(UISyntaxInfo{kClassNames[size_t(i)], i, e.color, e.fontStyle, -1, e.boxColor,
+                                               e.underlineColor});
+    }
+    ctx.editorInfos.clear();
+    for (int i = 0; i < UIEditorElementCount; ++i) {
+        const EditorEntry& e = scheme->editor[size_t(i)];
+        ctx.editorInfos.push_back(UIEditorInfo{kElementNames[size_t(i)], i, e.color, e.secondColor, -1});
+    }
+}
+
+} // namespace UILib
