@@ -90,10 +90,12 @@ TEST(DeviceStartup, CommandLineGpuChoice)
         EXPECT_TRUE(started) << text;
         EXPECT_NE(text.find(c.line), std::string::npos) << text;
         EXPECT_NE(text.find("--- VulkanBase::CreateDevice      Selected GPU: 0 - "), std::string::npos);
-        if (!c.noCompute)
+        if (!c.noCompute) {
             EXPECT_EQ(text.find("Disabling GPUCOM"), std::string::npos);
-        if (c.override < 0)
+        }
+        if (c.override < 0) {
             EXPECT_EQ(text.find("Overriding selected GPU"), std::string::npos);
+        }
     }
 }
 
