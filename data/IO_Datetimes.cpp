@@ -20,9 +20,9 @@ int64_t FloorDiv(int64_t a, int64_t b)
     return q;
 }
 
-// Days since 1970-01-01 of a civil date (the month may run past the month's length).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d, int32_t* era = nullptr, int32_t* yoeOut = nullptr,
-                      int32_t* doyOut = nullptr, int32_t* doeOut = nullptr)
+// The day count with the era scratch values the DateTime keeps.
+int64_t DaysFromCivilScratch(int64_t y, int64_t m, int64_t d, int32_t* era, int32_t* yoeOut, int32_t* doyOut,
+                             int32_t* doeOut)
 {
     y -= m <= 2 ? 1 : 0;
     int64_t e = FloorDiv(y, 400);
@@ -46,6 +46,24 @@ void Split(double v, double& whole, double& fraction)
 }
 
 } // namespace
+
+int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day)
+{
+    return DaysFromCivilScratch(year, month, day, nullptr, nullptr, nullptr, nullptr);
+}
+
+void CivilFromDays(int64_t days, int64_t& year, int32_t& month, int32_t& day)
+{
+    int64_t z = days + 719468;
+    int64_t e = FloorDiv(z, 146097);
+    int64_t doe = z - e * 146097;
+    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    int64_t mp = (5 * doy + 2) / 153;
+    day = static_cast<int32_t>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int32_t>(mp < 10 ? mp + 3 : mp - 9);
+    year = yoe + 400 * e + (month <= 2 ? 1 : 0);
+}
 
 // ------------------------------------------------------------------ DateTime
 
@@ -88,24 +106,23 @@ bool DateTime::ValidateDate() const
 
 int64_t DateTime::DayCount()
 {
-    return DaysFromCivil(year, month, day, &era, &yearOfEra, &dayOfYear, &dayOfEra);
+    return DaysFromCivilScratch(year, month, day, &era, &yearOfEra, &dayOfYear, &dayOfEra);
 }
 
 void DateTime::SetDateFromDays(int64_t days)
 {
+    int64_t y = 0;
+    CivilFromDays(days, y, month, day);
+    year = static_cast<int32_t>(y);
+    // The scratch values of the conversion.
     int64_t z = days + 719468;
     int64_t e = FloorDiv(z, 146097);
     int64_t doe = z - e * 146097;
     int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    int64_t mp = (5 * doy + 2) / 153;
-    day = static_cast<int32_t>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int32_t>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int32_t>(yoe + 400 * e + (month <= 2 ? 1 : 0));
     era = static_cast<int32_t>(e);
-    dayOfYear = static_cast<int32_t>(doy);
     dayOfEra = static_cast<int32_t>(doe);
     yearOfEra = static_cast<int32_t>(yoe);
+    dayOfYear = static_cast<int32_t>(doe - (365 * yoe + yoe / 4 - yoe / 100));
 }
 
 void DateTime::FromDatetime64_ns(int64_t ns)

@@ -9,6 +9,12 @@
 
 namespace IO_Datetimes {
 
+// Days since 1970-01-01 of a proleptic Gregorian date; a day past the month's
+// end counts into the next month.
+int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day);
+// The date of a day count since 1970-01-01.
+void CivilFromDays(int64_t days, int64_t& year, int32_t& month, int32_t& day);
+
 // A calendar value, proleptic Gregorian, no time zone. The fields are not kept
 // normalised: 31 February converts as the matching day of March.
 struct DateTime {

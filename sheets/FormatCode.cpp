@@ -8,17 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <fast_float/fast_float.h>
 
+#include "core/MathLib.h"
 #include "core/StringLib.h"
+#include "data/IO_Datetimes.h"
 
 namespace {
 
 
 bool ReadDouble(const std::string& text, double& out) {
-  const char* end = text.data() + text.size();
-  auto res = fast_float::from_chars(text.data(), end, out, fast_float::chars_format::general);
-  return res.ec == std::errc() && res.ptr == end;
+  return MLib::MConvertCharsToFLT(&out, text.data(), text.size());
 }
 
 bool IsDateLetter(char c) {
@@ -54,9 +53,6 @@ bool IsElapsedBracket(const std::string& text) {
 }
 
 // ---- Civil dates ------------------------------------------------------------
-// Days since 1 January 1970 to a proleptic Gregorian date and back (valid for
-// any 64-bit day count the renderer accepts). Kept private until the shared
-// date-time module exists.
 struct CivilDate {
   int64_t year;
   int month;  // 1-12
@@ -64,15 +60,12 @@ struct CivilDate {
 };
 
 CivilDate CivilFromDays(int64_t z) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  return {yoe + era * 400 + (m <= 2), m, d};
+  CivilDate date{};
+  int32_t month = 0, day = 0;
+  IO_Datetimes::CivilFromDays(z, date.year, month, day);
+  date.month = month;
+  date.day = day;
+  return date;
 }
 
 // Serial 1 is 1 January 1900 and 61 is 1 March 1900; the 1900 system also
