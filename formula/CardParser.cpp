@@ -400,23 +400,25 @@ void CardParser::SignCloseFirst(int i)
     prevCard = card;
     state = 0;
     openSign = 0;
-    Card closing = FreshCard(')', curBubble);
-    closing.label = kNeg;
-    closing.text = ")";
-    closing.innerBubble = curBubble;
-    card = std::move(closing);
-    Close(i);
+    CloseSignGroup(i, ")", curBubble, -1);
 }
 
 // The call that a sign waited for has just been closed: close the sign too.
 void CardParser::SignCloseSecond(int i)
 {
     closeSign = 0;
-    const int waiting = cards.back().signState;
+    CloseSignGroup(i, "~", -1, cards.back().signState);
+}
+
+// A closing card made by the reader itself; it carries the current bubble as
+// its position and closes everything down to the sign card.
+void CardParser::CloseSignGroup(int i, const char* text, int innerBubble, int callPos)
+{
     Card closing = FreshCard(')', curBubble);
     closing.label = kNeg;
-    closing.text = "~";
-    closing.callPos = waiting;
+    closing.text = text;
+    closing.innerBubble = innerBubble;
+    closing.callPos = callPos;
     card = std::move(closing);
     Close(i);
 }

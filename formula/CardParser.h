@@ -90,6 +90,7 @@ private:
     void Push();
     void SignCloseFirst(int i);
     void SignCloseSecond(int i);
+    void CloseSignGroup(int i, const char* text, int innerBubble, int callPos);
     int FindGroupCard() const;
     int TakeToGroupCard();
     void UnstackToGroupCard(int f, int i);
