@@ -322,6 +322,11 @@ uint64_t ByteStreamBuffer::GetValueSize() const
     return HasHeader() ? m_size - HeaderSize - Load64(m_data + 1) : 0;
 }
 
+bool ByteStreamBuffer::ResizeValue(uint64_t valueSize)
+{
+    return IsWellFormed() && Resize(HeaderSize + GetKey().size() + valueSize);
+}
+
 bool ByteStreamBuffer::SetValue(const void* source)
 {
     if (!IsWellFormed())
@@ -411,10 +416,7 @@ template <class T> void ByteStreamBuffer::WriteVector2DValue(char* value, const 
 
 template <class T> bool ByteStreamBuffer::SetVectorValue(const std::vector<T>& values)
 {
-    if (!IsWellFormed())
-        return false;
-    uint64_t keyLength = GetKey().size();
-    if (!Resize(HeaderSize + keyLength + VectorValueSize(values)))
+    if (!ResizeValue(VectorValueSize(values)))
         return false;
     WriteVectorValue(GetValue(), values);
     return true;
@@ -422,10 +424,7 @@ template <class T> bool ByteStreamBuffer::SetVectorValue(const std::vector<T>& v
 
 template <class T> bool ByteStreamBuffer::SetVector2DValue(const std::vector<std::vector<T>>& rows)
 {
-    if (!IsWellFormed())
-        return false;
-    uint64_t keyLength = GetKey().size();
-    if (!Resize(HeaderSize + keyLength + Vector2DValueSize(rows)))
+    if (!ResizeValue(Vector2DValueSize(rows)))
         return false;
     WriteVector2DValue(GetValue(), rows);
     return true;

@@ -192,6 +192,8 @@ public:
 
 private:
     void Release();
+    // Resizes a well-formed record to hold valueSize value bytes.
+    bool ResizeValue(uint64_t valueSize);
 
     char* m_data = nullptr;
     uint64_t m_size = 0;
