@@ -1,6 +1,8 @@
 // The compact JSON writer: separators, number text, string escapes and lists.
 #include "core/JsonWriter.h"
 
+#include "CommaLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -101,12 +103,11 @@ TEST(JsonWriter, NumberText)
 TEST(JsonWriter, NumberTextIgnoresTheLocale)
 {
     // A comma-decimal locale must not leak into the file.
-    const char* previous = std::setlocale(LC_ALL, nullptr);
-    const std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no comma-decimal locale installed";
-    const std::string text = Written([](JsonWriter& w) { w.add_elem(1234.5); w.add_elem(0.25f); });
-    std::setlocale(LC_ALL, saved.c_str());
+    std::string text;
+    {
+        tarvo::test::CommaLocale comma;
+        text = Written([](JsonWriter& w) { w.add_elem(1234.5); w.add_elem(0.25f); });
+    }
     EXPECT_EQ(text, "{1234.5,0.25}");
 }
 
