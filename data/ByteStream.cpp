@@ -834,6 +834,13 @@ void ByteStream::AddBuffer(std::string_view key, const void* data, uint64_t leng
 
 void ByteStream::AddStream(std::string_view key, const ByteStream& stream)
 {
+    if (&stream == this) {
+        // Adding changes this stream's form, so it is taken before the add.
+        AppCore::CharBuffer form(m_streamSize);
+        GetStream(form.data);
+        PutBytes(key, dt_stream, form.data, form.size);
+        return;
+    }
     Put(key, dt_stream, stream.GetStreamSize(), [&](char* at) { stream.GetStream(at); });
 }
 

@@ -347,6 +347,23 @@ TEST(ByteStreamValues, NestedStreamsFromBuffers)
     }
 }
 
+TEST(ByteStreamValues, AStreamNestedInItselfHoldsItsEarlierForm)
+{
+    ByteStream owning(false), inPlace(false);
+    ASSERT_TRUE(inPlace.PreAllocate({}, ""));
+    for (ByteStream* s : {&owning, &inPlace}) {
+        s->AddInt32("a", 1);
+        std::string before = Form(*s);
+        s->AddStream("self", *s);
+        s->AddStream("self", *s); // replacing: the value is the form holding the first copy
+        ByteStream first(false), second(false);
+        ASSERT_TRUE(s->GetStream("self", first));
+        ASSERT_TRUE(first.GetStream("self", second));
+        EXPECT_EQ(Form(second), before);
+        EXPECT_FALSE(second.HasRecord("self"));
+    }
+}
+
 TEST(ByteStreamValues, NestedViewStreamsPointIntoTheOuterStream)
 {
     ByteStream s = EveryType();
