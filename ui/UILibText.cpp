@@ -8,7 +8,7 @@
 
 #include "ui/UIColor.h"
 #include "ui/UIGeometry.h"
-#include "ui/UITextLineStandIn.h"
+#include "ui/UILines.h"
 
 namespace UILib {
 
@@ -88,16 +88,22 @@ glm::vec2 AlignedOrigin(const ImRect& r, glm::vec2 size, glm::vec2 align)
     return p;
 }
 
-void DrawUnderline(const ImRect& r, const std::string& text, ImU32 color, int font, glm::vec2 align, float thickness,
-                   float scale, bool rotate, glm::vec2 pivot, float angle)
+// Underlines draw only the line: from (x - 1, y + h) to (x - 1 + w, y + h) of
+// the aligned block. A negative alpha draws opaque; rotate turns it about pivot.
+void DrawUnderline(const ImRect& r, const std::string& text, int color, float alpha, int font, glm::vec2 align,
+                   float thickness, float scale, bool rotate, glm::vec2 pivot, float angle)
 {
     const glm::vec2 size = UIGetTextDim(text, font, scale);
     const glm::vec2 p = AlignedOrigin(r, size, align);
-    const int first = ImGui::GetWindowDrawList()->VtxBuffer.Size;
-    UITextLineStandIn(glm::vec2(p.x - 1.0f, p.y + size.y), glm::vec2(p.x - 1.0f + size.x, p.y + size.y), color,
-                      thickness);
-    if (rotate)
-        UIRotateVerticesSince(first, pivot, angle);
+    const float x0 = p.x - 1.0f, x1 = p.x - 1.0f + size.x, y = p.y + size.y;
+    if (rotate && alpha < 0.0f)
+        UIAddGlobalLineAngled(x0, y, x1, y, color, thickness, pivot, angle);
+    else if (rotate)
+        UIAddGlobalLineAngledAlpha(x0, y, x1, y, color, thickness, pivot, angle, alpha);
+    else if (alpha < 0.0f)
+        UIAddGlobalLine(x0, y, x1, y, color, thickness);
+    else
+        UIAddGlobalLineAlpha(x0, y, x1, y, color, thickness, alpha);
 }
 
 } // namespace
@@ -275,37 +281,37 @@ void UIAddAlphaTextWithFontBBAngle(ImRect rect, const std::string& text, int col
 
 void UIAddTextUnderline(ImRect rect, const std::string& text, int color, int font, glm::vec2 align, float thickness)
 {
-    DrawUnderline(rect, text, Cl(color), font, align, thickness, 1.0f, false, {}, 0.0f);
+    DrawUnderline(rect, text, color, -1.0f, font, align, thickness, 1.0f, false, {}, 0.0f);
 }
 
 void UIAddTextUnderline(ImRect rect, const std::string& text, int color, int font, glm::vec2 align, float thickness,
                         float scale)
 {
-    DrawUnderline(rect, text, Cl(color), font, align, thickness, scale, false, {}, 0.0f);
+    DrawUnderline(rect, text, color, -1.0f, font, align, thickness, scale, false, {}, 0.0f);
 }
 
 void UIAddTextUnderlineAngled(ImRect rect, const std::string& text, int color, int font, glm::vec2 align,
                               float thickness, float scale, glm::vec2 pivot, float angle)
 {
-    DrawUnderline(rect, text, Cl(color), font, align, thickness, scale, true, pivot, angle);
+    DrawUnderline(rect, text, color, -1.0f, font, align, thickness, scale, true, pivot, angle);
 }
 
 void UIAddAlphaTextUnderline(ImRect rect, const std::string& text, int color, float alpha, int font, glm::vec2 align,
                              float thickness)
 {
-    DrawUnderline(rect, text, ClWithAlpha(color, alpha), font, align, thickness, 1.0f, false, {}, 0.0f);
+    DrawUnderline(rect, text, color, alpha, font, align, thickness, 1.0f, false, {}, 0.0f);
 }
 
 void UIAddAlphaTextUnderline(ImRect rect, const std::string& text, int color, float alpha, int font, glm::vec2 align,
                              float thickness, float scale)
 {
-    DrawUnderline(rect, text, ClWithAlpha(color, alpha), font, align, thickness, scale, false, {}, 0.0f);
+    DrawUnderline(rect, text, color, alpha, font, align, thickness, scale, false, {}, 0.0f);
 }
 
 void UIAddAlphaTextUnderlineAngled(ImRect rect, const std::string& text, int color, float alpha, int font,
                                    glm::vec2 align, float thickness, float scale, glm::vec2 pivot, float angle)
 {
-    DrawUnderline(rect, text, ClWithAlpha(color, alpha), font, align, thickness, scale, true, pivot, angle);
+    DrawUnderline(rect, text, color, alpha, font, align, thickness, scale, true, pivot, angle);
 }
 
 // ---- Glyph by glyph ----
@@ -361,7 +367,7 @@ void UIMultiLineTextBB(ImRect rect, const std::string& text, int color, float al
         const float advance = Advance(f, c) * s;
         if (underline) {
             const float uy = y + 0.94f * lineHeight;
-            UITextLineStandIn(glm::vec2(x, uy), glm::vec2(x + advance, uy), col, 0.059f * lineHeight);
+            UIAddGlobalLineAlpha(x, uy, x + advance, uy, color, 0.059f * lineHeight, alpha);
         }
         x += advance;
     }

@@ -9,6 +9,7 @@
 
 #include "ui/UIColor.h"
 #include "ui/UILibText.h"
+#include "ui/DrawCapture.h"
 #include "ui/support/UiHarness.h"
 
 namespace {
@@ -40,12 +41,7 @@ protected:
     std::vector<ImDrawVert> Drawn(const std::function<void()>& draw)
     {
         std::vector<ImDrawVert> out;
-        harness_.Frame({}, [&] {
-            ImDrawList* dl = ImGui::GetWindowDrawList();
-            const int first = dl->VtxBuffer.Size;
-            draw();
-            out.assign(dl->VtxBuffer.Data + first, dl->VtxBuffer.Data + dl->VtxBuffer.Size);
-        });
+        harness_.Frame({}, [&] { out = tarvo::test::Capture(draw).v; });
         return out;
     }
     static ImFont* Font() { return ImGui::GetIO().Fonts->Fonts[0]; }
@@ -164,6 +160,9 @@ TEST_F(TextDraw, RotationTurnsEveryVertexAboutThePivot)
     struct Case {
         const char* name;
         std::function<void()> plain, turned;
+        // Lines are turned at their ends and then stroked through pixel
+        // centres, so their vertices may sit up to a pixel off the turned ones.
+        float tolerance = 1e-3f;
     };
     const std::vector<Case> cases = {
         {"text", [&] { UIAddTextBB(r, "Turn", 0, {0.5f, 0.5f}); },
@@ -173,9 +172,9 @@ TEST_F(TextDraw, RotationTurnsEveryVertexAboutThePivot)
         {"translucent text", [&] { UIAddAlphaTextBB(r, "Turn", 0, 0.4f, {1, 1}); },
          [&] { UIAddAlphaTextBBAngle(r, "Turn", 0, 0.4f, {1, 1}, pivot, angle); }},
         {"underline", [&] { UIAddTextUnderline(r, "Turn", 0, 0, {0.5f, 0.5f}, 1.0f, 1.0f); },
-         [&] { UIAddTextUnderlineAngled(r, "Turn", 0, 0, {0.5f, 0.5f}, 1.0f, 1.0f, pivot, angle); }},
+         [&] { UIAddTextUnderlineAngled(r, "Turn", 0, 0, {0.5f, 0.5f}, 1.0f, 1.0f, pivot, angle); }, 1.0f},
         {"translucent underline", [&] { UIAddAlphaTextUnderline(r, "Turn", 0, 0.5f, 0, {0, 0}, 2.0f, 2.0f); },
-         [&] { UIAddAlphaTextUnderlineAngled(r, "Turn", 0, 0.5f, 0, {0, 0}, 2.0f, 2.0f, pivot, angle); }},
+         [&] { UIAddAlphaTextUnderlineAngled(r, "Turn", 0, 0.5f, 0, {0, 0}, 2.0f, 2.0f, pivot, angle); }, 1.0f},
         {"multi-line", [&] { UIMultiLineTextBB(r, "Tu\nrn", 0, 1.0f, 0, {0.5f, 0.5f}, true, 1.0f); },
          [&] { UIMultiLineTextBBAngled(r, "Tu\nrn", 0, 1.0f, 0, {0.5f, 0.5f}, true, 1.0f, pivot, angle); }},
     };
@@ -186,8 +185,8 @@ TEST_F(TextDraw, RotationTurnsEveryVertexAboutThePivot)
         ASSERT_EQ(plain.size(), turned.size()) << c.name;
         for (size_t i = 0; i < plain.size(); ++i) {
             const ImVec2 expected = Quarter(plain[i].pos, pivot);
-            EXPECT_NEAR(turned[i].pos.x, expected.x, 1e-3f) << c.name << " vertex " << i;
-            EXPECT_NEAR(turned[i].pos.y, expected.y, 1e-3f) << c.name << " vertex " << i;
+            EXPECT_NEAR(turned[i].pos.x, expected.x, c.tolerance) << c.name << " vertex " << i;
+            EXPECT_NEAR(turned[i].pos.y, expected.y, c.tolerance) << c.name << " vertex " << i;
         }
     }
 }
