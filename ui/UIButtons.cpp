@@ -7,6 +7,7 @@
 #include "ui/UIColor.h"
 #include "ui/UIGeometry.h"
 #include "ui/UILibContext.h"
+#include "ui/UILibText.h"
 #include "ui/UIShapes.h"
 
 namespace UILib {
@@ -19,23 +20,6 @@ glm::vec2 Mouse() { return UILibIS ? glm::vec2(UILibIS->mousePos) : glm::vec2(-F
 bool LeftDown() { return UILibIS && UILibIS->leftDown; }
 bool LeftPressed() { return UILibIS && UILibIS->leftState == UIEdgeDown; }
 
-// Label text clipped to r and aligned in it, in the font of that index of
-// the atlas (the current font when out of range) at scale times its size.
-void Label(const ImRect& r, const std::string& text, int color, int font, float scale, glm::vec2 align)
-{
-    if (text.empty())
-        return;
-    ImFont* f = ImGui::GetFont();
-    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-    if (font >= 0 && font < atlas->Fonts.Size)
-        f = atlas->Fonts[font];
-    const float size = f->FontSize * std::max(0.00001f, scale);
-    const ImVec2 ts = f->CalcTextSizeA(size, FLT_MAX, 0.0f, text.c_str());
-    const ImVec2 pos(r.Min.x + (r.GetWidth() - ts.x) * align.x, r.Min.y + (r.GetHeight() - ts.y) * align.y);
-    const ImVec4 clip = r.ToVec4();
-    DL()->AddText(f, size, pos, Cl(color), text.c_str(), nullptr, 0.0f, &clip);
-}
-
 int Fill(const std::vector<int>& colors, bool hovered)
 {
     if (!hovered)
@@ -44,18 +28,20 @@ int Fill(const std::vector<int>& colors, bool hovered)
 }
 
 // The shared body of the label buttons; returns whether the mouse is over it.
-bool LabelButton(const ImRect& r, const std::string& label, const std::vector<int>& colors, float rounding,
-                 float thickness, ImDrawFlags corners, bool clipTest, int font, float scale, glm::vec2 align)
+// label draws the text once the fill is down.
+template <typename DrawLabel>
+bool LabelButton(const ImRect& r, const std::vector<int>& colors, float rounding, float thickness,
+                 ImDrawFlags corners, bool clipTest, DrawLabel label)
 {
     const bool hovered = clipTest ? VecInBBClip(Mouse(), r) : VecInBB(Mouse(), r);
     DL()->AddRectFilled(r.Min, r.Max, Cl(Fill(colors, hovered)), rounding, corners);
-    Label(r, label, colors[0], font, scale, align);
+    label();
     if (thickness > 0.0f)
         DL()->AddRect(r.Min, r.Max, Cl(colors[1]), rounding, corners, thickness);
     return hovered;
 }
 
-constexpr int kCurrentFont = -1;
+constexpr glm::vec2 kCentred{0.5f, 0.5f};
 
 bool ShadeButton(const ImRect& r, const std::vector<int>& colors, const std::vector<float>& alphas, float thickness,
                  float rounding, ImDrawFlags corners)
@@ -76,32 +62,32 @@ bool ShadeButton(const ImRect& r, const std::vector<int>& colors, const std::vec
 bool UIAddButtonRoundRect(ImRect r, const std::string& label, std::vector<int> colors, float rounding,
                           float thickness, bool disabled)
 {
-    const bool hovered = LabelButton(r, label, colors, rounding, thickness, ImDrawFlags_RoundCornersAll, true,
-                                     kCurrentFont, 1.0f, {0.5f, 0.5f});
+    const bool hovered = LabelButton(r, colors, rounding, thickness, ImDrawFlags_RoundCornersAll, true,
+                                     [&] { UIAddTextBB(r, label, colors[0], kCentred); });
     return hovered && !disabled && LeftPressed();
 }
 
 bool UIAddButtonRoundRectF(ImRect r, const std::string& label, std::vector<int> colors, float rounding,
                            float thickness, bool disabled, int font, float scale)
 {
-    const bool hovered = LabelButton(r, label, colors, rounding, thickness, ImDrawFlags_RoundCornersAll, true, font,
-                                     scale, {0.5f, 0.5f});
+    const bool hovered = LabelButton(r, colors, rounding, thickness, ImDrawFlags_RoundCornersAll, true,
+                                     [&] { UIAddTextWithFontBB(r, label, colors[0], font, kCentred, scale); });
     return hovered && !disabled && LeftPressed();
 }
 
 bool UIAddButtonRect(ImRect r, const std::string& label, std::vector<int> colors, float thickness, bool disabled,
                      glm::vec2 align)
 {
-    const bool hovered = LabelButton(r, label, colors, 0.0f, thickness, ImDrawFlags_RoundCornersNone, true,
-                                     kCurrentFont, 1.0f, align);
+    const bool hovered = LabelButton(r, colors, 0.0f, thickness, ImDrawFlags_RoundCornersNone, true,
+                                     [&] { UIAddTextBB(r, label, colors[0], align); });
     return hovered && !disabled && LeftPressed();
 }
 
 int UIAddCornerButton(const ImRect& r, const std::string& label, const std::vector<int>& colors, float rounding,
                       float thickness, bool disabled, int font, const std::string& corners)
 {
-    const bool hovered = LabelButton(r, label, colors, rounding, thickness, UICornerFlags(UICornerStringMask(corners)),
-                                     false, font, 1.0f, {0.5f, 0.5f});
+    const bool hovered = LabelButton(r, colors, rounding, thickness, UICornerFlags(UICornerStringMask(corners)), false,
+                                     [&] { UIAddTextWithFontBB(r, label, colors[0], font, kCentred); });
     if (!hovered)
         return UIButtonIdle;
     if (!LeftDown())
