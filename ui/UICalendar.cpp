@@ -5,6 +5,7 @@
 #include <ctime>
 #include <vector>
 
+#include "data/IO_Datetimes.h"
 #include "ui/InputStateData.h"
 #include "ui/UIClock.h"
 #include "ui/UIColor.h"
@@ -19,8 +20,6 @@ namespace UILib {
 uint64_t UIDataCalendar::calIndex = 0;
 
 namespace {
-
-int64_t FloorDiv(int64_t a, int64_t b) { return (a >= 0 ? a : a - (b - 1)) / b; }
 
 const std::vector<std::string>& HourItems()
 {
@@ -66,12 +65,7 @@ void LocalNow(int& y, int& mo, int& d, int& h, int& mi, int& s)
 
 int32_t UIDataCalendar::DatetimeToD(int year, int month, int day)
 {
-    const int64_t y = month <= 2 ? year - 1 : year;
-    const int64_t era = FloorDiv(y, 400);
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (month <= 2 ? (153 * (month + 9) + 2) / 5 : (153 * (month - 3) + 2) / 5) + day - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return static_cast<int32_t>(era * 146097 + doe - 719468);
+    return static_cast<int32_t>(IO_Datetimes::DaysFromCivil(year, month, day));
 }
 
 int64_t UIDataCalendar::DatetimeToS(int year, int month, int day, int hour, int minute, int second)
@@ -91,15 +85,10 @@ void UIDataCalendar::DatetimeFromS(int64_t seconds, int& year, int& month, int& 
     hour = int(r / 3600);
     minute = int(r / 60 - hour * 60);
     second = int(r % 60);
-    const int64_t z = days + 719468;
-    const int64_t era = FloorDiv(z, 146097);
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    day = int(doy - (153 * mp + 2) / 5 + 1);
-    month = int(mp < 10 ? mp + 3 : mp - 9);
-    year = int(yoe + era * 400 + (month <= 2 ? 1 : 0));
+    int64_t y = 0;
+    int32_t m = 0, d = 0;
+    IO_Datetimes::CivilFromDays(days, y, m, d);
+    year = static_cast<int>(y), month = m, day = d;
 }
 
 int UIDataCalendar::Weekday(int year, int month, int day)
