@@ -2,7 +2,6 @@
 #include "ui/UISliders.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "ui/UIGeometry.h"
 #include "ui/UILibContext.h"
 #include "ui/UILibText.h"
+#include "ui/UIPositionId.h"
 #include "ui/UIShapes.h"
 
 namespace UILib {
@@ -29,13 +29,6 @@ ImDrawList* DL() { return ImGui::GetWindowDrawList(); }
 bool Pressed() { return UILibIS->leftState == UIEdgeDown; }
 
 // "%f" of the value, as the slider ids are built.
-std::string Fixed6(float v)
-{
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
-    return std::string(buf, res.ptr);
-}
-
 void Fill(float x0, float y0, float x1, float y1, int color)
 {
     DL()->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), Cl(color));
@@ -48,7 +41,7 @@ void Slider(bool vertical, float x, float y, float width, float height, float* v
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const glm::vec2 o = UIWindowPos();
     const float gx = x + o.x, gy = y + o.y;
-    const ImGuiID id = window->GetID(((vertical ? "##sliderV" : "##sliderH") + Fixed6(x) + Fixed6(y)).c_str());
+    const ImGuiID id = window->GetID(UIPositionKey(vertical ? "##sliderV" : "##sliderH", x, y).c_str());
     const glm::vec2 m(UILibIS->mousePos);
     const float start = (vertical ? gy : gx) + kHandle;
     const float length = (vertical ? height : width) - 2 * kHandle;
