@@ -1,0 +1,673 @@
+// MiniFrad: storage, addressing, validation and single-cell conversions.
+#include "data/MiniFrad.h"
+
+#include "core/StringLib.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <type_traits>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+
+} // namespace
+
+MiniFrad::MiniFrad() = default;
+
+MiniFrad::MiniFrad(MiniFrad&& other) noexcept { TakeFrom(other); }
+
+MiniFrad& MiniFrad::operator=(MiniFrad&& other) noexcept
+{
+    if (this != &other) {
+        Clear();
+        TakeFrom(other);
+    }
+    return *this;
+}
+
+MiniFrad::~MiniFrad() { Clear(); }
+
+void MiniFrad::TakeFrom(MiniFrad& other)
+{
+    // Buffers, mappings and stream records keep their addresses when moved, so
+    // the area pointers stay valid.
+    cTileSize = other.cTileSize;
+    cMintSize = other.cMintSize;
+    cTile = other.cTile;
+    cMint = other.cMint;
+    Name = std::move(other.Name);
+    Folder = std::move(other.Folder);
+    NbCols = other.NbCols;
+    NbRows = other.NbRows;
+    ColNames = std::move(other.ColNames);
+    ColTypes = std::move(other.ColTypes);
+    ColSizes = std::move(other.ColSizes);
+    ColFormat = std::move(other.ColFormat);
+    ColStride = std::move(other.ColStride);
+    ColOffsets = std::move(other.ColOffsets);
+    RowStride = other.RowStride;
+    Initialised = other.Initialised;
+    ReadOnly = other.ReadOnly;
+    ColDateTimeSpecs = std::move(other.ColDateTimeSpecs);
+    StorageMode = other.StorageMode;
+    cTileBuffer = std::move(other.cTileBuffer);
+    cMintBuffer = std::move(other.cMintBuffer);
+    LinkedStream = other.LinkedStream;
+    cTileFile = std::move(other.cTileFile);
+    cMintFile = std::move(other.cMintFile);
+    other.cTile = nullptr;
+    other.cMint = nullptr;
+    other.Clear();
+}
+
+void MiniFrad::Clear()
+{
+    Name.clear();
+    Folder.clear();
+    cTileSize = cMintSize = 0;
+    NbCols = NbRows = RowStride = 0;
+    cTile = cMint = nullptr;
+    ColNames.clear();
+    ColTypes.clear();
+    ColSizes.clear();
+    ColStride.clear();
+    ColOffsets.clear();
+    ColFormat.clear();
+    ColDateTimeSpecs.clear();
+    Initialised = false;
+    ReadOnly = false;
+    StorageMode = StorageNone;
+    cTileBuffer.Clear();
+    cMintBuffer.Clear();
+    LinkedStream = nullptr;
+    cTileFile.ClearAll();
+    cMintFile.ClearAll();
+}
+
+void MiniFrad::New(const std::string& name)
+{
+    if (Initialised)
+        Clear();
+    Name = name;
+    StorageMode = StorageMemory;
+    cTile = cTileBuffer.data;
+    cMint = cMintBuffer.data;
+    cTileSize = cMintSize = 0;
+    Initialised = true;
+}
+
+bool MiniFrad::New(const std::string& name, const std::string& folder)
+{
+    if (folder.empty()) {
+        New(name);
+        return true;
+    }
+    if (Initialised)
+        Clear();
+    Name = name;
+    Folder = folder;
+    StorageMode = StorageMemory;
+    std::error_code ec;
+    if (fs::exists(fs::path(folder), ec)) {
+        cTileFile.SetEngine(true);
+        cMintFile.SetEngine(true);
+        const std::string tilePath = (fs::path(folder) / (name + ".cTile")).string();
+        const std::string mintPath = (fs::path(folder) / (name + ".cMint")).string();
+        if (!cTileFile.NewFile(tilePath, 1) || !cMintFile.NewFile(mintPath, 1)) {
+            // A table asked to live in files must not quietly live in memory:
+            // its data would never reach the files its callers read.
+            Clear();
+            return false;
+        }
+        StorageMode = StorageFiles;
+        cTile = cTileFile.GetData();
+        cTileSize = cTileFile.GetFileSize();
+        cMint = cMintFile.GetData();
+        cMintSize = cMintFile.GetFileSize();
+    } else {
+        cTile = cTileBuffer.data;
+        cMint = cMintBuffer.data;
+        cTileSize = cMintSize = 0;
+    }
+    Initialised = true;
+    return true;
+}
+
+bool MiniFrad::ResizeCTile(uint64_t size) { return ResizeArea(Area::Tile, size, false); }
+bool MiniFrad::ResizeCMint(uint64_t size) { return ResizeArea(Area::Mint, size, false); }
+
+void MiniFrad::RefreshFromStream()
+{
+    cTile = LinkedStream->GetBufferPtr("cTile", cTileSize);
+    cMint = LinkedStream->GetBufferPtr("cMint", cMintSize);
+}
+
+// spare: the caller grows the area step by step (row appends), so a memory
+// buffer grows geometrically instead of to the exact size.
+bool MiniFrad::ResizeArea(Area area, uint64_t size, bool spare)
+{
+    if (ReadOnly)
+        return false;
+    const bool tile = area == Area::Tile;
+    char*& ptr = tile ? cTile : cMint;
+    uint64_t& areaSize = tile ? cTileSize : cMintSize;
+    switch (StorageMode) {
+    case StorageMemory: {
+        AppCore::CharBuffer& buffer = tile ? cTileBuffer : cMintBuffer;
+        if (spare && size > buffer.size)
+            buffer.Resize(std::max(size, buffer.size + buffer.size / 2));
+        else if (!spare && size != buffer.size)
+            buffer.Resize(size);
+        ptr = buffer.data;
+        areaSize = size;
+        return true;
+    }
+    case StorageFiles: {
+        AppCore::FileEngine& file = tile ? cTileFile : cMintFile;
+        const bool ok = file.ResizeFile(size);
+        ptr = file.GetData();
+        areaSize = file.GetFileSize();
+        return ok;
+    }
+    case StorageByteStream: {
+        if (!LinkedStream)
+            return false;
+        char* bytes = LinkedStream->AddBuffer(tile ? "cTile" : "cMint", size);
+        RefreshFromStream();
+        return bytes != nullptr || size == 0;
+    }
+    default:
+        return false;
+    }
+}
+
+char* MiniFrad::GetCTilePtr(int64_t row, int64_t col, int part) const
+{
+    if (row < 0 || row >= NbRows || col < 0 || col >= NbCols || !cTile ||
+        col >= static_cast<int64_t>(ColOffsets.size()))
+        return nullptr;
+    const int64_t base = NbRows * ColOffsets[col];
+    if (BaseType(col) == BaseText)
+        return part == 1 ? cTile + base + NbRows * TextStride[0] + TextStride[1] * row : cTile + base + TextStride[0] * row;
+    return cTile + base + row * ColStride[col];
+}
+
+char* MiniFrad::GetCMintPtr(int64_t row, int64_t col, uint16_t& length) const
+{
+    if (BaseType(col) != BaseText)
+        return nullptr;
+    uint64_t offset = 0;
+    uint16_t len = 0;
+    if (!GetCTilePtr(row, col, 0) || !cMint || !TextCell(row, col, offset, len))
+        return nullptr;
+    length = len;
+    return cMint + offset;
+}
+
+std::pair<uint64_t, uint64_t> MiniFrad::GetCMintRange(int64_t col, int64_t first, int64_t last) const
+{
+    if (NbRows == 0 || cMintSize == 0 || !cMint || BaseType(col) != BaseText)
+        return {0, 0};
+    if (last < first)
+        std::swap(first, last);
+    first = std::clamp<int64_t>(first, 0, NbRows - 1);
+    last = std::clamp<int64_t>(last, 0, NbRows - 1);
+    const uint64_t start = MiniFradCell::Load<uint64_t>(GetCTilePtr(first, col, 0));
+    const uint64_t end = MiniFradCell::Load<uint64_t>(GetCTilePtr(last, col, 0)) + MiniFradCell::Load<uint16_t>(GetCTilePtr(last, col, 1));
+    return {start, end};
+}
+
+std::pair<uint64_t, uint64_t> MiniFrad::GetCMintRange(int64_t col) const { return GetCMintRange(col, 0, NbRows - 1); }
+
+std::pair<uint64_t, uint64_t> MiniFrad::GetSize(int64_t startRow, int64_t endRow) const
+{
+    if (startRow < 0 || startRow >= NbRows)
+        startRow = 0;
+    if (endRow < 0 || endRow >= NbRows)
+        endRow = NbRows - 1;
+    const uint64_t tileBytes = static_cast<uint64_t>(std::max<int64_t>(0, endRow - startRow + 1) * RowStride);
+    uint64_t mintBytes = 0;
+    if (NbCols >= 1 && NbRows > 0 && cMintSize > 0 && cMint) {
+        for (int64_t c = 0; c < NbCols; ++c) {
+            if (BaseType(c) != BaseText)
+                continue;
+            const auto [start, end] = GetCMintRange(c, startRow, endRow);
+            mintBytes += end - start;
+        }
+    }
+    return {tileBytes, mintBytes};
+}
+
+bool MiniFrad::CheckColumnLists() const
+{
+    const auto n = static_cast<uint64_t>(NbCols);
+    return ColNames.size() == n && ColTypes.size() == n && ColSizes.size() == n && ColFormat.size() == n;
+}
+
+bool MiniFrad::Validate(bool deep) const
+{
+    if (NbRows < 0 || NbCols < 0 || RowStride < 0)
+        return false;
+    if (NbRows == 0)
+        return true;
+    int64_t tileBytes = 0;
+    if (__builtin_mul_overflow(NbRows, RowStride, &tileBytes) || static_cast<uint64_t>(tileBytes) != cTileSize)
+        return false;
+    if (!CheckColumnLists())
+        return false;
+    if (!deep)
+        return true;
+    if (tileBytes == 0 || !cTile)
+        return false;
+    // The tables come from files and peers: check everything an accessor will
+    // use, so that no later read leaves the two areas.
+    const auto n = static_cast<uint64_t>(NbCols);
+    if (ColStride.size() != n || ColOffsets.size() != n)
+        return false;
+    int64_t sum = 0;
+    for (int64_t c = 0; c < NbCols; ++c) {
+        if (!IsColumnTypeId(ColTypes[c]) || ColOffsets[c] != sum)
+            return false;
+        const int32_t base = ColumnBaseTypeOf(ColTypes[c]);
+        const int32_t stride = base == BaseText ? TextStride[0] + TextStride[1] : column_types_lookup[ColTypes[c]].Width;
+        if (ColStride[c] != stride)
+            return false;
+        sum += stride;
+    }
+    if (sum != RowStride)
+        return false;
+    for (int64_t c = 0; c < NbCols; ++c) {
+        if (ColumnBaseTypeOf(ColTypes[c]) != BaseText)
+            continue;
+        const char* offsets = cTile + NbRows * ColOffsets[c];
+        const char* lengths = offsets + NbRows * TextStride[0];
+        for (int64_t r = 0; r < NbRows; ++r) {
+            const uint64_t offset = MiniFradCell::Load<uint64_t>(offsets + TextStride[0] * r);
+            const uint16_t len = MiniFradCell::Load<uint16_t>(lengths + TextStride[1] * r);
+            if (!InHeap(offset, len))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool MiniFrad::DeleteAllRows()
+{
+    if (ReadOnly)
+        return false;
+    NbRows = 0;
+    ResizeCTile(0);
+    ResizeCMint(0);
+    SyncByteStream();
+    return true;
+}
+
+void MiniFrad::MemCpy(void* destination, const void* source, uint64_t length)
+{
+    if (length != 0)
+        std::memcpy(destination, source, length);
+}
+
+// ---------------------------------------------------------------- conversions
+
+namespace {
+// Truncation toward zero that stays defined for NaN and out-of-range values.
+int64_t TruncateToInt64(double v)
+{
+    if (!(v > -9223372036854775808.0 && v < 9223372036854775808.0))
+        return _null_value_bigint;
+    return static_cast<int64_t>(v);
+}
+
+// The one numeric read behind ToDouble (Out = double) and ToInt64 (Out = int64_t).
+template <class Out> bool ReadNumber(const MiniFrad& t, int64_t col, int64_t row, Out& out, bool asSerial)
+{
+    using MiniFradCell::Load;
+    auto fromReal = [](double v) -> Out {
+        if constexpr (std::is_same_v<Out, double>)
+            return v;
+        else
+            return TruncateToInt64(v);
+    };
+    const char* cell = t.GetCTilePtr(row, col, 0);
+    if (!cell)
+        return false;
+    switch (t.BaseType(col)) {
+    case BaseInt:
+        out = Load<int32_t>(cell);
+        return true;
+    case BaseBigInt: {
+        const int64_t v = Load<int64_t>(cell);
+        if (asSerial && t.ColTypes[col] == TypeDatetime)
+            out = fromReal(IO_Datetimes::DateTime::Datetime64ToExcel(v));
+        else
+            out = static_cast<Out>(v);
+        return true;
+    }
+    case BaseFloat:
+        out = fromReal(Load<float>(cell));
+        return true;
+    case BaseBigFloat:
+        out = fromReal(Load<double>(cell));
+        return true;
+    default:
+        if constexpr (std::is_same_v<Out, double>)
+            out = _null_value_bigfloat;
+        else
+            out = _null_value_bigint;
+        return false;
+    }
+}
+} // namespace
+
+bool MiniFrad::ToDouble(int64_t col, int64_t row, double& out, bool asSerial) const
+{
+    return ReadNumber(*this, col, row, out, asSerial);
+}
+
+bool MiniFrad::ToInt64(int64_t col, int64_t row, int64_t& out, bool asSerial) const
+{
+    return ReadNumber(*this, col, row, out, asSerial);
+}
+
+bool MiniFrad::TextCell(int64_t row, int64_t col, uint64_t& offset, uint16_t& length) const
+{
+    offset = MiniFradCell::Load<uint64_t>(GetCTilePtr(row, col, 0));
+    length = MiniFradCell::Load<uint16_t>(GetCTilePtr(row, col, 1));
+    return InHeap(offset, length);
+}
+
+bool MiniFrad::ToBuffer(int64_t col, int64_t row, AppCore::CharBuffer& buffer) const
+{
+    const char* cell = GetCTilePtr(row, col, 0);
+    const int32_t base = BaseType(col);
+    if (!cell || base == BaseNull || base == 0)
+        return false;
+    if (base == BaseText) {
+        uint64_t offset = 0;
+        uint16_t len = 0;
+        if (!TextCell(row, col, offset, len))
+            return false;
+        buffer.Resize(len);
+        MemCpy(buffer.data, cMint + offset, len);
+        return true;
+    }
+    const uint64_t width = (base == BaseInt || base == BaseFloat) ? 4 : 8;
+    buffer.Resize(width);
+    std::memcpy(buffer.data, cell, width);
+    return true;
+}
+
+bool MiniFrad::ValueIsNull(int64_t col, int64_t row) const
+{
+    const char* cell = GetCTilePtr(row, col, 0);
+    if (!cell)
+        return false;
+    switch (BaseType(col)) {
+    case BaseInt:
+        return MiniFradCell::Load<int32_t>(cell) == _null_value_int;
+    case BaseBigInt:
+        return MiniFradCell::Load<int64_t>(cell) == _null_value_bigint;
+    case BaseFloat:
+        return MiniFradCell::Load<uint32_t>(cell) == _null_value_float_bits;
+    case BaseBigFloat:
+        return MiniFradCell::Load<uint64_t>(cell) == _null_value_bigfloat_bits;
+    case BaseText: {
+        uint16_t len = 0;
+        const char* text = GetCMintPtr(row, col, len);
+        return text && len == 1 && text[0] == 0;
+    }
+    default:
+        return false;
+    }
+}
+
+namespace {
+// Text of one cell of a column whose base type is known; the shared body of
+// ToString and ToStringVector. false for a text outside the heap.
+template <class Int> void IntText(Int v, std::string& out)
+{
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof(buf), v);
+    out.assign(buf, res.ptr);
+}
+} // namespace
+
+bool MiniFrad::ToString(int64_t col, int64_t row, std::string& out) const
+{
+    if (col < 0 || col >= NbCols)
+        return false;
+    const char* cell = GetCTilePtr(row, col, 0);
+    if (!cell) {
+        out.clear();
+        return false;
+    }
+    switch (BaseType(col)) {
+    case BaseInt: {
+        const int32_t v = MiniFradCell::Load<int32_t>(cell);
+        if (v == _null_value_int)
+            out = "NULL";
+        else
+            IntText(v, out);
+        return true;
+    }
+    case BaseBigInt: {
+        const int64_t v = MiniFradCell::Load<int64_t>(cell);
+        if (v == _null_value_bigint) {
+            out = "NULL";
+        } else if (ColTypes[col] == TypeDatetime && col < static_cast<int64_t>(ColDateTimeSpecs.size())) {
+            IO_Datetimes::DateTime dt;
+            dt.FromDatetime64_ns(v);
+            out = ColDateTimeSpecs[col].DatetimeToString(dt);
+        } else {
+            IntText(v, out);
+        }
+        return true;
+    }
+    case BaseFloat:
+        if (MiniFradCell::Load<uint32_t>(cell) == _null_value_float_bits)
+            out = "NULL";
+        else
+            FloatToString(MiniFradCell::Load<float>(cell), out, 0, 6);
+        return true;
+    case BaseBigFloat:
+        if (MiniFradCell::Load<uint64_t>(cell) == _null_value_bigfloat_bits)
+            out = "NULL";
+        else
+            DoubleToString(MiniFradCell::Load<double>(cell), out, 0, 12);
+        return true;
+    case BaseText: {
+        uint64_t offset = 0;
+        uint16_t len = 0;
+        if (!TextCell(row, col, offset, len)) {
+            out.clear();
+            return false;
+        }
+        if (len == 1 && cMint[offset] == 0)
+            out = "NULL";
+        else
+            out.assign(cMint + offset, len);
+        return true;
+    }
+    default:
+        out = "NULL";
+        return false;
+    }
+}
+
+bool MiniFrad::ToStringVector(std::vector<std::string>& out, int64_t col, int64_t count, const uint32_t* rows) const
+{
+    if (col < 0 || col >= NbCols)
+        return false;
+    const int32_t base = BaseType(col);
+    if (base < BaseInt || base > BaseText) {
+        out.clear();
+        return false;
+    }
+    const bool all = count < 1;
+    const int64_t n = all ? NbRows : count;
+    for (int64_t i = 0; i < n; ++i) {
+        const int64_t row = (all || !rows) ? i : rows[i];
+        if (!ToString(col, row, out[i]) && base == BaseText)
+            out[i] = "ERROR";
+    }
+    return true;
+}
+
+namespace {
+template <class T> void NumberText(T value, std::string& out, uint8_t digits, uint8_t precision)
+{
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::general, precision);
+    if (res.ec != std::errc()) {
+        out = "NULL";
+        return;
+    }
+    out.assign(buf, res.ptr);
+    // The noise trim is defined on plain decimal text; exponent text is kept as written.
+    if (out.find_first_of("eEn") == std::string::npos)
+        MF::PrecisionTrim(out, digits);
+}
+} // namespace
+
+void MiniFrad::FloatToString(float value, std::string& out, uint8_t digits, uint8_t precision) const
+{
+    NumberText(value, out, digits, precision);
+}
+
+void MiniFrad::DoubleToString(double value, std::string& out, uint8_t digits, uint8_t precision) const
+{
+    NumberText(value, out, digits, precision);
+}
+
+// ---------------------------------------------------------------- cell edits
+
+void MiniFrad::WriteNullCell(int64_t col, int64_t row)
+{
+    char* cell = GetCTilePtr(row, col, 0);
+    switch (BaseType(col)) {
+    case BaseInt: MiniFradCell::Store(cell, _null_value_int); break;
+    case BaseBigInt: MiniFradCell::Store(cell, _null_value_bigint); break;
+    case BaseFloat: MiniFradCell::Store(cell, _null_value_float_bits); break;
+    case BaseBigFloat: MiniFradCell::Store(cell, _null_value_bigfloat_bits); break;
+    default: break;
+    }
+}
+
+void MiniFrad::WriteCellFromText(int64_t col, int64_t row, const char* text, uint64_t length,
+                                 IO_Datetimes::DatetimeParser& parser)
+{
+    char* cell = GetCTilePtr(row, col, 0);
+    switch (BaseType(col)) {
+    case BaseInt: {
+        int32_t v;
+        ConvertCharsToINT(&v, text, length, _null_value_int);
+        MiniFradCell::Store(cell, v);
+        break;
+    }
+    case BaseBigInt: {
+        int64_t v = _null_value_bigint;
+        if (ColTypes[col] == TypeDatetime) {
+            int count = 0;
+            if (parser.DetectDatetime(text, length, count))
+                parser.datetime.ToDatetime64_ns(v);
+        } else {
+            ConvertCharsToINT(&v, text, length, _null_value_bigint);
+        }
+        MiniFradCell::Store(cell, v);
+        break;
+    }
+    case BaseFloat: {
+        float v;
+        ConvertCharsToFLT(&v, text, length, _null_value_float);
+        MiniFradCell::Store(cell, v);
+        break;
+    }
+    case BaseBigFloat: {
+        double v;
+        ConvertCharsToFLT(&v, text, length, _null_value_bigfloat);
+        MiniFradCell::Store(cell, v);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool MiniFrad::ModifyValue(int64_t col, int64_t row, const std::string& text)
+{
+    if (ReadOnly || !GetCTilePtr(row, col, 0))
+        return false;
+    const int32_t base = BaseType(col);
+    if (base != BaseText) {
+        IO_Datetimes::DatetimeParser parser;
+        WriteCellFromText(col, row, text.data(), text.size(), parser);
+        return base != BaseNull && base != 0;
+    }
+    uint64_t oldOffset = 0;
+    uint16_t oldLength = 0;
+    if (!TextCell(row, col, oldOffset, oldLength))
+        return false;
+    const uint64_t limit = std::min<uint64_t>(std::clamp<int32_t>(ColSizes[col], 0, MaxTextLength), MaxTextLength);
+    const uint16_t newLength = static_cast<uint16_t>(std::min<uint64_t>(text.size(), limit));
+    const uint64_t oldEnd = oldOffset + oldLength;
+    if (newLength != oldLength) {
+        const int64_t diff = static_cast<int64_t>(newLength) - oldLength;
+        const uint64_t tail = cMintSize - oldEnd;
+        if (diff > 0 && !ResizeArea(Area::Mint, cMintSize + diff, true))
+            return false;
+        std::memmove(cMint + oldEnd + diff, cMint + oldEnd, tail);
+        if (diff < 0)
+            ResizeCMint(cMintSize + diff);
+        // Texts behind the old text moved with the heap bytes.
+        for (int64_t c = 0; c < NbCols; ++c) {
+            if (BaseType(c) != BaseText)
+                continue;
+            for (int64_t r = 0; r < NbRows; ++r) {
+                char* word = GetCTilePtr(r, c, 0);
+                const uint64_t offset = MiniFradCell::Load<uint64_t>(word);
+                const bool behind = c == col ? r > row : offset >= oldEnd;
+                if (behind)
+                    MiniFradCell::Store<uint64_t>(word, offset + diff);
+            }
+        }
+        MiniFradCell::Store<uint16_t>(GetCTilePtr(row, col, 1), newLength);
+    }
+    MemCpy(cMint + oldOffset, text.data(), newLength);
+    return true;
+}
+
+// ---------------------------------------------------------------- number text
+
+namespace MF {
+
+void DecimalRound(std::string& text, int n) { SLib::STR_DecimalRound(text, n); }
+
+void PrecisionTrim(std::string& text, int digits)
+{
+    const size_t p = text.find('.');
+    if (p == std::string::npos)
+        return;
+    const size_t n = text.size();
+    size_t k = n - 1;
+    if (p + 2 < n && (text[n - 2] == '9' || text[n - 2] == '0')) {
+        size_t j = n - 2;
+        while (j > p && (text[j] == '9' || text[j] == '0'))
+            --j;
+        k = std::max(j, p + static_cast<size_t>(std::max(digits, 0)));
+    }
+    DecimalRound(text, static_cast<int>(k));
+    const size_t keep = p + static_cast<size_t>(std::max(digits, 0));
+    if (keep >= text.size())
+        return;
+    const size_t q = text.find_last_not_of('0');
+    text.resize(std::max(q, keep) + 1);
+    if (text.back() == '.')
+        text.pop_back();
+}
+
+} // namespace MF
