@@ -10,6 +10,7 @@
 #include "ui/UIColor.h"
 #include "ui/UIGeometry.h"
 #include "ui/UILibContext.h"
+#include "ui/UILibText.h"
 #include "ui/UIPrimitives.h"
 
 namespace UILib {
@@ -83,22 +84,6 @@ int UICornerStringMask(const std::string& corners)
     return UICornerMaskFromString(corners);
 }
 
-namespace {
-
-// Rotated shapes draw unrotated, then turn the vertices they appended.
-void RotateSince(int start, glm::vec2 pivot, float angle)
-{
-    ImDrawList* dl = DL();
-    const float c = std::cos(angle), s = std::sin(angle);
-    for (int i = start; i < dl->VtxBuffer.Size; ++i) {
-        ImVec2& p = dl->VtxBuffer[i].pos;
-        const float dx = p.x - pivot.x, dy = p.y - pivot.y;
-        p = ImVec2(c * dx - s * dy + pivot.x, s * dx + c * dy + pivot.y);
-    }
-}
-
-} // namespace
-
 void UIDrawBB(const ImRect& r, int color) { DL()->AddRectFilled(r.Min, r.Max, Cl(color)); }
 
 void UIDrawAlphaBB(const ImRect& r, int color, float alpha)
@@ -164,7 +149,7 @@ void UIDrawAlphaBBRotated(const ImRect& r, int color, float alpha, glm::vec2 piv
 {
     const int start = DL()->VtxBuffer.Size;
     UIDrawAlphaBB(r, color, alpha);
-    RotateSince(start, pivot, angle);
+    UIRotateVerticesSince(start, pivot, angle);
 }
 
 void UIDrawAlphaRoundBBRotated(const ImRect& r, int color, float alpha, float rounding, glm::vec2 pivot, float angle)
@@ -173,7 +158,7 @@ void UIDrawAlphaRoundBBRotated(const ImRect& r, int color, float alpha, float ro
         return;
     const int start = DL()->VtxBuffer.Size;
     UIDrawAlphaRoundBB(r, color, alpha, rounding);
-    RotateSince(start, pivot, angle);
+    UIRotateVerticesSince(start, pivot, angle);
 }
 
 void UIDrawRoundBBOutlineRotated(const ImRect& r, int color, float rounding, float thickness, glm::vec2 pivot,
@@ -183,7 +168,7 @@ void UIDrawRoundBBOutlineRotated(const ImRect& r, int color, float rounding, flo
         return;
     const int start = DL()->VtxBuffer.Size;
     UIDrawRoundBBOutline(r, color, rounding, thickness);
-    RotateSince(start, pivot, angle);
+    UIRotateVerticesSince(start, pivot, angle);
 }
 
 void UIDrawMultiColorBB(const ImRect& r, std::vector<int> colors, std::vector<float> alphas)
