@@ -147,8 +147,8 @@ void AddTriangles(const std::vector<Contour>& contours, Glyph& g)
 
 // Rectangles (x, y, w, h in glyph units), one per horizontal run of grid cells
 // that hold ink, for a grid of `cells` cells per glyph height.
-std::vector<float> OccupancyRects(const std::vector<unsigned char>& bitmap, int w, int h, int x0, int y0, float
-                                  pixelUnit, int cells)
+std::vector<float> OccupancyRects(const std::vector<unsigned char>& bitmap, int w, int h, int x0, int y0,
+                                  float pixelUnit, int cells)
 {
     std::vector<float> rects;
     if (w <= 0 || h <= 0)
@@ -176,7 +176,8 @@ std::vector<float> OccupancyRects(const std::vector<unsigned char>& bitmap, int 
             if (ink && runStart < 0)
                 runStart = cx;
             if (!ink && runStart >= 0) {
-                rects.insert(rects.end(), {runStart * cellUnits, cy * cellUnits, (cx - runStart) * cellUnits, cellUnits});
+                rects.insert(rects.end(),
+                             {runStart * cellUnits, cy * cellUnits, (cx - runStart) * cellUnits, cellUnits});
                 runStart = -1;
             }
         }

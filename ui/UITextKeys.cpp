@@ -295,7 +295,10 @@ void UISetClipboardHooks(UIClipboardGetter getter, UIClipboardSetter setter)
 
 void UIConformNewlines(std::string& text, int type)
 {
-    const char* brk = type == UINewlineLF ? "\n" : type == UINewlineCR ? "\r" : type == UINewlineCRLF ? "\r\n" : nullptr;
+    const char* brk = type == UINewlineLF     ? "\n"
+                      : type == UINewlineCR   ? "\r"
+                      : type == UINewlineCRLF ? "\r\n"
+                                              : nullptr;
     if (!brk)
         return;
     std::string out;

@@ -230,7 +230,8 @@ TEST_F(TextDraw, MultiLineAlignsEachLineAndDropsAnEmptyLastLine)
     EXPECT_FLOAT_EQ(second[0].pos.x, 400 - x->AdvanceX + x->X0);
     EXPECT_FLOAT_EQ(second[0].pos.y - first[0].pos.y, lineHeight + x->Y0 - Font()->FindGlyph('W')->Y0);
 
-    const auto wide = Drawn([&] { UIMultiLineTextBB(ImRect(100, 100, 110, 110), "WWWWWW", 0, 1.0f, 0, {1, 1}, false, 1.0f); });
+    const ImRect small(100, 100, 110, 110);
+    const auto wide = Drawn([&] { UIMultiLineTextBB(small, "WWWWWW", 0, 1.0f, 0, {1, 1}, false, 1.0f); });
     EXPECT_LT(Bounds(wide).x0, 100.0f);
 }
 

@@ -165,48 +165,54 @@ TEST_F(TextKeys, EditTable)
 {
     using E = UiEvent;
     const std::vector<EditCase> cases = {
-        {"typing over a selection", "abcd", 1, 3, {E::Char('x')}, false, false, {}, "axd", 2, -1, 1},
-        {"typing at the caret", "abc", 3, -1, {E::Char('!')}, false, false, {}, "abc!", 4, -1, 1},
-        {"typed code point keeps its low byte", "", 0, -1, {E::Char(0x1E9)}, false, false, {}, "\xE9", 1, -1, 1},
-        {"Backspace at 0", "abc", 0, -1, {E::KeyDown(GLFW_KEY_BACKSPACE)}, false, false, {}, "abc", 0, -1, 1},
-        {"Backspace", "abc", 2, -1, {E::KeyDown(GLFW_KEY_BACKSPACE)}, false, false, {}, "ac", 1, -1, 1},
+        {"typing over a selection", "abcd", 1, 3, {E::Char('x')}, false, false, {}, "axd", 2, -1, 1, true, {}},
+        {"typing at the caret", "abc", 3, -1, {E::Char('!')}, false, false, {}, "abc!", 4, -1, 1, true, {}},
+        {"typed code point keeps its low byte", "", 0, -1, {E::Char(0x1E9)}, false, false,
+         {}, "\xE9", 1, -1, 1, true, {}},
+        {"Backspace at 0", "abc", 0, -1, {E::KeyDown(GLFW_KEY_BACKSPACE)}, false, false, {}, "abc", 0, -1, 1, true, {}},
+        {"Backspace", "abc", 2, -1, {E::KeyDown(GLFW_KEY_BACKSPACE)}, false, false, {}, "ac", 1, -1, 1, true, {}},
         {"Backspace on a selection", "abcde", 1, 4, {E::KeyDown(GLFW_KEY_BACKSPACE)}, false, false, {}, "ae", 1, -1,
-         1},
-        {"paste", "abc", 2, -1, {E::KeyDown(GLFW_KEY_V)}, true, false, "XYZ", "abXYZc", 5, -1, 1},
-        {"paste over a selection", "abcd", 1, 3, {E::KeyDown(GLFW_KEY_V)}, true, false, "Q", "aQd", 2, -1, 1},
+         1, true, {}},
+        {"paste", "abc", 2, -1, {E::KeyDown(GLFW_KEY_V)}, true, false, "XYZ", "abXYZc", 5, -1, 1, true, {}},
+        {"paste over a selection", "abcd", 1, 3, {E::KeyDown(GLFW_KEY_V)}, true, false, "Q", "aQd", 2, -1, 1, true, {}},
         {"empty paste removes the selection", "abcd", 1, 3, {E::KeyDown(GLFW_KEY_V)}, true, false, "", "ad", 1, -1,
-         1},
-        {"paste without clipboard text", "ab", 1, -1, {E::KeyDown(GLFW_KEY_V)}, true, false, {}, "ab", 1, -1, 1},
-        {"select all", "abcde", 2, -1, {E::KeyDown(GLFW_KEY_A)}, true, false, {}, "abcde", 0, 5, 0},
+         1, true, {}},
+        {"paste without clipboard text", "ab", 1, -1, {E::KeyDown(GLFW_KEY_V)}, true, false,
+         {}, "ab", 1, -1, 1, true, {}},
+        {"select all", "abcde", 2, -1, {E::KeyDown(GLFW_KEY_A)}, true, false, {}, "abcde", 0, 5, 0, true, {}},
         {"copy", "abcde", 1, 3, {E::KeyDown(GLFW_KEY_C)}, true, false, "old", "abcde", 1, 3, 1, true, "bc"},
         {"copy without a selection", "abcde", 1, -1, {E::KeyDown(GLFW_KEY_C)}, true, false, "old", "abcde", 1, -1, 0,
          true, "old"},
         {"cut", "abcde", 1, 3, {E::KeyDown(GLFW_KEY_X)}, true, false, {}, "ade", 1, -1, 1, true, "bc"},
         {"cut without a selection", "abc", 1, -1, {E::KeyDown(GLFW_KEY_X)}, true, false, "old", "abc", 1, -1, 0, true,
          "old"},
-        {"other Ctrl key", "abc", 1, -1, {E::KeyDown(GLFW_KEY_B)}, true, false, {}, "abc", 1, -1, 0},
-        {"Right", "abc", 1, -1, {E::KeyDown(GLFW_KEY_RIGHT)}, false, false, {}, "abc", 2, -1, 1},
-        {"Right at the end", "abc", 3, -1, {E::KeyDown(GLFW_KEY_RIGHT)}, false, false, {}, "abc", 3, -1, 1},
+        {"other Ctrl key", "abc", 1, -1, {E::KeyDown(GLFW_KEY_B)}, true, false, {}, "abc", 1, -1, 0, true, {}},
+        {"Right", "abc", 1, -1, {E::KeyDown(GLFW_KEY_RIGHT)}, false, false, {}, "abc", 2, -1, 1, true, {}},
+        {"Right at the end", "abc", 3, -1, {E::KeyDown(GLFW_KEY_RIGHT)}, false, false, {}, "abc", 3, -1, 1, true, {}},
         {"Right inside a selection keeps it", "abcd", 1, 3, {E::KeyDown(GLFW_KEY_RIGHT)}, false, false, {}, "abcd", 2,
-         3, 1},
+         3, 1, true, {}},
         {"Right past the selection end drops it", "abcd", 2, 2, {E::KeyDown(GLFW_KEY_RIGHT)}, false, false, {}, "abcd",
-         3, -1, 1},
-        {"Left", "abc", 1, -1, {E::KeyDown(GLFW_KEY_LEFT)}, false, false, {}, "abc", 0, -1, 1},
-        {"Left at 0", "abc", 0, 2, {E::KeyDown(GLFW_KEY_LEFT)}, false, false, {}, "abc", 0, 2, 1},
-        {"Home", "abc", 2, 3, {E::KeyDown(GLFW_KEY_HOME)}, false, false, {}, "abc", 0, -1, 1},
-        {"End", "abc", 0, 2, {E::KeyDown(GLFW_KEY_END)}, false, false, {}, "abc", 3, -1, 1},
-        {"Enter", "abc", 1, -1, {E::KeyDown(GLFW_KEY_ENTER)}, false, false, {}, "abc", 1, -1, 0, false},
-        {"keypad Enter", "abc", 1, -1, {E::KeyDown(GLFW_KEY_KP_ENTER)}, false, false, {}, "abc", 1, -1, 0, false},
-        {"Delete does nothing", "abc", 1, -1, {E::KeyDown(GLFW_KEY_DELETE)}, false, false, {}, "abc", 1, -1, 0},
-        {"Tab does nothing", "abc", 1, -1, {E::KeyDown(GLFW_KEY_TAB)}, false, false, {}, "abc", 1, -1, 0},
-        {"Up does nothing", "abc", 1, -1, {E::KeyDown(GLFW_KEY_UP)}, false, false, {}, "abc", 1, -1, 0},
-        {"Down does nothing", "abc", 1, -1, {E::KeyDown(GLFW_KEY_DOWN)}, false, false, {}, "abc", 1, -1, 0},
-        {"Escape does nothing", "abc", 1, -1, {E::KeyDown(GLFW_KEY_ESCAPE)}, false, false, {}, "abc", 1, -1, 0},
+         3, -1, 1, true, {}},
+        {"Left", "abc", 1, -1, {E::KeyDown(GLFW_KEY_LEFT)}, false, false, {}, "abc", 0, -1, 1, true, {}},
+        {"Left at 0", "abc", 0, 2, {E::KeyDown(GLFW_KEY_LEFT)}, false, false, {}, "abc", 0, 2, 1, true, {}},
+        {"Home", "abc", 2, 3, {E::KeyDown(GLFW_KEY_HOME)}, false, false, {}, "abc", 0, -1, 1, true, {}},
+        {"End", "abc", 0, 2, {E::KeyDown(GLFW_KEY_END)}, false, false, {}, "abc", 3, -1, 1, true, {}},
+        {"Enter", "abc", 1, -1, {E::KeyDown(GLFW_KEY_ENTER)}, false, false, {}, "abc", 1, -1, 0, false, {}},
+        {"keypad Enter", "abc", 1, -1, {E::KeyDown(GLFW_KEY_KP_ENTER)}, false, false, {}, "abc", 1, -1, 0, false, {}},
+        {"Delete does nothing", "abc", 1, -1, {E::KeyDown(GLFW_KEY_DELETE)}, false, false,
+         {}, "abc", 1, -1, 0, true, {}},
+        {"Tab does nothing", "abc", 1, -1, {E::KeyDown(GLFW_KEY_TAB)}, false, false, {}, "abc", 1, -1, 0, true, {}},
+        {"Up does nothing", "abc", 1, -1, {E::KeyDown(GLFW_KEY_UP)}, false, false, {}, "abc", 1, -1, 0, true, {}},
+        {"Down does nothing", "abc", 1, -1, {E::KeyDown(GLFW_KEY_DOWN)}, false, false, {}, "abc", 1, -1, 0, true, {}},
+        {"Escape does nothing", "abc", 1, -1, {E::KeyDown(GLFW_KEY_ESCAPE)}, false, false,
+         {}, "abc", 1, -1, 0, true, {}},
         {"printable key only marks a change", "abc", 1, -1, {E::KeyDown(GLFW_KEY_Q)}, false, false, {}, "abc", 1, -1,
-         1},
-        {"caret past the end is brought back", "abc", 9, -1, {E::Char('z')}, false, false, {}, "abcz", 4, -1, 1},
-        {"selection end before the caret is none", "abcd", 3, 1, {E::Char('z')}, false, false, {}, "abczd", 4, -1, 1},
-        {"selection end past the end is cut", "abcd", 1, 9, {E::Char('z')}, false, false, {}, "az", 2, -1, 1},
+         1, true, {}},
+        {"caret past the end is brought back", "abc", 9, -1, {E::Char('z')}, false, false,
+         {}, "abcz", 4, -1, 1, true, {}},
+        {"selection end before the caret is none", "abcd", 3, 1, {E::Char('z')}, false, false,
+         {}, "abczd", 4, -1, 1, true, {}},
+        {"selection end past the end is cut", "abcd", 1, 9, {E::Char('z')}, false, false, {}, "az", 2, -1, 1, true, {}},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,8 +227,9 @@ TEST_F(TextKeys, EditTable)
         EXPECT_EQ(selEnd, c.selEndAfter);
         EXPECT_EQ(changed, c.changed);
         EXPECT_EQ(active, c.active);
-        if (c.clipboardAfter)
+        if (c.clipboardAfter) {
             EXPECT_EQ(fakeClipboard.value_or("<none>"), *c.clipboardAfter);
+        }
         // Let go of the key so the next case starts from a fresh press.
         for (const UiEvent& e : c.events)
             if (e.kind == UiEvent::Kind::Key)
@@ -243,7 +250,8 @@ TEST_F(TextKeys, MovingPastTheSelectionThenEditingKeepsTheTextWhole)
     EXPECT_EQ(text, "hellXo");
     EXPECT_EQ(caret, 5);
     Settle();
-    FrameWith({UiEvent::KeyDown(GLFW_KEY_BACKSPACE)}, [&] { text = UIGetKeyInput(text, caret, selEnd, changed, active); });
+    FrameWith({UiEvent::KeyDown(GLFW_KEY_BACKSPACE)},
+              [&] { text = UIGetKeyInput(text, caret, selEnd, changed, active); });
     EXPECT_EQ(text, "hello");
 }
 
