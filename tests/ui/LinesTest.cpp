@@ -181,6 +181,10 @@ TEST(UiLines, MiterPolylineJoins)
     const Case cases[] = {
         {"right angle mitre", {{0, 0}, {100, 0}, {100, 100}}, 0.2,
          {{97.6f, 2.4f}, {102.4f, -2.4f}, {96.4f, 3.6f}, {103.6f, -3.6f}}, {}},
+        {"right angle the other way", {{0, 0}, {100, 0}, {100, -100}}, 0.2,
+         {{97.6f, -2.4f}, {102.4f, 2.4f}, {96.4f, -3.6f}, {103.6f, 3.6f}}, {}},
+        {"sharp corner bevelled the other way", {{0, 0}, {100, 0}, {sharp.x, -sharp.y}}, 0.2,
+         {{86.39f, -2.4f}, {99.58f, 2.4f}, {100.42f, -2.4f}}, {{113.61f, 2.4f}}},
         {"sharp corner bevelled", {{0, 0}, {100, 0}, sharp}, 0.2,
          {{86.39f, 2.4f}, {99.58f, -2.4f}, {100.42f, 2.4f}}, {{113.61f, -2.4f}}},
         {"sharp corner mitred under a small bevel angle", {{0, 0}, {100, 0}, sharp}, 0.05,
@@ -216,6 +220,32 @@ TEST(UiLines, MiterPolylineReversal)
     // Coming back only 30: both segments.
     const Drawn part = Miter(ui, {{0, 0}, {100, 0}, {70, 0}}, 0.2);
     EXPECT_NEAR(part.SolidArea(), 130 * 4.8f, 0.05);
+}
+
+TEST(UiLines, MiterPolylineLongSeriesStaysFinite)
+{
+    UiHarness ui;
+    std::vector<vec2> points;
+    for (int i = 0; i < 200; ++i) {
+        // Zigzags of varying sharpness, a reversal and repeated points.
+        points.emplace_back(float(i) * 3.0f, 100.0f + float((i * 37) % 23) * ((i % 2) ? 4.0f : -4.0f));
+        if (i % 50 == 10)
+            points.push_back(points.back());
+        if (i == 120)
+            points.emplace_back(points.back().x - 20, points.back().y);
+    }
+    const Drawn d = Miter(ui, points, std::numbers::pi / 4, 3);
+    ASSERT_FALSE(d.v.empty());
+    ImRect box(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+    for (const vec2& p : points)
+        box.Add(ImVec2(p.x, p.y));
+    box.Expand(50); // mitres stay near the path
+    for (const ImDrawVert& v : d.v) {
+        ASSERT_TRUE(std::isfinite(v.pos.x) && std::isfinite(v.pos.y));
+        EXPECT_TRUE(box.Contains(v.pos)) << v.pos.x << "," << v.pos.y;
+    }
+    for (unsigned i : d.idx)
+        ASSERT_LT(i, d.v.size());
 }
 
 } // namespace
