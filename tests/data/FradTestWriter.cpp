@@ -107,15 +107,20 @@ FradSource FradTestTable::Write(const std::filesystem::path& folder, const std::
     if (FilterOn)
         source.FilterCol = {0};
 
-    std::vector<uint32_t> sort = Sort;
-    if (sort.empty())
-        for (uint32_t row = 0; row < RowCount(); ++row)
-            sort.push_back(row);
     WriteFile(folder / (name + ".cTile"), TileBytes());
     WriteFile(folder / (name + ".cMint"), MintBytes());
-    WriteFile(folder / (name + ".cSort"), IndexBytes(sort));
-    WriteFile(folder / (name + ".cFilt"), FilterOn ? IndexBytes(Filter) : std::string(1, '\0'));
+    WriteViewFiles(folder, name, RowCount(), Sort, FilterOn ? Filter : std::vector<uint32_t>{});
     return source;
+}
+
+void WriteViewFiles(const std::filesystem::path& folder, const std::string& name, uint64_t rowCount,
+                    std::vector<uint32_t> sort, const std::vector<uint32_t>& filter)
+{
+    if (sort.empty())
+        for (uint32_t row = 0; row < rowCount; ++row)
+            sort.push_back(row);
+    WriteFile(folder / (name + ".cSort"), IndexBytes(sort));
+    WriteFile(folder / (name + ".cFilt"), filter.empty() ? std::string(1, '\0') : IndexBytes(filter));
 }
 
 FradTestTable SampleTable()

@@ -38,6 +38,12 @@ struct FradTestTable {
     FradSource Write(const std::filesystem::path& folder, const std::string& name) const;
 };
 
+// Writes only folder/name".cSort" (rows 0..rowCount-1 when sort is empty) and
+// folder/name".cFilt" (the 1-byte placeholder when filter is empty), for cell
+// files made by another writer.
+void WriteViewFiles(const std::filesystem::path& folder, const std::string& name, uint64_t rowCount,
+                    std::vector<uint32_t> sort, const std::vector<uint32_t>& filter);
+
 // The small table the reader tests share: INT, BIG FLOAT, TEXT and DATETIME.
 FradTestTable SampleTable();
 

@@ -5,6 +5,7 @@
 #include "core/CommaLocale.h"
 #include "data/ColumnTypes.h"
 #include "data/FradTestWriter.h"
+#include "data/MiniFrad.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -1003,4 +1004,123 @@ TEST(IO_FradConnect, AnyConfigurationRecord)
     int64_t row = 0;
     EXPECT_TRUE(reader.ConvertCoord(row, 0));
     EXPECT_EQ(row, 1);
+}
+
+// ---------------------------------------------------------------- Tables the in-memory table writes
+
+namespace {
+
+DataSheetColumns SheetColumns(const FradSource& source)
+{
+    DataSheetColumns columns;
+    columns.Name = source.Name;
+    columns.NbCols = static_cast<int64_t>(source.NbCols);
+    columns.NbRows = static_cast<int64_t>(source.NbRows);
+    columns.ColNames = source.ColNames;
+    columns.ColTypes = source.ColTypes;
+    columns.ColSizes = source.ColSizes;
+    columns.ColFormat = source.ColFormat;
+    return columns;
+}
+
+FradSource SourceOf(const MiniFrad& table, int32_t sortDir)
+{
+    FradSource source;
+    source.Name = table.Name;
+    source.NbCols = static_cast<uint64_t>(table.NbCols);
+    source.NbRows = static_cast<uint64_t>(table.NbRows);
+    source.ColNames = table.ColNames;
+    source.ColTypes = table.ColTypes;
+    source.ColSizes = table.ColSizes;
+    source.ColFormat = table.ColFormat;
+    source.SortDir = {sortDir};
+    return source;
+}
+
+} // namespace
+
+// A table generated from a row list into files is a stored dataframe: its
+// texts are repacked in list order and the reader sees the listed rows.
+TEST(IO_FradMiniFrad, RowsGeneratedIntoFilesReadBack)
+{
+    fs::path folder = ScratchDir("frad");
+    const FradSource written = SampleTable().Write(folder, "Source");
+    const DataSheetColumns columns = SheetColumns(written);
+    MiniFrad source;
+    source.Load(&columns, folder.string(), true);
+    ASSERT_TRUE(source.Initialised);
+
+    const unsigned rows[] = {3, 0, 3}; // "kiwi fruit", "apple", "kiwi fruit"
+    {
+        MiniFrad picked = source.GenerateFromRows(rows, 3, "Picked", folder.string());
+        ASSERT_TRUE(picked.Initialised);
+        ASSERT_EQ(picked.StorageMode, StorageFiles);
+        tarvo::test::WriteViewFiles(folder, "Picked", 3, {1, 0, 2}, {});
+        FradSource view = SourceOf(picked, -1);
+        IO_Frad reader(folder.string(), true, 20);
+        reader.Connect(&view);
+        ASSERT_TRUE(reader.IsConnected());
+        uint64_t offsets[3] = {};
+        uint16_t lengths[3] = {};
+        reader.GetTextInfo(offsets, lengths, 0, 3, LabelCol);
+        EXPECT_EQ(std::vector<uint64_t>(offsets, offsets + 3), (std::vector<uint64_t>{0, 10, 15}));
+        EXPECT_EQ(std::vector<uint16_t>(lengths, lengths + 3), (std::vector<uint16_t>{10, 5, 10}));
+        // Each generated row is the listed source row, cell for cell.
+        IO_Frad original(folder.string(), true, 20);
+        original.Connect(&written);
+        for (uint64_t k = 0; k < 3; ++k)
+            EXPECT_EQ(reader.GetRowString(k), original.GetRowString(rows[k])) << k;
+        // Descending over the sort {1, 0, 2}: stored rows 2, 0, 1.
+        std::vector<std::vector<std::string>> tile;
+        reader.FillTile(0, 3, tile);
+        ASSERT_EQ(tile.size(), 3u);
+        EXPECT_EQ(tile[0][LabelCol], "kiwi fruit");
+        EXPECT_EQ(tile[1][LabelCol], "kiwi fruit");
+        EXPECT_EQ(tile[2][LabelCol], "apple");
+    }
+}
+
+// Writing a longer or shorter text into the middle of the heap moves every
+// later text; the reader then finds all texts of both text columns intact.
+TEST(IO_FradMiniFrad, ModifiedTextsShiftLaterOffsets)
+{
+    fs::path folder = ScratchDir("frad");
+    FradTestTable table = SampleTable();
+    table.Columns.push_back({"Note", 6, {"n0", "n1", std::nullopt, "", "n4"}, ""});
+    const FradSource written = table.Write(folder, "Edited");
+    const DataSheetColumns columns = SheetColumns(written);
+    MiniFrad edited;
+    edited.Load(&columns, folder.string(), false);
+    ASSERT_TRUE(edited.Initialised);
+
+    struct Case {
+        uint64_t row;
+        const char* text;
+        std::vector<std::string> labels;
+        std::vector<uint64_t> labelOffsets;
+        uint64_t noteStart;
+    };
+    // Heap before: Label "apple" 0, "" 5, null 5, "kiwi fruit" 6, "fig" 16; Note from 19.
+    const Case cases[] = {
+        {0, "apricots!!", {"apricots!!", "", "NULL", "kiwi fruit", "fig"}, {0, 10, 10, 11, 21}, 24},
+        {3, "kiwi", {"apricots!!", "", "NULL", "kiwi", "fig"}, {0, 10, 10, 11, 15}, 18},
+        {4, "", {"apricots!!", "", "NULL", "kiwi", ""}, {0, 10, 10, 11, 15}, 15},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(edited.ModifyValue(LabelCol, static_cast<int64_t>(c.row), c.text)) << c.text;
+        IO_Frad reader(folder.string(), true, 20);
+        reader.Connect(&written);
+        ASSERT_TRUE(reader.IsConnected()) << c.text;
+        std::vector<uint64_t> offsets(5);
+        std::vector<uint16_t> lengths(5);
+        reader.GetTextInfo(offsets.data(), lengths.data(), 0, 5, LabelCol);
+        EXPECT_EQ(offsets, c.labelOffsets) << c.text;
+        EXPECT_EQ(reader.GetMintFileStart(4), c.noteStart) << c.text;
+        for (uint64_t row = 0; row < 5; ++row) {
+            EXPECT_EQ(reader.ParseDF(row, LabelCol), c.labels[row]) << c.text << " row " << row;
+            EXPECT_EQ(reader.ParseDF(row, 4), (std::vector<std::string>{"n0", "n1", "NULL", "", "n4"})[row])
+                << c.text << " row " << row;
+            EXPECT_EQ(reader.ParseDF(row, CountCol), (std::vector<std::string>{"7", "NULL", "-12", "2147483647", "0"})[row]);
+        }
+    }
 }
