@@ -1,6 +1,11 @@
 // Built-in layouts, fixed panes, UI fonts and layout switching.
 #include "app/c_LayoutManager.h"
 
+#include "app/c_PipelineManager.h"
+#include "app/c_TUI_PipelineBase.h"
+#include "app/user_AppDataIO.h"
+#include "ui/UICursors.h"
+
 #include <imgui.h>
 
 #include <array>
@@ -58,7 +63,64 @@ std::vector<FontEntry> FontList()
     return list;
 }
 
+// Stand-in for the pane classes of a higher folder (see MakeStandInPane).
+class StandInPane : public TUI_PaneBase {
+public:
+    StandInPane(PipelineManager* pm, int themeSlot, std::string className)
+        : TUI_PaneBase(pm), themeSlot(themeSlot), className(std::move(className))
+    {
+    }
+    void DrawPane() override
+    {
+        if (themeSlot < 0 || sizeX <= 0 || sizeY <= 0)
+            return;
+        static const int fallback[4] = {0x061B42, 0x225EA8, 0x7FCDBB, 0xFFFFD9};
+        int rgb = fallback[themeSlot];
+        if (ADIO && themeSlot < static_cast<int>(ADIO->ThemeColors.size()))
+            rgb = ADIO->ThemeColors[themeSlot];
+        const ImU32 fill = IM_COL32((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, 0xFF);
+        const ImU32 text = themeSlot >= 2 ? IM_COL32(0x06, 0x1B, 0x42, 0xFF) : IM_COL32(0xFF, 0xFF, 0xD9, 0xFF);
+        ImDrawList* list = ImGui::GetBackgroundDrawList();
+        list->AddRectFilled(ImVec2(posX, posY), ImVec2(posX + sizeX, posY + sizeY), fill);
+        if (sizeX > 20 && sizeY > 14)
+            list->AddText(ImVec2(posX + 6, posY + 4), text, (name.empty() ? className : name).c_str());
+    }
+
+private:
+    int themeSlot;
+    std::string className;
+};
+
+// The five image cursors: name, image under the application folder, hot spot.
+struct CursorEntry {
+    const char* name;
+    const char* image;
+    int hotX, hotY;
+};
+const CursorEntry kCursors[] = {
+    {"DROPPER", "Data/Icons/cursor_dropper_18px.png", 1, 16},
+    {"RESIZER_TLBR", "Data/Icons/resizer_tlbr_18px.png", 9, 9},
+    {"RESIZER_BLTR", "Data/Icons/resizer_bltr_18px.png", 9, 9},
+    {"GRABBER", "Data/Icons/hand_grabber_18px.png", 9, 9},
+    {"PLUS", "Data/Icons/plus_drag_18px.png", 9, 9},
+};
+
 } // namespace
+
+std::unique_ptr<TUI_PaneBase> LayoutManager::MakeStandInPane(const std::string& className, PipelineManager* pm)
+{
+    // Theme colour slot per class; the overlay covers the window and draws nothing.
+    int slot = -1;
+    if (className == "TabBar" || className == "BottomBar")
+        slot = 0;
+    else if (className == "TButtonBar")
+        slot = 1;
+    else if (className == "Divider")
+        slot = 2;
+    else if (className == "Sheet")
+        slot = 3;
+    return std::make_unique<StandInPane>(pm, slot, className);
+}
 
 float UIFontPixelSize(int index)
 {
@@ -88,9 +150,56 @@ LayoutManager::LayoutManager(PipelineManager* pipelineManager)
 {
 }
 
+LayoutManager::~LayoutManager() = default;
+
+void LayoutManager::CreateRenderer()
+{
+    if (!renderer && pipelineManager)
+        renderer = std::make_unique<TUI_PipelineBase>(*pipelineManager);
+}
+
+void LayoutManager::Init(unsigned long frames)
+{
+    InitStyles();
+    InitLayouts();
+    CreateRenderer();
+    if (renderer)
+        renderer->Init(frames);
+    UpdateCurrentLayout();
+}
+
+void LayoutManager::Render(CurrentFrameData& frame)
+{
+    if (!renderer || !currentTree || !frame.resources)
+        return;
+    // A copy: a layout switch made while panes draw shows from the next frame.
+    std::vector<TUI_PaneBase*> panes = currentPanes;
+    renderer->Render(frame, frame.resources->commandBuffers.front().get(), panes);
+}
+
+void LayoutManager::OnWindowSizeChanged_Pre()
+{
+    UpdateCurrentLayout();
+    if (renderer)
+        renderer->OnWindowSizeChanged_Pre();
+}
+
+void LayoutManager::OnWindowSizeChanged_Post()
+{
+    if (renderer)
+        renderer->OnWindowSizeChanged_Post();
+}
+
 void LayoutManager::InitStyles()
 {
     ImGui::GetStyle().WindowMinSize = ImVec2(20, 20);
+    if (!ADIO)
+        return;
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    if (atlas->Fonts.empty())
+        AddUIFonts(atlas, (ADIO->AppFolder / "Data").string());
+    for (const CursorEntry& c : kCursors)
+        UILib::UIAddCustomCursor(c.name, (ADIO->AppFolder / c.image).string(), c.hotX, c.hotY);
 }
 
 void LayoutManager::InitLayouts()

@@ -13,6 +13,9 @@ struct ImFontAtlas;
 
 namespace AppCore {
 
+class TUI_PipelineBase;
+struct CurrentFrameData;
+
 // The values of the data hub a layout pass reads.
 struct LayoutHubValues {
     glm::vec2 windowSize{885.0f, 558.0f};
@@ -23,6 +26,19 @@ struct LayoutHubValues {
 class LayoutManager {
 public:
     explicit LayoutManager(PipelineManager* pipelineManager = nullptr);
+    ~LayoutManager();
+
+    // The pane renderer; made once the pipeline manager exists, before the
+    // window, because it owns the UI context the window's events go to.
+    void CreateRenderer();
+    TUI_PipelineBase* GetRenderer() { return renderer.get(); }
+    // Start-up after the window and the device exist: styles, layouts, the
+    // pane renderer for `frames` frames in flight, and a layout pass.
+    void Init(unsigned long frames);
+    // Draws the panes of the current layout, each in its own UI frame.
+    void Render(CurrentFrameData& frame);
+    void OnWindowSizeChanged_Pre();
+    void OnWindowSizeChanged_Post();
 
     // Fonts and style, then the built-in panes and layouts (start-up).
     void InitStyles();
@@ -42,13 +58,17 @@ public:
     PaneTree* GetCurrentTree() const { return currentTree; }
     const std::vector<TUI_PaneBase*>& GetCurrentPanes() const { return currentPanes; }
 
-    // Stand-in seams until the data hub and the pane classes are wired in:
-    // where the window size and split settings come from, and how the fixed
-    // panes are made from their class names ("TButtonBar", "TabBar",
-    // "Divider", "BottomBar", "Overlay", "Sheet").
+    // Where the window size and split settings come from (the pipeline
+    // manager wires the data hub in), and how the fixed panes are made from
+    // their class names ("TButtonBar", "TabBar", "Divider", "BottomBar",
+    // "Overlay", "Sheet"): stand-in panes until the pane classes exist.
     std::function<LayoutHubValues()> hubValues = [] { return LayoutHubValues{}; };
     std::function<std::unique_ptr<TUI_PaneBase>(const std::string& className, PipelineManager*)> paneFactory =
-        [](const std::string&, PipelineManager* pm) { return std::make_unique<TUI_PaneBase>(pm); };
+        &MakeStandInPane;
+
+    // Stand-in for the chrome and placeholder pane classes: fills its
+    // rectangle with a theme colour and writes its name, so the layout shows.
+    static std::unique_ptr<TUI_PaneBase> MakeStandInPane(const std::string& className, PipelineManager* pm);
 
 private:
     PipelineManager* pipelineManager;
@@ -57,6 +77,7 @@ private:
     PaneTree* currentTree = nullptr;
     std::vector<TUI_PaneBase*> currentPanes;
     std::string previousLayout;
+    std::unique_ptr<TUI_PipelineBase> renderer;
 };
 
 // Adds the 69 UI fonts in their fixed index order to the atlas, from the font

@@ -1,15 +1,42 @@
 // Tarvo's entry point: builds the process-wide objects in order, reads the
-// command line and tears everything down again. The window and the frame
-// loop are not started yet.
+// command line, opens the window and runs the frame loop until the user
+// quits, then tears everything down again.
 #include "app/CommandLine.h"
+#include "app/c_PipelineManager.h"
+#include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
+#include "ui/UIClock.h"
+
+#include <vulkan/vulkan.hpp>
 
 #include <cstdio>
+#include <ctime>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <thread>
+
+namespace {
+
+// Stand-in for the sheet layer's start-up until the sheet registry installs
+// itself: the run's temporary project is named "tvo_" + "%y%m%d%H%M%S" under
+// "Documents/Tarvo/Temp"; no folder is made for it.
+void StartProjectStandIn(AppCore::AppDataIO& hub)
+{
+    auto* project = dynamic_cast<AppCore::StandInProject*>(hub.Project);
+    if (!project || !project->Folder.empty())
+        return;
+    const std::time_t now = std::chrono::system_clock::to_time_t(UILib::UINow());
+    std::tm local{};
+    localtime_r(&now, &local);
+    char name[32];
+    std::strftime(name, sizeof name, "tvo_%y%m%d%H%M%S", &local);
+    project->Folder = (hub.UserFolder / "Temp" / name).string();
+    project->Unsaved = true;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -20,6 +47,8 @@ int main(int argc, char** argv)
     SetTPOOL(&pool);
 
     std::unique_ptr<AppDataIO> hub;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<PipelineManager> pipelines;
     bool failed = false;
     FailureKind failure = FailureKind::Other;
     std::string failureText;
@@ -27,6 +56,18 @@ int main(int argc, char** argv)
         hub = std::make_unique<AppDataIO>(argc > 0 ? argv[0] : "tarvo");
         ReadCommandLine(argc, argv, *hub, std::cerr);
         std::printf("Tarvo %d.%d\n", TARVO_VERSION_MAJOR, TARVO_VERSION_MINOR);
+        std::fflush(stdout);
+
+        StartProjectStandIn(*hub);
+        window = std::make_unique<Window>();
+        pipelines = std::make_unique<PipelineManager>("Tarvo", *hub);
+        window->Create("Tarvo", 885, 558);
+        pipelines->InitPipelines(window->GetParameters());
+        window->RenderingLoop(*pipelines);
+    } catch (const vk::SystemError& e) {
+        failed = true;
+        failure = FailureKind::Vulkan;
+        failureText = e.what();
     } catch (const std::runtime_error& e) {
         failed = true;
         failure = FailureKind::Runtime;
@@ -36,6 +77,10 @@ int main(int argc, char** argv)
         failure = FailureKind::Other;
         failureText = e.what();
     }
+
+    // The renderer waits for the GPU before it goes; the window goes after it.
+    pipelines.reset();
+    window.reset();
 
     if (failed) {
         std::printf("%s\n", FailureLine(failure, failureText).c_str());

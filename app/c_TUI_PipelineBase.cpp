@@ -1,0 +1,597 @@
+// The pane renderer: one graphics pipeline for every pane, per-frame vertex
+// and index buffers, and the images of the frame bound per draw command.
+#include "app/c_TUI_PipelineBase.h"
+
+#include "app/c_PipelineManager.h"
+#include "app/user_AppDataIO.h"
+#include "core/ch_Tools.h"
+#include "ui/UILib.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <vulkan/vulkan.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace AppCore {
+
+namespace {
+
+auto& VK() { return vk::defaultDispatchLoaderDynamic; }
+
+void Check(VkResult result, const char* call)
+{
+    if (result != VK_SUCCESS)
+        vk::throwResultException(static_cast<vk::Result>(result), call);
+}
+
+const VkImageSubresourceRange kColorRange{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+
+// Push constants: scale and translate of the vertex stage, the image slot of the fragment stage.
+struct PushConstants {
+    float scale[2];
+    float translate[2];
+    int32_t image;
+};
+static_assert(sizeof(PushConstants) == 20);
+
+} // namespace
+
+TUI_PipelineBase::TUI_PipelineBase(PipelineManager& pipelineManager) : pipelineManager(pipelineManager)
+{
+    uiLibContext = UILib::UICreateContext();
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(uiLibContext->imGuiContext);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr; // layouts are the program's own, never ImGui's file
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    io.Fonts->SetTexID(UILib::UIImageTextureID(0));
+    if (previous)
+        ImGui::SetCurrentContext(previous);
+}
+
+TUI_PipelineBase::~TUI_PipelineBase()
+{
+    if (pipeline != VK_NULL_HANDLE)
+        VK().vkDestroyPipeline(Device(), pipeline, nullptr);
+    pipeline = VK_NULL_HANDLE;
+    drawResources.clear();
+    images.clear();
+    if (uiLibContext)
+        UILib::UIDestroyContext(uiLibContext);
+}
+
+VkDevice TUI_PipelineBase::Device() const { return pipelineManager.GetDevice(); }
+
+uint32_t TUI_PipelineBase::MaxImagesFor(uint32_t samplersPerStage, uint64_t frames)
+{
+    if (frames == 0)
+        return 100;
+    return static_cast<uint32_t>(std::min<uint64_t>(100, samplersPerStage / frames));
+}
+
+TUI_PipelineBase::Scissor TUI_PipelineBase::ScissorFor(const ImVec4& clip, glm::vec2 scale)
+{
+    Scissor s;
+    const float left = clip.x / scale.x, top = clip.y / scale.y;
+    const float right = clip.z / scale.x, bottom = clip.w / scale.y;
+    if (!(right > left && bottom > top))
+        return s;
+    s.x = std::max(0, static_cast<int32_t>(left));
+    s.y = std::max(0, static_cast<int32_t>(top));
+    s.width = static_cast<uint32_t>(right - left);
+    s.height = static_cast<uint32_t>(bottom - top);
+    s.draw = true;
+    return s;
+}
+
+uint32_t TUI_PipelineBase::ImageSlotFor(int textureIndex, uint32_t loadedImages)
+{
+    if (textureIndex < 0)
+        return 0;
+    if (textureIndex < 2)
+        return static_cast<uint32_t>(textureIndex);
+    return static_cast<uint32_t>(textureIndex - 2) < loadedImages ? static_cast<uint32_t>(textureIndex) : 0;
+}
+
+bool TUI_PipelineBase::TexturesChanged(const std::vector<ch_Texture>& list, const std::vector<std::string>& names)
+{
+    if (list.size() < names.size())
+        return true;
+    for (size_t n = 0; n < names.size(); ++n) {
+        const std::string& name = names[n];
+        if (name.size() != list[n].fileName.size() || name != list[n].fileName)
+            return true;
+        if (ch_Texture::FileWriteTime(name) > list[n].writeTime)
+            return true;
+    }
+    return false;
+}
+
+uint32_t TUI_PipelineBase::LoadedImages() const
+{
+    uint32_t count = 0;
+    while (count < images.size() && images[count].View)
+        ++count;
+    return count;
+}
+
+// ---- Start-up ------------------------------------------------------------------
+
+void TUI_PipelineBase::Init(unsigned long frames)
+{
+    const bool vulkan = Device() != VK_NULL_HANDLE;
+    ImGui::SetCurrentContext(uiLibContext->imGuiContext);
+    if (vulkan) {
+        maxImages = MaxImagesFor(pipelineManager.GetPhysicalDeviceLimits().maxPerStageDescriptorSamplers, frames);
+        LoadResidentTextures();
+    }
+    if (UILib::UILibDS)
+        ImGui::GetIO().DisplaySize = ImVec2(UILib::UILibDS->displaySize.x, UILib::UILibDS->displaySize.y);
+    if (!vulkan)
+        return;
+    ResizeResources(frames);
+    initialised = true;
+    CreateTexture();
+    CreateDescriptorSet();
+    CreateRenderPasses();
+    CreatePipelineLayout();
+    CreateGraphicsPipeline();
+}
+
+void TUI_PipelineBase::ResizeResources(unsigned long frames)
+{
+    frameCount = frames;
+    staleSets.resize(frames, true);
+    drawResources.resize(frames);
+}
+
+void TUI_PipelineBase::UploadImage(ch_Image& image, const unsigned char* pixels, int width, int height,
+                                   VkImageUsageFlags usage, const VkSamplerCreateInfo* sampler)
+{
+    image = pipelineManager.CreateImage(width, height, VK_FORMAT_R8G8B8A8_UNORM, usage, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT,
+                                        VK_IMAGE_ASPECT_COLOR_BIT, 2, VK_IMAGE_TILING_OPTIMAL, 1, VK_SAMPLE_COUNT_1_BIT);
+    image.Sampler = sampler ? pipelineManager.CreateSampler(*sampler)
+                            : pipelineManager.CreateSampler(VK_SAMPLER_MIPMAP_MODE_NEAREST,
+                                                            VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE, 0);
+    pipelineManager.CopyDataToImage(uint64_t(width) * height * 4, pixels, image.Image.get(), width, height, kColorRange,
+                                    VK_IMAGE_LAYOUT_UNDEFINED, 0, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
+                                    VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_ACCESS_SHADER_READ_BIT,
+                                    sampler ? VK_PIPELINE_STAGE_ALL_COMMANDS_BIT : VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+}
+
+void TUI_PipelineBase::LoadResidentTextures()
+{
+    unsigned char* atlas = nullptr;
+    int w = 0, h = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&atlas, &w, &h);
+    UploadImage(fontImage, atlas, w, h, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, nullptr);
+
+    const std::string sprite = ADIO ? (ADIO->AppFolder / spriteFile).string() : spriteFile;
+    int sw = 0, sh = 0, channels = 0, bytes = 0;
+    CharBuffer pixels(reinterpret_cast<char*>(ch_Texture(sprite).GetImageData(4, &sw, &sh, &channels, &bytes)),
+                      static_cast<uint64_t>(bytes));
+    UploadImage(spriteImage, reinterpret_cast<unsigned char*>(pixels.data), sw, sh,
+                VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, nullptr);
+
+    if (ADIO)
+        ADIO->IconTexture = 1;
+    uiLibContext->imageIndexBase = 2;
+}
+
+bool TUI_PipelineBase::CompareTextures()
+{
+    if (!TexturesChanged(textures, uiLibContext->frameImages))
+        return false;
+    UpdateTextures();
+    return true;
+}
+
+void TUI_PipelineBase::UpdateTextures()
+{
+    textures.clear();
+    for (const std::string& name : uiLibContext->frameImages)
+        textures.emplace_back(name);
+    if (initialised)
+        CreateTexture();
+}
+
+void TUI_PipelineBase::CreateTexture()
+{
+    images.clear();
+    images.resize(textures.size());
+    // Names past what the image sets hold are drawn with the font atlas.
+    for (size_t i = 0; i < textures.size() && 2 + i + 1 < maxImages; ++i) {
+        int w = 0, h = 0, channels = 0, bytes = 0;
+        CharBuffer pixels(reinterpret_cast<char*>(textures[i].GetImageData(4, &w, &h, &channels, &bytes)),
+                          static_cast<uint64_t>(bytes));
+        const VkSamplerCreateInfo sampler = textures[i].GetSamplerCreateInfo();
+        UploadImage(images[i], reinterpret_cast<unsigned char*>(pixels.data), w, h,
+                    VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, &sampler);
+    }
+    std::fill(staleSets.begin(), staleSets.end(), true);
+}
+
+void TUI_PipelineBase::CreateDescriptorSet()
+{
+    // One image per set, bound per draw command: every device can do that,
+    // descriptor indexing or not, and there is no fixed image count per frame.
+    descriptorSets.Resize(frameCount * maxImages);
+    const VkDescriptorSetLayoutBinding binding{0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1,
+                                               VK_SHADER_STAGE_FRAGMENT_BIT, nullptr};
+    descriptorSets.Create(&pipelineManager.GetDevice(), false, {binding}, 0, {}, 0, 0);
+    for (uint64_t frame = 0; frame < frameCount; ++frame)
+        UpdateDescriptorSet(static_cast<int>(frame));
+}
+
+void TUI_PipelineBase::UpdateDescriptorSet(int frame)
+{
+    const uint32_t loaded = LoadedImages();
+    for (uint32_t k = 0; k < 2 + loaded && k < maxImages; ++k) {
+        const ch_Image& image = k == 0 ? fontImage : k == 1 ? spriteImage : images[k - 2];
+        descriptorSets.Update(static_cast<uint32_t>(frame) * maxImages + k, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 0, 0,
+                              std::vector<VkDescriptorImageInfo>{{image.Sampler.get(), image.View.get(),
+                                                                  VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL}});
+    }
+    staleSets[frame] = false;
+    ++descriptorUpdates;
+}
+
+void TUI_PipelineBase::CreateRenderPasses()
+{
+    VkAttachmentDescription color{};
+    color.format = pipelineManager.GetSwapChain().Format;
+    color.samples = VK_SAMPLE_COUNT_1_BIT;
+    color.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+    color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    color.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    color.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    color.initialLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    color.finalLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    VkAttachmentDescription depth = color;
+    depth.format = VK_FORMAT_D16_UNORM;
+    depth.initialLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+    depth.finalLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+
+    static const VkAttachmentReference colorRef{0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
+    static const VkAttachmentReference depthRef{1, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL};
+    VkSubpassDescription subpass{};
+    subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
+    subpass.colorAttachmentCount = 1;
+    subpass.pColorAttachments = &colorRef;
+    subpass.pDepthStencilAttachment = &depthRef;
+
+    const VkPipelineStageFlags stage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+    const VkAccessFlags access = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    const std::vector<VkSubpassDependency> dependencies = {
+        {VK_SUBPASS_EXTERNAL, 0, stage, stage, access, access, VK_DEPENDENCY_BY_REGION_BIT},
+        {0, VK_SUBPASS_EXTERNAL, stage, stage, access, access, VK_DEPENDENCY_BY_REGION_BIT},
+    };
+    renderPass = pipelineManager.CreateRenderPass({color, depth}, {subpass}, dependencies);
+}
+
+void TUI_PipelineBase::CreatePipelineLayout()
+{
+    const VkPushConstantRange range{VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(PushConstants)};
+    pipelineLayout = pipelineManager.CreatePipelineLayout({descriptorSets.Layouts.front().get()}, {range});
+}
+
+void TUI_PipelineBase::CreateGraphicsPipeline()
+{
+    const std::string folder = ADIO ? ADIO->AppFolder.string() + "/" : std::string();
+    const VkOwner<VkShaderModule> vertex = pipelineManager.CreateShaderModule((folder + "Shaders/ui.vert.spv").c_str());
+    const VkOwner<VkShaderModule> fragment = pipelineManager.CreateShaderModule((folder + "Shaders/ui.frag.spv").c_str());
+    if (!vertex || !fragment)
+        throw std::runtime_error("Could not load the pane renderer's shaders from " + folder + "Shaders");
+
+    VkPipelineShaderStageCreateInfo stages[2]{};
+    stages[0].sType = stages[1].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+    stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
+    stages[0].module = vertex.get();
+    stages[0].pName = "main";
+    stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
+    stages[1].module = fragment.get();
+    stages[1].pName = "main";
+
+    const VkVertexInputBindingDescription binding{0, sizeof(ImDrawVert), VK_VERTEX_INPUT_RATE_VERTEX};
+    const VkVertexInputAttributeDescription attributes[3] = {
+        {0, 0, VK_FORMAT_R32G32_SFLOAT, static_cast<uint32_t>(offsetof(ImDrawVert, pos))},
+        {1, 0, VK_FORMAT_R32G32_SFLOAT, static_cast<uint32_t>(offsetof(ImDrawVert, uv))},
+        {2, 0, VK_FORMAT_R8G8B8A8_UNORM, static_cast<uint32_t>(offsetof(ImDrawVert, col))},
+    };
+    VkPipelineVertexInputStateCreateInfo vertexInput{};
+    vertexInput.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
+    vertexInput.vertexBindingDescriptionCount = 1;
+    vertexInput.pVertexBindingDescriptions = &binding;
+    vertexInput.vertexAttributeDescriptionCount = 3;
+    vertexInput.pVertexAttributeDescriptions = attributes;
+
+    VkPipelineInputAssemblyStateCreateInfo assembly{};
+    assembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
+    assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+
+    VkPipelineViewportStateCreateInfo viewport{};
+    viewport.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
+    viewport.viewportCount = 1;
+    viewport.scissorCount = 1;
+
+    VkPipelineRasterizationStateCreateInfo raster{};
+    raster.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
+    raster.polygonMode = VK_POLYGON_MODE_FILL;
+    raster.cullMode = VK_CULL_MODE_NONE;
+    raster.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
+    raster.lineWidth = 1.0f;
+
+    VkPipelineMultisampleStateCreateInfo multisample{};
+    multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
+    multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+    multisample.minSampleShading = 1.0f;
+
+    VkPipelineDepthStencilStateCreateInfo depth{};
+    depth.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
+    depth.depthCompareOp = VK_COMPARE_OP_ALWAYS;
+
+    VkPipelineColorBlendAttachmentState blend{};
+    blend.blendEnable = VK_TRUE;
+    blend.srcColorBlendFactor = VK_BLEND_FACTOR_SRC_ALPHA;
+    blend.dstColorBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+    blend.colorBlendOp = VK_BLEND_OP_ADD;
+    blend.srcAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
+    blend.dstAlphaBlendFactor = VK_BLEND_FACTOR_ZERO;
+    blend.alphaBlendOp = VK_BLEND_OP_ADD;
+    blend.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT |
+                           VK_COLOR_COMPONENT_A_BIT;
+    VkPipelineColorBlendStateCreateInfo colorBlend{};
+    colorBlend.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
+    colorBlend.attachmentCount = 1;
+    colorBlend.pAttachments = &blend;
+
+    const VkDynamicState dynamicStates[2] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
+    VkPipelineDynamicStateCreateInfo dynamic{};
+    dynamic.sType = VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO;
+    dynamic.dynamicStateCount = 2;
+    dynamic.pDynamicStates = dynamicStates;
+
+    VkGraphicsPipelineCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
+    info.stageCount = 2;
+    info.pStages = stages;
+    info.pVertexInputState = &vertexInput;
+    info.pInputAssemblyState = &assembly;
+    info.pViewportState = &viewport;
+    info.pRasterizationState = &raster;
+    info.pMultisampleState = &multisample;
+    info.pDepthStencilState = &depth;
+    info.pColorBlendState = &colorBlend;
+    info.pDynamicState = &dynamic;
+    info.layout = pipelineLayout.get();
+    info.renderPass = renderPass.get();
+    info.subpass = 0;
+    info.basePipelineIndex = -1;
+
+    VkPipeline created = VK_NULL_HANDLE;
+    const VkResult result = VK().vkCreateGraphicsPipelines(Device(), VK_NULL_HANDLE, 1, &info, nullptr, &created);
+    if (result != VK_SUCCESS && result != VK_PIPELINE_COMPILE_REQUIRED)
+        Check(result, "vk::Device::createGraphicsPipelineUnique");
+    if (pipeline != VK_NULL_HANDLE)
+        VK().vkDestroyPipeline(Device(), pipeline, nullptr);
+    pipeline = created;
+}
+
+void TUI_PipelineBase::OnWindowSizeChanged_Post()
+{
+    if (UILib::UILibDS && uiLibContext)
+        uiLibContext->imGuiContext->IO.DisplaySize = ImVec2(UILib::UILibDS->displaySize.x, UILib::UILibDS->displaySize.y);
+}
+
+// ---- The frame -------------------------------------------------------------------
+
+void TUI_PipelineBase::Render(CurrentFrameData& frame, VkCommandBuffer commandBuffer, const std::vector<TUI_PaneBase*>& panes)
+{
+    if (!initialised)
+        return;
+    const SwapChainParameters& swapChain = *frame.swapChain;
+    frame.resources->framebuffer = pipelineManager.CreateFramebuffer(
+        {swapChain.ImageViews[frame.imageIndex], frame.resources->depthImage.View.get()}, swapChain.Extent,
+        renderPass.get());
+
+    for (TUI_PaneBase* pane : panes)
+        DrawPane(pane, frame, commandBuffer);
+
+    // The last submission clears the image when no pane did, moves it to the
+    // present layout and signals what the present (or a snapshot) waits on.
+    const VkFence fence = frame.resources->inFlight.get();
+    Check(VK().vkResetFences(Device(), 1, &fence), "vk::Device::resetFences");
+    vk::CommandBuffer(commandBuffer).begin(vk::CommandBufferBeginInfo(vk::CommandBufferUsageFlagBits::eOneTimeSubmit));
+    pipelineManager.ClearColorAndDepthImages(frame, commandBuffer);
+    pipelineManager.TransitionToPresent(frame, commandBuffer);
+    vk::CommandBuffer(commandBuffer).end();
+    SubmitCommandBuffer(frame, commandBuffer, true);
+
+    UILib::UIClearFrame();
+}
+
+void TUI_PipelineBase::DrawPane(TUI_PaneBase* pane, CurrentFrameData& frame, VkCommandBuffer commandBuffer)
+{
+    ImGui::SetCurrentContext(uiLibContext->imGuiContext);
+    ImGuiIO& io = ImGui::GetIO();
+    if (UILib::UILibDS)
+        io.DisplaySize = ImVec2(UILib::UILibDS->displaySize.x, UILib::UILibDS->displaySize.y);
+    io.DeltaTime = 1.0f / 60.0f;
+
+    pipelineManager.readyToDraw = false;
+    ImGui::NewFrame();
+    ImGui::KeepAliveID(ImGui::GetActiveID());
+    if (pane)
+        pane->DrawPane();
+    pipelineManager.readyToDraw = true;
+
+    if (CompareTextures() || staleSets[frame.frameIndex])
+        UpdateDescriptorSet(static_cast<int>(frame.frameIndex));
+
+    const VkFence fence = frame.resources->inFlight.get();
+    Check(VK().vkResetFences(Device(), 1, &fence), "vk::Device::resetFences");
+    RecordCommandBuffer(frame, commandBuffer);
+    SubmitCommandBuffer(frame, commandBuffer, false);
+    WaitForFrame(frame);
+}
+
+void TUI_PipelineBase::WaitForFrame(CurrentFrameData& frame)
+{
+    const VkFence fence = frame.resources->inFlight.get();
+    const VkResult result = VK().vkWaitForFences(Device(), 1, &fence, VK_TRUE, UINT64_MAX);
+    if (result == VK_TIMEOUT)
+        throw std::runtime_error("Waiting for a fence takes too long!");
+    Check(result, "vk::Device::waitForFences");
+}
+
+void TUI_PipelineBase::RecordCommandBuffer(CurrentFrameData& frame, VkCommandBuffer commandBuffer)
+{
+    vk::CommandBuffer cb(commandBuffer);
+    cb.begin(vk::CommandBufferBeginInfo(vk::CommandBufferUsageFlagBits::eOneTimeSubmit));
+    pipelineManager.ClearColorAndDepthImages(frame, commandBuffer);
+
+    const VkExtent2D extent = frame.swapChain->Extent;
+    uint32_t width = extent.width, height = extent.height;
+    if (UILib::UILibDS) {
+        width = std::min(width, static_cast<uint32_t>(std::max(0.0f, UILib::UILibDS->framebufferSize.x)));
+        height = std::min(height, static_cast<uint32_t>(std::max(0.0f, UILib::UILibDS->framebufferSize.y)));
+    }
+    VkRenderPassBeginInfo begin{};
+    begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+    begin.renderPass = renderPass.get();
+    begin.framebuffer = frame.resources->framebuffer.get();
+    begin.renderArea = {{0, 0}, {width, height}};
+    VK().vkCmdBeginRenderPass(commandBuffer, &begin, VK_SUBPASS_CONTENTS_INLINE);
+    VK().vkCmdBindPipeline(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+    const VkViewport viewport{0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f};
+    VK().vkCmdSetViewport(commandBuffer, 0, 1, &viewport);
+    drawFrame = frame.frameIndex;
+    DrawFrameData(commandBuffer, drawResources[frame.frameIndex]);
+    VK().vkCmdEndRenderPass(commandBuffer);
+    cb.end();
+}
+
+void TUI_PipelineBase::DrawFrameData(VkCommandBuffer commandBuffer, DrawResourcesData& resources)
+{
+    UILib::UIRender(false);
+    const ImDrawData* drawData = ImGui::GetDrawData();
+    if (!drawData || drawData->TotalVtxCount <= 0)
+        return;
+
+    const uint64_t vertexBytes = uint64_t(drawData->TotalVtxCount) * sizeof(ImDrawVert);
+    const uint64_t indexBytes = uint64_t(drawData->TotalIdxCount) * sizeof(ImDrawIdx);
+    auto grow = [&](ch_Buffer& buffer, void*& mapped, uint64_t bytes, VkBufferUsageFlags usage) {
+        if (buffer.Buffer && buffer.Size >= bytes)
+            return;
+        mapped = nullptr;
+        buffer = pipelineManager.CreateBuffer(bytes, usage, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+        Check(VK().vkMapMemory(Device(), buffer.Memory.get(), 0, VK_WHOLE_SIZE, 0, &mapped), "vk::Device::mapMemory");
+    };
+    grow(resources.vertexBuffer, resources.vertexMapped, vertexBytes, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
+    grow(resources.indexBuffer, resources.indexMapped, std::max<uint64_t>(indexBytes, 4), VK_BUFFER_USAGE_INDEX_BUFFER_BIT);
+
+    auto* vertices = static_cast<ImDrawVert*>(resources.vertexMapped);
+    auto* indices = static_cast<ImDrawIdx*>(resources.indexMapped);
+    for (int n = 0; n < drawData->CmdListsCount; ++n) {
+        const ImDrawList* list = drawData->CmdLists[n];
+        std::memcpy(vertices, list->VtxBuffer.Data, list->VtxBuffer.Size * sizeof(ImDrawVert));
+        std::memcpy(indices, list->IdxBuffer.Data, list->IdxBuffer.Size * sizeof(ImDrawIdx));
+        vertices += list->VtxBuffer.Size;
+        indices += list->IdxBuffer.Size;
+    }
+    VkMappedMemoryRange ranges[2]{};
+    ranges[0].sType = ranges[1].sType = VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE;
+    ranges[0].memory = resources.vertexBuffer.Memory.get();
+    ranges[1].memory = resources.indexBuffer.Memory.get();
+    ranges[0].size = ranges[1].size = VK_WHOLE_SIZE;
+    Check(VK().vkFlushMappedMemoryRanges(Device(), 2, ranges), "vk::Device::flushMappedMemoryRanges");
+
+    const VkBuffer vertexBuffer = resources.vertexBuffer.Buffer.get();
+    const VkDeviceSize offset = 0;
+    VK().vkCmdBindVertexBuffers(commandBuffer, 0, 1, &vertexBuffer, &offset);
+    VK().vkCmdBindIndexBuffer(commandBuffer, resources.indexBuffer.Buffer.get(), 0,
+                              sizeof(ImDrawIdx) == 2 ? VK_INDEX_TYPE_UINT16 : VK_INDEX_TYPE_UINT32);
+
+    PushConstants constants{{2.0f / drawData->DisplaySize.x, 2.0f / drawData->DisplaySize.y},
+                            {-1.0f - drawData->DisplayPos.x * 2.0f / drawData->DisplaySize.x,
+                             -1.0f - drawData->DisplayPos.y * 2.0f / drawData->DisplaySize.y},
+                            0};
+    const glm::vec2 scale = UILib::UILibDS ? UILib::UILibDS->scale : glm::vec2(1.0f);
+    const uint32_t loaded = LoadedImages();
+    const VkShaderStageFlags stages = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+    int32_t boundSlot = -1;
+    uint32_t firstIndex = 0;
+    int32_t vertexOffset = 0;
+    for (int n = 0; n < drawData->CmdListsCount; ++n) {
+        const ImDrawList* list = drawData->CmdLists[n];
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            if (cmd.UserCallback) {
+                if (cmd.UserCallback != ImDrawCallback_ResetRenderState)
+                    cmd.UserCallback(list, &cmd);
+                continue;
+            }
+            const Scissor s = ScissorFor(cmd.ClipRect, scale);
+            if (s.draw && cmd.ElemCount > 0) {
+                const VkRect2D rect{{s.x, s.y}, {s.width, s.height}};
+                VK().vkCmdSetScissor(commandBuffer, 0, 1, &rect);
+                const auto slot = static_cast<int32_t>(ImageSlotFor(UILib::UIImageIndexOf(cmd.TextureId), loaded));
+                if (slot != boundSlot) {
+                    const VkDescriptorSet set = descriptorSets.Sets[drawFrame * maxImages + slot].get();
+                    VK().vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelineLayout.get(), 0, 1,
+                                                 &set, 0, nullptr);
+                    constants.image = slot;
+                    VK().vkCmdPushConstants(commandBuffer, pipelineLayout.get(), stages, 0, sizeof(constants), &constants);
+                    boundSlot = slot;
+                }
+                VK().vkCmdDrawIndexed(commandBuffer, cmd.ElemCount, 1, firstIndex + cmd.IdxOffset,
+                                      vertexOffset + static_cast<int32_t>(cmd.VtxOffset), 0);
+            }
+        }
+        firstIndex += static_cast<uint32_t>(list->IdxBuffer.Size);
+        vertexOffset += list->VtxBuffer.Size;
+    }
+}
+
+void TUI_PipelineBase::SubmitCommandBuffer(CurrentFrameData& frame, VkCommandBuffer commandBuffer, bool last)
+{
+    const VkPipelineStageFlags waitStage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+    const VkSemaphore imageAvailable = frame.resources->imageAvailable.get();
+    VkSubmitInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    if (pipelineManager.waitForImage) {
+        pipelineManager.waitForImage = false;
+        info.waitSemaphoreCount = 1;
+        info.pWaitSemaphores = &imageAvailable;
+        info.pWaitDstStageMask = &waitStage;
+    }
+    info.commandBufferCount = commandBuffer ? 1 : 0;
+    info.pCommandBuffers = commandBuffer ? &commandBuffer : nullptr;
+    VkSemaphore signal = VK_NULL_HANDLE;
+    if (last)
+        signal = pipelineManager.snapshotRequested ? pipelineManager.snapshots[frame.frameIndex].Semaphore()
+                                                   : frame.resources->renderFinished.get();
+    info.signalSemaphoreCount = signal ? 1 : 0;
+    info.pSignalSemaphores = signal ? &signal : nullptr;
+    std::unique_lock<std::mutex> lock = pipelineManager.LockQueues();
+    Check(VK().vkQueueSubmit(pipelineManager.GetGraphicsQueue().Queue, 1, &info, frame.resources->inFlight.get()),
+          "vk::Queue::submit");
+}
+
+void TUI_PipelineBase::FlushImGui()
+{
+    CurrentFrameData& frame = PipelineManager::current_frame;
+    if (!initialised || !frame.resources)
+        return;
+    const VkFence fence = frame.resources->inFlight.get();
+    Check(VK().vkResetFences(Device(), 1, &fence), "vk::Device::resetFences");
+    const VkCommandBuffer commandBuffer = frame.resources->commandBuffers.front().get();
+    RecordCommandBuffer(frame, commandBuffer);
+    SubmitCommandBuffer(frame, commandBuffer, false);
+}
+
+} // namespace AppCore

@@ -1,0 +1,124 @@
+// The pane renderer: draws the Dear ImGui output of each pane onto the
+// swap-chain image with one Vulkan pipeline, binding the image each draw
+// command names by its texture id.
+#pragma once
+
+#include "app/ch_Texture.h"
+#include "gpu/ch_DescriptorSet.h"
+#include "gpu/ch_VulkanTools.h"
+
+#include <glm/vec2.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ImDrawData;
+struct ImVec4;
+
+namespace UILib {
+struct UILibContext;
+}
+
+namespace AppCore {
+
+class PipelineManager;
+class TUI_PaneBase;
+struct CurrentFrameData;
+
+class TUI_PipelineBase {
+public:
+    // The frame's vertex and index buffers; they grow, never shrink, and stay mapped.
+    struct DrawResourcesData {
+        ch_Buffer vertexBuffer;
+        ch_Buffer indexBuffer;
+        void* vertexMapped = nullptr;
+        void* indexMapped = nullptr;
+    };
+
+    // A draw command's scissor in framebuffer pixels; draw is false for an
+    // empty clip rectangle (its indices are still counted).
+    struct Scissor {
+        int32_t x = 0, y = 0;
+        uint32_t width = 0, height = 0;
+        bool draw = false;
+    };
+
+    // Creates the UI context every pane draws into.
+    explicit TUI_PipelineBase(PipelineManager& pipelineManager);
+    ~TUI_PipelineBase();
+    TUI_PipelineBase(const TUI_PipelineBase&) = delete;
+    TUI_PipelineBase& operator=(const TUI_PipelineBase&) = delete;
+
+    // After the device exists: resident textures, buffers, descriptor sets,
+    // render pass, pipeline layout and pipeline for `frames` frames in flight.
+    void Init(unsigned long frames);
+    // Each pane in its own UI frame and waited submission, then the frame's
+    // last submission, which moves the image to the present layout and signals.
+    void Render(CurrentFrameData& frame, VkCommandBuffer commandBuffer, const std::vector<TUI_PaneBase*>& panes);
+    void RecordCommandBuffer(CurrentFrameData& frame, VkCommandBuffer commandBuffer);
+    // The last submission of the frame (last true) signals what the present waits on.
+    void SubmitCommandBuffer(CurrentFrameData& frame, VkCommandBuffer commandBuffer, bool last);
+    void DrawFrameData(VkCommandBuffer commandBuffer, DrawResourcesData& resources);
+    // Submits what a pane drew so far without waiting (GPU-drawn charts).
+    void FlushImGui();
+
+    void ResizeResources(unsigned long frames);
+    void CreateRenderPasses();
+    void CreatePipelineLayout();
+    void CreateGraphicsPipeline();
+    void CreateDescriptorSet();
+    void UpdateDescriptorSet(int frame);
+    void OnWindowSizeChanged_Pre() {}
+    void OnWindowSizeChanged_Post();
+
+    // Textures: the font atlas and sprite sheet once, then the frame's image list.
+    void LoadResidentTextures();
+    // True when the image list or one of its files changed and the textures were rebuilt.
+    bool CompareTextures();
+    void UpdateTextures();
+    void CreateTexture();
+
+    // Length of the image list the renderer binds: 100, or fewer when the
+    // device's samplers per stage shared by the frames are fewer.
+    static uint32_t MaxImagesFor(uint32_t samplersPerStage, uint64_t frames);
+    // A clip rectangle in UI units to a scissor in framebuffer pixels.
+    static Scissor ScissorFor(const ImVec4& clip, glm::vec2 scale);
+    // The image a draw command's texture id selects: font atlas for none or
+    // an image that is not loaded.
+    static uint32_t ImageSlotFor(int textureIndex, uint32_t loadedImages);
+    // Whether the texture list must be rebuilt for the frame's image names.
+    static bool TexturesChanged(const std::vector<ch_Texture>& textures, const std::vector<std::string>& names);
+
+    uint32_t maxImages = 100;
+    std::string spriteFile = "Data/Sprites_ButtonBar.png";
+    std::vector<ch_Texture> textures;
+    // Descriptor set rewrites, for tests and diagnostics.
+    uint64_t descriptorUpdates = 0;
+
+private:
+    VkDevice Device() const;
+    void UploadImage(ch_Image& image, const unsigned char* pixels, int width, int height, VkImageUsageFlags usage,
+                     const VkSamplerCreateInfo* sampler);
+    void DrawPane(TUI_PaneBase* pane, CurrentFrameData& frame, VkCommandBuffer commandBuffer);
+    void WaitForFrame(CurrentFrameData& frame);
+    uint32_t LoadedImages() const;
+
+    PipelineManager& pipelineManager;
+    UILib::UILibContext* uiLibContext = nullptr;
+    uint64_t frameCount = 0;
+    VkOwner<VkRenderPass> renderPass;
+    VkOwner<VkPipelineLayout> pipelineLayout;
+    VkPipeline pipeline = VK_NULL_HANDLE; // owned: destroyed when replaced and with the renderer
+    ch_Image fontImage;
+    ch_Image spriteImage;
+    std::vector<ch_Image> images;
+    // One single-image set per frame and image slot: slot frame * maxImages + image.
+    ch_DescriptorSet descriptorSets;
+    std::vector<bool> staleSets;
+    std::vector<DrawResourcesData> drawResources;
+    bool initialised = false;
+    uint32_t drawFrame = 0; // frame whose descriptor sets DrawFrameData binds
+};
+
+} // namespace AppCore

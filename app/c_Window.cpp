@@ -1,0 +1,297 @@
+// GLFW window creation, input callbacks, the splash switch and the main loop.
+#include "app/c_Window.h"
+
+#include "app/user_AppDataIO.h"
+#include "ui/UILib.h"
+
+#include <GLFW/glfw3.h>
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+namespace AppCore {
+
+namespace {
+
+ExitDialogOpener exitDialogOpener = &ExitDialogStandIn;
+
+WindowBase* Target(GLFWwindow* window) { return static_cast<WindowBase*>(glfwGetWindowUserPointer(window)); }
+
+// Window size, scaled size and framebuffer size into the display state and the hub.
+void StoreSizes(GLFWwindow* window, WindowBase& target)
+{
+    int w = 0, h = 0, fw = 0, fh = 0;
+    glfwGetWindowSize(window, &w, &h);
+    target.UpdateWindowSize(w, h);
+    glfwGetFramebufferSize(window, &fw, &fh);
+    target.UpdateFramebufferSize(fw, fh);
+}
+
+// Every "tvo_icon*" image (not ".ico") of the icon folder, decoded to RGBA.
+void SetWindowIcons(GLFWwindow* window)
+{
+    if (!ADIO)
+        return;
+    std::error_code ec;
+    const std::filesystem::path folder = ADIO->AppFolder / "Data" / "Icons";
+    if (!std::filesystem::is_directory(folder, ec))
+        return;
+    std::vector<GLFWimage> images;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::filesystem::path& p = entry.path();
+        if (p.stem().string().rfind("tvo_icon", 0) != 0 || p.extension() == ".ico")
+            continue;
+        int w = 0, h = 0, n = 0;
+        unsigned char* pixels = stbi_load(p.string().c_str(), &w, &h, &n, 4);
+        if (pixels)
+            images.push_back(GLFWimage{w, h, pixels});
+    }
+    if (!images.empty())
+        glfwSetWindowIcon(window, static_cast<int>(images.size()), images.data());
+    for (GLFWimage& image : images)
+        stbi_image_free(image.pixels);
+}
+
+} // namespace
+
+void SetExitDialogOpener(ExitDialogOpener opener) { exitDialogOpener = opener ? opener : &ExitDialogStandIn; }
+
+void ExitDialogStandIn(WindowBase& window)
+{
+    window.closeState = 4;
+    window.quitRequested = true;
+}
+
+float UIScaleForWorkArea(int workAreaHeight, float current)
+{
+    const float r = static_cast<float>(workAreaHeight) / 1080.0f;
+    if (r > 2.0f)
+        return 0.5f;
+    if (r > 1.3f)
+        return 1.0f / r;
+    return current;
+}
+
+// ---- WindowBase --------------------------------------------------------------
+
+void WindowBase::UpdateWindowSize(int width, int height)
+{
+    UILib::UIRecordWindowSize(width, height);
+    if (ADIO && UILib::UILibDS)
+        ADIO->WindowSize = {UILib::UILibDS->displaySize.x, UILib::UILibDS->displaySize.y};
+}
+
+void WindowBase::UpdateFramebufferSize(int width, int height) { UILib::UIRecordFramebufferSize(width, height); }
+
+void WindowBase::UpdateMousePosition(double x, double y) { UILib::UIRecordCursorPos(x, y); }
+
+void WindowBase::UpdateMouseButton(unsigned long button, bool down)
+{
+    if (!UILib::UILibIS)
+        return;
+    UILib::InputStateData& in = *UILib::UILibIS;
+    if (button == 0)
+        in.leftDown = down;
+    else if (button == 1)
+        in.rightDown = down;
+    else if (button == 2)
+        in.middleDown = down;
+}
+
+std::vector<std::pair<int, int>> WindowBase::GetMonitorSizes()
+{
+    std::vector<std::pair<int, int>> sizes;
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    for (int i = 0; i < count; ++i)
+        if (const GLFWvidmode* mode = glfwGetVideoMode(monitors[i]))
+            sizes.emplace_back(mode->width, mode->height);
+    return sizes;
+}
+
+void WindowBase::RequestClose()
+{
+    if (closeState == 0) {
+        closeState = 1;
+        exitDialogOpener(*this);
+    } else if (closeState == 1 || closeState == 2) {
+        NudgeExitDialog();
+    }
+}
+
+void WindowBase::NudgeExitDialog()
+{
+    closeState = 2;
+    closeStateTime = UILib::UINow();
+    SetPoll("Exit", true);
+}
+
+// ---- Window ------------------------------------------------------------------
+
+Window::~Window()
+{
+    if (window)
+        glfwDestroyWindow(window);
+    glfwTerminate();
+}
+
+void Window::Create(const char* title, int width, int height)
+{
+    if (!glfwInit()) {
+        glfwTerminate();
+        return;
+    }
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+    glfwWindowHint(GLFW_COCOA_RETINA_FRAMEBUFFER, GLFW_FALSE);
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, "tarvo.plindo");
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "tarvo.plindo");
+    window = glfwCreateWindow(width, height, title, nullptr, nullptr);
+    if (!window) {
+        std::printf("Could not create Window \n");
+        std::fflush(stdout);
+        return;
+    }
+    if (GLFWmonitor* primary = glfwGetPrimaryMonitor())
+        if (const GLFWvidmode* mode = glfwGetVideoMode(primary))
+            glfwSetWindowPos(window, (mode->width - width) / 2, (mode->height - height) / 2);
+    SetWindowIcons(window);
+}
+
+void Window::SwitchToMainWindow(WindowBase& target) const
+{
+    ADIO->SplashState = 2;
+    target.inSplash = false;
+    target.SetPoll("SplashScreen", false);
+    GLFWmonitor* primary = glfwGetPrimaryMonitor();
+    const GLFWvidmode* mode = primary ? glfwGetVideoMode(primary) : nullptr;
+    if (!mode)
+        return;
+    const int w = mode->width * 9 / 10, h = mode->height * 9 / 10;
+    glfwHideWindow(window);
+    glfwSetWindowAttrib(window, GLFW_DECORATED, GLFW_TRUE);
+    glfwSetWindowPos(window, (mode->width - w) / 2, (mode->height - h) / 2);
+    glfwSetWindowSize(window, w, h);
+    glfwShowWindow(window);
+    int x = 0, y = 0, areaW = 0, areaH = 0;
+    glfwGetMonitorWorkarea(primary, &x, &y, &areaW, &areaH);
+    ADIO->UIScale = UIScaleForWorkArea(areaH, ADIO->UIScale);
+}
+
+void Window::RenderingLoop(WindowBase& target) const
+{
+    if (!window)
+        return;
+    glfwSetWindowUserPointer(window, &target);
+    glfwSetWindowRefreshCallback(window, WindowRefreshEvent);
+    glfwSetWindowSizeCallback(window, WindowResizeEvent);
+    glfwSetWindowCloseCallback(window, WindowCloseEvent);
+    glfwSetMouseButtonCallback(window, MouseEvent);
+    glfwSetCursorPosCallback(window, MouseMoveEvent);
+    glfwSetKeyCallback(window, KeyEvent);
+    glfwSetCharCallback(window, CharEvent);
+    glfwSetScrollCallback(window, ScrollEvent);
+    glfwSetDropCallback(window, DropEvent);
+    glfwSetInputMode(window, GLFW_LOCK_KEY_MODS, GLFW_TRUE);
+    StoreSizes(window, target);
+
+    static std::chrono::system_clock::time_point start;
+    static bool started = false;
+    while (!target.quitRequested) {
+        if (target.pollEvents)
+            glfwPollEvents();
+        else
+            glfwWaitEvents();
+        if (target.quitRequested)
+            break;
+        if (target.readyToDraw) {
+            if (UILib::UILibIS)
+                UILib::UILibIS->refreshRequested = false;
+            target.RenderPipelines();
+        } else {
+            // sleep_for resumes after a signal until the whole time has passed
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!ADIO)
+            continue;
+        if (ADIO->SplashState == 0) {
+            if (!started) {
+                start = UILib::UINow();
+                started = true;
+            }
+            target.inSplash = true;
+            target.SetPoll("SplashScreen", true);
+            if (UILib::UINow() - start > std::chrono::nanoseconds(949'999'999)) {
+                ADIO->SplashState = 1;
+                SwitchToMainWindow(target);
+            }
+        } else if (ADIO->SplashState == 1) {
+            SwitchToMainWindow(target);
+        }
+    }
+}
+
+// ---- Callbacks ---------------------------------------------------------------
+
+void Window::WindowRefreshEvent(GLFWwindow* window)
+{
+    WindowBase* target = Target(window);
+    if (!target || !target->readyToDraw)
+        return;
+    UILib::UIRecordRefresh();
+    target->RenderPipelines();
+}
+
+void Window::WindowResizeEvent(GLFWwindow* window, int width, int height)
+{
+    WindowBase* target = Target(window);
+    if (!target)
+        return;
+    StoreSizes(window, *target);
+    target->OnWindowSizeChanged();
+}
+
+void Window::WindowCloseEvent(GLFWwindow* window)
+{
+    // The window stays open: the exit dialog decides.
+    glfwSetWindowShouldClose(window, GLFW_FALSE);
+    if (WindowBase* target = Target(window))
+        target->RequestClose();
+}
+
+void Window::MouseEvent(GLFWwindow* window, int button, int action, int mods)
+{
+    WindowBase* target = Target(window);
+    if (!target)
+        return;
+    UILib::UIRecordMouseButton(button, action == GLFW_PRESS);
+    if (action == GLFW_RELEASE && (target->closeState == 1 || target->closeState == 2))
+        target->NudgeExitDialog();
+    if (target->readyToDraw)
+        target->RenderPipelines();
+}
+
+void Window::MouseMoveEvent(GLFWwindow* window, double x, double y) { UILib::UIRecordCursorPos(x, y); }
+
+void Window::KeyEvent(GLFWwindow* window, int key, int scancode, int action, int mods)
+{
+    UILib::UIRecordKey(key, action);
+    WindowBase* target = Target(window);
+    if (action == GLFW_RELEASE && target && target->readyToDraw)
+        target->RenderPipelines();
+}
+
+void Window::CharEvent(GLFWwindow* window, unsigned int codepoint) { UILib::UIRecordChar(codepoint); }
+
+void Window::ScrollEvent(GLFWwindow* window, double x, double y) { UILib::UIRecordScroll(y); }
+
+void Window::DropEvent(GLFWwindow* window, int count, const char** paths)
+{
+    if (count > 0 && paths && paths[0])
+        UILib::UIRecordDrop(paths[0]);
+}
+
+} // namespace AppCore

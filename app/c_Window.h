@@ -1,0 +1,96 @@
+// The one GLFW window of the program, its input callbacks and the main loop,
+// and WindowBase, the interface through which the window drives the renderer.
+#pragma once
+
+#include "gpu/ch_VulkanTools.h"
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct GLFWwindow;
+
+namespace AppCore {
+
+// What the window asks of the renderer; the pipeline manager implements it.
+class WindowBase {
+public:
+    virtual ~WindowBase() = default;
+
+    virtual void OnWindowSizeChanged() = 0;
+    virtual void RenderPipelines() = 0;
+    virtual void SetPoll(std::string name, bool on) = 0;
+    virtual void SetTimedPoll(int seconds) = 0;
+    virtual void QueueForwardFrames(int count) = 0;
+    virtual std::vector<unsigned char> GetDisplayBuffer(unsigned x, unsigned y, unsigned width, unsigned height) = 0;
+
+    // Size updates of the resize callback: window size, scaled size and the
+    // hub's WindowSize; framebuffer size and its ratio to the window size.
+    void UpdateWindowSize(int width, int height);
+    void UpdateFramebufferSize(int width, int height);
+    void UpdateMousePosition(double x, double y);
+    void UpdateMouseButton(unsigned long button, bool down);
+    // Width and height of the current video mode of every monitor.
+    static std::vector<std::pair<int, int>> GetMonitorSizes();
+
+    // A close request: the first opens the exit dialog, later ones (and mouse
+    // releases while it is open) make it blink.
+    void RequestClose();
+    void NudgeExitDialog();
+
+    bool quitRequested = false;
+    // 0 running, 1 exit dialog open, 2 exit dialog blinking, 3 saving then
+    // quitting, 4 quitting without saving.
+    int closeState = 0;
+    std::chrono::system_clock::time_point closeStateTime = std::chrono::system_clock::now();
+    bool readyToDraw = false;
+    bool inSplash = false;
+    bool pollEvents = false;
+};
+
+// Opens the exit dialog (focus 1000 "Exit"). The focus manager and its exit
+// dialog live in a higher folder and replace this; until then the stand-in
+// below answers "Don't Save" at once, so closing the window ends the program.
+using ExitDialogOpener = void (*)(WindowBase& window);
+void SetExitDialogOpener(ExitDialogOpener opener);
+void ExitDialogStandIn(WindowBase& window);
+
+// UI scale for a primary monitor's work area height: 0.5 above twice
+// 1080 pixels, 1080 / height above 1.3 times, else the current scale.
+float UIScaleForWorkArea(int workAreaHeight, float current);
+
+class Window {
+public:
+    Window() = default;
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Initialises GLFW and makes the window, centred on the primary monitor;
+    // prints "Could not create Window " when GLFW gives none.
+    void Create(const char* title, int width, int height);
+    WindowParameters GetParameters() const { return WindowParameters{window}; }
+    // Runs until the target's quitRequested is set.
+    void RenderingLoop(WindowBase& target) const;
+
+    static void WindowRefreshEvent(GLFWwindow* window);
+    static void WindowResizeEvent(GLFWwindow* window, int width, int height);
+    static void WindowCloseEvent(GLFWwindow* window);
+    static void MouseEvent(GLFWwindow* window, int button, int action, int mods);
+    static void MouseMoveEvent(GLFWwindow* window, double x, double y);
+    static void KeyEvent(GLFWwindow* window, int key, int scancode, int action, int mods);
+    static void CharEvent(GLFWwindow* window, unsigned int codepoint);
+    static void ScrollEvent(GLFWwindow* window, double x, double y);
+    static void DropEvent(GLFWwindow* window, int count, const char** paths);
+    static void EnterEvent(GLFWwindow* window, int entered) {}
+
+    // The splash window becomes the main window: 90 % of the primary
+    // monitor, centred, decorated; the UI scale follows the work area.
+    void SwitchToMainWindow(WindowBase& target) const;
+
+private:
+    GLFWwindow* window = nullptr;
+};
+
+} // namespace AppCore
