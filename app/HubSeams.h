@@ -1,7 +1,8 @@
 // What the application data hub needs of the subsystems above it (sheet
 // registry, pages, server connection): narrow interfaces that those
 // subsystems fill in. Until they do, the hub uses the stand-ins of
-// app/HubStandIns.h.
+// app/HubStandIns.h; the sheet registry installs itself with
+// AppDataIO::InstallSheets.
 #pragma once
 
 #include <string>
@@ -47,6 +48,10 @@ public:
     // Starts connecting; the answer arrives later on the network thread.
     virtual void Connect(const std::string& host, int port, bool wss) = 0;
 };
+
+// The sheet registry (Blocks::SheetManager) as the hub owns it: the open
+// project and per-frame hooks in one object.
+class SheetRegistry : public ProjectLink, public FrameHooks {};
 
 // A copied block of worksheet cells; the hub owns the one on the clipboard.
 class ClipboardBlock {

@@ -1,13 +1,15 @@
 // Stand-ins for the subsystems the application data hub reaches through
 // app/HubSeams.h, used until each subsystem is built and installs itself.
 // This is the one list of them:
-//   StandInProject   for the sheet registry's project (Blocks::SheetManager):
+//   StandInProject   for the sheet registry's project until a
+//                    Blocks::SheetManager is installed (AppDataIO::InstallSheets):
 //                    folder and unsaved flag as last set, nothing else.
-//   StandInFrameHooks for the per-frame hooks of the page, focus and sheet
-//                    managers and the cell input: they do nothing.
+//   StandInFrameHooks for the per-frame hooks of the page and focus managers
+//                    and the cell input (and of the sheet registry until it
+//                    is installed): they do nothing.
 //   StandInServer    for the server connection (SERVER): keeps a user record
 //                    and counts connect requests without connecting.
-// Hub members of those subsystems that the hub only holds (sheet cache, cell
+// Hub members of those subsystems that the hub only holds ( cell
 // and chart input, multi-cell change, tab manager and transformer, format
 // code and decoder, tile cache, tip manager, recipe manager, global graph,
 // property pages, scroll-bar looks) are added to the hub with them.

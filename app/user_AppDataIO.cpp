@@ -98,8 +98,16 @@ AppDataIO::AppDataIO(const char* executablePath)
 
 AppDataIO::~AppDataIO()
 {
+    Sheets.reset();
     if (ADIO == this)
         SetADIO(nullptr);
+}
+
+void AppDataIO::InstallSheets(std::unique_ptr<SheetRegistry> registry)
+{
+    Sheets = std::move(registry);
+    Project = Sheets ? static_cast<ProjectLink*>(Sheets.get()) : &m_standInProject;
+    SheetHooks = Sheets ? static_cast<FrameHooks*>(Sheets.get()) : &m_standInHooks;
 }
 
 void AppDataIO::PreRenderSetup()

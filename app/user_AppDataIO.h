@@ -148,6 +148,10 @@ public:
     FrameHooks* SheetHooks = &m_standInHooks;
     FrameHooks* CellHooks = &m_standInHooks;
     std::function<void()> SyncRecentTheme = [] {};
+    // The sheet registry, once installed; it then serves Project and
+    // SheetHooks. Blocks::SMGR() reaches it.
+    std::unique_ptr<SheetRegistry> Sheets;
+    void InstallSheets(std::unique_ptr<SheetRegistry> registry);
 
     std::string PublishLog;
     int SplashState = 0;

@@ -1,0 +1,226 @@
+// The sheet registry: every sheet of the open project by name and type with
+// its configuration, the two visible pane slots and their dispatch, new,
+// copied, renamed and deleted sheets, and the project folder with its
+// settings file. One instance, owned by the application data hub.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "app/HubSeams.h"
+#include "sheets/DataSConfig.h"
+#include "sheets/ProjectPacking.h"
+#include "sheets/SConfig.h"
+#include "sheets/SheetCacheManager.h"
+#include "sheets/SheetManagerSeams.h"
+
+namespace AppCore {
+class AppDataIO;
+class LayoutManager;
+class TUI_PaneBase;
+} // namespace AppCore
+
+namespace Blocks {
+
+class SheetManager : public AppCore::SheetRegistry {
+public:
+    // The value is the tab type of every tab and visible slot; -1 is no sheet.
+    enum ESheetType : int { WorkSheet = 0, DataSheet = 1, ImportSheet = 2, ChartSheet = 3, NotebookSheet = 4 };
+
+    // One file copied into a sheet's asset folder.
+    struct AssetDetails {
+        std::string AssetFile;  // bare file name of the copy
+        std::string SourceFile; // where it was copied from, "/" separators
+        AssetDetails(const std::string& source, const std::string& fileName);
+    };
+
+    SheetManager();
+    ~SheetManager() override;
+    SheetManager(const SheetManager&) = delete;
+    SheetManager& operator=(const SheetManager&) = delete;
+
+    // Makes the registry and hands it to the hub, which owns it from then on.
+    static SheetManager& Install(AppCore::AppDataIO& hub);
+
+    // Neighbours reached through seams; stand-ins until they are set.
+    void SetTabModel(TabModelLink* link) { m_tabs = link ? link : &m_standInTabs; }
+    void SetPanes(SheetPanesLink* link) { m_panes = link ? link : &m_standInPanes; }
+    void SetServices(SheetServicesLink* link) { m_services = link ? link : &m_standInServices; }
+    // The layout manager whose pane registry holds the sheet panes.
+    void SetLayouts(AppCore::LayoutManager* layouts);
+    TabModelLink& TabModel() { return *m_tabs; }
+    SheetPanesLink& Panes() { return *m_panes; }
+    SheetServicesLink& Services() { return *m_services; }
+
+    // ---- The hub's view of the project and the frame hooks ----
+    std::string ProjectFolder() const override { return m_projectFolder.string(); }
+    bool HasUnsavedChanges() const override { return UnsavedChanges; }
+    void PreRenderSetup() override;
+    void PostRenderSetup() override;
+
+    // ---- Lookups, names ----
+    WorkSConfig* GetWSheetP(std::string name);
+    DataSConfig* GetDSheetP(std::string name);
+    ChartSConfig* GetHSheetP(std::string name);
+    int GetTabType(std::string name);
+    std::string GetPaneName(std::string name);
+    std::pair<int, AppCore::TUI_PaneBase*> GetTab(const std::string& name);
+    std::pair<int, int> GetTabPaneAndIndex(const std::string& name);
+    std::vector<std::string> GetSheetsWithType(const std::vector<int>& types);
+    std::vector<std::string> GetAllDatasheets();
+    std::string GenSheetName(int type);
+    // False with the hub's ErrorText set when the name may not be used: too
+    // long, a forbidden or control character, "." or "..", empty, or held by
+    // a tab (ignoring case).
+    bool SheetNameIsValid(const std::string& name);
+    std::string MakePaneName(int type);
+    const std::vector<std::string>& NamePrefixes() const { return m_namePrefixes; }
+    const std::vector<std::string>& TypeNames() const { return m_typeNames; }
+
+    // ---- Visible slots and requests ----
+    void SetVisibleTab(int slot, int tabType, AppCore::TUI_PaneBase* pane);
+    void ClearVisibleTab(AppCore::TUI_PaneBase* pane);
+    void ClearVisibleTabs();
+    std::pair<int, AppCore::TUI_PaneBase*> GetVisibleTab(int slot);
+    std::string GetVisibleTabName(int slot);
+    // The slot's pane when it shows a sheet of that type (through GetSelf).
+    AppCore::TUI_PaneBase* GetVisibleWorkSheet(int slot) { return VisibleOfType(slot, WorkSheet); }
+    AppCore::TUI_PaneBase* GetVisibleDataSheet(int slot) { return VisibleOfType(slot, DataSheet); }
+    AppCore::TUI_PaneBase* GetVisibleChartSheet(int slot) { return VisibleOfType(slot, ChartSheet); }
+    bool IsSheetVisible(const std::string& name);
+    // {sheet name, name prefix of its type} of the selected tab, or two empty texts.
+    std::vector<std::string> GetSelectedPane();
+    int GetSelectedPaneType();
+    void SetFocusToSelectedPane();
+    void SelectTabName(const std::string& name, int pane);
+    void SelectPane(int pane);
+    void SetSplitScreen(bool on, int splitType);
+    void Dispatch() { dispatchRequested = true; }
+    void DispatchSheetSelection();
+    void DispatchPanes();
+
+    // ---- New and copied sheets ----
+    // Empty when a name given by the caller is refused (ErrorText says why).
+    std::string NewSheet(ESheetType type, int pane, std::vector<std::string> args, std::string name, int position);
+    DataSConfig* GenDataSheet(const std::string& name, const std::string& sourcePath, const std::string& sourceName);
+    ChartSConfig* GenDashboard(const std::string& = {}, const std::string& = {}, const std::string& = {});
+    std::string DuplicateSheet(const std::string& name, bool append);
+    void DuplicateSheets(const std::vector<std::string>& names);
+    void MakeBlankProject();
+
+    // ---- Deleting and renaming ----
+    void DeleteSheet(const std::string& name, bool batch);
+    void DeleteSheets(const std::vector<std::string>& names);
+    // False, changing nothing, when the new name is refused.
+    bool RenameSheet(const std::string& oldName, const std::string& newName);
+
+    // ---- Project folders and paths ----
+    static std::string GetTStamp();
+    void CreateProjectFolders();
+    void SyncProjectPaths();
+    bool GetProjectFolders();
+    int ValidateProject(const std::string& folder);
+    std::string GetFullPath(const std::string& relative) const;
+    std::string GetSaveName(bool packed);
+    void LinkProject(int mode);
+    // savePanes false detaches without letting the panes write ("Don't Save").
+    void UnlinkProject(int mode, bool savePanes = true);
+    void RemoveProject(std::string folder);
+    void RemoveCurrentProject();
+    // Points the registry at a project folder (opening and tests).
+    void SetProjectFolder(const std::filesystem::path& folder, const std::string& name);
+    const std::filesystem::path& ProjectPath() const { return m_projectFolder; }
+    const std::string& ProjectName() const { return m_projectName; }
+    const std::filesystem::path& SettingsFolder() const { return m_settingsFolder; }
+    const std::filesystem::path& WorkFolder() const { return m_workFolder; }
+    const std::filesystem::path& DataFolder() const { return m_dataFolder; }
+    const std::filesystem::path& ChartFolder() const { return m_chartFolder; }
+    const std::filesystem::path& SettingsFile() const { return m_settingsFile; }
+    bool IsTempProject() const { return m_tempProject; }
+
+    // ---- Saving ----
+    // Writes "Settings.ptvo", the data graph and "assets.bstr". Each file is
+    // written beside its target and renamed over it, so a failed or
+    // interrupted save leaves the previous one in place; false then.
+    bool SaveProject();
+    void SaveProjectToDisk();
+    // The open project as the packing jobs take it.
+    PackingProject ForPacking();
+
+    // Owned configurations, in order of creation or opening.
+    std::vector<WorkSConfig*> WorkSheets;
+    std::vector<DataSConfig*> DataSheets;
+    std::vector<ChartSConfig*> ChartSheets;
+    std::map<std::string, std::string> PaneNames;
+    std::map<std::string, int> TabTypes;
+    std::unordered_map<std::string, std::vector<AssetDetails>> Assets;
+    // Worksheet cursors and selections by sheet name, for the whole run.
+    SheetCacheManager SheetCacheMgr;
+    bool UnsavedChanges = false;
+    std::chrono::system_clock::time_point StartTime = std::chrono::system_clock::now();
+
+    // Requests served by the next frame hook.
+    std::string requestedTabName;
+    int requestedPane = -1;
+    int requestedSplit = -1;
+    int requestedSplitType = -1;
+    bool dispatchRequested = false;
+    bool busy = false;
+
+private:
+    AppCore::TUI_PaneBase* VisibleOfType(int slot, int type);
+    // The selected tab: (name, type), or ("", -1).
+    std::pair<std::string, int> SelectedTab();
+    // The name checks; `renamed` is a tab that does not count as a clash.
+    bool CheckName(const std::string& name, const std::string* renamed);
+    std::string ResolvePane(const std::string& sheet, int type, int slot);
+    AppCore::TUI_PaneBase* PaneByName(const std::string& paneName);
+    void RemovePane(const std::string& paneName);
+    template <class Config>
+    void EraseConfig(std::vector<Config*>& list, const std::string& name);
+    bool WriteSettingsFile();
+    bool WriteAssetsFile();
+
+    std::filesystem::path m_documentsFolder;
+    std::filesystem::path m_productFolder;
+    std::filesystem::path m_tempFolder;
+    std::filesystem::path m_projectFolder;
+    std::string m_projectName;
+    bool m_tempProject = true;
+    std::filesystem::path m_lastPackage;
+    std::filesystem::path m_settingsFolder;
+    std::filesystem::path m_workFolder;
+    std::filesystem::path m_dataFolder;
+    std::filesystem::path m_chartFolder;
+    std::filesystem::path m_settingsFile;
+    std::mutex m_lock;
+
+    std::vector<std::string> m_projectFolders{"Settings", "Sheets_Work", "Sheets_Dataframe", "Sheets_Chart"};
+    std::vector<std::string> m_namePrefixes{"Sheet", "Dataframe", "Import", "Chart", "Notebook"};
+    std::vector<std::string> m_typeNames{"WorkSheet", "DataSheet", "ImportSheet", "ChartSheet", "NotebookSheet"};
+    std::vector<uint64_t> m_paneCounters = std::vector<uint64_t>(5, 0);
+
+    AppCore::TUI_PaneBase* m_visible[2] = {nullptr, nullptr};
+    int m_visibleTypes[2] = {-1, -1};
+
+    AppCore::LayoutManager* m_layouts = nullptr;
+    StandInTabModel m_standInTabs;
+    StandInSheetPanes m_standInPanes;
+    StandInSheetServices m_standInServices;
+    TabModelLink* m_tabs = &m_standInTabs;
+    SheetPanesLink* m_panes = &m_standInPanes;
+    SheetServicesLink* m_services = &m_standInServices;
+};
+
+// The hub's registry, or null before one is installed.
+SheetManager* SMGR();
+
+} // namespace Blocks

@@ -1,0 +1,381 @@
+// The sheet registry's project folder: its layout and paths, the blank
+// project of each run, attaching panes, and saving "Settings.ptvo" and
+// "assets.bstr" atomically.
+#include "sheets/SheetManager.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sstream>
+#include <system_error>
+
+#include "app/TUI_PaneBase.h"
+#include "app/c_LayoutManager.h"
+#include "app/user_AppDataIO.h"
+#include "core/JsonWriter.h"
+#include "core/LogManager.h"
+#include "core/ch_FileSystem.h"
+#include "data/ByteStream.h"
+
+namespace fs = std::filesystem;
+
+namespace Blocks {
+
+namespace {
+
+void MakeFolderLevel(const fs::path& folder)
+{
+    if (!fs::exists(folder))
+        fs::create_directory(folder);
+}
+
+// Writes bytes to path + ".tmp", flushes them to disk and renames the file
+// over path, so readers only ever see the old or the new whole file.
+bool WriteFileAtomically(const fs::path& path, const std::string& bytes, std::string& error)
+{
+    const fs::path temporary = path.string() + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    size_t written = 0;
+    bool ok = true;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        written += static_cast<size_t>(n);
+    }
+    if (!ok || ::fsync(fd) != 0)
+        ok = false;
+    if (!ok)
+        error = std::strerror(errno);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = std::strerror(errno);
+    }
+    std::error_code ec;
+    if (ok) {
+        fs::rename(temporary, path, ec);
+        if (!ec)
+            return true;
+        error = ec.message();
+    }
+    fs::remove(temporary, ec);
+    return false;
+}
+
+} // namespace
+
+// ---- Folders and paths ----
+
+std::string SheetManager::GetTStamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32] = {};
+    std::strftime(text, sizeof text, "%y%m%d%H%M%S", &local);
+    return text;
+}
+
+void SheetManager::SetProjectFolder(const fs::path& folder, const std::string& name)
+{
+    m_projectFolder = folder;
+    m_projectName = name;
+    m_settingsFolder = folder / m_projectFolders[0];
+    m_workFolder = folder / m_projectFolders[1];
+    m_dataFolder = folder / m_projectFolders[2];
+    m_chartFolder = folder / m_projectFolders[3];
+    m_settingsFile = m_settingsFolder / "Settings.ptvo";
+}
+
+void SheetManager::CreateProjectFolders()
+{
+    MakeFolderLevel(m_projectFolder);
+    fs::path* members[] = {&m_settingsFolder, &m_workFolder, &m_dataFolder, &m_chartFolder};
+    for (size_t i = 0; i < 4; ++i) {
+        *members[i] = m_projectFolder / m_projectFolders[i];
+        MakeFolderLevel(*members[i]);
+    }
+    SyncProjectPaths();
+}
+
+void SheetManager::SyncProjectPaths()
+{
+    m_settingsFile = m_settingsFolder / "Settings.ptvo";
+    const fs::path scratch = m_dataFolder / "temp";
+    if (AppCore::ADIO->ProjectTempFolder != scratch)
+        AppCore::ADIO->ProjectTempFolder = scratch;
+    MakeFolderLevel(scratch);
+    Services().TileCacheInit(m_workFolder.string());
+}
+
+bool SheetManager::GetProjectFolders()
+{
+    if (!fs::exists(m_projectFolder)) {
+        LogManager::Global <<= "[ERROR] GetProjectFolders - ProjectPath not found";
+        return false;
+    }
+    const fs::path settings = m_projectFolder / m_projectFolders[0];
+    if (!fs::exists(settings)) {
+        LogManager::Global <<= "[ERROR] GetProjectFolders - Could not find project settings folder: " +
+                               FSFormattedPath(settings);
+        return false;
+    }
+    if (!fs::is_regular_file(settings / "Settings.ptvo")) {
+        LogManager::Global <<= "[ERROR] GetProjectFolders - Could not find project settings file: " +
+                               FSFormattedPath(settings / "Settings.ptvo");
+        return false;
+    }
+    for (size_t i = 1; i < 4; ++i)
+        if (!fs::exists(m_projectFolder / m_projectFolders[i]))
+            fs::create_directories(m_projectFolder / m_projectFolders[i]);
+    SetProjectFolder(m_projectFolder, m_projectName);
+    return true;
+}
+
+int SheetManager::ValidateProject(const std::string& folder)
+{
+    const fs::path root(folder);
+    const std::string shown = FSFormattedPath(root);
+    std::string& error = AppCore::ADIO->ErrorText;
+    if (!fs::is_directory(root)) {
+        error = shown + " is not a project directory.";
+        return 1;
+    }
+    if (!fs::is_directory(root / "Settings")) {
+        error = shown + " is has an invalid project structure";
+        return 1;
+    }
+    if (!fs::is_regular_file(root / "Settings" / "Settings.ptvo")) {
+        error = shown + " is missing a settings file.";
+        return 1;
+    }
+    for (size_t i = 1; i < 4; ++i) {
+        if (!fs::is_directory(root / m_projectFolders[i])) {
+            error = "The project folder: " + shown + " is missing some directories and may be corrupted. \n\nProceed to open?";
+            return 2;
+        }
+    }
+    return 0;
+}
+
+std::string SheetManager::GetFullPath(const std::string& relative) const
+{
+    const size_t split = relative.find_first_of("/\\");
+    if (split == std::string::npos)
+        return {};
+    const std::string folder = relative.substr(0, split);
+    std::string file;
+    for (size_t i = split + 1; i < relative.size(); ++i)
+        if (relative[i] != '/' && relative[i] != '\\')
+            file += relative[i];
+    // The file part names one entry inside the sheet folder, never the
+    // folder itself or its parent.
+    if (file.empty() || file == "." || file == "..")
+        return {};
+    const fs::path* base = nullptr;
+    if (folder == m_projectFolders[1])
+        base = &m_workFolder;
+    else if (folder == m_projectFolders[2])
+        base = &m_dataFolder;
+    else if (folder == m_projectFolders[3])
+        base = &m_chartFolder;
+    if (!base || base->empty())
+        return {};
+    return (*base / file).string();
+}
+
+std::string SheetManager::GetSaveName(bool)
+{
+    if (!m_lastPackage.empty())
+        return m_lastPackage.string();
+    const fs::path parent = m_projectFolder.parent_path();
+    for (uint32_t n = 1; n != 0; ++n) {
+        const fs::path candidate = parent / ("Package" + std::to_string(n) + ".tvo");
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(candidate, ec)))
+            return candidate.string();
+    }
+    return {};
+}
+
+void SheetManager::LinkProject(int mode)
+{
+    if (mode < 0)
+        return;
+    if (m_layouts)
+        for (AppCore::TUI_PaneBase* pane : m_layouts->GetPaneTrees().GetAllTUIVector())
+            pane->Link(mode);
+    LogManager::Project.Init(m_settingsFolder.string(), "Log.txt", 'a');
+}
+
+void SheetManager::UnlinkProject(int mode, bool savePanes)
+{
+    if (mode < 0)
+        return;
+    if (m_layouts) {
+        for (AppCore::TUI_PaneBase* pane : m_layouts->GetPaneTrees().GetAllTUIVector()) {
+            if (savePanes)
+                pane->SaveToDisk();
+            pane->Unlink(mode);
+        }
+    }
+    if (mode == 0)
+        Services().ResetRecalcGraph();
+    Services().RemoveAllPPGs();
+    LogManager::Project.Close();
+}
+
+void SheetManager::RemoveProject(std::string folder)
+{
+    if (folder.empty())
+        return;
+    const fs::path path(folder);
+    std::error_code ec;
+    if (!m_projectFolder.empty() && fs::equivalent(path, m_projectFolder, ec))
+        return;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (ec || !fs::exists(status) || fs::is_regular_file(status))
+        return;
+    FSRemoveDirectory(path);
+}
+
+void SheetManager::RemoveCurrentProject()
+{
+    // Nothing of a discarded project is written, not even by its panes.
+    UnlinkProject(0, false);
+    AppCore::ADIO->CleanupTempFolders();
+    const fs::path folder = m_projectFolder;
+    m_projectFolder.clear();
+    m_projectName.clear();
+    RemoveProject(folder.string());
+}
+
+void SheetManager::MakeBlankProject()
+{
+    const char* home = std::getenv("HOME");
+    if (!home || !*home)
+        home = std::getenv("USERPROFILE");
+    if (!home || !*home)
+        throw fs::filesystem_error("HOME is not set", std::make_error_code(std::errc::no_such_file_or_directory));
+    m_documentsFolder = fs::path(home) / "Documents";
+    m_productFolder = m_documentsFolder / "Tarvo";
+    m_tempFolder = m_productFolder / "Temp";
+    MakeFolderLevel(m_productFolder);
+    MakeFolderLevel(m_tempFolder);
+    // Two blank projects made within one second must not share a folder.
+    std::string name = "tvo_" + GetTStamp();
+    for (int n = 2; fs::exists(m_tempFolder / name); ++n)
+        name = "tvo_" + GetTStamp() + "_" + std::to_string(n);
+    SetProjectFolder(m_tempFolder / name, name);
+    CreateProjectFolders();
+    LogManager::Project.Init(m_settingsFolder.string(), "Log.txt", 'a');
+    LogManager::Project << "New Project: " + name;
+    AppCore::ADIO->WriteStatFile(1);
+    SaveProject();
+}
+
+// ---- Saving ----
+
+bool SheetManager::WriteSettingsFile()
+{
+    std::ostringstream text;
+    {
+        JsonWriter writer(text);
+        AppCore::ADIO->SavedSettings.SyncVersionNumber();
+        writer.make_pair("Settings", AppCore::ADIO->SavedSettings);
+        const auto writeList = [&writer](const char* key, auto& list) {
+            if (list.empty())
+                return;
+            writer.add_name(key);
+            writer.begin_array();
+            for (auto* config : list) {
+                writer.begin();
+                config->serialize(writer);
+                writer.end();
+            }
+            writer.end_array();
+        };
+        writeList("WorkSheets", WorkSheets);
+        writeList("DataSheets", DataSheets);
+        writeList("ChartSheets", ChartSheets);
+    }
+    std::string error;
+    if (WriteFileAtomically(m_settingsFile, text.str(), error))
+        return true;
+    LogManager::Global <<= "[ERROR] SaveProject - Unable to write " + FSFormattedPath(m_settingsFile) + ": " + error;
+    std::printf("[ERROR] SaveProject - Unable to write %s: %s\n", FSFormattedPath(m_settingsFile).c_str(),
+                error.c_str());
+    return false;
+}
+
+bool SheetManager::WriteAssetsFile()
+{
+    const fs::path path = m_settingsFolder / "assets.bstr";
+    std::error_code ec;
+    if (Assets.empty()) {
+        fs::remove(path, ec);
+        return true;
+    }
+    ByteStream stream;
+    for (const auto& [sheet, list] : Assets) {
+        if (list.empty())
+            continue;
+        ByteStream::Rows<std::string> rows(2);
+        for (const AssetDetails& asset : list) {
+            rows[0].push_back(asset.SourceFile);
+            rows[1].push_back(asset.AssetFile);
+        }
+        stream.AddStringVector2D(sheet, rows);
+    }
+    const fs::path temporary = path.string() + ".tmp";
+    if (stream.Save(temporary.string())) {
+        fs::rename(temporary, path, ec);
+        if (!ec)
+            return true;
+    }
+    fs::remove(temporary, ec);
+    LogManager::Global <<= "[ERROR] SaveProject - Unable to write " + FSFormattedPath(path);
+    std::printf("[ERROR] SaveProject - Unable to write %s\n", FSFormattedPath(path).c_str());
+    return false;
+}
+
+bool SheetManager::SaveProject()
+{
+    std::lock_guard lock(m_lock);
+    if (m_settingsFolder.empty())
+        return false;
+    const bool settings = WriteSettingsFile();
+    Services().GraphSave((m_settingsFolder / "Project.graph").string());
+    const bool assets = WriteAssetsFile();
+    return settings && assets;
+}
+
+void SheetManager::SaveProjectToDisk()
+{
+    if (m_layouts) {
+        for (AppCore::TUI_PaneBase* pane : m_layouts->GetPaneTrees().GetAllTUIVector()) {
+            pane->SaveToDisk();
+            IncrementPackingCount();
+        }
+    }
+    SaveProject();
+}
+
+PackingProject SheetManager::ForPacking()
+{
+    return PackingProject{m_projectFolder.string(), m_projectName, [this] { SaveProjectToDisk(); }};
+}
+
+} // namespace Blocks

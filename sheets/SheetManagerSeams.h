@@ -1,0 +1,181 @@
+// What the sheet registry needs of the subsystems above it (tab model, sheet
+// panes, focus, cell input, tile cache, data graph, shell messages): narrow
+// interfaces those subsystems fill in, and the stand-ins used until they do.
+// This is the one list of the registry's stand-ins:
+//   StandInTabModel     for Blocks::TabTransformer/TabManager: keeps sets A and
+//                       B beside the hub's BASE list, no tab commands.
+//   StandInSheetPanes   for the sheet pane classes (AppCore::WorkSheet,
+//                       DataSheet, ChartSheet): plain panes, no binding.
+//   StandInSheetServices for focus, cell input, tile cache, data graph, undo,
+//                       property pages and shell messages: records nothing,
+//                       does nothing.
+//   WorkSConfig set-area reading/writing (Blocks::Coordinate lies above this
+//                       folder): unset until the formula library installs it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace AppCore {
+class TUI_PaneBase;
+}
+
+namespace Blocks {
+
+class WorkSConfig;
+class DataSConfig;
+class ChartSConfig;
+
+// The tab model. The BASE list, its types, the indexes, the split flag, the
+// split index and the selected sheet are the hub's saved settings; sets A and
+// B are kept here.
+class TabModelLink {
+public:
+    virtual ~TabModelLink() = default;
+    // Inserts into set B for pane 1 (turning split screen on), else set A when
+    // split, else BASE; position < 0 appends. Brings the other lists in line.
+    virtual void AddNewTab(const std::string& name, int type, int pane, int position) = 0;
+    virtual void SetSplitScreen(bool on) = 0;
+    // Runs the pending tab-menu command, if any.
+    virtual void ExecuteCommand() = 0;
+    // Selects the sheet's tab in the pane's set.
+    virtual void SetPaneSheet(const std::string& name, int pane) = 0;
+    virtual void UnlinkAndRemoveTab(const std::string& name, int type) = 0;
+    // Set 0 is A, set 1 is B; names and parallel tab types.
+    virtual std::vector<std::string>& SetNames(int set) = 0;
+    virtual std::vector<int>& SetTypes(int set) = 0;
+    // The tab manager's selected tabs (the copies DuplicateSheets made).
+    virtual std::vector<std::string>& SelectedTabs() = 0;
+    virtual void ClearActiveTabs() = 0;
+    // The tab bar's menu: 0 File, 1 Data, 2 Chart, 3 Spreadsheet, 4 Dashboard.
+    virtual void SetMenu(int menu) = 0;
+};
+
+// The sheet pane classes.
+class SheetPanesLink {
+public:
+    virtual ~SheetPanesLink() = default;
+    // A new, unregistered pane for tab type 0, 1 or 3.
+    virtual std::unique_ptr<AppCore::TUI_PaneBase> MakePane(int type) = 0;
+    // Binds a new pane to its sheet's configuration (ConfigWS/DS/HS).
+    virtual void ConfigWS(AppCore::TUI_PaneBase* pane, WorkSConfig* config) = 0;
+    virtual void ConfigDS(AppCore::TUI_PaneBase* pane, DataSConfig* config) = 0;
+    virtual void ConfigHS(AppCore::TUI_PaneBase* pane, ChartSConfig* config) = 0;
+    virtual std::vector<AppCore::TUI_PaneBase*> LoadedChartSheets() = 0;
+    virtual std::vector<AppCore::TUI_PaneBase*> LoadedDataSheets() = 0;
+    // Drops a sheet from a data pane's evaluator result cache.
+    virtual void RemoveFromCalcMap(AppCore::TUI_PaneBase* dataPane, const std::string& name) = 0;
+    virtual void SyncDeleteSheetRefs(ChartSConfig* config, const std::string& name) = 0;
+    virtual void SyncRenameSheetRefs(ChartSConfig* config, const std::string& oldName, const std::string& newName) = 0;
+    virtual void SyncRenameSheetRefs(DataSConfig* config, const std::string& oldName, const std::string& newName) = 0;
+    virtual void SyncCurrentColorTheme(AppCore::TUI_PaneBase* chartPane) = 0;
+    // A data pane's selected column ranges (first, last) in the order made.
+    virtual std::vector<std::pair<int64_t, int64_t>> SelectedColumnRanges(AppCore::TUI_PaneBase* dataPane) = 0;
+};
+
+// One node of the project's data graph as the project queries read it.
+struct GraphNodeView {
+    std::string Name;
+    int Type = 0; // 3 a live dataframe, 5 an operation
+    std::vector<int> Children;
+    std::string Op;
+    std::vector<std::string> Args;
+};
+
+// Everything else the registry calls on its neighbours.
+class SheetServicesLink {
+public:
+    virtual ~SheetServicesLink() = default;
+    virtual void QueueForwardFrames(int count) = 0;
+    virtual void SendAppMessage(const std::string& target, const std::string& message,
+                                const std::vector<std::string>& args) = 0;
+    virtual void SetFocus(int id, const std::string& name) = 0;
+    virtual void ClearMFocus() = 0;
+    virtual bool ClickOK(int weight) = 0;
+    virtual bool F4Pressed() = 0;
+    virtual void SyncSourcePane(int slot) = 0;
+    virtual bool CellIsFocused() = 0;
+    virtual bool CellIsFormula() = 0;
+    virtual void ProcessCellExit() = 0;
+    virtual void RenameSourceSheet(const std::string& oldName, const std::string& newName) = 0;
+    virtual void TileCacheInit(const std::string& folder) = 0;
+    virtual void TileCacheRemoveSheet(const std::string& name) = 0;
+    virtual void TileCacheRenameSheet(const std::string& oldName, const std::string& newName) = 0;
+    virtual void GraphRemoveSheet(const std::string& name) = 0;
+    virtual void GraphRenameSheet(const std::string& oldName, const std::string& newName) = 0;
+    virtual void GraphSave(const std::string& path) = 0;
+    // Rebuilds the graph, keeping the evaluation state of dataframe nodes.
+    virtual void GraphRebuild() = 0;
+    virtual std::vector<GraphNodeView> GraphNodes() = 0;
+    virtual void ResetRecalcGraph() = 0;
+    virtual void RemoveAllPPGs() = 0;
+    virtual void UndoClear() = 0;
+};
+
+class StandInTabModel : public TabModelLink {
+public:
+    void AddNewTab(const std::string& name, int type, int pane, int position) override;
+    void SetSplitScreen(bool on) override;
+    void ExecuteCommand() override {}
+    void SetPaneSheet(const std::string& name, int pane) override;
+    void UnlinkAndRemoveTab(const std::string& name, int type) override;
+    std::vector<std::string>& SetNames(int set) override { return set == 1 ? namesB : namesA; }
+    std::vector<int>& SetTypes(int set) override { return set == 1 ? typesB : typesA; }
+    std::vector<std::string>& SelectedTabs() override { return selected; }
+    void ClearActiveTabs() override {}
+    void SetMenu(int newMenu) override { menu = newMenu; }
+
+    std::vector<std::string> namesA, namesB, selected;
+    std::vector<int> typesA, typesB;
+    int menu = 0;
+
+private:
+    // BASE = A + B and the split index = size of A.
+    void JoinSets();
+};
+
+class StandInSheetPanes : public SheetPanesLink {
+public:
+    std::unique_ptr<AppCore::TUI_PaneBase> MakePane(int type) override;
+    void ConfigWS(AppCore::TUI_PaneBase*, WorkSConfig*) override {}
+    void ConfigDS(AppCore::TUI_PaneBase*, DataSConfig*) override {}
+    void ConfigHS(AppCore::TUI_PaneBase*, ChartSConfig*) override {}
+    std::vector<AppCore::TUI_PaneBase*> LoadedChartSheets() override { return {}; }
+    std::vector<AppCore::TUI_PaneBase*> LoadedDataSheets() override { return {}; }
+    void RemoveFromCalcMap(AppCore::TUI_PaneBase*, const std::string&) override {}
+    void SyncDeleteSheetRefs(ChartSConfig*, const std::string&) override {}
+    void SyncRenameSheetRefs(ChartSConfig*, const std::string&, const std::string&) override {}
+    void SyncRenameSheetRefs(DataSConfig*, const std::string&, const std::string&) override {}
+    void SyncCurrentColorTheme(AppCore::TUI_PaneBase*) override {}
+    std::vector<std::pair<int64_t, int64_t>> SelectedColumnRanges(AppCore::TUI_PaneBase*) override { return {}; }
+};
+
+class StandInSheetServices : public SheetServicesLink {
+public:
+    void QueueForwardFrames(int) override {}
+    void SendAppMessage(const std::string&, const std::string&, const std::vector<std::string>&) override {}
+    void SetFocus(int, const std::string&) override {}
+    void ClearMFocus() override {}
+    bool ClickOK(int) override { return false; }
+    bool F4Pressed() override { return false; }
+    void SyncSourcePane(int) override {}
+    bool CellIsFocused() override { return false; }
+    bool CellIsFormula() override { return false; }
+    void ProcessCellExit() override {}
+    void RenameSourceSheet(const std::string&, const std::string&) override {}
+    void TileCacheInit(const std::string&) override {}
+    void TileCacheRemoveSheet(const std::string&) override {}
+    void TileCacheRenameSheet(const std::string&, const std::string&) override {}
+    void GraphRemoveSheet(const std::string&) override {}
+    void GraphRenameSheet(const std::string&, const std::string&) override {}
+    void GraphSave(const std::string&) override {}
+    void GraphRebuild() override {}
+    std::vector<GraphNodeView> GraphNodes() override { return {}; }
+    void ResetRecalcGraph() override {}
+    void RemoveAllPPGs() override {}
+    void UndoClear() override {}
+};
+
+} // namespace Blocks
