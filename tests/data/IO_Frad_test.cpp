@@ -980,6 +980,13 @@ TEST(IO_FradPane, GetFradPointerPrefersThePaneReader)
     EXPECT_EQ(made->SheetName, "Other");
     EXPECT_EQ(made->ParseDF(0, LabelCol), "apple");
     EXPECT_EQ(GetFradPointer(static_cast<const FradSource*>(nullptr), owned), nullptr);
+
+    // A pane whose reader shows another dataframe is not used.
+    shown.reader.Clear();
+    std::unique_ptr<IO_Frad> fresh(GetFradPointer(&shown.source, owned));
+    EXPECT_TRUE(owned);
+    EXPECT_NE(fresh.get(), &shown.reader);
+    EXPECT_EQ(fresh->SheetName, "Shown");
 }
 
 // Any record with the configuration's members connects through the template.
