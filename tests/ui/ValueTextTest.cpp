@@ -3,6 +3,7 @@
 
 #include <clocale>
 
+#include "core/CommaLocale.h"
 #include "ui/UIValueText.h"
 
 namespace {
@@ -36,12 +37,11 @@ TEST(UiValueText, FloatToString)
 
 TEST(UiValueText, FloatToStringIgnoresTheLocale)
 {
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma installed";
-    const std::string text = FloatToString(1.5f, 1);
-    std::setlocale(LC_NUMERIC, saved.c_str());
+    std::string text;
+    {
+        tarvo::test::CommaLocale comma;
+        text = FloatToString(1.5f, 1);
+    }
     EXPECT_EQ(text, "1.5");
 }
 
