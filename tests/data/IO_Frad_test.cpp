@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <random>
 
 using tarvo::test::FradTestColumn;
 using tarvo::test::FradTestTable;
@@ -61,6 +62,17 @@ std::string Bytes(T value)
 }
 
 std::string InfoSlot(uint64_t offset, uint16_t length) { return Bytes(offset) + Bytes(length); }
+
+template <typename V>
+std::map<uint64_t, V> Deliver(const IO_Frad& reader, int64_t a, int64_t b, int64_t col,
+                              IO_Frad::NullConversion nulls, bool* ok = nullptr)
+{
+    std::map<uint64_t, V> seen;
+    const bool result = reader.CopyToCallbackT<V>([&](uint64_t p, V v) { seen[p] = v; }, a, b, col, nulls);
+    if (ok)
+        *ok = result;
+    return seen;
+}
 
 // Restores the stand-ins when a test leaves.
 struct SeamGuard {
@@ -591,6 +603,75 @@ TEST(IO_FradFormatted, StandInFormatterRendersGeneralNumbers)
     EXPECT_EQ(colour, -1);
 }
 
+// Cut files and index entries pointing anywhere: every cell reads as its
+// true text or as a failure text, and nothing reads past a file (the
+// sanitizer build checks that part).
+TEST(IO_FradCells, CutFilesAndWildIndexesReadSafely)
+{
+    const FradTestTable table = SampleTable();
+    const uint64_t tileSize = table.TileBytes().size();
+    const uint64_t mintSize = table.MintBytes().size();
+    Frad intact(table);
+    std::vector<std::vector<std::string>> truth;
+    for (uint64_t r = 0; r < 5; ++r)
+        truth.push_back(intact.reader.GetRowString(r));
+
+    std::mt19937 random(7);
+    for (int round = 0; round < 60; ++round) {
+        FradTestTable spoiled = table;
+        const int32_t dirs[] = {0, 1, -1};
+        spoiled.SortDir = dirs[random() % 3];
+        spoiled.FilterOn = random() % 2 == 0;
+        spoiled.Sort.clear();
+        for (int i = 0; i < 5; ++i)
+            spoiled.Sort.push_back(static_cast<uint32_t>(random() % 8));
+        for (uint32_t i = random() % 6; i > 0; --i)
+            spoiled.Filter.push_back(static_cast<uint32_t>(random() % 8));
+        const bool mapped = round % 2 == 0;
+        Frad f(spoiled, mapped);
+        fs::resize_file(f.folder / "Sheet1.cTile", 1 + random() % tileSize);
+        fs::resize_file(f.folder / "Sheet1.cMint", 1 + random() % mintSize);
+        f.reader.Connect(&f.source);
+        ASSERT_TRUE(f.reader.IsConnected()) << round;
+        const IO_Frad& r = f.reader;
+        for (uint64_t row = 0; row < 6; ++row)
+            for (uint64_t col = 0; col < 4; ++col) {
+                const std::string text = r.ParseDF(row, col);
+                const bool allowed = text == "ERROR" || text.empty() || (row < 5 && text == truth[row][col]);
+                EXPECT_TRUE(allowed) << "round " << round << " cell " << row << "," << col << ": " << text;
+            }
+        std::vector<std::vector<std::string>> tile;
+        f.reader.FillTile(0, 8, tile);
+        for (const auto& line : tile)
+            for (uint64_t col = 0; col < 4; ++col) {
+                bool known = line[col] == "ERROR" || line[col].empty();
+                for (const auto& row : truth)
+                    known = known || line[col] == row[col];
+                EXPECT_TRUE(known) << "round " << round << ": " << line[col];
+            }
+        std::vector<std::vector<std::pair<std::string, int>>> formatted;
+        f.reader.FillTile(0, 8, formatted);
+        EXPECT_EQ(formatted.size(), tile.size());
+        const uint64_t visible = r.GetNbRows();
+        for (uint64_t col = 0; col < 4; ++col) {
+            const std::vector<char> slots = r.CopyToVectorInternal(0, static_cast<int64_t>(visible), col);
+            std::string parsed;
+            const uint64_t width = col == LabelCol ? 10 : static_cast<uint64_t>(r.ColSizes[col]);
+            for (uint64_t k = 0; k * width < slots.size(); ++k)
+                r.ParseTo(slots.data() + k * width, r.ColTypes[col], parsed);
+            Deliver<double>(r, 0, static_cast<int64_t>(visible), static_cast<int64_t>(col), IO_Frad::NullAsZero);
+            std::vector<char> buffer(8 * 64, 0);
+            r.CopyToBufferSF(buffer.data(), 0, 5, col, 64, false);
+            std::vector<uint64_t> offsets(8);
+            std::vector<uint16_t> lengths(8);
+            r.GetTextInfoSF(offsets.data(), lengths.data(), 0, 8, col);
+            std::vector<float> floats(8);
+            r.CopyConvertToBufferSF(floats.data(), 0, 8, col, 0, 0);
+        }
+        EXPECT_LE(r.GetMintFileRange(LabelCol).first, r.GetMintFileRange(LabelCol).second) << round;
+    }
+}
+
 // ---------------------------------------------------------------- Slot copies
 
 TEST(IO_FradCopies, FixedWidthRangesThroughEachIndex)
@@ -813,20 +894,6 @@ TEST(IO_FradSlots, ParseFromStringHelper)
 
 // ---------------------------------------------------------------- Column delivery
 
-namespace {
-
-template <typename V>
-std::map<uint64_t, V> Deliver(const IO_Frad& reader, int64_t a, int64_t b, int64_t col,
-                              IO_Frad::NullConversion nulls, bool* ok = nullptr)
-{
-    std::map<uint64_t, V> seen;
-    const bool result = reader.CopyToCallbackT<V>([&](uint64_t p, V v) { seen[p] = v; }, a, b, col, nulls);
-    if (ok)
-        *ok = result;
-    return seen;
-}
-
-} // namespace
 
 TEST(IO_FradCallback, NullConversions)
 {
