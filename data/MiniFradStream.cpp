@@ -7,10 +7,9 @@
 
 namespace {
 
-// Records 1 to 7: name, counts and the column lists.
-void AddColumnRecords(ByteStream& stream, const MiniFrad& table, const std::string& name, int64_t rows)
+// Records 2 to 7: counts and the column lists.
+void AddCountRecords(ByteStream& stream, const MiniFrad& table, int64_t rows)
 {
-    stream.AddString("Name", name.empty() ? table.Name : name);
     stream.AddInt64("NbCols", table.NbCols);
     stream.AddInt64("NbRows", rows);
     stream.AddStringVector("ColNames", table.ColNames);
@@ -21,6 +20,13 @@ void AddColumnRecords(ByteStream& stream, const MiniFrad& table, const std::stri
     for (const ColumnFormat& format : table.ColFormat)
         formats.push_back(format.ToByteStream());
     stream.AddStreamVector("ColFormat", formats);
+}
+
+// Records 1 to 7: the name, then the counts and column lists.
+void AddColumnRecords(ByteStream& stream, const MiniFrad& table, const std::string& name, int64_t rows)
+{
+    stream.AddString("Name", name.empty() ? table.Name : name);
+    AddCountRecords(stream, table, rows);
 }
 
 bool WritesInPlace(const ByteStream& stream)
@@ -162,16 +168,7 @@ void MiniFrad::SyncByteStream()
 {
     if (ReadOnly || StorageMode != StorageByteStream || !LinkedStream)
         return;
-    const std::string name = Name;
-    LinkedStream->AddInt64("NbCols", NbCols);
-    LinkedStream->AddInt64("NbRows", NbRows);
-    LinkedStream->AddStringVector("ColNames", ColNames);
-    LinkedStream->AddInt32Vector("ColTypes", ColTypes);
-    LinkedStream->AddInt32Vector("ColSizes", ColSizes);
-    std::vector<ByteStream> formats;
-    for (const ColumnFormat& format : ColFormat)
-        formats.push_back(format.ToByteStream());
-    LinkedStream->AddStreamVector("ColFormat", formats);
+    AddCountRecords(*LinkedStream, *this, NbRows);
     // Rewriting records of an in-place stream can move the area records.
     RefreshFromStream();
 }
