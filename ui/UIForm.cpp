@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "ui/UIFormFocus.h"
+#include "ui/UIFormFocusChain.h"
 #include "ui/UIFormGrid.h"
 #include "ui/UILibContext.h"
 
@@ -115,7 +115,7 @@ UIFormGrid* UIForm::AddGrid(int rows, int columns)
     return grid;
 }
 
-UIFormItem* UIForm::GetFocusedItem() { return UIFormFocusChain{items, focusIndex, prevFocusIndex}.Item(); }
+UIFormItem* UIForm::GetFocusedItem() { return Chain().Item(); }
 
 void UIForm::ShiftIndicesAfterRemoval(int first, int end)
 {

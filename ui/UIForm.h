@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/UIFormFocusChain.h"
 #include "ui/UIFormItem.h"
 #include "ui/UIFormatScroller.h"
 
@@ -137,6 +138,7 @@ public:
     void DrawOverlay(float x, float y) override;
 
 private:
+    UIFormFocusChain Chain() { return {items, focusIndex, prevFocusIndex}; }
     bool Horizontal() const { return (direction & 1) != 0; }
     void DeleteItem(UIFormItem* item);
     // Keeps the focus and overlay indices on their items after positions

@@ -1,6 +1,6 @@
 // Keyboard focus of forms: the focus walks shared with the item grid, the
 // root form's key handling and scrolling the focused part into view.
-#include "ui/UIFormFocus.h"
+#include "ui/UIFormFocusChain.h"
 
 #include <algorithm>
 #include <utility>
@@ -126,19 +126,19 @@ bool UIFormFocusChain::Revert()
 
 bool UIForm::SetFocus(bool focus, int dir, bool revert)
 {
-    return UIFormFocusChain{items, focusIndex, prevFocusIndex}.Set(focus, dir, revert);
+    return Chain().Set(focus, dir, revert);
 }
 
 bool UIForm::SetNextFocus(int dir, bool wrapAround)
 {
-    return UIFormFocusChain{items, focusIndex, prevFocusIndex}.Next(dir, wrapAround);
+    return Chain().Next(dir, wrapAround);
 }
 
 bool UIForm::GetFocus() { return focusIndex >= 0; }
 
-int UIForm::GetFocusType() { return UIFormFocusChain{items, focusIndex, prevFocusIndex}.FocusType(); }
+int UIForm::GetFocusType() { return Chain().FocusType(); }
 
-bool UIForm::RevertFocus() { return UIFormFocusChain{items, focusIndex, prevFocusIndex}.Revert(); }
+bool UIForm::RevertFocus() { return Chain().Revert(); }
 
 bool UIForm::ProcessKeyDown(int key)
 {
@@ -146,9 +146,9 @@ bool UIForm::ProcessKeyDown(int key)
     return item ? item->ProcessKeyDown(key) : false;
 }
 
-bool UIForm::EnterKeyFocus() { return UIFormFocusChain{items, focusIndex, prevFocusIndex}.EnterKey(); }
+bool UIForm::EnterKeyFocus() { return Chain().EnterKey(); }
 
-bool UIForm::EscKeyFocus() { return UIFormFocusChain{items, focusIndex, prevFocusIndex}.EscKey(); }
+bool UIForm::EscKeyFocus() { return Chain().EscKey(); }
 
 ImRect UIForm::GetFocusedRect(float x, float y)
 {

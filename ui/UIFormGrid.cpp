@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "ui/UIFormFocus.h"
+#include "ui/UIFormFocusChain.h"
 
 namespace UILib {
 
@@ -50,7 +50,7 @@ std::pair<uint32_t, uint32_t> UIFormGrid::GetRowCol(int at) const
     return {i / c, i % c};
 }
 
-UIFormItem* UIFormGrid::GetFocusedItem() { return UIFormFocusChain{items, focusedIndex, previousFocused}.Item(); }
+UIFormItem* UIFormGrid::GetFocusedItem() { return Chain().Item(); }
 
 // ---- Layout and drawing --------------------------------------------------------------------
 
@@ -138,21 +138,21 @@ void UIFormGrid::ResetDraw()
 
 bool UIFormGrid::SetFocus(bool focus, int direction, bool revert)
 {
-    return UIFormFocusChain{items, focusedIndex, previousFocused}.Set(focus, direction, revert);
+    return Chain().Set(focus, direction, revert);
 }
 
 bool UIFormGrid::SetNextFocus(int direction, bool wrapAround)
 {
-    return UIFormFocusChain{items, focusedIndex, previousFocused}.Next(direction, wrapAround);
+    return Chain().Next(direction, wrapAround);
 }
 
 bool UIFormGrid::GetFocus() { return focusedIndex >= 0; }
 
-int UIFormGrid::GetFocusType() { return UIFormFocusChain{items, focusedIndex, previousFocused}.FocusType(); }
+int UIFormGrid::GetFocusType() { return Chain().FocusType(); }
 
-bool UIFormGrid::RevertFocus() { return UIFormFocusChain{items, focusedIndex, previousFocused}.Revert(); }
+bool UIFormGrid::RevertFocus() { return Chain().Revert(); }
 
-bool UIFormGrid::EnterKeyFocus() { return UIFormFocusChain{items, focusedIndex, previousFocused}.EnterKey(); }
+bool UIFormGrid::EnterKeyFocus() { return Chain().EnterKey(); }
 
 ImRect UIFormGrid::GetFocusedRect(float x, float y)
 {

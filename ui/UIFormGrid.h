@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/UIFormFocusChain.h"
 #include "ui/UIFormItem.h"
 
 namespace UILib {
@@ -53,6 +54,9 @@ public:
     bool GetOverlayState() override;
     std::vector<ImRect> GetOverlayRects() override;
     void DrawOverlay(float x, float y) override;
+
+private:
+    UIFormFocusChain Chain() { return {items, focusedIndex, previousFocused}; }
 };
 
 } // namespace UILib

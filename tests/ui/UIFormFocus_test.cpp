@@ -1,6 +1,8 @@
 // Form keyboard focus: Tab and Shift+Tab through flat and nested forms, the
 // keys offered to the focused item, focus by click, reverting, and scrolling
 // the focused item into view.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "ui/UIFormProbeItem.h"
@@ -355,6 +357,51 @@ TEST(UiFormFocus, ScrollingToTheFocusedItemOfABottomUpForm)
     form.ScrollToFocused();
     // Offset (1 - s) * 200 puts its top edge (y -80 + offset) at 0: s = 0.6.
     EXPECT_FLOAT_EQ(form.scroll, 0.6f);
+}
+
+TEST(UiFormFocus, TheFocusedItemIsBroughtToTheNearerEdgeInEveryDirection)
+{
+    struct Case {
+        const char* name;
+        int direction;
+        float startScroll;
+    };
+    const Case cases[] = {
+        {"top to bottom, item below", UIFormTopToBottom, 0.0f},
+        {"top to bottom, item above", UIFormTopToBottom, 1.0f},
+        {"left to right, item after", UIFormLeftToRight, 0.0f},
+        {"left to right, item before", UIFormLeftToRight, 1.0f},
+        {"bottom to top, item above", UIFormBottomToTop, 1.0f},
+        {"bottom to top, item below", UIFormBottomToTop, 0.0f},
+        {"right to left, item before", UIFormRightToLeft, 1.0f},
+        {"right to left, item after", UIFormRightToLeft, 0.0f},
+    };
+    for (const Case& c : cases) {
+        Page page;
+        page.size = {100, 100};
+        page.form.direction = c.direction;
+        const bool horizontal = c.direction == UIFormLeftToRight || c.direction == UIFormRightToLeft;
+        std::vector<ProbeItem*> rows;
+        for (int i = 0; i < 10; ++i) {
+            rows.push_back(AddProbe(page.form, true));
+            (horizontal ? rows.back()->widthText : rows.back()->heightText) = "30";
+        }
+        page.form.scroll = c.startScroll;
+        page.FocusAt(5); // flow 150..180 of 300: outside the view at either end
+        auto span = [&] {
+            const ProbeItem* p = rows[5];
+            const float lo = horizontal ? p->lastOrigin.x + p->pos.x : p->lastOrigin.y + p->pos.y;
+            return std::pair<float, float>{lo, lo + 30};
+        };
+        ASSERT_TRUE(span().second <= 0 || span().first >= 100) << c.name;
+        page.form.ScrollToFocused();
+        page.Frame();
+        const auto [lo, hi] = span();
+        EXPECT_NE(page.form.scroll, c.startScroll) << c.name;
+        EXPECT_TRUE(std::abs(lo) < 1e-3f || std::abs(hi - 100) < 1e-3f) << c.name << ": " << lo << ".." << hi;
+        EXPECT_GE(lo, -1e-3f) << c.name;
+        EXPECT_LE(hi, 100 + 1e-3f) << c.name;
+    }
 }
 
 } // namespace
