@@ -89,6 +89,17 @@ TEST(MiniFrad, NewInMemoryAndInFiles)
     EXPECT_EQ(fs::file_size(dir / "frame.cMint"), 1u);
 }
 
+TEST(MiniFrad, NewClearsAStartedTable)
+{
+    MiniFrad t = MixedTable();
+    t.New("again");
+    EXPECT_EQ(t.NbCols, 0);
+    EXPECT_EQ(t.NbRows, 0);
+    EXPECT_EQ(t.Name, "again");
+    EXPECT_EQ(t.StorageMode, StorageMemory);
+    EXPECT_TRUE(t.ColNames.empty());
+}
+
 TEST(MiniFrad, NewRefusesAFolderWhereFilesCannotBeMade)
 {
     const fs::path dir = tarvo::test::ScratchDir("blocked");
@@ -395,6 +406,14 @@ TEST(MiniFradConvert, StringVectors)
     std::vector<std::string> list(1, "keep");
     EXPECT_FALSE(drop.ToStringVector(list, 0, 0, nullptr));
     EXPECT_TRUE(list.empty());
+    // Empty texts whose offset is the end of the heap read as empty, not as errors.
+    MiniFrad tail = MiniFrad::GenMiniFrad("t", {TypeInt}, {{"1"}, {"2"}, {"3"}}, {});
+    ASSERT_TRUE(tail.AddColumn("s", {"ab"}, false, 10));
+    ASSERT_EQ(Offset(tail, 2, 1), tail.cMintSize);
+    std::vector<std::string> three(3, "x");
+    ASSERT_TRUE(tail.ToStringVector(three, 1, 0, nullptr));
+    EXPECT_EQ(three, (std::vector<std::string>{"ab", "", ""}));
+
     MiniFrad none;
     none.Set(0, {"a"}, {TypeInt}, {});
     std::vector<std::string> nothing;
@@ -410,6 +429,7 @@ TEST(MiniFradConvert, ModifyValueKeepsTextSpans)
         {3, 2, "last", {{"1", "alpha", "0.5", "n1"}, {"2", "", "1.25", "note two"}, {"3", "gamma", "-3", "last"}}},
         {0, 1, "x", {{"1", "alpha", "0.5", "n1"}, {"NULL", "", "1.25", "note two"}, {"3", "gamma", "-3", "NULL"}}},
         {2, 2, "1e2", {{"1", "alpha", "0.5", "n1"}, {"2", "", "1.25", "note two"}, {"3", "gamma", "100", "NULL"}}},
+        {1, 2, "", {{"1", "alpha", "0.5", "n1"}, {"2", "", "1.25", "note two"}, {"3", "", "-3", "NULL"}}},
     };
     for (const Case& c : cases) {
         MiniFrad t = MixedTable();
@@ -417,6 +437,12 @@ TEST(MiniFradConvert, ModifyValueKeepsTextSpans)
         EXPECT_TRUE(LayoutHolds(t)) << c.text;
         EXPECT_EQ(Texts(t), c.expect) << c.text;
     }
+    MiniFrad d = MiniFrad::GenMiniFrad("d", {TypeDatetime}, {{"2000-01-01"}}, {});
+    ASSERT_TRUE(d.ModifyValue(0, 0, "1999-12-31 10:00:00"));
+    EXPECT_EQ(Cell(d, 0, 0), "1999-12-31 10:00:00.000000");
+    ASSERT_TRUE(d.ModifyValue(0, 0, "soon"));
+    EXPECT_TRUE(d.ValueIsNull(0, 0));
+
     MiniFrad t = MixedTable();
     t.ColSizes[1] = 3;
     ASSERT_TRUE(t.ModifyValue(1, 0, "abcdef"));
