@@ -12,9 +12,11 @@
 #include <vulkan/vulkan.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 namespace AppCore {
@@ -106,7 +108,9 @@ bool TUI_PipelineBase::TexturesChanged(const std::vector<ch_Texture>& list, cons
         const std::string& name = names[n];
         if (name.size() != list[n].fileName.size() || name != list[n].fileName)
             return true;
-        if (ch_Texture::FileWriteTime(name) > list[n].writeTime)
+        // File-clock ticks may be negative: only an existing file is compared.
+        std::error_code ec;
+        if (std::filesystem::exists(name, ec) && ch_Texture::FileWriteTime(name) > list[n].writeTime)
             return true;
     }
     return false;
@@ -423,6 +427,7 @@ void TUI_PipelineBase::DrawPane(TUI_PaneBase* pane, CurrentFrameData& frame, VkC
         io.DisplaySize = ImVec2(UILib::UILibDS->displaySize.x, UILib::UILibDS->displaySize.y);
     io.DeltaTime = 1.0f / 60.0f;
 
+    const auto started = std::chrono::steady_clock::now();
     pipelineManager.readyToDraw = false;
     ImGui::NewFrame();
     ImGui::KeepAliveID(ImGui::GetActiveID());
@@ -437,7 +442,11 @@ void TUI_PipelineBase::DrawPane(TUI_PaneBase* pane, CurrentFrameData& frame, VkC
     Check(VK().vkResetFences(Device(), 1, &fence), "vk::Device::resetFences");
     RecordCommandBuffer(frame, commandBuffer);
     SubmitCommandBuffer(frame, commandBuffer, false);
+    const auto submitted = std::chrono::steady_clock::now();
     WaitForFrame(frame);
+    const auto done = std::chrono::steady_clock::now();
+    recordNs += std::chrono::duration_cast<std::chrono::nanoseconds>(submitted - started).count();
+    waitNs += std::chrono::duration_cast<std::chrono::nanoseconds>(done - submitted).count();
 }
 
 void TUI_PipelineBase::WaitForFrame(CurrentFrameData& frame)

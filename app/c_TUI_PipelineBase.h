@@ -95,6 +95,10 @@ public:
     std::vector<ch_Texture> textures;
     // Descriptor set rewrites, for tests and diagnostics.
     uint64_t descriptorUpdates = 0;
+    // Time spent drawing and recording the panes, and waiting for the GPU
+    // to finish them, summed over every frame drawn.
+    uint64_t recordNs = 0;
+    uint64_t waitNs = 0;
 
 private:
     VkDevice Device() const;

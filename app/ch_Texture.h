@@ -38,6 +38,8 @@ public:
     bool unnormalizedCoordinates = false;
     // 32 decodes float (HDR) channels, 16 decodes 16-bit ones, else 8-bit.
     int32_t bitDepth = 8;
+    // File-clock ticks of the last write when the texture was made (may be
+    // negative); 0 when the file did not exist.
     int64_t writeTime = 0;
 
     // Set by the hub at start-up to its folder + "Data/RayTrace/textures/white.png".
