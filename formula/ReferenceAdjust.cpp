@@ -89,6 +89,9 @@ bool ReferenceAdjust::ReferenceAt(size_t index, Reference& ref) const
 {
   const int kind = tokens.kinds[index];
   const std::string& text = tokens.tokens[index];
+  // Most tokens are no reference: leave before touching ref.
+  const bool maybeSigned = kind == 8 && text.size() > 1 && (text[0] == '-' || text[0] == '+');
+  if (!IsReferenceCode(kind) && kind != 9 && !maybeSigned) return false;
   ref = Reference();
   ref.first = index;
   std::string_view plain;  // the reference after any sign: [sheet!]corner[:corner]
@@ -108,7 +111,7 @@ bool ReferenceAdjust::ReferenceAt(size_t index, Reference& ref) const
     ref.sheetText = "'" + text + "'!";
     ref.body = tokens.tokens[index + 1].substr(1);
     ref.coord.sheet = text;
-  } else if (kind == 8 && text.size() > 1 && (text[0] == '-' || text[0] == '+')) {
+  } else if (maybeSigned) {
     // The scanner glues a leading sign to what follows it: -A1 is one token.
     Coordinate probe;
     code = FormulaParser::GetA1Type(text.substr(1), probe);
