@@ -93,6 +93,21 @@ TEST_P(Fill, TargetCells)
 INSTANTIATE_TEST_SUITE_P(Cases, Fill, testing::ValuesIn(FillCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Every lane is scanned on its own: columns for a fill down, rows for a fill left.
+TEST(AutoFill, LanesFillIndependently)
+{
+  const AutoFiller::Grid source{{"1", "a", F("C1")}, {"2", "Item 1", ""}};
+  AutoFiller::Grid down;
+  AutoFiller fillDown({0, 0, 2, 1}, source, {0, 0, 2, 3}, down);
+  EXPECT_EQ(Shown(down), (std::vector<std::string>{"1", "a", "=C1", "2", "Item 1", "", "3", "a", "=C3", "4",
+                                                   "Item 2", ""}));
+
+  const AutoFiller::Grid wide{{"Q 3", "5"}, {F("E1"), "x"}};
+  AutoFiller::Grid left;
+  AutoFiller fillLeft({3, 0, 4, 1}, wide, {0, 0, 4, 1}, left);
+  EXPECT_EQ(Shown(left), (std::vector<std::string>{"5", "Q 2", "5", "Q 3", "5", "x", "=C1", "x", "=E1", "x"}));
+}
+
 TEST(AutoFill, NumberFormatsRedisplayNewValues)
 {
   const auto grid = Column({
