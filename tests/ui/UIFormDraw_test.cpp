@@ -350,4 +350,27 @@ TEST(UiFormDraw, ANestedFormClipsWithoutABarAndPassesTheWheelOn)
     EXPECT_EQ(tall->wheelSteps, 2);
 }
 
+TEST(UiFormDraw, ResettingAndAZeroSizeFormShowNothing)
+{
+    UiHarness ui;
+    UIForm form("", UIFormTopToBottom, 0);
+    ProbeItem* shown = AddProbe(form, "20");
+    ProbeItem* folded = AddProbe(form, "20");
+    folded->collapse = true;
+    form.ResetDraw();
+    EXPECT_EQ(shown->resets, 1);
+    EXPECT_EQ(folded->resets, 1) << "collapsed items are reset too";
+
+    // Laid out at 100 x 100, then given no height: the items keep their
+    // sizes, are placed and tested, and the clipped ones are reset.
+    DrawFrame(ui, form, {100, 100});
+    ASSERT_EQ(shown->draws, 1);
+    form.bgColour = 0xFF0000;
+    const Drawn d = DrawFrame(ui, form, {100, 0});
+    EXPECT_EQ(shown->dim, glm::vec2(100, 20));
+    EXPECT_EQ(shown->draws, 1);
+    EXPECT_EQ(shown->resets, 2);
+    EXPECT_FLOAT_EQ(BoundsOf(d, 0xFF0000).Max.y - BoundsOf(d, 0xFF0000).Min.y, 0.0f);
+}
+
 } // namespace
