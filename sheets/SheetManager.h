@@ -152,6 +152,11 @@ public:
     // interrupted save leaves the previous one in place; false then.
     bool SaveProject();
     void SaveProjectToDisk();
+    // The save-as dialog: true when saved in place or moved to the chosen
+    // folder; false when cancelled or a pop-up (focus 30 or 32) asks first.
+    bool SaveProjectUI();
+    // STAND-IN until moving projects is built: moves nothing, returns false.
+    bool MoveProject(const std::string& folder);
     // The open project as the packing jobs take it.
     PackingProject ForPacking();
 

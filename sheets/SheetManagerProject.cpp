@@ -18,6 +18,7 @@
 #include "app/user_AppDataIO.h"
 #include "core/JsonWriter.h"
 #include "core/LogManager.h"
+#include "core/StringLib.h"
 #include "core/ch_FileSystem.h"
 #include "data/ByteStream.h"
 
@@ -371,6 +372,56 @@ void SheetManager::SaveProjectToDisk()
         }
     }
     SaveProject();
+}
+
+bool SheetManager::SaveProjectUI()
+{
+    const fs::path proposed(GetSaveName(true));
+    const std::string chosen = Services().SaveFolderDialog(FSFormattedPath(proposed.parent_path()),
+                                                           proposed.stem().string());
+    if (chosen.empty())
+        return false;
+    const std::string project = FSFormattedPath(m_projectFolder);
+    const std::string target = FSFormattedPath(fs::path(chosen));
+    if (target == project) {
+        SaveProjectToDisk();
+        return true;
+    }
+    AppCore::AppDataIO& hub = *AppCore::ADIO;
+    const auto refuse = [&](const std::string& text) {
+        hub.ErrorTitle = "Save Path Error!";
+        hub.ErrorText = text;
+        Services().SetFocus(32, "SaveProjectUI_Error");
+        return false;
+    };
+    if (SLib::STR_StartsWith(target, project) &&
+        fs::path(target).parent_path() != fs::path(project).parent_path())
+        return refuse("Cannot save a project inside your current project. Please choose another path.");
+    const std::string keptError = hub.ErrorText;
+    const int parent = ValidateProject(fs::path(target).parent_path().string());
+    hub.ErrorText = keptError;
+    if (parent != 1)
+        return refuse("Cannot save a project inside another Tarvo project. Please choose another path.");
+    if (fs::is_directory(fs::path(chosen))) {
+        hub.ErrorTitle = "Overwrite Warning";
+        hub.ErrorText = "The folder \"" + chosen + "\" already exists. Replacing it will overwrite its contents. Proceed?";
+        hub.ErrorMessageCallback = [this, chosen](bool yes) {
+            if (yes)
+                MoveProject(chosen);
+            else
+                SaveProjectUI();
+        };
+        Services().SetFocus(30, "SaveProjectUI_Overwrite");
+        return false;
+    }
+    MoveProject(chosen);
+    return true;
+}
+
+bool SheetManager::MoveProject(const std::string& folder)
+{
+    LogManager::Global <<= "[ERROR] MoveProject - moving projects is not available yet: " + folder;
+    return false;
 }
 
 PackingProject SheetManager::ForPacking()

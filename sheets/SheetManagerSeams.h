@@ -9,6 +9,8 @@
 //   StandInSheetServices for focus, cell input, tile cache, data graph, undo,
 //                       property pages and shell messages: records nothing,
 //                       does nothing.
+//   SheetManager::MoveProject  moving the open project to another folder: it
+//                       only reports that it did not move anything.
 //   WorkSConfig set-area reading/writing (Blocks::Coordinate lies above this
 //                       folder): unset until the formula library installs it.
 #pragma once
@@ -112,6 +114,8 @@ public:
     virtual void ResetRecalcGraph() = 0;
     virtual void RemoveAllPPGs() = 0;
     virtual void UndoClear() = 0;
+    // The native save-folder dialog: the chosen folder, or "" when cancelled.
+    virtual std::string SaveFolderDialog(const std::string& startFolder, const std::string& proposedName) = 0;
 };
 
 class StandInTabModel : public TabModelLink {
@@ -176,6 +180,7 @@ public:
     void ResetRecalcGraph() override {}
     void RemoveAllPPGs() override {}
     void UndoClear() override {}
+    std::string SaveFolderDialog(const std::string&, const std::string&) override { return {}; }
 };
 
 } // namespace Blocks

@@ -449,3 +449,43 @@ TEST_F(SheetRegistryTest, RenameFailingOnTheAssetFolderChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+struct SaveAsCase {
+    const char* label;
+    std::string answer; // relative to the scratch root; "-" cancels
+    bool saved;
+    std::string title;
+    std::string focus;
+};
+
+TEST_F(SheetRegistryTest, SaveAsDialogRefusals)
+{
+    fs::create_directories(root / "Plain");
+    fs::create_directories(root / "Other" / "Settings");
+    tarvo::test::WriteFile(root / "Other" / "Settings" / "Settings.ptvo", "{}");
+    const SaveAsCase cases[] = {
+        {"cancel", "-", false, "", ""},
+        {"own folder saves in place", "Proj", true, "", ""},
+        {"inside the project", "Proj/Sub", false, "Save Path Error!", "SetFocus 32 SaveProjectUI_Error"},
+        {"inside another project", "Other/New", false, "Save Path Error!", "SetFocus 32 SaveProjectUI_Error"},
+        {"existing folder asks first", "Plain", false, "Overwrite Warning", "SetFocus 30 SaveProjectUI_Overwrite"},
+        {"a sibling starting like the project", "Proj2", true, "", ""},
+    };
+    for (const SaveAsCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        hub->ErrorTitle.clear();
+        events.clear();
+        services.dialogAnswer = c.answer == "-" ? "" : (root / c.answer).string();
+        tarvo::test::StdoutCapture quiet;
+        EXPECT_EQ(sheets->SaveProjectUI(), c.saved);
+        EXPECT_EQ(hub->ErrorTitle, c.title);
+        EXPECT_EQ(events.front(), "SaveFolderDialog " + root.string() + " Package1");
+        EXPECT_EQ(events.back() == c.focus, !c.focus.empty()) << events.back();
+    }
+    EXPECT_NE(hub->ErrorText.find("The folder \""), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(root / "Proj" / "Settings" / "Settings.ptvo")) << "saved in place";
+}
+
+} // namespace

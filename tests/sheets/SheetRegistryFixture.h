@@ -118,10 +118,16 @@ public:
     bool CellIsFormula() override { return cellFormula; }
     void ProcessCellExit() override { events.push_back("ProcessCellExit"); }
     bool F4Pressed() override { return f4; }
+    std::string SaveFolderDialog(const std::string& start, const std::string& proposed) override
+    {
+        events.push_back("SaveFolderDialog " + start + " " + proposed);
+        return dialogAnswer;
+    }
 
     Events& events;
     std::vector<Blocks::GraphNodeView> nodes;
     bool cellFocused = false, cellFormula = false, f4 = false;
+    std::string dialogAnswer;
 };
 
 class SheetRegistryTest : public ::testing::Test {
