@@ -80,9 +80,33 @@ bool ReferenceAdjust::Begin(const std::string& cell)
   if (sep == std::string::npos || sep + 1 >= cell.size() || cell[sep + 1] == CellParser::Separator)
     return false;
   cellParts = CellParser::ParseCell(cell.c_str());
-  tokens = formulaParser.ParseSyntax(cellParts[CellParser::FormulaPart]);
-  // A formula the scanner cannot cut (an unterminated literal) is kept as it is.
-  return !tokens.empty();
+  const std::string& formula = cellParts[CellParser::FormulaPart];
+  tokens = formulaParser.ParseSyntax(formula);
+  // A formula the scanner cannot cut (an unterminated literal), or whose
+  // tokens do not join back into it (stray quotes), is kept as it is.
+  if (tokens.empty()) return false;
+  std::string joined;
+  AppendTokens(joined, 0, tokens.tokens.size());
+  return joined == formula;
+}
+
+void ReferenceAdjust::AppendTokens(std::string& out, size_t first, size_t last) const
+{
+  for (size_t i = first; i < last; ++i) {
+    const std::string& text = tokens.tokens[i];
+    if (tokens.kinds[i] == 10) {
+      out += '"';
+      for (char ch : text) {
+        if (ch == '"') out += '"';
+        out += ch;
+      }
+      out += '"';
+    } else if (tokens.kinds[i] == 9) {
+      out += "'" + text + "'";
+    } else {
+      out += text;
+    }
+  }
 }
 
 bool ReferenceAdjust::ReferenceAt(size_t index, Reference& ref) const
@@ -201,19 +225,7 @@ std::string ReferenceAdjust::RewriteReferences(Rewrite&& rewrite)
       i += ref.count;
       continue;
     }
-    const std::string& text = tokens.tokens[i];
-    if (tokens.kinds[i] == 10) {
-      formula += '"';
-      for (char ch : text) {
-        if (ch == '"') formula += '"';
-        formula += ch;
-      }
-      formula += '"';
-    } else if (tokens.kinds[i] == 9) {
-      formula += "'" + text + "'";
-    } else {
-      formula += text;
-    }
+    AppendTokens(formula, i, i + 1);
     ++i;
   }
   cellParts[CellParser::FormulaPart] = std::move(formula);

@@ -57,6 +57,10 @@ class ReferenceAdjust {
   bool Begin(const std::string& cell);
   // Finds the reference starting at token `index`, if any.
   bool ReferenceAt(size_t index, Reference& ref) const;
+  // Appends tokens [first, last) as written: literals and quoted names with their quotes.
+  void AppendTokens(std::string& out, size_t first, size_t last) const;
+  // Tokens [first, last) written back: literals and quoted names with their quotes.
+  std::string JoinTokens(size_t first, size_t last) const;
   // Calls rewrite(ref) for every reference; it returns the text replacing the
   // reference's tokens. Then joins the formula and the cell again.
   template <class Rewrite>

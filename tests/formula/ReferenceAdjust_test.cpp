@@ -91,6 +91,8 @@ TEST(ReferenceAdjustCells, CellsWithoutFormulaComeBackByteForByte)
       "x\x13",
       // A formula the scanner cannot cut is left alone, not emptied.
       "1\x13" "\"abc",
+      // Nor is one whose tokens would not join back into it (a stray quote).
+      "1\x13" "-A1'My S'!F6",
   };
   ReferenceAdjust adjust;
   const std::vector<int64_t> map{0, 1, 2};
@@ -275,6 +277,40 @@ TEST(ReferenceAdjustRename, NewNamesTheReaderCannotTakeBareAreQuoted)
   EXPECT_EQ(FormulaOf(adjust.AdjustCellA1(renamed, 1, 0)), "'My Totals'!A2");
   EXPECT_EQ(FormulaOf(adjust.SheetLinkRename(renamed, "My Totals", "Final")), "'Final'!A1");
   EXPECT_EQ(FormulaOf(adjust.SheetLinkDelete(renamed, "My Totals")), "#REF!");
+}
+
+// Formulas put together from random pieces: every rewrite returns, a zero
+// shift is a fixed point, and a shift there and back restores the formula.
+TEST(ReferenceAdjustRobustness, ShiftThereAndBack)
+{
+  const std::vector<std::string> pieces = {
+      "A1", "$B$2", "c3:D$4", "Sheet2!E5", "'My S'!F6", "A:B", "1:2", "$C:$C", "+", "-", "*", "(", ")",
+      ",", Q + "t" + Q + Q + Q, "SUM(", " ", "-A1", "#REF!", "7", "1.5", "'x'", "!", ":", "$", "Z9",
+  };
+  uint64_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return uint32_t(seed >> 33);
+  };
+  ReferenceAdjust adjust;
+  const std::vector<int64_t> map = DeleteMap(10, 3, 4);
+  const std::vector<std::pair<int64_t, int64_t>> deleted{{3, 4}};
+  const ReferenceAdjust::AdjustData data{"Sheet2", 1, map, deleted};
+  for (int round = 0; round < 3000; ++round) {
+    std::string formula;
+    const size_t count = 1 + next() % 8;
+    for (size_t k = 0; k < count; ++k) formula += pieces[next() % pieces.size()];
+    const std::string cell = Cell(formula);
+    const std::string canonical = adjust.AdjustCellA1(cell, 0, 0);
+    EXPECT_EQ(adjust.AdjustCellA1(canonical, 0, 0), canonical) << formula;
+    const std::string moved = adjust.AdjustCellA1(cell, 2, 3);
+    if (FormulaOf(canonical).find("#REF!") == std::string::npos) {
+      EXPECT_EQ(adjust.AdjustCellA1(moved, -2, -3), canonical) << formula;
+    }
+    adjust.AdjustCellA1(cell, data, "Sheet1");
+    adjust.SheetLinkRename(cell, "Sheet2", "New Name");
+    adjust.SheetLinkDelete(cell, "My S");
+  }
 }
 
 }  // namespace

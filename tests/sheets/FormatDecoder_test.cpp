@@ -342,3 +342,32 @@ TEST(FormatDecoderCodes, DecodedValuesRenderAsTyped)
 }
 
 }  // namespace
+
+namespace {
+
+// Random texts from the characters the decoder cares about: it never fails
+// hard, and whatever it decodes is a number text.
+TEST(FormatDecoderRobustness, DecodedValuesAreAlwaysNumbers)
+{
+  const std::string alphabet = "0123456789012345 :/-,.%$EeAaPpMmJjUuNnGgSsTt+x";
+  uint64_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return uint32_t(seed >> 33);
+  };
+  FormatDecoder decoder(At(2025, 6, 15));
+  int decoded = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const size_t length = next() % 14;
+    for (size_t k = 0; k < length; ++k) text += alphabet[next() % alphabet.size()];
+    std::string value, format;
+    if (!decoder.Decode(text, int(next() % 2), value, format)) continue;
+    ++decoded;
+    double number = 0;
+    EXPECT_TRUE(FormatDecoder::safe_stod(value, number)) << "'" << text << "' -> '" << value << "'";
+  }
+  EXPECT_GT(decoded, 100);
+}
+
+}  // namespace
