@@ -427,8 +427,7 @@ bool MiniFrad::ValueIsNull(int64_t col, int64_t row) const
 }
 
 namespace {
-// Text of one cell of a column whose base type is known; the shared body of
-// ToString and ToStringVector. false for a text outside the heap.
+// Decimal text of an integer, written without locale.
 template <class Int> void IntText(Int v, std::string& out)
 {
     char buf[24];
@@ -441,14 +440,20 @@ bool MiniFrad::ToString(int64_t col, int64_t row, std::string& out) const
 {
     if (col < 0 || col >= NbCols)
         return false;
-    const char* cell = GetCTilePtr(row, col, 0);
-    if (!cell) {
+    if (!GetCTilePtr(row, col, 0)) {
         out.clear();
         return false;
     }
-    switch (BaseType(col)) {
+    return CellText(col, BaseType(col), cTile + NbRows * ColOffsets[col], row, out);
+}
+
+bool MiniFrad::CellText(int64_t col, int32_t base, const char* column, int64_t row, std::string& out) const
+{
+    using MiniFradCell::Load;
+    const char* cell = column + row * ColStride[col];
+    switch (base) {
     case BaseInt: {
-        const int32_t v = MiniFradCell::Load<int32_t>(cell);
+        const int32_t v = Load<int32_t>(cell);
         if (v == _null_value_int)
             out = "NULL";
         else
@@ -456,7 +461,7 @@ bool MiniFrad::ToString(int64_t col, int64_t row, std::string& out) const
         return true;
     }
     case BaseBigInt: {
-        const int64_t v = MiniFradCell::Load<int64_t>(cell);
+        const int64_t v = Load<int64_t>(cell);
         if (v == _null_value_bigint) {
             out = "NULL";
         } else if (ColTypes[col] == TypeDatetime && col < static_cast<int64_t>(ColDateTimeSpecs.size())) {
@@ -469,21 +474,21 @@ bool MiniFrad::ToString(int64_t col, int64_t row, std::string& out) const
         return true;
     }
     case BaseFloat:
-        if (MiniFradCell::Load<uint32_t>(cell) == _null_value_float_bits)
+        if (Load<uint32_t>(cell) == _null_value_float_bits)
             out = "NULL";
         else
-            FloatToString(MiniFradCell::Load<float>(cell), out, 0, 6);
+            FloatToString(Load<float>(cell), out, 0, 6);
         return true;
     case BaseBigFloat:
-        if (MiniFradCell::Load<uint64_t>(cell) == _null_value_bigfloat_bits)
+        if (Load<uint64_t>(cell) == _null_value_bigfloat_bits)
             out = "NULL";
         else
-            DoubleToString(MiniFradCell::Load<double>(cell), out, 0, 12);
+            DoubleToString(Load<double>(cell), out, 0, 12);
         return true;
     case BaseText: {
-        uint64_t offset = 0;
-        uint16_t len = 0;
-        if (!TextCell(row, col, offset, len)) {
+        const uint64_t offset = Load<uint64_t>(column + TextStride[0] * row);
+        const uint16_t len = Load<uint16_t>(column + NbRows * TextStride[0] + TextStride[1] * row);
+        if (!InHeap(offset, len)) {
             out.clear();
             return false;
         }
@@ -510,9 +515,13 @@ bool MiniFrad::ToStringVector(std::vector<std::string>& out, int64_t col, int64_
     }
     const bool all = count < 1;
     const int64_t n = all ? NbRows : count;
+    if (n == 0)
+        return true;
+    const char* column = cTile + NbRows * ColOffsets[col];
     for (int64_t i = 0; i < n; ++i) {
         const int64_t row = (all || !rows) ? i : rows[i];
-        if (!ToString(col, row, out[i]) && base == BaseText)
+        // Listed rows are the caller's to keep in range; one outside reads nothing.
+        if (row >= NbRows || !CellText(col, base, column, row, out[i]))
             out[i] = "ERROR";
     }
     return true;

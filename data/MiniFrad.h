@@ -273,6 +273,8 @@ private:
     // The heap offset and length of a text cell; false when the text does not
     // lie inside the heap.
     bool TextCell(int64_t row, int64_t col, uint64_t& offset, uint16_t& length) const;
+    // Display text of row's cell of a column of that base type starting at column.
+    bool CellText(int64_t col, int32_t base, const char* column, int64_t row, std::string& out) const;
     bool InHeap(uint64_t offset, uint64_t length) const
     {
         return offset <= cMintSize && length <= cMintSize - offset && (length == 0 || cMint);

@@ -397,6 +397,9 @@ TEST(MiniFradConvert, StringVectors)
     std::vector<std::string> two(2);
     ASSERT_TRUE(t.ToStringVector(two, 1, 2, rows));
     EXPECT_EQ(two, (std::vector<std::string>{"gamma", "alpha"}));
+    const uint32_t outside[] = {1, 3};
+    ASSERT_TRUE(t.ToStringVector(two, 0, 2, outside));
+    EXPECT_EQ(two, (std::vector<std::string>{"2", "ERROR"}));
     Write<uint64_t>(t.GetCTilePtr(1, 3, 0), t.cMintSize + 5);
     ASSERT_TRUE(t.ToStringVector(out, 3, 0, nullptr));
     EXPECT_EQ(out[1], "ERROR");
