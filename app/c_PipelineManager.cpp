@@ -375,7 +375,9 @@ void PipelineManager::RunPMCommand(const std::string& message, const std::vector
         }
         const auto w = static_cast<unsigned>(std::max(0.0f, data.WindowSize[0]));
         const auto h = static_cast<unsigned>(std::max(0.0f, data.WindowSize[1]));
-        snapshotRequested = snapshots[frame].Set(0, 0, w, h, args[0]);
+        // A refused request leaves an accepted one for the same frame standing.
+        if (snapshots[frame].Set(0, 0, w, h, args[0]))
+            snapshotRequested = true;
     }
 }
 

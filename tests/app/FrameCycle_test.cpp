@@ -1,0 +1,226 @@
+// The frame cycle on a real window and lavapipe: frame slots in turn, panes
+// drawn in their rectangles, an image file shown through its texture, and
+// snapshots written at a later frame, refused while busy and sized to the
+// window after a resize.
+#include "HubHome.h"
+#include "app/c_PipelineManager.h"
+#include "app/c_TUI_PipelineBase.h"
+#include "app/c_Window.h"
+#include "app/user_AppDataIO.h"
+#include "core/ch_ThreadPool.h"
+#include "support/TestEnv.h"
+#include "ui/UILib.h"
+
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <spawn.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+using namespace AppCore;
+using tarvo::test::StdoutCapture;
+
+// These tests load Vulkan, and Mesa's driver leaves two small leaks behind
+// after it is unloaded: leak detection is off for this test program, as the
+// test suite means it to be for every folder whose tests load Vulkan.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+// Shows one image file over its whole rectangle.
+class ImagePane : public TUI_PaneBase {
+public:
+    explicit ImagePane(std::string file) : file(std::move(file)) {}
+    void DrawPane() override
+    {
+        ImGui::SetNextWindowPos(ImVec2(posX, posY));
+        ImGui::SetNextWindowSize(ImVec2(sizeX, sizeY));
+        ImGui::Begin("image", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+        UILib::UIAddImage(ImRect(posX, posY, posX + sizeX, posY + sizeY), file, ImRect(0, 0, 1, 1));
+        ImGui::End();
+    }
+    std::string file;
+};
+
+uint32_t Pixel(const std::vector<unsigned char>& rgb, int width, int x, int y)
+{
+    const size_t i = (size_t(y) * width + x) * 3;
+    return uint32_t(rgb[i]) << 16 | uint32_t(rgb[i + 1]) << 8 | rgb[i + 2];
+}
+
+std::vector<unsigned char> LoadRGB(const std::string& path, int& w, int& h)
+{
+    int n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 3);
+    if (!data)
+        return {};
+    std::vector<unsigned char> rgb(data, data + size_t(w) * h * 3);
+    stbi_image_free(data);
+    return rgb;
+}
+
+class FrameCycle : public HubHome {
+protected:
+    void SetUp() override
+    {
+        HubHome::SetUp();
+        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
+            StartXvfb();
+        pool = std::make_unique<ch_ThreadPool>(1);
+        SetTPOOL(pool.get());
+        hub = std::make_unique<AppDataIO>((std::string(TARVO_BINARY_DIR) + "/tarvo").c_str());
+        hub->SplashState = 2;
+        window = std::make_unique<Window>();
+        pm = std::make_unique<PipelineManager>("Tarvo", *hub);
+        window->Create("Tarvo", 640, 400);
+        ASSERT_NE(window->GetParameters().Window, nullptr);
+        pm->InitPipelines(window->GetParameters());
+    }
+    void TearDown() override
+    {
+        pm.reset();
+        window.reset();
+        hub.reset();
+        pool->JoinThreads();
+        SetTPOOL(nullptr);
+        pool.reset();
+        if (xvfb > 0) {
+            kill(xvfb, SIGTERM);
+            waitpid(xvfb, nullptr, 0);
+            unsetenv("DISPLAY");
+        }
+        HubHome::TearDown();
+    }
+    void StartXvfb()
+    {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
+                              "tcp", nullptr};
+        ASSERT_EQ(posix_spawn(&xvfb, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+        close(fds[1]);
+        char buffer[16] = {};
+        ASSERT_GT(read(fds[0], buffer, sizeof buffer - 1), 0);
+        close(fds[0]);
+        setenv("DISPLAY", (":" + std::to_string(std::atoi(buffer))).c_str(), 1);
+    }
+    // Draws frames until the file exists (at most `limit`); the frames drawn.
+    int DrawUntilWritten(const std::string& path, int limit)
+    {
+        for (int i = 1; i <= limit; ++i) {
+            pm->RenderPipelines();
+            if (std::filesystem::exists(path))
+                return i;
+        }
+        return -1;
+    }
+
+    pid_t xvfb = -1;
+    std::unique_ptr<ch_ThreadPool> pool;
+    std::unique_ptr<AppDataIO> hub;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<PipelineManager> pm;
+};
+
+TEST_F(FrameCycle, FrameSlotsTakeTurns)
+{
+    ASSERT_EQ(PipelineManager::current_frame.frameCount, 3u);
+    std::vector<uint32_t> order;
+    for (int i = 0; i < 5; ++i) {
+        pm->RenderPipelines();
+        order.push_back(PipelineManager::current_frame.frameIndex);
+    }
+    EXPECT_EQ(order, (std::vector<uint32_t>{1, 2, 0, 1, 2}));
+}
+
+TEST_F(FrameCycle, SnapshotShowsThePanesAndAnImageFile)
+{
+    const auto dir = tarvo::test::ScratchDir("cycle");
+    const std::string image = (dir / "red.png").string();
+    const std::vector<unsigned char> red = {0xE0, 0x10, 0x20, 0xFF, 0xE0, 0x10, 0x20, 0xFF,
+                                            0xE0, 0x10, 0x20, 0xFF, 0xE0, 0x10, 0x20, 0xFF};
+    ASSERT_TRUE(stbi_write_png(image.c_str(), 2, 2, 4, red.data(), 8));
+    pm->layoutManager.GetPaneTrees().AddTUIObject("Picture", std::make_unique<ImagePane>(image));
+    pm->layoutManager.SetSheetsLayout("Picture", "");
+    pm->RenderPipelines();
+
+    const std::string shot = (dir / "shot.png").string();
+    std::string printed;
+    bool requested = false;
+    int frames = -1;
+    {
+        StdoutCapture out;
+        pm->SendAppMessage("PM", "Snapshot", {shot});
+        requested = pm->snapshotRequested;
+        pm->SendAppMessage("PM", "Snapshot", {shot + "2"}); // same record, still requested
+        frames = DrawUntilWritten(shot, 10);
+        printed = out.Text();
+    }
+    ASSERT_TRUE(requested);
+    ASSERT_GT(frames, 1) << "the file is written at the start of a later frame\n" << printed;
+    EXPECT_NE(printed.find("Snapshot resources not available for: " + shot + "2\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Submitted snapshot\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Snapshot saved: " + shot + "\n"), std::string::npos) << printed;
+
+    int w = 0, h = 0;
+    const auto rgb = LoadRGB(shot, w, h);
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 400);
+    EXPECT_EQ(Pixel(rgb, w, 300, 5), 0x061B42u) << "tab bar";
+    EXPECT_EQ(Pixel(rgb, w, 300, 40), 0x225EA8u) << "button bar";
+    EXPECT_EQ(Pixel(rgb, w, 320, 200), 0xE01020u) << "the image pane's file";
+    EXPECT_EQ(Pixel(rgb, w, 300, h - 10), 0x061B42u) << "bottom bar";
+    ASSERT_EQ(pm->layoutManager.GetRenderer()->textures.size(), 1u);
+    EXPECT_EQ(pm->layoutManager.GetRenderer()->textures[0].fileName, image);
+}
+
+TEST_F(FrameCycle, ResizedWindowIsDrawnAndCapturedAtItsNewSize)
+{
+    glfwSetWindowSize(window->GetParameters().Window, 500, 300);
+    for (int i = 0; i < 20; ++i)
+        glfwPollEvents();
+    int w = 0, h = 0;
+    glfwGetWindowSize(window->GetParameters().Window, &w, &h);
+    pm->UpdateWindowSize(w, h);
+    pm->UpdateFramebufferSize(w, h);
+    pm->OnWindowSizeChanged();
+    ASSERT_TRUE(pm->readyToDraw);
+    EXPECT_EQ(pm->GetSwapChain().Extent.width, static_cast<uint32_t>(w));
+
+    const std::string shot = (tarvo::test::ScratchDir("resize") / "resized.png").string();
+    pm->RenderPipelines();
+    pm->SendAppMessage("PM", "Snapshot", {shot});
+    ASSERT_GT(DrawUntilWritten(shot, 10), 0);
+    int sw = 0, sh = 0;
+    const auto rgb = LoadRGB(shot, sw, sh);
+    EXPECT_EQ(sw, w);
+    EXPECT_EQ(sh, h);
+    ASSERT_FALSE(rgb.empty());
+    EXPECT_EQ(Pixel(rgb, sw, sw / 2, sh / 2), 0xFFFFD9u) << "the blank workspace";
+}
+
+TEST_F(FrameCycle, UnwritableSnapshotSaysSo)
+{
+    pm->RenderPipelines();
+    const std::string shot = "/nonexistent-folder/shot.png";
+    std::string printed;
+    {
+        StdoutCapture out;
+        pm->SendAppMessage("PM", "Snapshot", {shot});
+        for (int i = 0; i < 6; ++i)
+            pm->RenderPipelines();
+        printed = out.Text();
+    }
+    EXPECT_NE(printed.find("Snapshot could not be written: " + shot), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Snapshot saved: " + shot), std::string::npos);
+}
+
+} // namespace
