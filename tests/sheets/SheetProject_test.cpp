@@ -489,3 +489,52 @@ TEST_F(SheetRegistryTest, SaveAsDialogRefusals)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SheetRegistryTest, SavedConfigurationsReadBack)
+{
+    sheets->NewSheet(SheetManager::WorkSheet, 0, {}, "W", -1);
+    sheets->NewSheet(SheetManager::DataSheet, 0, {"", "|Server/a", "a"}, "D", -1);
+    sheets->NewSheet(SheetManager::ChartSheet, 0, {"", "Canvas", "Dashboard"}, "B", -1);
+    Blocks::WorkSConfig& work = *sheets->GetWSheetP("W");
+    work.ColumnWidths = {80, 90.5};
+    work.RowHeights = {21};
+    work.ScrollPerc = 0.125;
+    work.SetArea = {1, 2, 3, 4};
+    Blocks::DataSConfig& data = *sheets->GetDSheetP("D");
+    data.Resize(2);
+    data.ColNames = {"x", "y"};
+    Blocks::ChartSConfig& chart = *sheets->GetHSheetP("B");
+    chart.SourceName = "D";
+    chart.SourceCell = {4, 5};
+    chart.LiveSource = 1;
+    ASSERT_TRUE(sheets->SaveProject());
+
+    JsonReader reader(sheets->SettingsFile().string());
+    ASSERT_TRUE(reader.valid);
+    std::vector<Blocks::WorkSConfig> works;
+    std::vector<Blocks::DataSConfig> datas;
+    std::vector<Blocks::ChartSConfig> charts;
+    ASSERT_TRUE(reader.make_pair("WorkSheets", works));
+    ASSERT_TRUE(reader.make_pair("DataSheets", datas));
+    ASSERT_TRUE(reader.make_pair("ChartSheets", charts));
+    ASSERT_EQ(works.size(), 1u);
+    EXPECT_EQ(works[0].Name, "W");
+    EXPECT_EQ(works[0].ColumnWidths, work.ColumnWidths);
+    EXPECT_EQ(works[0].RowHeights, work.RowHeights);
+    EXPECT_EQ(works[0].ScrollPerc, 0.125);
+    EXPECT_EQ(works[0].TileDim, (std::vector<int>{40, 200}));
+    EXPECT_EQ(works[0].SetArea, (std::vector<int64_t>{1, 2, 3, 4}));
+    ASSERT_EQ(datas.size(), 1u);
+    EXPECT_EQ(datas[0].ColNames, data.ColNames);
+    EXPECT_EQ(datas[0].SourcePath, "|Server/a");
+    ASSERT_EQ(charts.size(), 1u);
+    EXPECT_EQ(charts[0].Path, "Sheets_Chart/B.cdash");
+    EXPECT_EQ(charts[0].SourceName, "D");
+    EXPECT_EQ(charts[0].SourceCell, (std::vector<int64_t>{4, 5}));
+    EXPECT_EQ(charts[0].LiveSource, 1);
+    EXPECT_EQ(charts[0].Type, "Dashboard");
+}
+
+} // namespace
