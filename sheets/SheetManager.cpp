@@ -27,8 +27,6 @@ SheetManager::SheetManager() = default;
 
 SheetManager::~SheetManager()
 {
-    if (m_layouts)
-        m_layouts->GetPaneTrees().onRemovePane = nullptr;
     for (WorkSConfig* config : WorkSheets)
         delete config;
     for (DataSConfig* config : DataSheets)
@@ -47,11 +45,14 @@ SheetManager& SheetManager::Install(AppCore::AppDataIO& hub)
 
 void SheetManager::SetLayouts(AppCore::LayoutManager* layouts)
 {
-    if (m_layouts)
-        m_layouts->GetPaneTrees().onRemovePane = nullptr;
     m_layouts = layouts;
+    // Through the hub rather than this object: the layouts and the registry
+    // are owned by different objects and may end in either order.
     if (m_layouts)
-        m_layouts->GetPaneTrees().onRemovePane = [this](AppCore::TUI_PaneBase* pane) { ClearVisibleTab(pane); };
+        m_layouts->GetPaneTrees().onRemovePane = [](AppCore::TUI_PaneBase* pane) {
+            if (SheetManager* sheets = SMGR())
+                sheets->ClearVisibleTab(pane);
+        };
 }
 
 // ---- Frame hooks ----
