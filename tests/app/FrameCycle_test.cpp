@@ -224,3 +224,81 @@ TEST_F(FrameCycle, UnwritableSnapshotSaysSo)
 }
 
 } // namespace
+
+namespace {
+
+int64_t callbackNow = 1'700'000'000'000'000'000;
+int64_t CallbackClock() { return callbackNow; }
+
+// Records what the window's callbacks ask of the renderer.
+struct CallbackTarget : WindowBase {
+    void OnWindowSizeChanged() override { ++resizes; }
+    void RenderPipelines() override { ++frames; }
+    void SetPoll(std::string name, bool on) override { polls.push_back(name + (on ? "+" : "-")); }
+    void SetTimedPoll(int) override {}
+    void QueueForwardFrames(int) override {}
+    std::vector<unsigned char> GetDisplayBuffer(unsigned, unsigned, unsigned, unsigned) override { return {}; }
+    int frames = 0, resizes = 0;
+    std::vector<std::string> polls;
+};
+
+void NoDialog(WindowBase&) {}
+
+TEST_F(FrameCycle, WindowCallbacks)
+{
+    GLFWwindow* handle = window->GetParameters().Window;
+    CallbackTarget target;
+    target.readyToDraw = true;
+    glfwSetWindowUserPointer(handle, &target);
+    UILib::UISetClockSource(&CallbackClock);
+    UILib::InputStateData& in = *UILib::UILibIS;
+
+    // Shift: the press sets the flag without drawing, the release clears it and draws.
+    Window::KeyEvent(handle, GLFW_KEY_LEFT_SHIFT, 0, GLFW_PRESS, 0);
+    EXPECT_TRUE(in.shiftDown);
+    EXPECT_EQ(target.frames, 0);
+    Window::KeyEvent(handle, GLFW_KEY_A, 0, GLFW_REPEAT, 0);
+    Window::KeyEvent(handle, GLFW_KEY_LEFT_SHIFT, 0, GLFW_RELEASE, 0);
+    EXPECT_FALSE(in.shiftDown);
+    EXPECT_EQ(target.frames, 1);
+    EXPECT_EQ(in.keyEvents.size(), 2u) << "repeats add nothing";
+
+    // Button 4 is not stored, but its press and release each draw.
+    Window::MouseEvent(handle, 4, GLFW_PRESS, 0);
+    Window::MouseEvent(handle, 4, GLFW_RELEASE, 0);
+    EXPECT_EQ(target.frames, 3);
+    EXPECT_FALSE(in.leftDown);
+
+    // Double clicks: releases 150 ms apart count, 300 ms or 5 ms apart do not.
+    struct Case { int64_t gapMs; bool doubleClick; };
+    const Case cases[] = {{150, true}, {300, false}, {5, false}};
+    for (const Case& c : cases) {
+        callbackNow += 1'000'000'000;
+        Window::MouseEvent(handle, 0, GLFW_RELEASE, 0);
+        in.doubleClicked = false;
+        callbackNow += c.gapMs * 1'000'000;
+        Window::MouseEvent(handle, 0, GLFW_RELEASE, 0);
+        EXPECT_EQ(in.doubleClicked, c.doubleClick) << c.gapMs << " ms";
+    }
+
+    // Closing twice while the exit dialog is open makes it blink and polls.
+    SetExitDialogOpener(&NoDialog);
+    Window::WindowCloseEvent(handle);
+    EXPECT_EQ(target.closeState, 1);
+    EXPECT_FALSE(glfwWindowShouldClose(handle));
+    Window::WindowCloseEvent(handle);
+    EXPECT_EQ(target.closeState, 2);
+    EXPECT_EQ(target.polls, std::vector<std::string>{"Exit+"});
+    SetExitDialogOpener(nullptr);
+
+    const char* paths[] = {"/a.csv", "/b.csv", "/c.csv"};
+    Window::DropEvent(handle, 3, paths);
+    EXPECT_EQ(in.droppedPath, "/a.csv");
+    Window::ScrollEvent(handle, 4.0, -2.5);
+    EXPECT_FLOAT_EQ(in.wheel, -2.5f);
+
+    glfwSetWindowUserPointer(handle, nullptr);
+    UILib::UISetClockSource(nullptr);
+}
+
+} // namespace
