@@ -79,6 +79,9 @@ PipelineManager::~PipelineManager()
         vk::Device(GetDevice()).waitIdle();
     if (PMPTR == this)
         SetPMPTR(nullptr);
+    // The frame record is class-wide: it must not point into this manager's
+    // frames and swap chain once they are gone.
+    current_frame = CurrentFrameData{};
 }
 
 // ---- Start-up ------------------------------------------------------------------
