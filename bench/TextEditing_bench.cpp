@@ -1,0 +1,78 @@
+// Text editing on large texts: one keystroke into a code map of N characters,
+// and setting a 1 MB text with word wrap.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include <imgui.h>
+
+#include "ui/UITextMap.h"
+
+namespace {
+
+// An ImGui context with a built font atlas: the text map measures with font 0.
+struct FontContext {
+    ImGuiContext* ctx;
+    FontContext()
+    {
+        ctx = ImGui::CreateContext();
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    }
+    ~FontContext() { ImGui::DestroyContext(ctx); }
+};
+
+// Python-like source of about n bytes in lines of 40.
+std::string Source(size_t n)
+{
+    static const char* const lines[] = {"def compute(values, factor):\n", "    total = 0\n",
+                                        "    for v in values:\n", "        total += v * factor  # scale\n",
+                                        "    return total\n"};
+    std::string out;
+    out.reserve(n + 64);
+    for (size_t i = 0; out.size() < n; ++i)
+        out += lines[i % 5];
+    out.resize(n);
+    return out;
+}
+
+void BM_TypeIntoCodeMap(benchmark::State& state)
+{
+    FontContext fonts;
+    UILib::UITextFormat format;
+    UILib::UITextMap map(UILib::UITextMap::ModeCode, Source(size_t(state.range(0))), format,
+                         ImRect(0, 0, 1200, 800));
+    map.nestChars = {'(', '{', '[', ':'};
+    const int middle = int(map.chars.size()) / 2;
+    map.SetCarets({middle});
+    for (auto _ : state) {
+        map.InsertOrReplace("x");
+        benchmark::DoNotOptimize(map.lineCount);
+        if (map.chars.size() > size_t(state.range(0)) + 4096) {
+            state.PauseTiming();
+            map.Set(Source(size_t(state.range(0))));
+            map.SetCarets({middle});
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_TypeIntoCodeMap)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_SetWrappedText1MB(benchmark::State& state)
+{
+    FontContext fonts;
+    UILib::UITextFormat format;
+    format.wrap = UILib::UITextWrapWord;
+    UILib::UITextMap map(UILib::UITextMap::ModeReadOnly, "", format, ImRect(0, 0, 800, 600));
+    const std::string text = Source(1 << 20);
+    for (auto _ : state) {
+        map.Set(text);
+        benchmark::DoNotOptimize(map.textHeight);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_SetWrappedText1MB)->Unit(benchmark::kMillisecond);
+
+} // namespace
