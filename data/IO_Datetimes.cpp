@@ -338,13 +338,8 @@ void DateTime::ShiftSeconds(double seconds)
 
 DateTime& DateTime::Today()
 {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    year = local.tm_year + 1900;
-    month = local.tm_mon + 1;
-    day = local.tm_mday;
-    hour = minute = second = nanosecond = 0;
+    Now();
+    hour = minute = second = 0;
     return *this;
 }
 
