@@ -245,6 +245,9 @@ private:
     // Letters shown as something else (a password mask): the text never reaches the clipboard.
     bool Masked() const;
     bool TabIndents() const;
+    // Sorts the selections by start and end and merges those that overlap,
+    // so that two carets never stand on one place and edit it twice.
+    void MergeSelections();
     void DragTo(int index);
     void BoxSelect(glm::vec2 mouse);
     void SelectWordAt(int index);

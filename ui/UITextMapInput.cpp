@@ -462,7 +462,10 @@ void UITextMap::HandleKey(int code)
             InsertOrReplace(UIGetClipboard());
             break;
         case UIKeyRight:
-        case UIKeyLeft: MoveCarets(code, shift); break;
+        case UIKeyLeft:
+            MoveCarets(code, shift);
+            MergeSelections();
+            break;
         default: return;
         }
         blinkStart = UINow();
@@ -492,11 +495,17 @@ void UITextMap::HandleKey(int code)
             DeleteAround(true);
         return;
     case UIKeyHome:
-    case UIKeyEnd: HomeEnd(code == UIKeyHome, shift); break;
+    case UIKeyEnd:
+        HomeEnd(code == UIKeyHome, shift);
+        MergeSelections();
+        break;
     case UIKeyRight:
     case UIKeyLeft:
     case UIKeyDown:
-    case UIKeyUp: MoveCarets(code, shift); break;
+    case UIKeyUp:
+        MoveCarets(code, shift);
+        MergeSelections();
+        break;
     default: return;
     }
     blinkStart = UINow();
@@ -655,6 +664,31 @@ void UITextMap::Copy() const
     UISetClipboard(text);
 }
 
+void UITextMap::MergeSelections()
+{
+    if (selections.size() < 2)
+        return;
+    std::stable_sort(selections.begin(), selections.end(), [](const SelectionData& a, const SelectionData& b) {
+        return a.start != b.start ? a.start < b.start : a.end < b.end;
+    });
+    std::vector<SelectionData> merged;
+    merged.reserve(selections.size());
+    for (const SelectionData& s : selections) {
+        if (!merged.empty()) {
+            SelectionData& last = merged.back();
+            const bool touchingCaret = s.start == last.end && (s.start == s.end || last.start == last.end);
+            if (s.start < last.end || touchingCaret) {
+                last.end = std::max(last.end, s.end);
+                if (last.start == last.end)
+                    last = s; // the later caret keeps its own anchor
+                continue;
+            }
+        }
+        merged.push_back(s);
+    }
+    selections = std::move(merged);
+}
+
 // ---- Mouse ----
 
 void UITextMap::TakeFocus()
@@ -766,6 +800,7 @@ void UITextMap::MouseInput()
             DragTo(at);
         } else if (inside && !boxSelecting && DragStart() && (in.ctrlDown || in.altDown)) {
             selections.push_back({at, at, at, true});
+            MergeSelections();
             mouseSelecting = true;
             TakeFocus();
         } else if (inside && DragStart() && in.shiftDown && !selections.empty()) {

@@ -150,6 +150,28 @@ TEST_F(TextMapInput, CaretNavigation)
     }
 }
 
+TEST_F(TextMapInput, CaretsMovedOntoOnePlaceMerge)
+{
+    Map m = Make(Map::ModeEdit, "abc def\nxy");
+    m.SetFocus(true);
+    m.SetCarets({5, 2, 9});
+    Frame(m);
+    Press(m, GLFW_KEY_HOME);
+    EXPECT_EQ(Carets(m), (std::vector<int>{0, 8}));
+    Type(m, "-");
+    EXPECT_EQ(m.GetText(), "-abc def\n-xy");
+    // A Ctrl-click on an existing caret adds nothing.
+    m.SetCarets({3});
+    Frame(m);
+    harness_.AdvanceMs(500);
+    Modifiers(true, false);
+    const ImRect r = m.CharRect(3);
+    Frame(m, {UiEvent::Move(r.Min.x + 1.0f, r.Min.y + 2.0f), UiEvent::ButtonDown()});
+    Frame(m, {UiEvent::ButtonUp()});
+    Modifiers(false, false);
+    EXPECT_EQ(Carets(m), (std::vector<int>{3}));
+}
+
 TEST_F(TextMapInput, EditingKeys)
 {
     struct Case {
