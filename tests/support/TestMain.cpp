@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// Stack traces for undefined-behaviour reports in every test process.
+extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1"; }
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
