@@ -199,6 +199,7 @@ void AutoFiller::ScanPatterns()
     NewPattern(sourceCells[0][0].c_str(), {0, 0});
     return;
   }
+  if (fillMode < 2) return;  // no fill direction yet: there are no lanes
   patternIds.assign(size_t(sourceSize[1]), std::vector<int32_t>(size_t(sourceSize[0]), 0));
   for (int64_t lane = 0; lane < sourceSize[size_t(crossAxis)]; ++lane) ScanLane(lane);
 }
@@ -319,6 +320,7 @@ std::vector<std::pair<int64_t, size_t>> AutoFiller::Schedule(const PatternData& 
 
 void AutoFiller::FillExisting()
 {
+  if (fillMode < 2) return;
   for (size_t r = 0; r < sourceCells.size(); ++r)
     for (size_t c = 0; c < sourceCells[r].size(); ++c) {
       if (fillAxis == 1) targetCells[r + size_t(baseOffset)][c] = sourceCells[r][c];
@@ -402,6 +404,7 @@ void AutoFiller::FillShrink()
 
 void AutoFiller::FillPatterns()
 {
+  if (fillMode < 2) return;
   for (const PatternData& p : patterns) {
     if (p.kind == 2) FillLinear(p);
     else if (p.kind != 4) FillCopy(p);

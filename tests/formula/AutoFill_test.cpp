@@ -166,6 +166,19 @@ TEST(AutoFill, RefusedRectanglesWriteNothing)
   }
 }
 
+TEST(AutoFill, IdleFillerWritesNothing)
+{
+  const auto source = Column({"1", "2"});
+  AutoFiller::Grid target{{"keep"}};
+  AutoFiller filler(source, target);
+  EXPECT_EQ(filler.fillMode, 0);
+  filler.ScanPatterns();
+  filler.FillExisting();
+  filler.FillPatterns();
+  EXPECT_TRUE(filler.patterns.empty());
+  EXPECT_EQ(target, (AutoFiller::Grid{{"keep"}}));
+}
+
 TEST(AutoFill, FillDirection)
 {
   struct Row {
