@@ -99,6 +99,8 @@ public:
     std::function<bool()> EnterFocus = [] { return true; };
     std::function<bool(bool)> ExitFocus = [](bool) { return true; };
     std::function<bool(unsigned&)> ValidateKey = [](unsigned&) { return true; };
+    // The character shown for a stored one. A map that shows its letters as
+    // something else (a password mask) is masked: copy and cut never reach the clipboard.
     std::function<unsigned char(unsigned char)> DispChar = [](unsigned char c) { return c; };
     std::function<bool(char)> IsDelimiter = DefaultIsDelimiter;
     std::function<void(std::vector<CharData>&)> ModifyFunction = [](std::vector<CharData>&) {};
