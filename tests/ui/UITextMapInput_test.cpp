@@ -503,6 +503,51 @@ TEST_F(TextMapInput, WheelScrollsOnlyWhenTheTextDoesNotFit)
     EXPECT_DOUBLE_EQ(big.scrollY, 1.0);
 }
 
+TEST_F(TextMapInput, ScrollFractionsAndVisibility)
+{
+    std::string tall;
+    for (int i = 0; i < 20; ++i)
+        tall += "0123456789012345678901234567890123456789\n"; // 40 columns, 280 pixels
+    Map m = Make(Map::ModeEdit, tall, 100, 100);
+    const float dx = 100.0f - m.textWidth, dy = 100.0f - m.textHeight;
+    ASSERT_LT(dx, 0.0f);
+    ASSERT_LT(dy, 0.0f);
+    m.SetScrollY(2.0f);
+    EXPECT_DOUBLE_EQ(m.scrollY, 1.0);
+    EXPECT_FLOAT_EQ(m.offsetY, dy);
+    m.SetScrollX(0.5f);
+    EXPECT_FLOAT_EQ(m.offsetX, dx * 0.5f);
+    m.ShiftOffsetX(-10000.0f); // past the start: clamped back
+    EXPECT_DOUBLE_EQ(m.scrollX, 0.0);
+    EXPECT_FLOAT_EQ(m.offsetX, 0.0f);
+    m.ShiftOffsetY(10000.0f); // past the end
+    EXPECT_DOUBLE_EQ(m.scrollY, 1.0);
+    EXPECT_FLOAT_EQ(m.offsetY, dy);
+    EXPECT_FALSE(m.CharVisible(0)) << "scrolled above the rectangle";
+    EXPECT_TRUE(m.CharVisible(int(m.chars.size()) - 1));
+    EXPECT_FALSE(m.CharVisible(-1));
+    m.ShiftOffsetToChar(0);
+    EXPECT_TRUE(m.CharVisible(0));
+    EXPECT_DOUBLE_EQ(m.scrollY, 0.0);
+
+    // A text that fits never scrolls; a single line follows its caret freely.
+    Map fits = Make(Map::ModeEdit, "ab", 100, 100);
+    fits.SetScrollY(0.5f);
+    EXPECT_DOUBLE_EQ(fits.scrollY, 0.0);
+    EXPECT_FLOAT_EQ(fits.offsetY, 0.0f);
+    Map single = Make(Map::ModeSingleLine, std::string(40, 'x'), 100, 20);
+    single.ShiftOffsetX(500.0f);
+    EXPECT_FLOAT_EQ(single.offsetX, -500.0f);
+    single.ShiftOffsetToChar(39);
+    EXPECT_TRUE(single.CharVisible(39));
+    // Wrapped maps never scroll sideways.
+    UITextFormat wrap;
+    wrap.wrap = UITextWrapWord;
+    Map wrapped(Map::ModeEdit, tall, wrap, ImRect(0, 0, 100, 100));
+    wrapped.ShiftOffsetX(50.0f);
+    EXPECT_FLOAT_EQ(wrapped.offsetX, 0.0f);
+}
+
 TEST_F(TextMapInput, LabelDrawHandsBackTheFittedRectangle)
 {
     Map m = Make(Map::ModeLabel, "abc", 100, 40);
