@@ -19,42 +19,16 @@ namespace {
 constexpr int kKeyA = 65, kKeyC = 67, kKeyV = 86, kKeyX = 88;
 constexpr int kKeySlash = 47, kKeyLeftBracket = 91, kKeyRightBracket = 93;
 
-// US layout: the character a key types with Shift held, where Shift changes it.
-int Shifted(int key)
-{
-    static const char plain[] = "',-./0123456789;=[\\]`";
-    static const char shifted[] = "\"<_>?)!@#$%^&*(:+{|}~";
-    const char* at = key > 0 && key < 128 ? std::strchr(plain, key) : nullptr;
-    return at ? shifted[at - plain] : key;
-}
-
 // The code a key stands for; 0 when the cell editor drops it.
 int Translate(int key, bool shift)
 {
-    if (key < 32)
-        return 0;
-    if (key == UIKeyTab)
-        return 9;
-    if (key >= UIKeyKp0 && key <= UIKeyKp9)
-        return '0' + (key - UIKeyKp0);
     switch (key) {
-    case UIKeyKpDecimal: return '.';
-    case UIKeyKpDivide: return '/';
-    case UIKeyKpMultiply: return '*';
-    case UIKeyKpSubtract: return '-';
-    case UIKeyKpAdd: return '+';
-    case UIKeyKpEnter: return UIKeyEnter;
-    case UIKeyKpEqual: return '=';
+    case UIKeyTab: return 9;
     case UIKeyEnter: case UIKeyBackspace: case UIKeyDelete: case UIKeyRight: case UIKeyLeft: case UIKeyDown:
     case UIKeyUp: case UIKeyHome: case UIKeyEnd:
         return key;
-    default: break;
+    default: return UITypedChar(key, shift);
     }
-    if (key > 254)
-        return 0;
-    if (key >= 'A' && key <= 'Z')
-        return shift ? key : key + ('a' - 'A');
-    return shift ? Shifted(key) : key;
 }
 
 void Collapse(UITextSelection& s, int p)

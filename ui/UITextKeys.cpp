@@ -26,8 +26,24 @@ bool FilterAccepts(unsigned int& code)
     return !filter || !*filter || (*filter)(code);
 }
 
-// What a US keyboard types for the key with Shift held; 0 when Shift does not change it.
-int ShiftedChar(int key)
+// The code a key stands for in a one-line edit without Control; 0 when the edit ignores it.
+int TranslateKey(int key, bool shift)
+{
+    switch (key) {
+    case UIKeyEnter:
+    case UIKeyBackspace:
+    case UIKeyRight:
+    case UIKeyLeft:
+    case UIKeyHome:
+    case UIKeyEnd:
+    case '\n': return key;
+    default: return UITypedChar(key, shift);
+    }
+}
+
+} // namespace
+
+int UIShiftedChar(int key)
 {
     switch (key) {
     case '\'': return '"';
@@ -55,8 +71,7 @@ int ShiftedChar(int key)
     }
 }
 
-// The code a key stands for in a one-line edit without Control; 0 when the edit ignores it.
-int TranslateKey(int key, bool shift)
+int UITypedChar(int key, bool shift)
 {
     if (key >= UIKeyKp0 && key <= UIKeyKp9)
         return '0' + (key - UIKeyKp0);
@@ -68,13 +83,6 @@ int TranslateKey(int key, bool shift)
     case UIKeyKpAdd: return '+';
     case UIKeyKpEqual: return '=';
     case UIKeyKpEnter: return UIKeyEnter;
-    case UIKeyEnter:
-    case UIKeyBackspace:
-    case UIKeyRight:
-    case UIKeyLeft:
-    case UIKeyHome:
-    case UIKeyEnd:
-    case '\n': return key;
     default: break;
     }
     if (key < 32 || key > 254)
@@ -82,14 +90,12 @@ int TranslateKey(int key, bool shift)
     if (key >= 'A' && key <= 'Z')
         return shift ? key : key + ('a' - 'A');
     if (shift) {
-        const int shifted = ShiftedChar(key);
+        const int shifted = UIShiftedChar(key);
         if (shifted)
             return shifted;
     }
     return key;
 }
-
-} // namespace
 
 bool UIPassKeyRepeat(int code)
 {

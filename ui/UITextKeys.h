@@ -27,6 +27,12 @@ enum UINewlineType : int { UINewlineNone = -1, UINewlineLF = 0, UINewlineCR = 1,
 // records it as the last code acted on.
 bool UIPassKeyRepeat(int code);
 
+// What a US keyboard types for a key with Shift held; 0 when Shift does not change it.
+int UIShiftedChar(int key);
+// The character a printable or keypad key types (keypad Enter gives UIKeyEnter);
+// 0 for keys that type nothing.
+int UITypedChar(int key, bool shift);
+
 // 1 undo (Ctrl+Z), 2 redo (Ctrl+Shift+Z, Ctrl+Y), else 0.
 int GetUndoInput();
 // Held key minus 262: Right 0, Left 1, Down 2, Up 3, Page Up 4, Page Down 5,
