@@ -246,6 +246,13 @@ public:
     MiniFrad GenerateFromRows(const T* rows, int64_t count, const std::string& name, const std::string& folder) const;
     template <typename T>
     MiniFrad GenerateFromCols(const T* cols, int64_t count, const std::string& name, const std::string& folder) const;
+    // Copies a numeric column into dst (int64 or double): all rows when count
+    // is below 1, else the first min(count, NbRows) rows of the list. With
+    // skipNulls null cells are left out. written grows by the cells written.
+    // False, writing nothing, for a column that is not a fixed-width number.
+    template <typename V>
+    bool NumericColumnToBuffer(V* dst, uint64_t& written, int64_t col, bool skipNulls, int64_t count,
+                               const uint32_t* rows) const;
     static MiniFrad CombineToMiniFrad(const MiniFrad& a, const MiniFrad& b, const std::string& name);
     static MiniFrad GenMiniFrad(const std::string& name, const std::vector<int32_t>& types,
                                 const std::vector<std::vector<std::string>>& rows, std::vector<std::string> names);
