@@ -24,7 +24,7 @@ UIFormComboBox::UIFormComboBox(std::string name, std::vector<std::string>& opts)
 
 UIFormComboBox::~UIFormComboBox()
 {
-    if (UILibCTX && (UILibCTX->focusedCombo == &box || OwnsList()))
+    if (OwnsList())
         UIComboExitFocus();
 }
 
@@ -56,7 +56,9 @@ UIFormItem::BoxFormat UIFormComboBox::HoverFormat()
     return f;
 }
 
-bool UIFormComboBox::OwnsList() const { return UILibCTX && UIComboGetFocusedName() == box.name; }
+// By address, not by name: boxes may share a name (labeled boxes keep the
+// page's, even an empty one), and with no list open the focused name is empty.
+bool UIFormComboBox::OwnsList() const { return UILibCTX && UILibCTX->focusedCombo == &box; }
 
 bool UIFormComboBox::OwnsFormList() const { return UILibCTX && UILibCTX->comboMode == UIComboForm && OwnsList(); }
 
