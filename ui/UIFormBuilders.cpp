@@ -253,6 +253,11 @@ UIFormComboBox* AddComboBox(UIForm& form, std::string name, std::vector<std::str
     return Make<UIFormComboBox>(form, false, std::move(name), options);
 }
 
+UIFormDateInput* AddDateInput(UIForm& form, std::string& text, bool withTime)
+{
+    return Make<UIFormDateInput>(form, false, text, withTime);
+}
+
 UIFormSlider* AddSlider(UIForm& form, float& value, bool& disabled, bool& changed, glm::vec2 range)
 {
     return Make<UIFormSlider>(form, false, value, disabled, changed, range);
@@ -268,6 +273,11 @@ UIFormAnimationTimeline* AddAnimationTimeline(UIForm& form, double start, double
 UIFormLabeledText* AddLabeledText(UIForm& form, std::string value, std::string label)
 {
     return Make<UIFormLabeledText>(form, false, std::move(label), std::move(value));
+}
+
+UIFormLabeledDateInput* AddLabeledDateInput(UIForm& form, std::string& text, std::string label, bool withTime)
+{
+    return Make<UIFormLabeledDateInput>(form, false, std::move(label), text, withTime);
 }
 
 UIFormLabeledButton* AddLabeledButton(UIForm& form, bool& clicked, std::string label)

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ui/UICombo.h"
+#include "ui/UIFormStatic.h"
 #include "ui/UIGeometry.h"
 #include "ui/UIInput.h"
 #include "ui/UILibContext.h"
@@ -30,21 +31,13 @@ UIFormComboBox::~UIFormComboBox()
 
 UIFormItem::BoxFormat UIFormComboBox::DefaultFormat()
 {
-    BoxFormat f;
-    f.outlineWidth = 1.0f;
-    f.outlineColour = 0xABABAB;
-    f.fillColour = 0xFFFFFF;
-    f.fillAlpha = 1.0f;
+    BoxFormat f = UIFormInputLook();
+    f.fontIndex = -1; // the box's texts use font and textColour
+    f.textColour = -1;
     return f;
 }
 
-UIFormItem::BoxFormat UIFormComboBox::FocusFormat()
-{
-    BoxFormat f;
-    f.outlineWidth = 1.0f;
-    f.outlineColour = 0x2BA9E0;
-    return f;
-}
+UIFormItem::BoxFormat UIFormComboBox::FocusFormat() { return UIFormInputFocusLook(); }
 
 UIFormItem::BoxFormat UIFormComboBox::HoverFormat()
 {

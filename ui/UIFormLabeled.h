@@ -10,6 +10,7 @@
 #include "ui/UIFormButtons.h"
 #include "ui/UIFormCollapser.h"
 #include "ui/UIFormCombo.h"
+#include "ui/UIFormDate.h"
 #include "ui/UIFormStatic.h"
 
 namespace UILib {
@@ -115,6 +116,7 @@ using UIFormLabeledImage = UIFormLabeled<UIFormImage, UIFormKindLabeledImage>;
 using UIFormLabeledImageButton = UIFormLabeled<UIFormImageButton, UIFormKindLabeledImageButton>;
 using UIFormLabeledSelImageButton = UIFormLabeled<UIFormSelImageButton, UIFormKindLabeledSelImageButton>;
 using UIFormLabeledTextButton = UIFormLabeled<UIFormTextButton, UIFormKindLabeledTextButton>;
+using UIFormLabeledDateInput = UIFormLabeled<UIFormDateInput, UIFormKindLabeledDateInput>;
 using UIFormLabeledComboBox = UIFormLabeled<UIFormComboBox, UIFormKindLabeledComboBox>;
 using UIFormLabeledCheckBox = UIFormLabeled<UIFormCheckBox, UIFormKindLabeledCheckBox>;
 using UIFormLabeledCollapserButton = UIFormLabeledCollapser<UIFormCollapserButton, UIFormKindLabeledCollapserButton>;

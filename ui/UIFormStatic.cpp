@@ -38,6 +38,24 @@ UIFormItem::BoxFormat UIFormTextLook()
     return f;
 }
 
+UIFormItem::BoxFormat UIFormInputLook()
+{
+    UIFormItem::BoxFormat f = UIFormTextLook();
+    f.outlineWidth = 1.0f;
+    f.outlineColour = 0xABABAB;
+    f.fillColour = 0xFFFFFF;
+    f.fillAlpha = 1.0f;
+    return f;
+}
+
+UIFormItem::BoxFormat UIFormInputFocusLook()
+{
+    UIFormItem::BoxFormat f;
+    f.outlineWidth = 1.0f;
+    f.outlineColour = 0x2BA9E0;
+    return f;
+}
+
 namespace {
 
 // Fill and outline on box, then the text in content, wrapped unless wrap is UITextWrapNone.

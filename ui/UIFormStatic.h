@@ -19,6 +19,10 @@ void UIFormDrawBox(const ImRect& r, int32_t fillColour, float fillAlpha, int32_t
 
 // The look of a text item: no box, black text in font 0.
 UIFormItem::BoxFormat UIFormTextLook();
+// The looks of an input box: white with a grey outline and black text in
+// font 0, and while focused a blue outline.
+UIFormItem::BoxFormat UIFormInputLook();
+UIFormItem::BoxFormat UIFormInputFocusLook();
 
 // An empty item that only holds a size text or a fill weight.
 class UIFormSpacer : public UIFormItem {
