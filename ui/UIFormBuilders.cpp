@@ -253,6 +253,8 @@ UIFormComboBox* AddComboBox(UIForm& form, std::string name, std::vector<std::str
     return Make<UIFormComboBox>(form, false, std::move(name), options);
 }
 
+UIFormTextInput* AddTextInput(UIForm& form, std::string& text) { return Make<UIFormTextInput>(form, false, text); }
+
 UIFormDateInput* AddDateInput(UIForm& form, std::string& text, bool withTime)
 {
     return Make<UIFormDateInput>(form, false, text, withTime);
@@ -273,6 +275,11 @@ UIFormAnimationTimeline* AddAnimationTimeline(UIForm& form, double start, double
 UIFormLabeledText* AddLabeledText(UIForm& form, std::string value, std::string label)
 {
     return Make<UIFormLabeledText>(form, false, std::move(label), std::move(value));
+}
+
+UIFormLabeledTextInput* AddLabeledTextInput(UIForm& form, std::string& text, std::string label)
+{
+    return Make<UIFormLabeledTextInput>(form, false, std::move(label), text);
 }
 
 UIFormLabeledDateInput* AddLabeledDateInput(UIForm& form, std::string& text, std::string label, bool withTime)

@@ -13,6 +13,7 @@
 #include "ui/UIFormCollapser.h"
 #include "ui/UIFormCombo.h"
 #include "ui/UIFormDate.h"
+#include "ui/UIFormInputs.h"
 #include "ui/UIFormLabeled.h"
 #include "ui/UIFormSliders.h"
 #include "ui/UIFormStatic.h"
@@ -70,6 +71,7 @@ UIFormSelButtonGrid* AddSelButtonGrid(UIForm& form, int32_t& selection, int rows
 UIForm* InsertForm(UIForm& form, int position, int direction);
 
 // ---- Inputs ----------------------------------------------------------------------------------
+UIFormTextInput* AddTextInput(UIForm& form, std::string& text);
 UIFormDateInput* AddDateInput(UIForm& form, std::string& text, bool withTime);
 // An empty name gets a unique one, "UIFormCombo_" and a counter shared by all forms.
 UIFormComboBox* AddComboBox(UIForm& form, std::string name, std::vector<std::string>& options);
@@ -78,6 +80,7 @@ UIFormAnimationTimeline* AddAnimationTimeline(UIForm& form, double start, double
 
 // ---- Labeled items (the label text is the last argument) -------------------------------------
 UIFormLabeledText* AddLabeledText(UIForm& form, std::string value, std::string label);
+UIFormLabeledTextInput* AddLabeledTextInput(UIForm& form, std::string& text, std::string label);
 UIFormLabeledDateInput* AddLabeledDateInput(UIForm& form, std::string& text, std::string label, bool withTime);
 UIFormLabeledButton* AddLabeledButton(UIForm& form, bool& clicked, std::string label);
 UIFormLabeledImage* AddLabeledImage(UIForm& form, std::string imageName, glm::vec2 imageSize, glm::vec4 pixelRect,

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "ui/UIFormInputs.h"
 #include "ui/UIFormStatic.h"
 #include "ui/UIGeometry.h"
 #include "ui/UIInput.h"
@@ -362,23 +363,12 @@ void UIFormDateInput::Draw(float x, float y, bool blocked)
     else if (action == UICalOk)
         EnterKeyFocus();
 
-    BoxFormat look = format;
-    if (focus) {
-        look = GetBoxFormat(focusFormat, format);
-        c.Min.x -= 1.0f;
-        c.Min.y -= 1.0f;
-        c.Max.x += 1.0f;
-        c.Max.y += 1.0f;
-        PlaceOverlay(c);
-    }
-    UIFormDrawBox(c, look.fillColour, look.fillAlpha, look.outlineColour, look.outlineWidth, cornerRadius, corners);
     textFormat.alignX = 0.0f;
     textFormat.alignY = 0.5f;
-    if (textFormat.fonts.empty())
-        textFormat.fonts.emplace_back();
-    textFormat.fonts[0] = UIFontData{look.fontIndex, look.fontScale, uint32_t(look.textColour)};
-    map.UpdateFormat(textFormat);
-    map.Draw(t, c);
+    const BoxFormat look = UIFormDrawInputBox(c, focus, format, focusFormat, cornerRadius, corners);
+    if (focus)
+        PlaceOverlay(c);
+    UIFormDrawInputText(map, textFormat, look, t, c);
 
     if (DragStart()) {
         if (VecInBBClip(mouse, field)) {

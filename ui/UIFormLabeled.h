@@ -11,6 +11,7 @@
 #include "ui/UIFormCollapser.h"
 #include "ui/UIFormCombo.h"
 #include "ui/UIFormDate.h"
+#include "ui/UIFormInputs.h"
 #include "ui/UIFormStatic.h"
 
 namespace UILib {
@@ -116,6 +117,7 @@ using UIFormLabeledImage = UIFormLabeled<UIFormImage, UIFormKindLabeledImage>;
 using UIFormLabeledImageButton = UIFormLabeled<UIFormImageButton, UIFormKindLabeledImageButton>;
 using UIFormLabeledSelImageButton = UIFormLabeled<UIFormSelImageButton, UIFormKindLabeledSelImageButton>;
 using UIFormLabeledTextButton = UIFormLabeled<UIFormTextButton, UIFormKindLabeledTextButton>;
+using UIFormLabeledTextInput = UIFormLabeled<UIFormTextInput, UIFormKindLabeledTextInput>;
 using UIFormLabeledDateInput = UIFormLabeled<UIFormDateInput, UIFormKindLabeledDateInput>;
 using UIFormLabeledComboBox = UIFormLabeled<UIFormComboBox, UIFormKindLabeledComboBox>;
 using UIFormLabeledCheckBox = UIFormLabeled<UIFormCheckBox, UIFormKindLabeledCheckBox>;

@@ -97,8 +97,9 @@ TEST(UiFormCollapser, ClickTogglesAndTrianglesShowTheState)
         const Drawn d = DrawItem(ui, button, {20, 20}, {UiEvent::Move(100, 100)});
         EXPECT_EQ(button.appliedOpen, c.open);
         EXPECT_EQ(Drew(d, 0x000000), c.drawn);
-        if (c.drawn) // within the fringe of the edge
+        if (c.drawn) { // within the fringe of the edge
             EXPECT_TRUE(d.HasVertexNear(c.apex, 1.2f));
+        }
     }
 
     UiHarness ui;
