@@ -255,6 +255,16 @@ UIFormComboBox* AddComboBox(UIForm& form, std::string name, std::vector<std::str
 
 UIFormTextInput* AddTextInput(UIForm& form, std::string& text) { return Make<UIFormTextInput>(form, false, text); }
 
+UIFormParagraphInput* AddParagraphInput(UIForm& form, const std::string& text, bool readOnly, UITextWrap wrap)
+{
+    return Make<UIFormParagraphInput>(form, true, text, readOnly, wrap);
+}
+
+UIFormTextMapInput* AddTextMapInput(UIForm& form, std::string& text, UITextMap::ModeType mode)
+{
+    return Make<UIFormTextMapInput>(form, true, text, mode);
+}
+
 UIFormDateInput* AddDateInput(UIForm& form, std::string& text, bool withTime)
 {
     return Make<UIFormDateInput>(form, false, text, withTime);
@@ -280,6 +290,12 @@ UIFormLabeledText* AddLabeledText(UIForm& form, std::string value, std::string l
 UIFormLabeledTextInput* AddLabeledTextInput(UIForm& form, std::string& text, std::string label)
 {
     return Make<UIFormLabeledTextInput>(form, false, std::move(label), text);
+}
+
+UIFormLabeledTextMapInput* AddLabeledTextMapInput(UIForm& form, std::string& text, UITextMap::ModeType mode,
+                                                  std::string label)
+{
+    return Make<UIFormLabeledTextMapInput>(form, true, std::move(label), text, mode);
 }
 
 UIFormLabeledDateInput* AddLabeledDateInput(UIForm& form, std::string& text, std::string label, bool withTime)

@@ -14,6 +14,7 @@
 #include "ui/UIFormCombo.h"
 #include "ui/UIFormDate.h"
 #include "ui/UIFormInputs.h"
+#include "ui/UIFormMapInputs.h"
 #include "ui/UIFormLabeled.h"
 #include "ui/UIFormSliders.h"
 #include "ui/UIFormStatic.h"
@@ -72,6 +73,9 @@ UIForm* InsertForm(UIForm& form, int position, int direction);
 
 // ---- Inputs ----------------------------------------------------------------------------------
 UIFormTextInput* AddTextInput(UIForm& form, std::string& text);
+// The paragraph copies text; the text-map input binds it.
+UIFormParagraphInput* AddParagraphInput(UIForm& form, const std::string& text, bool readOnly, UITextWrap wrap);
+UIFormTextMapInput* AddTextMapInput(UIForm& form, std::string& text, UITextMap::ModeType mode);
 UIFormDateInput* AddDateInput(UIForm& form, std::string& text, bool withTime);
 // An empty name gets a unique one, "UIFormCombo_" and a counter shared by all forms.
 UIFormComboBox* AddComboBox(UIForm& form, std::string name, std::vector<std::string>& options);
@@ -81,6 +85,8 @@ UIFormAnimationTimeline* AddAnimationTimeline(UIForm& form, double start, double
 // ---- Labeled items (the label text is the last argument) -------------------------------------
 UIFormLabeledText* AddLabeledText(UIForm& form, std::string value, std::string label);
 UIFormLabeledTextInput* AddLabeledTextInput(UIForm& form, std::string& text, std::string label);
+UIFormLabeledTextMapInput* AddLabeledTextMapInput(UIForm& form, std::string& text, UITextMap::ModeType mode,
+                                                  std::string label);
 UIFormLabeledDateInput* AddLabeledDateInput(UIForm& form, std::string& text, std::string label, bool withTime);
 UIFormLabeledButton* AddLabeledButton(UIForm& form, bool& clicked, std::string label);
 UIFormLabeledImage* AddLabeledImage(UIForm& form, std::string imageName, glm::vec2 imageSize, glm::vec4 pixelRect,

@@ -12,6 +12,7 @@
 #include "ui/UIFormCombo.h"
 #include "ui/UIFormDate.h"
 #include "ui/UIFormInputs.h"
+#include "ui/UIFormMapInputs.h"
 #include "ui/UIFormStatic.h"
 
 namespace UILib {
@@ -118,6 +119,7 @@ using UIFormLabeledImageButton = UIFormLabeled<UIFormImageButton, UIFormKindLabe
 using UIFormLabeledSelImageButton = UIFormLabeled<UIFormSelImageButton, UIFormKindLabeledSelImageButton>;
 using UIFormLabeledTextButton = UIFormLabeled<UIFormTextButton, UIFormKindLabeledTextButton>;
 using UIFormLabeledTextInput = UIFormLabeled<UIFormTextInput, UIFormKindLabeledTextInput>;
+using UIFormLabeledTextMapInput = UIFormLabeled<UIFormTextMapInput, UIFormKindLabeledTextMapInput>;
 using UIFormLabeledDateInput = UIFormLabeled<UIFormDateInput, UIFormKindLabeledDateInput>;
 using UIFormLabeledComboBox = UIFormLabeled<UIFormComboBox, UIFormKindLabeledComboBox>;
 using UIFormLabeledCheckBox = UIFormLabeled<UIFormCheckBox, UIFormKindLabeledCheckBox>;

@@ -129,3 +129,69 @@ TEST(UiFormInputs, ARefusedFocusLeavesTheFieldAlone)
 }
 
 } // namespace
+
+namespace {
+
+using namespace UILib;
+using namespace tarvo::test;
+
+TEST(UiFormMapInputs, TextMapInputsCommitOrKeepByMode)
+{
+    struct Case {
+        UITextMap::ModeType mode;
+        bool enterLeaves;     // Enter commits and leaves (one-line modes)
+        const char* afterEsc; // the bound text after typing and Escape
+        bool keepsEnter;      // ProcessKeyDown keeps Enter while focused
+    } cases[] = {
+        {UITextMap::ModeSingleLine, true, "abc", false},
+        {UITextMap::ModeEdit, false, "abcz", true},
+        {UITextMap::ModeCode, false, "abcz", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        UiHarness ui;
+        std::string text = "abc";
+        UIForm form("f", UIFormTopToBottom, 0);
+        UIFormTextMapInput* input = AddTextMapInput(form, text, c.mode);
+        EXPECT_EQ(form.wheelItems, (std::vector<int32_t>{0}));
+        DrawItem(ui, *input, {200, 60}, PressAt({10, 10}));
+        ASSERT_TRUE(input->focus);
+        EXPECT_EQ(input->ProcessKeyDown(UIFormKeyEnter), c.keepsEnter);
+        EXPECT_FALSE(input->ProcessKeyDown(UIFormKeyEscape));
+        input->map.Set("abcz");
+        EXPECT_EQ(input->EnterKeyFocus(), !c.enterLeaves);
+        EXPECT_EQ(text, c.enterLeaves ? "abcz" : "abc");
+        text = "abc";
+        input->SetFocus(true, 1, false);
+        input->map.Set("abcz");
+        EXPECT_FALSE(input->EscKeyFocus());
+        EXPECT_EQ(text, c.afterEsc);
+    }
+}
+
+TEST(UiFormMapInputs, ParagraphFocusAndTheWheel)
+{
+    UiHarness ui;
+    UIForm form("f", UIFormTopToBottom, 0);
+    UIFormParagraphInput* log = AddParagraphInput(form, "line 1\nline 2", true, UITextWrapWord);
+    EXPECT_EQ(log->map.mode, UITextMap::ModeReadOnly);
+    EXPECT_EQ(log->GetAutoDim(), glm::vec2(100, 20));
+    DrawItem(ui, *log, {200, 60}, PressAt({10, 10}));
+    EXPECT_TRUE(log->focus);
+    EXPECT_FALSE(log->ProcessKeyDown(UIFormKeyEnter)); // read-only: Enter leaves
+    EXPECT_FALSE(log->EnterKeyFocus());
+    DrawItem(ui, *log, {200, 60}, Release());
+    ui.Frame({UiEvent::Move(10, 10)}, [&] {
+        EXPECT_TRUE(log->ScrollChange(0, 0, -2.0f));
+        EXPECT_EQ(UILibIS->wheel, -2.0f); // handed back for the map's own scrolling
+        EXPECT_FALSE(log->ScrollChange(0, 100, -2.0f));
+    });
+    DrawItem(ui, *log, {200, 60}, PressAt({10, 10}));
+    DrawItem(ui, *log, {200, 60}, PressAt({300, 300}));
+    EXPECT_TRUE(log->focus); // still held: no new press outside
+    DrawItem(ui, *log, {200, 60}, Release());
+    DrawItem(ui, *log, {200, 60}, PressAt({300, 300}));
+    EXPECT_FALSE(log->focus);
+}
+
+} // namespace
