@@ -51,7 +51,12 @@ public:
 
 // The sheet registry (Blocks::SheetManager) as the hub owns it: the open
 // project and per-frame hooks in one object.
-class SheetRegistry : public ProjectLink, public FrameHooks {};
+class SheetRegistry : public ProjectLink, public FrameHooks {
+public:
+    // A path dropped on the window: a project folder, a ".tvo" archive or a
+    // delimited text file.
+    virtual void ImportFromPath(const std::string& path) = 0;
+};
 
 // A copied block of worksheet cells; the hub owns the one on the clipboard.
 class ClipboardBlock {

@@ -6,6 +6,7 @@
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
+#include "sheets/SheetManager.h"
 #include "ui/UIClock.h"
 
 #include <vulkan/vulkan.hpp>
@@ -16,27 +17,6 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
-
-namespace {
-
-// Stand-in for the sheet layer's start-up until the sheet registry installs
-// itself: the run's temporary project is named "tvo_" + "%y%m%d%H%M%S" under
-// "Documents/Tarvo/Temp"; no folder is made for it.
-void StartProjectStandIn(AppCore::AppDataIO& hub)
-{
-    auto* project = dynamic_cast<AppCore::StandInProject*>(hub.Project);
-    if (!project || !project->Folder.empty())
-        return;
-    const std::time_t now = std::chrono::system_clock::to_time_t(UILib::UINow());
-    std::tm local{};
-    localtime_r(&now, &local);
-    char name[32];
-    std::strftime(name, sizeof name, "tvo_%y%m%d%H%M%S", &local);
-    project->Folder = (hub.UserFolder / "Temp" / name).string();
-    project->Unsaved = true;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -58,7 +38,9 @@ int main(int argc, char** argv)
         std::printf("Tarvo %d.%d\n", TARVO_VERSION_MAJOR, TARVO_VERSION_MINOR);
         std::fflush(stdout);
 
-        StartProjectStandIn(*hub);
+        // The sheet layer comes up before the window: blank project, the
+        // start-up path, server recipes.
+        Blocks::SheetManager::Install(*hub).Init();
         window = std::make_unique<Window>();
         pipelines = std::make_unique<PipelineManager>("Tarvo", *hub);
         window->Create("Tarvo", 885, 558);

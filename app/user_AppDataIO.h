@@ -10,11 +10,13 @@
 #include "ui/UIFormatScroller.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -167,13 +169,16 @@ public:
     // the data viewer.
     std::array<UILib::UIFormatScroller, 2> Scrollers{};
 
-    // Packing and unpacking of projects.
-    uint32_t PackTotal = 0;
-    uint32_t PackCount = 0;
-    float PackProgress = 0.f;
-    bool PackDone = false;
+    // Packing and unpacking of projects: a worker job writes these while its
+    // pop-up reads them every frame. The two texts are guarded by PackLock;
+    // PackDone is set only after everything else the pop-up needs.
+    std::atomic<uint32_t> PackTotal{0};
+    std::atomic<uint32_t> PackCount{0};
+    std::atomic<float> PackProgress{0.f};
+    std::atomic<bool> PackDone{false};
     std::string PackStatusText;
     std::string UnpackFolder;
+    std::mutex PackLock;
 
     int ButtonBarMode = 0;
     UserSettingsData UserSettings;

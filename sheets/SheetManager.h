@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -21,6 +22,8 @@
 #include "sheets/SConfig.h"
 #include "sheets/SheetCacheManager.h"
 #include "sheets/SheetManagerSeams.h"
+
+class JsonReader;
 
 namespace AppCore {
 class AppDataIO;
@@ -155,10 +158,64 @@ public:
     // The save-as dialog: true when saved in place or moved to the chosen
     // folder; false when cancelled or a pop-up (focus 30 or 32) asks first.
     bool SaveProjectUI();
-    // STAND-IN until moving projects is built: moves nothing, returns false.
+    // Saves the open project into folder (a copy, or a move for the
+    // temporary project and in large-file save mode) and reopens it there.
+    // True when the project is open at folder afterwards.
     bool MoveProject(const std::string& folder);
-    // The open project as the packing jobs take it.
-    PackingProject ForPacking();
+
+    // ---- Start-up paths ----
+    // Program start, before the window: state files of the last run, a blank
+    // temporary project with one dashboard, the start-up path, server recipes.
+    void Init();
+    // A path from outside the dialogs (start-up path, file drop): a folder is
+    // opened as a project, a ".csv"/".tsv"/".txt" file imported, a ".tvo"
+    // archive unpacked; anything else is ignored.
+    void ImportFromPath(const std::string& path) override;
+    // The image dialog; the chosen file (empty when cancelled) is also
+    // allowed as an asset source.
+    std::string ImportImageUI(std::string path);
+    void OpenNewInstance(const std::string& text);
+
+    // ---- Opening ----
+    // Replaces the open project by the one in folder. On any failure the open
+    // project stays (or is put back) attached and nothing is deleted; the
+    // hub's ErrorTitle and ErrorText then say why.
+    bool OpenProject(const std::string& folder, int mode);
+    void OpenProjectUI();
+
+    // ---- Packing, unpacking ----
+    bool PackProjectUI();
+    // Worker job: saves the project and writes it into the ".tvo" target.
+    // False, with a failure message, when the archive was not written whole.
+    bool PackProject(const std::filesystem::path& target);
+    bool UnpackProjectUI();
+    // Worker job: extracts the archive into a new folder beside it. Only a
+    // complete extraction names its folder in the hub's UnpackFolder.
+    bool UnPackProject(const std::filesystem::path& archive);
+    // The ".tvo" start-up or dropped path: starts the unpacking job and its pop-up.
+    void StartUnpackJob(const std::filesystem::path& archive);
+    // Opens the folder a finished unpacking named; false when there is none.
+    bool OpenUnpackedProject();
+
+    // ---- Assets ----
+    // The sheet's asset folder (not created); false and out emptied when the
+    // sheet's type has none.
+    bool GetAssetFolder(const std::string& sheet, std::filesystem::path& out);
+    std::string FindAsset(const std::string& sheet, std::string source);
+    // Copies are only made from files inside the project folder or files the
+    // user picked in a dialog (AllowAssetSource), never from paths that a
+    // project's own files name.
+    std::string ImportAsset(const std::string& sheet, std::string source);
+    void RemoveAsset(const std::string& sheet, std::string fileName);
+    void ClearAssets(const std::string& sheet);
+    bool SyncAssets(const std::string& sheet, std::vector<std::string> sources);
+    static std::vector<std::string> Get3DAssetPathParts(const std::string& path);
+    static std::string GetRelative3DAssetPath(const std::string& path, const std::string& tag);
+    std::string GetAbsolute3DAssetPath(const std::string& path, const std::string& folderName);
+    bool Validate3DAssetPath(std::string& path, const std::string& folderName, const std::string& fallback);
+    bool Embed3DAsset(std::string& path, const std::string& folderName);
+    // Marks a file the user chose in a dialog as a source assets may be copied from.
+    void AllowAssetSource(const std::string& path);
 
     // Owned configurations, in order of creation or opening.
     std::vector<WorkSConfig*> WorkSheets;
@@ -193,6 +250,16 @@ private:
     void EraseConfig(std::vector<Config*>& list, const std::string& name);
     bool WriteSettingsFile();
     bool WriteAssetsFile();
+    // Opening: the sheet lists and tab model from a parsed settings file, the
+    // sheet-type map, and the asset registry from "assets.bstr".
+    void ReadSettings(JsonReader& reader);
+    void RebuildTabTypes();
+    void ReadAssetsFile();
+    // Shows a timed status message (3 s) on the main thread.
+    void ShowStatus(const std::string& text, int color);
+    // Asset copies: may this source be copied into the project?
+    bool MayCopyAsset(const std::filesystem::path& source) const;
+    std::filesystem::path AssetRoot(int index, const std::string& folderName) const;
 
     std::filesystem::path m_documentsFolder;
     std::filesystem::path m_productFolder;
@@ -201,6 +268,10 @@ private:
     std::string m_projectName;
     bool m_tempProject = true;
     std::filesystem::path m_lastPackage;
+    std::string m_openStartFolder;
+    // Status messages from worker jobs are handed to this thread.
+    std::thread::id m_mainThread = std::this_thread::get_id();
+    std::vector<std::string> m_pickedAssetSources;
     std::filesystem::path m_settingsFolder;
     std::filesystem::path m_workFolder;
     std::filesystem::path m_dataFolder;

@@ -418,15 +418,4 @@ bool SheetManager::SaveProjectUI()
     return true;
 }
 
-bool SheetManager::MoveProject(const std::string& folder)
-{
-    LogManager::Global <<= "[ERROR] MoveProject - moving projects is not available yet: " + folder;
-    return false;
-}
-
-PackingProject SheetManager::ForPacking()
-{
-    return PackingProject{m_projectFolder.string(), m_projectName, [this] { SaveProjectToDisk(); }};
-}
-
 } // namespace Blocks

@@ -48,6 +48,22 @@ void StandInTabModel::JoinSets()
     saved.TabSplitIndex = static_cast<int>(namesA.size());
 }
 
+void StandInTabModel::LoadfromBASE()
+{
+    const auto& saved = Saved();
+    const size_t count = std::min(saved.TabNames.size(), saved.TabTypes.size());
+    // Without a split every tab is in set A; the split index is the size of A.
+    const size_t split = saved.SplitScreen && saved.TabSplitIndex >= 0
+                             ? std::min(static_cast<size_t>(saved.TabSplitIndex), count)
+                             : count;
+    namesA.assign(saved.TabNames.begin(), saved.TabNames.begin() + static_cast<std::ptrdiff_t>(split));
+    typesA.assign(saved.TabTypes.begin(), saved.TabTypes.begin() + static_cast<std::ptrdiff_t>(split));
+    namesB.assign(saved.TabNames.begin() + static_cast<std::ptrdiff_t>(split),
+                  saved.TabNames.begin() + static_cast<std::ptrdiff_t>(count));
+    typesB.assign(saved.TabTypes.begin() + static_cast<std::ptrdiff_t>(split),
+                  saved.TabTypes.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
 void StandInTabModel::AddNewTab(const std::string& name, int type, int pane, int position)
 {
     auto& saved = Saved();

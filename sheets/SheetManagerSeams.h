@@ -7,10 +7,9 @@
 //   StandInSheetPanes   for the sheet pane classes (AppCore::WorkSheet,
 //                       DataSheet, ChartSheet): plain panes, no binding.
 //   StandInSheetServices for focus, cell input, tile cache, data graph, undo,
-//                       property pages and shell messages: records nothing,
-//                       does nothing.
-//   SheetManager::MoveProject  moving the open project to another folder: it
-//                       only reports that it did not move anything.
+//                       property pages, shell messages, file dialogs, the
+//                       guided import, dividers and server recipes: records
+//                       nothing, does nothing, dialogs answer "".
 //   WorkSConfig set-area reading/writing (Blocks::Coordinate lies above this
 //                       folder): unset until the formula library installs it.
 #pragma once
@@ -53,6 +52,8 @@ public:
     virtual void ClearActiveTabs() = 0;
     // The tab bar's menu: 0 File, 1 Data, 2 Chart, 3 Spreadsheet, 4 Dashboard.
     virtual void SetMenu(int menu) = 0;
+    // Rebuilds sets A and B from the BASE list and the split index (opening).
+    virtual void LoadfromBASE() = 0;
 };
 
 // The sheet pane classes.
@@ -116,6 +117,19 @@ public:
     virtual void UndoClear() = 0;
     // The native save-folder dialog: the chosen folder, or "" when cancelled.
     virtual std::string SaveFolderDialog(const std::string& startFolder, const std::string& proposedName) = 0;
+    // The other native dialogs; "" when cancelled. filter: "tvo", "jpg,png".
+    virtual std::string SaveFileDialog(const std::string& filter, const std::string& folder,
+                                       const std::string& fileName) = 0;
+    virtual std::string OpenFileDialog(const std::string& filter, const std::string& folder) = 0;
+    virtual std::string PickFolderDialog(const std::string& folder) = 0;
+    // Opening a project: the data graph file, tile cache bindings, dividers.
+    virtual void GraphLoad(const std::string& path) = 0;
+    virtual void TileCacheConnect(const std::string& sheet, int columnsPerTile, int rowsPerTile) = 0;
+    virtual void SyncDividerLayouts() = 0;
+    // The guided import pane for a delimited text file (type 0).
+    virtual void OpenGuidedImport(const std::string& path, int importType) = 0;
+    // Sets the recipe folder and pushes the recipe loading job.
+    virtual void ServerRecipeBootUp(const std::string& folder) = 0;
 };
 
 class StandInTabModel : public TabModelLink {
@@ -130,6 +144,7 @@ public:
     std::vector<std::string>& SelectedTabs() override { return selected; }
     void ClearActiveTabs() override {}
     void SetMenu(int newMenu) override { menu = newMenu; }
+    void LoadfromBASE() override;
 
     std::vector<std::string> namesA, namesB, selected;
     std::vector<int> typesA, typesB;
@@ -181,6 +196,14 @@ public:
     void RemoveAllPPGs() override {}
     void UndoClear() override {}
     std::string SaveFolderDialog(const std::string&, const std::string&) override { return {}; }
+    std::string SaveFileDialog(const std::string&, const std::string&, const std::string&) override { return {}; }
+    std::string OpenFileDialog(const std::string&, const std::string&) override { return {}; }
+    std::string PickFolderDialog(const std::string&) override { return {}; }
+    void GraphLoad(const std::string&) override {}
+    void TileCacheConnect(const std::string&, int, int) override {}
+    void SyncDividerLayouts() override {}
+    void OpenGuidedImport(const std::string&, int) override {}
+    void ServerRecipeBootUp(const std::string&) override {}
 };
 
 } // namespace Blocks

@@ -485,7 +485,9 @@ TEST_F(SheetRegistryTest, SaveAsDialogRefusals)
         EXPECT_EQ(events.back() == c.focus, !c.focus.empty()) << events.back();
     }
     EXPECT_NE(hub->ErrorText.find("The folder \""), std::string::npos);
-    EXPECT_TRUE(fs::is_regular_file(root / "Proj" / "Settings" / "Settings.ptvo")) << "saved in place";
+    // The last answer moved the run's temporary project to the sibling folder.
+    EXPECT_EQ(sheets->ProjectPath(), root / "Proj2");
+    EXPECT_TRUE(fs::is_regular_file(root / "Proj2" / "Settings" / "Settings.ptvo"));
 }
 
 } // namespace
