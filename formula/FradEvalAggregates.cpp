@@ -57,18 +57,26 @@ template <typename A> A FromWide(Wide<A> v)
         return v;
 }
 
-inline bool Selected(const bool* mask, uint64_t p) { return !mask || mask[p]; }
+// Which positions take part: all, or those whose mask entry is true (a
+// type each, so the unmasked loops carry no mask test).
+struct AllPositions {
+    bool operator()(uint64_t) const { return true; }
+};
+struct MaskedPositions {
+    const bool* mask;
+    bool operator()(uint64_t p) const { return mask[p]; }
+};
 
-template <typename T, typename A>
-bool SumKernel(const MiniFrad* frame, int64_t column, A& sum, const bool* mask, int32_t threads, int64_t listLength,
+template <typename T, typename A, class Select>
+bool SumKernel(const MiniFrad* frame, int64_t column, A& sum, Select selected, int32_t threads, int64_t listLength,
                const uint32_t* rowList)
 {
     using W = Wide<A>;
     W total{};
     if (!Reduce<T>(
             frame, column, threads, listLength, rowList, W{}, total,
-            [mask](W& acc, T v, uint64_t p) {
-                if (!IsNull(v) && Selected(mask, p))
+            [selected](W& acc, T v, uint64_t p) {
+                if (!IsNull(v) && selected(p))
                     acc += WideValue<T, A>(v);
             },
             [](W& out, const W& part) { out += part; }))
@@ -114,16 +122,16 @@ template <bool Max, typename A> bool Better(A candidate, A current)
     return Max ? candidate > current : candidate < current;
 }
 
-template <typename T, typename A, bool Max>
-bool ExtremeKernel(const MiniFrad* frame, int64_t column, A& out, const bool* mask, int32_t threads,
+template <typename T, typename A, bool Max, class Select>
+bool ExtremeKernel(const MiniFrad* frame, int64_t column, A& out, Select selected, int32_t threads,
                    int64_t listLength, const uint32_t* rowList)
 {
     using E = Extreme<A>;
     E result{};
     if (!Reduce<T>(
             frame, column, threads, listLength, rowList, E{A(0), false}, result,
-            [mask](E& acc, T v, uint64_t p) {
-                if (IsNull(v) || !Selected(mask, p))
+            [selected](E& acc, T v, uint64_t p) {
+                if (IsNull(v) || !selected(p))
                     return;
                 const A w = static_cast<A>(v); // floats widen exactly
                 if (w != w)
@@ -283,12 +291,12 @@ void MaskKernel(const MiniFrad* frame, int64_t column, int64_t maskLength, bool*
 template <typename T, typename A>
 bool SUM(const MiniFrad* frame, int64_t column, A& sum, int64_t listLength, const uint32_t* rowList)
 {
-    return SumKernel<T, A>(frame, column, sum, nullptr, 0, listLength, rowList);
+    return SumKernel<T, A>(frame, column, sum, AllPositions{}, 0, listLength, rowList);
 }
 template <typename T, typename A>
 bool SUMIF(const MiniFrad* frame, int64_t column, A& sum, const bool* mask, int64_t listLength, const uint32_t* rowList)
 {
-    return mask && SumKernel<T, A>(frame, column, sum, mask, 0, listLength, rowList);
+    return mask && SumKernel<T, A>(frame, column, sum, MaskedPositions{mask}, 0, listLength, rowList);
 }
 template <typename T, typename A>
 bool PRODUCT(const MiniFrad* frame, int64_t column, A& product, int64_t listLength, const uint32_t* rowList)
@@ -298,24 +306,24 @@ bool PRODUCT(const MiniFrad* frame, int64_t column, A& product, int64_t listLeng
 template <typename T, typename A>
 bool MIN(const MiniFrad* frame, int64_t column, A& minimum, int64_t listLength, const uint32_t* rowList)
 {
-    return ExtremeKernel<T, A, false>(frame, column, minimum, nullptr, 0, listLength, rowList);
+    return ExtremeKernel<T, A, false>(frame, column, minimum, AllPositions{}, 0, listLength, rowList);
 }
 template <typename T, typename A>
 bool MAX(const MiniFrad* frame, int64_t column, A& maximum, int64_t listLength, const uint32_t* rowList)
 {
-    return ExtremeKernel<T, A, true>(frame, column, maximum, nullptr, 0, listLength, rowList);
+    return ExtremeKernel<T, A, true>(frame, column, maximum, AllPositions{}, 0, listLength, rowList);
 }
 template <typename T, typename A>
 bool MINIF(const MiniFrad* frame, int64_t column, A& minimum, const bool* mask, int64_t listLength,
            const uint32_t* rowList)
 {
-    return mask && ExtremeKernel<T, A, false>(frame, column, minimum, mask, 0, listLength, rowList);
+    return mask && ExtremeKernel<T, A, false>(frame, column, minimum, MaskedPositions{mask}, 0, listLength, rowList);
 }
 template <typename T, typename A>
 bool MAXIF(const MiniFrad* frame, int64_t column, A& maximum, const bool* mask, int64_t listLength,
            const uint32_t* rowList)
 {
-    return mask && ExtremeKernel<T, A, true>(frame, column, maximum, mask, 0, listLength, rowList);
+    return mask && ExtremeKernel<T, A, true>(frame, column, maximum, MaskedPositions{mask}, 0, listLength, rowList);
 }
 template <typename T>
 bool COUNTIF(const MiniFrad* frame, int64_t column, int64_t& count, const Predicate<T>& predicate, const T& criterion,
@@ -357,7 +365,7 @@ bool COUNTBOOL(const MiniFrad* frame, int64_t column, uint64_t& trueCount, uint6
 template <typename T, typename A>
 bool SUM_T(const MiniFrad* frame, int64_t column, A& sum, int32_t threads, int64_t listLength, const uint32_t* rowList)
 {
-    return SumKernel<T, A>(frame, column, sum, nullptr, AtLeastOne(threads), listLength, rowList);
+    return SumKernel<T, A>(frame, column, sum, AllPositions{}, AtLeastOne(threads), listLength, rowList);
 }
 template <typename T>
 bool AVERAGE_T(const MiniFrad* frame, int64_t column, double& sum, int64_t& count, int32_t threads,
@@ -387,13 +395,13 @@ template <typename T, typename A>
 bool MIN_T(const MiniFrad* frame, int64_t column, A& minimum, int32_t threads, int64_t listLength,
            const uint32_t* rowList)
 {
-    return ExtremeKernel<T, A, false>(frame, column, minimum, nullptr, AtLeastOne(threads), listLength, rowList);
+    return ExtremeKernel<T, A, false>(frame, column, minimum, AllPositions{}, AtLeastOne(threads), listLength, rowList);
 }
 template <typename T, typename A>
 bool MAX_T(const MiniFrad* frame, int64_t column, A& maximum, int32_t threads, int64_t listLength,
            const uint32_t* rowList)
 {
-    return ExtremeKernel<T, A, true>(frame, column, maximum, nullptr, AtLeastOne(threads), listLength, rowList);
+    return ExtremeKernel<T, A, true>(frame, column, maximum, AllPositions{}, AtLeastOne(threads), listLength, rowList);
 }
 template <typename T>
 bool COUNTBOOL_T(const MiniFrad* frame, int64_t column, uint64_t& trueCount, uint64_t& falseCount, int32_t threads,
