@@ -5,6 +5,7 @@
 
 #include "data/MiniFrad.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,10 +51,29 @@ template <typename T> using Predicate = bool (*)(const T& cell, const T& criteri
 
 // ---- Conversions and matching ----
 
+// FloatToDouble by printing the float's fixed-notation text with 6 decimals
+// and reading it back (FloatToDouble's path for large magnitudes).
+double FloatToDoubleThroughText(float value);
+
 // The float rounded to 6 decimals through its fixed-notation text, read back
 // as a double: 0.1f gives the double 0.1, magnitudes below 5e-7 give zero.
 // The double null when the text does not read back.
-double FloatToDouble(float value);
+inline double FloatToDouble(float value)
+{
+    // Below 2^24 a float times 10^6 is exact in a double (24 + 20 significant
+    // bits); rounding that to a whole number (ties to even, as the exact
+    // fixed text rounds; the sign kept, as "-0.000000" keeps it) and one
+    // correctly rounded division give exactly what the text gives. Adding
+    // and removing 1.5 * 2^52 rounds to a whole number in the default
+    // rounding mode without a library call, for magnitudes below 2^51.
+    const double wide = value;
+    if (std::fabs(wide) < 16777216.0) {
+        const double scaled = wide * 1e6;
+        const double whole = (scaled + 0x1.8p52) - 0x1.8p52;
+        return std::copysign(whole, scaled) / 1e6;
+    }
+    return FloatToDoubleThroughText(value);
+}
 
 // Spreadsheet wildcards over NUL-terminated bytes, case-sensitive: "?" one
 // byte, "*" any run (several stars act as one), "~" quotes a following "*",

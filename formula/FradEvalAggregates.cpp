@@ -257,7 +257,9 @@ bool CountIfKernel(const MiniFrad* frame, int64_t column, int64_t& count, const 
         positions.Count(*frame), threads, int64_t{0},
         [&](int64_t& acc, uint64_t begin, uint64_t end) {
             Matcher<T> matches{test, criterion};
-            positions.ForEach(begin, end, [&](uint64_t, uint64_t row) { acc += matches(reader.Get(row)) ? 1 : 0; });
+            int64_t local = 0;
+            positions.ForEach(begin, end, [&](uint64_t, uint64_t row) { local += matches(reader.Get(row)) ? 1 : 0; });
+            acc = local;
         },
         AddCount);
     return true;

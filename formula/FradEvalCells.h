@@ -180,10 +180,14 @@ bool Reduce(const MiniFrad* frame, int64_t column, int32_t threads, int64_t list
     if (!reader.Open(frame, column))
         return false;
     const Positions positions{listLength, rowList};
+    // The partial is accumulated in a local: stores into the partials'
+    // vector could alias the cells and would keep the loop from vectorising.
     out = ReduceBlocks(positions.Count(*frame), threads, start,
                        [&](Acc& acc, uint64_t begin, uint64_t end) {
+                           Acc local = acc;
                            positions.ForEach(begin, end,
-                                             [&](uint64_t p, uint64_t row) { cell(acc, reader.Get(row), p); });
+                                             [&](uint64_t p, uint64_t row) { cell(local, reader.Get(row), p); });
+                           acc = local;
                        },
                        combine);
     return true;

@@ -13,20 +13,11 @@
 
 namespace FRADEVAL {
 
-double FloatToDouble(float value)
+double FloatToDoubleThroughText(float value)
 {
-    // Below 2^24 a float times 10^6 is exact in a double (24 + 20 significant
-    // bits), so rounding it to an integer (ties to even, as the exact fixed
-    // text rounds) and one correctly rounded division give exactly what
-    // printing 6 decimals and reading them back gives, without the text.
-    const double wide = value;
-    if (std::fabs(wide) < 16777216.0) {
-        const double scaled = std::nearbyint(wide * 1e6);
-        return scaled / 1e6;
-    }
     // Whole numbers whose fixed text is short read back unchanged.
-    if (std::fabs(wide) < 1e15)
-        return wide;
+    if (std::fabs(value) < 1e15f)
+        return value;
     const std::string text = SLib::STR_FromNum(value, 6);
     double out = _null_value_bigfloat;
     MLib::MConvertCharsToFLT(&out, text.data(), text.size(), _null_value_bigfloat);
