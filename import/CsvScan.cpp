@@ -1,0 +1,172 @@
+// Word-at-a-time row scan: three 64-bit masks per block (quote bytes,
+// delimiters, row ends), the quote state of every byte by a prefix XOR, and a
+// walk over the row-end bits only.
+#include "import/CsvScan.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace CsvText {
+
+namespace {
+
+// Bit i of the result is the XOR of bits 0..i of x.
+inline uint64_t PrefixXor(uint64_t x)
+{
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    return x;
+}
+
+inline uint64_t LowBits(int k) { return k <= 0 ? 0 : (k >= 64 ? ~0ull : (1ull << k) - 1); }
+
+// Equality masks of 64 bytes against up to three byte values.
+struct Masks {
+    uint64_t quote = 0, delim = 0, lf = 0, cr = 0;
+};
+
+inline Masks BlockMasks(const uint8_t* p, uint8_t quote, uint8_t delim)
+{
+    Masks m;
+#if defined(__SSE2__)
+    const __m128i vq = _mm_set1_epi8(static_cast<char>(quote));
+    const __m128i vd = _mm_set1_epi8(static_cast<char>(delim));
+    const __m128i vlf = _mm_set1_epi8('\n');
+    const __m128i vcr = _mm_set1_epi8('\r');
+    for (int k = 0; k < 4; ++k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const int shift = 16 * k;
+        m.quote |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vq)))) << shift;
+        m.delim |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vd)))) << shift;
+        m.lf |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vlf)))) << shift;
+        m.cr |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vcr)))) << shift;
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        const uint64_t bit = 1ull << i;
+        m.quote |= p[i] == quote ? bit : 0;
+        m.delim |= p[i] == delim ? bit : 0;
+        m.lf |= p[i] == '\n' ? bit : 0;
+        m.cr |= p[i] == '\r' ? bit : 0;
+    }
+#endif
+    return m;
+}
+
+// The per-hypothesis counters of a section.
+struct Hypothesis {
+    std::vector<uint64_t>* starts;
+    uint64_t* maxFields;
+    bool* rowEnd;
+    uint64_t* head;
+    uint64_t rowDelims = 0;
+
+    void Walk(uint64_t rowEnds, uint64_t delims, uint64_t base)
+    {
+        while (rowEnds) {
+            const int k = std::countr_zero(rowEnds);
+            rowDelims += static_cast<uint64_t>(std::popcount(delims & LowBits(k)));
+            delims &= ~LowBits(k);
+            if (!*rowEnd) {
+                *rowEnd = true;
+                *head = rowDelims;
+            } else {
+                *maxFields = std::max(*maxFields, rowDelims + 1);
+            }
+            starts->push_back(base + static_cast<uint64_t>(k) + 1);
+            rowDelims = 0;
+            rowEnds &= rowEnds - 1;
+        }
+        rowDelims += static_cast<uint64_t>(std::popcount(delims));
+    }
+};
+
+} // namespace
+
+IO_Csv::ThreadSectionResult ScanSection(const ScanInput& in, uint64_t begin, uint64_t end)
+{
+    IO_Csv::ThreadSectionResult r;
+    end = std::min(end, in.size);
+    if (begin >= end)
+        return r;
+    Hypothesis outside{&r.startsIfUnquoted, &r.maxFieldsIfUnquoted, &r.rowEndIfUnquoted, &r.headDelimsIfUnquoted};
+    Hypothesis inside{&r.startsIfQuoted, &r.maxFieldsIfQuoted, &r.rowEndIfQuoted, &r.headDelimsIfQuoted};
+    // Rows run about 40 to 200 bytes; reserving avoids most regrowth.
+    const uint64_t guess = (end - begin) / 64 + 16;
+    r.startsIfUnquoted.reserve(guess);
+
+    uint64_t quoteState = 0; // all ones inside quotes (relative to the section start)
+    bool crBefore = in.content[begin > 0 ? begin - 1 : 0] == '\r' && begin > 0;
+    uint8_t tail[64];
+    for (uint64_t b = begin; b < end; b += 64) {
+        const uint64_t n = std::min<uint64_t>(64, end - b);
+        const uint8_t* p = in.content + b;
+        uint64_t valid = ~0ull;
+        if (n < 64) {
+            // Pad with a byte that equals none of the searched ones.
+            uint8_t pad = 1;
+            while (pad == in.quote || pad == in.delimiter)
+                ++pad;
+            std::memset(tail, pad, sizeof tail);
+            std::memcpy(tail, p, n);
+            p = tail;
+            valid = LowBits(static_cast<int>(n));
+        }
+        Masks m = BlockMasks(p, in.quote, in.delimiter);
+        const uint64_t quotes = in.quote ? m.quote & valid : 0;
+        const uint64_t delims = m.delim & valid;
+        uint64_t rowEnds;
+        if (in.form == FormLF)
+            rowEnds = m.lf;
+        else if (in.form == FormCR)
+            rowEnds = m.cr;
+        else
+            rowEnds = m.lf & ((m.cr << 1) | (crBefore ? 1ull : 0));
+        rowEnds &= valid;
+        crBefore = (m.cr >> 63) & 1;
+
+        const uint64_t quoted = PrefixXor(quotes) ^ quoteState;
+        outside.Walk(rowEnds & ~quoted, delims & ~quoted, b);
+        inside.Walk(rowEnds & quoted, delims & quoted, b);
+        if (std::popcount(quotes) & 1)
+            quoteState = ~quoteState;
+    }
+    r.quoteParity = quoteState != 0;
+    const auto close = [](const Hypothesis& h, bool rowEnd, uint64_t& tailDelims) {
+        if (rowEnd)
+            tailDelims = h.rowDelims;
+        else
+            *h.head = h.rowDelims;
+    };
+    close(outside, r.rowEndIfUnquoted, r.tailDelimsIfUnquoted);
+    close(inside, r.rowEndIfQuoted, r.tailDelimsIfQuoted);
+    return r;
+}
+
+uint64_t NextRowStart(const ScanInput& in, uint64_t from)
+{
+    const uint8_t wanted = in.form == FormLF ? '\n' : '\r';
+    while (from < in.size) {
+        const void* hit = std::memchr(in.content + from, wanted, in.size - from);
+        if (!hit)
+            return 0;
+        const uint64_t at = static_cast<uint64_t>(static_cast<const uint8_t*>(hit) - in.content);
+        if (in.form != FormCRLF)
+            return at + 1;
+        if (at + 1 < in.size && in.content[at + 1] == '\n')
+            return at + 2;
+        from = at + 1;
+    }
+    return 0;
+}
+
+} // namespace CsvText

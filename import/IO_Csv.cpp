@@ -1,0 +1,416 @@
+// The delimited text reader: format detection, the load plan, the preview and
+// the full load of the row-start table.
+#include "import/IO_Csv.h"
+
+#include "import/CsvScan.h"
+#include "import/ImportNotices.h"
+#include "import/ImportSections.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+namespace {
+
+constexpr std::array<unsigned char, 4> kCandidates = {'\t', ';', ',', '|'};
+
+// The newline form from the counts; ties favour LF, then CR.
+int ChooseForm(uint64_t lf, uint64_t cr, uint64_t crlf)
+{
+    int form = cr > lf ? CsvText::FormCR : CsvText::FormLF;
+    const uint64_t chosen = form == CsvText::FormCR ? cr : lf;
+    return crlf > chosen ? CsvText::FormCRLF : form;
+}
+
+} // namespace
+
+IO_Csv::IO_Csv() = default;
+
+IO_Csv::~IO_Csv() { m_file.ClearAll(); }
+
+void IO_Csv::Clear()
+{
+    m_previewPending = true;
+    m_fullyLoaded = false;
+    m_nbColumns = 0;
+    m_nbRows = 0;
+    m_file.ClearAll();
+    m_content = nullptr;
+    m_inSize = 0;
+    m_nbThreads = 1;
+    m_clockStart = 0;
+    m_elapsed = 0;
+    m_sectionBounds.clear();
+    m_newlineType = 0;
+    m_avgLineLength = 0;
+    m_detectBytes = 1048576;
+    m_detectLines = 20;
+    m_previewLines = 350;
+    m_quickViewChars = 0;
+    m_inQuotes = false;
+    m_lineStarts.clear();
+    m_autoDelimiter = true;
+    m_delimiter = ',';
+    m_quote = '"';
+    m_classes = CsvText::bm_table;
+    m_path.clear();
+    m_message.clear();
+    m_openRowDelims = 0;
+}
+
+void IO_Csv::UseDelimiter(char delimiter)
+{
+    const auto byte = static_cast<unsigned char>(delimiter);
+    // A line-break or NUL byte cannot separate fields.
+    if (byte == 0 || byte == '\n' || byte == '\r')
+        return;
+    m_delimiter = byte;
+    m_autoDelimiter = false;
+}
+
+void IO_Csv::GetSystemDetails() { std::printf("--- IO_Csv::GetSystemDetails: \n"); }
+
+bool IO_Csv::Load1_Preview(const char* data, unsigned long size)
+{
+    m_content = reinterpret_cast<const unsigned char*>(data);
+    m_inSize = size;
+    return Load1_Preview(std::string());
+}
+
+bool IO_Csv::Load1_Preview(std::string path)
+{
+    m_previewPending = true;
+    m_fullyLoaded = false;
+    m_message.clear();
+    if (!path.empty()) {
+        m_file.ClearAll();
+        m_file.SetEngine(Blocks::ImportUsesMemoryMap());
+        if (!m_file.OpenFile(path, "r")) {
+            std::printf("IO_Csv - Failed to open csv: %s\n", path.c_str());
+            std::error_code error;
+            const bool empty = std::filesystem::is_regular_file(path, error) &&
+                               std::filesystem::file_size(path, error) == 0 && !error;
+            m_message = empty ? "The file is empty: " + path : "Cannot open the file: " + path;
+            return false;
+        }
+        m_content = reinterpret_cast<const unsigned char*>(m_file.GetData());
+        m_inSize = m_file.GetFileSize();
+        m_path = path;
+    } else {
+        m_path.clear();
+        // The size is checked before the first byte is read: an empty buffer
+        // has no first byte.
+        if (!m_content || (m_inSize > 0 && m_content[0] == 0)) {
+            std::printf("Cannot run IO_Csv because there is no input content.\n");
+            m_message = "There is no text to import.";
+            return false;
+        }
+    }
+    if (m_inSize == 0) {
+        std::printf("Cannot run IO_Csv because input content has zero size.\n");
+        m_message = path.empty() ? "There is no text to import." : "The file is empty: " + path;
+        return false;
+    }
+    GetSystemDetails();
+    if (m_inSize > m_smallContent) {
+        GetLoadPlan();
+        GetColumnCount();
+        LoadPreviewRows();
+        if (m_fullyLoaded)
+            FinishQuoteCheck();
+    } else {
+        SingleThreadLoad();
+    }
+    m_previewPending = false;
+    return true;
+}
+
+void IO_Csv::SetNewlineText()
+{
+    static const char* const texts[] = {"\\n", "\\r", "\\r\\n"};
+    m_newlineText = texts[std::clamp(m_newlineType, 0, 2)];
+}
+
+void IO_Csv::ChooseQuote()
+{
+    if (!m_path.empty())
+        m_quote = std::filesystem::path(m_path).extension().string() == ".csv" ? '"' : 0;
+    else
+        m_quote = m_delimiter == ',' ? '"' : 0;
+    if (m_quote == m_delimiter)
+        m_quote = 0;
+}
+
+void IO_Csv::GetNewlineAndDelimType(const unsigned char* data, unsigned long window, unsigned long lines,
+                                    unsigned long size)
+{
+    std::printf("Checking for Newline and Delimiter\n");
+    std::vector<std::array<uint32_t, 4>> closed;
+    std::array<uint32_t, 4> line{};
+    uint64_t n = 0, lf = 0, cr = 0, crlf = 0;
+    // 64-bit: a window with fewer than two line breaks runs on to the end of
+    // a file that may be larger than 2 GB.
+    uint64_t p = 0;
+    while (p < size) {
+        const unsigned char c = data[p];
+        bool lineEnd = false;
+        if (c == '\n') {
+            ++n;
+            ++lf;
+            lineEnd = true;
+        } else if (c == '\r') {
+            ++n;
+            if (p + 1 < size && data[p + 1] == '\n') {
+                ++crlf;
+                ++p;
+            } else {
+                ++cr;
+            }
+            lineEnd = true;
+        } else {
+            for (size_t k = 0; k < kCandidates.size(); ++k)
+                line[k] += c == kCandidates[k];
+        }
+        if (lineEnd) {
+            closed.push_back(line);
+            line = {};
+        }
+        if (n == lines)
+            break;
+        ++p;
+        if (p + 1 >= window && n > 1)
+            break;
+    }
+    std::printf("    nlCount: %i\n", static_cast<int>(n));
+    std::array<uint64_t, 4> diff{};
+    for (size_t i = 1; i < closed.size(); ++i)
+        for (size_t k = 0; k < kCandidates.size(); ++k)
+            diff[k] += closed[i][k] == 0 || closed[i][k] != closed[i - 1][k];
+    size_t best = 0;
+    for (size_t k = 0; k < kCandidates.size(); ++k) {
+        std::printf("    Dlm: %i, Diff Count: %i\n", static_cast<int>(kCandidates[k]), static_cast<int>(diff[k]));
+        if (diff[k] < diff[best])
+            best = k;
+    }
+    std::printf("    Best delimiter: %i\n", static_cast<int>(kCandidates[best]));
+    m_delimiter = kCandidates[best];
+    m_avgLineLength = n > 0 ? p / n : p;
+    m_newlineType = ChooseForm(lf, cr, crlf);
+    SetNewlineText();
+    ChooseQuote();
+}
+
+void IO_Csv::GetNewlineType(const unsigned char* data, unsigned long window, unsigned long lines)
+{
+    if (window <= 1) {
+        m_avgLineLength = 1;
+        m_newlineType = CsvText::FormLF;
+    } else {
+        uint64_t n = 0, lf = 0, cr = 0, crlf = 0, p = 0;
+        bool bySample = false;
+        while (p + 1 < window) {
+            const unsigned char c = data[p];
+            if (c == '\n') {
+                ++n;
+                ++lf;
+            } else if (c == '\r') {
+                ++n;
+                if (p + 1 < m_inSize && data[p + 1] == '\n') {
+                    ++crlf;
+                    ++p;
+                } else {
+                    ++cr;
+                }
+            }
+            if (n == lines && n > 0) {
+                bySample = true;
+                break;
+            }
+            ++p;
+        }
+        m_newlineType = ChooseForm(lf, cr, crlf);
+        if (bySample)
+            m_avgLineLength = p / n;
+        else
+            m_avgLineLength = n > 0 ? static_cast<uint32_t>(window / n) : window;
+    }
+    SetNewlineText();
+    ChooseQuote();
+}
+
+void IO_Csv::DetectFormat()
+{
+    const uint64_t window = std::min(m_inSize, m_detectBytes);
+    if (m_autoDelimiter)
+        GetNewlineAndDelimType(m_content, window, m_detectLines, m_inSize);
+    else
+        GetNewlineType(m_content, window, m_detectLines);
+    if (m_quote == m_delimiter)
+        m_quote = 0;
+    CsvText::MoveDelimiterClasses(m_classes, ',', m_delimiter);
+}
+
+void IO_Csv::GetColumnCount()
+{
+    const uint64_t window = std::min(m_inSize, m_detectBytes);
+    bool inQuotes = false;
+    uint64_t delims = 0, best = 0;
+    for (uint64_t p = 0; p < window; ++p) {
+        const unsigned char c = m_content[p];
+        if (m_quote && c == m_quote) {
+            inQuotes = !inQuotes;
+        } else if (!inQuotes) {
+            if (c == m_delimiter) {
+                ++delims;
+            } else if (c == '\n' || c == '\r') {
+                best = std::max(best, delims + 1);
+                delims = 0;
+            }
+        }
+    }
+    m_nbColumns = best;
+    std::printf("IO_Csv::GetColumnCount     NbColumns: %llu\n", static_cast<unsigned long long>(m_nbColumns));
+}
+
+void IO_Csv::GetLoadPlan()
+{
+    std::cout << "   InSize: " << m_inSize << std::endl;
+    m_sectionBounds.clear();
+    DetectFormat();
+    const uint64_t previewSize = m_previewLines * m_avgLineLength;
+    m_quickViewChars = std::min(previewSize, m_inSize);
+    if (previewSize >= m_inSize) {
+        m_fullyLoaded = true;
+        return;
+    }
+    // At least one section, whatever the machine reports.
+    m_nbThreads = m_sectionCount > 0 ? m_sectionCount : Blocks::DefaultSectionCount();
+    const double charSpan = static_cast<double>(m_inSize - m_quickViewChars);
+    const auto threadSpan = static_cast<uint64_t>(std::llround(charSpan / m_nbThreads));
+    std::cout << "   QuickViewChars: " << m_quickViewChars << std::endl;
+    std::cout << "   charSpan: " << charSpan << ", NbThreads: " << m_nbThreads << std::endl;
+    std::cout << "   threadSpan: " << threadSpan << std::endl;
+    const CsvText::ScanInput in{m_content, m_inSize, m_quote, m_delimiter, m_newlineType};
+    for (int k = 0; k < m_nbThreads; ++k) {
+        const uint64_t target = m_quickViewChars + static_cast<uint64_t>(k) * threadSpan;
+        if (target >= m_inSize)
+            break;
+        const uint64_t start = CsvText::NextRowStart(in, target);
+        if (start == 0)
+            break;
+        m_sectionBounds.push_back(start);
+    }
+    m_sectionBounds.push_back(m_inSize);
+    m_quickViewChars = m_sectionBounds.front();
+    const int sections = static_cast<int>(m_sectionBounds.size()) - 1;
+    if (m_nbThreads != sections) {
+        m_nbThreads = sections;
+        std::printf("IO_Csv::GetLoadPlan     Updating NbThreads to %i...\n", m_nbThreads);
+    }
+}
+
+void IO_Csv::ScanWhole(uint64_t end)
+{
+    const CsvText::ScanInput in{m_content, m_inSize, m_quote, m_delimiter, m_newlineType};
+    ThreadSectionResult r = CsvText::ScanSection(in, 0, end);
+    m_lineStarts.clear();
+    m_lineStarts.reserve(r.startsIfUnquoted.size() + 1);
+    m_lineStarts.push_back(0);
+    m_lineStarts.insert(m_lineStarts.end(), r.startsIfUnquoted.begin(), r.startsIfUnquoted.end());
+    m_inQuotes = r.quoteParity;
+    uint64_t columns = r.maxFieldsIfUnquoted;
+    if (r.rowEndIfUnquoted)
+        columns = std::max(columns, r.headDelimsIfUnquoted + 1);
+    m_openRowDelims = r.rowEndIfUnquoted ? r.tailDelimsIfUnquoted : r.headDelimsIfUnquoted;
+    // The row still open where the scan ends (a part of it in a preview).
+    columns = std::max(columns, m_openRowDelims + 1);
+    m_nbColumns = std::max(m_nbColumns, columns);
+}
+
+void IO_Csv::LoadPreviewRows()
+{
+    ScanWhole(m_quickViewChars);
+    m_nbRows = m_lineStarts.size();
+    std::cout << "IO_Csv::LoadPreviewRows     Total Number of Rows: " << m_nbRows << std::endl;
+}
+
+void IO_Csv::SingleThreadLoad()
+{
+    DetectFormat();
+    GetColumnCount();
+    ScanWhole(m_inSize);
+    m_fullyLoaded = true;
+    m_nbRows = m_lineStarts.size();
+    std::printf("IO_Csv::SingleThreadLoad   NbRows: %llu\n", static_cast<unsigned long long>(m_nbRows));
+    FinishQuoteCheck();
+}
+
+void IO_Csv::FinishQuoteCheck()
+{
+    if (!m_inQuotes || m_lineStarts.empty())
+        return;
+    // Nothing is dropped: the unclosed field runs to the end as one last row,
+    // and the user is told why that row is long.
+    const uint64_t from = m_lineStarts.back();
+    m_message = "The last quoted field never closes: the text from byte " + std::to_string(from) +
+                " to the end is read as one row.";
+    std::printf("IO_Csv - %s\n", m_message.c_str());
+}
+
+void IO_Csv::Load2_Full() { RunThreads(); }
+
+void IO_Csv::RunThreads()
+{
+    std::cout << "--- IO_Csv::RunThreads:       Start" << std::endl;
+    m_clockStart = std::clock();
+    const int sections = std::max(0, static_cast<int>(m_sectionBounds.size()) - 1);
+    m_nbThreads = std::min(m_nbThreads, sections);
+    const char newlineByte = m_newlineType == CsvText::FormLF ? '\n' : '\r';
+    const int width = CsvText::NewlineWidth(m_newlineType);
+    std::vector<ThreadSectionResult> results(static_cast<size_t>(m_nbThreads));
+    Blocks::RunSections(m_nbThreads,
+                        [&](int i) { results[static_cast<size_t>(i)] = RunThreadSection(i, newlineByte, width); });
+    m_elapsed = static_cast<double>(std::clock() - m_clockStart) / CLOCKS_PER_SEC;
+    std::cout << "    Time to Run Threads " << m_elapsed << std::endl;
+
+    m_nbRows = 0;
+    m_clockStart = std::clock();
+    uint64_t carry = m_openRowDelims;
+    uint64_t columns = m_nbColumns;
+    for (ThreadSectionResult& r : results) {
+        const bool quoted = m_inQuotes;
+        const bool rowEnd = quoted ? r.rowEndIfQuoted : r.rowEndIfUnquoted;
+        const uint64_t head = quoted ? r.headDelimsIfQuoted : r.headDelimsIfUnquoted;
+        if (rowEnd) {
+            columns = std::max({columns, carry + head + 1, quoted ? r.maxFieldsIfQuoted : r.maxFieldsIfUnquoted});
+            carry = quoted ? r.tailDelimsIfQuoted : r.tailDelimsIfUnquoted;
+        } else {
+            carry += head;
+        }
+        const std::vector<uint64_t>& starts = quoted ? r.startsIfQuoted : r.startsIfUnquoted;
+        m_lineStarts.insert(m_lineStarts.end(), starts.begin(), starts.end());
+        m_inQuotes = r.quoteParity ? !quoted : quoted;
+        r = ThreadSectionResult(); // frees the section's lists as the merge goes
+    }
+    m_nbColumns = std::max(columns, carry + 1);
+    m_openRowDelims = carry;
+    m_elapsed = static_cast<double>(std::clock() - m_clockStart) / CLOCKS_PER_SEC;
+    std::cout << "    Time to Merge Data " << m_elapsed << std::endl;
+    m_fullyLoaded = true;
+    m_nbRows = m_lineStarts.size();
+    std::cout << "    Total Number of Rows: " << m_nbRows << std::endl;
+    FinishQuoteCheck();
+}
+
+IO_Csv::ThreadSectionResult IO_Csv::RunThreadSection(int section, char newlineByte, int width)
+{
+    const CsvText::ScanInput in{m_content, m_inSize, m_quote, m_delimiter, m_newlineType};
+    return CsvText::ScanSection(in, m_sectionBounds[static_cast<size_t>(section)],
+                                m_sectionBounds[static_cast<size_t>(section) + 1]);
+}
+
+void IO_Csv::GetEndCondition() { m_nbRows = m_lineStarts.size(); }

@@ -1,0 +1,19 @@
+// Runs the sections of a scan on the worker pool and on the calling thread
+// together, so a job that waits for its sections never waits on a pool whose
+// workers are all busy (or on a machine with one or two hardware threads).
+#pragma once
+
+#include <functional>
+
+namespace Blocks {
+
+// Calls section(i) once for each i in [0, count) and returns when all have
+// finished. Sections run on idle workers of TPOOL and on the calling thread,
+// which claims whatever no worker has taken yet. An exception of a section is
+// rethrown after all have finished, the one of the lowest section first.
+void RunSections(int count, const std::function<void(int)>& section);
+
+// Sections of a multi-threaded scan: hardware threads minus 2, at least 1.
+int DefaultSectionCount();
+
+} // namespace Blocks

@@ -1,0 +1,503 @@
+// The diagnostic's runs and updates, the error-row check and completion.
+#include "import/SheetDiagnostic.h"
+
+#include "core/StringLib.h"
+#include "core/ch_ThreadPool.h"
+#include "data/ColumnTypes.h"
+#include "import/ImportNotices.h"
+#include "import/ImportSections.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+namespace Blocks {
+
+using namespace CsvText;
+
+namespace {
+constexpr int kStarting = 0x7FCDBB;
+constexpr int kCompleted = 0x29DDAB;
+constexpr int kNotice = 0xFFFFD9;
+constexpr int kFailure = 0xFF0000;
+
+bool IsNumericType(int type) { return IsColumnTypeId(type) && column_types_lookup[type].IsNumeric; }
+} // namespace
+
+SheetDiagnostic::~SheetDiagnostic() { InFile.ClearAll(); }
+
+void SheetDiagnostic::Post(const std::string& text, int colour, double seconds)
+{
+    LastStatus = text;
+    ImportStatus(text, colour, seconds);
+}
+
+int SheetDiagnostic::RunDiagnostic(SheetImportData& importData, uint64_t* lineStarts, int newlineType,
+                                   unsigned char delimiter, unsigned char quote, unsigned char* data,
+                                   unsigned long size)
+{
+    Data = data;
+    DataSize = size;
+    return RunDiagnostic(importData, lineStarts, newlineType, delimiter, quote);
+}
+
+int SheetDiagnostic::RunDiagnostic(SheetImportData& importData, uint64_t* lineStarts, int newlineType,
+                                   unsigned char delimiter, unsigned char quote)
+{
+    ImportData = &importData;
+    Post("Running sheet diagnostic...", kStarting, 0);
+    StartTime = std::chrono::system_clock::now();
+    std::cout << "--- SheetDiagnostic::RunDiagnostic: " << std::endl;
+    LineStarts = lineStarts;
+    NbRows = importData.NbRows;
+    if (static_cast<char>(delimiter) != Delimiter)
+        MoveDelimiterClasses(m_classes, static_cast<uint8_t>(Delimiter), delimiter);
+    Delimiter = static_cast<char>(delimiter);
+    Quote = static_cast<char>(quote);
+    NewlineType = newlineType;
+    GroupSeparator = ',';
+    NbCols = importData.ColNames.size();
+    ColTypes.clear();
+    Tracking.Init(NbCols, static_cast<int>(MinTextSize));
+
+    std::error_code error;
+    if (!importData.FilePath.empty() && std::filesystem::is_regular_file(importData.FilePath, error)) {
+        std::printf("SheetDiagnostic - about to open: %s\n", importData.FilePath.c_str());
+        InFile.ClearAll();
+        InFile.SetEngine(ImportUsesMemoryMap());
+        if (!InFile.OpenFile(importData.FilePath, "r")) {
+            std::printf("SheetDiagnostic - Failed to open csv: %s\n", importData.FilePath.c_str());
+            return 0;
+        }
+        Data = reinterpret_cast<const unsigned char*>(InFile.GetData());
+        DataSize = InFile.GetFileSize();
+    } else if (!Data || (DataSize > 0 && Data[0] == 0)) {
+        std::printf("Cannot run SheetDiagnostic::RunDiagnostic because there is no input content.\n");
+        return 0;
+    }
+    if (DataSize == 0) {
+        std::printf("Cannot run SheetDiagnostic::RunDiagnostic because input content has zero size.\n");
+        return 0;
+    }
+    // A run reads one row-start entry per row; without them there is
+    // nothing to walk.
+    if (!LineStarts && NbRows > 0) {
+        std::printf("Cannot run SheetDiagnostic::RunDiagnostic because there is no row-start table.\n");
+        return 0;
+    }
+    if (DataSize <= SmallContent || !TPOOL || TPOOL->GetNbThreadsFree() <= 1) {
+        RunSingleThread();
+        return 1;
+    }
+    Job = TPOOL->PushJob([this] { RunMultiThread(); });
+    return 2;
+}
+
+void SheetDiagnostic::RunSingleThread()
+{
+    std::cout << "    Running single thread" << std::endl;
+    NbThreads = 1;
+    ThreadPlan = SheetThreadPlan::Single(NbRows, DataSize);
+    Tracking = AnalyseCsv(Data, DataSize, 0, 0);
+    CheckComplete();
+}
+
+void SheetDiagnostic::RunMultiThread()
+{
+    NbThreads = SectionCount > 0 ? SectionCount : DefaultSectionCount();
+    std::cout << "    Running multiple threads:" << NbThreads << std::endl;
+    ThreadPlan = SheetThreadPlan::Split(NbThreads, NbRows, LineStarts, DataSize, NewlineType);
+    std::vector<TrackingData> results(static_cast<size_t>(NbThreads));
+    RunSections(NbThreads, [&](int i) {
+        results[static_cast<size_t>(i)] =
+            AnalyseCsv(Data + ThreadPlan.StartPos[i], ThreadPlan.NbBytes[i], ThreadPlan.StartRow[i], i);
+    });
+    for (const TrackingData& section : results)
+        Tracking.Merge(section);
+    CheckComplete();
+}
+
+std::string SheetDiagnostic::CompletionMessage(const std::string& path, const char* verb, double seconds,
+                                               uint64_t rows)
+{
+    return "Diagnostic for " + std::filesystem::path(path).filename().string() + " " + verb + " in " +
+           SLib::STR_FromNum(seconds, 3) + " s for " + SLib::STR_FromNum(static_cast<unsigned long>(rows)) + " rows";
+}
+
+std::string SheetDiagnostic::CompletionText(const char* verb) const
+{
+    const double seconds = std::chrono::duration<double>(std::chrono::system_clock::now() - StartTime).count();
+    return CompletionMessage(ImportData ? ImportData->FilePath : "", verb, seconds, Tracking.NbRows);
+}
+
+void SheetDiagnostic::CheckComplete()
+{
+    MakeChoices();
+    CollectErrorRows(std::vector<int>(ColTypes.begin(), ColTypes.end()));
+    std::vector<int32_t> sizes = CellSizes(std::vector<int>(ColTypes.begin(), ColTypes.end()), false);
+    ImportData->ColTypes = ColTypes;
+    ImportData->ColSizes = std::move(sizes);
+    ImportData->ColDatetimeSpecs = ColDatetimeSpecs;
+    NeedsUpdate = false;
+    if (ImportData->Name == "Guided Import") {
+        const std::string message = CompletionText("run");
+        StartTime = std::chrono::system_clock::now();
+        Post(message, kCompleted, 3.0);
+        ImportKeepPolling(4);
+        ImportProjectLog(message);
+    }
+    Callback();
+}
+
+void SheetDiagnostic::UpdateDiagnostic(std::vector<int> types)
+{
+    if (!NeedsUpdate && std::equal(types.begin(), types.end(), CheckTypes.begin(), CheckTypes.end())) {
+        Post("Diagnostic already up to date", kNotice, 3.0);
+        return;
+    }
+    Post("Updating sheet diagnostic...", kStarting, 0);
+    StartTime = std::chrono::system_clock::now();
+    if (InFile.GetPath().empty() || !ImportData) {
+        Post("Error: No File specified for Diagnostic.", kFailure, 3.0);
+        return;
+    }
+    CheckTypes.assign(types.begin(), types.end());
+    if (!NeedsUpdate) {
+        UpdateCheckComplete();
+        return;
+    }
+    ColTypes.clear();
+    Tracking.Init(NbCols, static_cast<int>(MinTextSize));
+    if (NbThreads < 2 || !TPOOL)
+        UpdateSingleThread();
+    else
+        TPOOL->PushJob([this] { UpdateMultiThread(); });
+}
+
+void SheetDiagnostic::UpdateSingleThread()
+{
+    std::cout << "    Update running single thread" << std::endl;
+    Tracking = AnalyseCsv(Data, DataSize, 0, 0);
+    UpdateCheckComplete();
+}
+
+void SheetDiagnostic::UpdateMultiThread()
+{
+    std::cout << "    Update running multiple threads" << std::endl;
+    std::vector<TrackingData> results(static_cast<size_t>(NbThreads));
+    RunSections(NbThreads, [&](int i) {
+        results[static_cast<size_t>(i)] =
+            AnalyseCsv(Data + ThreadPlan.StartPos[i], ThreadPlan.NbBytes[i], ThreadPlan.StartRow[i], i);
+    });
+    for (const TrackingData& section : results)
+        Tracking.Merge(section, false);
+    UpdateCheckComplete();
+}
+
+void SheetDiagnostic::UpdateCheckComplete()
+{
+    MakeChoices();
+    const std::vector<int> types(CheckTypes.begin(), CheckTypes.end());
+    CollectErrorRows(types);
+    ImportData->ColTypes = CheckTypes;
+    ImportData->ColSizes = CellSizes(types, true);
+    NeedsUpdate = false;
+    if (ImportData->Name == "Guided Import") {
+        Post(CompletionText("updated"), kCompleted, 3.0);
+        StartTime = std::chrono::system_clock::now();
+    }
+    Callback();
+}
+
+void SheetDiagnostic::CollectErrorRows(std::vector<int> types)
+{
+    CheckTypes.assign(types.begin(), types.end());
+    ErrorCounts.assign(ErrorNames.size(), 0);
+    NbKeptCols = static_cast<uint64_t>(std::count_if(ColTypes.begin(), ColTypes.end(), [](int t) { return t != TypeDrop; }));
+    const int sections = std::max(1, NbThreads);
+    if (sections < 2)
+        std::cout << "    Running single thread error row check" << std::endl;
+    else
+        std::cout << "    Running multiple threads error row check :" << NbThreads << std::endl;
+    ThreadPlan.ErrorCounts.assign(sections, std::vector<uint64_t>(3, 0));
+    ThreadPlan.SkipCounts.assign(sections, 0);
+    ThreadPlan.KeepCounts.assign(sections, 0);
+    if (sections < 2) {
+        AnalyzeErrors(Data, DataSize, 0, 0);
+    } else {
+        RunSections(sections, [&](int i) {
+            AnalyzeErrors(Data + ThreadPlan.StartPos[i], ThreadPlan.NbBytes[i], ThreadPlan.StartRow[i], i);
+        });
+    }
+    for (const std::vector<uint64_t>& counts : ThreadPlan.ErrorCounts)
+        for (size_t k = 0; k < counts.size() && k < ErrorCounts.size(); ++k)
+            ErrorCounts[k] += counts[k];
+    for (size_t k = 0; k < ErrorNames.size(); ++k)
+        std::cout << ErrorNames[k] << " count: " << ErrorCounts[k] << std::endl;
+}
+
+namespace {
+
+// Whether each cell of a row is text, for the error-row check: no date
+// parsing, and any non-numeric cell of a DATETIME column counts as date-like.
+struct ErrorClassifier {
+    const ClassTable& cls;
+    const unsigned char* data;
+    uint64_t length;
+    uint8_t delimiter;
+    uint8_t quote;
+    uint8_t group;
+    int form;
+
+    void SkipQuoted(uint64_t& p) const
+    {
+        while (p < length) {
+            if (data[p] == quote) {
+                if (p + 1 < length && data[p + 1] == quote) {
+                    p += 2;
+                    continue;
+                }
+                ++p;
+                return;
+            }
+            ++p;
+        }
+    }
+
+    // One cell from p; p ends on the byte that ends it. True when it is text.
+    bool IsText(uint64_t& p, bool datetime) const
+    {
+        CellState s = Start;
+        while (p < length) {
+            const uint8_t c = data[p];
+            const uint8_t k = cls[c];
+            if (k & FieldEnd) {
+                if (c == delimiter || IsRowEnd(data, p, length, form))
+                    break;
+                ++p;
+                continue;
+            }
+            const CellState other = datetime ? Date : Text;
+            switch (s) {
+            case Start:
+                if (quote && c == quote)
+                    s = Quoted(p, datetime);
+                else if (k & NumberStart) {
+                    s = Integer;
+                    ++p;
+                } else if (c == '.') {
+                    s = Decimal;
+                    ++p;
+                } else {
+                    s = other;
+                }
+                break;
+            case Integer:
+                if (k & Digit)
+                    ++p;
+                else if (c == '.') {
+                    s = Decimal;
+                    ++p;
+                } else
+                    s = other;
+                break;
+            case Decimal:
+                if (k & Digit)
+                    ++p;
+                else
+                    s = Text;
+                break;
+            case Text:
+            case Date:
+                if (quote && c == quote) {
+                    ++p;
+                    while (p < length && data[p] != quote)
+                        ++p;
+                    if (p < length)
+                        ++p;
+                } else {
+                    ++p;
+                }
+                break;
+            }
+        }
+        return s == Text;
+    }
+
+    CellState Quoted(uint64_t& p, bool datetime) const
+    {
+        ++p;
+        if (datetime) {
+            SkipQuoted(p);
+            return Date;
+        }
+        if (p >= length)
+            return Start;
+        const uint8_t first = data[p];
+        if (first == quote) {
+            if (p + 1 < length && data[p + 1] == quote) {
+                p += 2;
+                SkipQuoted(p);
+                return Text;
+            }
+            ++p;
+            return Start;
+        }
+        CellState s;
+        if (cls[first] & NumberStart)
+            s = Integer;
+        else if (first == '.')
+            s = Decimal;
+        else {
+            SkipQuoted(p);
+            return Text;
+        }
+        ++p;
+        while (p < length) {
+            const uint8_t c = data[p];
+            if (c == quote) {
+                if (p + 1 < length && data[p + 1] == quote)
+                    break;
+                ++p;
+                return s;
+            }
+            if ((cls[c] & Digit) || (group && c == group))
+                ++p;
+            else if (c == '.' && s == Integer) {
+                s = Decimal;
+                ++p;
+            } else
+                break;
+        }
+        if (p >= length)
+            return s;
+        SkipQuoted(p);
+        return Text;
+    }
+};
+
+} // namespace
+
+uint8_t SheetDiagnostic::AnalyzeErrors(const unsigned char* data, unsigned long length, unsigned long firstRow,
+                                       int section)
+{
+    if (!ImportData || !LineStarts || !data || firstRow >= NbRows)
+        return 0;
+    const size_t s = static_cast<size_t>(section);
+    ErrorClassifier cells{m_classes, data, length, static_cast<uint8_t>(Delimiter), static_cast<uint8_t>(Quote),
+                          static_cast<uint8_t>(GroupSeparator), NewlineType};
+    const uint64_t width = static_cast<uint64_t>(NewlineWidth(NewlineType));
+    uint8_t* flags = reinterpret_cast<uint8_t*>(ImportData->RowFlags.data);
+    const uint64_t flagCount = ImportData->RowFlags.size;
+    uint64_t p = 0;
+    uint64_t row = firstRow;
+    uint8_t last = 0;
+    bool examinedAny = false;
+    uint64_t lastExamined = 0;
+
+    const auto skipRows = [&]() {
+        bool skipped = false;
+        while (row < NbRows && (ImportData->Flag(row) & RowSkipped)) {
+            if (skipped && p >= length)
+                break;
+            p += RowLength(row);
+            ++ThreadPlan.SkipCounts[s];
+            ++row;
+            skipped = true;
+        }
+        return row >= NbRows || (skipped && p >= length);
+    };
+    const auto finishRow = [&](uint64_t fields, bool mismatch) {
+        uint8_t flag = static_cast<uint8_t>(ImportData->Flag(row) & ~(RowErrors | 0x04));
+        if (fields < NbKeptCols || NbKeptCols == 0) {
+            flag |= RowTooFewFields;
+            ++ThreadPlan.ErrorCounts[s][0];
+        }
+        if (fields > NbKeptCols) {
+            flag |= RowTooManyFields;
+            ++ThreadPlan.ErrorCounts[s][1];
+        }
+        if (mismatch) {
+            flag |= RowTypeMismatch;
+            ++ThreadPlan.ErrorCounts[s][2];
+        }
+        if (row < flagCount)
+            flags[row] = flag;
+        last = flag;
+        examinedAny = true;
+        lastExamined = row;
+    };
+
+    bool finished = skipRows();
+    uint64_t fields = 1;
+    bool mismatch = false;
+    while (!finished) {
+        const size_t col = static_cast<size_t>(fields - 1);
+        const int type = col < CheckTypes.size() ? CheckTypes[col] : -1;
+        if (cells.IsText(p, type == TypeDatetime) && IsNumericType(type))
+            mismatch = true;
+        if (p >= length) {
+            finishRow(fields, mismatch);
+            break;
+        }
+        if (data[p] == static_cast<uint8_t>(Delimiter)) {
+            ++fields;
+            ++p;
+            continue;
+        }
+        p += width;
+        finishRow(fields, mismatch);
+        ++row;
+        fields = 1;
+        mismatch = false;
+        finished = skipRows();
+    }
+    // The empty row after a final line break is no data: it is dropped once.
+    if (examinedAny && lastExamined + 1 == NbRows && LineStarts[lastExamined] == DataSize) {
+        if (lastExamined < flagCount)
+            flags[lastExamined] |= RowDropped;
+        ++ThreadPlan.SkipCounts[s];
+    }
+    return last;
+}
+
+void SheetDiagnostic::UpdateSkipCounts(unsigned long row, int delta)
+{
+    const int s = ThreadPlan.SectionOf(row);
+    if (s >= 0 && static_cast<size_t>(s) < ThreadPlan.SkipCounts.size())
+        ThreadPlan.SkipCounts[s] += static_cast<uint64_t>(static_cast<int64_t>(delta));
+}
+
+void SheetDiagnostic::UpdateKeepCounts(unsigned long row, int delta)
+{
+    const int s = ThreadPlan.SectionOf(row);
+    if (s >= 0 && static_cast<size_t>(s) < ThreadPlan.KeepCounts.size())
+        ThreadPlan.KeepCounts[s] += static_cast<uint64_t>(static_cast<int64_t>(delta));
+}
+
+void SheetDiagnostic::Clear()
+{
+    InFile.ClearAll();
+    Data = nullptr;
+    DataSize = 0;
+    NbRows = 0;
+    NbCols = 0;
+    NewlineType = 0;
+    Delimiter = ',';
+    Quote = '"';
+    GroupSeparator = 0;
+    ImportData = nullptr;
+    LineStarts = nullptr;
+    Tracking = TrackingData();
+    ColTypes.clear();
+    ColDatetimeSpecs.clear();
+    CheckTypes.clear();
+    ErrorCounts = {0, 0, 0};
+    NbKeptCols = 0;
+    NeedsUpdate = false;
+    ThreadPlan = SheetThreadPlan();
+    m_classes = bm_table;
+}
+
+} // namespace Blocks

@@ -1,0 +1,122 @@
+// The import diagnostic: one pass over delimited text that classifies every
+// cell, chooses each column's type, date-time pattern and cell size, and flags
+// rows with too few or too many fields or a value that does not fit its
+// column. Runs on the calling thread or in sections on the worker pool.
+#pragma once
+
+#include "core/FileEngine.h"
+#include "data/IO_Datetimes.h"
+#include "import/CsvClasses.h"
+#include "import/ImportRecords.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
+
+namespace Blocks {
+
+class SheetDiagnostic {
+public:
+    // The counts of one section or of all sections merged.
+    struct TrackingData {
+        std::vector<std::vector<uint64_t>> TypeCounts; // [column][type id]; id 0 counts missing cells
+        std::vector<int32_t> MaxWidths;
+        uint64_t NbRows = 0;
+        std::vector<std::vector<IO_Datetimes::DateTimeSpec>> DatetimeSpecs;
+        std::vector<std::vector<uint64_t>> DatetimeCounts;
+
+        void Init(unsigned long nbCols, int startWidth);
+        // Adds another section's counts; with patterns false the pattern
+        // lists are left alone.
+        void Merge(const TrackingData& other, bool patterns = true);
+        // Counts a pattern for the column: an equal one grows, a new one is appended.
+        void AddPattern(size_t column, const IO_Datetimes::DateTimeSpec& spec, uint64_t count);
+    };
+
+    ~SheetDiagnostic();
+
+    // Starts a run on importData.FilePath, or on the content set before.
+    // 0: not started; 1: completed here (Callback called); 2: running as a pool job.
+    int RunDiagnostic(SheetImportData& importData, uint64_t* lineStarts, int newlineType, unsigned char delimiter,
+                      unsigned char quote);
+    // The same on a caller's buffer, used when FilePath is no regular file.
+    int RunDiagnostic(SheetImportData& importData, uint64_t* lineStarts, int newlineType, unsigned char delimiter,
+                      unsigned char quote, unsigned char* data, unsigned long size);
+    // Repeats the error check with the given types; re-analyses first when
+    // rows changed (NeedsUpdate).
+    void UpdateDiagnostic(std::vector<int> types);
+    void Clear();
+
+    TrackingData AnalyseCsv(const unsigned char* data, unsigned long length, unsigned long firstRow,
+                            int section) const;
+    void MakeChoices();
+    void TrackingSetup();
+    // Cell sizes of the types; an update keeps a larger size already chosen.
+    std::vector<int32_t> CellSizes(const std::vector<int>& types, bool update) const;
+
+    void UpdateSkipCounts(unsigned long row, int delta);
+    void UpdateKeepCounts(unsigned long row, int delta);
+
+    void RunSingleThread();
+    void RunMultiThread();
+    void CheckComplete();
+    void UpdateSingleThread();
+    void UpdateMultiThread();
+    void UpdateCheckComplete();
+    void CollectErrorRows(std::vector<int> types);
+    uint8_t AnalyzeErrors(const unsigned char* data, unsigned long length, unsigned long firstRow, int section);
+
+    // "Diagnostic for in.csv run in 0.250 s for 1200 rows".
+    static std::string CompletionMessage(const std::string& path, const char* verb, double seconds, uint64_t rows);
+
+    // The message the last completion or update posted ("" before any).
+    std::string LastStatus;
+
+    AppCore::FileEngine InFile{false};
+    const unsigned char* Data = nullptr;
+    uint64_t DataSize = 0;
+    SheetImportData* ImportData = nullptr;
+    const uint64_t* LineStarts = nullptr;
+    uint64_t NbRows = 0;
+    std::chrono::system_clock::time_point StartTime = std::chrono::system_clock::now();
+    uint64_t NbCols = 0;
+    int32_t NewlineType = 0;
+    char Delimiter = ',';
+    char Quote = '"';
+    char GroupSeparator = 0;
+    TrackingData Tracking;
+    std::vector<int32_t> ColTypes;
+    std::vector<IO_Datetimes::DateTimeSpec> ColDatetimeSpecs;
+    uint32_t MinTextSize = 4;
+    std::vector<std::string> ErrorNames{"Too Few Columns", "Too Many Columns", "Type Mismatch"};
+    std::vector<uint64_t> ErrorCounts{0, 0, 0};
+    std::vector<int32_t> CheckTypes;
+    uint64_t NbKeptCols = 0;
+    bool NeedsUpdate = false;
+    int32_t NbThreads = 1;
+    SheetThreadPlan ThreadPlan;
+    std::future<void> Job;
+    std::function<void()> Callback = [] {};
+
+    // Sections of a multi-threaded run; 0 takes the hardware threads minus 2.
+    int SectionCount = 0;
+    // Content of at most this many bytes is analysed on the calling thread.
+    uint64_t SmallContent = 9999;
+
+private:
+    int StartRun();
+    uint64_t RowLength(uint64_t row) const;
+    void Post(const std::string& text, int colour, double seconds);
+    std::string CompletionText(const char* verb) const;
+
+    CsvText::ClassTable m_classes = CsvText::bm_table;
+};
+
+// Whether two date-time patterns are the same pattern: separators and the
+// date and time parts, nothing else.
+bool SamePattern(const IO_Datetimes::DateTimeSpec& a, const IO_Datetimes::DateTimeSpec& b);
+
+} // namespace Blocks

@@ -1,0 +1,448 @@
+// The diagnostic's column analysis: the cell classifier, the walk over a
+// section's rows, the merge of sections and the choice of column types and
+// cell sizes.
+#include "import/SheetDiagnostic.h"
+
+#include "data/ColumnTypes.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+namespace Blocks {
+
+using namespace CsvText;
+
+bool SamePattern(const IO_Datetimes::DateTimeSpec& a, const IO_Datetimes::DateTimeSpec& b)
+{
+    return a.dateSeparator == b.dateSeparator && a.dateTimeSeparator == b.dateTimeSeparator &&
+           a.timeSeparator == b.timeSeparator && a.dateFlags == b.dateFlags && a.timeFlags == b.timeFlags;
+}
+
+void SheetDiagnostic::TrackingData::Init(unsigned long nbCols, int startWidth)
+{
+    TypeCounts.assign(nbCols, std::vector<uint64_t>(TypeCount, 0));
+    MaxWidths.assign(nbCols, startWidth);
+    NbRows = 0;
+    DatetimeSpecs.assign(nbCols, {});
+    DatetimeCounts.assign(nbCols, {});
+}
+
+void SheetDiagnostic::TrackingData::AddPattern(size_t column, const IO_Datetimes::DateTimeSpec& spec,
+                                               uint64_t count)
+{
+    auto& specs = DatetimeSpecs[column];
+    for (size_t i = 0; i < specs.size(); ++i) {
+        if (SamePattern(specs[i], spec)) {
+            DatetimeCounts[column][i] += count;
+            return;
+        }
+    }
+    specs.push_back(spec);
+    DatetimeCounts[column].push_back(count);
+}
+
+void SheetDiagnostic::TrackingData::Merge(const TrackingData& other, bool patterns)
+{
+    const size_t columns = std::min(TypeCounts.size(), other.TypeCounts.size());
+    for (size_t c = 0; c < columns; ++c) {
+        MaxWidths[c] = std::max(MaxWidths[c], other.MaxWidths[c]);
+        for (size_t t = 0; t < TypeCounts[c].size() && t < other.TypeCounts[c].size(); ++t)
+            TypeCounts[c][t] += other.TypeCounts[c][t];
+        if (!patterns)
+            continue;
+        for (size_t i = 0; i < other.DatetimeSpecs[c].size(); ++i)
+            AddPattern(c, other.DatetimeSpecs[c][i], other.DatetimeCounts[c][i]);
+    }
+    NbRows += other.NbRows;
+}
+
+uint64_t SheetDiagnostic::RowLength(uint64_t row) const
+{
+    const uint64_t start = LineStarts[row];
+    const uint64_t end = row + 1 < NbRows ? LineStarts[row + 1] : DataSize;
+    return end > start ? end - start : 0;
+}
+
+namespace {
+
+// Classifies the cells of one section for the column analysis.
+struct CellClassifier {
+    const ClassTable& cls;
+    const unsigned char* data;
+    uint64_t length;
+    uint8_t delimiter;
+    uint8_t quote;
+    uint8_t group;
+    int form;
+    IO_Datetimes::DatetimeParser parser;
+
+    bool EndsCell(uint64_t p) const
+    {
+        return data[p] == delimiter || IsRowEnd(data, p, length, form);
+    }
+
+    // No field end and no quote in data[from, to): a detected date that
+    // crossed one would swallow the next cell.
+    bool Clean(uint64_t from, uint64_t to) const
+    {
+        for (uint64_t i = from; i < to; ++i)
+            if ((cls[data[i]] & FieldEnd) || (quote && data[i] == quote))
+                return false;
+        return true;
+    }
+
+    // Consumes a quoted text up to its closing quote; a doubled quote is one byte.
+    void QuotedText(uint64_t& p, uint64_t& len) const
+    {
+        while (p < length) {
+            if (data[p] == quote) {
+                if (p + 1 < length && data[p + 1] == quote) {
+                    ++len;
+                    p += 2;
+                    continue;
+                }
+                ++p;
+                return;
+            }
+            ++len;
+            ++p;
+        }
+    }
+
+    // One cell from p; p ends on the byte that ends it (or at length).
+    // Returns the type id; len is the cell's length, spec its pattern.
+    int Classify(uint64_t& p, uint64_t& len, IO_Datetimes::DateTimeSpec& spec)
+    {
+        CellState s = Start;
+        len = 0;
+        const uint64_t cellStart = p;
+        while (p < length) {
+            const uint8_t c = data[p];
+            const uint8_t k = cls[c];
+            if (k & FieldEnd) {
+                if (EndsCell(p))
+                    break;
+                ++p; // a line-break byte that ends no row is neither content nor end
+                continue;
+            }
+            switch (s) {
+            case Start:
+                if (quote && c == quote)
+                    s = Quoted(p, len, spec);
+                else if (k & NumberStart) {
+                    s = Integer;
+                    ++len;
+                    ++p;
+                } else if (c == '.') {
+                    s = Decimal;
+                    ++len;
+                    ++p;
+                } else {
+                    s = Text;
+                }
+                break;
+            case Integer:
+                if (k & Digit) {
+                    ++len;
+                    ++p;
+                } else if (c == '.') {
+                    s = Decimal;
+                    ++len;
+                    ++p;
+                } else if ((k & DateSeparator) && len <= 4) {
+                    s = DateAttempt(cellStart, p, len, spec);
+                } else {
+                    s = Text;
+                }
+                break;
+            case Decimal:
+                if (k & Digit) {
+                    ++len;
+                    ++p;
+                } else {
+                    s = Text;
+                }
+                break;
+            case Text:
+                if (quote && c == quote) {
+                    // Everything up to the next quote belongs to the cell.
+                    ++len;
+                    ++p;
+                    while (p < length && data[p] != quote) {
+                        ++len;
+                        ++p;
+                    }
+                    if (p < length) {
+                        ++len;
+                        ++p;
+                    }
+                } else {
+                    ++len;
+                    ++p;
+                    while (p < length && !(cls[data[p]] & FieldEnd) && !(quote && data[p] == quote)) {
+                        ++len;
+                        ++p;
+                    }
+                }
+                break;
+            case Date:
+                ++p;
+                break;
+            }
+        }
+        switch (s) {
+        case Start:
+            return TypeNull;
+        case Integer:
+            return len <= 9 ? TypeInt : TypeBigInt;
+        case Decimal:
+            return len <= 10 ? TypeFloat : TypeBigFloat;
+        case Text:
+            return TypeText;
+        case Date:
+            return TypeDatetime;
+        }
+        return TypeText;
+    }
+
+    CellState DateAttempt(uint64_t contentStart, uint64_t& p, uint64_t& len, IO_Datetimes::DateTimeSpec& spec)
+    {
+        int consumed = 0;
+        const bool found = parser.DetectDatetime(reinterpret_cast<const char*>(data + contentStart),
+                                                 length - contentStart, consumed);
+        const uint64_t end = contentStart + static_cast<uint64_t>(std::max(consumed, 0));
+        if (!found || consumed <= 0 || end > length || !Clean(contentStart, end))
+            return Text;
+        p = std::max(p, end);
+        len = end - contentStart;
+        if (p >= length || (cls[data[p]] & FieldEnd)) {
+            spec = parser.spec;
+            return Date;
+        }
+        return Text;
+    }
+
+    // At an opening quote: classifies the quoted part and returns the state
+    // the cell goes on in after the closing quote.
+    CellState Quoted(uint64_t& p, uint64_t& len, IO_Datetimes::DateTimeSpec& spec)
+    {
+        ++p;
+        if (p >= length)
+            return Start;
+        const uint8_t first = data[p];
+        if (first == quote) {
+            if (p + 1 < length && data[p + 1] == quote) {
+                // A quoted value that starts with a doubled (escaped) quote.
+                ++len;
+                p += 2;
+                QuotedText(p, len);
+                return Text;
+            }
+            ++p; // an empty quoted value
+            return Start;
+        }
+        const uint64_t contentStart = p;
+        CellState s;
+        if (cls[first] & NumberStart)
+            s = Integer;
+        else if (first == '.')
+            s = Decimal;
+        else {
+            QuotedText(p, len);
+            return Text;
+        }
+        ++len;
+        ++p;
+        while (p < length) {
+            const uint8_t c = data[p];
+            if (c == quote) {
+                if (p + 1 < length && data[p + 1] == quote)
+                    break; // an escaped quote: text
+                ++p;
+                return s;
+            }
+            if (cls[c] & Digit) {
+                ++len;
+                ++p;
+            } else if (group && c == group) {
+                ++len;
+                ++p;
+            } else if (c == '.' && s == Integer) {
+                s = Decimal;
+                ++len;
+                ++p;
+            } else if (s == Integer && (cls[c] & DateSeparator) && len <= 4) {
+                int consumed = 0;
+                const bool found = parser.DetectDatetime(reinterpret_cast<const char*>(data + contentStart),
+                                                         length - contentStart, consumed);
+                const uint64_t end = contentStart + static_cast<uint64_t>(std::max(consumed, 0));
+                if (found && consumed > 0 && end < length && data[end] == quote &&
+                    !(end + 1 < length && data[end + 1] == quote) && Clean(contentStart, end)) {
+                    spec = parser.spec;
+                    len = end - contentStart;
+                    p = end + 1;
+                    return Date;
+                }
+                break;
+            } else {
+                break;
+            }
+        }
+        if (p >= length)
+            return s;
+        QuotedText(p, len);
+        return Text;
+    }
+};
+
+} // namespace
+
+SheetDiagnostic::TrackingData SheetDiagnostic::AnalyseCsv(const unsigned char* data, unsigned long length,
+                                                          unsigned long firstRow, int section) const
+{
+    TrackingData t;
+    t.Init(NbCols, static_cast<int>(MinTextSize));
+    if (!ImportData || !LineStarts || !data || firstRow >= NbRows)
+        return t;
+    CellClassifier cells{m_classes, data, length, static_cast<uint8_t>(Delimiter), static_cast<uint8_t>(Quote),
+                         static_cast<uint8_t>(GroupSeparator), NewlineType, {}};
+    const uint64_t width = static_cast<uint64_t>(NewlineWidth(NewlineType));
+    std::vector<uint8_t> rowTypes(NbCols, TypeNull);
+    uint64_t p = 0;
+    uint64_t row = firstRow;
+    size_t col = 0;
+
+    // Passes the dropped and header rows from the row-start table; true when
+    // that ends the section, which then counts no further row.
+    const auto skipRows = [&]() {
+        bool skipped = false;
+        while (row < NbRows && (ImportData->Flag(row) & RowSkipped)) {
+            if (skipped && p >= length)
+                break;
+            p += RowLength(row);
+            ++row;
+            skipped = true;
+        }
+        return row >= NbRows || (skipped && p >= length);
+    };
+    const auto countRow = [&]() {
+        const size_t present = std::min<size_t>(col + 1, NbCols);
+        for (size_t j = 0; j < present; ++j)
+            ++t.TypeCounts[j][rowTypes[j]];
+        for (size_t j = present; j < NbCols; ++j)
+            ++t.TypeCounts[j][TypeDrop];
+        ++t.NbRows;
+    };
+
+    bool finished = skipRows();
+    while (!finished) {
+        uint64_t len = 0;
+        IO_Datetimes::DateTimeSpec spec;
+        const int type = cells.Classify(p, len, spec);
+        if (col < NbCols) {
+            rowTypes[col] = static_cast<uint8_t>(type);
+            if (type == TypeText)
+                t.MaxWidths[col] = std::max<int32_t>(t.MaxWidths[col], static_cast<int32_t>(std::min<uint64_t>(len, INT32_MAX)));
+            else if (type == TypeDatetime)
+                t.AddPattern(col, spec, 1);
+        }
+        if (p >= length) {
+            countRow();
+            break;
+        }
+        if (data[p] == static_cast<uint8_t>(Delimiter)) {
+            ++col;
+            ++p;
+            continue;
+        }
+        p += width; // a row end
+        countRow();
+        ++row;
+        col = 0;
+        finished = skipRows();
+    }
+    (void)section;
+    return t;
+}
+
+void SheetDiagnostic::TrackingSetup()
+{
+    ColTypes.clear();
+    Tracking.Init(NbCols, static_cast<int>(MinTextSize));
+}
+
+void SheetDiagnostic::MakeChoices()
+{
+    std::cout << "--- SheetDiagnostic::MakeChoices: " << std::endl;
+    std::cout << "  Tracking.NbRows: " << Tracking.NbRows << std::endl;
+    ColTypes.assign(NbCols, TypeNull);
+    ColDatetimeSpecs.assign(NbCols, IO_Datetimes::DateTimeSpec());
+    const double rows = static_cast<double>(Tracking.NbRows);
+    for (size_t c = 0; c < NbCols && c < Tracking.TypeCounts.size(); ++c) {
+        const std::string name = ImportData && c < ImportData->ColNames.size() ? ImportData->ColNames[c] : "";
+        int byName = -1;
+        for (int id = 0; id < TypeCount && !name.empty(); ++id) {
+            const char* suffix = column_types_lookup[id].NameSuffix;
+            if (suffix && *suffix && name == suffix)
+                byName = id;
+        }
+        if (byName >= 0) {
+            ColTypes[c] = byName;
+            continue;
+        }
+        const std::vector<uint64_t>& T = Tracking.TypeCounts[c];
+        const auto n = [&](int id) { return static_cast<double>(T[static_cast<size_t>(id)]); };
+        if (n(TypeDrop) > 0.75 * rows) {
+            ColTypes[c] = TypeDrop;
+            continue;
+        }
+        const double x = 0.75 * (rows - n(TypeNull));
+        if (n(TypeDatetime) >= x) {
+            ColTypes[c] = TypeText;
+            const auto& specs = Tracking.DatetimeSpecs[c];
+            for (size_t i = 0; i < specs.size(); ++i) {
+                if (static_cast<double>(Tracking.DatetimeCounts[c][i]) >= x) {
+                    ColTypes[c] = TypeDatetime;
+                    ColDatetimeSpecs[c] = specs[i];
+                    break;
+                }
+            }
+            continue;
+        }
+        const double I = n(TypeInt), B = n(TypeBigInt), F = n(TypeFloat), G = n(TypeBigFloat);
+        if (I + B + F + G < n(TypeText))
+            ColTypes[c] = TypeText;
+        else if (F == 0 && G == 0)
+            ColTypes[c] = B > 0 ? TypeBigInt : TypeInt;
+        else if ((F == 0 ? G > 0 : G / F > 0.05) || rows <= 999999)
+            ColTypes[c] = TypeBigFloat;
+        else
+            ColTypes[c] = TypeFloat;
+    }
+}
+
+std::vector<int32_t> SheetDiagnostic::CellSizes(const std::vector<int>& types, bool update) const
+{
+    std::vector<int32_t> sizes(types.size(), 0);
+    const int32_t textWidth = column_types_lookup[TypeText].Width;
+    for (size_t c = 0; c < types.size(); ++c) {
+        const int t = types[c];
+        if (!IsColumnTypeId(t))
+            continue;
+        if (t != TypeText) {
+            sizes[c] = column_types_lookup[t].Width;
+            continue;
+        }
+        int64_t w = c < Tracking.MaxWidths.size() ? Tracking.MaxWidths[c] : static_cast<int64_t>(MinTextSize);
+        if (update && ImportData && c < ImportData->ColSizes.size())
+            w = std::max<int64_t>(w, ImportData->ColSizes[c]);
+        int64_t s = (w + 3) / 4 * 4;
+        if (s > textWidth)
+            s = textWidth & ~1;
+        sizes[c] = static_cast<int32_t>(s);
+    }
+    return sizes;
+}
+
+} // namespace Blocks

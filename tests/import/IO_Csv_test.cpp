@@ -1,0 +1,379 @@
+// The delimited text reader: format detection, the preview and small loads,
+// the multi-section load against a plain pass, and row access.
+#include "CsvFixtures.h"
+#include "import/ImportSections.h"
+#include "support/TestEnv.h"
+
+#include "core/ch_ThreadPool.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using csvtest::ReferenceIndex;
+
+// A pool for the multi-section loads, as the application has one.
+class PoolScope {
+public:
+    PoolScope() : pool_(std::make_unique<ch_ThreadPool>(4)) { SetTPOOL(pool_.get()); }
+    ~PoolScope()
+    {
+        SetTPOOL(nullptr);
+        pool_->JoinThreads();
+    }
+
+private:
+    std::unique_ptr<ch_ThreadPool> pool_;
+};
+
+struct DetectCase {
+    const char* name;
+    std::string text;
+    const char* extension; // nullptr: text in memory
+    unsigned char delimiter;
+    int form;
+    unsigned char quote;
+    uint64_t rows;
+    uint64_t columns;
+};
+
+class DetectTest : public ::testing::TestWithParam<DetectCase> {};
+
+TEST_P(DetectTest, FindsNewlineDelimiterQuoteAndRows)
+{
+    const DetectCase& c = GetParam();
+    IO_Csv csv;
+    bool ok;
+    if (c.extension) {
+        const auto path = tarvo::test::WriteFile(tarvo::test::ScratchDir("csv") / (std::string("in") + c.extension), c.text);
+        ok = csv.Load1_Preview(path.string());
+    } else {
+        ok = csv.Load1_Preview(c.text.data(), c.text.size());
+    }
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(csv.m_delimiter, c.delimiter);
+    EXPECT_EQ(csv.m_newlineType, c.form);
+    EXPECT_EQ(csv.m_quote, c.quote);
+    EXPECT_TRUE(csv.m_fullyLoaded);
+    EXPECT_FALSE(csv.m_previewPending);
+    EXPECT_EQ(csv.m_nbRows, c.rows);
+    EXPECT_EQ(csv.m_nbColumns, c.columns);
+    const auto reference = ReferenceIndex(c.text, c.delimiter, c.quote, c.form);
+    EXPECT_EQ(csv.m_lineStarts, reference.starts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, DetectTest,
+    ::testing::Values(
+        DetectCase{"CommaLF", "a,b\n1,2\n", ".csv", ',', 0, '"', 3, 2},
+        DetectCase{"CommaCRLF", "a,b,c\r\n1,2,3\r\n4,5,6", ".csv", ',', 2, '"', 3, 3},
+        DetectCase{"CommaCR", "a,b\r1,2\r3,4\r", ".csv", ',', 1, '"', 4, 2},
+        DetectCase{"Tab", "a\tb\tc\n1\t2\t3\n4\t5\t6\n", ".tsv", '\t', 0, 0, 4, 3},
+        DetectCase{"Semicolon", "a;b\n1;2\n3;4\n", ".txt", ';', 0, 0, 4, 2},
+        DetectCase{"Bar", "a|b|c\n1|2|3\n", ".txt", '|', 0, 0, 3, 3},
+        DetectCase{"SemicolonWinsTieWithComma", "a,b;c\n1,2;3\n4,5;6\n", ".txt", ';', 0, 0, 4, 2},
+        DetectCase{"HeaderWiderThanRows", "a,b,c\n1,2\n3,4\n5,6\n", ".csv", ',', 0, '"', 5, 3},
+        DetectCase{"QuotedNewlinesStayInTheRow", "a,b\n\"x,\ny\",2\n\"p,\r\nq\",3\n", ".csv", ',', 0, '"', 4, 2},
+        DetectCase{"QuotedDelimitersCountForDetectionOnly", "a,b\n\"1,5\",2\n\"3,5\",4\n\"6,5\",7\n", ".csv", ',', 0, '"', 5, 2},
+        DetectCase{"UpperCaseCsvHasNoQuote", "a,b,c\n\"x,y\",2\n1,2,3\n", ".CSV", ',', 0, 0, 4, 3},
+        DetectCase{"MemoryCommaQuotes", "a,b,c\n\"x,y\",2\n1,2,3\n", nullptr, ',', 0, '"', 4, 3},
+        DetectCase{"MemoryTabDoesNot", "a\tb\n\"x\ty\"\t2\n", nullptr, '\t', 0, 0, 3, 3},
+        DetectCase{"TenLFAndTenCRIsLF", std::string(10, '\n') + std::string(10, '\r'), nullptr, '\t', 0, 0, 11, 1},
+        DetectCase{"TwentyCRLF", [] { std::string s; for (int i = 0; i < 20; ++i) s += "1,2\r\n"; return s; }(),
+                   nullptr, ',', 2, '"', 21, 2},
+        DetectCase{"NoNewlineIsOneTabRow", "a,b;c|d", nullptr, '\t', 0, 0, 1, 1},
+        DetectCase{"OnlyAHeader", "name,value", ".csv", '\t', 0, '"', 1, 1},
+        DetectCase{"LoneCRInsideCRLFRowIsContent", "a,b\r\nx\ry,2\r\n3,4\r\n", ".csv", ',', 2, '"', 4, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IO_Csv, ReportsDiffCountsAndTheAverageLineLength)
+{
+    const auto path = tarvo::test::WriteFile(tarvo::test::ScratchDir("csv") / "in.csv", "a,b\n1,2\n");
+    IO_Csv csv;
+    tarvo::test::StdoutCapture out;
+    ASSERT_TRUE(csv.Load1_Preview(path.string()));
+    const std::string text = out.Text();
+    EXPECT_NE(text.find("Dlm: 9, Diff Count: 1"), std::string::npos);
+    EXPECT_NE(text.find("Dlm: 59, Diff Count: 1"), std::string::npos);
+    EXPECT_NE(text.find("Dlm: 44, Diff Count: 0"), std::string::npos);
+    EXPECT_NE(text.find("Dlm: 124, Diff Count: 1"), std::string::npos);
+    EXPECT_EQ(csv.m_lineStarts, (std::vector<uint64_t>{0, 4, 8}));
+    EXPECT_EQ(csv.m_avgLineLength, 4u);
+    EXPECT_EQ(csv.m_newlineText, "\\n");
+}
+
+TEST(IO_Csv, SkipsAByteOrderMark)
+{
+    const auto path = tarvo::test::WriteFile(tarvo::test::ScratchDir("csv") / "bom.csv", "\xEF\xBB\xBFx,y\n1,2\n");
+    IO_Csv csv;
+    ASSERT_TRUE(csv.Load1_Preview(path.string()));
+    EXPECT_EQ(csv.m_inSize, 8u);
+    EXPECT_EQ(csv.GetRow(0, false), (std::vector<std::string>{"x", "y"}));
+}
+
+TEST(IO_Csv, RefusesMissingEmptyAndContentlessInput)
+{
+    const auto dir = tarvo::test::ScratchDir("csv");
+    struct Case {
+        const char* name;
+        std::function<bool(IO_Csv&)> load;
+        const char* printed;
+        const char* message;
+    };
+    const std::string empty = tarvo::test::WriteFile(dir / "empty.csv", "").string();
+    const std::string bomOnly = tarvo::test::WriteFile(dir / "bom.csv", "\xEF\xBB\xBF").string();
+    const char nul[] = {0, 'a'};
+    const Case cases[] = {
+        {"missing", [&](IO_Csv& c) { return c.Load1_Preview((dir / "none.csv").string()); }, "IO_Csv - Failed to open csv",
+         "Cannot open the file"},
+        {"empty file", [&](IO_Csv& c) { return c.Load1_Preview(empty); }, "IO_Csv - Failed to open csv", "The file is empty"},
+        {"only a BOM", [&](IO_Csv& c) { return c.Load1_Preview(bomOnly); }, "zero size", "The file is empty"},
+        {"null content", [](IO_Csv& c) { return c.Load1_Preview(nullptr, 0); }, "no input content", "no text"},
+        {"zero size", [](IO_Csv& c) { return c.Load1_Preview("abc", 0); }, "zero size", "no text"},
+        {"starts with NUL", [&](IO_Csv& c) { return c.Load1_Preview(nul, 2); }, "no input content", "no text"},
+    };
+    for (const Case& c : cases) {
+        IO_Csv csv;
+        tarvo::test::StdoutCapture out;
+        EXPECT_FALSE(c.load(csv)) << c.name;
+        EXPECT_NE(out.Text().find(c.printed), std::string::npos) << c.name;
+        EXPECT_NE(csv.Message().find(c.message), std::string::npos) << c.name << ": " << csv.Message();
+        EXPECT_TRUE(csv.m_previewPending) << c.name;
+    }
+}
+
+TEST(IO_Csv, AnUnclosedQuoteKeepsEveryByteAndSaysSo)
+{
+    const std::string text = "a,b\n1,2\n\"open,3\n4,5\n";
+    IO_Csv csv;
+    ASSERT_TRUE(csv.Load1_Preview(text.data(), text.size()));
+    ASSERT_EQ(csv.m_nbRows, 3u);
+    EXPECT_NE(csv.Message().find("never closes"), std::string::npos);
+    EXPECT_EQ(csv.GetRawRow(2), "\"open,3\n4,5\n");
+    EXPECT_EQ(csv.GetRow(2, false)[0], "open,3\n4,5\n");
+}
+
+TEST(IO_Csv, NineThousandNineHundredNinetyNineBytesLoadInOneStep)
+{
+    for (const uint64_t size : {9999u, 10000u}) {
+        std::string text;
+        while (text.size() < size)
+            text += "12,34,5678\n";
+        text.resize(size);
+        IO_Csv csv;
+        ASSERT_TRUE(csv.Load1_Preview(text.data(), text.size()));
+        if (size == 9999) {
+            EXPECT_TRUE(csv.m_fullyLoaded);
+            EXPECT_TRUE(csv.m_sectionBounds.empty());
+        } else {
+            EXPECT_FALSE(csv.m_fullyLoaded);
+            ASSERT_FALSE(csv.m_sectionBounds.empty());
+            EXPECT_EQ(csv.m_sectionBounds.back(), size);
+            csv.Load2_Full();
+            EXPECT_TRUE(csv.m_fullyLoaded);
+        }
+        const auto reference = ReferenceIndex(text, ',', '"', 0);
+        EXPECT_EQ(csv.m_lineStarts, reference.starts) << size;
+        EXPECT_EQ(csv.m_nbColumns, 3u);
+    }
+}
+
+TEST(IO_Csv, DetectionLooksPastTheWindowForASecondNewline)
+{
+    const std::string half(550000, 'x');
+    const std::string text = "a;b\n" + half + ";" + half + "\n1;2\n";
+    IO_Csv csv;
+    ASSERT_TRUE(csv.Load1_Preview(text.data(), text.size()));
+    EXPECT_EQ(csv.m_delimiter, ';');
+    // The sample ended on the second line break, far past the window.
+    EXPECT_EQ(csv.m_avgLineLength, (text.find('\n', 4) + 1) / 2);
+}
+
+struct SectionCase {
+    const char* name;
+    const char* newline;
+    int form;
+    int sections;
+};
+
+class SectionLoadTest : public ::testing::TestWithParam<SectionCase> {};
+
+// A few MB of mixed rows, whose quoted fields hold line breaks, split into
+// many sections so that section starts fall inside quoted fields: the merged
+// index equals one plain pass and the one-step load.
+TEST_P(SectionLoadTest, EqualsTheSingleThreadedIndex)
+{
+    PoolScope pool;
+    const SectionCase& c = GetParam();
+    const std::string text = csvtest::MixedCsv(3u << 20, c.newline);
+    const auto reference = ReferenceIndex(text, ',', '"', c.form);
+
+    IO_Csv csv;
+    csv.m_sectionCount = c.sections;
+    ASSERT_TRUE(csv.Load1_Preview(text.data(), text.size()));
+    ASSERT_FALSE(csv.m_fullyLoaded);
+    EXPECT_EQ(csv.m_newlineType, c.form);
+    csv.Load2_Full();
+    EXPECT_EQ(csv.m_nbThreads, c.sections);
+    EXPECT_EQ(csv.m_lineStarts, reference.starts);
+    EXPECT_EQ(csv.m_nbRows, reference.starts.size());
+    EXPECT_EQ(csv.m_nbColumns, reference.columns);
+
+    IO_Csv single;
+    single.m_smallContent = text.size();
+    ASSERT_TRUE(single.Load1_Preview(text.data(), text.size()));
+    EXPECT_TRUE(single.m_fullyLoaded);
+    EXPECT_EQ(single.m_lineStarts, csv.m_lineStarts);
+    EXPECT_EQ(single.m_nbColumns, csv.m_nbColumns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sections, SectionLoadTest,
+                         ::testing::Values(SectionCase{"LF_3", "\n", 0, 3}, SectionCase{"LF_17", "\n", 0, 17},
+                                           SectionCase{"CRLF_8", "\r\n", 2, 8}, SectionCase{"CR_5", "\r", 1, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IO_Csv, ARowLongerThanASectionLeavesAnEmptySection)
+{
+    PoolScope pool;
+    std::string text = "a,b\n";
+    for (int i = 0; i < 400; ++i)
+        text += "1,2\n";
+    text += "\"" + std::string(40000, 'q') + "\n" + std::string(40000, 'r') + "\",9,9\n";
+    for (int i = 0; i < 400; ++i)
+        text += "3,4\n";
+    IO_Csv csv;
+    csv.m_sectionCount = 8;
+    ASSERT_TRUE(csv.Load1_Preview(text.data(), text.size()));
+    csv.Load2_Full();
+    bool equalStarts = false;
+    for (size_t i = 1; i < csv.m_sectionBounds.size(); ++i)
+        equalStarts |= csv.m_sectionBounds[i] == csv.m_sectionBounds[i - 1];
+    EXPECT_TRUE(equalStarts);
+    const auto reference = ReferenceIndex(text, ',', '"', 0);
+    EXPECT_EQ(csv.m_lineStarts, reference.starts);
+    EXPECT_EQ(csv.m_nbColumns, 3u); // the long row counted whole, not in pieces
+}
+
+TEST(IO_Csv, SectionsRunWithoutAPoolAndOnABusyOne)
+{
+    std::vector<int> seen(9, 0);
+    Blocks::RunSections(9, [&](int i) { seen[i] += 1; });
+    EXPECT_EQ(seen, std::vector<int>(9, 1));
+    EXPECT_GE(Blocks::DefaultSectionCount(), 1);
+
+    // A pool job that waits for its sections while every worker is that job.
+    ch_ThreadPool pool(1);
+    SetTPOOL(&pool);
+    auto job = pool.PushJob([] {
+        std::vector<int> inner(5, 0);
+        Blocks::RunSections(5, [&](int i) { inner[i] = i; });
+        return inner[4];
+    });
+    ASSERT_EQ(job.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(job.get(), 4);
+    EXPECT_THROW(Blocks::RunSections(3, [](int i) { if (i == 1) throw std::runtime_error("x"); }),
+                 std::runtime_error);
+    SetTPOOL(nullptr);
+    pool.JoinThreads();
+}
+
+struct RowCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> cells;
+};
+
+class RowTest : public ::testing::TestWithParam<RowCase> {};
+
+TEST_P(RowTest, CutsTheFirstRowIntoCells)
+{
+    const RowCase& c = GetParam();
+    // A second row; the column count is fixed at 2.
+    const std::string text = c.text + "\nx,y\n";
+    IO_Csv csv;
+    csv.UseDelimiter(',');
+    ASSERT_TRUE(csv.Load1_Preview(text.data(), text.size()));
+    csv.m_nbColumns = 2;
+    EXPECT_EQ(csv.GetRow(0, false), c.cells);
+    IO_Csv::Tile tile;
+    std::pair<int64_t, int64_t> range{-1, -1};
+    csv.FillTile(0, 1, &tile, &range, false);
+    ASSERT_EQ(tile.size(), 1u);
+    EXPECT_EQ(tile[0], c.cells);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, RowTest,
+    ::testing::Values(RowCase{"DoubledQuoteIsAQuote", "\"a\"\"b\",2", {"a\"b", "2"}},
+                      RowCase{"QuoteInsideUnquotedFieldKeepsDelimiter", "ab\"c,d\"e,2", {"ab\"c,d\"e", "2"}},
+                      RowCase{"QuotesAroundAField", "\"abc\",2", {"abc", "2"}},
+                      RowCase{"ExtraFieldsDropped", "1,2,3", {"1", "2"}},
+                      RowCase{"MissingFieldsEmpty", "1", {"1", ""}},
+                      RowCase{"Latin1NoBreakSpace", "a\xA0" "b,2", {"a b", "2"}},
+                      RowCase{"Utf8NoBreakSpace", "a\xC2\xA0" "b,2", {"a b", "2"}},
+                      RowCase{"Utf8LetterKept", "\xC3\xA0,2", {"\xC3\xA0", "2"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IO_Csv, TilesShowLineBreaksInsideQuotesOnRequest)
+{
+    const std::string text = "a,b\n\"x\ny\",2\n3,4";
+    IO_Csv csv;
+    csv.UseDelimiter(',');
+    ASSERT_TRUE(csv.Load1_Preview(text.data(), text.size()));
+    ASSERT_EQ(csv.m_nbRows, 3u);
+    IO_Csv::Tile tile;
+    std::pair<int64_t, int64_t> range{-1, -1};
+    csv.FillTile(1, 5, &tile, &range, true);
+    ASSERT_EQ(tile.size(), 2u);
+    EXPECT_EQ(tile[0][0], "x\\ny");
+    EXPECT_EQ(tile[1], (std::vector<std::string>{"3", "4"}));
+    EXPECT_EQ(range, (std::pair<int64_t, int64_t>{1, 3}));
+    EXPECT_EQ(csv.GetRow(1, false)[0], "x\ny");
+
+    csv.FillTile(3, 5, &tile, &range, true);
+    EXPECT_EQ(tile.size(), 2u);
+    EXPECT_EQ(range, (std::pair<int64_t, int64_t>{1, 3}));
+    csv.FillTile(0, 0, &tile, &range, true);
+    EXPECT_EQ(tile.size(), 2u);
+    EXPECT_EQ(range, (std::pair<int64_t, int64_t>{0, 0}));
+}
+
+TEST(IO_Csv, RawRowsRangesAndLineStarts)
+{
+    const std::string text = "a,b\r\n1,2\r\n3,4\r\n";
+    IO_Csv csv;
+    ASSERT_TRUE(csv.Load1_Preview(text.data(), text.size()));
+    ASSERT_EQ(csv.m_nbRows, 4u);
+    EXPECT_EQ(csv.GetRawRow(1), "1,2\r\n");
+    EXPECT_EQ(csv.GetRawRow(3), "");
+    EXPECT_EQ(csv.GetRow(3, false), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(csv.GetRange(0, 1, true), (std::pair<uint64_t, uint64_t>{0, 8}));
+    EXPECT_EQ(csv.GetRange(0, 1, false), (std::pair<uint64_t, uint64_t>{0, 10}));
+    EXPECT_EQ(csv.GetRange(1, 3, true), (std::pair<uint64_t, uint64_t>{5, text.size()}));
+    EXPECT_EQ(csv.GetRange(4, 4, true), (std::pair<uint64_t, uint64_t>{0, 0}));
+    EXPECT_EQ(csv.GetLineStart(1, 2), 5u);
+    EXPECT_EQ(csv.GetLineStart(text.size(), 2), 0u);
+    EXPECT_EQ(csv.GetLineStart(12, 2), 15u);
+}
+
+TEST(IO_Csv, ClearForgetsTheLoadAndAFixedDelimiterIsKept)
+{
+    const std::string text = "a;b,c\n1;2,3\n";
+    IO_Csv csv;
+    csv.UseDelimiter(',');
+    ASSERT_TRUE(csv.Load1_Preview(text.data(), text.size()));
+    EXPECT_EQ(csv.m_delimiter, ',');
+    EXPECT_EQ(csv.m_nbColumns, 2u);
+    csv.Clear();
+    EXPECT_TRUE(csv.m_previewPending);
+    EXPECT_TRUE(csv.m_lineStarts.empty());
+    EXPECT_EQ(csv.m_content, nullptr);
+    EXPECT_TRUE(csv.m_autoDelimiter);
+    ASSERT_TRUE(csv.Load1_Preview(text.data(), text.size()));
+    EXPECT_EQ(csv.m_delimiter, ';');
+}
+
+} // namespace

@@ -1,0 +1,436 @@
+// The import diagnostic: cell classes, column choices, cell sizes, error rows,
+// runs on one thread and in sections, updates and completion.
+#include "CsvFixtures.h"
+#include "import/SheetDiagnostic.h"
+#include "support/TestEnv.h"
+
+#include "core/ch_ThreadPool.h"
+#include "data/ColumnTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using Blocks::SheetDiagnostic;
+using Blocks::SheetImportData;
+
+// A text loaded by the reader and recorded as the pane records it.
+struct Loaded {
+    std::string text;
+    IO_Csv csv;
+    SheetImportData record{"Guided Import"};
+    SheetDiagnostic diagnostic;
+    int calls = 0;
+
+    // From a file, the diagnostic opens the file itself (updates need that);
+    // otherwise it reads the text in memory.
+    explicit Loaded(std::string t, bool header = false, bool file = false) : text(std::move(t))
+    {
+        csv.UseDelimiter(',');
+        csv.m_smallContent = text.size();
+        if (file) {
+            record.FilePath = tarvo::test::WriteFile(tarvo::test::ScratchDir("diag") / "in.csv", text).string();
+            EXPECT_TRUE(csv.Load1_Preview(record.FilePath));
+        } else {
+            EXPECT_TRUE(csv.Load1_Preview(text.data(), text.size()));
+        }
+        csvtest::FillRecord(record, csv, header);
+        diagnostic.Callback = [this] { ++calls; };
+    }
+
+    int Run()
+    {
+        if (!record.FilePath.empty())
+            return diagnostic.RunDiagnostic(record, csv.m_lineStarts.data(), csv.m_newlineType, csv.m_delimiter,
+                                            csv.m_quote);
+        return diagnostic.RunDiagnostic(record, csv.m_lineStarts.data(), csv.m_newlineType, csv.m_delimiter,
+                                        csv.m_quote, reinterpret_cast<unsigned char*>(text.data()), text.size());
+    }
+    uint8_t Flag(uint64_t row) const { return record.Flag(row); }
+};
+
+struct ClassCase {
+    const char* name;
+    const char* cell;
+    int type;
+    int width; // MaxWidths for TEXT, -1 when not checked
+};
+
+class CellClassTest : public ::testing::TestWithParam<ClassCase> {};
+
+TEST_P(CellClassTest, ClassifiesOneCell)
+{
+    const ClassCase& c = GetParam();
+    Loaded in(c.cell);
+    ASSERT_EQ(in.Run(), 1);
+    ASSERT_EQ(in.diagnostic.Tracking.TypeCounts.size(), 1u) << in.record.NbCols;
+    EXPECT_EQ(in.diagnostic.Tracking.TypeCounts[0][c.type], 1u);
+    EXPECT_EQ(in.diagnostic.Tracking.NbRows, 1u);
+    if (c.width >= 0) {
+        EXPECT_EQ(in.diagnostic.Tracking.MaxWidths[0], c.width);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, CellClassTest,
+    ::testing::Values(
+        ClassCase{"Space", " ", TypeText, 4}, ClassCase{"LoneMinus", "-", TypeInt, -1},
+        ClassCase{"LonePlus", "+", TypeInt, -1}, ClassCase{"LonePoint", ".", TypeFloat, -1},
+        ClassCase{"NegativeFraction", "-.5", TypeFloat, -1}, ClassCase{"TrailingPoint", "7.", TypeFloat, -1},
+        ClassCase{"LeadingPoint", ".25", TypeFloat, -1}, ClassCase{"TwoPoints", "1.2.3", TypeText, 5},
+        ClassCase{"Exponent", "1e5", TypeText, -1}, ClassCase{"DigitsThenLetter", "12a", TypeText, -1},
+        ClassCase{"Hex", "0x1F", TypeText, -1}, ClassCase{"NineDigits", "123456789", TypeInt, -1},
+        ClassCase{"SignedNineDigits", "-123456789", TypeBigInt, -1},
+        ClassCase{"TenByteDecimal", "1234567.89", TypeFloat, -1},
+        ClassCase{"ElevenByteDecimal", "12345678.90", TypeBigFloat, -1},
+        ClassCase{"QuotedGroupedInt", "\"1,234,567\"", TypeInt, -1},
+        ClassCase{"QuotedGroupedBigInt", "\"12,345,678\"", TypeBigInt, -1},
+        ClassCase{"QuotedGroupedDecimal", "\"1,234.5\"", TypeFloat, -1},
+        ClassCase{"QuotedDecimalComma", "\"1.234,5\"", TypeFloat, -1},
+        ClassCase{"QuotedTwoPoints", "\"1.2.3\"", TypeText, -1},
+        ClassCase{"ClosingQuoteThenDigits", "\"12\"34", TypeInt, -1},
+        ClassCase{"EmptyQuoted", "\"\"", TypeNull, -1},
+        ClassCase{"DoubledQuoteCountsOnce", "\"a\"\"b\"", TypeText, 4},
+        ClassCase{"StartsWithEscapedQuote", "\"\"\"abcde\"", TypeText, 6},
+        ClassCase{"QuotedNumberWithEscapedQuote", "\"12\"\"3\"", TypeText, -1},
+        ClassCase{"Date", "2021-03-04", TypeDatetime, -1},
+        ClassCase{"DateTime", "2021-03-04 10:20:30", TypeDatetime, -1},
+        ClassCase{"QuotedDate", "\"2021-03-04\"", TypeDatetime, -1},
+        ClassCase{"DateThenText", "2021-03-04x", TypeText, -1},
+        ClassCase{"TextWithQuotedDelimiter", "ab\"c,d\"e", TypeText, 8}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SheetDiagnostic, AnEmptyCellIsNull)
+{
+    Loaded in("a,,c\n");
+    ASSERT_EQ(in.Run(), 1);
+    EXPECT_EQ(in.diagnostic.Tracking.TypeCounts[1][TypeNull], 1u);
+    // The row after the final line break: a NULL first cell, the rest missing.
+    EXPECT_EQ(in.diagnostic.Tracking.NbRows, 2u);
+    EXPECT_EQ(in.diagnostic.Tracking.TypeCounts[0][TypeNull], 1u);
+    EXPECT_EQ(in.diagnostic.Tracking.TypeCounts[2][TypeDrop], 1u);
+}
+
+TEST(SheetDiagnostic, LoneCRInsideACRLFCellIsNeitherEndNorContent)
+{
+    Loaded in("abc\rd,1\r\nxyz,2\r\n");
+    ASSERT_EQ(in.csv.m_newlineType, 2);
+    ASSERT_EQ(in.Run(), 1);
+    EXPECT_EQ(in.diagnostic.Tracking.MaxWidths[0], 4); // "abcd" without the CR
+    EXPECT_EQ(in.diagnostic.Tracking.TypeCounts[0][TypeText], 2u);
+    EXPECT_EQ(in.diagnostic.Tracking.TypeCounts[1][TypeInt], 2u);
+}
+
+struct ChoiceCase {
+    const char* name;
+    std::string column; // one cell per line
+    int type;
+};
+
+class ColumnChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(ColumnChoiceTest, ChoosesTheType)
+{
+    const ChoiceCase& c = GetParam();
+    Loaded in(c.column);
+    ASSERT_EQ(in.Run(), 1);
+    ASSERT_FALSE(in.record.ColTypes.empty());
+    EXPECT_EQ(in.record.ColTypes[0], c.type);
+}
+
+std::string Lines(std::initializer_list<const char*> cells, const char* last = nullptr)
+{
+    std::string out;
+    for (const char* cell : cells)
+        out += std::string(cell) + "\n";
+    if (last)
+        out += last;
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, ColumnChoiceTest,
+    ::testing::Values(
+        ChoiceCase{"MostlyNumbers", Lines({"10", "20"}, "abc"), TypeInt},
+        ChoiceCase{"MostlyText", Lines({"abc", "def"}, "10"), TypeText},
+        ChoiceCase{"BigIntegers", Lines({"1", "-123456789"}, "3"), TypeBigInt},
+        ChoiceCase{"Decimals", Lines({"1.5", "2"}, "3"), TypeBigFloat},
+        ChoiceCase{"DatesWithGaps",
+                   Lines({"", "", "", "", "2021-01-01", "2021-01-02", "2021-01-03", "2021-01-04", "2021-01-05"},
+                         "2021-01-06"),
+                   TypeDatetime},
+        ChoiceCase{"TwoDatePatterns",
+                   Lines({"2021-01-01", "2021-01-02", "2021-01-03", "01/02/2021", "01/03/2021"}, "01/04/2021"),
+                   TypeText}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SheetDiagnostic, ADateColumnKeepsItsPattern)
+{
+    Loaded in(Lines({"2021-01-01 10:00:00", "2021-01-02 11:30:00"}, "2021-01-03 12:00:00"));
+    ASSERT_EQ(in.Run(), 1);
+    ASSERT_EQ(in.record.ColTypes[0], TypeDatetime);
+    EXPECT_EQ(in.record.ColDatetimeSpecs[0].dateSeparator, '-');
+    EXPECT_EQ(in.record.ColDatetimeSpecs[0].timeSeparator, ':');
+    EXPECT_EQ(in.record.ColSizes[0], 8);
+    ASSERT_EQ(in.diagnostic.Tracking.DatetimeSpecs[0].size(), 1u);
+    EXPECT_EQ(in.diagnostic.Tracking.DatetimeCounts[0][0], 3u);
+}
+
+TEST(SheetDiagnostic, AColumnPresentInFewRowsIsDropped)
+{
+    std::string text = "1,2\n1,2\n";
+    for (int i = 0; i < 8; ++i)
+        text += "3\n";
+    Loaded in(text);
+    ASSERT_EQ(in.record.NbCols, 2u);
+    ASSERT_EQ(in.Run(), 1);
+    EXPECT_EQ(in.record.ColTypes[1], TypeDrop);
+    EXPECT_EQ(in.diagnostic.NbKeptCols, 1u);
+    // Rows with the dropped column have one field too many; rows without it
+    // have no error.
+    EXPECT_EQ(in.Flag(0), Blocks::RowTooManyFields);
+    EXPECT_EQ(in.Flag(2), 0);
+}
+
+TEST(SheetDiagnostic, ChoosesFloatOnlyForAMillionRowsOfShortDecimals)
+{
+    SheetDiagnostic d;
+    SheetImportData record("x");
+    record.ColNames = {"a", "b", "_File", "my_File"};
+    d.ImportData = &record;
+    d.NbCols = 4;
+    d.Tracking.Init(4, 4);
+    d.Tracking.NbRows = 1000000;
+    d.Tracking.TypeCounts[0][TypeFloat] = 960000;
+    d.Tracking.TypeCounts[0][TypeBigFloat] = 40000;
+    d.Tracking.TypeCounts[1][TypeFloat] = 900000;
+    d.Tracking.TypeCounts[1][TypeBigFloat] = 100000;
+    d.Tracking.TypeCounts[2][TypeInt] = 1000000;
+    d.Tracking.TypeCounts[3][TypeInt] = 1000000;
+    d.MakeChoices();
+    EXPECT_EQ(d.ColTypes, (std::vector<int32_t>{TypeFloat, TypeBigFloat, 11, TypeInt}));
+    d.Tracking.NbRows = 999999;
+    d.MakeChoices();
+    EXPECT_EQ(d.ColTypes[0], TypeBigFloat);
+}
+
+TEST(SheetDiagnostic, TextSizesRoundUpToFourAndStopBelowTheTextWidth)
+{
+    SheetDiagnostic d;
+    SheetImportData record("x");
+    record.ColSizes = {0, 0, 0, 100};
+    d.ImportData = &record;
+    d.Tracking.Init(4, 4);
+    d.Tracking.MaxWidths = {4, 5, 70000, 20};
+    EXPECT_EQ(d.CellSizes({TypeText, TypeText, TypeText, TypeText}, false), (std::vector<int32_t>{4, 8, 65534, 20}));
+    EXPECT_EQ(d.CellSizes({TypeText, TypeInt, TypeDatetime, TypeText}, true), (std::vector<int32_t>{4, 4, 8, 100}));
+}
+
+TEST(SheetDiagnostic, FlagsRowsWithTooFewTooManyOrMismatchingFields)
+{
+    Loaded in("a,b,c\n1,2,3\n4,5,6\n7,8,9\n10,11,12\n13,14\nabc,15,16\n17,18,19,20\n", true, true);
+    ASSERT_EQ(in.record.NbCols, 4u);
+    ASSERT_EQ(in.Run(), 1);
+    EXPECT_EQ(in.record.ColTypes, (std::vector<int32_t>{TypeInt, TypeInt, TypeInt, TypeDrop}));
+    EXPECT_EQ(in.diagnostic.NbKeptCols, 3u);
+    EXPECT_EQ(in.Flag(0), Blocks::RowHeader);
+    EXPECT_EQ(in.Flag(1), 0);
+    EXPECT_EQ(in.Flag(5), Blocks::RowTooFewFields);
+    EXPECT_EQ(in.Flag(6), Blocks::RowTypeMismatch);
+    EXPECT_EQ(in.Flag(7), Blocks::RowTooManyFields);
+    // The empty last row: too few fields and dropped, counted as skipped once.
+    EXPECT_EQ(in.Flag(8), Blocks::RowDropped | Blocks::RowTooFewFields);
+    EXPECT_EQ(in.diagnostic.ErrorCounts, (std::vector<uint64_t>{2, 1, 1}));
+    EXPECT_EQ(in.diagnostic.ThreadPlan.SkipCounts, (std::vector<uint64_t>{2}));
+
+    // Types the user chose: the same cell in a TEXT column is no mismatch; in
+    // a DATETIME column only a number-like text is.
+    in.diagnostic.UpdateDiagnostic({TypeText, TypeInt, TypeInt, TypeDrop});
+    EXPECT_EQ(in.Flag(6), 0);
+    EXPECT_EQ(in.record.ColTypes, (std::vector<int32_t>{TypeText, TypeInt, TypeInt, TypeDrop}));
+    EXPECT_EQ(in.calls, 2);
+    EXPECT_EQ(in.Flag(8), Blocks::RowDropped | Blocks::RowTooFewFields);
+    EXPECT_EQ(in.diagnostic.ErrorCounts, (std::vector<uint64_t>{1, 1, 0}));
+    EXPECT_EQ(in.diagnostic.ThreadPlan.SkipCounts, (std::vector<uint64_t>{2}));
+    in.diagnostic.UpdateDiagnostic({TypeDatetime, TypeInt, TypeInt, TypeDrop});
+    EXPECT_EQ(in.Flag(6), 0);
+}
+
+TEST(SheetDiagnostic, ANumberLikeTextInADateColumnMismatches)
+{
+    Loaded in("2021-01-01,1\n2021-01-02,2\n2021-01-03,3\n1.2.3,4\n");
+    ASSERT_EQ(in.Run(), 1);
+    ASSERT_EQ(in.record.ColTypes[0], TypeDatetime);
+    EXPECT_EQ(in.Flag(3), Blocks::RowTypeMismatch);
+    EXPECT_EQ(in.Flag(0), 0);
+}
+
+TEST(SheetDiagnostic, UpdatesAfterTypeAndRowChanges)
+{
+    const auto path =
+        tarvo::test::WriteFile(tarvo::test::ScratchDir("diag") / "in.csv", "n,t\n1,aa\n2,bbbbbb\nxyz,c\n4,d\n");
+    IO_Csv csv;
+    ASSERT_TRUE(csv.Load1_Preview(path.string()));
+    SheetImportData record("Guided Import");
+    record.FilePath = path.string();
+    csvtest::FillRecord(record, csv, true);
+    SheetDiagnostic d;
+    int calls = 0;
+    d.Callback = [&] { ++calls; };
+    ASSERT_EQ(d.RunDiagnostic(record, csv.m_lineStarts.data(), csv.m_newlineType, csv.m_delimiter, csv.m_quote), 1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(d.LastStatus.rfind("Diagnostic for in.csv run in ", 0), 0u) << d.LastStatus;
+    EXPECT_EQ(record.ColTypes, (std::vector<int32_t>{TypeInt, TypeText}));
+    EXPECT_EQ(record.ColSizes, (std::vector<int32_t>{4, 8}));
+    EXPECT_EQ(record.Flag(3), Blocks::RowTypeMismatch);
+
+    // Nothing changed: no work, no callback.
+    d.UpdateDiagnostic({TypeInt, TypeText});
+    EXPECT_EQ(d.LastStatus, "Diagnostic already up to date");
+    EXPECT_EQ(calls, 1);
+
+    // The user raises the text size and drops the bad row.
+    record.ColSizes[1] = 100;
+    record.RowFlags.data[3] |= Blocks::RowDropped;
+    d.UpdateSkipCounts(3, 1);
+    d.NeedsUpdate = true;
+    d.UpdateDiagnostic({TypeInt, TypeText});
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(d.LastStatus.rfind("Diagnostic for in.csv updated in ", 0), 0u) << d.LastStatus;
+    EXPECT_EQ(d.Tracking.NbRows, 3u); // the empty last row was dropped by the first check
+    EXPECT_EQ(d.Tracking.TypeCounts[0][TypeText], 0u);
+    EXPECT_EQ(record.ColSizes, (std::vector<int32_t>{4, 100}));
+    EXPECT_EQ(d.ErrorCounts[2], 0u);
+    EXPECT_EQ(d.ThreadPlan.SkipCounts, (std::vector<uint64_t>{3}));
+
+    // Types given by the user win over the diagnostic's own choice.
+    d.UpdateDiagnostic({TypeText, TypeText});
+    EXPECT_EQ(record.ColTypes, (std::vector<int32_t>{TypeText, TypeText}));
+    EXPECT_EQ(d.ColTypes[0], TypeInt);
+}
+
+TEST(SheetDiagnostic, RefusesMissingContentAndUpdatesWithoutAFile)
+{
+    SheetImportData record("Guided Import");
+    record.ColNames = {"A"};
+    record.NbRows = 1;
+    uint64_t starts[] = {0};
+    SheetDiagnostic d;
+    {
+        tarvo::test::StdoutCapture out;
+        EXPECT_EQ(d.RunDiagnostic(record, starts, 0, ',', '"'), 0);
+        EXPECT_NE(out.Text().find("no input content"), std::string::npos);
+    }
+    unsigned char bytes[] = {'1'};
+    {
+        tarvo::test::StdoutCapture out;
+        EXPECT_EQ(d.RunDiagnostic(record, starts, 0, ',', '"', bytes, 0), 0);
+        EXPECT_NE(out.Text().find("zero size"), std::string::npos);
+    }
+    ASSERT_EQ(d.RunDiagnostic(record, starts, 0, ',', '"', bytes, 1), 1);
+    d.UpdateDiagnostic({TypeText});
+    EXPECT_EQ(d.LastStatus, "Error: No File specified for Diagnostic.");
+}
+
+TEST(SheetDiagnostic, SkipAndKeepCountsFollowTheRowsSection)
+{
+    SheetDiagnostic d;
+    d.NbThreads = 4;
+    std::vector<uint64_t> starts{0, 2, 4, 6, 8, 10, 12, 14, 16, 18};
+    d.ThreadPlan = Blocks::SheetThreadPlan::Split(4, 10, starts.data(), 20, 0);
+    d.ThreadPlan.SkipCounts.assign(4, 0);
+    d.ThreadPlan.KeepCounts.assign(4, 0);
+    d.UpdateSkipCounts(3, 1);
+    d.UpdateSkipCounts(9, 1);
+    d.UpdateKeepCounts(6, 1);
+    d.UpdateSkipCounts(10, 1);
+    EXPECT_EQ(d.ThreadPlan.SkipCounts, (std::vector<uint64_t>{0, 1, 0, 1}));
+    EXPECT_EQ(d.ThreadPlan.KeepCounts, (std::vector<uint64_t>{0, 0, 1, 0}));
+    EXPECT_EQ(d.ThreadPlan.SkippedBefore(3), 0u);
+    EXPECT_EQ(d.ThreadPlan.SkippedBefore(2), 1u);
+}
+
+// The same generated text analysed on one thread and in sections on the pool
+// gives the same counts, choices, flags and error totals.
+TEST(SheetDiagnostic, SectionsAgreeWithOneThread)
+{
+    ch_ThreadPool pool(4);
+    SetTPOOL(&pool);
+    for (const char* newline : {"\n", "\r\n"}) {
+        Loaded one(csvtest::MixedCsv(1u << 20, newline), true);
+        Loaded many(one.text, true);
+        many.record.RowFlags.data[7] |= Blocks::RowDropped;
+        one.record.RowFlags.data[7] |= Blocks::RowDropped;
+        one.diagnostic.SmallContent = one.text.size();
+        ASSERT_EQ(one.Run(), 1);
+
+        many.diagnostic.SmallContent = 0;
+        many.diagnostic.SectionCount = 7;
+        std::promise<void> done;
+        many.diagnostic.Callback = [&] { done.set_value(); };
+        ASSERT_EQ(many.Run(), 2);
+        ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        many.diagnostic.Job.get();
+
+        const auto& a = one.diagnostic;
+        const auto& b = many.diagnostic;
+        EXPECT_EQ(b.NbThreads, 7);
+        EXPECT_EQ(a.Tracking.NbRows, one.record.NbRows - 2); // header and dropped row
+        EXPECT_EQ(a.Tracking.NbRows, b.Tracking.NbRows);
+        EXPECT_EQ(a.Tracking.TypeCounts, b.Tracking.TypeCounts);
+        EXPECT_EQ(a.Tracking.MaxWidths, b.Tracking.MaxWidths);
+        EXPECT_EQ(a.Tracking.DatetimeCounts, b.Tracking.DatetimeCounts);
+        EXPECT_EQ(one.record.ColTypes, many.record.ColTypes);
+        EXPECT_EQ(one.record.ColTypes,
+                  (std::vector<int32_t>{TypeInt, TypeBigFloat, TypeText, TypeDatetime}));
+        EXPECT_EQ(one.record.ColSizes, many.record.ColSizes);
+        EXPECT_TRUE(one.record.RowFlags == many.record.RowFlags);
+        EXPECT_EQ(a.ErrorCounts, b.ErrorCounts);
+        uint64_t skipped = 0;
+        for (uint64_t s : b.ThreadPlan.SkipCounts)
+            skipped += s;
+        EXPECT_EQ(skipped, a.ThreadPlan.SkipCounts[0]);
+        EXPECT_EQ(skipped, 3u); // header, dropped row and the empty last row
+    }
+    SetTPOOL(nullptr);
+    pool.JoinThreads();
+}
+
+TEST(SheetDiagnostic, SmallContentRunsHereAndLargeContentOnThePool)
+{
+    ch_ThreadPool pool(4);
+    SetTPOOL(&pool);
+    for (const uint64_t size : {9999u, 10000u}) {
+        std::string text;
+        while (text.size() < size)
+            text += "1,2,3\n";
+        text.resize(size - 1);
+        text += "\n";
+        Loaded in(text);
+        std::promise<void> done;
+        in.diagnostic.Callback = [&] { done.set_value(); };
+        // Wait until the pool's workers are idle, so the choice is by size.
+        for (int i = 0; i < 200 && pool.GetNbThreadsFree() < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const int result = in.Run();
+        EXPECT_EQ(result, size == 9999 ? 1 : 2);
+        ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        if (result == 2)
+            in.diagnostic.Job.get();
+    }
+    SetTPOOL(nullptr);
+    pool.JoinThreads();
+}
+
+TEST(SheetDiagnostic, CompletionMessageNamesFileSecondsAndRows)
+{
+    EXPECT_EQ(SheetDiagnostic::CompletionMessage("/data/in.csv", "run", 0.25, 1200),
+              "Diagnostic for in.csv run in 0.250 s for 1200 rows");
+}
+
+} // namespace
