@@ -228,13 +228,13 @@ bool CountBoolKernel(const MiniFrad* frame, int64_t column, uint64_t& trueCount,
 // Tests one cell against a criterion. Numeric null cells never match; a text
 // cell is handed to the predicate as a string (the null text as "\0"),
 // copied into a buffer reused for every cell of a block.
-template <typename T> struct Matcher {
-    Predicate<T> test;
+template <typename T, class Compare> struct Matcher {
+    Compare test;
     const T& criterion;
     bool operator()(T v) const { return !IsNull(v) && test(v, criterion); }
 };
-template <> struct Matcher<std::string> {
-    Predicate<std::string> test;
+template <class Compare> struct Matcher<std::string, Compare> {
+    Compare test;
     const std::string& criterion;
     std::string scratch{};
     bool operator()(std::string_view v)
@@ -244,6 +244,28 @@ template <> struct Matcher<std::string> {
     }
 };
 
+// Calls run(compare) once: for the numeric comparison predicates compare is
+// the comparison itself, so the loop can inline it; otherwise it calls the
+// predicate.
+template <typename T, class Run> void WithComparison(Predicate<T> test, const Run& run)
+{
+    if constexpr (!std::is_same_v<T, std::string>) {
+        if (test == &LessThan<T>)
+            return run([](T a, T b) { return a < b; });
+        if (test == &LessThanEqualTo<T>)
+            return run([](T a, T b) { return a <= b; });
+        if (test == &GreaterThan<T>)
+            return run([](T a, T b) { return a > b; });
+        if (test == &GreaterThanEqualTo<T>)
+            return run([](T a, T b) { return a >= b; });
+        if (test == &EqualTo<T>)
+            return run([](T a, T b) { return a == b; });
+        if (test == &NotEqualTo<T>)
+            return run([](T a, T b) { return a != b; });
+    }
+    run([test](const T& a, const T& b) { return test(a, b); });
+}
+
 template <typename T>
 bool CountIfKernel(const MiniFrad* frame, int64_t column, int64_t& count, const Predicate<T>& predicate,
                    const T& criterion, int32_t threads, int64_t listLength, const uint32_t* rowList)
@@ -252,16 +274,18 @@ bool CountIfKernel(const MiniFrad* frame, int64_t column, int64_t& count, const 
     if (!reader.Open(frame, column) || !predicate)
         return false;
     const Positions positions{listLength, rowList};
-    const Predicate<T> test = predicate;
-    count = ReduceBlocks(
-        positions.Count(*frame), threads, int64_t{0},
-        [&](int64_t& acc, uint64_t begin, uint64_t end) {
-            Matcher<T> matches{test, criterion};
-            int64_t local = 0;
-            positions.ForEach(begin, end, [&](uint64_t, uint64_t row) { local += matches(reader.Get(row)) ? 1 : 0; });
-            acc = local;
-        },
-        AddCount);
+    WithComparison<T>(predicate, [&](auto compare) {
+        count = ReduceBlocks(
+            positions.Count(*frame), threads, int64_t{0},
+            [&](int64_t& acc, uint64_t begin, uint64_t end) {
+                Matcher<T, decltype(compare)> matches{compare, criterion};
+                int64_t local = 0;
+                positions.ForEach(begin, end,
+                                  [&](uint64_t, uint64_t row) { local += matches(reader.Get(row)) ? 1 : 0; });
+                acc = local;
+            },
+            AddCount);
+    });
     return true;
 }
 
@@ -276,12 +300,13 @@ void MaskKernel(const MiniFrad* frame, int64_t column, int64_t maskLength, bool*
     const uint64_t n = listLength > 0 ? static_cast<uint64_t>(listLength)
                                       : static_cast<uint64_t>(std::max<int64_t>(
                                             0, std::min<int64_t>(frame->NbRows, maskLength)));
-    const Predicate<T> test = predicate;
-    RunBlocks(n, threads, [&](uint64_t, uint64_t begin, uint64_t end) {
-        Matcher<T> matches{test, criterion};
-        positions.ForEach(begin, end, [&](uint64_t p, uint64_t row) {
-            if (mask[p])
-                mask[p] = matches(reader.Get(row));
+    WithComparison<T>(predicate, [&](auto compare) {
+        RunBlocks(n, threads, [&](uint64_t, uint64_t begin, uint64_t end) {
+            Matcher<T, decltype(compare)> matches{compare, criterion};
+            positions.ForEach(begin, end, [&](uint64_t p, uint64_t row) {
+                if (mask[p])
+                    mask[p] = matches(reader.Get(row));
+            });
         });
     });
 }

@@ -5,6 +5,7 @@
 #include "formula/FradEval.h"
 #include "formula/FradEvalFixtures.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <string>
@@ -304,6 +305,28 @@ TEST(FradEvalCriteria, NumericNullCellsNeverMatch)
     ASSERT_TRUE(FRADEVAL::COUNTIF<int>(&ints, 0, count, FRADEVAL::CriteriaFunction<int>("<>"), 7, 0, nullptr));
     EXPECT_EQ(count, 2);
     ASSERT_TRUE(FRADEVAL::COUNTIF_T<int>(&ints, 0, count, FRADEVAL::CriteriaFunction<int>("<"), 5, 4, 0, nullptr));
+    EXPECT_EQ(count, 2);
+}
+
+TEST(FradEvalCriteria, EveryOperatorCountsAsItsPredicateAnswers)
+{
+    const std::vector<double> cells = {1.0, 2.0, NaN<double>(), Null<double>(), 2.0, -0.0, 3.5};
+    MiniFrad doubles = Column<double>(cells);
+    for (const char* op : {"<", "<=", ">", ">=", "=", "<>", "*="}) {
+        const auto predicate = FRADEVAL::CriteriaFunction<double>(op);
+        int64_t expected = 0;
+        for (double v : cells)
+            expected += !SameBits(v, Null<double>()) && predicate(v, 2.0) ? 1 : 0;
+        int64_t count = -1;
+        ASSERT_TRUE(FRADEVAL::COUNTIF<double>(&doubles, 0, count, predicate, 2.0, 0, nullptr)) << op;
+        EXPECT_EQ(count, expected) << op;
+        bool mask[7] = {true, true, true, true, true, true, true};
+        FRADEVAL::MaskCriteriaAND_T<double>(&doubles, 0, 7, mask, predicate, 2.0, 2, 0, nullptr);
+        EXPECT_EQ(std::count(mask, mask + 7, true), expected) << op;
+    }
+    MiniFrad ints = Column<int>({312, -12, 5, Null<int>()});
+    int64_t count = 0;
+    ASSERT_TRUE(FRADEVAL::COUNTIF<int>(&ints, 0, count, FRADEVAL::CriteriaFunction<int>("*="), 12, 0, nullptr));
     EXPECT_EQ(count, 2);
 }
 
