@@ -1,0 +1,378 @@
+// DASHEVAL::DashEval evaluates one parsed formula at a time: its node table,
+// the data sheets it binds, the typed per-node results, the argument
+// conversions, the dispatch to the function bodies and a cache of whole-column
+// aggregates. An evaluator is used by one thread at a time.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
+#include <functional>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "core/StringLib.h"
+#include "core/ch_Tools.h"
+#include "data/IO_Datetimes.h"
+#include "data/MiniFrad.h"
+#include "formula/Coordinate.h"
+#include "formula/DashEvalSeams.h"
+#include "formula/ETypes.h"
+#include "formula/EvalSpec.h"
+#include "formula/ParseD.h"
+
+namespace Blocks {
+class DataSConfig;
+}
+
+namespace DASHEVAL {
+
+// A criterion such as ">=10": its operator and operand. Decimal operands are
+// numeric too, so ">1.5" compares numbers.
+struct EvalCriteria {
+    std::string op;
+    std::string operand;
+    int64_t intValue = 0;
+    double doubleValue = 0.0;
+    bool isNumeric = false;
+
+    explicit EvalCriteria(const std::string& criterion) { Set(criterion); }
+    void Set(const std::string& criterion);
+};
+
+// Result kinds of a node and of a formula.
+enum EvalKind : int {
+    KindNone = 0,
+    KindLong = 20,
+    KindDouble = 21,
+    KindText = 22,
+    KindLongArray = 23,
+    KindDoubleArray = 24,
+    KindTextArray = 25,
+    KindMixedArray = 26,
+    KindError = 50,
+};
+
+class DashEval {
+public:
+    // A data sheet bound to the formula: the dataframe in stored order, how
+    // the sheet shows it (column order, sorted and filtered rows) and whether
+    // it is fed live. Movable, not copyable.
+    class EvalFrad {
+    public:
+        MiniFrad frame;
+        int64_t columnCount = 0;
+        int64_t visibleRows = 0;
+        std::vector<int32_t> columnTypes; // per visible column
+        std::vector<int32_t> columnMap;   // stored column of each visible column
+        AppCore::CharBuffer rowMap;       // uint32 stored row of each visible row
+        bool liveSource = false;
+
+        EvalFrad() = default;
+        // The stored dataframe of a data sheet in folder, as the sheet shows it.
+        EvalFrad(Blocks::DataSConfig* config, const std::string& folder);
+        // A dataframe held in memory, in stored order.
+        EvalFrad(MiniFrad frame, bool live);
+        EvalFrad(EvalFrad&&) noexcept = default;
+        EvalFrad& operator=(EvalFrad&&) noexcept = default;
+
+        int64_t MapCol(int64_t column) const;
+        int64_t MapRow(int64_t row) const;
+        // Row list for the column kernels: (count, rows), (0, null) for all rows.
+        int64_t RowCount() const { return static_cast<int64_t>(rowMap.size / 4); }
+        const uint32_t* Rows() const { return RowCount() > 0 ? reinterpret_cast<const uint32_t*>(rowMap.data) : nullptr; }
+    };
+
+    // One cached column result: kind 20, 21, 22, 50, or -1 for a raw record
+    // of appended 8-byte values.
+    class CalcResult {
+    public:
+        AppCore::CharBuffer value;
+        int kind = -1;
+
+        CalcResult() = default;
+        explicit CalcResult(int code);
+        explicit CalcResult(long number);
+        explicit CalcResult(double number);
+        explicit CalcResult(const std::string& text);
+        CalcResult(const CalcResult& other);
+        CalcResult& operator=(const CalcResult& other);
+        CalcResult(CalcResult&&) noexcept = default;
+        CalcResult& operator=(CalcResult&&) noexcept = default;
+
+        bool GetResult(long& out) const;
+        bool GetResult(double& out) const;
+        bool GetResult(std::string& out) const;
+        void SetError(int code);
+        void SetResult(long number);
+        void SetResult(double number);
+        void AddResult(long number);
+        void AddResult(double number);
+
+    private:
+        void Assign(int newKind, const void* bytes, uint64_t length);
+    };
+
+    struct CalcKey {
+        std::string dataframe;
+        int64_t column = 0;
+        bool operator==(const CalcKey&) const = default;
+    };
+    struct CalcKeyHash {
+        size_t operator()(const CalcKey& key) const;
+    };
+    using CalcGroup = std::unordered_map<CalcKey, CalcResult, CalcKeyHash>;
+
+    // ---- Node table (a copy of the parse) ----
+    std::unordered_map<std::string, EvalFrad> boundFrames;
+    bool liveFlag = false;
+    std::string errorDetail;
+    std::vector<std::string> nodeTokens;
+    std::vector<int32_t> nodeKinds;
+    std::vector<std::vector<int32_t>> nodeChildren;
+    std::vector<int32_t> nodeParents;
+    std::vector<int32_t> nodeAux;
+    std::vector<Blocks::Coordinate> nodeCoords;
+    std::function<bool(const std::string&, const std::string&, long&, double&, std::string&, int&)> WidgetFunc =
+        [](const std::string&, const std::string&, long&, double&, std::string&, int&) { return false; };
+
+    // ---- Results: of the node being evaluated, then of the formula ----
+    int32_t resultKind = 0;
+    std::vector<long> nodeLongs;
+    std::vector<double> nodeDoubles;
+    std::vector<std::string> nodeTexts;
+    std::vector<std::vector<long>> nodeLongArrays;
+    std::vector<std::vector<double>> nodeDoubleArrays;
+    std::vector<std::vector<std::string>> nodeTextArrays;
+    std::vector<std::vector<std::string>> nodeMixedTexts;
+    std::vector<std::vector<int32_t>> nodeMixedKinds;
+    std::vector<int32_t> nodeErrors;
+    std::vector<int32_t> nodeSlots;
+    std::vector<long> argLongs;
+    std::vector<double> argDoubles;
+    std::vector<std::string> argTexts;
+    std::vector<std::vector<long>> argLongArrays;
+    std::vector<std::vector<double>> argDoubleArrays;
+    std::vector<std::vector<std::string>> argTextArrays;
+    std::vector<std::vector<std::string>> argMixedTexts;
+    std::vector<std::vector<int32_t>> argMixedKinds;
+    long resultLong = 0;
+    double resultDouble = 0.0;
+    std::string resultText;
+    std::vector<long> resultLongs;
+    std::vector<double> resultDoubles;
+    std::vector<std::string> resultTexts;
+    std::vector<std::string> resultMixedTexts;
+    std::vector<int32_t> resultMixedKinds;
+    int32_t errorCode = 0;
+    long tmpLong = 0;
+    double tmpDouble = 0.0;
+    std::string tmpText;
+    std::vector<long> tmpLongs;
+    std::vector<double> tmpDoubles;
+    std::vector<std::string> tmpTexts;
+    std::vector<std::string> tmpMixedTexts;
+    std::vector<int32_t> tmpMixedKinds;
+    int32_t tmpError = 0;
+    std::unordered_map<std::string, CalcGroup> calcMap;
+    EvalSpec evalSpec;
+    IO_Datetimes::DatetimeParser dateParser;
+    EvalGraphLink* evalLoop = nullptr; // not owned
+    int32_t dagNode = -1;
+    int64_t currentRow = -1;
+    int64_t currentCol = -1;
+    std::string currentSheet;
+
+    // A free-standing evaluator; environment null means the installed one.
+    explicit DashEval(EvalEnvironment* environment = nullptr);
+    // An evaluator that reads worksheet cells from a recalculation graph.
+    explicit DashEval(EvalGraphLink& loop, EvalEnvironment* environment = nullptr);
+    DashEval(const DashEval&) = delete;
+    DashEval& operator=(const DashEval&) = delete;
+
+    // ---- Set-up ----
+    void InitEval(const ParseD& parse, bool reset, int dagNodeIndex, const std::unordered_set<std::string>& excluded);
+    void InitEval(const std::string& formula);
+    // Evaluates the prepared formula into out; false for an error (or no value).
+    bool Eval(std::string& out);
+    void PostEval() { boundFrames.clear(); }
+    void Clear();
+    void ClearInputs();
+    void ClearOutputs();
+    bool LiveMode() const;
+    void SetCurrentCoord(const std::string& sheet, int64_t column, int64_t row);
+    EvalFrad* GetDF(const std::string& name);
+    EvalEnvironment& Environment() const { return *environment; }
+
+    // ---- Result cache ----
+    CalcResult* GetCalcResult(const std::string& function, const std::string& dataframe, long column);
+    bool GetCalcResult(const std::string& function, const std::string& dataframe, long column, long& out) const;
+    bool GetCalcResult(const std::string& function, const std::string& dataframe, long column, double& out) const;
+    bool GetCalcResult(const std::string& function, const std::string& dataframe, long column,
+                       std::string& out) const;
+    void AddCalcResult(const std::string& function, const std::string& dataframe, long column, long value);
+    void AddCalcResult(const std::string& function, const std::string& dataframe, long column, double value);
+    void AddCalcResult(const std::string& function, const std::string& dataframe, long column,
+                       const std::string& value);
+    void ResetCalcMap() { calcMap.clear(); }
+    void RemoveFromCalcMap(const std::string& dataframe);
+
+    // ---- Argument conversion ----
+    bool ChildToVal(int node, std::string& out);
+    bool ChildToVal(int node, double& out);
+    bool ChildToVal(int node, long& out);
+    bool ChildIsNum(int node);
+    bool ChildToBool(int node, bool& out);
+    int CastConvertChild(int node, long& i, double& d, std::string& s);
+    int CastConvertNumChild(int node, long& i, double& d);
+    static int CastConvertString(const std::string& text, long& i, double& d, std::string& s);
+    static int ConvertStringToNum(std::string text, long& i, double& d);
+    bool ChildToArray(int node, std::vector<long>& out);
+    bool ChildToArray(int node, std::vector<double>& out);
+    bool ChildToArray(int node, std::vector<std::string>& out, bool withErrors);
+    int GetChildTypeSFromParseLinks(int node, bool stopOnError);
+    int GetChildTypeSFromDataframe(const Blocks::Coordinate& ref);
+    static long ToInt(double value, bool roundUp);
+
+    // ---- Evaluation ----
+    template <typename T> bool EvalNumeric(int node, std::vector<T>& args, T& out);
+    bool EvalString(int node);
+    template <typename T> bool EvalArray(int node, std::vector<std::vector<T>>& operands, std::vector<T>& result);
+    // Pairs left and right element by element (one element broadcasts);
+    // lengths that differ otherwise give a text array padded with "#N/A".
+    template <typename T, typename R, typename Op>
+    void ElementwiseArrayOperation(const std::vector<std::vector<T>>& operands, Op operation, std::vector<R>& output,
+                                   int kind);
+    // The numeric values of the arguments (numbers, cells, ranges, data-sheet
+    // cells and columns) in one contiguous buffer of doubles.
+    template <typename T>
+    AppCore::CharBuffer ChildrenToBuffer(const std::vector<int32_t>& nodes, bool skipNulls, bool& ok);
+
+    // ---- Function bodies ----
+    template <typename T> bool SUM(int node, T& out);
+    bool SQRT(int node, double& out);
+    bool CONCAT(int node, std::string& out);
+    bool CHAR(int node, std::string& out);
+    bool COLUMN(int node, long& out);
+    bool ROW(int node, long& out);
+    bool IF(int node);
+
+    // Sets resultKind 50 with the code; returns false for the bodies to pass on.
+    bool Fail(int code)
+    {
+        resultKind = KindError;
+        errorCode = code;
+        return false;
+    }
+
+private:
+    EvalEnvironment* environment;
+
+    // The cells a worksheet reference argument reaches; null without a graph
+    // binding (or for a node that is no reference).
+    const std::vector<int>* Links(int node) const;
+    const CellResult* LinkedCell(int graphNode) const { return evalLoop ? evalLoop->Cell(graphNode) : nullptr; }
+    // The single cell of a kind-35 reference with exactly one link.
+    const CellResult* SingleCell(int node) const;
+    // A data-sheet cell reference: its binding and stored column and row.
+    bool DataCell(int node, EvalFrad*& frad, int64_t& column, int64_t& row);
+    void BindDataSheet(const std::string& name);
+    template <typename T> bool NumericArray(int node, std::vector<T>& out);
+    // A fixed-parameter function's argument count lies within its parameters.
+    bool ArityOK(int node) const;
+    // Visits the non-blank cells of a worksheet reference argument in order;
+    // no graph binding fails with "#REF!", an error cell with its own code.
+    template <typename Visit> bool VisitRangeCells(int child, Visit visit);
+    // The error code of an error child: its literal text, else its stored code.
+    int ChildError(int node) const;
+
+    // Driver steps.
+    bool EvalSingleToken(std::string& out);
+    bool InferKind(int node);
+    void EvalTextArray(int node);
+    void StoreNode(int node);
+    bool WriteOutput(std::string& out);
+    void EvalControl(int node);
+    template <typename T> bool EvalOwnNumeric(int node, T& out, bool& handled);
+    template <typename T> bool MaxMin(int node, T& out, bool isMax);
+    // Whole data-sheet columns of argument `child` through the column
+    // kernels, each column's result cached: the sum added to out, the
+    // extreme folded into out (any tells whether a value took part), the
+    // concatenation appended to out.
+    template <typename T> void ColumnSum(int node, int child, T& out);
+    template <typename T> void ColumnExtreme(int node, int child, T& out, bool isMax, bool& any);
+    void ColumnConcat(int node, int child, std::string& out);
+    // The binding's rows are many enough to split over the configured threads.
+    bool Threaded(const EvalFrad& frad) const;
+};
+
+// Integer arithmetic of formulas wraps around on overflow instead of being
+// undefined; doubles follow IEEE rules.
+template <typename T> inline T ArithAdd(T a, T b)
+{
+    if constexpr (std::is_integral_v<T>)
+        return static_cast<T>(static_cast<std::make_unsigned_t<T>>(a) + static_cast<std::make_unsigned_t<T>>(b));
+    else
+        return a + b;
+}
+template <typename T> inline T ArithSub(T a, T b)
+{
+    if constexpr (std::is_integral_v<T>)
+        return static_cast<T>(static_cast<std::make_unsigned_t<T>>(a) - static_cast<std::make_unsigned_t<T>>(b));
+    else
+        return a - b;
+}
+template <typename T> inline T ArithMul(T a, T b)
+{
+    if constexpr (std::is_integral_v<T>)
+        return static_cast<T>(static_cast<std::make_unsigned_t<T>>(a) * static_cast<std::make_unsigned_t<T>>(b));
+    else
+        return a * b;
+}
+
+// Number texts of formula results: 15 significant digits, no exponent for
+// ordinary magnitudes, trailing fraction zeros removed.
+std::string FormatResultNumber(double value);
+
+template <typename T, typename R, typename Op>
+void DashEval::ElementwiseArrayOperation(const std::vector<std::vector<T>>& operands, Op operation,
+                                         std::vector<R>& output, int kind)
+{
+    resultKind = kind;
+    output.clear();
+    const std::vector<T>& left = operands[0];
+    const std::vector<T>& right = operands[1];
+    const size_t l = left.size();
+    const size_t n = right.size();
+    if (l == 1) {
+        output.reserve(n);
+        for (const T& r : right)
+            output.push_back(operation(left[0], r));
+    } else if (n == 1) {
+        output.reserve(l);
+        for (const T& x : left)
+            output.push_back(operation(x, right[0]));
+    } else if (l == n) {
+        output.reserve(l);
+        for (size_t i = 0; i < l; ++i)
+            output.push_back(operation(left[i], right[i]));
+    } else {
+        resultKind = KindTextArray;
+        resultTexts.clear();
+        resultTexts.reserve(std::max(l, n));
+        for (size_t i = 0; i < std::min(l, n); ++i) {
+            const R value = operation(left[i], right[i]);
+            if constexpr (std::is_same_v<R, std::string>)
+                resultTexts.push_back(value);
+            else
+                resultTexts.push_back(SLib::STR_FromNum(value));
+        }
+        resultTexts.insert(resultTexts.end(), std::max(l, n) - std::min(l, n), "#N/A");
+    }
+}
+
+} // namespace DASHEVAL

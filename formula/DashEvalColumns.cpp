@@ -1,0 +1,159 @@
+// Aggregates over whole data-sheet columns: each visible column is mapped to
+// its stored column, looked up in the result cache, and otherwise reduced by
+// the column kernel of its element type (threaded for long bindings).
+#include "formula/DashEval.h"
+
+#if __has_include("formula/FradEval.h")
+#include "formula/FradEval.h"
+#define TARVO_COLUMN_KERNELS 1
+#endif
+
+namespace DASHEVAL {
+
+#if TARVO_COLUMN_KERNELS
+
+namespace {
+
+// Calls visit(elementTag) with a value of the column's element type; false
+// for columns that are not numbers.
+template <typename Visit> bool ByElementType(int32_t base, Visit visit)
+{
+    switch (base) {
+    case BaseInt: visit(int32_t{}); return true;
+    case BaseBigInt: visit(int64_t{}); return true;
+    case BaseFloat: visit(float{}); return true;
+    case BaseBigFloat: visit(double{}); return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+template <typename T> void DashEval::ColumnSum(int node, int child, T& out)
+{
+    const Blocks::Coordinate& ref = nodeCoords[child];
+    EvalFrad* frad = GetDF(ref.sheet);
+    if (!frad || ref.col0 < 0)
+        return;
+    const std::string& function = nodeTokens[node];
+    const int64_t last = ref.col1 < 0 ? ref.col0 : ref.col1;
+    const bool threaded = Threaded(*frad);
+    for (int64_t c = ref.col0; c <= last; ++c) {
+        const int64_t stored = frad->MapCol(c);
+        T cached;
+        if (GetCalcResult(function, ref.sheet, stored, cached)) {
+            out = ArithAdd(out, cached);
+            continue;
+        }
+        ByElementType(frad->frame.BaseType(stored), [&](auto element) {
+            using E = decltype(element);
+            using A = std::conditional_t<std::is_integral_v<E>, long, double>;
+            A sum = 0;
+            const bool ok = threaded ? FRADEVAL::SUM_T<E, A>(&frad->frame, stored, sum, environment->Threads(),
+                                                             frad->RowCount(), frad->Rows())
+                                     : FRADEVAL::SUM<E, A>(&frad->frame, stored, sum, frad->RowCount(), frad->Rows());
+            if (!ok)
+                return;
+            AddCalcResult(function, ref.sheet, stored, sum);
+            if constexpr (std::is_same_v<T, long> && std::is_floating_point_v<A>)
+                out = ArithAdd(out, ToInt(sum, false));
+            else
+                out = ArithAdd(out, static_cast<T>(sum));
+        });
+    }
+}
+
+template void DashEval::ColumnSum<long>(int, int, long&);
+template void DashEval::ColumnSum<double>(int, int, double&);
+
+template <typename T> void DashEval::ColumnExtreme(int node, int child, T& out, bool isMax, bool& any)
+{
+    const Blocks::Coordinate& ref = nodeCoords[child];
+    EvalFrad* frad = GetDF(ref.sheet);
+    if (!frad || ref.col0 < 0)
+        return;
+    const std::string& function = nodeTokens[node];
+    const int64_t last = ref.col1 < 0 ? ref.col0 : ref.col1;
+    const bool threaded = Threaded(*frad);
+    auto take = [&](T value) {
+        if (isMax ? value > out : value < out)
+            out = value;
+        any = true;
+    };
+    for (int64_t c = ref.col0; c <= last; ++c) {
+        const int64_t stored = frad->MapCol(c);
+        T cached;
+        if (GetCalcResult(function, ref.sheet, stored, cached)) {
+            take(cached);
+            continue;
+        }
+        ByElementType(frad->frame.BaseType(stored), [&](auto element) {
+            using E = decltype(element);
+            using A = std::conditional_t<std::is_integral_v<E>, long, double>;
+            A value = 0;
+            MiniFrad* frame = &frad->frame;
+            const int threads = environment->Threads();
+            bool ok;
+            if (isMax)
+                ok = threaded ? FRADEVAL::MAX_T<E, A>(frame, stored, value, threads, frad->RowCount(), frad->Rows())
+                              : FRADEVAL::MAX<E, A>(frame, stored, value, frad->RowCount(), frad->Rows());
+            else
+                ok = threaded ? FRADEVAL::MIN_T<E, A>(frame, stored, value, threads, frad->RowCount(), frad->Rows())
+                              : FRADEVAL::MIN<E, A>(frame, stored, value, frad->RowCount(), frad->Rows());
+            if (!ok)
+                return;
+            AddCalcResult(function, ref.sheet, stored, value);
+            if constexpr (std::is_same_v<T, long> && std::is_floating_point_v<A>)
+                take(ToInt(value, false));
+            else
+                take(static_cast<T>(value));
+        });
+    }
+}
+
+template void DashEval::ColumnExtreme<long>(int, int, long&, bool, bool&);
+template void DashEval::ColumnExtreme<double>(int, int, double&, bool, bool&);
+
+void DashEval::ColumnConcat(int node, int child, std::string& out)
+{
+    const Blocks::Coordinate& ref = nodeCoords[child];
+    EvalFrad* frad = GetDF(ref.sheet);
+    if (!frad || ref.col0 < 0)
+        return;
+    const std::string& function = nodeTokens[node];
+    const int64_t last = ref.col1 < 0 ? ref.col0 : ref.col1;
+    for (int64_t c = ref.col0; c <= last; ++c) {
+        const int64_t stored = frad->MapCol(c);
+        if (GetCalcResult(function, ref.sheet, stored, tmpText)) {
+            out += tmpText;
+            continue;
+        }
+        const int32_t base = c < static_cast<int64_t>(frad->columnTypes.size()) ? ColumnBaseTypeOf(frad->columnTypes[c]) : 0;
+        bool ok = false;
+        MiniFrad* frame = &frad->frame;
+        if (base == BaseText)
+            ok = FRADEVAL::CONCAT<std::string>(frame, stored, tmpText, frad->RowCount(), frad->Rows());
+        else
+            ByElementType(base, [&](auto element) {
+                ok = FRADEVAL::CONCAT<decltype(element)>(frame, stored, tmpText, frad->RowCount(), frad->Rows());
+            });
+        if (!ok)
+            continue;
+        out += tmpText;
+        AddCalcResult(function, ref.sheet, stored, tmpText);
+    }
+}
+
+#else
+// Until the column kernels are part of the build, whole-column arguments
+// evaluate to "#NAME?" rather than to a wrong number.
+template <typename T> void DashEval::ColumnSum(int, int, T&) { Fail(ETypes::Name); }
+template <typename T> void DashEval::ColumnExtreme(int, int, T&, bool, bool&) { Fail(ETypes::Name); }
+void DashEval::ColumnConcat(int, int, std::string&) { Fail(ETypes::Name); }
+template void DashEval::ColumnSum<long>(int, int, long&);
+template void DashEval::ColumnSum<double>(int, int, double&);
+template void DashEval::ColumnExtreme<long>(int, int, long&, bool, bool&);
+template void DashEval::ColumnExtreme<double>(int, int, double&, bool, bool&);
+#endif
+
+} // namespace DASHEVAL
