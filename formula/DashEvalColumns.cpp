@@ -3,14 +3,9 @@
 // the column kernel of its element type (threaded for long bindings).
 #include "formula/DashEval.h"
 
-#if __has_include("formula/FradEval.h")
 #include "formula/FradEval.h"
-#define TARVO_COLUMN_KERNELS 1
-#endif
 
 namespace DASHEVAL {
-
-#if TARVO_COLUMN_KERNELS
 
 namespace {
 
@@ -143,17 +138,5 @@ void DashEval::ColumnConcat(int node, int child, std::string& out)
         AddCalcResult(function, ref.sheet, stored, tmpText);
     }
 }
-
-#else
-// Until the column kernels are part of the build, whole-column arguments
-// evaluate to "#NAME?" rather than to a wrong number.
-template <typename T> void DashEval::ColumnSum(int, int, T&) { Fail(ETypes::Name); }
-template <typename T> void DashEval::ColumnExtreme(int, int, T&, bool, bool&) { Fail(ETypes::Name); }
-void DashEval::ColumnConcat(int, int, std::string&) { Fail(ETypes::Name); }
-template void DashEval::ColumnSum<long>(int, int, long&);
-template void DashEval::ColumnSum<double>(int, int, double&);
-template void DashEval::ColumnExtreme<long>(int, int, long&, bool, bool&);
-template void DashEval::ColumnExtreme<double>(int, int, double&, bool, bool&);
-#endif
 
 } // namespace DASHEVAL

@@ -160,6 +160,15 @@ template <typename T> bool DashEval::EvalNumeric(int node, std::vector<T>& args,
         return Fail(ETypes::Value);
 
     if (nodeKinds[node] == 1) {
+        // The parser gives a percent sign its one operand.
+        if (children.size() == 1 && nodeTokens[node] == "%") {
+            args.resize(1);
+            if (!ChildToVal(children[0], args[0]))
+                return Fail(ETypes::Value);
+            resultKind = KindDouble;
+            resultDouble = static_cast<double>(args[0]) * 0.01;
+            return true;
+        }
         if (children.size() < 2)
             return Fail(ETypes::Value);
         args.resize(2);

@@ -369,3 +369,29 @@ TEST(DashEvalDriver, TextArrayEquality)
 }
 
 } // namespace
+
+namespace {
+
+// Odd and broken formulas evaluate to some text without crashing, bound to
+// the grid or free-standing.
+TEST(DashEvalDriver, OddFormulasNeverCrash)
+{
+    const char* formulas[] = {"",          "=",          "(",          ")",         "{",          "}",
+                              "{}",        "SUM(",       "1+",         "+",         "A1:",        ",",
+                              "SUM(,)",    "IF()",       "{1,{2}}",    "-",         "--1",        "1%",
+                              "A:A+1",     "SUM(1:1)",   "\"",         "#N/A+1",    "CONCAT()",   "A1:C3*{1,2}",
+                              "{1,\"a\"}", "DF!A:A&1",   "DF!C:C=\"x\"", "1:1&A1",  "IF(1,A1:A3,2)", "SQRT(A1:A3)",
+                              "{A1}",      "{#N/A,1}",   "MAX(DF!A1)", "ROW(1)",    "1/0&\"x\"",   "\"a\"+1"};
+    for (const char* formula : formulas) {
+        eval_test::World world;
+        world.Evaluate(formula);
+        DashEval freeStanding(&world.environment);
+        freeStanding.InitEval(formula);
+        std::string out;
+        freeStanding.Eval(out);
+        if (freeStanding.resultKind == 50)
+            EXPECT_GE(freeStanding.errorCode, 1) << formula;
+    }
+}
+
+} // namespace
