@@ -4,7 +4,7 @@
 #include "app/c_PipelineManager.h"
 #include "app/c_TUI_PipelineBase.h"
 #include "app/user_AppDataIO.h"
-#include "ui/UICursors.h"
+#include "ui/core/UICursors.h"
 
 #include <imgui.h>
 

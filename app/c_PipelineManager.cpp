@@ -9,8 +9,8 @@
 #include "core/StringLib.h"
 #include "core/ch_ThreadPool.h"
 #include "data/ByteStream.h"
-#include "ui/UILib.h"
-#include "ui/UITextKeys.h"
+#include "ui/core/UILib.h"
+#include "ui/text/UITextKeys.h"
 
 #include <GLFW/glfw3.h>
 #include <vulkan/vulkan.hpp>

@@ -5,7 +5,7 @@
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "core/ch_Tools.h"
-#include "ui/UILib.h"
+#include "ui/core/UILib.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

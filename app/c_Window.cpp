@@ -2,7 +2,7 @@
 #include "app/c_Window.h"
 
 #include "app/user_AppDataIO.h"
-#include "ui/UILib.h"
+#include "ui/core/UILib.h"
 
 #include <GLFW/glfw3.h>
 #include <stb_image.h>

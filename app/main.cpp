@@ -7,7 +7,7 @@
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
 #include "sheets/SheetManager.h"
-#include "ui/UIClock.h"
+#include "ui/core/UIClock.h"
 
 #include <vulkan/vulkan.hpp>
 

@@ -7,7 +7,7 @@
 #include "app/HubStandIns.h"
 #include "app/UserSettingsData.h"
 #include "core/AppMessage.h"
-#include "ui/UIFormatScroller.h"
+#include "ui/core/UIFormatScroller.h"
 
 #include <array>
 #include <atomic>

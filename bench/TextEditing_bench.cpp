@@ -6,7 +6,7 @@
 
 #include <imgui.h>
 
-#include "ui/UITextMap.h"
+#include "ui/text/UITextMap.h"
 
 namespace {
 

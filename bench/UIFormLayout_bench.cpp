@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/UILibForm.h"
+#include "ui/forms/UILibForm.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <imgui.h>
 
-#include "ui/UILines.h"
+#include "ui/core/UILines.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include <glm/vec2.hpp>
 
 #include "data/ByteStream.h"
-#include "ui/UIPolyFontData.h"
-#include "ui/UIPrimitives.h"
+#include "ui/text/UIPolyFontData.h"
+#include "ui/core/UIPrimitives.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "core/ch_FileSystem.h"
 #include "core/ch_ThreadPool.h"
 #include "data/ByteStream.h"
-#include "ui/UILibContext.h"
-#include "ui/UIStatus.h"
+#include "ui/core/UILibContext.h"
+#include "ui/core/UIStatus.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
 #include "support/TestEnv.h"
-#include "ui/UILib.h"
+#include "ui/core/UILib.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "core/ch_ThreadPool.h"
 #include "data/ByteStream.h"
 #include "support/TestEnv.h"
-#include "ui/UIClock.h"
+#include "ui/core/UIClock.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "ui/UIClock.h"
-#include "ui/UIImages.h"
-#include "ui/UIInput.h"
-#include "ui/UIInputEvents.h"
+#include "ui/core/UIClock.h"
+#include "ui/core/UIImages.h"
+#include "ui/core/UIInput.h"
+#include "ui/core/UIInputEvents.h"
 
 namespace tarvo::test {
 

@@ -12,7 +12,7 @@
 #include <glm/vec2.hpp>
 #include <imgui.h>
 
-#include "ui/UILibContext.h"
+#include "ui/core/UILibContext.h"
 
 namespace tarvo::test {
 

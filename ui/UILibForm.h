@@ -1,7 +1,0 @@
-// The form layer of the UI library in one include: the item base, the form
-// container with its layout, focus, drawing and overlays, and the item grid.
-#pragma once
-
-#include "ui/UIForm.h"
-#include "ui/UIFormGrid.h"
-#include "ui/UIFormItem.h"

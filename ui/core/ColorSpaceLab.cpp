@@ -1,0 +1,60 @@
+// sRGB <-> CIE XYZ <-> CIE L*a*b*, with the D65 reference white.
+#include "ui/core/ColorSpaceLab.h"
+
+#include <cmath>
+
+namespace ColorSpace {
+
+namespace {
+
+constexpr double kWhiteX = 95.047, kWhiteY = 100.0, kWhiteZ = 108.883;
+constexpr double kEpsilon = 216.0 / 24389.0; // (6/29)^3
+constexpr double kKappa = 24389.0 / 27.0;
+
+double ToLinear(double c)
+{
+    c /= 255.0;
+    return c > 0.04045 ? std::pow((c + 0.055) / 1.055, 2.4) : c / 12.92;
+}
+
+double FromLinear(double c)
+{
+    const double v = c > 0.0031308 ? 1.055 * std::pow(c, 1.0 / 2.4) - 0.055 : 12.92 * c;
+    return v * 255.0;
+}
+
+double LabF(double t) { return t > kEpsilon ? std::cbrt(t) : (kKappa * t + 16.0) / 116.0; }
+
+double LabFInverse(double f)
+{
+    const double t = f * f * f;
+    return t > kEpsilon ? t : (116.0 * f - 16.0) / kKappa;
+}
+
+} // namespace
+
+Lab RgbToLab(const Rgb& rgb)
+{
+    const double r = ToLinear(rgb.r), g = ToLinear(rgb.g), b = ToLinear(rgb.b);
+    const double x = (r * 0.4124564 + g * 0.3575761 + b * 0.1804375) * 100.0;
+    const double y = (r * 0.2126729 + g * 0.7151522 + b * 0.0721750) * 100.0;
+    const double z = (r * 0.0193339 + g * 0.1191920 + b * 0.9503041) * 100.0;
+    const double fx = LabF(x / kWhiteX), fy = LabF(y / kWhiteY), fz = LabF(z / kWhiteZ);
+    return Lab{116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
+}
+
+Rgb LabToRgb(const Lab& lab)
+{
+    const double fy = (lab.l + 16.0) / 116.0;
+    const double fx = fy + lab.a / 500.0;
+    const double fz = fy - lab.b / 200.0;
+    const double x = LabFInverse(fx) * kWhiteX / 100.0;
+    const double y = LabFInverse(fy) * kWhiteY / 100.0;
+    const double z = LabFInverse(fz) * kWhiteZ / 100.0;
+    const double r = x * 3.2404542 + y * -1.5371385 + z * -0.4985314;
+    const double g = x * -0.9692660 + y * 1.8760108 + z * 0.0415560;
+    const double b = x * 0.0556434 + y * -0.2040259 + z * 1.0572252;
+    return Rgb{FromLinear(r), FromLinear(g), FromLinear(b)};
+}
+
+} // namespace ColorSpace

@@ -1,0 +1,129 @@
+// TextMap: the laid-out text of the cell, formula-bar and typed-field editors.
+// Edits are two-phase: the input functions only flag cells and leave a typed
+// text; UITextFromTM builds the owner's new string, which is laid out again.
+//
+// One cell per byte of the owner's string, in order, plus an end cell when the
+// text is not empty. Positions are cell indexes: position p stands before cell p.
+#pragma once
+
+#include <array>
+#include <cfloat>
+#include <cstdint>
+#include <list>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "ui/text/CharCell.h"
+
+namespace UILib {
+
+// The cell format the owner passes to the layout.
+struct TextFormat {
+    int fillColor = 0xFFFFFF;  // carried for the owner
+    int fontColor = 0;
+    std::string fillColorName; // carried for the owner
+    std::string fontColorName; // carried for the owner
+    float alignX = 0.0f;       // above 0.8 right, above 0.2 centre, else left
+    float alignY = 0.5f;       // above 0.8 bottom, above 0.2 centre, else top
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool wrap = false;         // break lines at spaces
+    int ownerValue = -1;       // carried for the owner
+    uint64_t ownerBits = 0;    // carried for the owner
+};
+
+// One caret or selection of a TextMap.
+struct UITextSelection {
+    int anchor = 0;
+    int caret = 0;
+    int start = 0;
+    int end = 0;
+    int pullBack = 0;        // 1: the next edit puts the caret one further left
+    bool caretAtEnd = true;  // drawn at the left edge of cell end; else at its right edge
+};
+
+// Line commands that UITextFromTM applies.
+enum TextMapCommand : int {
+    TextMapNoCommand = 0, TextMapIndent = 1, TextMapUnindent = 2, TextMapToggleComment = 3, TextMapPythonNewline = 5
+};
+
+struct TextMap {
+    std::vector<CharCell> chars;
+    std::vector<std::array<int, 2>> lines; // {first, last} position of each line
+    std::vector<UITextSelection> selections;
+    TextFormat format;
+    float lineHeight = 0.0f;
+    float newlineWidth = 0.0f;
+    int mode = 0;            // 1: Alt+Enter opens a line with Python indentation
+    int active = 0;          // 1 while the editor has keyboard focus
+    int editPending = 2;     // 1 an edit is flagged; 0 applied; 2 fresh layout
+    int caretMoved = 0;      // restarts the caret blink; cleared by the caret drawer
+    int lineCount = 0;       // a trailing empty line not counted
+    float maxLineWidth = 0.0f;
+    float textHeight = 0.0f;
+    std::array<int, 4> styleFonts{0, 0, 0, 0}; // regular, bold, italic, bold italic
+    float scale = 1.0f;
+    ImRect rect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+    ImRect hitRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+    float padX = 0.0f, padY = 0.0f;
+    float minLineX = 0.0f;
+    float textTop = 0.0f;
+    glm::vec2 dragStart{0.0f, 0.0f};
+    int leftDrag = 0;        // 2 while a left-button selection drag runs
+    int middleDrag = 0;      // 2 while a middle-button column drag runs
+    int dragPastEnd = 0;
+    int caretShift = 0;      // added to carets by UITextFromTM
+    int command = 0;         // TextMapCommand
+    std::unordered_set<int> blockedKeys;
+    std::unordered_set<int> allowedKeys; // when not empty, the only printable and keypad keys accepted
+};
+
+// ---- Layout ----
+
+// Lays text out in rect; padding is accepted and not used.
+TextMap UIBuildLinTM(ImRect rect, std::string& text, std::array<int, 4> styleFonts, int mode, glm::vec2 padding,
+                     TextFormat format, float scale);
+// The lines holding positions a and b; -1 where no line holds one.
+std::pair<int, int> GetTextSelRange(TextMap& map, int a, int b);
+// Clamps start and anchor to at least 0, end and caret to at most the cell count.
+void RecalibrateSel(TextMap& map);
+
+// ---- Keyboard and mouse ----
+
+// The held key of this frame; text is not read. typed receives the text the key inserts.
+void UIKeyInputSS(TextMap& map, std::string& text, int newlineType, std::string& typed);
+void UIMouseInputTM(TextMap& map);
+void DoubleClickTM(TextMap& map);
+// The letters of the word under a global point, lower-cased.
+std::string UIGetWordAtPosition(TextMap& map, glm::vec2 pos, int& start, int& end, int& line);
+// The lower-cased word at the first caret, or the text of the first selection.
+std::string UIGetWordAtCaret(TextMap& map, int& start, int& end, const std::vector<int>& delimiters);
+
+// ---- Drawing (into the current ImGui window) ----
+
+void UIDrawSyntaxColorTM(TextMap& map);
+void UIDrawFormatTM(TextMap& map);
+void UIDrawSelection(TextMap& map);
+void UIDrawCaret(TextMap& map);
+void UITermOccurrences(TextMap& map, std::string term);
+void UIHighlightOccurrences(TextMap& map);
+void UIDebugTextMap(TextMap& map);
+
+// ---- Applying an edit ----
+
+// The owner's new text from the flagged cells, the typed text and the line
+// command; the selections move to their places in it.
+std::string UITextFromTM(TextMap& map, std::string& typed, std::string& text, int newlineType);
+// First position of every line a selection touches, consecutive repeats removed.
+std::list<int> GetSelectedLineStarts(TextMap& map);
+// Indentation of a new line opened at old position pos.
+std::string GetPythonIndent(int pos, TextMap& map, int& linePos);
+
+} // namespace UILib

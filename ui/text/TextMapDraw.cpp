@@ -1,0 +1,214 @@
+// TextMap drawing: selection fill, glyphs in syntax or format colours,
+// underline, blinking carets, occurrence shading and the cell debug overlay.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "ui/text/TextMap.h"
+#include "ui/core/UIClock.h"
+#include "ui/core/UIColor.h"
+#include "ui/core/UILibContext.h"
+#include "ui/core/UILibText.h"
+#include "ui/core/UILines.h"
+#include "ui/core/UIShapes.h"
+#include "ui/text/UITextMap.h"
+
+namespace UILib {
+
+namespace {
+
+// Colour of an editor element of the current scheme, by its name; black when the scheme lacks it.
+int EditorColor(const char* name)
+{
+    if (UILibCTX)
+        for (const UIEditorInfo& e : UILibCTX->editorInfos)
+            if (e.name == name)
+                return e.color;
+    return 0x000000;
+}
+
+ImRect CellRect(const TextMap& m, const CharCell& c, float width)
+{
+    const float x = m.rect.Min.x + c.x, y = m.rect.Min.y + c.y;
+    return ImRect(x, y, x + width, y + m.lineHeight);
+}
+
+bool NoGlyph(char c) { return c == 0 || c == 9 || c == 10 || c == 13 || c == 32; }
+
+void DrawText(TextMap& m, bool syntax)
+{
+    if (!m.chars.empty()) {
+        UIDrawSelection(m);
+        const int style = (m.format.bold ? 1 : 0) + (m.format.italic ? 2 : 0);
+        ImFont* font = UIFontByIndex(m.styleFonts[size_t(style)]);
+        if (font) {
+            font->Scale = std::max(m.scale, 0.00001f);
+            ImDrawList* dl = ImGui::GetWindowDrawList();
+            for (size_t i = 0; i + 1 < m.chars.size(); ++i) {
+                const CharCell& c = m.chars[i];
+                const int colour = syntax ? c.color : m.format.fontColor;
+                const float x = m.rect.Min.x + c.x, y = m.rect.Min.y + c.y;
+                if (!NoGlyph(c.ch)) {
+                    if (const ImFontGlyph* g = font->FindGlyph(static_cast<ImWchar>(static_cast<unsigned char>(c.ch)))) {
+                        const float s = font->Scale;
+                        dl->PrimReserve(6, 4);
+                        dl->PrimRectUV(ImVec2(x + g->X0 * s, y + g->Y0 * s), ImVec2(x + g->X1 * s, y + g->Y1 * s),
+                                       ImVec2(g->U0, g->V0), ImVec2(g->U1, g->V1), Cl(unsigned(colour)));
+                    }
+                }
+                if (m.format.underline) {
+                    const float ly = y + 0.94f * m.lineHeight;
+                    UIAddGlobalLine(x, ly, x + c.width, ly, colour, 0.059f * m.lineHeight);
+                }
+            }
+            font->Scale = 1.0f;
+        }
+    }
+    if (m.active)
+        UIDrawCaret(m);
+}
+
+// Lower-case copy of the cells' bytes (the end cell's 0 included).
+std::string Letters(const TextMap& m)
+{
+    std::string out;
+    out.reserve(m.chars.size());
+    for (const CharCell& c : m.chars)
+        out.push_back((c.ch >= 'A' && c.ch <= 'Z') ? char(c.ch - 'A' + 'a') : c.ch);
+    return out;
+}
+
+} // namespace
+
+void UIDrawSyntaxColorTM(TextMap& m) { DrawText(m, true); }
+
+void UIDrawFormatTM(TextMap& m) { DrawText(m, false); }
+
+void UIDrawSelection(TextMap& m)
+{
+    const int endCell = int(m.chars.size()) - 1;
+    if (endCell < 0)
+        return;
+    const int colour = EditorColor(m.active ? "ACTIVE HIGHLIGHT" : "INACTIVE HIGHLIGHT");
+    for (UITextSelection& s : m.selections) {
+        if (s.start == s.end)
+            continue;
+        s.end = std::min(s.end, endCell);
+        for (int k = std::max(0, s.start); k < s.end; ++k) {
+            const CharCell& c = m.chars[size_t(k)];
+            UIDrawAlphaBB(CellRect(m, c, c.width), colour, 1.0f);
+        }
+    }
+}
+
+void UIDrawCaret(TextMap& m)
+{
+    auto& blink = UILibCTX->caretBlink;
+    if (m.editPending == 1 || m.caretMoved == 1 || m.leftDrag > 0 || m.middleDrag > 0)
+        blink = UINow();
+    m.caretMoved = 0;
+    if (m.selections.empty())
+        return;
+    if (m.editPending == 0) {
+        const double t = std::chrono::duration<double>(UINow() - blink).count() / 0.6;
+        if (static_cast<long long>(std::floor(t)) % 2 == 1)
+            return;
+    }
+    const int colour = EditorColor("ACTIVE CURSOR");
+    const float w = 0.2f * m.newlineWidth;
+    auto bar = [&](float x, float y) { UIDrawBB(ImRect(x, y, x + w, y + m.lineHeight), colour); };
+    if (m.chars.empty()) {
+        const double ax = double(m.format.alignX), ay = double(m.format.alignY);
+        const ImRect& r = m.rect;
+        const float x = ax > 0.8 ? r.Max.x - m.padX : ax > 0.2 ? r.Min.x + r.GetWidth() / 2.0f : r.Min.x + m.padX;
+        const float y = ay > 0.8   ? r.Max.y - m.lineHeight
+                        : ay > 0.2 ? r.Min.y + r.GetHeight() / 2.0f - m.lineHeight / 2.0f
+                                   : r.Min.y + m.padY;
+        bar(x, y);
+        return;
+    }
+    const int endCell = int(m.chars.size()) - 1;
+    for (UITextSelection& s : m.selections) {
+        if (s.start < 0 || s.end < 0) {
+            s.anchor = s.caret = s.start = s.end = 0;
+            s.caretAtEnd = true;
+            continue;
+        }
+        if (s.caret == s.start) {
+            s.start = std::min(s.start, endCell);
+            const CharCell& c = m.chars[size_t(s.start)];
+            bar(m.rect.Min.x + c.x - 1.5f, m.rect.Min.y + c.y);
+        } else {
+            s.end = std::min(s.end, endCell);
+            const CharCell& c = m.chars[size_t(s.end)];
+            const float edge = s.caretAtEnd ? c.x : c.x + c.width;
+            bar(m.rect.Min.x + edge - 1.5f, m.rect.Min.y + c.y);
+        }
+    }
+}
+
+void UITermOccurrences(TextMap& m, std::string term)
+{
+    if (term.empty() || m.chars.empty())
+        return;
+    for (char& c : term)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    const std::string hay = Letters(m);
+    std::vector<size_t> found;
+    for (size_t p = hay.find(term); p != std::string::npos; p = hay.find(term, p + 1))
+        found.push_back(p);
+    if (found.empty())
+        return;
+    float w = 0.0f;
+    for (size_t k = found[0]; k < found[0] + term.size() && k < m.chars.size(); ++k)
+        w += m.chars[k].width;
+    const int colour = EditorColor("SEARCH TERM");
+    for (size_t p : found)
+        UIDrawAlphaBB(CellRect(m, m.chars[p], w), colour, 0.25f);
+}
+
+void UIHighlightOccurrences(TextMap& m)
+{
+    if (m.selections.size() != 1 || m.chars.empty())
+        return;
+    const UITextSelection& s = m.selections[0];
+    const int endCell = int(m.chars.size()) - 1;
+    const int a = std::max(0, s.start), b = std::min(s.end, endCell);
+    if (a >= b)
+        return;
+    const std::string hay = Letters(m);
+    const std::string term = hay.substr(size_t(a), size_t(b - a));
+    if (term.find('\n') != std::string::npos || term == " ")
+        return;
+    float w = 0.0f;
+    for (int k = a; k < b; ++k)
+        w += m.chars[size_t(k)].width;
+    const int colour = EditorColor("ACTIVE INSTANCE");
+    for (size_t p = hay.find(term); p != std::string::npos; p = hay.find(term, p + 1))
+        if (int(p) != a)
+            UIDrawBBOutline(CellRect(m, m.chars[p], w), colour, 1.0f);
+}
+
+void UIDebugTextMap(TextMap& m)
+{
+    ImFont* font = UIFontByIndex(UILibCTX ? UILibCTX->defaultFonts[0] : 0);
+    for (const CharCell& c : m.chars) {
+        const ImRect r = CellRect(m, c, c.width);
+        const int colour = c.kind == 0 ? 0x00AAFF : 0x0000FF;
+        const float alpha = c.kind == 0 ? 0.03f : c.kind == 1 ? 0.2f : 0.5f;
+        UIDrawAlphaBB(r, colour, alpha);
+        UIDrawBBOutline(r, colour, 2.0f);
+        const std::string label = std::to_string(c.index);
+        if (c.kind == 2 || !font) {
+            UIAddTextWithFontBB(r, label, 0x000000, 0, {0.13f, 0.05f});
+            continue;
+        }
+        ImGui::PushFont(font);
+        ImGui::RenderTextClippedEx(ImGui::GetWindowDrawList(), r.Min, r.Max, label.c_str(), nullptr, nullptr,
+                                   ImVec2(0.13f, 0.05f), &r);
+        ImGui::PopFont();
+    }
+}
+
+} // namespace UILib

@@ -1,0 +1,587 @@
+// TextMap keyboard and mouse input: keys flag cells and leave a typed text for
+// UITextFromTM; clicks, drags, column drags and double clicks set selections;
+// word lookup at a point or at the caret.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "ui/text/TextMap.h"
+#include "ui/core/UIGeometry.h"
+#include "ui/core/UIInput.h"
+#include "ui/core/UILibContext.h"
+#include "ui/text/UITextKeys.h"
+
+namespace UILib {
+
+namespace {
+
+constexpr int kKeyA = 65, kKeyC = 67, kKeyV = 86, kKeyX = 88;
+constexpr int kKeySlash = 47, kKeyLeftBracket = 91, kKeyRightBracket = 93;
+
+// The code a key stands for; 0 when the cell editor drops it.
+int Translate(int key, bool shift)
+{
+    switch (key) {
+    case UIKeyTab: return 9;
+    case UIKeyEnter: case UIKeyBackspace: case UIKeyDelete: case UIKeyRight: case UIKeyLeft: case UIKeyDown:
+    case UIKeyUp: case UIKeyHome: case UIKeyEnd:
+        return key;
+    default: return UITypedChar(key, shift);
+    }
+}
+
+void Collapse(UITextSelection& s, int p)
+{
+    s.anchor = s.caret = s.start = s.end = p;
+    s.caretAtEnd = true;
+}
+
+void Extend(UITextSelection& s, int p)
+{
+    s.caret = p;
+    s.start = std::min(s.anchor, s.caret);
+    s.end = std::max(s.anchor, s.caret);
+    s.caretAtEnd = s.anchor < s.caret;
+}
+
+int Bytes(const TextMap& m) { return m.chars.empty() ? 0 : int(m.chars.size()) - 1; }
+
+// First line whose range holds p, or -1.
+int LineOf(const TextMap& m, int p)
+{
+    for (size_t i = 0; i < m.lines.size(); ++i)
+        if (m.lines[i][0] <= p && p <= m.lines[i][1])
+            return int(i);
+    return -1;
+}
+
+// Midpoint between cell j's left edge and the middle of the cell before it.
+float Mid(const TextMap& m, int j)
+{
+    const int top = int(m.chars.size()) - 1;
+    const CharCell& c = m.chars[size_t(std::clamp(j, 0, top))];
+    const CharCell& before = m.chars[size_t(std::clamp(j - 1, 0, top))];
+    return c.x - before.width * 0.5f;
+}
+
+// Nearest caret position on line li for a local x.
+int Nearest(const TextMap& m, int li, float x)
+{
+    if (m.chars.empty() || m.lines.empty())
+        return 0;
+    li = std::clamp(li, 0, int(m.lines.size()) - 1);
+    const int first = m.lines[size_t(li)][0], last = m.lines[size_t(li)][1];
+    const int top = int(m.chars.size()) - 1;
+    if (x < m.chars[size_t(std::clamp(first, 0, top))].x)
+        return first;
+    if (last == 0)
+        return 0;
+    if (x > Mid(m, last))
+        return last;
+    for (int j = first; j <= last; ++j)
+        if (Mid(m, j) > x)
+            return std::max(0, j - 1);
+    return 0;
+}
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool InSet(const char* set, char c) { return std::strchr(set, c) != nullptr && c != 0; }
+
+const char kClickDelimiters[] = "({,+^-*/\\<=>&%)}\t#'\" !:;.\n\r[]";
+const char kWordDelimiters[] = "({,+^-*/\\<=>&%)}'\" !:;.\n\r";
+
+// The word or blank run around p in the cells [0, limit): (start, end).
+std::pair<int, int> WordAround(const TextMap& m, int p, int limit, const char* delimiters, bool zeroEnds)
+{
+    auto ch = [&](int k) { return m.chars[size_t(k)].ch; };
+    auto delim = [&](int k) { return (zeroEnds && ch(k) == 0) || InSet(delimiters, ch(k)); };
+    p = std::clamp(p, 0, limit);
+    int s = p, e = p;
+    if (p < limit && (ch(p) == ' ' || ch(p) == '\t')) {
+        while (e < limit && (ch(e) == ' ' || ch(e) == '\t'))
+            ++e;
+        while (s > 0 && (ch(s - 1) == ' ' || ch(s - 1) == '\t'))
+            --s;
+        return {s, e};
+    }
+    // A delimiter at p ends the word at once, so the word before it is taken.
+    while (e < limit && !delim(e))
+        ++e;
+    while (s > 0 && !delim(s - 1))
+        --s;
+    return {s, e};
+}
+
+void CopySelections(const TextMap& m, const std::string& newline, bool& nothing)
+{
+    nothing = m.selections.empty();
+    if (nothing)
+        return;
+    const int count = int(m.chars.size());
+    auto bytes = [&](const UITextSelection& s) {
+        std::string out;
+        for (int k = std::max(0, s.start); k < std::min(s.end, count); ++k)
+            if (m.chars[size_t(k)].kind != 2)
+                out.push_back(m.chars[size_t(k)].ch);
+        return out;
+    };
+    if (m.selections.size() == 1) {
+        const std::string one = bytes(m.selections[0]);
+        if (m.selections[0].start == m.selections[0].end) {
+            nothing = true;
+            return;
+        }
+        UISetClipboard(one);
+        return;
+    }
+    std::string text;
+    for (size_t i = 0; i < m.selections.size(); ++i) {
+        const UITextSelection& s = m.selections[i];
+        text += bytes(s);
+        if (s.start != s.end && i + 1 < m.selections.size())
+            text += newline;
+    }
+    UISetClipboard(text);
+}
+
+} // namespace
+
+void UIKeyInputSS(TextMap& m, std::string& /*text*/, int newlineType, std::string& typed)
+{
+    if (!m.active || !UILibIS)
+        return;
+    const InputStateData& in = *UILibIS;
+    const int c = in.key;
+    const bool ctrl = in.ctrlDown;
+    if (!m.allowedKeys.empty()) {
+        const bool printable = (c >= 32 && c <= 127) || (c >= 320 && c <= 334);
+        if ((printable && !m.allowedKeys.count(c)) || ctrl)
+            return;
+    }
+    if (m.blockedKeys.count(c))
+        return;
+    int y;
+    if (ctrl) {
+        if (c != kKeySlash && c != kKeyA && c != kKeyC && c != kKeyV && c != kKeyX && c != kKeyLeftBracket &&
+            c != kKeyRightBracket)
+            return;
+        y = c;
+    } else {
+        y = Translate(c, in.shiftDown);
+        if (y == 0)
+            return;
+    }
+    if (!UIPassKeyRepeat(y))
+        return;
+    m.caretShift = 0;
+    if (m.chars.empty())
+        m.selections.clear();
+    const std::string newline = newlineType == 0 ? "\n" : "\r\n";
+    const int n = Bytes(m);
+    const bool shift = in.shiftDown;
+    auto command = [&](int code) {
+        m.command = code;
+        typed.clear();
+        m.editPending = 1;
+    };
+    auto flagDropped = [&](int s, int e) {
+        for (int k = std::max(0, s); k < std::min(e, int(m.chars.size())); ++k)
+            m.chars[size_t(k)].dropped = 1;
+    };
+    auto insertAt = [&](int cell, int point) {
+        if (!m.chars.empty())
+            m.chars[size_t(std::clamp(cell, 0, n))].insertPoint = point;
+    };
+
+    if (ctrl) {
+        switch (y) {
+        case kKeySlash: command(TextMapToggleComment); return;
+        case kKeyLeftBracket: command(TextMapUnindent); return;
+        case kKeyRightBracket: command(TextMapIndent); return;
+        case kKeyA: m.selections = {UITextSelection{0, n, 0, n, 0, true}}; return;
+        case kKeyC: {
+            bool nothing = false;
+            CopySelections(m, newline, nothing);
+            return;
+        }
+        case kKeyX: {
+            bool nothing = false;
+            CopySelections(m, newline, nothing);
+            if (nothing)
+                return;
+            for (const UITextSelection& s : m.selections)
+                flagDropped(s.start, s.end);
+            typed.clear();
+            m.editPending = 1;
+            return;
+        }
+        default: { // paste
+            std::string clip = UIGetClipboard();
+            if (clip.empty())
+                return;
+            UIConformNewlines(clip, newlineType == 0 ? UINewlineLF : UINewlineCRLF);
+            typed = clip;
+            if (m.selections.empty()) {
+                const int p = UIClipboardSize(true);
+                m.selections.push_back(UITextSelection{p, p, p, p, 0, true});
+            }
+            bool shiftSet = false;
+            for (UITextSelection& s : m.selections) {
+                if (s.start == s.end) {
+                    insertAt(s.caret, 1);
+                    if (!shiftSet) {
+                        m.caretShift = int(clip.size());
+                        shiftSet = true;
+                    }
+                } else {
+                    flagDropped(s.start, s.end);
+                    insertAt(s.start - 1, 2);
+                    if (!shiftSet) {
+                        m.caretShift = s.start == 0 ? int(clip.size()) : 0;
+                        shiftSet = true;
+                    }
+                    Collapse(s, s.start);
+                }
+            }
+            m.editPending = 1;
+            return;
+        }
+        }
+    }
+
+    switch (y) {
+    case 9:
+        if (shift) {
+            command(TextMapUnindent);
+            return;
+        }
+        if (GetSelectedLineStarts(m).size() >= 2) {
+            command(TextMapIndent);
+            return;
+        }
+        break; // a typed tab
+    case UIKeyBackspace:
+        if (m.chars.empty()) {
+            m.selections = {UITextSelection{0, 0, 0, 0, 0, false}};
+            typed.clear();
+            m.caretShift = 0;
+            return;
+        }
+        typed.clear();
+        m.editPending = 1;
+        if (m.selections.empty()) {
+            m.caretShift = 1;
+            return;
+        }
+        for (UITextSelection& s : m.selections) {
+            if (s.start != s.end) {
+                flagDropped(s.start, s.end);
+                Collapse(s, s.start - 1);
+            } else if (s.start > 0) {
+                const int d = s.start;
+                flagDropped(d - 1, d);
+                Collapse(s, d - 2);
+            }
+        }
+        m.caretShift = (m.selections.size() == 1 && m.selections[0].start == 0 && m.selections[0].end == 0 &&
+                        m.selections[0].caret == 0)
+                           ? 0
+                           : 1;
+        return;
+    case UIKeyDelete:
+        for (UITextSelection& s : m.selections) {
+            if (s.start == s.end)
+                flagDropped(s.start, s.start + 1);
+            else
+                flagDropped(s.start, s.end);
+            Collapse(s, s.start - 1);
+        }
+        typed.clear();
+        m.caretShift = 1;
+        m.editPending = 1;
+        return;
+    case UIKeyHome:
+    case UIKeyEnd:
+        if (m.lines.empty())
+            return;
+        for (UITextSelection& s : m.selections) {
+            int li = LineOf(m, s.caret);
+            if (li < 0)
+                li = int(m.lines.size()) - 1;
+            const int target = m.lines[size_t(li)][y == UIKeyHome ? 0 : 1];
+            shift ? Extend(s, target) : Collapse(s, target);
+        }
+        m.caretMoved = 1;
+        return;
+    case UIKeyEnter:
+        if (!in.altDown)
+            return;
+        typed = newline;
+        for (UITextSelection& s : m.selections) {
+            insertAt(s.start, 1);
+            Collapse(s, s.start);
+        }
+        m.editPending = 1;
+        m.caretShift = 1;
+        if (m.mode == 1)
+            m.command = TextMapPythonNewline;
+        return;
+    case UIKeyRight:
+    case UIKeyLeft:
+        for (UITextSelection& s : m.selections) {
+            if (shift) {
+                int p = s.caret;
+                if (y == UIKeyRight && p < n)
+                    p += 1;
+                else if (y == UIKeyLeft && p > 0)
+                    p -= 1;
+                Extend(s, p);
+            } else if (y == UIKeyRight && s.start < n) {
+                Collapse(s, s.start + 1);
+            } else if (y == UIKeyLeft && s.start > 0) {
+                Collapse(s, s.start - 1);
+            }
+        }
+        m.caretMoved = 1;
+        return;
+    case UIKeyDown:
+    case UIKeyUp: {
+        if (m.lines.empty() || m.chars.empty())
+            return;
+        const int lastLine = int(m.lines.size()) - 1;
+        for (UITextSelection& s : m.selections) {
+            const int from = shift ? s.caret : s.end;
+            const int li = LineOf(m, from);
+            int target;
+            if (li < 0)
+                target = y == UIKeyDown ? lastLine : std::max(0, lastLine - 1);
+            else
+                target = y == UIKeyDown ? std::min(li + 1, lastLine) : std::max(li - 1, 0);
+            const int xCell = std::clamp(shift ? s.anchor : s.end, 0, int(m.chars.size()) - 1);
+            const int p = Nearest(m, target, m.chars[size_t(xCell)].x);
+            shift ? Extend(s, p) : Collapse(s, p);
+        }
+        m.caretMoved = 1;
+        return;
+    }
+    default: break;
+    }
+    if (y > 255)
+        return; // a key without a byte of its own (Escape, Page Up ...)
+
+    // A typed byte.
+    typed = std::string(1, static_cast<char>(y));
+    m.editPending = 1;
+    if (m.selections.empty()) {
+        m.selections.push_back(UITextSelection{1, 1, 1, 1, 0, true});
+        return;
+    }
+    for (UITextSelection& s : m.selections) {
+        if (s.start == s.end) {
+            insertAt(s.caret, 1);
+            m.caretShift = 1;
+        } else {
+            flagDropped(s.start, s.end);
+            insertAt(s.start - 1, 2);
+            if (s.start == 0)
+                m.caretShift = 1;
+            Collapse(s, s.start);
+        }
+    }
+}
+
+void UIMouseInputTM(TextMap& m)
+{
+    if (!UILibIS)
+        return;
+    InputStateData& in = *UILibIS;
+    if (in.doubleClicked) {
+        DoubleClickTM(m);
+        return;
+    }
+    if (!AnyMouseDown()) {
+        m.leftDrag = m.middleDrag = m.dragPastEnd = 0;
+        return;
+    }
+    const glm::vec2 mouse = GetGlobalMousePos();
+    const float x = mouse.x - m.rect.Min.x;
+    const float y = mouse.y - m.textTop - m.rect.Min.y;
+    const int lastCounted = std::max(0, m.lineCount - 1);
+    const int line = m.lineHeight > 0.0f ? std::clamp(int(y / m.lineHeight), 0, lastCounted) : 0;
+    const bool inHit = VecInBB(mouse, m.hitRect);
+    const float xClamped = std::max(x, double(m.format.alignX) <= 0.2 ? 0.0f : m.minLineX);
+    if (inHit && MiddleDragStart()) {
+        if (!m.chars.empty()) {
+            m.dragStart = {x, y};
+            m.middleDrag = 2;
+            const int last = m.lines.empty() ? 0 : m.lines[size_t(std::min(line, int(m.lines.size()) - 1))][1];
+            m.dragPastEnd = std::max(x, 0.0f) >= Mid(m, last) ? 1 : 0;
+        }
+        return;
+    }
+    if (m.leftDrag == 2 && !m.selections.empty() && !m.lines.empty() && !m.chars.empty()) {
+        Extend(m.selections.back(), std::max(0, Nearest(m, line, xClamped)));
+        return;
+    }
+    if (m.middleDrag == 2) {
+        if (m.lines.empty() || m.chars.empty())
+            return;
+        const int l0 = m.lineHeight > 0.0f ? std::clamp(int(m.dragStart.y / m.lineHeight), 0, lastCounted) : 0;
+        const int lo = std::min(l0, line), hi = std::min(std::max(l0, line), int(m.lines.size()) - 1);
+        const float sx = m.dragStart.x;
+        bool allLeft = m.dragPastEnd == 1;
+        for (int li = lo; allLeft && li <= hi; ++li)
+            allLeft = Mid(m, m.lines[size_t(li)][1]) <= xClamped;
+        const bool carets = std::abs(xClamped - sx) <= m.newlineWidth * 0.5f || allLeft;
+        m.selections.clear();
+        for (int li = lo; li <= hi; ++li) {
+            const int first = m.lines[size_t(li)][0], last = m.lines[size_t(li)][1];
+            if (carets) {
+                const int p = Nearest(m, li, sx);
+                Collapse(m.selections.emplace_back(), std::max(0, p));
+                continue;
+            }
+            auto pos = [&](float px) {
+                for (int j = first - 1; j <= last - 2; ++j)
+                    if (Mid(m, j + 1) > px)
+                        return j;
+                return -2; // not found
+            };
+            int p0 = pos(sx);
+            int p1 = xClamped > Mid(m, last) ? last : pos(xClamped);
+            if (p1 == -2 && p0 != -2 && xClamped > sx && last >= 1)
+                p1 = last - 1;
+            if (p0 == -2 && p1 != -2 && xClamped < sx && xClamped < m.chars[size_t(last)].x)
+                p0 = last;
+            if (p0 == -2 || p1 == -2)
+                continue;
+            const int a = std::max(p0, first);
+            const int c = std::max({p1, first, 0});
+            UITextSelection s;
+            s.anchor = a;
+            s.caret = c;
+            if (a < c) {
+                s.start = a;
+                s.end = c;
+                s.caretAtEnd = true;
+            } else {
+                s.start = c;
+                s.end = a;
+                s.caretAtEnd = false;
+            }
+            m.selections.push_back(s);
+        }
+        return;
+    }
+    if (inHit && DragStart()) {
+        if (m.chars.empty()) {
+            m.selections = {UITextSelection{}};
+            m.leftDrag = 2;
+            return;
+        }
+        const int p = Nearest(m, line, x);
+        UITextSelection s;
+        Collapse(s, p);
+        if (in.ctrlDown || in.altDown)
+            m.selections.push_back(s);
+        else
+            m.selections = {s};
+        m.leftDrag = 2;
+    }
+}
+
+void DoubleClickTM(TextMap& m)
+{
+    if (m.chars.empty() || !UILibIS)
+        return;
+    const glm::vec2 mouse = GetGlobalMousePos();
+    if (!VecInBB(mouse, m.rect))
+        return;
+    const int lastCounted = std::max(0, m.lineCount - 1);
+    const float y = mouse.y - m.rect.Min.y - m.chars.front().y;
+    const int line = m.lineHeight > 0.0f ? std::clamp(int(y / m.lineHeight), 0, lastCounted) : 0;
+    const int p = Nearest(m, line, mouse.x - m.rect.Min.x);
+    const auto [s, e] = WordAround(m, p, int(m.chars.size()), kClickDelimiters, true);
+    m.selections = {UITextSelection{s, e, s, e, 0, true}};
+    UILibIS->doubleClicked = false;
+    m.leftDrag = 2;
+}
+
+std::string UIGetWordAtPosition(TextMap& m, glm::vec2 pos, int& start, int& end, int& line)
+{
+    start = end = -1;
+    if (m.chars.empty() || m.lineHeight <= 0.0f)
+        return {};
+    const float y = pos.y - m.rect.Min.y - m.padY;
+    if (y < 0.0f)
+        return {};
+    const int li = int(y / m.lineHeight);
+    if (li >= m.lineCount || li >= int(m.lines.size()))
+        return {};
+    const int first = m.lines[size_t(li)][0];
+    const int last = li + 1 < int(m.lines.size()) ? m.lines[size_t(li) + 1][0] - 1 : int(m.chars.size()) - 1;
+    const float x = pos.x - m.rect.Min.x;
+    if (first < 0 || last >= int(m.chars.size()) || last < first)
+        return {};
+    if (x < m.chars[size_t(first)].x || x > m.chars[size_t(last)].x)
+        return {};
+    line = li;
+    int p = first;
+    for (int j = first; j <= last; ++j)
+        if (m.chars[size_t(j)].x <= x)
+            p = j;
+    const int textEnd = int(m.chars.size()) - 1; // the word never reaches past the last byte
+    const auto [s, e] = WordAround(m, p, textEnd, kWordDelimiters, false);
+    start = s;
+    end = std::min(e, textEnd);
+    std::string word;
+    for (int k = s; k < end; ++k)
+        if (std::isalpha(static_cast<unsigned char>(m.chars[size_t(k)].ch)))
+            word.push_back(m.chars[size_t(k)].ch);
+    return Lower(word);
+}
+
+std::string UIGetWordAtCaret(TextMap& m, int& start, int& end, const std::vector<int>& delimiters)
+{
+    if (m.chars.empty() || m.selections.empty()) {
+        start = -1;
+        return {};
+    }
+    const int top = int(m.chars.size()) - 1;
+    UITextSelection& s = m.selections.front();
+    s.start = std::clamp(s.start, 0, top);
+    s.end = std::clamp(s.end, 0, top);
+    int a = s.start, b = s.end;
+    if (a == b) {
+        auto ch = [&](int k) { return static_cast<unsigned char>(m.chars[size_t(k)].ch); };
+        auto delim = [&](int k) {
+            return std::find(delimiters.begin(), delimiters.end(), int(ch(k))) != delimiters.end();
+        };
+        if (a < top && (ch(a) == ' ' || ch(a) == '\t')) {
+            while (b < top && (ch(b) == ' ' || ch(b) == '\t'))
+                ++b;
+            while (a > 0 && (ch(a - 1) == ' ' || ch(a - 1) == '\t'))
+                --a;
+        } else {
+            while (b < top && !delim(b))
+                ++b;
+            while (a > 0 && !delim(a - 1))
+                --a;
+        }
+    }
+    start = a;
+    end = b;
+    std::string out;
+    for (int k = a; k < b; ++k)
+        out.push_back(m.chars[size_t(k)].ch);
+    return Lower(out);
+}
+
+} // namespace UILib

@@ -1,0 +1,569 @@
+// UITextMap model and layout: construction, Set, the line walk with word and
+// character wrapping, label fitting, geometry queries and focus.
+#include "ui/text/UITextMap.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/core/UIClock.h"
+
+namespace UILib {
+
+int UITextMap::SelectionData::maxI = 0;
+
+ImFont* UIFontByIndex(int font)
+{
+    ImVector<ImFont*>& fonts = ImGui::GetIO().Fonts->Fonts;
+    if (fonts.Size == 0)
+        return nullptr;
+    return (font >= 0 && font < fonts.Size) ? fonts[font] : fonts[0];
+}
+
+bool UITextMap::DefaultIsDelimiter(char c)
+{
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b <= 0x23 || b >= 0x80)
+        return true;
+    switch (b) {
+    case '%': case '&': case '\'': case '(': case ')': case '*': case '+': case ',': case '-': case '.':
+    case '/': case ':': case ';': case '<': case '=': case '>': case '?': case '[': case '\\': case ']':
+    case '^': case '{': case '}':
+        return true;
+    default: return false;
+    }
+}
+
+UITextMap::UITextMap(ModeType m, const std::string& text, const UITextFormat& f, const ImRect& r)
+    : mode(m), clipRect(r), rect(r)
+{
+    Set(text, r, f);
+    clipRect = rect;
+    blinkStart = lastClick = lastKeyTime = UINow();
+}
+
+int UITextMap::BaseStyle() const
+{
+    const int wanted = (format.bold ? 1 : 0) + (format.italic ? 2 : 0);
+    return wanted < int(format.fonts.size()) ? wanted : 0;
+}
+
+UITextMap::StyleMetrics UITextMap::Metrics(int style) const
+{
+    const UIFontData& e = format.fonts[size_t(style)];
+    StyleMetrics m;
+    m.font = UIFontByIndex(e.font);
+    m.scale = std::max(e.scale, 0.00001f);
+    m.height = m.font ? m.font->FontSize * m.scale : 0.0f;
+    return m;
+}
+
+void UITextMap::Set(const std::string& text, const ImRect& r, const UITextFormat& f)
+{
+    chars.clear();
+    selections.clear();
+    lines.clear();
+    lineCount = 0;
+    textWidth = textHeight = 0.0f;
+    chars.reserve((text.size() + 1 + 1023) / 1024 * 1024);
+    rect = r;
+    format = f;
+    if (format.fonts.empty())
+        format.fonts.push_back(UIFontData{});
+    const int8_t base = int8_t(BaseStyle());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                continue; // the LF of the pair stands for both
+            c = '\n';
+        }
+        CharData d;
+        d.ch = static_cast<uint8_t>(c);
+        d.style = base;
+        chars.push_back(d);
+    }
+    Layout(true);
+    offsetX = offsetY = 0.0f;
+    if (ScrollModes()) {
+        scrollX = scrollY = 0.0;
+        scrollerStateH = scrollerStateV = 0;
+    }
+    changed = 2;
+    if (useModifyFunction)
+        RebuildTextMap();
+}
+
+void UITextMap::Set(const std::string& text) { Set(text, ImRect(rect), UITextFormat(format)); }
+
+void UITextMap::Set(std::vector<CharData> c)
+{
+    chars = std::move(c);
+    RebuildTextMap();
+}
+
+void UITextMap::Set(std::vector<CharData> c, const ImRect& r, const UITextFormat& f)
+{
+    chars = std::move(c);
+    rect = r;
+    format = f;
+    if (format.fonts.empty())
+        format.fonts.push_back(UIFontData{});
+    RebuildTextMap();
+}
+
+void UITextMap::RebuildTextMap() { Layout(false); }
+
+// The layout walk. fromSet: the characters were just made from a text (all in
+// the base style); every line is then exactly the base line height high and
+// the modify hook is not called.
+void UITextMap::Layout(bool fromSet)
+{
+    if (format.fonts.empty())
+        format.fonts.push_back(UIFontData{});
+    if (chars.empty() || chars.back().ch != 0 || chars.back().textIndex != -1) {
+        CharData end;
+        end.textIndex = -1;
+        chars.push_back(end);
+    }
+    if (!fromSet && useModifyFunction)
+        ModifyFunction(chars);
+    textWidth = textHeight = 0.0f;
+    lineCount = 0;
+    lines.clear();
+    minLineHeight = FLT_MAX;
+    maxLineHeight = 0.0f;
+
+    // Hyphens of an earlier wrap are never text: drop them and keep the
+    // selections on the same characters.
+    {
+        std::vector<int> removed;
+        size_t out = 0;
+        for (size_t i = 0; i + 1 < chars.size(); ++i) {
+            if (chars[i].textIndex == -1) {
+                removed.push_back(int(i));
+                continue;
+            }
+            chars[out++] = chars[i];
+        }
+        if (!removed.empty()) {
+            chars[out++] = chars.back();
+            chars.resize(out);
+            auto shift = [&](int& v) {
+                v -= int(std::lower_bound(removed.begin(), removed.end(), v) - removed.begin());
+            };
+            for (SelectionData& s : selections) {
+                shift(s.anchor);
+                shift(s.start);
+                shift(s.end);
+            }
+        }
+    }
+
+    const int base = BaseStyle();
+    const int styleCount = int(format.fonts.size());
+    std::vector<StyleMetrics> metrics(static_cast<size_t>(styleCount));
+    for (int s = 0; s < styleCount; ++s)
+        metrics[size_t(s)] = Metrics(s);
+    const StyleMetrics& bm = metrics[size_t(base)];
+    const float baseHeight = bm.height;
+    auto tableAdvance = [&](unsigned b) {
+        if (!bm.font)
+            return 0.0f;
+        return (int(b) < bm.font->IndexAdvanceX.Size ? bm.font->IndexAdvanceX[int(b)] : bm.font->FallbackAdvanceX) *
+               bm.scale;
+    };
+    const float aWidth = tableAdvance('a');
+    const float hyphenWidth = tableAdvance('-');
+    const bool wide = ScrollModes();
+
+    int style = base;
+    float penX = 0.0f;
+    int lineNo = 0;
+    int counter = 0;
+    float h = fromSet ? baseHeight : 0.0f;
+    LineData open;
+
+    auto measure = [&](size_t i, unsigned shown) {
+        CharData& c = chars[i];
+        if (c.style >= 0 && c.style < styleCount)
+            style = c.style;
+        c.style = int8_t(style);
+        const StyleMetrics& m = metrics[size_t(style)];
+        c.width = m.font ? UIGlyphAdvance(m.font, DispChar(static_cast<unsigned char>(shown))) * m.scale : 0.0f;
+        h = fromSet ? baseHeight : m.height;
+    };
+    auto place = [&](size_t i, float height, bool text) {
+        CharData& c = chars[i];
+        c.x = penX;
+        c.textIndex = text ? counter++ : -1;
+        c.line = lineNo;
+        penX += c.width;
+        open.height = std::max(open.height, height);
+        open.width += c.width;
+        open.count += 1;
+    };
+    auto heightOf = [&](size_t i) { return fromSet ? baseHeight : metrics[size_t(chars[i].style)].height; };
+    auto closeLine = [&](int nextFirst) {
+        textWidth = std::max(textWidth, open.width);
+        lines.push_back(open);
+        minLineHeight = std::min(minLineHeight, open.height);
+        maxLineHeight = std::max(maxLineHeight, open.height);
+        lineNo += 1;
+        penX = 0.0f;
+        LineData next;
+        next.y = open.y + open.height;
+        next.first = nextFirst;
+        open = next;
+    };
+    auto lineBreak = [&](size_t i) {
+        CharData& c = chars[i];
+        c.ch = '\n';
+        if (wide) {
+            measure(i, 'a');
+        } else {
+            if (c.style >= 0 && c.style < styleCount)
+                style = c.style;
+            c.style = int8_t(style);
+            c.width = 0.0f;
+        }
+        place(i, h, true);
+        closeLine(int(i) + 1);
+    };
+    // In a CR LF pair inside the characters the CR stays in the text as a
+    // zero-wide character and the LF ends the line once.
+    auto isBreak = [&](size_t i) {
+        const uint8_t c = chars[i].ch;
+        if (c == '\n')
+            return true;
+        return c == '\r' && !(i + 2 < chars.size() && chars[i + 1].ch == '\n');
+    };
+    auto placeOrdinary = [&](size_t i) {
+        if (chars[i].ch == '\r') {
+            measure(i, chars[i].ch);
+            chars[i].width = 0.0f;
+        } else {
+            measure(i, chars[i].ch);
+        }
+        place(i, h, true);
+    };
+
+    const bool wrapped = wide && format.wrap != UITextWrapNone;
+    if (!wrapped) {
+        for (size_t i = 0; i + 1 < chars.size(); ++i) {
+            if (isBreak(i))
+                lineBreak(i);
+            else
+                placeOrdinary(i);
+        }
+    } else {
+        const float avail = rect.GetWidth();
+        size_t wordFirst = 0;
+        int wordCount = 0;
+        float wordWidth = 0.0f;
+        // Places the pending word [wordFirst, end); returns end moved on by inserted hyphens.
+        auto flush = [&](size_t end) {
+            if (wordCount == 0)
+                return end;
+            if (penX + wordWidth <= avail) {
+                for (size_t k = wordFirst; k < end; ++k)
+                    place(k, heightOf(k), true);
+            } else if (wordWidth <= avail && format.wrap == UITextWrapWord) {
+                closeLine(int(wordFirst));
+                for (size_t k = wordFirst; k < end; ++k)
+                    place(k, heightOf(k), true);
+            } else {
+                int onLine = 0;
+                for (size_t k = wordFirst; k < end; ++k) {
+                    const float w = chars[k].width;
+                    if (penX + w + hyphenWidth <= avail || (penX == 0.0f && onLine == 0)) {
+                        place(k, heightOf(k), true);
+                        onLine += 1;
+                    } else if (onLine > 0) {
+                        CharData hy;
+                        hy.ch = '-';
+                        hy.style = int8_t(style);
+                        hy.textIndex = -1;
+                        hy.width = hyphenWidth;
+                        chars.insert(chars.begin() + std::ptrdiff_t(k), hy);
+                        for (SelectionData& s : selections) {
+                            for (int* v : {&s.anchor, &s.start, &s.end})
+                                if (*v > int(k))
+                                    *v += 1;
+                        }
+                        place(k, h > 0.0f ? h : baseHeight, false);
+                        k += 1;
+                        end += 1;
+                        closeLine(int(k));
+                        place(k, heightOf(k), true);
+                        onLine = 1;
+                    } else {
+                        closeLine(int(k));
+                        place(k, heightOf(k), true);
+                        onLine = 1;
+                    }
+                }
+            }
+            wordCount = 0;
+            wordWidth = 0.0f;
+            return end;
+        };
+        for (size_t i = 0; i + 1 < chars.size(); ++i) {
+            const uint8_t c = chars[i].ch;
+            if (c == ' ') {
+                i = flush(i);
+                measure(i, c);
+                if (i > 0 && chars[i - 1].ch != ' ') {
+                    place(i, h, true);
+                    wordFirst = i + 1;
+                } else {
+                    wordFirst = i;
+                    wordCount = 1;
+                    wordWidth = chars[i].width;
+                }
+            } else if (isBreak(i)) {
+                i = flush(i);
+                lineBreak(i);
+                wordFirst = i + 1;
+            } else {
+                measure(i, c);
+                if (c == '\r')
+                    chars[i].width = 0.0f;
+                if (wordCount == 0)
+                    wordFirst = i;
+                wordCount += 1;
+                wordWidth += chars[i].width;
+            }
+        }
+        flush(chars.size() - 1);
+    }
+
+    // End sentinel.
+    {
+        const size_t i = chars.size() - 1;
+        CharData& c = chars[i];
+        c.ch = 0;
+        c.style = int8_t(style);
+        c.width = wide ? aWidth : 0.0f;
+        c.x = penX;
+        c.textIndex = -1;
+        c.line = lineNo;
+        open.height = std::max(open.height, h > 0.0f ? h : baseHeight);
+        open.count += 1;
+        textWidth = std::max(textWidth, open.width);
+        lines.push_back(open);
+        minLineHeight = std::min(minLineHeight, open.height);
+        maxLineHeight = std::max(maxLineHeight, open.height);
+    }
+    lineCount = int(lines.size());
+    textHeight = lines.empty() ? 0.0f : lines.back().y + lines.back().height;
+    format.alignX = std::clamp(format.alignX, 0.0f, 1.0f);
+    format.alignY = std::clamp(format.alignY, 0.0f, 1.0f);
+
+    if (mode == ModeLabel) {
+        const float dy = (textHeight - rect.GetHeight()) / 2.0f;
+        rect.Min.y -= dy;
+        rect.Max.y += dy;
+        float dx = 0.0f;
+        if (format.wrap == UITextWrapNone) {
+            dx = (textWidth - rect.GetWidth()) / 2.0f;
+            rect.Min.x -= dx;
+            rect.Max.x += dx;
+        }
+        clipRect.Min.x -= std::max(dx, 0.0f);
+        clipRect.Max.x += std::max(dx, 0.0f);
+        clipRect.Min.y -= std::max(dy, 0.0f);
+        clipRect.Max.y += std::max(dy, 0.0f);
+    }
+
+    SelectionData::maxI = int(chars.size()) - 1;
+    newlineWidth = aWidth;
+    if (fromSet)
+        return;
+    if (!selections.empty())
+        ShiftOffsetToChar(selections.back().Caret());
+    else if (ScrollModes() && !noScroll)
+        SyncOffsets();
+}
+
+void UITextMap::SyncOffsets()
+{
+    const float dx = rect.GetWidth() - textWidth;
+    const float dy = rect.GetHeight() - textHeight;
+    offsetX = dx > 0.0f ? 0.0f : float(dx * scrollX);
+    offsetY = dy > 0.0f ? 0.0f : float(dy * scrollY);
+}
+
+void UITextMap::UpdateRect(const ImRect& r)
+{
+    if (mode == ModeLabel) {
+        if (format.wrap != UITextWrapNone && std::fabs(r.GetWidth() - rect.GetWidth()) >= 0.001f) {
+            rect = r;
+            RebuildTextMap();
+        } else {
+            const ImVec2 c = r.GetCenter();
+            const ImVec2 half(rect.GetWidth() / 2.0f, rect.GetHeight() / 2.0f);
+            rect = ImRect(c.x - half.x, c.y - half.y, c.x + half.x, c.y + half.y);
+        }
+        return;
+    }
+    const bool same = std::fabs(r.GetWidth() - rect.GetWidth()) < 0.001f &&
+                      std::fabs(r.GetHeight() - rect.GetHeight()) < 0.001f;
+    rect = r;
+    if (same)
+        return;
+    if (format.wrap != UITextWrapNone)
+        RebuildTextMap();
+    else if (ScrollModes() && !noScroll)
+        SyncOffsets();
+}
+
+void UITextMap::UpdateFormat(const UITextFormat& f)
+{
+    bool relayout = f.fonts.size() != format.fonts.size() || f.wrap != format.wrap;
+    for (size_t i = 0; !relayout && i < f.fonts.size(); ++i)
+        relayout = f.fonts[i].font != format.fonts[i].font || f.fonts[i].scale != format.fonts[i].scale;
+    const bool aligned = f.alignX != format.alignX || f.alignY != format.alignY;
+    format = f;
+    if (format.fonts.empty())
+        format.fonts.push_back(UIFontData{});
+    if (!relayout && aligned && ScrollModes() && !noScroll)
+        SyncOffsets();
+    if (relayout)
+        RebuildTextMap();
+}
+
+// ---- Geometry ----
+
+float UITextMap::LineLeft(const LineData& line) const
+{
+    return rect.Min.x + (rect.GetWidth() - line.width) * format.alignX + offsetX;
+}
+
+float UITextMap::TextTop() const { return rect.Min.y + (rect.GetHeight() - textHeight) * format.alignY + offsetY; }
+
+ImRect UITextMap::CharRect(int index) const
+{
+    if (index < 0 || index >= int(chars.size()))
+        return ImRect(0, 0, 0, 0);
+    const CharData& c = chars[size_t(index)];
+    if (c.line < 0 || c.line >= int(lines.size()))
+        return ImRect(c.x, 0.0f, c.x + c.width, 0.0f);
+    const LineData& l = lines[size_t(c.line)];
+    const float x = LineLeft(l) + c.x;
+    const float y = TextTop() + l.y;
+    return ImRect(x, y, x + c.width, y + l.height);
+}
+
+float UITextMap::CharPosX(int index) const { return CharRect(index).Min.x; }
+
+float UITextMap::LinePosY(int line) const
+{
+    return (line < 0 || line >= int(lines.size())) ? 0.0f : TextTop() + lines[size_t(line)].y;
+}
+
+float UITextMap::LineHeight(int line) const
+{
+    return (line < 0 || line >= int(lines.size())) ? 0.0f : lines[size_t(line)].height;
+}
+
+ImRect UITextMap::GetTextBoundingBox() const
+{
+    const float x = rect.Min.x + (rect.GetWidth() - textWidth) * format.alignX + offsetX;
+    const float y = TextTop();
+    return ImRect(x, y, x + textWidth, y + textHeight);
+}
+
+int UITextMap::GetActiveLine(float y) const
+{
+    if (lineCount <= 0)
+        return -1;
+    if (y < textBox.Min.y + minLineHeight)
+        return 0;
+    if (y >= textBox.Max.y - minLineHeight)
+        return lineCount - 1;
+    const float r = y - textBox.Min.y;
+    if (minLineHeight == maxLineHeight)
+        return std::clamp(int(r / minLineHeight), 0, lineCount - 1);
+    const int from = std::max(0, int(r / maxLineHeight));
+    const int to = std::min(lineCount, int(r / minLineHeight + 1.0f));
+    for (int l = from; l < to; ++l) {
+        const LineData& d = lines[size_t(l)];
+        if (d.y <= r && r < d.y + d.height)
+            return l;
+    }
+    return lineCount - 1;
+}
+
+int UITextMap::GetActiveChar(glm::vec2 p) const
+{
+    if (lines.empty())
+        return -1;
+    const int li = GetActiveLine(p.y);
+    if (li < 0)
+        return -1;
+    const LineData& l = lines[size_t(li)];
+    const float x = p.x - LineLeft(l);
+    const int f = l.first;
+    const int last = f + l.count - 1;
+    int result;
+    if (l.count <= 1) {
+        result = f;
+    } else if (x < chars[size_t(f)].x) {
+        result = f;
+    } else if (x > (chars[size_t(last - 1)].x + chars[size_t(last)].x) / 2.0f) {
+        result = last;
+    } else {
+        result = last;
+        for (int k = f + 1; k <= last; ++k) {
+            if (x < (chars[size_t(k - 1)].x + chars[size_t(k)].x) / 2.0f) {
+                result = k - 1;
+                break;
+            }
+        }
+    }
+    while (result < int(chars.size()) - 1 && chars[size_t(result)].textIndex == -1)
+        result += 1;
+    return result;
+}
+
+void UITextMap::SetFocus(bool v)
+{
+    if (focused == v)
+        return;
+    if (v) {
+        if (!EnterFocus())
+            return;
+        focused = true;
+        blinkStart = lastClick = UINow();
+    } else {
+        if (!ExitFocus(true))
+            return;
+        focused = false;
+    }
+    changed = 3;
+}
+
+std::string UITextMap::GetText() const
+{
+    std::string out;
+    out.reserve(chars.size());
+    for (const CharData& c : chars)
+        if (c.textIndex != -1)
+            out.push_back(static_cast<char>(c.ch));
+    return out;
+}
+
+std::string UITextMap::GetNativeText() const { return GetText(); }
+
+std::vector<std::pair<int, int>> UITextMap::GetSelection() const
+{
+    std::vector<std::pair<int, int>> out;
+    out.reserve(selections.size());
+    for (const SelectionData& s : selections)
+        out.emplace_back(s.start, s.end);
+    return out;
+}
+
+void UITextMap::ResetTime(std::chrono::system_clock::time_point& t) const { t = UINow(); }
+
+} // namespace UILib

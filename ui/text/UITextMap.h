@@ -1,0 +1,268 @@
+// UITextMap: the editable text object of the UI (form inputs, labels, panes,
+// the code editor): laid-out characters, carets, selections, recorded undo.
+//
+// Text is a byte string, one byte one character. Indexes are indexes into
+// `chars`, whose last element is the end sentinel (the largest caret index).
+// Coordinates are global UI pixels.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "ui/core/UIFormatScroller.h"
+
+namespace UILib {
+
+enum UITextWrap : uint8_t { UITextWrapNone = 0, UITextWrapWord = 1, UITextWrapChar = 2 };
+
+// One style entry of a text format.
+struct UIFontData {
+    int font = 0;        // index into ImGui's font list
+    float scale = 1.0f;  // below 0.00001 counts as 0.00001
+    uint32_t color = 0x000000;
+};
+
+struct UITextFormat {
+    uint32_t textColor = 0xFFFFFFFF; // carried only
+    uint32_t selectColor = 0xCCE1F1;
+    uint32_t caretColor = 0x000000;
+    float alignX = 0.0f;
+    float alignY = 0.0f;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    UITextWrap wrap = UITextWrapNone;
+    std::vector<UIFontData> fonts{UIFontData{}};
+};
+
+// Advance of byte b in font f from its advance table, the fallback outside it.
+inline float UIGlyphAdvance(const ImFont* f, unsigned b)
+{
+    return int(b) < f->IndexAdvanceX.Size ? f->IndexAdvanceX[int(b)] : f->FallbackAdvanceX;
+}
+// The font of an index of ImGui's font list; font 0 for an index outside it.
+ImFont* UIFontByIndex(int font);
+
+class UITextMap {
+public:
+    enum ModeType : uint8_t { ModeSingleLine = 0, ModeLabel = 1, ModeEdit = 2, ModeCode = 3, ModeReadOnly = 4 };
+
+    struct CharData {
+        uint8_t ch = 0;
+        int8_t style = 0;   // -1: the style of the character before
+        float x = 0.0f;     // relative to its line's left edge
+        float width = 0.0f;
+        int textIndex = 0;  // -1 for inserted hyphens and the end sentinel
+        int line = 0;
+    };
+    struct LineData {
+        float y = 0.0f;
+        float height = 0.0f;
+        float width = 0.0f;
+        int first = 0;
+        int count = 0;
+    };
+    struct SelectionData {
+        int anchor = 0;
+        int start = 0;
+        int end = 0;
+        bool caretAtEnd = false;
+        // End-sentinel index of the map processed last; selections are clamped to it.
+        static int maxI;
+        int Caret() const { return caretAtEnd ? end : start; }
+    };
+    struct ActionData {
+        struct Action {
+            int start = 0;
+            int end = 0;   // start < end: erase [start, end); otherwise insert chars before start
+            std::vector<CharData> chars;
+        };
+        std::vector<Action> actions;
+        std::vector<SelectionData> selections; // restored when the step is replayed
+    };
+
+    ModeType mode;
+    std::vector<CharData> chars;
+    ImRect clipRect;
+    bool mouseLocked = false;
+    bool noScroll = false;
+    bool autoFocus = true;
+    std::function<bool()> EnterFocus = [] { return true; };
+    std::function<bool(bool)> ExitFocus = [](bool) { return true; };
+    std::function<bool(unsigned&)> ValidateKey = [](unsigned&) { return true; };
+    // The character shown for a stored one. A map that shows its letters as
+    // something else (a password mask) is masked: copy and cut never reach the clipboard.
+    std::function<unsigned char(unsigned char)> DispChar = [](unsigned char c) { return c; };
+    std::function<bool(char)> IsDelimiter = DefaultIsDelimiter;
+    std::function<void(std::vector<CharData>&)> ModifyFunction = [](std::vector<CharData>&) {};
+    bool useModifyFunction = false;
+    std::function<void(std::vector<CharData>&)> CustomDrawBelow = [](std::vector<CharData>&) {};
+    bool useCustomDrawBelow = false;
+    std::vector<char> nestChars;
+    std::string commentPrefix;
+    std::vector<ActionData> doActions;
+    std::vector<ActionData> undoActions;
+    bool recordActions = false;
+    UITextFormat format;
+    ImRect textBox{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+    ImRect rect;
+    bool focused = false;
+    uint8_t changed = 0; // 1 edited, 2 set, 3 focus changed; Draw resets it
+    const UIFormatScroller* scrollerFormat = nullptr; // borrowed; null: the library default
+    double scrollX = 0.0;
+    double scrollY = 0.0;
+    bool scrollerActiveH = false, scrollerActiveV = false;
+    int scrollerStateH = 0, scrollerStateV = 0;
+    float scrollerWidth = 10.0f;
+    float wheelStep = 60.0f;
+    float minLineHeight = 0.0f;
+    float maxLineHeight = 0.0f;
+    float textWidth = 0.0f;
+    float textHeight = 0.0f;
+    float offsetX = 0.0f;
+    float offsetY = 0.0f;
+    float newlineWidth = 0.0f;
+    std::vector<SelectionData> selections; // the last one is the primary caret
+    std::vector<LineData> lines;
+    int lineCount = 0;
+    int firstVisibleLine = 0;
+    int lastVisibleLine = 0;
+    bool mouseSelecting = false;
+    bool boxSelecting = false;
+    glm::vec2 boxStart{0.0f, 0.0f};
+    std::chrono::system_clock::time_point blinkStart;
+    std::chrono::system_clock::time_point lastClick;
+    std::chrono::system_clock::time_point lastKeyTime;
+    int lastKey = 0;
+    bool keyRepeating = false;
+    ActionData pendingDo;
+    ActionData pendingUndo;
+
+    UITextMap(ModeType mode, const std::string& text, const UITextFormat& format, const ImRect& rect);
+
+    static bool DefaultIsDelimiter(char c);
+
+    // ---- Model and layout ----
+    void Set(const std::string& text, const ImRect& rect, const UITextFormat& format);
+    void Set(const std::string& text);
+    // Takes the characters over; selections stay as they are.
+    void Set(std::vector<CharData> chars);
+    void Set(std::vector<CharData> chars, const ImRect& rect, const UITextFormat& format);
+    void RebuildTextMap();
+    void UpdateFormat(const UITextFormat& format);
+    void UpdateRect(const ImRect& rect);
+
+    ImRect CharRect(int index) const;
+    float CharPosX(int index) const;
+    float LinePosY(int line) const;
+    float LineHeight(int line) const;
+    ImRect GetTextBoundingBox() const;
+    int GetActiveLine(float y) const;
+    int GetActiveChar(glm::vec2 position) const;
+    void SetFocus(bool focus);
+    std::string GetText() const;
+    std::string GetNativeText() const;
+    std::vector<std::pair<int, int>> GetSelection() const;
+    void ResetTime(std::chrono::system_clock::time_point& t) const;
+
+    // ---- Carets, edits and undo ----
+    void SetCarets(const std::vector<int>& carets);
+    void SetSelection(const std::vector<std::pair<int, int>>& anchorCaret);
+    void SetCaretFromPos(glm::vec2 position);
+    std::vector<int> GetSelectedLines() const;
+    std::vector<int> RemoveSelectionFromText();
+    void InsertOrReplace(const std::string& text);
+    // Edits (start, end, text), sorted in place and applied in one pass.
+    void MultiInsertOrReplace(std::vector<std::tuple<int, int, std::string>>& edits);
+    void NestNewline();
+    void TabIndent(bool indent);
+    void QuoteSelection(char quote);
+    void BracketSelection(char bracket);
+    void ExecuteDoActions(const std::vector<ActionData>& list);
+    void ExecuteUndoActions(const std::vector<ActionData>& list);
+    std::vector<std::pair<int, int>> GetMatches(const std::string& term, bool matchCase, int from, int to) const;
+
+    // ---- Input, scrolling and drawing ----
+    // One frame: input, layout rectangle, drawing. In label mode rect receives the fitted rectangle.
+    void Draw(ImRect& rect, const ImRect& clip);
+    void KeyInput();
+    void MouseInput();
+    void DrawSelection();
+    void DrawChars();
+    void DrawCaret(bool force);
+    void DrawScroll();
+    void SetScrollX(float fraction);
+    void SetScrollY(float fraction);
+    void SyncOffsetX();
+    void SyncOffsetY();
+    void ShiftOffsetX(float delta);
+    void ShiftOffsetY(float delta);
+    void ShiftOffsetToChar(int index);
+    bool CharVisible(int index) const;
+    // One character, or with Control held one word.
+    int Navigate(int index, bool forward) const;
+
+private:
+    struct StyleMetrics {
+        ImFont* font = nullptr;
+        float scale = 1.0f;
+        float height = 0.0f;
+    };
+    int BaseStyle() const;
+    StyleMetrics Metrics(int style) const;
+    void Layout(bool fromSet);
+    void SyncOffsets();
+    float LineLeft(const LineData& line) const;
+    float TextTop() const;
+    bool ScrollModes() const { return mode >= ModeEdit; }
+    bool ReadOnly() const { return mode == ModeReadOnly; }
+
+    void BeginRecord();
+    void EndRecord();
+    void EraseChars(int start, int end);
+    void InsertChars(int at, const std::vector<CharData>& text);
+    std::vector<CharData> MakeChars(const std::string& text) const;
+    void ClampSelections();
+    int WordStep(int index, bool forward) const;
+    void WrapSelections(const std::string& open, const std::string& close);
+    bool SelectionKinds(const std::string& typed, bool& anyCaret, bool& anySel);
+    void InsertStepping(const std::string& text, const std::vector<int>& steps);
+    void ApplyActions(const ActionData& step, bool reverse);
+
+    void HandleKey(int code);
+    void DeleteAround(bool forward);
+    void MoveCarets(int code, bool shift);
+    void HomeEnd(bool home, bool shift);
+    void ToggleComment();
+    void Copy() const;
+    // Letters shown as something else (a password mask): the text never reaches the clipboard.
+    bool Masked() const;
+    bool TabIndents() const;
+    // Sorts the selections by start and end and merges those that overlap,
+    // so that two carets never stand on one place and edit it twice.
+    void MergeSelections();
+    void DragTo(int index);
+    void BoxSelect(glm::vec2 mouse);
+    void SelectWordAt(int index);
+    void TakeFocus();
+};
+
+// Height of a text laid out in width with the wrap mode (one line height without wrapping).
+float UIGetWrappedTextHeight(const std::string& text, int font, float scale, float width, UITextWrap wrap);
+// Wrapped, per-line aligned text clipped to the rectangle (global).
+void UITextAlignedG(float x, float y, float w, float h, const std::string& text, int colour, int font,
+                    glm::vec2 align, UITextWrap wrap, bool underline, float scale);
+// The same with x and y relative to the current ImGui window.
+void UITextAligned(float x, float y, float w, float h, const std::string& text, int colour, int font,
+                   glm::vec2 align, UITextWrap wrap, bool underline, float scale);
+
+} // namespace UILib

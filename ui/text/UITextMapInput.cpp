@@ -1,0 +1,875 @@
+// UITextMap as a live editor: the per-frame Draw with keyboard and mouse
+// input, scrolling, drawing, and the wrapped-text helpers built on a map.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "ui/core/UIClock.h"
+#include "ui/core/UIColor.h"
+#include "ui/core/UIGeometry.h"
+#include "ui/core/UIInput.h"
+#include "ui/core/UILibContext.h"
+#include "ui/core/UILibText.h"
+#include "ui/core/UILines.h"
+#include "ui/core/UIScrollers.h"
+#include "ui/core/UIShapes.h"
+#include "ui/text/UITextKeys.h"
+#include "ui/text/UITextMap.h"
+
+namespace UILib {
+
+namespace {
+
+constexpr int kKeyA = 65, kKeyC = 67, kKeyV = 86, kKeyX = 88;
+constexpr int kKeySlash = 47, kKeyLeftBracket = 91, kKeyRightBracket = 93, kKeyGrave = 96;
+constexpr int kTab = 9;
+
+double SecondsSince(std::chrono::system_clock::time_point t)
+{
+    return std::chrono::duration<double>(UINow() - t).count();
+}
+
+bool IsBlank(uint8_t c) { return c == ' ' || c == '\t'; }
+
+} // namespace
+
+// ---- Draw ----
+
+void UITextMap::Draw(ImRect& r, const ImRect& clip)
+{
+    changed = 0;
+    SelectionData::maxI = int(chars.size()) - 1;
+    UpdateRect(r);
+    clipRect = clip;
+    textBox = GetTextBoundingBox();
+    KeyInput();
+    MouseInput();
+
+    // Visible lines.
+    const float top = textBox.Min.y;
+    firstVisibleLine = maxLineHeight > 0.0f ? std::max(0, int((rect.Min.y - top) / maxLineHeight)) : 0;
+    lastVisibleLine =
+        minLineHeight > 0.0f ? std::min(lineCount, int((rect.Max.y - top) / minLineHeight) + 1) : lineCount;
+    if (minLineHeight != maxLineHeight) {
+        const int from = firstVisibleLine, to = lastVisibleLine;
+        for (int l = from; l < to; ++l) {
+            const LineData& d = lines[size_t(l)];
+            if (d.y > rect.Max.y - top) {
+                lastVisibleLine = l;
+                break;
+            }
+            if (d.y + d.height < rect.Min.y - top)
+                firstVisibleLine = l;
+        }
+    }
+
+    ImVec2 clipMax = rect.Max;
+    if (mode == ModeLabel && focused)
+        clipMax.x += 0.2f * newlineWidth;
+    ImGui::PushClipRect(rect.Min, clipMax, true);
+    if (useCustomDrawBelow)
+        CustomDrawBelow(chars);
+    DrawSelection();
+    DrawChars();
+    DrawCaret(false);
+    if (ScrollModes() && !noScroll)
+        DrawScroll();
+    ImGui::PopClipRect();
+    if (mode == ModeLabel)
+        r = rect;
+}
+
+void UITextMap::DrawSelection()
+{
+    const float top = TextTop();
+    const int count = int(chars.size());
+    for (const SelectionData& s : selections) {
+        if (s.start >= s.end || s.start < 0 || s.end >= count + 1)
+            continue;
+        const int endIndex = std::min(s.end, count - 1);
+        const int la = chars[size_t(s.start)].line;
+        const int lb = chars[size_t(endIndex)].line;
+        for (int l = la; l <= lb && l < int(lines.size()); ++l) {
+            const LineData& line = lines[size_t(l)];
+            const float left = LineLeft(line);
+            const float x0 = l == la ? chars[size_t(s.start)].x : 0.0f;
+            const float x1 = l == lb ? chars[size_t(endIndex)].x : line.width;
+            if (x1 <= x0)
+                continue;
+            const float y = top + line.y;
+            UIDrawAlphaBB(ImRect(left + x0, y, left + x1, y + line.height), int(format.selectColor), 1.0f);
+        }
+    }
+}
+
+void UITextMap::DrawChars()
+{
+    for (const UIFontData& e : format.fonts)
+        if (ImFont* f = UIFontByIndex(e.font))
+            f->Scale = std::max(e.scale, 0.00001f);
+    const float top = TextTop();
+    const float margin = 2.0f * newlineWidth;
+    for (int l = std::max(0, firstVisibleLine); l < lastVisibleLine && l < int(lines.size()); ++l) {
+        const LineData& line = lines[size_t(l)];
+        const float left = LineLeft(line);
+        const float y = top + line.y;
+        for (int i = line.first; i < line.first + line.count; ++i) {
+            const CharData& c = chars[size_t(i)];
+            if (c.textIndex == -1 && c.ch < 32)
+                continue;
+            const float x = left + c.x;
+            if (x < rect.Min.x - margin)
+                continue;
+            if (x > rect.Max.x + margin)
+                break;
+            const int style = (c.style >= 0 && c.style < int(format.fonts.size())) ? c.style : 0;
+            const UIFontData& e = format.fonts[size_t(style)];
+            ImFont* font = UIFontByIndex(e.font);
+            if (!font)
+                continue;
+            const float g = font->FontSize * font->Scale;
+            const float d = (line.height == g || line.height <= 0.0f) ? 0.0f : (line.height - g) * (g / line.height);
+            UIRenderChar(DispChar(c.ch), ImVec2(x, y + d), Cl(e.color), font);
+            if (format.underline) {
+                const float ly = y + 0.94f * line.height;
+                UIAddGlobalLineAlpha(x, ly, x + c.width, ly, int(e.color), 0.059f * line.height, 1.0f);
+            }
+        }
+    }
+    for (const UIFontData& e : format.fonts)
+        if (ImFont* f = UIFontByIndex(e.font))
+            f->Scale = 1.0f;
+}
+
+void UITextMap::DrawCaret(bool force)
+{
+    if ((!focused && !force) || selections.empty())
+        return;
+    if (!force && !mouseSelecting && !boxSelecting) {
+        if (int(std::floor(SecondsSince(blinkStart) / 0.6)) % 2 == 1)
+            return;
+    }
+    const float w = 0.2f * newlineWidth;
+    for (SelectionData& s : selections) {
+        if (s.start < 0 || s.end < 0) {
+            const int c = SelectionData::maxI <= 0 ? SelectionData::maxI : 0;
+            s = {c, c, c, true};
+        }
+        const int i = s.Caret();
+        if (i < 0 || i >= int(chars.size())) {
+            UIDrawBB(ImRect(0, 0, w, 0), int(format.caretColor));
+            continue;
+        }
+        const ImRect cr = CharRect(i);
+        UIDrawBB(ImRect(cr.Min.x, cr.Min.y, cr.Min.x + w, cr.Max.y), int(format.caretColor));
+    }
+}
+
+void UITextMap::DrawScroll()
+{
+    if (!ScrollModes() || noScroll)
+        return;
+    const glm::vec2 mouse = GetGlobalMousePos();
+    const bool over = VecInBB(mouse, rect);
+    if (!over && !scrollerActiveH && !scrollerActiveV)
+        return;
+    if (!scrollerFormat)
+        scrollerFormat = UILibCTX ? &UILibCTX->defaultScroller : nullptr;
+    static const UIFormatScroller fallback{};
+    const UIFormatScroller& look = scrollerFormat ? *scrollerFormat : fallback;
+    const bool needV = textHeight > rect.GetHeight();
+    const bool needH = format.wrap == UITextWrapNone && textWidth > rect.GetWidth();
+    if (needV) {
+        const float len = needH ? rect.GetHeight() - scrollerWidth : rect.GetHeight();
+        UIAddScrollerV(rect.Max.x - scrollerWidth, rect.Min.y, scrollerWidth, len, textHeight, &scrollY,
+                       &scrollerActiveV, look, &scrollerStateV, false);
+    }
+    if (needH) {
+        const float len = needV ? rect.GetWidth() - scrollerWidth : rect.GetWidth();
+        UIAddScrollerH(rect.Min.x, rect.Max.y - scrollerWidth, len, scrollerWidth, textWidth, &scrollX,
+                       &scrollerActiveH, look, &scrollerStateH, false);
+    }
+    SyncOffsetX();
+    SyncOffsetY();
+    if (over && UILibIS && UILibIS->wheel != 0.0f) {
+        const float w = UILibIS->wheel;
+        if (UILibIS->shiftDown) {
+            if (needH) {
+                ShiftOffsetX(-w * wheelStep);
+                UILibIS->wheel = 0.0f;
+            }
+        } else if (needV) {
+            ShiftOffsetY(-w * wheelStep);
+            UILibIS->wheel = 0.0f;
+        }
+    }
+}
+
+// ---- Offsets ----
+
+void UITextMap::SyncOffsetX()
+{
+    if (!ScrollModes() || noScroll)
+        return;
+    const float dx = rect.GetWidth() - textWidth;
+    offsetX = dx > 0.0f ? 0.0f : float(dx * scrollX);
+}
+
+void UITextMap::SyncOffsetY()
+{
+    if (!ScrollModes() || noScroll)
+        return;
+    const float dy = rect.GetHeight() - textHeight;
+    offsetY = dy > 0.0f ? 0.0f : float(dy * scrollY);
+}
+
+void UITextMap::SetScrollX(float f)
+{
+    if (!ScrollModes() || noScroll || rect.GetWidth() > textWidth)
+        return;
+    scrollX = std::clamp(double(f), 0.0, 1.0);
+    offsetX = float(scrollX * (rect.GetWidth() - textWidth));
+}
+
+void UITextMap::SetScrollY(float f)
+{
+    if (!ScrollModes() || noScroll || rect.GetHeight() > textHeight)
+        return;
+    scrollY = std::clamp(double(f), 0.0, 1.0);
+    offsetY = float(scrollY * (rect.GetHeight() - textHeight));
+}
+
+namespace {
+
+// Keeps an offset inside [d, 0] through its fraction offset / d.
+void ClampThroughFraction(float& offset, double& fraction, float d)
+{
+    const double f = d != 0.0f ? double(offset) / double(d) : 0.0;
+    if (!(f >= 0.0)) {
+        fraction = 0.0;
+        offset = 0.0f;
+    } else if (f > 1.0) {
+        fraction = 1.0;
+        offset = std::min(0.0f, d);
+    } else {
+        fraction = f;
+    }
+}
+
+} // namespace
+
+void UITextMap::ShiftOffsetX(float d)
+{
+    if (format.wrap != UITextWrapNone || noScroll || mode == ModeLabel)
+        return;
+    offsetX -= d;
+    if (mode == ModeSingleLine)
+        return;
+    ClampThroughFraction(offsetX, scrollX, rect.GetWidth() - textWidth);
+}
+
+void UITextMap::ShiftOffsetY(float d)
+{
+    offsetY -= d;
+    if (ScrollModes() && !noScroll)
+        ClampThroughFraction(offsetY, scrollY, rect.GetHeight() - textHeight);
+}
+
+void UITextMap::ShiftOffsetToChar(int i)
+{
+    if (i < 0 || i >= int(chars.size()) || noScroll)
+        return;
+    const bool scrollModes = ScrollModes();
+    if (textWidth < rect.GetWidth()) {
+        scrollX = 0.0;
+        if (scrollModes)
+            offsetX = 0.0f;
+    } else {
+        const ImRect cr = CharRect(i);
+        const float m = i == 0 ? 0.0f : newlineWidth;
+        const float r = rect.Max.x - ((scrollModes && textHeight > rect.GetHeight()) ? scrollerWidth : 0.0f);
+        if (cr.Min.x < rect.Min.x)
+            ShiftOffsetX(cr.Min.x - m - rect.Min.x);
+        else if (cr.Min.x + chars[size_t(i)].width > r)
+            ShiftOffsetX(cr.Min.x + m - r);
+    }
+    if (textHeight < rect.GetHeight()) {
+        scrollY = 0.0;
+        if (scrollModes)
+            offsetY = 0.0f;
+    } else if (lineCount > 1) {
+        const int line = chars[size_t(i)].line;
+        const float y = LinePosY(line);
+        const float h = LineHeight(line);
+        const float b = rect.Max.y - ((scrollModes && textWidth > rect.GetWidth()) ? scrollerWidth : 0.0f);
+        if (y < rect.Min.y)
+            offsetY += rect.Min.y - y + h;
+        else if (y + h > b)
+            offsetY += b - (y + h);
+        if (scrollModes)
+            ClampThroughFraction(offsetY, scrollY, rect.GetHeight() - textHeight);
+    }
+}
+
+bool UITextMap::CharVisible(int i) const
+{
+    if (i < 0 || i >= int(chars.size()))
+        return false;
+    const ImRect cr = CharRect(i);
+    float right = 0.0f, bottom = 0.0f;
+    if (ScrollModes()) {
+        if (textHeight > rect.GetHeight())
+            right = scrollerWidth;
+        if (format.wrap == UITextWrapNone && textWidth > rect.GetWidth())
+            bottom = scrollerWidth;
+    }
+    if (cr.Max.x < rect.Min.x || cr.Min.x > rect.Max.x - right || cr.Max.y < rect.Min.y)
+        return false;
+    return !(cr.Min.y > rect.Max.y - bottom);
+}
+
+int UITextMap::Navigate(int index, bool forward) const
+{
+    if (UILibIS && UILibIS->ctrlDown)
+        return WordStep(index, forward);
+    return forward ? index + 1 : index - 1;
+}
+
+// ---- Keyboard ----
+
+void UITextMap::KeyInput()
+{
+    if (!focused || !UILibIS)
+        return;
+    InputStateData& in = *UILibIS;
+    if (in.typedChar != 0) {
+        if (ReadOnly())
+            return;
+        unsigned k = unsigned(in.typedChar);
+        if (!ValidateKey(k))
+            return;
+        const char c = static_cast<char>(k & 0xFF);
+        if (mode == ModeCode && (c == '"' || c == '\''))
+            QuoteSelection(c);
+        else if (mode == ModeCode && c != 0 && std::strchr("()[]{}", c))
+            BracketSelection(c);
+        else
+            InsertOrReplace(std::string(1, c));
+        in.clearKeyEvents = true;
+        return;
+    }
+    if (in.key == 0)
+        return;
+    unsigned held = unsigned(in.key);
+    if (!ValidateKey(held))
+        return;
+    int code = int(held);
+    if (!in.ctrlDown) {
+        if (code == UIKeyEnter || code == 10 || code == UIKeyKpEnter) {
+            code = UIKeyEnter;
+        } else if (code == UIKeyTab) {
+            code = kTab;
+        } else if (code == UIKeyEscape) {
+            if (autoFocus)
+                SetFocus(false);
+            return;
+        } else if (code >= 257 && code <= 269) {
+            if (code == UIKeyInsert || code == UIKeyPageUp || code == UIKeyPageDown)
+                return;
+        } else if (code < 32 || code > 254) {
+            return;
+        }
+    } else {
+        const bool allowed = code == kKeySlash || code == kKeyA || code == kKeyC || code == kKeyV ||
+                             code == kKeyX || code == kKeyLeftBracket || code == kKeyRightBracket ||
+                             code == kKeyGrave || code == UIKeyRight || code == UIKeyLeft;
+        if (!allowed)
+            return;
+    }
+    const auto now = UINow();
+    if (in.keyState == UIEdgeDown) {
+        keyRepeating = false;
+    } else if (code == lastKey) {
+        const double t = std::chrono::duration<double>(now - lastKeyTime).count();
+        if (t < (keyRepeating ? 0.03 : 0.2))
+            return;
+        keyRepeating = true;
+    }
+    lastKey = code;
+    lastKeyTime = now;
+    HandleKey(code);
+}
+
+bool UITextMap::TabIndents() const
+{
+    const int top = int(chars.size()) - 1;
+    for (const SelectionData& s : selections) {
+        if (s.start >= s.end)
+            continue;
+        const int a = chars[size_t(std::clamp(s.start, 0, top))].line;
+        const int b = chars[size_t(std::clamp(s.end, 0, top))].line;
+        if (a != b)
+            return true;
+        const LineData& l = lines[size_t(a)];
+        if (s.start == l.first && s.end >= l.first + l.count - 1)
+            return true;
+    }
+    return false;
+}
+
+void UITextMap::HandleKey(int code)
+{
+    const bool ctrl = UILibIS->ctrlDown;
+    const bool shift = UILibIS->shiftDown;
+    const bool editable = mode <= ModeCode;
+    const bool indenting = mode == ModeEdit || mode == ModeCode;
+    auto tab = [&] {
+        if (mode <= ModeLabel)
+            InsertOrReplace("\t");
+        else if (indenting)
+            TabIndents() ? TabIndent(true) : InsertOrReplace("\t");
+    };
+    if (ctrl) {
+        switch (code) {
+        case kKeyLeftBracket:
+            if (indenting)
+                TabIndent(false);
+            return;
+        case kKeyRightBracket:
+            if (indenting)
+                tab();
+            return;
+        case kKeySlash:
+            if (mode == ModeCode && !commentPrefix.empty())
+                ToggleComment();
+            return;
+        case kKeyA:
+            SelectionData::maxI = int(chars.size()) - 1;
+            selections = {{0, 0, std::max(0, SelectionData::maxI), true}};
+            break;
+        case kKeyC: Copy(); break;
+        case kKeyX:
+            Copy();
+            if (editable && !selections.empty() && !Masked()) {
+                const std::vector<int> carets = RemoveSelectionFromText();
+                SetCarets(carets);
+                RebuildTextMap();
+            }
+            break;
+        case kKeyV:
+            if (!editable)
+                return;
+            InsertOrReplace(UIGetClipboard());
+            break;
+        case UIKeyRight:
+        case UIKeyLeft:
+            MoveCarets(code, shift);
+            MergeSelections();
+            break;
+        default: return;
+        }
+        blinkStart = UINow();
+        return;
+    }
+    switch (code) {
+    case kTab:
+        if (shift && indenting)
+            TabIndent(false);
+        else
+            tab();
+        return;
+    case UIKeyEnter:
+        if (mode == ModeSingleLine) {
+            if (autoFocus)
+                SetFocus(false);
+        } else if (editable) {
+            nestChars.empty() ? InsertOrReplace("\n") : NestNewline();
+        }
+        return;
+    case UIKeyBackspace:
+        if (editable)
+            DeleteAround(false);
+        return;
+    case UIKeyDelete:
+        if (editable)
+            DeleteAround(true);
+        return;
+    case UIKeyHome:
+    case UIKeyEnd:
+        HomeEnd(code == UIKeyHome, shift);
+        MergeSelections();
+        break;
+    case UIKeyRight:
+    case UIKeyLeft:
+    case UIKeyDown:
+    case UIKeyUp:
+        MoveCarets(code, shift);
+        MergeSelections();
+        break;
+    default: return;
+    }
+    blinkStart = UINow();
+}
+
+void UITextMap::DeleteAround(bool forward)
+{
+    ClampSelections();
+    const int top = SelectionData::maxI;
+    for (SelectionData& s : selections) {
+        if (s.start != s.end)
+            continue;
+        if (forward) {
+            if (s.end < top)
+                s.end += 1;
+        } else if (s.start > 0) {
+            s.start -= 1;
+            while (s.start > 0 && chars[size_t(s.start)].textIndex == -1)
+                s.start -= 1; // an inserted hyphen is not text
+            if (mode == ModeCode && s.end < top) {
+                const char open = char(chars[size_t(s.start)].ch);
+                const char next = char(chars[size_t(s.end)].ch);
+                const char partner = open == '(' ? ')' : open == '[' ? ']' : open == '{' ? '}'
+                                   : (open == '"' || open == '\'') ? open : 0;
+                if (partner && next == partner)
+                    s.end += 1;
+            }
+        }
+        s.anchor = s.start;
+    }
+    const std::vector<int> carets = RemoveSelectionFromText();
+    SetCarets(carets);
+    RebuildTextMap();
+}
+
+void UITextMap::MoveCarets(int code, bool shift)
+{
+    const int top = std::max(0, int(chars.size()) - 1);
+    int last = -1;
+    for (SelectionData& s : selections) {
+        const int caret = std::clamp(s.Caret(), 0, top);
+        int target;
+        if (code == UIKeyRight || code == UIKeyLeft) {
+            const bool forward = code == UIKeyRight;
+            if (!shift && s.start != s.end)
+                target = forward ? s.end : s.start;
+            else
+                target = std::clamp(Navigate(caret, forward), 0, top);
+        } else {
+            const int line = chars[size_t(caret)].line;
+            const int next = code == UIKeyDown ? line + 1 : line - 1;
+            if (next >= lineCount)
+                target = top;
+            else if (next < 0)
+                target = 0;
+            else {
+                const float y = textBox.Min.y + lines[size_t(next)].y + lines[size_t(next)].height / 2.0f;
+                target = std::max(0, GetActiveChar({CharPosX(caret), y}));
+            }
+        }
+        if (shift)
+            s = {s.anchor, std::min(s.anchor, target), std::max(s.anchor, target), s.anchor < target};
+        else
+            s = {target, target, target, true};
+        last = target;
+    }
+    if (last != -1)
+        ShiftOffsetToChar(last);
+}
+
+void UITextMap::HomeEnd(bool home, bool shift)
+{
+    const int top = std::max(0, int(chars.size()) - 1);
+    for (SelectionData& s : selections) {
+        const int caret = std::clamp(s.Caret(), 0, top);
+        const LineData& l = lines[size_t(chars[size_t(caret)].line)];
+        const int last = l.first + l.count - 1;
+        int p = last;
+        if (home) {
+            p = l.first;
+            while (p < last && IsBlank(chars[size_t(p)].ch))
+                ++p;
+            if (p == last)
+                p = l.first;
+        }
+        const bool wasVisible = CharVisible(caret);
+        if (shift)
+            s = {s.anchor, std::min(s.anchor, p), std::max(s.anchor, p), s.anchor < p};
+        else
+            s = {p, p, p, true};
+        if (wasVisible)
+            ShiftOffsetToChar(p);
+    }
+}
+
+void UITextMap::ToggleComment()
+{
+    std::vector<std::tuple<int, int, std::string>> edits;
+    std::vector<int> done;
+    const int top = std::max(0, int(chars.size()) - 1);
+    const int n = int(commentPrefix.size());
+    for (const SelectionData& s : selections) {
+        const int line = chars[size_t(std::clamp(s.Caret(), 0, top))].line;
+        if (std::find(done.begin(), done.end(), line) != done.end())
+            continue; // one toggle per line, whatever the number of carets on it
+        done.push_back(line);
+        const LineData& l = lines[size_t(line)];
+        const int last = l.first + l.count - 1;
+        int k = l.first;
+        while (k < last && IsBlank(chars[size_t(k)].ch))
+            ++k;
+        bool prefixed = k + n <= top;
+        for (int j = 0; prefixed && j < n; ++j)
+            prefixed = chars[size_t(k + j)].ch == static_cast<uint8_t>(commentPrefix[size_t(j)]);
+        if (prefixed) {
+            const int e = k + n + ((k + n < top && chars[size_t(k + n)].ch == ' ') ? 1 : 0);
+            edits.emplace_back(k, e, std::string());
+        } else {
+            edits.emplace_back(k, k, commentPrefix + " ");
+        }
+    }
+    MultiInsertOrReplace(edits);
+}
+
+bool UITextMap::Masked() const
+{
+    return DispChar('a') != 'a' || DispChar('Z') != 'Z' || DispChar('5') != '5';
+}
+
+void UITextMap::Copy() const
+{
+    if (selections.empty() || Masked())
+        return;
+    std::vector<std::pair<int, int>> ranges = GetSelection();
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<std::pair<int, int>> merged;
+    for (const auto& r : ranges) {
+        if (!merged.empty() && r.first < merged.back().second)
+            merged.back().second = std::max(merged.back().second, r.second);
+        else
+            merged.push_back(r);
+    }
+    std::string text;
+    bool first = true;
+    const int count = int(chars.size());
+    for (const auto& [s, e] : merged) {
+        if (s >= e)
+            continue;
+        if (!first)
+            text.push_back('\n');
+        first = false;
+        for (int k = std::max(0, s); k < std::min(e, count); ++k)
+            if (chars[size_t(k)].textIndex != -1)
+                text.push_back(static_cast<char>(chars[size_t(k)].ch));
+    }
+    UISetClipboard(text);
+}
+
+void UITextMap::MergeSelections()
+{
+    if (selections.size() < 2)
+        return;
+    std::stable_sort(selections.begin(), selections.end(), [](const SelectionData& a, const SelectionData& b) {
+        return a.start != b.start ? a.start < b.start : a.end < b.end;
+    });
+    std::vector<SelectionData> merged;
+    merged.reserve(selections.size());
+    for (const SelectionData& s : selections) {
+        if (!merged.empty()) {
+            SelectionData& last = merged.back();
+            const bool touchingCaret = s.start == last.end && (s.start == s.end || last.start == last.end);
+            if (s.start < last.end || touchingCaret) {
+                last.end = std::max(last.end, s.end);
+                if (last.start == last.end)
+                    last = s; // the later caret keeps its own anchor
+                continue;
+            }
+        }
+        merged.push_back(s);
+    }
+    selections = std::move(merged);
+}
+
+// ---- Mouse ----
+
+void UITextMap::TakeFocus()
+{
+    if (autoFocus)
+        SetFocus(true);
+    blinkStart = lastClick = UINow();
+}
+
+void UITextMap::SelectWordAt(int i)
+{
+    const int top = std::max(0, int(chars.size()) - 1);
+    i = std::clamp(i, 0, top);
+    const LineData& l = lines[size_t(chars[size_t(i)].line)];
+    const int last = l.first + l.count - 1; // the line's break or the end sentinel
+    int s = i, e = i;
+    if (IsBlank(chars[size_t(i)].ch)) {
+        while (s > l.first && IsBlank(chars[size_t(s - 1)].ch))
+            --s;
+        while (e < last && IsBlank(chars[size_t(e)].ch))
+            ++e;
+    } else {
+        while (s > l.first && !IsDelimiter(char(chars[size_t(s - 1)].ch)))
+            --s;
+        while (e < last && !IsDelimiter(char(chars[size_t(e)].ch)))
+            ++e;
+    }
+    selections = {{s, s, e, true}};
+}
+
+void UITextMap::DragTo(int index)
+{
+    if (selections.empty()) {
+        mouseSelecting = false;
+        return;
+    }
+    SelectionData& s = selections.back();
+    s = {s.anchor, std::min(s.anchor, index), std::max(s.anchor, index), s.anchor < index};
+    if (SecondsSince(lastClick) > 0.1) {
+        lastClick = UINow();
+        ShiftOffsetToChar(index);
+    }
+    blinkStart = UINow();
+}
+
+void UITextMap::BoxSelect(glm::vec2 mouse)
+{
+    selections.clear();
+    const int la = GetActiveLine(boxStart.y);
+    const int lb = GetActiveLine(mouse.y);
+    if (la < 0 || lb < 0)
+        return;
+    const int lo = std::min(la, lb), hi = std::max(la, lb);
+    const float half = 0.5f * newlineWidth;
+    const bool wide = std::fabs(mouse.x - boxStart.x) > half;
+    bool caretsOnly = boxStart.x > textBox.Max.x;
+    for (int l = lo; caretsOnly && l <= hi; ++l)
+        caretsOnly = mouse.x >= LineLeft(lines[size_t(l)]) + lines[size_t(l)].width - half;
+    for (int l = lo; l <= hi; ++l) {
+        const float y = textBox.Min.y + lines[size_t(l)].y;
+        const int a = std::max(0, GetActiveChar({boxStart.x, y}));
+        if (wide && !caretsOnly) {
+            const int b = std::max(0, GetActiveChar({mouse.x, y}));
+            selections.push_back({a, std::min(a, b), std::max(a, b), a < b});
+        } else {
+            selections.push_back({a, a, a, true});
+        }
+    }
+    if (SecondsSince(lastClick) > 0.1 && !selections.empty()) {
+        lastClick = UINow();
+        ShiftOffsetToChar(selections.back().Caret());
+    }
+    blinkStart = UINow();
+}
+
+void UITextMap::MouseInput()
+{
+    if (!UILibIS)
+        return;
+    InputStateData& in = *UILibIS;
+    const glm::vec2 mouse = GetGlobalMousePos();
+    const bool inClip = VecInBB(mouse, clipRect);
+    const bool inside = inClip && scrollerStateH == 0 && scrollerStateV == 0;
+    if (autoFocus && DragStart() && !inClip) {
+        SetFocus(false);
+        return;
+    }
+    if (in.doubleClicked) {
+        if (!mouseLocked && inside && !lines.empty()) {
+            SelectWordAt(GetActiveChar(mouse));
+            mouseSelecting = true;
+            if (autoFocus)
+                SetFocus(true);
+            else
+                blinkStart = UINow();
+            in.doubleClicked = false;
+            ShiftOffsetToChar(selections.back().end);
+        }
+        return;
+    }
+    if (AnyMouseDown() && !mouseLocked && !lines.empty()) {
+        const int at = std::max(0, GetActiveChar(mouse));
+        if (inside && MiddleDragStart()) {
+            selections = {{at, at, at, true}};
+            boxSelecting = true;
+            boxStart = mouse;
+            TakeFocus();
+        } else if (mouseSelecting) {
+            DragTo(at);
+        } else if (inside && !boxSelecting && DragStart() && (in.ctrlDown || in.altDown)) {
+            selections.push_back({at, at, at, true});
+            MergeSelections();
+            mouseSelecting = true;
+            TakeFocus();
+        } else if (inside && DragStart() && in.shiftDown && !selections.empty()) {
+            SelectionData& s = selections.back();
+            s = {s.anchor, std::min(s.anchor, at), std::max(s.anchor, at), s.anchor < at};
+            mouseSelecting = true;
+            TakeFocus();
+        } else if (inside && DragStart()) {
+            selections = {{at, at, at, true}};
+            mouseSelecting = true;
+            TakeFocus();
+        } else if (boxSelecting) {
+            BoxSelect(mouse);
+        }
+    }
+    if (!AnyMouseDown()) {
+        mouseSelecting = false;
+        boxSelecting = false;
+    }
+}
+
+// ---- Wrapped-text helpers ----
+
+namespace {
+
+const ImRect kEmptyRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+
+} // namespace
+
+float UIGetWrappedTextHeight(const std::string& text, int font, float scale, float width, UITextWrap wrap)
+{
+    if (width <= 0.0f || text.empty())
+        return 0.0f;
+    if (wrap == UITextWrapNone) {
+        const ImFont* f = UIFontByIndex(font);
+        return f ? f->FontSize * scale : 0.0f;
+    }
+    static UITextFormat TF;
+    static UITextMap TMap(UITextMap::ModeReadOnly, std::string(), TF, kEmptyRect);
+    TF.alignX = TF.alignY = 0.0f;
+    TF.wrap = wrap;
+    TF.fonts = {UIFontData{font, scale, 0x000000}};
+    TMap.Set(text, ImRect(0.0f, 0.0f, width, 100.0f), TF);
+    return TMap.textHeight;
+}
+
+void UITextAlignedG(float x, float y, float w, float h, const std::string& text, int colour, int font,
+                    glm::vec2 align, UITextWrap wrap, bool underline, float scale)
+{
+    static UITextFormat TF;
+    static UITextMap TMap(UITextMap::ModeReadOnly, std::string(), TF, kEmptyRect);
+    TF.wrap = wrap;
+    TF.underline = underline;
+    TF.alignX = align.x;
+    TF.alignY = align.y;
+    TF.fonts = {UIFontData{font, scale, uint32_t(colour)}};
+    TMap.mouseLocked = true;
+    TMap.noScroll = true;
+    TMap.autoFocus = false;
+    ImRect r(x, y, x + w, y + h);
+    TMap.Set(text, r, TF);
+    TMap.Draw(r, r);
+}
+
+void UITextAligned(float x, float y, float w, float h, const std::string& text, int colour, int font,
+                   glm::vec2 align, UITextWrap wrap, bool underline, float scale)
+{
+    const glm::vec2 p = UIWindowPos();
+    UITextAlignedG(x + p.x, y + p.y, w, h, text, colour, font, align, wrap, underline, scale);
+}
+
+} // namespace UILib
