@@ -6,8 +6,8 @@
 #include "app/user_AppDataIO.h"
 #include "core/LogManager.h"
 #include "core/ch_ThreadPool.h"
-#include "ui/UILibContext.h"
-#include "ui/UIStatus.h"
+#include "ui/core/UILibContext.h"
+#include "ui/core/UIStatus.h"
 
 #include <thread>
 
