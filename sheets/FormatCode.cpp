@@ -84,6 +84,18 @@ void AppendPadded(std::string& out, const std::string& digits, size_t width, cha
   out += digits;
 }
 
+// Six places reach the microsecond; further "0" after them print as text.
+constexpr size_t kMaxSecondPlaces = 6;
+
+// ".d", ".dd"...: the first `places` of the `scalePlaces` digits of a second's fraction.
+void AppendSecondPlaces(std::string& out, int64_t subSecond, int scalePlaces, int places) {
+  if (places <= 0) return;
+  std::string digits = std::to_string(subSecond);
+  digits.insert(0, static_cast<size_t>(scalePlaces) - digits.size(), '0');
+  out += '.';
+  out.append(digits, 0, static_cast<size_t>(places));
+}
+
 }  // namespace
 
 const std::vector<std::string> FormatCode::eKeyWords = {"e+", "e-"};
@@ -277,9 +289,12 @@ void FormatCode::ApplyFormat(const std::string& value, const std::string& code, 
     ok = true;
     return;
   }
-  // Shown as it stands when the section's condition is not met.
+  // Shown as it stands when the section's condition is not met. Trimming
+  // takes every byte of a zero ("0", "0e5"), and a value never shows as
+  // empty text.
   out = value;
   SLib::STR_NumTrimZeros(out, false);
+  if (out.empty() || out[0] == 'e' || out[0] == 'E') out.insert(0, 1, '0');
 
   const std::string* section = &sections[0];
   if (valueClass == NegativeValue && !sections[1].empty()) section = &sections[1];
@@ -301,7 +316,10 @@ bool FormatCode::ApplyFormat(const std::string& value, const std::string& code, 
     out.clear();
     return false;
   }
+  // Every call reports its own colour: none unless the rendered section has one.
   lastOk = false;
+  lastHasColour = false;
+  lastColour = 0;
   ApplyFormat(value, code, out, lastColour, lastHasColour, lastOk);
   if (!lastOk) out.clear();
   return lastOk;
@@ -367,6 +385,11 @@ std::string FormatCode::TextAfter(size_t from) const {
       text += ' ';
       break;
     }
+    // The sign byte after "E" is a token of its own: print the letter only.
+    if (t.kind == ExponentSign) {
+      text += exponentUpper ? 'E' : 'e';
+      continue;
+    }
     text += t.text;
   }
   return text;
@@ -405,6 +428,10 @@ void FormatCode::RenderFixed(int valueClass, double number, std::string& out) {
     if (zeroStart == n && IsSym(tokens[i], '0')) zeroStart = i;
     if (digitStart == n && IsDigitHolder(tokens[i])) digitStart = i;
   }
+  // A code of "?" places only ("???", "?.??") starts its digits at the first "?".
+  if (digitStart == n)
+    for (size_t i = 0; i < n && digitStart == n; ++i)
+      if (IsSym(tokens[i], '?')) digitStart = i;
   if (digitStart == n) digitStart = 0;
 
   // The integer part ends at the decimal point, or without one after the last
@@ -427,7 +454,8 @@ void FormatCode::RenderFixed(int valueClass, double number, std::string& out) {
     for (size_t i = zeroStart + 1; i < n; ++i)
       if (IsSym(tokens[i], ' ')) h = i;
     for (size_t i = 0; i < h; ++i)
-      if (IsSym(tokens[i], ' ') || IsDigitHolder(tokens[i])) intEnd = i + 1;
+      if (IsSym(tokens[i], ' ') || IsDigitHolder(tokens[i]) || (IsSym(tokens[i], '?') && !hasSlash))
+        intEnd = i + 1;
     restStart = intEnd;
   }
   if (integerOnly) holders.clear();
@@ -449,12 +477,19 @@ void FormatCode::RenderFixed(int valueClass, double number, std::string& out) {
   std::string fraction = point == std::string::npos ? std::string() : numText.substr(point + 1);
   fraction.resize(static_cast<size_t>(power), '0');
 
+  // The exponent of a number too long for fixed notation stays with its digits.
+  out = power > 0 && !integerOnly ? DecimalText(fraction, holders) : std::string();
+  out += expText;
   if (!integerOnly) {
-    out = power > 0 ? DecimalText(fraction, holders) : std::string();
     out += suffix;
     out += TextAfter(restStart);
   }
-  if (D == "0" && intEnd < zeroStart) D.clear();
+  // "#.00" shows .50 for 0.5 and a section of text only shows no digit; a
+  // code whose only places are "#" or "?" integer places keeps the zero, so
+  // a number never renders as a bare sign or as nothing.
+  bool integerPlaces = false;
+  for (size_t i = digitStart; i < intEnd && !integerPlaces; ++i) integerPlaces = IsPlaceholder(tokens[i]);
+  if (D == "0" && intEnd < zeroStart && (power > 0 || !integerPlaces)) D.clear();
 
   // Integer digits, built right to left (reversed) by walking the integer
   // part of the code backwards.
@@ -469,7 +504,11 @@ void FormatCode::RenderFixed(int valueClass, double number, std::string& out) {
       if (IsDigitHolder(t)) {
         rev += D[D.size() - 1 - k];
         ++k;
-      } else if (IsSym(t, '?') || underscore) {
+      } else if (IsSym(t, '?')) {
+        // A "?" place shows its digit; it pads with a space only past the number's digits.
+        rev += D[D.size() - 1 - k];
+        ++k;
+      } else if (underscore) {
         rev += ' ';
       } else if (k == 3 && S.empty()) {
         S = t.text;
@@ -501,7 +540,6 @@ void FormatCode::RenderFixed(int valueClass, double number, std::string& out) {
   std::reverse(rev.begin(), rev.end());
   out.insert(0, PrefixText(digitStart) + rev);
   if (ShowMinus(valueClass, number)) out.insert(0, 1, '-');
-  out += expText;
 }
 
 bool FormatCode::RenderScientific(int valueClass, double number, std::string& out) {
@@ -514,9 +552,14 @@ bool FormatCode::RenderScientific(int valueClass, double number, std::string& ou
   size_t j = ei + 1;
   if (j < n && (IsSym(tokens[j], '+') || IsSym(tokens[j], '-'))) ++j;
   size_t expZeros = 0, expHolders = 0;
-  for (; j < n && IsDigitHolder(tokens[j]); ++j) {
+  // Digits other than "0" after the sign ("E+999") are exponent places too:
+  // printed as text they would read as part of the exponent.
+  auto fixedPlace = [](const Token& t) {
+    return t.kind == SymbolChar && t.text.size() == 1 && t.text[0] >= '0' && t.text[0] <= '9';
+  };
+  for (; j < n && (IsDigitHolder(tokens[j]) || fixedPlace(tokens[j])); ++j) {
     ++expHolders;
-    if (IsSym(tokens[j], '0')) ++expZeros;
+    if (fixedPlace(tokens[j])) ++expZeros;
   }
   if (expHolders == 0) return false;
 
@@ -699,38 +742,39 @@ void FormatCode::ProcessDateTokens(int valueClass, bool isNumber, double number,
     out.clear();
     return;
   }
-  int64_t serial = static_cast<int64_t>(std::floor(number));
-  double t = (number - static_cast<double>(serial)) * 24;
-  int64_t hours = static_cast<int64_t>(t);
-  t = (t - static_cast<double>(hours)) * 60;
-  int64_t minutes = static_cast<int64_t>(t);
-  t = (t - static_cast<double>(minutes)) * 60;
-  int64_t seconds = static_cast<int64_t>(t);
-  t = (t - static_cast<double>(seconds)) * 1000000;
-  int64_t micros = static_cast<int64_t>(t);
-  if (micros == 999999 && t > 999999.5) {
-    ++seconds;
-    micros = 0;
-  }
-  // Shown seconds are rounded; carrying through minutes, hours and the date
-  // avoids texts such as "23:59:60" or "24:00".
+  // Fractional seconds: "ss.00" shows hundredths. The digits after the
+  // seconds' point are places of the second, not text.
+  int secondPlaces = 0;
   bool showsSeconds = false;
-  for (const Token& tok : tokens)
-    if (tok.kind == DatePart && (tok.text == "s" || tok.text == "ss" || tok.text.compare(0, 2, "[s") == 0))
-      showsSeconds = true;
-  if (showsSeconds && micros > 500000) ++seconds;
-  if (seconds >= 60) {
-    seconds -= 60;
-    ++minutes;
+  std::vector<int> placesAfter(tokens.size(), 0);
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const std::string& p = tokens[i].text;
+    if (tokens[i].kind != DatePart || !(p == "s" || p == "ss" || p.compare(0, 2, "[s") == 0)) continue;
+    showsSeconds = true;
+    if (i + 1 < tokens.size() && IsSym(tokens[i + 1], '.')) {
+      size_t j = i + 2;
+      while (j < tokens.size() && IsSym(tokens[j], '0') && j - i - 2 < kMaxSecondPlaces) ++j;
+      placesAfter[i] = static_cast<int>(j - i - 2);
+      secondPlaces = std::max(secondPlaces, placesAfter[i]);
+    }
   }
-  if (minutes >= 60) {
-    minutes -= 60;
-    ++hours;
-  }
-  if (hours >= 24) {
-    hours -= 24;
+  // The serial is rounded to the unit the code shows (whole or fractional
+  // seconds, otherwise milliseconds) before it is split into fields, so float
+  // noise such as 00:29:59.9999997 shows as 00:30.
+  int64_t tickScale = 1;  // ticks per second
+  for (int i = 0; i < (showsSeconds ? secondPlaces : 3); ++i) tickScale *= 10;
+  const int64_t ticksPerDay = 86400 * tickScale;
+  int64_t serial = static_cast<int64_t>(std::floor(number));
+  int64_t ticks = std::llround((number - static_cast<double>(serial)) * static_cast<double>(ticksPerDay));
+  if (ticks >= ticksPerDay) {
+    ticks -= ticksPerDay;
     ++serial;
   }
+  const int64_t subSecond = ticks % tickScale;
+  int64_t seconds = ticks / tickScale;
+  const int64_t hours = seconds / 3600;
+  const int64_t minutes = seconds / 60 % 60;
+  seconds %= 60;
 
   CivilDate date;
   int64_t weekdayDays;  // days since 1970 of the calendar day whose weekday is shown
@@ -797,10 +841,13 @@ void FormatCode::ProcessDateTokens(int valueClass, bool isNumber, double number,
       else
         AppendTwoDigits(out, shown);
       minuteMode = true;
-    } else if (p == "s") {
-      out += std::to_string(seconds);
-    } else if (p == "ss") {
-      AppendTwoDigits(out, seconds);
+    } else if (p == "s" || p == "ss") {
+      if (p == "s")
+        out += std::to_string(seconds);
+      else
+        AppendTwoDigits(out, seconds);
+      AppendSecondPlaces(out, subSecond, secondPlaces, placesAfter[i]);
+      i += placesAfter[i] > 0 ? static_cast<size_t>(placesAfter[i]) + 1 : 0;
     } else if (p == "a/p") {
       out += hours > 11 ? "P" : "A";
     } else if (p == "am/pm") {
@@ -814,6 +861,10 @@ void FormatCode::ProcessDateTokens(int valueClass, bool isNumber, double number,
                                 : (totalHours * 60 + minutes) * 60 + seconds;
       AppendPadded(out, std::to_string(v), width, '0');
       if (p[1] == 'h') minuteMode = true;
+      if (p[1] == 's') {
+        AppendSecondPlaces(out, subSecond, secondPlaces, placesAfter[i]);
+        i += placesAfter[i] > 0 ? static_cast<size_t>(placesAfter[i]) + 1 : 0;
+      }
     }
     // Other runs ("y", "yyy", "mmmmm", "ddddd", "sss"...) add nothing.
   }

@@ -342,6 +342,74 @@ TEST(FormatCodeTest, DatesAndTimes) {
   EXPECT_EQ(fc.hourShown, 6);
 }
 
+// Outputs that once disagreed with spreadsheet practice in plain ways: each row
+// is the smallest input that showed the fault.
+TEST(FormatCodeTest, PlainFaultsStaySound) {
+  FormatCode fc;
+  const RenderCase cases[] = {
+      // A value that fails the section's condition never shows as empty text.
+      {"0", "[>3]0.00", "0"},
+      {"0", "[Red][>0]0.00", "0"},
+      {"0.0", "[>3]0.00", "0"},
+      {"0e5", "[>3]0.00", "0e5"},
+      {"-0", "[>3]0.00", "-0"},
+      // Float noise in the serial does not show a time one unit early.
+      {"36526.0208333333", "yyyy-mm-dd hh:mm", "2000-01-01 00:30"},
+      {"0.041666666", "[h]:mm", "1:00"},
+      {"0.0416666666666667", "h:mm:ss", "1:00:00"},
+      // Digits after the seconds' point are fractions of the second, rounded
+      // and carried into the seconds, minutes, hours and date.
+      {"2.3456789", "h:mm:ss.00", "8:17:46.66"},
+      {"0.000688657407407407", "ss.00", "59.50"},
+      {"0.0000173611111111111", "s.000", "1.500"},
+      {"0.99999999", "d hh:mm:ss.00", "1 00:00:00.00"},
+      {"0.0000173611111111111", "[ss].0", "01.5"},
+      {"0.5", "hh:mm:ss.", "12:00:00."},
+      // "?" is a digit place that pads with a space on the left of the number.
+      {"3.14159", "?.??", "3.14"},
+      {"5", "???", "  5"},
+      {"12.5", "???.??", " 12.5 "},
+      {"1234", "?,???", "1,234"},
+      {"1234", "#??0", "1234"},
+      // The exponent of a number too long for fixed notation stays with its digits.
+      {"1e308", "0.00 \"kg\"", "1.00e+308 kg"},
+      {"1e300", "0%", "1e+302%"},
+      // A fraction code whose denominator is too wide shows its integer part.
+      {"0", "# ?/???????", "0 "},
+      {"-0.000001", "# ?/???????", "-0 "},
+      {"0", "#/1234567", "0"},
+      {"-0.000001", "#/1234567", "-0"},
+      {"2.5", "# ?/???????", "2 "},
+      // Exponent places written as other digits, or none at all.
+      {"0", "0.00E+999", "0.00E+000"},
+      {"12345", "0.00E+999", "1.23E+004"},
+      {"5", "0.00E+", "5.00E+"},
+  };
+  for (const auto& c : cases) ExpectRender(fc, c);
+
+  // A failed condition reports no colour, also in the worksheet form.
+  std::string out;
+  EXPECT_TRUE(fc.ApplyFormat("0", "[Red][>0]0.00", out));
+  EXPECT_EQ(out, "0");
+  EXPECT_FALSE(fc.lastHasColour);
+}
+
+TEST(FormatCodeTest, ShortFormSetsColourOnEveryCall) {
+  FormatCode fc;
+  std::string out;
+  ASSERT_TRUE(fc.ApplyFormat("5", "[Red]0", out));
+  EXPECT_TRUE(fc.lastHasColour);
+  EXPECT_EQ(fc.lastColour, 0xFF0000);
+  const char* plain[] = {"0", "0;[Blue]0", "yyyy", "[Blue]0;0"};
+  const char* values[] = {"5", "5", "45000", "-5"};
+  for (size_t i = 0; i < std::size(plain); ++i) {
+    ASSERT_TRUE(fc.ApplyFormat("5", "[Red]0", out));
+    EXPECT_TRUE(fc.ApplyFormat(values[i], plain[i], out)) << plain[i];
+    EXPECT_FALSE(fc.lastHasColour) << plain[i];
+    EXPECT_EQ(fc.lastColour, 0) << plain[i];
+  }
+}
+
 TEST(FormatCodeTest, InstanceCarriesNothingBetweenCalls) {
   // The same instance must give the same text whatever it formatted before.
   FormatCode fresh, used;
