@@ -106,11 +106,8 @@ bool MMFile::OpenFile(const std::string& path, const std::string& access, FileCo
         ClearAll();
         return false;
     }
-    if (m_stat.st_size == 0) {
-        std::printf("MMFile - File is empty: %s\n", path.c_str());
-        ClearAll();
-        return false;
-    }
+    // An empty file (a dataframe without texts, say) opens as an empty view:
+    // there is nothing to map, and nothing is wrong with it.
     m_fileSize = static_cast<uint64_t>(m_stat.st_size);
     if (!SetView(0, m_fileSize))
         return false;

@@ -45,8 +45,10 @@ public:
 
     // One scalar member: add_name then add_elem, so that one serialize
     // template serves both the writer and the reader.
-    template <class T>
-        requires requires(JsonWriter& w, const T& v) { w.add_elem(v); }
+    // The writer type W is a template parameter so that the check waits for
+    // the use, when the class is complete (clang checks it at once otherwise).
+    template <class T, class W = JsonWriter>
+        requires requires(W& w, const T& v) { w.add_elem(v); }
     void make_pair(const char* key, const T& value)
     {
         add_name(key);
@@ -68,8 +70,8 @@ public:
 
     // A nested record: "key":{...} with the record's own keys, written by
     // its serialize(JsonWriter&) member.
-    template <class R>
-        requires requires(R& r, JsonWriter& w) { r.serialize(w); }
+    template <class R, class W = JsonWriter>
+        requires requires(R& r, W& w) { r.serialize(w); }
     void make_pair(const char* key, R& record)
     {
         add_name(key);
@@ -79,8 +81,8 @@ public:
     }
 
     // A list of records as an array of objects; an empty list writes nothing.
-    template <class R>
-        requires requires(R& r, JsonWriter& w) { r.serialize(w); }
+    template <class R, class W = JsonWriter>
+        requires requires(R& r, W& w) { r.serialize(w); }
     void make_pair(const char* key, std::vector<R>& records)
     {
         if (records.empty())

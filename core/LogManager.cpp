@@ -52,19 +52,17 @@ bool LogManager::Init(const std::string& folder, const std::string& name, char m
         if (std::filesystem::exists(m_path, ec)) {
             // Binary: a byte-order mark stays part of the text, so growth and
             // the final cut work on the file's real length.
-            if (m_file.OpenFile(m_path, "w", AppCore::FileContent::Binary)) {
+            if (m_file.OpenFile(m_path, "w", AppCore::FileContent::Binary) && m_file.GetFileSize() == 0) {
+                // An empty file has no view to write into: it is started anew.
+                create = true;
+            } else if (m_file.GetData()) {
                 const char* data = m_file.GetData();
                 uint64_t size = m_file.GetFileSize();
                 while (size > 0 && data[size - 1] == 0)
                     --size;
                 m_written = size;
             } else {
-                // The mapped engine refuses an empty file: that one is started anew.
-                uint64_t size = std::filesystem::file_size(m_path, ec);
-                if (ec || size != 0)
-                    ok = false;
-                else
-                    create = true;
+                ok = false;
             }
         } else {
             create = true;

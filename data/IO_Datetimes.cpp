@@ -156,6 +156,10 @@ int DateTime::Weekday()
 
 void DateTime::FromExcelTime(double serial)
 {
+    if (!IsDateSerial(serial)) {
+        Clear();
+        return;
+    }
     int64_t w = static_cast<int64_t>(serial);
     const int64_t dec30 = -25569; // 1899-12-30
     auto setDate = [&](int64_t whole) {
@@ -218,6 +222,10 @@ double DateTime::Datetime64ToExcel(int64_t ns)
 
 int64_t DateTime::ExcelToDatetime64(double serial)
 {
+    // Nanoseconds since 1970 in 64 bits reach about 292 years either way;
+    // further serials (and NaN) have no such value.
+    if (!(std::fabs(serial - 25569.0) < 106750.0))
+        return INT64_MIN;
     if (serial >= 60.0)
         serial -= 1.0;
     double w, f;

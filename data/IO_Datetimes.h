@@ -47,7 +47,11 @@ struct DateTime {
     void ToDatetime64_ns(int64_t& ns);
     int Weekday(); // 0 = Sunday
 
+    // Serials outside IsDateSerial leave the value cleared.
     void FromExcelTime(double serial);
+    // A serial of the 1900 date system from 0 (31 December 1899) up to the
+    // last moment of 31 December 9999.
+    static bool IsDateSerial(double serial) { return serial >= 0 && serial < 2958466.0; }
     void ToExcelTime(double& serial) const;
     static double Datetime64ToExcel(int64_t ns);
     static int64_t ExcelToDatetime64(double serial);

@@ -88,6 +88,16 @@ void IO_Frad::Connect(const FradSource* source)
     RowStride = 0;
     HasMediaCol = false;
     for (uint64_t c = 0; c < cols; ++c) {
+        // A cell narrower than its type would make every read of the column
+        // run into the next cell or past the file.
+        const int32_t base = ColumnBaseTypeOf(ColTypes[c]);
+        const bool fixed = base == BaseInt || base == BaseBigInt || base == BaseFloat || base == BaseBigFloat;
+        if (ColSizes[c] < 0 || (fixed && ColSizes[c] != column_types_lookup[ColTypes[c]].Width)) {
+            std::printf("IO_Frad::Connect - Config of %s gives column %llu a size of %d, which its type cannot have\n",
+                        SheetName.c_str(), static_cast<unsigned long long>(c), ColSizes[c]);
+            Disconnect();
+            return;
+        }
         if (IsColumnTypeId(ColTypes[c]) && column_types_lookup[ColTypes[c]].IsMedia)
             HasMediaCol = true;
         ColOffsets[c] = static_cast<int32_t>(RowStride);
@@ -106,6 +116,16 @@ void IO_Frad::Connect(const FradSource* source)
     };
     if (!open(TileFile, tilePath) || !open(SortFile, sortPath))
         return;
+    // The row count sizes whole-column copies: it must be one the cell file
+    // (or, for columns without cells, the sort index) can hold.
+    const uint64_t rowsHeld = RowStride > 0 ? TileFile.GetFileSize() / static_cast<uint64_t>(RowStride)
+                                            : SortFile.GetFileSize() / 4;
+    if (NbRows > rowsHeld) {
+        std::printf("IO_Frad::Connect - Config of %s counts %llu rows, more than its files hold\n", SheetName.c_str(),
+                    static_cast<unsigned long long>(NbRows));
+        Disconnect();
+        return;
+    }
     std::error_code ec;
     if (!fs::exists(backupPath, ec)) {
         if (!fs::is_directory(tempFolder, ec))

@@ -72,6 +72,9 @@ std::string DatetimeText(int64_t ns, const IO_Datetimes::DateTimeSpec& spec)
 
 std::string SerialText(double serial, const IO_Datetimes::DateTimeSpec& spec)
 {
+    // Serials before 1900 or past 9999 are no dates: the cell shows its number.
+    if (!IO_Datetimes::DateTime::IsDateSerial(serial))
+        return std::fabs(serial) < 1e15 ? SLib::STR_FromNum(serial, 0, 6, 15) : SLib::STR_FromNum(serial);
     IO_Datetimes::DateTime value;
     value.FromExcelTime(serial);
     return spec.DatetimeToString(value);

@@ -252,12 +252,14 @@ bool MiniFrad::Validate(bool deep) const
 {
     if (NbRows < 0 || NbCols < 0 || RowStride < 0)
         return false;
+    // The lists describe the columns whatever the row count: an empty table
+    // with a longer list would load, then fail once a row is added.
+    if (!CheckColumnLists())
+        return false;
     if (NbRows == 0)
         return true;
     int64_t tileBytes = 0;
     if (__builtin_mul_overflow(NbRows, RowStride, &tileBytes) || static_cast<uint64_t>(tileBytes) != cTileSize)
-        return false;
-    if (!CheckColumnLists())
         return false;
     if (!deep)
         return true;
@@ -280,18 +282,31 @@ bool MiniFrad::Validate(bool deep) const
     }
     if (sum != RowStride)
         return false;
+    // The layout rule every writer relies on: a text column's texts lie in row
+    // order, each after the end of the one before, and the heap spans of two
+    // columns never overlap. Views and appends copy and shift whole spans.
+    std::vector<std::pair<uint64_t, uint64_t>> spans;
     for (int64_t c = 0; c < NbCols; ++c) {
         if (ColumnBaseTypeOf(ColTypes[c]) != BaseText)
             continue;
         const char* offsets = cTile + NbRows * ColOffsets[c];
         const char* lengths = offsets + NbRows * TextStride[0];
+        uint64_t start = 0, end = 0;
         for (int64_t r = 0; r < NbRows; ++r) {
             const uint64_t offset = MiniFradCell::Load<uint64_t>(offsets + TextStride[0] * r);
             const uint16_t len = MiniFradCell::Load<uint16_t>(lengths + TextStride[1] * r);
-            if (!InHeap(offset, len))
+            if (!InHeap(offset, len) || (r > 0 && offset < end))
                 return false;
+            if (r == 0)
+                start = offset;
+            end = offset + len;
         }
+        spans.emplace_back(start, end);
     }
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 1; i < spans.size(); ++i)
+        if (spans[i].first < spans[i - 1].second)
+            return false;
     return true;
 }
 

@@ -268,7 +268,9 @@ public:
 private:
     enum class Area { Tile, Mint };
     bool ResizeArea(Area area, uint64_t size, bool spare);
-    bool AppendRows(std::span<const std::vector<std::string>> rows);
+    bool AppendRows(std::span<const std::vector<std::string>> rows, int64_t count);
+    // Makes room for count rows (cells and heap words unwritten).
+    bool GrowRows(int64_t count);
     void TakeFrom(MiniFrad& other);
     void RefreshFromStream();
     bool CheckColumnLists() const;

@@ -9,13 +9,32 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+// memmove that accepts the null area of an empty or zero-width table.
+void MoveBytes(char* to, const char* from, int64_t length)
+{
+    if (length > 0)
+        std::memmove(to, from, static_cast<size_t>(length));
+}
+} // namespace
+
 bool MiniFrad::IncreaseRows(int64_t count)
 {
     if (ReadOnly || count < 0)
         return false;
+    // The new rows are null cells: no offset is left for a later edit to follow.
+    return AppendRows({}, count);
+}
+
+bool MiniFrad::GrowRows(int64_t count)
+{
+    if (ReadOnly || count < 0)
+        return false;
     const int64_t oldRows = NbRows;
-    const int64_t newRows = oldRows + count;
-    if (!ResizeArea(Area::Tile, static_cast<uint64_t>(newRows * RowStride), true))
+    int64_t newRows = 0, tileBytes = 0;
+    if (__builtin_add_overflow(oldRows, count, &newRows) || __builtin_mul_overflow(newRows, RowStride, &tileBytes))
+        return false;
+    if (!ResizeArea(Area::Tile, static_cast<uint64_t>(tileBytes), true))
         return false;
     NbRows = newRows;
     if (oldRows == 0 || count == 0)
@@ -26,10 +45,10 @@ bool MiniFrad::IncreaseRows(int64_t count)
         char* from = cTile + oldRows * ColOffsets[c];
         char* to = cTile + newRows * ColOffsets[c];
         if (BaseType(c) == BaseText) {
-            std::memmove(to + newRows * TextStride[0], from + oldRows * TextStride[0], oldRows * TextStride[1]);
-            std::memmove(to, from, oldRows * TextStride[0]);
+            MoveBytes(to + newRows * TextStride[0], from + oldRows * TextStride[0], oldRows * TextStride[1]);
+            MoveBytes(to, from, oldRows * TextStride[0]);
         } else {
-            std::memmove(to, from, oldRows * ColStride[c]);
+            MoveBytes(to, from, oldRows * ColStride[c]);
         }
     }
     return true;
@@ -54,29 +73,37 @@ bool MiniFrad::DecreaseRows(int64_t count)
         char* from = cTile + oldRows * ColOffsets[c];
         char* to = cTile + newRows * ColOffsets[c];
         if (BaseType(c) == BaseText) {
-            std::memmove(to, from, newRows * TextStride[0]);
-            std::memmove(to + newRows * TextStride[0], from + oldRows * TextStride[0], newRows * TextStride[1]);
+            MoveBytes(to, from, newRows * TextStride[0]);
+            MoveBytes(to + newRows * TextStride[0], from + oldRows * TextStride[0], newRows * TextStride[1]);
         } else {
-            std::memmove(to, from, newRows * ColStride[c]);
+            MoveBytes(to, from, newRows * ColStride[c]);
         }
     }
     ResizeCTile(static_cast<uint64_t>(newRows * RowStride));
     return true;
 }
 
-bool MiniFrad::AddRow(const std::vector<std::string>& values) { return AppendRows({&values, 1}); }
+bool MiniFrad::AddRow(const std::vector<std::string>& values) { return AppendRows({&values, 1}, 1); }
 
-bool MiniFrad::AddRows(const std::vector<std::vector<std::string>>& rows) { return AppendRows(rows); }
-
-bool MiniFrad::AppendRows(std::span<const std::vector<std::string>> rows)
+bool MiniFrad::AddRows(const std::vector<std::vector<std::string>>& rows)
 {
-    if (ReadOnly)
+    return AppendRows(rows, static_cast<int64_t>(rows.size()));
+}
+
+// Appends count rows; rows past the end of the list (all of them for an empty
+// list) are null cells.
+bool MiniFrad::AppendRows(std::span<const std::vector<std::string>> list, int64_t added)
+{
+    if (ReadOnly || added < 0)
         return false;
-    const int64_t added = static_cast<int64_t>(rows.size());
     if (added == 0)
         return true;
+    static const std::vector<std::string> nullRow;
+    auto rows = [&](int64_t i) -> const std::vector<std::string>& {
+        return i < static_cast<int64_t>(list.size()) ? list[static_cast<size_t>(i)] : nullRow;
+    };
     const int64_t oldRows = NbRows;
-    if (!IncreaseRows(added))
+    if (!GrowRows(added))
         return false;
 
     auto textLength = [&](int64_t c, const std::vector<std::string>& row) -> uint16_t {
@@ -105,8 +132,8 @@ bool MiniFrad::AppendRows(std::span<const std::vector<std::string>> rows)
             s.start = first;
             s.length = lastOffset + lastLength - first;
         }
-        for (const auto& row : rows)
-            s.added += textLength(c, row);
+        for (int64_t i = 0; i < added; ++i)
+            s.added += textLength(c, rows(i));
         spans.push_back(s);
     }
     std::stable_sort(spans.begin(), spans.end(), [](const Span& x, const Span& y) { return x.start < y.start; });
@@ -129,13 +156,13 @@ bool MiniFrad::AppendRows(std::span<const std::vector<std::string>> rows)
             char* offsets = cTile + NbRows * ColOffsets[s.col];
             char* lengths = offsets + NbRows * TextStride[0];
             if (s.shift != 0) {
-                std::memmove(cMint + s.start + s.shift, cMint + s.start, s.length);
+                MoveBytes(cMint + s.start + s.shift, cMint + s.start, static_cast<int64_t>(s.length));
                 for (int64_t r = 0; r < oldRows; ++r)
                     MiniFradCell::Store<uint64_t>(offsets + 8 * r, MiniFradCell::Load<uint64_t>(offsets + 8 * r) + s.shift);
             }
             uint64_t at = s.start + s.shift + s.length;
             for (int64_t i = 0; i < added; ++i) {
-                const auto& row = rows[i];
+                const auto& row = rows(i);
                 const uint16_t len = textLength(s.col, row);
                 if (static_cast<size_t>(s.col) < row.size())
                     MemCpy(cMint + at, row[s.col].data(), len);
@@ -162,7 +189,7 @@ bool MiniFrad::AppendRows(std::span<const std::vector<std::string>> rows)
         if (base == BaseText || base == BaseNull)
             continue;
         for (int64_t i = 0; i < added; ++i) {
-            const auto& row = rows[i];
+            const auto& row = rows(i);
             if (static_cast<size_t>(c) < row.size())
                 WriteCellFromText(c, oldRows + i, row[c].data(), row[c].size(), parser);
             else

@@ -66,16 +66,19 @@ TEST_P(BothEngines, EmptyFile)
     auto path = WriteFile(dir / "empty.txt", "");
     FileEngine file(Mapped());
     tarvo::test::StdoutCapture out;
-    bool opened = file.OpenFile(path.string(), "r");
-    std::string printed = out.Text();
-    if (Mapped()) {
-        EXPECT_FALSE(opened);
-        EXPECT_EQ(printed, "MMFile - File is empty: " + path.string() + "\n");
-    } else {
-        EXPECT_TRUE(opened);
-        EXPECT_EQ(file.GetData(), nullptr);
-    }
+    // Both engines open an empty file as an empty view, quietly.
+    EXPECT_TRUE(file.OpenFile(path.string(), "r"));
+    EXPECT_EQ(out.Text(), "");
+    EXPECT_EQ(file.GetData(), nullptr);
     EXPECT_EQ(file.GetFileSize(), 0u);
+    // Opened for writing it can grow.
+    ASSERT_TRUE(file.OpenFile(path.string(), "w", FileContent::Binary));
+    ASSERT_TRUE(file.ResizeFile(3));
+    EXPECT_EQ(file.GetFileSize(), 3u);
+    ASSERT_NE(file.GetData(), nullptr);
+    file.GetData()[2] = 'x';
+    file.ClearAll();
+    EXPECT_EQ(std::filesystem::file_size(path), 3u);
 }
 
 TEST_P(BothEngines, NewFileOfSizeZeroHasOneByte)

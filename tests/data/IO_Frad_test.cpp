@@ -213,6 +213,16 @@ TEST(IO_FradConnect, FailedConnectionDisconnects)
          "IO_Frad - Failed to create backup sort file: "},
         {"short type list", [](const fs::path&, FradSource& s) { s.ColTypes.pop_back(); },
          "IO_Frad::Connect - Config of Next lists fewer column types"},
+        {"INT column of size 1", [](const fs::path&, FradSource& s) { s.ColSizes[0] = 1; },
+         "IO_Frad::Connect - Config of Next gives column 0 a size of 1"},
+        {"BIGFLOAT column of size 4", [](const fs::path&, FradSource& s) { s.ColSizes[1] = 4; },
+         "IO_Frad::Connect - Config of Next gives column 1 a size of 4"},
+        {"negative size", [](const fs::path&, FradSource& s) { s.ColSizes[2] = -10; },
+         "IO_Frad::Connect - Config of Next gives column 2 a size of -10"},
+        {"rows the cell file cannot hold", [](const fs::path&, FradSource& s) { s.NbRows = 400000000; },
+         "IO_Frad::Connect - Config of Next counts 400000000 rows"},
+        {"one row too many", [](const fs::path&, FradSource& s) { s.NbRows += 1; },
+         "IO_Frad::Connect - Config of Next counts 6 rows"},
     };
     for (const Case& c : cases) {
         Frad f(SampleTable());
@@ -447,6 +457,13 @@ TEST(IO_FradCells, DamagedFilesNeverOverRead)
             fs::resize_file(f.folder / "Sheet1.cTile", c.tileSize);
             fs::resize_file(f.folder / "Sheet1.cMint", c.mintSize);
             f.reader.Connect(&f.source);
+            // A cell file cut below its rows is refused at once; a cut heap
+            // is found cell by cell.
+            if (c.tileSize < table.TileBytes().size()) {
+                EXPECT_FALSE(f.reader.IsConnected()) << c.name;
+                EXPECT_EQ(f.reader.ParseDF(c.row, c.col), "ERROR") << c.name;
+                continue;
+            }
             ASSERT_TRUE(f.reader.IsConnected()) << c.name;
             EXPECT_EQ(f.reader.ParseDF(c.row, c.col), c.text) << c.name << " mapped " << mapped;
             std::string formatted;
@@ -568,6 +585,36 @@ TEST(IO_FradFormatted, FormatCodesAndPatterns)
     }
 }
 
+// Numbers far outside the dates of the 1900 system show as numbers under a
+// date pattern, never as a converted garbage date.
+TEST(IO_FradFormatted, SerialsOutsideTheDateRangeShowTheNumber)
+{
+    FradTestTable table;
+    const char* pattern = "dd/mm/yyyy hh:mm:ss ampm";
+    table.Columns = {
+        {"Double", 5, {"1e300", "-1e300", "-1", "45000.5", "3000000"}, pattern},
+        {"Float", 4, {"1e30", "-1e30", "-1", "45000.5", "3000000"}, pattern},
+        {"Text", 6, {"1e300", "-1e300", "-1", "45000.5", "3000000"}, pattern},
+    };
+    Frad f(table);
+    ASSERT_TRUE(f.reader.IsConnected());
+    const char* expected[3][5] = {
+        {"1e+300", "-1e+300", "-1", "15/03/2023 12:00:00 pm", "3000000"},
+        {"1.0000000150474662e+30", "-1.0000000150474662e+30", "-1", "15/03/2023 12:00:00 pm", "3000000"},
+        {"1e+300", "-1e+300", "-1", "15/03/2023 12:00:00 pm", "3000000"},
+    };
+    for (uint64_t col = 0; col < 3; ++col)
+        for (uint64_t row = 0; row < 5; ++row) {
+            std::string text;
+            int colour = 0;
+            f.reader.GetFormattedCell(row, col, text, colour);
+            EXPECT_EQ(text, expected[col][row]) << "col " << col << " row " << row;
+        }
+    EXPECT_EQ(IO_Datetimes::DateTime::ExcelToDatetime64(1e300), INT64_MIN);
+    EXPECT_EQ(IO_Datetimes::DateTime::ExcelToDatetime64(std::nan("")), INT64_MIN);
+    EXPECT_EQ(IO_Datetimes::DateTime::ExcelToDatetime64(25569), 0);
+}
+
 TEST(IO_FradFormatted, PairTilesStartFromColourZero)
 {
     SeamGuard guard;
@@ -629,9 +676,16 @@ TEST(IO_FradCells, CutFilesAndWildIndexesReadSafely)
             spoiled.Filter.push_back(static_cast<uint32_t>(random() % 8));
         const bool mapped = round % 2 == 0;
         Frad f(spoiled, mapped);
-        fs::resize_file(f.folder / "Sheet1.cTile", 1 + random() % tileSize);
+        const uint64_t tileCut = round % 4 == 0 ? 1 + random() % tileSize : tileSize;
+        fs::resize_file(f.folder / "Sheet1.cTile", tileCut);
         fs::resize_file(f.folder / "Sheet1.cMint", 1 + random() % mintSize);
         f.reader.Connect(&f.source);
+        // A cell file cut below its rows is refused; cut heaps and wild
+        // indexes are found cell by cell.
+        if (tileCut < tileSize) {
+            EXPECT_FALSE(f.reader.IsConnected()) << round;
+            continue;
+        }
         ASSERT_TRUE(f.reader.IsConnected()) << round;
         const IO_Frad& r = f.reader;
         for (uint64_t row = 0; row < 6; ++row)

@@ -213,3 +213,44 @@ TEST(MiniFradRows, Rename)
     EXPECT_THROW(gone.Rename("h", to.string()), fs::filesystem_error);
     EXPECT_EQ(gone.cTile, nullptr);
 }
+
+// Rows added without values are null cells, and every later edit finds their
+// texts inside the heap.
+TEST(MiniFradRows, IncreasedRowsAreNullCells)
+{
+    MiniFrad t = MixedTable();
+    ASSERT_TRUE(t.IncreaseRows(2));
+    EXPECT_TRUE(LayoutHolds(t));
+    for (int64_t r = 3; r < 5; ++r)
+        for (int64_t c = 0; c < 4; ++c) {
+            EXPECT_EQ(Cell(t, c, r), "NULL") << "col " << c << " row " << r;
+            EXPECT_TRUE(t.ValueIsNull(c, r)) << "col " << c << " row " << r;
+        }
+    ASSERT_TRUE(t.DeleteRows({0, 3}));
+    EXPECT_EQ(Texts(t), (Rows{{"2", "", "1.25", "note two"}, {"3", "gamma", "-3", "NULL"}, {"NULL", "NULL", "NULL", "NULL"}}));
+    EXPECT_TRUE(LayoutHolds(t));
+    ASSERT_TRUE(t.AddRow({"4", "delta"}));
+    EXPECT_TRUE(LayoutHolds(t));
+    EXPECT_EQ(Cell(t, 1, 3), "delta");
+
+    MiniFrad empty = MiniFrad::GenMiniFrad("e", {TypeText, TypeInt}, {}, {"a", "b"});
+    ASSERT_TRUE(empty.IncreaseRows(3));
+    EXPECT_EQ(Texts(empty), (Rows(3, {"NULL", "NULL"})));
+    EXPECT_TRUE(LayoutHolds(empty));
+}
+
+// Columns without cell data take no bytes: rows still come and go.
+TEST(MiniFradRows, ZeroWidthColumnsTakeRows)
+{
+    MiniFrad t;
+    t.New("z");
+    t.Set(2, {"a", "b"}, {TypeNull, TypeDrop}, {0, 0});
+    ASSERT_EQ(t.RowStride, 0);
+    ASSERT_TRUE(t.AddRow({"x", "y"}));
+    ASSERT_TRUE(t.IncreaseRows(2));
+    EXPECT_EQ(t.NbRows, 5);
+    ASSERT_TRUE(t.DecreaseRows(1));
+    EXPECT_EQ(t.NbRows, 4);
+    EXPECT_TRUE(t.Validate(false));
+    EXPECT_EQ(t.cTileSize, 0u);
+}

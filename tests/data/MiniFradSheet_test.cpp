@@ -176,3 +176,24 @@ TEST(MiniFradSheet, GenerateCopy)
     ASSERT_TRUE(memory.ModifyValue(1, 0, "z"));
     EXPECT_EQ(Cell(source, 1, 0), "alpha");
 }
+
+// Another tool writes a dataframe without texts with an empty heap file: it
+// opens, read-only and for editing.
+TEST(MiniFradSheet, EmptyHeapFileOpens)
+{
+    const fs::path folder = tarvo::test::ScratchDir("emptyheap");
+    MiniFrad numbers = MiniFrad::GenMiniFrad("n", {TypeInt, TypeBigFloat}, {{"1", "0.5"}, {"2", "-3"}}, {"a", "b"});
+    MiniFrad files = numbers.GenerateCopy("Nums", folder.string());
+    SheetConfig config;
+    config.Name = "Nums";
+    files.WriteToConfig(&config);
+    files.Clear();
+    fs::resize_file(folder / "Nums.cMint", 0);
+    for (bool readOnly : {true, false}) {
+        MiniFrad t;
+        t.Load(&config, folder.string(), readOnly);
+        ASSERT_TRUE(t.Initialised) << readOnly;
+        EXPECT_EQ(t.cMintSize, 0u);
+        EXPECT_EQ(Texts(t), (Rows{{"1", "0.5"}, {"2", "-3"}}));
+    }
+}

@@ -120,6 +120,41 @@ TEST(MiniFradStream, MalformedStreamsAreRefused)
     EXPECT_FALSE(t.Load(nullptr, false));
 }
 
+// Tables whose texts break the layout rule every writer relies on: saving a
+// view of them or adding a row would write past a buffer.
+TEST(MiniFradStream, LayoutBreakingTablesAreRefused)
+{
+    struct Case { const char* what; void (*spoil)(MiniFrad&, ByteStream&); };
+    const Case cases[] = {
+        {"texts out of row order", [](MiniFrad& t, ByteStream&) {
+             const uint64_t first = mf_test::Offset(t, 0, 1);
+             MiniFradCell::Store<uint64_t>(t.GetCTilePtr(0, 1, 0), mf_test::Offset(t, 2, 1));
+             MiniFradCell::Store<uint64_t>(t.GetCTilePtr(2, 1, 0), first);
+         }},
+        {"two columns' spans overlapping", [](MiniFrad& t, ByteStream&) {
+             MiniFradCell::Store<uint64_t>(t.GetCTilePtr(0, 3, 0), mf_test::Offset(t, 0, 1));
+         }},
+        {"empty table with a longer type list", [](MiniFrad& t, ByteStream& s) {
+             t.DeleteAllRows();
+             t.AddToByteStream(s, "");
+             s.AddInt32Vector("ColTypes", {2, 6, 5, 6, 2});
+         }},
+    };
+    for (const Case& c : cases) {
+        MiniFrad source = MixedTable();
+        ASSERT_TRUE(source.Validate(true));
+        ByteStream s;
+        c.spoil(source, s);
+        if (s.GetRecordCount() == 0)
+            source.AddToByteStream(s, "");
+        for (bool view : {false, true}) {
+            MiniFrad t;
+            EXPECT_FALSE(t.Load(&s, view)) << c.what << (view ? " (view)" : "");
+            EXPECT_FALSE(t.Initialised) << c.what;
+        }
+    }
+}
+
 TEST(MiniFradStream, StreamWithoutAreasLoadsOnlyWithoutRows)
 {
     MiniFrad t = MixedTable();
