@@ -4,7 +4,7 @@
 set -euo pipefail
 source_dir=$1
 build_dir=$2
-seconds=${3:-30}
+budget=${3:-60}
 
 clangxx=$(command -v clang++ || true)
 clangc=$(command -v clang || true)
@@ -27,8 +27,13 @@ env -u CXXFLAGS -u CFLAGS -u LDFLAGS cmake -S "$source_dir" -B "$build_dir" "${g
   || { cat "$build_dir.configure.log"; exit 1; }
 cmake --build "$build_dir" -j 4
 
+# The budget is shared by all targets; each runs at least a few seconds.
+targets=("$source_dir"/*_fuzz.cpp)
+seconds=$(( budget / ${#targets[@]} ))
+if [ "$seconds" -lt 5 ]; then seconds=5; fi
+
 status=0
-for target in "$source_dir"/*_fuzz.cpp; do
+for target in "${targets[@]}"; do
   name=$(basename "$target" .cpp)
   corpus="$build_dir/corpus/$name"
   mkdir -p "$corpus"
