@@ -2,7 +2,8 @@
 // registry, pages, server connection): narrow interfaces that those
 // subsystems fill in. Until they do, the hub uses the stand-ins of
 // app/HubStandIns.h; the sheet registry installs itself with
-// AppDataIO::InstallSheets.
+// AppDataIO::InstallSheets, the server connection with
+// AppDataIO::InstallServer.
 #pragma once
 
 #include <string>
@@ -46,7 +47,8 @@ public:
     virtual ~ServerLink() = default;
     virtual ServerUserRecord& User() = 0;
     // Starts connecting; the answer arrives later on the network thread.
-    virtual void Connect(const std::string& host, int port, bool wss) = 0;
+    // False when a connection is already in use or cannot be created.
+    virtual bool Connect(const std::string& host, int port, bool wss) = 0;
 };
 
 // The sheet registry (Blocks::SheetManager) as the hub owns it: the open

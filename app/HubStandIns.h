@@ -7,8 +7,6 @@
 //   StandInFrameHooks for the per-frame hooks of the page and focus managers
 //                    and the cell input (and of the sheet registry until it
 //                    is installed): they do nothing.
-//   StandInServer    for the server connection (SERVER): keeps a user record
-//                    and counts connect requests without connecting.
 // Hub members of those subsystems that the hub only holds ( cell
 // and chart input, multi-cell change, tab manager and transformer, format
 // code and decoder, tile cache, tip manager, recipe manager, global graph,
@@ -18,7 +16,6 @@
 #include "app/HubSeams.h"
 
 #include <string>
-#include <vector>
 
 namespace AppCore {
 
@@ -35,21 +32,6 @@ class StandInFrameHooks : public FrameHooks {
 public:
     void PreRenderSetup() override {}
     void PostRenderSetup() override {}
-};
-
-class StandInServer : public ServerLink {
-public:
-    struct ConnectRequest {
-        std::string Host;
-        int Port = 0;
-        bool Wss = false;
-    };
-
-    ServerUserRecord& User() override { return UserRecord; }
-    void Connect(const std::string& host, int port, bool wss) override { Requests.push_back({host, port, wss}); }
-
-    ServerUserRecord UserRecord;
-    std::vector<ConnectRequest> Requests;
 };
 
 } // namespace AppCore

@@ -56,13 +56,34 @@ std::string PreferencesKeySetting()
     return kDefaultPreferencesKey;
 }
 
+namespace {
+
+std::string EnvironmentSetting(const char* name, const char* fallback)
+{
+    const char* configured = std::getenv(name);
+    return configured && *configured ? std::string(configured) : std::string(fallback);
+}
+
+} // namespace
+
+std::string ServerAuthorityFileSetting()
+{
+    return EnvironmentSetting("TARVO_SERVER_AUTHORITY_FILE", "/etc/ssl/certs/ca-certificates.crt");
+}
+
+std::string ServerLoginPathSetting()
+{
+    return EnvironmentSetting("TARVO_SERVER_LOGIN_PATH", "/?login=plindo");
+}
+
 void AppDataIO::UpdatePStat()
 {
     ByteStream stream;
     stream.AddBool("ServerWSS", ServerWSS);
     stream.AddString("ServerHost", ServerHost);
     stream.AddInt32("ServerPort", ServerPort);
-    const ServerUserRecord& user = Server->User();
+    static const ServerUserRecord kNobody;
+    const ServerUserRecord& user = Server ? Server->User() : kNobody;
     if (user.SignedIn && IsRootUser(user.UserName)) {
         stream.AddInt32("ServerState", 0);
     } else if (user.SignedIn) {
@@ -122,6 +143,8 @@ void AppDataIO::CheckPStat()
     stream.GetInt32("ServerPort", ServerPort);
     stream.GetInt32("ServerState", ServerState);
 
+    if (!Server)
+        return;
     ServerUserRecord& user = Server->User();
     user.Clear();
     stream.GetString("UserName", user.UserName);
@@ -139,7 +162,7 @@ void AppDataIO::InitServerConfig()
         ServerState = 0;
         return;
     }
-    if (ServerState == 1) {
+    if (ServerState == 1 && Server) {
         ServerState = 0;
         Server->Connect(ServerHost, ServerPort, ServerWSS);
     }

@@ -487,6 +487,8 @@ void PipelineManager::OnServerStat(ByteStream& status)
 
 void PipelineManager::ApplyServerStatus(const ServerStatusData& status)
 {
+    if (!data.Server)
+        return;
     ServerUserRecord& user = data.Server->User();
     if (status.status == 1 || status.status == 2) {
         user.UserName = status.first;

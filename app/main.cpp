@@ -6,6 +6,8 @@
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
+#include "server/ServerConnect.h"
+#include "server/ServerInstall.h"
 #include "sheets/SheetManager.h"
 #include "ui/core/UIClock.h"
 
@@ -22,6 +24,10 @@ int main(int argc, char** argv)
 {
     using namespace AppCore;
 
+    // The one server connection comes first and goes last.
+    ServerConnect server;
+    SetSERVER(&server);
+
     // Workers: one fewer than the hardware threads, passed as an 8-bit count.
     ch_ThreadPool pool(static_cast<unsigned char>(std::thread::hardware_concurrency() - 1));
     SetTPOOL(&pool);
@@ -35,6 +41,7 @@ int main(int argc, char** argv)
     try {
         hub = std::make_unique<AppDataIO>(argc > 0 ? argv[0] : "tarvo");
         ReadCommandLine(argc, argv, *hub, std::cerr);
+        InstallServer(server, *hub);
         std::printf("Tarvo %d.%d\n", TARVO_VERSION_MAJOR, TARVO_VERSION_MINOR);
         std::fflush(stdout);
 
@@ -43,6 +50,7 @@ int main(int argc, char** argv)
         Blocks::SheetManager::Install(*hub).Init();
         window = std::make_unique<Window>();
         pipelines = std::make_unique<PipelineManager>("Tarvo", *hub);
+        AttachServerToShell(server, *pipelines);
         window->Create("Tarvo", 885, 558);
         pipelines->InitPipelines(window->GetParameters());
         window->RenderingLoop(*pipelines);
@@ -60,6 +68,8 @@ int main(int argc, char** argv)
         failureText = e.what();
     }
 
+    // The network thread's notices reach the renderer: it stops first.
+    server.Disconnect();
     // The renderer waits for the GPU before it goes; the window goes after it.
     pipelines.reset();
     window.reset();

@@ -41,6 +41,10 @@ std::string VersionFolderName();
 // The key of "Default.theme": TARVO_PREFERENCES_KEY when set, else the
 // built-in default (255 printable characters).
 std::string PreferencesKeySetting();
+// TARVO_SERVER_AUTHORITY_FILE when set, else "/etc/ssl/certs/ca-certificates.crt".
+std::string ServerAuthorityFileSetting();
+// TARVO_SERVER_LOGIN_PATH when set, else "/?login=plindo".
+std::string ServerLoginPathSetting();
 
 class AppDataIO {
 public:
@@ -142,9 +146,11 @@ public:
     std::string StartupPath;
 
     // Seams to the subsystems above the shell; stand-ins until they install
-    // themselves (app/HubStandIns.h).
+    // themselves (app/HubStandIns.h). The server connection is installed by
+    // the program's start-up; until then there is none (null), and the
+    // server preferences carry no user.
     ProjectLink* Project = &m_standInProject;
-    ServerLink* Server = &m_standInServer;
+    ServerLink* Server = nullptr;
     FrameHooks* PageHooks = &m_standInHooks;
     FrameHooks* FocusHooks = &m_standInHooks;
     FrameHooks* SheetHooks = &m_standInHooks;
@@ -189,6 +195,10 @@ public:
     int32_t ServerPort = 0;
     int32_t ServerState = 0;
     std::string PreferencesKey = PreferencesKeySetting();
+    // The certificate authorities a TLS server must be signed by, and the
+    // path of the connection URI.
+    std::string ServerAuthorityFile = ServerAuthorityFileSetting();
+    std::string ServerLoginPath = ServerLoginPathSetting();
 
     int ModalLayout = 0;
     int RecipePageState = 0;
@@ -233,7 +243,6 @@ public:
 
 private:
     StandInProject m_standInProject;
-    StandInServer m_standInServer;
     StandInFrameHooks m_standInHooks;
     bool m_frameTimerStarted = false;
     std::chrono::system_clock::time_point m_frameTimer;

@@ -9,6 +9,7 @@ find_package(glfw3 3.3 REQUIRED)
 find_package(Vulkan REQUIRED COMPONENTS glslc)
 find_package(Boost 1.74 REQUIRED COMPONENTS system regex)
 find_package(OpenSSL REQUIRED)
+find_package(websocketpp REQUIRED)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(GLU REQUIRED IMPORTED_TARGET glu)
@@ -21,6 +22,7 @@ add_library(tarvo_deps INTERFACE)
 target_link_libraries(tarvo_deps INTERFACE
   Threads::Threads ZLIB::ZLIB FastFloat::fast_float simdjson::simdjson glm::glm
   glfw Vulkan::Headers Boost::system Boost::regex OpenSSL::SSL OpenSSL::Crypto
+  websocketpp::websocketpp
   PkgConfig::LIBZIP PkgConfig::STB PkgConfig::GLU PkgConfig::TRE PkgConfig::SHP
   PkgConfig::GTK3 PkgConfig::IMGUI ${CMAKE_DL_LIBS})
 target_compile_definitions(tarvo_deps INTERFACE
@@ -29,3 +31,16 @@ target_compile_definitions(tarvo_deps INTERFACE
   TARVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
   TARVO_VERSION_MINOR=${PROJECT_VERSION_MINOR})
 target_include_directories(tarvo_deps INTERFACE ${PROJECT_SOURCE_DIR})
+
+# websocketpp 0.8.2 (Debian 12) does not compile as C++20: its logger and
+# endpoints declare constructors and destructors with template-ids. The few
+# sources that use it (they name "websocketpp") are compiled as C++17; they
+# include nothing that needs C++20. Call in the directory that makes the target.
+function(tarvo_websocket_cxx17)
+  foreach(source IN LISTS ARGN)
+    file(STRINGS ${source} hits REGEX "websocketpp" LIMIT_COUNT 1)
+    if(hits)
+      set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "-std=c++17")
+    endif()
+  endforeach()
+endfunction()

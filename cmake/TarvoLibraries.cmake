@@ -7,6 +7,7 @@ function(tarvo_add_libraries)
          ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.c)
     list(FILTER sources EXCLUDE REGEX "/app/main\\.cpp$")
     if(sources)
+      tarvo_websocket_cxx17(${sources})
       add_library(tarvo_${folder} STATIC ${sources})
       target_link_libraries(tarvo_${folder} PUBLIC tarvo_deps ${previous})
       # libraries later in the order come first on the link line

@@ -1,6 +1,7 @@
 // The frame loop's message pump, routing, pollers, timed poll, server status
 // callbacks and small services, with stand-in panes and a fake clock; no GPU.
 #include "HubHome.h"
+#include "RecordingServer.h"
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
@@ -45,6 +46,7 @@ protected:
         pool = std::make_unique<ch_ThreadPool>(1);
         SetTPOOL(pool.get());
         hub = std::make_unique<AppDataIO>((home / "bin" / "tarvo").c_str());
+        hub->Server = &server;
         pm = std::make_unique<PipelineManager>("Tarvo", *hub);
         pm->seams.sendPPGMessage = [this](const std::string& m, const std::vector<std::string>&) { sentPPG.push_back(m); };
         pm->seams.queuePPGMessage = [this](const std::string& m, const std::vector<std::string>&) { queuedPPG.push_back(m); };
@@ -72,6 +74,7 @@ protected:
     }
 
     std::unique_ptr<ch_ThreadPool> pool;
+    RecordingServer server;
     std::unique_ptr<AppDataIO> hub;
     std::unique_ptr<PipelineManager> pm;
     std::vector<std::string> sentPPG, queuedPPG;

@@ -6,8 +6,11 @@
 #include "data/ByteStream.h"
 
 #include "HubHome.h"
+#include "RecordingServer.h"
 
 #include <sys/stat.h>
+
+#include <functional>
 
 namespace {
 
@@ -64,7 +67,7 @@ TEST_F(ServerPreferences, SavedRecordsAndTheNextStart)
         std::string key;
         {
             AppDataIO hub("tarvo");
-            StandInServer server;
+            RecordingServer server;
             server.UserRecord = c.user;
             hub.Server = &server;
             hub.ServerWSS = true;
@@ -81,7 +84,7 @@ TEST_F(ServerPreferences, SavedRecordsAndTheNextStart)
         EXPECT_EQ(info.st_mode & 0777, 0600u) << c.name;
 
         AppDataIO next("tarvo");
-        StandInServer server;
+        RecordingServer server;
         server.UserRecord = {1, true, "stale", "stale", "stale", "stale"};
         next.Server = &server;
         next.CheckPStat();
@@ -124,7 +127,7 @@ TEST_F(ServerPreferences, FilesThatRestoreNothing)
     for (const BadCase& c : cases) {
         {
             AppDataIO hub("tarvo");
-            StandInServer server;
+            RecordingServer server;
             server.UserRecord = {1, true, "ann", "pw", "e", ""};
             hub.Server = &server;
             hub.ServerHost = "saved.example.org";
@@ -133,7 +136,7 @@ TEST_F(ServerPreferences, FilesThatRestoreNothing)
             hub.UpdatePStat();
         }
         AppDataIO hub("tarvo");
-        StandInServer server;
+        RecordingServer server;
         server.UserRecord.UserName = "kept";
         hub.Server = &server;
         c.spoil(user / "Default.theme", hub);
@@ -161,7 +164,7 @@ TEST_F(ServerPreferences, HostWithoutSignInDoesNotConnect)
         hub.UpdatePStat();
     }
     AppDataIO hub("tarvo");
-    StandInServer server;
+    RecordingServer server;
     hub.Server = &server;
     hub.CheckPStat();
     hub.InitServerConfig();
@@ -190,6 +193,33 @@ TEST_F(ServerPreferences, KeyIsASetting)
     AppDataIO hub("tarvo");
     hub.CheckPStat();
     EXPECT_EQ(hub.ServerHost, "") << "a file written under another key restores nothing";
+}
+
+TEST_F(ServerPreferences, AuthorityFileAndLoginPathAreSettings)
+{
+    struct Case {
+        const char* variable;
+        const char* fallback;
+        std::function<std::string()> read;
+    };
+    const Case cases[] = {
+        {"TARVO_SERVER_AUTHORITY_FILE", "/etc/ssl/certs/ca-certificates.crt", ServerAuthorityFileSetting},
+        {"TARVO_SERVER_LOGIN_PATH", "/?login=plindo", ServerLoginPathSetting},
+    };
+    for (const Case& c : cases) {
+        const char* saved = std::getenv(c.variable);
+        unsetenv(c.variable);
+        EXPECT_EQ(c.read(), c.fallback) << c.variable;
+        setenv(c.variable, "/site/value", 1);
+        EXPECT_EQ(c.read(), "/site/value") << c.variable;
+        if (saved)
+            setenv(c.variable, saved, 1);
+        else
+            unsetenv(c.variable);
+    }
+    AppDataIO hub("tarvo");
+    EXPECT_EQ(hub.ServerAuthorityFile, ServerAuthorityFileSetting());
+    EXPECT_EQ(hub.ServerLoginPath, ServerLoginPathSetting());
 }
 
 } // namespace

@@ -1,0 +1,260 @@
+// ServerConnect: connecting and disconnecting, the network thread, the TLS
+// context and the open, fail and close handlers; the user record.
+#include "server/ServerConnect.h"
+
+#include "core/LogManager.h"
+#include "core/StringLib.h"
+#include "server/WebsocketWire.h"
+
+#include <algorithm>
+
+ServerConnect* SERVER = nullptr;
+void SetSERVER(ServerConnect* server) { SERVER = server; }
+
+std::atomic<int32_t> ServerConnect::m_status{0};
+const std::string ServerConnect::BSPrefix = "BS=";
+
+struct ServerConnect::Wire {
+    ServerWire::Endpoint plain{false};
+    ServerWire::Endpoint tls{true};
+};
+
+namespace {
+
+bool InUse(int32_t status) { return status >= 1 && status <= 3; }
+
+} // namespace
+
+// ---- User record ------------------------------------------------------------------
+
+void ServerUser::Clear()
+{
+    SignedIn = false;
+    m_id = -1;
+    UserName.clear();
+    Password.clear();
+    Email.clear();
+    m_roles.clear();
+    Cookie.clear();
+    m_access = {};
+}
+
+void ServerUser::SetRoles(const std::string& text)
+{
+    std::vector<std::string> roles = SLib::STR_SplitByDelimiter(text, ',');
+    for (std::string& role : roles)
+        role = SLib::STR_TrimSpaces(role);
+    m_roles = std::move(roles);
+}
+
+// ---- Object -----------------------------------------------------------------------
+
+ServerConnect::ServerConnect() : m_wire(std::make_unique<Wire>()) {}
+
+ServerConnect::~ServerConnect()
+{
+    // A running network thread would end the process when its std::thread
+    // object is destroyed unjoined.
+    if (m_running)
+        Disconnect();
+}
+
+std::string ServerConnect::GetVersionString() const
+{
+    std::string text = std::to_string(m_versionMajor.load()) + "." + std::to_string(m_versionMinor.load());
+    if (m_versionPatch.load() > 0)
+        text += "." + std::to_string(m_versionPatch.load());
+    return text;
+}
+
+// ---- Endpoints --------------------------------------------------------------------
+
+ServerWire::Endpoint& ServerConnect::Current() { return m_secure ? m_wire->tls : m_wire->plain; }
+
+void ServerConnect::SetUpEndpoint(ServerWire::Endpoint& endpoint, bool tls)
+{
+    ServerWire::Events events;
+    events.open = [this, tls] {
+        LogManager::Global << (tls ? "CONNECTION STATUS - TLS Open" : "CONNECTION STATUS - Open");
+        m_status = 2;
+    };
+    events.fail = [this, tls](const std::string& error) {
+        LogManager::Global << (tls ? "CONNECTION STATUS - TLS Failed" : "CONNECTION STATUS - Failed");
+        LogManager::Global <<= error;
+        m_status = 4;
+        CloseCallback(true);
+    };
+    events.close = [this, tls](uint16_t code, const std::string& name, const std::string& reason) {
+        LogManager::Global << (tls ? "CONNECTION STATUS - TLS Close" : "CONNECTION STATUS - Close");
+        LogManager::Global <<= "close code: " + std::to_string(code) + " (" + name + "), close reason: " + reason;
+        m_status = 5;
+        CloseCallback(false);
+    };
+    events.message = [this, tls](const std::string& payload) { RouteMessage(payload, tls); };
+    events.tlsInit = [] { LogManager::Global << "CONNECTION - TLS Init"; };
+    events.tlsRefused = [](const std::string& error) {
+        LogManager::Global << "> TLS set-up refused the connection: " + error;
+    };
+    // The host of the attempt in progress, not the one of the first set-up.
+    endpoint.SetUp(std::move(events), LogManager::Global.Stream(), [this] { return AuthorityFile; },
+                   [this] { return m_tlsHost; });
+}
+
+bool ServerConnect::Connect(const std::string& host, int port, bool secure)
+{
+    if (InUse(m_status))
+        return false;
+    if (m_running)
+        Disconnect();
+    m_secure = secure;
+    m_status = 1;
+    m_running = true;
+    m_tlsHost = host;
+
+    ServerWire::Endpoint& endpoint = Current();
+    if (!endpoint.IsSetUp()) {
+        SetUpEndpoint(endpoint, secure);
+        (secure ? m_initTls : m_initPlain) = false;
+    }
+    endpoint.StartLoop();
+
+    const std::string uri = std::string(secure ? "wss://" : "ws://") + host + ":" + std::to_string(port) + LoginPath;
+    LogManager::Global << "> Connecting to: " + uri + "\n";
+    if (ServerWire::Result error = endpoint.Open(uri, kMaxIncoming)) {
+        LogManager::Global << "> Connect initialization error: " + error.message + "\n";
+        m_status = 4;
+        return false;
+    }
+    m_uri = uri;
+    return true;
+}
+
+void ServerConnect::Disconnect()
+{
+    if (!m_running && !InUse(m_status))
+        return;
+    LogManager::Global << "> Disconnecting";
+    m_status = 5;
+    if (ServerWire::Result error = Current().Stop(1001, "Closing Connection"))
+        LogManager::Global << "> Error initiating close: " + error.message;
+    {
+        std::lock_guard<std::mutex> lock(m_handlerMutex);
+        m_successHandlers.clear();
+        m_failureHandlers.clear();
+    }
+    m_running = false;
+}
+
+// ---- Sending ----------------------------------------------------------------------
+
+bool ServerConnect::ConnectionOpen() { return InUse(m_status) && Current().Live(); }
+
+void ServerConnect::DropHandlers(const ByteStream& stream)
+{
+    std::string msid;
+    if (stream.GetString("MSID", msid))
+        RemoveCallback(msid);
+}
+
+bool ServerConnect::ImplSendMsg(ServerWire::Endpoint& endpoint, ByteStream& stream)
+{
+    const unsigned long size = static_cast<unsigned long>(stream.GetStreamSize());
+
+    if (3 + size <= kMaxOnePiece) {
+        ServerWire::Outgoing out;
+        out.opcode = 2;
+        out.size = 3 + size;
+        out.compressed = m_compressThreads > 0;
+        out.threads = m_compressThreads;
+        out.level = m_compressLevel;
+        if (SendTrace)
+            SendTrace({out.opcode, out.size, true, out.compressed});
+        // Serialised once, straight into the outgoing message.
+        const ServerWire::Result result = endpoint.Send(out, [&](char* payload) {
+            payload[0] = 'B';
+            payload[1] = 'S';
+            payload[2] = '=';
+            stream.GetStream(payload + 3);
+        });
+        if (result.code == -1) {
+            LogManager::Global << "> Failed to send message with error: [" +
+                                      std::to_string(ServerWire::Endpoint::BadConnection().code) + "] " +
+                                      result.message;
+            return false;
+        }
+        if (result) {
+            LogManager::Global << "> Error sending message: " + result.message;
+            DropHandlers(stream);
+            return false;
+        }
+        return true;
+    }
+
+    // Each piece serialises only its own byte range straight into its own
+    // message: the stream is never built whole.
+    const std::vector<unsigned long> bounds = DivideRange(0, size, kFragmentStep);
+    const size_t pieces = bounds.size() - 1;
+    const std::string last = std::to_string(pieces - 1);
+    for (size_t i = 0; i < pieces; ++i) {
+        const unsigned long length = bounds[i + 1] - bounds[i];
+        const unsigned long prefix = i == 0 ? 3 : 0;
+        ServerWire::Outgoing out;
+        out.opcode = i == 0 ? 2 : 0;
+        out.size = prefix + length;
+        out.fin = i + 1 == pieces;
+        out.compressed = false;
+        if (SendTrace)
+            SendTrace({out.opcode, out.size, out.fin, false});
+        const ServerWire::Result result = endpoint.Send(out, [&](char* payload) {
+            if (prefix)
+                std::copy(BSPrefix.begin(), BSPrefix.end(), payload);
+            stream.GetStreamView(payload + prefix, bounds[i], length);
+        });
+        if (result.code == -1) {
+            const ServerWire::Result bad = ServerWire::Endpoint::BadConnection();
+            LogManager::Global << "> Failed to send message " + std::to_string(i) + "/" + last + " with error: [" +
+                                      std::to_string(bad.code) + "] " + bad.message;
+            return false;
+        }
+        if (result) {
+            LogManager::Global << "> Error sending message: " + std::to_string(i) + "/" + last + " with error: [" +
+                                      std::to_string(result.code) + "] " + result.message;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ServerConnect::SendMsg(ByteStream& stream)
+{
+    if (ConnectionOpen())
+        return ImplSendMsg(Current(), stream);
+    LogManager::Global << "SendMsg Failed: Server connection not open.";
+    DropHandlers(stream);
+    return false;
+}
+
+bool ServerConnect::ImplSendText(ServerWire::Endpoint& endpoint, const std::string& text)
+{
+    ServerWire::Outgoing out;
+    out.opcode = 1;
+    out.size = text.size();
+    out.compressed = true;
+    if (SendTrace)
+        SendTrace({out.opcode, out.size, true, true});
+    const ServerWire::Result result =
+        endpoint.Send(out, [&](char* payload) { std::copy(text.begin(), text.end(), payload); });
+    if (result) {
+        LogManager::Global << "> Error sending message: " + result.message;
+        return false;
+    }
+    return true;
+}
+
+bool ServerConnect::SendMsg(const std::string& text)
+{
+    if (ConnectionOpen())
+        return ImplSendText(Current(), text);
+    LogManager::Global << "SendMsg Failed: Server connection not open.";
+    return false;
+}

@@ -1,0 +1,145 @@
+// The program's one connection to its data server: a websocket client (plain
+// or TLS) that sends requests as "BS=" + byte stream envelopes and hands each
+// reply, on the network thread, to the handlers registered under its message
+// id. Reached through SERVER.
+#pragma once
+
+#include "app/HubSeams.h"
+#include "data/ByteStream.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace ServerWire {
+class Endpoint;
+}
+
+// The signed-in user. The part the application data hub reads and writes
+// (login mode, signed-in flag, name, password, e-mail, cookie) is the hub's
+// record; the rest is known only here.
+struct ServerUser : AppCore::ServerUserRecord {
+    std::string m_loginText;  // "W" of the last login request
+    std::string m_loginStamp; // "T" of the last login request
+    int64_t m_id = -1;        // "I"; -1 when nobody is signed in
+    std::vector<std::string> m_roles;
+    std::array<uint8_t, 5> m_access{};
+
+    // Signs out; the login mode and the login texts stay.
+    void Clear();
+    // Splits at ',' and trims spaces and tabs from each role.
+    void SetRoles(const std::string& text);
+};
+
+// One sent websocket message as handed to the websocket layer.
+struct SentFrame {
+    int opcode = 0; // 0 continuation, 1 text, 2 binary
+    uint64_t bytes = 0;
+    bool fin = true;
+    bool compressed = false;
+};
+
+class ServerConnect : public AppCore::ServerLink {
+public:
+    struct SuccessFunctionData {
+        std::function<void(ByteStream&, std::shared_ptr<void>)> m_callback;
+        std::shared_ptr<void> m_data;
+    };
+    struct FailureFunctionData {
+        std::function<void(std::string, std::shared_ptr<void>)> m_callback;
+        std::shared_ptr<void> m_data;
+    };
+
+    // The largest one-piece message, "BS=" included; larger streams go in
+    // fragments of at most 32,000,000 bytes.
+    static constexpr unsigned long kMaxOnePiece = 31'999'999;
+    static constexpr unsigned long kFragmentStep = 31'999'997;
+    // Incoming messages above this size are refused by the websocket layer.
+    static constexpr uint64_t kMaxIncoming = 4'000'000'000ull;
+
+    ServerConnect();
+    // Disconnects first when a network thread still runs.
+    ~ServerConnect() override;
+    ServerConnect(const ServerConnect&) = delete;
+    ServerConnect& operator=(const ServerConnect&) = delete;
+
+    // Starts an asynchronous connection; false when one is already in use
+    // (status 1 to 3) or cannot be created. Main thread.
+    bool Connect(const std::string& host, int port, bool secure) override;
+    AppCore::ServerUserRecord& User() override { return m_user; }
+    // Closes the connection, joins the network thread and drops every pending
+    // handler uncalled. Never on the network thread.
+    void Disconnect();
+    std::string GetVersionString() const;
+
+    // ---- Messages ----
+    static std::string GenerateMSID(const std::string& prefix);
+    static ByteStream InitBStream(const std::string& func, std::string msid);
+    void AddSuccessCallback(const std::string& msid, std::function<void(ByteStream&, std::shared_ptr<void>)>&& fn,
+                            std::shared_ptr<void> data);
+    void AddFailureCallback(const std::string& msid, std::function<void(std::string, std::shared_ptr<void>)>&& fn,
+                            std::shared_ptr<void> data);
+    void RemoveCallback(const std::string& msid);
+    void SuccessCallback(const std::string& msid, ByteStream& reply);
+    void FailureCallback(const std::string& msid, const std::string& detail);
+    // True when the websocket layer accepted every frame. A refused send
+    // removes the id's handlers, so they are never called for it.
+    bool SendMsg(ByteStream& stream);
+    bool SendMsg(const std::string& text);
+    static std::vector<unsigned long> DivideRange(unsigned long start, unsigned long size, unsigned long step);
+    // The receive routing of one message payload; network thread.
+    void RouteMessage(std::string_view payload, bool tls);
+    // Pending handler pairs (success and failure maps).
+    size_t PendingHandlers() const;
+
+    // ---- Settings: the authority file for TLS and the login path of the URI.
+    std::string AuthorityFile = "/etc/ssl/certs/ca-certificates.crt";
+    std::string LoginPath = "/?login=plindo";
+
+    ServerUser m_user;
+    std::atomic<int32_t> m_versionMajor{0}, m_versionMinor{0}, m_versionPatch{0};
+    std::atomic<char> m_serverKind{0};
+    std::function<void(ByteStream&)> StatCallback = [](ByteStream&) {};
+    std::function<void(bool)> CloseCallback = [](bool) {};
+    // Diagnostics: every message handed to the websocket layer, on the
+    // sender's thread.
+    std::function<void(const SentFrame&)> SendTrace;
+
+    std::string m_uri;
+    int32_t m_compressThreads = 1;
+    int32_t m_compressLevel = 4;
+    bool m_secure = false;
+
+    static std::atomic<int32_t> m_status;
+    static const std::string BSPrefix;
+
+    struct Wire; // the websocket endpoints, the handle and the network thread
+
+private:
+    void ParseVersion(const std::string& text);
+    void SetUpEndpoint(ServerWire::Endpoint& endpoint, bool tls);
+    bool ImplSendMsg(ServerWire::Endpoint& endpoint, ByteStream& stream);
+    bool ImplSendText(ServerWire::Endpoint& endpoint, const std::string& text);
+    ServerWire::Endpoint& Current();
+    bool ConnectionOpen();
+    void DropHandlers(const ByteStream& stream);
+
+    std::unique_ptr<Wire> m_wire;
+    bool m_initPlain = true;
+    bool m_initTls = true;
+    bool m_running = false;
+    std::string m_tlsHost; // host of the connection attempt in progress
+    std::unordered_map<std::string, SuccessFunctionData> m_successHandlers;
+    std::unordered_map<std::string, FailureFunctionData> m_failureHandlers;
+    mutable std::mutex m_handlerMutex;
+};
+
+extern ServerConnect* SERVER;
+void SetSERVER(ServerConnect* server);

@@ -1,0 +1,51 @@
+// The server connection's place in the program's start-up.
+#include "server/ServerInstall.h"
+
+#include "app/c_PipelineManager.h"
+#include "app/user_AppDataIO.h"
+#include "core/ch_ThreadPool.h"
+#include "server/ServerConnect.h"
+
+#include <algorithm>
+#include <memory>
+
+void InstallServer(ServerConnect& server, AppCore::AppDataIO& hub)
+{
+    SetSERVER(&server);
+    hub.Server = &server;
+    server.AuthorityFile = hub.ServerAuthorityFile;
+    server.LoginPath = hub.ServerLoginPath;
+    // The network thread hands both notices to the main thread: the status
+    // as an owning copy, since the received bytes are gone after the call.
+    server.StatCallback = [](ByteStream& status) {
+        if (!TPOOL)
+            return;
+        auto copy = std::make_shared<ByteStream>(status.GetCopy());
+        TPOOL->PushMainJob([copy] {
+            if (AppCore::PMPTR)
+                AppCore::PMPTR->OnServerStat(*copy);
+        });
+    };
+    server.CloseCallback = [](bool failed) {
+        if (!TPOOL)
+            return;
+        TPOOL->PushMainJob([failed] {
+            if (AppCore::PMPTR)
+                AppCore::PMPTR->OnServerDisconnect(failed);
+        });
+    };
+}
+
+void AttachServerToShell(ServerConnect& server, AppCore::PipelineManager& shell)
+{
+    shell.seams.disconnectServer = [&server] { server.Disconnect(); };
+    shell.seams.storeUserExtras = [&server](const AppCore::ServerStatusData& status) {
+        ServerUser& user = server.m_user;
+        user.m_id = status.id;
+        if (status.hasRoles)
+            user.SetRoles(status.roles);
+        user.m_access = {};
+        std::copy_n(status.access.begin(), std::min<size_t>(status.access.size(), user.m_access.size()),
+                    user.m_access.begin());
+    };
+}

@@ -1,0 +1,177 @@
+// ServerConnect's message side: ids, the reply handler registry, fragment
+// boundaries and the routing of everything the server sends.
+#include "server/ServerConnect.h"
+
+#include "core/LogManager.h"
+
+#include <cstdlib>
+
+std::string ServerConnect::GenerateMSID(const std::string& prefix)
+{
+    static std::atomic<uint64_t> uniqueID{0};
+    return prefix + "_" + std::to_string(uniqueID.fetch_add(1));
+}
+
+ByteStream ServerConnect::InitBStream(const std::string& func, std::string msid)
+{
+    ByteStream stream(false);
+    stream.AddString("Func", func);
+    if (!msid.empty())
+        stream.AddString("MSID", msid);
+    return stream;
+}
+
+void ServerConnect::AddSuccessCallback(const std::string& msid,
+                                       std::function<void(ByteStream&, std::shared_ptr<void>)>&& fn,
+                                       std::shared_ptr<void> data)
+{
+    SuccessFunctionData entry{std::move(fn), std::move(data)};
+    std::lock_guard<std::mutex> lock(m_handlerMutex);
+    m_successHandlers[msid] = std::move(entry);
+}
+
+void ServerConnect::AddFailureCallback(const std::string& msid,
+                                       std::function<void(std::string, std::shared_ptr<void>)>&& fn,
+                                       std::shared_ptr<void> data)
+{
+    FailureFunctionData entry{std::move(fn), std::move(data)};
+    std::lock_guard<std::mutex> lock(m_handlerMutex);
+    m_failureHandlers[msid] = std::move(entry);
+}
+
+void ServerConnect::RemoveCallback(const std::string& msid)
+{
+    // The handlers are destroyed outside the lock: their data may own
+    // anything, including something that sends again.
+    SuccessFunctionData success;
+    FailureFunctionData failure;
+    std::lock_guard<std::mutex> lock(m_handlerMutex);
+    if (auto it = m_successHandlers.find(msid); it != m_successHandlers.end()) {
+        success = std::move(it->second);
+        m_successHandlers.erase(it);
+    }
+    if (auto it = m_failureHandlers.find(msid); it != m_failureHandlers.end()) {
+        failure = std::move(it->second);
+        m_failureHandlers.erase(it);
+    }
+}
+
+size_t ServerConnect::PendingHandlers() const
+{
+    std::lock_guard<std::mutex> lock(m_handlerMutex);
+    return m_successHandlers.size() + m_failureHandlers.size();
+}
+
+void ServerConnect::SuccessCallback(const std::string& msid, ByteStream& reply)
+{
+    SuccessFunctionData entry;
+    {
+        std::lock_guard<std::mutex> lock(m_handlerMutex);
+        if (auto it = m_successHandlers.find(msid); it != m_successHandlers.end())
+            entry = std::move(it->second);
+    }
+    // The mutex is free while the handler runs: it may register and send.
+    if (entry.m_callback)
+        entry.m_callback(reply, entry.m_data);
+    RemoveCallback(msid);
+}
+
+void ServerConnect::FailureCallback(const std::string& msid, const std::string& detail)
+{
+    FailureFunctionData entry;
+    {
+        std::lock_guard<std::mutex> lock(m_handlerMutex);
+        if (auto it = m_failureHandlers.find(msid); it != m_failureHandlers.end())
+            entry = std::move(it->second);
+    }
+    if (entry.m_callback)
+        entry.m_callback(detail, entry.m_data);
+    RemoveCallback(msid);
+}
+
+std::vector<unsigned long> ServerConnect::DivideRange(unsigned long start, unsigned long size, unsigned long step)
+{
+    std::vector<unsigned long> bounds{start};
+    if (step == 0 || step >= size) {
+        bounds.push_back(start + size);
+        return bounds;
+    }
+    for (unsigned long at = step; at < size; at += step)
+        bounds.push_back(start + at);
+    bounds.push_back(start + size);
+    return bounds;
+}
+
+void ServerConnect::ParseVersion(const std::string& text)
+{
+    int32_t numbers[3] = {0, 0, 0};
+    size_t index = 0;
+    std::string part;
+    for (size_t i = 0; i < text.size() && text[i] != '\0' && index < 3; ++i) {
+        if (text[i] != '.') {
+            part += text[i];
+            continue;
+        }
+        if (!part.empty())
+            numbers[index] = static_cast<int32_t>(std::strtol(part.c_str(), nullptr, 10));
+        part.clear();
+        ++index;
+    }
+    if (index < 3 && !part.empty())
+        numbers[index] = static_cast<int32_t>(std::strtol(part.c_str(), nullptr, 10));
+    m_versionMajor = numbers[0];
+    m_versionMinor = numbers[1];
+    m_versionPatch = numbers[2];
+}
+
+void ServerConnect::RouteMessage(std::string_view payload, bool tls)
+{
+    const std::string prefix = tls ? "TLS " : "";
+    if (payload.size() < 3) {
+        LogManager::Global << (tls ? "INVALID TLS MESSAGE RECEIVED: \"" : "INVALID MESSAGE RECEIVED: \"") +
+                                  std::string(payload) + "\"";
+        return;
+    }
+    LogManager::Global << prefix + "MESSAGE RECEIVED: \"" + std::string(payload.substr(0, 3)) + "\"";
+    if (payload.substr(0, 3) != BSPrefix)
+        return;
+
+    // A reply that does not read as a byte stream is never handed on: its
+    // handlers would see records that are not there.
+    ByteStream stream(true);
+    const char* body = payload.data() + 3;
+    const uint64_t length = payload.size() - 3;
+    if (!ByteStream::ValidateStream(body, length) || !stream.LoadStream(body, length)) {
+        LogManager::Global <<= "Dropped: the message does not hold a readable byte stream";
+        return;
+    }
+    std::string func, msid;
+    stream.GetString("Func", func);
+    stream.GetString("MSID", msid);
+    LogManager::Global <<= "Func: \"" + func + "\"";
+
+    if (func == "STAT") {
+        uint8_t h = 255;
+        if (stream.GetUInt8("H", h) && h == 0) {
+            std::string kind;
+            if (stream.GetString("A", kind) && !kind.empty())
+                m_serverKind = kind[0];
+            m_status = 3;
+        }
+        std::string version;
+        if (stream.GetString("V", version))
+            ParseVersion(version);
+        StatCallback(stream);
+    }
+    if (msid.empty())
+        return;
+    LogManager::Global <<= "MSID: \"" + msid + "\"";
+    if (func == "ERR") {
+        std::string detail;
+        if (stream.GetString("Detail", detail))
+            LogManager::Global <<= "ERR Detail: " + detail;
+        FailureCallback(msid, detail);
+    } else {
+        SuccessCallback(msid, stream);
+    }
+}

@@ -1,0 +1,197 @@
+// websocketpp clients for the server connection: endpoint set-up, the TLS
+// context (which fails closed), connecting, sending and stopping.
+#include "server/WebsocketWire.h"
+
+#include "server/ServerDeflate.h"
+
+#include <boost/asio/ssl.hpp>
+
+#include <cstdio>
+#include <thread>
+
+namespace ServerWire {
+
+CompressHint& PendingCompressHint()
+{
+    thread_local CompressHint hint;
+    return hint;
+}
+
+namespace {
+
+using SslContext = boost::asio::ssl::context;
+
+struct ImplBase {
+    virtual ~ImplBase() = default;
+    virtual void SetUp(Events events, std::ostream& log, std::function<std::string()> authorityFile,
+                       std::function<std::string()> host) = 0;
+    virtual void StartLoop() = 0;
+    virtual Result Open(const std::string& uri, uint64_t maxIncoming) = 0;
+    virtual bool Live() const = 0;
+    virtual Result Send(const Outgoing& message, const std::function<void(char*)>& fill) = 0;
+    virtual Result Stop(uint16_t code, const std::string& reason) = 0;
+};
+
+Result From(const websocketpp::lib::error_code& ec) { return {ec ? ec.value() : 0, ec ? ec.message() : ""}; }
+
+template <class Client>
+class ImplT : public ImplBase {
+public:
+    void SetUp(Events events, std::ostream& log, std::function<std::string()> authorityFile,
+               std::function<std::string()> host) override
+    {
+        using websocketpp::connection_hdl;
+        m_events = std::move(events);
+        m_client.init_asio();
+        m_client.set_open_handler([this](connection_hdl) { m_events.open(); });
+        m_client.set_fail_handler([this](connection_hdl hdl) {
+            websocketpp::lib::error_code ec;
+            auto con = m_client.get_con_from_hdl(hdl, ec);
+            m_events.fail(ec ? ec.message() : con->get_ec().message());
+        });
+        m_client.set_close_handler([this](connection_hdl hdl) {
+            websocketpp::lib::error_code ec;
+            auto con = m_client.get_con_from_hdl(hdl, ec);
+            const uint16_t code = ec ? 0 : con->get_local_close_code();
+            m_events.close(code, websocketpp::close::status::get_string(code), ec ? "" : con->get_local_close_reason());
+        });
+        m_client.set_message_handler(
+            [this](connection_hdl, typename Client::message_ptr msg) { m_events.message(msg->get_payload()); });
+        if constexpr (std::is_same_v<Client, TlsClient>) {
+            m_client.set_tls_init_handler([this, authorityFile, host](connection_hdl) -> std::shared_ptr<SslContext> {
+                m_events.tlsInit();
+                // Fails closed: a context that could not be given its options,
+                // verification or authorities is not handed out, so the
+                // connection fails instead of running unverified.
+                try {
+                    auto context = std::make_shared<SslContext>(SslContext::sslv23);
+                    context->set_options(SslContext::default_workarounds | SslContext::no_sslv3);
+                    context->set_verify_mode(boost::asio::ssl::verify_peer);
+                    context->set_verify_callback(boost::asio::ssl::host_name_verification(host()));
+                    context->load_verify_file(authorityFile());
+                    return context;
+                } catch (const std::exception& e) {
+                    std::printf("%s\n", e.what());
+                    std::fflush(stdout);
+                    m_events.tlsRefused(e.what());
+                    return nullptr;
+                }
+            });
+        }
+        m_client.clear_access_channels(websocketpp::log::alevel::frame_header |
+                                       websocketpp::log::alevel::frame_payload);
+        m_client.get_alog().set_ostream(&log);
+        m_client.get_elog().set_ostream(&log);
+    }
+
+    void StartLoop() override
+    {
+        m_client.start_perpetual();
+        m_thread = std::thread([this] { m_client.run(); });
+    }
+
+    Result Open(const std::string& uri, uint64_t maxIncoming) override
+    {
+        websocketpp::lib::error_code ec;
+        typename Client::connection_ptr con = m_client.get_connection(uri, ec);
+        if (ec)
+            return From(ec);
+        m_hdl = con->get_handle();
+        con->set_max_message_size(maxIncoming);
+        m_client.connect(con);
+        return {};
+    }
+
+    bool Live() const override { return !m_hdl.expired(); }
+
+    Result Send(const Outgoing& out, const std::function<void(char*)>& fill) override
+    {
+        websocketpp::lib::error_code ec;
+        auto con = m_client.get_con_from_hdl(m_hdl, ec);
+        if (ec || !con) {
+            Result gone = ec ? From(ec) : Endpoint::BadConnection();
+            gone.code = -1;
+            return gone;
+        }
+        auto msg = con->get_message(static_cast<websocketpp::frame::opcode::value>(out.opcode), out.size);
+        std::string& payload = msg->get_raw_payload();
+        payload.resize(out.size);
+        fill(payload.data());
+        msg->set_fin(out.fin);
+        msg->set_compressed(out.compressed);
+        // The layer prepares (and compresses) the message inside send(), on
+        // this thread: the hint reaches the compressor there.
+        ScopedCompressHint hint(out.threads, out.level);
+        return From(con->send(msg));
+    }
+
+    Result Stop(uint16_t code, const std::string& reason) override
+    {
+        Result result;
+        m_client.stop_perpetual();
+        websocketpp::lib::error_code ec;
+        auto con = m_client.get_con_from_hdl(m_hdl, ec);
+        if (!ec && con) {
+            m_client.close(m_hdl, code, reason, ec);
+            result = From(ec);
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+        m_client.reset();
+        return result;
+    }
+
+    ~ImplT() override
+    {
+        if (m_thread.joinable()) {
+            m_client.stop();
+            m_thread.join();
+        }
+    }
+
+private:
+    Client m_client;
+    Events m_events;
+    websocketpp::connection_hdl m_hdl;
+    std::thread m_thread;
+};
+
+} // namespace
+
+struct Endpoint::Impl {
+    std::unique_ptr<ImplBase> impl;
+};
+
+Endpoint::Endpoint(bool tls) : m_impl(std::make_unique<Impl>())
+{
+    if (tls)
+        m_impl->impl = std::make_unique<ImplT<TlsClient>>();
+    else
+        m_impl->impl = std::make_unique<ImplT<PlainClient>>();
+}
+
+Endpoint::~Endpoint() = default;
+
+void Endpoint::SetUp(Events events, std::ostream& log, std::function<std::string()> authorityFile,
+                     std::function<std::string()> host)
+{
+    m_impl->impl->SetUp(std::move(events), log, std::move(authorityFile), std::move(host));
+    m_setUp = true;
+}
+
+void Endpoint::StartLoop() { m_impl->impl->StartLoop(); }
+Result Endpoint::Open(const std::string& uri, uint64_t maxIncoming) { return m_impl->impl->Open(uri, maxIncoming); }
+bool Endpoint::Live() const { return m_impl->impl->Live(); }
+Result Endpoint::Send(const Outgoing& message, const std::function<void(char*)>& fill)
+{
+    return m_impl->impl->Send(message, fill);
+}
+Result Endpoint::Stop(uint16_t code, const std::string& reason) { return m_impl->impl->Stop(code, reason); }
+
+Result Endpoint::BadConnection()
+{
+    const auto ec = websocketpp::error::make_error_code(websocketpp::error::bad_connection);
+    return {ec.value(), ec.message()};
+}
+
+} // namespace ServerWire

@@ -1,0 +1,77 @@
+// The websocket layer of the server connection behind a narrow interface:
+// websocketpp on Boost.Asio, plain or TLS, one event loop thread per
+// connection attempt. Its source is the one library file that includes
+// websocketpp, which only compiles as C++17; this header stays plain C++17.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace ServerWire {
+
+// What the network thread reports.
+struct Events {
+    std::function<void()> open;
+    std::function<void(const std::string& error)> fail;
+    // The connection's own close frame: code, its standard name, reason.
+    std::function<void(uint16_t code, const std::string& name, const std::string& reason)> close;
+    std::function<void(const std::string& payload)> message;
+    std::function<void()> tlsInit;
+    std::function<void(const std::string& error)> tlsRefused;
+};
+
+// An outcome of the websocket layer: code 0 is success.
+struct Result {
+    int code = 0;
+    std::string message;
+    explicit operator bool() const { return code != 0; }
+};
+
+// One outgoing websocket message.
+struct Outgoing {
+    int opcode = 2; // 0 continuation, 1 text, 2 binary
+    uint64_t size = 0;
+    bool fin = true;
+    bool compressed = false;
+    int threads = 1; // handed to the compressor with a compressed message
+    int level = 6;
+};
+
+class Endpoint {
+public:
+    explicit Endpoint(bool tls);
+    ~Endpoint();
+    Endpoint(const Endpoint&) = delete;
+    Endpoint& operator=(const Endpoint&) = delete;
+
+    bool IsSetUp() const { return m_setUp; }
+    // Once per endpoint: the event loop, the handlers and the access log.
+    // TLS: the authority file and host are read at each connection attempt.
+    void SetUp(Events events, std::ostream& log, std::function<std::string()> authorityFile,
+               std::function<std::string()> host);
+    // Keeps the event loop alive and runs it on a new network thread.
+    void StartLoop();
+    // Creates the connection to uri and starts connecting.
+    Result Open(const std::string& uri, uint64_t maxIncoming);
+    // The last connection still exists.
+    bool Live() const;
+    // Fills a message of the connection through fill and sends it. code -1:
+    // the connection is gone (message: the layer's text); else the send's.
+    Result Send(const Outgoing& message, const std::function<void(char*)>& fill);
+    // Ends the keep-alive, closes a live connection, joins the network thread
+    // and makes the event loop ready to run again. The close's error, if any.
+    Result Stop(uint16_t code, const std::string& reason);
+    // The layer's code and text for a connection that is gone.
+    static Result BadConnection();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+    bool m_setUp = false;
+};
+
+} // namespace ServerWire

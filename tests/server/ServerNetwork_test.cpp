@@ -1,0 +1,320 @@
+// The server connection against the tests' data server on 127.0.0.1: plain and
+// TLS connections, sign-in status, requests paired with replies, failure
+// replies, compressed and fragmented messages, and every way a connection ends.
+#include "server/ServerConnect.h"
+
+#include "ServerTestLog.h"
+#include "support/TestDataServer.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tarvo::test::RunCertificates;
+using tarvo::test::TestDataServer;
+
+class ServerNetwork : public ServerTestLog {
+protected:
+    void SetUp() override
+    {
+        ServerTestLog::SetUp();
+        client = std::make_unique<ServerConnect>();
+        client->StatCallback = [this](ByteStream&) {
+            ++stats;
+            notices.Notify();
+        };
+        client->CloseCallback = [this](bool failed) {
+            (failed ? fails : closes)++;
+            notices.Notify();
+        };
+        client->AuthorityFile = RunCertificates().authorityFile;
+    }
+    void TearDown() override
+    {
+        client->Disconnect();
+        client.reset();
+        ServerTestLog::TearDown();
+    }
+    bool WaitStatus(int32_t status)
+    {
+        return notices.WaitUntil([status] { return ServerConnect::m_status == status; });
+    }
+    // Sends an "ECHO" request; the reply's "Size" arrives in sizes.
+    bool SendEcho(ByteStream& request, std::vector<int64_t>& sizes)
+    {
+        const std::string msid = ServerConnect::GenerateMSID("ECHO");
+        client->AddSuccessCallback(msid, [this, &sizes](ByteStream& reply, std::shared_ptr<void>) {
+            int64_t size = -1;
+            reply.GetInt64("Size", size);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                sizes.push_back(size);
+            }
+            notices.Notify();
+        }, nullptr);
+        request.AddString("Func", "ECHO");
+        request.AddString("MSID", msid);
+        return client->SendMsg(request);
+    }
+
+    std::unique_ptr<ServerConnect> client;
+    Notices notices;
+    std::mutex mutex;
+    std::atomic<int> stats{0}, fails{0}, closes{0};
+};
+
+TEST_F(ServerNetwork, PlainConnectSignsInAndDisconnects)
+{
+    TestDataServer server(false);
+    ASSERT_TRUE(client->Connect("127.0.0.1", server.Port(), false));
+    EXPECT_FALSE(client->Connect("127.0.0.1", server.Port(), false)) << "one connection at a time";
+    ASSERT_TRUE(WaitStatus(3));
+    EXPECT_EQ(stats, 1);
+    EXPECT_EQ(client->GetVersionString(), "2.7.1");
+    EXPECT_EQ(client->m_serverKind, 'A');
+    EXPECT_EQ(client->m_uri, "ws://127.0.0.1:" + std::to_string(server.Port()) + "/?login=plindo");
+
+    // The user's request to end the connection: "DISS", then Disconnect,
+    // which joins the network thread and drops pending handlers uncalled.
+    bool called = false;
+    client->AddSuccessCallback("X_1", [&](ByteStream&, std::shared_ptr<void>) { called = true; }, nullptr);
+    EXPECT_TRUE(client->SendMsg(std::string("DISS")));
+    ASSERT_TRUE(server.WaitFor([](const TestDataServer& s) {
+        for (const auto& m : s.Messages())
+            if (!m.binary && m.bytes == "DISS")
+                return true;
+        return false;
+    }));
+    client->Disconnect();
+    EXPECT_EQ(ServerConnect::m_status, 5);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(fails, 0);
+    EXPECT_EQ(client->PendingHandlers(), 0u);
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(server.WaitFor([](const TestDataServer& s) { return s.Closes() == 1; }));
+
+    const std::string log = LogText();
+    EXPECT_NE(log.find("> Connecting to: ws://127.0.0.1:"), std::string::npos);
+    EXPECT_NE(log.find("CONNECTION STATUS - Open"), std::string::npos);
+    EXPECT_NE(log.find("> Disconnecting"), std::string::npos);
+    EXPECT_NE(log.find("CONNECTION STATUS - Close"), std::string::npos);
+    EXPECT_NE(log.find("close code: 1001 (Going away), close reason: Closing Connection"), std::string::npos);
+
+    // The endpoint runs again for the next connection.
+    ASSERT_TRUE(client->Connect("127.0.0.1", server.Port(), false));
+    ASSERT_TRUE(WaitStatus(3));
+}
+
+TEST_F(ServerNetwork, LoginRequestKeepsTheSocketOpenStatus)
+{
+    TestDataServer server(false);
+    TestDataServer::Greeting login;
+    login.h = 2;
+    server.SetGreeting(login);
+    ASSERT_TRUE(client->Connect("localhost", server.Port(), false));
+    ASSERT_TRUE(notices.WaitUntil([this] { return stats == 1; }));
+    EXPECT_EQ(ServerConnect::m_status, 2);
+}
+
+TEST_F(ServerNetwork, RequestsAndRepliesPairByMessageId)
+{
+    TestDataServer server(false);
+    ASSERT_TRUE(client->Connect("127.0.0.1", server.Port(), false));
+    ASSERT_TRUE(WaitStatus(3));
+
+    // Requests of different sizes: each reply reaches its own handler.
+    std::vector<std::vector<int64_t>> sizes(5);
+    std::vector<int64_t> sent;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        ByteStream request;
+        request.AddString("Pad", std::string(100 * i, 'p'));
+        ASSERT_TRUE(SendEcho(request, sizes[i]));
+        sent.push_back(static_cast<int64_t>(3 + request.GetStreamSize()));
+    }
+    ASSERT_TRUE(notices.WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& s : sizes)
+            if (s.empty())
+                return false;
+        return true;
+    }));
+    for (size_t i = 0; i < sizes.size(); ++i)
+        EXPECT_EQ(sizes[i], std::vector<int64_t>{sent[i]}) << i;
+
+    // An "ERR" reply goes to the failure handler with its "Detail".
+    std::string detail;
+    const std::string msid = ServerConnect::GenerateMSID("GTS");
+    client->AddSuccessCallback(msid, [](ByteStream&, std::shared_ptr<void>) { ADD_FAILURE() << "success"; }, nullptr);
+    client->AddFailureCallback(msid, [&](std::string d, std::shared_ptr<void>) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            detail = d;
+        }
+        notices.Notify();
+    }, nullptr);
+    ByteStream request = ServerConnect::InitBStream("NOPE", msid);
+    ASSERT_TRUE(client->SendMsg(request));
+    ASSERT_TRUE(notices.WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return !detail.empty();
+    }));
+    EXPECT_EQ(detail, "Unknown function: NOPE");
+}
+
+TEST_F(ServerNetwork, AFollowUpRequestFromAReplyHandler)
+{
+    TestDataServer server(false);
+    ASSERT_TRUE(client->Connect("127.0.0.1", server.Port(), false));
+    ASSERT_TRUE(WaitStatus(3));
+    std::vector<int64_t> second;
+    const std::string msid = ServerConnect::GenerateMSID("ECHO");
+    client->AddSuccessCallback(msid, [&](ByteStream&, std::shared_ptr<void>) {
+        ByteStream next;
+        SendEcho(next, second);
+    }, nullptr);
+    ByteStream first = ServerConnect::InitBStream("ECHO", msid);
+    ASSERT_TRUE(client->SendMsg(first));
+    ASSERT_TRUE(notices.WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return second.size() == 1;
+    }));
+}
+
+TEST_F(ServerNetwork, CompressedAndFragmentedMessages)
+{
+    TestDataServer server(false);
+    ASSERT_TRUE(client->Connect("127.0.0.1", server.Port(), false));
+    ASSERT_TRUE(WaitStatus(3));
+    std::vector<SentFrame> frames;
+    client->SendTrace = [&](const SentFrame& f) { frames.push_back(f); };
+
+    struct Case {
+        uint64_t streamSize;
+        std::vector<SentFrame> frames;
+    };
+    const Case cases[] = {
+        {31'999'996, {{2, 31'999'999, true, true}}},
+        {31'999'997, {{2, 32'000'000, true, false}}},
+        {31'999'998, {{2, 32'000'000, false, false}, {0, 1, true, false}}},
+    };
+    size_t received = 0;
+    for (const Case& c : cases) {
+        // A stream of exactly the size: one buffer record, grown to fit.
+        ByteStream stream;
+        stream.AddString("Func", "BULK");
+        stream.AddBuffer("Data", std::string(1000, 'x').data(), 1000);
+        const uint64_t overhead = stream.GetStreamSize() - 1000;
+        std::string data(c.streamSize - overhead, '\0');
+        for (size_t i = 0; i < data.size(); i += 4096)
+            data[i] = static_cast<char>(i / 4096);
+        stream.AddBuffer("Data", data.data(), data.size());
+        ASSERT_EQ(stream.GetStreamSize(), c.streamSize);
+        std::string whole(3 + c.streamSize, '\0');
+        whole.replace(0, 3, "BS=");
+        stream.GetStream(whole.data() + 3);
+        const uint32_t crc = static_cast<uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(whole.data()), whole.size()));
+
+        frames.clear();
+        ASSERT_TRUE(client->SendMsg(stream)) << c.streamSize;
+        ASSERT_EQ(frames.size(), c.frames.size()) << c.streamSize;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_EQ(frames[i].opcode, c.frames[i].opcode) << c.streamSize << " frame " << i;
+            EXPECT_EQ(frames[i].bytes, c.frames[i].bytes) << c.streamSize << " frame " << i;
+            EXPECT_EQ(frames[i].fin, c.frames[i].fin) << c.streamSize << " frame " << i;
+            EXPECT_EQ(frames[i].compressed, c.frames[i].compressed) << c.streamSize << " frame " << i;
+        }
+        ++received;
+        ASSERT_TRUE(server.WaitForMessages(received, std::chrono::seconds(60))) << c.streamSize;
+        const TestDataServer::Received got = server.Messages().back();
+        EXPECT_EQ(got.size, 3 + c.streamSize);
+        EXPECT_EQ(got.crc, crc) << "the server reads back the same bytes";
+        EXPECT_EQ(got.compressed, c.frames[0].compressed) << "the server accepted the deflated frame";
+        EXPECT_EQ(got.func, "BULK");
+    }
+}
+
+TEST_F(ServerNetwork, ServerCloseAndRefusedConnections)
+{
+    {
+        TestDataServer server(false);
+        ASSERT_TRUE(client->Connect("127.0.0.1", server.Port(), false));
+        ASSERT_TRUE(WaitStatus(3));
+        server.CloseAll(1000, "maintenance");
+        ASSERT_TRUE(notices.WaitUntil([this] { return closes == 1; }));
+        EXPECT_EQ(ServerConnect::m_status, 5);
+        EXPECT_NE(LogText().find("close code: 1000 (Normal close), close reason: maintenance"), std::string::npos);
+        ByteStream late = ServerConnect::InitBStream("ECHO", "late_1");
+        EXPECT_FALSE(client->SendMsg(late));
+    }
+    // Nothing listens on port 1 of the loopback: the attempt fails.
+    ASSERT_TRUE(client->Connect("127.0.0.1", 1, false));
+    ASSERT_TRUE(notices.WaitUntil([this] { return fails == 1; }));
+    EXPECT_EQ(ServerConnect::m_status, 4);
+    EXPECT_NE(LogText().find("CONNECTION STATUS - Failed"), std::string::npos);
+
+    // The next attempt joins the failed one's thread first.
+    TestDataServer next(false);
+    ASSERT_TRUE(client->Connect("127.0.0.1", next.Port(), false));
+    ASSERT_TRUE(WaitStatus(3));
+}
+
+struct TlsCase {
+    const char* name;
+    const char* host;
+    bool ownAuthority; // the run's authority, else an unrelated one
+    bool missingFile;
+    bool connects;
+};
+
+TEST_F(ServerNetwork, SecureConnections)
+{
+    const TlsCase cases[] = {
+        {"the run's authority and host", "localhost", true, false, true},
+        {"another authority", "localhost", false, false, false},
+        {"a host the certificate does not name", "127.0.0.1", true, false, false},
+        {"no authority file", "localhost", true, true, false},
+    };
+    TestDataServer server(true);
+    for (const TlsCase& c : cases) {
+        client->AuthorityFile = c.missingFile ? "/nonexistent/authorities.pem"
+                                : c.ownAuthority ? RunCertificates().authorityFile
+                                                 : RunCertificates().otherAuthorityFile;
+        const int failsBefore = fails;
+        const bool started = client->Connect(c.host, server.Port(), true);
+        if (c.missingFile) {
+            // The context is refused before the connection exists.
+            EXPECT_FALSE(started);
+            EXPECT_EQ(ServerConnect::m_status, 4);
+            EXPECT_NE(LogText().find("> TLS set-up refused the connection: "), std::string::npos);
+            continue;
+        }
+        ASSERT_TRUE(started) << c.name;
+        if (c.connects) {
+            ASSERT_TRUE(WaitStatus(3)) << c.name;
+            EXPECT_NE(LogText().find("CONNECTION STATUS - TLS Open"), std::string::npos);
+            std::vector<int64_t> sizes;
+            ByteStream request;
+            ASSERT_TRUE(SendEcho(request, sizes));
+            ASSERT_TRUE(notices.WaitUntil([&] {
+                std::lock_guard<std::mutex> lock(mutex);
+                return sizes.size() == 1;
+            })) << c.name;
+            client->Disconnect();
+            EXPECT_NE(LogText().find("CONNECTION STATUS - TLS Close"), std::string::npos);
+        } else {
+            ASSERT_TRUE(notices.WaitUntil([&] { return fails == failsBefore + 1; })) << c.name;
+            EXPECT_EQ(ServerConnect::m_status, 4) << c.name;
+            EXPECT_EQ(stats, 1) << c.name << ": nothing was received over an unverified connection";
+        }
+    }
+    EXPECT_NE(LogText().find("CONNECTION STATUS - TLS Failed"), std::string::npos);
+    EXPECT_EQ(client->m_uri.rfind("wss://", 0), 0u);
+}
+
+} // namespace
