@@ -1,8 +1,11 @@
-// Text editing on large texts: one keystroke into a code map of N characters,
-// and setting a 1 MB text with word wrap.
+// Text editing on large texts: one keystroke into a code map of N characters
+// (its cost must not grow with N), and setting a 1 MB text with word wrap
+// beside a copy of the same megabyte, the memory speed it should stay near.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <imgui.h>
 
@@ -58,7 +61,7 @@ void BM_TypeIntoCodeMap(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
-BENCHMARK(BM_TypeIntoCodeMap)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypeIntoCodeMap)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 void BM_SetWrappedText1MB(benchmark::State& state)
 {
@@ -74,5 +77,19 @@ void BM_SetWrappedText1MB(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_SetWrappedText1MB)->Unit(benchmark::kMillisecond);
+
+// The limit beside it: copying the megabyte and its laid-out characters once.
+void BM_CopyText1MB(benchmark::State& state)
+{
+    const std::string text = Source(1 << 20);
+    std::vector<UILib::UITextMap::CharData> from(text.size()), to(text.size());
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size() * sizeof(from[0]));
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_CopyText1MB)->Unit(benchmark::kMillisecond);
 
 } // namespace

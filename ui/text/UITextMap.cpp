@@ -113,41 +113,47 @@ void UITextMap::Set(std::vector<CharData> c, const ImRect& r, const UITextFormat
 
 void UITextMap::RebuildTextMap() { Layout(false); }
 
-// The layout walk. fromSet: the characters were just made from a text (all in
-// the base style); every line is then exactly the base line height high and
-// the modify hook is not called.
-void UITextMap::Layout(bool fromSet)
-{
-    if (format.fonts.empty())
-        format.fonts.push_back(UIFontData{});
-    if (chars.empty() || chars.back().ch != 0 || chars.back().textIndex != -1) {
-        CharData end;
-        end.textIndex = -1;
-        chars.push_back(end);
-    }
-    if (!fromSet && useModifyFunction)
-        ModifyFunction(chars);
-    textWidth = textHeight = 0.0f;
-    lineCount = 0;
-    lines.clear();
-    minLineHeight = FLT_MAX;
-    maxLineHeight = 0.0f;
+// ---- Edit tracking ----
 
+void UITextMap::NoteEdit(int at, int erased, int inserted)
+{
+    const int before = int(chars.size()) - inserted + erased;
+    if (editFirst < 0) {
+        editFirst = at;
+        editTail = before - at - erased;
+    } else {
+        editFirst = std::min(editFirst, at);
+        editTail = std::min(editTail, before - at - erased);
+    }
+    editTail = std::max(editTail, 0);
+    expectedSize += inserted - erased;
+}
+
+// ---- Layout walk ----
+
+// Lays out the characters cs, which stand at index base of chars: from a clean
+// line start (the text start or just after a line break) up to and including
+// a line break, or to the end sentinel when atEnd. Lines it closes go to out.
+void UITextMap::Walk(std::vector<CharData>& cs, int base, WalkState& st, bool atEnd, bool fromSet,
+                     std::vector<LineData>& out)
+{
     // Hyphens of an earlier wrap are never text: drop them and keep the
     // selections on the same characters.
     {
         std::vector<int> removed;
-        size_t out = 0;
-        for (size_t i = 0; i + 1 < chars.size(); ++i) {
-            if (chars[i].textIndex == -1) {
-                removed.push_back(int(i));
+        size_t kept = 0;
+        const size_t last = atEnd ? cs.size() - 1 : cs.size();
+        for (size_t i = 0; i < last; ++i) {
+            if (cs[i].textIndex == -1) {
+                removed.push_back(base + int(i));
                 continue;
             }
-            chars[out++] = chars[i];
+            cs[kept++] = cs[i];
         }
         if (!removed.empty()) {
-            chars[out++] = chars.back();
-            chars.resize(out);
+            for (size_t i = last; i < cs.size(); ++i)
+                cs[kept++] = cs[i];
+            cs.resize(kept);
             auto shift = [&](int& v) {
                 v -= int(std::lower_bound(removed.begin(), removed.end(), v) - removed.begin());
             };
@@ -159,32 +165,18 @@ void UITextMap::Layout(bool fromSet)
         }
     }
 
-    const int base = BaseStyle();
-    const int styleCount = int(format.fonts.size());
-    std::vector<StyleMetrics> metrics(static_cast<size_t>(styleCount));
-    for (int s = 0; s < styleCount; ++s)
-        metrics[size_t(s)] = Metrics(s);
-    const StyleMetrics& bm = metrics[size_t(base)];
-    const float baseHeight = bm.height;
-    auto tableAdvance = [&](unsigned b) {
-        if (!bm.font)
-            return 0.0f;
-        return (int(b) < bm.font->IndexAdvanceX.Size ? bm.font->IndexAdvanceX[int(b)] : bm.font->FallbackAdvanceX) *
-               bm.scale;
-    };
-    const float aWidth = tableAdvance('a');
-    const float hyphenWidth = tableAdvance('-');
+    const int styleCount = int(metrics.size());
+    const float baseHeight = metrics[size_t(BaseStyle())].height;
     const bool wide = ScrollModes();
-
-    int style = base;
+    int& style = st.style;
+    float& h = st.h;
     float penX = 0.0f;
-    int lineNo = 0;
-    int counter = 0;
-    float h = fromSet ? baseHeight : 0.0f;
     LineData open;
+    open.y = st.y;
+    open.first = base;
 
     auto measure = [&](size_t i, unsigned shown) {
-        CharData& c = chars[i];
+        CharData& c = cs[i];
         if (c.style >= 0 && c.style < styleCount)
             style = c.style;
         c.style = int8_t(style);
@@ -193,22 +185,19 @@ void UITextMap::Layout(bool fromSet)
         h = fromSet ? baseHeight : m.height;
     };
     auto place = [&](size_t i, float height, bool text) {
-        CharData& c = chars[i];
+        CharData& c = cs[i];
         c.x = penX;
-        c.textIndex = text ? counter++ : -1;
-        c.line = lineNo;
+        c.textIndex = text ? st.counter++ : -1;
+        c.line = st.lineNo;
         penX += c.width;
         open.height = std::max(open.height, height);
         open.width += c.width;
         open.count += 1;
     };
-    auto heightOf = [&](size_t i) { return fromSet ? baseHeight : metrics[size_t(chars[i].style)].height; };
+    auto heightOf = [&](size_t i) { return fromSet ? baseHeight : metrics[size_t(cs[i].style)].height; };
     auto closeLine = [&](int nextFirst) {
-        textWidth = std::max(textWidth, open.width);
-        lines.push_back(open);
-        minLineHeight = std::min(minLineHeight, open.height);
-        maxLineHeight = std::max(maxLineHeight, open.height);
-        lineNo += 1;
+        out.push_back(open);
+        st.lineNo += 1;
         penX = 0.0f;
         LineData next;
         next.y = open.y + open.height;
@@ -216,7 +205,7 @@ void UITextMap::Layout(bool fromSet)
         open = next;
     };
     auto lineBreak = [&](size_t i) {
-        CharData& c = chars[i];
+        CharData& c = cs[i];
         c.ch = '\n';
         if (wide) {
             measure(i, 'a');
@@ -227,29 +216,27 @@ void UITextMap::Layout(bool fromSet)
             c.width = 0.0f;
         }
         place(i, h, true);
-        closeLine(int(i) + 1);
+        closeLine(base + int(i) + 1);
     };
     // In a CR LF pair inside the characters the CR stays in the text as a
     // zero-wide character and the LF ends the line once.
     auto isBreak = [&](size_t i) {
-        const uint8_t c = chars[i].ch;
+        const uint8_t c = cs[i].ch;
         if (c == '\n')
             return true;
-        return c == '\r' && !(i + 2 < chars.size() && chars[i + 1].ch == '\n');
+        return c == '\r' && !(i + 1 < cs.size() && cs[i + 1].ch == '\n' && (!atEnd || i + 2 < cs.size()));
     };
     auto placeOrdinary = [&](size_t i) {
-        if (chars[i].ch == '\r') {
-            measure(i, chars[i].ch);
-            chars[i].width = 0.0f;
-        } else {
-            measure(i, chars[i].ch);
-        }
+        measure(i, cs[i].ch);
+        if (cs[i].ch == '\r')
+            cs[i].width = 0.0f;
         place(i, h, true);
     };
 
+    const size_t stop = atEnd ? cs.size() - 1 : cs.size();
     const bool wrapped = wide && format.wrap != UITextWrapNone;
     if (!wrapped) {
-        for (size_t i = 0; i + 1 < chars.size(); ++i) {
+        for (size_t i = 0; i < stop; ++i) {
             if (isBreak(i))
                 lineBreak(i);
             else
@@ -257,24 +244,26 @@ void UITextMap::Layout(bool fromSet)
         }
     } else {
         const float avail = rect.GetWidth();
+        const float hyphenWidth = hyphenAdvance;
         size_t wordFirst = 0;
         int wordCount = 0;
         float wordWidth = 0.0f;
-        // Places the pending word [wordFirst, end); returns end moved on by inserted hyphens.
-        auto flush = [&](size_t end) {
+        size_t end = stop;
+        // Places the pending word [wordFirst, upto); returns upto moved on by inserted hyphens.
+        auto flush = [&](size_t upto) {
             if (wordCount == 0)
-                return end;
+                return upto;
             if (penX + wordWidth <= avail) {
-                for (size_t k = wordFirst; k < end; ++k)
+                for (size_t k = wordFirst; k < upto; ++k)
                     place(k, heightOf(k), true);
             } else if (wordWidth <= avail && format.wrap == UITextWrapWord) {
-                closeLine(int(wordFirst));
-                for (size_t k = wordFirst; k < end; ++k)
+                closeLine(base + int(wordFirst));
+                for (size_t k = wordFirst; k < upto; ++k)
                     place(k, heightOf(k), true);
             } else {
                 int onLine = 0;
-                for (size_t k = wordFirst; k < end; ++k) {
-                    const float w = chars[k].width;
+                for (size_t k = wordFirst; k < upto; ++k) {
+                    const float w = cs[k].width;
                     if (penX + w + hyphenWidth <= avail || (penX == 0.0f && onLine == 0)) {
                         place(k, heightOf(k), true);
                         onLine += 1;
@@ -284,20 +273,25 @@ void UITextMap::Layout(bool fromSet)
                         hy.style = int8_t(style);
                         hy.textIndex = -1;
                         hy.width = hyphenWidth;
-                        chars.insert(chars.begin() + std::ptrdiff_t(k), hy);
+                        cs.insert(cs.begin() + std::ptrdiff_t(k), hy);
+                        // Selections at the character keep it: a caret at the
+                        // start of the continued line stays there, and a full
+                        // layout of an unchanged text leaves every selection as it was.
+                        const int at = base + int(k);
                         for (SelectionData& s : selections) {
                             for (int* v : {&s.anchor, &s.start, &s.end})
-                                if (*v > int(k))
+                                if (*v >= at)
                                     *v += 1;
                         }
                         place(k, h > 0.0f ? h : baseHeight, false);
                         k += 1;
+                        upto += 1;
                         end += 1;
-                        closeLine(int(k));
+                        closeLine(base + int(k));
                         place(k, heightOf(k), true);
                         onLine = 1;
                     } else {
-                        closeLine(int(k));
+                        closeLine(base + int(k));
                         place(k, heightOf(k), true);
                         onLine = 1;
                     }
@@ -305,20 +299,21 @@ void UITextMap::Layout(bool fromSet)
             }
             wordCount = 0;
             wordWidth = 0.0f;
-            return end;
+            return upto;
         };
-        for (size_t i = 0; i + 1 < chars.size(); ++i) {
-            const uint8_t c = chars[i].ch;
+        for (size_t i = 0; i < end; ++i) {
+            const uint8_t c = cs[i].ch;
             if (c == ' ') {
                 i = flush(i);
                 measure(i, c);
-                if (i > 0 && chars[i - 1].ch != ' ') {
+                // Before the first character stands a line break, or nothing at the text start.
+                if (i > 0 ? cs[i - 1].ch != ' ' : base > 0) {
                     place(i, h, true);
                     wordFirst = i + 1;
                 } else {
                     wordFirst = i;
                     wordCount = 1;
-                    wordWidth = chars[i].width;
+                    wordWidth = cs[i].width;
                 }
             } else if (isBreak(i)) {
                 i = flush(i);
@@ -327,32 +322,203 @@ void UITextMap::Layout(bool fromSet)
             } else {
                 measure(i, c);
                 if (c == '\r')
-                    chars[i].width = 0.0f;
+                    cs[i].width = 0.0f;
                 if (wordCount == 0)
                     wordFirst = i;
                 wordCount += 1;
-                wordWidth += chars[i].width;
+                wordWidth += cs[i].width;
             }
         }
-        flush(chars.size() - 1);
+        if (atEnd)
+            flush(cs.size() - 1);
     }
 
-    // End sentinel.
-    {
-        const size_t i = chars.size() - 1;
-        CharData& c = chars[i];
+    if (atEnd) {
+        const size_t i = cs.size() - 1;
+        CharData& c = cs[i];
         c.ch = 0;
         c.style = int8_t(style);
-        c.width = wide ? aWidth : 0.0f;
+        c.width = wide ? newlineWidth : 0.0f;
         c.x = penX;
         c.textIndex = -1;
-        c.line = lineNo;
+        c.line = st.lineNo;
         open.height = std::max(open.height, h > 0.0f ? h : baseHeight);
         open.count += 1;
-        textWidth = std::max(textWidth, open.width);
-        lines.push_back(open);
-        minLineHeight = std::min(minLineHeight, open.height);
-        maxLineHeight = std::max(maxLineHeight, open.height);
+        out.push_back(open);
+    } else {
+        st.y = open.y;
+    }
+}
+
+void UITextMap::PrepareMetrics()
+{
+    if (format.fonts.empty())
+        format.fonts.push_back(UIFontData{});
+    metrics.resize(format.fonts.size());
+    for (size_t s = 0; s < metrics.size(); ++s)
+        metrics[s] = Metrics(int(s));
+    const StyleMetrics& bm = metrics[size_t(BaseStyle())];
+    auto tableAdvance = [&](unsigned b) { return bm.font ? UIGlyphAdvance(bm.font, b) * bm.scale : 0.0f; };
+    newlineWidth = tableAdvance('a');
+    hyphenAdvance = tableAdvance('-');
+}
+
+void UITextMap::EnsureSentinel()
+{
+    if (chars.empty() || chars.back().ch != 0 || chars.back().textIndex != -1) {
+        CharData end;
+        end.textIndex = -1;
+        chars.push_back(end);
+    }
+}
+
+// The whole walk. fromSet: the characters were just made from a text (all in
+// the base style); every line is then exactly the base line height high and
+// the modify hook is not called.
+void UITextMap::Layout(bool fromSet)
+{
+    PrepareMetrics();
+    EnsureSentinel();
+    if (!fromSet && useModifyFunction) {
+        int first = 0, end = int(chars.size());
+        ModifyFunction(chars, first, end);
+    }
+    lines.clear();
+    WalkState st;
+    st.style = BaseStyle();
+    st.h = fromSet ? metrics[size_t(st.style)].height : 0.0f;
+    std::vector<CharData> all = std::move(chars);
+    Walk(all, 0, st, true, fromSet, lines);
+    chars = std::move(all);
+    laidOutFromSet = fromSet;
+    FinishLayout(fromSet);
+}
+
+// Lays out again only what an edit can have changed: from the line break
+// before the first changed character to the first line break after the
+// changed ones, where the walk is in the same state as the last layout was
+// (a line start, with the same style and height carried). The lines and
+// characters after it keep their layout and are only renumbered.
+void UITextMap::RelayoutEdited()
+{
+    const bool tracked = editFirst >= 0;
+    const int first0 = editFirst;
+    const int tail0 = editTail;
+    const bool known = expectedSize == chars.size() && !chars.empty() && chars.back().ch == 0 &&
+                       chars.back().textIndex == -1 && !lines.empty();
+    editFirst = -1;
+    // Lines of single-line and label maps set from a text are all one base
+    // height even where a later walk would carry another: lay those out whole.
+    if (!known || (laidOutFromSet && !ScrollModes())) {
+        Layout(false);
+        return;
+    }
+    PrepareMetrics();
+    int first = tracked ? first0 : int(chars.size()) - 1;
+    int end = tracked ? int(chars.size()) - tail0 : first;
+    if (useModifyFunction) {
+        ModifyFunction(chars, first, end);
+        if (!tracked && end <= first) {
+            FinishLayout(false);
+            return;
+        }
+    } else if (!tracked) {
+        FinishLayout(false);
+        return;
+    }
+    const int n = int(chars.size());
+    first = std::clamp(first, 0, n - 1);
+    end = std::clamp(end, first, n - 1);
+
+    // Restart after the last line break before the change.
+    int k = first - 1;
+    while (k >= 0 && chars[size_t(k)].ch != '\n')
+        k -= 1;
+    WalkState st;
+    int startLine = 0;
+    if (k < 0) {
+        st.style = BaseStyle();
+        st.h = 0.0f;
+    } else {
+        const CharData& br = chars[size_t(k)];
+        st.style = br.style;
+        startLine = br.line + 1;
+        st.lineNo = startLine;
+        st.counter = br.textIndex + 1;
+        st.y = lines[size_t(br.line)].y + lines[size_t(br.line)].height;
+        if (ScrollModes()) {
+            st.h = metrics[size_t(br.style)].height;
+        } else {
+            int j = k - 1;
+            while (j >= 0 && chars[size_t(j)].ch == '\n')
+                j -= 1;
+            st.h = j >= 0 ? metrics[size_t(chars[size_t(j)].style)].height : 0.0f;
+        }
+    }
+    const int restart = k + 1;
+    // Stop after the first unchanged line break past the change; in single-line
+    // and label maps the character before it must be unchanged too, since its
+    // height is carried over the break.
+    int stopAt = n; // exclusive; n: through the end sentinel
+    for (int b = std::max(end, restart); b < n - 1; ++b) {
+        if (chars[size_t(b)].ch != '\n')
+            continue;
+        if (!ScrollModes() && (b - 1 < end || chars[size_t(b - 1)].ch == '\n'))
+            continue;
+        stopAt = b + 1;
+        break;
+    }
+    const bool atEnd = stopAt == n;
+
+    std::vector<CharData> region(chars.begin() + restart, chars.begin() + stopAt);
+    std::vector<LineData> fresh;
+    Walk(region, restart, st, atEnd, false, fresh);
+
+    const int oldTailLine = atEnd ? int(lines.size()) : chars[size_t(stopAt)].line;
+    const int lineShift = st.lineNo - oldTailLine;
+    const int newTail = restart + int(region.size());
+    if (!atEnd) {
+        const CharData& t = chars[size_t(stopAt)];
+        const int counterShift = t.textIndex >= 0 ? st.counter - t.textIndex : 0;
+        const int charShift = newTail - stopAt + (n - int(laidOutSize));
+        for (size_t i = size_t(stopAt); i < chars.size(); ++i) {
+            CharData& c = chars[i];
+            c.line += lineShift;
+            if (c.textIndex != -1)
+                c.textIndex += counterShift;
+        }
+        // The tops are summed again line by line, as the full walk sums
+        // them, so that they stay exactly equal to a full layout's.
+        float y = st.y;
+        for (size_t l = size_t(oldTailLine); l < lines.size(); ++l) {
+            lines[l].first += charShift;
+            lines[l].y = y;
+            y += lines[l].height;
+        }
+    }
+    lines.erase(lines.begin() + startLine, lines.begin() + oldTailLine);
+    lines.insert(lines.begin() + startLine, fresh.begin(), fresh.end());
+    if (int(region.size()) == stopAt - restart) {
+        std::copy(region.begin(), region.end(), chars.begin() + restart);
+    } else {
+        chars.erase(chars.begin() + restart, chars.begin() + stopAt);
+        chars.insert(chars.begin() + restart, region.begin(), region.end());
+    }
+    laidOutFromSet = false;
+    FinishLayout(false);
+}
+
+void UITextMap::FinishLayout(bool fromSet)
+{
+    editFirst = -1;
+    expectedSize = laidOutSize = chars.size();
+    textWidth = 0.0f;
+    minLineHeight = FLT_MAX;
+    maxLineHeight = 0.0f;
+    for (const LineData& l : lines) {
+        textWidth = std::max(textWidth, l.width);
+        minLineHeight = std::min(minLineHeight, l.height);
+        maxLineHeight = std::max(maxLineHeight, l.height);
     }
     lineCount = int(lines.size());
     textHeight = lines.empty() ? 0.0f : lines.back().y + lines.back().height;
@@ -376,9 +542,14 @@ void UITextMap::Layout(bool fromSet)
     }
 
     SelectionData::maxI = int(chars.size()) - 1;
-    newlineWidth = aWidth;
     if (fromSet)
         return;
+    // The walk moves a selection that stands on an inserted hyphen to the
+    // character after it; do the same for those outside a partial walk.
+    for (SelectionData& s : selections)
+        for (int* v : {&s.anchor, &s.start, &s.end})
+            if (*v >= 0 && *v < SelectionData::maxI && chars[size_t(*v)].textIndex == -1)
+                *v += 1;
     if (!selections.empty())
         ShiftOffsetToChar(selections.back().Caret());
     else if (ScrollModes() && !noScroll)

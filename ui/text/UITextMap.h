@@ -103,7 +103,12 @@ public:
     // something else (a password mask) is masked: copy and cut never reach the clipboard.
     std::function<unsigned char(unsigned char)> DispChar = [](unsigned char c) { return c; };
     std::function<bool(char)> IsDelimiter = DefaultIsDelimiter;
-    std::function<void(std::vector<CharData>&)> ModifyFunction = [](std::vector<CharData>&) {};
+    // Restyles characters before a layout. It is told the range [first, end)
+    // of characters that changed since the last layout (the whole text for a
+    // full layout) and widens it to cover every character whose style it
+    // changes; characters outside the range keep their layout.
+    std::function<void(std::vector<CharData>&, int& first, int& end)> ModifyFunction =
+        [](std::vector<CharData>&, int&, int&) {};
     bool useModifyFunction = false;
     std::function<void(std::vector<CharData>&)> CustomDrawBelow = [](std::vector<CharData>&) {};
     bool useCustomDrawBelow = false;
@@ -219,11 +224,37 @@ private:
     };
     int BaseStyle() const;
     StyleMetrics Metrics(int style) const;
+    struct WalkState {
+        int style = 0;
+        int lineNo = 0;
+        int counter = 0;
+        float h = 0.0f;  // height of the last measured character, carried over line breaks
+        float y = 0.0f;  // top of the next line
+    };
     void Layout(bool fromSet);
+    void PrepareMetrics();
+    void EnsureSentinel();
+    void Walk(std::vector<CharData>& cs, int base, WalkState& st, bool atEnd, bool fromSet,
+              std::vector<LineData>& out);
+    void FinishLayout(bool fromSet);
+    // Lays out what the edits since the last layout changed (see NoteEdit).
+    void RelayoutEdited();
+    // Records an edit at `at` that erased and inserted that many characters.
+    void NoteEdit(int at, int erased, int inserted);
     void SyncOffsets();
     float LineLeft(const LineData& line) const;
     float TextTop() const;
     bool ScrollModes() const { return mode >= ModeEdit; }
+
+    std::vector<StyleMetrics> metrics;  // of format.fonts, refreshed by every layout
+    float hyphenAdvance = 0.0f;
+    // Edits since the last layout: characters before editFirst and the last
+    // editTail characters are as the last layout left them; -1: no edit.
+    int editFirst = -1;
+    int editTail = 0;
+    size_t laidOutSize = 0;   // chars.size() after the last layout
+    size_t expectedSize = 0;  // that plus what the recorded edits added
+    bool laidOutFromSet = false;
     bool ReadOnly() const { return mode == ModeReadOnly; }
 
     void BeginRecord();

@@ -48,6 +48,7 @@ void UITextMap::EraseChars(int s, int e)
         pendingUndo.actions.push_back({s, -1, std::vector<CharData>(first, last)});
     }
     chars.erase(first, last);
+    NoteEdit(s, e - s, 0);
 }
 
 void UITextMap::InsertChars(int at, const std::vector<CharData>& text)
@@ -59,6 +60,7 @@ void UITextMap::InsertChars(int at, const std::vector<CharData>& text)
         pendingUndo.actions.push_back({at, at + int(text.size()), {}});
     }
     chars.insert(chars.begin() + at, text.begin(), text.end());
+    NoteEdit(at, 0, int(text.size()));
 }
 
 std::vector<UITextMap::CharData> UITextMap::MakeChars(const std::string& text) const
@@ -182,7 +184,7 @@ void UITextMap::InsertOrReplace(const std::string& text)
     std::vector<int> carets = RemoveSelectionFromText();
     if (text.empty()) {
         SetCarets(carets);
-        RebuildTextMap();
+        RelayoutEdited();
         changed = 1;
         return;
     }
@@ -202,7 +204,7 @@ void UITextMap::InsertOrReplace(const std::string& text)
     }
     EndRecord();
     SetCarets(carets);
-    RebuildTextMap();
+    RelayoutEdited();
     changed = 1;
 }
 
@@ -263,7 +265,7 @@ void UITextMap::MultiInsertOrReplace(std::vector<std::tuple<int, int, std::strin
         }
     }
     EndRecord();
-    RebuildTextMap();
+    RelayoutEdited();
     changed = 1;
 }
 
@@ -303,7 +305,7 @@ void UITextMap::NestNewline()
     }
     EndRecord();
     SetCarets(carets);
-    RebuildTextMap();
+    RelayoutEdited();
     changed = 1;
 }
 
@@ -337,7 +339,7 @@ void UITextMap::TabIndent(bool indent)
                     *v = std::min(top, std::max(f, *v + g));
     }
     EndRecord();
-    RebuildTextMap();
+    RelayoutEdited();
     changed = 1;
 }
 
@@ -505,13 +507,16 @@ void UITextMap::ApplyActions(const ActionData& step, bool reverse)
             continue;
         const int count = int(chars.size());
         if (a.start < a.end) {
-            if (a.end <= count)
+            if (a.end <= count) {
                 chars.erase(chars.begin() + a.start, chars.begin() + a.end);
+                NoteEdit(a.start, a.end - a.start, 0);
+            }
         } else if (a.start <= count && !a.chars.empty()) {
             chars.insert(chars.begin() + a.start, a.chars.begin(), a.chars.end());
+            NoteEdit(a.start, 0, int(a.chars.size()));
         }
     }
-    RebuildTextMap();
+    RelayoutEdited();
     const int top = SelectionData::maxI;
     for (SelectionData& s : selections)
         for (int* v : {&s.anchor, &s.start, &s.end})

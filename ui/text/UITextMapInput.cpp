@@ -453,7 +453,7 @@ void UITextMap::HandleKey(int code)
             if (editable && !selections.empty() && !Masked()) {
                 const std::vector<int> carets = RemoveSelectionFromText();
                 SetCarets(carets);
-                RebuildTextMap();
+                RelayoutEdited();
             }
             break;
         case kKeyV:
@@ -538,7 +538,7 @@ void UITextMap::DeleteAround(bool forward)
     }
     const std::vector<int> carets = RemoveSelectionFromText();
     SetCarets(carets);
-    RebuildTextMap();
+    RelayoutEdited();
 }
 
 void UITextMap::MoveCarets(int code, bool shift)
