@@ -142,13 +142,17 @@ TEST(SortWeights, WithCaseIsAPermutationInTheDocumentedOrder)
     EXPECT_EQ(t[' '], 33);
 }
 
-TEST(SortWeights, NoCaseFoldsLettersExceptF)
+TEST(SortWeights, NoCaseFoldsEveryAsciiLetter)
 {
     const unsigned char* t = Tools::ascii_map_no_case;
     EXPECT_EQ(Compare(t, "Apple", "apple"), 0);
+    for (int c = 'A'; c <= 'Z'; ++c)
+        EXPECT_EQ(t[c], t[c + 32]) << char(c);
+    // F and f once weighed 154 and 155, so "Fig" and "fig" were two values
+    // to a case-blind search.
     EXPECT_EQ(t['F'], 154);
-    EXPECT_EQ(t['f'], 155);
-    EXPECT_LT(Compare(t, "Fig", "fig"), 0);
+    EXPECT_EQ(t['f'], 154);
+    EXPECT_EQ(Compare(t, "Fig", "fig"), 0);
     EXPECT_LT(t['f'], t['G']);
     EXPECT_EQ(t['g'], 156);
     EXPECT_NE(t[0x82], t['e']); // e acute keeps its own weight

@@ -4,7 +4,7 @@
 
 #include "core/CommaLocale.h"
 #include "data/ColumnTypes.h"
-#include "data/FradTestWriter.h"
+#include "support/FradTestWriter.h"
 #include "data/MiniFrad.h"
 #include "support/TestEnv.h"
 

@@ -1,5 +1,5 @@
 // Test-only writer of stored dataframes (see FradTestWriter.h).
-#include "data/FradTestWriter.h"
+#include "support/FradTestWriter.h"
 
 #include "data/ColumnTypes.h"
 #include "support/TestEnv.h"

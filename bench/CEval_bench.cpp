@@ -1,0 +1,295 @@
+// Column operation speed on the CPU: sort, exact filter, search filter,
+// deduplication and statistics of 1M- and 10M-row INT, BIG FLOAT and TEXT
+// columns, each beside the same work done in memory with the standard library
+// on one thread (std::sort, a copy_if loop, string::find, sort + unique,
+// accumulate). The sort's "cores" counter is the number of threads it may use:
+// a 10M INT sort should beat std::sort by roughly that factor.
+#include "core/ch_ThreadPool.h"
+#include "data/IO_Frad.h"
+#include "dataframe/CEvalCPU.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+template <typename T>
+void Put(std::string& bytes, T value)
+{
+    char raw[sizeof(T)];
+    std::memcpy(raw, &value, sizeof(T));
+    bytes.append(raw, sizeof(T));
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// One pool for the whole run, as the program has.
+ch_ThreadPool& Pool()
+{
+    static ch_ThreadPool pool(static_cast<unsigned char>(std::max(2u, std::thread::hardware_concurrency())));
+    SetTPOOL(&pool);
+    return pool;
+}
+
+// A dataframe of three columns (INT, BIG FLOAT, TEXT) and the same values in
+// memory, written once per row count.
+struct Frame {
+    fs::path folder;
+    FradSource source;
+    std::vector<int32_t> ints;
+    std::vector<double> doubles;
+    std::vector<std::string> texts;
+
+    explicit Frame(uint64_t rows)
+    {
+        folder = fs::temp_directory_path() / ("tarvo_ceval_bench_" + std::to_string(::getpid()) + "_" +
+                                              std::to_string(rows));
+        fs::create_directories(folder);
+        std::mt19937_64 random(rows);
+        static const char* words[] = {"alpha", "Beta", "gamma", "delta", "North", "south", "fig", "tree"};
+        std::string tile, offsets, lengths, heap, identity;
+        ints.resize(rows);
+        doubles.resize(rows);
+        texts.resize(rows);
+        for (uint64_t r = 0; r < rows; ++r) {
+            ints[r] = static_cast<int32_t>(random() % 200001) - 100000;
+            doubles[r] = static_cast<double>(static_cast<int64_t>(random() % 2000001) - 1000000) / 10.0;
+            std::string text = words[random() % 8];
+            text += ' ';
+            text += std::to_string(random() % 100000);
+            texts[r] = text;
+            Put(offsets, static_cast<uint64_t>(heap.size()));
+            Put(lengths, static_cast<uint16_t>(text.size()));
+            heap += text;
+            Put(identity, static_cast<uint32_t>(r));
+        }
+        tile.reserve(rows * 22);
+        tile.append(reinterpret_cast<const char*>(ints.data()), rows * 4);
+        tile.append(reinterpret_cast<const char*>(doubles.data()), rows * 8);
+        tile += offsets;
+        tile += lengths;
+        WriteBytes(folder / "Bench.cTile", tile);
+        WriteBytes(folder / "Bench.cMint", heap);
+        WriteBytes(folder / "Bench.cSort", identity);
+        WriteBytes(folder / "Bench.cFilt", std::string(1, '\0'));
+        source.Name = "Bench";
+        source.NbCols = 3;
+        source.NbRows = rows;
+        source.ColNames = {"I", "D", "T"};
+        source.ColTypes = {2, 5, 6};
+        source.ColSizes = {4, 8, 32};
+        source.ColFormat.resize(3);
+        source.SortDir = {0};
+    }
+    ~Frame()
+    {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    // Back to file order and no filter, then a connected reader.
+    std::unique_ptr<IO_Frad> Reader()
+    {
+        std::string identity;
+        for (uint64_t r = 0; r < source.NbRows; ++r)
+            Put(identity, static_cast<uint32_t>(r));
+        WriteBytes(folder / "Bench.cSort", identity);
+        WriteBytes(folder / "Bench.cFilt", std::string(1, '\0'));
+        auto reader = std::make_unique<IO_Frad>(folder.string(), true, 20);
+        reader->Connect(&source);
+        return reader;
+    }
+};
+
+Frame& FrameOf(uint64_t rows)
+{
+    static std::map<uint64_t, std::unique_ptr<Frame>> frames;
+    auto& frame = frames[rows];
+    if (!frame)
+        frame = std::make_unique<Frame>(rows);
+    return *frame;
+}
+
+double ColumnThreads() { return TPOOL ? TPOOL->GetNbThreads() + 1 : 1; }
+
+// Times one operation on a fresh reader per iteration; the reader set-up is
+// not timed.
+template <class Op>
+void RunOp(benchmark::State& state, Op op)
+{
+    Pool();
+    Frame& frame = FrameOf(static_cast<uint64_t>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto reader = frame.Reader();
+        auto eval = CEvalFactory::createCalibrate(false);
+        state.ResumeTiming();
+        op(*eval, *reader);
+    }
+    state.counters["cores"] = ColumnThreads();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// ---- Sort ----
+
+void BM_Sort_Int(benchmark::State& s) { RunOp(s, [](CEval& e, IO_Frad& r) { e.Sort(r, 0, 1); }); }
+void BM_Sort_BigFloat(benchmark::State& s) { RunOp(s, [](CEval& e, IO_Frad& r) { e.Sort(r, 1, 1); }); }
+void BM_Sort_Text(benchmark::State& s) { RunOp(s, [](CEval& e, IO_Frad& r) { e.Sort(r, 2, 1); }); }
+
+template <class T>
+void StdSort(benchmark::State& state, std::vector<T> Frame::*values)
+{
+    Frame& frame = FrameOf(static_cast<uint64_t>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<T> copy = frame.*values;
+        state.ResumeTiming();
+        std::sort(copy.begin(), copy.end());
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+void BM_StdSort_Int(benchmark::State& s) { StdSort(s, &Frame::ints); }
+void BM_StdSort_Double(benchmark::State& s) { StdSort(s, &Frame::doubles); }
+void BM_StdSort_Strings(benchmark::State& s) { StdSort(s, &Frame::texts); }
+
+// ---- Filters ----
+
+void BM_FilterExact_Int(benchmark::State& s)
+{
+    RunOp(s, [](CEval& e, IO_Frad& r) {
+        // Two ticked values, as a user ticks them in the pop-up.
+        r.FilterList = std::make_unique<AppCore::CharBuffer>(2, 4);
+        const uint32_t rows[2] = {0, 1};
+        std::memcpy(r.FilterList->data, rows, 8);
+        r.FilterListCount = 2;
+        r.FilterListChecks = {1, 1};
+        r.FilterListColumn = 0;
+        e.FilterExactMatch(r);
+    });
+}
+void BM_StdFilter_Int(benchmark::State& state)
+{
+    Frame& frame = FrameOf(static_cast<uint64_t>(state.range(0)));
+    const int32_t a = frame.ints[0], b = frame.ints[1];
+    for (auto _ : state) {
+        std::vector<uint32_t> out;
+        for (uint32_t i = 0; i < frame.ints.size(); ++i)
+            if (frame.ints[i] == a || frame.ints[i] == b)
+                out.push_back(i);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_FilterSearch_Text(benchmark::State& s)
+{
+    RunOp(s, [](CEval& e, IO_Frad& r) {
+        r.FilterListColumn = 2;
+        e.FilterSearch(r, "north");
+    });
+}
+void BM_FilterSearch_BigFloat(benchmark::State& s)
+{
+    RunOp(s, [](CEval& e, IO_Frad& r) {
+        r.FilterListColumn = 1;
+        e.FilterSearch(r, ">10 AND <=5000.5");
+    });
+}
+void BM_StdFind_Strings(benchmark::State& state)
+{
+    Frame& frame = FrameOf(static_cast<uint64_t>(state.range(0)));
+    for (auto _ : state) {
+        std::vector<uint32_t> out;
+        for (uint32_t i = 0; i < frame.texts.size(); ++i)
+            if (frame.texts[i].find("North") != std::string::npos)
+                out.push_back(i);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// ---- Deduplication ----
+
+void BM_Dedup_Int(benchmark::State& s) { RunOp(s, [](CEval& e, IO_Frad& r) { e.Dedup(r, 0); }); }
+void BM_Dedup_Text(benchmark::State& s) { RunOp(s, [](CEval& e, IO_Frad& r) { e.Dedup(r, 2); }); }
+void BM_StdSortUnique_Int(benchmark::State& state)
+{
+    Frame& frame = FrameOf(static_cast<uint64_t>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<int32_t> copy = frame.ints;
+        state.ResumeTiming();
+        std::sort(copy.begin(), copy.end());
+        copy.erase(std::unique(copy.begin(), copy.end()), copy.end());
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// ---- Statistics ----
+
+void BM_Reduce_BigFloat(benchmark::State& s)
+{
+    RunOp(s, [](CEval& e, IO_Frad& r) {
+        unsigned char results[48] = {};
+        e.Reduce(r, 1, results);
+        benchmark::DoNotOptimize(results);
+    });
+}
+void BM_Reduce_Int(benchmark::State& s)
+{
+    RunOp(s, [](CEval& e, IO_Frad& r) {
+        unsigned char results[48] = {};
+        e.Reduce(r, 0, results);
+        benchmark::DoNotOptimize(results);
+    });
+}
+void BM_StdAccumulate_Double(benchmark::State& state)
+{
+    Frame& frame = FrameOf(static_cast<uint64_t>(state.range(0)));
+    for (auto _ : state) {
+        const double sum = std::accumulate(frame.doubles.begin(), frame.doubles.end(), 0.0);
+        const auto [lo, hi] = std::minmax_element(frame.doubles.begin(), frame.doubles.end());
+        benchmark::DoNotOptimize(sum + *lo + *hi);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+#define COLUMN_BENCH(name) BENCHMARK(name)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime()
+
+COLUMN_BENCH(BM_Sort_Int);
+COLUMN_BENCH(BM_StdSort_Int);
+COLUMN_BENCH(BM_Sort_BigFloat);
+COLUMN_BENCH(BM_StdSort_Double);
+COLUMN_BENCH(BM_Sort_Text);
+COLUMN_BENCH(BM_StdSort_Strings);
+COLUMN_BENCH(BM_FilterExact_Int);
+COLUMN_BENCH(BM_StdFilter_Int);
+COLUMN_BENCH(BM_FilterSearch_Text);
+COLUMN_BENCH(BM_FilterSearch_BigFloat);
+COLUMN_BENCH(BM_StdFind_Strings);
+COLUMN_BENCH(BM_Dedup_Int);
+COLUMN_BENCH(BM_Dedup_Text);
+COLUMN_BENCH(BM_StdSortUnique_Int);
+COLUMN_BENCH(BM_Reduce_Int);
+COLUMN_BENCH(BM_Reduce_BigFloat);
+COLUMN_BENCH(BM_StdAccumulate_Double);
+
+} // namespace

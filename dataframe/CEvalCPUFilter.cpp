@@ -1,0 +1,302 @@
+// The CPU filters: by the values ticked in the distinct-value list, and by a
+// search expression. Both test the visible rows of the reader's filter column
+// and replace ".cFilt" with the positions of the rows that pass.
+#include "dataframe/CEvalCPU.h"
+
+#include "core/ch_Tools.h"
+#include "data/IO_Frad.h"
+#include "dataframe/ColumnCells.h"
+#include "dataframe/ParallelWork.h"
+#include "dataframe/SearchTerms.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstdio>
+#include <new>
+#include <string_view>
+#include <unordered_set>
+
+using namespace ColumnCells;
+
+namespace {
+
+constexpr const char* kDamaged = "The dataframe's files are damaged.";
+
+// Sets bit i of hits for every visible row i that matches; returns the number
+// of hits. Each piece owns whole 64-bit words of the bit vector.
+template <class Match>
+uint64_t MarkRows(uint64_t count, std::vector<uint64_t>& hits, const Match& match)
+{
+    hits.assign((count + 63) / 64, 0);
+    std::atomic<uint64_t> total{0};
+    ColumnWork::ParallelRanges(count, 1 << 14, [&](uint64_t begin, uint64_t end) {
+        uint64_t found = 0;
+        for (uint64_t i = begin; i < end; ++i)
+            if (match(i)) {
+                hits[i / 64] |= uint64_t(1) << (i % 64);
+                ++found;
+            }
+        total += found;
+    });
+    return total;
+}
+
+// Positions before filtering of the hit rows, ascending.
+std::vector<uint32_t> HitPositions(const VisibleRows& rows, const std::vector<uint64_t>& hits, uint64_t count)
+{
+    std::vector<uint32_t> out;
+    out.reserve(count);
+    for (uint64_t w = 0; w < hits.size(); ++w)
+        for (uint64_t bits = hits[w]; bits; bits &= bits - 1)
+            out.push_back(static_cast<uint32_t>(rows.Position(w * 64 + std::countr_zero(bits))));
+    return out;
+}
+
+// Marks the rows whose value one of the numeric tests accepts, joined by OR
+// or AND.
+template <class T>
+uint64_t MarkNumbers(const Column& cells, const VisibleRows& rows, const std::vector<SearchTerms::NumberTest>& tests,
+                     bool orJoin, std::vector<uint64_t>& hits)
+{
+    return MarkRows(rows.Count, hits, [&](uint64_t i) {
+        const T value = cells.Value<T>(rows.RowAt(i));
+        for (const SearchTerms::NumberTest& test : tests)
+            if (test.Matches(value) == orJoin)
+                return orJoin;
+        return !orJoin;
+    });
+}
+
+// Marks the rows of a text column whose text match(bytes, length) accepts;
+// broken is set when a text lies outside the heap.
+template <class Match>
+uint64_t MarkTextRows(const Column& cells, const VisibleRows& rows, std::vector<uint64_t>& hits, bool& broken,
+                      const Match& match)
+{
+    std::atomic<bool> bad{false};
+    const uint64_t n = MarkRows(rows.Count, hits, [&](uint64_t i) {
+        const unsigned char* bytes = nullptr;
+        uint16_t length = 0;
+        if (!cells.Text(rows.RowAt(i), bytes, length)) {
+            bad = true;
+            return false;
+        }
+        return match(bytes, length);
+    });
+    broken = broken || bad;
+    return n;
+}
+
+uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vector<std::string>& terms, bool orJoin,
+                   std::vector<uint64_t>& hits, bool& broken)
+{
+    const std::vector<SearchTerms::TextTerm> prepared(terms.begin(), terms.end());
+    return MarkTextRows(cells, rows, hits, broken, [&](const unsigned char* bytes, uint16_t length) {
+        return SearchTerms::MatchTextTerms(prepared, orJoin, bytes, length);
+    });
+}
+
+// Keys of the ticked values; not-a-number equals nothing, so it is left out.
+template <class T>
+auto TickedKeys(const Column& cells, const std::vector<uint32_t>& rows)
+{
+    std::vector<decltype(KeyOf(T{}))> keys;
+    for (uint32_t row : rows) {
+        const auto key = KeyOf(cells.Value<T>(row));
+        if (!(KeyZeroIsNaN<T> && key == 0))
+            keys.push_back(key);
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+template <class T>
+uint64_t MarkTicked(const Column& cells, const VisibleRows& rows, const std::vector<uint32_t>& ticked,
+                    std::vector<uint64_t>& hits)
+{
+    const auto keys = TickedKeys<T>(cells, ticked);
+    return MarkRows(rows.Count, hits, [&](uint64_t i) {
+        const auto key = KeyOf(cells.Value<T>(rows.RowAt(i)));
+        return !(KeyZeroIsNaN<T> && key == 0) && std::binary_search(keys.begin(), keys.end(), key);
+    });
+}
+
+uint64_t MarkTickedTexts(const Column& cells, const VisibleRows& rows, const std::vector<uint32_t>& ticked,
+                         std::vector<uint64_t>& hits, bool& broken)
+{
+    std::unordered_set<std::string_view> values;
+    for (uint32_t row : ticked) {
+        const unsigned char* bytes = nullptr;
+        uint16_t length = 0;
+        if (!cells.Text(row, bytes, length)) {
+            broken = true;
+            return 0;
+        }
+        values.emplace(reinterpret_cast<const char*>(bytes), length);
+    }
+    return MarkTextRows(cells, rows, hits, broken, [&](const unsigned char* bytes, uint16_t length) {
+        return values.count(std::string_view(reinterpret_cast<const char*>(bytes), length)) > 0;
+    });
+}
+
+} // namespace
+
+// Writes the hit rows as the new filter list and reports; the timing line
+// follows whether or not the file could be made.
+static void WriteFilterResult(CEval& eval, IO_Frad& frad, const VisibleRows& rows, const std::vector<uint64_t>& hits,
+                              uint64_t count, std::string& error)
+{
+    std::vector<uint32_t> entries = HitPositions(rows, hits, count);
+    if (!ReplaceEngineFile(frad.FilterFile, entries.data(), entries.size(), error)) {
+        std::printf("[Error] CEvalCPU::Filter - %s\n", error.c_str());
+        eval.m_Status = false;
+        eval.m_StatusMessage = "Failed to generate filter file.";
+        return;
+    }
+    eval.m_Status = true;
+    eval.m_StatusMessage = "Success";
+}
+
+void CEvalCPU::FilterExactMatch(IO_Frad& frad)
+{
+    std::vector<uint32_t> ticked;
+    const uint64_t listed = std::min<uint64_t>(frad.FilterListCount, frad.FilterListChecks.size());
+    const uint64_t stored = frad.FilterList ? frad.FilterList->size / 4 : 0;
+    for (uint64_t k = 0; k < std::min(listed, stored); ++k)
+        if (frad.FilterListChecks[k] == 1) {
+            uint32_t row;
+            std::memcpy(&row, frad.FilterList->data + k * 4, 4);
+            ticked.push_back(row);
+        }
+    if (ticked.empty()) {
+        m_Status = true;
+        m_StatusMessage = "Nothing selected";
+        return;
+    }
+    const auto start = Clock::now();
+    const int column = frad.FilterListColumn;
+    std::string error;
+    Column cells;
+    VisibleRows rows;
+    bool ok = OpenColumn(frad, column, cells, error) && ReadVisibleRows(frad, true, rows, error);
+    if (ok && std::any_of(ticked.begin(), ticked.end(), [&](uint32_t row) { return row >= frad.NbRows; })) {
+        ok = false;
+        error = "the filter list names rows the table does not have";
+    }
+    std::vector<uint64_t> hits;
+    uint64_t count = 0;
+    bool broken = false;
+    try {
+        switch (ok ? cells.Base : 0) {
+        case BaseInt: count = MarkTicked<int32_t>(cells, rows, ticked, hits); break;
+        case BaseBigInt: count = MarkTicked<int64_t>(cells, rows, ticked, hits); break;
+        case BaseFloat: count = MarkTicked<float>(cells, rows, ticked, hits); break;
+        case BaseBigFloat: count = MarkTicked<double>(cells, rows, ticked, hits); break;
+        case BaseText: count = MarkTickedTexts(cells, rows, ticked, hits, broken); break;
+        default: hits.assign((rows.Count + 63) / 64, 0); break;
+        }
+    } catch (const std::bad_alloc&) {
+        ok = false;
+        error = "not enough memory";
+    }
+    if (!ok || broken) {
+        std::printf("[Error] CEvalCPU::FilterExactMatch - %s\n",
+                    broken ? "a text of the column lies outside the text file" : error.c_str());
+        m_Status = false;
+        m_StatusMessage = kDamaged;
+        return;
+    }
+    WriteFilterResult(*this, frad, rows, hits, count, error);
+    FinishTiming(start, "--- CEvalCPU::FilterExactMatch: Column: ", column, nullptr, frad.NbRows, false);
+}
+
+void CEvalCPU::FilterSearch(IO_Frad& frad, const std::string& text)
+{
+    if (text.empty()) {
+        m_Status = false;
+        m_StatusMessage = "No search term";
+        return;
+    }
+    const auto start = Clock::now();
+    SearchTokens tokens = TokenizeString(text);
+    std::string op;
+    std::string error;
+    if (!SearchTerms::JoiningOperator(tokens, op, error)) {
+        m_Status = false;
+        m_StatusMessage = error;
+        return;
+    }
+    const bool orJoin = op == "OR";
+    const int column = frad.FilterListColumn;
+    Column cells;
+    VisibleRows rows;
+    if (!OpenColumn(frad, column, cells, error) || !ReadVisibleRows(frad, true, rows, error)) {
+        std::printf("[Error] CEvalCPU::FilterSearch - %s\n", error.c_str());
+        m_Status = false;
+        m_StatusMessage = kDamaged;
+        return;
+    }
+    // Numbers are read once, before the rows.
+    std::vector<SearchTerms::NumberTest> tests;
+    if (IsNumericBase(cells.Base))
+        for (std::string& term : tokens.Terms) {
+            int code = 0;
+            std::string number;
+            SearchTerms::NumberTest test;
+            if (!ParseComparison(term, code, number) || !SearchTerms::ReadNumber(number, code, cells.Base, test)) {
+                m_Status = false;
+                m_StatusMessage = "Bad search term.";
+                return;
+            }
+            tests.push_back(test);
+        }
+    std::vector<uint64_t> hits;
+    uint64_t count = 0;
+    bool broken = false;
+    try {
+        switch (cells.Base) {
+        case BaseInt: count = MarkNumbers<int32_t>(cells, rows, tests, orJoin, hits); break;
+        case BaseBigInt: count = MarkNumbers<int64_t>(cells, rows, tests, orJoin, hits); break;
+        case BaseFloat: count = MarkNumbers<float>(cells, rows, tests, orJoin, hits); break;
+        case BaseBigFloat: count = MarkNumbers<double>(cells, rows, tests, orJoin, hits); break;
+        case BaseText: count = MarkTexts(cells, rows, tokens.Terms, orJoin, hits, broken); break;
+        default: hits.assign((rows.Count + 63) / 64, 0); break;
+        }
+    } catch (const std::bad_alloc&) {
+        broken = true;
+    }
+    if (broken) {
+        std::printf("[Error] CEvalCPU::FilterSearch - the column's texts cannot be read\n");
+        m_Status = false;
+        m_StatusMessage = kDamaged;
+        return;
+    }
+    WriteFilterResult(*this, frad, rows, hits, count, error);
+    if (m_Status) {
+        frad.SearchTerms = tokens.Terms;
+        frad.SearchColumn = column;
+    }
+    FinishTiming(start, "--- CEvalCPU::FilterSearch: Column: ", column, nullptr, frad.NbRows, false);
+}
+
+uint64_t CEvalCPU::SearchCompareText(IO_Frad& frad, std::vector<std::string>& terms, std::string& op,
+                                     std::vector<bool>& hits)
+{
+    std::string error;
+    Column cells;
+    VisibleRows rows;
+    if (!OpenColumn(frad, frad.FilterListColumn, cells, error) || cells.Base != BaseText ||
+        !ReadVisibleRows(frad, true, rows, error))
+        return 0;
+    std::vector<uint64_t> bits;
+    bool broken = false;
+    const uint64_t count = MarkTexts(cells, rows, terms, op == "OR", bits, broken);
+    if (broken)
+        return 0;
+    if (hits.size() < rows.Rows)
+        hits.resize(rows.Rows, false);
+    for (uint32_t p : HitPositions(rows, bits, count))
+        hits[p] = true;
+    return count;
+}

@@ -1,0 +1,121 @@
+// The CPU column sort: the ascending order of one column into ".cSort",
+// stable over the previous order, with an active filter renumbered into it.
+#include "dataframe/CEvalCPU.h"
+
+#include "data/IO_Frad.h"
+#include "dataframe/ColumnCells.h"
+#include "dataframe/ParallelWork.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+using namespace ColumnCells;
+
+namespace {
+
+void SortError(const std::string& what) { std::printf("[Error] CEvalCPU::Sort - %s\n", what.c_str()); }
+
+// Keeps a copy of the previous order in the backup sort file, made at the
+// size of ".cSort" when it is missing or too small. A failure is reported and
+// changes nothing else: the sort reads the previous order from ".cSort".
+void BackUpOrder(IO_Frad& frad, const unsigned char* order, uint64_t bytes)
+{
+    AppCore::FileEngine& backup = frad.SortBackupFile;
+    const std::string path = backup.GetPath();
+    if (path.empty())
+        return SortError("no backup sort file is open");
+    const bool opened = backup.GetFileSize() >= bytes ? backup.OpenFile(path, "w", AppCore::FileContent::Binary)
+                                                       : backup.NewFile(path, bytes);
+    if (!opened || !backup.GetData() || backup.GetFileSize() < bytes)
+        return SortError("cannot write the backup sort file " + path);
+    CEval::CopyMemoryMT(reinterpret_cast<unsigned char*>(backup.GetData()), order, bytes);
+    backup.FlushView();
+}
+
+} // namespace
+
+void CEvalCPU::Sort(IO_Frad& frad, int column, int direction)
+{
+    const auto start = Clock::now();
+    const uint64_t rows = frad.NbRows;
+    auto finish = [&] { FinishTiming(start, "--- CEvalCPU::Sort: Column: ", column, &direction, rows, false); };
+    std::string error;
+    Column cells;
+    if (!OpenColumn(frad, column, cells, error))
+        return SortError(error);
+    if (rows == 0 || (!IsNumericBase(cells.Base) && cells.Base != BaseText))
+        return finish();
+    const std::string sortPath = frad.SortFile.GetPath();
+    const std::string filterPath = frad.FilterFile.GetPath();
+    if (sortPath.empty() || (frad.FilterActive && filterPath.empty()))
+        return SortError("the reader is not connected");
+
+    // Entries sorted are positions in the previous order, so rows with equal
+    // values keep that order; a damaged previous order is dropped.
+    VisibleRows order;
+    order.Rows = order.Count = rows;
+    order.Sort = ReadSortOrder(frad, error);
+    if (!order.Sort && frad.SortState != 0)
+        SortError(error + "; sorting from file order");
+    if (!order.Sort && frad.SortState != 0 && frad.FilterActive)
+        return SortError(error); // the filter's positions mean nothing without that order
+    VisibleRows filter;
+    if (frad.FilterActive && !ReadVisibleRows(frad, true, filter, error))
+        return SortError(error);
+    if (order.Sort) {
+        try {
+            BackUpOrder(frad, order.Sort, rows * 4);
+        } catch (const std::exception& e) {
+            return SortError(std::string("copying the previous order failed: ") + e.what());
+        }
+    }
+
+    std::vector<uint32_t> sorted;
+    if (!OrderPositions(cells, order, NoCaseWeights(), false, sorted, error))
+        return SortError(error);
+
+    std::vector<uint32_t> newFilter;
+    try {
+        if (frad.FilterActive) {
+            // Old position -> new position; entries of the same kind as the
+            // sorted ones, so the filter follows its rows into the new order.
+            std::vector<uint32_t> remap(rows);
+            ColumnWork::ParallelRanges(rows, 1 << 16, [&](uint64_t b, uint64_t e) {
+                for (uint64_t i = b; i < e; ++i)
+                    remap[sorted[i]] = static_cast<uint32_t>(i);
+            });
+            newFilter.resize(filter.Count);
+            for (uint64_t j = 0; j < filter.Count; ++j)
+                newFilter[j] = remap[filter.Position(j)];
+            ColumnWork::ParallelSort(newFilter, std::less<uint32_t>());
+        }
+    } catch (const std::bad_alloc&) {
+        return SortError("not enough memory");
+    }
+    if (order.Sort)
+        ColumnWork::ParallelRanges(rows, 1 << 16, [&](uint64_t b, uint64_t e) {
+            for (uint64_t i = b; i < e; ++i)
+                sorted[i] = static_cast<uint32_t>(order.Row(sorted[i]));
+        });
+
+    // Both new files are written before either replaces its old one.
+    if (!WriteIndexTemp(sortPath, sorted.data(), rows, error) ||
+        (frad.FilterActive && !WriteIndexTemp(filterPath, newFilter.data(), newFilter.size(), error))) {
+        DropIndexTemp(sortPath);
+        return SortError(error);
+    }
+    // The reader's views of the old files close before the new ones take
+    // their names; the caller reconnects.
+    frad.SortFile.ClearAll();
+    frad.SortBackupFile.ClearAll();
+    if (frad.FilterActive)
+        frad.FilterFile.ClearAll();
+    if (!CommitIndexTemp(sortPath, error)) {
+        DropIndexTemp(filterPath);
+        return SortError(error);
+    }
+    if (frad.FilterActive && !CommitIndexTemp(filterPath, error))
+        return SortError(error);
+    finish();
+}

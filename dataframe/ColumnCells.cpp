@@ -1,0 +1,215 @@
+// Checked reading of a dataframe's rows and cells for the CPU column
+// operations, and index files replaced through temporary files.
+#include "dataframe/ColumnCells.h"
+
+#include "core/ch_Tools.h"
+#include "data/IO_Frad.h"
+#include "dataframe/ParallelWork.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace ColumnCells {
+
+namespace {
+
+// Every one of count entries of list is below limit.
+bool EntriesBelow(const unsigned char* list, uint64_t count, uint64_t limit)
+{
+    std::atomic<bool> ok{true};
+    ColumnWork::ParallelRanges(count, 1 << 18, [&](uint64_t begin, uint64_t end) {
+        for (uint64_t i = begin; i < end; ++i)
+            if (VisibleRows::Entry(list, i) >= limit) {
+                ok = false;
+                return;
+            }
+    });
+    return ok;
+}
+
+const unsigned char* IndexData(const AppCore::FileEngine& file, uint64_t entries)
+{
+    const char* data = file.GetData();
+    if (!data || file.GetFileSize() / 4 < entries)
+        return nullptr;
+    return reinterpret_cast<const unsigned char*>(data);
+}
+
+} // namespace
+
+const unsigned char* ReadSortOrder(const IO_Frad& frad, std::string& error)
+{
+    if (frad.SortState == 0 || frad.NbRows == 0)
+        return nullptr;
+    const unsigned char* sort = IndexData(frad.SortFile, frad.NbRows);
+    if (!sort) {
+        error = "the sort file is shorter than the table";
+        return nullptr;
+    }
+    // Each row exactly once.
+    std::vector<bool> seen(frad.NbRows, false);
+    for (uint64_t p = 0; p < frad.NbRows; ++p) {
+        const uint32_t row = VisibleRows::Entry(sort, p);
+        if (row >= frad.NbRows || seen[row]) {
+            error = "the sort file is not an order of the table's rows";
+            return nullptr;
+        }
+        seen[row] = true;
+    }
+    return sort;
+}
+
+bool ReadVisibleRows(const IO_Frad& frad, bool useFilter, VisibleRows& out, std::string& error)
+{
+    out = VisibleRows{};
+    out.Rows = frad.NbRows;
+    out.Count = frad.NbRows;
+    if (frad.NbRows > UINT32_MAX) {
+        error = "the table has too many rows";
+        return false;
+    }
+    if (frad.SortState != 0 && frad.NbRows > 0) {
+        out.Sort = IndexData(frad.SortFile, frad.NbRows);
+        if (!out.Sort || !EntriesBelow(out.Sort, frad.NbRows, frad.NbRows)) {
+            error = "the sort file does not match the table";
+            return false;
+        }
+    }
+    if (useFilter && frad.FilterActive) {
+        out.Count = frad.NbFilteredRows;
+        if (out.Count > 0) {
+            out.Filter = IndexData(frad.FilterFile, out.Count);
+            if (!out.Filter || !EntriesBelow(out.Filter, out.Count, frad.NbRows)) {
+                error = "the filter file does not match the table";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool OpenColumn(const IO_Frad& frad, int column, Column& out, std::string& error)
+{
+    out = Column{};
+    if (column < 0 || static_cast<uint64_t>(column) >= frad.NbCols || frad.ColTypes.size() <= size_t(column) ||
+        frad.ColOffsets.size() <= size_t(column) || frad.ColStrides.size() <= size_t(column)) {
+        error = "no such column";
+        return false;
+    }
+    out.Base = ColumnBaseTypeOf(frad.ColTypes[column]);
+    out.Rows = frad.NbRows;
+    if (!IsNumericBase(out.Base) && out.Base != BaseText)
+        return true;
+    const char* tile = frad.TileFile.GetData();
+    const uint64_t size = frad.TileFile.GetFileSize();
+    const int64_t offset = frad.ColOffsets[column];
+    const int64_t stride = frad.ColStrides[column];
+    const uint64_t width = (out.Base == BaseInt || out.Base == BaseFloat) ? 4 : 8;
+    if (offset < 0 || (out.Base != BaseText && stride < int64_t(width))) {
+        error = "the column's layout is damaged";
+        return false;
+    }
+    const uint64_t rows = frad.NbRows;
+    // Bytes the column spans; computed in a wider type to catch overflow.
+    const unsigned __int128 start = (unsigned __int128)rows * uint64_t(offset);
+    const unsigned __int128 span = out.Base == BaseText ? (unsigned __int128)rows * 10
+                                                        : (unsigned __int128)rows * uint64_t(stride);
+    if (rows > 0 && (!tile || start + span > size)) {
+        error = "the cell file is shorter than the column";
+        return false;
+    }
+    if (rows == 0)
+        return true;
+    out.Cells = tile + uint64_t(start);
+    if (out.Base == BaseText) {
+        out.Lengths = out.Cells + rows * 8;
+        out.Heap = reinterpret_cast<const unsigned char*>(frad.MintFile.GetData());
+        out.HeapSize = out.Heap ? frad.MintFile.GetFileSize() : 0;
+    } else {
+        out.Stride = uint64_t(stride);
+    }
+    return true;
+}
+
+const unsigned char* NoCaseWeights() { return AppCore::Tools::ascii_map_no_case; }
+const unsigned char* WithCaseWeights() { return AppCore::Tools::ascii_map_with_case; }
+
+bool WriteIndexTemp(const std::string& path, const uint32_t* entries, uint64_t count, std::string& error)
+{
+    if (path.empty()) {
+        error = "no file to replace";
+        return false;
+    }
+    const std::string temporary = path + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot create " + temporary + ": " + std::strerror(errno);
+        return false;
+    }
+    static const char placeholder = 0;
+    const char* bytes = count ? reinterpret_cast<const char*>(entries) : &placeholder;
+    const uint64_t total = count ? count * 4 : 1;
+    uint64_t written = 0;
+    bool ok = true;
+    while (ok && written < total) {
+        const ssize_t n = ::write(fd, bytes + written, std::min<uint64_t>(total - written, 1u << 30));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            written += uint64_t(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    if (!ok)
+        error = "cannot write " + temporary + ": " + std::strerror(errno);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = "cannot write " + temporary + ": " + std::strerror(errno);
+    }
+    if (!ok)
+        DropIndexTemp(path);
+    return ok;
+}
+
+bool CommitIndexTemp(const std::string& path, std::string& error)
+{
+    std::error_code ec;
+    fs::rename(path + ".tmp", path, ec);
+    if (!ec)
+        return true;
+    error = "cannot replace " + path + ": " + ec.message();
+    DropIndexTemp(path);
+    return false;
+}
+
+void DropIndexTemp(const std::string& path)
+{
+    if (path.empty())
+        return;
+    std::error_code ec;
+    fs::remove(path + ".tmp", ec);
+}
+
+bool ReplaceEngineFile(AppCore::FileEngine& engine, const uint32_t* entries, uint64_t count, std::string& error)
+{
+    const std::string path = engine.GetPath();
+    if (!WriteIndexTemp(path, entries, count, error))
+        return false;
+    engine.ClearAll();
+    return CommitIndexTemp(path, error);
+}
+
+bool ReplaceIndexFile(const std::string& path, const uint32_t* entries, uint64_t count, std::string& error)
+{
+    return WriteIndexTemp(path, entries, count, error) && CommitIndexTemp(path, error);
+}
+
+} // namespace ColumnCells

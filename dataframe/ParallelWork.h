@@ -1,0 +1,105 @@
+// Bulk work of the column operations spread over the thread pool: a loop over
+// numbered tasks in which the calling thread takes part, and a parallel sort.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace ColumnWork {
+
+// Threads a parallel loop may use: the pool's workers and the caller.
+unsigned ThreadCount();
+
+// Runs task(0) .. task(count - 1), each exactly once, on the calling thread
+// and on pool workers, and returns when all have ended. The caller works too,
+// so the loop finishes even when every worker is busy (or there is no pool);
+// a worker that starts after the end finds nothing left and touches nothing
+// of the caller's. The first exception of a task is rethrown here after the
+// others have ended.
+void ParallelFor(uint64_t count, const std::function<void(uint64_t)>& task);
+
+// Runs body(begin, end) over [0, count) in consecutive pieces of at least
+// minPiece items, a few pieces per thread. Inner piece boundaries are
+// multiples of 64, so pieces may set bits of one packed bit vector.
+void ParallelRanges(uint64_t count, uint64_t minPiece, const std::function<void(uint64_t, uint64_t)>& body);
+
+// Sorts data by less, which must be a strict total order (no two records
+// equal), so the result does not depend on how the work was split: records
+// carry their entry as the last key. Large inputs are cut into buckets by
+// sampled splitters, scattered and sorted bucket by bucket on all threads.
+template <class T, class Less>
+void ParallelSort(std::vector<T>& data, Less less)
+{
+    const uint64_t n = data.size();
+    const unsigned threads = ThreadCount();
+    if (n < (1u << 16) || threads < 2) {
+        std::sort(data.begin(), data.end(), less);
+        return;
+    }
+    // Splitters from an evenly spread sample; the strict total order keeps
+    // runs of equal values spread over several buckets.
+    const uint64_t buckets = std::min<uint64_t>(uint64_t(threads) * 8, 1024);
+    const uint64_t oversample = 32;
+    const uint64_t sampleCount = buckets * oversample;
+    std::vector<T> sample;
+    sample.reserve(sampleCount);
+    for (uint64_t i = 0; i < sampleCount; ++i)
+        sample.push_back(data[(i * n) / sampleCount + (i * 7919) % std::max<uint64_t>(1, n / sampleCount)]);
+    std::sort(sample.begin(), sample.end(), less);
+    std::vector<T> splitters;
+    splitters.reserve(buckets - 1);
+    for (uint64_t b = 1; b < buckets; ++b)
+        splitters.push_back(sample[b * oversample]);
+
+    // Bucket of every record, counted per piece.
+    const uint64_t pieces = uint64_t(threads) * 4;
+    std::vector<uint16_t> bucketOf(n);
+    std::vector<uint64_t> counts(pieces * buckets, 0);
+    auto pieceBegin = [&](uint64_t piece) { return (piece * n) / pieces; };
+    ParallelFor(pieces, [&](uint64_t piece) {
+        uint64_t* count = counts.data() + piece * buckets;
+        for (uint64_t i = pieceBegin(piece), end = pieceBegin(piece + 1); i < end; ++i) {
+            const auto b = static_cast<uint16_t>(
+                std::upper_bound(splitters.begin(), splitters.end(), data[i], less) - splitters.begin());
+            bucketOf[i] = b;
+            ++count[b];
+        }
+    });
+    // Where each piece writes into each bucket: buckets in order, pieces in
+    // order within a bucket.
+    std::vector<uint64_t> bucketStart(buckets + 1, 0);
+    uint64_t total = 0;
+    for (uint64_t b = 0; b < buckets; ++b) {
+        bucketStart[b] = total;
+        for (uint64_t piece = 0; piece < pieces; ++piece) {
+            const uint64_t c = counts[piece * buckets + b];
+            counts[piece * buckets + b] = total;
+            total += c;
+        }
+    }
+    bucketStart[buckets] = total;
+    std::vector<T> out(n);
+    ParallelFor(pieces, [&](uint64_t piece) {
+        uint64_t* next = counts.data() + piece * buckets;
+        for (uint64_t i = pieceBegin(piece), end = pieceBegin(piece + 1); i < end; ++i)
+            out[next[bucketOf[i]]++] = data[i];
+    });
+    std::vector<uint16_t>().swap(bucketOf);
+    // Largest buckets first, so one big bucket does not start last.
+    std::vector<uint64_t> order(buckets);
+    for (uint64_t b = 0; b < buckets; ++b)
+        order[b] = b;
+    std::sort(order.begin(), order.end(), [&](uint64_t a, uint64_t b) {
+        return bucketStart[a + 1] - bucketStart[a] > bucketStart[b + 1] - bucketStart[b];
+    });
+    ParallelFor(buckets, [&](uint64_t k) {
+        const uint64_t b = order[k];
+        std::sort(out.begin() + static_cast<int64_t>(bucketStart[b]),
+                  out.begin() + static_cast<int64_t>(bucketStart[b + 1]), less);
+    });
+    data.swap(out);
+}
+
+} // namespace ColumnWork

@@ -1,0 +1,256 @@
+// The CPU filters: search expressions on text and numeric columns, ticked
+// values, their status messages, and the ".cFilt" they leave.
+#include "ColumnOpsFixture.h"
+
+#include "data/ColumnTypes.h"
+#include "dataframe/CEvalCPU.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace tarvo::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs a search on column 0 and returns the new filter entries ({} when the
+// filter file was left alone).
+struct SearchResult {
+    bool status;
+    std::string message;
+    std::vector<uint32_t> entries;
+    bool written;
+};
+
+SearchResult Search(const FradTestTable& table, const std::string& text)
+{
+    ColumnOpsTable t(table);
+    const std::string before = ReadFile(t.FilterPath());
+    fs::last_write_time(t.FilterPath(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const auto stamp = fs::last_write_time(t.FilterPath());
+    StdoutCapture quiet;
+    CEvalCPU eval;
+    eval.FilterSearch(t.reader, text);
+    return {eval.m_Status, eval.m_StatusMessage, t.FilterEntries(), fs::last_write_time(t.FilterPath()) != stamp};
+}
+
+const Cells kTexts = {"apple", "Pear", "", std::nullopt, "north", "fig", "*", "ab", "pineapple"};
+const Cells kInts = {"5", std::nullopt, "-3", "10", "7", "0"};
+
+TEST(CEvalFilterSearch, TextColumns)
+{
+    struct Case {
+        const char* text;
+        std::vector<uint32_t> entries;
+    };
+    const Case cases[] = {
+        {"apple", {0, 8}},
+        {"APPLE", {0, 8}},
+        {"pe OR fi", {1, 5}},
+        {"p AND e", {0, 1, 8}},
+        {"NORTH", {4}}, // a whole word only is an operator
+        {"F", {5}},     // F and f are one letter
+        {"a*", {0, 7}},
+        {"?", {3, 6}},  // the null text is one byte long
+        {"~*", {6}},
+        {"*", {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {"OR apple", {0, 1, 2, 3, 4, 5, 6, 7, 8}}, // an empty plain term matches every cell
+        {">5", {}},                                // searched as text on a text column
+        {"zzz", {}},
+        {"     ", {}},
+    };
+    for (const Case& c : cases) {
+        const SearchResult r = Search(OneColumn(TypeText, kTexts), c.text);
+        EXPECT_TRUE(r.status) << c.text;
+        EXPECT_EQ(r.message, "Success") << c.text;
+        EXPECT_EQ(r.entries, c.entries) << '"' << c.text << '"';
+        EXPECT_TRUE(r.written) << c.text;
+    }
+}
+
+TEST(CEvalFilterSearch, NumericColumns)
+{
+    struct Case {
+        int32_t type;
+        Cells cells;
+        const char* text;
+        std::vector<uint32_t> entries;
+    };
+    const Case cases[] = {
+        {TypeInt, kInts, ">=5", {0, 3, 4}},
+        {TypeInt, kInts, " >= 5", {0, 3, 4}},
+        {TypeInt, kInts, "<0", {1, 2}}, // the INT null is the smallest integer
+        {TypeInt, kInts, "==7.9", {}},
+        {TypeInt, kInts, "<7.9", {0, 1, 2, 4, 5}},
+        {TypeInt, kInts, ">0 AND <10", {0, 4}},
+        {TypeInt, kInts, "==5 OR ==10", {0, 3}},
+        {TypeInt, kInts, "     ", {}},
+        {TypeBigInt, {"-9223372036854775807", std::nullopt, "4"}, "<0", {0, 1}},
+        {TypeDatetime, {"1000", "3000"}, ">2020", {1}},
+        {TypeFloat, {"1.5", std::nullopt, "-0.5", "0"}, "<=0", {2, 3}},
+        {TypeFloat, {"1.5", std::nullopt, "-0.5", "0"}, ">-.75", {0, 2, 3}},
+        {TypeBigFloat, {"2.25", std::nullopt, "-1"}, "==2.25", {0}},
+        {TypeNull, {std::nullopt, std::nullopt}, "anything", {}},
+    };
+    for (const Case& c : cases) {
+        const SearchResult r = Search(OneColumn(c.type, c.cells), c.text);
+        EXPECT_TRUE(r.status) << c.text << ": " << r.message;
+        EXPECT_EQ(r.entries, c.entries) << '"' << c.text << "\" type " << c.type;
+    }
+}
+
+TEST(CEvalFilterSearch, RefusalsLeaveTheFilterFile)
+{
+    struct Case {
+        int32_t type;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {TypeInt, "", "No search term"},
+        {TypeText, "", "No search term"},
+        {TypeText, "a AND b OR c", "Must be all AND or all OR."},
+        {TypeInt, "5", "Bad search term."},
+        {TypeInt, "=5", "Bad search term."},
+        {TypeInt, ">", "Bad search term."},
+        {TypeInt, ">= 1 0", "Bad search term."},
+        {TypeInt, ">.5", "Bad search term."},
+        {TypeInt, ">1,000", "Bad search term."},
+        {TypeInt, ">5 OR 1e3", "Bad search term."},
+        {TypeInt, ">3000000000", "Bad search term."},
+    };
+    for (const Case& c : cases) {
+        const SearchResult r = Search(OneColumn(c.type, c.type == TypeText ? kTexts : kInts), c.text);
+        EXPECT_FALSE(r.status) << c.text;
+        EXPECT_EQ(r.message, c.message) << c.text;
+        EXPECT_FALSE(r.written) << c.text;
+    }
+}
+
+TEST(CEvalFilterSearch, NarrowsASortedFilteredViewAndRecordsTheSearch)
+{
+    // Sorted by value: positions 0..5 hold rows 1, 2, 5, 0, 4, 3; visible 1, 3, 4, 5.
+    ColumnOpsTable t(WithView(OneColumn(TypeInt, kInts), {1, 2, 5, 0, 4, 3}, -1, {1, 3, 4, 5}, true));
+    StdoutCapture out;
+    CEvalCPU eval;
+    eval.FilterSearch(t.reader, ">0");
+    EXPECT_TRUE(eval.m_Status);
+    EXPECT_EQ(t.FilterEntries(), (std::vector<uint32_t>{3, 4, 5}));
+    EXPECT_EQ(t.reader.SearchTerms, (std::vector<std::string>{">0"}));
+    EXPECT_EQ(t.reader.SearchColumn, 0);
+    EXPECT_NE(out.Text().find("--- CEvalCPU::FilterSearch: Column: 0 Rows: 6 Execution time: "), std::string::npos);
+    t.Record(-1, true);
+    EXPECT_EQ(t.ViewRows(), (std::vector<int64_t>{3, 4, 0}));
+}
+
+TEST(CEvalFilterSearch, NoMatchWritesAOneByteFilterFile)
+{
+    ColumnOpsTable t(OneColumn(TypeText, kTexts));
+    StdoutCapture quiet;
+    CEvalCPU eval;
+    eval.FilterSearch(t.reader, "zzz");
+    EXPECT_TRUE(eval.m_Status);
+    EXPECT_EQ(t.FilterFileSize(), 1u);
+    t.Record(0, true);
+    EXPECT_EQ(t.reader.GetNbRows(), 0u);
+}
+
+TEST(CEvalFilterSearch, AFailedWriteIsReportedAndKeepsTheOldList)
+{
+    ColumnOpsTable t(WithView(OneColumn(TypeInt, kInts), {}, 0, {0, 1}, true));
+    fs::create_directory(t.folder / "Sheet1.cFilt.tmp");
+    StdoutCapture out;
+    CEvalCPU eval;
+    eval.FilterSearch(t.reader, ">0");
+    EXPECT_FALSE(eval.m_Status);
+    EXPECT_EQ(eval.m_StatusMessage, "Failed to generate filter file.");
+    EXPECT_EQ(t.FilterEntries(), (std::vector<uint32_t>{0, 1}));
+    EXPECT_NE(out.Text().find("--- CEvalCPU::FilterSearch: Column: "), std::string::npos);
+}
+
+TEST(CEvalFilterSearch, SearchCompareTextSetsHitsByPositionBeforeFiltering)
+{
+    ColumnOpsTable t(WithView(OneColumn(TypeText, {"ax", "b", "xa", "a"}), {3, 2, 1, 0}, 1, {0, 2, 3}, true));
+    std::vector<std::string> terms = {"a"};
+    std::string op = "OR";
+    std::vector<bool> hits(4, false);
+    EXPECT_EQ(CEvalCPU::SearchCompareText(t.reader, terms, op, hits), 2u);
+    // Position 0 is row 3 ("a"), 2 is row 1 ("b"), 3 is row 0 ("ax").
+    EXPECT_EQ(hits, (std::vector<bool>{true, false, false, true}));
+}
+
+// ---- Exact match ----
+
+struct Ticked {
+    std::vector<uint32_t> rows;
+    std::vector<int32_t> checks;
+};
+
+void SetList(IO_Frad& reader, int column, const Ticked& list)
+{
+    reader.FilterList = std::make_unique<AppCore::CharBuffer>(std::max<size_t>(1, list.rows.size()), 4);
+    std::memcpy(reader.FilterList->data, list.rows.data(), list.rows.size() * 4);
+    reader.FilterListCount = list.rows.size();
+    reader.FilterListChecks = list.checks;
+    reader.FilterListColumn = column;
+}
+
+TEST(CEvalFilterExactMatch, KeepsTheRowsOfTheTickedValues)
+{
+    struct Case {
+        const char* name;
+        int32_t type;
+        Cells cells;
+        Ticked list;
+        std::vector<uint32_t> entries;
+    };
+    const Case cases[] = {
+        {"ints", TypeInt, {"5", "3", "5", std::nullopt, "3"}, {{1, 0, 3}, {1, 0, 1}}, {1, 3, 4}},
+        {"float null matches nothing", TypeFloat, {"1", std::nullopt, "-0", "0", std::nullopt},
+         {{1, 3}, {1, 1}}, {2, 3}},
+        {"texts exact bytes", TypeText, {"Apple", "apple", "", std::nullopt, "Apple"}, {{0, 2}, {1, 1}},
+         {0, 2, 4}},
+        {"null text is not empty", TypeText, {"", std::nullopt, ""}, {{1}, {1}}, {1}},
+        {"big ints", TypeBigInt, {"1", "2", "1"}, {{0, 1}, {1, 0}}, {0, 2}},
+        {"big floats", TypeBigFloat, {"1", "2"}, {{1}, {1}}, {1}},
+    };
+    for (const Case& c : cases) {
+        ColumnOpsTable t(OneColumn(c.type, c.cells));
+        SetList(t.reader, 0, c.list);
+        StdoutCapture quiet;
+        CEvalCPU eval;
+        eval.FilterExactMatch(t.reader);
+        EXPECT_TRUE(eval.m_Status) << c.name;
+        EXPECT_EQ(eval.m_StatusMessage, "Success") << c.name;
+        EXPECT_EQ(t.FilterEntries(), c.entries) << c.name;
+    }
+}
+
+TEST(CEvalFilterExactMatch, NothingTickedLeavesTheFilterAndPrintsNothing)
+{
+    ColumnOpsTable t(WithView(OneColumn(TypeInt, {"1", "2"}), {}, 0, {1}, true));
+    SetList(t.reader, 0, {{0, 1}, {0, 2}});
+    StdoutCapture out;
+    CEvalCPU eval;
+    eval.FilterExactMatch(t.reader);
+    EXPECT_TRUE(eval.m_Status);
+    EXPECT_EQ(eval.m_StatusMessage, "Nothing selected");
+    EXPECT_EQ(t.FilterEntries(), (std::vector<uint32_t>{1}));
+    EXPECT_EQ(out.Text(), "");
+    EXPECT_EQ(eval.m_TimeCPU, 0.0);
+}
+
+TEST(CEvalFilterExactMatch, AStaleListIsRefused)
+{
+    ColumnOpsTable t(OneColumn(TypeInt, {"1", "2"}));
+    SetList(t.reader, 0, {{9}, {1}});
+    StdoutCapture out;
+    CEvalCPU eval;
+    eval.FilterExactMatch(t.reader);
+    EXPECT_FALSE(eval.m_Status);
+    EXPECT_NE(out.Text().find("[Error] CEvalCPU::FilterExactMatch - "), std::string::npos);
+    EXPECT_EQ(t.FilterFileSize(), 1u);
+}
+
+} // namespace

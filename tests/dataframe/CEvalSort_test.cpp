@@ -1,0 +1,270 @@
+// The CPU column sort: orders by type, ties kept in the previous order, the
+// filter list renumbered, failures that leave the view, and agreement with a
+// plain stable sort on tables large enough to be split over threads.
+#include "ColumnOpsFixture.h"
+
+#include "core/ch_ThreadPool.h"
+#include "core/ch_Tools.h"
+#include "data/ColumnTypes.h"
+#include "dataframe/CEvalCPU.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <numeric>
+#include <random>
+#include <regex>
+
+using namespace tarvo::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint32_t> SortOnce(ColumnOpsTable& t, int column, int direction = 1)
+{
+    CEvalCPU eval;
+    eval.Sort(t.reader, column, direction);
+    return t.SortEntries();
+}
+
+struct SortCase {
+    const char* name;
+    int32_t type;
+    Cells cells;
+    std::vector<uint32_t> expected;
+};
+
+class SortByType : public testing::TestWithParam<SortCase> {};
+
+TEST_P(SortByType, WritesTheAscendingStableOrder)
+{
+    const SortCase& c = GetParam();
+    ColumnOpsTable t(OneColumn(c.type, c.cells));
+    EXPECT_EQ(SortOnce(t, 0), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, SortByType,
+    testing::Values(
+        SortCase{"IntNullFirstTiesInFileOrder", TypeInt, {"3", std::nullopt, "-7", "3"}, {1, 2, 0, 3}},
+        SortCase{"TextEmptyFirstPrefixBeforeExtensionCaseBlind", TypeText, {"b", "B", "a", "", "ab"}, {3, 2, 4, 0, 1}},
+        // The null text (one zero byte) is a value of its own, after the empty text.
+        SortCase{"TextNullAfterEmpty", TypeText, {"a", std::nullopt, "", std::nullopt}, {2, 1, 3, 0}},
+        SortCase{"TextFAndfAreOneLetter", TypeText, {"f", "F", "e", "G"}, {2, 0, 1, 3}},
+        SortCase{"TextAAndaAreEqual", TypeText, {"a", "A", "Z", "z"}, {0, 1, 2, 3}},
+        SortCase{"TextLongPrefixTies", TypeText, {"abcdefghij2", "ABCDEFGHIJ1", "abcdefgh", "abcdefghi"},
+                 {2, 3, 1, 0}},
+        SortCase{"BigIntAndDatetimeNullFirst", TypeDatetime, {"5", "-1000000000", std::nullopt, "0"}, {2, 1, 3, 0}},
+        // Every not-a-number (the null too) sorts first; -0 and 0 are equal.
+        SortCase{"FloatNullFirstZerosEqual", TypeFloat, {"1.5", "0", std::nullopt, "-0", "-2"}, {2, 4, 1, 3, 0}},
+        SortCase{"BigFloatNullFirst", TypeBigFloat, {"1e300", std::nullopt, "-1e-300", "nan"}, {1, 3, 2, 0}}),
+    [](const testing::TestParamInfo<SortCase>& info) { return std::string(info.param.name); });
+
+TEST(CEvalSort, TiesKeepThePreviousOrderWhateverItsDirection)
+{
+    FradTestTable table;
+    table.Columns = {{"A", TypeInt, {"3", std::nullopt, "-7", "3"}, ""}, {"B", TypeInt, {"1", "1", "1", "1"}, ""}};
+    ColumnOpsTable t(table);
+    ASSERT_EQ(SortOnce(t, 0), (std::vector<uint32_t>{1, 2, 0, 3}));
+    t.Record(-1, false);
+    // All of B is equal: the order by A (ascending, as stored) stays.
+    EXPECT_EQ(SortOnce(t, 1, 1), (std::vector<uint32_t>{1, 2, 0, 3}));
+}
+
+TEST(CEvalSort, SortingOneColumnAfterAnotherGivesAMultiKeyOrder)
+{
+    FradTestTable table;
+    table.Columns = {{"A", TypeText, {"x", "y", "x", "y", "x"}, ""}, {"B", TypeInt, {"5", "4", "3", "2", "1"}, ""}};
+    ColumnOpsTable t(table);
+    ASSERT_EQ(SortOnce(t, 1), (std::vector<uint32_t>{4, 3, 2, 1, 0}));
+    t.Record(1, false);
+    // By A, then B within equal A.
+    EXPECT_EQ(SortOnce(t, 0), (std::vector<uint32_t>{4, 2, 0, 3, 1}));
+    // The backup holds the order the second sort started from.
+    EXPECT_EQ(ColumnOpsTable::Entries(ReadFile(t.folder / "temp" / "Sheet1.cSort")),
+              (std::vector<uint32_t>{4, 3, 2, 1, 0}));
+}
+
+TEST(CEvalSort, AFilterListFollowsItsRowsIntoTheNewOrder)
+{
+    ColumnOpsTable t(WithView(OneColumn(TypeInt, {"5", "4", "3", "2", "1"}), {}, 0, {0, 3}, true));
+    EXPECT_EQ(SortOnce(t, 0), (std::vector<uint32_t>{4, 3, 2, 1, 0}));
+    EXPECT_EQ(t.FilterEntries(), (std::vector<uint32_t>{1, 4}));
+    t.Record(1, true);
+    EXPECT_EQ(t.ViewRows(), (std::vector<int64_t>{3, 0}));
+}
+
+TEST(CEvalSort, ASortedAndFilteredTableResortsWithTheSameRowsVisible)
+{
+    // Sorted by A descending in the view; filter shows positions 1, 2, 4.
+    FradTestTable table;
+    table.Columns = {{"A", TypeInt, {"10", "20", "30", "40", "50"}, ""}, {"B", TypeText, {"e", "d", "c", "b", "a"}, ""}};
+    ColumnOpsTable t(WithView(table, {0, 1, 2, 3, 4}, -1, {1, 2, 4}, true));
+    const auto before = t.ViewRows();
+    CEvalCPU eval;
+    eval.Sort(t.reader, 1, 1);
+    const auto filter = t.FilterEntries();
+    EXPECT_EQ(filter.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(filter.begin(), filter.end()));
+    EXPECT_EQ(std::adjacent_find(filter.begin(), filter.end()), filter.end());
+    t.Record(1, true);
+    auto after = t.ViewRows();
+    auto sortedBefore = before;
+    std::sort(sortedBefore.begin(), sortedBefore.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, sortedBefore);
+    EXPECT_EQ(t.ViewRows(), (std::vector<int64_t>{4, 2, 1})); // a, c, d
+}
+
+TEST(CEvalSort, NothingToSortLeavesTheFilesAndStillPrintsTheTimingLine)
+{
+    struct Case {
+        const char* name;
+        FradTestTable table;
+    };
+    const std::vector<Case> cases = {
+        {"null column", OneColumn(TypeNull, {std::nullopt, std::nullopt})},
+        {"drop column", OneColumn(TypeDrop, {std::nullopt, std::nullopt, std::nullopt})},
+    };
+    for (const Case& c : cases) {
+        ColumnOpsTable t(WithView(c.table, {}, 0, {}, false));
+        const std::string sortBefore = ReadFile(t.SortPath());
+        StdoutCapture out;
+        CEvalCPU eval;
+        eval.Sort(t.reader, 0, 1);
+        const std::string printed = out.Text();
+        EXPECT_EQ(ReadFile(t.SortPath()), sortBefore) << c.name;
+        EXPECT_NE(printed.find(std::string(" Rows: ") + std::to_string(c.table.RowCount()) + " Execution time: "),
+                  std::string::npos)
+            << c.name << printed;
+    }
+}
+
+TEST(CEvalSort, PrintsItsTimingLineAndStoresTheCpuTime)
+{
+    ColumnOpsTable t(OneColumn(TypeInt, {"2", "1"}));
+    StdoutCapture out;
+    CEvalCPU eval;
+    eval.Sort(t.reader, 0, -1);
+    const std::string printed = out.Text();
+    EXPECT_TRUE(std::regex_search(
+        printed, std::regex(R"(--- CEvalCPU::Sort: Column: 0 Direction: -1 Rows: 2 Execution time: [0-9.e+-]+ ms\n)")))
+        << printed;
+    EXPECT_GT(eval.m_TimeCPU, 0.0);
+    EXPECT_EQ(eval.m_TimeGPU, 0.0);
+    EXPECT_FALSE(eval.m_Status);
+    EXPECT_TRUE(eval.m_StatusMessage.empty());
+}
+
+TEST(CEvalSort, AFailedWriteLeavesTheOldOrderAndFilter)
+{
+    ColumnOpsTable t(WithView(OneColumn(TypeInt, {"5", "4", "3"}), {}, 0, {0, 2}, true));
+    // A folder where the new filter list would be written makes that write fail.
+    fs::create_directory(t.folder / "Sheet1.cFilt.tmp");
+    StdoutCapture out;
+    CEvalCPU eval;
+    eval.Sort(t.reader, 0, 1);
+    EXPECT_NE(out.Text().find("[Error] CEvalCPU::Sort - "), std::string::npos);
+    EXPECT_EQ(t.SortEntries(), (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(t.FilterEntries(), (std::vector<uint32_t>{0, 2}));
+    EXPECT_FALSE(fs::exists(t.folder / "Sheet1.cSort.tmp"));
+}
+
+TEST(CEvalSort, DamagedIndexFilesAreRefusedOrRepaired)
+{
+    // A filter entry past the last row: refused, nothing written.
+    {
+        ColumnOpsTable t(WithView(OneColumn(TypeInt, {"2", "1"}), {}, 0, {0, 7}, true));
+        StdoutCapture out;
+        CEvalCPU eval;
+        eval.Sort(t.reader, 0, 1);
+        EXPECT_NE(out.Text().find("[Error] CEvalCPU::Sort - "), std::string::npos);
+        EXPECT_EQ(t.SortEntries(), (std::vector<uint32_t>{0, 1}));
+    }
+    // A previous order that repeats a row: sorted again from file order.
+    {
+        ColumnOpsTable t(WithView(OneColumn(TypeInt, {"2", "1", "3"}), {1, 1, 0}, 1, {}, false));
+        StdoutCapture out;
+        CEvalCPU eval;
+        eval.Sort(t.reader, 0, 1);
+        EXPECT_NE(out.Text().find("sorting from file order"), std::string::npos);
+        EXPECT_EQ(t.SortEntries(), (std::vector<uint32_t>{1, 0, 2}));
+    }
+    // A text cell pointing past the text file: refused.
+    {
+        ColumnOpsTable t(OneColumn(TypeText, {"ab", "c"}));
+        std::string tile = ReadFile(t.folder / "Sheet1.cTile");
+        const uint64_t far = 1000;
+        std::memcpy(tile.data() + 8, &far, 8);
+        WriteFile(t.folder / "Sheet1.cTile", tile);
+        t.reader.Connect(&t.source);
+        StdoutCapture out;
+        CEvalCPU eval;
+        eval.Sort(t.reader, 0, 1);
+        EXPECT_NE(out.Text().find("outside the text file"), std::string::npos);
+        EXPECT_EQ(t.SortEntries(), (std::vector<uint32_t>{0, 1}));
+    }
+}
+
+// Large enough for the parallel path (pieces of 64 Ki records), small enough
+// for the sanitizer build.
+class ParallelSortAgreement : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous_ = TPOOL;
+        pool_ = std::make_unique<ch_ThreadPool>(4);
+        SetTPOOL(pool_.get());
+    }
+    void TearDown() override
+    {
+        SetTPOOL(previous_);
+    }
+    ch_ThreadPool* previous_ = nullptr;
+    std::unique_ptr<ch_ThreadPool> pool_;
+};
+
+TEST_F(ParallelSortAgreement, MatchesAStableSortOfTheValues)
+{
+    const uint32_t n = 150000;
+    std::mt19937 random(7);
+    Cells ints, doubles, texts;
+    std::vector<int64_t> intValues(n);
+    std::vector<double> doubleValues(n);
+    std::vector<std::string> textValues(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        intValues[i] = int64_t(random() % 2000) - 1000; // many ties
+        ints.push_back(std::to_string(intValues[i]));
+        doubleValues[i] = double(int(random() % 100000) - 50000) / 7.0;
+        char buffer[64];
+        auto res = std::to_chars(buffer, buffer + 64, doubleValues[i]);
+        doubles.push_back(std::string(buffer, res.ptr));
+        std::string text;
+        for (uint32_t k = 0, len = random() % 12; k < len; ++k)
+            text += "aAbBfF z"[random() % 8];
+        textValues[i] = text;
+        texts.push_back(text);
+    }
+    FradTestTable table;
+    table.Columns = {{"I", TypeInt, ints, ""}, {"D", TypeBigFloat, doubles, ""}, {"T", TypeText, texts, ""}};
+    ColumnOpsTable t(table);
+    auto expect = [&](auto less) {
+        std::vector<uint32_t> order(n);
+        std::iota(order.begin(), order.end(), 0u);
+        std::stable_sort(order.begin(), order.end(), less);
+        return order;
+    };
+    EXPECT_EQ(SortOnce(t, 0), expect([&](uint32_t a, uint32_t b) { return intValues[a] < intValues[b]; }));
+    t.Record(0, false); // back to file order for the next column
+    EXPECT_EQ(SortOnce(t, 1), expect([&](uint32_t a, uint32_t b) { return doubleValues[a] < doubleValues[b]; }));
+    const unsigned char* w = AppCore::Tools::ascii_map_no_case;
+    t.Record(0, false);
+    EXPECT_EQ(SortOnce(t, 2), expect([&](uint32_t a, uint32_t b) {
+                  return std::lexicographical_compare(
+                      textValues[a].begin(), textValues[a].end(), textValues[b].begin(), textValues[b].end(),
+                      [&](char x, char y) { return w[(unsigned char)x] < w[(unsigned char)y]; });
+              }));
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+// Distinct values among the visible rows: the filter pop-up's list (ordered,
+// case-sensitive, dropped when the pop-up has gone) and duplicate removal
+// (case-blind, first visible row of each value, ascending positions).
+#include "ColumnOpsFixture.h"
+
+#include "data/ColumnTypes.h"
+#include "dataframe/CEvalCPU.h"
+#include "dataframe/CEvalSeams.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvo::test;
+
+namespace {
+
+std::vector<uint32_t> ListRows(const IO_Frad& reader)
+{
+    std::vector<uint32_t> out(reader.FilterListCount);
+    if (!out.empty())
+        std::memcpy(out.data(), reader.FilterList->data, out.size() * 4);
+    return out;
+}
+
+struct UniqueCase {
+    const char* name;
+    int32_t type;
+    Cells cells;
+    std::vector<uint32_t> list;  // file rows, ordered by value
+    std::vector<uint32_t> dedup; // positions kept
+};
+
+class DistinctValues : public testing::TestWithParam<UniqueCase> {};
+
+TEST_P(DistinctValues, ListAndDedup)
+{
+    const UniqueCase& c = GetParam();
+    {
+        ColumnOpsTable t(c.cells.empty() ? EmptyView(c.type) : OneColumn(c.type, c.cells));
+        StdoutCapture quiet;
+        CEvalCPU eval;
+        eval.GetFilterUIList(t.reader, 0);
+        EXPECT_EQ(ListRows(t.reader), c.list);
+        EXPECT_EQ(t.reader.FilterListChecks, std::vector<int32_t>(c.list.size(), 0));
+        EXPECT_EQ(t.reader.FilterListColumn, 0);
+    }
+    {
+        ColumnOpsTable t(c.cells.empty() ? EmptyView(c.type) : OneColumn(c.type, c.cells));
+        StdoutCapture quiet;
+        CEvalCPU eval;
+        eval.Dedup(t.reader, 0);
+        EXPECT_EQ(t.FilterEntries(), c.dedup);
+        EXPECT_EQ(t.FilterFileSize(), c.dedup.empty() ? 1u : c.dedup.size() * 4);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, DistinctValues,
+    testing::Values(
+        UniqueCase{"AllEqual", TypeInt, {"4", "4", "4"}, {0}, {0}},
+        UniqueCase{"NoVisibleRow", TypeInt, {}, {}, {}},
+        UniqueCase{"NoVisibleText", TypeText, {}, {}, {}},
+        UniqueCase{"OrderedByValueFirstOccurrence", TypeInt, {"3", "1", "2", "1", "3"}, {1, 2, 0}, {0, 1, 2}},
+        UniqueCase{"IntNullsAreOneValue", TypeInt, {std::nullopt, "0", std::nullopt}, {0, 1}, {0, 1}},
+        UniqueCase{"FloatNullsAreEachTheirOwn", TypeFloat, {std::nullopt, "1", std::nullopt, "-0", "0"},
+                   {0, 2, 3, 1}, {0, 1, 2, 3}},
+        UniqueCase{"BigFloat", TypeBigFloat, {"2.5", "2.5", std::nullopt}, {2, 0}, {0, 2}},
+        UniqueCase{"CaseSensitiveListCaseBlindDedup", TypeText, {"apple", "Apple", "APPLE"}, {2, 1, 0}, {0}},
+        UniqueCase{"EmptyAndNullTextDiffer", TypeText, {"", std::nullopt, "", std::nullopt}, {0, 1}, {0, 1}},
+        UniqueCase{"TextOrder", TypeText, {"c", "ba", "b"}, {2, 1, 0}, {0, 1, 2}},
+        UniqueCase{"FAndfOneValueForDedup", TypeText, {"Fig", "fig"}, {0, 1}, {0}},
+        UniqueCase{"NullColumn", TypeNull, {std::nullopt, std::nullopt}, {}, {}}),
+    [](const testing::TestParamInfo<UniqueCase>& info) { return std::string(info.param.name); });
+
+TEST(CEvalDedup, KeepsTheFirstRowInAscendingSortOrderOfAFilteredView)
+{
+    // Values by row: 0:b 1:a 2:b 3:a 4:c. Sorted descending in the view
+    // (positions hold rows 4, 3, 2, 1, 0 ascending by the previous sort key).
+    ColumnOpsTable t(WithView(OneColumn(TypeText, {"b", "a", "b", "a", "c"}), {4, 3, 2, 1, 0}, -1, {1, 2, 3, 4}, true));
+    StdoutCapture out;
+    CEvalCPU eval;
+    eval.Dedup(t.reader, 0);
+    // Visible positions 1 (row 3, a), 2 (row 2, b), 3 (row 1, a), 4 (row 0, b):
+    // the first of a is position 1, of b position 2.
+    EXPECT_EQ(t.FilterEntries(), (std::vector<uint32_t>{1, 2}));
+    EXPECT_NE(out.Text().find("--- CEvalCPU::Dedup: Column: 0 Rows: 5 Execution time: "), std::string::npos);
+}
+
+TEST(CEvalFilterUIList, StoresFileRowsOfASortedFilteredView)
+{
+    ColumnOpsTable t(WithView(OneColumn(TypeInt, {"30", "10", "20", "10"}), {1, 3, 2, 0}, 1, {1, 2, 3}, true));
+    StdoutCapture out;
+    CEvalCPU eval;
+    eval.GetFilterUIList(t.reader, 0);
+    // Visible rows 3 (10), 2 (20), 0 (30).
+    EXPECT_EQ(ListRows(t.reader), (std::vector<uint32_t>{3, 2, 0}));
+    EXPECT_EQ(t.reader.GetFilterUIListRecord(1), "20");
+    EXPECT_NE(out.Text().find("--- CEvalCPU::FilterUIList: Column: 0 Rows: 4 Execution time: "), std::string::npos);
+}
+
+// A pop-up whose focus and column the test sets.
+struct ScriptedPopup : CEvalSeams::FilterPopupLink {
+    bool focus = true;
+    int32_t column = 0;
+    bool HasFocus() const override { return focus; }
+    int32_t TargetColumn() const override { return column; }
+};
+
+struct PopupGuard {
+    ScriptedPopup popup;
+    PopupGuard() { CEvalSeams::SetFilterPopup(&popup); }
+    ~PopupGuard() { CEvalSeams::SetFilterPopup(nullptr); }
+};
+
+TEST(CEvalFilterUIList, AClosedOrRetargetedPopupKeepsThePreviousList)
+{
+    FradTestTable table;
+    table.Columns = {{"A", TypeInt, {"1", "2"}, ""}, {"B", TypeInt, {"5", "5"}, ""}};
+    ColumnOpsTable t(table);
+    PopupGuard guard;
+    CEvalCPU first;
+    StdoutCapture out;
+    first.GetFilterUIList(t.reader, 0);
+    ASSERT_EQ(ListRows(t.reader), (std::vector<uint32_t>{0, 1}));
+    t.reader.FilterListChecks = {1, 0};
+
+    guard.popup.focus = false;
+    CEvalCPU closed;
+    closed.GetFilterUIList(t.reader, 1);
+    guard.popup.focus = true;
+    guard.popup.column = 0;
+    CEvalCPU retargeted;
+    retargeted.GetFilterUIList(t.reader, 1);
+    EXPECT_EQ(ListRows(t.reader), (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(t.reader.FilterListChecks, (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(t.reader.FilterListColumn, 0);
+    EXPECT_EQ(closed.m_TimeCPU, 0.0);
+
+    // The calibration keeps its list without the focus, but not for another column.
+    guard.popup.focus = false;
+    guard.popup.column = 1;
+    auto calibrating = CEvalFactory::createCalibrate(false);
+    calibrating->GetFilterUIList(t.reader, 1);
+    EXPECT_EQ(ListRows(t.reader), (std::vector<uint32_t>{0}));
+    EXPECT_EQ(t.reader.FilterListColumn, 1);
+}
+
+} // namespace
