@@ -56,10 +56,11 @@ void CEvalCPU::Sort(IO_Frad& frad, int column, int direction)
     VisibleRows order;
     order.Rows = order.Count = rows;
     order.Sort = ReadSortOrder(frad, error);
-    if (!order.Sort && frad.SortState != 0)
+    if (!order.Sort && frad.SortState != 0) {
+        if (frad.FilterActive)
+            return SortError(error); // the filter's positions mean nothing without that order
         SortError(error + "; sorting from file order");
-    if (!order.Sort && frad.SortState != 0 && frad.FilterActive)
-        return SortError(error); // the filter's positions mean nothing without that order
+    }
     VisibleRows filter;
     if (frad.FilterActive && !ReadVisibleRows(frad, true, filter, error))
         return SortError(error);
@@ -88,7 +89,7 @@ void CEvalCPU::Sort(IO_Frad& frad, int column, int direction)
             newFilter.resize(filter.Count);
             for (uint64_t j = 0; j < filter.Count; ++j)
                 newFilter[j] = remap[filter.Position(j)];
-            ColumnWork::ParallelSort(newFilter, std::less<uint32_t>());
+            ColumnWork::RadixSort(newFilter, 4, [](uint32_t entry) { return entry; });
         }
     } catch (const std::bad_alloc&) {
         return SortError("not enough memory");

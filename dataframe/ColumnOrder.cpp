@@ -32,7 +32,9 @@ void Numbers(const Column& column, const VisibleRows& rows, bool uniqueOnly, std
         for (uint64_t i = begin; i < end; ++i)
             records[i] = MakeRecord(KeyOf(column.Value<T>(rows.RowAt(i))), static_cast<uint32_t>(i));
     });
-    ColumnWork::ParallelSort(records, std::less<Record>());
+    // Records start in entry order, so a stable sort by key alone keeps
+    // equal values in view order.
+    ColumnWork::RadixSort(records, sizeof(decltype(KeyOf(T{}))), [](const Record& r) { return RecordKey(r); });
     if (!uniqueOnly) {
         out.resize(records.size());
         ColumnWork::ParallelRanges(records.size(), kPiece, [&](uint64_t begin, uint64_t end) {

@@ -102,4 +102,49 @@ void ParallelSort(std::vector<T>& data, Less less)
     data.swap(out);
 }
 
+// Sorts records by an unsigned key of keyBytes bytes, keeping the order of
+// records with equal keys: a least-significant-digit radix sort, one byte per
+// pass, each pass counted and scattered by all threads over consecutive
+// pieces. A pass whose byte is the same in every record is skipped.
+template <class T, class Key>
+void RadixSort(std::vector<T>& data, unsigned keyBytes, Key key)
+{
+    const uint64_t n = data.size();
+    if (n < 2)
+        return;
+    const uint64_t pieces = std::min<uint64_t>(ThreadCount(), std::max<uint64_t>(1, n >> 15));
+    auto pieceBegin = [&](uint64_t piece) { return (piece * n) / pieces; };
+    std::vector<T> other(n);
+    std::vector<uint64_t> counts(pieces * 256);
+    for (unsigned byte = 0; byte < keyBytes; ++byte) {
+        const unsigned shift = byte * 8;
+        std::fill(counts.begin(), counts.end(), 0);
+        ParallelFor(pieces, [&](uint64_t piece) {
+            uint64_t* count = counts.data() + piece * 256;
+            for (uint64_t i = pieceBegin(piece), end = pieceBegin(piece + 1); i < end; ++i)
+                ++count[(key(data[i]) >> shift) & 0xFF];
+        });
+        uint64_t running = 0;
+        bool single = false;
+        for (unsigned digit = 0; digit < 256; ++digit) {
+            uint64_t total = 0;
+            for (uint64_t piece = 0; piece < pieces; ++piece) {
+                const uint64_t c = counts[piece * 256 + digit];
+                counts[piece * 256 + digit] = running + total;
+                total += c;
+            }
+            single = single || total == n;
+            running += total;
+        }
+        if (single)
+            continue;
+        ParallelFor(pieces, [&](uint64_t piece) {
+            uint64_t* next = counts.data() + piece * 256;
+            for (uint64_t i = pieceBegin(piece), end = pieceBegin(piece + 1); i < end; ++i)
+                other[next[(key(data[i]) >> shift) & 0xFF]++] = data[i];
+        });
+        data.swap(other);
+    }
+}
+
 } // namespace ColumnWork

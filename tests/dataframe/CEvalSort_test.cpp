@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <charconv>
 #include <numeric>
 #include <random>
@@ -265,6 +266,26 @@ TEST_F(ParallelSortAgreement, MatchesAStableSortOfTheValues)
                       textValues[a].begin(), textValues[a].end(), textValues[b].begin(), textValues[b].end(),
                       [&](char x, char y) { return w[(unsigned char)x] < w[(unsigned char)y]; });
               }));
+}
+
+TEST_F(ParallelSortAgreement, DedupKeepsTheFirstRowOfEachValue)
+{
+    const uint32_t n = 120000;
+    std::mt19937 random(11);
+    Cells cells;
+    std::vector<uint32_t> firsts;
+    std::map<int, uint32_t> seen;
+    for (uint32_t i = 0; i < n; ++i) {
+        const int value = int(random() % 5000);
+        cells.push_back(std::to_string(value));
+        if (seen.emplace(value, i).second)
+            firsts.push_back(i);
+    }
+    ColumnOpsTable t(OneColumn(TypeInt, cells));
+    StdoutCapture quiet;
+    CEvalCPU eval;
+    eval.Dedup(t.reader, 0);
+    EXPECT_EQ(t.FilterEntries(), firsts);
 }
 
 } // namespace
