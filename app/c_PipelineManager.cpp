@@ -199,6 +199,7 @@ void PipelineManager::RenderPipelines()
             layoutManager.Render(current_frame);
             FinishFrame();
             inFrame = false;
+            ++framesDrawn;
         }
     }
     data.PostRenderSetup();

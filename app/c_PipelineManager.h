@@ -9,6 +9,7 @@
 #include "gpu/c_DXBase.h"
 #include "gpu/c_VkPipelineBase.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -74,6 +75,11 @@ struct ShellSeams {
     std::function<void()> disconnectServer = [] {};
     std::function<void(int loginMode)> openLoginPage = [](int) {};
     std::function<void(const ServerStatusData&)> storeUserExtras = [](const ServerStatusData&) {};
+    // Set by whoever installs the real property pages, and the real server
+    // side (disconnect, login page, user extras); until then the functions
+    // above are stand-ins that do nothing.
+    bool pagesInstalled = false;
+    bool serverInstalled = false;
 };
 
 class PipelineManager : public VkPipelineBase, public DXBase, public WindowBase {
@@ -128,6 +134,9 @@ public:
 
     UndoManager undoManager;
     LayoutManager layoutManager;
+    // Frames drawn and presented since start-up; read from other threads to
+    // check that an idle program draws nothing.
+    std::atomic<uint64_t> framesDrawn{0};
     bool snapshotRequested = false;
     std::vector<ch_Snapshot> snapshots;
     bool waitForImage = false;

@@ -59,6 +59,8 @@ void SetWindowIcons(GLFWwindow* window)
 
 void SetExitDialogOpener(ExitDialogOpener opener) { exitDialogOpener = opener ? opener : &ExitDialogStandIn; }
 
+bool ExitDialogIsStandIn() { return exitDialogOpener == &ExitDialogStandIn; }
+
 void ExitDialogStandIn(WindowBase& window)
 {
     window.closeState = 4;

@@ -55,6 +55,7 @@ public:
 using ExitDialogOpener = void (*)(WindowBase& window);
 void SetExitDialogOpener(ExitDialogOpener opener);
 void ExitDialogStandIn(WindowBase& window);
+bool ExitDialogIsStandIn();
 
 // UI scale for a primary monitor's work area height: 0.5 above twice
 // 1080 pixels, 1080 / height above 1.3 times, else the current scale.

@@ -5,7 +5,7 @@ function(tarvo_add_libraries)
   foreach(folder IN LISTS ARGN)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
          ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.c)
-    list(FILTER sources EXCLUDE REGEX "/app/main\\.cpp$")
+    list(FILTER sources EXCLUDE REGEX "/program/main\\.cpp$")
     if(sources)
       tarvo_websocket_cxx17(${sources})
       add_library(tarvo_${folder} STATIC ${sources})

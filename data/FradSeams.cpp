@@ -37,6 +37,9 @@ std::atomic<CellFormatter> g_formatter{&FormatterStandIn};
 void SetHubReader(HubReader reader) { g_hub = reader ? reader : &HubStandIn; }
 void SetPaneReader(PaneReader reader) { g_pane = reader ? reader : &PaneStandIn; }
 void SetCellFormatter(CellFormatter formatter) { g_formatter = formatter ? formatter : &FormatterStandIn; }
+bool HubReaderIsStandIn() { return g_hub.load() == &HubStandIn; }
+bool PaneReaderIsStandIn() { return g_pane.load() == &PaneStandIn; }
+bool CellFormatterIsStandIn() { return g_formatter.load() == &FormatterStandIn; }
 
 FradHubFields HubFields() { return g_hub.load()(); }
 IO_Frad* FindPaneReader(const std::string& sheetName) { return g_pane.load()(sheetName); }

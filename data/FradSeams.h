@@ -76,6 +76,10 @@ using CellFormatter = void (*)(const std::string& value, const std::string& code
 void SetHubReader(HubReader reader);
 void SetPaneReader(PaneReader reader);
 void SetCellFormatter(CellFormatter formatter);
+// Whether the stand-in still answers.
+bool HubReaderIsStandIn();
+bool PaneReaderIsStandIn();
+bool CellFormatterIsStandIn();
 
 FradHubFields HubFields();
 IO_Frad* FindPaneReader(const std::string& sheetName);

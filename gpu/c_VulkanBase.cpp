@@ -316,7 +316,7 @@ bool VulkanBase::CreateDevice()
 
     const uint32_t ranked = GpuSelection::RankGpus(keys).front();
     uint32_t chosen = ranked;
-    GpuHubStandIn& hub = GpuHub();
+    GpuHubFields& hub = GpuHub();
     if (hub.GPUOverride >= 0) {
         if (static_cast<uint64_t>(hub.GPUOverride) < gpus.size()) {
             PrintLine(std::string(kDeviceLine) + "Overriding selected GPU: " + std::to_string(ranked) +
@@ -661,9 +661,9 @@ VkSurfaceFormatKHR VulkanBase::GetSwapChainFormat(const std::vector<VkSurfaceFor
     return chosen;
 }
 
-GpuHubStandIn& GpuHub()
+GpuHubFields& GpuHub()
 {
-    static GpuHubStandIn hub;
+    static GpuHubFields hub;
     return hub;
 }
 

@@ -54,18 +54,19 @@ struct ch_Image {
     VkOwner<VkDeviceMemory> Memory;
 };
 
-// Stand-in for the GPU fields of the application data hub (AppCore::ADIO)
-// until the application shell exists: the command line writes the first two
-// ("-gpu N", "-nogpucom"), device creation writes the chosen GPU's name and
-// memory, and the shader reader reads the file-engine choice.
-struct GpuHubStandIn {
+// The GPU fields of the application data hub (AppCore::ADIO), which lies
+// above this folder: the pipeline manager copies the command line's choices
+// in ("-gpu N", "-nogpucom"), device creation writes the chosen GPU's name and
+// memory back, and the composition root sets the file-engine choice the
+// shader reader uses.
+struct GpuHubFields {
     int32_t GPUOverride = -1;
     bool NoGPUCompute = false;
     std::string GPUName;
     double GPUMemoryGB = 0.0;
     bool MemoryMappedFiles = true;
 };
-GpuHubStandIn& GpuHub();
+GpuHubFields& GpuHub();
 
 // Converts count doubles to the nearest floats, in order.
 void CopyConvertDoubleToFloat(float* destination, const double* source, uint64_t count);

@@ -6,6 +6,7 @@
 
 #include "app/TUI_PaneBase.h"
 #include "app/user_AppDataIO.h"
+#include "core/ch_ThreadPool.h"
 
 namespace Blocks {
 
@@ -141,6 +142,12 @@ void StandInTabModel::UnlinkAndRemoveTab(const std::string& name, int)
 std::unique_ptr<AppCore::TUI_PaneBase> StandInSheetPanes::MakePane(int)
 {
     return std::make_unique<AppCore::TUI_PaneBase>();
+}
+
+void StandInSheetServices::ServerRecipeBootUp(const std::string&)
+{
+    if (TPOOL)
+        TPOOL->AddMsg(AppCore::AppMessage{"PM", "SetPoll", {"ServerRecipesFolderBootUp", "false"}});
 }
 
 } // namespace Blocks

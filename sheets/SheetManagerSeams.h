@@ -203,7 +203,9 @@ public:
     void TileCacheConnect(const std::string&, int, int) override {}
     void SyncDividerLayouts() override {}
     void OpenGuidedImport(const std::string&, int) override {}
-    void ServerRecipeBootUp(const std::string&) override {}
+    // There is no recipe job to run, so the boot's poller, which the
+    // registry set just before, is cleared at once.
+    void ServerRecipeBootUp(const std::string&) override;
 };
 
 } // namespace Blocks

@@ -58,8 +58,8 @@ namespace {
 // Starts a device with the given command-line choices and returns what it printed.
 std::string StartWith(int32_t gpuOverride, bool noGpuCompute, bool* started)
 {
-    AppCore::GpuHubStandIn& hub = AppCore::GpuHub();
-    const AppCore::GpuHubStandIn saved = hub;
+    AppCore::GpuHubFields& hub = AppCore::GpuHub();
+    const AppCore::GpuHubFields saved = hub;
     hub.GPUOverride = gpuOverride;
     hub.NoGPUCompute = noGpuCompute;
     GpuTestDevice gpu;

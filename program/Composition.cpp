@@ -1,0 +1,282 @@
+// The composition root: the one place that knows every subsystem, builds the
+// process's objects in the shell's start-up order and installs the real side
+// of each seam the lower folders leave open.
+#include "program/Composition.h"
+
+#include "app/CommandLine.h"
+#include "app/HubStandIns.h"
+#include "app/c_LayoutManager.h"
+#include "app/c_PipelineManager.h"
+#include "app/c_Window.h"
+#include "app/user_AppDataIO.h"
+#include "core/ch_ThreadPool.h"
+#include "data/FradSeams.h"
+#include "formula/Coordinate.h"
+#include "gpu/ch_VulkanTools.h"
+#include "sheets/FormatCode.h"
+#include "sheets/SConfig.h"
+#include "sheets/SheetManager.h"
+#include "sheets/SheetManagerSeams.h"
+
+#include <GLFW/glfw3.h>
+#include <vulkan/vulkan.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <stdexcept>
+#include <thread>
+
+namespace Tarvo {
+
+// The sheet registry's neighbours as far as they are built: messages, frame
+// requests and the undo history are real; the rest still answers through the
+// registry's stand-in (see sheets/SheetManagerSeams.h).
+class ProgramSheetServices : public Blocks::StandInSheetServices {
+public:
+    void QueueForwardFrames(int count) override
+    {
+        if (AppCore::PMPTR)
+            AppCore::PMPTR->QueueForwardFrames(count);
+    }
+    void SendAppMessage(const std::string& target, const std::string& message,
+                        const std::vector<std::string>& args) override
+    {
+        if (TPOOL)
+            TPOOL->AddMsg(AppCore::AppMessage{target, message, args});
+    }
+    void UndoClear() override
+    {
+        if (AppCore::PMPTR)
+            AppCore::PMPTR->undoManager.Clear();
+    }
+
+    // The services above that still go to the registry's stand-in, by the
+    // subsystem that will answer them.
+    static std::vector<std::string> StandInServices()
+    {
+        return {
+            "focus manager: the registry's focus and click requests (SetFocus, ClearMFocus, ClickOK, F4Pressed)",
+            "cell input: the registry's cell-input calls (SyncSourcePane, CellIsFocused, CellIsFormula, "
+            "ProcessCellExit, RenameSourceSheet)",
+            "worksheet tile store: the registry's tile-cache calls do nothing",
+            "data graph: the registry's graph calls do nothing and list no nodes",
+            "recalculation graph: ResetRecalcGraph does nothing",
+            "property page manager: RemoveAllPPGs does nothing",
+            "native file dialogs: every dialog answers \"\" (cancelled)",
+            "window chrome dividers: SyncDividerLayouts does nothing",
+            "guided import: a dropped delimited file opens nothing",
+            "server recipes: the boot loads no recipe and clears its poller at once",
+        };
+    }
+};
+
+namespace {
+
+FradHubFields HubFieldsFromProgram()
+{
+    FradHubFields fields;
+    if (AppCore::ADIO) {
+        fields.MappedFiles = AppCore::ADIO->UseMemoryMap;
+        fields.ProjectTempFolder = AppCore::ADIO->ProjectTempFolder.string();
+    }
+    if (const Blocks::SheetManager* sheets = Blocks::SMGR())
+        fields.DataframeFolder = sheets->DataFolder().string();
+    return fields;
+}
+
+// FormatCode rewrites its state on every call, so each thread keeps its own.
+void FormatThroughCode(const std::string& value, const std::string& code, std::string& out, int& colour,
+                       bool& colourSet, bool& applied)
+{
+    thread_local FormatCode formatter;
+    formatter.ApplyFormat(value, code, out, colour, colourSet, applied);
+}
+
+std::optional<std::array<int64_t, 4>> ReadSetAreaReference(const std::string& text)
+{
+    Blocks::Coordinate reference;
+    reference.Set(text);
+    if (reference.IsCoord())
+        return std::array<int64_t, 4>{reference.col0, reference.row0, reference.col0, reference.row0};
+    if (reference.IsValidRange())
+        return std::array<int64_t, 4>{reference.col0, reference.row0, reference.col1, reference.row1};
+    return std::nullopt;
+}
+
+std::string WriteSetAreaReference(const std::string& sheet, int64_t col0, int64_t col1, int64_t row0, int64_t row1)
+{
+    return Blocks::Coordinate(sheet, col0, col1, row0, row1).GetA1String({"", "", "", ""});
+}
+
+} // namespace
+
+void InstallServices(AppCore::AppDataIO& hub)
+{
+    FradSeams::SetHubReader(&HubFieldsFromProgram);
+    FradSeams::SetCellFormatter(&FormatThroughCode);
+    Blocks::WorkSConfig::ReadReference = &ReadSetAreaReference;
+    Blocks::WorkSConfig::WriteReference = &WriteSetAreaReference;
+    AppCore::GpuHub().MemoryMappedFiles = hub.UseMemoryMap;
+}
+
+std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
+{
+    std::vector<std::string> out;
+    if (dynamic_cast<const AppCore::StandInProject*>(hub.Project))
+        out.push_back("sheet registry: the hub's project is a stand-in folder and unsaved flag");
+    if (dynamic_cast<const AppCore::StandInServer*>(hub.Server))
+        out.push_back("server connection: keeps a user record and records connect requests without connecting");
+    if (dynamic_cast<const AppCore::StandInFrameHooks*>(hub.PageHooks))
+        out.push_back("property page manager: its per-frame hooks do nothing");
+    if (dynamic_cast<const AppCore::StandInFrameHooks*>(hub.FocusHooks))
+        out.push_back("focus manager: its per-frame hooks do nothing");
+    if (dynamic_cast<const AppCore::StandInFrameHooks*>(hub.CellHooks))
+        out.push_back("cell input: its per-frame hooks do nothing");
+    if (FradSeams::HubReaderIsStandIn())
+        out.push_back("data hub: the stored dataframe reader sees no dataframe folder");
+    if (FradSeams::CellFormatterIsStandIn())
+        out.push_back("number format codes: stored dataframe cells render General only");
+    if (FradSeams::PaneReaderIsStandIn())
+        out.push_back("data sheet pane: the stored dataframe reader never finds an open pane's reader");
+    if (!Blocks::WorkSConfig::ReadReference || !Blocks::WorkSConfig::WriteReference)
+        out.push_back("formula references: worksheet set areas are neither read nor written");
+    if (AppCore::ExitDialogIsStandIn())
+        out.push_back("exit dialog: closing the window quits without asking to save");
+
+    if (Blocks::SheetManager* sheets = Blocks::SMGR()) {
+        if (dynamic_cast<Blocks::StandInTabModel*>(&sheets->TabModel()))
+            out.push_back("tab transformer and tab manager: the registry keeps tab sets A and B itself, no tab commands");
+        if (dynamic_cast<Blocks::StandInSheetPanes*>(&sheets->Panes()))
+            out.push_back("worksheet, data sheet and chart panes: sheets open plain panes with no binding");
+        Blocks::SheetServicesLink& services = sheets->Services();
+        if (dynamic_cast<ProgramSheetServices*>(&services)) {
+            for (std::string& line : ProgramSheetServices::StandInServices())
+                out.push_back(std::move(line));
+        } else if (dynamic_cast<Blocks::StandInSheetServices*>(&services)) {
+            out.push_back("sheet registry services: every neighbour of the registry is a stand-in");
+        }
+    }
+
+    if (const AppCore::PipelineManager* pipelines = AppCore::PMPTR) {
+        using Factory = std::unique_ptr<AppCore::TUI_PaneBase> (*)(const std::string&, AppCore::PipelineManager*);
+        const Factory* factory = pipelines->layoutManager.paneFactory.target<Factory>();
+        if (factory && *factory == &AppCore::LayoutManager::MakeStandInPane)
+            out.push_back("window chrome panes: the tab bar, button bar, dividers, bottom bar, overlay and sheet "
+                          "placeholders are plain coloured panels");
+        if (!pipelines->seams.pagesInstalled)
+            out.push_back("property page manager: the frame loop's page messages and page fitting do nothing");
+        if (!pipelines->seams.serverInstalled)
+            out.push_back("server pages: disconnect, the login page and the user's extra fields do nothing");
+    }
+    return out;
+}
+
+Program::Program() = default;
+
+Program::~Program() { Shutdown(); }
+
+void Program::Start(int argc, const char* const* argv, std::ostream& err)
+{
+    // Workers: one fewer than the hardware threads, passed as an 8-bit count.
+    const unsigned hardware = std::thread::hardware_concurrency();
+    m_pool = std::make_unique<ch_ThreadPool>(static_cast<unsigned char>(hardware > 1 ? hardware - 1 : 1));
+    SetTPOOL(m_pool.get());
+
+    m_hub = std::make_unique<AppCore::AppDataIO>(argc > 0 ? argv[0] : "tarvo");
+    AppCore::ReadCommandLine(argc, argv, *m_hub, err);
+    std::printf("Tarvo %d.%d\n", TARVO_VERSION_MAJOR, TARVO_VERSION_MINOR);
+    std::fflush(stdout);
+
+    InstallServices(*m_hub);
+    // The sheet layer comes up before the window: blank project, the start-up
+    // path, server recipes.
+    Blocks::SheetManager& sheets = Blocks::SheetManager::Install(*m_hub);
+    m_sheetServices = std::make_unique<ProgramSheetServices>();
+    sheets.SetServices(m_sheetServices.get());
+    sheets.Init();
+}
+
+void Program::OpenWindow()
+{
+    m_window = std::make_unique<AppCore::Window>();
+    m_pipelines = std::make_unique<AppCore::PipelineManager>("Tarvo", *m_hub);
+    m_window->Create("Tarvo", 885, 558);
+    m_pipelines->InitPipelines(m_window->GetParameters());
+}
+
+void Program::Run()
+{
+    if (m_window && m_pipelines)
+        m_window->RenderingLoop(*m_pipelines);
+}
+
+void Program::RequestQuit()
+{
+    if (!m_pool)
+        return;
+    m_pool->PushMainJob([] {
+        if (AppCore::PMPTR)
+            AppCore::PMPTR->quitRequested = true;
+    });
+    if (m_window)
+        glfwPostEmptyEvent();
+}
+
+void Program::CloseWindow()
+{
+    // The renderer waits for the GPU before it goes; the window goes after it.
+    m_pipelines.reset();
+    m_window.reset();
+}
+
+void Program::Shutdown(bool joinPool)
+{
+    CloseWindow();
+    if (m_pool && joinPool)
+        m_pool->JoinThreads();
+    // The registry (owned by the hub) may still call its services while it goes.
+    m_hub.reset();
+    m_sheetServices.reset();
+    if (m_pool && TPOOL == m_pool.get())
+        SetTPOOL(nullptr);
+    m_pool.reset();
+}
+
+int RunMain(int argc, char** argv)
+{
+    using AppCore::FailureKind;
+    Program program;
+    bool failed = false;
+    FailureKind failure = FailureKind::Other;
+    std::string failureText;
+    try {
+        program.Start(argc, argv, std::cerr);
+        program.OpenWindow();
+        program.Run();
+    } catch (const vk::SystemError& e) {
+        failed = true;
+        failure = FailureKind::Vulkan;
+        failureText = e.what();
+    } catch (const std::runtime_error& e) {
+        failed = true;
+        failure = FailureKind::Runtime;
+        failureText = e.what();
+    } catch (const std::exception& e) {
+        failed = true;
+        failure = FailureKind::Other;
+        failureText = e.what();
+    }
+
+    if (failed) {
+        program.CloseWindow();
+        std::printf("%s\n", AppCore::FailureLine(failure, failureText).c_str());
+        std::fflush(stdout);
+        // After an unexpected exception nothing is shut down in order.
+        program.Shutdown(failure != FailureKind::Other);
+        return AppCore::FailureExitStatus(failure);
+    }
+    program.Shutdown();
+    return 0;
+}
+
+} // namespace Tarvo

@@ -1,0 +1,73 @@
+// The composition root: builds the process's objects in the shell's start-up
+// order and installs every real service into the hub and into the seams the
+// lower folders leave for the folders above them. main and the integration
+// tests both go through it, so a test sees the services the program sees.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+class ch_ThreadPool;
+
+namespace AppCore {
+class AppDataIO;
+class PipelineManager;
+class Window;
+} // namespace AppCore
+
+namespace Tarvo {
+
+class ProgramSheetServices;
+
+class Program {
+public:
+    Program();
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // Thread pool, data hub, command line, services and the sheet layer (a
+    // blank project, the start-up path, the server-recipe boot): everything
+    // before the window.
+    void Start(int argc, const char* const* argv, std::ostream& err);
+    // The window and the frame renderer with its pipelines.
+    void OpenWindow();
+    // The frame loop, until the user quits.
+    void Run();
+    // Asks the frame loop to end; safe from any thread.
+    void RequestQuit();
+    // The renderer waits for the GPU before it goes, then the window.
+    void CloseWindow();
+    // Everything, in reverse start-up order; the pool's threads are joined
+    // first unless an unexpected exception left the process in doubt.
+    void Shutdown(bool joinPool = true);
+
+    ch_ThreadPool& Pool() { return *m_pool; }
+    AppCore::AppDataIO& Hub() { return *m_hub; }
+    AppCore::PipelineManager* Pipelines() { return m_pipelines.get(); }
+    AppCore::Window* Window() { return m_window.get(); }
+
+private:
+    std::unique_ptr<ch_ThreadPool> m_pool;
+    std::unique_ptr<ProgramSheetServices> m_sheetServices;
+    std::unique_ptr<AppCore::AppDataIO> m_hub;
+    std::unique_ptr<AppCore::Window> m_window;
+    std::unique_ptr<AppCore::PipelineManager> m_pipelines;
+};
+
+// Installs the real services that do not depend on the window: the stored
+// dataframe reader's hub fields and number formatting, and the worksheet set
+// area's reference reading and writing. Called by Program::Start.
+void InstallServices(AppCore::AppDataIO& hub);
+
+// The stand-ins still answering in this process, one line each: the
+// subsystem that is not built yet and what stands in for it.
+std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub);
+
+// main's body: runs the program and turns what escapes into the printed line
+// and exit status of the shell.
+int RunMain(int argc, char** argv);
+
+} // namespace Tarvo

@@ -1,0 +1,188 @@
+// The program as main builds it: the services the composition root installs,
+// the stand-ins still answering, and an idle window that draws nothing.
+#include "program/Composition.h"
+
+#include "app/c_PipelineManager.h"
+#include "app/user_AppDataIO.h"
+#include "core/ch_ThreadPool.h"
+#include "data/ColumnTypes.h"
+#include "data/IO_Frad.h"
+#include "sheets/SConfig.h"
+#include "sheets/SheetManager.h"
+#include "support/FradTestWriter.h"
+
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using tarvo::test::FradTestTable;
+
+namespace {
+
+void StartNew(Tarvo::Program& program)
+{
+    const char* argv[] = {"tarvo", "-new"};
+    std::ostringstream err;
+    program.Start(2, argv, err);
+    ASSERT_NE(Blocks::SMGR(), nullptr);
+}
+
+TEST(Composition, StoredDataframeCellsUseTheProjectFolderAndFormatCodes)
+{
+    Tarvo::Program program;
+    StartNew(program);
+    const fs::path dataFolder = Blocks::SMGR()->DataFolder();
+    ASSERT_TRUE(fs::is_directory(dataFolder)) << dataFolder;
+
+    IO_Frad reader; // takes its folder and file engine from the hub
+    EXPECT_EQ(reader.Folder, dataFolder.string());
+
+    FradTestTable table;
+    table.Columns = {{"Amount", TypeBigFloat, {"1234.567", "-0.5"}, "#,##0.00"},
+                     {"Share", TypeBigFloat, {"0.125", "2"}, "0.0%"}};
+    const FradSource source = table.Write(dataFolder, "Amounts");
+    reader.Connect(&source);
+    ASSERT_TRUE(reader.IsConnected());
+    struct Case {
+        uint64_t row, col;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, 0, "1,234.57"}, Case{1, 0, "-0.50"}, Case{0, 1, "12.5%"}, Case{1, 1, "200.0%"}}) {
+        std::string text;
+        int colour = 0;
+        reader.GetFormattedCell(c.row, c.col, text, colour);
+        EXPECT_EQ(text, c.text) << c.row << "," << c.col;
+    }
+}
+
+TEST(Composition, WorksheetSetAreasRoundTripThroughReferences)
+{
+    Tarvo::Program program;
+    StartNew(program);
+    Blocks::WorkSConfig sheet("Sales", "");
+    EXPECT_EQ(sheet.GetSetAreaA1(false), "A1:J30") << "the default set area";
+    struct Case {
+        const char* text;
+        std::vector<int64_t> area;
+        const char* plain;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"B2:D5", {1, 2, 3, 5}, "B2:D5", "Sales!B2:D5"},
+        {"D5:B2", {1, 2, 3, 5}, "B2:D5", "Sales!B2:D5"},
+        {"$C$7", {2, 7, 2, 7}, "C7", "Sales!C7"},
+        {"Other!A1:A3", {0, 1, 0, 3}, "A1:A3", "Sales!A1:A3"},
+    };
+    for (const Case& c : cases) {
+        sheet.UpdateSetArea(c.text);
+        EXPECT_EQ(sheet.SetArea, c.area) << c.text;
+        EXPECT_EQ(sheet.GetSetAreaA1(false), c.plain) << c.text;
+        EXPECT_EQ(sheet.GetSetAreaA1(true), c.named) << c.text;
+        const std::vector<int64_t> before = sheet.SetArea;
+        sheet.UpdateSetArea(sheet.GetSetAreaA1(true));
+        EXPECT_EQ(sheet.SetArea, before) << "written and read back: " << c.text;
+    }
+    for (const char* refused : {"A:C", "3:4", "", "not a reference"}) {
+        sheet.UpdateSetArea(refused);
+        EXPECT_TRUE(sheet.SetArea.empty()) << refused;
+        EXPECT_EQ(sheet.GetSetAreaA1(true), "") << refused;
+    }
+}
+
+TEST(Composition, StandInsLeftNameSubsystemsNotBuilt)
+{
+    Tarvo::Program program;
+    StartNew(program);
+    const std::vector<std::string> standIns = Tarvo::InstalledStandIns(program.Hub());
+    std::printf("Stand-ins still installed (%zu):\n", standIns.size());
+    for (const std::string& line : standIns) {
+        std::printf("  %s\n", line.c_str());
+        EXPECT_NE(line.find(": "), std::string::npos) << "each line names its subsystem: " << line;
+    }
+    // Built subsystems never appear.
+    for (const char* built : {"sheet registry:", "data hub:", "number format codes:", "formula references:"})
+        for (const std::string& line : standIns)
+            EXPECT_NE(line.rfind(built, 0), 0u) << line;
+}
+
+// Runs the program's window and frame loop on this thread while probe runs on
+// another; the probe ends the loop when it returns.
+void RunWithProbe(Tarvo::Program& program, const std::function<void(AppCore::PipelineManager&)>& probe)
+{
+    program.OpenWindow();
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    std::thread watcher([&] {
+        probe(*pipelines);
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+}
+
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Waits until the loop stops polling (splash screen and start-up poll over),
+// giving up after a bound.
+bool WaitForIdleLoop(const AppCore::PipelineManager& pipelines)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (pipelines.framesDrawn > 0 && !pipelines.pollEvents)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+TEST(ProgramIdle, DrawsNothingUntilSomethingAsksForFrames)
+{
+    Tarvo::Program program;
+    StartNew(program);
+    bool settled = false;
+    uint64_t idleFrames = 0, polledFrames = 0;
+    double idleCpu = 0;
+    RunWithProbe(program, [&](AppCore::PipelineManager& pipelines) {
+        settled = WaitForIdleLoop(pipelines);
+        if (!settled)
+            return;
+        // Frames already queued by start-up may still come; let them pass.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const uint64_t frames0 = pipelines.framesDrawn;
+        const double cpu0 = ProcessCpuSeconds();
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        idleFrames = pipelines.framesDrawn - frames0;
+        idleCpu = ProcessCpuSeconds() - cpu0;
+
+        // A poller makes the loop draw without pause until it is cleared.
+        TPOOL->AddMsg(AppCore::AppMessage{"PM", "SetPoll", {"TestPoller", "true"}});
+        glfwPostEmptyEvent();
+        const uint64_t frames1 = pipelines.framesDrawn;
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        polledFrames = pipelines.framesDrawn - frames1;
+        TPOOL->AddMsg(AppCore::AppMessage{"PM", "SetPoll", {"TestPoller", "false"}});
+    });
+    ASSERT_TRUE(settled) << "the loop kept polling after start-up";
+    std::printf("idle: %llu frames and %.3f s of CPU in 3 s; with a poller: %llu frames in 2 s\n",
+                static_cast<unsigned long long>(idleFrames), idleCpu,
+                static_cast<unsigned long long>(polledFrames));
+    EXPECT_LE(idleFrames, 3u);
+    EXPECT_LT(idleCpu, 0.3);
+    EXPECT_GE(polledFrames, 5u);
+}
+
+} // namespace
