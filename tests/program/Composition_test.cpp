@@ -136,13 +136,22 @@ double ProcessCpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Waits until the loop stops polling (splash screen and start-up poll over),
-// giving up after a bound.
+// Waits until the loop stops polling (splash screen and start-up poll over)
+// and the frames start-up queued have been drawn: no new frame for two seconds.
+// Gives up after a bound.
 bool WaitForIdleLoop(const AppCore::PipelineManager& pipelines)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (pipelines.framesDrawn > 0 && !pipelines.pollEvents)
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    uint64_t lastCount = pipelines.framesDrawn;
+    auto lastChange = Clock::now();
+    while (Clock::now() < deadline) {
+        const uint64_t count = pipelines.framesDrawn;
+        if (count != lastCount) {
+            lastCount = count;
+            lastChange = Clock::now();
+        }
+        if (count > 0 && !pipelines.pollEvents && Clock::now() - lastChange > std::chrono::seconds(2))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -160,8 +169,6 @@ TEST(ProgramIdle, DrawsNothingUntilSomethingAsksForFrames)
         settled = WaitForIdleLoop(pipelines);
         if (!settled)
             return;
-        // Frames already queued by start-up may still come; let them pass.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const uint64_t frames0 = pipelines.framesDrawn;
         const double cpu0 = ProcessCpuSeconds();
         std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -180,8 +187,9 @@ TEST(ProgramIdle, DrawsNothingUntilSomethingAsksForFrames)
     std::printf("idle: %llu frames and %.3f s of CPU in 3 s; with a poller: %llu frames in 2 s\n",
                 static_cast<unsigned long long>(idleFrames), idleCpu,
                 static_cast<unsigned long long>(polledFrames));
+    // A stray window-system event may still wake a frame or two.
     EXPECT_LE(idleFrames, 3u);
-    EXPECT_LT(idleCpu, 0.3);
+    EXPECT_LT(idleCpu, 0.25);
     EXPECT_GE(polledFrames, 5u);
 }
 
