@@ -75,11 +75,12 @@ struct ShellSeams {
     std::function<void()> disconnectServer = [] {};
     std::function<void(int loginMode)> openLoginPage = [](int) {};
     std::function<void(const ServerStatusData&)> storeUserExtras = [](const ServerStatusData&) {};
-    // Set by whoever installs the real property pages, and the real server
-    // side (disconnect, login page, user extras); until then the functions
-    // above are stand-ins that do nothing.
+    // Set by whoever installs the real property pages (page messages and
+    // fitting), the server connection (disconnect, user extras) and the login
+    // page; until then those functions are stand-ins that do nothing.
     bool pagesInstalled = false;
     bool serverInstalled = false;
+    bool loginPageInstalled = false;
 };
 
 class PipelineManager : public VkPipelineBase, public DXBase, public WindowBase {

@@ -13,6 +13,8 @@
 #include "data/FradSeams.h"
 #include "formula/Coordinate.h"
 #include "gpu/ch_VulkanTools.h"
+#include "server/ServerConnect.h"
+#include "server/ServerInstall.h"
 #include "sheets/FormatCode.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
@@ -124,8 +126,6 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
     std::vector<std::string> out;
     if (dynamic_cast<const AppCore::StandInProject*>(hub.Project))
         out.push_back("sheet registry: the hub's project is a stand-in folder and unsaved flag");
-    if (dynamic_cast<const AppCore::StandInServer*>(hub.Server))
-        out.push_back("server connection: keeps a user record and records connect requests without connecting");
     if (dynamic_cast<const AppCore::StandInFrameHooks*>(hub.PageHooks))
         out.push_back("property page manager: its per-frame hooks do nothing");
     if (dynamic_cast<const AppCore::StandInFrameHooks*>(hub.FocusHooks))
@@ -166,7 +166,9 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         if (!pipelines->seams.pagesInstalled)
             out.push_back("property page manager: the frame loop's page messages and page fitting do nothing");
         if (!pipelines->seams.serverInstalled)
-            out.push_back("server pages: disconnect, the login page and the user's extra fields do nothing");
+            out.push_back("server connection: the frame loop's disconnect and the user's extra fields do nothing");
+        if (!pipelines->seams.loginPageInstalled)
+            out.push_back("server pages: the login page does not open");
     }
     return out;
 }
@@ -177,6 +179,9 @@ Program::~Program() { Shutdown(); }
 
 void Program::Start(int argc, const char* const* argv, std::ostream& err)
 {
+    m_server = std::make_unique<ServerConnect>();
+    SetSERVER(m_server.get());
+
     // Workers: one fewer than the hardware threads, passed as an 8-bit count.
     const unsigned hardware = std::thread::hardware_concurrency();
     m_pool = std::make_unique<ch_ThreadPool>(static_cast<unsigned char>(hardware > 1 ? hardware - 1 : 1));
@@ -184,6 +189,7 @@ void Program::Start(int argc, const char* const* argv, std::ostream& err)
 
     m_hub = std::make_unique<AppCore::AppDataIO>(argc > 0 ? argv[0] : "tarvo");
     AppCore::ReadCommandLine(argc, argv, *m_hub, err);
+    InstallServer(*m_server, *m_hub);
     std::printf("Tarvo %d.%d\n", TARVO_VERSION_MAJOR, TARVO_VERSION_MINOR);
     std::fflush(stdout);
 
@@ -200,6 +206,8 @@ void Program::OpenWindow()
 {
     m_window = std::make_unique<AppCore::Window>();
     m_pipelines = std::make_unique<AppCore::PipelineManager>("Tarvo", *m_hub);
+    if (m_server)
+        AttachServerToShell(*m_server, *m_pipelines);
     m_window->Create("Tarvo", 885, 558);
     m_pipelines->InitPipelines(m_window->GetParameters());
 }
@@ -224,6 +232,9 @@ void Program::RequestQuit()
 
 void Program::CloseWindow()
 {
+    // The network thread's notices reach the renderer: it stops first.
+    if (m_server)
+        m_server->Disconnect();
     // The renderer waits for the GPU before it goes; the window goes after it.
     m_pipelines.reset();
     m_window.reset();
@@ -240,6 +251,9 @@ void Program::Shutdown(bool joinPool)
     if (m_pool && TPOOL == m_pool.get())
         SetTPOOL(nullptr);
     m_pool.reset();
+    if (m_server && SERVER == m_server.get())
+        SetSERVER(nullptr);
+    m_server.reset();
 }
 
 int RunMain(int argc, char** argv)

@@ -10,6 +10,7 @@
 #include <vector>
 
 class ch_ThreadPool;
+class ServerConnect;
 
 namespace AppCore {
 class AppDataIO;
@@ -28,7 +29,7 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    // Thread pool, data hub, command line, services and the sheet layer (a
+    // Server connection, thread pool, data hub, command line, services and the sheet layer (a
     // blank project, the start-up path, the server-recipe boot): everything
     // before the window.
     void Start(int argc, const char* const* argv, std::ostream& err);
@@ -50,6 +51,8 @@ public:
     AppCore::Window* Window() { return m_window.get(); }
 
 private:
+    // The one server connection comes first and goes last.
+    std::unique_ptr<ServerConnect> m_server;
     std::unique_ptr<ch_ThreadPool> m_pool;
     std::unique_ptr<ProgramSheetServices> m_sheetServices;
     std::unique_ptr<AppCore::AppDataIO> m_hub;

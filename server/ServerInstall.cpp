@@ -39,6 +39,7 @@ void InstallServer(ServerConnect& server, AppCore::AppDataIO& hub)
 void AttachServerToShell(ServerConnect& server, AppCore::PipelineManager& shell)
 {
     shell.seams.disconnectServer = [&server] { server.Disconnect(); };
+    shell.seams.serverInstalled = true;
     shell.seams.storeUserExtras = [&server](const AppCore::ServerStatusData& status) {
         ServerUser& user = server.m_user;
         user.m_id = status.id;
