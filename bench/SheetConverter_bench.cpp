@@ -1,0 +1,184 @@
+// Conversion of delimited text into dataframe files (100 MB and 1 GB of mixed
+// INT, FLOAT, quoted TEXT and dates, in MB/s, on all sections of the
+// machine) beside a memcpy of the same bytes, the limit; and the CSV export
+// of 10M rows beside formatting the same numbers with std::to_chars.
+#include "core/ch_ThreadPool.h"
+#include "data/ColumnTypes.h"
+#include "data/IO_Frad.h"
+#include "import/IO_Export.h"
+#include "import/ImportSections.h"
+#include "import/SheetConverter.h"
+#include "sheets/DataSConfig.h"
+
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <chrono>
+#include <future>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::filesystem::path BenchFolder()
+{
+    static const std::filesystem::path folder = [] {
+        auto path = std::filesystem::temp_directory_path() / ("tarvo_conv_bench_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
+        return path;
+    }();
+    return folder;
+}
+
+struct Cleanup {
+    ~Cleanup()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(BenchFolder(), error);
+    }
+} g_cleanup;
+
+ch_ThreadPool& Pool()
+{
+    static ch_ThreadPool pool(static_cast<unsigned char>(std::max(2u, std::thread::hardware_concurrency())));
+    SetTPOOL(&pool);
+    return pool;
+}
+
+// Text, row starts and a plan with one section per worker.
+struct Source {
+    std::string text;
+    std::vector<uint64_t> starts;
+};
+
+Source MakeSource(uint64_t bytes)
+{
+    Source s;
+    std::mt19937 rng(5);
+    s.text.reserve(bytes + 128);
+    s.starts.push_back(0);
+    for (uint64_t row = 0; s.text.size() < bytes; ++row) {
+        s.text += std::to_string(row) + "," + std::to_string(rng() % 100000) + "." + std::to_string(rng() % 100) +
+                  ",";
+        s.text += (rng() % 3 == 0) ? "\"quoted, \"\"text\"\"\"" : "plain" + std::to_string(rng() % 1000);
+        s.text += ",2021-0" + std::to_string(1 + rng() % 9) + "-1" + std::to_string(rng() % 10) + " 12:30:00\n";
+        s.starts.push_back(s.text.size());
+    }
+    return s;
+}
+
+void BM_ConvertCsv(benchmark::State& state)
+{
+    Pool();
+    const uint64_t bytes = static_cast<uint64_t>(state.range(0)) << 20;
+    const Source source = MakeSource(bytes);
+    IO_Datetimes::DateTimeSpec spec;
+    spec.Set("yyyy-mm-dd HH:mm:ss");
+    Blocks::SheetImportData record("Bench");
+    record.SheetName = "bench";
+    record.Folder = BenchFolder().string();
+    record.NbCols = 4;
+    record.NbRows = source.starts.size();
+    record.ColNames = {"id", "price", "label", "when"};
+    record.ColTypes = {TypeBigInt, TypeBigFloat, TypeText, TypeDatetime};
+    record.ColSizes = {8, 8, 24, 8};
+    record.ColDatetimeSpecs = {{}, {}, {}, spec};
+    record.RowFlags.Resize(record.NbRows);
+    std::memset(record.RowFlags.data, 0, record.NbRows);
+    record.RowFlags.data[record.NbRows - 1] = Blocks::RowDropped;
+    const int sections = Blocks::DefaultSectionCount();
+    Blocks::SheetThreadPlan plan =
+        Blocks::SheetThreadPlan::Split(sections, source.starts.size(), source.starts.data(), source.text.size(), 0);
+    plan.SkipCounts.assign(plan.NbThreads, 0);
+    plan.KeepCounts.assign(plan.NbThreads, 0);
+    plan.SkipCounts[plan.SectionOf(record.NbRows - 1)] = 1;
+
+    for (auto _ : state) {
+        Blocks::SheetConverter converter;
+        std::promise<void> done;
+        converter.Callback = [&] { done.set_value(); };
+        const int result = converter.MakeDataSheet(record, source.starts.data(), 0, &plan, ',', '"',
+                                                   reinterpret_cast<const unsigned char*>(source.text.data()),
+                                                   source.text.size());
+        if (result == 2)
+            done.get_future().wait();
+        if (result == 0 || converter.Failed())
+            state.SkipWithError("conversion failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.text.size()));
+
+    // The limit: copying the same bytes once.
+    std::string copy(source.text.size(), '\0');
+    const auto start = std::chrono::steady_clock::now();
+    std::memcpy(copy.data(), source.text.data(), copy.size());
+    benchmark::DoNotOptimize(copy.data());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["memcpy_MBps"] = static_cast<double>(copy.size()) / 1048576.0 / seconds;
+    state.counters["sections"] = sections;
+}
+BENCHMARK(BM_ConvertCsv)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_ExportRows(benchmark::State& state)
+{
+    Pool();
+    const uint64_t rows = static_cast<uint64_t>(state.range(0));
+    // A dataframe of an INT and a BIGFLOAT column written directly.
+    const std::filesystem::path folder = BenchFolder();
+    std::string tile(rows * 12, '\0');
+    for (uint64_t r = 0; r < rows; ++r) {
+        const int32_t i = static_cast<int32_t>(r);
+        const double d = static_cast<double>(r) * 0.25;
+        std::memcpy(tile.data() + r * 4, &i, 4);
+        std::memcpy(tile.data() + rows * 4 + r * 8, &d, 8);
+    }
+    const auto write = [&](const char* ext, const std::string& bytes) {
+        std::FILE* f = std::fopen((folder / ("export" + std::string(ext))).c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    write(".cTile", tile);
+    write(".cSort", std::string(rows * 4, '\0'));
+    write(".cFilt", std::string(1, '\0'));
+    write(".cMint", std::string(1, '\0'));
+    Blocks::DataSConfig config("export", "");
+    config.NbCols = 2;
+    config.NbRows = rows;
+    config.ColNames = {"i", "d"};
+    config.ColTypes = {TypeInt, TypeBigFloat};
+    config.ColSizes = {4, 8};
+    IO_Frad frad(folder.string(), true, 20);
+    frad.Connect(&config);
+    const std::string path = (folder / "export.csv").string();
+    uint64_t written = 0;
+    for (auto _ : state) {
+        IO_Export exporter;
+        if (!exporter.ExportFrad(frad, path, {}))
+            state.SkipWithError("export failed");
+        written = std::filesystem::file_size(path);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * rows));
+    state.counters["MBps"] =
+        benchmark::Counter(static_cast<double>(written * state.iterations()) / 1048576.0, benchmark::Counter::kIsRate);
+
+    // The limit: the same numbers through std::to_chars into one buffer.
+    std::string text(rows * 40, '\0');
+    const auto start = std::chrono::steady_clock::now();
+    char* p = text.data();
+    for (uint64_t r = 0; r < rows; ++r) {
+        p = std::to_chars(p, p + 16, static_cast<int32_t>(r)).ptr;
+        *p++ = ',';
+        p = std::to_chars(p, p + 24, static_cast<double>(r) * 0.25).ptr;
+        *p++ = '\n';
+    }
+    benchmark::DoNotOptimize(text.data());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["to_chars_rows_per_s"] = static_cast<double>(rows) / seconds;
+}
+BENCHMARK(BM_ExportRows)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace

@@ -1,0 +1,489 @@
+// The sheet converter's state, its driver (refusals, single and multi-section
+// runs, the finish step) and the files and configuration it produces.
+#include "import/SheetConverter.h"
+
+#include "app/user_AppDataIO.h"
+#include "core/LogManager.h"
+#include "core/StringLib.h"
+#include "core/ch_ThreadPool.h"
+#include "data/ColumnTypes.h"
+#include "data/IO_Tools.h"
+#include "import/ImportNotices.h"
+#include "import/ImportSections.h"
+#include "sheets/DataSConfig.h"
+
+#include <cstdio>
+#include <exception>
+#include <limits>
+
+namespace Blocks {
+
+namespace {
+constexpr int kStarting = 0x7FCDBB;
+constexpr int kCompleted = 0x29DDAB;
+constexpr int kFailure = 0xFF0000;
+constexpr const char* kExtensions[] = {".cTile", ".cMint", ".cSort", ".cFilt"};
+
+std::filesystem::path ProjectTempFolder()
+{
+    return AppCore::ADIO ? AppCore::ADIO->ProjectTempFolder : std::filesystem::path();
+}
+
+// A dataframe name is the stem of four files in the output folder: it must
+// not lead out of it.
+bool IsPlainFileStem(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+} // namespace
+
+SheetConverter::SheetConverter()
+{
+    Clear();
+    m_outFolder.clear();
+}
+
+SheetConverter::~SheetConverter()
+{
+    // A run still on the pool reads and writes this object.
+    if (m_runFuture.valid())
+        m_runFuture.wait();
+    m_inFile.ClearAll();
+    m_tileFile.ClearAll();
+    m_mintFile.ClearAll();
+}
+
+void SheetConverter::Clear()
+{
+    m_inFile.ClearAll();
+    m_inData = nullptr;
+    m_inSize = 0;
+    m_outFolder = ProjectTempFolder();
+    m_tileFile.ClearAll();
+    m_mintFile.ClearAll();
+    m_dfName.clear();
+    m_groupSeparator = 0;
+    m_nbRows = 0;
+    m_newlineType = 0;
+    m_rowSize = 0;
+    m_nbCols = 0;
+    m_nbRowsIn = 0;
+    m_nbSkipRows = 0;
+    m_colTypes.clear();
+    m_colSizes.clear();
+    m_colOffsets.clear();
+    m_colDateSpecs.clear();
+    m_skipBefore.clear();
+    m_textBytes.clear();
+    m_mediaColumns.clear();
+    m_nbThreads = 1;
+    m_threadPlan = nullptr;
+    m_lineStarts = nullptr;
+    m_importData = nullptr;
+    m_delimiter = ',';
+    m_quote = '"';
+    m_mediaStarts.Clear();
+    m_mediaLengths.Clear();
+    m_classes = CsvText::bm_table;
+    m_startTime = std::chrono::system_clock::now();
+    m_completed = false;
+    LastError.clear();
+}
+
+double SheetConverter::Elapsed() const
+{
+    return static_cast<double>(
+               std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now() - m_startTime)
+                   .count()) /
+           1e9;
+}
+
+int SheetConverter::Refuse(const std::string& line)
+{
+    LastError = line;
+    LogManager::Global <<= line;
+    ImportStatus(line, kFailure, 3.0);
+    return 0;
+}
+
+void SheetConverter::Fail(const std::string& message)
+{
+    if (LastError.empty())
+        LastError = message;
+}
+
+std::string SheetConverter::FilePath(const char* extension) const
+{
+    return (m_outFolder / (m_dfName + extension)).string();
+}
+
+// Files are written under these names and take their final names only once
+// complete, so a failed run never leaves a half-written dataframe behind or
+// damages the one it would replace.
+std::string SheetConverter::PartialPath(const char* extension) const
+{
+    return FilePath(extension) + ".partial";
+}
+
+void SheetConverter::RemoveFiles()
+{
+    std::error_code error;
+    for (const char* extension : kExtensions)
+        std::filesystem::remove(PartialPath(extension), error);
+}
+
+int SheetConverter::MakeDataSheet(SheetImportData& importData, const uint64_t* lineStarts, int newlineType,
+                                  SheetThreadPlan* plan, unsigned char delimiter, unsigned char quote,
+                                  const unsigned char* data, uint64_t size)
+{
+    m_inData = data;
+    m_inSize = size;
+    return MakeDataSheet(importData, lineStarts, newlineType, plan, delimiter, quote);
+}
+
+int SheetConverter::MakeDataSheet(SheetImportData& importData, const uint64_t* lineStarts, int newlineType,
+                                  SheetThreadPlan* plan, unsigned char delimiter, unsigned char quote)
+{
+    LogManager::Global << "Running SheetConverter::MakeDataSheet for ImportType: " + importData.Name;
+    m_importData = &importData;
+    m_completed = false;
+    LastError.clear();
+    ImportStatus("Converting sheet", kStarting, 0);
+    m_startTime = std::chrono::system_clock::now();
+    SetDataframeInfo(importData.NbCols, importData.NbRows, importData.ColNames, importData.ColTypes,
+                     importData.ColSizes, importData.SheetName);
+
+    m_classes = CsvText::bm_table;
+    if (delimiter != ',')
+        CsvText::MoveDelimiterClasses(m_classes, ',', delimiter);
+
+    m_groupSeparator = ',';
+    if (!plan) {
+        m_ownPlan = SheetThreadPlan::Single(m_nbRowsIn, 0);
+        plan = &m_ownPlan;
+    }
+    m_threadPlan = plan;
+    m_delimiter = delimiter;
+    m_quote = quote;
+    m_newlineType = newlineType;
+    m_lineStarts = lineStarts;
+    m_nbThreads = std::max(1, plan->NbThreads);
+    const size_t n = static_cast<size_t>(m_nbThreads);
+
+    m_skipBefore.assign(n, 0);
+    m_nbSkipRows = 0;
+    bool countsFit = true;
+    for (size_t i = 0; i < n; ++i) {
+        m_skipBefore[i] = m_nbSkipRows;
+        const uint64_t skips = i < plan->SkipCounts.size() ? plan->SkipCounts[i] : 0;
+        const uint64_t keeps = i < plan->KeepCounts.size() ? plan->KeepCounts[i] : 0;
+        countsFit = countsFit && keeps <= skips;
+        m_nbSkipRows += skips - std::min(keeps, skips);
+    }
+    m_textBytes.assign(n, std::vector<uint64_t>(m_nbCols, 0));
+    countsFit = countsFit && m_nbSkipRows <= m_nbRowsIn;
+    m_nbRows = countsFit ? m_nbRowsIn - m_nbSkipRows : 0;
+
+    std::error_code error;
+    if (!importData.FilePath.empty() && std::filesystem::is_regular_file(importData.FilePath, error)) {
+        m_inFile.ClearAll();
+        m_inFile.SetEngine(ImportUsesMemoryMap());
+        if (!m_inFile.OpenFile(importData.FilePath, "r"))
+            return Refuse("Failed to open file: " + importData.FilePath);
+        m_inData = reinterpret_cast<const unsigned char*>(m_inFile.GetData());
+        m_inSize = m_inFile.GetFileSize();
+    } else if (!m_inData || (m_inSize > 0 && m_inData[0] == 0)) {
+        return Refuse("Failed to run because there is no input content");
+    }
+    if (m_inSize == 0 || !m_inData)
+        return Refuse("Failed to run because input content has zero size");
+
+    // Everything below is trusted by the section scans: check it once here.
+    if (!countsFit)
+        return Refuse("Failed to run because the row counts of the plan do not match the rows");
+    if (m_nbRows > std::numeric_limits<uint32_t>::max())
+        return Refuse("Failed to run because the text has more rows than a dataframe holds");
+    if (m_nbRowsIn > 0 && !m_lineStarts)
+        return Refuse("Failed to run because there is no row-start table");
+    for (uint64_t r = 0; r < m_nbRowsIn; ++r)
+        if (m_lineStarts[r] > m_inSize || (r > 0 && m_lineStarts[r] < m_lineStarts[r - 1]))
+            return Refuse("Failed to run because the row-start table does not match the content");
+    if (plan == &m_ownPlan)
+        m_ownPlan = SheetThreadPlan::Single(m_nbRowsIn, m_inSize);
+    if (plan->StartPos.size() < n || plan->NbBytes.size() < n || plan->StartRow.size() < n)
+        return Refuse("Failed to run because the section plan is incomplete");
+    for (size_t i = 0; i < n; ++i)
+        if (plan->StartPos[i] > m_inSize || plan->NbBytes[i] > m_inSize - plan->StartPos[i])
+            return Refuse("Failed to run because the section plan does not match the content");
+    if (!IsPlainFileStem(m_dfName))
+        return Refuse("Failed to run because the dataframe name \"" + m_dfName + "\" cannot name a file");
+    uint64_t tileBytes = 0;
+    if (__builtin_mul_overflow(m_nbRows, m_rowSize, &tileBytes))
+        return Refuse("Failed to run because the dataframe is too large");
+
+    if (!CreateDataframeFiles()) {
+        m_tileFile.ClearAll();
+        m_inFile.ClearAll();
+        RemoveFiles();
+        return Refuse(LastError);
+    }
+
+    m_mediaColumns.clear();
+    for (uint64_t c = 0; c < m_nbCols; ++c)
+        if (IsColumnTypeId(m_colTypes[c]) && column_types_lookup[m_colTypes[c]].IsMedia)
+            m_mediaColumns.push_back({static_cast<int32_t>(c), m_colTypes[c], nullptr, nullptr});
+
+    if (m_nbThreads > 1 && TPOOL) {
+        try {
+            m_runFuture = TPOOL->PushJob([this] { RunMultiThread(); });
+            return 2;
+        } catch (const std::exception&) {
+            // A stopped pool: the sections run on this thread.
+        }
+    }
+    if (m_nbThreads > 1)
+        RunMultiThread();
+    else
+        RunSingleThread();
+    return 1;
+}
+
+void SheetConverter::SetDataframeInfo(uint64_t nbCols, uint64_t nbRows, std::vector<std::string> names,
+                                      std::vector<int32_t> types, std::vector<int32_t> sizes, std::string dfName)
+{
+    m_dfName = std::move(dfName);
+    m_nbCols = nbCols;
+    m_nbRowsIn = m_nbRows = nbRows;
+    m_colNames = std::move(names);
+    m_colTypes = std::move(types);
+    m_colSizes = std::move(sizes);
+    // A column the description leaves out is dropped.
+    m_colNames.resize(nbCols);
+    m_colTypes.resize(nbCols, TypeDrop);
+    m_colSizes.resize(nbCols, 0);
+    m_colOffsets.assign(nbCols, 0);
+    uint64_t sum = 0;
+    for (uint64_t i = 0; i < nbCols; ++i) {
+        if (m_colNames[i].empty())
+            m_colNames[i] = IO_Tools::GetA1ColumnName(static_cast<int64_t>(i) + 1);
+        // Fixed-width cells take their type's width whatever the record
+        // says, so no column can shift the ones after it; an unknown type is
+        // dropped.
+        if (!IsColumnTypeId(m_colTypes[i]))
+            m_colTypes[i] = TypeDrop;
+        const int32_t base = ColumnBaseTypeOf(m_colTypes[i]);
+        if (base == BaseText)
+            m_colSizes[i] = std::clamp(m_colSizes[i], 0, 65535);
+        else
+            m_colSizes[i] = base == BaseNull ? 0 : column_types_lookup[m_colTypes[i]].Width;
+        m_colOffsets[i] = static_cast<int32_t>(sum);
+        sum += base == BaseText ? 10 : static_cast<uint64_t>(m_colSizes[i]);
+    }
+    m_rowSize = sum;
+    if (m_importData)
+        m_colDateSpecs = m_importData->ColDatetimeSpecs;
+    m_colDateSpecs.resize(nbCols);
+}
+
+bool SheetConverter::CreateDataframeFiles()
+{
+    m_outFolder = m_importData && !m_importData->Folder.empty() ? std::filesystem::path(m_importData->Folder)
+                                                                : ProjectTempFolder();
+    if (m_outFolder.empty()) {
+        LastError = "Failed to run because there is no folder for the dataframe files";
+        return false;
+    }
+    std::printf("   NbRows: %llu, # skip rows: %llu, Frad File Size: %llu\n",
+                static_cast<unsigned long long>(m_nbRowsIn), static_cast<unsigned long long>(m_nbSkipRows),
+                static_cast<unsigned long long>(m_nbRows * m_rowSize));
+    std::fflush(stdout);
+    const bool mapped = ImportUsesMemoryMap();
+    const auto failed = [this](const char* extension) {
+        std::printf("SheetConverter - Failed to create new file: %s\n", FilePath(extension).c_str());
+        LastError = "Failed to create " + FilePath(extension);
+        return false;
+    };
+    m_tileFile.ClearAll();
+    m_tileFile.SetEngine(mapped);
+    if (!m_tileFile.NewFile(PartialPath(".cTile"), m_nbRows * m_rowSize))
+        return failed(".cTile");
+    // The index files hold zeros: no sort order and no filter stored yet.
+    AppCore::FileEngine index(mapped);
+    if (!index.NewFile(PartialPath(".cSort"), m_nbRows * 4) || !index.FlushView())
+        return failed(".cSort");
+    if (!index.NewFile(PartialPath(".cFilt"), 1) || !index.FlushView())
+        return failed(".cFilt");
+    index.ClearAll();
+    return true;
+}
+
+bool SheetConverter::CreateMintFile(uint64_t size, int outputFlag)
+{
+    const char* extension = ".cMint";
+    const std::string name = outputFlag ? m_dfName + "_OUT" + extension : m_dfName + extension;
+    m_mintFile.ClearAll();
+    m_mintFile.SetEngine(ImportUsesMemoryMap());
+    const std::string path = (m_outFolder / name).string();
+    if (!m_mintFile.NewFile(path + ".partial", size == 0 ? 1 : size)) {
+        std::printf("SheetConverter - Failed to create new file: %s\n", path.c_str());
+        Fail("Failed to create " + path);
+        return false;
+    }
+    return true;
+}
+
+void SheetConverter::PreScanSetup()
+{
+    if (m_mediaColumns.empty())
+        return;
+    const uint64_t count = m_mediaColumns.size() * m_nbRows;
+    m_mediaStarts.Resize(count * 8);
+    m_mediaLengths.Resize(count * 8);
+    if (count > 0) {
+        std::fill(m_mediaStarts.data, m_mediaStarts.data + count * 8, 0);
+        std::fill(m_mediaLengths.data, m_mediaLengths.data + count * 8, 0);
+    }
+    for (size_t k = 0; k < m_mediaColumns.size(); ++k) {
+        m_mediaColumns[k].Starts = reinterpret_cast<uint64_t*>(m_mediaStarts.data) + k * m_nbRows;
+        m_mediaColumns[k].Lengths = reinterpret_cast<uint64_t*>(m_mediaLengths.data) + k * m_nbRows;
+    }
+}
+
+bool SheetConverter::PreScanFollowup()
+{
+    if (!m_mediaColumns.empty())
+        m_mediaIngester.ProcessList(m_inData, m_mediaColumns, m_nbRows,
+                                    m_importData ? m_importData->FilePath : std::string(), m_dfName,
+                                    m_outFolder.string());
+    uint64_t total = 0;
+    for (const std::vector<uint64_t>& section : m_textBytes)
+        for (uint64_t bytes : section)
+            total += bytes;
+    return CreateMintFile(total, 0);
+}
+
+void SheetConverter::RunSingleThread()
+{
+    LogManager::Global <<= "SheetConverter - Running single thread";
+    try {
+        PreScanSetup();
+        PreScan(0, m_inSize, 0, 0, 0);
+        if (PreScanFollowup()) {
+            LogManager::Global <<= "Finished PreScan at " + SLib::STR_FromNum(Elapsed(), 3) + " s";
+            WriteDataframeFile(0, m_inSize, 0, 0, 0);
+            LogManager::Global <<= "Finished WriteDataframeFile at " + SLib::STR_FromNum(Elapsed(), 3) + " s";
+        }
+    } catch (const std::exception& e) {
+        Fail(std::string("Conversion failed: ") + e.what());
+    }
+    FinishRun();
+}
+
+void SheetConverter::RunMultiThread()
+{
+    const std::string id = "(" + ch_ThreadPool::GetCurrentThreadID() + ") ";
+    LogManager::Global <<= id + "SheetConverter  - Running multiple threads: " +
+                           SLib::STR_FromNum(static_cast<unsigned long>(m_nbThreads));
+    const SheetThreadPlan& plan = *m_threadPlan;
+    try {
+        PreScanSetup();
+        // Every section finishes before the next phase starts; a section's
+        // exception is raised only then, so no section is still writing when
+        // the files are closed.
+        RunSections(m_nbThreads, [&](int i) {
+            PreScan(plan.StartPos[i], plan.NbBytes[i], plan.StartRow[i], m_skipBefore[i], i);
+        });
+        if (PreScanFollowup()) {
+            LogManager::Global <<= id + "Finished PreScan at " + SLib::STR_FromNum(Elapsed(), 3) + " s";
+            RunSections(m_nbThreads, [&](int i) {
+                WriteDataframeFile(plan.StartPos[i], plan.NbBytes[i], plan.StartRow[i], m_skipBefore[i], i);
+            });
+            LogManager::Global <<= id + "Finished WriteDataframeFile at " + SLib::STR_FromNum(Elapsed(), 3) + " s";
+        }
+    } catch (const std::exception& e) {
+        Fail(std::string("Conversion failed: ") + e.what());
+    }
+    FinishRun();
+}
+
+void SheetConverter::FinishRun()
+{
+    if (!Failed() && !m_tileFile.FlushView()) {
+        std::printf("SheetConverter - Failed to flush view.\n");
+        Fail("Failed to write " + FilePath(".cTile"));
+    }
+    if (!Failed() && !m_mintFile.FlushView()) {
+        std::printf("SheetConverter - Failed to flush view.\n");
+        Fail("Failed to write " + FilePath(".cMint"));
+    }
+    m_inFile.ClearAll();
+    m_tileFile.ClearAll();
+    m_mintFile.ClearAll();
+    std::error_code error;
+    for (const char* extension : kExtensions) {
+        if (Failed())
+            break;
+        std::filesystem::rename(PartialPath(extension), FilePath(extension), error);
+        if (error) {
+            Fail("Failed to write " + FilePath(extension) + ": " + error.message());
+            for (const char* done : kExtensions) {
+                if (done == extension)
+                    break;
+                std::filesystem::remove(FilePath(done), error);
+            }
+        }
+    }
+    const std::string path = m_importData ? m_importData->FilePath : std::string();
+    if (Failed()) {
+        RemoveFiles();
+        const std::string message = "Failed to convert to dataframe \"" + m_dfName + "\": " + LastError;
+        ImportStatus(message, kFailure, 3.0);
+        LogManager::Global <<= message;
+    } else {
+        m_completed = true;
+        if (!path.empty()) {
+            const std::string t = SLib::STR_FromNum(Elapsed(), 3);
+            m_startTime = std::chrono::system_clock::now();
+            const std::string message =
+                "Converted \"" + path + "\" to dataframe \"" + m_dfName + "\" in " + t + "s";
+            ImportStatus(message, kCompleted, 3.0);
+            LogManager::Global <<= message;
+            ImportProjectLog(message);
+        }
+    }
+    Callback();
+}
+
+bool SheetConverter::WriteConfig(DataSConfig& config)
+{
+    if (!m_completed)
+        return false;
+    config.ColNames.clear();
+    config.ColTypes.clear();
+    config.ColSizes.clear();
+    config.ColFormat.clear();
+    config.NbCols = 0;
+    for (uint64_t i = 0; i < m_nbCols; ++i) {
+        if (m_colTypes[i] == TypeDrop)
+            continue;
+        config.ColNames.push_back(m_colNames[i]);
+        config.ColTypes.push_back(m_colTypes[i]);
+        config.ColSizes.push_back(m_colSizes[i]);
+        IO_Datetimes::DateTimeSpec& spec = m_colDateSpecs[i];
+        if (spec.dateFlags || spec.timeFlags) {
+            spec.dateFlags |= IO_Datetimes::DateTimeSpec::TwoDigitDay | IO_Datetimes::DateTimeSpec::TwoDigitMonth;
+            spec.timeFlags |= IO_Datetimes::DateTimeSpec::TwoDigitHour | IO_Datetimes::DateTimeSpec::TwoDigitMinutes |
+                              IO_Datetimes::DateTimeSpec::TwoDigitSeconds;
+        }
+        ColumnFormat format;
+        format.Code = spec.Description();
+        config.ColFormat.push_back(std::move(format));
+        ++config.NbCols;
+    }
+    config.NbRows = m_nbRows;
+    return true;
+}
+
+} // namespace Blocks

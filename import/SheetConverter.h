@@ -1,0 +1,130 @@
+// The sheet converter: turns a diagnosed delimited text (a file or a buffer)
+// into the four files of a stored dataframe (".cTile" cells, ".cMint" text
+// heap, ".cSort" and ".cFilt" indexes) and describes the result in a data
+// sheet configuration. Sections of the diagnostic's plan are measured first
+// and then written in parallel without locks, each into its own rows and its
+// own reserved ranges of the text heap.
+#pragma once
+
+#include "core/FileEngine.h"
+#include "core/ch_Tools.h"
+#include "data/IO_Datetimes.h"
+#include "import/CsvClasses.h"
+#include "import/ImportRecords.h"
+#include "import/SheetConverterSeams.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
+
+namespace Blocks {
+
+class DataSConfig;
+
+class SheetConverter {
+public:
+    SheetConverter();
+    ~SheetConverter();
+    SheetConverter(const SheetConverter&) = delete;
+    SheetConverter& operator=(const SheetConverter&) = delete;
+
+    void Clear();
+
+    // 0: refused, nothing written; 1: ran on this thread, Callback has run;
+    // 2: running as a pool job, Callback runs on a worker when it ends. A run
+    // that fails after it started still calls Callback, with Failed() true.
+    int MakeDataSheet(SheetImportData& importData, const uint64_t* lineStarts, int newlineType,
+                      SheetThreadPlan* plan, unsigned char delimiter, unsigned char quote);
+    // The same on a caller's buffer, used when FilePath is no regular file.
+    int MakeDataSheet(SheetImportData& importData, const uint64_t* lineStarts, int newlineType,
+                      SheetThreadPlan* plan, unsigned char delimiter, unsigned char quote, const unsigned char* data,
+                      uint64_t size);
+
+    void SetDataframeInfo(uint64_t nbCols, uint64_t nbRows, std::vector<std::string> names,
+                          std::vector<int32_t> types, std::vector<int32_t> sizes, std::string dfName);
+    void RunSingleThread();
+    void RunMultiThread();
+    void FinishRun();
+    // Writes the converted columns (DROP left out), their formats and the row
+    // count into config. False, leaving config untouched, unless the last run
+    // completed.
+    bool WriteConfig(DataSConfig& config);
+
+    // File creation; false (with the printed line and LastError) on failure.
+    bool CreateDataframeFiles();
+    bool CreateMintFile(uint64_t size, int outputFlag);
+
+    void PreScanSetup();
+    void PreScan(uint64_t startByte, uint64_t nbBytes, uint64_t firstLine, uint64_t skipBefore, int section);
+    bool PreScanFollowup();
+    void WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, uint64_t firstLine, uint64_t skipBefore,
+                            int section);
+
+    // The last run's outcome: not yet completed, or failed with the reason.
+    bool Completed() const { return m_completed; }
+    bool Failed() const { return !LastError.empty(); }
+    std::string LastError;
+    // The final paths of the dataframe files (".cTile", ".cMint", ".cSort", ".cFilt").
+    std::string FilePath(const char* extension) const;
+
+    AppCore::FileEngine m_inFile{false};
+    const unsigned char* m_inData = nullptr;
+    uint64_t m_inSize = 0;
+    std::filesystem::path m_outFolder;
+    AppCore::FileEngine m_tileFile{false};
+    AppCore::FileEngine m_mintFile{false};
+    std::string m_dfName;
+    uint64_t m_nbCols = 0;
+    uint64_t m_nbRowsIn = 0;
+    uint64_t m_nbRows = 0;
+    int32_t m_newlineType = 0;
+    uint64_t m_rowSize = 0;
+    std::vector<std::string> m_colNames;
+    std::vector<int32_t> m_colTypes;
+    std::vector<int32_t> m_colSizes;
+    std::vector<int32_t> m_colOffsets;
+    std::vector<IO_Datetimes::DateTimeSpec> m_colDateSpecs;
+    int32_t m_nbThreads = 1;
+    SheetThreadPlan* m_threadPlan = nullptr;
+    std::vector<uint64_t> m_skipBefore;
+    uint64_t m_nbSkipRows = 0;
+    std::vector<std::vector<uint64_t>> m_textBytes; // [section][column]
+    std::future<void> m_runFuture;
+    const uint64_t* m_lineStarts = nullptr;
+    unsigned char m_delimiter = ',';
+    unsigned char m_quote = '"';
+    unsigned char m_groupSeparator = 0;
+    AppCore::CharBuffer m_mediaStarts;
+    AppCore::CharBuffer m_mediaLengths;
+    std::vector<MediaInfoData> m_mediaColumns;
+    MediaIngester m_mediaIngester;
+    SheetImportData* m_importData = nullptr;
+    std::function<void()> Callback = [] {};
+    std::chrono::system_clock::time_point m_startTime = std::chrono::system_clock::now();
+
+private:
+    // Calls field(row, column, begin, end) for every field of the kept lines
+    // of the section and missing(row, column) for the columns a short row
+    // lacks; rows follow the reader's row-start table.
+    template <class Field, class Missing>
+    void WalkSection(uint64_t startByte, uint64_t nbBytes, uint64_t firstLine, uint64_t skipBefore, Field field,
+                     Missing missing) const;
+    // Heap position of the section's text of a column.
+    uint64_t HeapStart(int section, uint64_t column) const;
+    int Refuse(const std::string& line);
+    void Fail(const std::string& message);
+    void RemoveFiles();
+    std::string PartialPath(const char* extension) const;
+    double Elapsed() const;
+
+    CsvText::ClassTable m_classes = CsvText::bm_table;
+    bool m_completed = false;
+    // The plan of a run started without one: a single section.
+    SheetThreadPlan m_ownPlan;
+};
+
+} // namespace Blocks

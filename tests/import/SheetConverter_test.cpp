@@ -1,0 +1,430 @@
+// The sheet converter: the dataframe files it writes byte for byte, how each
+// column kind reads its fields, rows that are short, long or flagged, the
+// text heap reservations, 1 and N sections, the configuration it describes
+// and the runs it refuses or fails without leaving files behind.
+#include "ConvertFixtures.h"
+
+#include "core/ch_ThreadPool.h"
+#include "data/ColumnTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+
+using convtest::Convert;
+using convtest::Options;
+using convtest::ReadBack;
+using convtest::Rows;
+
+namespace {
+
+constexpr int32_t kImage = 7;
+constexpr int32_t kFile = 11;
+
+template <class T>
+void Put(std::string& bytes, size_t at, T value)
+{
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+}
+
+// The cells of one column of a converted single-column text.
+std::vector<std::string> Column(const Rows& rows, size_t column = 0)
+{
+    std::vector<std::string> cells;
+    for (const auto& row : rows)
+        cells.push_back(column < row.size() ? row[column] : "<missing>");
+    return cells;
+}
+
+} // namespace
+
+TEST(SheetConverter, WritesTheExpectedCellHeapAndIndexFiles)
+{
+    // INT, TEXT of at most 4 bytes, BIGFLOAT; a header row; a cut text; a
+    // null number; a final line break.
+    const std::string text = "id,name,price\n1,ab,2.5\n-3,\"c,\"\"defg\",\n";
+    auto c = Convert(text, {TypeInt, TypeText, TypeBigFloat}, {0, 4, 0}, Options{.header = true});
+    ASSERT_EQ(c->result, 1) << c->converter.LastError;
+    EXPECT_TRUE(c->converter.Completed());
+
+    // Columns at offsets 0, 4 and 14 of a 22-byte row, each a block of 2 rows.
+    std::string tile(44, '\0');
+    Put<int32_t>(tile, 0, 1);
+    Put<int32_t>(tile, 4, -3);
+    Put<uint64_t>(tile, 8, 0);
+    Put<uint64_t>(tile, 16, 2);
+    Put<uint16_t>(tile, 24, 2);
+    Put<uint16_t>(tile, 26, 4);
+    Put<double>(tile, 28, 2.5);
+    Put<uint64_t>(tile, 36, 0xFFFFFFFFFFFFFFFFull);
+    EXPECT_EQ(c->File(".cTile"), tile);
+    EXPECT_EQ(c->File(".cMint"), "abc,\"d");
+    EXPECT_EQ(c->File(".cSort"), std::string(8, '\0'));
+    EXPECT_EQ(c->File(".cFilt"), std::string(1, '\0'));
+    for (const char* ext : {".cTile", ".cMint", ".cSort", ".cFilt"})
+        EXPECT_FALSE(std::filesystem::exists(c->folder / ("t" + std::string(ext) + ".partial")));
+
+    EXPECT_EQ(c->config.NbCols, 3u);
+    EXPECT_EQ(c->config.NbRows, 2u);
+    EXPECT_EQ(c->config.ColNames, (std::vector<std::string>{"c0", "c1", "c2"}));
+    EXPECT_EQ(c->config.ColTypes, (std::vector<int>{TypeInt, TypeText, TypeBigFloat}));
+    EXPECT_EQ(c->config.ColSizes, (std::vector<int>{4, 4, 8}));
+    ASSERT_EQ(c->config.ColFormat.size(), 3u);
+    EXPECT_EQ(c->config.ColFormat[0].Code, "");
+    EXPECT_EQ(ReadBack(*c), (Rows{{"1", "ab", "2.5"}, {"-3", "c,\"d", "NULL"}}));
+}
+
+struct FieldCase {
+    const char* name;
+    int32_t type;
+    std::string field;
+    std::string cell;
+};
+
+class FieldTest : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(FieldTest, ReadsTheFieldAsItsColumnType)
+{
+    const FieldCase& f = GetParam();
+    // A second column shows that the field ended where it should.
+    auto c = Convert(f.field + ",end\n", {f.type, TypeText});
+    ASSERT_EQ(c->result, 1) << c->converter.LastError;
+    EXPECT_EQ(ReadBack(*c), (Rows{{f.cell, "end"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FieldTest,
+    ::testing::Values(FieldCase{"IntCutsAtThePoint", TypeInt, "12.7", "12"},
+                      FieldCase{"IntNegativeCut", TypeInt, "-1.9", "-1"},
+                      FieldCase{"IntPlusSign", TypeInt, "+7", "7"},
+                      FieldCase{"IntLeadingZeros", TypeInt, "007", "7"},
+                      FieldCase{"IntLoneMinus", TypeInt, "-", "0"},
+                      FieldCase{"IntLeadingPoint", TypeInt, ".5", "NULL"},
+                      FieldCase{"IntLeadingSpace", TypeInt, " 5", "NULL"},
+                      FieldCase{"IntExponent", TypeInt, "1e5", "NULL"},
+                      FieldCase{"IntSignInside", TypeInt, "1-2", "NULL"},
+                      FieldCase{"IntEmpty", TypeInt, "", "NULL"},
+                      FieldCase{"IntQuoted", TypeInt, "\"42\"", "42"},
+                      FieldCase{"IntDoubledQuoteInside", TypeInt, "\"4\"\"2\"", "NULL"},
+                      FieldCase{"IntQuotedDelimiterStaysInside", TypeInt, "\"4,2\"", "NULL"},
+                      FieldCase{"BigIntWide", TypeBigInt, "-9000000000", "-9000000000"},
+                      FieldCase{"FloatFraction", TypeFloat, ".5", "0.5"},
+                      FieldCase{"FloatSingle", TypeFloat, "3.14", "3.14"},
+                      FieldCase{"BigFloatZeros", TypeBigFloat, "000", "0"},
+                      FieldCase{"BigFloatQuarter", TypeBigFloat, "0.25", "0.25"},
+                      FieldCase{"BigFloatNegativeFraction", TypeBigFloat, "-.5", "-0.5"},
+                      FieldCase{"BigFloatLoneMinus", TypeBigFloat, "-", "NULL"},
+                      FieldCase{"BigFloatTwoPoints", TypeBigFloat, "1.2.3", "NULL"},
+                      FieldCase{"BigFloatLetters", TypeBigFloat, "abc", "NULL"},
+                      FieldCase{"BigFloatBeyondRange", TypeBigFloat, "1" + std::string(400, '0'), "inf"},
+                      FieldCase{"TextDoubledQuote", TypeText, "\"a\"\"b\"", "a\"b"},
+                      FieldCase{"TextQuoteInsideUnquoted", TypeText, "x\"y,z\"w", "x\"y,z\"w"},
+                      FieldCase{"TextNoBreakSpace", TypeText, "a\xA0" "b", "a b"},
+                      FieldCase{"TextQuotedLineBreak", TypeText, "\"a\nb\"", "a\nb"},
+                      FieldCase{"TextEmpty", TypeText, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SheetConverter, DropColumnsTakeNoBytesAndLeaveTheConfiguration)
+{
+    auto c = Convert("1,\"x,y\",abc\n", {TypeInt, TypeDrop, TypeText});
+    ASSERT_EQ(c->result, 1);
+    EXPECT_EQ(c->converter.m_rowSize, 14u);
+    EXPECT_EQ(c->config.NbCols, 2u);
+    EXPECT_EQ(c->config.ColTypes, (std::vector<int>{TypeInt, TypeText}));
+    EXPECT_EQ(ReadBack(*c), (Rows{{"1", "abc"}}));
+}
+
+TEST(SheetConverter, GroupSeparatorIsSkippedOnlyWhenItIsNotTheDelimiter)
+{
+    auto semicolon = Convert("1,234;x\n", {TypeInt, TypeText}, {}, Options{.delimiter = ';'});
+    ASSERT_EQ(semicolon->result, 1);
+    EXPECT_EQ(ReadBack(*semicolon), (Rows{{"1234", "x"}}));
+    auto comma = Convert("1,234\n", {TypeInt, TypeInt});
+    ASSERT_EQ(comma->result, 1);
+    EXPECT_EQ(ReadBack(*comma), (Rows{{"1", "234"}}));
+}
+
+TEST(SheetConverter, LongTextIsCutAndTheNextFieldStartsRight)
+{
+    auto c = Convert("abcdefghij,7\nxy,8\n", {TypeText, TypeInt}, {8, 0});
+    ASSERT_EQ(c->result, 1);
+    EXPECT_EQ(ReadBack(*c), (Rows{{"abcdefgh", "7"}, {"xy", "8"}}));
+    EXPECT_EQ(c->converter.m_textBytes[0][0], 10u);
+    EXPECT_EQ(c->File(".cMint"), "abcdefghxy");
+}
+
+TEST(SheetConverter, ShortRowsGetNullsAndLongRowsLoseTheirExtraFields)
+{
+    auto c = Convert("1\n2,b,3.5,extra,more\n", {TypeInt, TypeText, TypeFloat});
+    ASSERT_EQ(c->result, 1);
+    EXPECT_EQ(ReadBack(*c), (Rows{{"1", "", "NULL"}, {"2", "b", "3.5"}}));
+}
+
+TEST(SheetConverter, FlaggedLinesGetNoRow)
+{
+    // Header and a dropped line; the kept lines take consecutive rows.
+    auto c = Convert("h\n1\n2\n3\n4\n", {TypeInt}, {}, Options{.header = true, .dropped = {2, 3}});
+    ASSERT_EQ(c->result, 1);
+    EXPECT_EQ(Column(ReadBack(*c)), (std::vector<std::string>{"1", "4"}));
+    EXPECT_EQ(c->config.NbRows, 2u);
+}
+
+TEST(SheetConverter, CrLfTextDropsLoneLineBytesInsideUnquotedFields)
+{
+    auto c = Convert("a\rb,1\r\nc\nd,2\r\n", {TypeText, TypeInt}, {}, Options{.form = CsvText::FormCRLF});
+    ASSERT_EQ(c->result, 1);
+    EXPECT_EQ(ReadBack(*c), (Rows{{"ab", "1"}, {"cd", "2"}}));
+}
+
+TEST(SheetConverter, ALastRowWithoutALineBreakIsWritten)
+{
+    auto c = Convert("1,a\n2,b", {TypeInt, TypeText});
+    ASSERT_EQ(c->result, 1);
+    EXPECT_EQ(ReadBack(*c), (Rows{{"1", "a"}, {"2", "b"}}));
+}
+
+TEST(SheetConverter, DatetimesParseWithTheColumnPatternAndWholeFieldsOnly)
+{
+    IO_Datetimes::DateTimeSpec spec;
+    ASSERT_TRUE(spec.Set("yyyy-mm-dd HH:mm:ss"));
+    auto c = Convert("2021-03-04 05:06:07\n2021-03-04 05:06:07x\n\"2021-03-04 05:06:07\"\n\"2021-03-04 05:06:07 \"\nnope\n",
+                     {TypeDatetime}, {}, Options{.dates = {spec}});
+    ASSERT_EQ(c->result, 1);
+    EXPECT_EQ(Column(ReadBack(*c)), (std::vector<std::string>{"2021-03-04 05:06:07", "NULL", "2021-03-04 05:06:07",
+                                                              "NULL", "NULL"}));
+    EXPECT_EQ(c->config.ColFormat[0].Code, "yyyy-mm-dd HH:mm:ss");
+}
+
+TEST(SheetConverter, OneDigitDatePartsAreWrittenTwoDigitInTheConfiguration)
+{
+    IO_Datetimes::DateTimeSpec spec;
+    ASSERT_TRUE(spec.Set("d/m/yyyy"));
+    auto c = Convert("4/3/2021\n", {TypeDatetime}, {}, Options{.dates = {spec}});
+    ASSERT_EQ(c->result, 1);
+    const std::string code = c->config.ColFormat[0].Code;
+    EXPECT_NE(code.find("dd"), std::string::npos) << code;
+    EXPECT_NE(code.find("mm"), std::string::npos) << code;
+    EXPECT_EQ(Column(ReadBack(*c)), (std::vector<std::string>{"04/03/2021"}));
+}
+
+TEST(SheetConverter, MediaColumnsAreStoredAsTextAndReserveTheirCodeRoom)
+{
+    // IMAGE cells keep their text while the media subsystem is not there; a
+    // FILE path keeps its path, and the pre-scan reserves the thumbnail code
+    // room only for paths that name an image.
+    auto c = Convert("\"p.png\",a.PNG\nq.jpg,b.tif\n,c|P:x\n,\"d.Jpeg\"\n", {kImage, kFile}, {64, 64});
+    ASSERT_EQ(c->result, 1) << c->converter.LastError;
+    EXPECT_EQ(ReadBack(*c), (Rows{{"p.png", "a.PNG"}, {"q.jpg", "b.tif"}, {"", "c|P:x"}, {"", "d.Jpeg"}}));
+    EXPECT_EQ(c->converter.m_textBytes[0][0], (5 + 50) + (5 + 50) + 50 + 50u);
+    EXPECT_EQ(c->converter.m_textBytes[0][1], (5 + 45) + 5 + (5 + 45) + (6 + 45u));
+}
+
+TEST(SheetConverter, TextReservationsEqualTheBytesStored)
+{
+    const std::string text = csvtest::MixedCsv(20000);
+    auto c = Convert(text, {TypeInt, TypeFloat, TypeText, TypeText}, {0, 0, 12, 64}, Options{.header = true});
+    ASSERT_EQ(c->result, 1);
+    IO_Frad frad(c->folder.string(), true, 20);
+    frad.Connect(&c->config);
+    ASSERT_TRUE(frad.IsConnected());
+    for (uint64_t col : {2u, 3u}) {
+        std::vector<uint64_t> offsets(frad.NbRows);
+        std::vector<uint16_t> lengths(frad.NbRows);
+        frad.GetTextInfo(offsets.data(), lengths.data(), 0, frad.NbRows, col);
+        // The column's texts follow each other without gaps.
+        uint64_t stored = 0;
+        for (uint64_t r = 0; r < frad.NbRows; ++r) {
+            EXPECT_EQ(offsets[r], offsets[0] + stored) << "row " << r;
+            stored += lengths[r];
+        }
+        EXPECT_EQ(stored, c->converter.m_textBytes[0][col]) << "column " << col;
+    }
+}
+
+TEST(SheetConverter, OneAndManySectionsWriteIdenticalFiles)
+{
+    std::string text = csvtest::MixedCsv(60000, "\n", 3);
+    text += "1,2.5,\"unterminated";
+    IO_Datetimes::DateTimeSpec spec;
+    ASSERT_TRUE(spec.Set("yyyy-mm-dd HH:mm:ss"));
+    const std::vector<int32_t> types{TypeBigInt, TypeBigFloat, TypeText, TypeDatetime};
+    Options options{.header = true, .dropped = {5, 6, 7, 400, 401, 900}, .dates = {{}, {}, {}, spec}};
+    auto one = Convert(text, types, {0, 0, 20, 0}, options);
+    ASSERT_EQ(one->result, 1);
+    const std::string tile = one->File(".cTile");
+    const std::string mint = one->File(".cMint");
+    ASSERT_FALSE(tile.empty());
+    for (int sections : {2, 3, 7}) {
+        options.sections = sections;
+        auto many = Convert(text, types, {0, 0, 20, 0}, options);
+        ASSERT_EQ(many->result, 1) << sections;
+        EXPECT_EQ(many->File(".cTile"), tile) << sections << " sections";
+        EXPECT_EQ(many->File(".cMint"), mint) << sections << " sections";
+        EXPECT_EQ(many->config.NbRows, one->config.NbRows);
+    }
+}
+
+TEST(SheetConverter, AMultiSectionRunOnThePoolCallsBackOnAWorker)
+{
+    ch_ThreadPool pool(3);
+    SetTPOOL(&pool);
+    const std::string text = csvtest::MixedCsv(30000);
+    std::promise<void> called;
+    auto c = std::make_unique<convtest::Conversion>();
+    c->text = text;
+    c->folder = tarvo::test::ScratchDir("pool");
+    c->index = csvtest::ReferenceIndex(text, ',', '"', 0);
+    auto& record = *c->record;
+    record.SheetName = "t";
+    record.Folder = c->folder.string();
+    record.NbCols = 4;
+    record.NbRows = c->index.starts.size();
+    record.ColTypes = {TypeInt, TypeFloat, TypeText, TypeText};
+    record.ColSizes = {4, 4, 40, 40};
+    record.RowFlags.Resize(record.NbRows);
+    std::fill(record.RowFlags.data, record.RowFlags.data + record.NbRows, 0);
+    record.RowFlags.data[0] = Blocks::RowHeader;
+    record.RowFlags.data[record.NbRows - 1] = Blocks::RowDropped;
+    c->plan = convtest::PlanFor(4, record, c->index.starts, text.size(), 0);
+    c->converter.Callback = [&] { called.set_value(); };
+    c->result = c->converter.MakeDataSheet(record, c->index.starts.data(), 0, &c->plan, ',', '"',
+                                           reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    ASSERT_EQ(c->result, 2);
+    ASSERT_EQ(called.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    ASSERT_TRUE(c->converter.WriteConfig(c->config));
+    const Rows rows = ReadBack(*c);
+    ASSERT_EQ(rows.size(), record.NbRows - 2);
+    EXPECT_EQ(rows[0][0], "0");
+    EXPECT_EQ(rows.back()[0], std::to_string(rows.size() - 1));
+    SetTPOOL(nullptr);
+    pool.JoinThreads();
+}
+
+TEST(SheetConverter, ConvertsAFileThroughTheReaderAndTheDiagnostic)
+{
+    std::string text = "id;name;price\n";
+    for (int i = 0; i < 30; ++i)
+        text += std::to_string(i) + ";" + (i == 1 ? "\"a;b\"" : "x" + std::to_string(i)) + ";" + std::to_string(i) + ".5\n";
+    auto f = convtest::ImportFile(text);
+    ASSERT_EQ(f->result, 1) << f->converter.LastError;
+    EXPECT_EQ(f->config.ColNames, (std::vector<std::string>{"id", "name", "price"}));
+    EXPECT_EQ(f->config.ColTypes, (std::vector<int>{TypeInt, TypeText, TypeBigFloat}));
+    EXPECT_EQ(f->config.NbRows, 30u);
+    const Rows rows = ReadBack(f->config, f->folder);
+    ASSERT_EQ(rows.size(), 30u);
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"1", "a;b", "1.5"}));
+    EXPECT_EQ(rows[29], (std::vector<std::string>{"29", "x29", "29.5"}));
+}
+
+// One line of one INT column.
+void OneIntColumn(Blocks::SheetImportData& record, const std::string& sheetName, const std::string& folder)
+{
+    record.SheetName = sheetName;
+    record.Folder = folder;
+    record.NbCols = 1;
+    record.NbRows = 1;
+    record.ColTypes = {TypeInt};
+    record.ColSizes = {4};
+    record.RowFlags.Resize(1);
+    record.RowFlags.data[0] = 0;
+}
+
+struct RefusalCase {
+    const char* name;
+    const unsigned char* data;
+    uint64_t size;
+    std::string filePath;
+    std::string sheetName;
+    std::string message;
+};
+
+TEST(SheetConverter, RefusesRunsItCannotDoAndLeavesNoFiles)
+{
+    static const unsigned char zero[] = {0, 'a'};
+    static const unsigned char text[] = {'1', '\n'};
+    const std::filesystem::path folder = tarvo::test::ScratchDir("refuse");
+    const std::vector<RefusalCase> cases{
+        {"NoContent", nullptr, 0, "", "t", "Failed to run because there is no input content"},
+        {"FolderAsFile", nullptr, 0, folder.string(), "t", "Failed to run because there is no input content"},
+        {"ZeroFirstByte", zero, 2, "", "t", "Failed to run because there is no input content"},
+        {"ZeroSize", text, 0, "", "t", "Failed to run because input content has zero size"},
+        {"NameLeavesTheFolder", text, 2, "", "../t", "cannot name a file"},
+        {"EmptyName", text, 2, "", "", "cannot name a file"},
+    };
+    for (const RefusalCase& r : cases) {
+        Blocks::SheetImportData record("Test");
+        OneIntColumn(record, r.sheetName, folder.string());
+        record.FilePath = r.filePath;
+        const uint64_t starts[] = {0};
+        Blocks::SheetConverter converter;
+        bool called = false;
+        converter.Callback = [&] { called = true; };
+        EXPECT_EQ(converter.MakeDataSheet(record, starts, 0, nullptr, ',', '"', r.data, r.size), 0) << r.name;
+        EXPECT_NE(converter.LastError.find(r.message), std::string::npos) << r.name << ": " << converter.LastError;
+        EXPECT_FALSE(called) << r.name;
+        Blocks::DataSConfig config("t", "");
+        EXPECT_FALSE(converter.WriteConfig(config)) << r.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+TEST(SheetConverter, AFolderThatCannotHoldTheFilesEndsTheRunWithAMessage)
+{
+    const std::filesystem::path blocker = tarvo::test::WriteFile(tarvo::test::ScratchDir("blocked") / "file", "x");
+    auto c = std::make_unique<convtest::Conversion>();
+    Blocks::SheetImportData record("Test");
+    OneIntColumn(record, "t", blocker.string()); // a file, not a folder
+    const uint64_t starts[] = {0};
+    const std::string text = "1\n";
+    tarvo::test::StdoutCapture out;
+    EXPECT_EQ(c->converter.MakeDataSheet(record, starts, 0, nullptr, ',', '"',
+                                         reinterpret_cast<const unsigned char*>(text.data()), text.size()),
+              0);
+    EXPECT_NE(out.Text().find("SheetConverter - Failed to create new file: "), std::string::npos);
+    EXPECT_NE(c->converter.LastError.find("Failed to create"), std::string::npos);
+    Blocks::DataSConfig config("t", "");
+    EXPECT_FALSE(c->converter.WriteConfig(config));
+    EXPECT_EQ(config.NbCols, 0u);
+}
+
+TEST(SheetConverter, APlanThatSkipsMoreRowsThanThereAreIsRefused)
+{
+    auto c = Convert("1\n2\n", {TypeInt});
+    ASSERT_EQ(c->result, 1);
+    Blocks::SheetThreadPlan plan = Blocks::SheetThreadPlan::Single(3, 4);
+    plan.SkipCounts = {9};
+    plan.KeepCounts = {0};
+    c->converter.Clear();
+    EXPECT_EQ(c->converter.MakeDataSheet(*c->record, c->index.starts.data(), 0, &plan, ',', '"',
+                                         reinterpret_cast<const unsigned char*>(c->text.data()), c->text.size()),
+              0);
+    EXPECT_NE(c->converter.LastError.find("row counts"), std::string::npos);
+}
+
+TEST(SheetConverter, DelimiterMovesAreTraced)
+{
+    {
+        tarvo::test::StdoutCapture out;
+        auto c = Convert("1\n", {TypeInt});
+        EXPECT_EQ(out.Text().find("--- changing bm_table"), std::string::npos);
+    }
+    tarvo::test::StdoutCapture out;
+    auto c = Convert("1;2\n", {TypeInt, TypeInt}, {}, Options{.delimiter = ';'});
+    const std::string printed = out.Text();
+    EXPECT_NE(printed.find("--- changing bm_table[44]: 0\n--- changing bm_table[59]: 48\n"), std::string::npos);
+}
+
+TEST(SheetConverter, ClearReturnsToTheClearedState)
+{
+    auto c = Convert("1,a\n", {TypeInt, TypeText}, {}, Options{.delimiter = ';'});
+    c->converter.Clear();
+    EXPECT_EQ(c->converter.m_nbCols, 0u);
+    EXPECT_EQ(c->converter.m_nbThreads, 1);
+    EXPECT_EQ(c->converter.m_delimiter, ',');
+    EXPECT_EQ(c->converter.m_quote, '"');
+    EXPECT_EQ(c->converter.m_groupSeparator, 0);
+    EXPECT_EQ(c->converter.m_importData, nullptr);
+    EXPECT_FALSE(c->converter.Completed());
+}
