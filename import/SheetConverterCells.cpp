@@ -438,7 +438,8 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
                 dates.spec = m_colDateSpecs[column];
                 dates.datetime.Clear();
                 int consumed = 0;
-                const bool parsed =
+                // An empty field is a missing date, whatever the pattern accepts.
+                const bool parsed = stop > first &&
                     dates.ParseToDatetime(reinterpret_cast<const char*>(first), static_cast<size_t>(stop - first),
                                           consumed) &&
                     consumed == stop - first;

@@ -189,11 +189,11 @@ TEST(SheetConverter, DatetimesParseWithTheColumnPatternAndWholeFieldsOnly)
 {
     IO_Datetimes::DateTimeSpec spec;
     ASSERT_TRUE(spec.Set("yyyy-mm-dd HH:mm:ss"));
-    auto c = Convert("2021-03-04 05:06:07\n2021-03-04 05:06:07x\n\"2021-03-04 05:06:07\"\n\"2021-03-04 05:06:07 \"\nnope\n",
+    auto c = Convert("2021-03-04 05:06:07\n2021-03-04 05:06:07x\n\"2021-03-04 05:06:07\"\n\"2021-03-04 05:06:07 \"\nnope\n\n",
                      {TypeDatetime}, {}, Options{.dates = {spec}});
     ASSERT_EQ(c->result, 1);
     EXPECT_EQ(Column(ReadBack(*c)), (std::vector<std::string>{"2021-03-04 05:06:07", "NULL", "2021-03-04 05:06:07",
-                                                              "NULL", "NULL"}));
+                                                              "NULL", "NULL", "NULL"}));
     EXPECT_EQ(c->config.ColFormat[0].Code, "yyyy-mm-dd HH:mm:ss");
 }
 
