@@ -129,7 +129,7 @@ TEST(IO_Csv, RefusesMissingEmptyAndContentlessInput)
     const Case cases[] = {
         {"missing", [&](IO_Csv& c) { return c.Load1_Preview((dir / "none.csv").string()); }, "IO_Csv - Failed to open csv",
          "Cannot open the file"},
-        {"empty file", [&](IO_Csv& c) { return c.Load1_Preview(empty); }, "IO_Csv - Failed to open csv", "The file is empty"},
+        {"empty file", [&](IO_Csv& c) { return c.Load1_Preview(empty); }, "zero size", "The file is empty"},
         {"only a BOM", [&](IO_Csv& c) { return c.Load1_Preview(bomOnly); }, "zero size", "The file is empty"},
         {"null content", [](IO_Csv& c) { return c.Load1_Preview(nullptr, 0); }, "no input content", "no text"},
         {"zero size", [](IO_Csv& c) { return c.Load1_Preview("abc", 0); }, "zero size", "no text"},
