@@ -1,12 +1,14 @@
 // What the application data hub needs of the subsystems above it (sheet
-// registry, pages, server connection): narrow interfaces that those
+// registry, focus and pages, server connection): narrow interfaces that those
 // subsystems fill in. Until they do, the hub uses the stand-ins of
 // app/HubStandIns.h; the sheet registry installs itself with
 // AppDataIO::InstallSheets, the server connection with
-// AppDataIO::InstallServer.
+// AppDataIO::InstallServer, the focus and page layer with
+// AppDataIO::InstallPages.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace AppCore {
 
@@ -26,6 +28,20 @@ public:
     virtual ~FrameHooks() = default;
     virtual void PreRenderSetup() = 0;
     virtual void PostRenderSetup() = 0;
+};
+
+// The focus manager and the property pages (the page vector with its
+// manager) as the hub owns them. Its frame hooks run the page manager's, then
+// the focus manager's; the frame loop hands it page messages and the fit of
+// the pages after a change of the UI scale.
+class PageLayer : public FrameHooks {
+public:
+    // Delivered at once to the open pages.
+    virtual void SendPPGMessage(const std::string& message, const std::vector<std::string>& args) = 0;
+    // Delivered when the pages are next drawn.
+    virtual void QueuePPGMessage(const std::string& message, const std::vector<std::string>& args) = 0;
+    // Moves every page back into the window.
+    virtual void FitPPGs() = 0;
 };
 
 // The signed-in user of the server connection.

@@ -4,13 +4,14 @@
 //   StandInProject   for the sheet registry's project until a
 //                    Blocks::SheetManager is installed (AppDataIO::InstallSheets):
 //                    folder and unsaved flag as last set, nothing else.
-//   StandInFrameHooks for the per-frame hooks of the page and focus managers
-//                    and the cell input (and of the sheet registry until it
-//                    is installed): they do nothing.
+//   StandInFrameHooks for the per-frame hooks of the cell input (and of the
+//                    sheet registry until it is installed): they do nothing.
 // Hub members of those subsystems that the hub only holds ( cell
 // and chart input, multi-cell change, tab manager and transformer, format
 // code and decoder, tile cache, tip manager, recipe manager, global graph,
-// property pages, scroll-bar looks) are added to the hub with them.
+// scroll-bar looks) are added to the hub with them. The focus manager and
+// the property pages have no stand-in: until their layer is installed
+// (AppDataIO::InstallPages) the hub has no pages and no focus to run.
 #pragma once
 
 #include "app/HubSeams.h"

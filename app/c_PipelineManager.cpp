@@ -188,7 +188,8 @@ void PipelineManager::RenderPipelines()
     if (s != lastScale) {
         lastScale = s;
         layoutManager.UpdateCurrentLayout();
-        seams.fitPPGs();
+        if (data.Pages)
+            data.Pages->FitPPGs();
     }
 
     // Nothing to draw on before the device and a swap chain exist.
@@ -394,7 +395,8 @@ void PipelineManager::SendAppMessage(std::string target, std::string message, st
             if (pane && pane->ListenForMessage(message, args) == 2)
                 break;
     } else if (target == "PPG") {
-        seams.sendPPGMessage(message, args);
+        if (data.Pages)
+            data.Pages->SendPPGMessage(message, args);
     } else if (target == "PM") {
         RunPMCommand(message, args);
     }
@@ -415,9 +417,10 @@ void PipelineManager::CheckThreadPoolMessages()
         AppMessage next = TPOOL->GetNextMsg();
         if (next.Target == "SKIP")
             break;
-        if (next.Target == "PPG")
-            seams.queuePPGMessage(next.Command, next.Args);
-        else
+        if (next.Target == "PPG") {
+            if (data.Pages)
+                data.Pages->QueuePPGMessage(next.Command, next.Args);
+        } else
             SendAppMessage(next.Target, next.Command, next.Args);
     }
     TPOOL->ExecMainQueue();

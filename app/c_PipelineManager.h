@@ -62,16 +62,13 @@ struct ServerStatusData {
 // Reads a status message; false when it has no "H".
 bool ReadServerStatus(const ByteStream& status, ServerStatusData& data);
 
-// The subsystems above the shell that the frame loop calls: the property-page
-// manager, the server connection and its sign-in pages. The defaults are
-// stand-ins, the one list of them: pages take no messages, the connection
-// does not exist (nothing to disconnect), the sign-in page does not open, and
-// the user's id, roles and access flags, which the hub's user record has no
-// room for yet, are dropped.
+// The subsystems above the shell that the frame loop calls: the server
+// connection and its sign-in pages (page messages and the page fit go to the
+// hub's page layer). The defaults are stand-ins, the one list of them: the
+// connection does not exist (nothing to disconnect), the sign-in page does
+// not open, and the user's id, roles and access flags, which the hub's user
+// record has no room for yet, are dropped.
 struct ShellSeams {
-    std::function<void(const std::string&, const std::vector<std::string>&)> sendPPGMessage = [](auto&, auto&) {};
-    std::function<void(const std::string&, const std::vector<std::string>&)> queuePPGMessage = [](auto&, auto&) {};
-    std::function<void()> fitPPGs = [] {};
     std::function<void()> disconnectServer = [] {};
     std::function<void(int loginMode)> openLoginPage = [](int) {};
     std::function<void(const ServerStatusData&)> storeUserExtras = [](const ServerStatusData&) {};

@@ -99,6 +99,7 @@ AppDataIO::AppDataIO(const char* executablePath)
 AppDataIO::~AppDataIO()
 {
     Sheets.reset();
+    Pages.reset();
     if (ADIO == this)
         SetADIO(nullptr);
 }
@@ -110,10 +111,12 @@ void AppDataIO::InstallSheets(std::unique_ptr<SheetRegistry> registry)
     SheetHooks = Sheets ? static_cast<FrameHooks*>(Sheets.get()) : &m_standInHooks;
 }
 
+void AppDataIO::InstallPages(std::unique_ptr<PageLayer> layer) { Pages = std::move(layer); }
+
 void AppDataIO::PreRenderSetup()
 {
-    PageHooks->PreRenderSetup();
-    FocusHooks->PreRenderSetup();
+    if (Pages)
+        Pages->PreRenderSetup();
     SheetHooks->PreRenderSetup();
     CellHooks->PreRenderSetup();
 
@@ -134,8 +137,8 @@ void AppDataIO::PreRenderSetup()
 
 void AppDataIO::PostRenderSetup()
 {
-    PageHooks->PostRenderSetup();
-    FocusHooks->PostRenderSetup();
+    if (Pages)
+        Pages->PostRenderSetup();
     SheetHooks->PostRenderSetup();
 }
 

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <cfloat>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -151,8 +152,6 @@ public:
     // server preferences carry no user.
     ProjectLink* Project = &m_standInProject;
     ServerLink* Server = nullptr;
-    FrameHooks* PageHooks = &m_standInHooks;
-    FrameHooks* FocusHooks = &m_standInHooks;
     FrameHooks* SheetHooks = &m_standInHooks;
     FrameHooks* CellHooks = &m_standInHooks;
     std::function<void()> SyncRecentTheme = [] {};
@@ -160,6 +159,11 @@ public:
     // SheetHooks. Blocks::SMGR() reaches it.
     std::unique_ptr<SheetRegistry> Sheets;
     void InstallSheets(std::unique_ptr<SheetRegistry> registry);
+    // The focus manager and the property pages, once installed (their frame
+    // hooks run before the sheet registry's). Blocks::FM() and
+    // Blocks::PPGM() reach them.
+    std::unique_ptr<PageLayer> Pages;
+    void InstallPages(std::unique_ptr<PageLayer> layer);
 
     std::string PublishLog;
     int SplashState = 0;
@@ -207,6 +211,9 @@ public:
     std::array<float, 2> WindowSize{0.f, 0.f};
     float UIScale = 1.0f;
 
+    // The open context menu's rectangle (min x, min y, max x, max y), written
+    // by the menu each frame; a press outside it closes the menu.
+    std::array<float, 4> ContextMenuRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     std::string TabRenameText;
     std::string ErrorTitle;
     std::string ErrorText;

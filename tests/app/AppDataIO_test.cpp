@@ -151,26 +151,41 @@ struct RecordingHooks : FrameHooks {
     std::string name;
 };
 
+struct RecordingPageLayer : PageLayer {
+    explicit RecordingPageLayer(std::string& calls) : calls(calls) {}
+    void PreRenderSetup() override { calls += "pre-pages "; }
+    void PostRenderSetup() override { calls += "post-pages "; }
+    void SendPPGMessage(const std::string&, const std::vector<std::string>&) override {}
+    void QueuePPGMessage(const std::string&, const std::vector<std::string>&) override {}
+    void FitPPGs() override {}
+    std::string& calls;
+};
+
 TEST_F(AppDataHub, FrameHooksRunInOrder)
 {
     AppDataIO hub("tarvo");
     std::string calls;
-    RecordingHooks page(calls, "page"), focus(calls, "focus"), sheet(calls, "sheet"), cell(calls, "cell");
-    hub.PageHooks = &page;
-    hub.FocusHooks = &focus;
+    RecordingHooks sheet(calls, "sheet"), cell(calls, "cell");
+    hub.InstallPages(std::make_unique<RecordingPageLayer>(calls));
     hub.SheetHooks = &sheet;
     hub.CellHooks = &cell;
     hub.SyncRecentTheme = [&] { calls += "theme "; };
     hub.PreRenderSetup();
     const double first = hub.FramesPerSecond;
     hub.PostRenderSetup();
-    EXPECT_EQ(calls, "pre-page pre-focus pre-sheet pre-cell theme post-page post-focus post-sheet ");
+    EXPECT_EQ(calls, "pre-pages pre-sheet pre-cell theme post-pages post-sheet ");
     EXPECT_GT(first, 1e6) << "the first frame's timer starts in the same call";
     EXPECT_TRUE(std::isfinite(first));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     hub.PreRenderSetup();
     EXPECT_LT(hub.FramesPerSecond, 51.0);
     EXPECT_GT(hub.FramesPerSecond, 0.0);
+
+    hub.InstallPages(nullptr);
+    calls.clear();
+    hub.PreRenderSetup();
+    hub.PostRenderSetup();
+    EXPECT_EQ(calls, "pre-sheet pre-cell theme post-sheet ") << "without a page layer the rest still runs";
 }
 
 struct CountedBlock : ClipboardBlock {

@@ -37,6 +37,19 @@ public:
     std::vector<std::string> lastArgs;
 };
 
+// The hub's page layer as the frame loop sees it: records what reaches it.
+class RecordingPageLayer : public PageLayer {
+public:
+    RecordingPageLayer(std::vector<std::string>& sent, std::vector<std::string>& queued) : sent(sent), queued(queued) {}
+    void PreRenderSetup() override {}
+    void PostRenderSetup() override {}
+    void SendPPGMessage(const std::string& m, const std::vector<std::string>&) override { sent.push_back(m); }
+    void QueuePPGMessage(const std::string& m, const std::vector<std::string>&) override { queued.push_back(m); }
+    void FitPPGs() override {}
+    std::vector<std::string>& sent;
+    std::vector<std::string>& queued;
+};
+
 class FrameLoop : public HubHome {
 protected:
     void SetUp() override
@@ -48,8 +61,7 @@ protected:
         hub = std::make_unique<AppDataIO>((home / "bin" / "tarvo").c_str());
         hub->Server = &server;
         pm = std::make_unique<PipelineManager>("Tarvo", *hub);
-        pm->seams.sendPPGMessage = [this](const std::string& m, const std::vector<std::string>&) { sentPPG.push_back(m); };
-        pm->seams.queuePPGMessage = [this](const std::string& m, const std::vector<std::string>&) { queuedPPG.push_back(m); };
+        hub->InstallPages(std::make_unique<RecordingPageLayer>(sentPPG, queuedPPG));
         pm->seams.disconnectServer = [this] { ++disconnects; };
         pm->seams.openLoginPage = [this](int mode) { loginPages.push_back(mode); };
     }

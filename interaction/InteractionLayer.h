@@ -1,0 +1,51 @@
+// The focus manager, the page vector and the page manager as the application
+// data hub owns them: installed into the hub once, reached from everywhere
+// through FM(), PPGM() and PPGs().
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/HubSeams.h"
+#include "interaction/FocusManager.h"
+#include "interaction/PPGManager.h"
+#include "interaction/PropertyPage.h"
+
+namespace AppCore {
+class AppDataIO;
+class WindowBase;
+}
+
+namespace Blocks {
+
+class InteractionLayer : public AppCore::PageLayer {
+public:
+    InteractionLayer();
+
+    // Builds the layer, hands it to the hub and returns it. The window may
+    // be null until the frame driver exists (SetWindow later).
+    static InteractionLayer& Install(AppCore::AppDataIO& hub, AppCore::WindowBase* window);
+    void SetWindow(AppCore::WindowBase* window);
+
+    // The page manager's hook, then the focus manager's.
+    void PreRenderSetup() override;
+    void PostRenderSetup() override;
+
+    void SendPPGMessage(const std::string& message, const std::vector<std::string>& arguments) override;
+    void QueuePPGMessage(const std::string& message, const std::vector<std::string>& arguments) override;
+    void FitPPGs() override;
+
+    // Declared before the managers that point at them.
+    std::vector<PropertyPage> Pages;
+    FocusManager Focus;
+    PPGManager PageManager;
+};
+
+// The installed layer's parts; null while none is installed.
+InteractionLayer* Interaction();
+FocusManager* FM();
+PPGManager* PPGM();
+std::vector<PropertyPage>* PPGs();
+
+} // namespace Blocks
