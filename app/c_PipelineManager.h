@@ -72,10 +72,9 @@ struct ShellSeams {
     std::function<void()> disconnectServer = [] {};
     std::function<void(int loginMode)> openLoginPage = [](int) {};
     std::function<void(const ServerStatusData&)> storeUserExtras = [](const ServerStatusData&) {};
-    // Set by whoever installs the real property pages (page messages and
-    // fitting), the server connection (disconnect, user extras) and the login
-    // page; until then those functions are stand-ins that do nothing.
-    bool pagesInstalled = false;
+    // Set by whoever installs the real server connection (disconnect, user
+    // extras) and the login page; until then those functions are stand-ins
+    // that do nothing.
     bool serverInstalled = false;
     bool loginPageInstalled = false;
 };

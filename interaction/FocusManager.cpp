@@ -11,10 +11,10 @@
 #include "app/user_AppDataIO.h"
 #include "interaction/PPGManager.h"
 #include "sheets/SheetManager.h"
-#include "ui/UICombo.h"
-#include "ui/UIGeometry.h"
-#include "ui/UIInput.h"
-#include "ui/UILibContext.h"
+#include "ui/core/UICombo.h"
+#include "ui/core/UIGeometry.h"
+#include "ui/core/UIInput.h"
+#include "ui/core/UILibContext.h"
 
 namespace Blocks {
 

@@ -7,11 +7,11 @@
 #include "app/user_AppDataIO.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
-#include "ui/UICombo.h"
-#include "ui/UIForm.h"
-#include "ui/UIGeometry.h"
-#include "ui/UIInput.h"
-#include "ui/UILibContext.h"
+#include "ui/core/UICombo.h"
+#include "ui/forms/UIForm.h"
+#include "ui/core/UIGeometry.h"
+#include "ui/core/UIInput.h"
+#include "ui/core/UILibContext.h"
 
 namespace Blocks {
 

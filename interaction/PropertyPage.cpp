@@ -9,11 +9,11 @@
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
-#include "ui/UIClock.h"
-#include "ui/UIForm.h"
-#include "ui/UIGeometry.h"
-#include "ui/UIInput.h"
-#include "ui/UILibContext.h"
+#include "ui/core/UIClock.h"
+#include "ui/forms/UIForm.h"
+#include "ui/core/UIGeometry.h"
+#include "ui/core/UIInput.h"
+#include "ui/core/UILibContext.h"
 
 namespace Blocks {
 

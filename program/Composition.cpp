@@ -15,6 +15,7 @@
 #include "gpu/ch_VulkanTools.h"
 #include "server/ServerConnect.h"
 #include "server/ServerInstall.h"
+#include "interaction/InteractionLayer.h"
 #include "sheets/FormatCode.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
@@ -126,10 +127,8 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
     std::vector<std::string> out;
     if (dynamic_cast<const AppCore::StandInProject*>(hub.Project))
         out.push_back("sheet registry: the hub's project is a stand-in folder and unsaved flag");
-    if (dynamic_cast<const AppCore::StandInFrameHooks*>(hub.PageHooks))
-        out.push_back("property page manager: its per-frame hooks do nothing");
-    if (dynamic_cast<const AppCore::StandInFrameHooks*>(hub.FocusHooks))
-        out.push_back("focus manager: its per-frame hooks do nothing");
+    if (!hub.Pages)
+        out.push_back("focus manager and property pages: not installed, no focus and no pages");
     if (dynamic_cast<const AppCore::StandInFrameHooks*>(hub.CellHooks))
         out.push_back("cell input: its per-frame hooks do nothing");
     if (FradSeams::HubReaderIsStandIn())
@@ -163,8 +162,6 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         if (factory && *factory == &AppCore::LayoutManager::MakeStandInPane)
             out.push_back("window chrome panes: the tab bar, button bar, dividers, bottom bar, overlay and sheet "
                           "placeholders are plain coloured panels");
-        if (!pipelines->seams.pagesInstalled)
-            out.push_back("property page manager: the frame loop's page messages and page fitting do nothing");
         if (!pipelines->seams.serverInstalled)
             out.push_back("server connection: the frame loop's disconnect and the user's extra fields do nothing");
         if (!pipelines->seams.loginPageInstalled)
@@ -194,6 +191,9 @@ void Program::Start(int argc, const char* const* argv, std::ostream& err)
     std::fflush(stdout);
 
     InstallServices(*m_hub);
+    // Focus and property pages; pollers and extra frames go to the renderer
+    // once it exists.
+    Blocks::InteractionLayer::Install(*m_hub, nullptr);
     // The sheet layer comes up before the window: blank project, the start-up
     // path, server recipes.
     Blocks::SheetManager& sheets = Blocks::SheetManager::Install(*m_hub);
@@ -206,6 +206,8 @@ void Program::OpenWindow()
 {
     m_window = std::make_unique<AppCore::Window>();
     m_pipelines = std::make_unique<AppCore::PipelineManager>("Tarvo", *m_hub);
+    if (auto* interaction = dynamic_cast<Blocks::InteractionLayer*>(m_hub->Pages.get()))
+        interaction->SetWindow(m_pipelines.get());
     if (m_server)
         AttachServerToShell(*m_server, *m_pipelines);
     m_window->Create("Tarvo", 885, 558);
@@ -236,6 +238,10 @@ void Program::CloseWindow()
     if (m_server)
         m_server->Disconnect();
     // The renderer waits for the GPU before it goes; the window goes after it.
+    // The focus and page layer outlives it and must not call it any more.
+    if (m_hub)
+        if (auto* interaction = dynamic_cast<Blocks::InteractionLayer*>(m_hub->Pages.get()))
+            interaction->SetWindow(nullptr);
     m_pipelines.reset();
     m_window.reset();
 }

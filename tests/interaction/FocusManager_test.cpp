@@ -7,7 +7,7 @@
 
 #include "InteractionFixture.h"
 #include "interaction/FocusManager.h"
-#include "ui/UICombo.h"
+#include "ui/core/UICombo.h"
 
 namespace interaction_test {
 namespace {

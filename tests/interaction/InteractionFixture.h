@@ -18,9 +18,9 @@
 #include "core/ch_ThreadPool.h"
 #include "interaction/InteractionLayer.h"
 #include "support/TestEnv.h"
-#include "ui/UIClock.h"
-#include "ui/UIInput.h"
-#include "ui/UILibContext.h"
+#include "ui/core/UIClock.h"
+#include "ui/core/UIInput.h"
+#include "ui/core/UILibContext.h"
 
 namespace interaction_test {
 

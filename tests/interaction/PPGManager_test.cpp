@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "InteractionFixture.h"
-#include "ui/UICombo.h"
-#include "ui/UIForm.h"
+#include "ui/core/UICombo.h"
+#include "ui/forms/UIForm.h"
 
 namespace interaction_test {
 namespace {

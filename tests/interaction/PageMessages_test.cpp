@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "InteractionFixture.h"
-#include "ui/UIForm.h"
+#include "ui/forms/UIForm.h"
 
 namespace interaction_test {
 namespace {
