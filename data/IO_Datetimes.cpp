@@ -351,11 +351,12 @@ DateTime& DateTime::Today()
     return *this;
 }
 
-DateTime& DateTime::Now()
+DateTime& DateTime::Now() { return FromLocalTime(std::time(nullptr)); }
+
+DateTime& DateTime::FromLocalTime(std::time_t moment)
 {
-    std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&moment, &local);
     year = local.tm_year + 1900;
     month = local.tm_mon + 1;
     day = local.tm_mday;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <charconv>
 
@@ -58,6 +59,8 @@ struct DateTime {
 
     DateTime& Today();
     DateTime& Now();
+    // The local wall-clock time of a moment, whole seconds.
+    DateTime& FromLocalTime(std::time_t moment);
     DateTime& Now_ns();
     // Local time minus UTC, in nanoseconds.
     static int64_t NanosecondsToUTC();

@@ -261,6 +261,92 @@ public:
     bool ROW(int node, long& out);
     bool IF(int node);
 
+    // ---- Number functions ----
+    bool ACOS(int node, double& out);
+    bool ACOSH(int node, double& out);
+    bool ASIN(int node, double& out);
+    bool ASINH(int node, double& out);
+    bool ATAN(int node, double& out);
+    bool ATANH(int node, double& out);
+    bool COS(int node, double& out);
+    bool COSH(int node, double& out);
+    bool COT(int node, double& out);
+    bool CSC(int node, double& out);
+    bool DEGREES(int node, double& out);
+    bool EXP(int node, double& out);
+    bool LN(int node, double& out);
+    bool RADIANS(int node, double& out);
+    bool SIN(int node, double& out);
+    bool SINH(int node, double& out);
+    bool TAN(int node, double& out);
+    bool TANH(int node, double& out);
+    bool POWER(int node, double& out);
+    bool MOD(int node, double& out);
+    bool CEILING(int node, double& out);
+    bool FLOOR(int node, double& out);
+    bool ROUND(int node, double& out);
+    // ROUNDUP (up true) and ROUNDDOWN.
+    bool ROUND(int node, double& out, bool up);
+    bool ROUNDUP(int node, double& out) { return ROUND(node, out, true); }
+    bool ROUNDDOWN(int node, double& out) { return ROUND(node, out, false); }
+    bool TRUNC(int node, double& out);
+    // LOG and LOG10.
+    bool LOG(int node, double& out);
+    bool INT(int node, long& out);
+    bool SIGN(int node, long& out);
+    bool QUOTIENT(int node, long& out);
+    bool EVEN(int node, long& out);
+    bool ODD(int node, long& out);
+    bool FACT(int node, long& out);
+    bool GCD(int node, long& out);
+    bool LCM(int node, long& out);
+    bool ISEVEN(int node, std::string& out);
+    bool ISODD(int node, std::string& out);
+    // Rounds the decimal value of x (its 15 significant digits, as a
+    // worksheet shows it) at digits decimals: mode 0 halves away from zero,
+    // 1 away from zero, -1 toward zero.
+    static double RoundDecimal(double x, long digits, int mode);
+
+    // ---- Date and time functions ----
+    bool NOW(double& out);
+    bool TODAY(double& out);
+    bool DATE(int node, double& out);
+    bool DATEVALUE(int node, double& out);
+    bool EDATE(int node, double& out);
+    bool YEAR(int node, long& out);
+    bool MONTH(int node, long& out);
+    bool DAY(int node, long& out);
+    bool HOUR(int node, long& out);
+    bool MINUTE(int node, long& out);
+    bool SECOND(int node, long& out);
+    bool WEEKDAY(int node, long& out);
+    bool QUARTER(int node, long& out);
+    bool PYTHONTIME(int node, long& out);
+    bool EXCELTIME(int node, double& out);
+
+    // ---- Text functions ----
+    bool CODE(int node, long& out);
+    bool LEN(int node, long& out);
+    bool LOWER(int node, std::string& out);
+    bool UPPER(int node, std::string& out);
+    bool PROPER(int node, std::string& out);
+    bool CLEAN(int node, std::string& out);
+    bool TRIM(int node, std::string& out);
+    bool EXACT(int node, std::string& out);
+    bool ISEMAIL(int node, std::string& out);
+    bool LEFT(int node, std::string& out);
+    bool RIGHT(int node, std::string& out);
+    bool MID(int node, std::string& out);
+    bool REPLACE(int node, std::string& out);
+    bool SUBSTITUTE(int node, std::string& out);
+    bool REPT(int node, std::string& out);
+    bool FIND(int node, long& out);
+    bool SEARCH(int node, long& out);
+    bool FIXED(int node, std::string& out);
+    bool DOLLAR(int node, std::string& out);
+    bool TEXTJOIN(int node, std::string& out);
+    bool VALUE(int node, double& out);
+
     // Sets resultKind 50 with the code; returns false for the bodies to pass on.
     bool Fail(int code)
     {
@@ -284,9 +370,14 @@ private:
     template <typename T> bool NumericArray(int node, std::vector<T>& out);
     // A fixed-parameter function's argument count lies within its parameters.
     bool ArityOK(int node) const;
-    // Visits the non-blank cells of a worksheet reference argument in order;
-    // no graph binding fails with "#REF!", an error cell with its own code.
-    template <typename Visit> bool VisitRangeCells(int child, Visit visit);
+    // Visits the non-blank cells of a worksheet reference argument in order
+    // (withBlanks: blank cells too, as kind 0); no graph binding fails with
+    // "#REF!", an error cell with its own code.
+    template <typename Visit> bool VisitRangeCells(int child, Visit visit, bool withBlanks = false);
+    // Visits the stored columns of a whole-column data-sheet argument in the
+    // sheet's order as visit(binding, stored column), which returns false to
+    // stop; false when it stopped. An unbound sheet has nothing to visit.
+    template <typename Visit> bool VisitFrameColumns(int child, Visit visit);
     // The error code of an error child: its literal text, else its stored code.
     int ChildError(int node) const;
 
@@ -308,6 +399,17 @@ private:
     void ColumnConcat(int node, int child, std::string& out);
     // The binding's rows are many enough to split over the configured threads.
     bool Threaded(const EvalFrad& frad) const;
+
+    // Number, date and text function helpers.
+    bool OneNumber(int node, double& out);
+    bool TwoNumbers(int node);
+    bool SerialToDate(int node);
+    bool LeftRight(int node, std::string& out, bool left);
+    bool FindText(int node, long& out, bool caseBlind);
+    bool FixedText(int node, std::string& out, bool currency);
+    // Folds every argument of GCD (lcm false) or LCM into out.
+    bool FoldDivisors(int node, long& out, bool lcm);
+    bool ColumnDivisor(int node, int child, long& out, bool lcm);
 };
 
 // Integer arithmetic of formulas wraps around on overflow instead of being
@@ -337,6 +439,40 @@ template <typename T> inline T ArithMul(T a, T b)
 // Number texts of formula results: 15 significant digits, no exponent for
 // ordinary magnitudes, trailing fraction zeros removed.
 std::string FormatResultNumber(double value);
+
+template <typename Visit> inline bool DashEval::VisitRangeCells(int child, Visit visit, bool withBlanks)
+{
+    static const CellResult blank{0, {}};
+    const std::vector<int>* links = Links(child);
+    if (!links)
+        return Fail(ETypes::Ref);
+    for (int link : *links) {
+        const CellResult* cell = LinkedCell(link);
+        int code;
+        if (!cell || cell->IsBlank()) {
+            if (withBlanks)
+                visit(blank);
+            continue;
+        }
+        if (cell->GetError(code))
+            return Fail(code);
+        visit(*cell);
+    }
+    return true;
+}
+
+template <typename Visit> inline bool DashEval::VisitFrameColumns(int child, Visit visit)
+{
+    const Blocks::Coordinate& ref = nodeCoords[child];
+    EvalFrad* frad = GetDF(ref.sheet);
+    if (!frad || ref.col0 < 0)
+        return true;
+    const int64_t last = ref.col1 < 0 ? ref.col0 : ref.col1;
+    for (int64_t c = ref.col0; c <= last; ++c)
+        if (!visit(*frad, frad->MapCol(c)))
+            return false;
+    return true;
+}
 
 template <typename T, typename R, typename Op>
 void DashEval::ElementwiseArrayOperation(const std::vector<std::vector<T>>& operands, Op operation,

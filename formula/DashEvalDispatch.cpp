@@ -2,6 +2,7 @@
 // functions are found by their catalogue name in one table per dispatch and
 // called with the output of their result kind.
 #include "formula/DashEval.h"
+#include "formula/DashEvalBodies.h"
 
 #include <cmath>
 #include <ctime>
@@ -25,46 +26,46 @@ double DrawRandom()
     return distrN(gen64);
 }
 
-// A numeric function body: the kind the dispatch sets before the call (20 or
-// 21; 0 keeps the form's own kind) and the body for each form.
-struct NumericBody {
-    int kind = 0;
-    bool (DashEval::*asLong)(int, long&) = nullptr;
-    bool (DashEval::*asDouble)(int, double&) = nullptr;
+struct BodyTables {
+    std::unordered_map<std::string_view, NumericBody> numeric;
+    std::unordered_map<std::string_view, TextBody> text;
+    std::unordered_map<std::string_view, ControlBody> control;
 };
-
-using TextBody = bool (DashEval::*)(int, std::string&);
-using ControlBody = bool (DashEval::*)(int);
 
 // Bodies of the functions built so far, by catalogue name. A catalogue name
 // without a body here evaluates to "#NAME?".
-const std::unordered_map<std::string_view, NumericBody>& NumericBodies()
+const BodyTables& Bodies()
 {
-    static const std::unordered_map<std::string_view, NumericBody> bodies = {
-        {"SUM", {0, &DashEval::SUM<long>, &DashEval::SUM<double>}},
-        {"SQRT", {KindDouble, nullptr, &DashEval::SQRT}},
-        {"COLUMN", {KindLong, &DashEval::COLUMN, nullptr}},
-        {"ROW", {KindLong, &DashEval::ROW, nullptr}},
-    };
-    return bodies;
+    static const BodyTables tables = [] {
+        BodyList list;
+        list.numeric = {
+            {"SUM", {0, &DashEval::SUM<long>, &DashEval::SUM<double>}},
+            {"SQRT", {KindDouble, nullptr, &DashEval::SQRT}},
+            {"COLUMN", {KindLong, &DashEval::COLUMN, nullptr}},
+            {"ROW", {KindLong, &DashEval::ROW, nullptr}},
+        };
+        list.text = {
+            {"CONCAT", &DashEval::CONCAT},
+            {"CHAR", &DashEval::CHAR},
+        };
+        list.control = {
+            {"IF", &DashEval::IF},
+        };
+        AddNumberBodies(list);
+        AddDateBodies(list);
+        AddTextBodies(list);
+        BodyTables built;
+        built.numeric.insert(list.numeric.begin(), list.numeric.end());
+        built.text.insert(list.text.begin(), list.text.end());
+        built.control.insert(list.control.begin(), list.control.end());
+        return built;
+    }();
+    return tables;
 }
 
-const std::unordered_map<std::string_view, TextBody>& TextBodies()
-{
-    static const std::unordered_map<std::string_view, TextBody> bodies = {
-        {"CONCAT", &DashEval::CONCAT},
-        {"CHAR", &DashEval::CHAR},
-    };
-    return bodies;
-}
-
-const std::unordered_map<std::string_view, ControlBody>& ControlBodies()
-{
-    static const std::unordered_map<std::string_view, ControlBody> bodies = {
-        {"IF", &DashEval::IF},
-    };
-    return bodies;
-}
+const std::unordered_map<std::string_view, NumericBody>& NumericBodies() { return Bodies().numeric; }
+const std::unordered_map<std::string_view, TextBody>& TextBodies() { return Bodies().text; }
+const std::unordered_map<std::string_view, ControlBody>& ControlBodies() { return Bodies().control; }
 
 bool IsComparison(const std::string& op)
 {
@@ -119,14 +120,8 @@ template <typename T> bool DashEval::EvalOwnNumeric(int node, T& out, bool& hand
         return true;
     }
     if (name == "NOW" || name == "TODAY") {
-        IO_Datetimes::DateTime now;
-        if (name == "NOW")
-            now.Now();
-        else
-            now.Today();
         resultKind = KindDouble;
-        now.ToExcelTime(resultDouble);
-        return true;
+        return name == "NOW" ? NOW(resultDouble) : TODAY(resultDouble);
     }
     if (name == "MROUND") {
         double a, b;

@@ -13,23 +13,6 @@ namespace {
 bool IsNumericType(int32_t type) { return IsColumnTypeId(type) && column_types_lookup[type].IsNumeric; }
 } // namespace
 
-template <typename Visit> bool DashEval::VisitRangeCells(int child, Visit visit)
-{
-    const std::vector<int>* links = Links(child);
-    if (!links)
-        return Fail(ETypes::Ref);
-    for (int link : *links) {
-        const CellResult* cell = LinkedCell(link);
-        int code;
-        if (!cell || cell->IsBlank())
-            continue;
-        if (cell->GetError(code))
-            return Fail(code);
-        visit(*cell);
-    }
-    return true;
-}
-
 template <typename T> bool DashEval::SUM(int node, T& out)
 {
     out = 0;

@@ -255,6 +255,11 @@ int64_t HubEvalEnvironment::RowThreshold()
     return AppCore::ADIO ? std::max<int64_t>(100, AppCore::ADIO->RowThreshold) : 40000000;
 }
 
+std::string HubEvalEnvironment::Locale()
+{
+    return AppCore::ADIO ? AppCore::ADIO->SavedSettings.Locale : EvalEnvironment::Locale();
+}
+
 namespace {
 HubEvalEnvironment hubEnvironment;
 EvalEnvironment* installedEnvironment = &hubEnvironment;

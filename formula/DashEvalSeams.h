@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <string>
 #include <tuple>
@@ -83,6 +84,10 @@ public:
     // "Nb Threads" and "Threshold (Nb Rows in Millions)" as a row count.
     virtual int Threads() = 0;
     virtual int64_t RowThreshold() = 0;
+    // The wall clock of NOW and TODAY; tests pin it.
+    virtual std::time_t WallClock() { return std::time(nullptr); }
+    // The "Locale" setting, which decides whether VALUE reads dates day first.
+    virtual std::string Locale() { return "English - United States"; }
 };
 
 // Reads the hub's sheet registry and settings (none before they exist).
@@ -93,6 +98,7 @@ public:
     std::string DataFolder() override;
     int Threads() override;
     int64_t RowThreshold() override;
+    std::string Locale() override;
 };
 
 // The environment of evaluators built without one; the hub's until the

@@ -22,6 +22,9 @@ public:
     std::string folder;
     int threads = 1;
     int64_t threshold = 40000000;
+    // NOW and TODAY read this clock: 2024-05-15 13:45:30 UTC.
+    std::time_t clock = 1715780730;
+    std::string locale = "English - United States";
 
     Blocks::DataSConfig* DataSheet(const std::string& name) override
     {
@@ -32,6 +35,8 @@ public:
     std::string DataFolder() override { return folder; }
     int Threads() override { return threads; }
     int64_t RowThreshold() override { return threshold; }
+    std::time_t WallClock() override { return clock; }
+    std::string Locale() override { return locale; }
 };
 
 // INT a, BIG FLOAT b, TEXT c, BIG INT d: four rows.
