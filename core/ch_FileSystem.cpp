@@ -6,7 +6,12 @@
 #include <charconv>
 #include <cstdio>
 #include <limits>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "core/ch_Zip.h"
 
@@ -424,4 +429,43 @@ bool FSUnzipDirectory(const fs::path& archive, std::atomic<float>& progress, std
         }
         return true;
     });
+}
+
+bool FSWriteFileAtomically(const fs::path& path, std::string_view bytes, std::string& error)
+{
+    const fs::path temporary = path.string() + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    size_t written = 0;
+    bool ok = true;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        written += static_cast<size_t>(n);
+    }
+    if (!ok || ::fsync(fd) != 0)
+        ok = false;
+    if (!ok)
+        error = std::strerror(errno);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = std::strerror(errno);
+    }
+    std::error_code ec;
+    if (ok) {
+        fs::rename(temporary, path, ec);
+        if (!ec)
+            return true;
+        error = ec.message();
+    }
+    fs::remove(temporary, ec);
+    return false;
 }

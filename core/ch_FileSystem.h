@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What FSCopyFile does when its destination exists; the values are fixed.
@@ -22,6 +23,11 @@ using FSFilePredicate = std::function<bool(const std::string& stem, const std::s
 // Returns the complete new file name, extension included.
 using FSFileNamer = std::function<std::string(const std::string& stem, const std::string& extension)>;
 
+// Writes bytes to path + ".tmp", flushes them to disk and renames the file
+// over path, so readers only ever see the old or the new whole file. On
+// failure the old file stays, the temporary one is removed and error holds
+// the system's reason.
+bool FSWriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string& error);
 // Renames a regular file; an existing destination file is replaced.
 bool FSMoveFile(const std::filesystem::path& source, const std::filesystem::path& destination);
 // Copies the tree below source into destination, merging into what is there.

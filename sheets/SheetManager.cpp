@@ -9,6 +9,7 @@
 #include "app/c_LayoutManager.h"
 #include "app/user_AppDataIO.h"
 #include "core/StringLib.h"
+#include "sheets/TileCache.h"
 
 namespace Blocks {
 
@@ -23,7 +24,7 @@ SheetManager::AssetDetails::AssetDetails(const std::string& source, const std::s
     std::replace(SourceFile.begin(), SourceFile.end(), '\\', '/');
 }
 
-SheetManager::SheetManager() = default;
+SheetManager::SheetManager() : m_tiles(std::make_unique<TileCache>()) {}
 
 SheetManager::~SheetManager()
 {

@@ -33,6 +33,8 @@ class TUI_PaneBase;
 
 namespace Blocks {
 
+class TileCache;
+
 class SheetManager : public AppCore::SheetRegistry {
 public:
     // The value is the tab type of every tab and visible slot; -1 is no sheet.
@@ -62,6 +64,8 @@ public:
     TabModelLink& TabModel() { return *m_tabs; }
     SheetPanesLink& Panes() { return *m_panes; }
     SheetServicesLink& Services() { return *m_services; }
+    // The process's worksheet tile store; it lives as long as the registry.
+    TileCache& Tiles() { return *m_tiles; }
 
     // ---- The hub's view of the project and the frame hooks ----
     std::string ProjectFolder() const override { return m_projectFolder.string(); }
@@ -288,6 +292,7 @@ private:
     int m_visibleTypes[2] = {-1, -1};
 
     AppCore::LayoutManager* m_layouts = nullptr;
+    std::unique_ptr<TileCache> m_tiles;
     StandInTabModel m_standInTabs;
     StandInSheetPanes m_standInPanes;
     StandInSheetServices m_standInServices;

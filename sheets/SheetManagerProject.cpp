@@ -34,47 +34,6 @@ void MakeFolderLevel(const fs::path& folder)
         fs::create_directory(folder);
 }
 
-// Writes bytes to path + ".tmp", flushes them to disk and renames the file
-// over path, so readers only ever see the old or the new whole file.
-bool WriteFileAtomically(const fs::path& path, const std::string& bytes, std::string& error)
-{
-    const fs::path temporary = path.string() + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    size_t written = 0;
-    bool ok = true;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        written += static_cast<size_t>(n);
-    }
-    if (!ok || ::fsync(fd) != 0)
-        ok = false;
-    if (!ok)
-        error = std::strerror(errno);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = std::strerror(errno);
-    }
-    std::error_code ec;
-    if (ok) {
-        fs::rename(temporary, path, ec);
-        if (!ec)
-            return true;
-        error = ec.message();
-    }
-    fs::remove(temporary, ec);
-    return false;
-}
-
 } // namespace
 
 // ---- Folders and paths ----
@@ -313,7 +272,7 @@ bool SheetManager::WriteSettingsFile()
         writeList("ChartSheets", ChartSheets);
     }
     std::string error;
-    if (WriteFileAtomically(m_settingsFile, text.str(), error))
+    if (FSWriteFileAtomically(m_settingsFile, text.str(), error))
         return true;
     LogManager::Global <<= "[ERROR] SaveProject - Unable to write " + FSFormattedPath(m_settingsFile) + ": " + error;
     std::printf("[ERROR] SaveProject - Unable to write %s: %s\n", FSFormattedPath(m_settingsFile).c_str(),

@@ -1,5 +1,6 @@
 // The stand-in tab model and sheet panes the registry uses until the tab
-// transformer and the sheet pane classes are built.
+// transformer and the sheet pane classes are built, and the tile-cache calls
+// that reach the registry's own tile store.
 #include "sheets/SheetManagerSeams.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include "app/TUI_PaneBase.h"
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
+#include "sheets/TileCache.h"
 
 namespace Blocks {
 
@@ -137,6 +139,30 @@ void StandInTabModel::UnlinkAndRemoveTab(const std::string& name, int)
     saved.TIndex = Clamp(saved.TIndex, saved.TabNames.size());
     saved.TIndexA = Clamp(saved.TIndexA, namesA.size());
     saved.TIndexB = Clamp(saved.TIndexB, namesB.size());
+}
+
+void StandInSheetServices::TileCacheInit(const std::string& folder)
+{
+    if (TileCache* tiles = TCACHE())
+        tiles->Init(folder);
+}
+
+void StandInSheetServices::TileCacheRemoveSheet(const std::string& name)
+{
+    if (TileCache* tiles = TCACHE())
+        tiles->RemoveSheet(name);
+}
+
+void StandInSheetServices::TileCacheRenameSheet(const std::string& oldName, const std::string& newName)
+{
+    if (TileCache* tiles = TCACHE())
+        tiles->RenameSheet(oldName, newName);
+}
+
+void StandInSheetServices::TileCacheConnect(const std::string& sheet, int columnsPerTile, int rowsPerTile)
+{
+    if (TileCache* tiles = TCACHE())
+        tiles->Connect(sheet, columnsPerTile, rowsPerTile);
 }
 
 std::unique_ptr<AppCore::TUI_PaneBase> StandInSheetPanes::MakePane(int)

@@ -6,10 +6,11 @@
 //                       B beside the hub's BASE list, no tab commands.
 //   StandInSheetPanes   for the sheet pane classes (AppCore::WorkSheet,
 //                       DataSheet, ChartSheet): plain panes, no binding.
-//   StandInSheetServices for focus, cell input, tile cache, data graph, undo,
-//                       property pages, shell messages, file dialogs, the
-//                       guided import, dividers and server recipes: records
-//                       nothing, does nothing, dialogs answer "".
+//   StandInSheetServices for focus, cell input, data graph, undo, property
+//                       pages, shell messages, file dialogs, the guided
+//                       import, dividers and server recipes: records nothing,
+//                       does nothing, dialogs answer "". Its tile-cache calls
+//                       are real: they reach the registry's Blocks::TileCache.
 //   WorkSConfig set-area reading/writing (Blocks::Coordinate lies above this
 //                       folder): unset until the formula library installs it.
 #pragma once
@@ -184,9 +185,9 @@ public:
     bool CellIsFormula() override { return false; }
     void ProcessCellExit() override {}
     void RenameSourceSheet(const std::string&, const std::string&) override {}
-    void TileCacheInit(const std::string&) override {}
-    void TileCacheRemoveSheet(const std::string&) override {}
-    void TileCacheRenameSheet(const std::string&, const std::string&) override {}
+    void TileCacheInit(const std::string& folder) override;
+    void TileCacheRemoveSheet(const std::string& name) override;
+    void TileCacheRenameSheet(const std::string& oldName, const std::string& newName) override;
     void GraphRemoveSheet(const std::string&) override {}
     void GraphRenameSheet(const std::string&, const std::string&) override {}
     void GraphSave(const std::string&) override {}
@@ -200,7 +201,7 @@ public:
     std::string OpenFileDialog(const std::string&, const std::string&) override { return {}; }
     std::string PickFolderDialog(const std::string&) override { return {}; }
     void GraphLoad(const std::string&) override {}
-    void TileCacheConnect(const std::string&, int, int) override {}
+    void TileCacheConnect(const std::string& sheet, int columnsPerTile, int rowsPerTile) override;
     void SyncDividerLayouts() override {}
     void OpenGuidedImport(const std::string&, int) override {}
     // There is no recipe job to run, so the boot's poller, which the

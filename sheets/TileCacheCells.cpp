@@ -1,0 +1,476 @@
+// Reading and writing worksheet cells through the tile store: single cells,
+// searches, listed columns and rows, rectangles, merged blocks, and typed
+// entry of texts the way a user types them.
+#include "sheets/TileCache.h"
+
+#include <cstring>
+
+#include "app/user_AppDataIO.h"
+#include "sheets/CellParser.h"
+#include "sheets/SConfig.h"
+
+namespace Blocks {
+
+namespace {
+
+constexpr const char* kRefError = "#REF!";
+constexpr const char* kEmpty = "";
+
+size_t At(int64_t index) { return static_cast<size_t>(index); }
+
+// The master mark "M0|cols|rows" of a style part: only the first 'M' counts.
+bool ReadMasterMark(const std::string& style, int64_t& columns, int64_t& rows)
+{
+    const size_t m = style.find('M');
+    if (m == std::string::npos || style.compare(m + 1, 2, "0|") != 0)
+        return false;
+    int64_t numbers[2] = {0, 0};
+    int which = 0;
+    for (size_t i = m + 3; i < style.size(); ++i) {
+        const char c = style[i];
+        if (c >= '0' && c <= '9') {
+            numbers[which] = numbers[which] * 10 + (c - '0');
+            continue;
+        }
+        if (c != '|' || which == 1)
+            break;
+        which = 1;
+    }
+    columns = numbers[0];
+    rows = numbers[1];
+    return true;
+}
+
+} // namespace
+
+std::string TileCache::ApplyFormat(const std::string& value, const std::string& code)
+{
+    std::string out;
+    std::lock_guard<std::mutex> lock(m_formatMutex);
+    m_formatCode.ApplyFormat(value, code, out, FormatColour, FormatColourSet, FormatApplied);
+    return out;
+}
+
+// ---- Single cells ----
+
+std::string TileCache::GetCell(const std::string& sheet, int64_t column, int64_t row)
+{
+    const SheetRef data = GetSheetData(sheet);
+    if (!data || column < 0 || row < 0)
+        return kRefError;
+    TileData* tile = LoadTile(*data, column / data->TileWidth, row / data->TileHeight, false);
+    if (!tile)
+        return {};
+    std::lock_guard<std::mutex> lock(tile->Mutex);
+    return tile->Cells[At(row % data->TileHeight)][At(column % data->TileWidth)];
+}
+
+std::string TileCache::GetCellValue(const std::string& sheet, int64_t column, int64_t row)
+{
+    return CellParser::ParseCellValue(GetCell(sheet, column, row));
+}
+
+const char* TileCache::GetCellChars(const std::string& sheet, int64_t column, int64_t row)
+{
+    const SheetRef data = GetSheetData(sheet);
+    if (!data || column < 0 || row < 0)
+        return kRefError;
+    TileData* tile = LoadTile(*data, column / data->TileWidth, row / data->TileHeight, false);
+    if (!tile)
+        return kEmpty;
+    std::lock_guard<std::mutex> lock(tile->Mutex);
+    return tile->Cells[At(row % data->TileHeight)][At(column % data->TileWidth)].c_str();
+}
+
+std::pair<int64_t, int64_t> TileCache::FindCell(const std::string& sheet, int64_t column, int64_t row,
+                                                int direction, const CellPredicate& predicate)
+{
+    const SheetRef data = GetSheetData(sheet);
+    if (!data || direction < 0 || direction > 3)
+        return {column, row};
+    const bool alongColumns = direction < 2;
+    const int64_t step = direction % 2 == 0 ? 1 : -1;
+    const auto [columns, rows] = data->GetDim();
+    const int64_t limit = step > 0 ? (alongColumns ? columns : rows) : -1;
+    int64_t c = column;
+    int64_t r = row;
+    int64_t& moving = alongColumns ? c : r;
+    moving += step;
+    if (step > 0 ? moving >= limit : moving < 0)
+        return {column, row};
+    if ((alongColumns ? r : c) < 0)
+        return {column, row};
+    TileData* tile = nullptr;
+    int64_t tileCol = -1;
+    int64_t tileRow = -1;
+    for (;;) {
+        const int64_t tc = c / data->TileWidth;
+        const int64_t tr = r / data->TileHeight;
+        if (tc != tileCol || tr != tileRow) {
+            tileCol = tc;
+            tileRow = tr;
+            tile = LoadTile(*data, tc, tr, false);
+        }
+        if (tile) {
+            std::lock_guard<std::mutex> lock(tile->Mutex);
+            if (predicate(tile->Cells[At(r % data->TileHeight)][At(c % data->TileWidth)]))
+                return {c, r};
+        }
+        moving += step;
+        if (moving == limit)
+            return {c, r};
+    }
+}
+
+void TileCache::SetCell(const std::string& sheet, int64_t column, int64_t row, const std::string& cell)
+{
+    const SheetRef data = GetSheetData(sheet);
+    if (!data || column < 0 || row < 0)
+        return;
+    const int64_t tileCol = column / data->TileWidth;
+    const int64_t tileRow = row / data->TileHeight;
+    TileData* tile = LoadTile(*data, tileCol, tileRow, !cell.empty());
+    if (!tile)
+        return;
+    std::string clean = cell;
+    ReplaceTileSeparators(clean);
+    std::lock_guard<std::mutex> lock(tile->Mutex);
+    tile->Cells[At(row % data->TileHeight)][At(column % data->TileWidth)] = std::move(clean);
+    SetTileIsModified(*data, tileCol, tileRow, *tile);
+}
+
+void TileCache::SetCellValue(const std::string& sheet, int64_t column, int64_t row, const std::string& value,
+                             const std::string& display)
+{
+    const SheetRef data = GetSheetData(sheet);
+    if (!data || column < 0 || row < 0)
+        return;
+    const int64_t tileCol = column / data->TileWidth;
+    const int64_t tileRow = row / data->TileHeight;
+    TileData* tile = LoadTile(*data, tileCol, tileRow, !value.empty());
+    if (!tile)
+        return;
+    std::lock_guard<std::mutex> lock(tile->Mutex);
+    std::string& cell = tile->Cells[At(row % data->TileHeight)][At(column % data->TileWidth)];
+    if (cell.find(CellParser::Separator) == std::string::npos) {
+        cell = value;
+    } else {
+        CellParser::Parts parts = CellParser::ParseCell(cell.c_str());
+        parts[CellParser::ValuePart] = value;
+        parts[CellParser::DisplayPart] = parts[CellParser::FormatFormulaPart].empty()
+                                             ? display
+                                             : ApplyFormat(value, parts[CellParser::FormatFormulaPart]);
+        cell = CellParser::MakeCell(parts);
+    }
+    ReplaceTileSeparators(cell);
+    SetTileIsModified(*data, tileCol, tileRow, *tile);
+}
+
+// ---- Listed columns and rows ----
+
+CellGrid TileCache::GetColumns(const std::string& sheet, const std::vector<int64_t>& columns)
+{
+    if (columns.empty())
+        return {};
+    const SheetRef data = GetSheetData(sheet);
+    if (!data)
+        return {};
+    const int64_t height = data->TileHeight;
+    const int64_t tileRows = data->HighestTileRow.load() + 1;
+    CellGrid out(At(tileRows * height), std::vector<std::string>(columns.size()));
+    for (int64_t tileRow = 0; tileRow < tileRows; ++tileRow) {
+        TileData* tile = nullptr;
+        int64_t tileCol = -1;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (columns[i] < 0)
+                continue;
+            if (columns[i] / data->TileWidth != tileCol) {
+                tileCol = columns[i] / data->TileWidth;
+                tile = LoadTile(*data, tileCol, tileRow, false);
+            }
+            if (!tile)
+                continue;
+            const size_t gridCol = At(columns[i] % data->TileWidth);
+            std::lock_guard<std::mutex> lock(tile->Mutex);
+            for (int64_t gridRow = 0; gridRow < height; ++gridRow)
+                out[At(tileRow * height + gridRow)][i] = tile->Cells[At(gridRow)][gridCol];
+        }
+    }
+    return out;
+}
+
+CellGrid TileCache::GetRows(const std::string& sheet, const std::vector<int64_t>& rows)
+{
+    if (rows.empty())
+        return {};
+    const SheetRef data = GetSheetData(sheet);
+    if (!data)
+        return {};
+    const int64_t width = data->TileWidth;
+    const int64_t tileCols = data->HighestTileCol.load() + 1;
+    CellGrid out(rows.size(), std::vector<std::string>(At(tileCols * width)));
+    for (int64_t tileCol = 0; tileCol < tileCols; ++tileCol) {
+        TileData* tile = nullptr;
+        int64_t tileRow = -1;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i] < 0)
+                continue;
+            if (rows[i] / data->TileHeight != tileRow) {
+                tileRow = rows[i] / data->TileHeight;
+                tile = LoadTile(*data, tileCol, tileRow, false);
+            }
+            if (!tile)
+                continue;
+            std::lock_guard<std::mutex> lock(tile->Mutex);
+            const auto& source = tile->Cells[At(rows[i] % data->TileHeight)];
+            std::copy(source.begin(), source.end(), out[i].begin() + tileCol * width);
+        }
+    }
+    return out;
+}
+
+// ---- Rectangles ----
+
+CellGrid TileCache::GetCells(const std::string& sheet, int64_t col0, int64_t row0, int64_t col1, int64_t row1)
+{
+    if (col1 < col0 || row1 < row0)
+        return {};
+    CellGrid out(At(row1 - row0 + 1), std::vector<std::string>(At(col1 - col0 + 1)));
+    const SheetRef data = GetSheetData(sheet);
+    if (!data)
+        return out;
+    ForEachRectTile(*data, col0, row0, col1, row1,
+                    [&](TileData* tile, int64_t tileCol, int64_t tileRow, int64_t gc0, int64_t gc1, int64_t gr0,
+                        int64_t gr1) {
+                        if (!tile)
+                            return true;
+                        const int64_t baseCol = tileCol * data->TileWidth - col0;
+                        const int64_t baseRow = tileRow * data->TileHeight - row0;
+                        std::lock_guard<std::mutex> lock(tile->Mutex);
+                        for (int64_t gc = gc0; gc <= gc1; ++gc)
+                            for (int64_t gr = gr0; gr <= gr1; ++gr)
+                                out[At(baseRow + gr)][At(baseCol + gc)] = tile->Cells[At(gr)][At(gc)];
+                        return true;
+                    });
+    return out;
+}
+
+void TileCache::QueueWritten(const std::string& sheet, const std::vector<std::pair<int64_t, int64_t>>& cells)
+{
+    for (const auto& [column, row] : cells) {
+        if (Links.RemoveFromCoordMap)
+            Links.RemoveFromCoordMap(sheet, column, row);
+        if (Links.AddToEval)
+            Links.AddToEval(sheet, column, row);
+    }
+}
+
+void TileCache::SetCells(const std::string& sheet, int64_t col0, int64_t row0, const CellGrid& grid, bool queue)
+{
+    if (grid.empty() || grid[0].empty())
+        return;
+    const SheetRef data = GetSheetData(sheet);
+    if (!data)
+        return;
+    const int64_t col1 = col0 + static_cast<int64_t>(grid[0].size()) - 1;
+    const int64_t row1 = row0 + static_cast<int64_t>(grid.size()) - 1;
+    ModifiedTileSet changed;
+    std::vector<std::pair<int64_t, int64_t>> written;
+    ForEachRectTile(*data, col0, row0, col1, row1,
+                    [&](TileData* tile, int64_t tileCol, int64_t tileRow, int64_t gc0, int64_t gc1, int64_t gr0,
+                        int64_t gr1) {
+                        if (!tile)
+                            return true;
+                        const int64_t baseCol = tileCol * data->TileWidth;
+                        const int64_t baseRow = tileRow * data->TileHeight;
+                        written.clear();
+                        {
+                            std::lock_guard<std::mutex> lock(tile->Mutex);
+                            for (int64_t gc = gc0; gc <= gc1; ++gc) {
+                                for (int64_t gr = gr0; gr <= gr1; ++gr) {
+                                    const auto& source = grid[At(baseRow + gr - row0)];
+                                    const size_t at = At(baseCol + gc - col0);
+                                    if (at >= source.size())
+                                        continue;
+                                    std::string& cell = tile->Cells[At(gr)][At(gc)];
+                                    cell = source[at];
+                                    ReplaceTileSeparators(cell);
+                                    if (queue)
+                                        written.emplace_back(baseCol + gc, baseRow + gr);
+                                }
+                            }
+                            tile->Modified = true;
+                            changed.insert(ModifiedTile{data->Name, tileCol, tileRow});
+                        }
+                        if (queue)
+                            QueueWritten(sheet, written);
+                        return true;
+                    });
+    AddToModifiedTiles(changed);
+    if (queue && Links.AddDepToEval)
+        Links.AddDepToEval(sheet, col0, row0, col1, row1);
+}
+
+void TileCache::SetCells(const std::string& sheet, const std::string& a1, const CellGrid& grid, bool queue)
+{
+    if (!WorkSConfig::ReadReference)
+        return;
+    const auto reference = WorkSConfig::ReadReference(a1);
+    if (!reference || (*reference)[0] < 0 || (*reference)[1] < 0)
+        return;
+    if ((*reference)[0] != (*reference)[2] || (*reference)[1] != (*reference)[3])
+        return; // a range is no cell position
+    SetCells(sheet, (*reference)[0], (*reference)[1], grid, queue);
+}
+
+std::vector<std::array<int64_t, 4>> TileCache::GetMergeList(const std::string& sheet)
+{
+    std::vector<std::array<int64_t, 4>> out;
+    const SheetRef data = GetSheetData(sheet);
+    if (!data)
+        return out;
+    const int64_t width = data->TileWidth;
+    const int64_t height = data->TileHeight;
+    for (int64_t tileCol = 0; tileCol <= data->HighestTileCol.load(); ++tileCol) {
+        for (int64_t tileRow = 0; tileRow <= data->HighestTileRow.load(); ++tileRow) {
+            TileData* tile = LoadTile(*data, tileCol, tileRow, true);
+            if (!tile)
+                continue;
+            std::lock_guard<std::mutex> lock(tile->Mutex);
+            for (int64_t gc = 0; gc < width; ++gc) {
+                for (int64_t gr = 0; gr < height; ++gr) {
+                    const std::string& cell = tile->Cells[At(gr)][At(gc)];
+                    // Most cells hold no style part at all.
+                    if (cell.find('M') == std::string::npos)
+                        continue;
+                    int64_t columns = 0;
+                    int64_t rows = 0;
+                    if (ReadMasterMark(CellParser::ParseCellPart(cell.c_str(), CellParser::FormatPart), columns, rows))
+                        out.push_back({tileCol * width + gc, tileRow * height + gr, columns, rows});
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// ---- Typed entry ----
+
+namespace {
+
+// What one typed text becomes, decided before its tile is locked.
+struct TypedEntry {
+    enum Kind { Formula, Decoded, Text, Skip } kind = Text;
+    std::string text;   // formula without "=", decoded value, or the text as typed
+    std::string format; // format code of a decoded value
+};
+
+} // namespace
+
+void TileCache::SetCellsValue(const std::string& sheet, int64_t col0, int64_t row0, const CellGrid& texts,
+                              bool queue)
+{
+    if (texts.empty() || texts[0].empty())
+        return;
+    const SheetRef data = GetSheetData(sheet);
+    if (!data)
+        return;
+    const int dmode = FormatDecoder::GetDMode(AppCore::ADIO ? AppCore::ADIO->SavedSettings.Locale : std::string());
+    const int64_t col1 = col0 + static_cast<int64_t>(texts[0].size()) - 1;
+    const int64_t row1 = row0 + static_cast<int64_t>(texts.size()) - 1;
+
+    auto classify = [&](const std::string& typed) {
+        TypedEntry entry;
+        const std::string e = CellParser::ParseCellValue(typed);
+        std::string formula;
+        bool candidate = false;
+        if (!e.empty() && e[0] == '=') {
+            formula = e.substr(1);
+            candidate = true;
+        } else if (!e.empty() && (e[0] == '-' || e[0] == '+')) {
+            std::lock_guard<std::mutex> lock(m_formatMutex);
+            candidate = m_decoder.IsUnaryFormula(e, dmode);
+            formula = e[0] == '-' ? e : e.substr(1);
+        }
+        if (candidate && (!Links.CheckFormula || Links.CheckFormula(formula))) {
+            entry.kind = TypedEntry::Formula;
+            entry.text = std::move(formula);
+            return entry;
+        }
+        std::lock_guard<std::mutex> lock(m_formatMutex);
+        if (m_decoder.Decode(e, dmode, entry.text, entry.format)) {
+            entry.kind = TypedEntry::Decoded;
+            return entry;
+        }
+        entry.kind = TypedEntry::Text;
+        entry.text = e;
+        entry.format.clear();
+        return entry;
+    };
+
+    ModifiedTileSet changed;
+    std::vector<std::pair<int64_t, int64_t>> written;
+    std::vector<TypedEntry> entries;
+    ForEachRectTile(*data, col0, row0, col1, row1,
+                    [&](TileData* tile, int64_t tileCol, int64_t tileRow, int64_t gc0, int64_t gc1, int64_t gr0,
+                        int64_t gr1) {
+                        if (!tile)
+                            return true;
+                        const int64_t baseCol = tileCol * data->TileWidth;
+                        const int64_t baseRow = tileRow * data->TileHeight;
+                        // The formula check and the decoder run before the tile
+                        // is locked: the check asks the sheet registry.
+                        entries.clear();
+                        for (int64_t gc = gc0; gc <= gc1; ++gc) {
+                            for (int64_t gr = gr0; gr <= gr1; ++gr) {
+                                const auto& source = texts[At(baseRow + gr - row0)];
+                                const size_t at = At(baseCol + gc - col0);
+                                entries.push_back(at < source.size() ? classify(source[at])
+                                                                      : TypedEntry{TypedEntry::Skip, {}, {}});
+                            }
+                        }
+                        written.clear();
+                        {
+                            std::lock_guard<std::mutex> lock(tile->Mutex);
+                            size_t k = 0;
+                            for (int64_t gc = gc0; gc <= gc1; ++gc) {
+                                for (int64_t gr = gr0; gr <= gr1; ++gr) {
+                                    const TypedEntry& entry = entries[k++];
+                                    if (entry.kind == TypedEntry::Skip)
+                                        continue;
+                                    std::string& cell = tile->Cells[At(gr)][At(gc)];
+                                    CellParser::Parts parts = CellParser::ParseCell(cell.c_str());
+                                    std::string& code = parts[CellParser::FormatFormulaPart];
+                                    if (entry.kind == TypedEntry::Formula) {
+                                        parts[CellParser::ValuePart].clear();
+                                        parts[CellParser::FormulaPart] = entry.text;
+                                        parts[CellParser::DisplayPart].clear();
+                                    } else {
+                                        parts[CellParser::FormulaPart].clear();
+                                        parts[CellParser::ValuePart] = entry.text;
+                                        if (entry.kind == TypedEntry::Decoded && code.empty())
+                                            code = entry.format;
+                                        parts[CellParser::DisplayPart] =
+                                            entry.kind == TypedEntry::Text && code.empty()
+                                                ? std::string()
+                                                : ApplyFormat(entry.text, code);
+                                    }
+                                    cell = CellParser::MakeCell(parts);
+                                    ReplaceTileSeparators(cell);
+                                    if (queue)
+                                        written.emplace_back(baseCol + gc, baseRow + gr);
+                                }
+                            }
+                            tile->Modified = true;
+                            changed.insert(ModifiedTile{data->Name, tileCol, tileRow});
+                        }
+                        if (queue)
+                            QueueWritten(sheet, written);
+                        return true;
+                    });
+    AddToModifiedTiles(changed);
+    if (queue && Links.AddDepToEval)
+        Links.AddDepToEval(sheet, col0, row0, col1, row1);
+}
+
+} // namespace Blocks

@@ -1,0 +1,345 @@
+// The tile store's files and sheets: the tile file format both ways, tile
+// names, connecting sheets from file names alone, saving (failures kept for
+// the next save, writes through a temporary file), sheet names that could
+// leave the folder, removed and renamed sheets, and named actions.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/ch_ThreadPool.h"
+#include "sheets/TileCache.h"
+#include "support/TestEnv.h"
+
+namespace fs = std::filesystem;
+using Blocks::CellGrid;
+using Blocks::TileCache;
+using tarvo::test::ReadFile;
+using tarvo::test::ScratchDir;
+using tarvo::test::StdoutCapture;
+using tarvo::test::WriteFile;
+using Cell = std::pair<int64_t, int64_t>;
+
+namespace {
+
+const std::string kSevenBytes("a\x14\x14" "b\x11\x14\x14", 7);
+
+TEST(TileFileTest, SevenByteExampleRoundTripsByteForByte)
+{
+    const CellGrid grid{{"a", "", "b"}, {"", "", ""}};
+    EXPECT_EQ(TileCache::TileText(grid), kSevenBytes);
+    EXPECT_EQ(TileCache::ReadTileText(kSevenBytes.data(), kSevenBytes.size(), 3, 2), grid);
+
+    const fs::path folder = ScratchDir("tiles");
+    WriteFile(folder / "S_0_0.tile", kSevenBytes);
+    TileCache cache(folder.string());
+    ASSERT_TRUE(cache.Connect("S", 3, 2));
+    EXPECT_EQ(cache.GetCells("S", 0, 0, 2, 1), grid);
+    cache.SetCell("S", 1, 1, "x");
+    cache.SetCell("S", 1, 1, "");
+    ASSERT_TRUE(cache.SaveTiles());
+    EXPECT_EQ(ReadFile(folder / "S_0_0.tile"), kSevenBytes);
+}
+
+TEST(TileFileTest, ReadingAlwaysGivesTheTileShape)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        CellGrid grid; // 2 rows of 3 cells
+    };
+    const Case cases[] = {
+        {"empty bytes", "", {{"", "", ""}, {"", "", ""}}},
+        {"fewer rows", "a\x14" "b", {{"a", "b", ""}, {"", "", ""}}},
+        {"extra cells and rows dropped", "1\x14" "2\x14" "3\x14" "4\x11" "5\x11" "6\x11" "7", {{"1", "2", "3"}, {"5", "", ""}}},
+        {"ends with row separator", "a\x14" "b\x14" "c\x11", {{"a", "b", "c"}, {"", "", ""}}},
+        {"ends with cell separator", "a\x14", {{"a", "", ""}, {"", "", ""}}},
+        {"other control bytes kept", std::string("\x13x\x00y", 4), {{std::string("\x13x\x00y", 4), "", ""}, {"", "", ""}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TileCache::ReadTileText(c.bytes.data(), c.bytes.size(), 3, 2), c.grid) << c.name;
+}
+
+TEST(TileFileTest, ByteOrderMarkIsDroppedAndEmptyFileIsBlank)
+{
+    const fs::path folder = ScratchDir("tiles");
+    WriteFile(folder / "S_0_0.tile", "\xEF\xBB\xBFhi\x14" "there");
+    WriteFile(folder / "S_1_0.tile", "");
+    TileCache cache(folder.string());
+    ASSERT_TRUE(cache.Connect("S", 2, 1));
+    EXPECT_EQ(cache.GetCell("S", 0, 0), "hi");
+    EXPECT_EQ(cache.GetCell("S", 1, 0), "there");
+    // An empty file is a blank tile, so its cells can still be written.
+    cache.SetCell("S", 2, 0, "new");
+    EXPECT_EQ(cache.GetCell("S", 2, 0), "new");
+}
+
+TEST(TileFileTest, SeparatorBytesInCellsCannotSplitATile)
+{
+    const fs::path folder = ScratchDir("tiles");
+    {
+        TileCache cache(folder.string());
+        ASSERT_TRUE(cache.Connect("S", 2, 2));
+        cache.SetCell("S", 0, 0, "a\x11" "b\x14" "c");
+        cache.UpdateTile("S", 1, 0, CellGrid{{"\x14", "q"}, {"r", "s"}});
+        cache.SetCell("S", 1, 1, "last");
+        ASSERT_TRUE(cache.SaveTiles());
+    }
+    TileCache reopened(folder.string());
+    ASSERT_TRUE(reopened.Connect("S", 2, 2));
+    EXPECT_EQ(reopened.GetCell("S", 0, 0), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c");
+    EXPECT_EQ(reopened.GetCell("S", 1, 1), "last");
+    EXPECT_EQ(reopened.GetCells("S", 2, 0, 3, 1), (CellGrid{{"\xEF\xBF\xBD", "q"}, {"r", "s"}}));
+}
+
+TEST(TileFileTest, SavedGridReadsBackCellForCell)
+{
+    CellGrid grid = TileCache::MakeBlankTile(40, 200);
+    for (size_t r = 0; r < grid.size(); r += 7)
+        for (size_t c = 0; c < grid[r].size(); c += 3)
+            grid[r][c] = "v" + std::to_string(r * 40 + c) + "\x13" "A1*2\x13" "B\x13" "0.00\x13" "ü";
+    const std::string text = TileCache::TileText(grid);
+    EXPECT_EQ(TileCache::ReadTileText(text.data(), text.size(), 40, 200), grid);
+}
+
+TEST(TileNameTest, MakeAndSplit)
+{
+    EXPECT_EQ(TileCache::MakeTileName("My Sheet", 0, 0), "My Sheet_0_0");
+    EXPECT_EQ(TileCache::MakeTileName("s", -3, 12), "s_-3_12");
+    struct Case {
+        std::string name, sheet;
+        int64_t col, row;
+    };
+    const Case cases[] = {
+        {"My_Sheet_3_12", "My_Sheet", 3, 12},
+        {"Sheet1_x_4", "Sheet1", -1, 4},
+        {"Sheet1_2.5_+7", "Sheet1", 2, 7},
+        {"Sheet1_99999999999999999999_1", "Sheet1", -1, 1},
+        {"Sheet1", "", 77, 77},
+        {"_1", "", 77, 77},
+    };
+    for (const Case& c : cases) {
+        std::string sheet = "old";
+        int64_t col = 77, row = 77;
+        TileCache::SplitTileName(c.name, sheet, col, row);
+        EXPECT_EQ(sheet, c.sheet) << c.name;
+        EXPECT_EQ(col, c.col) << c.name;
+        EXPECT_EQ(row, c.row) << c.name;
+    }
+}
+
+TEST(TileConnectTest, ExtentComesFromFileNamesWithoutLoadingTiles)
+{
+    const fs::path folder = ScratchDir("tiles");
+    for (const char* name : {"Sheet1_0_0.tile", "Sheet1_3_0.tile", "Sheet1_1_5.tile", "Sheet10_9_9.tile",
+                             "Sheet1_7_7.bak", "My_Sheet_2_1.tile"})
+        WriteFile(folder / name, "x");
+    TileCache cache(folder.string());
+    EXPECT_EQ(cache.GetSheetDim("Sheet1"), Cell(-1, -1));
+    ASSERT_TRUE(cache.Connect("Sheet1", 40, 200));
+    ASSERT_TRUE(cache.Connect("My_Sheet", 40, 200));
+    ASSERT_TRUE(cache.Connect("Empty", 40, 200));
+    EXPECT_EQ(cache.GetSheetDim("Sheet1"), Cell(160, 1200));
+    EXPECT_EQ(cache.GetTileDim("Sheet1"), Cell(4, 6));
+    EXPECT_EQ(cache.GetSheetSizes("Sheet1"), Cell(40, 200));
+    EXPECT_EQ(cache.GetTileDim("My_Sheet"), Cell(3, 2));
+    EXPECT_EQ(cache.GetSheetDim("Empty"), Cell(0, 0));
+    EXPECT_EQ(cache.GetSheetData("Sheet1")->Tiles().size(), 0u);
+}
+
+TEST(TileConnectTest, AnotherTileSizeSavesUnsavedCellsFirst)
+{
+    const fs::path folder = ScratchDir("tiles");
+    TileCache cache(folder.string());
+    ASSERT_TRUE(cache.Connect("S", 2, 2));
+    cache.SetCell("S", 1, 1, "kept");
+    ASSERT_TRUE(cache.Connect("S", 2, 2)); // same size: tiles stay
+    EXPECT_EQ(cache.GetCell("S", 1, 1), "kept");
+    ASSERT_TRUE(cache.Connect("S", 4, 4));
+    EXPECT_EQ(ReadFile(folder / "S_0_0.tile"), std::string("\x14\x11\x14kept", 7));
+    // Back at the size the file was written with, the cell is there.
+    ASSERT_TRUE(cache.Connect("S", 2, 2));
+    EXPECT_EQ(cache.GetCell("S", 1, 1), "kept");
+
+    // When the save fails the sheet keeps its tiles and its old size.
+    cache.SetCell("S", 0, 0, "unsaved");
+    fs::create_directory(folder / "S_0_0.tile.tmp");
+    StdoutCapture out;
+    EXPECT_FALSE(cache.Connect("S", 4, 4));
+    EXPECT_NE(out.Text().find("TileCache::SaveTile - Failed to create new file: "), std::string::npos);
+    EXPECT_EQ(cache.GetSheetSizes("S"), Cell(2, 2));
+    EXPECT_EQ(cache.GetCell("S", 0, 0), "unsaved");
+}
+
+TEST(TileSaveTest, FailedSaveKeepsTheTileForTheNextSave)
+{
+    const fs::path folder = ScratchDir("tiles");
+    TileCache cache(folder.string());
+    ASSERT_TRUE(cache.Connect("S", 2, 2));
+    cache.SetCell("S", 0, 0, "old");
+    ASSERT_TRUE(cache.SaveTiles());
+    cache.SetCell("S", 0, 0, "new");
+    // The temporary file cannot be made: the old file must survive whole.
+    fs::create_directory(folder / "S_0_0.tile.tmp");
+    {
+        StdoutCapture out;
+        EXPECT_FALSE(cache.SaveTiles());
+        EXPECT_NE(out.Text().find("TileCache::SaveTile - Failed to create new file: " +
+                                  (folder / "S_0_0.tile").string()),
+                  std::string::npos);
+    }
+    EXPECT_EQ(ReadFile(folder / "S_0_0.tile"), std::string("old\x14\x11\x14", 6));
+    EXPECT_TRUE(cache.GetSheetData("S")->FindTile(0, 0)->Modified);
+    fs::remove(folder / "S_0_0.tile.tmp");
+    EXPECT_TRUE(cache.SaveTiles());
+    EXPECT_EQ(ReadFile(folder / "S_0_0.tile"), std::string("new\x14\x11\x14", 6));
+    EXPECT_FALSE(fs::exists(folder / "S_0_0.tile.tmp"));
+    EXPECT_FALSE(cache.GetSheetData("S")->FindTile(0, 0)->Modified);
+
+    // SaveSheet reports the same way.
+    cache.SetCell("S", 0, 0, "again");
+    fs::create_directory(folder / "S_0_0.tile.tmp");
+    {
+        StdoutCapture out;
+        EXPECT_FALSE(cache.SaveSheet("S"));
+    }
+    fs::remove(folder / "S_0_0.tile.tmp");
+    EXPECT_TRUE(cache.SaveTiles());
+    EXPECT_EQ(ReadFile(folder / "S_0_0.tile"), std::string("again\x14\x11\x14", 8));
+}
+
+TEST(TileSaveTest, SavesOnlyConnectedModifiedTiles)
+{
+    const fs::path folder = ScratchDir("tiles");
+    TileCache cache(folder.string());
+    ASSERT_TRUE(cache.Connect("A", 2, 2));
+    ASSERT_TRUE(cache.Connect("B", 2, 2));
+    cache.SetCell("A", 0, 0, "a");
+    cache.SetCell("B", 0, 0, "b");
+    std::vector<CellGrid> grids;
+    cache.GetOrLoadTiles("A", {{0, 0}, {5, 3}}, grids); // a read creates a blank tile, unmodified
+    ASSERT_EQ(grids.size(), 2u);
+    EXPECT_EQ(grids[1], TileCache::MakeBlankTile(2, 2));
+    EXPECT_EQ(cache.GetTileDim("A"), Cell(6, 4));
+    cache.RemoveSheet("B");
+    EXPECT_TRUE(cache.SaveTiles());
+    EXPECT_TRUE(fs::exists(folder / "A_0_0.tile"));
+    EXPECT_FALSE(fs::exists(folder / "A_5_3.tile"));
+    EXPECT_FALSE(fs::exists(folder / "B_0_0.tile"));
+    EXPECT_EQ(cache.GetCell("B", 0, 0), "#REF!");
+}
+
+TEST(TileSaveTest, SheetNamesNeverLeaveTheFolder)
+{
+    const fs::path root = ScratchDir("tiles");
+    const fs::path folder = root / "Sheets_Work";
+    fs::create_directory(folder);
+    TileCache cache(folder.string());
+    WriteFile(root / "evil_0_0.tile", "secret");
+    for (const std::string& name : std::vector<std::string>{"../evil", "a/b", "", "..", std::string("x\0y", 3)}) {
+        StdoutCapture out;
+        EXPECT_FALSE(cache.Connect(name, 2, 2)) << name;
+        cache.SetCell(name, 0, 0, "x");
+        EXPECT_EQ(cache.GetCell(name, 0, 0), "#REF!");
+    }
+    ASSERT_TRUE(cache.Connect("ok", 2, 2));
+    cache.SetCell("ok", 0, 0, "v");
+    {
+        StdoutCapture out;
+        cache.RenameSheet("ok", "../moved");
+    }
+    EXPECT_EQ(cache.GetCell("ok", 0, 0), "v");
+    EXPECT_TRUE(cache.SaveTiles());
+    EXPECT_EQ(ReadFile(root / "evil_0_0.tile"), "secret");
+    for (const auto& entry : fs::directory_iterator(root))
+        EXPECT_TRUE(entry.path() == folder || entry.path() == root / "evil_0_0.tile") << entry.path();
+}
+
+TEST(TileSheetTest, RenameMovesPendingSavesAndRewritesOtherSheets)
+{
+    // The follow-ups run on the pool's ordered thread, one worker job per sheet.
+    ch_ThreadPool pool(3);
+    SetTPOOL(&pool);
+    struct Unset {
+        ~Unset() { SetTPOOL(nullptr); }
+    } unset;
+    const fs::path folder = ScratchDir("tiles");
+    TileCache cache(folder.string());
+    // A reference rewrite as the formula library gives it, reduced to a
+    // text replacement for this test.
+    cache.Links.SheetLinkRename = [](const std::string& cell, const std::string& from, const std::string& to) {
+        std::string out = cell;
+        const size_t at = out.find(from + "!");
+        if (at != std::string::npos)
+            out.replace(at, from.size(), to);
+        return out;
+    };
+    cache.Links.SheetLinkDelete = [](const std::string& cell, const std::string& sheet) {
+        return cell.find(sheet + "!") == std::string::npos ? cell : std::string("\x13#REF!");
+    };
+    ASSERT_TRUE(cache.Connect("Sheet1", 2, 2));
+    ASSERT_TRUE(cache.Connect("Sheet2", 2, 2));
+    ASSERT_TRUE(cache.Connect("Sheet3", 2, 2));
+    cache.SetCell("Sheet1", 0, 0, "\x13Sheet2!A1+1");
+    cache.SetCell("Sheet1", 1, 0, "\x13Sheet3!A1");
+    cache.SetCell("Sheet2", 0, 0, "\x13Sheet2!B2");
+    cache.RenameSheet("Sheet2", "Data");
+    cache.WaitForFollowUps();
+    EXPECT_EQ(cache.GetCell("Sheet1", 0, 0), "\x13" "Data!A1+1");
+    EXPECT_EQ(cache.GetCell("Data", 0, 0), "\x13Sheet2!B2"); // the renamed sheet keeps its own
+    EXPECT_EQ(cache.GetCell("Sheet2", 0, 0), "#REF!");
+    ASSERT_TRUE(cache.SaveTiles());
+    EXPECT_TRUE(fs::exists(folder / "Data_0_0.tile"));
+    EXPECT_FALSE(fs::exists(folder / "Sheet2_0_0.tile"));
+
+    cache.RemoveSheet("Sheet3");
+    cache.WaitForFollowUps();
+    EXPECT_EQ(cache.GetCell("Sheet1", 1, 0), "\x13#REF!");
+}
+
+TEST(TileActionTest, NamedActionsShareAFlagUntilTheLastEnds)
+{
+    TileCache cache;
+    std::atomic<bool>* first = cache.AddAction("fmt");
+    std::atomic<bool>* second = cache.AddAction("fmt");
+    EXPECT_EQ(first, second);
+    EXPECT_TRUE(first->load());
+    cache.AbortAction("fmt");
+    EXPECT_FALSE(second->load());
+    cache.RemoveAction("fmt", first);
+    // Still registered for the second run: a third run joins the aborted flag.
+    std::atomic<bool>* third = cache.AddAction("fmt");
+    EXPECT_EQ(third, second);
+    EXPECT_FALSE(third->load());
+    cache.RemoveAction("fmt", second);
+    cache.RemoveAction("fmt", third);
+    std::atomic<bool>* fresh = cache.AddAction("fmt");
+    EXPECT_TRUE(fresh->load());
+    cache.RemoveAction("fmt", fresh);
+    cache.AbortAction("fmt"); // ended: nothing happens
+
+    std::atomic<bool>* mine = cache.AddAction("");
+    std::atomic<bool>* other = cache.AddAction("");
+    EXPECT_NE(mine, other);
+    cache.AbortAction("");
+    EXPECT_TRUE(mine->load());
+    cache.RemoveAction("", mine);
+    cache.RemoveAction("", other);
+}
+
+TEST(TileCacheInitTest, AnotherFolderDropsEverySheet)
+{
+    const fs::path a = ScratchDir("tiles");
+    const fs::path b = ScratchDir("tiles");
+    TileCache cache(a.string());
+    ASSERT_TRUE(cache.Connect("S", 2, 2));
+    cache.SetCell("S", 0, 0, "x");
+    cache.Init(a.string());
+    EXPECT_EQ(cache.GetCell("S", 0, 0), "x");
+    cache.Init(b.string());
+    EXPECT_EQ(cache.GetCell("S", 0, 0), "#REF!");
+    EXPECT_EQ(cache.Folder(), b.string());
+}
+
+} // namespace
