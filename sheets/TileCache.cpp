@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <future>
 #include <stdexcept>
 #include <system_error>
 
@@ -121,7 +120,13 @@ TileCache::TileCache(std::string folder) : m_folder(std::move(folder)) {}
 
 TileCache::~TileCache()
 {
-    WaitForFollowUps();
+    // A follow-up still queued when the store goes (a stopped pool never runs
+    // it) finds the gate closed; one already running is waited for.
+    {
+        std::unique_lock<std::mutex> lock(m_followUps->Mutex);
+        m_followUps->Closed = true;
+        m_followUps->Done.wait(lock, [this] { return m_followUps->Running == 0; });
+    }
     Clear();
 }
 
@@ -537,30 +542,25 @@ void TileCache::RenameSheet(const std::string& oldName, const std::string& newNa
 
 void TileCache::QueueReferenceRewrite(std::string skipSheet, std::function<std::string(const std::string&)> rewrite)
 {
-    // Counts the follow-up until its job ran or was dropped by a stopped pool.
-    struct Pending {
-        explicit Pending(TileCache* owner) : cache(owner) {}
-        Pending(const Pending&) = delete;
-        Pending& operator=(const Pending&) = delete;
-        TileCache* cache;
-        ~Pending()
+    // The sheets are rewritten one after another on the ordered thread: a
+    // follow-up that waited there for worker jobs could wait forever when the
+    // pool stops with those jobs still queued, and the pool's join with it.
+    auto followUp = [this, gate = m_followUps, skipSheet, rewrite] {
         {
-            std::lock_guard<std::mutex> lock(cache->m_followUpMutex);
-            --cache->m_followUps;
-            cache->m_followUpDone.notify_all();
+            std::lock_guard<std::mutex> lock(gate->Mutex);
+            if (gate->Closed)
+                return;
+            ++gate->Running;
         }
-    };
-    {
-        std::lock_guard<std::mutex> lock(m_followUpMutex);
-        ++m_followUps;
-    }
-    auto pending = std::make_shared<Pending>(this);
-    auto rewriteSheet = [this, rewrite](const std::string& name) {
-        if (GetTileDim(name).first <= 0)
-            return;
-        ModifyAllTiles(name, 0, 0, [&rewrite](std::string& cell, int64_t, int64_t) { cell = rewrite(cell); }, "");
-    };
-    auto followUp = [this, skipSheet, rewriteSheet, pending] {
+        struct Leave {
+            FollowUpGate& gate;
+            ~Leave()
+            {
+                std::lock_guard<std::mutex> lock(gate.Mutex);
+                --gate.Running;
+                gate.Done.notify_all();
+            }
+        } leave{*gate};
         std::vector<std::string> names;
         {
             std::shared_lock<std::shared_mutex> lock(m_sheetLock);
@@ -568,34 +568,38 @@ void TileCache::QueueReferenceRewrite(std::string skipSheet, std::function<std::
                 if (name != skipSheet)
                     names.push_back(name);
         }
-        if (!TPOOL) {
-            for (const std::string& name : names)
-                rewriteSheet(name);
-            return;
+        for (const std::string& name : names) {
+            if (GetTileDim(name).first <= 0)
+                continue;
+            ModifyAllTiles(name, 0, 0, [&rewrite](std::string& cell, int64_t, int64_t) { cell = rewrite(cell); }, "");
         }
-        std::vector<std::future<void>> jobs;
-        for (const std::string& name : names)
-            jobs.push_back(TPOOL->PushJob(rewriteSheet, name));
-        for (auto& job : jobs)
-            job.wait();
-        for (auto& job : jobs)
-            job.get();
     };
     if (!TPOOL) {
         followUp();
         return;
     }
+    {
+        std::lock_guard<std::mutex> lock(m_followUps->Mutex);
+        ++m_followUps->Queued;
+    }
     try {
-        (void)TPOOL->PushOrderedJob(std::move(followUp));
+        (void)TPOOL->PushOrderedJob([followUp = std::move(followUp), gate = m_followUps] {
+            followUp();
+            std::lock_guard<std::mutex> lock(gate->Mutex);
+            --gate->Queued;
+            gate->Done.notify_all();
+        });
     } catch (const std::exception& error) {
+        std::lock_guard<std::mutex> lock(m_followUps->Mutex);
+        --m_followUps->Queued;
         std::printf("TileCache - %s\n", error.what());
     }
 }
 
 void TileCache::WaitForFollowUps()
 {
-    std::unique_lock<std::mutex> lock(m_followUpMutex);
-    m_followUpDone.wait(lock, [this] { return m_followUps == 0; });
+    std::unique_lock<std::mutex> lock(m_followUps->Mutex);
+    m_followUps->Done.wait(lock, [this] { return m_followUps->Queued == 0 && m_followUps->Running == 0; });
 }
 
 // ---- Named actions ----

@@ -179,7 +179,8 @@ public:
     void GetOrLoadTiles(const std::string& sheet, const std::vector<std::pair<int64_t, int64_t>>& tiles,
                         std::vector<CellGrid>& out);
     // Drops a sheet (unsaved cells included) and rewrites the other sheets'
-    // references to it on the pool's ordered thread.
+    // references to it on the pool's ordered thread, where the links run
+    // beside whatever the other threads do.
     void RemoveSheet(const std::string& sheet);
     // Moves a sheet and its pending saves to the new name; the other sheets'
     // references follow on the ordered thread.
@@ -266,10 +267,16 @@ private:
     FormatDecoder m_decoder;
     std::mutex m_formatMutex;
 
-    // Follow-ups still queued or running; the destructor waits for them.
-    std::mutex m_followUpMutex;
-    std::condition_variable m_followUpDone;
-    int m_followUps = 0;
+    // Follow-ups of removals and renamings; shared with their queued jobs,
+    // which may outlive the store on a stopped pool.
+    struct FollowUpGate {
+        std::mutex Mutex;
+        std::condition_variable Done;
+        int Queued = 0;
+        int Running = 0;
+        bool Closed = false;
+    };
+    std::shared_ptr<FollowUpGate> m_followUps = std::make_shared<FollowUpGate>();
 };
 
 // The process's tile store (the sheet registry's), or null before one exists.
