@@ -12,6 +12,8 @@
 #include "core/ch_ThreadPool.h"
 #include "data/FradSeams.h"
 #include "formula/Coordinate.h"
+#include "formula/FormulaChecker.h"
+#include "formula/ReferenceAdjust.h"
 #include "gpu/ch_VulkanTools.h"
 #include "server/ServerConnect.h"
 #include "server/ServerInstall.h"
@@ -20,6 +22,7 @@
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
 #include "sheets/SheetManagerSeams.h"
+#include "sheets/TileCache.h"
 
 #include <GLFW/glfw3.h>
 #include <vulkan/vulkan.hpp>
@@ -53,6 +56,9 @@ public:
             AppCore::PMPTR->undoManager.Clear();
     }
 
+    // The tile-cache calls (TileCacheInit, TileCacheConnect, TileCacheRemoveSheet,
+    // TileCacheRenameSheet) reach the registry's own tile store through the base.
+
     // The services above that still go to the registry's stand-in, by the
     // subsystem that will answer them.
     static std::vector<std::string> StandInServices()
@@ -61,7 +67,6 @@ public:
             "focus manager: the registry's focus and click requests (SetFocus, ClearMFocus, ClickOK, F4Pressed)",
             "cell input: the registry's cell-input calls (SyncSourcePane, CellIsFocused, CellIsFormula, "
             "ProcessCellExit, RenameSourceSheet)",
-            "worksheet tile store: the registry's tile-cache calls do nothing",
             "data graph: the registry's graph calls do nothing and list no nodes",
             "recalculation graph: ResetRecalcGraph does nothing",
             "property page manager: RemoveAllPPGs does nothing",
@@ -111,7 +116,46 @@ std::string WriteSetAreaReference(const std::string& sheet, int64_t col0, int64_
     return Blocks::Coordinate(sheet, col0, col1, row0, row1).GetA1String({"", "", "", ""});
 }
 
+// The cell editor's check of typed formulas: the syntax, and every sheet a
+// reference names must exist.
+bool CheckTypedFormula(const std::string& formula)
+{
+    thread_local FormulaChecker checker;
+    std::string message;
+    return checker.Parse(formula, message, [](int, const std::string& token, std::string& error) {
+        if (token.find('!') == std::string::npos)
+            return true;
+        Blocks::Coordinate reference;
+        reference.Set(token);
+        if (reference.sheet.empty() || !reference.IsValidCoord())
+            return true;
+        Blocks::SheetManager* sheets = Blocks::SMGR();
+        if (sheets && sheets->GetTabType(reference.sheet) >= 0)
+            return true;
+        error = "The formula contains an invalid sheet name: \"" + reference.sheet + "\".";
+        return false;
+    });
+}
+
+// The reference rewrites keep a parser per thread.
+Blocks::ReferenceAdjust& Adjuster()
+{
+    thread_local Blocks::ReferenceAdjust adjust;
+    return adjust;
+}
+
 } // namespace
+
+void InstallTileLinks(Blocks::TileCache& tiles)
+{
+    tiles.Links.CheckFormula = &CheckTypedFormula;
+    tiles.Links.SheetLinkDelete = [](const std::string& cell, const std::string& sheet) {
+        return Adjuster().SheetLinkDelete(cell, sheet);
+    };
+    tiles.Links.SheetLinkRename = [](const std::string& cell, const std::string& oldName, const std::string& newName) {
+        return Adjuster().SheetLinkRename(cell, oldName, newName);
+    };
+}
 
 void InstallServices(AppCore::AppDataIO& hub)
 {
@@ -139,6 +183,13 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         out.push_back("data sheet pane: the stored dataframe reader never finds an open pane's reader");
     if (!Blocks::WorkSConfig::ReadReference || !Blocks::WorkSConfig::WriteReference)
         out.push_back("formula references: worksheet set areas are neither read nor written");
+    if (Blocks::TileCache* tiles = Blocks::TCACHE()) {
+        if (!tiles->Links.CheckFormula)
+            out.push_back("formula checker: typed entry takes every formula unchecked");
+        if (!tiles->Links.AddToEval || !tiles->Links.AddDepToEval || !tiles->Links.RemoveFromCoordMap)
+            out.push_back("recalculation graph: cells written through the tile store are not queued for "
+                          "recalculation");
+    }
     if (AppCore::ExitDialogIsStandIn())
         out.push_back("exit dialog: closing the window quits without asking to save");
 
@@ -197,6 +248,7 @@ void Program::Start(int argc, const char* const* argv, std::ostream& err)
     // The sheet layer comes up before the window: blank project, the start-up
     // path, server recipes.
     Blocks::SheetManager& sheets = Blocks::SheetManager::Install(*m_hub);
+    InstallTileLinks(sheets.Tiles());
     m_sheetServices = std::make_unique<ProgramSheetServices>();
     sheets.SetServices(m_sheetServices.get());
     sheets.Init();

@@ -18,6 +18,10 @@ class PipelineManager;
 class Window;
 } // namespace AppCore
 
+namespace Blocks {
+class TileCache;
+} // namespace Blocks
+
 namespace Tarvo {
 
 class ProgramSheetServices;
@@ -64,6 +68,11 @@ private:
 // dataframe reader's hub fields and number formatting, and the worksheet set
 // area's reference reading and writing. Called by Program::Start.
 void InstallServices(AppCore::AppDataIO& hub);
+
+// Fills the worksheet tile store's links to the formula library: the check
+// of typed formulas and the reference rewrites after a sheet is removed or
+// renamed. Called by Program::Start.
+void InstallTileLinks(Blocks::TileCache& tiles);
 
 // The stand-ins still answering in this process, one line each: the
 // subsystem that is not built yet and what stands in for it.

@@ -9,7 +9,9 @@
 #include "data/IO_Frad.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
+#include "sheets/TileCache.h"
 #include "support/FradTestWriter.h"
+#include "support/TestEnv.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
@@ -97,6 +99,51 @@ TEST(Composition, WorksheetSetAreasRoundTripThroughReferences)
     }
 }
 
+TEST(Composition, SavedAndReopenedProjectShowsTheSameCells)
+{
+    const fs::path copy = tarvo::test::ScratchDir("reopened") / "Project";
+    Blocks::CellGrid before;
+    {
+        Tarvo::Program program;
+        StartNew(program);
+        Blocks::SheetManager& sheets = *Blocks::SMGR();
+        const std::string sales = sheets.NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Sales", -1);
+        const std::string other = sheets.NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Other", -1);
+        Blocks::TileCache& tiles = sheets.Tiles();
+        ASSERT_EQ(tiles.Folder(), (sheets.ProjectPath() / "Sheets_Work").string());
+        ASSERT_TRUE(tiles.Connect(sales, 40, 200));
+        ASSERT_TRUE(tiles.Connect(other, 40, 200));
+        // Typed entry checks formulas with the formula library: a reference to
+        // a sheet that does not exist stays text.
+        tiles.SetCellsValue(sales, 0, 0, Blocks::CellGrid{{"=A2+1", "=Nope!A1", "=Other!B2*2"}, {"12%", "-B1", "x"}},
+                            false);
+        EXPECT_EQ(tiles.GetCell(sales, 0, 0), "\x13" "A2+1");
+        EXPECT_EQ(tiles.GetCell(sales, 1, 0), "=Nope!A1");
+        EXPECT_EQ(tiles.GetCell(sales, 2, 0), "\x13Other!B2*2");
+        EXPECT_EQ(tiles.GetCell(sales, 1, 1), "\x13-B1");
+        tiles.SetCell(other, 45, 250, "far");
+        before = tiles.GetCells(sales, 0, 0, 3, 2);
+        ASSERT_TRUE(tiles.SaveTiles());
+        ASSERT_TRUE(sheets.SaveProject());
+        fs::copy(sheets.ProjectPath(), copy, fs::copy_options::recursive);
+    }
+    Tarvo::Program program;
+    StartNew(program);
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    ASSERT_TRUE(sheets.OpenProject(copy.string(), 0));
+    Blocks::TileCache& tiles = sheets.Tiles();
+    EXPECT_EQ(tiles.Folder(), (copy / "Sheets_Work").string());
+    EXPECT_EQ(tiles.GetCells("Sales", 0, 0, 3, 2), before);
+    EXPECT_EQ(tiles.GetCell("Other", 45, 250), "far");
+    EXPECT_EQ(tiles.GetSheetDim("Other"), std::make_pair(int64_t{80}, int64_t{400}));
+
+    // Renaming a sheet through the registry moves its references in the others.
+    sheets.RenameSheet("Other", "Costs");
+    tiles.WaitForFollowUps();
+    EXPECT_EQ(tiles.GetCell("Sales", 2, 0), "\x13" "Costs!B2*2");
+    EXPECT_EQ(tiles.GetCell("Costs", 45, 250), "far");
+}
+
 TEST(Composition, StandInsLeftNameSubsystemsNotBuilt)
 {
     Tarvo::Program program;
@@ -108,7 +155,8 @@ TEST(Composition, StandInsLeftNameSubsystemsNotBuilt)
         EXPECT_NE(line.find(": "), std::string::npos) << "each line names its subsystem: " << line;
     }
     // Built subsystems never appear.
-    for (const char* built : {"sheet registry:", "data hub:", "number format codes:", "formula references:"})
+    for (const char* built : {"sheet registry:", "data hub:", "number format codes:", "formula references:",
+                              "worksheet tile store:", "formula checker:"})
         for (const std::string& line : standIns)
             EXPECT_NE(line.rfind(built, 0), 0u) << line;
 }
