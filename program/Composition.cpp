@@ -55,6 +55,26 @@ public:
         if (AppCore::PMPTR)
             AppCore::PMPTR->undoManager.Clear();
     }
+    void SetFocus(int id, const std::string& name) override
+    {
+        if (Blocks::FocusManager* focus = Blocks::FM())
+            focus->SetFocus(id, name);
+    }
+    void ClearMFocus() override
+    {
+        if (Blocks::FocusManager* focus = Blocks::FM())
+            focus->ClearMFocus();
+    }
+    bool ClickOK(int weight) override
+    {
+        const Blocks::FocusManager* focus = Blocks::FM();
+        return focus && focus->ClickOK(weight);
+    }
+    void RemoveAllPPGs() override
+    {
+        if (Blocks::PPGManager* pages = Blocks::PPGM())
+            pages->RemoveAllPPGs();
+    }
 
     // The tile-cache calls (TileCacheInit, TileCacheConnect, TileCacheRemoveSheet,
     // TileCacheRenameSheet) reach the registry's own tile store through the base.
@@ -64,12 +84,11 @@ public:
     static std::vector<std::string> StandInServices()
     {
         return {
-            "focus manager: the registry's focus and click requests (SetFocus, ClearMFocus, ClickOK, F4Pressed)",
+            "keyboard state: the registry's F4 check (F4Pressed) answers no",
             "cell input: the registry's cell-input calls (SyncSourcePane, CellIsFocused, CellIsFormula, "
             "ProcessCellExit, RenameSourceSheet)",
             "data graph: the registry's graph calls do nothing and list no nodes",
             "recalculation graph: ResetRecalcGraph does nothing",
-            "property page manager: RemoveAllPPGs does nothing",
             "native file dialogs: every dialog answers \"\" (cancelled)",
             "window chrome dividers: SyncDividerLayouts does nothing",
             "guided import: a dropped delimited file opens nothing",
