@@ -70,7 +70,6 @@ void BM_SaveSheet(benchmark::State& state)
     const uint64_t bytes = SheetBytes(cache);
     for (auto _ : state) {
         state.PauseTiming();
-        cache.ModifyCells("S", 0, 0, 0, kRows - 1, [](std::string&, int64_t, int64_t) {}, "");
         cache.ModifyCells("S", 0, 0, kCols - 1, kRows - 1, [](std::string&, int64_t, int64_t) {}, "");
         state.ResumeTiming();
         if (!cache.SaveTiles())
@@ -110,9 +109,11 @@ void BM_LoadSheet(benchmark::State& state)
     for (auto _ : state) {
         TileCache cache(folder.string());
         cache.Connect("S", 40, 200);
-        benchmark::DoNotOptimize(cache.GetCell("S", kCols - 1, kRows - 1));
-        // Every tile loaded: the whole sheet is read.
-        cache.ModifyCells("S", 0, 0, kCols - 1, kRows - 1, [](std::string&, int64_t, int64_t) {}, "");
+        // Every tile loaded from its file: the whole sheet is read and split.
+        const TileCache::SheetRef sheet = cache.GetSheetData("S");
+        for (int64_t tc = 0; tc < kCols / 40; ++tc)
+            for (int64_t tr = 0; tr < kRows / 200; ++tr)
+                benchmark::DoNotOptimize(cache.LoadTile(*sheet, tc, tr, false));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
     fs::remove_all(folder);
