@@ -1,6 +1,7 @@
 // Formula evaluation: set-up plus evaluation of a short formula (a pipeline
 // evaluates one per row) and SUM over a 10-million-row data-sheet column,
-// each beside a plain loop doing the same arithmetic as its limit.
+// each beside a plain loop doing the same arithmetic as its limit; a
+// hopeless regular expression beside its one-second limit.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -97,5 +98,25 @@ void BM_SumDataSheetColumnLimit(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_SumDataSheetColumnLimit)->Unit(benchmark::kMillisecond);
+
+// A pattern that backtracks without end over a 100 KB text must give up
+// with "#VALUE!" within one second.
+void BM_RegexBacktrackingGivesUp(benchmark::State& state)
+{
+    NoSheets environment;
+    FormulaParser parser;
+    const std::string text(100000, 'a');
+    const ParseD parse = parser.Parse("RE_MATCH(\"(a+)+b\",\"" + text + "\")");
+    DASHEVAL::DashEval eval(&environment);
+    std::string out;
+    for (auto _ : state) {
+        eval.InitEval(parse, false, -1, {});
+        eval.Eval(out);
+    }
+    if (out != "#VALUE!")
+        state.SkipWithError(("wrong result " + out.substr(0, 20)).c_str());
+    state.counters["limit_seconds"] = 1.0;
+}
+BENCHMARK(BM_RegexBacktrackingGivesUp)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -30,6 +31,9 @@ class DataSConfig;
 }
 
 namespace DASHEVAL {
+
+// Compiled regular expressions of one evaluator, by syntax and text.
+class RegexCache;
 
 // A criterion such as ">=10": its operator and operand. Decimal operands are
 // numeric too, so ">1.5" compares numbers.
@@ -346,6 +350,29 @@ public:
     bool DOLLAR(int node, std::string& out);
     bool TEXTJOIN(int node, std::string& out);
     bool VALUE(int node, double& out);
+
+    // ---- Regular-expression functions ----
+    bool RE_MATCH(int node, std::string& out);
+    bool REP_MATCH(int node, std::string& out);
+    bool RE_EXTRACT(int node, std::string& out);
+    bool REP_EXTRACT(int node, std::string& out);
+    bool RE_EXTRACT_NTH(int node, std::string& out);
+    bool RE_EXTRACT_TOKEN_NTH(int node, std::string& out);
+    bool RE_EXTRACT_ALL(int node, std::string& out);
+    bool RE_JOIN_TOKENS(int node, std::string& out);
+    bool RE_JOIN_SPLITTERS(int node, std::string& out);
+    bool RE_REPLACE(int node, std::string& out);
+    bool RE_REPLACE_ALL(int node, std::string& out);
+    bool REP_REPLACE(int node, std::string& out);
+    bool REP_REPLACE_ALL(int node, std::string& out);
+    bool RE_REPLACE_NTH(int node, std::string& out);
+    bool REP_REPLACE_NTH(int node, std::string& out);
+    bool RE_REPLACE_TOKEN_NTH(int node, std::string& out);
+    // The texts and the number of the function being evaluated; the
+    // patterns it compiled, kept for the next row.
+    std::vector<std::string> funcArgTexts;
+    std::vector<long> funcArgNumbers;
+    std::shared_ptr<RegexCache> regexCache;
 
     // Sets resultKind 50 with the code; returns false for the bodies to pass on.
     bool Fail(int code)

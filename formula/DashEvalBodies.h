@@ -43,5 +43,6 @@ struct BodyList {
 void AddNumberBodies(BodyList& list);
 void AddDateBodies(BodyList& list);
 void AddTextBodies(BodyList& list);
+void AddRegexBodies(BodyList& list);
 
 } // namespace DASHEVAL

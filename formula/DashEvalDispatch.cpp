@@ -54,6 +54,7 @@ const BodyTables& Bodies()
         AddNumberBodies(list);
         AddDateBodies(list);
         AddTextBodies(list);
+        AddRegexBodies(list);
         BodyTables built;
         built.numeric.insert(list.numeric.begin(), list.numeric.end());
         built.text.insert(list.text.begin(), list.text.end());

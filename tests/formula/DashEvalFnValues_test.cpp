@@ -1,7 +1,7 @@
-// Number, date and text functions where a case line cannot say it: the
-// pinned clock in a local time zone, the locale of VALUE, the decimal
-// rounding over many values, the sign of a rounded zero and the column
-// results GCD and LCM keep.
+// Number, date, text and pattern functions where a case line cannot say
+// it: the pinned clock in a local time zone, the locale of VALUE, the decimal
+// rounding over many values, the sign of a rounded zero, the column results
+// GCD and LCM keep, and patterns that backtrack without end.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -140,6 +140,34 @@ TEST(DashEvalText, ReptStopsAtTheCellLimitWithoutBuildingTheText)
     EXPECT_EQ(world.Evaluate("LEN(REPT(\"abc\",21845))"), "65535");
     EXPECT_EQ(world.Evaluate("REPT(\"abc\",21846)"), "#VALUE!");
     EXPECT_EQ(world.Evaluate("REPT(\"é\",32767)").size(), 65534u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DashEvalRegex, BacktrackingWithoutEndIsAnErrorWithItsMessage)
+{
+    eval_test::World world;
+    // Long enough to backtrack past any lifetime; the 100 KB case, timed,
+    // is a benchmark.
+    world.grid.SetCell("Sheet1", 5, 0, std::string(3000, 'a'));
+    for (const char* formula : {"RE_MATCH(\"(a+)+b\",F1)", "RE_EXTRACT(\"(a|aa)+b\",F1)",
+                                "RE_REPLACE_ALL(\"(a*)*b\",F1,\"x\")", "RE_REPLACE_NTH(\"(a+)+b\",F1,\"x\",1)"}) {
+        EXPECT_EQ(world.Evaluate(formula), "#VALUE!") << formula;
+        EXPECT_FALSE(world.eval.errorDetail.empty()) << formula;
+        world.eval.errorDetail.clear();
+    }
+}
+
+TEST(DashEvalRegex, PatternsAreKeptForTheNextRow)
+{
+    eval_test::World world;
+    EXPECT_EQ(world.Evaluate("RE_EXTRACT(\"[0-9]+\",\"ab12\")"), "12");
+    const auto cache = world.eval.regexCache;
+    ASSERT_TRUE(cache);
+    EXPECT_EQ(world.Evaluate("RE_EXTRACT(\"[0-9]+\",\"x345\")"), "345");
+    EXPECT_EQ(world.eval.regexCache, cache);
 }
 
 } // namespace
