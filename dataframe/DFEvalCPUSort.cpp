@@ -1,0 +1,255 @@
+// Row orders of a table by key columns (radix sorts of numeric columns,
+// stable case-blind text sort), divisions of a sorted order into runs of
+// equal keys, and the SORT and DEDUP table operations.
+#include "dataframe/DFEvalCPU.h"
+
+#include "dataframe/DFEvalCells.h"
+#include "dataframe/RadixSort.h"
+
+#include <algorithm>
+#include <type_traits>
+
+using namespace DFEvalCells;
+
+// ---- SortHelper ----
+
+DFEvalCPU::SortHelper::SortHelper(MiniFrad* table, const std::vector<int>& columns) : Frad(table)
+{
+    if (!table)
+        return;
+    KeyCols = columns;
+    NbKeyCols = static_cast<int>(KeyCols.size());
+    const int64_t rows = std::max<int64_t>(table->NbRows, 0);
+    IndexBuffer.Resize(static_cast<uint64_t>(rows) * sizeof(uint32_t));
+    // Table order until sorted, so a key list with nothing to sort by (which
+    // leaves the index alone) still reads a whole permutation.
+    for (int64_t i = 0; i < rows; ++i)
+        GetIndexBuffer()[i] = static_cast<uint32_t>(i);
+}
+
+bool DFEvalCPU::SortHelper::HasCol(int column) const
+{
+    return std::find(KeyCols.begin(), KeyCols.end(), column) != KeyCols.end();
+}
+
+uint32_t* DFEvalCPU::SortHelper::GetIndexBuffer()
+{
+    return IndexBuffer.size ? reinterpret_cast<uint32_t*>(IndexBuffer.data) : nullptr;
+}
+
+const uint32_t* DFEvalCPU::SortHelper::GetIndexBuffer() const
+{
+    return IndexBuffer.size ? reinterpret_cast<const uint32_t*>(IndexBuffer.data) : nullptr;
+}
+
+void DFEvalCPU::SortHelper::ReverseIndexBuffer()
+{
+    if (NbRows() >= 2)
+        std::reverse(GetIndexBuffer(), GetIndexBuffer() + NbRows());
+}
+
+void DFEvalCPU::SortHelper::ComputeDivs()
+{
+    if (IndexBuffer.size)
+        Divide(nullptr);
+}
+
+AppCore::CharBuffer DFEvalCPU::SortHelper::ComputeDivsMap()
+{
+    if (!IndexBuffer.size)
+        return {};
+    AppCore::CharBuffer map(IndexBuffer.size);
+    Divide(reinterpret_cast<uint32_t*>(map.data));
+    return map;
+}
+
+void DFEvalCPU::SortHelper::Divide(uint32_t* map)
+{
+    const uint32_t* index = GetIndexBuffer();
+    const uint64_t rows = NbRows();
+    DivStarts.assign(1, 0);
+    if (map)
+        map[index[0]] = 0;
+    if (rows == 1) {
+        DivStarts.push_back(1);
+        NbDivs = 1;
+        return;
+    }
+    DivStarts.reserve(rows + 1);
+    std::vector<Column> keys;
+    for (int k : KeyCols) {
+        const Column c = ColumnOf(*Frad, k);
+        if (c.Cells)
+            keys.push_back(c);
+    }
+    const EvalCore::TextCells heap = TextsOf(*Frad, Column{});
+    auto same = [&](uint32_t a, uint32_t b) {
+        for (const Column& c : keys) {
+            if (c.Base != BaseText) {
+                if (std::memcmp(c.Cells + uint64_t(a) * c.Stride, c.Cells + uint64_t(b) * c.Stride, c.Stride) != 0)
+                    return false;
+                continue;
+            }
+            EvalCore::TextCells texts = heap;
+            texts.Offsets = reinterpret_cast<const unsigned char*>(c.Cells);
+            texts.Lengths = reinterpret_cast<const unsigned char*>(c.Lengths);
+            const unsigned char *ta, *tb;
+            uint16_t la, lb;
+            texts.Text(a, ta, la);
+            texts.Text(b, tb, lb);
+            if (la != lb || (la && std::memcmp(ta, tb, la) != 0))
+                return false;
+        }
+        return true;
+    };
+    uint32_t division = 0;
+    for (uint64_t t = 1; t < rows; ++t) {
+        if (!same(index[t - 1], index[t])) {
+            DivStarts.push_back(static_cast<uint32_t>(t));
+            ++division;
+        }
+        if (map)
+            map[index[t]] = division;
+    }
+    DivStarts.push_back(static_cast<uint32_t>(rows));
+    NbDivs = DivStarts.size() - 1;
+}
+
+std::string DFEvalCPU::SortHelper::GetDivName(int division, std::string separator) const
+{
+    if (division < 0 || static_cast<size_t>(division) >= NbDivs || !IndexBuffer.size)
+        return {};
+    const uint32_t row = GetIndexBuffer()[DivStarts[division]];
+    std::string name;
+    bool first = true;
+    for (int k : KeyCols) {
+        if (k < 0 || k >= Frad->NbCols)
+            continue;
+        std::string cell;
+        if (!Frad->ToString(k, row, cell))
+            cell.clear();
+        if (!first)
+            name += separator;
+        name += cell;
+        first = false;
+    }
+    return name;
+}
+
+// ---- Sorting ----
+
+template <class T>
+void DFEvalCPU::ComputeSort(MiniFrad* table, int column, uint32_t* index, bool init, int)
+{
+    const Column c = ColumnOf(*table, column);
+    if (!c.Cells || c.Base != BaseText)
+        return;
+    EvalCore::TextStableSort(TextsOf(*table, c), static_cast<uint64_t>(table->NbRows), index, init,
+                             EvalCore::ascii_map_no_case);
+}
+template void DFEvalCPU::ComputeSort<unsigned char>(MiniFrad*, int, uint32_t*, bool, int);
+
+static void Identity(uint32_t* index, int64_t rows)
+{
+    for (int64_t i = 0; i < rows; ++i)
+        index[i] = static_cast<uint32_t>(i);
+}
+
+bool DFEvalCPU::SortColumn(MiniFrad* table, int column, uint32_t* index, bool init, EvalCore::RadixSort32& sort32,
+                           EvalCore::RadixSort64& sort64)
+{
+    const Column c = ColumnOf(*table, column);
+    if (!c.Cells)
+        return false;
+    const size_t rows = static_cast<size_t>(table->NbRows);
+    if (c.Base == BaseText) {
+        if (!table->Initialised)
+            return false;
+        ComputeSort<unsigned char>(table, column, index, init, 0);
+        return true;
+    }
+    if (c.Base < BaseInt || c.Base > BaseBigFloat)
+        return false;
+    auto [computeType, lock] = ComputeType(rows, NbThreads);
+    const size_t threads = static_cast<size_t>(std::max(NbThreads, 1));
+    RVEvalCore::RVRadixSort* gpu = computeType != 0 ? RV.get() : nullptr;
+    WithCellType(c.Base, [&](auto cell) {
+        using T = decltype(cell);
+        const T* keys = reinterpret_cast<const T*>(c.Cells);
+        if (gpu) {
+            gpu->Sort(keys, rows, index, init);
+            gpu->WaitToFinish();
+        } else if constexpr (std::is_same_v<T, int32_t>) {
+            sort32.SortINT(keys, rows, index, init, threads);
+        } else if constexpr (std::is_same_v<T, float>) {
+            sort32.SortFLT(keys, rows, index, init, threads);
+        } else if constexpr (std::is_same_v<T, int64_t>) {
+            sort64.SortINT(keys, rows, index, init, threads);
+        } else {
+            sort64.SortFLT(keys, rows, index, init, threads);
+        }
+    });
+    return true;
+}
+
+void DFEvalCPU::IndirectSort(MiniFrad* table, int column, uint32_t* index)
+{
+    if (!table || !index || table->NbRows < 1)
+        return;
+    EvalCore::RadixSort32 sort32(0);
+    EvalCore::RadixSort64 sort64(0);
+    if (!SortColumn(table, column, index, true, sort32, sort64))
+        Identity(index, table->NbRows);
+}
+
+void DFEvalCPU::IndirectSort(MiniFrad* table, const std::vector<int>& columns, uint32_t* index)
+{
+    if (!table || table->NbRows < 1 || table->NbCols < 1 || columns.empty() || !index)
+        return;
+    EvalCore::RadixSort32 sort32(0);
+    EvalCore::RadixSort64 sort64(0);
+    bool init = true;
+    for (auto k = columns.rbegin(); k != columns.rend(); ++k)
+        if (SortColumn(table, *k, index, init, sort32, sort64))
+            init = false;
+    if (init)
+        Identity(index, table->NbRows);
+}
+
+void DFEvalCPU::Sort(MiniFrad* source, const std::vector<int>& columns, MiniFrad* output, bool ascending)
+{
+    Message.clear();
+    if (!source || !source->Initialised || !output)
+        return;
+    SortHelper helper(source, columns);
+    IndirectSort(source, helper.KeyCols, helper.GetIndexBuffer());
+    if (!ascending)
+        helper.ReverseIndexBuffer();
+    if (!helper.GetIndexBuffer())
+        return;
+    const std::string name = output->Name;
+    const std::string folder = output->Folder;
+    output->Clear();
+    *output = source->GenerateFromRows<unsigned int>(helper.GetIndexBuffer(), static_cast<int64_t>(helper.NbRows()),
+                                                     name, folder);
+}
+
+void DFEvalCPU::Dedup(MiniFrad* source, const std::vector<int>& columns, MiniFrad* output)
+{
+    Message.clear();
+    if (!source || !source->Initialised || !output)
+        return;
+    SortHelper helper(source, columns);
+    IndirectSort(source, helper.KeyCols, helper.GetIndexBuffer());
+    helper.ComputeDivs();
+    if (!helper.GetIndexBuffer())
+        return;
+    std::vector<uint32_t> firsts(helper.NbDivs);
+    for (size_t g = 0; g < helper.NbDivs; ++g)
+        firsts[g] = helper.GetIndexBuffer()[helper.DivStarts[g]];
+    const std::string name = output->Name;
+    const std::string folder = output->Folder;
+    output->Clear();
+    *output = source->GenerateFromRows<unsigned int>(firsts.data(), static_cast<int64_t>(firsts.size()), name,
+                                                     folder);
+}

@@ -1,0 +1,184 @@
+// Group-by operations: key columns, counts, sums and averages per distinct
+// key, the operation list, and the cells that have no value.
+#include "DFEvalFixture.h"
+
+using namespace dfeval_test;
+
+namespace {
+
+// Region TEXT, Year INT, Sales FLOAT, Note TEXT.
+MiniFrad Sales()
+{
+    return Table({"Region", "Year", "Sales", "Note"}, {TypeText, TypeInt, TypeFloat, TypeText},
+                 {{"North", "2020", "5", "x"}, {"South", "2020", "NULL", ""}, {"North", "2021", "2", " "},
+                  {"North", "2020", "1", NullText}});
+}
+
+TEST(DFEvalGroupBy, CountSumAverage)
+{
+    const auto eval = Evaluator();
+    MiniFrad source = Sales();
+    MiniFrad out = Output();
+    eval->GroupByCount(&source, {0, 1}, &out);
+    EXPECT_EQ(out.ColNames, (std::vector<std::string>{"Region", "Year", "Sales", "Note"}));
+    EXPECT_EQ(Types(out), (std::vector<int32_t>{TypeText, TypeInt, TypeBigInt, TypeBigInt}));
+    EXPECT_EQ(Texts(out), (Rows{{"North", "2020", "2", "1"}, {"North", "2021", "1", "1"}, {"South", "2020", "0", "0"}}));
+
+    out = Output();
+    eval->GroupBySum(&source, {0}, &out);
+    EXPECT_EQ(out.ColNames, (std::vector<std::string>{"Region", "Year", "Sales"}));
+    EXPECT_EQ(Types(out), (std::vector<int32_t>{TypeText, TypeBigInt, TypeBigFloat}));
+    EXPECT_EQ(Texts(out), (Rows{{"North", "6061", "8"}, {"South", "2020", "0"}}));
+
+    out = Output();
+    eval->GroupByAverage(&source, {0}, &out);
+    EXPECT_EQ(Types(out), (std::vector<int32_t>{TypeText, TypeBigFloat, TypeBigFloat}));
+    EXPECT_DOUBLE_EQ(CellValue<double>(out, 1, 0), 6061.0 / 3);
+    EXPECT_DOUBLE_EQ(CellValue<double>(out, 2, 0), 8.0 / 3);
+    // A mean of no values is no number: null, not 0.
+    EXPECT_EQ(CellText(out, 2, 1), "NULL");
+    EXPECT_TRUE(eval->Message.empty());
+}
+
+TEST(DFEvalGroupBy, KeyLists)
+{
+    const auto eval = Evaluator();
+    MiniFrad source = Sales();
+    MiniFrad out = Output();
+    eval->GroupByCount(&source, {0, 0}, &out);
+    EXPECT_EQ(out.ColNames, (std::vector<std::string>{"Region", "Region", "Year", "Sales", "Note"}));
+    EXPECT_EQ(Texts(out)[1], (std::vector<std::string>{"South", "South", "1", "0", "0"}));
+
+    eval->GroupByCount(&source, {1, 0}, &out);
+    EXPECT_EQ(Texts(out), (Rows{{"2020", "North", "2", "1"}, {"2020", "South", "0", "0"}, {"2021", "North", "1", "1"}}));
+
+    eval->GroupByCount(&source, {9, -1}, &out);
+    EXPECT_EQ(out.ColNames, (std::vector<std::string>{"J:J", ":", "Region", "Year", "Sales", "Note"}));
+    EXPECT_EQ(Texts(out), (Rows{{"NULL", "NULL", "4", "4", "3", "2"}}));
+
+    MiniFrad cased = Table({"k", "v"}, {TypeText, TypeInt}, {{"a", "1"}, {"A", "1"}, {"a", "1"}});
+    eval->GroupByCount(&cased, {0}, &out);
+    EXPECT_EQ(Texts(out), (Rows{{"a", "1"}, {"A", "1"}, {"a", "1"}}));
+
+    MiniFrad nullKeys = Table({"k", "v"}, {TypeInt, TypeText}, {{"NULL", "a"}, {"3", "b"}, {"NULL", "c"}});
+    eval->GroupByCount(&nullKeys, {0}, &out);
+    EXPECT_EQ(Texts(out), (Rows{{"NULL", "2"}, {"3", "1"}}));
+
+    MiniFrad textKeys = Table({"k", "v"}, {TypeText, TypeInt}, {{"", "1"}, {NullText, "1"}});
+    eval->GroupBySum(&textKeys, {0}, &out);
+    EXPECT_EQ(out.NbRows, 2) << "the empty text and the null text are different keys";
+}
+
+TEST(DFEvalGroupBy, OperationList)
+{
+    const auto eval = Evaluator();
+    MiniFrad source = Sales();
+    MiniFrad out = Output();
+    eval->AddOp(2, "SUM", "");
+    eval->AddOp(2, "COUNT", "n");
+    eval->AddOp(1, "sum", "");
+    eval->AddOp(3, "SUM", "");
+    eval->AddOp(3, "AVERAGE", "");
+    eval->AddOp(3, "COUNT", "");
+    eval->AddOp(8, "COUNT", "");
+    eval->GroupByOps(&source, {0}, &out);
+    EXPECT_TRUE(eval->Ops.empty());
+    EXPECT_EQ(out.ColNames,
+              (std::vector<std::string>{"Region", "Sales_SUM", "n", "Note_SUM", "Note_AVERAGE", "Note_COUNT"}));
+    EXPECT_EQ(Types(out),
+              (std::vector<int32_t>{TypeText, TypeBigFloat, TypeBigInt, TypeBigFloat, TypeBigFloat, TypeBigInt}));
+    // Texts have no sum or mean; only texts holding a value are counted.
+    EXPECT_EQ(Texts(out), (Rows{{"North", "8", "3", "NULL", "NULL", "2"}, {"South", "0", "0", "NULL", "NULL", "0"}}));
+
+    eval->AddOp(1, "SUM", "");
+    MiniFrad closed;
+    eval->GroupByOps(&closed, {0}, &out);
+    EXPECT_EQ(eval->Ops.size(), 1u) << "a run that did not start keeps the list";
+}
+
+TEST(DFEvalGroupBy, IntegerSumsWidenAndOverflowIsReported)
+{
+    const auto eval = Evaluator();
+    MiniFrad ints = Table({"k", "v"}, {TypeInt, TypeInt}, {{"1", "2147483647"}, {"1", "1"}});
+    MiniFrad out = Output();
+    eval->GroupBySum(&ints, {0}, &out);
+    EXPECT_EQ(Texts(out), (Rows{{"1", "2147483648"}}));
+    EXPECT_TRUE(eval->Message.empty());
+
+    MiniFrad big = Table({"k", "v"}, {TypeInt, TypeBigInt},
+                         {{"1", "9223372036854775807"}, {"2", "5"}, {"1", "1"}, {"2", "-7"}});
+    eval->GroupBySum(&big, {0}, &out);
+    EXPECT_EQ(Texts(out), (Rows{{"1", "NULL"}, {"2", "-2"}}));
+    EXPECT_NE(eval->Message.find("1 cell of v"), std::string::npos) << eval->Message;
+
+    eval->GroupByCount(&big, {0}, &out);
+    EXPECT_TRUE(eval->Message.empty()) << "each operation starts with no message";
+}
+
+TEST(DFEvalGroupBy, Datetimes)
+{
+    const auto eval = Evaluator();
+    MiniFrad source = Table({"k", "t"}, {TypeInt, TypeDatetime},
+                            {{"1", "2024-01-01 00:00:00"}, {"2", "NULL"}, {"1", "2024-01-02 00:00:00"}});
+    const int64_t a = CellValue<int64_t>(source, 1, 0);
+    const int64_t b = CellValue<int64_t>(source, 1, 2);
+    MiniFrad out = Output();
+    eval->GroupByAverage(&source, {0}, &out);
+    EXPECT_EQ(Types(out), (std::vector<int32_t>{TypeInt, TypeDatetime}));
+    EXPECT_EQ(CellValue<int64_t>(out, 1, 0), a + (b - a) / 2);
+    EXPECT_EQ(CellValue<int64_t>(out, 1, 1), _null_value_bigint);
+
+    MiniFrad epoch = Table({"k", "t"}, {TypeInt, TypeDatetime}, {{"1", "1970-01-01 00:00:00"}});
+    eval->GroupBySum(&epoch, {0}, &out);
+    EXPECT_EQ(Types(out), (std::vector<int32_t>{TypeInt, TypeBigFloat}));
+    EXPECT_DOUBLE_EQ(CellValue<double>(out, 1, 0), 25569.0);
+}
+
+// Columns without cell data get written cells: nulls.
+TEST(DFEvalGroupBy, NullTypeColumnsGetNullCells)
+{
+    const auto eval = Evaluator();
+    MiniFrad source = Table({"k", "nothing"}, {TypeInt, TypeNull}, {{"1", ""}, {"2", ""}});
+    MiniFrad out = Output();
+    eval->GroupByCount(&source, {0}, &out);
+    EXPECT_EQ(Types(out), (std::vector<int32_t>{TypeInt, TypeBigInt}));
+    EXPECT_EQ(Texts(out), (Rows{{"1", "NULL"}, {"2", "NULL"}}));
+    eval->AddOp(1, "SUM", "s");
+    eval->GroupByOps(&source, {0}, &out);
+    EXPECT_EQ(Texts(out), (Rows{{"1", "NULL"}, {"2", "NULL"}}));
+}
+
+TEST(DFEvalGroupBy, EmptySourceGivesColumnsWithoutRows)
+{
+    const auto eval = Evaluator();
+    MiniFrad source = Table({"k", "v"}, {TypeText, TypeInt}, {});
+    MiniFrad out = Output();
+    eval->GroupBySum(&source, {0}, &out);
+    EXPECT_EQ(out.ColNames, (std::vector<std::string>{"k", "v"}));
+    EXPECT_EQ(out.NbRows, 0);
+}
+
+TEST(DFEvalGroupByHelper, KeyTextsAfterExistingHeapBytes)
+{
+    MiniFrad source = Table({"s", "i"}, {TypeText, TypeInt}, {{"bb", "1"}, {"a", "2"}, {"bb", "1"}});
+    DFEvalCPU::GroupByHelper h(&source, {0, 1});
+    Evaluator()->IndirectSort(&source, h.KeyCols, h.GetIndexBuffer());
+    h.ComputeDivs();
+    MiniFrad out = Output();
+    out.Set(static_cast<int64_t>(h.NbDivs), {"s", "i"}, {TypeText, TypeInt}, {});
+    ASSERT_TRUE(out.ResizeCMint(10));
+    std::memset(out.cMint, 'z', 10);
+    h.WriteCategories(&out, {});
+    EXPECT_EQ(Texts(out), (Rows{{"a", "2"}, {"bb", "1"}}));
+    uint64_t offset;
+    std::memcpy(&offset, out.GetCTilePtr(0, 0, 0), 8);
+    EXPECT_EQ(offset, 10u);
+    EXPECT_EQ(std::string(out.cMint, 10), std::string(10, 'z'));
+
+    int32_t cells[2];
+    h.GetCategoryNumber<int32_t>(7, reinterpret_cast<char*>(cells), -5);
+    EXPECT_EQ(cells[0], -5);
+    EXPECT_EQ(cells[1], -5);
+}
+
+} // namespace
