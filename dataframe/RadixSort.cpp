@@ -138,6 +138,55 @@ void SortOnThreads(const unsigned char* keys, size_t n, uint32_t* index, uint32_
         std::memcpy(index, src, n * sizeof(uint32_t));
 }
 
+// 32-bit keys travel with their entries as one 64-bit record (key high,
+// entry low), so the passes read sequentially instead of gathering keys
+// from the column at random; the entries are written back at the end.
+template <class T>
+void SortRecords(const unsigned char* keys, size_t n, uint32_t* index, uint64_t* records, uint32_t* counters,
+                 size_t threads)
+{
+    constexpr size_t B = Buckets<T>;
+    const std::vector<uint64_t> bounds = AppCore::Tools::SplitRange(0, n, static_cast<uint32_t>(threads));
+    uint64_t* src = records;
+    uint64_t* dst = records + n;
+    RunParts(threads, [&](size_t t) {
+        for (uint64_t i = bounds[t]; i < bounds[t + 1]; ++i)
+            src[i] = (uint64_t(KeyAt<T>(keys, index[i])) << 32) | index[i];
+    });
+    for (unsigned p = 0; p < Passes; ++p) {
+        const unsigned shift = 32 + p * DigitBits<T>;
+        RunParts(threads, [&](size_t t) {
+            uint32_t* count = counters + t * B;
+            std::memset(count, 0, B * sizeof(uint32_t));
+            for (uint64_t i = bounds[t]; i < bounds[t + 1]; ++i)
+                ++count[(src[i] >> shift) & (B - 1)];
+        });
+        uint32_t sum = 0;
+        bool single = false;
+        for (size_t d = 0; d < B; ++d) {
+            const uint32_t before = sum;
+            for (size_t t = 0; t < threads; ++t) {
+                const uint32_t c = counters[t * B + d];
+                counters[t * B + d] = sum;
+                sum += c;
+            }
+            single = single || sum - before == n;
+        }
+        if (single)
+            continue;
+        RunParts(threads, [&](size_t t) {
+            uint32_t* next = counters + t * B;
+            for (uint64_t i = bounds[t]; i < bounds[t + 1]; ++i)
+                dst[next[(src[i] >> shift) & (B - 1)]++] = src[i];
+        });
+        std::swap(src, dst);
+    }
+    RunParts(threads, [&](size_t t) {
+        for (uint64_t i = bounds[t]; i < bounds[t + 1]; ++i)
+            index[i] = static_cast<uint32_t>(src[i]);
+    });
+}
+
 template <class T>
 void IndexSort(const T* keys, size_t n, uint32_t* index, bool init, size_t threads, AppCore::CharBuffer& scratch,
                AppCore::CharBuffer& histograms)
@@ -148,9 +197,16 @@ void IndexSort(const T* keys, size_t n, uint32_t* index, bool init, size_t threa
     if (n < 2)
         return;
     threads = std::max<size_t>(threads, 1);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(keys);
+    if constexpr (sizeof(T) == 4) {
+        scratch.Grow(2 * n * sizeof(uint64_t));
+        histograms.Grow(threads * Buckets<T> * sizeof(uint32_t));
+        SortRecords<T>(bytes, n, index, reinterpret_cast<uint64_t*>(scratch.data),
+                       reinterpret_cast<uint32_t*>(histograms.data), threads);
+        return;
+    }
     scratch.Grow(n * sizeof(uint32_t));
     histograms.Grow(std::max<size_t>(threads, Passes) * Buckets<T> * sizeof(uint32_t));
-    const auto* bytes = reinterpret_cast<const unsigned char*>(keys);
     auto* spare = reinterpret_cast<uint32_t*>(scratch.data);
     auto* counters = reinterpret_cast<uint32_t*>(histograms.data);
     if (threads < 2)

@@ -39,8 +39,9 @@ inline uint64_t RadixKey(double v)
 class RadixSort32 {
 public:
     size_t NbKeys = 0;
-    AppCore::CharBuffer Scratch;    // the second index array of the passes
-    AppCore::CharBuffer Histograms; // 256 counters per thread and pass
+    // The passes' two record arrays (a key and its entry in 64 bits each).
+    AppCore::CharBuffer Scratch;
+    AppCore::CharBuffer Histograms; // 256 counters per thread
 
     explicit RadixSort32(size_t n);
 
