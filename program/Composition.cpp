@@ -18,6 +18,7 @@
 #include "server/ServerConnect.h"
 #include "server/ServerInstall.h"
 #include "interaction/InteractionLayer.h"
+#include "interaction/TabModel.h"
 #include "sheets/FormatCode.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
@@ -215,6 +216,9 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
     if (Blocks::SheetManager* sheets = Blocks::SMGR()) {
         if (dynamic_cast<Blocks::StandInTabModel*>(&sheets->TabModel()))
             out.push_back("tab transformer and tab manager: the registry keeps tab sets A and B itself, no tab commands");
+        else if (dynamic_cast<Blocks::TransformerTabModel*>(&sheets->TabModel()))
+            out.push_back("tab bar and tab manager: not built; no tab is drawn or dragged, so no tab command is "
+                          "filed, and the selected copies and the tab menu are only kept");
         if (dynamic_cast<Blocks::StandInSheetPanes*>(&sheets->Panes()))
             out.push_back("worksheet, data sheet and chart panes: sheets open plain panes with no binding");
         Blocks::SheetServicesLink& services = sheets->Services();
@@ -270,6 +274,8 @@ void Program::Start(int argc, const char* const* argv, std::ostream& err)
     InstallTileLinks(sheets.Tiles());
     m_sheetServices = std::make_unique<ProgramSheetServices>();
     sheets.SetServices(m_sheetServices.get());
+    m_tabModel = std::make_unique<Blocks::TransformerTabModel>(m_hub->SavedSettings, &sheets);
+    sheets.SetTabModel(m_tabModel.get());
     sheets.Init();
 }
 
@@ -322,9 +328,10 @@ void Program::Shutdown(bool joinPool)
     CloseWindow();
     if (m_pool && joinPool)
         m_pool->JoinThreads();
-    // The registry (owned by the hub) may still call its services while it goes.
+    // The registry (owned by the hub) may still call its services and tab model while it goes.
     m_hub.reset();
     m_sheetServices.reset();
+    m_tabModel.reset();
     if (m_pool && TPOOL == m_pool.get())
         SetTPOOL(nullptr);
     m_pool.reset();

@@ -20,6 +20,7 @@ class Window;
 
 namespace Blocks {
 class TileCache;
+class TransformerTabModel;
 } // namespace Blocks
 
 namespace Tarvo {
@@ -59,6 +60,7 @@ private:
     std::unique_ptr<ServerConnect> m_server;
     std::unique_ptr<ch_ThreadPool> m_pool;
     std::unique_ptr<ProgramSheetServices> m_sheetServices;
+    std::unique_ptr<Blocks::TransformerTabModel> m_tabModel;
     std::unique_ptr<AppCore::AppDataIO> m_hub;
     std::unique_ptr<AppCore::Window> m_window;
     std::unique_ptr<AppCore::PipelineManager> m_pipelines;

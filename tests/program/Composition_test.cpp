@@ -7,6 +7,7 @@
 #include "core/ch_ThreadPool.h"
 #include "data/ColumnTypes.h"
 #include "data/IO_Frad.h"
+#include "interaction/TabModel.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
 #include "sheets/TileCache.h"
@@ -156,9 +157,15 @@ TEST(Composition, StandInsLeftNameSubsystemsNotBuilt)
     }
     // Built subsystems never appear.
     for (const char* built : {"sheet registry:", "data hub:", "number format codes:", "formula references:",
-                              "worksheet tile store:", "formula checker:"})
+                              "worksheet tile store:", "formula checker:", "tab transformer and tab manager:"})
         for (const std::string& line : standIns)
             EXPECT_NE(line.rfind(built, 0), 0u) << line;
+    // The tab sets are the transformer's: a sheet made for pane 1 splits the screen.
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    EXPECT_NE(dynamic_cast<Blocks::TransformerTabModel*>(&sheets.TabModel()), nullptr);
+    sheets.NewSheet(Blocks::SheetManager::DataSheet, 1, {}, "Side", -1);
+    EXPECT_TRUE(program.Hub().SavedSettings.SplitScreen);
+    EXPECT_EQ(sheets.TabModel().SetNames(1), std::vector<std::string>{"Side"});
 }
 
 // Runs the program's window and frame loop on this thread while probe runs on
