@@ -368,6 +368,11 @@ public:
     bool RE_REPLACE_NTH(int node, std::string& out);
     bool REP_REPLACE_NTH(int node, std::string& out);
     bool RE_REPLACE_TOKEN_NTH(int node, std::string& out);
+    // ---- Fuzzy-matching functions ----
+    bool FUZZY_MATCH(int node, double& out);
+    bool FUZZY_QMATCH(int node, double& out);
+    bool FUZZY_CONTAINS(int node, double& out);
+    bool FUZZY_REPLACE(int node, std::string& out);
     // The texts and the number of the function being evaluated; the
     // patterns it compiled, kept for the next row.
     std::vector<std::string> funcArgTexts;

@@ -44,5 +44,6 @@ void AddNumberBodies(BodyList& list);
 void AddDateBodies(BodyList& list);
 void AddTextBodies(BodyList& list);
 void AddRegexBodies(BodyList& list);
+void AddFuzzyBodies(BodyList& list);
 
 } // namespace DASHEVAL

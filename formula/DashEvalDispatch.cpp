@@ -55,6 +55,7 @@ const BodyTables& Bodies()
         AddDateBodies(list);
         AddTextBodies(list);
         AddRegexBodies(list);
+        AddFuzzyBodies(list);
         BodyTables built;
         built.numeric.insert(list.numeric.begin(), list.numeric.end());
         built.text.insert(list.text.begin(), list.text.end());
