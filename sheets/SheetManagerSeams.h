@@ -3,7 +3,9 @@
 // interfaces those subsystems fill in, and the stand-ins used until they do.
 // This is the one list of the registry's stand-ins:
 //   StandInTabModel     for Blocks::TabTransformer/TabManager: keeps sets A and
-//                       B beside the hub's BASE list, no tab commands.
+//                       B beside the hub's BASE list, no tab commands. The
+//                       program installs the transformer; this folder's own
+//                       tests (which cannot reach it) still use the stand-in.
 //   StandInSheetPanes   for the sheet pane classes (AppCore::WorkSheet,
 //                       DataSheet, ChartSheet): plain panes, no binding.
 //   StandInSheetServices for focus, cell input, data graph, undo, property

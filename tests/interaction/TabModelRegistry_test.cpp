@@ -85,7 +85,10 @@ TEST_F(TransformerRegistryTest, NewTabsSplitScreenAndRemovedTabs)
     ExpectJoined();
 
     // Removing the shown tab of set B selects its neighbour.
-    sheets->DeleteSheet("W1", false);
+    {
+        tarvo::test::StdoutCapture quiet;
+        sheets->DeleteSheet("W1", false);
+    }
     Frame();
     EXPECT_EQ(Tabs().TabNamesB, Names{"D"});
     EXPECT_EQ(Saved().TIndexB, 0);
@@ -104,7 +107,10 @@ TEST_F(TransformerRegistryTest, NewTabsSplitScreenAndRemovedTabs)
     sheets->SelectTabName("D", 0);
     Frame();
     EXPECT_EQ(sheets->GetVisibleTabName(0), "D");
-    sheets->DeleteSheet("D", false);
+    {
+        tarvo::test::StdoutCapture quiet;
+        sheets->DeleteSheet("D", false);
+    }
     Frame();
     EXPECT_EQ(Saved().TabNames, (Names{"W0", "W2"}));
     EXPECT_EQ(Saved().TIndex, 1);
