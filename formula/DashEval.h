@@ -373,6 +373,11 @@ public:
     bool FUZZY_QMATCH(int node, double& out);
     bool FUZZY_CONTAINS(int node, double& out);
     bool FUZZY_REPLACE(int node, std::string& out);
+    // The first match of an expression allowing one inserted, deleted or
+    // substituted character.
+    bool RE_FUZZY_MATCH(int node, std::string& out);
+    bool RE_FUZZY_EXTRACT(int node, std::string& out);
+    bool RE_FUZZY_REPLACE(int node, std::string& out);
     // The texts and the number of the function being evaluated; the
     // patterns it compiled, kept for the next row.
     std::vector<std::string> funcArgTexts;

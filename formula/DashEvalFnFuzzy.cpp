@@ -1,6 +1,9 @@
 // The bodies of the fuzzy-matching formula functions: scores of a text
-// against an expression (whole, quick, or its best stretch) and the
-// replacement of the best stretch when its score is high enough.
+// against an expression (whole, quick, or its best stretch), the replacement
+// of the best stretch when its score is high enough, and approximate
+// regular expressions on TRE (one edit allowed).
+#include <tre/tre.h>
+
 #include "formula/DashEval.h"
 #include "formula/DashEvalBodies.h"
 #include "formula/FuzzyScore.h"
@@ -60,12 +63,104 @@ bool DashEval::FUZZY_REPLACE(int node, std::string& out)
     return true;
 }
 
+namespace {
+
+// The first approximate match (at most one edit) of the expression in the
+// text: false with detail set for an expression TRE cannot compile.
+bool ApproximateMatch(const std::string& expression, const std::string& text, bool& found, size_t& start,
+                      size_t& end, std::string& detail)
+{
+    regex_t pattern;
+    const int compiled = tre_regncomp(&pattern, expression.data(), expression.size(), REG_EXTENDED);
+    if (compiled != 0) {
+        char message[256];
+        tre_regerror(compiled, &pattern, message, sizeof message);
+        detail = message;
+        return false;
+    }
+    regaparams_t params;
+    tre_regaparams_default(&params);
+    params.max_cost = 1;
+    params.max_err = 1;
+    regmatch_t whole[1];
+    regamatch_t match{};
+    match.nmatch = 1;
+    match.pmatch = whole;
+    found = tre_reganexec(&pattern, text.data(), text.size(), &match, params, 0) == REG_OK && whole[0].rm_so >= 0;
+    if (found) {
+        start = static_cast<size_t>(whole[0].rm_so);
+        end = static_cast<size_t>(whole[0].rm_eo);
+    }
+    tre_regfree(&pattern);
+    return true;
+}
+
+// The texts into tmpTexts, then the first approximate match of entry 0 in
+// entry 1; "#VALUE!" with the function's message for a bad expression.
+bool RunApproximate(DashEval& e, int node, size_t texts, const char* name, bool& found, size_t& start, size_t& end)
+{
+    const std::vector<int32_t>& children = e.nodeChildren[node];
+    e.tmpTexts.resize(texts);
+    if (children.size() < std::min<size_t>(texts, 3))
+        return e.Fail(ETypes::Value);
+    for (size_t k = 0; k < std::min<size_t>(texts, 3); ++k)
+        if (!e.ChildToVal(children[k], e.tmpTexts[k]))
+            return e.Fail(ETypes::Value);
+    std::string detail;
+    if (!ApproximateMatch(e.tmpTexts[0], e.tmpTexts[1], found, start, end, detail)) {
+        e.errorDetail = std::string(name) + " error: " + detail;
+        return e.Fail(ETypes::Value);
+    }
+    return true;
+}
+
+} // namespace
+
+bool DashEval::RE_FUZZY_MATCH(int node, std::string& out)
+{
+    bool found = false;
+    size_t start = 0, end = 0;
+    if (!RunApproximate(*this, node, 2, "RE_FUZZY_MATCH", found, start, end))
+        return false;
+    out = found ? "TRUE" : "FALSE";
+    return true;
+}
+
+bool DashEval::RE_FUZZY_EXTRACT(int node, std::string& out)
+{
+    bool found = false;
+    size_t start = 0, end = 0;
+    if (!RunApproximate(*this, node, 2, "RE_FUZZY_EXTRACT", found, start, end))
+        return false;
+    if (!found)
+        return Fail(ETypes::Value);
+    out = tmpTexts[1].substr(start, end - start);
+    return true;
+}
+
+bool DashEval::RE_FUZZY_REPLACE(int node, std::string& out)
+{
+    bool found = false;
+    size_t start = 0, end = 0;
+    if (!RunApproximate(*this, node, 4, "RE_FUZZY_REPLACE", found, start, end))
+        return false;
+    if (found) {
+        tmpTexts[3] = tmpTexts[1].substr(start, end - start);
+        tmpTexts[1].replace(start, end - start, tmpTexts[2]);
+    }
+    out = tmpTexts[1];
+    return true;
+}
+
 void AddFuzzyBodies(BodyList& list)
 {
     list.Number("FUZZY_MATCH", &DashEval::FUZZY_MATCH);
     list.Number("FUZZY_QMATCH", &DashEval::FUZZY_QMATCH);
     list.Number("FUZZY_CONTAINS", &DashEval::FUZZY_CONTAINS);
     list.Text("FUZZY_REPLACE", &DashEval::FUZZY_REPLACE);
+    list.Text("RE_FUZZY_MATCH", &DashEval::RE_FUZZY_MATCH);
+    list.Text("RE_FUZZY_EXTRACT", &DashEval::RE_FUZZY_EXTRACT);
+    list.Text("RE_FUZZY_REPLACE", &DashEval::RE_FUZZY_REPLACE);
 }
 
 } // namespace DASHEVAL

@@ -171,3 +171,15 @@ TEST(DashEvalRegex, PatternsAreKeptForTheNextRow)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DashEvalRegex, ApproximateExpressionErrorsNameTheFunction)
+{
+    eval_test::World world;
+    EXPECT_EQ(world.Evaluate("RE_FUZZY_EXTRACT(\"a(\",\"abc\")"), "#VALUE!");
+    EXPECT_EQ(world.eval.errorDetail.rfind("RE_FUZZY_EXTRACT error: ", 0), 0u) << world.eval.errorDetail;
+    EXPECT_GT(world.eval.errorDetail.size(), std::string("RE_FUZZY_EXTRACT error: ").size());
+}
+
+} // namespace
