@@ -378,6 +378,8 @@ public:
     bool RE_FUZZY_MATCH(int node, std::string& out);
     bool RE_FUZZY_EXTRACT(int node, std::string& out);
     bool RE_FUZZY_REPLACE(int node, std::string& out);
+    // The current value of a dashboard widget through WidgetFunc.
+    bool WIDGET(int node);
     // The texts and the number of the function being evaluated; the
     // patterns it compiled, kept for the next row.
     std::vector<std::string> funcArgTexts;

@@ -1,7 +1,8 @@
 // The bodies of the fuzzy-matching formula functions: scores of a text
 // against an expression (whole, quick, or its best stretch), the replacement
 // of the best stretch when its score is high enough, and approximate
-// regular expressions on TRE (one edit allowed).
+// regular expressions on TRE (one edit allowed); and WIDGET, which asks the
+// evaluator's owner for a dashboard widget's value.
 #include <tre/tre.h>
 
 #include "formula/DashEval.h"
@@ -152,6 +153,25 @@ bool DashEval::RE_FUZZY_REPLACE(int node, std::string& out)
     return true;
 }
 
+bool DashEval::WIDGET(int node)
+{
+    const std::vector<int32_t>& children = nodeChildren[node];
+    argTexts.resize(2);
+    if (children.size() < 2 || !ChildToVal(children[0], argTexts[0]) || !ChildToVal(children[1], argTexts[1]))
+        return Fail(ETypes::Value);
+    int kind = KindNone;
+    if (!WidgetFunc || !WidgetFunc(argTexts[0], argTexts[1], resultLong, resultDouble, resultText, kind))
+        return Fail(ETypes::Value);
+    resultKind = kind;
+    // A widget's text that is a plain number is that number.
+    if (kind == KindText) {
+        const int number = ConvertStringToNum(resultText, resultLong, resultDouble);
+        if (number == KindLong || number == KindDouble)
+            resultKind = number;
+    }
+    return true;
+}
+
 void AddFuzzyBodies(BodyList& list)
 {
     list.Number("FUZZY_MATCH", &DashEval::FUZZY_MATCH);
@@ -161,6 +181,7 @@ void AddFuzzyBodies(BodyList& list)
     list.Text("RE_FUZZY_MATCH", &DashEval::RE_FUZZY_MATCH);
     list.Text("RE_FUZZY_EXTRACT", &DashEval::RE_FUZZY_EXTRACT);
     list.Text("RE_FUZZY_REPLACE", &DashEval::RE_FUZZY_REPLACE);
+    list.control.push_back({"WIDGET", &DashEval::WIDGET});
 }
 
 } // namespace DASHEVAL

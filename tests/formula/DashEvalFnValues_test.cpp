@@ -183,3 +183,35 @@ TEST(DashEvalRegex, ApproximateExpressionErrorsNameTheFunction)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DashEvalWidget, TheProvidersValueWithNumberTextsAsNumbers)
+{
+    eval_test::World world;
+    std::string value;
+    world.eval.WidgetFunc = [&value](const std::string& sheet, const std::string& pane, long&, double&,
+                                     std::string& text, int& kind) {
+        if (sheet != "Dash" || pane != "Slider")
+            return false;
+        text = value;
+        kind = DASHEVAL::KindText;
+        return true;
+    };
+    struct Case {
+        const char* given;
+        int kind;
+        const char* result;
+    };
+    for (const Case& c : {Case{"3.5", 21, "3.5"}, Case{"42", 20, "42"}, Case{"abc", 22, "abc"}, Case{"", 20, "0"}}) {
+        value = c.given;
+        int kind = 0;
+        EXPECT_EQ(world.Evaluate("WIDGET(\"Dash\",\"Slider\")", &kind), c.result) << c.given;
+        EXPECT_EQ(kind, c.kind) << c.given;
+    }
+    EXPECT_EQ(world.Evaluate("WIDGET(\"Dash\",\"Other\")"), "#VALUE!");
+    world.eval.WidgetFunc = nullptr;
+    EXPECT_EQ(world.Evaluate("WIDGET(\"Dash\",\"Slider\")"), "#VALUE!");
+}
+
+} // namespace
