@@ -1,0 +1,246 @@
+// A recalculation run: set-up, the crawl of the queued cells, the evaluation
+// of every reached cell once in dependency order, the write-back of formula
+// results through the tile store and the announcement of the written cells.
+#include "formula/DashEvalLoop.h"
+
+#include <stack>
+
+#include "core/StringLib.h"
+#include "formula/DagGraph.h"
+#include "formula/ETypes.h"
+#include "sheets/TileCache.h"
+
+namespace DASHEVAL {
+
+DashEvalLoop& DashEvalLoop::ELoop()
+{
+    static DashEvalLoop graph;
+    return graph;
+}
+
+DashEvalLoop::DashEvalLoop(EvalEnvironment* environment) : evaluator(*this, environment) {}
+
+DashEvalLoop::~DashEvalLoop() = default;
+
+void DashEvalLoop::SetupLocked(const std::string& sheet, bool live)
+{
+    changedCells.clear();
+    currentSheet = sheet;
+    liveMode = live;
+    nodeIndex.clear();
+    nodes.clear();
+    nodes.emplace_back(GraphKey{InternSheet("root"), -1, -1});
+    edges.clear();
+    m_evalSet.clear();
+    m_dataSheets.clear();
+    m_crawlStack.clear();
+    m_stackDepth.assign(1, -1);
+    evaluator.PostEval();
+    evaluator.ResetCalcMap();
+}
+
+void DashEvalLoop::SetupEval(const std::string& sheet, bool live)
+{
+    std::lock_guard<std::mutex> lock(runMutex);
+    SetupLocked(sheet, live);
+}
+
+void DashEvalLoop::StartCell(const GraphKey& key)
+{
+    CellData data;
+    data.FromCellString(CellChars(key));
+    if (data.IsFormula()) {
+        ProtoDagNode proto(key, -1, -1, false);
+        FormulaCrawl(data, 0, 0, proto);
+        return;
+    }
+    std::unique_lock<std::shared_timed_mutex> lock(mapLock);
+    EraseEntry(key);
+}
+
+void DashEvalLoop::RunEval()
+{
+    std::lock_guard<std::mutex> lock(runMutex);
+    if (nodes.empty())
+        SetupLocked(currentSheet, liveMode);
+    if (!m_evalSet.empty()) {
+        // The crawl of one cell may not change the set it walks.
+        const std::vector<GraphKey> started(m_evalSet.begin(), m_evalSet.end());
+        for (const GraphKey& key : started)
+            StartCell(key);
+        EvalDAG();
+    }
+    PostEvalLocked();
+}
+
+void DashEvalLoop::EvalDAG()
+{
+    DagGraph graph(static_cast<int>(nodes.size()));
+    for (const auto& [parent, child] : edges)
+        graph.AddEdge(child, parent);
+    std::stack<int> order;
+    graph.TopologicalSort(order);
+    while (!order.empty()) {
+        const int top = order.top();
+        if (top == 0) {
+            order.pop();
+            break;
+        }
+        EvalAndPull(nodes[static_cast<size_t>(top)]);
+        order.pop();
+    }
+}
+
+namespace {
+
+// Puts one token's links in the order the evaluator reads a range: row by
+// row, left to right, each cell once. The crawl's own order usually is that
+// already (one column, one row), which one pass confirms.
+void OrderTokenLinks(std::vector<int>& links, const std::vector<DagNode>& nodes, const DashEvalLoop& graph)
+{
+    if (links.size() < 2)
+        return;
+    const int32_t sheet = nodes[static_cast<size_t>(links[0])].cell.sheet;
+    bool oneSheet = true;
+    for (int link : links)
+        oneSheet = oneSheet && nodes[static_cast<size_t>(link)].cell.sheet == sheet;
+    auto before = [&](int a, int b) {
+        const GraphKey& ka = nodes[static_cast<size_t>(a)].cell;
+        const GraphKey& kb = nodes[static_cast<size_t>(b)].cell;
+        if (!oneSheet && ka.sheet != kb.sheet)
+            return CoordCompare(graph.ToCellKey(ka), graph.ToCellKey(kb));
+        if (ka.row != kb.row)
+            return ka.row < kb.row;
+        return ka.column < kb.column;
+    };
+    bool ordered = true;
+    for (size_t i = 1; ordered && i < links.size(); ++i)
+        ordered = before(links[i - 1], links[i]);
+    if (ordered)
+        return;
+    std::sort(links.begin(), links.end());
+    links.erase(std::unique(links.begin(), links.end()), links.end());
+    std::sort(links.begin(), links.end(), before);
+}
+
+} // namespace
+
+void DashEvalLoop::EvalAndPull(DagNode& node)
+{
+    if (node.HasResult())
+        return;
+    if (node.cyclic) {
+        node.result.SetError(ETypes::Cycle);
+        SaveCellValue(node, "#CYCLE!", "");
+        return;
+    }
+    if (!node.formula.empty()) {
+        for (std::vector<int>& links : node.parseLinks)
+            OrderTokenLinks(links, nodes, *this);
+        evaluator.InitEval(node.parse, false, node.index, {});
+        std::string text;
+        const bool ok = evaluator.Eval(text);
+        std::string display;
+        const int kind = evaluator.resultKind;
+        if (kind == KindError) {
+            node.result.SetError(ETypes::GetErrorType(text));
+        } else if (!ok || kind < KindLong || kind > KindTextArray) {
+            text = "#N/A";
+            node.result.SetError(ETypes::NA);
+        } else if (kind == KindLong) {
+            node.result.SetResult(evaluator.resultLong);
+        } else if (kind == KindDouble) {
+            node.result.SetResult(evaluator.resultDouble);
+            display = SLib::STR_FromNum(evaluator.resultDouble, 0, 6, 15);
+        } else if (kind == KindText) {
+            node.result.SetResult(text);
+        } else if (kind == KindLongArray) {
+            node.result.SetResult(evaluator.resultLongs);
+        } else if (kind == KindDoubleArray) {
+            node.result.SetResult(evaluator.resultDoubles);
+        } else {
+            node.result.SetResult(evaluator.resultTexts);
+        }
+        SaveCellValue(node, text, display);
+        return;
+    }
+    if (!node.value.empty()) {
+        long integer = 0;
+        double number = 0.0;
+        std::string scratch;
+        switch (DashEval::CastConvertString(node.value, integer, number, scratch)) {
+        case KindDouble: node.result.SetResult(number); break;
+        case KindError: node.result.SetError(ETypes::GetErrorType(node.value)); break;
+        case KindLong: node.result.SetResult(integer); break;
+        default: node.result.SetResult(node.value); break;
+        }
+        return;
+    }
+    node.result.SetBlank();
+}
+
+void DashEvalLoop::SaveCellValue(DagNode& node, const std::string& text, const std::string& displayText)
+{
+    const std::string sheet = SheetName(node.cell.sheet);
+    Tiles().SetCellValue(sheet, node.cell.column, node.cell.row, text, displayText);
+    changedCells.emplace_back(sheet, node.cell.column, node.cell.column, node.cell.row, node.cell.row);
+}
+
+void DashEvalLoop::PostEvalLocked()
+{
+    currentSheet.clear();
+    evaluator.PostEval();
+    evaluator.ResetCalcMap();
+    if (announce)
+        announce(changedCells);
+}
+
+void DashEvalLoop::PostEval() { PostEvalLocked(); }
+
+void DashEvalLoop::EvalCells(const std::string& sheet, long column0, long column1, long row0, long row1, bool live)
+{
+    if (column0 < 0 || column1 < 0 || row0 < 0 || row1 < 0)
+        return;
+    if (column1 < column0)
+        std::swap(column0, column1);
+    if (row1 < row0)
+        std::swap(row0, row1);
+    SetupEval(sheet, live);
+    std::lock_guard<std::mutex> lock(runMutex);
+    const int32_t id = InternSheet(currentSheet);
+    for (long r = row0; r <= row1; ++r)
+        for (long c = column0; c <= column1; ++c)
+            StartCell(GraphKey{id, c, r});
+    EvalDAG();
+    PostEvalLocked();
+}
+
+void DashEvalLoop::EvalSheet(const std::string& sheet, bool live)
+{
+    if (sheet.empty() || sheet == "BLANK")
+        return;
+    const auto [columns, rows] = Tiles().GetSheetDim(sheet);
+    EvalCells(sheet, 0, static_cast<long>(columns) - 1, 0, static_cast<long>(rows) - 1, live);
+}
+
+void DashEvalLoop::EvalCord(const std::string& sheet, long column, long row, bool live)
+{
+    if (column < 0 || row < 0)
+        return;
+    SetupEval(sheet, live);
+    AddToEval(CellKey{sheet, column, row});
+    AddDepToEval(sheet, column, row, -1, -1);
+    RunEval();
+}
+
+void DashEvalLoop::ResetAll()
+{
+    SetupEval("", false);
+    std::scoped_lock lock(runMutex, mapLock);
+    evaluator.Clear();
+    m_coordMap.clear();
+    m_referenced.clear();
+    m_sheetPairs.clear();
+}
+
+} // namespace DASHEVAL

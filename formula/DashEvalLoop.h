@@ -1,0 +1,380 @@
+// The recalculation graph: one graph of every worksheet formula. It remembers
+// what each formula cell refers to (the dependency map, which lives from run
+// to run), crawls the formulas of changed cells into nodes, evaluates each
+// reached cell once in dependency order and writes the results back through
+// the tile store.
+//
+// Lock order: runMutex, then mapLock; a tile mutex may be held while mapLock
+// is taken, never the other way round.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "formula/Coordinate.h"
+#include "formula/DashEval.h"
+#include "formula/FormulaParser.h"
+#include "formula/ParseD.h"
+
+class ByteStream;
+
+namespace Blocks {
+class TileCache;
+}
+
+namespace DASHEVAL {
+
+// (sheet, column, row), 0-based; -1 in the column or row stands for every
+// column or row, so (S, c, -1) is a whole column and (S, -1, -1) a sheet.
+using CellKey = std::tuple<std::string, long, long>;
+
+// (rotl17(column) ^ row ^ rotl17(hash of the sheet)) mod 4294967291.
+struct CellKeyHash {
+    size_t operator()(const CellKey& key) const;
+};
+
+// The value (part 0) and formula (part 1, trailing white space removed) of
+// one cell string; `part` counts the separators met, at most 2.
+struct CellData {
+    std::string value;
+    std::string formula;
+    int part = 0;
+
+    void FromCellString(const char* text);
+    void Clear();
+    bool Empty() const { return value.empty() && formula.empty(); }
+    bool IsFormula() const { return !formula.empty(); }
+};
+
+// "Sheet!B7"; column -1 prints no letters and row -1 prints 0.
+std::string LogA1(const CellKey& key);
+// Sheet (bytes, unsigned), then row, then column: row by row, left to right.
+bool CoordCompare(const CellKey& a, const CellKey& b);
+
+// A key with its sheet interned by the graph: what every map of the graph
+// holds, so a million entries do not carry a million sheet texts.
+struct GraphKey {
+    int32_t sheet = -1;
+    int64_t column = -1;
+    int64_t row = -1;
+    bool operator==(const GraphKey&) const = default;
+    bool IsCell() const { return column >= 0 && row >= 0; }
+};
+
+struct GraphKeyHash {
+    size_t operator()(const GraphKey& key) const;
+};
+
+struct ReferrerHash {
+    size_t operator()(const std::pair<int, int>& referrer) const;
+};
+
+// An insertion-ordered set that scans while small and adds a hash index once
+// it grows, so the common one-element sets stay cheap and a cell read by
+// 100k formulas is not a quadratic list.
+template <class T, class Hash>
+class SmallSet {
+public:
+    bool Insert(const T& value);
+    bool Erase(const T& value);
+    bool Contains(const T& value) const;
+    template <class Pred> void EraseIf(Pred pred);
+    const std::vector<T>& Items() const { return items; }
+    size_t size() const { return items.size(); }
+    bool empty() const { return items.empty(); }
+    void clear();
+
+private:
+    static constexpr size_t kIndexFrom = 16;
+    long Find(const T& value) const;
+    std::vector<T> items;
+    std::unique_ptr<std::unordered_map<T, size_t, Hash>> positions;
+};
+
+// ---- SmallSet ----
+
+template <class T, class Hash> inline long SmallSet<T, Hash>::Find(const T& value) const
+{
+    if (positions) {
+        auto it = positions->find(value);
+        return it == positions->end() ? -1 : static_cast<long>(it->second);
+    }
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i] == value)
+            return static_cast<long>(i);
+    return -1;
+}
+
+template <class T, class Hash> inline bool SmallSet<T, Hash>::Contains(const T& value) const { return Find(value) >= 0; }
+
+template <class T, class Hash> inline bool SmallSet<T, Hash>::Insert(const T& value)
+{
+    if (Find(value) >= 0)
+        return false;
+    items.push_back(value);
+    if (positions) {
+        positions->emplace(value, items.size() - 1);
+    } else if (items.size() > kIndexFrom) {
+        positions = std::make_unique<std::unordered_map<T, size_t, Hash>>();
+        positions->reserve(items.size() * 2);
+        for (size_t i = 0; i < items.size(); ++i)
+            positions->emplace(items[i], i);
+    }
+    return true;
+}
+
+template <class T, class Hash> inline bool SmallSet<T, Hash>::Erase(const T& value)
+{
+    const long at = Find(value);
+    if (at < 0)
+        return false;
+    const size_t i = static_cast<size_t>(at);
+    if (positions)
+        positions->erase(value);
+    if (i + 1 != items.size()) {
+        items[i] = std::move(items.back());
+        if (positions)
+            (*positions)[items[i]] = i;
+    }
+    items.pop_back();
+    return true;
+}
+
+template <class T, class Hash> template <class Pred> void SmallSet<T, Hash>::EraseIf(Pred pred)
+{
+    items.erase(std::remove_if(items.begin(), items.end(), pred), items.end());
+    if (positions) {
+        positions->clear();
+        for (size_t i = 0; i < items.size(); ++i)
+            positions->emplace(items[i], i);
+    }
+}
+
+template <class T, class Hash> inline void SmallSet<T, Hash>::clear()
+{
+    items.clear();
+    positions.reset();
+}
+
+using KeySet = SmallSet<GraphKey, GraphKeyHash>;
+
+// A cell reached by the crawl before it becomes a node.
+struct ProtoDagNode {
+    GraphKey cell;
+    int parent = -1;  // node whose formula refers to the cell; 0 the root
+    int token = -1;   // the referring token of the parent's parse
+    bool expanded = false; // from a whole-row or whole-column reference
+
+    ProtoDagNode() = default;
+    ProtoDagNode(GraphKey key, int parentNode, int tokenIndex, bool fromExpansion)
+        : cell(key), parent(parentNode), token(tokenIndex), expanded(fromExpansion) {}
+};
+
+// One cell of a run: its parse, its texts, the links of each token to the
+// nodes it refers to, the crawl's bookkeeping and its last result.
+class DagNode {
+public:
+    ParseD parse;
+    std::string formula;
+    std::string value;
+    GraphKey cell;
+    int index = 0;
+    std::vector<std::vector<int>> parseLinks;
+    SmallSet<std::pair<int, int>, ReferrerHash> referrers; // (parent node, token)
+    int refCount = 1;
+    bool cyclic = false;
+    bool dfLink = false;
+    CellResult result; // kind -1 until evaluated
+
+    explicit DagNode(GraphKey key);
+    DagNode(ProtoDagNode&& proto, int nodeIndex);
+    DagNode(DagNode&&) noexcept = default;
+    DagNode& operator=(DagNode&&) noexcept = default;
+
+    int ResultKind() const { return result.kind; }
+    bool HasResult() const { return result.kind != -1; }
+    void ClearResult() { result = CellResult{}; }
+};
+
+class DashEvalLoop : public EvalGraphLink {
+public:
+    // The one graph of the process's worksheets, made on first use (its
+    // evaluator and parser need tables of other libraries, which a graph
+    // built during static initialisation could see unmade).
+    static DashEvalLoop& ELoop();
+
+    DashEval evaluator;
+    std::vector<DagNode> nodes;
+    std::unordered_map<GraphKey, int, GraphKeyHash> nodeIndex;
+    std::vector<std::pair<int, int>> edges; // (parent node, child node)
+    std::vector<Blocks::Coordinate> changedCells;
+    std::mutex runMutex;
+    std::shared_timed_mutex mapLock;
+    std::string currentSheet;
+    bool liveMode = false;
+
+    // The tile store cells are read from and written to; null means the
+    // sheet registry's.
+    Blocks::TileCache* tiles = nullptr;
+    // Hands the cells a run wrote to the worksheet panes. Called at the end
+    // of every run with the run's written cells; it must not touch panes
+    // itself (a run may be on a worker or the ordered thread) but queue a
+    // main-thread job. Empty: nobody is told.
+    std::function<void(const std::vector<Blocks::Coordinate>& cells)> announce;
+
+    explicit DashEvalLoop(EvalEnvironment* environment = nullptr);
+    ~DashEvalLoop() override;
+    DashEvalLoop(const DashEvalLoop&) = delete;
+    DashEvalLoop& operator=(const DashEvalLoop&) = delete;
+
+    // ---- Keys ----
+    GraphKey ToGraphKey(const std::string& sheet, long column, long row);
+    GraphKey ToGraphKey(const CellKey& key) { return ToGraphKey(std::get<0>(key), std::get<1>(key), std::get<2>(key)); }
+    CellKey ToCellKey(const GraphKey& key) const;
+    std::string SheetName(int32_t sheet) const;
+    CellKey NodeKey(int node) const { return ToCellKey(nodes[static_cast<size_t>(node)].cell); }
+
+    // ---- Crawl ----
+    // Parses a node's formula and points its references at sheets: a
+    // reference without sheet takes the node's own; one into a data sheet
+    // becomes kind 39 to 42 and sets dfLink.
+    void ParseFormula(DagNode& node);
+    void FormulaCrawl(const CellData& cell, int parent, int depth, ProtoDagNode& node);
+    int InsertDagNode(ProtoDagNode& node);
+    void ProcessSheetLinks(int kind, const Blocks::Coordinate& ref, std::vector<ProtoDagNode>& out, int token,
+                           int parent);
+
+    // ---- Dependency map ----
+    void AddDependency(const CellKey& a, const CellKey& b) { AddDependency(ToGraphKey(a), ToGraphKey(b)); }
+    void AddDependency(const GraphKey& a, const GraphKey& b);
+    // b is a whole row, column or sheet: drops every element of a's set it covers.
+    void RemoveDependency(const CellKey& a, const CellKey& b);
+    // Drops the element equal to b from every other formula's set.
+    void RemoveDependency(const CellKey& b);
+    void RemoveFromCoordMap(const CellKey& a) { RemoveFromCoordMap(ToGraphKey(a)); }
+    void RemoveFromCoordMap(const GraphKey& a);
+    std::vector<CellKey> GetDependents(const std::string& sheet, long column0, long row0, long column1, long row1);
+    std::vector<CellKey> GetDependents(const std::string& sheet, long column, long row)
+    {
+        return GetDependents(sheet, column, row, -1, -1);
+    }
+    std::vector<CellKey> GetDependents(const CellKey& key)
+    {
+        return GetDependents(std::get<0>(key), std::get<1>(key), std::get<2>(key));
+    }
+    bool HasDependency(const CellKey& a, const CellKey& b);
+    static bool HasOverlap(const std::array<long, 4>& a, const std::array<long, 4>& b);
+    int GetDagNodeIndex(const CellKey& key);
+    // What a's formula refers to (tests and diagnostics); empty without entry.
+    std::vector<CellKey> Dependencies(const CellKey& a);
+    bool HasEntry(const CellKey& a);
+    size_t CoordMapSize();
+
+    // ---- Evaluation set ----
+    void AddToEval(const CellKey& key);
+    void AddToEvalList(const std::unordered_set<CellKey, CellKeyHash>& cells, bool withDependents);
+    void AddDepToEval(const std::string& sheet, long column0, long row0, long column1, long row1);
+    bool InEvalSet(const CellKey& key);
+    size_t EvalSetSize();
+
+    // ---- Runs ----
+    void SetupEval(const std::string& sheet, bool live);
+    void RunEval();
+    void EvalDAG();
+    void EvalAndPull(DagNode& node);
+    void SaveCellValue(DagNode& node, const std::string& text, const std::string& displayText);
+    void PostEval();
+    void EvalCells(const std::string& sheet, long column0, long column1, long row0, long row1, bool live);
+    void EvalSheet(const std::string& sheet, bool live);
+    void EvalCord(const std::string& sheet, long column, long row, bool live);
+    void ResetAll();
+
+    // ---- Cells ----
+    void GetCell(const std::string& sheet, long column, long row, CellData& out);
+    bool CellIsEmpty(const std::string& sheet, long column, long row);
+
+    // ---- Byte-stream form ----
+    bool AddToByteStream(ByteStream& out);
+    ByteStream ToByteStream();
+    // Replaces the nodes by the stream's. A stream whose links point outside
+    // it, whose lists disagree with their parse or whose links form a cycle
+    // is not used: the graph is crawled again from the cells it names, and a
+    // line says so. False in that case.
+    bool FromByteStream(ByteStream& in);
+
+    // ---- What the evaluator reads ----
+    bool LiveMode() const override { return liveMode; }
+    bool NodeCell(int node, std::string& sheet, int64_t& column, int64_t& row) const override;
+    const std::vector<int>* ParseLinks(int formulaNode, int token) const override;
+    const CellResult* Cell(int node) const override;
+
+private:
+    // What refers to one sheet's cells, rows, columns and the sheet itself,
+    // so a dependents query looks up the cells it covers instead of scanning
+    // every formula.
+    struct SheetIndex {
+        struct PosHash {
+            size_t operator()(const std::pair<int64_t, int64_t>& p) const;
+        };
+        std::unordered_map<std::pair<int64_t, int64_t>, KeySet, PosHash> cells;
+        std::unordered_map<int64_t, KeySet> columns;
+        std::unordered_map<int64_t, KeySet> rows;
+        KeySet whole;
+    };
+
+    Blocks::TileCache& Tiles() const;
+    const char* CellChars(const GraphKey& key);
+    int32_t InternSheet(const std::string& sheet);
+    int32_t FindSheet(const std::string& sheet) const;
+    bool IsDataSheet(const std::string& sheet);
+    // Under mapLock held exclusively.
+    void LinkElement(const GraphKey& formula, const GraphKey& element);
+    void UnlinkReverse(const GraphKey& formula, const GraphKey& element);
+    void EraseEntry(const GraphKey& formula);
+    KeySet* ReverseSet(const GraphKey& element, bool create);
+    void DropEmptyReverse(const GraphKey& element);
+    // Under mapLock held (shared is enough): appends the formulas whose
+    // elements overlap the query; one may be listed more than once.
+    void CollectDependents(int32_t sheet, long column0, long row0, long column1, long row1,
+                           std::vector<GraphKey>& out);
+    // A run's first steps for one started cell: crawl a formula, or forget
+    // the cell's dependencies when it no longer holds one.
+    void StartCell(const GraphKey& key);
+    void SetupLocked(const std::string& sheet, bool live);
+    void PostEvalLocked();
+    // Flags every formula on the crawl stack from `depth` up as cyclic.
+    void MarkCycle(size_t depth);
+
+    mutable std::mutex m_sheetMutex;
+    std::deque<std::string> m_sheetNames;
+    std::unordered_map<std::string, int32_t> m_sheetIds;
+
+    std::unordered_map<GraphKey, KeySet, GraphKeyHash> m_coordMap;
+    std::unordered_map<int32_t, SheetIndex> m_referenced;
+    // (formula sheet, referenced sheet) -> number of such elements, for the
+    // panes' sheet-to-sheet question.
+    std::unordered_map<uint64_t, size_t> m_sheetPairs;
+    std::unordered_set<GraphKey, GraphKeyHash> m_evalSet;
+
+    FormulaParser m_parser;
+    std::unordered_map<std::string, bool> m_dataSheets; // per run
+    // The crawl's stack of formulas being expanded, and each node's place in
+    // it (-1 when not on it): a cell met again while on the stack closes a
+    // cycle through every formula above it.
+    std::vector<int> m_crawlStack;
+    std::vector<int> m_stackDepth;
+};
+
+} // namespace DASHEVAL

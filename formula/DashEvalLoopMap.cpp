@@ -1,0 +1,366 @@
+// The dependency map: what every formula cell refers to, kept across runs,
+// with a reverse index from each referenced cell, row, column and sheet to the
+// formulas that read it, so a dependents query costs what it finds rather
+// than a scan of every formula.
+#include "formula/DashEvalLoop.h"
+
+#include <mutex>
+#include <shared_mutex>
+
+namespace DASHEVAL {
+
+namespace {
+
+uint64_t SheetPairKey(int32_t formulaSheet, int32_t elementSheet)
+{
+    return (static_cast<uint64_t>(static_cast<uint32_t>(formulaSheet)) << 32) |
+           static_cast<uint32_t>(elementSheet);
+}
+
+// Orders a bound pair; a negative first bound leaves the axis unbounded.
+bool NormaliseQueryAxis(long& first, long& second)
+{
+    if (first < 0)
+        return false;
+    if (second < 0)
+        second = first;
+    if (second < first)
+        std::swap(first, second);
+    return true;
+}
+
+} // namespace
+
+size_t DashEvalLoop::SheetIndex::PosHash::operator()(const std::pair<int64_t, int64_t>& p) const
+{
+    return GraphKeyHash()(GraphKey{0, p.first, p.second});
+}
+
+KeySet* DashEvalLoop::ReverseSet(const GraphKey& element, bool create)
+{
+    auto sheetIt = m_referenced.find(element.sheet);
+    if (sheetIt == m_referenced.end()) {
+        if (!create)
+            return nullptr;
+        sheetIt = m_referenced.emplace(element.sheet, SheetIndex{}).first;
+    }
+    SheetIndex& index = sheetIt->second;
+    if (element.column < 0 && element.row < 0)
+        return &index.whole;
+    if (element.row < 0) {
+        auto it = index.columns.find(element.column);
+        if (it == index.columns.end())
+            return create ? &index.columns[element.column] : nullptr;
+        return &it->second;
+    }
+    if (element.column < 0) {
+        auto it = index.rows.find(element.row);
+        if (it == index.rows.end())
+            return create ? &index.rows[element.row] : nullptr;
+        return &it->second;
+    }
+    const std::pair<int64_t, int64_t> at{element.column, element.row};
+    auto it = index.cells.find(at);
+    if (it == index.cells.end())
+        return create ? &index.cells[at] : nullptr;
+    return &it->second;
+}
+
+void DashEvalLoop::DropEmptyReverse(const GraphKey& element)
+{
+    auto sheetIt = m_referenced.find(element.sheet);
+    if (sheetIt == m_referenced.end())
+        return;
+    SheetIndex& index = sheetIt->second;
+    if (element.column >= 0 && element.row >= 0) {
+        auto it = index.cells.find({element.column, element.row});
+        if (it != index.cells.end() && it->second.empty())
+            index.cells.erase(it);
+    } else if (element.column >= 0) {
+        auto it = index.columns.find(element.column);
+        if (it != index.columns.end() && it->second.empty())
+            index.columns.erase(it);
+    } else if (element.row >= 0) {
+        auto it = index.rows.find(element.row);
+        if (it != index.rows.end() && it->second.empty())
+            index.rows.erase(it);
+    }
+}
+
+void DashEvalLoop::LinkElement(const GraphKey& formula, const GraphKey& element)
+{
+    if (!m_coordMap[formula].Insert(element))
+        return;
+    ReverseSet(element, true)->Insert(formula);
+    ++m_sheetPairs[SheetPairKey(formula.sheet, element.sheet)];
+}
+
+void DashEvalLoop::UnlinkReverse(const GraphKey& formula, const GraphKey& element)
+{
+    if (KeySet* set = ReverseSet(element, false)) {
+        set->Erase(formula);
+        DropEmptyReverse(element);
+    }
+    auto it = m_sheetPairs.find(SheetPairKey(formula.sheet, element.sheet));
+    if (it != m_sheetPairs.end() && --it->second == 0)
+        m_sheetPairs.erase(it);
+}
+
+void DashEvalLoop::EraseEntry(const GraphKey& formula)
+{
+    auto it = m_coordMap.find(formula);
+    if (it == m_coordMap.end())
+        return;
+    for (const GraphKey& element : it->second.Items())
+        UnlinkReverse(formula, element);
+    m_coordMap.erase(it);
+}
+
+void DashEvalLoop::AddDependency(const GraphKey& a, const GraphKey& b)
+{
+    std::unique_lock<std::shared_timed_mutex> lock(mapLock);
+    auto it = m_coordMap.find(a);
+    if (it != m_coordMap.end() && b.IsCell()) {
+        const KeySet& set = it->second;
+        if (set.Contains(GraphKey{b.sheet, -1, b.row}) || set.Contains(GraphKey{b.sheet, -1, -1}) ||
+            set.Contains(GraphKey{b.sheet, b.column, -1}))
+            return;
+    }
+    LinkElement(a, b);
+}
+
+void DashEvalLoop::RemoveDependency(const CellKey& a, const CellKey& b)
+{
+    const GraphKey formula = ToGraphKey(a);
+    const GraphKey cover = ToGraphKey(b);
+    if (cover.IsCell())
+        return;
+    std::unique_lock<std::shared_timed_mutex> lock(mapLock);
+    auto it = m_coordMap.find(formula);
+    if (it == m_coordMap.end())
+        return;
+    auto covered = [&](const GraphKey& element) {
+        if (element.sheet != cover.sheet)
+            return false;
+        if (cover.column < 0 && cover.row < 0)
+            return true;
+        return cover.column < 0 ? element.row == cover.row : element.column == cover.column;
+    };
+    std::vector<GraphKey> removed;
+    for (const GraphKey& element : it->second.Items())
+        if (covered(element))
+            removed.push_back(element);
+    for (const GraphKey& element : removed) {
+        it->second.Erase(element);
+        UnlinkReverse(formula, element);
+    }
+}
+
+void DashEvalLoop::RemoveDependency(const CellKey& b)
+{
+    const GraphKey element = ToGraphKey(b);
+    std::unique_lock<std::shared_timed_mutex> lock(mapLock);
+    KeySet* readers = ReverseSet(element, false);
+    if (!readers)
+        return;
+    const std::vector<GraphKey> formulas = readers->Items();
+    for (const GraphKey& formula : formulas) {
+        if (formula == element)
+            continue;
+        auto it = m_coordMap.find(formula);
+        if (it == m_coordMap.end() || !it->second.Erase(element))
+            continue;
+        UnlinkReverse(formula, element);
+        if (it->second.empty())
+            m_coordMap.erase(it);
+    }
+}
+
+void DashEvalLoop::RemoveFromCoordMap(const GraphKey& a)
+{
+    std::unique_lock<std::shared_timed_mutex> lock(mapLock);
+    EraseEntry(a);
+}
+
+void DashEvalLoop::CollectDependents(int32_t sheet, long column0, long row0, long column1, long row1,
+                                     std::vector<GraphKey>& out)
+{
+    auto sheetIt = m_referenced.find(sheet);
+    if (sheetIt == m_referenced.end())
+        return;
+    const SheetIndex& index = sheetIt->second;
+    const bool columnBound = NormaliseQueryAxis(column0, column1);
+    const bool rowBound = NormaliseQueryAxis(row0, row1);
+    auto take = [&out](const KeySet& set) { out.insert(out.end(), set.Items().begin(), set.Items().end()); };
+
+    take(index.whole);
+    // A whole line matches when the query includes it or is unbounded across it.
+    auto takeLines = [&](const std::unordered_map<int64_t, KeySet>& lines, bool bound, long first, long last) {
+        if (!bound) {
+            for (const auto& [at, set] : lines)
+                take(set);
+        } else if (static_cast<uint64_t>(last - first) < lines.size()) {
+            for (long at = first; at <= last; ++at) {
+                auto it = lines.find(at);
+                if (it != lines.end())
+                    take(it->second);
+            }
+        } else {
+            for (const auto& [at, set] : lines)
+                if (at >= first && at <= last)
+                    take(set);
+        }
+    };
+    takeLines(index.columns, columnBound, column0, column1);
+    takeLines(index.rows, rowBound, row0, row1);
+
+    // Cells: look up each position of a small query, else walk the cells.
+    const uint64_t width = columnBound ? static_cast<uint64_t>(column1 - column0) + 1 : UINT64_MAX;
+    const uint64_t height = rowBound ? static_cast<uint64_t>(row1 - row0) + 1 : UINT64_MAX;
+    const bool enumerate = width <= index.cells.size() && height <= index.cells.size() &&
+                           width * height <= index.cells.size();
+    if (enumerate) {
+        for (long r = row0; r <= row1; ++r)
+            for (long c = column0; c <= column1; ++c) {
+                auto it = index.cells.find({c, r});
+                if (it != index.cells.end())
+                    take(it->second);
+            }
+        return;
+    }
+    for (const auto& [at, set] : index.cells) {
+        if (columnBound && (at.first < column0 || at.first > column1))
+            continue;
+        if (rowBound && (at.second < row0 || at.second > row1))
+            continue;
+        take(set);
+    }
+}
+
+std::vector<CellKey> DashEvalLoop::GetDependents(const std::string& sheet, long column0, long row0, long column1,
+                                                 long row1)
+{
+    const int32_t id = FindSheet(sheet);
+    if (id < 0)
+        return {};
+    std::vector<GraphKey> found;
+    {
+        std::shared_lock<std::shared_timed_mutex> lock(mapLock);
+        CollectDependents(id, column0, row0, column1, row1, found);
+    }
+    std::unordered_set<GraphKey, GraphKeyHash> seen;
+    std::vector<CellKey> out;
+    out.reserve(found.size());
+    for (const GraphKey& key : found)
+        if (seen.insert(key).second)
+            out.push_back(ToCellKey(key));
+    return out;
+}
+
+bool DashEvalLoop::HasDependency(const CellKey& a, const CellKey& b)
+{
+    const int32_t sheetA = FindSheet(std::get<0>(a));
+    const int32_t sheetB = FindSheet(std::get<0>(b));
+    if (sheetA < 0 || sheetB < 0)
+        return false;
+    std::shared_lock<std::shared_timed_mutex> lock(mapLock);
+    if (std::get<1>(a) < 0 && std::get<2>(a) < 0)
+        return m_sheetPairs.count(SheetPairKey(sheetA, sheetB)) > 0;
+    auto it = m_coordMap.find(GraphKey{sheetA, std::get<1>(a), std::get<2>(a)});
+    return it != m_coordMap.end() && it->second.Contains(GraphKey{sheetB, std::get<1>(b), std::get<2>(b)});
+}
+
+bool DashEvalLoop::HasOverlap(const std::array<long, 4>& a, const std::array<long, 4>& b)
+{
+    return b[0] <= a[2] && b[2] >= a[0] && b[1] <= a[3] && b[3] >= a[1];
+}
+
+int DashEvalLoop::GetDagNodeIndex(const CellKey& key)
+{
+    const int32_t sheet = FindSheet(std::get<0>(key));
+    if (sheet < 0)
+        return -1;
+    auto it = nodeIndex.find(GraphKey{sheet, std::get<1>(key), std::get<2>(key)});
+    return it == nodeIndex.end() ? -1 : it->second;
+}
+
+std::vector<CellKey> DashEvalLoop::Dependencies(const CellKey& a)
+{
+    const int32_t sheet = FindSheet(std::get<0>(a));
+    std::vector<CellKey> out;
+    if (sheet < 0)
+        return out;
+    std::shared_lock<std::shared_timed_mutex> lock(mapLock);
+    auto it = m_coordMap.find(GraphKey{sheet, std::get<1>(a), std::get<2>(a)});
+    if (it != m_coordMap.end())
+        for (const GraphKey& element : it->second.Items())
+            out.push_back(ToCellKey(element));
+    return out;
+}
+
+bool DashEvalLoop::HasEntry(const CellKey& a)
+{
+    const int32_t sheet = FindSheet(std::get<0>(a));
+    std::shared_lock<std::shared_timed_mutex> lock(mapLock);
+    return sheet >= 0 && m_coordMap.count(GraphKey{sheet, std::get<1>(a), std::get<2>(a)}) > 0;
+}
+
+size_t DashEvalLoop::CoordMapSize()
+{
+    std::shared_lock<std::shared_timed_mutex> lock(mapLock);
+    return m_coordMap.size();
+}
+
+// ---- Evaluation set ----
+
+void DashEvalLoop::AddToEval(const CellKey& key)
+{
+    const GraphKey at = ToGraphKey(key);
+    std::lock_guard<std::mutex> lock(runMutex);
+    m_evalSet.insert(at);
+}
+
+void DashEvalLoop::AddToEvalList(const std::unordered_set<CellKey, CellKeyHash>& cells, bool withDependents)
+{
+    {
+        std::lock_guard<std::mutex> lock(runMutex);
+        for (const CellKey& key : cells)
+            m_evalSet.insert(ToGraphKey(key));
+    }
+    if (withDependents)
+        for (const CellKey& key : cells)
+            AddDepToEval(std::get<0>(key), std::get<1>(key), std::get<2>(key), -1, -1);
+}
+
+void DashEvalLoop::AddDepToEval(const std::string& sheet, long column0, long row0, long column1, long row1)
+{
+    std::lock_guard<std::mutex> run(runMutex);
+    const int32_t id = FindSheet(sheet);
+    if (id < 0)
+        return;
+    std::shared_lock<std::shared_timed_mutex> map(mapLock);
+    std::vector<GraphKey> work;
+    CollectDependents(id, column0, row0, column1, row1, work);
+    while (!work.empty()) {
+        const GraphKey key = work.back();
+        work.pop_back();
+        if (!m_evalSet.insert(key).second)
+            continue;
+        CollectDependents(key.sheet, key.column, key.row, -1, -1, work);
+    }
+}
+
+bool DashEvalLoop::InEvalSet(const CellKey& key)
+{
+    const int32_t sheet = FindSheet(std::get<0>(key));
+    std::lock_guard<std::mutex> lock(runMutex);
+    return sheet >= 0 && m_evalSet.count(GraphKey{sheet, std::get<1>(key), std::get<2>(key)}) > 0;
+}
+
+size_t DashEvalLoop::EvalSetSize()
+{
+    std::lock_guard<std::mutex> lock(runMutex);
+    return m_evalSet.size();
+}
+
+} // namespace DASHEVAL

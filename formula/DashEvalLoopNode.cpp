@@ -1,0 +1,201 @@
+// The graph's records: keys and their hashes, the split of a cell string,
+// the nodes, the small sets they keep, and the sheet names the graph interns.
+#include "formula/DashEvalLoop.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "data/IO_Tools.h"
+#include "sheets/TileCache.h"
+
+namespace DASHEVAL {
+
+namespace {
+
+constexpr uint64_t kKeyModulus = 4294967291ull; // the largest prime below 2^32
+
+uint64_t RotateKeyBits(uint64_t value) { return (value << 17) | (value >> 47); }
+
+} // namespace
+
+size_t CellKeyHash::operator()(const CellKey& key) const
+{
+    const uint64_t sheet = std::hash<std::string>()(std::get<0>(key));
+    const uint64_t column = static_cast<uint64_t>(static_cast<int64_t>(std::get<1>(key)));
+    const uint64_t row = static_cast<uint64_t>(static_cast<int64_t>(std::get<2>(key)));
+    return static_cast<size_t>((RotateKeyBits(column) ^ row ^ RotateKeyBits(sheet)) % kKeyModulus);
+}
+
+size_t GraphKeyHash::operator()(const GraphKey& key) const
+{
+    const uint64_t h = RotateKeyBits(static_cast<uint64_t>(key.column)) ^ static_cast<uint64_t>(key.row) ^
+                       RotateKeyBits(static_cast<uint64_t>(key.sheet) * 0x9E3779B97F4A7C15ull);
+    return static_cast<size_t>(h % kKeyModulus);
+}
+
+size_t ReferrerHash::operator()(const std::pair<int, int>& referrer) const
+{
+    const uint64_t parent = static_cast<uint64_t>(static_cast<int64_t>(referrer.first));
+    const uint64_t token = static_cast<uint64_t>(static_cast<int64_t>(referrer.second));
+    return static_cast<size_t>((RotateKeyBits(parent) ^ token) % kKeyModulus);
+}
+
+// ---- Cell strings and keys ----
+
+void CellData::FromCellString(const char* text)
+{
+    value.clear();
+    formula.clear();
+    part = 0;
+    if (!text)
+        return;
+    for (const char* p = text; *p; ++p) {
+        if (*p == 0x13) {
+            if (++part == 2)
+                break;
+        } else if (part == 0) {
+            value.push_back(*p);
+        } else {
+            formula.push_back(*p);
+        }
+    }
+    while (!formula.empty() && std::isspace(static_cast<unsigned char>(formula.back())))
+        formula.pop_back();
+}
+
+void CellData::Clear()
+{
+    value.clear();
+    formula.clear();
+}
+
+std::string LogA1(const CellKey& key)
+{
+    const std::string& sheet = std::get<0>(key);
+    std::string out = sheet.empty() ? std::string() : sheet + "!";
+    out += IO_Tools::GetA1ColumnName(static_cast<int64_t>(std::get<1>(key)) + 1);
+    out += std::to_string(std::get<2>(key) + 1);
+    return out;
+}
+
+bool CoordCompare(const CellKey& a, const CellKey& b)
+{
+    const std::string& sa = std::get<0>(a);
+    const std::string& sb = std::get<0>(b);
+    const size_t common = std::min(sa.size(), sb.size());
+    const int bytes = common ? std::memcmp(sa.data(), sb.data(), common) : 0;
+    if (bytes != 0)
+        return bytes < 0;
+    if (sa.size() != sb.size())
+        return sa.size() < sb.size();
+    if (std::get<2>(a) != std::get<2>(b))
+        return std::get<2>(a) < std::get<2>(b);
+    return std::get<1>(a) < std::get<1>(b);
+}
+
+// ---- Nodes ----
+
+DagNode::DagNode(GraphKey key) : cell(key) {}
+
+DagNode::DagNode(ProtoDagNode&& proto, int nodeIndex) : cell(proto.cell), index(nodeIndex)
+{
+    if (proto.parent != -1 && proto.token != -1)
+        referrers.Insert({proto.parent, proto.token});
+}
+
+// ---- The graph's names and cells ----
+
+int32_t DashEvalLoop::InternSheet(const std::string& sheet)
+{
+    std::lock_guard<std::mutex> lock(m_sheetMutex);
+    auto it = m_sheetIds.find(sheet);
+    if (it != m_sheetIds.end())
+        return it->second;
+    const int32_t id = static_cast<int32_t>(m_sheetNames.size());
+    m_sheetNames.push_back(sheet);
+    m_sheetIds.emplace(sheet, id);
+    return id;
+}
+
+int32_t DashEvalLoop::FindSheet(const std::string& sheet) const
+{
+    std::lock_guard<std::mutex> lock(m_sheetMutex);
+    auto it = m_sheetIds.find(sheet);
+    return it == m_sheetIds.end() ? -1 : it->second;
+}
+
+std::string DashEvalLoop::SheetName(int32_t sheet) const
+{
+    std::lock_guard<std::mutex> lock(m_sheetMutex);
+    return sheet >= 0 && static_cast<size_t>(sheet) < m_sheetNames.size() ? m_sheetNames[static_cast<size_t>(sheet)]
+                                                                           : std::string();
+}
+
+GraphKey DashEvalLoop::ToGraphKey(const std::string& sheet, long column, long row)
+{
+    return GraphKey{InternSheet(sheet), column, row};
+}
+
+CellKey DashEvalLoop::ToCellKey(const GraphKey& key) const
+{
+    return CellKey{SheetName(key.sheet), static_cast<long>(key.column), static_cast<long>(key.row)};
+}
+
+Blocks::TileCache& DashEvalLoop::Tiles() const
+{
+    if (tiles)
+        return *tiles;
+    if (Blocks::TileCache* registry = Blocks::TCACHE())
+        return *registry;
+    // Before a registry exists every sheet is unknown, as to an empty store.
+    static Blocks::TileCache empty;
+    return empty;
+}
+
+const char* DashEvalLoop::CellChars(const GraphKey& key)
+{
+    return Tiles().GetCellChars(SheetName(key.sheet), key.column, key.row);
+}
+
+void DashEvalLoop::GetCell(const std::string& sheet, long column, long row, CellData& out)
+{
+    out.FromCellString(Tiles().GetCellChars(sheet, column, row));
+}
+
+bool DashEvalLoop::CellIsEmpty(const std::string& sheet, long column, long row)
+{
+    for (const char* p = Tiles().GetCellChars(sheet, column, row); p && *p; ++p)
+        if (*p != 0x13)
+            return false;
+    return true;
+}
+
+// ---- What the evaluator reads ----
+
+bool DashEvalLoop::NodeCell(int node, std::string& sheet, int64_t& column, int64_t& row) const
+{
+    if (node < 0 || static_cast<size_t>(node) >= nodes.size())
+        return false;
+    const GraphKey& key = nodes[static_cast<size_t>(node)].cell;
+    sheet = SheetName(key.sheet);
+    column = key.column;
+    row = key.row;
+    return true;
+}
+
+const std::vector<int>* DashEvalLoop::ParseLinks(int formulaNode, int token) const
+{
+    if (formulaNode < 0 || static_cast<size_t>(formulaNode) >= nodes.size())
+        return nullptr;
+    const auto& links = nodes[static_cast<size_t>(formulaNode)].parseLinks;
+    return token >= 0 && static_cast<size_t>(token) < links.size() ? &links[static_cast<size_t>(token)] : nullptr;
+}
+
+const CellResult* DashEvalLoop::Cell(int node) const
+{
+    return node >= 0 && static_cast<size_t>(node) < nodes.size() ? &nodes[static_cast<size_t>(node)].result
+                                                                  : nullptr;
+}
+
+} // namespace DASHEVAL

@@ -1,0 +1,99 @@
+// A recalculation graph over a real tile store on a scratch folder: sheets
+// "S" and "Data", an in-memory data sheet "DF", and the store's writes queued
+// into the graph as the program wires them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "formula/DashEvalLoop.h"
+#include "sheets/CellParser.h"
+#include "sheets/DataSConfig.h"
+#include "sheets/TileCache.h"
+#include "support/TestEnv.h"
+
+namespace loop_test {
+
+// Knows the data sheet "DF"; every other name is a worksheet.
+class LoopEnvironment : public DASHEVAL::EvalEnvironment {
+public:
+    Blocks::DataSConfig dataSheet;
+    Blocks::DataSConfig* DataSheet(const std::string& name) override { return name == "DF" ? &dataSheet : nullptr; }
+    int TabType(const std::string& name) override { return name == "DF" ? 1 : (name.empty() ? -1 : 0); }
+    std::string DataFolder() override { return {}; }
+    int Threads() override { return 1; }
+    int64_t RowThreshold() override { return 40000000; }
+};
+
+struct LoopFixture : ::testing::Test {
+    std::filesystem::path folder = tarvo::test::ScratchDir("recalc");
+    Blocks::TileCache cache{folder.string()};
+    LoopEnvironment environment;
+    DASHEVAL::DashEvalLoop loop{&environment};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(cache.Connect("S", 8, 16));
+        ASSERT_TRUE(cache.Connect("Data", 8, 16));
+        loop.tiles = &cache;
+        cache.Links.RemoveFromCoordMap = [this](const std::string& s, int64_t c, int64_t r) {
+            loop.RemoveFromCoordMap(DASHEVAL::CellKey{s, c, r});
+        };
+        cache.Links.AddToEval = [this](const std::string& s, int64_t c, int64_t r) {
+            loop.AddToEval(DASHEVAL::CellKey{s, c, r});
+        };
+        cache.Links.AddDepToEval = [this](const std::string& s, int64_t c0, int64_t r0, int64_t c1, int64_t r1) {
+            loop.AddDepToEval(s, c0, r0, c1, r1);
+        };
+    }
+
+    static std::pair<int64_t, int64_t> At(const std::string& a1)
+    {
+        Blocks::Coordinate ref;
+        ref.Set(a1);
+        return {ref.col0, ref.row0};
+    }
+    // "=..." becomes a formula cell, anything else a plain value; no queueing.
+    void Put(const std::string& sheet, const std::string& a1, const std::string& text)
+    {
+        const auto [c, r] = At(a1);
+        cache.SetCell(sheet, c, r, text.rfind('=', 0) == 0 ? std::string(1, '\x13') + text.substr(1) : text);
+    }
+    // A user's edit: written, queued with its dependants, run.
+    void Edit(const std::string& sheet, const std::string& a1, const std::string& text)
+    {
+        const auto [c, r] = At(a1);
+        loop.SetupEval(sheet, false);
+        const std::string cell = text.rfind('=', 0) == 0 ? std::string(1, '\x13') + text.substr(1) : text;
+        cache.SetCells(sheet, c, r, {{cell}}, true);
+        loop.RunEval();
+    }
+    void Run(const std::string& sheet, const std::string& a1)
+    {
+        const auto [c, r] = At(a1);
+        loop.EvalCord(sheet, c, r, false);
+    }
+    Blocks::CellParser::Parts Parts(const std::string& sheet, const std::string& a1)
+    {
+        const auto [c, r] = At(a1);
+        return Blocks::CellParser::ParseCell(cache.GetCell(sheet, c, r).c_str());
+    }
+    std::string Value(const std::string& sheet, const std::string& a1)
+    {
+        return Parts(sheet, a1)[Blocks::CellParser::ValuePart];
+    }
+    std::string Display(const std::string& sheet, const std::string& a1)
+    {
+        return Parts(sheet, a1)[Blocks::CellParser::DisplayPart];
+    }
+    DASHEVAL::DagNode* Node(const std::string& sheet, const std::string& a1)
+    {
+        const auto [c, r] = At(a1);
+        const int i = loop.GetDagNodeIndex(DASHEVAL::CellKey{sheet, c, r});
+        return i < 0 ? nullptr : &loop.nodes[static_cast<size_t>(i)];
+    }
+};
+
+} // namespace loop_test

@@ -1,0 +1,174 @@
+// The graph's records and its dependency map: cell splitting, key order, the
+// dependents queries and the evaluation set.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "DashEvalLoopFixture.h"
+
+using DASHEVAL::CellData;
+using DASHEVAL::CellKey;
+using DASHEVAL::DashEvalLoop;
+
+namespace {
+
+std::vector<CellKey> Sorted(std::vector<CellKey> keys)
+{
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+TEST(DashEvalLoopRecords, CellStringsSplitIntoValueAndFormula)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string value, formula;
+        int part;
+    } cases[] = {
+        {"no separator", "12 ", "12 ", "", 0},
+        {"leading separator", "\x13" "A1+1", "", "A1+1", 1},
+        {"four parts", "5\x13" "B1*2\x13" "b\x13" "0.00", "5", "B1*2", 2},
+        {"trailing blanks dropped", "x\x13 A1 \t\n", "x", " A1", 1},
+        {"separators only", "\x13\x13\x13", "", "", 2},
+    };
+    for (const Case& c : cases) {
+        CellData data;
+        data.FromCellString(c.text.c_str());
+        EXPECT_EQ(data.value, c.value) << c.name;
+        EXPECT_EQ(data.formula, c.formula) << c.name;
+        EXPECT_EQ(data.part, c.part) << c.name;
+    }
+}
+
+TEST(DashEvalLoopRecords, KeysPrintAndOrderRowByRow)
+{
+    EXPECT_EQ(DASHEVAL::LogA1(CellKey{"Data", 1, 6}), "Data!B7");
+    EXPECT_EQ(DASHEVAL::LogA1(CellKey{"", 0, 0}), "A1");
+    EXPECT_EQ(DASHEVAL::LogA1(CellKey{"S", 2, -1}), "S!C0");
+    EXPECT_EQ(DASHEVAL::LogA1(CellKey{"S", -1, 4}), "S!5");
+    EXPECT_TRUE(DASHEVAL::CoordCompare(CellKey{"S", 5, 0}, CellKey{"S", 0, 1}));
+    EXPECT_TRUE(DASHEVAL::CoordCompare(CellKey{"Ab", 9, 9}, CellKey{"b", 0, 0}));
+    EXPECT_TRUE(DASHEVAL::CoordCompare(CellKey{"A", 9, 9}, CellKey{"AA", 0, 0}));
+    EXPECT_FALSE(DASHEVAL::CoordCompare(CellKey{"S", 1, 1}, CellKey{"S", 1, 1}));
+    EXPECT_TRUE(DashEvalLoop::HasOverlap({0, 0, 2, 2}, {2, 2, 5, 5}));
+    EXPECT_FALSE(DashEvalLoop::HasOverlap({0, 0, 2, 2}, {3, 0, 5, 2}));
+}
+
+struct LoopMapFixture : ::testing::Test {
+    DashEvalLoop loop;
+    const CellKey F{"W", 0, 0};
+    const CellKey G{"W", 1, 0};
+};
+
+TEST_F(LoopMapFixture, DependentsQueriesMatchCellsRowsColumnsAndSheets)
+{
+    loop.AddDependency(F, CellKey{"S", 2, 5});  // F reads C6
+    loop.AddDependency(G, CellKey{"S", 2, -1}); // G reads column C
+    struct Case {
+        const char* name;
+        std::string sheet;
+        long c0, r0, c1, r1;
+        bool f, g;
+    } cases[] = {
+        {"the cell", "S", 2, 5, -1, -1, true, true},
+        {"its column", "S", 2, -1, -1, -1, true, true},
+        {"its row", "S", -1, 5, -1, -1, true, true},
+        {"the sheet", "S", -1, -1, -1, -1, true, true},
+        {"a range around it", "S", 0, 0, 4, 9, true, true},
+        {"corners reversed", "S", 4, 9, 0, 0, true, true},
+        {"the next cell", "S", 3, 5, -1, -1, false, false},
+        {"a range beside it", "S", 3, 0, 4, 9, false, false},
+        {"another row of column C", "S", 2, 7, -1, -1, false, true},
+        {"row 8", "S", -1, 7, -1, -1, false, true},
+        {"a range down column C", "S", 1, 100, 2, 200, false, true},
+        {"column D", "S", 3, -1, -1, -1, false, false},
+        {"no row bound: a column band", "S", 2, -1, 5, 8, true, true},
+        {"another sheet", "T", 2, 5, -1, -1, false, false},
+    };
+    for (const Case& c : cases) {
+        const auto found = loop.GetDependents(c.sheet, c.c0, c.r0, c.c1, c.r1);
+        EXPECT_EQ(std::count(found.begin(), found.end(), F), c.f ? 1 : 0) << c.name;
+        EXPECT_EQ(std::count(found.begin(), found.end(), G), c.g ? 1 : 0) << c.name;
+    }
+}
+
+TEST_F(LoopMapFixture, CoveringElementsAndRemovals)
+{
+    loop.AddDependency(F, CellKey{"S", 3, -1});
+    loop.AddDependency(F, CellKey{"S", 3, 10}); // covered by the column
+    EXPECT_EQ(loop.Dependencies(F).size(), 1u);
+    loop.AddDependency(G, CellKey{"S", 3, 10});
+    loop.AddDependency(G, CellKey{"S", 3, -1}); // a later column keeps the cell
+    EXPECT_EQ(loop.Dependencies(G).size(), 2u);
+
+    const CellKey H{"W", 2, 0};
+    loop.AddDependency(H, CellKey{"S", 2, 5});
+    loop.AddDependency(H, CellKey{"S", -1, 5});
+    loop.AddDependency(H, CellKey{"S", 2, -1});
+    loop.RemoveDependency(H, CellKey{"S", -1, 5});
+    EXPECT_EQ(loop.Dependencies(H), (std::vector<CellKey>{CellKey{"S", 2, -1}}));
+    EXPECT_TRUE(loop.GetDependents("S", 4, 5).empty()); // H no longer reads row 6
+
+    // The one-argument form drops exact elements everywhere, entries it empties too.
+    loop.RemoveDependency(CellKey{"S", 2, -1});
+    EXPECT_FALSE(loop.HasEntry(H));
+    EXPECT_TRUE(loop.HasEntry(G));
+    loop.RemoveFromCoordMap(G);
+    EXPECT_FALSE(loop.HasEntry(G));
+    EXPECT_TRUE(loop.GetDependents("S", 3, 10).size() == 1u); // F's column only
+    // Removing what is not there changes nothing.
+    loop.RemoveDependency(CellKey{"W", 9, 9}, CellKey{"S", -1, -1});
+    loop.RemoveFromCoordMap(CellKey{"Q", 0, 0});
+    EXPECT_EQ(loop.CoordMapSize(), 1u);
+}
+
+TEST_F(LoopMapFixture, SheetAndExactDependency)
+{
+    loop.AddDependency(F, CellKey{"S", 2, -1});
+    EXPECT_TRUE(loop.HasDependency(CellKey{"W", -1, -1}, CellKey{"S", -1, -1}));
+    EXPECT_FALSE(loop.HasDependency(CellKey{"S", -1, -1}, CellKey{"W", -1, -1}));
+    EXPECT_FALSE(loop.HasDependency(F, CellKey{"S", 2, 7}));
+    EXPECT_TRUE(loop.HasDependency(F, CellKey{"S", 2, -1}));
+    loop.RemoveFromCoordMap(F);
+    EXPECT_FALSE(loop.HasDependency(CellKey{"W", -1, -1}, CellKey{"S", -1, -1}));
+}
+
+TEST_F(LoopMapFixture, QueueingReachesTransitiveDependantsOnceAndEndsOnCycles)
+{
+    const CellKey A1{"S", 0, 0}, B1{"S", 1, 0}, C1{"S", 2, 0};
+    loop.SetupEval("S", false);
+    loop.AddDependency(A1, B1);
+    loop.AddDependency(B1, A1);
+    loop.AddDependency(C1, B1);
+    loop.AddDepToEval("S", 0, 0, -1, -1);
+    EXPECT_EQ(loop.EvalSetSize(), 3u);
+    EXPECT_TRUE(loop.InEvalSet(A1) && loop.InEvalSet(B1) && loop.InEvalSet(C1));
+
+    loop.SetupEval("S", false);
+    loop.AddDepToEval("T", 0, 0, -1, -1);
+    EXPECT_EQ(loop.EvalSetSize(), 0u);
+    loop.AddToEvalList({CellKey{"S", 5, 5}, A1}, false);
+    EXPECT_EQ(loop.EvalSetSize(), 2u);
+    loop.AddToEvalList({A1}, true);
+    EXPECT_EQ(loop.EvalSetSize(), 4u);
+}
+
+TEST_F(LoopMapFixture, FanOutQueriesStayExact)
+{
+    // One cell read by many formulas, and one formula reading many cells.
+    for (long r = 0; r < 2000; ++r)
+        loop.AddDependency(CellKey{"W", 0, r}, CellKey{"S", 0, 0});
+    for (long r = 0; r < 2000; ++r)
+        loop.AddDependency(CellKey{"W", 1, 0}, CellKey{"S", 1, r});
+    EXPECT_EQ(loop.GetDependents("S", 0, 0).size(), 2000u);
+    EXPECT_EQ(loop.GetDependents("S", 1, 1500).size(), 1u);
+    EXPECT_EQ(loop.GetDependents("S", 0, 0, 1, 5000).size(), 2001u);
+    loop.RemoveFromCoordMap(CellKey{"W", 1, 0});
+    EXPECT_TRUE(loop.GetDependents("S", 1, 1500).empty());
+    for (long r = 0; r < 2000; r += 2)
+        loop.RemoveFromCoordMap(CellKey{"W", 0, r});
+    EXPECT_EQ(loop.GetDependents("S", 0, 0).size(), 1000u);
+}
+
+} // namespace

@@ -1,0 +1,258 @@
+// Recalculation runs over a real tile store: results written back, cycles,
+// dependants reached once, the crawl's nodes and links, and long chains.
+#include <gtest/gtest.h>
+
+#include "DashEvalLoopFixture.h"
+
+using DASHEVAL::CellKey;
+using loop_test::LoopFixture;
+
+namespace {
+
+TEST_F(LoopFixture, FormulaResultsAreWrittenWithTheirDisplayTexts)
+{
+    struct Case {
+        const char* name;
+        std::string formula;
+        std::string value, display;
+        int kind;
+    } cases[] = {
+        {"a third", "=1/3", "0.333333333333333", "0.333333", 21},
+        {"a whole double", "=4/2", "2", "2", 21},
+        {"an integer", "=2+3", "5", "", 20},
+        {"division by zero", "=1/0", "#DIV/0!", "", 50},
+        {"joined texts", "=\"ab\"&\"cd\"", "abcd", "", 22},
+        {"unbalanced parentheses", "=SUM(1", "#NAME?", "", 50},
+    };
+    for (const Case& c : cases) {
+        Edit("S", "A1", c.formula);
+        EXPECT_EQ(Value("S", "A1"), c.value) << c.name;
+        EXPECT_EQ(Display("S", "A1"), c.display) << c.name;
+        ASSERT_NE(Node("S", "A1"), nullptr) << c.name;
+        EXPECT_EQ(Node("S", "A1")->ResultKind(), c.kind) << c.name;
+        EXPECT_EQ(Parts("S", "A1")[1], c.formula.substr(1)) << c.name; // the formula stays
+    }
+    int code = -1;
+    Edit("S", "A1", "=1/0");
+    ASSERT_TRUE(Node("S", "A1")->result.GetError(code));
+    EXPECT_EQ(code, 1);
+}
+
+TEST_F(LoopFixture, ReferencedPlainCellsKeepTheirTextAndGiveTypedResults)
+{
+    Put("S", "A1", "12");
+    Put("S", "A2", "1.5");
+    Put("S", "A3", "#N/A");
+    Put("S", "A4", "abc");
+    Put("S", "B1", "=A1&A2&A3&A4&A5");
+    Run("S", "B1");
+    long l = 0;
+    double d = 0;
+    std::string s;
+    int code = 0;
+    EXPECT_TRUE(Node("S", "A1")->result.GetResult(l));
+    EXPECT_EQ(Node("S", "A1")->ResultKind(), 20);
+    EXPECT_EQ(l, 12);
+    EXPECT_EQ(Node("S", "A2")->ResultKind(), 21);
+    EXPECT_TRUE(Node("S", "A2")->result.GetResult(d));
+    EXPECT_DOUBLE_EQ(d, 1.5);
+    EXPECT_TRUE(Node("S", "A3")->result.GetError(code));
+    EXPECT_EQ(code, 8);
+    EXPECT_TRUE(Node("S", "A4")->result.GetResult(s));
+    EXPECT_EQ(s, "abc");
+    EXPECT_TRUE(Node("S", "A5")->result.IsBlank());
+    EXPECT_EQ(cache.GetCell("S", 0, 0), "12");
+    EXPECT_EQ(cache.GetCell("S", 0, 3), "abc");
+    EXPECT_EQ(cache.GetCell("S", 0, 4), "");
+    EXPECT_EQ(loop.changedCells.size(), 1u); // only the formula is written
+}
+
+TEST_F(LoopFixture, CyclesShowCycleAndDiamondsDoNot)
+{
+    Put("S", "A1", "=B1+1");
+    Put("S", "B1", "=A1+1");
+    Run("S", "A1");
+    EXPECT_EQ(Value("S", "A1"), "#CYCLE!");
+    EXPECT_EQ(Value("S", "B1"), "#CYCLE!");
+    EXPECT_TRUE(Node("S", "A1")->cyclic && Node("S", "B1")->cyclic);
+    int code = 0;
+    EXPECT_TRUE(Node("S", "A1")->result.GetError(code));
+    EXPECT_EQ(code, 6);
+
+    Put("S", "C1", "=C1+1"); // itself
+    Run("S", "C1");
+    EXPECT_EQ(Value("S", "C1"), "#CYCLE!");
+
+    // D1 reads E1 and F1, which both read G1.
+    Put("S", "G1", "2");
+    Put("S", "E1", "=G1*2");
+    Put("S", "F1", "=G1*3");
+    Put("S", "D1", "=E1+F1");
+    Run("S", "D1");
+    EXPECT_EQ(Value("S", "D1"), "10");
+    EXPECT_FALSE(Node("S", "D1")->cyclic || Node("S", "E1")->cyclic || Node("S", "F1")->cyclic);
+    EXPECT_EQ(Node("S", "G1")->refCount, 2);
+}
+
+TEST_F(LoopFixture, ACellThatACycleReadsIsNotItselfCyclic)
+{
+    // X reads itself and S; Y reads S too. Meeting S again from Y must not
+    // flag it: S is not on any cycle.
+    Put("Data", "A1", "=A1+B1");
+    Put("Data", "B1", "=1");
+    Put("Data", "C1", "=B1+1");
+    loop.SetupEval("Data", false);
+    loop.AddToEval(CellKey{"Data", 0, 0});
+    loop.AddToEval(CellKey{"Data", 2, 0});
+    loop.RunEval();
+    EXPECT_EQ(Value("Data", "A1"), "#CYCLE!");
+    EXPECT_EQ(Value("Data", "B1"), "1");
+    EXPECT_EQ(Value("Data", "C1"), "2");
+}
+
+TEST_F(LoopFixture, AnEditReachesEveryDependantOnce)
+{
+    Put("S", "A1", "1");
+    Put("S", "B1", "=A1+1");
+    Put("S", "C1", "=A1+B1");
+    Put("S", "D1", "=B1+C1");
+    Put("Data", "A1", "=S!D1*10");
+    loop.EvalSheet("S", false);
+    loop.EvalSheet("Data", false);
+    EXPECT_EQ(Value("Data", "A1"), "50");
+
+    Edit("S", "A1", "5");
+    EXPECT_EQ(Value("S", "B1"), "6");
+    EXPECT_EQ(Value("S", "C1"), "11");
+    EXPECT_EQ(Value("S", "D1"), "17");
+    EXPECT_EQ(Value("Data", "A1"), "170");
+    std::vector<std::string> written;
+    for (const Blocks::Coordinate& cell : loop.changedCells)
+        written.push_back(cell.GetA1String({"", "", "", ""}));
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"Data!A1", "S!B1", "S!C1", "S!D1"}));
+    EXPECT_TRUE(loop.HasDependency(CellKey{"Data", -1, -1}, CellKey{"S", -1, -1}));
+    EXPECT_TRUE(loop.currentSheet.empty());
+
+    // Replacing a formula by a value drops what it read in the next run.
+    Edit("S", "B1", "7");
+    EXPECT_FALSE(loop.HasEntry(CellKey{"S", 1, 0}));
+    EXPECT_EQ(Value("S", "D1"), "19");
+}
+
+TEST_F(LoopFixture, AFanOutRecomputesEveryReader)
+{
+    Put("S", "A1", "1");
+    for (int r = 0; r < 300; ++r)
+        Put("Data", "A" + std::to_string(r + 1), "=S!A1+" + std::to_string(r));
+    loop.EvalSheet("Data", false);
+    EXPECT_EQ(Value("Data", "A300"), "300");
+    Edit("S", "A1", "1000");
+    EXPECT_EQ(loop.changedCells.size(), 300u);
+    EXPECT_EQ(Value("Data", "A1"), "1000");
+    EXPECT_EQ(Value("Data", "A300"), "1299");
+}
+
+TEST_F(LoopFixture, CrawlLinksNodesAndDependencies)
+{
+    // A range crawled column by column reaches the evaluator row by row,
+    // and a cell listed twice by one token is passed once.
+    Put("S", "A1", "1");
+    Put("S", "B1", "2");
+    Put("S", "A2", "3");
+    Put("S", "B2", "4");
+    Put("S", "D1", "=SUM(A1:B2)+A1+A1");
+    Run("S", "D1");
+    EXPECT_EQ(Value("S", "D1"), "12");
+    DASHEVAL::DagNode* formula = Node("S", "D1");
+    ASSERT_NE(formula, nullptr);
+    std::vector<std::string> order;
+    for (const auto& links : formula->parseLinks)
+        if (links.size() > 1)
+            for (int link : links)
+                order.push_back(DASHEVAL::LogA1(loop.NodeKey(link)));
+    EXPECT_EQ(order, (std::vector<std::string>{"S!A1", "S!B1", "S!A2", "S!B2"}));
+    EXPECT_EQ(Node("S", "A1")->refCount, 3);
+
+    // A reference without sheet takes the cell's own; data-sheet references
+    // make no node and depend on the whole data sheet.
+    Put("Data", "A1", "5");
+    Put("Data", "B1", "=A1+DF!A1");
+    Run("Data", "B1");
+    DASHEVAL::DagNode* mixed = Node("Data", "B1");
+    ASSERT_NE(mixed, nullptr);
+    EXPECT_TRUE(mixed->dfLink);
+    EXPECT_EQ(Node("Data", "A1")->cell.sheet, mixed->cell.sheet);
+    const auto deps = loop.Dependencies(CellKey{"Data", 1, 0});
+    EXPECT_NE(std::find(deps.begin(), deps.end(), CellKey{"DF", -1, -1}), deps.end());
+    EXPECT_NE(std::find(deps.begin(), deps.end(), CellKey{"Data", 0, 0}), deps.end());
+    EXPECT_EQ(loop.nodes.size(), 3u); // root, B1, A1
+
+    // A whole column of a sheet with no tiles makes no node but is recorded.
+    ASSERT_TRUE(cache.Connect("Empty", 8, 16));
+    Put("S", "E1", "=SUM(Empty!C:C)");
+    Run("S", "E1");
+    EXPECT_EQ(loop.nodes.size(), 2u);
+    EXPECT_EQ(loop.GetDependents("Empty", 2, 40).size(), 1u);
+}
+
+TEST_F(LoopFixture, EntryPointsAndReset)
+{
+    Put("S", "A1", "=2*3");
+    Put("S", "C4", "=A1+1");
+    loop.EvalSheet("", false);
+    loop.EvalSheet("BLANK", false);
+    EXPECT_EQ(Value("S", "A1"), "");
+    loop.EvalCells("S", 2, 0, 3, 0, false); // columns 0 to 2, rows 0 to 3
+    EXPECT_EQ(Value("S", "C4"), "7");
+    EXPECT_EQ(Value("S", "A1"), "6");
+
+    loop.SetupEval("S", true);
+    loop.AddToEval(CellKey{"S", 9, 9});
+    loop.EvalCord("S", 0, -1, false); // nothing, not even a set-up
+    EXPECT_TRUE(loop.liveMode);
+    EXPECT_EQ(loop.EvalSetSize(), 1u);
+    loop.EvalCells("S", -1, 2, 0, 0, false);
+    EXPECT_EQ(loop.EvalSetSize(), 1u);
+
+    // The announcement hands the written cells over, again when repeated.
+    std::vector<size_t> announced;
+    loop.announce = [&](const std::vector<Blocks::Coordinate>& cells) { announced.push_back(cells.size()); };
+    Edit("S", "A1", "=3*3");
+    EXPECT_EQ(announced, (std::vector<size_t>{2}));
+    loop.PostEval();
+    EXPECT_EQ(announced, (std::vector<size_t>{2, 2}));
+
+    loop.ResetAll();
+    EXPECT_EQ(loop.nodes.size(), 1u);
+    EXPECT_EQ(loop.CoordMapSize(), 0u);
+    EXPECT_TRUE(loop.GetDependents("S", 0, 0).empty());
+}
+
+TEST_F(LoopFixture, LongChainsNeitherRecurseNorRepeat)
+{
+    // Each formula reads the one above; the chain is far deeper than a
+    // recursive crawl or sort could go on a thread's stack.
+    constexpr long kRows = 60000;
+    ASSERT_TRUE(cache.Connect("Chain", 1, 4096));
+    Blocks::CellGrid column(kRows, std::vector<std::string>(1));
+    column[0][0] = "1";
+    for (long r = 1; r < kRows; ++r)
+        column[static_cast<size_t>(r)][0] = "\x13" "A" + std::to_string(r) + "+1";
+    cache.SetCells("Chain", 0, 0, column, false);
+    loop.EvalSheet("Chain", false);
+    EXPECT_EQ(cache.GetCellValue("Chain", 0, kRows - 1), std::to_string(kRows));
+
+    loop.SetupEval("Chain", false);
+    cache.SetCells("Chain", 0, 0, {{"10"}}, true);
+    EXPECT_EQ(loop.EvalSetSize(), static_cast<size_t>(kRows));
+    loop.RunEval();
+    EXPECT_EQ(cache.GetCellValue("Chain", 0, kRows - 1), std::to_string(kRows + 9));
+    EXPECT_EQ(loop.changedCells.size(), static_cast<size_t>(kRows - 1));
+
+    // Closing the chain into a ring makes every formula of it cyclic.
+    Edit("Chain", "A1", "=A" + std::to_string(kRows) + "+1");
+    EXPECT_EQ(cache.GetCellValue("Chain", 0, kRows / 2), "#CYCLE!");
+}
+
+} // namespace
