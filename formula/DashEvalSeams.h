@@ -1,10 +1,10 @@
 // What the formula evaluator needs of its neighbours: the recalculation graph
 // (cell results and the cells each reference reaches), the sheet registry
 // (data-sheet configurations and their folder) and the hub's thread settings.
-// This is the one list of the evaluator's stand-ins:
-//   StandInCellGrid  for DASHEVAL::DashEvalLoop and Blocks::TileCache: a small
-//                    in-memory grid of cell results, linked to formulas by
-//                    enumerating their references; no recalculation, no tiles.
+// The program's evaluators read the recalculation graph (DashEvalLoop).
+// StandInCellGrid is a small in-memory grid of cell results, linked to
+// formulas by enumerating their references, for evaluating one formula
+// without tiles or runs (the evaluator's own tests).
 // The registry and settings are real (HubEvalEnvironment); the composition
 // root installs one with InstallEvalEnvironment, and tests hand their own
 // environment to the evaluators they build.
@@ -63,9 +63,8 @@ public:
     virtual bool NodeCell(int node, std::string& sheet, int64_t& column, int64_t& row) const = 0;
     // The graph nodes of the cells that token `token` of formula node
     // `formulaNode` reaches, blank cells included, in one fixed order that
-    // every function relies on: a range column by column, each column from
-    // its first row to its last; whole columns likewise; whole rows row by
-    // row. Null when the node or token is unknown.
+    // the graph gives every evaluation: a range row by row, each row left
+    // to right, each cell once. Null when the node or token is unknown.
     virtual const std::vector<int>* ParseLinks(int formulaNode, int token) const = 0;
     // A node's result; null for an unknown node.
     virtual const CellResult* Cell(int node) const = 0;

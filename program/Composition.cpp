@@ -12,6 +12,7 @@
 #include "core/ch_ThreadPool.h"
 #include "data/FradSeams.h"
 #include "formula/Coordinate.h"
+#include "formula/DashEvalLoop.h"
 #include "formula/FormulaChecker.h"
 #include "formula/ReferenceAdjust.h"
 #include "gpu/ch_VulkanTools.h"
@@ -71,6 +72,7 @@ public:
         const Blocks::FocusManager* focus = Blocks::FM();
         return focus && focus->ClickOK(weight);
     }
+    void ResetRecalcGraph() override { DASHEVAL::DashEvalLoop::ELoop().ResetAll(); }
     void RemoveAllPPGs() override
     {
         if (Blocks::PPGManager* pages = Blocks::PPGM())
@@ -89,7 +91,6 @@ public:
             "cell input: the registry's cell-input calls (SyncSourcePane, CellIsFocused, CellIsFormula, "
             "ProcessCellExit, RenameSourceSheet)",
             "data graph: the registry's graph calls do nothing and list no nodes",
-            "recalculation graph: ResetRecalcGraph does nothing",
             "native file dialogs: every dialog answers \"\" (cancelled)",
             "window chrome dividers: SyncDividerLayouts does nothing",
             "guided import: a dropped delimited file opens nothing",
@@ -175,6 +176,17 @@ void InstallTileLinks(Blocks::TileCache& tiles)
     tiles.Links.SheetLinkRename = [](const std::string& cell, const std::string& oldName, const std::string& newName) {
         return Adjuster().SheetLinkRename(cell, oldName, newName);
     };
+    // Written cells leave the dependency map and wait, with what reads them,
+    // for the writer's next run of the one recalculation graph.
+    tiles.Links.RemoveFromCoordMap = [](const std::string& sheet, int64_t column, int64_t row) {
+        DASHEVAL::DashEvalLoop::ELoop().RemoveFromCoordMap(DASHEVAL::CellKey{sheet, column, row});
+    };
+    tiles.Links.AddToEval = [](const std::string& sheet, int64_t column, int64_t row) {
+        DASHEVAL::DashEvalLoop::ELoop().AddToEval(DASHEVAL::CellKey{sheet, column, row});
+    };
+    tiles.Links.AddDepToEval = [](const std::string& sheet, int64_t col0, int64_t row0, int64_t col1, int64_t row1) {
+        DASHEVAL::DashEvalLoop::ELoop().AddDepToEval(sheet, col0, row0, col1, row1);
+    };
 }
 
 void InstallServices(AppCore::AppDataIO& hub)
@@ -210,6 +222,8 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
             out.push_back("recalculation graph: cells written through the tile store are not queued for "
                           "recalculation");
     }
+    if (!DASHEVAL::DashEvalLoop::ELoop().announce)
+        out.push_back("worksheet panes: the cells a recalculation wrote are announced to no pane");
     if (AppCore::ExitDialogIsStandIn())
         out.push_back("exit dialog: closing the window quits without asking to save");
 

@@ -72,8 +72,9 @@ private:
 void InstallServices(AppCore::AppDataIO& hub);
 
 // Fills the worksheet tile store's links to the formula library: the check
-// of typed formulas and the reference rewrites after a sheet is removed or
-// renamed. Called by Program::Start.
+// of typed formulas, the reference rewrites after a sheet is removed or
+// renamed, and the queueing of written cells for the recalculation graph.
+// Called by Program::Start.
 void InstallTileLinks(Blocks::TileCache& tiles);
 
 // The stand-ins still answering in this process, one line each: the

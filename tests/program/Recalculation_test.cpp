@@ -1,0 +1,51 @@
+// The program's one recalculation graph: typed cells are queued through the
+// registry's tile store, a run writes the results, closing the project
+// forgets the graph.
+#include "program/Composition.h"
+
+#include "formula/DashEvalLoop.h"
+#include "sheets/SheetManager.h"
+#include "sheets/TileCache.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+TEST(Recalculation, TypedCellsAreQueuedAndRecomputedThroughTheProgramsGraph)
+{
+    Tarvo::Program program;
+    const char* argv[] = {"tarvo", "-new"};
+    std::ostringstream err;
+    program.Start(2, argv, err);
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    ASSERT_NE(sheets, nullptr);
+    const std::string sales = sheets->NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Sales", -1);
+    Blocks::TileCache& tiles = sheets->Tiles();
+    ASSERT_TRUE(tiles.Connect(sales, 40, 200));
+    DASHEVAL::DashEvalLoop& graph = DASHEVAL::DashEvalLoop::ELoop();
+
+    graph.SetupEval(sales, false);
+    tiles.SetCellsValue(sales, 0, 0, Blocks::CellGrid{{"4", "=A1*2", "=B1+A1"}}, true);
+    graph.RunEval();
+    EXPECT_EQ(tiles.GetCellValue(sales, 1, 0), "8");
+    EXPECT_EQ(tiles.GetCellValue(sales, 2, 0), "12");
+
+    // An edit of A1 alone reaches both formulas.
+    graph.SetupEval(sales, false);
+    tiles.SetCellsValue(sales, 0, 0, Blocks::CellGrid{{"10"}}, true);
+    graph.RunEval();
+    EXPECT_EQ(tiles.GetCellValue(sales, 2, 0), "30");
+    EXPECT_GT(graph.CoordMapSize(), 0u);
+
+    for (const std::string& line : Tarvo::InstalledStandIns(program.Hub()))
+        EXPECT_NE(line.rfind("recalculation graph:", 0), 0u) << line;
+
+    // The registry's reset (closing a project) forgets what formulas read.
+    sheets->Services().ResetRecalcGraph();
+    EXPECT_EQ(graph.CoordMapSize(), 0u);
+    EXPECT_EQ(graph.nodes.size(), 1u);
+}
+
+} // namespace
