@@ -12,11 +12,6 @@ using DASHEVAL::DashEvalLoop;
 
 namespace {
 
-std::vector<CellKey> Sorted(std::vector<CellKey> keys)
-{
-    std::sort(keys.begin(), keys.end());
-    return keys;
-}
 
 TEST(DashEvalLoopRecords, CellStringsSplitIntoValueAndFormula)
 {
