@@ -346,15 +346,15 @@ void SheetConverter::PreScanSetup()
         std::fill(m_mediaLengths.data, m_mediaLengths.data + count * 8, 0);
     }
     for (size_t k = 0; k < m_mediaColumns.size(); ++k) {
-        m_mediaColumns[k].Starts = reinterpret_cast<uint64_t*>(m_mediaStarts.data) + k * m_nbRows;
-        m_mediaColumns[k].Lengths = reinterpret_cast<uint64_t*>(m_mediaLengths.data) + k * m_nbRows;
+        m_mediaColumns[k].textOffsets = reinterpret_cast<uint64_t*>(m_mediaStarts.data) + k * m_nbRows;
+        m_mediaColumns[k].textLengths = reinterpret_cast<uint64_t*>(m_mediaLengths.data) + k * m_nbRows;
     }
 }
 
 bool SheetConverter::PreScanFollowup()
 {
     if (!m_mediaColumns.empty())
-        m_mediaIngester.ProcessList(m_inData, m_mediaColumns, m_nbRows,
+        m_mediaIngester.ProcessList(reinterpret_cast<const char*>(m_inData), m_mediaColumns, m_nbRows,
                                     m_importData ? m_importData->FilePath : std::string(), m_dfName,
                                     m_outFolder.string());
     uint64_t total = 0;

@@ -12,6 +12,7 @@
 #include "import/CsvClasses.h"
 #include "import/ImportRecords.h"
 #include "import/SheetConverterSeams.h"
+#include "media/MediaIngester.h"
 
 #include <chrono>
 #include <cstdint>

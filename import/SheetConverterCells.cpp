@@ -326,8 +326,8 @@ void SheetConverter::PreScan(uint64_t startByte, uint64_t nbBytes, uint64_t firs
                 return;
             }
             const MediaInfoData& media = m_mediaColumns[static_cast<size_t>(mediaOrdinal[column])];
-            media.Starts[row] = begin;
-            media.Lengths[row] = end - begin;
+            media.textOffsets[row] = begin;
+            media.textLengths[row] = end - begin;
             if (kind == Kind::MediaCode) {
                 counts[column] += std::min(FieldText(b, e, m_quote, nullptr, 0) + kMediaCodeRoom, size);
                 return;

@@ -20,6 +20,7 @@
 #include "server/ServerInstall.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/TabModel.h"
+#include "media/MediaIngester.h"
 #include "sheets/FormatCode.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
@@ -189,6 +190,24 @@ void InstallTileLinks(Blocks::TileCache& tiles)
     };
 }
 
+bool InstallMediaSettings(const AppCore::AppDataIO& hub)
+{
+    Blocks::MediaSettings media;
+    if (hub.ThumbSize.size() < 2 || hub.SpriteSheetSize.size() < 2)
+        return false;
+    media.thumbnailBox[0] = hub.ThumbSize[0];
+    media.thumbnailBox[1] = hub.ThumbSize[1];
+    media.spriteSheetSize[0] = hub.SpriteSheetSize[0];
+    media.spriteSheetSize[1] = hub.SpriteSheetSize[1];
+    media.spritesPerSheet = hub.SpritesPerSheet;
+    // Sizes that would leave thumbnails unpacked keep the built-in ones.
+    if (!Blocks::MediaIngester::InstallSettings(media)) {
+        std::printf("Media settings refused: thumbnails keep 150 x 60 on 500 x 500 sheets of 24\n");
+        return false;
+    }
+    return true;
+}
+
 void InstallServices(AppCore::AppDataIO& hub)
 {
     FradSeams::SetHubReader(&HubFieldsFromProgram);
@@ -196,6 +215,7 @@ void InstallServices(AppCore::AppDataIO& hub)
     Blocks::WorkSConfig::ReadReference = &ReadSetAreaReference;
     Blocks::WorkSConfig::WriteReference = &WriteSetAreaReference;
     AppCore::GpuHub().MemoryMappedFiles = hub.UseMemoryMap;
+    InstallMediaSettings(hub);
 }
 
 std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)

@@ -71,6 +71,11 @@ private:
 // area's reference reading and writing. Called by Program::Start.
 void InstallServices(AppCore::AppDataIO& hub);
 
+// Hands the hub's thumbnail box, sprite sheet size and thumbnails per sheet
+// to every media ingester made afterwards (the import's converter owns one).
+// False when they cannot pack every thumbnail; the built-in sizes stay.
+bool InstallMediaSettings(const AppCore::AppDataIO& hub);
+
 // Fills the worksheet tile store's links to the formula library: the check
 // of typed formulas, the reference rewrites after a sheet is removed or
 // renamed, and the queueing of written cells for the recalculation graph.

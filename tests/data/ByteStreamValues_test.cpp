@@ -1,7 +1,6 @@
 // Byte stream typed records: scalars, text, buffers, nested streams, vectors
 // and two-dimensional vectors, with their exact value layouts.
 #include "data/ByteStream.h"
-#include "data/ThumbData.h"
 
 #include "tests/support/TestEnv.h"
 
@@ -461,13 +460,18 @@ TEST(ByteStreamVectors, ElementAccessors)
     EXPECT_EQ(std::string(textRows->GetVectorElem(0, 1), 2), "bc");
 }
 
+// A plain record of seven 32-bit fields, as the thumbnail dictionary stores.
+struct SevenFieldRecord {
+    int32_t sheet = -1, x = -1, y = -1, width = -1, height = -1, centerX = -1, centerY = -1;
+};
+
 TEST(ByteStreamVectors, BufferAndStructVectors)
 {
     ByteStream s(false);
     s.AddBufferVector("bad", {"a", "b", "c"}, {1, 1});
     EXPECT_FALSE(s.HasRecord("bad"));
 
-    std::vector<Blocks::ThumbData> thumbs(2);
+    std::vector<SevenFieldRecord> thumbs(2);
     thumbs[1] = {3, 10, 20, 64, 48, 32, 24};
     s.AddStructVector("ImgData", thumbs);
     EXPECT_EQ(s.GetRecord("ImgData")->GetType(), dt_buffer_vector);
@@ -475,7 +479,7 @@ TEST(ByteStreamVectors, BufferAndStructVectors)
     std::vector<uint64_t> lengths;
     ASSERT_TRUE(s.GetBufferVector("ImgData", addresses, lengths));
     ASSERT_EQ(lengths, (std::vector<uint64_t> {28, 28}));
-    Blocks::ThumbData back;
+    SevenFieldRecord back;
     std::memcpy(&back, addresses[1], 28);
     EXPECT_EQ(back.sheet, 3);
     EXPECT_EQ(back.height, 48);

@@ -58,6 +58,7 @@ struct Options {
     bool header = false;
     std::vector<uint64_t> dropped; // lines flagged dropped
     std::vector<IO_Datetimes::DateTimeSpec> dates;
+    std::string sourcePath; // the imported file's path, against which media cells resolve
 };
 
 // Converts text held in memory with the given column types and sizes (0
@@ -72,6 +73,7 @@ inline std::unique_ptr<Conversion> Convert(const std::string& text, const std::v
     c->index = csvtest::ReferenceIndex(c->text, options.delimiter, '"', options.form);
     Blocks::SheetImportData& record = *c->record;
     record.SheetName = "t";
+    record.FilePath = options.sourcePath;
     record.Folder = c->folder.string();
     record.NbCols = types.size();
     record.NbRows = c->index.starts.size();

@@ -6,6 +6,9 @@
 
 #include "core/ch_ThreadPool.h"
 #include "data/ColumnTypes.h"
+#include "media/MediaCodes.h"
+
+#include <stb_image_write.h>
 
 #include <gtest/gtest.h>
 
@@ -209,16 +212,42 @@ TEST(SheetConverter, OneDigitDatePartsAreWrittenTwoDigitInTheConfiguration)
     EXPECT_EQ(Column(ReadBack(*c)), (std::vector<std::string>{"04/03/2021"}));
 }
 
-TEST(SheetConverter, MediaColumnsAreStoredAsTextAndReserveTheirCodeRoom)
+TEST(SheetConverter, MediaCellsWithoutImagesAndTheirCodeRoom)
 {
-    // IMAGE cells keep their text while the media subsystem is not there; a
-    // FILE path keeps its path, and the pre-scan reserves the thumbnail code
-    // room only for paths that name an image.
+    // None of the images exists: IMAGE cells are stored empty, a FILE path
+    // that names an image (or has a preview) gets the default thumbnail code,
+    // and the pre-scan reserves the code room only for such paths.
     auto c = Convert("\"p.png\",a.PNG\nq.jpg,b.tif\n,c|P:x\n,\"d.Jpeg\"\n", {kImage, kFile}, {64, 64});
     ASSERT_EQ(c->result, 1) << c->converter.LastError;
-    EXPECT_EQ(ReadBack(*c), (Rows{{"p.png", "a.PNG"}, {"q.jpg", "b.tif"}, {"", "c|P:x"}, {"", "d.Jpeg"}}));
+    const std::string& none = Blocks::MediaIngester::DefaultThumbCode;
+    EXPECT_EQ(ReadBack(*c),
+              (Rows{{"", "a.PNG" + none}, {"", "b.tif"}, {"", "c|P:x" + none}, {"", "d.Jpeg" + none}}));
     EXPECT_EQ(c->converter.m_textBytes[0][0], (5 + 50) + (5 + 50) + 50 + 50u);
     EXPECT_EQ(c->converter.m_textBytes[0][1], (5 + 45) + 5 + (5 + 45) + (6 + 45u));
+}
+
+TEST(SheetConverter, MediaCellsStoreTheIngestersCodesAndSheets)
+{
+    // Images resolve inside the imported file's folder; the thumbnails land on
+    // a sprite sheet beside the dataframe's files.
+    const std::filesystem::path source = tarvo::test::ScratchDir("media-source");
+    std::vector<unsigned char> pixels(20 * 10 * 4, 200);
+    ASSERT_TRUE(stbi_write_png((source / "pic.png").string().c_str(), 20, 10, 4, pixels.data(), 0));
+    auto c = Convert("pic.png,pic.png\n../pic.png,x.pdf\n", {kImage, kFile}, {128, 128},
+                     Options{.sourcePath = (source / "in.csv").string()});
+    ASSERT_EQ(c->result, 1) << c->converter.LastError;
+    const Rows rows = ReadBack(*c);
+    ASSERT_EQ(rows.size(), 2u);
+    Blocks::ImageCodeData image;
+    image.Set(rows[0][0]);
+    EXPECT_TRUE(image.Drawable()) << rows[0][0];
+    EXPECT_EQ(image.path, "pic.png");
+    Blocks::FileCodeData file;
+    file.Set(rows[0][1]);
+    EXPECT_EQ(file.path, "pic.png");
+    EXPECT_TRUE(file.Drawable()) << rows[0][1];
+    EXPECT_TRUE(std::filesystem::exists(c->folder / ("t_" + std::to_string(image.sheetIndex) + "s.png")));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"", "x.pdf"}));
 }
 
 TEST(SheetConverter, TextReservationsEqualTheBytesStored)

@@ -1,0 +1,101 @@
+// Turns the IMAGE, 3DOBJECT and FILE cells of a table being imported into
+// media cell codes and draws every image's thumbnail onto PNG sprite sheets
+// written beside the new dataframe ("<name>_<n>s.png").
+#pragma once
+
+#include "media/MediaCodes.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Blocks {
+
+// One media column of the table, built and owned by the converter.
+struct MediaInfoData {
+    int32_t columnIndex = 0;
+    int32_t columnType = 0;             // 7 IMAGE, 10 3DOBJECT, 11 FILE
+    uint64_t* textOffsets = nullptr;    // per row: the cell's offset in the source bytes
+    uint64_t* textLengths = nullptr;    // per row: its length; 0 for an empty cell
+};
+
+// The sizes thumbnails and sheets are made with.
+struct MediaSettings {
+    int thumbnailBox[2] = {150, 60};    // every thumbnail is fitted into this box
+    int spriteSheetSize[2] = {500, 500}; // packing target of one sheet
+    int spritesPerSheet = 24;           // most thumbnails per sheet; unit of the job rule
+
+    // A box plus its 2-pixel margin must fit the target, and spritesPerSheet
+    // full boxes must fit one sheet, or packing could leave thumbnails behind.
+    bool Valid() const;
+};
+
+class MediaIngester {
+public:
+    // "|T:" and 42 '0': stored after a FILE path whose code is still "|T:".
+    static const std::string DefaultThumbCode;
+
+    // The settings a new ingester starts with; the composition root installs
+    // the hub's. False (and nothing changed) when they are not Valid.
+    static bool InstallSettings(const MediaSettings& settings);
+    static MediaSettings InstalledSettings();
+
+    MediaIngester();
+
+    // The whole job; the codes are final when it returns. Rethrows the first
+    // error of a packing job after every job has ended.
+    void ProcessList(const char* data, const std::vector<MediaInfoData>& columns, unsigned long rowCount,
+                     const std::string& sourcePath, const std::string& sheetName, const std::string& sheetFolder);
+
+    // The code of a row's cell in media column k (an index into the column
+    // list); empty when none was made.
+    const std::string& Code(uint64_t row, size_t column) const;
+
+    void GetImageData(const std::string& text, unsigned long row, unsigned long column);
+    void Get3DObjectData(const std::string& text, unsigned long row, unsigned long column);
+    void GetFileData(const std::string& text, unsigned long row, unsigned long column);
+    // Draws the queued thumbnails first .. last - 1 onto sheets of their own.
+    void ProcessSpriteList(unsigned long first, unsigned long last);
+    // Places up to spritesPerSheet of the pending thumbnails on one sheet;
+    // W and H become the extent of what was placed.
+    void PackRectangles(const std::vector<unsigned long>& pending, int& sheetWidth, int& sheetHeight);
+    static std::pair<int, int> FitBox(std::vector<int> size, std::vector<int> box);
+    uint64_t GetNextTileIndex();
+
+    // The job ranges of the packing stage for n thumbnails on a machine with
+    // the given hardware thread count.
+    static std::vector<std::pair<uint64_t, uint64_t>> JobRanges(uint64_t n, int spritesPerSheet,
+                                                                unsigned hardwareThreads);
+
+    // Where a cell path leads, always set for the skip line; false when it
+    // would leave the imported file's folder. Does not ask whether it exists.
+    bool ResolveCellPath(const std::string& text, std::string& resolved) const;
+
+    std::vector<std::string> codes; // [row * columnCount + column]
+    std::mutex sheetMutex;
+    uint64_t nextSheetIndex = 0;
+    std::string sheetName;
+    std::filesystem::path sheetFolder;
+    std::filesystem::path sourcePath;
+    std::filesystem::path baseFolder;
+    std::vector<MediaInfoData> mediaColumns;
+    uint64_t columnCount = 0;
+    uint64_t rowCount = 0;
+    const char* data = nullptr;
+    std::vector<SpriteInfo> sprites;
+    MediaSettings settings;
+
+private:
+    std::string& CellCode(uint64_t row, uint64_t column) { return codes[row * columnCount + column]; }
+    void RunPackingJobs(uint64_t n);
+    // Decodes, resizes and copies one placed thumbnail into the sheet buffer.
+    bool DrawSprite(SpriteInfo& sprite, unsigned char* sheet, int sheetWidth);
+    void CompleteCode(SpriteInfo& sprite, uint64_t sheet, int sheetWidth, int sheetHeight);
+
+    std::filesystem::path m_canonicalBase;
+};
+
+} // namespace Blocks

@@ -1,0 +1,363 @@
+// The media ingester: thumbnail sizes and job ranges, the codes it leaves for
+// each kind of media cell, sprite sheets on disk, and the cells it refuses
+// (paths leaving the imported file's folder, oversized images, sheets that
+// cannot be written).
+#include "MediaTestImages.h"
+#include "support/TestEnv.h"
+
+#include "core/ch_ThreadPool.h"
+#include "media/MediaCodes.h"
+#include "media/ImageFiles.h"
+#include "media/MediaIngester.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Blocks;
+using mediatest::MediaTable;
+using mediatest::PngSize;
+using mediatest::WritePng;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kImage = 7;
+constexpr int32_t kObject = 10;
+constexpr int32_t kFile = 11;
+const std::string S(1, kMediaCodeSeparator);
+
+// A scratch folder holding the imported file's place ("in.csv") and the
+// dataframe's output folder, with a pool installed for the packing jobs.
+struct IngestFolder {
+    fs::path root = tarvo::test::ScratchDir("media");
+    fs::path source = root / "src" / "in.csv";
+    fs::path out = root / "out";
+    std::unique_ptr<ch_ThreadPool> pool = std::make_unique<ch_ThreadPool>(4);
+
+    IngestFolder()
+    {
+        fs::create_directories(source.parent_path());
+        fs::create_directories(out);
+        SetTPOOL(pool.get());
+    }
+    ~IngestFolder()
+    {
+        SetTPOOL(nullptr);
+        pool->JoinThreads();
+    }
+    fs::path Src(const std::string& name) const { return source.parent_path() / name; }
+    fs::path Sheet(int n) const { return out / ("df_" + std::to_string(n) + "s.png"); }
+
+    // Runs the ingester and returns what it printed.
+    std::string Ingest(MediaIngester& ingester, const MediaTable& table, const fs::path& folder = {}) const
+    {
+        tarvo::test::StdoutCapture capture;
+        ingester.ProcessList(table.source.data(), table.columns, table.Rows(), source.string(), "df",
+                             (folder.empty() ? out : folder).string());
+        return capture.Text();
+    }
+};
+
+std::vector<std::vector<std::string>> SameCell(const std::string& cell, int rows)
+{
+    return std::vector<std::vector<std::string>>(static_cast<size_t>(rows), {cell});
+}
+
+ImageCodeData ImageCode(const std::string& code)
+{
+    ImageCodeData record;
+    record.Set(code);
+    return record;
+}
+
+} // namespace
+
+TEST(MediaIngesterSizes, FitBoxScalesIntoTheBoxKeepingTheAspect)
+{
+    struct Case {
+        int w, h, fitW, fitH;
+    };
+    for (const Case& c : {Case{50, 20, 150, 60}, Case{300, 100, 150, 50}, Case{1000, 1, 150, 0},
+                          Case{100, 100, 60, 60}, Case{150, 60, 150, 60}, Case{1, 1000, 0, 60}})
+        EXPECT_EQ(MediaIngester::FitBox({c.w, c.h}, {150, 60}), std::make_pair(c.fitW, c.fitH))
+            << c.w << " x " << c.h;
+}
+
+TEST(MediaIngesterSizes, JobRangesFollowTheSheetsAndTheMachine)
+{
+    using Ranges = std::vector<std::pair<uint64_t, uint64_t>>;
+    EXPECT_EQ(MediaIngester::JobRanges(100, 24, 16), (Ranges{{0, 20}, {20, 40}, {40, 60}, {60, 80}, {80, 100}}));
+    EXPECT_EQ(MediaIngester::JobRanges(49, 24, 4), (Ranges{{0, 25}, {25, 49}}));
+    EXPECT_EQ(MediaIngester::JobRanges(49, 24, 2), (Ranges{{0, 49}}));
+    EXPECT_EQ(MediaIngester::JobRanges(49, 24, 1), (Ranges{{0, 49}}));
+    EXPECT_EQ(MediaIngester::JobRanges(49, 24, 16), (Ranges{{0, 17}, {17, 33}, {33, 49}}));
+}
+
+TEST(MediaIngesterSizes, SettingsThatCannotPackEverySheetAreRefused)
+{
+    MediaSettings settings;
+    EXPECT_TRUE(settings.Valid());
+    settings.spritesPerSheet = 25; // 3 x 8 boxes of 152 x 62 fit 500 x 500
+    EXPECT_FALSE(settings.Valid());
+    settings = MediaSettings{};
+    settings.thumbnailBox[0] = 499;
+    EXPECT_FALSE(settings.Valid());
+    EXPECT_FALSE(MediaIngester::InstallSettings(settings));
+    EXPECT_EQ(MediaIngester().settings.thumbnailBox[0], 150);
+}
+
+TEST(MediaIngester, MissingImagesGiveSkipLinesAndNoSheet)
+{
+    IngestFolder f;
+    MediaTable table({kImage, kFile}, {{"nope.png", "gone.jpg"}, {"", "report.pdf"}});
+    MediaIngester ingester;
+    const std::string out = f.Ingest(ingester, table);
+    EXPECT_EQ(out, "Ingesting Media Columns\n"
+                   "    skip image ingest for r: 0, c: 0 -- " + f.Src("nope.png").string() + " path does not exist\n"
+                   "    skip image ingest for r: 0, c: 1 -- " + f.Src("gone.jpg").string() + " path does not exist\n"
+                   "    Running single thread\n" + out.substr(out.find("    Finished")));
+    EXPECT_NE(out.find("    Finished Packing Thumbnails: "), std::string::npos);
+    EXPECT_EQ(ingester.Code(0, 0), "");
+    EXPECT_EQ(ingester.Code(0, 1), "|T:");
+    EXPECT_EQ(ingester.Code(1, 1), "");
+    EXPECT_FALSE(fs::exists(f.Sheet(0)));
+}
+
+TEST(MediaIngester, ImageCellsGetTheirThumbnailOnASheet)
+{
+    IngestFolder f;
+    WritePng(f.Src("img/a.png"), 30, 12, 0xFF0000FF);
+    WritePng(f.Src("B.PNG"), 10, 10, 0x00FF00FF);
+    MediaTable table({kImage}, {{"\"img/a.png\""}, {"B.PNG"}, {"\""}});
+    MediaIngester ingester;
+    f.Ingest(ingester, table);
+
+    const ImageCodeData a = ImageCode(ingester.Code(0, 0));
+    ASSERT_TRUE(a.Drawable()) << ingester.Code(0, 0);
+    EXPECT_EQ(a.path, "img/a.png");
+    EXPECT_EQ(a.sheetIndex, 0);
+    const ImageCodeData b = ImageCode(ingester.Code(1, 0));
+    ASSERT_TRUE(b.Drawable());
+    EXPECT_EQ(b.path, "B.PNG");
+    EXPECT_EQ(ingester.Code(2, 0), "");
+
+    // Both on one sheet as large as the two rectangles with their margins.
+    ASSERT_TRUE(fs::exists(f.Sheet(0)));
+    const auto [w, h] = PngSize(f.Sheet(0));
+    EXPECT_EQ(w, a.sheetWidth);
+    EXPECT_EQ(h, a.sheetHeight);
+    const int x0 = static_cast<int>(a.uMin * w + 0.5f), y0 = static_cast<int>(a.vMin * h + 0.5f);
+    const int x1 = static_cast<int>(a.uMax * w + 0.5f), y1 = static_cast<int>(a.vMax * h + 0.5f);
+    EXPECT_EQ(x1 - x0, 150);
+    EXPECT_EQ(y1 - y0, 60);
+    EXPECT_EQ(mediatest::PngPixel(f.Sheet(0), x0 + 5, y0 + 5), 0xFF0000FFu);
+    EXPECT_EQ(mediatest::PngPixel(f.Sheet(0), x1, y0), 0u); // the margin stays transparent
+}
+
+TEST(MediaIngester, ALeadingSlashFallsBackToTheSourceFolder)
+{
+    IngestFolder f;
+    WritePng(f.Src("pics/c.png"), 8, 8);
+    MediaTable table({kImage}, {{"/pics/c.png"}});
+    MediaIngester ingester;
+    f.Ingest(ingester, table);
+    const ImageCodeData c = ImageCode(ingester.Code(0, 0));
+    EXPECT_TRUE(c.Drawable());
+    EXPECT_EQ(c.path, "/pics/c.png");
+}
+
+TEST(MediaIngester, PathsAreConfinedToTheImportedFilesFolder)
+{
+    IngestFolder f;
+    const fs::path outside = WritePng(f.root / "outside.png", 8, 8);
+    WritePng(fs::current_path() / "media_ingester_cwd.png", 8, 8);
+    fs::create_directory_symlink(f.root, f.Src("link"));
+    MediaTable table({kImage},
+                     {{"../outside.png"}, {outside.string()}, {"link/outside.png"}, {"media_ingester_cwd.png"},
+                      {"sub/../../outside.png"}});
+    MediaIngester ingester;
+    const std::string out = f.Ingest(ingester, table);
+    fs::remove(fs::current_path() / "media_ingester_cwd.png");
+    for (unsigned long r = 0; r < table.Rows(); ++r) {
+        EXPECT_EQ(ingester.Code(r, 0), "") << r;
+        EXPECT_NE(out.find("skip image ingest for r: " + std::to_string(r) + ", c: 0"), std::string::npos) << out;
+    }
+    EXPECT_FALSE(fs::exists(f.Sheet(0)));
+}
+
+TEST(MediaIngester, ImagesOverTheSideLimitAreSkippedBeforeDecoding)
+{
+    IngestFolder f;
+    WritePng(f.Src("wide.png"), kMaxImageSide + 1, 1);
+    WritePng(f.Src("edge.png"), kMaxImageSide, 1);
+    MediaTable table({kImage, kFile}, {{"wide.png", "wide.png"}, {"edge.png", ""}});
+    MediaIngester ingester;
+    f.Ingest(ingester, table);
+    EXPECT_EQ(ingester.sprites.size(), 1u);
+    EXPECT_EQ(ingester.Code(0, 0), "");
+    EXPECT_EQ(ingester.Code(0, 1), "|T:"); // stored with the default thumbnail code
+    EXPECT_EQ(ImageCode(ingester.Code(1, 0)).path, "edge.png");
+}
+
+TEST(MediaIngester, FileCellsTakeTheirThumbnailFromAPreviewOrTheImage)
+{
+    IngestFolder f;
+    WritePng(f.Src("prev.png"), 40, 20);
+    WritePng(f.Src("photo.Jpeg.png"), 40, 20);
+    MediaTable table({kFile}, {{"report.pdf|P:prev.png"}, {"report.pdf"}, {"photo.Jpeg.png"}, {"a.jpg|x"},
+                               {"notes.txt|P:missing.png"}});
+    MediaIngester ingester;
+    f.Ingest(ingester, table);
+
+    const std::string& withPreview = ingester.Code(0, 0);
+    ASSERT_EQ(withPreview.size(), 45u) << withPreview;
+    FileCodeData file;
+    file.Set("report.pdf|P:prev.png" + withPreview);
+    EXPECT_EQ(file.previewPath, "prev.png");
+    EXPECT_TRUE(file.Drawable());
+    EXPECT_EQ(ingester.Code(1, 0), "");
+    EXPECT_EQ(ingester.Code(2, 0).size(), 45u);
+    EXPECT_EQ(ingester.Code(3, 0), ""); // the extension test stops at the first '|'
+    EXPECT_EQ(ingester.Code(4, 0), "|T:");
+}
+
+TEST(MediaIngester, ObjectCellsKeepModelAndSettingsAndAddTheImageCode)
+{
+    IngestFolder f;
+    tarvo::test::WriteFile(f.Src("m.gltf"), "{}");
+    WritePng(f.Src("t.png"), 20, 20);
+    MediaTable table({kObject}, {{"m.gltf|t.png|1|2|3"}, {"m.gltf"}, {"missing.gltf|t.png"}, {"m.gltf||x"}});
+    MediaIngester ingester;
+    const std::string out = f.Ingest(ingester, table);
+
+    std::string model, settings, image;
+    ParseObjCode(ingester.Code(0, 0), model, settings, image);
+    EXPECT_EQ(model, "m.gltf");
+    EXPECT_EQ(settings, "1,2,3");
+    const ImageCodeData thumb = ImageCode(image);
+    EXPECT_TRUE(thumb.Drawable());
+    EXPECT_EQ(thumb.path, "t.png");
+    EXPECT_EQ(ingester.Code(1, 0), "m.gltf" + S + S);
+    EXPECT_EQ(ingester.Code(2, 0), "");
+    EXPECT_NE(out.find("    skip gltf ingest for r: 2, c: 0 -- missing.gltf path does not exist\n"), std::string::npos);
+    EXPECT_EQ(ingester.Code(3, 0), "m.gltf" + S + "x" + S);
+}
+
+TEST(MediaIngester, AOnePixelHighImageGetsAnEmptyRectangle)
+{
+    IngestFolder f;
+    WritePng(f.Src("line.png"), 1000, 1);
+    MediaTable table({kImage}, {{"line.png"}});
+    MediaIngester ingester;
+    f.Ingest(ingester, table);
+    ASSERT_EQ(ingester.sprites.size(), 1u);
+    EXPECT_EQ(ingester.sprites[0].thumbWidth, 150);
+    EXPECT_EQ(ingester.sprites[0].thumbHeight, 0);
+    const ImageCodeData code = ImageCode(ingester.Code(0, 0));
+    EXPECT_EQ(code.path, "line.png");
+    EXPECT_EQ(code.vMin, code.vMax);
+    EXPECT_FALSE(code.Drawable());
+}
+
+TEST(MediaIngester, FortyEightThumbnailsStayOnTheCallingThreadFortyNineRunAsJobs)
+{
+    IngestFolder f;
+    WritePng(f.Src("p.png"), 16, 16);
+    for (int rows : {48, 49}) {
+        MediaTable table({kImage}, SameCell("p.png", rows));
+        MediaIngester ingester;
+        const std::string out = f.Ingest(ingester, table);
+        if (rows == 48)
+            EXPECT_NE(out.find("    Running single thread\n"), std::string::npos) << out;
+        else
+            EXPECT_NE(out.find("    Running multiple threads: "), std::string::npos) << out;
+        for (unsigned long r = 0; r < table.Rows(); ++r) {
+            const ImageCodeData code = ImageCode(ingester.Code(r, 0));
+            ASSERT_TRUE(code.Drawable()) << rows << " row " << r;
+            EXPECT_TRUE(fs::exists(f.Sheet(code.sheetIndex))) << code.sheetIndex;
+        }
+    }
+}
+
+TEST(MediaIngester, TwentyFiveThumbnailsFillOneSheetAndStartAnother)
+{
+    IngestFolder f;
+    WritePng(f.Src("p.png"), 150, 60);
+    MediaTable table({kImage}, SameCell("p.png", 25));
+    MediaIngester ingester;
+    f.Ingest(ingester, table);
+    int onSheet[2] = {0, 0};
+    for (unsigned long r = 0; r < 25; ++r) {
+        const ImageCodeData code = ImageCode(ingester.Code(r, 0));
+        ASSERT_TRUE(code.sheetIndex == 0 || code.sheetIndex == 1) << ingester.Code(r, 0);
+        ++onSheet[code.sheetIndex];
+    }
+    EXPECT_EQ(onSheet[0], 24);
+    EXPECT_EQ(onSheet[1], 1);
+    EXPECT_EQ(PngSize(f.Sheet(0)), std::make_pair(3 * 152, 8 * 62));
+    EXPECT_EQ(PngSize(f.Sheet(1)), std::make_pair(152, 62));
+}
+
+TEST(MediaIngester, ASheetThatCannotBeWrittenLeavesItsCellsWithoutThumbnails)
+{
+    IngestFolder f;
+    WritePng(f.Src("p.png"), 16, 16);
+    MediaTable table({kImage, kFile, kObject}, {{"p.png", "p.png", "p.png|p.png"}});
+    MediaIngester ingester;
+    const fs::path missing = f.root / "no" / "such" / "folder";
+    const std::string out = f.Ingest(ingester, table, missing);
+    EXPECT_NE(out.find("failed to write sprite sheet"), std::string::npos) << out;
+    EXPECT_EQ(ingester.Code(0, 0), "");
+    EXPECT_EQ(ingester.Code(0, 1), "|T:");
+    EXPECT_EQ(ingester.Code(0, 2), "p.png" + S + S);
+}
+
+TEST(MediaIngester, AnImageRemovedBeforePackingIsLeftOutQuietly)
+{
+    IngestFolder f;
+    WritePng(f.Src("p.png"), 16, 16);
+    MediaTable table({kImage}, {{"p.png"}});
+    MediaIngester ingester;
+    f.Ingest(ingester, table);
+    ASSERT_TRUE(ImageCode(ingester.Code(0, 0)).Drawable());
+    fs::remove(f.Sheet(0));
+
+    // The ingest stage again, then the file goes before the packing stage.
+    ingester.codes.assign(1, std::string());
+    ingester.sprites.clear();
+    ingester.nextSheetIndex = 0;
+    ingester.GetImageData("p.png", 0, 0);
+    ASSERT_EQ(ingester.sprites.size(), 1u);
+    fs::remove(f.Src("p.png"));
+    ingester.ProcessSpriteList(0, 1);
+    EXPECT_EQ(ingester.Code(0, 0), "");
+    EXPECT_FALSE(fs::exists(f.Sheet(0)));
+}
+
+TEST(MediaIngester, PackingFromInsideThePoolsOnlyWorkerEnds)
+{
+    // The converter runs in a pool job; with one worker, jobs it pushes could
+    // never start, so the calling thread must be able to finish alone.
+    IngestFolder f;
+    WritePng(f.Src("p.png"), 16, 16);
+    ch_ThreadPool single(1);
+    SetTPOOL(&single);
+    MediaTable table({kImage}, SameCell("p.png", 60));
+    MediaIngester ingester;
+    std::future<void> done = single.PushJob([&] {
+        ingester.ProcessList(table.source.data(), table.columns, table.Rows(), f.source.string(), "df",
+                             f.out.string());
+    });
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    done.get();
+    SetTPOOL(f.pool.get());
+    single.JoinThreads();
+    for (unsigned long r = 0; r < table.Rows(); ++r)
+        EXPECT_TRUE(ImageCode(ingester.Code(r, 0)).Drawable()) << r;
+}
