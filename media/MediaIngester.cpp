@@ -209,7 +209,8 @@ void MediaIngester::ProcessList(const char* source, const std::vector<MediaInfoD
         ProcessSpriteList(0, n);
     }
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-    std::printf("    Finished Packing Thumbnails: %lf seconds\n", seconds.count());
+    packingSeconds = seconds.count();
+    std::printf("    Finished Packing Thumbnails: %lf seconds\n", packingSeconds);
 }
 
 bool MediaIngester::ResolveCellPath(const std::string& text, std::string& resolved) const
@@ -347,7 +348,8 @@ std::vector<std::pair<uint64_t, uint64_t>> MediaIngester::JobRanges(uint64_t n, 
 void MediaIngester::RunPackingJobs(uint64_t n)
 {
     auto run = std::make_shared<MediaPackingRun>();
-    run->ranges = JobRanges(n, settings.spritesPerSheet, std::thread::hardware_concurrency());
+    run->ranges = JobRanges(n, settings.spritesPerSheet,
+                            hardwareThreads ? hardwareThreads : std::thread::hardware_concurrency());
     std::printf("    Running multiple threads: %i\n", static_cast<int>(run->ranges.size()));
     std::exception_ptr pushError;
     // The calling thread takes ranges too, so one fewer job is pushed.

@@ -87,6 +87,10 @@ public:
     const char* data = nullptr;
     std::vector<SpriteInfo> sprites;
     MediaSettings settings;
+    // The hardware thread count the job rule uses; 0 asks the machine.
+    unsigned hardwareThreads = 0;
+    // Wall-clock seconds of the last packing stage.
+    double packingSeconds = 0;
 
 private:
     std::string& CellCode(uint64_t row, uint64_t column) { return codes[row * columnCount + column]; }

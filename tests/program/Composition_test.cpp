@@ -8,6 +8,7 @@
 #include "data/ColumnTypes.h"
 #include "data/IO_Frad.h"
 #include "interaction/TabModel.h"
+#include "media/MediaIngester.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
 #include "sheets/TileCache.h"
@@ -143,6 +144,27 @@ TEST(Composition, SavedAndReopenedProjectShowsTheSameCells)
     tiles.WaitForFollowUps();
     EXPECT_EQ(tiles.GetCell("Sales", 2, 0), "\x13" "Costs!B2*2");
     EXPECT_EQ(tiles.GetCell("Costs", 45, 250), "far");
+}
+
+TEST(Composition, MediaIngestersTakeTheHubsThumbnailSizes)
+{
+    Tarvo::Program program;
+    StartNew(program);
+    AppCore::AppDataIO& hub = program.Hub();
+    EXPECT_EQ(Blocks::MediaIngester().settings.thumbnailBox[0], hub.ThumbSize[0]);
+    EXPECT_EQ(Blocks::MediaIngester().settings.spritesPerSheet, hub.SpritesPerSheet);
+
+    const std::vector<int> saved = hub.ThumbSize;
+    hub.ThumbSize = {100, 40};
+    EXPECT_TRUE(Tarvo::InstallMediaSettings(hub));
+    EXPECT_EQ(Blocks::MediaIngester().settings.thumbnailBox[1], 40);
+    // A box too large for 24 thumbnails on a sheet is refused; the last
+    // installed sizes stay.
+    hub.ThumbSize = {300, 200};
+    EXPECT_FALSE(Tarvo::InstallMediaSettings(hub));
+    EXPECT_EQ(Blocks::MediaIngester().settings.thumbnailBox[0], 100);
+    hub.ThumbSize = saved;
+    EXPECT_TRUE(Tarvo::InstallMediaSettings(hub));
 }
 
 TEST(Composition, StandInsLeftNameSubsystemsNotBuilt)
