@@ -119,7 +119,7 @@ TEST(MediaCodes, AClearedRecordWrittenAndReadBackHasSheetZero)
 
 TEST(MediaCodes, EmptyAndBareCodesLeaveTheRecordsCleared)
 {
-    for (const std::string code : {std::string(), std::string("photos/cat.png")}) {
+    for (const std::string& code : {std::string(), std::string("photos/cat.png")}) {
         ImageCodeData image;
         image.Set(kCatCode);
         image.Set(code);
