@@ -11,6 +11,7 @@
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
 #include "data/FradSeams.h"
+#include "dataframe/DF_PipelineSeams.h"
 #include "formula/Coordinate.h"
 #include "formula/DashEvalLoop.h"
 #include "formula/FormulaChecker.h"
@@ -244,6 +245,9 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
     }
     if (!DASHEVAL::DashEvalLoop::ELoop().announce)
         out.push_back("worksheet panes: the cells a recalculation wrote are announced to no pane");
+    if (ImplDF::PipelineLinksAreStandIn())
+        out.push_back("data sheet pane, chart panes, data graph and dashboard widgets as the dataframe pipelines "
+                      "reach them: run-log lines, table reloads and node states go nowhere, WIDGET knows no widget");
     if (AppCore::ExitDialogIsStandIn())
         out.push_back("exit dialog: closing the window quits without asking to save");
 

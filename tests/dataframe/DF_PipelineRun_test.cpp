@@ -1,0 +1,332 @@
+// The pipeline runner end to end on a scratch project: the run log, the
+// result written as the sheet's stored table, what is posted to the main
+// thread, and the sheet's previous table kept by every run that fails.
+#include "DF_PipelineFixture.h"
+
+#include <thread>
+#include <future>
+
+namespace pipeline_test {
+namespace {
+
+const std::string Q = "\"";
+
+// "[yyyy-mm-dd hh:mm:ss AM] Begin Eval" with a 12-hour clock.
+bool IsBeginLine(const std::string& line)
+{
+    const std::string shape = "[dddd-dd-dd dd:dd:dd xM] Begin Eval";
+    if (line.size() != shape.size())
+        return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        const char s = shape[i], c = line[i];
+        if (s == 'd' ? !std::isdigit(static_cast<unsigned char>(c)) : s == 'x' ? (c != 'A' && c != 'P') : c != s)
+            return false;
+    }
+    const int hour = std::stoi(line.substr(12, 2));
+    return hour >= 1 && hour <= 12;
+}
+
+class PipelineRunTest : public PipelineTest {
+protected:
+    void SetUp() override
+    {
+        PipelineTest::SetUp();
+        MakeSheet("Src", "|Server", {"Region", "Product", "Year", "Amount", "Note"},
+                  {TypeText, TypeText, TypeInt, TypeInt, TypeText},
+                  {{"North", "A", "2024", "10", "x"},
+                   {"South", "B", "2024", "5", "y"},
+                   {"North", "B", "2025", "7", "z"},
+                   {"East", "B", "2024", "100", "u"},
+                   {"North", "A", "2025", "3", "w"},
+                   {"South", "A", "2024", "8", "v"}});
+        MakeTarget("Out");
+        Drain();
+        messages.clear();
+        links.events.clear();
+    }
+
+    using Steps = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    static Steps FullPipeline()
+    {
+        return {{"CROSSLINK", {Q + "Src" + Q, "0", "1", "2", "3"}},
+                {"FILTER", {"3", Q + "<50" + Q}},
+                {"SORT", {"2"}},
+                {"GROUPSUM", {"0", "1", "2"}},
+                {"PIVOT", {"0", "2", "3", Q + "SUM" + Q}}};
+    }
+
+    // Every file of the data-sheet folder and its "temp" folder with its bytes.
+    std::map<std::string, std::string> Files()
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& folder : {Data(), Data() / "temp"})
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                if (entry.is_regular_file())
+                    files[std::filesystem::relative(entry.path(), Data()).string()] =
+                        tarvo::test::ReadFile(entry.path());
+        return files;
+    }
+};
+
+TEST_F(PipelineRunTest, FullPipelineGivesTheCrossTableWithExactLogAndStatus)
+{
+    const Result run = Run("Out", FullPipeline());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(IsBeginLine(run.log.substr(0, run.log.find('\n')))) << run.log;
+    EXPECT_EQ(Body(run.log), "[RUNNING] CROSSLINK(\"Src\", A:A, B:B, C:C, D:D)\n"
+                             "[RUNNING] FILTER(D:D, \"<50\")\n"
+                             "[RUNNING] SORT(C:C)\n"
+                             "[RUNNING] GROUPSUM(A:A, B:B, C:C)\n"
+                             "[RUNNING] PIVOT(A:A, C:C, D:D, \"SUM\")\n"
+                             "[COMPLETE]\n");
+
+    MiniFrad out = Stored("Out");
+    ASSERT_TRUE(out.Initialised);
+    EXPECT_EQ(out.ColNames, (std::vector<std::string>{"Region", "2024", "2025"}));
+    EXPECT_EQ(out.ColTypes, (std::vector<int32_t>{TypeText, TypeBigInt, TypeBigInt}));
+    // North: 10 in 2024, 3 + 7 in 2025; South: 5 + 8 in 2024, nothing in 2025.
+    const Rows rows = Texts(out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0], "North");
+    EXPECT_EQ(rows[0][1], "10");
+    EXPECT_EQ(rows[0][2], "10");
+    EXPECT_EQ(rows[1][0], "South");
+    EXPECT_EQ(rows[1][1], "13");
+
+    // The sheet's configuration and side files follow the new table.
+    Blocks::DataSConfig* config = sheets->GetDSheetP("Out");
+    EXPECT_EQ(config->NbCols, 3u);
+    EXPECT_EQ(config->NbRows, 2u);
+    EXPECT_EQ(config->ColumnWidths, (std::vector<double>{150.0, 150.0, 150.0}));
+    EXPECT_EQ(std::filesystem::file_size(Data() / "Out.cSort"), 8u);
+    EXPECT_EQ(std::filesystem::file_size(Data() / "temp" / "Out.cSort"), 8u);
+    EXPECT_EQ(std::filesystem::file_size(Data() / "Out.cFilt"), 1u);
+    // No working table is left behind.
+    for (const auto& [path, bytes] : Files())
+        EXPECT_EQ(path.find('~'), std::string::npos) << path;
+
+    // The pane got every line, in order, then the reconnect and the whole log.
+    EXPECT_EQ(links.output, run.log);
+    ASSERT_GE(links.events.size(), 3u);
+    EXPECT_EQ(links.events.front(), "Clear Out");
+    EXPECT_EQ(messages, (std::vector<std::string>{"TUI DF_Reconnect | Out | SyncFromConfig",
+                                                  "TUI DF_UpdateOutput | Out | <log>"}));
+    EXPECT_EQ(shownLog, run.log);
+}
+
+TEST_F(PipelineRunTest, FailedRunsKeepThePreviousTableAndReportTheStep)
+{
+    ASSERT_EQ(Run("Out", FullPipeline()).status, 0);
+    const std::map<std::string, std::string> before = Files();
+    const uint64_t rowsBefore = sheets->GetDSheetP("Out")->NbRows;
+    const Steps start = {{"CROSSLINK", {Q + "Src" + Q}}};
+    struct Case {
+        const char* what;
+        Steps steps;
+        std::string lastLines;
+    };
+    const std::vector<Case> cases = {
+        {"unknown step after a good one", {start[0], {"BOGUS", {"0"}}, {"SORT", {"0"}}},
+         "[ ERROR ] BOGUS error - unknown step\n[ FAILED ]\n"},
+        {"server call in a pipeline", {start[0], {"GETTABLE", {Q + "t" + Q}}},
+         "[ ERROR ] GETTABLE error - unknown step\n[ FAILED ]\n"},
+        {"step before the table exists", {{"SORT", {"0"}}},
+         "[RUNNING] SORT(A:A)\n[ ERROR ] Invalid dataframe\n[ FAILED ]\n"},
+        {"all keys out of range", {start[0], {"SORT", {"5", "7"}}},
+         "[WARNING] SORT - ignoring column F:F, column out of range\n"
+         "[WARNING] SORT - ignoring column H:H, column out of range\n"
+         "[ ERROR ] SORT error - all columns are out of range\n[ FAILED ]\n"},
+        {"filter value of the wrong type", {start[0], {"FILTER", {"2", Q + ">abc" + Q}}},
+         "[ ERROR ] FILTER error - argument 2, Filter value 'abc' is not a whole number in range for column "
+         "Year\n[ FAILED ]\n"},
+        {"column that is no number", {start[0], {"DEDUP", {"0", "B"}}},
+         "[ ERROR ] DEDUP error - argument 2 is not a column: B\n[ FAILED ]\n"},
+        {"formula that does not parse", {start[0], {"FILTERIF", {"(C1>"}}},
+         "[ ERROR ] FILTERIF error - argument 1 is not a formula: (C1>\n[ FAILED ]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        const Result run = Run("Out", c.steps);
+        EXPECT_EQ(run.status, 2);
+        ASSERT_GE(run.log.size(), c.lastLines.size());
+        EXPECT_EQ(run.log.substr(run.log.size() - c.lastLines.size()), c.lastLines) << run.log;
+        // Steps after the failing one never run.
+        EXPECT_EQ(run.log.find("[RUNNING] SORT(A:A)\n[COMPLETE]"), std::string::npos);
+        EXPECT_EQ(Files(), before);
+        EXPECT_EQ(sheets->GetDSheetP("Out")->NbRows, rowsBefore);
+        // Only the log reaches the pane: no reconnect, no save.
+        EXPECT_EQ(messages, (std::vector<std::string>{"TUI DF_UpdateOutput | Out | <log>"}));
+    }
+}
+
+TEST_F(PipelineRunTest, EmptyStepListCompletesAndLeavesTheSheetWithoutTable)
+{
+    ASSERT_EQ(Run("Out", FullPipeline()).status, 0);
+    const Result run = Run("Out", {});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(Body(run.log), "[COMPLETE]\n");
+    EXPECT_EQ(sheets->GetDSheetP("Out")->NbCols, 0u);
+    EXPECT_FALSE(std::filesystem::exists(Data() / "Out.cTile"));
+}
+
+TEST_F(PipelineRunTest, WarningsRaiseTheStatusAndTheZeroRowWarningComesOnce)
+{
+    const Result run = Run("Out", {{"CROSSLINK", {Q + "Src" + Q, "0", "9"}},
+                                   {"FILTER", {"0", Q + "Nowhere" + Q}},
+                                   {"SORT", {"0", "-1", "27"}},
+                                   {"DROP", {"0", Q + "x" + Q}}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(Body(run.log), "[RUNNING] CROSSLINK(\"Src\", A:A, J:J)\n"
+                             "[WARNING] CROSSLINK - ignoring column in argument 3, column not found\n"
+                             "[RUNNING] FILTER(A:A, \"Nowhere\")\n"
+                             "[WARNING] FILTER - result has 0 rows\n"
+                             "[RUNNING] SORT(A:A, :, AB:AB)\n"
+                             "[WARNING] SORT - ignoring column :, column out of range\n"
+                             "[WARNING] SORT - ignoring column AB:AB, column out of range\n"
+                             // SORT of no rows leaves a table without columns.
+                             "[RUNNING] DROP(A:A, \"x\")\n"
+                             "[WARNING] DROP - ignoring column A:A, column out of range\n"
+                             "[COMPLETE] - with warnings\n");
+}
+
+TEST_F(PipelineRunTest, EveryStepNamesTheArgumentThatIsMissingOrWrong)
+{
+    struct Case {
+        std::string step;
+        std::vector<std::string> args;
+        std::string lines;
+    };
+    const std::vector<Case> cases = {
+        {"DROP", {}, "[RUNNING] DROP()\n[ ERROR ] DROP error - not enough arguments\n"},
+        {"FILTER", {"1"}, "[RUNNING] FILTER(B:B)\n[ ERROR ] FILTER error - not enough arguments\n"},
+        {"FILTERIF", {}, "[RUNNING] FILTERIF()\n[ ERROR ] FILTERIF error - not enough arguments\n"},
+        {"ADDCOLUMN", {"X"}, "[RUNNING] ADDCOLUMN(X)\n[ ERROR ] ADDCOLUMN error - not enough arguments\n"},
+        {"ADDOP", {"1"}, "[RUNNING] ADDOP(B:B)\n[ ERROR ] ADDOP error - not enough arguments\n"},
+        {"PIVOT", {"0", "1"}, "[RUNNING] PIVOT(A:A, B:B)\n[ ERROR ] PIVOT error - not enough arguments\n"},
+        {"GROUPOPS", {}, "[RUNNING] GROUPOPS()\n[ ERROR ] GROUPOPS error - not enough arguments\n"},
+        {"SORT", {"0", "1.5"}, "[RUNNING] SORT(A:A, B:B)\n[ ERROR ] SORT error - argument 2 is not a column: 1.5\n"},
+        {"PIVOT", {"0", "x", "2"},
+         "[RUNNING] PIVOT(A:A, A:A, C:C)\n[ ERROR ] PIVOT error - argument 2 is not a column: x\n"},
+        {"ADDOP", {"99999999999", Q + "SUM" + Q},
+         "[RUNNING] ADDOP(:, \"SUM\")\n[ ERROR ] ADDOP error - argument 1 is not a column: 99999999999\n"},
+        {"CROSSLINK", {}, "[RUNNING] CROSSLINK()\n[ ERROR ] CROSSLINK error - not enough arguments\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        const Result run = Run("Out", {{"CROSSLINK", {Q + "Src" + Q}}, {c.step, c.args}});
+        EXPECT_EQ(run.status, 2);
+        const std::string expected = c.lines + "[ FAILED ]\n";
+        ASSERT_GE(run.log.size(), expected.size());
+        EXPECT_EQ(run.log.substr(run.log.size() - expected.size()), expected) << run.log;
+    }
+    const Result missing = Run("Out", {{"CROSSLINK", {Q + "Nope" + Q}}});
+    EXPECT_EQ(Body(missing.log), "[RUNNING] CROSSLINK(\"Nope\")\n"
+                                 "[ ERROR ] CROSSLINK error - source dataframe, \"Nope\" does not exist\n"
+                                 "[ FAILED ]\n");
+}
+
+TEST_F(PipelineRunTest, CrossLinkTakesDisplayedColumnsAndAllWhenNoneIsFound)
+{
+    Blocks::DataSConfig* src = sheets->GetDSheetP("Src");
+    src->ColOrder = {4, 3, 2, 1, 0};
+    Run("Out", {{"CROSSLINK", {Q + "Src" + Q, "0", "9"}}});
+    EXPECT_EQ(Stored("Out").ColNames, (std::vector<std::string>{"Note"}));
+    Run("Out", {{"CROSSLINK", {Q + "Src" + Q, "9"}}});
+    EXPECT_EQ(Stored("Out").ColNames, (std::vector<std::string>{"Note", "Amount", "Year", "Product", "Region"}));
+}
+
+TEST_F(PipelineRunTest, GroupOpsAndPivotUseTheRegisteredOperations)
+{
+    const Result run = Run("Out", {{"CROSSLINK", {Q + "Src" + Q}},
+                                   {"ADDOP", {"3", Q + "SUM" + Q}},
+                                   {"ADDOP", {"3", Q + "AVERAGE" + Q, Q + "Mean" + Q}},
+                                   {"ADDOP", {"3", Q + "sum" + Q}},
+                                   {"GROUPOPS", {"0"}},
+                                   {"GROUPOPS", {"0"}}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.log.find("[WARNING] ADDOP - ignoring operation \"sum\" in argument 2, use SUM, AVERAGE, COUNT or "
+                           "VALUE\n"),
+              std::string::npos);
+    EXPECT_NE(run.log.find("[RUNNING] GROUPOPS(A:A)\n[WARNING] GROUPOPS - no operations found, call ADDOPS before "
+                           "GROUPOPS\n[COMPLETE] - with warnings\n"),
+              std::string::npos)
+        << run.log;
+    EXPECT_EQ(Stored("Out").ColNames, (std::vector<std::string>{"Region"}));
+
+    Run("Out", {{"CROSSLINK", {Q + "Src" + Q}}, {"ADDOP", {"3", Q + "SUM" + Q}}, {"GROUPOPS", {"0"}}});
+    MiniFrad grouped = Stored("Out");
+    EXPECT_EQ(grouped.ColNames, (std::vector<std::string>{"Region", "Amount_SUM"}));
+    EXPECT_EQ(Texts(grouped), (Rows{{"East", "100"}, {"North", "20"}, {"South", "13"}}));
+}
+
+TEST_F(PipelineRunTest, ASheetThatIsRunningRefusesASecondRun)
+{
+    std::promise<void> entered, release;
+    std::shared_future<void> releaseFuture = release.get_future().share();
+    std::once_flag once;
+    links.onWidget = [&] {
+        std::call_once(once, [&] {
+            entered.set_value();
+            releaseFuture.wait();
+        });
+    };
+    Result first;
+    std::thread worker([&] {
+        DF_EvalGraph(
+            "Out", {"CROSSLINK", "ADDCOLUMN"}, {{Q + "Src" + Q}, {"W", "WIDGET(\"Dash\",\"Slider\")", "INT"}},
+            [&](int status, std::string log) {
+                first.status = status;
+                first.log = std::move(log);
+            },
+            1);
+    });
+    entered.get_future().wait();
+    int status = -1;
+    std::string log;
+    DF_EvalGraph("Out", {"CROSSLINK"}, {{Q + "Src" + Q}}, [&](int s, std::string l) {
+        status = s;
+        log = std::move(l);
+    });
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(log, "[ ERROR ] Out is already running\n");
+    // Another sheet runs meanwhile.
+    MakeTarget("Other");
+    int otherStatus = -1;
+    DF_EvalGraph("Other", {"CROSSLINK"}, {{Q + "Src" + Q}}, [&](int s, std::string) { otherStatus = s; });
+    EXPECT_EQ(otherStatus, 0);
+    release.set_value();
+    worker.join();
+    Drain();
+    EXPECT_EQ(first.status, 0) << first.log;
+    EXPECT_EQ(Texts(Stored("Out"))[0].back(), "42");
+    // Once finished, the sheet runs again.
+    EXPECT_EQ(Run("Out", {{"CROSSLINK", {Q + "Src" + Q}}}).status, 0);
+}
+
+TEST_F(PipelineRunTest, DisconnectDeletesTheSheetsFilesButKeepsItsStepText)
+{
+    ASSERT_EQ(Run("Out", FullPipeline()).status, 0);
+    tarvo::test::WriteFile(Data() / "Out.formula", "SORT(A:A)\n");
+    tarvo::test::WriteFile(Data() / "Out_3s.png", "png");
+    tarvo::test::WriteFile(Data() / "Out" / "asset.bin", "asset");
+    ImplDF::DisconnectAndDeleteDF("Out");
+    Drain();
+    EXPECT_TRUE(std::filesystem::exists(Data() / "Out.formula"));
+    EXPECT_FALSE(std::filesystem::exists(Data() / "Out.cTile"));
+    EXPECT_FALSE(std::filesystem::exists(Data() / "Out_3s.png"));
+    EXPECT_FALSE(std::filesystem::exists(Data() / "temp" / "Out.cSort"));
+    EXPECT_FALSE(std::filesystem::exists(Data() / "Out"));
+    EXPECT_TRUE(std::filesystem::exists(Data() / "Src.cTile"));
+    EXPECT_EQ(sheets->GetDSheetP("Out")->NbCols, 0u);
+    EXPECT_EQ(links.events.back(), "UnlinkCharts");
+
+    // Reconnecting without a table or message posts only the reload and the save.
+    messages.clear();
+    ImplDF::ReconnectDF("Out", nullptr, "");
+    Drain();
+    EXPECT_EQ(messages, (std::vector<std::string>{"TUI DF_Reconnect | Out | SyncFromConfig"}));
+}
+
+} // namespace
+} // namespace pipeline_test
