@@ -1,0 +1,244 @@
+// Server tables written as live sheets' stored tables, and new cross-linked
+// sheets made from another sheet's columns.
+#include "dataframe/DF_Connect.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "app/user_AppDataIO.h"
+#include "core/FileEngine.h"
+#include "core/ch_FileSystem.h"
+#include "core/ch_ThreadPool.h"
+#include "data/ByteStream.h"
+#include "data/IO_Tools.h"
+#include "data/MiniFrad.h"
+#include "dataframe/DF_Pipeline.h"
+#include "dataframe/DF_PipelineSeams.h"
+#include "sheets/DataSConfig.h"
+#include "sheets/SheetManager.h"
+
+namespace fs = std::filesystem;
+
+namespace ImplDF {
+
+TableReplyLimits& ReplyLimits()
+{
+    static TableReplyLimits limits;
+    return limits;
+}
+
+} // namespace ImplDF
+
+namespace {
+
+bool ConnectMappedFiles() { return AppCore::ADIO ? AppCore::ADIO->UseMemoryMap : true; }
+
+// A new file holding exactly the bytes (one zero byte for none).
+bool ConnectWriteFile(const fs::path& path, const char* bytes, uint64_t size)
+{
+    AppCore::FileEngine file(ConnectMappedFiles());
+    if (!file.NewFile(path.string(), std::max<uint64_t>(size, 1)))
+        return false;
+    if (size && bytes)
+        std::memcpy(file.GetData(), bytes, size);
+    file.ClearAll();
+    return true;
+}
+
+std::string ConnectLabel(int64_t position)
+{
+    const std::string letters = IO_Tools::GetA1ColumnName(position + 1);
+    return letters + ":" + letters;
+}
+
+void ConnectSendMessage(std::vector<std::string> args)
+{
+    if (TPOOL)
+        TPOOL->AddMsg(AppCore::AppMessage{"TUI", "DF_Reconnect", std::move(args)});
+}
+
+} // namespace
+
+bool DF_GetTable(const std::string& sheetName, ByteStream& reply, bool writeSteps)
+{
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    Blocks::DataSConfig* config = sheets ? sheets->GetDSheetP(sheetName) : nullptr;
+    if (!config)
+        return false;
+
+    // Everything the reply states is checked before the sheet loses its
+    // table: the layout against the bytes that carry it, and the sizes
+    // against the limits.
+    // A reply without the table's records would load as an empty table.
+    bool complete = true;
+    for (const char* key : {"NbCols", "NbRows", "ColNames", "ColTypes", "ColSizes", "cTile", "cMint"})
+        complete = complete && reply.HasRecord(key);
+    MiniFrad table;
+    if (!complete || !table.Load(&reply, true)) {
+        std::printf("DF_GetTable - The reply's table does not read: %s\n", sheetName.c_str());
+        return false;
+    }
+    const ImplDF::TableReplyLimits& limits = ImplDF::ReplyLimits();
+    if (table.cTileSize > limits.TableBytes || table.cMintSize > limits.TableBytes - table.cTileSize ||
+        static_cast<uint64_t>(table.NbRows) > UINT32_MAX) {
+        std::printf("DF_GetTable - The reply's table is larger than allowed: %s\n", sheetName.c_str());
+        return false;
+    }
+    std::vector<const char*> thumbs;
+    std::vector<uint64_t> thumbSizes;
+    reply.GetBufferVector("Thumbs", thumbs, thumbSizes);
+    if (thumbs.size() != thumbSizes.size() || thumbs.size() > limits.Thumbnails) {
+        std::printf("DF_GetTable - The reply has too many thumbnails: %s\n", sheetName.c_str());
+        return false;
+    }
+    for (uint64_t size : thumbSizes) {
+        if (size > limits.ThumbnailBytes) {
+            std::printf("DF_GetTable - The reply's thumbnail is larger than allowed: %s\n", sheetName.c_str());
+            return false;
+        }
+    }
+
+    // The new files are written beside the old ones first, so a failed
+    // write leaves the previous table.
+    const fs::path data = ImplDF::EvalGraph::DataFolder();
+    const fs::path temp = ImplDF::EvalGraph::TempFolder();
+    std::error_code ec;
+    fs::create_directories(temp, ec);
+    const fs::path newTile = temp / (sheetName + "~reply.cTile");
+    const fs::path newMint = temp / (sheetName + "~reply.cMint");
+    for (const auto& [path, bytes, size] :
+         {std::tuple{newTile, static_cast<const char*>(table.cTile), table.cTileSize},
+          std::tuple{newMint, static_cast<const char*>(table.cMint), table.cMintSize}}) {
+        if (!ConnectWriteFile(path, bytes, size)) {
+            std::printf("DF_GetTable - Failed to create new file: %s\n", path.string().c_str());
+            fs::remove(newTile, ec);
+            fs::remove(newMint, ec);
+            return false;
+        }
+    }
+
+    ImplDF::DisconnectAndDeleteDF(sheetName);
+    const fs::path tile = data / (sheetName + ".cTile");
+    const fs::path mint = data / (sheetName + ".cMint");
+    if (!FSMoveFile(newTile, tile) || !FSMoveFile(newMint, mint)) {
+        std::printf("DF_GetTable - Failed to create new file: %s\n", tile.string().c_str());
+        fs::remove(newTile, ec);
+        fs::remove(newMint, ec);
+        return false;
+    }
+    table.WriteToConfig(config);
+    config->RowHeight = 20.0;
+    config->ColumnWidths.resize(config->NbCols, 150.0);
+    config->CarryOverLast();
+
+    const uint64_t sortBytes = static_cast<uint64_t>(table.NbRows) * 4;
+    const fs::path sideFiles[] = {data / (sheetName + ".cSort"), data / "temp" / (sheetName + ".cSort"),
+                                  data / (sheetName + ".cFilt")};
+    const uint64_t sideSizes[] = {sortBytes, sortBytes, 1};
+    for (int i = 0; i < 3; ++i) {
+        if (!ConnectWriteFile(sideFiles[i], nullptr, sideSizes[i])) {
+            std::printf("DF_GetTable - Failed to create new file: %s\n", sideFiles[i].string().c_str());
+            return false;
+        }
+    }
+    for (size_t i = 0; i < thumbs.size(); ++i)
+        if (thumbSizes[i] > 0)
+            ConnectWriteFile(data / (sheetName + "_" + std::to_string(i) + "s.png"), thumbs[i], thumbSizes[i]);
+
+    std::vector<std::string> args = {sheetName, "SyncFromConfig"};
+    if (writeSteps) {
+        // Texts from the server are escaped: a name can never end the call
+        // or start another line of step text.
+        std::string alias, database, tableName;
+        reply.GetString("DBAlias", alias);
+        reply.GetString("DBName", database);
+        reply.GetString("TableName", tableName);
+        ImplDF::UpdateEditor(sheetName,
+                             ImplDF::MakeFunctionString("CONNECT", {ImplDF::QuoteStepText(alias),
+                                                                    ImplDF::QuoteStepText(database)}),
+                             'w', 0);
+        ImplDF::UpdateEditor(sheetName, ImplDF::MakeFunctionString("GETTABLE", {ImplDF::QuoteStepText(tableName)}),
+                             'a', 0);
+        args.push_back("LoadDFE");
+    }
+    // After the pane's reader was closed (the job queued by the disconnect).
+    ImplDF::PostMain([sheetName, args] {
+        ConnectSendMessage(args);
+        if (Blocks::SheetManager* registry = Blocks::SMGR())
+            registry->SaveProject();
+        ImplDF::Links().SetEvalDirtyByName(sheetName, false);
+    });
+    return true;
+}
+
+void DF_CrossLink(const std::string& target, const std::string& source, std::vector<int64_t> columns,
+                  std::string groupOperation, int32_t groupColumn, bool displayOrder)
+{
+    if (target == source)
+        return;
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    Blocks::DataSConfig* to = sheets ? sheets->GetDSheetP(target) : nullptr;
+    Blocks::DataSConfig* from = sheets ? sheets->GetDSheetP(source) : nullptr;
+    if (!to || !from)
+        return;
+    const int64_t n = static_cast<int64_t>(from->NbCols);
+    if (columns.empty())
+        for (int64_t c = 0; c < n; ++c)
+            columns.push_back(c);
+    const std::vector<int> order = from->GetFilledColOrder();
+    std::vector<std::string> labels = {ImplDF::QuoteStepText(source)};
+    std::vector<int64_t> stored;
+    for (int64_t c : columns) {
+        // A position outside the source has no column to copy or to name.
+        if (c < 0 || c >= n || (displayOrder && c >= static_cast<int64_t>(order.size())))
+            continue;
+        labels.push_back(ConnectLabel(c));
+        stored.push_back(displayOrder ? order[c] : c);
+    }
+
+    const fs::path data = ImplDF::EvalGraph::DataFolder();
+    MiniFrad table;
+    table.Load(from, data.string(), true);
+    if (!table.Initialised) {
+        std::printf("IO_Frad failed to open file: %s\n", (data / (source + ".cTile")).string().c_str());
+    } else {
+        std::vector<int64_t> present;
+        for (int64_t s : stored)
+            if (s >= 0 && s < table.NbCols)
+                present.push_back(s);
+        MiniFrad copy = table.GenerateFromCols(present.data(), static_cast<int64_t>(present.size()), target,
+                                               data.string());
+        if (!copy.Initialised) {
+            std::printf("IO_Frad failed to make new file: %s\n", (data / (target + ".cTile")).string().c_str());
+        } else {
+            copy.WriteToConfig(to);
+            to->ColOrder.clear();
+            to->RowHeight = 20.0;
+            to->ColumnWidths.resize(to->NbCols, 150.0);
+            const uint64_t sortBytes = static_cast<uint64_t>(copy.NbRows) * 4;
+            ConnectWriteFile(data / (target + ".cSort"), nullptr, sortBytes);
+            ConnectWriteFile(data / (target + ".cFilt"), nullptr, 1);
+        }
+    }
+
+    std::string code = ImplDF::MakeFunctionString("CROSSLINK", labels);
+    static const std::pair<const char*, const char*> groups[] = {
+        {"Group Sum", "GROUPSUM"}, {"Group Average", "GROUPAVERAGE"}, {"Group Count", "GROUPCOUNT"}};
+    for (const auto& [text, step] : groups) {
+        if (groupOperation == text) {
+            code += std::string(step) + "(" + ConnectLabel(groupColumn) + ")";
+        }
+    }
+    ImplDF::UpdateEditor(target, code, 'w', 0);
+
+    ConnectSendMessage({target, "SyncFromConfig", "LoadDFE"});
+    ImplDF::PostMain([] {
+        if (Blocks::SheetManager* registry = Blocks::SMGR())
+            registry->SaveProject();
+    });
+    if (!groupOperation.empty())
+        ImplDF::PostMain([target] { ImplDF::Links().EvalNodeByName(target); });
+    ImplDF::PostMain([target] { ImplDF::Links().SetEvalDirtyByName(target, false); });
+}

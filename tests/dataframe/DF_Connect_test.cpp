@@ -1,0 +1,247 @@
+// Server tables written as live sheets (through the tests' data server and
+// from hand-made replies that lie about their sizes) and new cross-linked
+// sheets made from another sheet's columns.
+#include "DF_PipelineFixture.h"
+
+#include <chrono>
+#include <future>
+
+#include "data/ByteStream.h"
+#include "dataframe/DF_Connect.h"
+#include "server/ServerConnect.h"
+#include "support/TestDataServer.h"
+
+namespace pipeline_test {
+namespace {
+
+class ConnectTest : public PipelineTest {
+protected:
+    void SetUp() override
+    {
+        PipelineTest::SetUp();
+        table = MiniFrad::GenMiniFrad("orders", {TypeText, TypeInt, TypeBigFloat},
+                                      {{"pear", "3", "1.5"}, {"fig", "NULL", "2.25"}, {"plum", "7", "NULL"}},
+                                      {"Fruit", "Count", "Price"});
+        MakeSheet("Live", "|Server", {"Old"}, {TypeInt}, {{"1"}, {"2"}});
+        Drain();
+        messages.clear();
+        links.events.clear();
+    }
+    void TearDown() override
+    {
+        ImplDF::ReplyLimits() = ImplDF::TableReplyLimits();
+        PipelineTest::TearDown();
+    }
+
+    ByteStream Reply(const std::string& msid = "GTS_1")
+    {
+        ByteStream reply;
+        reply.AddString("Func", "GTS");
+        reply.AddString("MSID", msid);
+        table.AddToByteStream(reply, "orders");
+        reply.AddBufferVector("Thumbs", {thumb0.data(), nullptr, thumb2.data()},
+                              {thumb0.size(), 0, thumb2.size()});
+        reply.AddString("DBAlias", "sales");
+        reply.AddString("DBName", "main");
+        reply.AddString("TableName", "orders");
+        return reply;
+    }
+    // The reply as a peer's bytes: a view stream over its serialised form.
+    struct Received {
+        std::string bytes;
+        ByteStream stream{true};
+    };
+    std::unique_ptr<Received> AsReceived(const ByteStream& reply)
+    {
+        auto received = std::make_unique<Received>();
+        received->bytes.resize(reply.GetStreamSize());
+        reply.GetStream(received->bytes.data());
+        EXPECT_TRUE(received->stream.LoadStream(received->bytes.data(), received->bytes.size()));
+        return received;
+    }
+    std::map<std::string, std::string> LiveFiles()
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(Data()))
+            if (entry.is_regular_file() && entry.path().filename().string().rfind("Live", 0) == 0)
+                files[entry.path().filename().string()] = tarvo::test::ReadFile(entry.path());
+        return files;
+    }
+
+    MiniFrad table;
+    std::string thumb0 = "\x89PNG-zero", thumb2 = "\x89PNG-two-bytes";
+};
+
+TEST_F(ConnectTest, ATableFromTheTestServerBecomesTheSheetsFiles)
+{
+    tarvo::test::TestDataServer server(false);
+    server.SetReply("GTS", [this](const ByteStream& request) -> std::optional<ByteStream> {
+        std::string msid;
+        request.GetString("MSID", msid);
+        return Reply(msid);
+    });
+    ServerConnect client;
+    std::promise<void> signedIn;
+    std::once_flag once;
+    client.StatCallback = [&](ByteStream&) { std::call_once(once, [&] { signedIn.set_value(); }); };
+    ASSERT_TRUE(client.Connect("127.0.0.1", server.Port(), false));
+    ASSERT_EQ(signedIn.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+
+    std::promise<bool> written;
+    const std::string msid = ServerConnect::GenerateMSID("GTS");
+    client.AddSuccessCallback(
+        msid, [&](ByteStream& reply, std::shared_ptr<void>) { written.set_value(DF_GetTable("Live", reply, true)); },
+        nullptr);
+    ByteStream request = ServerConnect::InitBStream("GTS", msid);
+    ASSERT_TRUE(client.SendMsg(request));
+    std::future<bool> done = written.get_future();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(done.get());
+    client.Disconnect();
+
+    EXPECT_EQ(tarvo::test::ReadFile(Data() / "Live.cTile"), std::string(table.cTile, table.cTileSize));
+    EXPECT_EQ(tarvo::test::ReadFile(Data() / "Live.cMint"), std::string(table.cMint, table.cMintSize));
+    EXPECT_EQ(tarvo::test::ReadFile(Data() / "Live_0s.png"), thumb0);
+    EXPECT_FALSE(std::filesystem::exists(Data() / "Live_1s.png"));
+    EXPECT_EQ(tarvo::test::ReadFile(Data() / "Live_2s.png"), thumb2);
+    EXPECT_EQ(tarvo::test::ReadFile(Data() / "Live.formula"), "CONNECT(\"sales\",\"main\")\nGETTABLE(\"orders\")\n");
+    EXPECT_EQ(std::filesystem::file_size(Data() / "Live.cSort"), 12u);
+    EXPECT_EQ(std::filesystem::file_size(Data() / "temp" / "Live.cSort"), 12u);
+    EXPECT_EQ(std::filesystem::file_size(Data() / "Live.cFilt"), 1u);
+
+    Blocks::DataSConfig* config = sheets->GetDSheetP("Live");
+    EXPECT_EQ(config->ColNames, (std::vector<std::string>{"Fruit", "Count", "Price"}));
+    EXPECT_EQ(config->NbRows, 3u);
+    EXPECT_EQ(config->ColumnWidths.size(), 3u);
+    EXPECT_EQ(Texts(Stored("Live")), (Rows{{"pear", "3", "1.5"}, {"fig", "NULL", "2.25"}, {"plum", "7", "NULL"}}));
+    Drain();
+    EXPECT_EQ(messages, (std::vector<std::string>{"TUI DF_Reconnect | Live | SyncFromConfig | LoadDFE"}));
+    EXPECT_EQ(links.events.back(), "SetEvalDirty Live false");
+}
+
+TEST_F(ConnectTest, ServerTextsCannotAddStepsOrLines)
+{
+    ByteStream reply = Reply();
+    reply.AddString("TableName", "ord\"ers\")\nSQL(\"DROP TABLE x\")\\");
+    reply.AddString("DBAlias", "a\r\nb");
+    auto received = AsReceived(reply);
+    ASSERT_TRUE(DF_GetTable("Live", received->stream, true));
+    const std::string text = tarvo::test::ReadFile(Data() / "Live.formula");
+    EXPECT_EQ(text, "CONNECT(\"a\\r\\nb\",\"main\")\n"
+                    "GETTABLE(\"ord\\\"ers\\\")\\nSQL(\\\"DROP TABLE x\\\")\\\\\")\n");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+}
+
+TEST_F(ConnectTest, RepliesThatDoNotReadOrAskTooMuchLeaveThePreviousTable)
+{
+    ASSERT_TRUE(DF_GetTable("Live", AsReceived(Reply())->stream, false));
+    Drain();
+    messages.clear();
+    const std::map<std::string, std::string> before = LiveFiles();
+
+    struct Case {
+        const char* what;
+        std::function<ByteStream()> make;
+        std::function<void()> limit;
+    };
+    const std::vector<Case> cases = {
+        {"cells shorter than the rows need",
+         [this] {
+             ByteStream r = Reply();
+             r.AddBuffer("cTile", table.cTile, table.cTileSize - 3);
+             return r;
+         },
+         nullptr},
+        {"more rows than the cells hold",
+         [this] {
+             ByteStream r = Reply();
+             r.AddInt64("NbRows", 1'000'000'000'000);
+             return r;
+         },
+         nullptr},
+        {"a type that does not exist",
+         [this] {
+             ByteStream r = Reply();
+             r.AddInt32Vector("ColTypes", {6, 2, 99});
+             return r;
+         },
+         nullptr},
+        {"no table at all",
+         [] {
+             ByteStream r;
+             r.AddString("Func", "GTS");
+             return r;
+         },
+         nullptr},
+        {"table beyond the size limit", [this] { return Reply(); },
+         [] { ImplDF::ReplyLimits().TableBytes = 16; }},
+        {"thumbnail beyond the size limit", [this] { return Reply(); },
+         [] { ImplDF::ReplyLimits().ThumbnailBytes = 4; }},
+        {"too many thumbnails", [this] { return Reply(); },
+         [] { ImplDF::ReplyLimits().Thumbnails = 2; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImplDF::ReplyLimits() = ImplDF::TableReplyLimits();
+        if (c.limit)
+            c.limit();
+        auto received = AsReceived(c.make());
+        tarvo::test::StdoutCapture out;
+        EXPECT_FALSE(DF_GetTable("Live", received->stream, true));
+        EXPECT_NE(out.Text().find("DF_GetTable - "), std::string::npos);
+        Drain();
+        EXPECT_EQ(LiveFiles(), before);
+        EXPECT_EQ(sheets->GetDSheetP("Live")->NbRows, 3u);
+        EXPECT_TRUE(messages.empty());
+    }
+    EXPECT_FALSE(DF_GetTable("Nobody", AsReceived(Reply())->stream, true));
+}
+
+TEST_F(ConnectTest, WithoutStepTextTheFormulaStaysAndAnEmptyTableGetsOneByteFiles)
+{
+    tarvo::test::WriteFile(Data() / "Live.formula", "CONNECT(\"x\",\"y\")\n");
+    table = MiniFrad::GenMiniFrad("orders", {TypeInt}, {}, {"Count"});
+    ASSERT_TRUE(DF_GetTable("Live", AsReceived(Reply())->stream, false));
+    EXPECT_EQ(tarvo::test::ReadFile(Data() / "Live.formula"), "CONNECT(\"x\",\"y\")\n");
+    EXPECT_EQ(std::filesystem::file_size(Data() / "Live.cSort"), 1u);
+    Drain();
+    EXPECT_EQ(messages, (std::vector<std::string>{"TUI DF_Reconnect | Live | SyncFromConfig"}));
+}
+
+TEST_F(ConnectTest, CrossLinkCopiesTheChosenColumnsAndWritesItsSteps)
+{
+    MakeSheet("Sales", "|Server", {"Region", "Kind", "Units", "Note"}, {TypeText, TypeText, TypeInt, TypeText},
+              {{"n", "a", "1", "x"}, {"s", "b", "2", "y"}});
+    MakeTarget("Node");
+    Drain();
+    messages.clear();
+    links.events.clear();
+
+    DF_CrossLink("Node", "Sales", {0, 2}, "Group Sum", 1, true);
+    EXPECT_EQ(tarvo::test::ReadFile(Data() / "Node.formula"), "CROSSLINK(\"Sales\",A:A,C:C)\nGROUPSUM(B:B)");
+    EXPECT_EQ(Texts(Stored("Node")), (Rows{{"n", "1"}, {"s", "2"}}));
+    Drain();
+    EXPECT_EQ(messages, (std::vector<std::string>{"TUI DF_Reconnect | Node | SyncFromConfig | LoadDFE"}));
+    EXPECT_EQ(links.events, (std::vector<std::string>{"EvalNode Node", "SetEvalDirty Node false"}));
+
+    // All columns in display order; no group step, so no evaluation.
+    sheets->GetDSheetP("Sales")->ColOrder = {3, 2, 1, 0};
+    links.events.clear();
+    DF_CrossLink("Node", "Sales", {}, "", 1, true);
+    EXPECT_EQ(tarvo::test::ReadFile(Data() / "Node.formula"), "CROSSLINK(\"Sales\",A:A,B:B,C:C,D:D)\n");
+    EXPECT_EQ(Stored("Node").ColNames, (std::vector<std::string>{"Note", "Units", "Kind", "Region"}));
+    Drain();
+    EXPECT_EQ(links.events, (std::vector<std::string>{"SetEvalDirty Node false"}));
+
+    // Onto itself: nothing at all.
+    messages.clear();
+    links.events.clear();
+    DF_CrossLink("Sales", "Sales", {}, "Group Count", 0, true);
+    Drain();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(links.events.empty());
+    EXPECT_FALSE(std::filesystem::exists(Data() / "Sales.formula"));
+}
+
+} // namespace
+} // namespace pipeline_test
