@@ -14,6 +14,7 @@
 #include "data/ByteStream.h"
 #include "data/IO_Tools.h"
 #include "data/MiniFrad.h"
+#include "dataframe/DF_GenerateCopy.h"
 #include "dataframe/DF_Pipeline.h"
 #include "dataframe/DF_PipelineSeams.h"
 #include "sheets/DataSConfig.h"
@@ -198,30 +199,10 @@ void DF_CrossLink(const std::string& target, const std::string& source, std::vec
         stored.push_back(displayOrder ? order[c] : c);
     }
 
-    const fs::path data = ImplDF::EvalGraph::DataFolder();
-    MiniFrad table;
-    table.Load(from, data.string(), true);
-    if (!table.Initialised) {
-        std::printf("IO_Frad failed to open file: %s\n", (data / (source + ".cTile")).string().c_str());
-    } else {
-        std::vector<int64_t> present;
-        for (int64_t s : stored)
-            if (s >= 0 && s < table.NbCols)
-                present.push_back(s);
-        MiniFrad copy = table.GenerateFromCols(present.data(), static_cast<int64_t>(present.size()), target,
-                                               data.string());
-        if (!copy.Initialised) {
-            std::printf("IO_Frad failed to make new file: %s\n", (data / (target + ".cTile")).string().c_str());
-        } else {
-            copy.WriteToConfig(to);
-            to->ColOrder.clear();
-            to->RowHeight = 20.0;
-            to->ColumnWidths.resize(to->NbCols, 150.0);
-            const uint64_t sortBytes = static_cast<uint64_t>(copy.NbRows) * 4;
-            ConnectWriteFile(data / (target + ".cSort"), nullptr, sortBytes);
-            ConnectWriteFile(data / (target + ".cFilt"), nullptr, 1);
-        }
-    }
+    // The copy prints its own line when a file fails; the step text and the
+    // follow-up work come all the same.
+    Blocks::DFCopyFromCols(from, to, std::vector<long>(stored.begin(), stored.end()), 0, 0,
+                           static_cast<unsigned long>(from->NbRows));
 
     std::string code = ImplDF::MakeFunctionString("CROSSLINK", labels);
     static const std::pair<const char*, const char*> groups[] = {

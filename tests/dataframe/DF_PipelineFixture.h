@@ -14,6 +14,7 @@
 #include "app/user_AppDataIO.h"
 #include "core/LogManager.h"
 #include "core/ch_ThreadPool.h"
+#include "data/FradSeams.h"
 #include "data/MiniFrad.h"
 #include "dataframe/DF_Pipeline.h"
 #include "dataframe/DF_PipelineSeams.h"
@@ -86,12 +87,20 @@ protected:
         sheets->CreateProjectFolders();
         sheets->SyncProjectPaths();
         ImplDF::InstallPipelineLinks(&links);
+        // The stored-dataframe copies read the project's folders from the hub.
+        FradSeams::SetHubReader([] {
+            FradHubFields fields;
+            fields.DataframeFolder = Blocks::SMGR()->DataFolder().string();
+            fields.ProjectTempFolder = AppCore::ADIO->ProjectTempFolder.string();
+            return fields;
+        });
         Drain();
     }
     void TearDown() override
     {
         Drain();
         ImplDF::InstallPipelineLinks(nullptr);
+        FradSeams::SetHubReader(nullptr);
         LogManager::Project.Close();
         hub.reset();
     }
@@ -127,7 +136,8 @@ protected:
             MiniFrad table = MiniFrad::GenMiniFrad(name, types, rows, columns);
             MiniFrad stored = table.GenerateCopy(name, Data().string());
             EXPECT_TRUE(stored.Initialised);
-            stored.WriteToConfig(config);
+            // Description and side files as a stored sheet has them.
+            ImplDF::ReconnectDF(name, &stored, "");
         }
         return config;
     }
