@@ -29,6 +29,9 @@
 namespace Blocks {
 class DataSConfig;
 }
+namespace Sentiment {
+class Lexicon;
+}
 
 namespace DASHEVAL {
 
@@ -380,11 +383,92 @@ public:
     bool RE_FUZZY_REPLACE(int node, std::string& out);
     // The current value of a dashboard widget through WidgetFunc.
     bool WIDGET(int node);
+    // The compound sentiment score of a text, from -1 to 1.
+    bool SENTIMENT(int node, double& out);
+
+    // ---- Logical and information functions ----
+    bool IFERROR(int node);
+    bool CHOOSE(int node);
+    bool ISBLANK(int node);
+    bool ISNULL(int node);
+    bool ISERROR(int node);
+    bool ISNUMBER(int node);
+    bool ISTEXT(int node);
+    bool ISNONTEXT(int node);
+    bool AND(int node, std::string& out);
+    bool OR(int node, std::string& out);
+    bool XOR(int node, std::string& out);
+    bool NOT(int node, std::string& out);
+    // T: a text passes, everything else becomes the empty text.
+    bool TFUNC(int node, std::string& out);
+
+    // ---- Aggregates and order statistics ----
+    template <typename T> bool PRODUCT(int node, T& out);
+    template <typename T> bool MODE(int node, T& out);
+    // COUNT (countAll false) and COUNTA.
+    bool COUNT(int node, long& out, bool countAll);
+    bool COUNT(int node, long& out) { return COUNT(node, out, false); }
+    bool COUNTA(int node, long& out) { return COUNT(node, out, true); }
+    bool COUNTBLANK(int node, long& out);
+    // AVERAGE (countAll false) and AVERAGEA.
+    bool AVERAGE(int node, double& out, bool countAll);
+    bool AVERAGE(int node, double& out) { return AVERAGE(node, out, false); }
+    bool AVERAGEA(int node, double& out) { return AVERAGE(node, out, true); }
+    bool MEDIAN(int node, double& out);
+    bool RANK(int node, long& out);
+    // Mode 'a' gives the mean position of ties, any other the first.
+    template <typename T> bool RANK(int node, T& out, char mode);
+    bool RANK_EQ(int node, long& out) { return RANK<long>(node, out, 'e'); }
+    bool RANK_AVG(int node, double& out) { return RANK<double>(node, out, 'a'); }
+    bool PERCENTILE(int node, double& out, bool inclusive);
+    bool PERCENTILE_INC(int node, double& out) { return PERCENTILE(node, out, true); }
+    bool PERCENTILE_EXC(int node, double& out) { return PERCENTILE(node, out, false); }
+
+    // ---- Criteria and conditional aggregates ----
+    // A selection of the positions of the aggregate range: one byte each.
+    struct Selection {
+        std::unique_ptr<bool[]> mask;
+        int64_t length = 0;
+        EvalFrad* frad = nullptr; // the aggregate column's binding, else a worksheet range
+        int64_t column = -1;      // its visible column
+        int aggregate = -1;       // the aggregate range's argument node
+        void Reset(int64_t n, bool value);
+    };
+    // One criterion (EvalIF: range, criterion [, aggregate range]) or range
+    // and criterion pairs after an aggregate range (EvalIFS).
+    bool EvalIF(int node, Selection& selection);
+    bool EvalIFS(int node, Selection& selection);
+    bool COUNTIF(int node, long& out);
+    bool COUNTIFS(int node, long& out);
+    template <typename T> bool SUMIF(int node, T& out, bool multi);
+    template <typename T> bool MINIF(int node, T& out, bool multi, bool isMax);
+    bool AVERAGEIF(int node, double& out, bool multi);
+    template <typename T> bool SUMIF(int node, T& out) { return SUMIF(node, out, false); }
+    template <typename T> bool SUMIFS(int node, T& out) { return SUMIF(node, out, true); }
+    template <typename T> bool MINIFS(int node, T& out) { return MINIF(node, out, true, false); }
+    template <typename T> bool MAXIFS(int node, T& out) { return MINIF(node, out, true, true); }
+    bool AVERAGEIF(int node, double& out) { return AVERAGEIF(node, out, false); }
+    bool AVERAGEIFS(int node, double& out) { return AVERAGEIF(node, out, true); }
+
+    // ---- Lookup and reference functions ----
+    bool INDEX(int node);
+    bool MATCH(int node);
+    bool LOOKUP(int node);
+    bool VLOOKUP(int node);
+    // Positions in a list of texts, -1 for none; texts compare case-blind.
+    int match_exact(std::string lookup, const std::vector<std::string>& list);
+    int match_largest_lt(std::string lookup, const std::vector<std::string>& list);
+    int match_smallest_gt(std::string lookup, const std::vector<std::string>& list);
+    int match_exact(double lookup, const std::vector<std::string>& list);
+    int match_largest_lt(double lookup, const std::vector<std::string>& list);
+    int match_smallest_gt(double lookup, const std::vector<std::string>& list);
     // The texts and the number of the function being evaluated; the
     // patterns it compiled, kept for the next row.
     std::vector<std::string> funcArgTexts;
     std::vector<long> funcArgNumbers;
     std::shared_ptr<RegexCache> regexCache;
+    // The sentiment lexicon, read on the first SENTIMENT call.
+    std::shared_ptr<const Sentiment::Lexicon> sentiment;
 
     // Sets resultKind 50 with the code; returns false for the bodies to pass on.
     bool Fail(int code)
@@ -449,6 +533,37 @@ private:
     // Folds every argument of GCD (lcm false) or LCM into out.
     bool FoldDivisors(int node, long& out, bool lcm);
     bool ColumnDivisor(int node, int child, long& out, bool lcm);
+
+    // Logical, statistics, criteria and lookup helpers.
+    // CastConvertChild that also reads an error literal as an error.
+    int ConvertArg(int node, long& i, double& d, std::string& s);
+    // The first false (decider false: AND) or true (OR) value decides.
+    bool DecideLogical(int node, std::string& out, bool decider);
+    // Counts of true and false values of every argument.
+    bool CountTruths(int node, uint64_t& trues, uint64_t& falses, bool stopOnDecider, bool decider, bool& decided);
+    // Whole data-sheet columns of a count or average through the kernels,
+    // each column's result cached under the function's name.
+    bool ColumnCount(int node, int child, long& out, bool countAll, bool blanks);
+    bool ColumnAverage(int node, int child, double& sum, long& count, bool countAll);
+    // The numeric values of arguments, sorted when ascending/descending given.
+    bool GatherNumbers(const std::vector<int32_t>& nodes, std::vector<double>& out);
+    // A criterion against a worksheet cell.
+    bool CellMatches(const CellResult& cell, const EvalCriteria& criterion) const;
+    // ANDs the matches of a criterion over a range argument into a mask of
+    // length positions (worksheet range or whole data-sheet column); count
+    // checks the range's length against it (-1: set it).
+    bool MaskRange(int range, int criterionNode, bool* mask, int64_t length, bool sameLength);
+    int64_t RangeLength(int range, bool& ok);
+    bool TakeAggregate(int node, int child, Selection& selection);
+    // Reads a visible data-sheet cell by column type: the result fields and
+    // kind; nullAsZero gives 0 for null numbers, else the empty cell (kind 0).
+    bool FrameCellValue(EvalFrad& frad, int64_t visibleColumn, int64_t storedRow, bool nullAsZero);
+    bool ReadLinkedValue(const CellResult& cell);
+    // The lookup value of MATCH, LOOKUP and VLOOKUP: kind 21 or 22.
+    int LookupValue(int child);
+    bool ArrayElementResult(const std::string& element);
+    bool VLookupSheet(int node, int table, int lookupKind, long column, bool approximate);
+    bool VLookupFrame(int node, int table, int lookupKind, long column, bool approximate);
 };
 
 // Integer arithmetic of formulas wraps around on overflow instead of being

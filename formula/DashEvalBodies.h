@@ -45,5 +45,9 @@ void AddDateBodies(BodyList& list);
 void AddTextBodies(BodyList& list);
 void AddRegexBodies(BodyList& list);
 void AddFuzzyBodies(BodyList& list);
+void AddLogicalBodies(BodyList& list);
+void AddStatisticsBodies(BodyList& list);
+void AddCriteriaBodies(BodyList& list);
+void AddLookupBodies(BodyList& list);
 
 } // namespace DASHEVAL

@@ -7,23 +7,6 @@
 
 namespace DASHEVAL {
 
-namespace {
-
-// Calls visit(elementTag) with a value of the column's element type; false
-// for columns that are not numbers.
-template <typename Visit> bool ByElementType(int32_t base, Visit visit)
-{
-    switch (base) {
-    case BaseInt: visit(int32_t{}); return true;
-    case BaseBigInt: visit(int64_t{}); return true;
-    case BaseFloat: visit(float{}); return true;
-    case BaseBigFloat: visit(double{}); return true;
-    default: return false;
-    }
-}
-
-} // namespace
-
 template <typename T> void DashEval::ColumnSum(int node, int child, T& out)
 {
     const Blocks::Coordinate& ref = nodeCoords[child];
@@ -40,7 +23,7 @@ template <typename T> void DashEval::ColumnSum(int node, int child, T& out)
             out = ArithAdd(out, cached);
             continue;
         }
-        ByElementType(frad->frame.BaseType(stored), [&](auto element) {
+        FRADEVAL::WithElementType<false>(frad->frame.BaseType(stored), [&](auto element) {
             using E = decltype(element);
             using A = std::conditional_t<std::is_integral_v<E>, long, double>;
             A sum = 0;
@@ -82,7 +65,7 @@ template <typename T> void DashEval::ColumnExtreme(int node, int child, T& out, 
             take(cached);
             continue;
         }
-        ByElementType(frad->frame.BaseType(stored), [&](auto element) {
+        FRADEVAL::WithElementType<false>(frad->frame.BaseType(stored), [&](auto element) {
             using E = decltype(element);
             using A = std::conditional_t<std::is_integral_v<E>, long, double>;
             A value = 0;
@@ -129,7 +112,7 @@ void DashEval::ColumnConcat(int node, int child, std::string& out)
         if (base == BaseText)
             ok = FRADEVAL::CONCAT<std::string>(frame, stored, tmpText, frad->RowCount(), frad->Rows());
         else
-            ByElementType(base, [&](auto element) {
+            FRADEVAL::WithElementType<false>(base, [&](auto element) {
                 ok = FRADEVAL::CONCAT<decltype(element)>(frame, stored, tmpText, frad->RowCount(), frad->Rows());
             });
         if (!ok)

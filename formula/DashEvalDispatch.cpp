@@ -56,6 +56,10 @@ const BodyTables& Bodies()
         AddTextBodies(list);
         AddRegexBodies(list);
         AddFuzzyBodies(list);
+        AddLogicalBodies(list);
+        AddStatisticsBodies(list);
+        AddCriteriaBodies(list);
+        AddLookupBodies(list);
         BodyTables built;
         built.numeric.insert(list.numeric.begin(), list.numeric.end());
         built.text.insert(list.text.begin(), list.text.end());
@@ -348,6 +352,9 @@ bool DashEval::EvalArray(int node, std::vector<std::vector<T>>& operands, std::v
     }
     const std::string& op = nodeTokens[node];
     const int sameKind = std::is_same_v<T, long> ? KindLongArray : KindDoubleArray;
+    // An element without a value fails the whole array with its error
+    // instead of leaving an infinity or a trap in a cell.
+    int elementError = 0;
     if (op == "+") {
         ElementwiseArrayOperation(operands, [](T a, T b) { return ArithAdd(a, b); }, result, sameKind);
     } else if (op == "*") {
@@ -356,18 +363,32 @@ bool DashEval::EvalArray(int node, std::vector<std::vector<T>>& operands, std::v
         ElementwiseArrayOperation(operands, [](T a, T b) { return ArithSub(a, b); }, result, sameKind);
     } else if (op == "/") {
         ElementwiseArrayOperation(
-            operands, [](T a, T b) { return static_cast<double>(a) / static_cast<double>(b); }, resultDoubles,
-            KindDoubleArray);
+            operands,
+            [&elementError](T a, T b) {
+                if (b == 0) {
+                    elementError = ETypes::Div0;
+                    return 0.0;
+                }
+                return static_cast<double>(a) / static_cast<double>(b);
+            },
+            resultDoubles, KindDoubleArray);
     } else if (op == "%") {
         ElementwiseArrayOperation(
             operands,
-            [](T a, T b) {
+            [&elementError](T a, T b) {
                 const long x = std::is_same_v<T, long> ? static_cast<long>(a) : ToInt(static_cast<double>(a), false);
                 const long y = std::is_same_v<T, long> ? static_cast<long>(b) : ToInt(static_cast<double>(b), false);
-                // Remainder by zero has no value; -1 would overflow for the
-                // smallest integer.
-                if (y == 0 || y == -1)
+                // The remainder by zero has no value, and the smallest
+                // integer by -1 overflows (as do NaN and numbers beyond the
+                // 64-bit range, which truncate to it).
+                if (y == 0) {
+                    elementError = elementError ? elementError : static_cast<int>(ETypes::Div0);
                     return 0L;
+                }
+                if (x == std::numeric_limits<long>::min() && y == -1) {
+                    elementError = elementError ? elementError : static_cast<int>(ETypes::Num);
+                    return 0L;
+                }
                 return x % y;
             },
             resultLongs, KindLongArray);
@@ -385,6 +406,8 @@ bool DashEval::EvalArray(int node, std::vector<std::vector<T>>& operands, std::v
     } else {
         return Fail(ETypes::Name);
     }
+    if (elementError)
+        return Fail(elementError);
     return true;
 }
 

@@ -1,5 +1,5 @@
 // The function bodies that prove the evaluation path (SUM, SQRT, CONCAT, CHAR,
-// COLUMN, ROW, IF, MAX and MIN) and the flattening of statistical arguments
+// COLUMN, ROW, MAX and MIN) and the flattening of statistical arguments
 // into a buffer of doubles.
 #include "formula/DashEval.h"
 
@@ -93,21 +93,6 @@ bool DashEval::ROW(int node, long& out)
 {
     out = currentRow + 1;
     return out > 0 || Fail(ETypes::Value);
-}
-
-bool DashEval::IF(int node)
-{
-    const std::vector<int32_t>& children = nodeChildren[node];
-    bool condition = false;
-    if (children.size() < 3 || !ChildToBool(children[0], condition))
-        return Fail(ETypes::Value);
-    const int kind = CastConvertChild(children[condition ? 1 : 2], resultLong, resultDouble, resultText);
-    if (kind == -1)
-        return Fail(ETypes::Value);
-    if (kind == KindError)
-        return Fail(static_cast<int>(resultLong));
-    resultKind = kind;
-    return true;
 }
 
 template <typename T> bool DashEval::MaxMin(int node, T& out, bool isMax)

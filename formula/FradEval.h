@@ -49,6 +49,26 @@ namespace FRADEVAL {
 
 template <typename T> using Predicate = bool (*)(const T& cell, const T& criterion);
 
+// Calls visit(T{}) with the element type of a column's base type (int, long,
+// float, double, and std::string for text when WithText); false, without a
+// call, for any other base type.
+template <bool WithText, typename Visit> bool WithElementType(int32_t base, Visit visit)
+{
+    switch (base) {
+    case BaseInt: visit(int{}); return true;
+    case BaseBigInt: visit(long{}); return true;
+    case BaseFloat: visit(float{}); return true;
+    case BaseBigFloat: visit(double{}); return true;
+    case BaseText:
+        if constexpr (WithText) {
+            visit(std::string{});
+            return true;
+        }
+        return false;
+    default: return false;
+    }
+}
+
 // ---- Conversions and matching ----
 
 // FloatToDouble by printing the float's fixed-notation text with 6 decimals
