@@ -351,7 +351,7 @@ bool DashEval::INDEX(int node)
                 return Fail(ETypes::Ref);
             cellAt = p1;
         } else {
-            const size_t p2 = static_cast<size_t>(argLongs[1]);
+            const size_t p2 = positions < 2 ? 0 : static_cast<size_t>(argLongs[1]);
             if (positions < 2 || links->size() != static_cast<size_t>(columns * rows) ||
                 p1 >= static_cast<size_t>(rows) || p2 >= static_cast<size_t>(columns))
                 return Fail(ETypes::Ref);
