@@ -39,6 +39,9 @@ struct BodyList {
     void Text(std::string_view name, TextBody body) { text.push_back({name, body}); }
 };
 
+// A column type id whose cells are numbers.
+inline bool IsNumericTypeId(int32_t type) { return IsColumnTypeId(type) && column_types_lookup[type].IsNumeric; }
+
 // Each family appends its bodies.
 void AddNumberBodies(BodyList& list);
 void AddDateBodies(BodyList& list);
@@ -49,5 +52,6 @@ void AddLogicalBodies(BodyList& list);
 void AddStatisticsBodies(BodyList& list);
 void AddCriteriaBodies(BodyList& list);
 void AddLookupBodies(BodyList& list);
+void AddSentimentBodies(BodyList& list);
 
 } // namespace DASHEVAL

@@ -60,6 +60,7 @@ const BodyTables& Bodies()
         AddStatisticsBodies(list);
         AddCriteriaBodies(list);
         AddLookupBodies(list);
+        AddSentimentBodies(list);
         BodyTables built;
         built.numeric.insert(list.numeric.begin(), list.numeric.end());
         built.text.insert(list.text.begin(), list.text.end());

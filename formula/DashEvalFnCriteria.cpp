@@ -15,8 +15,6 @@ namespace {
 
 bool IsCriteriaRange(int kind) { return kind >= 31 && kind <= 38; }
 
-bool IsNumericTypeId(int32_t type) { return IsColumnTypeId(type) && column_types_lookup[type].IsNumeric; }
-
 // A numeric criterion against integer cells of type E: the operator and the
 // operand as an E. A decimal operand or one beyond E's range is turned into
 // the comparison that selects the same integers ("<1.5" is "<=1"); nothing

@@ -28,8 +28,6 @@ std::string Lowered(std::string text)
     return text;
 }
 
-bool IsNumericTypeId(int32_t type) { return IsColumnTypeId(type) && column_types_lookup[type].IsNumeric; }
-
 } // namespace
 
 // ---- Match routines ----
@@ -280,7 +278,7 @@ bool SearchTexts(DashEval& e, int child, std::vector<std::string>& out)
     return true;
 }
 
-bool IsTwoDimensional(const DashEval& e, int child)
+bool ReferenceIsTwoDimensional(const DashEval& e, int child)
 {
     if (!IsReferenceKind(e.nodeKinds[child]))
         return false;
@@ -430,7 +428,7 @@ bool DashEval::MATCH(int node)
         return false;
     const double number = tmpDouble;
     const std::string text = tmpText;
-    if (IsTwoDimensional(*this, children[1]))
+    if (ReferenceIsTwoDimensional(*this, children[1]))
         return Fail(ETypes::NA);
     if (!SearchTexts(*this, children[1], tmpTexts))
         return Fail(ETypes::Value);
@@ -472,7 +470,7 @@ bool DashEval::LOOKUP(int node)
     const std::string text = tmpText;
     argTextArrays.assign(children.size() - 1, {});
     for (size_t k = 1; k < children.size(); ++k) {
-        if (IsTwoDimensional(*this, children[k]))
+        if (ReferenceIsTwoDimensional(*this, children[k]))
             return Fail(ETypes::NA);
         if (!SearchTexts(*this, children[k], argTextArrays[k - 1]))
             return Fail(ETypes::Value);

@@ -260,6 +260,11 @@ std::string HubEvalEnvironment::Locale()
     return AppCore::ADIO ? AppCore::ADIO->SavedSettings.Locale : EvalEnvironment::Locale();
 }
 
+std::string HubEvalEnvironment::ResourceFolder()
+{
+    return AppCore::ADIO ? (AppCore::ADIO->AppFolder / "Data").string() : std::string();
+}
+
 namespace {
 HubEvalEnvironment hubEnvironment;
 EvalEnvironment* installedEnvironment = &hubEnvironment;

@@ -87,6 +87,9 @@ public:
     virtual std::time_t WallClock() { return std::time(nullptr); }
     // The "Locale" setting, which decides whether VALUE reads dates day first.
     virtual std::string Locale() { return "English - United States"; }
+    // The program's "Data" folder (word lists and other assets); empty when
+    // unknown.
+    virtual std::string ResourceFolder() { return std::string(); }
 };
 
 // Reads the hub's sheet registry and settings (none before they exist).
@@ -98,6 +101,7 @@ public:
     int Threads() override;
     int64_t RowThreshold() override;
     std::string Locale() override;
+    std::string ResourceFolder() override;
 };
 
 // The environment of evaluators built without one; the hub's until the

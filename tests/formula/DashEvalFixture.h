@@ -37,6 +37,9 @@ public:
     int64_t RowThreshold() override { return threshold; }
     std::time_t WallClock() override { return clock; }
     std::string Locale() override { return locale; }
+    // The build's copy of the program's "Data" folder.
+    std::string resources = std::string(TARVO_BINARY_DIR) + "/Data";
+    std::string ResourceFolder() override { return resources; }
 };
 
 // INT a, BIG FLOAT b, TEXT c, BIG INT d: four rows.
