@@ -13,14 +13,27 @@ namespace DASHEVAL {
 
 namespace {
 
+// Texts whose score would take too long give "#VALUE!" with a message.
+bool FuzzyWithinLimit(DashEval& e, const char* function, size_t a, size_t b, bool partial)
+{
+    if ((partial ? Fuzzy::PartialRatioWork(a, b) : Fuzzy::RatioWork(a, b)) <= Fuzzy::MaxWork)
+        return true;
+    e.errorDetail = std::string(function) + " error: the texts are too long to compare (" + std::to_string(a) +
+                    " and " + std::to_string(b) + " bytes)";
+    return e.Fail(ETypes::Value);
+}
+
 // The expression and the text into funcArgTexts, then the score.
-template <typename Score> bool FuzzyScore(DashEval& e, int node, double& out, Score score)
+template <typename Score>
+bool FuzzyScore(DashEval& e, int node, double& out, const char* function, bool partial, Score score)
 {
     const std::vector<int32_t>& children = e.nodeChildren[node];
     e.funcArgTexts.resize(2);
     if (children.size() < 2 || !e.ChildToVal(children[0], e.funcArgTexts[0]) ||
         !e.ChildToVal(children[1], e.funcArgTexts[1]))
         return e.Fail(ETypes::Value);
+    if (!FuzzyWithinLimit(e, function, e.funcArgTexts[1].size(), e.funcArgTexts[0].size(), partial))
+        return false;
     out = score(e.funcArgTexts[0], e.funcArgTexts[1]);
     return true;
 }
@@ -29,21 +42,21 @@ template <typename Score> bool FuzzyScore(DashEval& e, int node, double& out, Sc
 
 bool DashEval::FUZZY_MATCH(int node, double& out)
 {
-    return FuzzyScore(*this, node, out, [](const std::string& expression, const std::string& text) {
+    return FuzzyScore(*this, node, out, "FUZZY_MATCH", false, [](const std::string& expression, const std::string& text) {
         return Fuzzy::Ratio(text, expression);
     });
 }
 
 bool DashEval::FUZZY_QMATCH(int node, double& out)
 {
-    return FuzzyScore(*this, node, out, [](const std::string& expression, const std::string& text) {
+    return FuzzyScore(*this, node, out, "FUZZY_QMATCH", false, [](const std::string& expression, const std::string& text) {
         return Fuzzy::QuickRatio(text, expression);
     });
 }
 
 bool DashEval::FUZZY_CONTAINS(int node, double& out)
 {
-    return FuzzyScore(*this, node, out, [](const std::string& expression, const std::string& text) {
+    return FuzzyScore(*this, node, out, "FUZZY_CONTAINS", true, [](const std::string& expression, const std::string& text) {
         return Fuzzy::PartialRatioAlignment(text, expression).score;
     });
 }
@@ -57,6 +70,8 @@ bool DashEval::FUZZY_REPLACE(int node, std::string& out)
         !ChildToVal(children[2], funcArgTexts[1]) || !ChildToVal(children[3], funcArgTexts[2]))
         return Fail(ETypes::Value);
     const std::string& text = funcArgTexts[1];
+    if (!FuzzyWithinLimit(*this, "FUZZY_REPLACE", text.size(), funcArgTexts[0].size(), true))
+        return false;
     const Fuzzy::Alignment best = Fuzzy::PartialRatioAlignment(text, funcArgTexts[0]);
     out = text;
     if (best.score > threshold)

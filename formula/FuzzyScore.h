@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace Fuzzy {
@@ -25,5 +26,12 @@ struct Alignment {
     size_t destinationEnd = 0;
 };
 Alignment PartialRatioAlignment(std::string_view a, std::string_view b);
+
+// The work of a score of texts of these lengths, in 64-bit word steps, and
+// the most one formula call may spend (about a second): longer texts are
+// refused rather than holding up the sheet.
+uint64_t RatioWork(size_t a, size_t b);
+uint64_t PartialRatioWork(size_t a, size_t b);
+inline constexpr uint64_t MaxWork = 300000000;
 
 } // namespace Fuzzy
