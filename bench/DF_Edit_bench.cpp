@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -172,6 +173,25 @@ void BM_PlainFileCopy1G(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame.bytes));
 }
 BENCHMARK(BM_PlainFileCopy1G)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The limit for edits that must reach the disk before they count: the same
+// copy, flushed as every edit flushes its new files.
+void BM_PlainFileCopySynced1G(benchmark::State& state)
+{
+    EditBenchFrame& frame = ConvertFrame();
+    for (auto _ : state)
+        for (const char* ext : {".cTile", ".cMint"}) {
+            const fs::path target = frame.folder / (std::string("Plain") + ext);
+            fs::copy_file(frame.folder / (std::string("Src") + ext), target, fs::copy_options::overwrite_existing);
+            const int fd = ::open(target.c_str(), O_RDONLY);
+            if (fd >= 0) {
+                ::fsync(fd);
+                ::close(fd);
+            }
+        }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame.bytes));
+}
+BENCHMARK(BM_PlainFileCopySynced1G)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_DFCopyFromCols10M(benchmark::State& state)
 {

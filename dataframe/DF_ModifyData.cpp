@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <system_error>
 
 namespace Blocks {
@@ -173,16 +174,21 @@ void ImplShiftOffsets(unsigned char* at, uint64_t count, uint64_t amount)
 
 void ImplSetupBMTable()
 {
-    for (int c = 0; c < 256; ++c) {
-        unsigned char cls = 0;
-        if (c == '+' || c == '-' || c == '.' || c == 'e')
-            cls = kBMSign;
-        else if (c >= '0' && c <= '9')
-            cls = kBMDigit;
-        else if (c == ' ' || c == '\t')
-            cls = kBMBlank;
-        bm_table[c] = cls;
-    }
+    // Filled once: edits on several threads call this before parsing, and a
+    // table rewritten while another thread reads it would be a data race.
+    static std::once_flag filled;
+    std::call_once(filled, [] {
+        for (int c = 0; c < 256; ++c) {
+            unsigned char cls = 0;
+            if (c == '+' || c == '-' || c == '.' || c == 'e')
+                cls = kBMSign;
+            else if (c >= '0' && c <= '9')
+                cls = kBMDigit;
+            else if (c == ' ' || c == '\t')
+                cls = kBMBlank;
+            bm_table[c] = cls;
+        }
+    });
 }
 
 unsigned char ImplBMClass(unsigned char byte) { return bm_table[byte]; }

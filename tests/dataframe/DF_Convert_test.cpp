@@ -7,6 +7,7 @@
 
 #include "data/ColumnTypes.h"
 #include "dataframe/DF_Convert.h"
+#include "dataframe/DF_ModifyData.h"
 #include "dataframe/DF_ModifyDataFiles.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,8 @@ protected:
         config.ColTypes.assign(reader->ColTypes.begin(), reader->ColTypes.end());
         config.ColSizes.assign(reader->ColSizes.begin(), reader->ColSizes.end());
         config.ColNames = reader->ColNames;
+        config.ColFormat = reader->ColFormats;
+        config.NbCols = reader->NbCols;
         reader = Open(config);
         ASSERT_TRUE(reader->IsConnected());
     }
@@ -218,6 +221,23 @@ TEST_F(DFConvert, AColumnGoesThroughEveryKindAndTheOthersStayPut)
         EXPECT_TRUE(entry.path().filename() == "Conv.cSort" ||
                     entry.path().filename().string().find("_undo.") != std::string::npos)
             << entry.path();
+}
+
+TEST_F(DFConvert, DeletingAColumnRepacksTextsStoredOutOfColumnOrder)
+{
+    // Column 0 made TEXT stores its texts after column 1's; a deletion packs
+    // the heap in column order, so column 1's texts move up, not down.
+    ASSERT_TRUE(Blocks::DFModifyColumnType(reader.get(), 0, TypeText, 0));
+    Reconnect();
+    std::vector<long> map;
+    ASSERT_EQ(Blocks::DFDeleteColumns(reader.get(), {2}, temp.string(), "undo", map), 0);
+    Reconnect();
+    EXPECT_EQ(Shown(0), (std::vector<std::string>{"1", "-2", "NULL", "2147483", "0", "77"}));
+    EXPECT_EQ(Shown(1), (std::vector<std::string>{"alpha", "", "beta", "NULL", "gamma delta", "z"}));
+    FradTestTable expected = PickColumns(table, {0, 1});
+    expected.Columns[0] = {"A", 6, {"1", "-2", std::nullopt, "2147483", "0", "77"}, "", 7};
+    EXPECT_EQ(File("Conv.cTile"), expected.TileBytes());
+    EXPECT_EQ(File("Conv.cMint"), expected.MintBytes());
 }
 
 TEST_F(DFConvert, TheReplacedFilesStayAsTheUndoCopy)

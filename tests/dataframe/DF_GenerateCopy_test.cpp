@@ -232,6 +232,34 @@ TEST_F(DFCopy, TextsOutsideTheSourceHeapAreRefused)
     EXPECT_EQ(destination.NbCols, 0u);
 }
 
+TEST_F(DFCopy, DescriptionsCopyReaderColumnsAndStayIndependent)
+{
+    Blocks::FradConfig none(0);
+    EXPECT_TRUE(none.Names.empty() && none.Types.empty() && none.Sizes.empty() && none.Formats.empty());
+
+    auto reader = Open(source);
+    Blocks::FradConfig picked(3);
+    EXPECT_EQ(picked.Types, (std::vector<int32_t>{0, 0, 0}));
+    Blocks::CopyFradVecElem(picked, *reader, 0, 2);
+    Blocks::CopyFradVecElem(picked, *reader, 1, 0);
+    Blocks::CopyFradVecElem(picked, *reader, 2, 2);
+    EXPECT_EQ(picked.Names, (std::vector<std::string>{"Price", "Count", "Price"}));
+    EXPECT_EQ(picked.Types, (std::vector<int32_t>{5, 2, 5}));
+    EXPECT_EQ(picked.Sizes, (std::vector<int32_t>{8, 4, 8}));
+    EXPECT_EQ(picked.Formats[2].Code, "0.00");
+
+    // Fewer columns than the reader: its lists take the description's
+    // length, its column count stays; later changes do not travel back.
+    Blocks::CopyFradVecs(*reader, picked);
+    EXPECT_EQ(reader->ColNames.size(), 3u);
+    EXPECT_EQ(reader->ColFormats.size(), 3u);
+    EXPECT_EQ(reader->NbCols, 5u);
+    picked.Formats[0].Code = "changed";
+    picked.Names[0] = "changed";
+    EXPECT_EQ(reader->ColFormats[0].Code, "0.00");
+    EXPECT_EQ(reader->ColNames[0], "Price");
+}
+
 TEST(DFCopyRowMap, ListEntriesPastTheirListMapToNoRow)
 {
     const std::string sort = Words32({2, 0, 1});
