@@ -12,10 +12,10 @@
 
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
+using FrameRows = std::vector<std::vector<std::string>>;
 
 // A frame from cell texts; nulls are written afterwards by StoreNull.
-MiniFrad FrameOf(const std::vector<int32_t>& types, const Rows& rows, const std::vector<std::string>& names)
+MiniFrad FrameOf(const std::vector<int32_t>& types, const FrameRows& rows, const std::vector<std::string>& names)
 {
     return MiniFrad::GenMiniFrad("DF", types, rows, names);
 }
@@ -34,7 +34,7 @@ void StoreNull(MiniFrad& frame, int64_t row, int64_t column)
 
 // Binds frame as data sheet "DF" of the world, shown through rowMap (stored
 // rows in visible order; empty shows every row).
-void Bind(eval_test::World& world, MiniFrad frame, const std::vector<uint32_t>& rowMap = {})
+void BindFrame(eval_test::World& world, MiniFrad frame, const std::vector<uint32_t>& rowMap = {})
 {
     DASHEVAL::DashEval::EvalFrad frad(std::move(frame), false);
     if (!rowMap.empty()) {
@@ -46,14 +46,14 @@ void Bind(eval_test::World& world, MiniFrad frame, const std::vector<uint32_t>& 
     world.eval.ResetCalcMap();
 }
 
-struct Case {
+struct FrameCase {
     const char* formula;
     const char* expected;
 };
 
-void ExpectAll(eval_test::World& world, const std::vector<Case>& cases)
+void ExpectFrameCases(eval_test::World& world, const std::vector<FrameCase>& cases)
 {
-    for (const Case& c : cases)
+    for (const FrameCase& c : cases)
         EXPECT_EQ(world.Evaluate(c.formula), c.expected) << c.formula;
 }
 
@@ -74,8 +74,8 @@ MiniFrad NullFrame()
 TEST(DashEvalFrames, NullCellsAreSkippedByCriteriaAndNeverComeOutAsTheirBits)
 {
     eval_test::World world;
-    Bind(world, NullFrame());
-    ExpectAll(world, {
+    BindFrame(world, NullFrame());
+    ExpectFrameCases(world, {
                          {"COUNTIF(DF!B:B,\"<5\")", "2"},
                          {"COUNTIF(DF!B:B,\"<>5\")", "2"},
                          {"COUNTIFS(DF!B:B,\"<5\",DF!C:C,\">0\")", "2"},
@@ -124,8 +124,8 @@ TEST(DashEvalFrames, TruthValuesOfColumnsSkipNullsAndCountNaN)
         return made;
     };
     eval_test::World world;
-    Bind(world, frame());
-    ExpectAll(world, {
+    BindFrame(world, frame());
+    ExpectFrameCases(world, {
                          {"AND(DF!A:A)", "FALSE"},
                          {"OR(DF!A:A)", "TRUE"},
                          {"XOR(DF!A:A)", "TRUE"},
@@ -136,19 +136,19 @@ TEST(DashEvalFrames, TruthValuesOfColumnsSkipNullsAndCountNaN)
                          {"AND(Nowhere!A:A,1)", "TRUE"},
                      });
     // Filtered to the row holding 1, every test is true.
-    Bind(world, frame(), {0});
-    ExpectAll(world, {{"AND(DF!A:A)", "TRUE"}, {"OR(DF!A:A)", "TRUE"}, {"XOR(DF!A:A)", "TRUE"}});
+    BindFrame(world, frame(), {0});
+    ExpectFrameCases(world, {{"AND(DF!A:A)", "TRUE"}, {"OR(DF!A:A)", "TRUE"}, {"XOR(DF!A:A)", "TRUE"}});
 }
 
 TEST(DashEvalFrames, SortedAndFilteredSheetsAreReadInTheirVisibleOrder)
 {
     eval_test::World world;
     // Shown as stored rows 2, 0, 3: row 1 is filtered out.
-    Bind(world,
+    BindFrame(world,
          FrameOf({TypeText, TypeInt, TypeBigFloat}, {{"a", "10", "1.5"}, {"b", "20", "2.5"}, {"a", "30", "3.5"}, {"c", "40", "4.5"}},
                  {"name", "n", "x"}),
          {2, 0, 3});
-    ExpectAll(world, {
+    ExpectFrameCases(world, {
                          {"VLOOKUP(\"a\",DF!A:C,2,FALSE)", "30"},
                          {"VLOOKUP(\"b\",DF!A:C,2,FALSE)", "#N/A"},
                          {"VLOOKUP(\"bb\",DF!A:C,3)", "3.5"},
@@ -176,7 +176,7 @@ TEST(DashEvalFrames, ThreadedKernelsGiveTheSingleThreadedResults)
 {
     // 5000 rows: i cycles 0..6 with every 11th row null, f a fraction, t the
     // truth texts among others. Shown whole, then sorted and filtered.
-    Rows rows;
+    FrameRows rows;
     for (int r = 0; r < 5000; ++r)
         rows.push_back({std::to_string(r % 7), std::to_string(r * 0.25 - 300),
                         r % 3 == 0 ? "TRUE" : (r % 3 == 1 ? "FALSE" : "x")});
@@ -201,8 +201,8 @@ TEST(DashEvalFrames, ThreadedKernelsGiveTheSingleThreadedResults)
         eval_test::World threaded;
         threaded.environment.threads = 8;
         threaded.environment.threshold = 100;
-        Bind(single, frame(), rowMap);
-        Bind(threaded, frame(), rowMap);
+        BindFrame(single, frame(), rowMap);
+        BindFrame(threaded, frame(), rowMap);
         for (const std::string& formula : formulas) {
             const std::string expected = single.Evaluate(formula);
             EXPECT_EQ(threaded.Evaluate(formula), expected) << formula << " over " << rowMap.size() << " shown rows";
@@ -212,7 +212,7 @@ TEST(DashEvalFrames, ThreadedKernelsGiveTheSingleThreadedResults)
     eval_test::World world;
     world.environment.threads = 8;
     world.environment.threshold = 100;
-    Bind(world, frame());
+    BindFrame(world, frame());
     long below = 0, trues = 0;
     for (int r = 0; r < 5000; ++r) {
         below += r % 11 != 0 && r % 7 < 3;
@@ -229,7 +229,7 @@ TEST(DashEvalRanges, ErrorCellsInRangesFailTheAggregatesThatReadThem)
     eval_test::World world;
     world.grid.SetCell("Sheet1", 5, 0, "4");
     world.grid.SetCell("Sheet1", 5, 1, "#N/A");
-    ExpectAll(world, {
+    ExpectFrameCases(world, {
                          {"SUM(F1:F2)", "#N/A"},
                          {"AVERAGE(F1:F2)", "#N/A"},
                          {"MODE(F1:F2)", "#N/A"},

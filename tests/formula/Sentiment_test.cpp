@@ -11,7 +11,7 @@
 
 namespace {
 
-Sentiment::Lexicon Small()
+Sentiment::Lexicon SmallLexicon()
 {
     Sentiment::Lexicon lexicon;
     std::string error;
@@ -44,7 +44,7 @@ TEST(SentimentLexicon, RefusesLinesItCannotRead)
 
 TEST(SentimentLexicon, ValencesAreTurnedScaledAndWeighed)
 {
-    const Sentiment::Lexicon lexicon = Small();
+    const Sentiment::Lexicon lexicon = SmallLexicon();
     const float good = lexicon.Score("a good table");
     EXPECT_EQ(lexicon.Score("four columns and a row"), 0.0f);
     EXPECT_EQ(lexicon.Score(""), 0.0f);
