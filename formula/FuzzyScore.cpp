@@ -71,9 +71,10 @@ uint64_t RatioWork(size_t a, size_t b) { return static_cast<uint64_t>(std::max(a
 
 uint64_t PartialRatioWork(size_t a, size_t b)
 {
+    // Each stretch also costs a fixed start and count, worth about 64 steps.
     const uint64_t shorter = std::min(a, b);
     const uint64_t windows = std::max(a, b) + shorter;
-    return windows * shorter * ((shorter + 63) / 64);
+    return windows * (shorter * ((shorter + 63) / 64) + 64);
 }
 
 double Ratio(std::string_view a, std::string_view b)

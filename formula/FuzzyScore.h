@@ -28,8 +28,9 @@ struct Alignment {
 Alignment PartialRatioAlignment(std::string_view a, std::string_view b);
 
 // The work of a score of texts of these lengths, in 64-bit word steps, and
-// the most one formula call may spend (about a second): longer texts are
-// refused rather than holding up the sheet.
+// the most one formula call may spend (a few times a plain loop of as many
+// steps, well under a second): longer texts are refused rather than holding
+// up the sheet.
 uint64_t RatioWork(size_t a, size_t b);
 uint64_t PartialRatioWork(size_t a, size_t b);
 inline constexpr uint64_t MaxWork = 300000000;
