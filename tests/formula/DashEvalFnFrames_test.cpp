@@ -244,3 +244,44 @@ TEST(DashEvalRanges, ErrorCellsInRangesFailTheAggregatesThatReadThem)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DashEvalFrames, ColumnResultsComeFromTheCacheOnceComputed)
+{
+    eval_test::World world;
+    EXPECT_EQ(world.Evaluate("PRODUCT(DF!A:A)"), "24");
+    long product = 0;
+    ASSERT_TRUE(world.eval.GetCalcResult("PRODUCT", "DF", 0, product));
+    EXPECT_EQ(product, 24);
+    // A changed entry is what the next evaluation reads, not 0 or a rescan.
+    world.eval.AddCalcResult("PRODUCT", "DF", 0, 5L);
+    EXPECT_EQ(world.Evaluate("PRODUCT(DF!A:A)"), "5");
+    EXPECT_EQ(world.Evaluate("AVERAGE(DF!A:A)"), "2.5");
+    const DASHEVAL::DashEval::CalcResult* record = world.eval.GetCalcResult("AVERAGE", "DF", 0);
+    ASSERT_EQ(record->value.size, 16u);
+    DASHEVAL::DashEval::CalcResult changed;
+    changed.AddResult(9.0);
+    changed.AddResult(3L);
+    *world.eval.GetCalcResult("AVERAGE", "DF", 0) = changed;
+    EXPECT_EQ(world.Evaluate("AVERAGE(DF!A:A,5)"), "3.5");
+    EXPECT_EQ(world.Evaluate("COUNT(DF!A:A)"), "4");
+    world.eval.AddCalcResult("COUNT", "DF", 0, 7L);
+    EXPECT_EQ(world.Evaluate("COUNT(DF!A:A)"), "7");
+    EXPECT_EQ(world.Evaluate("COUNTA(DF!A:A)"), "4") << "each function keeps its own entry";
+}
+
+TEST(DashEvalFrames, DateTimeColumnsAreLookedUpAsSerialDays)
+{
+    eval_test::World world;
+    BindFrame(world, FrameOf({TypeDatetime, TypeInt}, {{"2024-01-15", "1"}, {"2024-03-01", "2"}, {"2024-02-10", "3"}},
+                             {"when", "n"}));
+    const std::string january = world.Evaluate("DATE(2024,1,15)");
+    EXPECT_EQ(world.Evaluate("INDEX(DF!A:A,1)"), january);
+    EXPECT_EQ(world.Evaluate("VLOOKUP(DATE(2024,2,10),DF!A:B,2,FALSE)"), "3");
+    EXPECT_EQ(world.Evaluate("VLOOKUP(DATE(2024,2,20),DF!A:B,2)"), "3");
+    EXPECT_EQ(world.Evaluate("VLOOKUP(DATE(2023,2,20),DF!A:B,2)"), "#N/A");
+    EXPECT_EQ(world.Evaluate("VLOOKUP(DATE(2024,3,1),DF!A:A,1,FALSE)"), world.Evaluate("DATE(2024,3,1)"));
+}
+
+} // namespace
