@@ -211,7 +211,7 @@ bool RewriteColumn(IO_Frad& frad, const ConvertPlan& plan, const FillColumn& fil
 // Runs a conversion; an exception from a part (memory, a stopped pool) ends
 // it before the swap, so the dataframe is as it was.
 template <class Work>
-bool Guard(const char* who, Work work)
+bool GuardConversion(const char* who, Work work)
 {
     try {
         return work();
@@ -221,7 +221,7 @@ bool Guard(const char* who, Work work)
     }
 }
 
-bool ColumnOk(const IO_Frad* frad, int column)
+bool ConvertColumnOk(const IO_Frad* frad, int column)
 {
     return frad && column >= 0 && static_cast<uint64_t>(column) < frad->NbCols &&
            static_cast<uint64_t>(column) < frad->ColStrides.size() && frad->TileFile.GetData();
@@ -316,9 +316,9 @@ template <class From, class To>
 bool DFConvertColumnNumeric(IO_Frad* frad, int column, int newType, const From& sourceNull, const To& targetNull,
                             bool rangeCheck, DFConvertReport* report)
 {
-    if (!ColumnOk(frad, column))
+    if (!ConvertColumnOk(frad, column))
         return false;
-    return Guard("DFConvertColumnNumeric", [&] {
+    return GuardConversion("DFConvertColumnNumeric", [&] {
         ConvertPlan plan{"DFConvertColumnNumeric", static_cast<uint64_t>(column), sizeof(To)};
         const auto* cells = reinterpret_cast<const unsigned char*>(frad->TileFile.GetData()) +
                             frad->NbRows * static_cast<uint64_t>(frad->ColOffsets[column]);
@@ -342,9 +342,9 @@ bool DFConvertColumnNumeric(IO_Frad* frad, int column, int newType, const From& 
 template <class T>
 bool DFConvertColumnToNum(IO_Frad* frad, int column, int newType, const T& null, DFConvertReport* report)
 {
-    if (!ColumnOk(frad, column) || ColumnBaseTypeOf(frad->ColTypes[column]) != BaseText)
+    if (!ConvertColumnOk(frad, column) || ColumnBaseTypeOf(frad->ColTypes[column]) != BaseText)
         return false;
-    return Guard("DFConvertColumnToNum", [&] {
+    return GuardConversion("DFConvertColumnToNum", [&] {
         const uint64_t rows = frad->NbRows;
         const auto [begin, end] = frad->GetMintFileRange(static_cast<uint64_t>(column));
         ConvertPlan plan{"DFConvertColumnToNum", static_cast<uint64_t>(column), sizeof(T)};
@@ -395,9 +395,9 @@ bool DFConvertColumnToNum(IO_Frad* frad, int column, int newType, const T& null,
 template <class T>
 bool DFConvertColumnToText(IO_Frad* frad, int column, const T& null, DFConvertReport* report)
 {
-    if (!ColumnOk(frad, column))
+    if (!ConvertColumnOk(frad, column))
         return false;
-    return Guard("DFConvertColumnToText", [&] {
+    return GuardConversion("DFConvertColumnToText", [&] {
         const uint64_t rows = frad->NbRows;
         ConvertPlan plan{"DFConvertColumnToText", static_cast<uint64_t>(column), 10, true};
         // After the existing texts; without any, the placeholder byte goes.
@@ -432,7 +432,7 @@ bool DFConvertColumnToText(IO_Frad* frad, int column, const T& null, DFConvertRe
 
 bool DFConvertColumnText(IO_Frad* frad, int column, int width, DFConvertReport* report)
 {
-    if (!ColumnOk(frad, column) || ColumnBaseTypeOf(frad->ColTypes[column]) != BaseText || width < 0 ||
+    if (!ConvertColumnOk(frad, column) || ColumnBaseTypeOf(frad->ColTypes[column]) != BaseText || width < 0 ||
         width == frad->ColSizes[column])
         return false;
     width = std::min(width, 65535);
@@ -441,7 +441,7 @@ bool DFConvertColumnText(IO_Frad* frad, int column, int width, DFConvertReport* 
         frad->ColSizes[column] = width;
         return true;
     }
-    return Guard("DFConvertColumnText", [&] {
+    return GuardConversion("DFConvertColumnText", [&] {
         const uint64_t rows = frad->NbRows;
         ConvertPlan plan{"DFConvertColumnText", static_cast<uint64_t>(column), 10, true};
         plan.HeapBegin = begin;
@@ -514,7 +514,7 @@ bool ConvertFromNumeric(IO_Frad* frad, int column, int newType, const From& null
 
 bool DFModifyColumnType(IO_Frad* frad, int column, int newType, int width, DFConvertReport* report)
 {
-    if (!ColumnOk(frad, column) || !IsColumnTypeId(newType))
+    if (!ConvertColumnOk(frad, column) || !IsColumnTypeId(newType))
         return false;
     const int32_t old = frad->ColTypes[column];
     const int32_t oldKind = ColumnBaseTypeOf(old);

@@ -56,16 +56,16 @@ bool PreprocessHead(const char*& first, const char*& last, char* out, uint64_t& 
     return true;
 }
 
-bool IsDigit(char c) { return bm_table[static_cast<unsigned char>(c)] == kBMDigit; }
+bool BMIsDigit(char c) { return bm_table[static_cast<unsigned char>(c)] == kBMDigit; }
 
 // Screening shared by both parsers: false (null without further parsing) for
 // the empty text and the null text; too long texts count as unparsable.
-enum class Screen { Null, TooLong, Parse };
-Screen ScreenCell(const char* text, uint16_t length)
+enum class NumberScreen { Null, TooLong, Parse };
+NumberScreen ScreenCell(const char* text, uint16_t length)
 {
     if (length == 0 || (length == 1 && text[0] == 0))
-        return Screen::Null;
-    return length > DFMaxNumberText ? Screen::TooLong : Screen::Parse;
+        return NumberScreen::Null;
+    return length > DFMaxNumberText ? NumberScreen::TooLong : NumberScreen::Parse;
 }
 
 // Cell i's text; the arrays may lie unaligned in a file's view.
@@ -209,7 +209,7 @@ bool ImplPreprocessINT(const char* first, const char* last, char* out, uint64_t&
     if (done)
         return finish();
     // Integer part.
-    while (first < last && (IsDigit(*first) || *first == ',')) {
+    while (first < last && (BMIsDigit(*first) || *first == ',')) {
         if (*first != ',') {
             out[written++] = *first;
             ++integerChars;
@@ -220,7 +220,7 @@ bool ImplPreprocessINT(const char* first, const char* last, char* out, uint64_t&
         return finish();
     if (*first == '.') {
         ++first;
-        while (first < last && IsDigit(*first)) {
+        while (first < last && BMIsDigit(*first)) {
             out[written++] = *first++;
             ++fractionDigits;
         }
@@ -240,7 +240,7 @@ bool ImplPreprocessINT(const char* first, const char* last, char* out, uint64_t&
     if (first == last)
         return false;
     while (first < last) {
-        if (!IsDigit(*first))
+        if (!BMIsDigit(*first))
             return false;
         out[written++] = *first++;
         ++exponentChars;
@@ -279,11 +279,11 @@ uint64_t ConvertTextCells(T* out, const uint64_t* offsets, const uint16_t* lengt
     for (uint64_t i = 0; i < count; ++i) {
         uint16_t length;
         const char* text = CellText(offsets, lengths, heap, i, length);
-        const Screen screen = ScreenCell(text, length);
+        const NumberScreen screen = ScreenCell(text, length);
         T value = null;
-        if (screen != Screen::Parse || !parse(text, length, buffer, value)) {
+        if (screen != NumberScreen::Parse || !parse(text, length, buffer, value)) {
             value = null;
-            unparsed += screen != Screen::Null ? 1 : 0;
+            unparsed += screen != NumberScreen::Null ? 1 : 0;
         }
         std::memcpy(out + i, &value, sizeof(T));
     }

@@ -84,6 +84,13 @@ TEST_F(DFCopy, RowsInAnyOrderWithRepeatsMatchTheWriter)
     EXPECT_EQ(reader->ParseDF(3, 3), "yy");
 }
 
+TEST_F(DFCopy, TheStdioFileEngineWritesTheSameFiles)
+{
+    EditHub().MappedFiles = false; // readers and new files through stdio buffers
+    ASSERT_TRUE(Blocks::DFCopyFromGrid(&source, &destination, {1, 3, 0}, {4, 0, 2}, 0, 0));
+    ExpectDestination(PickColumns(PickRows(table, {4, 0, 2}), {1, 3, 0}));
+}
+
 TEST_F(DFCopy, GridTakesListedColumnsAndKeepsTheirFormats)
 {
     // Two text columns: the second one's texts follow the first one's in the heap.

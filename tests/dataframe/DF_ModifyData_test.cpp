@@ -236,6 +236,22 @@ TEST_F(DFCellEdit, LongerTextLeavesEarlierOffsetsAndMovesLaterOnes)
         EXPECT_EQ(reader->ParseDF(r, 3), *table.Columns[3].Cells[r]) << r;
 }
 
+TEST_F(DFCellEdit, TheStdioFileEngineWritesTheSameCells)
+{
+    EditHub().MappedFiles = false;
+    auto stdio = std::make_unique<IO_Frad>(folder.string(), false, 20);
+    stdio->Connect(&config);
+    ASSERT_TRUE(stdio->IsConnected());
+    reader.reset();
+    ASSERT_EQ(Blocks::DFModifyCell(stdio.get(), 3, 1, "longer text"), 0);
+    ASSERT_EQ(Blocks::DFModifyCell(stdio.get(), 0, 0, "-9"), 0);
+    FradTestTable expected = table;
+    expected.Columns[1].Cells[3] = "longer t"; // cut to the declared size 8
+    expected.Columns[0].Cells[0] = "-9";
+    ExpectFiles(expected);
+    EXPECT_EQ(stdio->ParseDF(6, 1), "tail");
+}
+
 TEST_F(DFCellEdit, NoTempFileChangesNothingAndSaysSo)
 {
     fs::remove_all(temp);
