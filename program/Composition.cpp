@@ -19,6 +19,8 @@
 #include "gpu/ch_VulkanTools.h"
 #include "server/ServerConnect.h"
 #include "server/ServerInstall.h"
+#include "server/ServerRecipeManager.h"
+#include "media/ThumbnailPacker.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/TabModel.h"
 #include "media/MediaIngester.h"
@@ -80,6 +82,7 @@ public:
         if (Blocks::PPGManager* pages = Blocks::PPGM())
             pages->RemoveAllPPGs();
     }
+    void ServerRecipeBootUp(const std::string& folder) override { Blocks::ServerRecipeManager::BootUp(folder); }
 
     // The tile-cache calls (TileCacheInit, TileCacheConnect, TileCacheRemoveSheet,
     // TileCacheRenameSheet) reach the registry's own tile store through the base.
@@ -96,12 +99,41 @@ public:
             "native file dialogs: every dialog answers \"\" (cancelled)",
             "window chrome dividers: SyncDividerLayouts does nothing",
             "guided import: a dropped delimited file opens nothing",
-            "server recipes: the boot loads no recipe and clears its poller at once",
         };
     }
 };
 
 namespace {
+
+// The recipe registry's category thumbnails packed by the media packer.
+class ProgramRecipeThumbnails : public Blocks::RecipeThumbnailLink {
+public:
+    bool ReadImages(const std::string& path) override { return packer.ReadImages(path); }
+    bool GetSpriteByName(const std::string& key, std::string& sheet, int32_t& x, int32_t& y, int32_t& w,
+                         int32_t& h) override
+    {
+        return packer.GetSpriteByName(key, sheet, x, y, w, h);
+    }
+    void PackImages(const std::vector<std::string>& paths, const std::string& folder,
+                    const std::string& base) override
+    {
+        try {
+            packer.PackImages(paths, folder, base, {});
+        } catch (const std::exception& failure) {
+            // The categories fall back to their images themselves.
+            std::printf("Server recipes: thumbnails not packed: %s\n", failure.what());
+        }
+    }
+
+private:
+    Blocks::ThumbnailPacker packer;
+};
+
+ProgramRecipeThumbnails& RecipeThumbnails()
+{
+    static ProgramRecipeThumbnails thumbnails;
+    return thumbnails;
+}
 
 FradHubFields HubFieldsFromProgram()
 {
@@ -216,6 +248,7 @@ void InstallServices(AppCore::AppDataIO& hub)
     Blocks::WorkSConfig::ReadReference = &ReadSetAreaReference;
     Blocks::WorkSConfig::WriteReference = &WriteSetAreaReference;
     AppCore::GpuHub().MemoryMappedFiles = hub.UseMemoryMap;
+    Blocks::ServerRecipeManager::SetThumbnails(&RecipeThumbnails());
     InstallMediaSettings(hub);
 }
 
@@ -245,6 +278,8 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
     }
     if (!DASHEVAL::DashEvalLoop::ELoop().announce)
         out.push_back("worksheet panes: the cells a recalculation wrote are announced to no pane");
+    if (Blocks::ServerRecipeManager::ThumbnailsAreStandIn())
+        out.push_back("media thumbnails: server recipe categories show their thumbnail images unpacked");
     if (ImplDF::PipelineLinksAreStandIn())
         out.push_back("data sheet pane, chart panes, data graph and dashboard widgets as the dataframe pipelines "
                       "reach them: run-log lines, table reloads and node states go nowhere, WIDGET knows no widget");
