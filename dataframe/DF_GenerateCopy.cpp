@@ -26,6 +26,7 @@ namespace {
 
 // Destination cells per job, in bytes.
 constexpr uint64_t kCopyJobBudget = 262'144'000;
+std::atomic<uint64_t> g_copyJobBudget{kCopyJobBudget};
 
 uint32_t CopyListEntry(const unsigned char* list, uint64_t count, uint64_t i)
 {
@@ -180,7 +181,7 @@ bool RunCopy(DataSConfig* source, DataSConfig* destination, const CopyRequest& r
         // A column without cell bytes (DROP, NULL) has nothing to copy.
         if (widths[j] == 0)
             continue;
-        const uint64_t perJob = std::max<uint64_t>(1, kCopyJobBudget / ((widths[j] + 3) / 4 * 4));
+        const uint64_t perJob = std::max<uint64_t>(1, g_copyJobBudget.load() / ((widths[j] + 3) / 4 * 4));
         for (uint64_t start = 0; start < count; start += perJob)
             jobs.push_back({j, start, std::min(count, start + perJob)});
     }
@@ -312,6 +313,8 @@ void GenDataframeHelper::Choose()
     else
         MapRow = [](uint64_t i) { return i < GenDataframeHelper::NoRow ? static_cast<uint32_t>(i) : NoRow; };
 }
+
+void DFCopySetJobBudget(uint64_t bytes) { g_copyJobBudget = bytes == 0 ? kCopyJobBudget : bytes; }
 
 bool DFCopyFromRows(DataSConfig* source, DataSConfig* destination, std::vector<long> rows, int sortDirection,
                     int filtered)

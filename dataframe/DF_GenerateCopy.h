@@ -84,6 +84,10 @@ private:
 // printed line, when anything fails: the destination's configuration and its
 // previous files are then unchanged (new files are written aside and renamed
 // into place only once complete).
+// Destination cell bytes per copy job (262,144,000). Tests lower it to make
+// many jobs of a few rows; 0 restores the default.
+void DFCopySetJobBudget(uint64_t bytes);
+
 bool DFCopyFromRows(DataSConfig* source, DataSConfig* destination, std::vector<long> rows, int sortDirection,
                     int filtered);
 bool DFCopyFromGrid(DataSConfig* source, DataSConfig* destination, std::vector<long> columns, std::vector<long> rows,

@@ -84,6 +84,16 @@ TEST_F(DFCopy, RowsInAnyOrderWithRepeatsMatchTheWriter)
     EXPECT_EQ(reader->ParseDF(3, 3), "yy");
 }
 
+TEST_F(DFCopy, ManyJobsPerColumnChainTheirTexts)
+{
+    // 24 bytes per job: two text rows, six INT rows, three BIGFLOAT rows.
+    Blocks::DFCopySetJobBudget(24);
+    const bool copied = Blocks::DFCopyFromRows(&source, &destination, {4, 3, 2, 1, 0, 4, 3}, 0, 0);
+    Blocks::DFCopySetJobBudget(0);
+    ASSERT_TRUE(copied);
+    ExpectDestination(PickRows(table, {4, 3, 2, 1, 0, 4, 3}));
+}
+
 TEST_F(DFCopy, TheStdioFileEngineWritesTheSameFiles)
 {
     EditHub().MappedFiles = false; // readers and new files through stdio buffers
