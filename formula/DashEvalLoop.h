@@ -301,6 +301,19 @@ public:
     void EvalCord(const std::string& sheet, long column, long row, bool live);
     void ResetAll();
 
+    // ---- After sheet changes (on the ordered thread, after the tile store) ----
+    // Keys and referenced keys of the old name take the new one; no run.
+    void SyncRenameSheet(const std::string& oldName, const std::string& newName);
+    // Forgets the removed sheet's formulas and what others read of it, then
+    // recomputes those others and their dependants.
+    void SyncDeleteSheet(const std::string& sheet);
+    // Moves keys and referenced keys of the sheet through oldToNew along the
+    // axis (0 columns, 1 rows), drops deleted formula cells, and recomputes
+    // every moved formula, every formula that read a moved or deleted
+    // position, and their dependants.
+    void SyncAfterDeleteOrInsert(const std::string& sheet, int axis, const std::vector<std::array<long, 2>>& spans,
+                                 const std::vector<long>& oldToNew);
+
     // ---- Cells ----
     void GetCell(const std::string& sheet, long column, long row, CellData& out);
     bool CellIsEmpty(const std::string& sheet, long column, long row);
@@ -345,6 +358,8 @@ private:
     void EraseEntry(const GraphKey& formula);
     KeySet* ReverseSet(const GraphKey& element, bool create);
     void DropEmptyReverse(const GraphKey& element);
+    // The entry of formula (made even with no element) and its elements.
+    void RelinkEntry(const GraphKey& formula, const std::vector<GraphKey>& elements);
     // Under mapLock held (shared is enough): appends the formulas whose
     // elements overlap the query; one may be listed more than once.
     void CollectDependents(int32_t sheet, long column0, long row0, long column1, long row1,

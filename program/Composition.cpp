@@ -221,6 +221,26 @@ void InstallTileLinks(Blocks::TileCache& tiles)
     tiles.Links.AddDepToEval = [](const std::string& sheet, int64_t col0, int64_t row0, int64_t col1, int64_t row1) {
         DASHEVAL::DashEvalLoop::ELoop().AddDepToEval(sheet, col0, row0, col1, row1);
     };
+    // Inserted and deleted rows and columns renumber the references into the
+    // changed sheet; the graph then follows the sheet changes and recomputes.
+    tiles.Links.AdjustCell = [](const std::string& cell, const std::string& changedSheet, int axis,
+                                const std::vector<int64_t>& oldToNew, const std::vector<Blocks::Span>& deleted,
+                                const std::string& cellSheet) {
+        const Blocks::ReferenceAdjust::AdjustData change{changedSheet, axis, oldToNew, deleted};
+        return Adjuster().AdjustCellA1(cell, change, cellSheet);
+    };
+    tiles.Links.SyncDeleteSheet = [](const std::string& sheet) { DASHEVAL::DashEvalLoop::ELoop().SyncDeleteSheet(sheet); };
+    tiles.Links.SyncRenameSheet = [](const std::string& oldName, const std::string& newName) {
+        DASHEVAL::DashEvalLoop::ELoop().SyncRenameSheet(oldName, newName);
+    };
+    tiles.Links.SyncAfterDeleteOrInsert = [](const std::string& sheet, int axis, const std::vector<Blocks::Span>& spans,
+                                             const std::vector<int64_t>& oldToNew) {
+        std::vector<std::array<long, 2>> bounds;
+        for (const auto& [first, last] : spans)
+            bounds.push_back({first, last});
+        DASHEVAL::DashEvalLoop::ELoop().SyncAfterDeleteOrInsert(sheet, axis, bounds,
+                                                                std::vector<long>(oldToNew.begin(), oldToNew.end()));
+    };
 }
 
 bool InstallMediaSettings(const AppCore::AppDataIO& hub)
@@ -272,9 +292,12 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
     if (Blocks::TileCache* tiles = Blocks::TCACHE()) {
         if (!tiles->Links.CheckFormula)
             out.push_back("formula checker: typed entry takes every formula unchecked");
-        if (!tiles->Links.AddToEval || !tiles->Links.AddDepToEval || !tiles->Links.RemoveFromCoordMap)
+        if (!tiles->Links.AddToEval || !tiles->Links.AddDepToEval || !tiles->Links.RemoveFromCoordMap ||
+            !tiles->Links.SyncDeleteSheet || !tiles->Links.SyncRenameSheet || !tiles->Links.SyncAfterDeleteOrInsert)
             out.push_back("recalculation graph: cells written through the tile store are not queued for "
                           "recalculation");
+        if (!tiles->Links.AdjustCell)
+            out.push_back("formula references: inserted and deleted rows and columns leave references as they were");
     }
     if (!DASHEVAL::DashEvalLoop::ELoop().announce)
         out.push_back("worksheet panes: the cells a recalculation wrote are announced to no pane");

@@ -497,10 +497,14 @@ void TileCache::RemoveSheet(const std::string& sheet)
         std::unique_lock<std::shared_mutex> lock(m_sheetLock);
         m_sheets.erase(sheet);
     }
-    if (Links.SheetLinkDelete)
-        QueueReferenceRewrite(sheet, [link = Links.SheetLinkDelete, sheet](const std::string& cell) {
-            return link(cell, sheet);
-        });
+    QueueFollowUp("removal", [this, sheet] {
+        if (Links.SheetLinkDelete)
+            RewriteSheets(sheet, [link = Links.SheetLinkDelete, &sheet](const std::string& cell) {
+                return link(cell, sheet);
+            });
+        if (Links.SyncDeleteSheet)
+            Links.SyncDeleteSheet(sheet);
+    });
 }
 
 void TileCache::RenameSheet(const std::string& oldName, const std::string& newName)
@@ -534,18 +538,43 @@ void TileCache::RenameSheet(const std::string& oldName, const std::string& newNa
         }
     }
     AddToModifiedTiles(moved);
-    if (Links.SheetLinkRename)
-        QueueReferenceRewrite(newName, [link = Links.SheetLinkRename, oldName, newName](const std::string& cell) {
-            return link(cell, oldName, newName);
-        });
+    QueueFollowUp("renaming", [this, oldName, newName] {
+        if (Links.SyncRenameSheet)
+            Links.SyncRenameSheet(oldName, newName);
+        // The renamed sheet's own references that name it follow too.
+        if (Links.SheetLinkRename)
+            RewriteSheets("", [link = Links.SheetLinkRename, &oldName, &newName](const std::string& cell) {
+                return link(cell, oldName, newName);
+            });
+    });
 }
 
-void TileCache::QueueReferenceRewrite(std::string skipSheet, std::function<std::string(const std::string&)> rewrite)
+std::vector<std::string> TileCache::ConnectedSheets(const std::string& skipSheet)
+{
+    std::vector<std::string> names;
+    std::shared_lock<std::shared_mutex> lock(m_sheetLock);
+    for (const auto& [name, data] : m_sheets)
+        if (skipSheet.empty() || name != skipSheet)
+            names.push_back(name);
+    return names;
+}
+
+void TileCache::RewriteSheets(const std::string& skipSheet,
+                              const std::function<std::string(const std::string&)>& rewrite)
+{
+    for (const std::string& name : ConnectedSheets(skipSheet)) {
+        if (GetTileDim(name).first <= 0)
+            continue;
+        ModifyAllTiles(name, 0, 0, [&rewrite](std::string& cell, int64_t, int64_t) { cell = rewrite(cell); }, "");
+    }
+}
+
+void TileCache::QueueFollowUp(const char* what, std::function<void()> work)
 {
     // The sheets are rewritten one after another on the ordered thread: a
     // follow-up that waited there for worker jobs could wait forever when the
     // pool stops with those jobs still queued, and the pool's join with it.
-    auto followUp = [this, gate = m_followUps, skipSheet, rewrite] {
+    auto followUp = [gate = m_followUps, what, work = std::move(work)] {
         {
             std::lock_guard<std::mutex> lock(gate->Mutex);
             if (gate->Closed)
@@ -561,17 +590,10 @@ void TileCache::QueueReferenceRewrite(std::string skipSheet, std::function<std::
                 gate.Done.notify_all();
             }
         } leave{*gate};
-        std::vector<std::string> names;
-        {
-            std::shared_lock<std::shared_mutex> lock(m_sheetLock);
-            for (const auto& [name, data] : m_sheets)
-                if (name != skipSheet)
-                    names.push_back(name);
-        }
-        for (const std::string& name : names) {
-            if (GetTileDim(name).first <= 0)
-                continue;
-            ModifyAllTiles(name, 0, 0, [&rewrite](std::string& cell, int64_t, int64_t) { cell = rewrite(cell); }, "");
+        try {
+            work();
+        } catch (const std::exception& error) {
+            std::printf("TileCache - The follow-up of a sheet %s failed: %s\n", what, error.what());
         }
     };
     if (!TPOOL) {

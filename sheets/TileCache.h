@@ -32,6 +32,8 @@ using CellGrid = std::vector<std::vector<std::string>>;
 // the tile mutex and must not call back into the store.
 using CellVisitor = std::function<void(std::string& cell, int64_t column, int64_t row)>;
 using CellPredicate = std::function<bool(std::string& cell)>;
+// An inclusive (first, last) range of column or row indices.
+using Span = std::pair<int64_t, int64_t>;
 
 // What the store needs of the formula library and the recalculation graph,
 // which lie above this folder. An empty function is the stand-in:
@@ -42,6 +44,10 @@ using CellPredicate = std::function<bool(std::string& cell)>;
 //                       renamed sheet.
 //   RemoveFromCoordMap, AddToEval, AddDepToEval
 //                       written cells are not queued for recalculation.
+//   AdjustCell          inserted and deleted rows and columns move cells but
+//                       leave every formula's references as they were.
+//   SyncDeleteSheet, SyncRenameSheet, SyncAfterDeleteOrInsert
+//                       the recalculation graph is not told of sheet changes.
 struct TileCacheLinks {
     // The formula text without its "=" (or with its leading "-") passes the
     // syntax check and names only sheets that exist.
@@ -53,6 +59,18 @@ struct TileCacheLinks {
     std::function<void(const std::string& sheet, int64_t column, int64_t row)> AddToEval;
     std::function<void(const std::string& sheet, int64_t col0, int64_t row0, int64_t col1, int64_t row1)>
         AddDepToEval;
+    // The cell string with the references of its formula into `changedSheet`
+    // renumbered through oldToNew along the axis (0 columns, 1 rows); those
+    // into deleted spans are lost. cellSheet is the sheet the cell lies on.
+    std::function<std::string(const std::string& cell, const std::string& changedSheet, int axis,
+                              const std::vector<int64_t>& oldToNew, const std::vector<Span>& deleted,
+                              const std::string& cellSheet)>
+        AdjustCell;
+    std::function<void(const std::string& sheet)> SyncDeleteSheet;
+    std::function<void(const std::string& oldName, const std::string& newName)> SyncRenameSheet;
+    std::function<void(const std::string& sheet, int axis, const std::vector<Span>& spans,
+                       const std::vector<int64_t>& oldToNew)>
+        SyncAfterDeleteOrInsert;
 };
 
 // Replaces the tile file's separators 0x11 and 0x14 inside a cell string by
@@ -185,8 +203,35 @@ public:
     // Moves a sheet and its pending saves to the new name; the other sheets'
     // references follow on the ordered thread.
     void RenameSheet(const std::string& oldName, const std::string& newName);
-    // Blocks until the follow-ups of removals and renamings queued so far ended.
+    // Blocks until the follow-ups of removals, renamings, insertions and
+    // deletions queued so far ended.
     void WaitForFollowUps();
+
+    // ---- Inserting and deleting rows and columns ----
+    // Every cell of the sheet moves to its new place with its own formulas
+    // renumbered; new rows and columns take the format parts of the one
+    // before them. The other sheets' references and the recalculation graph
+    // follow on the ordered thread. False, with nothing moved, when a tile of
+    // the sheet cannot be read.
+    bool InsertColumns(const std::string& sheet, std::vector<Span> spans);
+    bool InsertRows(const std::string& sheet, std::vector<Span> spans);
+    bool DeleteColumns(const std::string& sheet, std::vector<Span> spans);
+    bool DeleteRows(const std::string& sheet, std::vector<Span> spans);
+    // Index maps of an insertion: new-to-old holds each new index's old one,
+    // -(k + 1) for the k-th index of an inserted block; old-to-new each old
+    // index's new one. Sorts the spans (stable, by first).
+    static void GetInsertMaps(std::vector<int64_t>& newToOld, std::vector<int64_t>& oldToNew, int64_t extent,
+                              std::vector<Span>& spans, int64_t& inserted);
+    // The same with blockSize new indices per span (none when it is 0).
+    static void GetInsertClipMaps(std::vector<int64_t>& newToOld, std::vector<int64_t>& oldToNew, int64_t extent,
+                                  std::vector<Span>& spans, int64_t blockSize, int64_t& inserted);
+    // Index maps of a deletion: both the extent long, -1 for deleted old
+    // indices and for the freed new ones at the end.
+    static void GetDeleteMaps(std::vector<int64_t>& newToOld, std::vector<int64_t>& oldToNew, int64_t extent,
+                              std::vector<Span>& spans, int64_t& deleted);
+    // The ordered follow-up: the other sheets' references, then the graph.
+    void UpdateAfterDeleteOrInsert(const std::string& sheet, int axis, const std::vector<Span>& spans,
+                                   const std::vector<int64_t>& oldToNew);
 
     std::atomic<bool>* AddAction(const std::string& name);
     void AbortAction(const std::string& name);
@@ -251,8 +296,14 @@ private:
     template <class Visit>
     void ForEachRectTile(SheetTileData& sheet, int64_t col0, int64_t row0, int64_t col1, int64_t row1, Visit&& visit);
     void QueueWritten(const std::string& sheet, const std::vector<std::pair<int64_t, int64_t>>& cells);
-    // Queues the rewrite of every other connected sheet on the ordered thread.
-    void QueueReferenceRewrite(std::string skipSheet, std::function<std::string(const std::string&)> rewrite);
+    // Rewrites every connected sheet but skipSheet ("" none) cell by cell.
+    void RewriteSheets(const std::string& skipSheet, const std::function<std::string(const std::string&)>& rewrite);
+    // Names of the connected sheets but skipSheet, in the sheet map's order.
+    std::vector<std::string> ConnectedSheets(const std::string& skipSheet);
+    // Runs work on the ordered thread after what was queued before; a failure
+    // is printed with what it followed, never dropped.
+    void QueueFollowUp(const char* what, std::function<void()> work);
+    bool ShiftSheet(const std::string& sheet, int axis, std::vector<Span> spans, bool insert);
 
     std::unordered_map<std::string, std::unique_ptr<SheetTileData>> m_sheets;
     mutable std::shared_mutex m_sheetLock;

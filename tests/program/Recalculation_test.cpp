@@ -48,4 +48,45 @@ TEST(Recalculation, TypedCellsAreQueuedAndRecomputedThroughTheProgramsGraph)
     EXPECT_EQ(graph.nodes.size(), 1u);
 }
 
+TEST(Recalculation, ColumnInsertionsAndSheetRemovalsReachEveryFormulaAndTheGraph)
+{
+    Tarvo::Program program;
+    const char* argv[] = {"tarvo", "-new"};
+    std::ostringstream err;
+    program.Start(2, argv, err);
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    ASSERT_NE(sheets, nullptr);
+    const std::string sales = sheets->NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Sales", -1);
+    const std::string costs = sheets->NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Costs", -1);
+    Blocks::TileCache& tiles = sheets->Tiles();
+    ASSERT_TRUE(tiles.Connect(sales, 40, 200));
+    ASSERT_TRUE(tiles.Connect(costs, 40, 200));
+    DASHEVAL::DashEvalLoop& graph = DASHEVAL::DashEvalLoop::ELoop();
+    graph.SetupEval(sales, false);
+    tiles.SetCellsValue(sales, 0, 0, Blocks::CellGrid{{"1", "2", "3", "=A1+C1"}}, true);
+    tiles.SetCellsValue(costs, 0, 0, Blocks::CellGrid{{"=Sales!A1+Sales!C1", "=Sales!D1*2"}}, true);
+    graph.RunEval();
+    EXPECT_EQ(tiles.GetCellValue(costs, 1, 0), "8");
+
+    // The move happens at once; the other sheet and the graph follow on the
+    // pool's ordered thread.
+    ASSERT_TRUE(tiles.InsertColumns(sales, {{1, 1}}));
+    tiles.WaitForFollowUps();
+    EXPECT_EQ(tiles.GetCell(sales, 4, 0), "\x13" "A1+D1");
+    EXPECT_EQ(tiles.GetCell(costs, 0, 0), "\x13" "Sales!A1+Sales!D1");
+    EXPECT_EQ(tiles.GetCell(costs, 1, 0), "\x13" "Sales!E1*2");
+    graph.EvalCord(sales, 3, 0, false);
+    EXPECT_EQ(tiles.GetCellValue(sales, 4, 0), "4");
+    graph.SetupEval(sales, false);
+    tiles.SetCellsValue(sales, 3, 0, Blocks::CellGrid{{"10"}}, true);
+    graph.RunEval();
+    EXPECT_EQ(tiles.GetCellValue(costs, 0, 0), "11");
+    EXPECT_EQ(tiles.GetCellValue(costs, 1, 0), "22");
+
+    // Removing the sheet leaves "#REF!" in the other, recomputed.
+    tiles.RemoveSheet(sales);
+    tiles.WaitForFollowUps();
+    EXPECT_EQ(tiles.GetCell(costs, 0, 0), "#REF!\x13#REF!+#REF!");
+}
+
 } // namespace

@@ -1,0 +1,246 @@
+// Inserting and deleting whole rows and columns of a worksheet: the index maps
+// from the old layout to the new, the move of every cell of the sheet with its
+// own formulas renumbered, and the follow-up on the ordered thread that
+// renumbers the other sheets' references and tells the recalculation graph.
+#include "sheets/CellParser.h"
+#include "sheets/TileCache.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+
+namespace Blocks {
+
+namespace {
+
+size_t StructIndex(int64_t index) { return static_cast<size_t>(index); }
+
+void SortSpansStable(std::vector<Span>& spans)
+{
+    std::stable_sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.first < b.first; });
+}
+
+// The first span in sorted order that holds i, or null.
+const Span* SpanHolding(const std::vector<Span>& spans, int64_t i)
+{
+    for (const Span& span : spans)
+        if (span.first <= i && i <= span.second)
+            return &span;
+    return nullptr;
+}
+
+// True when the cell string has a non-empty formula part: only those have
+// references to renumber.
+bool CellHasFormula(const std::string& cell)
+{
+    const size_t at = cell.find(CellParser::Separator);
+    return at != std::string::npos && at + 1 < cell.size() && cell[at + 1] != CellParser::Separator;
+}
+
+// A new row or column gets only the format parts of its neighbour.
+std::string FormatPartsOnly(const std::string& cell)
+{
+    if (cell.find(CellParser::Separator) == std::string::npos)
+        return {};
+    CellParser::Parts parts = CellParser::ParseCell(cell.c_str());
+    parts[CellParser::ValuePart].clear();
+    parts[CellParser::FormulaPart].clear();
+    parts[CellParser::DisplayPart].clear();
+    return CellParser::MakeCell(parts);
+}
+
+} // namespace
+
+void TileCache::GetInsertMaps(std::vector<int64_t>& newToOld, std::vector<int64_t>& oldToNew, int64_t extent,
+                              std::vector<Span>& spans, int64_t& inserted)
+{
+    GetInsertClipMaps(newToOld, oldToNew, extent, spans, -1, inserted);
+}
+
+void TileCache::GetInsertClipMaps(std::vector<int64_t>& newToOld, std::vector<int64_t>& oldToNew, int64_t extent,
+                                  std::vector<Span>& spans, int64_t blockSize, int64_t& inserted)
+{
+    SortSpansStable(spans);
+    inserted = 0;
+    newToOld.clear();
+    oldToNew.assign(static_cast<size_t>(std::max<int64_t>(extent, 0)), -1);
+    for (int64_t i = 0; i < extent;) {
+        const Span* span = SpanHolding(spans, i);
+        if (!span) {
+            oldToNew[static_cast<size_t>(i)] = static_cast<int64_t>(newToOld.size());
+            newToOld.push_back(i);
+            ++i;
+            continue;
+        }
+        // A fixed block (the clipboard's) or as many as the span is wide.
+        const int64_t count = blockSize < 0 ? span->second - span->first + 1 : blockSize;
+        for (int64_t k = 0; k < count; ++k) {
+            newToOld.push_back(-(k + 1));
+            ++inserted;
+        }
+        for (int64_t j = span->first; j <= std::min(span->second, extent - 1); ++j) {
+            oldToNew[static_cast<size_t>(j)] = static_cast<int64_t>(newToOld.size());
+            newToOld.push_back(j);
+        }
+        i = span->second + 1;
+    }
+}
+
+void TileCache::GetDeleteMaps(std::vector<int64_t>& newToOld, std::vector<int64_t>& oldToNew, int64_t extent,
+                              std::vector<Span>& spans, int64_t& deleted)
+{
+    SortSpansStable(spans);
+    const size_t size = static_cast<size_t>(std::max<int64_t>(extent, 0));
+    std::vector<char> gone(size, 0);
+    for (const Span& span : spans)
+        for (int64_t i = std::max<int64_t>(span.first, 0); i <= span.second && i < extent; ++i)
+            gone[static_cast<size_t>(i)] = 1;
+    deleted = std::accumulate(gone.begin(), gone.end(), int64_t{0});
+    newToOld.assign(size, -1);
+    oldToNew.assign(size, -1);
+    int64_t n = 0;
+    for (int64_t o = 0; o < extent; ++o) {
+        if (gone[static_cast<size_t>(o)])
+            continue;
+        newToOld[static_cast<size_t>(n)] = o;
+        oldToNew[static_cast<size_t>(o)] = n;
+        ++n;
+    }
+}
+
+bool TileCache::ShiftSheet(const std::string& sheet, int axis, std::vector<Span> spans, bool insert)
+{
+    if (spans.empty())
+        return true;
+    const SheetRef data = GetSheetData(sheet);
+    if (!data)
+        return true;
+    const int64_t width = data->TileWidth;
+    const int64_t height = data->TileHeight;
+    // Along the axis: tiles are `along` cells long; across it, `across`.
+    const int64_t along = axis == 0 ? width : height;
+    const int64_t across = axis == 0 ? height : width;
+    const int64_t highAlong = axis == 0 ? data->HighestTileCol.load() : data->HighestTileRow.load();
+    const int64_t highAcross = axis == 0 ? data->HighestTileRow.load() : data->HighestTileCol.load();
+    const int64_t extent = (highAlong + 1) * along;
+
+    std::vector<int64_t> newToOld, oldToNew;
+    int64_t changed = 0;
+    if (insert)
+        GetInsertMaps(newToOld, oldToNew, extent, spans, changed);
+    else
+        GetDeleteMaps(newToOld, oldToNew, extent, spans, changed);
+    const int64_t newCount = static_cast<int64_t>(newToOld.size());
+    const int64_t lastTileAlong = newCount > 0 ? (newCount - 1) / along : -1;
+    auto tileAt = [&](int64_t a, int64_t c) -> TileData* {
+        return axis == 0 ? LoadTile(*data, a, c, true) : LoadTile(*data, c, a, true);
+    };
+
+    // Every tile is in memory before the first cell moves: a tile that cannot
+    // be read stops the operation with the sheet as it was.
+    for (int64_t c = 0; c <= highAcross; ++c)
+        for (int64_t a = 0; a <= highAlong; ++a)
+            if (!tileAt(a, c)) {
+                std::printf("TileCache::%s%s - Nothing moved in \"%s\": tile %s could not be read\n",
+                            insert ? "Insert" : "Delete", axis == 0 ? "Columns" : "Rows", sheet.c_str(),
+                            MakeTileName(sheet, axis == 0 ? a : c, axis == 0 ? c : a).c_str());
+                return false;
+            }
+
+    const std::vector<std::pair<int64_t, int64_t>> deletedSpans = insert ? std::vector<Span>{} : spans;
+    ModifiedTileSet written;
+    std::vector<std::vector<std::string>> band(static_cast<size_t>(std::max<int64_t>(extent, 0)));
+    for (int64_t c = 0; c <= highAcross; ++c) {
+        // One band of tiles across: read each tile under its own lock.
+        for (int64_t a = 0; a <= highAlong; ++a) {
+            TileData* tile = tileAt(a, c);
+            std::lock_guard<std::mutex> lock(tile->Mutex);
+            for (int64_t i = 0; i < along; ++i) {
+                std::vector<std::string>& line = band[static_cast<size_t>(a * along + i)];
+                line.resize(static_cast<size_t>(across));
+                for (int64_t x = 0; x < across; ++x)
+                    line[static_cast<size_t>(x)] = axis == 0 ? tile->Cells[StructIndex(x)][StructIndex(i)] : tile->Cells[StructIndex(i)][StructIndex(x)];
+            }
+        }
+        // Then write each destination tile of the band under its lock.
+        for (int64_t a = 0; a <= lastTileAlong; ++a) {
+            TileData* tile = tileAt(a, c);
+            if (!tile)
+                continue; // a new tile that could not be made: its cells stay blank
+            std::lock_guard<std::mutex> lock(tile->Mutex);
+            for (int64_t i = 0; i < along; ++i) {
+                const int64_t j = a * along + i;
+                const int64_t s = j < newCount ? newToOld[static_cast<size_t>(j)] : -1;
+                for (int64_t x = 0; x < across; ++x) {
+                    std::string& cell = axis == 0 ? tile->Cells[StructIndex(x)][StructIndex(i)] : tile->Cells[StructIndex(i)][StructIndex(x)];
+                    if (s >= 0) {
+                        const std::string& source = band[static_cast<size_t>(s)][static_cast<size_t>(x)];
+                        cell = CellHasFormula(source) && Links.AdjustCell
+                                   ? Links.AdjustCell(source, sheet, axis, oldToNew, deletedSpans, sheet)
+                                   : source;
+                    } else if (insert && j < newCount) {
+                        const int64_t k = -s - 1;
+                        const int64_t before = j - k - 1;
+                        const int64_t neighbour = before >= 0 ? newToOld[static_cast<size_t>(before)] : 0;
+                        cell = neighbour >= 0 && neighbour < extent
+                                   ? FormatPartsOnly(band[static_cast<size_t>(neighbour)][static_cast<size_t>(x)])
+                                   : std::string();
+                    } else {
+                        cell.clear();
+                    }
+                }
+            }
+            tile->Modified = true;
+            written.insert(ModifiedTile{data->Name, axis == 0 ? a : c, axis == 0 ? c : a});
+        }
+    }
+    AddToModifiedTiles(written);
+    QueueFollowUp(insert ? "insertion" : "deletion",
+                  [this, sheet, axis, spans = deletedSpans, map = std::move(oldToNew)] {
+                      UpdateAfterDeleteOrInsert(sheet, axis, spans, map);
+                  });
+    return true;
+}
+
+bool TileCache::InsertColumns(const std::string& sheet, std::vector<Span> spans)
+{
+    return ShiftSheet(sheet, 0, std::move(spans), true);
+}
+
+bool TileCache::InsertRows(const std::string& sheet, std::vector<Span> spans)
+{
+    return ShiftSheet(sheet, 1, std::move(spans), true);
+}
+
+bool TileCache::DeleteColumns(const std::string& sheet, std::vector<Span> spans)
+{
+    return ShiftSheet(sheet, 0, std::move(spans), false);
+}
+
+bool TileCache::DeleteRows(const std::string& sheet, std::vector<Span> spans)
+{
+    return ShiftSheet(sheet, 1, std::move(spans), false);
+}
+
+void TileCache::UpdateAfterDeleteOrInsert(const std::string& sheet, int axis, const std::vector<Span>& spans,
+                                          const std::vector<int64_t>& oldToNew)
+{
+    if (Links.AdjustCell) {
+        const auto adjust = Links.AdjustCell;
+        for (const std::string& name : ConnectedSheets(sheet)) {
+            if (GetTileDim(name).first <= 0)
+                continue;
+            ModifyAllTiles(
+                name, 0, 0,
+                [&](std::string& cell, int64_t, int64_t) {
+                    if (CellHasFormula(cell))
+                        cell = adjust(cell, sheet, axis, oldToNew, spans, name);
+                },
+                "");
+        }
+    }
+    if (Links.SyncAfterDeleteOrInsert)
+        Links.SyncAfterDeleteOrInsert(sheet, axis, spans, oldToNew);
+}
+
+} // namespace Blocks

@@ -1,0 +1,178 @@
+// Sheet changes end to end: the tile store moves and rewrites cells with the
+// formula library's reference rewriting, and the recalculation graph follows
+// the new names and positions and recomputes what they touch.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "DashEvalLoopFixture.h"
+#include "formula/ReferenceAdjust.h"
+
+using DASHEVAL::CellKey;
+
+namespace {
+
+struct SheetChangeFixture : loop_test::LoopFixture {
+    Blocks::ReferenceAdjust adjust;
+
+    void SetUp() override
+    {
+        LoopFixture::SetUp();
+        ASSERT_TRUE(cache.Connect("Sheet2", 8, 16));
+        cache.Links.AdjustCell = [this](const std::string& cell, const std::string& changed, int axis,
+                                        const std::vector<int64_t>& oldToNew, const std::vector<Blocks::Span>& deleted,
+                                        const std::string& cellSheet) {
+            return adjust.AdjustCellA1(cell, Blocks::ReferenceAdjust::AdjustData{changed, axis, oldToNew, deleted},
+                                       cellSheet);
+        };
+        cache.Links.SheetLinkDelete = [this](const std::string& cell, const std::string& sheet) {
+            return adjust.SheetLinkDelete(cell, sheet);
+        };
+        cache.Links.SheetLinkRename = [this](const std::string& cell, const std::string& a, const std::string& b) {
+            return adjust.SheetLinkRename(cell, a, b);
+        };
+        cache.Links.SyncDeleteSheet = [this](const std::string& sheet) { loop.SyncDeleteSheet(sheet); };
+        cache.Links.SyncRenameSheet = [this](const std::string& a, const std::string& b) {
+            loop.SyncRenameSheet(a, b);
+        };
+        cache.Links.SyncAfterDeleteOrInsert = [this](const std::string& sheet, int axis,
+                                                     const std::vector<Blocks::Span>& spans,
+                                                     const std::vector<int64_t>& oldToNew) {
+            std::vector<std::array<long, 2>> bounds;
+            for (const auto& [first, last] : spans)
+                bounds.push_back({first, last});
+            loop.SyncAfterDeleteOrInsert(sheet, axis, bounds, std::vector<long>(oldToNew.begin(), oldToNew.end()));
+        };
+    }
+    std::string Formula(const std::string& sheet, const std::string& a1) { return Parts(sheet, a1)[1]; }
+    // A1 = 1, B1 = 2, C1 = 3 on S; formulas on S and Sheet2 read them.
+    void Fill()
+    {
+        Put("S", "A1", "1");
+        Put("S", "B1", "2");
+        Put("S", "C1", "3");
+        Put("S", "E1", "=A1+C1");
+        Put("S", "E2", "=SUM(A1:C1)");
+        Put("S", "E3", "=B1*10");
+        Put("Sheet2", "A1", "=S!A1+S!C1");
+        Put("Sheet2", "A2", "=SUM(S!A1:C1)");
+        Put("Sheet2", "A3", "=S!B1+1");
+        Put("Sheet2", "A4", "=A2*2");
+        loop.EvalSheet("S", false);
+        loop.EvalSheet("Sheet2", false);
+    }
+};
+
+TEST_F(SheetChangeFixture, InsertingAColumnAtBMovesReferencesAndRecomputes)
+{
+    Fill();
+    EXPECT_EQ(Value("Sheet2", "A4"), "12");
+    ASSERT_TRUE(cache.InsertColumns("S", {{1, 1}}));
+    cache.WaitForFollowUps();
+    EXPECT_EQ(Formula("S", "F1"), "A1+D1");
+    EXPECT_EQ(Formula("S", "F2"), "SUM(A1:D1)");
+    EXPECT_EQ(Formula("Sheet2", "A1"), "S!A1+S!D1");
+    EXPECT_EQ(Formula("Sheet2", "A2"), "SUM(S!A1:D1)");
+    EXPECT_EQ(Value("S", "F1"), "4");
+    // The graph follows: the moved formula reads the moved cell, and an edit
+    // of the cell reaches every reader in both sheets.
+    EXPECT_TRUE(loop.HasDependency(CellKey{"S", 5, 0}, CellKey{"S", 3, 0}));
+    EXPECT_FALSE(loop.HasEntry(CellKey{"S", 4, 0}));
+    Edit("S", "D1", "30");
+    EXPECT_EQ(Value("S", "F1"), "31");
+    EXPECT_EQ(Value("S", "F2"), "33");
+    EXPECT_EQ(Value("Sheet2", "A1"), "31");
+    EXPECT_EQ(Value("Sheet2", "A4"), "66");
+    // The new column is empty and read by the widened sums.
+    Edit("S", "B1", "100");
+    EXPECT_EQ(Value("S", "F2"), "133");
+    EXPECT_EQ(Value("Sheet2", "A2"), "133");
+}
+
+TEST_F(SheetChangeFixture, DeletingColumnBGivesRefAndNarrowsRanges)
+{
+    Fill();
+    ASSERT_TRUE(cache.DeleteColumns("S", {{1, 1}}));
+    cache.WaitForFollowUps();
+    EXPECT_EQ(Formula("S", "D1"), "A1+B1");
+    EXPECT_EQ(Formula("S", "D2"), "SUM(A1:B1)");
+    EXPECT_EQ(Formula("S", "D3"), "#REF!*10");
+    EXPECT_EQ(Formula("Sheet2", "A3"), "#REF!+1");
+    EXPECT_EQ(Formula("Sheet2", "A2"), "SUM(S!A1:B1)");
+    EXPECT_EQ(Value("S", "D1"), "4");
+    EXPECT_EQ(Value("S", "D2"), "4");
+    EXPECT_EQ(Value("Sheet2", "A4"), "8");
+    EXPECT_NE(Value("S", "D3"), "20"); // recomputed from the lost reference
+    EXPECT_NE(Value("Sheet2", "A3"), "3");
+}
+
+TEST_F(SheetChangeFixture, RenamingAndRemovingSheetsRewriteEveryFormula)
+{
+    Put("Sheet2", "A1", "5");
+    Put("Sheet2", "B1", "=Sheet2!A1*2"); // names its own sheet
+    Put("S", "A1", "=Sheet2!A1+1");
+    Put("Data", "A1", "=SUM(Sheet2!A1:B1)");
+    loop.EvalSheet("Sheet2", false);
+    loop.EvalSheet("S", false);
+    loop.EvalSheet("Data", false);
+    EXPECT_EQ(Value("Data", "A1"), "15");
+
+    cache.RenameSheet("Sheet2", "Plan");
+    cache.WaitForFollowUps();
+    EXPECT_EQ(Formula("S", "A1"), "Plan!A1+1");
+    EXPECT_EQ(Formula("Data", "A1"), "SUM(Plan!A1:B1)");
+    EXPECT_EQ(Formula("Plan", "B1"), "Plan!A1*2");
+    EXPECT_TRUE(loop.HasEntry(CellKey{"Plan", 1, 0}));
+    EXPECT_FALSE(loop.HasEntry(CellKey{"Sheet2", 1, 0}));
+    EXPECT_TRUE(loop.HasDependency(CellKey{"S", 0, 0}, CellKey{"Plan", 0, 0}));
+    Edit("Plan", "A1", "7");
+    EXPECT_EQ(Value("S", "A1"), "8");
+    EXPECT_EQ(Value("Data", "A1"), "21");
+
+    cache.RemoveSheet("Plan");
+    cache.WaitForFollowUps();
+    EXPECT_EQ(Formula("S", "A1"), "#REF!+1");
+    EXPECT_EQ(Value("S", "A1"), "#REF!");
+    EXPECT_EQ(Value("Data", "A1"), "#REF!");
+    EXPECT_FALSE(loop.HasEntry(CellKey{"Plan", 1, 0}));
+    EXPECT_TRUE(loop.Dependencies(CellKey{"S", 0, 0}).empty());
+}
+
+TEST_F(SheetChangeFixture, GraphMapsFollowDeletedRowsAndInsertedColumns)
+{
+    // Before: formula cells at row indices 2 and 4 of S, one reading row
+    // index 3; Data!A1 reads column C. The cells already hold what the tile
+    // store leaves after row index 2 is deleted, since the run crawls them.
+    loop.AddDependency(CellKey{"S", 0, 2}, CellKey{"S", 1, 0});
+    loop.AddDependency(CellKey{"S", 0, 4}, CellKey{"S", 1, 3});
+    loop.AddDependency(CellKey{"Data", 0, 0}, CellKey{"S", 2, -1});
+    Put("S", "A4", "=B3");
+    Put("Data", "A1", "=SUM(S!C:C)");
+    loop.SyncAfterDeleteOrInsert("S", 1, {{2, 2}}, {0, 1, -1, 2, 3});
+    EXPECT_FALSE(loop.HasEntry(CellKey{"S", 0, 2}));
+    EXPECT_FALSE(loop.HasEntry(CellKey{"S", 0, 4}));
+    EXPECT_EQ(loop.Dependencies(CellKey{"S", 0, 3}), (std::vector<CellKey>{CellKey{"S", 1, 2}}));
+    EXPECT_EQ(loop.Dependencies(CellKey{"Data", 0, 0}), (std::vector<CellKey>{CellKey{"S", 2, -1}}));
+
+    // Two columns before B: keys and elements from column 1 on move by two.
+    Put("S", "A4", "=D3");
+    Put("Data", "A1", "=SUM(S!E:E)");
+    std::vector<long> map{0};
+    for (long c = 1; c < 8; ++c)
+        map.push_back(c + 2);
+    loop.SyncAfterDeleteOrInsert("S", 0, {}, map);
+    EXPECT_EQ(loop.Dependencies(CellKey{"S", 0, 3}), (std::vector<CellKey>{CellKey{"S", 3, 2}}));
+    EXPECT_EQ(loop.Dependencies(CellKey{"Data", 0, 0}), (std::vector<CellKey>{CellKey{"S", 4, -1}}));
+    EXPECT_EQ(loop.GetDependents("S", 4, 9).size(), 1u);
+    EXPECT_TRUE(loop.GetDependents("S", 2, 9).empty());
+
+    // Renaming moves keys and elements without a run.
+    loop.SetupEval("S", false);
+    loop.SyncRenameSheet("S", "Budget");
+    EXPECT_TRUE(loop.HasEntry(CellKey{"Budget", 0, 3}));
+    EXPECT_FALSE(loop.HasEntry(CellKey{"S", 0, 3}));
+    EXPECT_EQ(loop.Dependencies(CellKey{"Data", 0, 0}), (std::vector<CellKey>{CellKey{"Budget", 4, -1}}));
+    EXPECT_EQ(loop.nodes.size(), 1u);
+}
+
+} // namespace

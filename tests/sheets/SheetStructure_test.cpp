@@ -1,0 +1,202 @@
+// Inserting and deleting rows and columns in the tile store: the index maps,
+// the moved cells and their format parts, all-or-nothing moves, and the
+// ordered follow-ups of insertions, deletions, removals and renamings.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "sheets/CellParser.h"
+#include "sheets/TileCache.h"
+#include "support/TestEnv.h"
+
+namespace fs = std::filesystem;
+using Blocks::CellGrid;
+using Blocks::Span;
+using Blocks::TileCache;
+
+namespace {
+
+TEST(SheetStructureMaps, InsertAndDeleteMapsFollowTheSortedSpans)
+{
+    struct Case {
+        const char* name;
+        int64_t extent;
+        std::vector<Span> spans;
+        int64_t block; // -2 deletion, -1 insertion, else clipboard block size
+        std::vector<int64_t> newToOld, oldToNew;
+        int64_t count;
+    } cases[] = {
+        {"insert, spans unsorted", 6, {{3, 4}, {1, 1}}, -1, {0, -1, 1, 2, -1, -2, 3, 4, 5}, {0, 2, 3, 6, 7, 8}, 3},
+        {"insert, a span past the extent", 3, {{5, 6}}, -1, {0, 1, 2}, {0, 1, 2}, 0},
+        {"insert, first above last", 3, {{2, 1}}, -1, {0, 1, 2}, {0, 1, 2}, 0},
+        {"insert at the start", 2, {{0, 0}}, -1, {-1, 0, 1}, {1, 2}, 1},
+        {"clipboard block of two", 6, {{3, 5}}, 2, {0, 1, 2, -1, -2, 3, 4, 5}, {0, 1, 2, 5, 6, 7}, 2},
+        {"clipboard block of none", 3, {{1, 1}}, 0, {0, 1, 2}, {0, 1, 2}, 0},
+        {"delete, spans unsorted", 8, {{5, 6}, {1, 2}}, -2, {0, 3, 4, 7, -1, -1, -1, -1},
+         {0, -1, -1, 1, 2, -1, -1, 3}, 4},
+        {"delete, overlapping spans", 7, {{1, 3}, {2, 5}}, -2, {0, 6, -1, -1, -1, -1, -1},
+         {0, -1, -1, -1, -1, -1, 1}, 5},
+        {"delete, a span reaching past the extent", 10, {{8, 12}}, -2, {0, 1, 2, 3, 4, 5, 6, 7, -1, -1},
+         {0, 1, 2, 3, 4, 5, 6, 7, -1, -1}, 2},
+        {"delete, first above last", 3, {{2, 1}}, -2, {0, 1, 2}, {0, 1, 2}, 0},
+    };
+    for (Case& c : cases) {
+        std::vector<int64_t> newToOld, oldToNew;
+        int64_t count = -99;
+        if (c.block == -2)
+            TileCache::GetDeleteMaps(newToOld, oldToNew, c.extent, c.spans, count);
+        else if (c.block == -1)
+            TileCache::GetInsertMaps(newToOld, oldToNew, c.extent, c.spans, count);
+        else
+            TileCache::GetInsertClipMaps(newToOld, oldToNew, c.extent, c.spans, c.block, count);
+        EXPECT_EQ(newToOld, c.newToOld) << c.name;
+        EXPECT_EQ(oldToNew, c.oldToNew) << c.name;
+        EXPECT_EQ(count, c.count) << c.name;
+        EXPECT_TRUE(std::is_sorted(c.spans.begin(), c.spans.end(),
+                                   [](const Span& a, const Span& b) { return a.first < b.first; }))
+            << c.name;
+    }
+}
+
+// A sheet "S" of 2 x 2 tiles (2 columns, 2 rows a tile), with a log of the
+// links the store calls.
+struct StructureFixture : ::testing::Test {
+    fs::path folder = tarvo::test::ScratchDir("structure");
+    TileCache cache{folder.string()};
+    std::vector<std::string> log;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(cache.Connect("S", 2, 2));
+        ASSERT_TRUE(cache.Connect("T", 2, 2));
+        cache.Links.SyncAfterDeleteOrInsert = [this](const std::string& sheet, int axis,
+                                                     const std::vector<Span>& spans,
+                                                     const std::vector<int64_t>& oldToNew) {
+            std::string line = "sync " + sheet + " axis " + std::to_string(axis) + " spans " +
+                               std::to_string(spans.size()) + " map";
+            for (int64_t v : oldToNew)
+                line += " " + std::to_string(v);
+            log.push_back(line);
+        };
+        cache.Links.SyncDeleteSheet = [this](const std::string& sheet) { log.push_back("removed " + sheet); };
+        cache.Links.SyncRenameSheet = [this](const std::string& a, const std::string& b) {
+            log.push_back("renamed " + a + " " + b);
+        };
+    }
+    // Row r of S as its value parts, columns 0 to count - 1.
+    std::vector<std::string> Row(int64_t r, int64_t count, const std::string& sheet = "S")
+    {
+        std::vector<std::string> out;
+        for (int64_t c = 0; c < count; ++c)
+            out.push_back(Blocks::CellParser::ParseCellValue(cache.GetCell(sheet, c, r)));
+        return out;
+    }
+};
+
+TEST_F(StructureFixture, InsertedColumnsMoveCellsAndTakeTheFormatOfTheirLeftNeighbour)
+{
+    // Columns a b c d in row 0; column b carries a style and a number format.
+    cache.SetCells("S", 0, 0, CellGrid{{"a", "b\x13\x13" "B\x13" "0.00\x13" "b!", "c", "d"}}, false);
+    ASSERT_TRUE(cache.InsertColumns("S", {{2, 3}}));
+    EXPECT_EQ(Row(0, 6), (std::vector<std::string>{"a", "b", "", "", "c", "d"}));
+    EXPECT_EQ(cache.GetCell("S", 2, 0), "\x13\x13" "B\x13" "0.00");
+    EXPECT_EQ(cache.GetCell("S", 1, 0), "b\x13\x13" "B\x13" "0.00\x13" "b!");
+    EXPECT_EQ(cache.GetSheetData("S")->HighestTileCol.load(), 2); // grown to cover column 5
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], "sync S axis 0 spans 0 map 0 1 4 5");
+
+    // At column 0 the new column takes the old first column's format.
+    cache.SetCell("S", 0, 1, "x\x13\x13" "I");
+    ASSERT_TRUE(cache.InsertColumns("S", {{0, 0}}));
+    EXPECT_EQ(cache.GetCell("S", 0, 1), "\x13\x13" "I");
+    EXPECT_EQ(cache.GetCell("S", 1, 1), "x\x13\x13" "I");
+    EXPECT_EQ(Row(0, 7), (std::vector<std::string>{"", "a", "b", "", "", "c", "d"}));
+}
+
+TEST_F(StructureFixture, RowsInsertAndDeleteAlongTheirAxis)
+{
+    cache.SetCells("S", 0, 0, CellGrid{{"1"}, {"2"}, {"3"}, {"4"}}, false);
+    ASSERT_TRUE(cache.InsertRows("S", {{1, 1}}));
+    std::vector<std::string> column;
+    for (int64_t r = 0; r < 5; ++r)
+        column.push_back(cache.GetCellValue("S", 0, r));
+    EXPECT_EQ(column, (std::vector<std::string>{"1", "", "2", "3", "4"}));
+    ASSERT_TRUE(cache.DeleteRows("S", {{0, 1}}));
+    column.clear();
+    for (int64_t r = 0; r < 6; ++r)
+        column.push_back(cache.GetCellValue("S", 0, r));
+    EXPECT_EQ(column, (std::vector<std::string>{"2", "3", "4", "", "", ""}));
+    EXPECT_EQ(log.back().rfind("sync S axis 1 spans 1", 0), 0u) << log.back();
+}
+
+TEST_F(StructureFixture, DeletedColumnsCloseUpAndLeaveTheTailEmpty)
+{
+    cache.SetCells("S", 0, 0, CellGrid{{"a", "b", "c", "d"}}, false);
+    ASSERT_TRUE(cache.DeleteColumns("S", {{1, 1}}));
+    EXPECT_EQ(Row(0, 4), (std::vector<std::string>{"a", "c", "d", ""}));
+    EXPECT_EQ(cache.GetSheetData("S")->HighestTileCol.load(), 1); // tiles stay
+    // Nothing to do: no spans, or an unknown sheet.
+    ASSERT_TRUE(cache.DeleteColumns("S", {}));
+    ASSERT_TRUE(cache.DeleteColumns("Nope", {{0, 0}}));
+    EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(StructureFixture, AnUnreadableTileLeavesTheWholeSheetAsItWas)
+{
+    cache.SetCells("S", 0, 0, CellGrid{{"a", "b", "c", "d"}, {"e", "f", "g", "h"}, {"i"}}, false);
+    ASSERT_TRUE(cache.SaveTiles());
+    // A fresh store reads the sheet from its files; one tile's file is a
+    // link to nowhere.
+    TileCache reopened(folder.string());
+    ASSERT_TRUE(reopened.Connect("S", 2, 2));
+    const auto before = reopened.GetCells("S", 0, 0, 1, 2);
+    fs::remove(reopened.TilePath("S", 1, 1));
+    fs::create_symlink(folder / "missing", reopened.TilePath("S", 1, 1));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(reopened.InsertColumns("S", {{1, 1}}));
+    EXPECT_EQ(reopened.GetCells("S", 0, 0, 1, 2), before);
+    EXPECT_FALSE(reopened.DeleteRows("S", {{0, 0}}));
+    EXPECT_EQ(reopened.GetCells("S", 0, 0, 1, 2), before);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("TileCache::InsertColumns - Nothing moved in \"S\": tile S_1_1 could not be read"),
+              std::string::npos)
+        << printed;
+}
+
+TEST_F(StructureFixture, FollowUpsRewriteEverySheetTellTheGraphAndReportFailures)
+{
+    // A stand-in rewrite: the old name's text is replaced wherever it stands.
+    cache.Links.SheetLinkRename = [](const std::string& cell, const std::string& a, const std::string& b) {
+        std::string out = cell;
+        for (size_t at = out.find(a + "!"); at != std::string::npos; at = out.find(a + "!", at + b.size()))
+            out.replace(at, a.size(), b);
+        return out;
+    };
+    cache.SetCell("S", 0, 0, "\x13S!B1+T!A1");
+    cache.SetCell("T", 0, 0, "\x13S!B1");
+    cache.RenameSheet("S", "Data");
+    cache.WaitForFollowUps();
+    EXPECT_EQ(cache.GetCell("Data", 0, 0), "\x13" "Data!B1+T!A1"); // its own self-qualified reference too
+    EXPECT_EQ(cache.GetCell("T", 0, 0), "\x13" "Data!B1");
+    EXPECT_EQ(log.back(), "renamed S Data");
+
+    // A failing rewrite is reported; the next follow-up still runs.
+    cache.Links.SheetLinkDelete = [](const std::string&, const std::string&) -> std::string {
+        throw std::runtime_error("bad formula");
+    };
+    testing::internal::CaptureStdout();
+    cache.RemoveSheet("T");
+    cache.WaitForFollowUps();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("The follow-up of a sheet removal failed: bad formula"), std::string::npos) << printed;
+    EXPECT_NE(log.back(), "removed T"); // the graph is not told of a half-done removal
+    cache.Links.SheetLinkDelete = [](const std::string& cell, const std::string&) { return cell; };
+    cache.RemoveSheet("Gone");
+    cache.WaitForFollowUps();
+    EXPECT_EQ(log.back(), "removed Gone");
+}
+
+} // namespace
