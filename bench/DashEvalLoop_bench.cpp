@@ -3,82 +3,34 @@
 // read by 100k formulas, and of =SUM(A1:A1000000) after one edit. Each
 // stands beside a limit measured in the same run: the tile store reads and
 // writes of the same cells alone, with the same arithmetic in a plain loop.
-#include "formula/DashEvalLoop.h"
-#include "sheets/TileCache.h"
+#include "RecalcBench.h"
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <charconv>
-#include <filesystem>
-#include <memory>
 #include <string>
 
-namespace fs = std::filesystem;
 using Blocks::CellGrid;
-using Blocks::TileCache;
-using DASHEVAL::CellKey;
-using DASHEVAL::DashEvalLoop;
 
 namespace {
 
-constexpr long kMillion = 1000000;
-constexpr long kFanOut = 100000;
+constexpr long kLoopMillion = 1000000;
+constexpr long kLoopFanOut = 100000;
 
-std::string Formula(const std::string& text) { return std::string(1, '\x13') + text; }
+std::string LoopFormula(const std::string& text) { return std::string(1, '\x13') + text; }
 
-// A store in a temporary folder whose writes queue into its own graph, as
-// the program wires the registry's store to the global one.
-struct BenchSheet {
-    fs::path folder;
-    std::unique_ptr<TileCache> cache;
-    std::unique_ptr<DashEvalLoop> loop = std::make_unique<DashEvalLoop>();
-
-    explicit BenchSheet(const std::string& name)
-    {
-        folder = fs::temp_directory_path() / ("tarvo_recalc_bench_" + name + "_" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        cache = std::make_unique<TileCache>(folder.string());
-        cache->Connect("S", 40, 200);
-        loop->tiles = cache.get();
-        DashEvalLoop* graph = loop.get();
-        cache->Links.RemoveFromCoordMap = [graph](const std::string& s, int64_t c, int64_t r) {
-            graph->RemoveFromCoordMap(CellKey{s, c, r});
-        };
-        cache->Links.AddToEval = [graph](const std::string& s, int64_t c, int64_t r) {
-            graph->AddToEval(CellKey{s, c, r});
-        };
-        cache->Links.AddDepToEval = [graph](const std::string& s, int64_t c0, int64_t r0, int64_t c1, int64_t r1) {
-            graph->AddDepToEval(s, c0, r0, c1, r1);
-        };
-    }
-    ~BenchSheet()
-    {
-        loop.reset();
-        cache.reset();
-        fs::remove_all(folder);
-    }
-    // A user's edit of one cell and the run that follows.
-    void Edit(long column, long row, const std::string& cell)
-    {
-        loop->SetupEval("S", false);
-        cache->SetCells("S", column, row, {{cell}}, true);
-        loop->RunEval();
-    }
-};
+using BenchSheet = recalc_bench::BenchWorksheet;
 
 // Column A: 1, then A(r) = A(r-1) + 1.
-BenchSheet& Chain()
+BenchSheet& LoopChain()
 {
     static BenchSheet sheet("chain");
     static bool built = false;
     if (!built) {
-        CellGrid column(kMillion, std::vector<std::string>(1));
+        CellGrid column(kLoopMillion, std::vector<std::string>(1));
         column[0][0] = "1";
-        for (long r = 1; r < kMillion; ++r)
-            column[static_cast<size_t>(r)][0] = Formula("A" + std::to_string(r) + "+1");
+        for (long r = 1; r < kLoopMillion; ++r)
+            column[static_cast<size_t>(r)][0] = LoopFormula("A" + std::to_string(r) + "+1");
         sheet.cache->SetCells("S", 0, 0, column, false);
         sheet.loop->EvalSheet("S", false);
         built = true;
@@ -88,11 +40,11 @@ BenchSheet& Chain()
 
 void BM_ChainRecalc1M(benchmark::State& state)
 {
-    BenchSheet& sheet = Chain();
+    BenchSheet& sheet = LoopChain();
     long head = 1;
     for (auto _ : state)
         sheet.Edit(0, 0, std::to_string(++head));
-    if (sheet.cache->GetCellValue("S", 0, kMillion - 1) != std::to_string(head + kMillion - 1))
+    if (sheet.cache->GetCellValue("S", 0, kLoopMillion - 1) != std::to_string(head + kLoopMillion - 1))
         state.SkipWithError("the chain's last cell is wrong");
 }
 BENCHMARK(BM_ChainRecalc1M)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -101,10 +53,10 @@ BENCHMARK(BM_ChainRecalc1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 // through the tile store, with the additions in a plain loop.
 void BM_ChainRecalc1M_StoreLimit(benchmark::State& state)
 {
-    BenchSheet& sheet = Chain();
+    BenchSheet& sheet = LoopChain();
     for (auto _ : state) {
         long value = 1;
-        for (long r = 1; r < kMillion; ++r) {
+        for (long r = 1; r < kLoopMillion; ++r) {
             benchmark::DoNotOptimize(sheet.cache->GetCellChars("S", 0, r));
             ++value;
             sheet.cache->SetCellValue("S", 0, r, std::to_string(value), "");
@@ -114,15 +66,15 @@ void BM_ChainRecalc1M_StoreLimit(benchmark::State& state)
 BENCHMARK(BM_ChainRecalc1M_StoreLimit)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The crawl alone: every formula of 1M cells (B(r) = A(r) * 2) into nodes.
-BenchSheet& Doubles()
+BenchSheet& LoopDoubles()
 {
     static BenchSheet sheet("crawl");
     static bool built = false;
     if (!built) {
-        CellGrid rows(kMillion, std::vector<std::string>(2));
-        for (long r = 0; r < kMillion; ++r) {
+        CellGrid rows(kLoopMillion, std::vector<std::string>(2));
+        for (long r = 0; r < kLoopMillion; ++r) {
             rows[static_cast<size_t>(r)][0] = std::to_string(r);
-            rows[static_cast<size_t>(r)][1] = Formula("A" + std::to_string(r + 1) + "*2");
+            rows[static_cast<size_t>(r)][1] = LoopFormula("A" + std::to_string(r + 1) + "*2");
         }
         sheet.cache->SetCells("S", 0, 0, rows, false);
         built = true;
@@ -132,11 +84,11 @@ BenchSheet& Doubles()
 
 void BM_Crawl1MFormulas(benchmark::State& state)
 {
-    BenchSheet& sheet = Doubles();
+    BenchSheet& sheet = LoopDoubles();
     DASHEVAL::CellData data;
     for (auto _ : state) {
         sheet.loop->SetupEval("S", false);
-        for (long r = 0; r < kMillion; ++r) {
+        for (long r = 0; r < kLoopMillion; ++r) {
             sheet.loop->GetCell("S", 1, r, data);
             DASHEVAL::ProtoDagNode proto(sheet.loop->ToGraphKey("S", 1, r), -1, -1, false);
             sheet.loop->FormulaCrawl(data, 0, 0, proto);
@@ -151,11 +103,11 @@ BENCHMARK(BM_Crawl1MFormulas)->Unit(benchmark::kMillisecond)->Iterations(2);
 // entry per cell.
 void BM_Crawl1MFormulas_ReadLimit(benchmark::State& state)
 {
-    BenchSheet& sheet = Doubles();
+    BenchSheet& sheet = LoopDoubles();
     DASHEVAL::CellData data;
     for (auto _ : state) {
         std::unordered_map<DASHEVAL::GraphKey, int, DASHEVAL::GraphKeyHash> seen;
-        for (long r = 0; r < kMillion; ++r)
+        for (long r = 0; r < kLoopMillion; ++r)
             for (long c = 1; c >= 0; --c) {
                 sheet.loop->GetCell("S", c, r, data);
                 seen.emplace(DASHEVAL::GraphKey{0, c, r}, static_cast<int>(seen.size()));
@@ -169,16 +121,16 @@ BENCHMARK(BM_Crawl1MFormulas_ReadLimit)->Unit(benchmark::kMillisecond)->Iteratio
 void BM_FanOut100k(benchmark::State& state)
 {
     BenchSheet sheet("fanout");
-    CellGrid readers(kFanOut, std::vector<std::string>(1));
-    for (long r = 0; r < kFanOut; ++r)
-        readers[static_cast<size_t>(r)][0] = Formula("A1+" + std::to_string(r));
+    CellGrid readers(kLoopFanOut, std::vector<std::string>(1));
+    for (long r = 0; r < kLoopFanOut; ++r)
+        readers[static_cast<size_t>(r)][0] = LoopFormula("A1+" + std::to_string(r));
     sheet.cache->SetCell("S", 0, 0, "1");
     sheet.cache->SetCells("S", 1, 0, readers, false);
     sheet.loop->EvalSheet("S", false);
     long value = 1;
     for (auto _ : state)
         sheet.Edit(0, 0, std::to_string(++value));
-    if (sheet.cache->GetCellValue("S", 1, kFanOut - 1) != std::to_string(value + kFanOut - 1))
+    if (sheet.cache->GetCellValue("S", 1, kLoopFanOut - 1) != std::to_string(value + kLoopFanOut - 1))
         state.SkipWithError("a reader is wrong");
 }
 BENCHMARK(BM_FanOut100k)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -187,11 +139,11 @@ BENCHMARK(BM_FanOut100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_SumMillionEdit(benchmark::State& state)
 {
     BenchSheet sheet("sum");
-    CellGrid column(kMillion, std::vector<std::string>(1));
-    for (long r = 0; r < kMillion; ++r)
+    CellGrid column(kLoopMillion, std::vector<std::string>(1));
+    for (long r = 0; r < kLoopMillion; ++r)
         column[static_cast<size_t>(r)][0] = std::to_string(r % 10);
     sheet.cache->SetCells("S", 0, 0, column, false);
-    sheet.cache->SetCell("S", 1, 0, Formula("SUM(A1:A1000000)"));
+    sheet.cache->SetCell("S", 1, 0, LoopFormula("SUM(A1:A1000000)"));
     sheet.loop->EvalSheet("S", false);
     long value = 0;
     for (auto _ : state)
@@ -207,13 +159,13 @@ BENCHMARK(BM_SumMillionEdit)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_SumMillionEdit_ReadLimit(benchmark::State& state)
 {
     BenchSheet sheet("sumlimit");
-    CellGrid column(kMillion, std::vector<std::string>(1));
-    for (long r = 0; r < kMillion; ++r)
+    CellGrid column(kLoopMillion, std::vector<std::string>(1));
+    for (long r = 0; r < kLoopMillion; ++r)
         column[static_cast<size_t>(r)][0] = std::to_string(r % 10);
     sheet.cache->SetCells("S", 0, 0, column, false);
     for (auto _ : state) {
         long sum = 0;
-        for (long r = 0; r < kMillion; ++r) {
+        for (long r = 0; r < kLoopMillion; ++r) {
             const char* text = sheet.cache->GetCellChars("S", 0, r);
             long v = 0;
             std::from_chars(text, text + std::char_traits<char>::length(text), v);

@@ -4,6 +4,7 @@
 #include "program/Composition.h"
 
 #include "formula/DashEvalLoop.h"
+#include "sheets/CellParser.h"
 #include "sheets/SheetManager.h"
 #include "sheets/TileCache.h"
 
@@ -72,9 +73,12 @@ TEST(Recalculation, ColumnInsertionsAndSheetRemovalsReachEveryFormulaAndTheGraph
     // pool's ordered thread.
     ASSERT_TRUE(tiles.InsertColumns(sales, {{1, 1}}));
     tiles.WaitForFollowUps();
-    EXPECT_EQ(tiles.GetCell(sales, 4, 0), "\x13" "A1+D1");
-    EXPECT_EQ(tiles.GetCell(costs, 0, 0), "\x13" "Sales!A1+Sales!D1");
-    EXPECT_EQ(tiles.GetCell(costs, 1, 0), "\x13" "Sales!E1*2");
+    auto formula = [&](const std::string& sheet, int64_t column) {
+        return Blocks::CellParser::ParseCellPart(tiles.GetCell(sheet, column, 0).c_str(), 1);
+    };
+    EXPECT_EQ(formula(sales, 4), "A1+D1");
+    EXPECT_EQ(formula(costs, 0), "Sales!A1+Sales!D1");
+    EXPECT_EQ(formula(costs, 1), "Sales!E1*2");
     graph.EvalCord(sales, 3, 0, false);
     EXPECT_EQ(tiles.GetCellValue(sales, 4, 0), "4");
     graph.SetupEval(sales, false);
@@ -86,7 +90,8 @@ TEST(Recalculation, ColumnInsertionsAndSheetRemovalsReachEveryFormulaAndTheGraph
     // Removing the sheet leaves "#REF!" in the other, recomputed.
     tiles.RemoveSheet(sales);
     tiles.WaitForFollowUps();
-    EXPECT_EQ(tiles.GetCell(costs, 0, 0), "#REF!\x13#REF!+#REF!");
+    EXPECT_EQ(formula(costs, 0), "#REF!+#REF!");
+    EXPECT_EQ(tiles.GetCellValue(costs, 0, 0), "#REF!");
 }
 
 } // namespace
