@@ -287,7 +287,7 @@ TEST(TileSheetTest, RenameMovesPendingSavesAndRewritesOtherSheets)
     cache.RenameSheet("Sheet2", "Data");
     cache.WaitForFollowUps();
     EXPECT_EQ(cache.GetCell("Sheet1", 0, 0), "\x13" "Data!A1+1");
-    EXPECT_EQ(cache.GetCell("Data", 0, 0), "\x13Sheet2!B2"); // the renamed sheet keeps its own
+    EXPECT_EQ(cache.GetCell("Data", 0, 0), "\x13" "Data!B2"); // its own references to itself follow too
     EXPECT_EQ(cache.GetCell("Sheet2", 0, 0), "#REF!");
     ASSERT_TRUE(cache.SaveTiles());
     EXPECT_TRUE(fs::exists(folder / "Data_0_0.tile"));
