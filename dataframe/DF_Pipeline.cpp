@@ -28,22 +28,22 @@ namespace {
 
 // Sheets with a run in progress: two runs of one sheet would write the same
 // working files and replace the stored table under each other.
-std::mutex g_runningLock;
-std::set<std::string> g_runningSheets;
+std::mutex g_pipelineRunningLock;
+std::set<std::string> g_pipelineRunningSheets;
 
-bool ClaimSheet(const std::string& sheet)
+bool PipelineClaimSheet(const std::string& sheet)
 {
-    std::lock_guard<std::mutex> lock(g_runningLock);
-    return g_runningSheets.insert(sheet).second;
+    std::lock_guard<std::mutex> lock(g_pipelineRunningLock);
+    return g_pipelineRunningSheets.insert(sheet).second;
 }
 
-void ReleaseSheet(const std::string& sheet)
+void PipelineReleaseSheet(const std::string& sheet)
 {
-    std::lock_guard<std::mutex> lock(g_runningLock);
-    g_runningSheets.erase(sheet);
+    std::lock_guard<std::mutex> lock(g_pipelineRunningLock);
+    g_pipelineRunningSheets.erase(sheet);
 }
 
-std::string RunStamp()
+std::string PipelineRunStamp()
 {
     IO_Datetimes::DateTimeSpec spec;
     spec.Set("yyyy-mm-dd hh:mm:ss AMPM");
@@ -52,24 +52,24 @@ std::string RunStamp()
     return spec.DatetimeToString(now);
 }
 
-void SendMessage(const std::string& target, const std::string& message, std::vector<std::string> args)
+void PipelineSendMessage(const std::string& target, const std::string& message, std::vector<std::string> args)
 {
     if (TPOOL)
         TPOOL->AddMsg(AppCore::AppMessage{target, message, std::move(args)});
 }
 
-Blocks::DataSConfig* Sheet(const std::string& name)
+Blocks::DataSConfig* PipelineSheet(const std::string& name)
 {
     Blocks::SheetManager* sheets = Blocks::SMGR();
     return sheets ? sheets->GetDSheetP(name) : nullptr;
 }
 
-bool UseMappedFiles() { return AppCore::ADIO ? AppCore::ADIO->UseMemoryMap : true; }
+bool PipelineMappedFiles() { return AppCore::ADIO ? AppCore::ADIO->UseMemoryMap : true; }
 
 // A new file of size bytes (at least 1), zero-filled; false when it cannot be made.
-bool MakeSideFile(const fs::path& path, uint64_t size)
+bool PipelineSideFile(const fs::path& path, uint64_t size)
 {
-    AppCore::FileEngine file(UseMappedFiles());
+    AppCore::FileEngine file(PipelineMappedFiles());
     const bool ok = file.NewFile(path.string(), std::max<uint64_t>(size, 1));
     file.ClearAll();
     return ok;
@@ -161,7 +161,7 @@ void EvalGraph::INIT(const std::string& sheetName, MiniFrad* table)
         fs::create_directories(temp, ec);
     }
     PostMain([sheet = m_sheetName] { Links().ClearOutputMessage(sheet); });
-    WriteLine("[" + RunStamp() + "] Begin Eval\n");
+    WriteLine("[" + PipelineRunStamp() + "] Begin Eval\n");
 }
 
 bool EvalGraph::Route(const std::string& stepName, const std::vector<std::string>& args)
@@ -195,7 +195,7 @@ void EvalGraph::FINAL()
     WriteLine(std::string(last) + "\n");
     if (m_status >= 2) {
         // The previous table stays; only the log reaches the pane.
-        SendMessage("TUI", "DF_UpdateOutput", {m_sheetName, m_log});
+        PipelineSendMessage("TUI", "DF_UpdateOutput", {m_sheetName, m_log});
         ClearDFTempFiles(DFTempFiles);
         return;
     }
@@ -264,7 +264,7 @@ bool EvalGraph::CheckColumn(const std::string& name, int column, int64_t columnC
 
 void DisconnectAndDeleteDF(const std::string& sheetName)
 {
-    Blocks::DataSConfig* config = Sheet(sheetName);
+    Blocks::DataSConfig* config = PipelineSheet(sheetName);
     if (!config)
         return;
     // The pane and the charts live on the main thread. Their readers keep
@@ -291,7 +291,7 @@ void DisconnectAndDeleteDF(const std::string& sheetName)
 
 void ReconnectDF(const std::string& sheetName, MiniFrad* table, const std::string& message)
 {
-    Blocks::DataSConfig* config = Sheet(sheetName);
+    Blocks::DataSConfig* config = PipelineSheet(sheetName);
     if (!config)
         return;
     if (table && table->Initialised)
@@ -304,18 +304,18 @@ void ReconnectDF(const std::string& sheetName, MiniFrad* table, const std::strin
                                   data / (sheetName + ".cFilt")};
         const uint64_t sizes[] = {sortBytes, sortBytes, 1};
         for (int i = 0; i < 3; ++i)
-            if (!MakeSideFile(files[i], sizes[i]))
+            if (!PipelineSideFile(files[i], sizes[i]))
                 std::printf("ReconnectDF - Failed to create new file: %s\n", files[i].string().c_str());
     }
     config->CarryOverLast();
     // Posted as one job so that the pane's reader is closed (the job of
     // DisconnectAndDeleteDF, queued before) before it reconnects.
     PostMain([sheetName, message] {
-        SendMessage("TUI", "DF_Reconnect", {sheetName, "SyncFromConfig"});
+        PipelineSendMessage("TUI", "DF_Reconnect", {sheetName, "SyncFromConfig"});
         if (Blocks::SheetManager* sheets = Blocks::SMGR())
             sheets->SaveProject();
         if (!message.empty())
-            SendMessage("TUI", "DF_UpdateOutput", {sheetName, message});
+            PipelineSendMessage("TUI", "DF_UpdateOutput", {sheetName, message});
     });
 }
 
@@ -340,7 +340,7 @@ void DF_EvalGraph(const std::string& sheetName, const std::vector<std::string>& 
                   const std::vector<std::vector<std::string>>& stepArgs, std::function<void(int, std::string)> done,
                   int threads)
 {
-    if (!ImplDF::ClaimSheet(sheetName)) {
+    if (!ImplDF::PipelineClaimSheet(sheetName)) {
         if (done)
             done(2, "[ ERROR ] " + sheetName + " is already running\n");
         return;
@@ -368,7 +368,7 @@ void DF_EvalGraph(const std::string& sheetName, const std::vector<std::string>& 
         status = run.m_status;
         log = run.m_log;
     }
-    ImplDF::ReleaseSheet(sheetName);
+    ImplDF::PipelineReleaseSheet(sheetName);
     if (done)
         done(status, std::move(log));
 }

@@ -6,14 +6,14 @@
 namespace ImplDF {
 
 namespace {
-StandInPipelineLinks g_standInLinks;
-std::atomic<PipelineLinks*> g_links{&g_standInLinks};
+StandInPipelineLinks g_standInPipelineLinks;
+std::atomic<PipelineLinks*> g_pipelineLinks{&g_standInPipelineLinks};
 } // namespace
 
-PipelineLinks& Links() { return *g_links.load(); }
+PipelineLinks& Links() { return *g_pipelineLinks.load(); }
 
-void InstallPipelineLinks(PipelineLinks* links) { g_links.store(links ? links : &g_standInLinks); }
+void InstallPipelineLinks(PipelineLinks* links) { g_pipelineLinks.store(links ? links : &g_standInPipelineLinks); }
 
-bool PipelineLinksAreStandIn() { return g_links.load() == &g_standInLinks; }
+bool PipelineLinksAreStandIn() { return g_pipelineLinks.load() == &g_standInPipelineLinks; }
 
 } // namespace ImplDF

@@ -17,7 +17,7 @@ namespace {
 
 // A column argument as the step text shows it: leading blanks and a sign
 // allowed, the number ending at the first other character.
-int64_t LenientColumn(const std::string& text)
+int64_t StepsLenientColumn(const std::string& text)
 {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
@@ -29,27 +29,27 @@ int64_t LenientColumn(const std::string& text)
     return value;
 }
 
-std::string ColumnLabel(const std::string& arg)
+std::string StepsColumnLabel(const std::string& arg)
 {
-    const int64_t n = LenientColumn(arg);
+    const int64_t n = StepsLenientColumn(arg);
     const std::string letters = n < 0 || n >= INT32_MAX ? std::string() : IO_Tools::GetA1ColumnName(n + 1);
     return letters + ":" + letters;
 }
 
 // name(arg, arg, ...) with the arguments for which isColumn holds as A1 ranges.
 template <class IsColumn>
-std::string StepText(const std::string& name, const std::vector<std::string>& args, IsColumn isColumn)
+std::string StepsText(const std::string& name, const std::vector<std::string>& args, IsColumn isColumn)
 {
     std::string text = name + "(";
     for (size_t i = 0; i < args.size(); ++i) {
         if (i)
             text += ", ";
-        text += isColumn(i) ? ColumnLabel(args[i]) : args[i];
+        text += isColumn(i) ? StepsColumnLabel(args[i]) : args[i];
     }
     return text + ")";
 }
 
-Blocks::DataSConfig* DataSheet(const std::string& name)
+Blocks::DataSConfig* StepsDataSheet(const std::string& name)
 {
     Blocks::SheetManager* sheets = Blocks::SMGR();
     return sheets ? sheets->GetDSheetP(name) : nullptr;
@@ -62,10 +62,10 @@ Blocks::DataSConfig* DataSheet(const std::string& name)
 bool EvalGraph::CROSSLINK(const std::vector<std::string>& args)
 {
     static const std::string name = "CROSSLINK";
-    Running(StepText(name, args, [](size_t i) { return i > 0; }));
+    Running(StepsText(name, args, [](size_t i) { return i > 0; }));
     if (args.empty())
         return Error(name + " error - not enough arguments");
-    Blocks::DataSConfig* source = DataSheet(SLib::STR_RemoveQuotes(args[0]));
+    Blocks::DataSConfig* source = StepsDataSheet(SLib::STR_RemoveQuotes(args[0]));
     if (!source)
         return Error(name + " error - source dataframe, " + args[0] + " does not exist");
     const int64_t n = static_cast<int64_t>(source->NbCols);
@@ -113,7 +113,7 @@ bool EvalGraph::DROP(const std::vector<std::string>& args) { return RowFilter("D
 
 bool EvalGraph::RowFilter(const std::string& name, const std::vector<std::string>& args, bool keep)
 {
-    Running(StepText(name, args, [](size_t i) { return i == 0; }));
+    Running(StepsText(name, args, [](size_t i) { return i == 0; }));
     if (args.size() < 2)
         return Error(name + " error - not enough arguments");
     if (!HasTable() || !HasEvaluator())
@@ -159,7 +159,7 @@ bool EvalGraph::GROUPOPS(const std::vector<std::string>& args) { return KeySteps
 
 bool EvalGraph::KeySteps(const std::string& name, const std::vector<std::string>& args, KeyOp op)
 {
-    Running(StepText(name, args, [](size_t) { return true; }));
+    Running(StepsText(name, args, [](size_t) { return true; }));
     if (args.empty())
         return Error(name + " error - not enough arguments");
     if (!HasTable() || !HasEvaluator())
@@ -201,7 +201,7 @@ bool EvalGraph::KeySteps(const std::string& name, const std::vector<std::string>
 bool EvalGraph::ADDOP(const std::vector<std::string>& args)
 {
     static const std::string name = "ADDOP";
-    Running(StepText(name, args, [](size_t i) { return i == 0; }));
+    Running(StepsText(name, args, [](size_t i) { return i == 0; }));
     if (args.size() < 2)
         return Error(name + " error - not enough arguments");
     if (!HasEvaluator() || !HasTable())
@@ -224,7 +224,7 @@ bool EvalGraph::ADDOP(const std::vector<std::string>& args)
 bool EvalGraph::PIVOT(const std::vector<std::string>& args)
 {
     static const std::string name = "PIVOT";
-    Running(StepText(name, args, [](size_t i) { return i < 3; }));
+    Running(StepsText(name, args, [](size_t i) { return i < 3; }));
     if (args.size() < 3)
         return Error(name + " error - not enough arguments");
     if (!HasTable() || !HasEvaluator())

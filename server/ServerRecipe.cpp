@@ -21,7 +21,7 @@ constexpr const char* kRecipeArgKeywords[] = {"invalid", "bool",   "int",     "n
                                               "folder",  "date",   "col",     "cell", "df",     "dfcol",
                                               "filecol", "json",   "list",    "formula", "link"};
 
-const std::string kQuote = "\"";
+const std::string kRecipeQuote = "\"";
 
 // The first member of that key, when the element is an object.
 bool RecipeMember(const simdjson::dom::element& root, const char* key, simdjson::dom::element& out)
@@ -163,12 +163,13 @@ void ServerRecipe::Set(const std::string& path)
     }
     simdjson::dom::element value;
     if (!RecipeMember(root, "Name", value)) {
-        Fail("Server Recipe - Invalid Recipe " + FileName + ", missing parameter: " + kQuote + "Name" + kQuote);
+        Fail("Server Recipe - Invalid Recipe " + FileName + ", missing parameter: " + kRecipeQuote + "Name" +
+             kRecipeQuote);
         return;
     }
     std::string text;
     if (!RecipeString(value, text)) {
-        Fail("Server Recipe - Invalid Recipe " + FileName + ", bad parameter: " + kQuote + "Name" + kQuote +
+        Fail("Server Recipe - Invalid Recipe " + FileName + ", bad parameter: " + kRecipeQuote + "Name" + kRecipeQuote +
              " - not a string");
         return;
     }
@@ -184,8 +185,9 @@ void ServerRecipe::Set(const std::string& path)
         for (char& c : upper) {
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             if (c < 'A' || c > 'Z') {
-                Fail("Server Recipe - Invalid Recipe " + FileName + ", invalid Formula value: " + kQuote + Formula +
-                     kQuote + ", must be A-Z");
+                Fail("Server Recipe - Invalid Recipe " + FileName + ", invalid Formula value: " + kRecipeQuote +
+                     Formula +
+                     kRecipeQuote + ", must be A-Z");
                 return;
             }
         }
@@ -204,10 +206,11 @@ bool ServerRecipe::ParseFArgs()
     if (FArgs.empty()) {
         if (Formula.empty())
             return true;
-        return Fail(head + "missing " + kQuote + "FArgs" + kQuote + " value for formula: " + kQuote + Formula +
-                    kQuote);
+        return Fail(head + "missing " + kRecipeQuote + "FArgs" + kRecipeQuote + " value for formula: " + kRecipeQuote +
+                    Formula +
+                    kRecipeQuote);
     }
-    const std::string syntax = head + "syntax error in " + kQuote + "FArgs" + kQuote + " value";
+    const std::string syntax = head + "syntax error in " + kRecipeQuote + "FArgs" + kRecipeQuote + " value";
     std::set<int32_t> used;
     FormulaPart part;
     auto close = [&]() -> bool {
@@ -218,11 +221,11 @@ bool ServerRecipe::ParseFArgs()
             if (part.Required)
                 ++NbRequiredArgs;
             if (part.ArgIndex < 1 || part.ArgIndex > MaxNbArgs)
-                return Fail(head + kQuote + "FArgs" + kQuote + " value contains invalid arg index");
+                return Fail(head + kRecipeQuote + "FArgs" + kRecipeQuote + " value contains invalid arg index");
             if (!used.insert(part.ArgIndex).second)
-                return Fail(head + kQuote + "FArgs" + kQuote + " value contains duplicate arg indices");
+                return Fail(head + kRecipeQuote + "FArgs" + kRecipeQuote + " value contains duplicate arg indices");
             if (part.ArgType == RecipeArgTypes::INVALID)
-                return Fail(head + kQuote + "FArgs" + kQuote + " value contains invalid type");
+                return Fail(head + kRecipeQuote + "FArgs" + kRecipeQuote + " value contains invalid type");
         }
         Parts.push_back(std::move(part));
         part = FormulaPart();
@@ -292,16 +295,17 @@ bool ServerRecipe::ParseFArgs()
     if (!close())
         return false;
     if (HasOptional && Expands)
-        return Fail(head + kQuote + "FArg" + kQuote + " cannot include both optional and expanding arguments");
+        return Fail(head + kRecipeQuote + "FArg" + kRecipeQuote +
+                    " cannot include both optional and expanding arguments");
     bool expandingSeen = false;
     for (const FormulaPart& p : Parts) {
         if (p.ArgIndex < 0)
             continue;
         if ((p.Required && p.ArgIndex > NbRequiredArgs) || (!p.Required && p.ArgIndex <= NbRequiredArgs))
-            return Fail(head + kQuote + "FArgs" + kQuote + " optional values should be at the end");
+            return Fail(head + kRecipeQuote + "FArgs" + kRecipeQuote + " optional values should be at the end");
         if (p.Expanding) {
             if (p.ArgIndex != MaxNbArgs || expandingSeen)
-                return Fail(head + kQuote + "FArgs" + kQuote +
+                return Fail(head + kRecipeQuote + "FArgs" + kRecipeQuote +
                             " allows only one expanding value and it must at the end");
             expandingSeen = true;
         }

@@ -20,8 +20,8 @@ namespace Blocks {
 
 namespace {
 
-StandInRecipeThumbnails g_standInThumbnails;
-std::atomic<RecipeThumbnailLink*> g_thumbnails{&g_standInThumbnails};
+StandInRecipeThumbnails g_standInRecipeThumbnails;
+std::atomic<RecipeThumbnailLink*> g_recipeThumbnails{&g_standInRecipeThumbnails};
 
 std::unique_ptr<ServerRecipeManager>& PublishedRegistry()
 {
@@ -47,10 +47,10 @@ void ServerRecipeManager::Publish(std::unique_ptr<ServerRecipeManager> registry)
 
 void ServerRecipeManager::SetThumbnails(RecipeThumbnailLink* link)
 {
-    g_thumbnails.store(link ? link : &g_standInThumbnails);
+    g_recipeThumbnails.store(link ? link : &g_standInRecipeThumbnails);
 }
 
-bool ServerRecipeManager::ThumbnailsAreStandIn() { return g_thumbnails.load() == &g_standInThumbnails; }
+bool ServerRecipeManager::ThumbnailsAreStandIn() { return g_recipeThumbnails.load() == &g_standInRecipeThumbnails; }
 
 void ServerRecipeManager::BootUp(const std::string& folder)
 {
@@ -177,7 +177,7 @@ void ServerRecipeManager::ProcessThumbnails()
         !VersionFolder.empty() ? VersionFolder : (AppCore::ADIO ? AppCore::ADIO->VersionFolder : fs::path());
     // Without a user folder there is no cache: every category shows its image.
     StandInRecipeThumbnails none;
-    RecipeThumbnailLink& packer = version.empty() ? none : *g_thumbnails.load();
+    RecipeThumbnailLink& packer = version.empty() ? none : *g_recipeThumbnails.load();
     if (!version.empty()) {
         ThumbFolder = version / "thumbnails";
         ThumbDictionaryPath = (ThumbFolder / (ThumbBaseName + ".img")).string();
