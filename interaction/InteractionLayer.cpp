@@ -19,6 +19,7 @@ InteractionLayer& InteractionLayer::Install(AppCore::AppDataIO& hub, AppCore::Wi
 
 void InteractionLayer::SetWindow(AppCore::WindowBase* window)
 {
+    Window = window;
     Focus.Connect(&PageManager, window);
     PageManager.SetWindow(window);
 }

@@ -1,4 +1,4 @@
-// The focus manager, the page vector and the page manager as the application
+// The focus manager, the page vector, the page manager and the tab bar as the application
 // data hub owns them: installed into the hub once, reached from everywhere
 // through FM(), PPGM() and PPGs().
 #pragma once
@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "app/HubSeams.h"
+#include "interaction/Block_Modal_Popups.h"
 #include "interaction/FocusManager.h"
 #include "interaction/PPGManager.h"
 #include "interaction/PropertyPage.h"
+#include "interaction/TabManager.h"
 
 namespace AppCore {
 class AppDataIO;
@@ -40,6 +42,12 @@ public:
     std::vector<PropertyPage> Pages;
     FocusManager Focus;
     PPGManager PageManager;
+    // The sheet tab bar; the overlay draws it every frame.
+    TabManager Tabs;
+    // The save-before-exit question the window opens on a close request.
+    ExitPopUp Exit;
+    // The frame driver, null until it exists.
+    AppCore::WindowBase* Window = nullptr;
 };
 
 // The installed layer's parts; null while none is installed.

@@ -22,7 +22,9 @@
 #include "server/ServerRecipeManager.h"
 #include "media/ThumbnailPacker.h"
 #include "interaction/InteractionLayer.h"
-#include "interaction/TabModel.h"
+#include "interaction/Block_Modal_Popups.h"
+#include "interaction/Block_NFD.h"
+#include "interaction/OverlayPane.h"
 #include "media/MediaIngester.h"
 #include "sheets/FormatCode.h"
 #include "sheets/SConfig.h"
@@ -83,6 +85,19 @@ public:
             pages->RemoveAllPPGs();
     }
     void ServerRecipeBootUp(const std::string& folder) override { Blocks::ServerRecipeManager::BootUp(folder); }
+    std::string SaveFolderDialog(const std::string& startFolder, const std::string& proposedName) override
+    {
+        return Blocks::DrawSaveFolderDialog(startFolder, proposedName);
+    }
+    std::string SaveFileDialog(const std::string& filter, const std::string& folder, const std::string& fileName) override
+    {
+        return Blocks::DrawSaveFileDialog(filter, folder, fileName);
+    }
+    std::string OpenFileDialog(const std::string& filter, const std::string& folder) override
+    {
+        return Blocks::DrawOpenFileDialog(filter, folder);
+    }
+    std::string PickFolderDialog(const std::string& folder) override { return Blocks::DrawPickFolderDialog(folder); }
 
     // The tile-cache calls (TileCacheInit, TileCacheConnect, TileCacheRemoveSheet,
     // TileCacheRenameSheet) reach the registry's own tile store through the base.
@@ -96,7 +111,6 @@ public:
             "cell input: the registry's cell-input calls (SyncSourcePane, CellIsFocused, CellIsFormula, "
             "ProcessCellExit, RenameSourceSheet)",
             "data graph: the registry's graph calls do nothing and list no nodes",
-            "native file dialogs: every dialog answers \"\" (cancelled)",
             "window chrome dividers: SyncDividerLayouts does nothing",
             "guided import: a dropped delimited file opens nothing",
         };
@@ -200,6 +214,13 @@ Blocks::ReferenceAdjust& Adjuster()
 }
 
 } // namespace
+
+std::unique_ptr<AppCore::TUI_PaneBase> MakeProgramPane(const std::string& className, AppCore::PipelineManager* pm)
+{
+    if (className == "Overlay")
+        return std::make_unique<Blocks::OverlayPane>(pm);
+    return AppCore::LayoutManager::MakeStandInPane(className, pm);
+}
 
 void InstallTileLinks(Blocks::TileCache& tiles)
 {
@@ -310,11 +331,14 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         out.push_back("exit dialog: closing the window quits without asking to save");
 
     if (Blocks::SheetManager* sheets = Blocks::SMGR()) {
-        if (dynamic_cast<Blocks::StandInTabModel*>(&sheets->TabModel()))
-            out.push_back("tab transformer and tab manager: the registry keeps tab sets A and B itself, no tab commands");
-        else if (dynamic_cast<Blocks::TransformerTabModel*>(&sheets->TabModel()))
-            out.push_back("tab bar and tab manager: not built; no tab is drawn or dragged, so no tab command is "
-                          "filed, and the selected copies and the tab menu are only kept");
+        if (!sheets->TabModel().Bar())
+            out.push_back("tab bar: none attached; the registry only keeps the copies to highlight and the tab menu");
+        if (Blocks::TabManager* tabs = Blocks::TM()) {
+            if (!tabs->links.EvalState)
+                out.push_back("data graph: data sheet tab icons keep their plain colour (no evaluation state)");
+            if (!tabs->links.Dashboard)
+                out.push_back("dashboards: a tab dragged over a shown dashboard is not taken");
+        }
         if (dynamic_cast<Blocks::StandInSheetPanes*>(&sheets->Panes()))
             out.push_back("worksheet, data sheet and chart panes: sheets open plain panes with no binding");
         Blocks::SheetServicesLink& services = sheets->Services();
@@ -332,6 +356,9 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         if (factory && *factory == &AppCore::LayoutManager::MakeStandInPane)
             out.push_back("window chrome panes: the tab bar, button bar, dividers, bottom bar, overlay and sheet "
                           "placeholders are plain coloured panels");
+        else if (factory && *factory == &MakeProgramPane)
+            out.push_back("window chrome panes: the top tab bar, button bar, dividers, bottom bar and sheet "
+                          "placeholders are plain coloured panels (the overlay is real)");
         if (!pipelines->seams.serverInstalled)
             out.push_back("server connection: the frame loop's disconnect and the user's extra fields do nothing");
         if (!pipelines->seams.loginPageInstalled)
@@ -363,15 +390,15 @@ void Program::Start(int argc, const char* const* argv, std::ostream& err)
     InstallServices(*m_hub);
     // Focus and property pages; pollers and extra frames go to the renderer
     // once it exists.
-    Blocks::InteractionLayer::Install(*m_hub, nullptr);
+    Blocks::InteractionLayer& interaction = Blocks::InteractionLayer::Install(*m_hub, nullptr);
     // The sheet layer comes up before the window: blank project, the start-up
     // path, server recipes.
     Blocks::SheetManager& sheets = Blocks::SheetManager::Install(*m_hub);
     InstallTileLinks(sheets.Tiles());
     m_sheetServices = std::make_unique<ProgramSheetServices>();
     sheets.SetServices(m_sheetServices.get());
-    m_tabModel = std::make_unique<Blocks::TransformerTabModel>(m_hub->SavedSettings, &sheets);
-    sheets.SetTabModel(m_tabModel.get());
+    sheets.TabModel().SetBar(&interaction.Tabs);
+    AppCore::SetExitDialogOpener(&Blocks::ExitPopUp::Open);
     sheets.Init();
 }
 
@@ -379,6 +406,7 @@ void Program::OpenWindow()
 {
     m_window = std::make_unique<AppCore::Window>();
     m_pipelines = std::make_unique<AppCore::PipelineManager>("Tarvo", *m_hub);
+    m_pipelines->layoutManager.paneFactory = &MakeProgramPane;
     if (auto* interaction = dynamic_cast<Blocks::InteractionLayer*>(m_hub->Pages.get()))
         interaction->SetWindow(m_pipelines.get());
     if (m_server)
@@ -422,12 +450,13 @@ void Program::CloseWindow()
 void Program::Shutdown(bool joinPool)
 {
     CloseWindow();
+    if (m_hub)
+        AppCore::SetExitDialogOpener(nullptr);
     if (m_pool && joinPool)
         m_pool->JoinThreads();
     // The registry (owned by the hub) may still call its services and tab model while it goes.
     m_hub.reset();
     m_sheetServices.reset();
-    m_tabModel.reset();
     if (m_pool && TPOOL == m_pool.get())
         SetTPOOL(nullptr);
     m_pool.reset();

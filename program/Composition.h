@@ -15,12 +15,12 @@ class ServerConnect;
 namespace AppCore {
 class AppDataIO;
 class PipelineManager;
+class TUI_PaneBase;
 class Window;
 } // namespace AppCore
 
 namespace Blocks {
 class TileCache;
-class TransformerTabModel;
 } // namespace Blocks
 
 namespace Tarvo {
@@ -60,7 +60,6 @@ private:
     std::unique_ptr<ServerConnect> m_server;
     std::unique_ptr<ch_ThreadPool> m_pool;
     std::unique_ptr<ProgramSheetServices> m_sheetServices;
-    std::unique_ptr<Blocks::TransformerTabModel> m_tabModel;
     std::unique_ptr<AppCore::AppDataIO> m_hub;
     std::unique_ptr<AppCore::Window> m_window;
     std::unique_ptr<AppCore::PipelineManager> m_pipelines;
@@ -81,6 +80,10 @@ bool InstallMediaSettings(const AppCore::AppDataIO& hub);
 // renamed, and the queueing of written cells for the recalculation graph.
 // Called by Program::Start.
 void InstallTileLinks(Blocks::TileCache& tiles);
+
+// The window's panes by class name: the real ones built so far, the
+// layout manager's stand-ins for the rest.
+std::unique_ptr<AppCore::TUI_PaneBase> MakeProgramPane(const std::string& className, AppCore::PipelineManager* pm);
 
 // The stand-ins still answering in this process, one line each: the
 // subsystem that is not built yet and what stands in for it.

@@ -24,7 +24,10 @@ SheetManager::AssetDetails::AssetDetails(const std::string& source, const std::s
     std::replace(SourceFile.begin(), SourceFile.end(), '\\', '/');
 }
 
-SheetManager::SheetManager() : m_tiles(std::make_unique<TileCache>()) {}
+SheetManager::SheetManager(AppCore::AppDataIO& hub)
+    : m_tiles(std::make_unique<TileCache>()), m_tabs(hub.SavedSettings, this)
+{
+}
 
 SheetManager::~SheetManager()
 {
@@ -38,7 +41,7 @@ SheetManager::~SheetManager()
 
 SheetManager& SheetManager::Install(AppCore::AppDataIO& hub)
 {
-    auto registry = std::make_unique<SheetManager>();
+    auto registry = std::make_unique<SheetManager>(hub);
     SheetManager& installed = *registry;
     hub.InstallSheets(std::move(registry));
     return installed;

@@ -4,6 +4,7 @@
 // settings file. One instance, owned by the application data hub.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "sheets/SConfig.h"
 #include "sheets/SheetCacheManager.h"
 #include "sheets/SheetManagerSeams.h"
+#include "sheets/TabModel.h"
 
 class JsonReader;
 
@@ -47,7 +49,8 @@ public:
         AssetDetails(const std::string& source, const std::string& fileName);
     };
 
-    SheetManager();
+    // The hub's saved settings hold the tab record the tab model works on.
+    explicit SheetManager(AppCore::AppDataIO& hub);
     ~SheetManager() override;
     SheetManager(const SheetManager&) = delete;
     SheetManager& operator=(const SheetManager&) = delete;
@@ -56,12 +59,11 @@ public:
     static SheetManager& Install(AppCore::AppDataIO& hub);
 
     // Neighbours reached through seams; stand-ins until they are set.
-    void SetTabModel(TabModelLink* link) { m_tabs = link ? link : &m_standInTabs; }
     void SetPanes(SheetPanesLink* link) { m_panes = link ? link : &m_standInPanes; }
     void SetServices(SheetServicesLink* link) { m_services = link ? link : &m_standInServices; }
     // The layout manager whose pane registry holds the sheet panes.
     void SetLayouts(AppCore::LayoutManager* layouts);
-    TabModelLink& TabModel() { return *m_tabs; }
+    TransformerTabModel& TabModel() { return m_tabs; }
     SheetPanesLink& Panes() { return *m_panes; }
     SheetServicesLink& Services() { return *m_services; }
     // The process's worksheet tile store; it lives as long as the registry.
@@ -231,6 +233,9 @@ public:
     // Worksheet cursors and selections by sheet name, for the whole run.
     SheetCacheManager SheetCacheMgr;
     bool UnsavedChanges = false;
+    // Whether the last pack job wrote its archive whole; valid once the
+    // hub's PackDone is set (the exit question waits for it).
+    std::atomic<bool> LastPackSucceeded{false};
     std::chrono::system_clock::time_point StartTime = std::chrono::system_clock::now();
 
     // Requests served by the next frame hook.
@@ -293,10 +298,9 @@ private:
 
     AppCore::LayoutManager* m_layouts = nullptr;
     std::unique_ptr<TileCache> m_tiles;
-    StandInTabModel m_standInTabs;
     StandInSheetPanes m_standInPanes;
     StandInSheetServices m_standInServices;
-    TabModelLink* m_tabs = &m_standInTabs;
+    TransformerTabModel m_tabs;
     SheetPanesLink* m_panes = &m_standInPanes;
     SheetServicesLink* m_services = &m_standInServices;
 };

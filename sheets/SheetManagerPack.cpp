@@ -79,6 +79,7 @@ bool SheetManager::PackProject(const fs::path& target)
         report = "Failed to pack project: " + m_projectName + " to " + target.filename().string();
         SetPackStatusText(report);
     }
+    LastPackSucceeded.store(packed);
     hub.PackDone.store(true);
     ShowStatus(report, packed ? kGreen : kRed);
     LogManager::Project << report;

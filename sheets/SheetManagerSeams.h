@@ -1,11 +1,7 @@
-// What the sheet registry needs of the subsystems above it (tab model, sheet
+// What the sheet registry needs of the subsystems above it (tab bar, sheet
 // panes, focus, cell input, tile cache, data graph, shell messages): narrow
 // interfaces those subsystems fill in, and the stand-ins used until they do.
 // This is the one list of the registry's stand-ins:
-//   StandInTabModel     for Blocks::TabTransformer/TabManager: keeps sets A and
-//                       B beside the hub's BASE list, no tab commands. The
-//                       program installs the transformer; this folder's own
-//                       tests (which cannot reach it) still use the stand-in.
 //   StandInSheetPanes   for the sheet pane classes (AppCore::WorkSheet,
 //                       DataSheet, ChartSheet): plain panes, no binding.
 //   StandInSheetServices for focus, cell input, data graph, undo, property
@@ -32,31 +28,18 @@ class WorkSConfig;
 class DataSConfig;
 class ChartSConfig;
 
-// The tab model. The BASE list, its types, the indexes, the split flag, the
-// split index and the selected sheet are the hub's saved settings; sets A and
-// B are kept here.
-class TabModelLink {
+// The drawn tab bar (Blocks::TabManager) as the registry's tab model reaches it.
+class TabBarLink {
 public:
-    virtual ~TabModelLink() = default;
-    // Inserts into set B for pane 1 (turning split screen on), else set A when
-    // split, else BASE; position < 0 appends. Brings the other lists in line.
-    virtual void AddNewTab(const std::string& name, int type, int pane, int position) = 0;
-    virtual void SetSplitScreen(bool on) = 0;
-    // Runs the pending tab-menu command, if any.
-    virtual void ExecuteCommand() = 0;
-    // Selects the sheet's tab in the pane's set.
-    virtual void SetPaneSheet(const std::string& name, int pane) = 0;
-    virtual void UnlinkAndRemoveTab(const std::string& name, int type) = 0;
-    // Set 0 is A, set 1 is B; names and parallel tab types.
-    virtual std::vector<std::string>& SetNames(int set) = 0;
-    virtual std::vector<int>& SetTypes(int set) = 0;
-    // The tab manager's selected tabs (the copies DuplicateSheets made).
-    virtual std::vector<std::string>& SelectedTabs() = 0;
+    virtual ~TabBarLink() = default;
+    // Names of tabs to highlight when they are next drawn (the copies a
+    // duplicate made); the registry replaces the list.
+    virtual std::vector<std::string>& PendingActiveNames() = 0;
     virtual void ClearActiveTabs() = 0;
     // The tab bar's menu: 0 File, 1 Data, 2 Chart, 3 Spreadsheet, 4 Dashboard.
     virtual void SetMenu(int menu) = 0;
-    // Rebuilds sets A and B from the BASE list and the split index (opening).
-    virtual void LoadfromBASE() = 0;
+    // The tab that was shown before the last plain click on a tab.
+    virtual std::string GetLastSelTabName() const = 0;
 };
 
 // The sheet pane classes.
@@ -133,29 +116,6 @@ public:
     virtual void OpenGuidedImport(const std::string& path, int importType) = 0;
     // Sets the recipe folder and pushes the recipe loading job.
     virtual void ServerRecipeBootUp(const std::string& folder) = 0;
-};
-
-class StandInTabModel : public TabModelLink {
-public:
-    void AddNewTab(const std::string& name, int type, int pane, int position) override;
-    void SetSplitScreen(bool on) override;
-    void ExecuteCommand() override {}
-    void SetPaneSheet(const std::string& name, int pane) override;
-    void UnlinkAndRemoveTab(const std::string& name, int type) override;
-    std::vector<std::string>& SetNames(int set) override { return set == 1 ? namesB : namesA; }
-    std::vector<int>& SetTypes(int set) override { return set == 1 ? typesB : typesA; }
-    std::vector<std::string>& SelectedTabs() override { return selected; }
-    void ClearActiveTabs() override {}
-    void SetMenu(int newMenu) override { menu = newMenu; }
-    void LoadfromBASE() override;
-
-    std::vector<std::string> namesA, namesB, selected;
-    std::vector<int> typesA, typesB;
-    int menu = 0;
-
-private:
-    // BASE = A + B and the split index = size of A.
-    void JoinSets();
 };
 
 class StandInSheetPanes : public SheetPanesLink {

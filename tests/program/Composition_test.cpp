@@ -7,8 +7,10 @@
 #include "core/ch_ThreadPool.h"
 #include "data/ColumnTypes.h"
 #include "data/IO_Frad.h"
-#include "interaction/TabModel.h"
+#include "interaction/Block_NFD.h"
+#include "interaction/InteractionLayer.h"
 #include "media/MediaIngester.h"
+#include "sheets/TabModel.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
 #include "sheets/TileCache.h"
@@ -17,9 +19,11 @@
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
+#include <stb_image.h>
 #include <sys/resource.h>
 
 #include <chrono>
+#include <optional>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -184,7 +188,7 @@ TEST(Composition, StandInsLeftNameSubsystemsNotBuilt)
             EXPECT_NE(line.rfind(built, 0), 0u) << line;
     // The tab sets are the transformer's: a sheet made for pane 1 splits the screen.
     Blocks::SheetManager& sheets = *Blocks::SMGR();
-    EXPECT_NE(dynamic_cast<Blocks::TransformerTabModel*>(&sheets.TabModel()), nullptr);
+    EXPECT_EQ(sheets.TabModel().Bar(), Blocks::TM()) << "the drawn tab bar is attached";
     sheets.NewSheet(Blocks::SheetManager::DataSheet, 1, {}, "Side", -1);
     EXPECT_TRUE(program.Hub().SavedSettings.SplitScreen);
     EXPECT_EQ(sheets.TabModel().SetNames(1), std::vector<std::string>{"Side"});
@@ -268,6 +272,81 @@ TEST(ProgramIdle, DrawsNothingUntilSomethingAsksForFrames)
     EXPECT_LE(idleFrames, 3u);
     EXPECT_LT(idleCpu, 0.25);
     EXPECT_GE(polledFrames, 5u);
+}
+
+TEST(Composition, SaveProjectAsSavesIntoTheFolderTheDialogAnswers)
+{
+    Tarvo::Program program;
+    StartNew(program);
+    const fs::path target = tarvo::test::ScratchDir("saveas") / "My Project";
+    std::string asked;
+    Blocks::SetScriptedFileDialog([&](const Blocks::FileDialogRequest& request) -> std::optional<std::string> {
+        asked = request.Kind == Blocks::FileDialogKind::SaveFolder ? "save folder" : "other";
+        return target.string();
+    });
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    sheets.NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Kept", -1);
+    bool saved = false;
+    {
+        tarvo::test::StdoutCapture quiet;
+        saved = sheets.SaveProjectUI();
+    }
+    Blocks::SetScriptedFileDialog(nullptr);
+    EXPECT_EQ(asked, "save folder");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(fs::path(sheets.ProjectFolder()), target);
+    EXPECT_TRUE(fs::exists(target / "Settings" / "Settings.ptvo"));
+    EXPECT_FALSE(sheets.IsTempProject());
+}
+
+// How many pixels of a screenshot have this colour (0xRRGGBB).
+size_t PixelsOfColour(const std::string& png, uint32_t rgb)
+{
+    int w = 0, h = 0, n = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &n, 3);
+    if (!pixels)
+        return 0;
+    size_t count = 0;
+    for (size_t i = 0; i < static_cast<size_t>(w) * static_cast<size_t>(h); ++i) {
+        const unsigned char* p = pixels + 3 * i;
+        count += (static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2]) == rgb;
+    }
+    stbi_image_free(pixels);
+    return count;
+}
+
+TEST(ProgramExit, AWindowCloseRequestShowsTheSaveQuestion)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    Tarvo::Program program;
+    StartNew(program);
+    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "exit_question.png").string();
+    fs::remove(shot);
+    int closeState = -1;
+    size_t blue = 0;
+    RunWithProbe(program, [&](AppCore::PipelineManager& pipelines) {
+        if (!WaitForIdleLoop(pipelines))
+            return;
+        // The window's close button, as the window system would press it.
+        TPOOL->PushMainJob([&pipelines] {
+            pipelines.RequestClose();
+            pipelines.QueueForwardFrames(3);
+        });
+        glfwPostEmptyEvent();
+        const uint64_t before = pipelines.framesDrawn;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (pipelines.framesDrawn < before + 3 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        closeState = pipelines.closeState;
+        const std::string command = "import -window root '" + shot + "' 2>/dev/null";
+        if (std::system(command.c_str()) != 0)
+            return;
+        // The question's blue buttons and icon: nothing else on screen is that blue.
+        blue = PixelsOfColour(shot, 0x286FFF);
+    });
+    EXPECT_EQ(closeState, 1) << "the question is up and the program still runs";
+    EXPECT_GT(blue, 1500u) << "the question's blue buttons are on screen: " << shot;
 }
 
 } // namespace

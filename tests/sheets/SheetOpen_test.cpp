@@ -218,7 +218,7 @@ TEST_F(OpenProjectTest, PanesAreUnlinkedAndLinkedAroundTheOpen)
     EXPECT_EQ(events.front().rfind("SaveToDisk", 0), 0u) << events.front();
     EXPECT_NE(std::find_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("Unlink ", 0) == 0; }),
               events.end());
-    EXPECT_EQ(Tabs().namesA, std::vector<std::string>{"A"});
+    EXPECT_EQ(Tabs().SetNames(0), std::vector<std::string>{"A"});
 }
 
 // ---- Start-up paths ----

@@ -187,7 +187,7 @@ TEST_F(SheetRegistryTest, SettingsFileGoldenWithSheets)
     EXPECT_EQ(SettingsText(sheets),
               "{\"Settings\":{\"Version\":\"" + AppCore::VersionText() +
                   "\",\"TabNames\":[\"Sheet1\",\"C\"],\"TabTypes\":[0,3],\"SelectedSheet\":0,\"SplitScreen\":false,"
-                  "\"SplitType\":0,\"TabSplitIndex\":-1,\"XSplit\":0.25,\"YSplit\":0.5,\"TIndex\":-1,\"TIndexA\":-1,"
+                  "\"SplitType\":0,\"TabSplitIndex\":-1,\"XSplit\":0.25,\"YSplit\":0.5,\"TIndex\":1,\"TIndexA\":1,"
                   "\"TIndexB\":-1,\"RowPPGState\":[1,1,1],\"UniqueIndex\":1,\"Locale\":\"English - United States\"},"
                   "\"WorkSheets\":[{\"NbCols\":100,\"NbRows\":1000,\"Name\":\"Sheet1\",\"Path\":\"Sheets_Work/"
                   "Sheet1_0_0.tile\",\"ScrollPerc\":0,\"SideScrollPerc\":0,\"IDEHeight\":50,\"TileDim\":[40,200],"
@@ -433,7 +433,7 @@ TEST_F(SheetRegistryTest, RenameInBaseAndSetA)
     tarvo::test::StdoutCapture quiet;
     sheets->RenameSheet("A", "A2");
     EXPECT_EQ(Saved().TabNames, (std::vector<std::string>{"A2", "B"}));
-    EXPECT_EQ(Tabs().namesA, (std::vector<std::string>{"A2"}));
+    EXPECT_EQ(Tabs().SetNames(0), (std::vector<std::string>{"A2"}));
 }
 
 TEST_F(SheetRegistryTest, RenameFailingOnTheAssetFolderChangesNothing)

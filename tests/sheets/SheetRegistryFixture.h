@@ -151,7 +151,7 @@ protected:
     }
 
     AppCore::AppDataIO::SavedSettingsData& Saved() { return hub->SavedSettings; }
-    Blocks::StandInTabModel& Tabs() { return static_cast<Blocks::StandInTabModel&>(sheets->TabModel()); }
+    Blocks::TransformerTabModel& Tabs() { return sheets->TabModel(); }
     std::string Slot(const char* name) { return layouts.GetPaneTrees().slotMap[name]; }
     // Runs a frame hook's dispatch, quietly.
     void Frame()

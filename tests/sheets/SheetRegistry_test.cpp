@@ -29,9 +29,21 @@ TEST_F(SheetRegistryTest, InstalledRegistryServesTheHub)
     EXPECT_EQ(hub->Project->ProjectFolder(), (root / "Proj").string());
 }
 
+// A registry needs the hub whose tab record its tab model keeps.
+std::unique_ptr<AppCore::AppDataIO> QuietHub()
+{
+    tarvo::test::StdoutCapture quiet;
+    return std::make_unique<AppCore::AppDataIO>("tarvo");
+}
+struct FreshRegistry {
+    std::unique_ptr<AppCore::AppDataIO> hub = QuietHub();
+    SheetManager registry{*hub};
+};
+
 TEST(SheetRegistryConstruction, StartsEmpty)
 {
-    SheetManager fresh;
+    FreshRegistry made;
+    SheetManager& fresh = made.registry;
     for (int slot : {0, 1})
         EXPECT_EQ(fresh.GetVisibleTab(slot), (std::pair<int, AppCore::TUI_PaneBase*>{-1, nullptr}));
     EXPECT_TRUE(fresh.IsTempProject());
@@ -49,7 +61,8 @@ TEST(SheetRegistryConstruction, StartsEmpty)
 
 TEST(SheetRegistryConstruction, PaneNamesCountPerTypeFromZero)
 {
-    SheetManager fresh;
+    FreshRegistry made;
+    SheetManager& fresh = made.registry;
     EXPECT_EQ(fresh.MakePaneName(3), "ChartSheet0");
     EXPECT_EQ(fresh.MakePaneName(3), "ChartSheet1");
     EXPECT_EQ(fresh.MakePaneName(0), "WorkSheet0");
@@ -179,7 +192,7 @@ TEST_F(SheetRegistryTest, DashboardInPaneOneSplitsTheScreen)
     sheets->NewSheet(SheetManager::WorkSheet, 0, {}, "A", -1);
     sheets->NewSheet(SheetManager::ChartSheet, 1, {"", "Canvas", "Dashboard"}, "Board", -1);
     EXPECT_TRUE(Saved().SplitScreen);
-    EXPECT_EQ(Tabs().namesB, (std::vector<std::string>{"Board"}));
+    EXPECT_EQ(Tabs().SetNames(1), (std::vector<std::string>{"Board"}));
     EXPECT_EQ(sheets->GetHSheetP("Board")->Path, "Sheets_Chart/Board.cdash");
     EXPECT_EQ(sheets->GetTabPaneAndIndex("Board"), (std::pair<int, int>{1, 0}));
     EXPECT_EQ(sheets->requestedSplit, 1);
@@ -200,12 +213,16 @@ TEST_F(SheetRegistryTest, SheetsWithColumnTypes)
 
 TEST_F(SheetRegistryTest, TabPositionSearchesBaseUnlessSplit)
 {
+    // A saved record with S3 in set B, read back without split screen first.
     Saved().TabNames = {"S1", "S2", "S3"};
     Saved().TabTypes = {0, 0, 0};
-    Tabs().namesB = {"S3"};
+    Saved().TabSplitIndex = 2;
+    Saved().TIndex = 0;
+    Saved().TIndexA = 0;
+    Saved().TIndexB = 0;
+    Tabs().LoadfromBASE();
     EXPECT_EQ(sheets->GetTabPaneAndIndex("S3"), (std::pair<int, int>{0, 2}));
     EXPECT_EQ(sheets->GetTabPaneAndIndex("nope"), (std::pair<int, int>{-1, -1}));
-    Saved().TabSplitIndex = 2;
     Tabs().SetSplitScreen(true);
     EXPECT_EQ(sheets->GetTabPaneAndIndex("S3"), (std::pair<int, int>{1, 0}));
     EXPECT_EQ(sheets->GetTabPaneAndIndex("S2"), (std::pair<int, int>{0, 1}));
@@ -220,20 +237,20 @@ TEST_F(SheetRegistryTest, Requests)
     EXPECT_EQ(sheets->requestedPane, 1);
     EXPECT_TRUE(sheets->dispatchRequested);
 
-    SheetManager other;
+    SheetManager other(*hub);
     other.SetSplitScreen(false, -1);
     other.SelectPane(1);
     EXPECT_EQ(other.requestedPane, -1) << "pane 1 while split screen is being switched off";
     other.SelectPane(0);
     EXPECT_EQ(other.requestedPane, -1) << "pane 0 is already selected";
 
-    SheetManager pending;
+    SheetManager pending(*hub);
     pending.SelectTabName("Y", 0);
     Saved().SelectedSheet = 1;
     pending.SelectPane(1);
     EXPECT_EQ(pending.requestedPane, 0) << "a pane request is already pending";
 
-    SheetManager busy;
+    SheetManager busy(*hub);
     busy.busy = true;
     busy.SelectTabName("Z", 0);
     busy.SetSplitScreen(true, 1);

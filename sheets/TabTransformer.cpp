@@ -1,7 +1,7 @@
 // The tab-set rules: sets A and B always joined into the BASE list, the
 // split index, selections that follow every change, and the four kinds of
 // tab command.
-#include "interaction/TabTransformer.h"
+#include "sheets/TabTransformer.h"
 
 #include <algorithm>
 #include <charconv>

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "interaction/TabModel.h"
+#include "sheets/TabModel.h"
 #include "sheets/SheetRegistryFixture.h"
 
 using namespace sheets_test;
@@ -19,13 +19,7 @@ namespace {
 
 class TransformerRegistryTest : public SheetRegistryTest {
 protected:
-    void SetUp() override
-    {
-        SheetRegistryTest::SetUp();
-        model = std::make_unique<Blocks::TransformerTabModel>(hub->SavedSettings, sheets);
-        sheets->SetTabModel(model.get());
-    }
-    Blocks::TabTransformer& Tabs() { return model->tabs; }
+    Blocks::TabTransformer& Tabs() { return sheets->TabModel().tabs; }
     // BASE is always set A followed by set B, and the split index marks B.
     void ExpectJoined()
     {
@@ -46,14 +40,10 @@ protected:
         tarvo::test::StdoutCapture quiet;
         return sheets->OpenProject(folder.string(), 0);
     }
-
-    // Declared after the hub's owner: the registry goes (in TearDown) first.
-    std::unique_ptr<Blocks::TransformerTabModel> model;
 };
 
 TEST_F(TransformerRegistryTest, NewTabsSplitScreenAndRemovedTabs)
 {
-    ASSERT_EQ(&sheets->TabModel(), model.get());
     sheets->NewSheet(SheetManager::WorkSheet, 0, {}, "W1", -1);
     sheets->NewSheet(SheetManager::WorkSheet, 0, {}, "W2", -1);
     sheets->NewSheet(SheetManager::WorkSheet, 0, {}, "W0", 0);

@@ -3,7 +3,7 @@
 // tabs, loading a project's record, and the four kinds of tab command.
 #include <gtest/gtest.h>
 
-#include "interaction/TabTransformer.h"
+#include "sheets/TabTransformer.h"
 
 namespace {
 
