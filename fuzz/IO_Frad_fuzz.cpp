@@ -68,8 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, unsigned long s
     source.NbRows |= static_cast<uint64_t>(in.Byte()) << 16;
     for (uint64_t c = 0; c < source.NbCols; ++c) {
         source.ColNames.push_back("c" + std::to_string(c));
-        source.ColTypes.push_back(kFradTypes[in.Byte() % std::size(kFradTypes)]);
-        source.ColSizes.push_back(static_cast<int32_t>(static_cast<int8_t>(in.Byte())));
+        const int32_t type = kFradTypes[in.Byte() % std::size(kFradTypes)];
+        source.ColTypes.push_back(type);
+        // Mostly the size the type has, so that most inputs get past Connect;
+        // now and then any size at all.
+        const unsigned sizeByte = in.Byte();
+        source.ColSizes.push_back((sizeByte & 0xC0) == 0 ? static_cast<int32_t>(static_cast<int8_t>(sizeByte << 2))
+                                  : ColumnBaseTypeOf(type) == BaseText ? static_cast<int32_t>(sizeByte & 0x3F)
+                                                                       : column_types_lookup[type].Width);
         ColumnFormat format;
         format.Code = kFradFormats[in.Byte() % std::size(kFradFormats)];
         source.ColFormat.push_back(format);
