@@ -1,5 +1,6 @@
-// The exit question: its titled frame, the flash after a second close
-// request, and the three answers.
+// The modal pop-up dispatch, the titled frame and the message box, the
+// generic error box, the pack and unpack progress boxes, and the exit
+// question with the flash after a second close request.
 #include "interaction/Block_Modal_Popups.h"
 
 #include <chrono>
@@ -7,6 +8,8 @@
 
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
+#include "core/ch_ThreadPool.h"
+#include "interaction/Block_ContextMenu.h"
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/InteractionLayer.h"
 #include "sheets/SheetManager.h"
@@ -14,17 +17,158 @@
 #include "ui/core/UIClock.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UILibText.h"
+#include "ui/core/UILines.h"
 #include "ui/core/UIPrimitives.h"
+#include "ui/core/UIShadows.h"
 #include "ui/core/UIShapes.h"
+#include "ui/core/UIWidgets.h"
+#include "ui/text/UITextMap.h"
 
 namespace Blocks {
 
+const std::vector<int> kPrimaryButton{0xFFFFFF, 0x228BC5, 0x228BC5, 0x59A8D4, 0x91C5E2};
+const std::vector<int> kSecondaryButton{0x228BC5, 0x228BC5, 0xFFFFFF, 0xE9F4FA, 0xB2D7EB};
+
 namespace {
 
-const std::vector<int> kPrimaryButton{0xFFFFFF, 0x286FFF, 0x286FFF, 0x4A86FF, 0x1F58CC};
-const std::vector<int> kSecondaryButton{0x000000, 0xA8A8A8, 0xFFFFFF, 0xF1F3F3, 0xE3E3E3};
+const std::vector<int> kProgressColours{0x000000, 0x286FFF, 0xD1DDEF};
+
+bool PopUpButton(float x, float y, float w, float h, const char* label, const std::vector<int>& colours)
+{
+    return UILib::UIAddButtonRoundRect(UILib::GetGlobalBB(x, y, w, h), label, colours, 3.0f, 2.0f, false);
+}
+
+void DimWindow(float width, float height)
+{
+    const ImRect all = UILib::GetGlobalBB(0, 0, width, height);
+    UILib::UIDrawAlphaBB(all, 0xE3F3FA, 0.35f);
+    UILib::UIDrawAlphaBB(all, 0x000000, 0.04f);
+}
+
+// A box with a heading and a rule under it, over the dimmed window; its corner.
+glm::vec2 HeadedBox(float width, float height, float w, float h, const std::string& title)
+{
+    DimWindow(width, height);
+    const glm::vec2 at{0.5f * (width - w), 0.4f * (height - h)};
+    UILib::UIAddBorderRect(at.x, at.y, w, h, 0xFFFFFF, 0xA8A8A8, 1.0f);
+    UILib::UIAddTextWithFont(at.x + 15, at.y + 10, w - 15, 40, title, 0x000000, GetGeneralFont("headerS"), {0, 0});
+    UILib::UIAddLine(at.x + 15, at.y + 40, at.x + w - 15, at.y + 40, 0xA8A8A8, 1.0f);
+    return at;
+}
+
+// The message box of the error and question pop-ups: 400 wide, h high.
+glm::vec2 DrawMessageBox(float width, float height, float h, const std::string& title, const std::string& body)
+{
+    const glm::vec2 at = HeadedBox(width, height, 400, h, title);
+    const glm::vec2 origin = UILib::VecToGlobal({at.x + 15, at.y + 55});
+    UILib::UITextAlignedG(origin.x, origin.y, 370, 48, body, 0x000000, GetGeneralFont("default"), {0, 0},
+                          UILib::UITextWrapWord, false, 1.0f);
+    return at;
+}
+
+std::string PackStatus()
+{
+    std::lock_guard lock(AppCore::ADIO->PackLock);
+    return AppCore::ADIO->PackStatusText;
+}
 
 } // namespace
+
+glm::vec2 DrawBaseModalPopUp(const std::string& title, glm::vec2 size, float outlineWidth, int outlineColour)
+{
+    const glm::vec2 window = AppCore::ADIO ? glm::vec2(AppCore::ADIO->WindowSize[0], AppCore::ADIO->WindowSize[1])
+                                           : glm::vec2(0, 0);
+    const float x = 0.5f * window.x - 0.5f * size.x, y = 0.4f * window.y - 0.5f * size.y;
+    UILib::UIDropShadow(UILib::GetGlobalBB(x, y, size.x, size.y), 12, 0.16f, 15, 15, 0x222222, 1, 1);
+    if (outlineWidth > 0) {
+        const float grow = outlineWidth / 2;
+        UILib::UIAddRect(x - grow, y - grow, size.x + outlineWidth, size.y + outlineWidth, outlineColour, false,
+                         outlineWidth);
+    }
+    UILib::UIAddRect(x, y, size.x, size.y, 0xFFFFFF, true, 0.0f);
+    UILib::UIAddRect(x, y, size.x, 20, 0x228BC5, true, 0.0f);
+    UILib::UIAddTextWithFont(x + 7, y, size.x - 20, 20, title, 0xFFFFFF, BaseFontB(), {0.0f, 0.5f});
+    return {x, y};
+}
+
+void SetupGenericErrorDialog(const std::string& title, const std::string& message)
+{
+    if (AppCore::ADIO) {
+        AppCore::ADIO->ErrorTitle = title;
+        AppCore::ADIO->ErrorText = message;
+    }
+    if (FocusManager* focus = FM()) {
+        focus->RevertToPane();
+        focus->SetFocus(28, "PopUp_GenericError");
+    }
+}
+
+void DrawGenericError(float width, float height)
+{
+    const glm::vec2 at = DrawMessageBox(width, height, 145, AppCore::ADIO->ErrorTitle, AppCore::ADIO->ErrorText);
+    if (PopUpButton(at.x + 321, at.y + 145 - 34, 70, 25, "OK", kPrimaryButton))
+        if (FocusManager* focus = FM())
+            focus->RevertFocus();
+}
+
+void DrawPackingProject(float width, float height)
+{
+    const glm::vec2 at = HeadedBox(width, height, 500, 200, "Package Project");
+    UILib::UILoadBar(UILib::GetGlobalBB(at.x + 15, at.y + 104, 470, 10), AppCore::ADIO->PackProgress.load(),
+                     PackStatus(), GetGeneralFont("default"), kProgressColours);
+    if (!AppCore::ADIO->PackDone.load())
+        return;
+    if (FocusManager* focus = FM())
+        focus->RevertToPane(29);
+    if (TPOOL)
+        TPOOL->AddMsg(AppCore::AppMessage{"PPG", "PackingDone", {""}});
+}
+
+void DrawUnPackingProject(float width, float height)
+{
+    DimWindow(width, height);
+    const float w = 750, h = 210;
+    const float x = 0.5f * (width - w), y = 0.4f * (height - h);
+    UILib::UIAddBorderRect(x, y, w, h, 0xFFFFFF, 0xA8A8A8, 1.0f);
+    UILib::UIAddTextWithFont(x + 15, y + 30, 735, 30, "Unpack Project Folder:", 0x000000, GetFontInd(0, 0, 4),
+                             {0.0f, 0.5f});
+    std::string folder;
+    {
+        std::lock_guard lock(AppCore::ADIO->PackLock);
+        folder = AppCore::ADIO->UnpackFolder;
+    }
+    UILib::UIAddTextWithFont(x + 15, y + 60, 610, 30, folder, 0x286FFF, 0, {0.0f, 0.5f});
+    UILib::UILoadBar(UILib::GetGlobalBB(x + 15, y + 170, 720, 10), AppCore::ADIO->PackProgress.load(), PackStatus(),
+                     GetGeneralFont("default"), kProgressColours);
+    // The registry's job opens the unpacked project on the main thread itself.
+    if (AppCore::ADIO->PackDone.load())
+        if (FocusManager* focus = FM())
+            focus->RevertToPane();
+}
+
+void DrawModalPopUps(float width, float height)
+{
+    InteractionLayer* layer = Interaction();
+    if (!layer || !AppCore::ADIO)
+        return;
+    FocusManager& focus = layer->Focus;
+    if (layer->Window)
+        layer->Exit.Draw(*layer->Window, {width, height});
+    if (layer->Window && layer->Window->closeState != 0)
+        return;
+    if (!focus.AnyClickOK(90))
+        return;
+    if (focus.HasFocus(21))
+        DrawContextMenu(width, height);
+    else if (focus.HasFocus(28))
+        DrawGenericError(width, height);
+    else if (focus.HasFocus(29))
+        DrawPackingProject(width, height);
+    else if (focus.HasFocus(31))
+        DrawUnPackingProject(width, height);
+}
+
+// ---- The exit question ----
 
 void ExitPopUp::Open(AppCore::WindowBase&)
 {
@@ -129,44 +273,39 @@ void ExitPopUp::Draw(AppCore::WindowBase& window, glm::vec2 display)
     FollowPackJob(window);
     if (window.closeState != 1 && window.closeState != 2)
         return;
-    const float w = 425, h = 175;
-    const float x0 = 0.5f * (display.x - w), y0 = 0.4f * (display.y - h);
-    UILib::UIAddRectAlpha(0, 0, display.x, display.y, 0xE3F3FA, true, 0.0f, 0.35f);
-    UILib::UIAddBorderRect(x0, y0, w, h, 0xFFFFFF, 0xA8A8A8, 1.0f);
-    UILib::UIAddRect(x0, y0, w, 20, 0xF1F3F3, true, 0.0f);
-    UILib::UIAddTextWithFont(x0 + 8, y0, w - 16, 20, "Tarvo", 0x000000, 0, {0.0f, 0.5f});
-
     // A second close request or a click elsewhere flashes the outline
     // (on 0-100 ms, off, on 200-300 ms), then the question settles.
+    float outline = 0;
     if (window.closeState == 2) {
         const double ms =
             std::chrono::duration<double, std::milli>(UILib::UINow() - window.closeStateTime).count();
         if (ms >= 300)
             window.closeState = 1;
         else if (ms < 100 || ms >= 200)
-            UILib::UIAddRect(x0 - 2, y0 - 2, w + 4, h + 4, 0x286FFF, false, 3.0f);
+            outline = 4;
     }
+    const float w = 425, h = 175;
+    const glm::vec2 at = DrawBaseModalPopUp("Tarvo", {w, h}, outline, 0x75B8E4);
+    const float x0 = at.x, y0 = at.y;
 
     const std::string question = "Save changes before closing?";
     const int font = GetGeneralFont("headerS");
     const float tw = UILib::UIGetTextWidth(question, font);
     const float ix = x0 + (w - 52.5f - tw - 17) / 2;
     const float cy = y0 + 20 + (h - 54) / 2;
-    UILib::UIAddRoundRect(ix, cy - 21.875f, 52.5f, 43.75f, 0x286FFF, true, 0.0f, 21.875f);
+    // The question mark sign, 52.5 x 43.75 like the other pop-ups' icons.
+    UILib::UIAddRoundRect(ix, cy - 21.875f, 52.5f, 43.75f, 0x228BC5, true, 0.0f, 21.875f);
     UILib::UIAddTextWithFont(ix, cy - 21.875f, 52.5f, 43.75f, "?", 0xFFFFFF, font, {0.5f, 0.5f});
     UILib::UIAddTextWithFont(ix + 69.5f, cy - 12.5f, tw, 25, question, 0x000000, font, {0.0f, 0.5f});
     if (!error.empty())
         UILib::UIAddTextWithFont(x0 + 15, cy + 14, w - 30, 20, error, 0xD0021B, 0, {0.0f, 0.5f});
 
     const float top = y0 + h - 34;
-    auto button = [&](float x, const char* label, const std::vector<int>& colours) {
-        return UILib::UIAddButtonRoundRect(UILib::GetGlobalBB(x, top, 80, 25), label, colours, 3.0f, 1.0f, false);
-    };
-    if (button(x0 + w - 267, "Save", kPrimaryButton))
+    if (PopUpButton(x0 + w - 267, top, 80, 25, "Save", kPrimaryButton))
         Answer(window, Save);
-    else if (button(x0 + w - 178, "Don't Save", kPrimaryButton))
+    else if (PopUpButton(x0 + w - 178, top, 80, 25, "Don't Save", kPrimaryButton))
         Answer(window, DontSave);
-    else if (button(x0 + w - 89, "Cancel", kSecondaryButton))
+    else if (PopUpButton(x0 + w - 89, top, 80, 25, "Cancel", kSecondaryButton))
         Answer(window, Cancel);
 }
 

@@ -1,10 +1,12 @@
-// The save-before-exit question the window shows after a close request, and
-// the answers it carries out: save (a never-saved project is packed into a
-// ".tvo" first, and the program quits only once that archive is whole),
-// don't save, cancel.
+// The modal pop-ups: one per-frame dispatch that draws at most one of them
+// (the exit question first, then the pop-up of the current focus), the
+// titled frame and the message box they are drawn in, the generic error box,
+// the packing and unpacking progress boxes, and the save-before-exit question
+// with the answers it carries out.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
@@ -13,6 +15,24 @@ class WindowBase;
 }
 
 namespace Blocks {
+
+// Button colours: label, border, fill, hovered fill, held fill.
+extern const std::vector<int> kPrimaryButton;
+extern const std::vector<int> kSecondaryButton;
+
+// The overlay's per-frame entry, with the window's size.
+void DrawModalPopUps(float width, float height);
+
+// A titled frame of that size centred across the window (an outline only for
+// a width above 0); returns its top-left corner.
+glm::vec2 DrawBaseModalPopUp(const std::string& title, glm::vec2 size, float outlineWidth, int outlineColour);
+
+// Opens the generic error box (focus 28) over the last pane.
+void SetupGenericErrorDialog(const std::string& title, const std::string& message);
+void DrawGenericError(float width, float height);
+// The progress boxes of the registry's pack (focus 29) and unpack (31) jobs.
+void DrawPackingProject(float width, float height);
+void DrawUnPackingProject(float width, float height);
 
 class ExitPopUp {
 public:

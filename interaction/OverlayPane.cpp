@@ -2,8 +2,7 @@
 
 #include <imgui.h>
 
-#include "app/c_Window.h"
-#include "interaction/Block_ContextMenu.h"
+#include "interaction/Block_Modal_Popups.h"
 #include "interaction/InteractionLayer.h"
 
 namespace Blocks {
@@ -21,13 +20,7 @@ void OverlayPane::DrawPane()
                      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoBringToFrontOnFocus);
     if (InteractionLayer* layer = Interaction()) {
         layer->Tabs.Draw(sizeX, sizeY);
-        // The exit question comes before any focus test; then the pop-up of
-        // the current focus.
-        const bool exiting = layer->Window && layer->Window->closeState != 0;
-        if (layer->Window)
-            layer->Exit.Draw(*layer->Window, {sizeX, sizeY});
-        if (!exiting && layer->Focus.HasFocus(21))
-            DrawContextMenu(sizeX, sizeY);
+        DrawModalPopUps(sizeX, sizeY);
     }
     ImGui::End();
 }

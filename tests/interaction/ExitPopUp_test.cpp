@@ -129,10 +129,11 @@ TEST_F(ExitQuestion, TheQuestionFlashesThenSettlesAndItsButtonsAnswerClicks)
     EXPECT_EQ(window.closeState, 1);
 
     // Cancel sits at the right of the bottom row of the 425 x 175 box.
-    const float x0 = 0.5f * (W - 425), y0 = 0.4f * (H - 175);
+    hub->WindowSize = {W, H};
+    const float x0 = 0.5f * W - 212.5f, y0 = 0.4f * H - 87.5f;
     const glm::vec2 cancel{x0 + 425 - 89 + 40, y0 + 175 - 34 + 12};
     const ImDrawData* shown = harness->Frame({UiEvent::Move(cancel.x, cancel.y)}, [&] { Exit().Draw(window, {W, H}); });
-    EXPECT_TRUE(Drew(shown, 0x286FFF)) << "the primary buttons are drawn";
+    EXPECT_TRUE(Drew(shown, 0x228BC5)) << "the primary buttons are drawn";
     harness->Frame({UiEvent::ButtonDown(0)}, [&] { Exit().Draw(window, {W, H}); });
     EXPECT_EQ(window.closeState, 0);
     EXPECT_FALSE(window.quitRequested);

@@ -343,7 +343,7 @@ TEST(ProgramExit, AWindowCloseRequestShowsTheSaveQuestion)
         if (std::system(command.c_str()) != 0)
             return;
         // The question's blue buttons and icon: nothing else on screen is that blue.
-        blue = PixelsOfColour(shot, 0x286FFF);
+        blue = PixelsOfColour(shot, 0x228BC5);
     });
     EXPECT_EQ(closeState, 1) << "the question is up and the program still runs";
     EXPECT_GT(blue, 1500u) << "the question's blue buttons are on screen: " << shot;

@@ -1,6 +1,8 @@
 // sRGB <-> CIE XYZ <-> CIE L*a*b*, with the D65 reference white.
 #include "ui/core/ColorSpaceLab.h"
 
+#include "ui/core/ColorSpaceOKLab.h"
+
 #include <cmath>
 
 namespace ColorSpace {
@@ -10,18 +12,6 @@ namespace {
 constexpr double kWhiteX = 95.047, kWhiteY = 100.0, kWhiteZ = 108.883;
 constexpr double kEpsilon = 216.0 / 24389.0; // (6/29)^3
 constexpr double kKappa = 24389.0 / 27.0;
-
-double ToLinear(double c)
-{
-    c /= 255.0;
-    return c > 0.04045 ? std::pow((c + 0.055) / 1.055, 2.4) : c / 12.92;
-}
-
-double FromLinear(double c)
-{
-    const double v = c > 0.0031308 ? 1.055 * std::pow(c, 1.0 / 2.4) - 0.055 : 12.92 * c;
-    return v * 255.0;
-}
 
 double LabF(double t) { return t > kEpsilon ? std::cbrt(t) : (kKappa * t + 16.0) / 116.0; }
 
@@ -33,9 +23,21 @@ double LabFInverse(double f)
 
 } // namespace
 
+double SrgbToLinear(double c)
+{
+    c /= 255.0;
+    return c > 0.04045 ? std::pow((c + 0.055) / 1.055, 2.4) : c / 12.92;
+}
+
+double LinearToSrgb(double c)
+{
+    const double v = c > 0.0031308 ? 1.055 * std::pow(c, 1.0 / 2.4) - 0.055 : 12.92 * c;
+    return v * 255.0;
+}
+
 Lab RgbToLab(const Rgb& rgb)
 {
-    const double r = ToLinear(rgb.r), g = ToLinear(rgb.g), b = ToLinear(rgb.b);
+    const double r = SrgbToLinear(rgb.r), g = SrgbToLinear(rgb.g), b = SrgbToLinear(rgb.b);
     const double x = (r * 0.4124564 + g * 0.3575761 + b * 0.1804375) * 100.0;
     const double y = (r * 0.2126729 + g * 0.7151522 + b * 0.0721750) * 100.0;
     const double z = (r * 0.0193339 + g * 0.1191920 + b * 0.9503041) * 100.0;
@@ -54,7 +56,7 @@ Rgb LabToRgb(const Lab& lab)
     const double r = x * 3.2404542 + y * -1.5371385 + z * -0.4985314;
     const double g = x * -0.9692660 + y * 1.8760108 + z * 0.0415560;
     const double b = x * 0.0556434 + y * -0.2040259 + z * 1.0572252;
-    return Rgb{FromLinear(r), FromLinear(g), FromLinear(b)};
+    return Rgb{LinearToSrgb(r), LinearToSrgb(g), LinearToSrgb(b)};
 }
 
 } // namespace ColorSpace
