@@ -27,6 +27,7 @@
 #include "interaction/OverlayPane.h"
 #include "media/MediaIngester.h"
 #include "sheets/FormatCode.h"
+#include "sheets/Multi_CellChange.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
 #include "sheets/SheetManagerSeams.h"
@@ -250,6 +251,10 @@ void InstallTileLinks(Blocks::TileCache& tiles)
         const Blocks::ReferenceAdjust::AdjustData change{changedSheet, axis, oldToNew, deleted};
         return Adjuster().AdjustCellA1(cell, change, cellSheet);
     };
+    tiles.Links.SetupEval = [](const std::string& sheet, bool live) {
+        DASHEVAL::DashEvalLoop::ELoop().SetupEval(sheet, live);
+    };
+    tiles.Links.RunEval = [] { DASHEVAL::DashEvalLoop::ELoop().RunEval(); };
     tiles.Links.SyncDeleteSheet = [](const std::string& sheet) { DASHEVAL::DashEvalLoop::ELoop().SyncDeleteSheet(sheet); };
     tiles.Links.SyncRenameSheet = [](const std::string& oldName, const std::string& newName) {
         DASHEVAL::DashEvalLoop::ELoop().SyncRenameSheet(oldName, newName);
@@ -314,12 +319,16 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         if (!tiles->Links.CheckFormula)
             out.push_back("formula checker: typed entry takes every formula unchecked");
         if (!tiles->Links.AddToEval || !tiles->Links.AddDepToEval || !tiles->Links.RemoveFromCoordMap ||
-            !tiles->Links.SyncDeleteSheet || !tiles->Links.SyncRenameSheet || !tiles->Links.SyncAfterDeleteOrInsert)
+            !tiles->Links.SyncDeleteSheet || !tiles->Links.SyncRenameSheet || !tiles->Links.SyncAfterDeleteOrInsert ||
+            !tiles->Links.SetupEval || !tiles->Links.RunEval)
             out.push_back("recalculation graph: cells written through the tile store are not queued for "
                           "recalculation");
         if (!tiles->Links.AdjustCell)
             out.push_back("formula references: inserted and deleted rows and columns leave references as they were");
     }
+    if (!Blocks::CellCommandPaneLink().SetActiveCell || !Blocks::CellCommandPaneLink().ExitCellEditing)
+        out.push_back("worksheet selection: cell commands neither refresh the active cell nor close the cell "
+                      "editor");
     if (!DASHEVAL::DashEvalLoop::ELoop().announce)
         out.push_back("worksheet panes: the cells a recalculation wrote are announced to no pane");
     if (Blocks::ServerRecipeManager::ThumbnailsAreStandIn())

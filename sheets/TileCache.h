@@ -48,6 +48,7 @@ using Span = std::pair<int64_t, int64_t>;
 //                       leave every formula's references as they were.
 //   SyncDeleteSheet, SyncRenameSheet, SyncAfterDeleteOrInsert
 //                       the recalculation graph is not told of sheet changes.
+//   SetupEval, RunEval  cell commands recompute nothing.
 struct TileCacheLinks {
     // The formula text without its "=" (or with its leading "-") passes the
     // syntax check and names only sheets that exist.
@@ -66,6 +67,9 @@ struct TileCacheLinks {
                               const std::vector<int64_t>& oldToNew, const std::vector<Span>& deleted,
                               const std::string& cellSheet)>
         AdjustCell;
+    // A run of the recalculation graph around the cell commands' writes.
+    std::function<void(const std::string& sheet, bool live)> SetupEval;
+    std::function<void()> RunEval;
     std::function<void(const std::string& sheet)> SyncDeleteSheet;
     std::function<void(const std::string& oldName, const std::string& newName)> SyncRenameSheet;
     std::function<void(const std::string& sheet, int axis, const std::vector<Span>& spans,

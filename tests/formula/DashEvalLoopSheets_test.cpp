@@ -7,6 +7,7 @@
 
 #include "DashEvalLoopFixture.h"
 #include "formula/ReferenceAdjust.h"
+#include "sheets/Multi_CellChange.h"
 
 using DASHEVAL::CellKey;
 
@@ -31,6 +32,8 @@ struct SheetChangeFixture : loop_test::LoopFixture {
         cache.Links.SheetLinkRename = [this](const std::string& cell, const std::string& a, const std::string& b) {
             return adjust.SheetLinkRename(cell, a, b);
         };
+        cache.Links.SetupEval = [this](const std::string& sheet, bool live) { loop.SetupEval(sheet, live); };
+        cache.Links.RunEval = [this] { loop.RunEval(); };
         cache.Links.SyncDeleteSheet = [this](const std::string& sheet) { loop.SyncDeleteSheet(sheet); };
         cache.Links.SyncRenameSheet = [this](const std::string& a, const std::string& b) {
             loop.SyncRenameSheet(a, b);
@@ -173,6 +176,32 @@ TEST_F(SheetChangeFixture, GraphMapsFollowDeletedRowsAndInsertedColumns)
     EXPECT_FALSE(loop.HasEntry(CellKey{"S", 0, 3}));
     EXPECT_EQ(loop.Dependencies(CellKey{"Data", 0, 0}), (std::vector<CellKey>{CellKey{"Budget", 4, -1}}));
     EXPECT_EQ(loop.nodes.size(), 1u);
+}
+
+TEST_F(SheetChangeFixture, ClearedAndCoveredCellsLeaveTheGraphAndTheirReadersRecompute)
+{
+    Fill();
+    Blocks::CellCommandSelection selection;
+    selection.sheet = "S";
+    selection.rects.push_back({2, 1, 2, 1}); // C1
+    Blocks::Multi_CellChange(&cache).DeleteSelCells(selection);
+    EXPECT_EQ(Value("S", "E1"), "1");
+    EXPECT_EQ(Value("Sheet2", "A1"), "1");
+    EXPECT_EQ(Value("Sheet2", "A4"), "6");
+
+    // A cleared formula no longer follows what it read.
+    selection.rects = {{4, 3, 4, 3}}; // E3 = B1 * 10
+    Blocks::Multi_CellChange(&cache).DeleteSelCells(selection);
+    EXPECT_FALSE(loop.HasEntry(CellKey{"S", 4, 2}));
+    Edit("S", "B1", "9");
+    EXPECT_EQ(Value("S", "E3"), "");
+
+    // Merging over a formula's cell takes the covered formula out too.
+    selection.rects = {{3, 1, 4, 2}}; // D1:E2 covers E1, E2 and D2
+    Blocks::MergeCells(selection, &cache);
+    EXPECT_FALSE(loop.HasEntry(CellKey{"S", 4, 0}));
+    EXPECT_FALSE(loop.HasEntry(CellKey{"S", 4, 1}));
+    EXPECT_EQ(selection.mergeList, (std::vector<std::array<int64_t, 4>>{{3, 0, 2, 2}}));
 }
 
 } // namespace

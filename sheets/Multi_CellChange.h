@@ -1,0 +1,74 @@
+// Commands over the selected cells of a worksheet: merging and unmerging
+// blocks, clearing contents (with recalculation) and clearing formats.
+//
+// The worksheet pane's selection state and its active-cell refresh are not
+// built yet: a command takes the selection as CellCommandSelection, writes
+// what the pane would read back into it, and reaches the pane through
+// CellCommandPane, whose empty functions are the stand-in (no active-cell
+// refresh, no cell editor to close).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Blocks {
+
+class TileCache;
+
+struct CellCommandSelection {
+    std::string sheet;
+    // (first column, first row, last column, last row); columns count from
+    // 0, rows from 1, both bounds included.
+    std::vector<std::array<int64_t, 4>> rects;
+    // (first, last), counted from 0.
+    std::vector<std::pair<int64_t, int64_t>> columnRanges;
+    std::vector<std::pair<int64_t, int64_t>> rowRanges;
+    bool wholeSheet = false;
+    bool evalFlag = false; // the pane's live-evaluation flag
+    // Written back for the pane.
+    bool reloadTiles = false;
+    std::vector<std::array<int64_t, 4>> mergeList;
+};
+
+struct CellCommandPane {
+    // Sets the active cell again, reloading its texts from the cell.
+    std::function<void(CellCommandSelection&)> SetActiveCell;
+    // Ends the cell editor's editing.
+    std::function<void()> ExitCellEditing;
+};
+
+// The pane side every command uses; empty until the panes exist.
+CellCommandPane& CellCommandPaneLink();
+
+// Drops every merge mark ("M" with its digits and "|", up to the third "|")
+// from a format part; other style tokens stay.
+std::string RemoveMergeMarks(const std::string& formatPart);
+
+// Turns the one selected rectangle (of more than one cell, no line or
+// whole-sheet selection) into a merged block; covered cells are emptied and
+// leave the recalculation graph. tiles null: the registry's store.
+void MergeCells(CellCommandSelection& selection, TileCache* tiles = nullptr);
+// Removes the merge marks of every selected cell.
+void UnmergeCells(CellCommandSelection& selection, TileCache* tiles = nullptr);
+
+class Multi_CellChange {
+public:
+    explicit Multi_CellChange(TileCache* tiles = nullptr) : m_tiles(tiles) {}
+
+    // Empties values, formulas and display texts; formats stay. The cells
+    // leave the recalculation graph and what read them is recomputed.
+    void DeleteSelCells(CellCommandSelection& selection);
+    // Empties formats and display texts; contents stay. Merge marks go with
+    // the formats, so the merge list is read again.
+    void DeleteSelCellsFormat(CellCommandSelection& selection);
+
+private:
+    TileCache& Tiles() const;
+    TileCache* m_tiles;
+};
+
+} // namespace Blocks
