@@ -31,14 +31,29 @@ endforeach()
 file(GLOB_RECURSE shader_files CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/shaders/*.comp ${PROJECT_SOURCE_DIR}/shaders/*.vert
      ${PROJECT_SOURCE_DIR}/shaders/*.frag)
+file(GLOB_RECURSE shader_includes CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/shaders/*.glsl)
+# Compute kernels load their shaders from a vendor folder chosen by the
+# driver: shaders/Compute/<path>.comp is built into every vendor folder as
+# Shaders/Compute/<vendor>/<path>.comp.spv.
+set(compute_vendor_folders AMD NVIDIA)
 foreach(file IN LISTS shader_files)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/shaders ${file})
-  set(out ${TARVO_SHADERS_OUT}/${rel}.spv)
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${TARVO_SHADERS_OUT}
-    COMMAND ${Vulkan_GLSLC_EXECUTABLE} --target-env=vulkan1.1 -O -o ${out} ${file}
-    DEPENDS ${file})
-  list(APPEND resource_outputs ${out})
+  set(outs "")
+  if(rel MATCHES "^Compute/(.*)$")
+    foreach(vendor IN LISTS compute_vendor_folders)
+      list(APPEND outs ${TARVO_SHADERS_OUT}/Compute/${vendor}/${CMAKE_MATCH_1}.spv)
+    endforeach()
+  else()
+    set(outs ${TARVO_SHADERS_OUT}/${rel}.spv)
+  endif()
+  foreach(out IN LISTS outs)
+    get_filename_component(out_dir ${out} DIRECTORY)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
+      COMMAND ${Vulkan_GLSLC_EXECUTABLE} --target-env=vulkan1.1 -O -o ${out} ${file}
+      DEPENDS ${file} ${shader_includes})
+    list(APPEND resource_outputs ${out})
+  endforeach()
 endforeach()
 
 add_custom_target(tarvo_resources ALL DEPENDS ${resource_outputs})

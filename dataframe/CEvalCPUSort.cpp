@@ -14,13 +14,17 @@ using namespace ColumnCells;
 
 namespace {
 
-void SortError(const std::string& what) { std::printf("[Error] CEvalCPU::Sort - %s\n", what.c_str()); }
+void ReportSortError(const char* evaluator, const std::string& what)
+{
+    std::printf("[Error] %s::Sort - %s\n", evaluator, what.c_str());
+}
 
 // Keeps a copy of the previous order in the backup sort file, made at the
 // size of ".cSort" when it is missing or too small. A failure is reported and
 // changes nothing else: the sort reads the previous order from ".cSort".
-void BackUpOrder(IO_Frad& frad, const unsigned char* order, uint64_t bytes)
+void BackUpOrder(const char* evaluator, IO_Frad& frad, const unsigned char* order, uint64_t bytes)
 {
+    auto SortError = [evaluator](const std::string& what) { ReportSortError(evaluator, what); };
     AppCore::FileEngine& backup = frad.SortBackupFile;
     const std::string path = backup.GetPath();
     if (path.empty())
@@ -35,11 +39,35 @@ void BackUpOrder(IO_Frad& frad, const unsigned char* order, uint64_t bytes)
 
 } // namespace
 
+bool CEvalCPU::OrderForSort(const Column& cells, const VisibleRows& order, std::vector<uint32_t>& sorted, std::string& error)
+{
+    return OrderPositions(cells, order, NoCaseWeights(), false, sorted, error);
+}
+
+bool CEvalCPU::SortFilterEntries(std::vector<uint32_t>& entries, std::string&)
+{
+    ColumnWork::RadixSort(entries, 4, [](uint32_t entry) { return entry; });
+    return true;
+}
+
+bool CEvalCPU::PositionsToRows(std::vector<uint32_t>& sorted, const VisibleRows& order, std::string&)
+{
+    ColumnWork::ParallelRanges(sorted.size(), 1 << 16, [&](uint64_t b, uint64_t e) {
+        for (uint64_t i = b; i < e; ++i)
+            sorted[i] = static_cast<uint32_t>(order.Row(sorted[i]));
+    });
+    return true;
+}
+
 void CEvalCPU::Sort(IO_Frad& frad, int column, int direction)
 {
     const auto start = Clock::now();
     const uint64_t rows = frad.NbRows;
-    auto finish = [&] { FinishTiming(start, "--- CEvalCPU::Sort: Column: ", column, &direction, rows, false); };
+    const char* evaluator = EvaluatorName();
+    const bool gpu = std::string(evaluator) != "CEvalCPU";
+    const std::string header = std::string("--- ") + evaluator + "::Sort: Column: ";
+    auto finish = [&] { FinishTiming(start, header.c_str(), column, &direction, rows, gpu); };
+    auto SortError = [evaluator](const std::string& what) { ReportSortError(evaluator, what); };
     std::string error;
     Column cells;
     if (!OpenColumn(frad, column, cells, error))
@@ -66,14 +94,14 @@ void CEvalCPU::Sort(IO_Frad& frad, int column, int direction)
         return SortError(error);
     if (order.Sort) {
         try {
-            BackUpOrder(frad, order.Sort, rows * 4);
+            BackUpOrder(evaluator, frad, order.Sort, rows * 4);
         } catch (const std::exception& e) {
             return SortError(std::string("copying the previous order failed: ") + e.what());
         }
     }
 
     std::vector<uint32_t> sorted;
-    if (!OrderPositions(cells, order, NoCaseWeights(), false, sorted, error))
+    if (!OrderForSort(cells, order, sorted, error))
         return SortError(error);
 
     std::vector<uint32_t> newFilter;
@@ -89,16 +117,14 @@ void CEvalCPU::Sort(IO_Frad& frad, int column, int direction)
             newFilter.resize(filter.Count);
             for (uint64_t j = 0; j < filter.Count; ++j)
                 newFilter[j] = remap[filter.Position(j)];
-            ColumnWork::RadixSort(newFilter, 4, [](uint32_t entry) { return entry; });
+            if (!SortFilterEntries(newFilter, error))
+                return SortError(error);
         }
     } catch (const std::bad_alloc&) {
         return SortError("not enough memory");
     }
-    if (order.Sort)
-        ColumnWork::ParallelRanges(rows, 1 << 16, [&](uint64_t b, uint64_t e) {
-            for (uint64_t i = b; i < e; ++i)
-                sorted[i] = static_cast<uint32_t>(order.Row(sorted[i]));
-        });
+    if (order.Sort && !PositionsToRows(sorted, order, error))
+        return SortError(error);
 
     // Both new files are written before either replaces its old one.
     if (!WriteIndexTemp(sortPath, sorted.data(), rows, error) ||

@@ -1,7 +1,7 @@
 // The installed GPU compute and filter pop-up links, and their stand-ins.
 #include "dataframe/CEvalSeams.h"
 
-#include "dataframe/CEvalCPU.h"
+#include "dataframe/CEvalGPU.h"
 
 #include <atomic>
 
@@ -14,7 +14,7 @@ std::atomic<const GpuComputeLink*> gpuLink{nullptr};
 std::atomic<const FilterPopupLink*> popupLink{nullptr};
 } // namespace
 
-std::unique_ptr<CEval> StandInGpuCompute::MakeGpuEvaluator() const { return std::make_unique<CEvalCPU>(); }
+std::unique_ptr<CEval> StandInGpuCompute::MakeGpuEvaluator() const { return std::make_unique<CEvalGPU>(); }
 
 void SetGpuCompute(const GpuComputeLink* link) { gpuLink = link; }
 void SetFilterPopup(const FilterPopupLink* link) { popupLink = link; }

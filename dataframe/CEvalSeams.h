@@ -2,9 +2,13 @@
 // compute manager with its crossover table and GPU evaluator, and the data
 // sheet's filter pop-up): narrow interfaces those subsystems fill in, and the
 // stand-ins used until they do. This is the one list of the stand-ins:
-//   StandInGpuCompute   for AppCore::ComputeManager and CEvalGPU: never
-//                       calibrated, so every operation stays on the CPU; a
-//                       GPU evaluator asked for directly is a CEvalCPU.
+//   StandInGpuCompute   for AppCore::ComputeManager's crossover table:
+//                       never calibrated, so the factory keeps every
+//                       operation on the CPU; a GPU evaluator asked for
+//                       directly is a CEvalGPU, whose sort runs on the
+//                       installed compute manager's kernels (the CPU without
+//                       one) and whose filters, deduplication, filter list
+//                       and statistics still run on the CPU.
 //   StandInFilterPopup  for Blocks::FocusManager and the data sheet's column
 //                       pop-up: there is no pop-up that could close or change
 //                       its column, so a distinct-value list is always kept.

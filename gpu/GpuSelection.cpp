@@ -175,6 +175,11 @@ void CheckFeatureTiers(const GpuDescription& gpu, const std::function<bool(std::
         if (!CheckAll(com, supported, "Device does not support required GPUCOM feature: ", tiers))
             tiers.GPUCOM = false;
     }
+    // The compute kernels chain their work on timeline semaphores; they are
+    // tested on every Vulkan 1.2 device that offers them (lavapipe included).
+    const auto& enabled = tiers.EnabledFeatures;
+    if (!v11 && supported("timelineSemaphore") && std::find(enabled.begin(), enabled.end(), "timelineSemaphore") == enabled.end())
+        tiers.EnabledFeatures.push_back("timelineSemaphore");
 }
 
 std::vector<uint32_t> RankGpus(const std::vector<GpuRankKeys>& gpus)

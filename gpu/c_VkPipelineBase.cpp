@@ -35,6 +35,8 @@ TARVO_RELEASE(VkCommandPool, vkDestroyCommandPool)
 TARVO_RELEASE(VkQueryPool, vkDestroyQueryPool)
 TARVO_RELEASE(VkDescriptorPool, vkDestroyDescriptorPool)
 TARVO_RELEASE(VkDescriptorSetLayout, vkDestroyDescriptorSetLayout)
+TARVO_RELEASE(VkPipeline, vkDestroyPipeline)
+TARVO_RELEASE(VkPipelineCache, vkDestroyPipelineCache)
 #undef TARVO_RELEASE
 
 void VkRelease(VkDevice device, uint64_t pool, VkCommandBuffer handle)
@@ -46,6 +48,28 @@ void VkRelease(VkDevice device, uint64_t pool, VkDescriptorSet handle)
 {
     // Every pool that hands out owned sets is made with FREE_DESCRIPTOR_SET.
     vk::defaultDispatchLoaderDynamic.vkFreeDescriptorSets(device, reinterpret_cast<VkDescriptorPool>(pool), 1, &handle);
+}
+
+void RunPoolJobs(const std::vector<std::function<void()>>& jobs)
+{
+    std::vector<std::future<void>> pushed;
+    std::exception_ptr failure;
+    try {
+        for (const std::function<void()>& job : jobs)
+            pushed.push_back(TPOOL->PushJob(job));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (std::future<void>& job : pushed) {
+        try {
+            job.get();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void CopyConvertDoubleToFloat(float* destination, const double* source, uint64_t count)
@@ -84,24 +108,10 @@ void RunSplit(uint64_t count, int threads, const std::function<void(uint64_t, ui
         return;
     }
     const std::vector<uint64_t> bounds = Tools::SplitRange(0, count, static_cast<uint32_t>(threads));
-    std::vector<std::future<void>> jobs;
-    std::exception_ptr failure;
-    try {
-        for (size_t i = 0; i + 1 < bounds.size(); ++i)
-            jobs.push_back(TPOOL->PushJob(work, bounds[i], bounds[i + 1] - bounds[i]));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    for (std::future<void>& job : jobs) {
-        try {
-            job.get();
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    std::vector<std::function<void()>> jobs;
+    for (size_t i = 0; i + 1 < bounds.size(); ++i)
+        jobs.push_back([&work, start = bounds[i], length = bounds[i + 1] - bounds[i]] { work(start, length); });
+    RunPoolJobs(jobs);
 }
 
 vk::ImageType ImageTypeOf(int dimensions)

@@ -18,6 +18,10 @@ struct FrameResourcesData {
     virtual ~FrameResourcesData() = default;
 };
 
+// Runs the jobs on the worker pool (TPOOL) and waits for all of them, so none
+// outlives what it works on; then rethrows the first failure.
+void RunPoolJobs(const std::vector<std::function<void()>>& jobs);
+
 class VkPipelineBase : public VulkanBase {
 public:
     explicit VkPipelineBase(bool& readyToRender);

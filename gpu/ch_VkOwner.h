@@ -30,6 +30,8 @@ void VkRelease(VkDevice device, uint64_t parent, VkQueryPool handle);
 void VkRelease(VkDevice device, uint64_t parent, VkDescriptorPool handle);
 void VkRelease(VkDevice device, uint64_t parent, VkDescriptorSetLayout handle);
 void VkRelease(VkDevice device, uint64_t parent, VkDescriptorSet handle);
+void VkRelease(VkDevice device, uint64_t parent, VkPipeline handle);
+void VkRelease(VkDevice device, uint64_t parent, VkPipelineCache handle);
 
 template <class T>
 class VkOwner {

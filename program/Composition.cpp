@@ -3,6 +3,8 @@
 // of each seam the lower folders leave open.
 #include "program/Composition.h"
 
+#include "gpu/c_COM_PipelineBase.h"
+
 #include "app/CommandLine.h"
 #include "app/HubStandIns.h"
 #include "app/c_LayoutManager.h"
@@ -296,6 +298,8 @@ void InstallServices(AppCore::AppDataIO& hub)
     AppCore::GpuHub().MemoryMappedFiles = hub.UseMemoryMap;
     Blocks::ServerRecipeManager::SetThumbnails(&RecipeThumbnails());
     InstallMediaSettings(hub);
+    // Compute shaders and pipeline caches lie below the program's own folder.
+    AppCore::SetComputeAppFolder(hub.AppFolder);
 }
 
 std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)

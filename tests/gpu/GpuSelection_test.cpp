@@ -191,6 +191,20 @@ TEST(TierRules, SharedRaytracingFeaturesAreCheckedOnceByGpucom)
     EXPECT_EQ(std::count(radv.EnabledFeatures.begin(), radv.EnabledFeatures.end(), "timelineSemaphore"), 1);
 }
 
+TEST(TierRules, TimelineSemaphoresAreEnabledWhereverOfferedForTheComputeKernels)
+{
+    std::set<std::string> lavapipe = kCoreFeatures;
+    lavapipe.insert("timelineSemaphore");
+    const GpuTiers cpu = Assess({V13, kCpu, kLavapipe, {"VK_KHR_swapchain"}}, lavapipe);
+    EXPECT_FALSE(cpu.GPUCOM);
+    EXPECT_EQ(std::count(cpu.EnabledFeatures.begin(), cpu.EnabledFeatures.end(), "timelineSemaphore"), 1);
+    const GpuTiers without = Assess({V13, kCpu, kLavapipe, {"VK_KHR_swapchain"}}, kCoreFeatures);
+    EXPECT_FALSE(Has(without.EnabledFeatures, "timelineSemaphore"));
+    EXPECT_TRUE(without.Core);
+    const GpuTiers v11 = Assess({V11, kCpu, kLavapipe, {"VK_KHR_swapchain"}}, lavapipe);
+    EXPECT_FALSE(Has(v11.EnabledFeatures, "timelineSemaphore"));
+}
+
 TEST(TierRules, FeatureRecordsFollowVersionAndTiers)
 {
     GpuTiers v11;

@@ -1,0 +1,21 @@
+// The GPU column evaluator: the same operations and result files as the CPU
+// evaluator, with the bulk work run by the compute manager's kernels. Without
+// an initialised compute manager, or when a kernel fails, the step runs on
+// the CPU after a message, so the user always gets the result.
+#pragma once
+
+#include "dataframe/CEvalCPU.h"
+
+class CEvalGPU : public CEvalCPU {
+public:
+    // Rows per GPU buffer; 0 is the device's limit. Smaller values split the
+    // columns into several buffers (tests use it).
+    uint64_t m_RowsPerBuffer = 0;
+
+protected:
+    bool OrderForSort(const ColumnCells::Column& cells, const ColumnCells::VisibleRows& order, std::vector<uint32_t>& sorted,
+                      std::string& error) override;
+    bool SortFilterEntries(std::vector<uint32_t>& entries, std::string& error) override;
+    bool PositionsToRows(std::vector<uint32_t>& sorted, const ColumnCells::VisibleRows& order, std::string& error) override;
+    const char* EvaluatorName() const override { return "CEvalGPU"; }
+};

@@ -1,0 +1,47 @@
+// The GPU copy of one column that a GPU column operation works on: the cells
+// of the visible rows gathered in view order into host-visible buffer groups
+// (numbers as stored; texts as per-row heap offsets and lengths beside the
+// column's heap bytes), and the timeline semaphore the operation's kernels
+// are chained on.
+#pragma once
+
+#include "gpu/c_COM_PipelineBase.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ColumnCells {
+struct Column;
+struct VisibleRows;
+} // namespace ColumnCells
+
+class GPU_EvalResources {
+public:
+    // rowsPerBuffer 0: the most the device allows in one storage buffer.
+    GPU_EvalResources(AppCore::VkPipelineBase& device, uint64_t rowsPerBuffer = 0);
+    GPU_EvalResources(const GPU_EvalResources&) = delete;
+    GPU_EvalResources& operator=(const GPU_EvalResources&) = delete;
+
+    // Loads the cells of view positions 0 .. rows.Count - 1. False, with the
+    // reason, for a column the kernels do not take or a text outside the heap.
+    bool LoadColumn(const ColumnCells::Column& cells, const ColumnCells::VisibleRows& rows, std::string& error);
+    // A group of count entries of width bytes, split like the column's groups.
+    std::vector<AppCore::ch_Buffer> MakeRowGroup(const void* entries, uint64_t count, uint32_t width) const;
+    // The whole group back into host memory.
+    void ReadGroup(const std::vector<AppCore::ch_Buffer>& group, void* destination) const;
+    const VkSemaphore* Semaphore() const { return &m_SemaphoreHandle; }
+
+    AppCore::VkPipelineBase& m_Device;
+    std::vector<AppCore::ch_Buffer> m_ComBuffers;
+    std::vector<AppCore::ch_Buffer> m_OffsetBuffers;
+    std::vector<AppCore::ch_Buffer> m_LengthBuffers;
+    AppCore::VkOwner<VkSemaphore> m_Semaphore;
+    VkSemaphore m_SemaphoreHandle = VK_NULL_HANDLE;
+    AppCore::DataTypes m_Type = AppCore::NOTYPE;
+    uint64_t m_NbRows = 0;
+    uint64_t m_RowsPerBuffer = 0;
+    uint64_t m_TextBase = 0;
+    // Longest text loaded: the bytes a text sort compares.
+    uint32_t m_KeyLength = 0;
+};

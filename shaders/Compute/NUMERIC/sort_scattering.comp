@@ -1,0 +1,6 @@
+// One pass of the numeric radix sort of row numbers: scattering.
+#version 450
+#extension GL_GOOGLE_include_directive : require
+#define KEYS_NUMERIC
+#include "../include/radix_common.glsl"
+#include "../include/radix_scattering.glsl"

@@ -1,0 +1,183 @@
+// The GPU column sort on the real device (lavapipe): the same ".cSort" and
+// ".cFilt" bytes as the CPU sort for every column kind, with nulls, a prior
+// sort, an active filter and columns split over several GPU buffers.
+#include "ColumnOpsFixture.h"
+#include "gpu/ComputeTestKit.h"
+
+#include "data/ColumnTypes.h"
+#include "dataframe/CEvalCPU.h"
+#include "dataframe/CEvalGPU.h"
+#include "gpu/c_ComputeManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+
+using namespace tarvo::test;
+
+namespace {
+
+class CEvalGPUSort : public ComputeTest {
+protected:
+    void SetUp() override
+    {
+        ComputeTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        compute = std::make_unique<AppCore::ComputeManager>(*base);
+        StdoutCapture quiet;
+        compute->Init();
+        AppCore::SetCOMPUTE(compute.get());
+    }
+    void TearDown() override
+    {
+        AppCore::SetCOMPUTE(nullptr);
+        compute.reset();
+        ComputeTest::TearDown();
+    }
+
+    // Sorts one copy of the table on each path and compares the files.
+    void ExpectSameFiles(const FradTestTable& table, int column, uint64_t rowsPerBuffer = 0, int passes = 1)
+    {
+        ColumnOpsTable cpu(table), gpu(table);
+        for (int pass = 0; pass < passes; ++pass) {
+            const int col = (column + pass) % static_cast<int>(table.Columns.size());
+            CEvalCPU onCpu;
+            onCpu.Sort(cpu.reader, col, 1);
+            CEvalGPU onGpu;
+            onGpu.m_RowsPerBuffer = rowsPerBuffer;
+            StdoutCapture out;
+            onGpu.Sort(gpu.reader, col, 1);
+            const std::string printed = out.Text();
+            EXPECT_EQ(printed.find("[Error]"), std::string::npos) << printed;
+            EXPECT_NE(printed.find("--- CEvalGPU::Sort: Column: "), std::string::npos) << printed;
+            ASSERT_EQ(ReadFile(gpu.SortPath()), ReadFile(cpu.SortPath())) << "pass " << pass;
+            ASSERT_EQ(ReadFile(gpu.FilterPath()), ReadFile(cpu.FilterPath())) << "pass " << pass;
+            cpu.Record(1, table.FilterOn);
+            gpu.Record(1, table.FilterOn);
+        }
+    }
+
+    std::unique_ptr<AppCore::ComputeManager> compute;
+};
+
+std::string RandomCell(int32_t type, std::mt19937& r)
+{
+    switch (type) {
+    case TypeInt: return std::to_string(static_cast<int>(r() % 401) - 200);
+    case TypeBigInt:
+    case TypeDatetime: return std::to_string((static_cast<int64_t>(r() % 2001) - 1000) * 1000000007ll);
+    case TypeFloat: {
+        const char* special[] = {"0", "-0", "inf", "-inf", "nan"};
+        return r() % 6 == 0 ? special[r() % 5] : std::to_string(static_cast<int>(r() % 2001) - 1000) + ".25";
+    }
+    case TypeBigFloat: {
+        const char* special[] = {"0", "-0", "1e300", "-1e-300", "nan"};
+        return r() % 6 == 0 ? special[r() % 5] : std::to_string(static_cast<int>(r() % 20001) - 10000) + ".5";
+    }
+    default: {
+        const char letters[] = "aAbBfFzZ 09-";
+        std::string text(r() % 12, ' ');
+        for (char& c : text)
+            c = letters[r() % (sizeof letters - 1)];
+        return text;
+    }
+    }
+}
+
+// Columns of every kind, about one cell in eight null.
+FradTestTable RandomTable(size_t rows, unsigned seed)
+{
+    std::mt19937 r(seed);
+    FradTestTable table;
+    const int32_t types[] = {TypeInt, TypeBigInt, TypeFloat, TypeBigFloat, TypeText, TypeDatetime};
+    for (int32_t type : types) {
+        Cells cells;
+        for (size_t i = 0; i < rows; ++i)
+            cells.push_back(r() % 8 == 0 ? std::nullopt : std::optional<std::string>(RandomCell(type, r)));
+        table.Columns.push_back({std::string(1, static_cast<char>('A' + table.Columns.size())), type, std::move(cells), ""});
+    }
+    return table;
+}
+
+TEST_F(CEvalGPUSort, EveryColumnKindGivesTheCpuFiles)
+{
+    const FradTestTable table = RandomTable(3000, 1);
+    for (int column = 0; column < static_cast<int>(table.Columns.size()); ++column) {
+        SCOPED_TRACE(column);
+        ExpectSameFiles(table, column);
+    }
+}
+
+TEST_F(CEvalGPUSort, APriorSortAndAFilterGiveTheCpuFiles)
+{
+    FradTestTable table = RandomTable(2500, 2);
+    std::vector<uint32_t> sort(2500);
+    std::iota(sort.begin(), sort.end(), 0u);
+    std::shuffle(sort.begin(), sort.end(), std::mt19937(3));
+    std::vector<uint32_t> filter;
+    for (uint32_t p = 0; p < 2500; p += 1 + p % 4)
+        filter.push_back(p);
+    struct Case {
+        const char* name;
+        bool sorted, filtered;
+    };
+    for (const Case c : {Case{"sorted", true, false}, Case{"filtered", false, true}, Case{"sorted and filtered", true, true}}) {
+        SCOPED_TRACE(c.name);
+        const FradTestTable view = WithView(table, c.sorted ? sort : std::vector<uint32_t>{}, c.sorted ? 1 : 0,
+                                            c.filtered ? filter : std::vector<uint32_t>{}, c.filtered);
+        // Three sorts one after another: each keeps the previous order for ties.
+        ExpectSameFiles(view, 0, 0, 3);
+        ExpectSameFiles(view, 4);
+    }
+}
+
+TEST_F(CEvalGPUSort, ColumnsSplitOverSeveralBuffers)
+{
+    FradTestTable table = RandomTable(5000, 4);
+    std::vector<uint32_t> filter;
+    for (uint32_t p = 0; p < 5000; p += 3)
+        filter.push_back(p);
+    const FradTestTable view = WithView(table, {}, 0, filter, true);
+    for (int column : {0, 1, 4}) {
+        SCOPED_TRACE(column);
+        ExpectSameFiles(view, column, 2000, 2); // three buffers per group
+    }
+}
+
+TEST_F(CEvalGPUSort, TheCpuCasesGiveTheCpuFiles)
+{
+    const std::vector<std::pair<int32_t, Cells>> cases = {
+        {TypeInt, {"3", std::nullopt, "-7", "3"}},
+        {TypeText, {"b", "B", "a", "", "ab"}},
+        {TypeText, {"a", std::nullopt, "", std::nullopt}},
+        {TypeText, {"f", "F", "e", "G"}},
+        {TypeText, {"abcdefghij2", "ABCDEFGHIJ1", "abcdefgh", "abcdefghi"}},
+        {TypeText, {"", "", ""}},
+        {TypeFloat, {"1.5", "0", std::nullopt, "-0", "-2"}},
+        {TypeBigFloat, {"1e300", std::nullopt, "-1e-300", "nan"}},
+        {TypeInt, {"42"}},
+    };
+    for (const auto& [type, cells] : cases) {
+        SCOPED_TRACE(type);
+        ExpectSameFiles(OneColumn(type, cells), 0);
+    }
+}
+
+TEST_F(CEvalGPUSort, AnEmptyViewIsHandled)
+{
+    for (int32_t type : {TypeInt, TypeText}) {
+        SCOPED_TRACE(type);
+        ExpectSameFiles(EmptyView(type), 0);
+    }
+}
+
+TEST_F(CEvalGPUSort, WithoutAComputeManagerTheCpuSorts)
+{
+    AppCore::SetCOMPUTE(nullptr);
+    ExpectSameFiles(RandomTable(200, 5), 2);
+}
+
+} // namespace
