@@ -3,8 +3,6 @@
 // of each seam the lower folders leave open.
 #include "program/Composition.h"
 
-#include "gpu/c_COM_PipelineBase.h"
-
 #include "app/CommandLine.h"
 #include "app/HubStandIns.h"
 #include "app/c_LayoutManager.h"
@@ -13,11 +11,14 @@
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
 #include "data/FradSeams.h"
+#include "dataframe/CEvalSeams.h"
 #include "dataframe/DF_PipelineSeams.h"
 #include "formula/Coordinate.h"
 #include "formula/DashEvalLoop.h"
 #include "formula/FormulaChecker.h"
 #include "formula/ReferenceAdjust.h"
+#include "gpu/c_COM_PipelineBase.h"
+#include "gpu/c_ComputeManager.h"
 #include "gpu/ch_VulkanTools.h"
 #include "server/ServerConnect.h"
 #include "server/ServerInstall.h"
@@ -342,6 +343,9 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
                       "reach them: run-log lines, table reloads and node states go nowhere, WIDGET knows no widget");
     if (AppCore::ExitDialogIsStandIn())
         out.push_back("exit dialog: closing the window quits without asking to save");
+    if (dynamic_cast<const CEvalSeams::StandInGpuCompute*>(&CEvalSeams::GpuCompute()))
+        out.push_back("GPU compute crossover table: never calibrated, so every column operation runs on the CPU; the "
+                      "GPU evaluator's filters, deduplication, filter list and statistics run on the CPU");
 
     if (Blocks::SheetManager* sheets = Blocks::SMGR()) {
         if (!sheets->TabModel().Bar())
@@ -426,6 +430,14 @@ void Program::OpenWindow()
         AttachServerToShell(*m_server, *m_pipelines);
     m_window->Create("Tarvo", 885, 558);
     m_pipelines->InitPipelines(m_window->GetParameters());
+    // The column operations' GPU kernels, on a device with GPU compute only
+    // ("-nogpucom" turns it off). The crossover table is not calibrated yet,
+    // so the factory still sends every column operation to the CPU.
+    if (m_pipelines->GPUCOMAvail()) {
+        m_compute = std::make_unique<AppCore::ComputeManager>(*m_pipelines);
+        m_compute->Init();
+        AppCore::SetCOMPUTE(m_compute.get());
+    }
 }
 
 void Program::Run()
@@ -456,6 +468,12 @@ void Program::CloseWindow()
     if (m_hub)
         if (auto* interaction = dynamic_cast<Blocks::InteractionLayer*>(m_hub->Pages.get()))
             interaction->SetWindow(nullptr);
+    // The kernels go before the device they were made on.
+    if (m_compute) {
+        AppCore::SetCOMPUTE(nullptr);
+        std::lock_guard<std::mutex> lock(AppCore::ComputeLock());
+        m_compute.reset();
+    }
     m_pipelines.reset();
     m_window.reset();
 }

@@ -14,6 +14,7 @@ class ServerConnect;
 
 namespace AppCore {
 class AppDataIO;
+class ComputeManager;
 class PipelineManager;
 class TUI_PaneBase;
 class Window;
@@ -63,6 +64,7 @@ private:
     std::unique_ptr<AppCore::AppDataIO> m_hub;
     std::unique_ptr<AppCore::Window> m_window;
     std::unique_ptr<AppCore::PipelineManager> m_pipelines;
+    std::unique_ptr<AppCore::ComputeManager> m_compute;
 };
 
 // Installs the real services that do not depend on the window: the stored
