@@ -1,5 +1,6 @@
 // Text editing on large texts: one keystroke into a code map of N characters
-// (its cost must not grow with N), and setting a 1 MB text with word wrap
+// (its cost must not grow with N) beside moving half of N characters once,
+// and setting a 1 MB text with word wrap
 // beside a copy of the same megabyte, the memory speed it should stay near.
 #include <benchmark/benchmark.h>
 
@@ -62,6 +63,21 @@ void BM_TypeIntoCodeMap(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 BENCHMARK(BM_TypeIntoCodeMap)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// Beside it: moving the second half of N laid-out characters by one place,
+// which inserting into the middle of one contiguous character array costs.
+void BM_ShiftHalfOfChars(benchmark::State& state)
+{
+    std::vector<UILib::UITextMap::CharData> chars(size_t(state.range(0)) + 1);
+    const size_t middle = chars.size() / 2;
+    for (auto _ : state) {
+        std::memmove(chars.data() + middle + 1, chars.data() + middle, (chars.size() - middle - 1) * sizeof(chars[0]));
+        benchmark::DoNotOptimize(chars.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_ShiftHalfOfChars)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 void BM_SetWrappedText1MB(benchmark::State& state)
 {

@@ -69,7 +69,10 @@ void UITextMap::Set(const std::string& text, const ImRect& r, const UITextFormat
     format = f;
     if (format.fonts.empty())
         format.fonts.push_back(UIFontData{});
-    const int8_t base = int8_t(BaseStyle());
+    CharData blank;
+    blank.style = int8_t(BaseStyle());
+    chars.assign(text.size(), blank);
+    CharData* out = chars.data();
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (c == '\r') {
@@ -77,11 +80,9 @@ void UITextMap::Set(const std::string& text, const ImRect& r, const UITextFormat
                 continue; // the LF of the pair stands for both
             c = '\n';
         }
-        CharData d;
-        d.ch = static_cast<uint8_t>(c);
-        d.style = base;
-        chars.push_back(d);
+        (out++)->ch = static_cast<uint8_t>(c);
     }
+    chars.resize(size_t(out - chars.data()));
     Layout(true);
     offsetX = offsetY = 0.0f;
     if (ScrollModes()) {
@@ -141,9 +142,11 @@ void UITextMap::Walk(std::vector<CharData>& cs, int base, WalkState& st, bool at
     // selections on the same characters.
     {
         std::vector<int> removed;
-        size_t kept = 0;
         const size_t last = atEnd ? cs.size() - 1 : cs.size();
-        for (size_t i = 0; i < last; ++i) {
+        size_t kept = 0;
+        while (kept < last && cs[kept].textIndex != -1)
+            kept += 1;
+        for (size_t i = kept; i < last; ++i) {
             if (cs[i].textIndex == -1) {
                 removed.push_back(base + int(i));
                 continue;
@@ -180,9 +183,8 @@ void UITextMap::Walk(std::vector<CharData>& cs, int base, WalkState& st, bool at
         if (c.style >= 0 && c.style < styleCount)
             style = c.style;
         c.style = int8_t(style);
-        const StyleMetrics& m = metrics[size_t(style)];
-        c.width = m.font ? UIGlyphAdvance(m.font, DispChar(static_cast<unsigned char>(shown))) * m.scale : 0.0f;
-        h = fromSet ? baseHeight : m.height;
+        c.width = advances[size_t(style)][shown & 0xFFu];
+        h = fromSet ? baseHeight : metrics[size_t(style)].height;
     };
     auto place = [&](size_t i, float height, bool text) {
         CharData& c = cs[i];
@@ -357,6 +359,15 @@ void UITextMap::PrepareMetrics()
     metrics.resize(format.fonts.size());
     for (size_t s = 0; s < metrics.size(); ++s)
         metrics[s] = Metrics(int(s));
+    advances.resize(metrics.size());
+    std::array<unsigned char, 256> shown{};
+    for (unsigned b = 0; b < 256; ++b)
+        shown[b] = DispChar(static_cast<unsigned char>(b));
+    for (size_t s = 0; s < metrics.size(); ++s) {
+        const StyleMetrics& m = metrics[s];
+        for (unsigned b = 0; b < 256; ++b)
+            advances[s][b] = m.font ? UIGlyphAdvance(m.font, shown[b]) * m.scale : 0.0f;
+    }
     const StyleMetrics& bm = metrics[size_t(BaseStyle())];
     auto tableAdvance = [&](unsigned b) { return bm.font ? UIGlyphAdvance(bm.font, b) * bm.scale : 0.0f; };
     newlineWidth = tableAdvance('a');
@@ -481,19 +492,32 @@ void UITextMap::RelayoutEdited()
         const CharData& t = chars[size_t(stopAt)];
         const int counterShift = t.textIndex >= 0 ? st.counter - t.textIndex : 0;
         const int charShift = newTail - stopAt + (n - int(laidOutSize));
-        for (size_t i = size_t(stopAt); i < chars.size(); ++i) {
-            CharData& c = chars[i];
-            c.line += lineShift;
-            if (c.textIndex != -1)
-                c.textIndex += counterShift;
+        if (lineShift != 0) {
+            for (size_t i = size_t(stopAt); i < chars.size(); ++i) {
+                CharData& c = chars[i];
+                c.line += lineShift;
+                if (c.textIndex != -1)
+                    c.textIndex += counterShift;
+            }
+        } else if (counterShift != 0) {
+            for (size_t i = size_t(stopAt); i < chars.size(); ++i) {
+                CharData& c = chars[i];
+                if (c.textIndex != -1)
+                    c.textIndex += counterShift;
+            }
         }
+        if (charShift != 0)
+            for (size_t l = size_t(oldTailLine); l < lines.size(); ++l)
+                lines[l].first += charShift;
         // The tops are summed again line by line, as the full walk sums
-        // them, so that they stay exactly equal to a full layout's.
-        float y = st.y;
-        for (size_t l = size_t(oldTailLine); l < lines.size(); ++l) {
-            lines[l].first += charShift;
-            lines[l].y = y;
-            y += lines[l].height;
+        // them, so that they stay exactly equal to a full layout's. Tops
+        // that start from the same value are already those sums.
+        if (oldTailLine < int(lines.size()) && lines[size_t(oldTailLine)].y != st.y) {
+            float y = st.y;
+            for (size_t l = size_t(oldTailLine); l < lines.size(); ++l) {
+                lines[l].y = y;
+                y += lines[l].height;
+            }
         }
     }
     lines.erase(lines.begin() + startLine, lines.begin() + oldTailLine);

@@ -6,6 +6,7 @@
 // Coordinates are global UI pixels.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -247,6 +248,9 @@ private:
     bool ScrollModes() const { return mode >= ModeEdit; }
 
     std::vector<StyleMetrics> metrics;  // of format.fonts, refreshed by every layout
+    // Advance of every shown byte in every style, DispChar applied: measuring
+    // a character is then one look-up, not a call through DispChar per character.
+    std::vector<std::array<float, 256>> advances;
     float hyphenAdvance = 0.0f;
     // Edits since the last layout: characters before editFirst and the last
     // editTail characters are as the last layout left them; -1: no edit.

@@ -360,8 +360,9 @@ TEST_F(TextMapEditing, LineStartsAndPythonIndent)
         Editor p(c.text);
         int linePos = -7;
         EXPECT_EQ(GetPythonIndent(c.pos, p.map, linePos), c.indent);
-        if (!p.map.chars.empty())
+        if (!p.map.chars.empty()) {
             EXPECT_EQ(linePos, c.pos);
+        }
     }
 }
 

@@ -87,11 +87,13 @@ TEST_F(TextMapLayoutTM, CellsAndLineTables)
         for (size_t i = 0; i < m.chars.size(); ++i) {
             EXPECT_EQ(m.chars[i].index, int(i));
             EXPECT_EQ(m.chars[i].sourceIndex, int(i));
-            if (i < c.text.size())
+            if (i < c.text.size()) {
                 EXPECT_EQ(m.chars[i].ch, c.text[i]);
+            }
         }
-        if (!m.chars.empty())
+        if (!m.chars.empty()) {
             EXPECT_EQ(m.chars.back().kind, 2);
+        }
     }
 }
 

@@ -150,6 +150,27 @@ TEST_F(TextMapLayout, LineBreakWidthsDependOnTheMode)
     EXPECT_EQ(trailing.lines[1].first, 3);
 }
 
+// Characters are measured as they are shown: a map that shows its letters as
+// tabs (wider than any letter) lays every one out at the tab's advance, when
+// set and after an edit; the line break takes the width of a shown "a".
+TEST_F(TextMapLayout, CharactersAreMeasuredAsShown)
+{
+    const ImFont* font = UIFontByIndex(0);
+    const float shown = UIGlyphAdvance(font, '\t');
+    ASSERT_NE(shown, kAdvance);
+    Map m(Map::ModeEdit, "", Format(), Rect(400));
+    m.DispChar = [](unsigned char) { return static_cast<unsigned char>('\t'); };
+    m.Set("abc\nde");
+    m.SetCarets({1});
+    m.InsertOrReplace("xy");
+    ASSERT_EQ(m.GetText(), "axybc\nde");
+    for (size_t i = 0; i + 1 < m.chars.size(); ++i)
+        EXPECT_EQ(m.chars[i].width, shown) << "character " << i;
+    EXPECT_EQ(m.chars[2].x, 2 * shown);
+    EXPECT_EQ(m.lines[0].width, 6 * shown);
+    EXPECT_EQ(m.textWidth, 6 * shown);
+}
+
 TEST_F(TextMapLayout, CarriageReturnsBecomeOneLineBreak)
 {
     Map m(Map::ModeEdit, "a\r\nb\rc\r", Format(), Rect(100));
