@@ -49,14 +49,22 @@ void BM_TypeIntoCodeMap(benchmark::State& state)
                          ImRect(0, 0, 1200, 800));
     map.nestChars = {'(', '{', '[', ':'};
     const int middle = int(map.chars.size()) / 2;
-    map.SetCarets({middle});
+    int caret = middle;
+    map.SetCarets({caret});
+    int typed = 0;
     for (auto _ : state) {
         map.InsertOrReplace("x");
         benchmark::DoNotOptimize(map.lineCount);
-        if (map.chars.size() > size_t(state.range(0)) + 4096) {
+        // Lines of code stay short: after a few words go on typing some lines further.
+        if (++typed % 64 == 0) {
             state.PauseTiming();
-            map.Set(Source(size_t(state.range(0))));
-            map.SetCarets({middle});
+            if (map.chars.size() > size_t(state.range(0)) + 4096) {
+                map.Set(Source(size_t(state.range(0))));
+                caret = middle;
+            } else {
+                caret += 64 + 200;
+            }
+            map.SetCarets({caret});
             state.ResumeTiming();
         }
     }
