@@ -101,6 +101,12 @@ bool DashEval::ChildToVal(int node, std::string& out)
         out = nodeTexts[slot];
         return true;
     }
+    if (kind == KindNone) {
+        // An argument that evaluated to an empty cell (IF choosing a blank
+        // cell) joins texts as the empty text.
+        out.clear();
+        return true;
+    }
     if (kind >= 31 && kind <= 38) {
         const CellResult* cell = SingleCell(node);
         return cell && cell->GetResult(out);
@@ -128,6 +134,10 @@ bool DashEval::ChildToVal(int node, double& out)
     }
     if (slot >= 0 && kind == KindLong) {
         out = static_cast<double>(nodeLongs[slot]);
+        return true;
+    }
+    if (kind == KindNone) {
+        out = 0.0;
         return true;
     }
     if (kind >= 31 && kind <= 38) {
@@ -158,6 +168,10 @@ bool DashEval::ChildToVal(int node, long& out)
     }
     if (slot >= 0 && kind == KindLong) {
         out = nodeLongs[slot];
+        return true;
+    }
+    if (kind == KindNone) {
+        out = 0;
         return true;
     }
     if (kind >= 31 && kind <= 38) {
@@ -265,6 +279,13 @@ int DashEval::CastConvertChild(int node, long& i, double& d, std::string& s)
         default: break;
         }
     }
+    if (kind == KindNone) {
+        // An empty result passes on as the blank cell it came from.
+        i = 0;
+        d = 0.0;
+        s.clear();
+        return KindNone;
+    }
     const std::string& token = nodeTokens[node];
     if (kind == 4) {
         if (ReadLong(token, i))
@@ -335,6 +356,11 @@ int DashEval::CastConvertNumChild(int node, long& i, double& d)
         }
     }
     const std::string& token = nodeTokens[node];
+    if (kind == KindNone) {
+        i = 0;
+        d = 0.0;
+        return KindLong;
+    }
     if (kind == 4 && ReadLong(token, i)) {
         d = static_cast<double>(i);
         return KindLong;
@@ -499,6 +525,10 @@ template <typename T> bool DashEval::NumericArray(int node, std::vector<T>& out)
         else
             return ReadDouble(text, value);
     };
+    if (kind == KindNone) {
+        out.assign(1, T(0));
+        return true;
+    }
     if (kind >= 23 && kind <= 25) {
         if (slot < 0)
             return false;
@@ -553,6 +583,10 @@ bool DashEval::ChildToArray(int node, std::vector<std::string>& out, bool withEr
     out.clear();
     const int kind = nodeKinds[node];
     const int slot = nodeSlots[node];
+    if (kind == KindNone) {
+        out.emplace_back();
+        return true;
+    }
     if (kind >= 23 && kind <= 25) {
         if (slot < 0)
             return false;

@@ -240,6 +240,8 @@ void DashEval::StoreNode(int node)
     default: break;
     }
     nodeSlots[node] = slot;
+    // An empty result (kind 0) keeps no slot; its kind alone tells the
+    // conversions to read it as a blank cell: 0 in arithmetic, "" in text.
     const int tokenKind = nodeKinds[node];
     if (tokenKind == 1 || tokenKind == 2 || (resultKind >= KindLong && resultKind <= KindTextArray))
         nodeKinds[node] = resultKind;
@@ -302,6 +304,10 @@ bool DashEval::InferKind(int node)
                 }
                 if (code == 3)
                     continue;
+            } else if (kind == KindNone) {
+                // An argument that evaluated to an empty cell (IF choosing a
+                // blank cell) counts as that blank cell.
+                code = 0;
             }
             if (code != -100) {
                 switch (code) {
