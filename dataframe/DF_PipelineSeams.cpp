@@ -3,12 +3,26 @@
 
 #include <atomic>
 
+#include "dataframe/DF_Graph.h"
+
 namespace ImplDF {
 
 namespace {
 StandInPipelineLinks g_standInPipelineLinks;
 std::atomic<PipelineLinks*> g_pipelineLinks{&g_standInPipelineLinks};
 } // namespace
+
+void StandInPipelineLinks::SetEvalDirtyByName(const std::string& sheet, bool dirty)
+{
+    if (GlobalGraph* graph = DataGraph())
+        graph->SetEvalDirtyByName(sheet, dirty);
+}
+
+void StandInPipelineLinks::EvalNodeByName(const std::string& sheet)
+{
+    if (GlobalGraph* graph = DataGraph())
+        graph->EvalNodeByName(sheet);
+}
 
 PipelineLinks& Links() { return *g_pipelineLinks.load(); }
 

@@ -7,9 +7,10 @@
 //   StandInPipelineLinks for Blocks::DataframeEditors (output panel),
 //                        AppCore::DataSheet (its stored-table reader),
 //                        AppCore::ChartSheet (linked table data),
-//                        GlobalGraph (node evaluation state) and
-//                        WidgetValueHelper (dashboard widget values):
+//                        and WidgetValueHelper (dashboard widget values):
 //                        records nothing, does nothing, knows no widget.
+//                        Its data graph calls are real: they reach the
+//                        process's GlobalGraph once one is set.
 #pragma once
 
 #include <cstdint>
@@ -44,8 +45,8 @@ public:
     void AppendOutputMessage(const std::string&, const std::string&) override {}
     void CloseSheetTable(const std::string&) override {}
     void UnlinkCharts() override {}
-    void SetEvalDirtyByName(const std::string&, bool) override {}
-    void EvalNodeByName(const std::string&) override {}
+    void SetEvalDirtyByName(const std::string& sheet, bool dirty) override;
+    void EvalNodeByName(const std::string& sheet) override;
     bool WidgetValue(const std::string&, const std::string&, long&, double&, std::string&, int&) override
     {
         return false;

@@ -12,6 +12,7 @@
 #include "core/ch_ThreadPool.h"
 #include "data/FradSeams.h"
 #include "dataframe/CEvalSeams.h"
+#include "dataframe/DF_Graph.h"
 #include "dataframe/DF_PipelineSeams.h"
 #include "formula/Coordinate.h"
 #include "formula/DashEvalLoop.h"
@@ -39,6 +40,7 @@
 #include <GLFW/glfw3.h>
 #include <vulkan/vulkan.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
@@ -103,6 +105,56 @@ public:
     }
     std::string PickFolderDialog(const std::string& folder) override { return Blocks::DrawPickFolderDialog(folder); }
 
+    // The project's data graph.
+    void GraphLoad(const std::string& path) override
+    {
+        if (GlobalGraph* graph = DataGraph())
+            graph->LoadGraph(path);
+    }
+    void GraphSave(const std::string& path) override
+    {
+        if (GlobalGraph* graph = DataGraph())
+            graph->SaveGraph(path);
+    }
+    void GraphRemoveSheet(const std::string& name) override
+    {
+        if (GlobalGraph* graph = DataGraph())
+            graph->RemoveSheet(name);
+    }
+    void GraphRenameSheet(const std::string& oldName, const std::string& newName) override
+    {
+        if (GlobalGraph* graph = DataGraph())
+            graph->RenameSheet(oldName, newName);
+    }
+    void GraphRebuild() override
+    {
+        GlobalGraph* graph = DataGraph();
+        if (!graph)
+            return;
+        std::vector<GGNode> before = graph->Nodes;
+        graph->BuildGraph();
+        for (GGNode& node : graph->Nodes) {
+            if (!node.IsDataframe())
+                continue;
+            auto old = std::find_if(before.begin(), before.end(), [&](const GGNode& b) {
+                return b.IsDataframe() && b.Name == node.Name;
+            });
+            if (old == before.end())
+                continue;
+            node.EvalDirty = old->EvalDirty;
+            node.EvalRes = old->EvalRes;
+            node.EvalMsg = old->EvalMsg;
+        }
+    }
+    std::vector<Blocks::GraphNodeView> GraphNodes() override
+    {
+        std::vector<Blocks::GraphNodeView> out;
+        if (const GlobalGraph* graph = DataGraph())
+            for (const GGNode& node : graph->Nodes)
+                out.push_back({node.Name, node.Type, node.Children, node.Op, node.Args});
+        return out;
+    }
+
     // The tile-cache calls (TileCacheInit, TileCacheConnect, TileCacheRemoveSheet,
     // TileCacheRenameSheet) reach the registry's own tile store through the base.
 
@@ -114,7 +166,6 @@ public:
             "keyboard state: the registry's F4 check (F4Pressed) answers no",
             "cell input: the registry's cell-input calls (SyncSourcePane, CellIsFocused, CellIsFormula, "
             "ProcessCellExit, RenameSourceSheet)",
-            "data graph: the registry's graph calls do nothing and list no nodes",
             "window chrome dividers: SyncDividerLayouts does nothing",
             "guided import: a dropped delimited file opens nothing",
         };
@@ -339,8 +390,8 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
     if (Blocks::ServerRecipeManager::ThumbnailsAreStandIn())
         out.push_back("media thumbnails: server recipe categories show their thumbnail images unpacked");
     if (ImplDF::PipelineLinksAreStandIn())
-        out.push_back("data sheet pane, chart panes, data graph and dashboard widgets as the dataframe pipelines "
-                      "reach them: run-log lines, table reloads and node states go nowhere, WIDGET knows no widget");
+        out.push_back("data sheet pane, chart panes and dashboard widgets as the dataframe pipelines "
+                      "reach them: run-log lines and table reloads go nowhere, WIDGET knows no widget");
     if (AppCore::ExitDialogIsStandIn())
         out.push_back("exit dialog: closing the window quits without asking to save");
     if (dynamic_cast<const CEvalSeams::StandInGpuCompute*>(&CEvalSeams::GpuCompute()))
@@ -412,6 +463,9 @@ void Program::Start(int argc, const char* const* argv, std::ostream& err)
     // path, server recipes.
     Blocks::SheetManager& sheets = Blocks::SheetManager::Install(*m_hub);
     InstallTileLinks(sheets.Tiles());
+    // The data graph before the first project opens: opening loads its file.
+    m_graph = std::make_unique<GlobalGraph>();
+    SetDataGraph(m_graph.get());
     m_sheetServices = std::make_unique<ProgramSheetServices>();
     sheets.SetServices(m_sheetServices.get());
     sheets.TabModel().SetBar(&interaction.Tabs);
@@ -487,6 +541,9 @@ void Program::Shutdown(bool joinPool)
         m_pool->JoinThreads();
     // The registry (owned by the hub) may still call its services and tab model while it goes.
     m_hub.reset();
+    if (m_graph && DataGraph() == m_graph.get())
+        SetDataGraph(nullptr);
+    m_graph.reset();
     m_sheetServices.reset();
     if (m_pool && TPOOL == m_pool.get())
         SetTPOOL(nullptr);

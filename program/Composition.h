@@ -11,6 +11,7 @@
 
 class ch_ThreadPool;
 class ServerConnect;
+class GlobalGraph;
 
 namespace AppCore {
 class AppDataIO;
@@ -60,6 +61,7 @@ private:
     // The one server connection comes first and goes last.
     std::unique_ptr<ServerConnect> m_server;
     std::unique_ptr<ch_ThreadPool> m_pool;
+    std::unique_ptr<GlobalGraph> m_graph;
     std::unique_ptr<ProgramSheetServices> m_sheetServices;
     std::unique_ptr<AppCore::AppDataIO> m_hub;
     std::unique_ptr<AppCore::Window> m_window;

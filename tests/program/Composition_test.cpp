@@ -7,6 +7,8 @@
 #include "core/ch_ThreadPool.h"
 #include "data/ColumnTypes.h"
 #include "data/IO_Frad.h"
+#include "dataframe/DF_Graph.h"
+#include "dataframe/DF_PipelineSeams.h"
 #include "interaction/Block_NFD.h"
 #include "interaction/InteractionLayer.h"
 #include "media/MediaIngester.h"
@@ -171,6 +173,32 @@ TEST(Composition, MediaIngestersTakeTheHubsThumbnailSizes)
     EXPECT_TRUE(Tarvo::InstallMediaSettings(hub));
 }
 
+TEST(Composition, TheProjectSavesAndReopensItsDataGraph)
+{
+    Tarvo::Program program;
+    StartNew(program);
+    GlobalGraph* graph = DataGraph();
+    ASSERT_NE(graph, nullptr);
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    sheets.NewSheet(Blocks::SheetManager::DataSheet, 0, {"", "|Server", ""}, "Live", -1);
+    sheets.Services().GraphRebuild();
+    ASSERT_GE(graph->IndexFromDFName("Live"), 1);
+    sheets.SaveProject();
+    const fs::path file = sheets.SettingsFolder() / "Project.graph";
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_FALSE(graph->Changed);
+
+    graph->Reset();
+    sheets.Services().GraphLoad(file.string());
+    EXPECT_EQ(graph->IndexFromDFName("Live"), 1) << "the file was read back";
+    EXPECT_FALSE(graph->Changed);
+    // The pipelines' graph calls reach it.
+    ImplDF::Links().SetEvalDirtyByName("Live", true);
+    EXPECT_TRUE(graph->Nodes[1].EvalDirty);
+    // The registry's project queries see its nodes.
+    EXPECT_EQ(sheets.Services().GraphNodes().size(), graph->Nodes.size());
+}
+
 TEST(Composition, StandInsLeftNameSubsystemsNotBuilt)
 {
     Tarvo::Program program;
@@ -183,7 +211,8 @@ TEST(Composition, StandInsLeftNameSubsystemsNotBuilt)
     }
     // Built subsystems never appear.
     for (const char* built : {"sheet registry:", "data hub:", "number format codes:", "formula references:",
-                              "worksheet tile store:", "formula checker:", "tab transformer and tab manager:"})
+                              "worksheet tile store:", "formula checker:", "tab transformer and tab manager:",
+                              "data graph:"})
         for (const std::string& line : standIns)
             EXPECT_NE(line.rfind(built, 0), 0u) << line;
     // The tab sets are the transformer's: a sheet made for pane 1 splits the screen.

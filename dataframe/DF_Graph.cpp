@@ -1,0 +1,804 @@
+#include "dataframe/DF_Graph.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "core/AppMessage.h"
+#include "core/ch_FileSystem.h"
+#include "core/ch_ThreadPool.h"
+#include "data/ByteStream.h"
+#include "dataframe/DF_Connect.h"
+#include "dataframe/DF_Pipeline.h"
+#include "server/ServerConnect.h"
+#include "sheets/DataSConfig.h"
+#include "sheets/SheetManager.h"
+
+namespace {
+
+std::atomic<GlobalGraph*> g_dataGraph{nullptr};
+
+bool GraphSourceBegins(const std::string& source, const char* prefix) { return source.find(prefix) == 0; }
+
+bool GraphSheetIsLive(const std::string& source)
+{
+    return GraphSourceBegins(source, "|Server") || GraphSourceBegins(source, "|Join");
+}
+
+bool GraphSheetIsCrossLink(const std::string& source) { return GraphSourceBegins(source, "|Crosslink"); }
+
+std::string GraphJoin(const std::vector<int32_t>& values)
+{
+    std::string text = "[";
+    for (size_t i = 0; i < values.size(); ++i)
+        text += (i ? "," : "") + std::to_string(values[i]);
+    return text + "]";
+}
+
+std::string GraphJoin(const std::vector<std::string>& values)
+{
+    std::string text = "[";
+    for (size_t i = 0; i < values.size(); ++i)
+        text += (i ? "," : "") + values[i];
+    return text + "]";
+}
+
+std::string GraphStripQuotes(std::string text)
+{
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        return text.substr(1, text.size() - 2);
+    return text;
+}
+
+// The context of a live request's handlers: the sheet, its node when sent,
+// and the evaluation it belongs to.
+struct GraphLiveContext {
+    std::string name;
+    int32_t index = -1;
+    uint64_t ticket = 0;
+};
+
+} // namespace
+
+std::unique_ptr<ByteStream> GGNode::ToByteStream(bool withEvalState) const
+{
+    auto stream = std::make_unique<ByteStream>();
+    stream->AddString("Name", Name);
+    stream->AddInt32("Parent", Parent);
+    stream->AddInt32Vector("Children", Children);
+    stream->AddInt32("Type", Type);
+    stream->AddString("Op", Op);
+    stream->AddStringVector("Args", Args);
+    stream->AddInt32Vector("Types", Types);
+    stream->AddInt32Vector("CMap", CMap);
+    if (withEvalState) {
+        stream->AddBool("EvalDirty", EvalDirty);
+        stream->AddInt32("EvalRes", EvalRes);
+        stream->AddString("EvalMsg", EvalMsg);
+    }
+    return stream;
+}
+
+void GGNode::FromByteStream(ByteStream& stream)
+{
+    stream.GetString("Name", Name);
+    stream.GetInt32("Parent", Parent);
+    stream.GetInt32Vector("Children", Children);
+    stream.GetInt32("Type", Type);
+    stream.GetString("Op", Op);
+    stream.GetStringVector("Args", Args);
+    stream.GetInt32Vector("Types", Types);
+    stream.GetInt32Vector("CMap", CMap);
+    stream.GetBool("EvalDirty", EvalDirty);
+    stream.GetInt32("EvalRes", EvalRes);
+    stream.GetString("EvalMsg", EvalMsg);
+}
+
+GlobalGraph* DataGraph() { return g_dataGraph.load(); }
+
+void SetDataGraph(GlobalGraph* graph) { g_dataGraph.store(graph); }
+
+GlobalGraph::GlobalGraph() { Reset(); }
+
+GlobalGraph::~GlobalGraph()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_watchMutex);
+        m_stopping = true;
+    }
+    m_watchCond.notify_all();
+    if (m_watch.joinable())
+        m_watch.join();
+}
+
+int32_t GlobalGraph::IndexFromNameType(const std::string& name, int32_t type) const
+{
+    for (size_t i = 0; i < Nodes.size(); ++i)
+        if (Nodes[i].Type == type && Nodes[i].Name == name)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t GlobalGraph::IndexFromDFName(const std::string& name) const
+{
+    for (size_t i = 0; i < Nodes.size(); ++i)
+        if (Nodes[i].IsDataframe() && Nodes[i].Name == name)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+void GlobalGraph::AddNode(const std::string& name, int32_t parent, int32_t type, const std::string& op)
+{
+    Changed = true;
+    Nodes.emplace_back(name, parent, type, op);
+    UpdateChildren();
+}
+
+void GlobalGraph::AddNode(const std::string& name, const std::string& parentName, int32_t parentType, int32_t type,
+                          const std::string& op)
+{
+    const int32_t parent = IndexFromNameType(parentName, parentType);
+    if (parent < 0) {
+        std::printf("AddNode: did not insert node, could not find parent: %s of type: %d\n", parentName.c_str(),
+                    parentType);
+        return;
+    }
+    AddNode(name, parent, type, op);
+}
+
+void GlobalGraph::UpdateChildren()
+{
+    for (GGNode& node : Nodes)
+        node.Children.clear();
+    for (size_t i = 0; i < Nodes.size(); ++i) {
+        const int32_t parent = Nodes[i].Parent;
+        // A parent out of range (only a caller's mistake can make one) is not
+        // followed, so no walk ever indexes outside the vector.
+        if (parent >= 0 && parent < static_cast<int32_t>(Nodes.size()))
+            Nodes[parent].Children.push_back(static_cast<int32_t>(i));
+    }
+}
+
+std::vector<int32_t> GlobalGraph::GetChildNodes(int32_t index, int32_t filter) const
+{
+    std::vector<int32_t> out;
+    if (!InRange(index))
+        return out;
+    // Depth-first pre-order with an explicit stack; the visited guard keeps a
+    // damaged tree from looping.
+    std::vector<char> seen(Nodes.size(), 0);
+    seen[index] = 1;
+    std::vector<int32_t> stack(Nodes[index].Children.rbegin(), Nodes[index].Children.rend());
+    while (!stack.empty()) {
+        const int32_t c = stack.back();
+        stack.pop_back();
+        if (!InRange(c) || seen[c])
+            continue;
+        seen[c] = 1;
+        if (filter != -1 && Nodes[c].Type != filter)
+            continue;
+        out.push_back(c);
+        stack.insert(stack.end(), Nodes[c].Children.rbegin(), Nodes[c].Children.rend());
+    }
+    return out;
+}
+
+std::vector<int32_t> GlobalGraph::OpChain(int32_t index) const { return GetChildNodes(index, GGNode::Operation); }
+
+std::vector<GGNode> GlobalGraph::GetChildOpNodes(int32_t index) const
+{
+    std::vector<GGNode> out;
+    if (!InRange(index) || !Nodes[index].IsDataframe())
+        return out;
+    for (int32_t i : OpChain(index))
+        out.push_back(Nodes[i]);
+    return out;
+}
+
+namespace {
+
+// Removes the listed nodes and renumbers the rest; nodes whose parent went
+// move under the root. Returns the shift table over the old indices.
+std::vector<int32_t> GraphErase(std::vector<GGNode>& nodes, std::vector<int32_t> removed)
+{
+    std::sort(removed.begin(), removed.end());
+    removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
+    const int32_t count = static_cast<int32_t>(nodes.size());
+    std::vector<int32_t> shift(count, 0);
+    size_t below = 0;
+    for (int32_t j = 0; j < count; ++j) {
+        const bool gone = below < removed.size() && removed[below] == j;
+        shift[j] = gone ? -j : -static_cast<int32_t>(below);
+        if (gone)
+            ++below;
+    }
+    for (auto it = removed.rbegin(); it != removed.rend(); ++it)
+        nodes.erase(nodes.begin() + *it);
+    for (GGNode& node : nodes)
+        if (node.Parent >= 0)
+            node.Parent = node.Parent < count ? node.Parent + shift[node.Parent] : 0;
+    return shift;
+}
+
+} // namespace
+
+void GlobalGraph::RemoveNode(int32_t index)
+{
+    if (index <= 0 || index >= static_cast<int32_t>(Nodes.size()))
+        return;
+    Changed = true;
+    std::vector<int32_t> removed = OpChain(index);
+    removed.push_back(index);
+    GraphErase(Nodes, removed);
+    UpdateChildren();
+}
+
+void GlobalGraph::RemoveSheet(const std::string& name) { RemoveNode(IndexFromDFName(name)); }
+
+int32_t GlobalGraph::DeleteChildren(int32_t index, int32_t filter)
+{
+    if (index <= 0 || index >= static_cast<int32_t>(Nodes.size()))
+        return index;
+    Changed = true;
+    const std::vector<int32_t> removed = GetChildNodes(index, filter);
+    if (removed.empty())
+        return index;
+    const std::vector<int32_t> shift = GraphErase(Nodes, removed);
+    UpdateChildren();
+    return index + shift[index];
+}
+
+void GlobalGraph::RenameSheet(const std::string& oldName, const std::string& newName)
+{
+    const int32_t b = IndexFromDFName(oldName);
+    if (b <= 0 || b >= static_cast<int32_t>(Nodes.size()))
+        return;
+    Nodes[b].Name = newName;
+    const std::string quotedOld = "\"" + oldName + "\"", quotedNew = "\"" + newName + "\"";
+    for (int32_t i : GetChildNodes(b, -1)) {
+        GGNode& node = Nodes[i];
+        if (node.Type != GGNode::Operation)
+            continue;
+        for (size_t a = 0; a < node.Args.size() && a < node.Types.size(); ++a)
+            if (node.Types[a] == 10 && node.Args[a] == quotedOld)
+                node.Args[a] = quotedNew;
+    }
+    Changed = true;
+}
+
+void GlobalGraph::Reset()
+{
+    Nodes.clear();
+    Nodes.emplace_back("Root", -1, GGNode::Root, "");
+}
+
+ByteStream GlobalGraph::ToByteStream() const
+{
+    std::vector<ByteStream> streams;
+    for (const GGNode& node : Nodes)
+        streams.push_back(std::move(*node.ToByteStream(false)));
+    ByteStream out;
+    out.AddStreamVector("Nodes", streams);
+    return out;
+}
+
+void GlobalGraph::FromByteStream(ByteStream& stream)
+{
+    std::vector<ByteStream> streams;
+    stream.GetStreamVector("Nodes", streams);
+    Nodes.resize(streams.size());
+    for (size_t i = 0; i < streams.size(); ++i)
+        Nodes[i].FromByteStream(streams[i]);
+}
+
+std::string GlobalGraph::FileBytes(const std::vector<GGNode>& nodes)
+{
+    std::vector<ByteStream> streams;
+    for (const GGNode& node : nodes)
+        streams.push_back(std::move(*node.ToByteStream(true)));
+    ByteStream out;
+    out.AddStreamVector("Nodes", streams);
+    std::string bytes(out.GetStreamSize(), '\0');
+    out.GetStream(bytes.data());
+    return bytes;
+}
+
+bool GlobalGraph::SaveGraph(const std::filesystem::path& path)
+{
+    if (!Changed)
+        return true;
+    std::string error;
+    if (!FSWriteFileAtomically(path, FileBytes(Nodes), error)) {
+        // The file keeps what it held; the graph stays unsaved so the next
+        // project save writes it.
+        std::printf("Failed to save the data graph: %s\n", error.c_str());
+        return false;
+    }
+    Changed = false;
+    if (TPOOL)
+        TPOOL->AddMsg(AppCore::AppMessage{"PPG", "GlobalGraphUpdate", {}});
+    return true;
+}
+
+bool GlobalGraph::ValidShape(const std::vector<GGNode>& nodes, std::string& error)
+{
+    const int32_t count = static_cast<int32_t>(nodes.size());
+    if (count == 0 || nodes[0].Type != GGNode::Root || nodes[0].Parent != -1) {
+        error = "the root node is missing";
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const GGNode& node = nodes[i];
+        if (i > 0 && (node.Parent < 0 || node.Parent >= count)) {
+            error = "node " + std::to_string(i) + " has a parent out of range";
+            return false;
+        }
+        for (int32_t c : node.Children)
+            if (c < 0 || c >= count) {
+                error = "node " + std::to_string(i) + " has a child out of range";
+                return false;
+            }
+        // Every walk up the parents must reach the root.
+        int32_t at = i, steps = 0;
+        while (at > 0 && steps <= count) {
+            at = nodes[at].Parent;
+            ++steps;
+        }
+        if (steps > count) {
+            error = "node " + std::to_string(i) + " lies on a cycle";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool GlobalGraph::ValidateGraph() const
+{
+    Blocks::SheetManager* sheets = Sheets ? Sheets : Blocks::SMGR();
+    if (!sheets)
+        return true;
+    for (const Blocks::DataSConfig* sheet : sheets->DataSheets) {
+        if (!sheet || !(GraphSheetIsLive(sheet->SourcePath) || GraphSheetIsCrossLink(sheet->SourcePath)))
+            continue;
+        const int32_t index = IndexFromDFName(sheet->Name);
+        if (index < 0)
+            return false;
+        if (GraphSheetIsCrossLink(sheet->SourcePath))
+            continue;
+        const std::vector<int32_t> chain = OpChain(index);
+        if (std::none_of(chain.begin(), chain.end(), [this](int32_t i) { return Nodes[i].Op == "CONNECT"; }))
+            return false;
+    }
+    return true;
+}
+
+bool GlobalGraph::LoadGraph(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        BuildGraph();
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ByteStream stream(true);
+    std::vector<GGNode> previous = Nodes;
+    std::string error;
+    bool usable = !bytes.empty() && stream.LoadStream(bytes.data(), bytes.size()) && stream.HasRecord("Nodes");
+    if (usable) {
+        FromByteStream(stream);
+        usable = ValidShape(Nodes, error);
+    } else {
+        error = "it cannot be read";
+    }
+    if (usable) {
+        UpdateChildren();
+        if (ValidateGraph()) {
+            Changed = false;
+            if (TPOOL)
+                TPOOL->AddMsg(AppCore::AppMessage{"PPG", "GlobalGraphUpdate", {}});
+            return true;
+        }
+        error = "it does not match the project's sheets";
+    }
+    std::printf("The data graph file %s was refused (%s); the graph is rebuilt from the sheets.\n",
+                path.string().c_str(), error.c_str());
+    Nodes = std::move(previous);
+    BuildGraph();
+    return false;
+}
+
+void GlobalGraph::BuildGraph()
+{
+    Reset();
+    Blocks::SheetManager* sheets = Sheets ? Sheets : Blocks::SMGR();
+    if (sheets) {
+        for (const Blocks::DataSConfig* sheet : sheets->DataSheets) {
+            if (!sheet)
+                continue;
+            const bool live = GraphSheetIsLive(sheet->SourcePath);
+            if (!live && !GraphSheetIsCrossLink(sheet->SourcePath))
+                continue;
+            AddNode(sheet->Name, 0, live ? GGNode::Live : GGNode::CrossLink, "");
+            const int32_t node = static_cast<int32_t>(Nodes.size()) - 1;
+            Nodes[node].EvalDirty = true;
+            // The recipe scan of the sheet's code is not wired to the graph
+            // yet: a live sheet gets the chain that empty code gives.
+            if (live) {
+                AddNode(">Op", node, GGNode::Operation, "CONNECT");
+                AddNode(">Op", node + 1, GGNode::Operation, "SQL");
+            }
+        }
+    }
+    // A cross-link sheet scanned before its source found no node for it.
+    for (size_t i = 0; i < Nodes.size(); ++i) {
+        if (Nodes[i].Type != GGNode::CrossLink)
+            continue;
+        for (int32_t op : OpChain(static_cast<int32_t>(i))) {
+            if (Nodes[op].Op != "CROSSLINK" || Nodes[op].Args.empty())
+                continue;
+            const std::string source = GraphStripQuotes(Nodes[op].Args[0]);
+            const int32_t parent = source.empty() ? -1 : IndexFromDFName(source);
+            // A source below this sheet (or the sheet itself) would close a
+            // cycle: the sheet stays where it is.
+            bool cycle = false;
+            for (int32_t at = parent; at > 0 && !cycle; at = Nodes[at].Parent)
+                cycle = at == static_cast<int32_t>(i);
+            if (parent >= 0 && !cycle) {
+                Nodes[i].Parent = parent;
+                UpdateChildren();
+            } else if (cycle) {
+                std::printf("Data graph: %s cannot cross-link from %s: the sheets would feed each other.\n",
+                            Nodes[i].Name.c_str(), source.c_str());
+            }
+            break;
+        }
+    }
+    UpdateChildren();
+}
+
+std::string GlobalGraph::ToString(bool fit, bool cap) const
+{
+    static const char* titles[10] = {"", "Name", "Parent", "Children", "Type", "Op", "Args", "Types", "CMap",
+                                     "EvalDirty"};
+    static const size_t presets[10] = {5, 30, 10, 25, 10, 20, 40, 40, 30, 10};
+    std::vector<std::vector<std::string>> rows;
+    for (size_t i = 0; i < Nodes.size(); ++i) {
+        const GGNode& n = Nodes[i];
+        rows.push_back({"[" + std::to_string(i) + "]", n.Name, std::to_string(n.Parent), GraphJoin(n.Children),
+                        std::to_string(n.Type), n.Op, GraphJoin(n.Args), GraphJoin(n.Types), GraphJoin(n.CMap),
+                        n.EvalDirty ? "Y" : ""});
+    }
+    size_t widths[10];
+    for (int c = 0; c < 10; ++c) {
+        widths[c] = presets[c];
+        if (!fit)
+            continue;
+        size_t longest = std::string(titles[c]).size();
+        for (const auto& row : rows)
+            longest = std::max(longest, row[c].size());
+        widths[c] = cap ? std::min(longest + 1, presets[c]) : longest + 1;
+    }
+    auto cell = [&](const std::string& text, int c) {
+        std::string out = text.substr(0, widths[c]);
+        out.resize(widths[c], ' ');
+        return out;
+    };
+    std::string out;
+    for (int c = 0; c < 10; ++c)
+        out += cell(titles[c], c);
+    out += "\n";
+    for (const auto& row : rows) {
+        for (int c = 0; c < 10; ++c)
+            out += cell(row[c], c);
+        out += "\n";
+    }
+    return out;
+}
+
+void GlobalGraph::Log() const
+{
+    std::printf("------------------------------- Log Global Graph -------------------------------\n%s\n",
+                ToString(false, false).c_str());
+}
+
+// ---- Evaluation ----
+
+void GlobalGraph::EvalNode(int32_t index)
+{
+    if (!InRange(index))
+        return;
+    if (Nodes[index].Type == GGNode::CrossLink) {
+        Evaluating.exchange(true);
+        ProcessCrossLinkNode(index);
+        Evaluating.exchange(false);
+        Changed = true;
+        ImplDF::PostMain([] {
+            if (Blocks::SheetManager* sheets = Blocks::SMGR())
+                sheets->SaveProject();
+        });
+    } else if (Nodes[index].Type == GGNode::Live) {
+        Evaluating.exchange(true);
+        ProcessLiveNode(index);
+    }
+}
+
+void GlobalGraph::EvalNodeByName(const std::string& name)
+{
+    const int32_t index = IndexFromDFName(name);
+    if (index >= 0)
+        EvalNode(index);
+}
+
+void GlobalGraph::SetEvalDirty(int32_t index, bool dirty)
+{
+    if (!InRange(index))
+        return;
+    Nodes[index].EvalDirty = dirty;
+    if (dirty) {
+        for (int32_t i : GetChildNodes(index, -1))
+            if (Nodes[i].IsDataframe())
+                Nodes[i].EvalDirty = true;
+        return;
+    }
+    int32_t steps = 0;
+    for (int32_t at = Nodes[index].Parent; InRange(at) && steps <= static_cast<int32_t>(Nodes.size());
+         at = Nodes[at].Parent, ++steps)
+        if (Nodes[at].EvalDirty) {
+            Nodes[index].EvalDirty = true;
+            break;
+        }
+}
+
+void GlobalGraph::SetEvalDirtyByName(const std::string& name, bool dirty)
+{
+    const int32_t index = IndexFromDFName(name);
+    if (index >= 0)
+        SetEvalDirty(index, dirty);
+}
+
+void GlobalGraph::LiveRequestParts(int32_t index, std::string& alias, std::string& dbName,
+                                   std::vector<std::string>& parts) const
+{
+    for (int32_t i : OpChain(index)) {
+        const GGNode& op = Nodes[i];
+        if (op.Op == "CONNECT") {
+            if (!op.Args.empty())
+                alias = op.Args[0];
+            if (op.Args.size() > 1)
+                dbName = op.Args[1];
+        } else if (op.Op == "SQL") {
+            parts.insert(parts.end(), op.Args.begin(), op.Args.end());
+        }
+    }
+}
+
+void GlobalGraph::ProcessLiveNode(int32_t index)
+{
+    if (!InRange(index) || Nodes[index].Type != GGNode::Live)
+        return;
+    GGNode& node = Nodes[index];
+    node.EvalRes = -1;
+    node.EvalMsg = "";
+    std::string alias, dbName;
+    std::vector<std::string> parts;
+    LiveRequestParts(index, alias, dbName, parts);
+
+    const uint64_t ticket = ++m_ticket;
+    m_liveTicket = ticket;
+    const std::string name = node.Name;
+    if (!SERVER) {
+        FinishLiveError(name, "Query failed: no server connection");
+        return;
+    }
+    const std::string msid = ServerConnect::GenerateMSID("GTS");
+    auto context = std::make_shared<GraphLiveContext>(GraphLiveContext{name, index, ticket});
+    SERVER->AddSuccessCallback(
+        msid, [this](ByteStream& reply, std::shared_ptr<void> ctx) { PostProcessLiveNode(reply, std::move(ctx)); },
+        context);
+    SERVER->AddFailureCallback(
+        msid, [this](std::string error, std::shared_ptr<void> ctx) { PostProcessLiveNodeError(error, std::move(ctx)); },
+        context);
+    ByteStream request = ServerConnect::InitBStream("GTS", msid);
+    request.AddString("DBAlias", alias);
+    request.AddString("DBName", dbName);
+    request.AddStringVector("Parts", parts);
+    if (PreviewLimit > 0)
+        request.AddInt64("Limit", PreviewLimit);
+    StartWatch(ticket, name);
+    if (!SERVER->SendMsg(request)) {
+        // Neither handler will ever run: the evaluation ends here.
+        FinishLiveError(name, "Query failed: the server connection is not open");
+    }
+}
+
+void GlobalGraph::PostProcessLiveNode(ByteStream& reply, std::shared_ptr<void> context)
+{
+    auto ctx = std::static_pointer_cast<GraphLiveContext>(context);
+    if (!ctx)
+        return;
+    // The table is written here, on the network thread, into the sheet's own
+    // files (the previous table stays until the new one is complete); the
+    // graph itself changes on the main thread.
+    const bool ok = DF_GetTable(ctx->name, reply, false);
+    ImplDF::PostMain([this, ctx, ok] {
+        if (ctx->ticket != m_liveTicket)
+            return; // ended already (timeout) or superseded
+        StopWatch();
+        int32_t index = ctx->index;
+        if (!InRange(index) || Nodes[index].Type != GGNode::Live || Nodes[index].Name != ctx->name)
+            index = IndexFromNameType(ctx->name, GGNode::Live);
+        if (index < 0) {
+            EndEvaluation();
+            return;
+        }
+        Nodes[index].EvalRes = ok ? 0 : 2;
+        Nodes[index].EvalMsg = ok ? "Query ran successfully" : "Query failed";
+        if (TPOOL)
+            TPOOL->AddMsg(AppCore::AppMessage{"TUI", "DF_UpdateOutput", {ctx->name, Nodes[index].EvalMsg}});
+        SetEvalDirty(index, false);
+        const std::vector<int32_t> children = Nodes[index].Children;
+        for (int32_t c : children)
+            ProcessCrossLinkNode(c);
+        EndEvaluation();
+    });
+}
+
+void GlobalGraph::PostProcessLiveNodeError(const std::string& error, std::shared_ptr<void> context)
+{
+    auto ctx = std::static_pointer_cast<GraphLiveContext>(context);
+    if (!ctx)
+        return;
+    std::string message = "Query failed";
+    if (!error.empty()) {
+        const size_t dash = error.find('-');
+        message = dash == std::string::npos ? error : error.substr(dash + 1);
+    }
+    ImplDF::PostMain([this, ctx, message] {
+        if (ctx->ticket != m_liveTicket)
+            return;
+        FinishLiveError(ctx->name, message);
+    });
+}
+
+void GlobalGraph::FinishLiveError(const std::string& name, const std::string& message)
+{
+    StopWatch();
+    // The sheet keeps the table it had: a failed query deletes nothing.
+    const int32_t index = IndexFromNameType(name, GGNode::Live);
+    if (index >= 0) {
+        Nodes[index].EvalRes = 2;
+        Nodes[index].EvalMsg = message;
+        SetEvalDirty(index, false);
+    }
+    if (TPOOL)
+        TPOOL->AddMsg(AppCore::AppMessage{"TUI", "DF_UpdateOutput", {name, message}});
+    EndEvaluation();
+}
+
+void GlobalGraph::EndEvaluation()
+{
+    m_liveTicket = 0;
+    Evaluating.exchange(false);
+    Changed = true;
+    ImplDF::PostMain([] {
+        if (Blocks::SheetManager* sheets = Blocks::SMGR())
+            sheets->SaveProject();
+    });
+}
+
+void GlobalGraph::StartWatch(uint64_t ticket, std::string name)
+{
+    {
+        // Ends the watch of an earlier evaluation, never this one's.
+        std::lock_guard<std::mutex> lock(m_watchMutex);
+        m_watchEnded = ticket - 1;
+    }
+    m_watchCond.notify_all();
+    if (m_watch.joinable())
+        m_watch.join();
+    const std::chrono::milliseconds timeout = ReplyTimeout;
+    m_watch = std::thread([this, ticket, timeout, name = std::move(name)] {
+        std::unique_lock<std::mutex> lock(m_watchMutex);
+        const bool ended = m_watchCond.wait_for(lock, timeout, [&] { return m_stopping || m_watchEnded >= ticket; });
+        if (ended)
+            return;
+        ImplDF::PostMain([this, ticket, name] {
+            if (ticket != m_liveTicket)
+                return;
+            FinishLiveError(name, "Query failed: the server did not answer in time");
+        });
+    });
+}
+
+void GlobalGraph::StopWatch()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_watchMutex);
+        m_watchEnded = m_ticket;
+    }
+    m_watchCond.notify_all();
+}
+
+void GlobalGraph::ProcessCrossLinkNode(int32_t index)
+{
+    if (!InRange(index) || Nodes[index].Type != GGNode::CrossLink)
+        return;
+    Nodes[index].EvalRes = -1;
+    Nodes[index].EvalMsg = "";
+    std::vector<std::string> steps;
+    std::vector<std::vector<std::string>> argLists;
+    for (int32_t c : Nodes[index].Children)
+        if (InRange(c) && Nodes[c].Type == GGNode::Operation)
+            ProcessCrossLinkOpNode(c, steps, argLists);
+    DF_EvalGraph(Nodes[index].Name, steps, argLists,
+                 [this, index](int status, std::string log) { PostProcessCrossLinkNode(index, status, log); });
+}
+
+void GlobalGraph::ProcessCrossLinkOpNode(int32_t index, std::vector<std::string>& steps,
+                                         std::vector<std::vector<std::string>>& argLists) const
+{
+    if (!InRange(index) || Nodes[index].Type != GGNode::Operation)
+        return;
+    steps.push_back(Nodes[index].Op);
+    argLists.push_back(Nodes[index].Args);
+    for (int32_t i : GetChildNodes(index, GGNode::Operation)) {
+        steps.push_back(Nodes[i].Op);
+        argLists.push_back(Nodes[i].Args);
+    }
+}
+
+void GlobalGraph::PostProcessCrossLinkNode(int32_t index, int32_t status, const std::string& log)
+{
+    if (!InRange(index) || Nodes[index].Type != GGNode::CrossLink)
+        return;
+    Nodes[index].EvalRes = status;
+    Nodes[index].EvalMsg = log;
+    SetEvalDirty(index, false);
+    const std::vector<int32_t> children = Nodes[index].Children;
+    for (int32_t c : children)
+        ProcessCrossLinkNode(c);
+}
+
+int32_t GlobalGraph::GetLiveParent(const std::string& name) const
+{
+    int32_t at = IndexFromDFName(name);
+    for (size_t steps = 0; InRange(at) && steps <= Nodes.size(); ++steps) {
+        if (Nodes[at].Type == GGNode::Live)
+            return at;
+        if (Nodes[at].Type != GGNode::CrossLink)
+            return -1;
+        at = Nodes[at].Parent;
+    }
+    return -1;
+}
+
+std::pair<int32_t, int64_t> GlobalGraph::GetRootParent(const std::string& name, int64_t column) const
+{
+    int32_t at = IndexFromDFName(name);
+    if (at < 0)
+        return {-1, column};
+    if (column < 0)
+        return {-1, -1};
+    for (size_t steps = 0; InRange(at) && steps <= Nodes.size(); ++steps) {
+        const GGNode& node = Nodes[at];
+        if (node.Type == GGNode::Live)
+            return {at, column};
+        if (node.Type != GGNode::CrossLink)
+            return {-1, -1};
+        if (column >= static_cast<int64_t>(node.CMap.size()) || node.CMap[column] < 0)
+            return {at, column};
+        column = node.CMap[column];
+        at = node.Parent;
+    }
+    return {-1, -1};
+}
+
+void GlobalGraph::UpdateCMap(int32_t index)
+{
+    if (!InRange(index) || Nodes[index].Type != GGNode::CrossLink)
+        return;
+    for (int32_t i : OpChain(index))
+        DF_UpdateColMap(Nodes[i].Op, Nodes[i].Args, Nodes[index].CMap);
+}

@@ -1,0 +1,154 @@
+// The data graph: how the project's live and cross-link data sheets feed one
+// another, stored as "Project.graph" in the project's settings folder, and the
+// evaluation of its nodes (a live sheet asks the data server for its table,
+// a cross-link sheet re-runs its pipeline, and the cross-link sheets below
+// either are re-run depth first).
+//
+// It lives beside the pipelines because evaluating a node runs them and
+// writes the server's reply as the sheet's table.
+//
+// Threads: the node vector is changed on the main thread only. Reply and
+// failure handlers of the server run on the network thread; they post their
+// work to the main thread, and so does the reply timeout.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+class ByteStream;
+
+namespace Blocks {
+class SheetManager;
+}
+
+class GGNode {
+public:
+    enum Types : int32_t { Root = 0, None = 1, Dataframe = 2, Live = 3, CrossLink = 4, Operation = 5 };
+
+    GGNode() = default;
+    GGNode(std::string name, int32_t parent, int32_t type, std::string op)
+        : Name(std::move(name)), Parent(parent), Type(type), Op(std::move(op))
+    {
+    }
+
+    std::string Name;
+    int32_t Parent = -1;
+    std::vector<int32_t> Children;
+    int32_t Type = 0;
+    std::string Op;
+    std::vector<std::string> Args;
+    std::vector<int32_t> Types;
+    std::vector<int32_t> CMap;
+    bool EvalDirty = false;
+    int32_t EvalRes = -1;
+    std::string EvalMsg;
+
+    bool IsDataframe() const { return Type == Dataframe || Type == Live || Type == CrossLink; }
+    std::unique_ptr<ByteStream> ToByteStream(bool withEvalState) const;
+    void FromByteStream(ByteStream& stream);
+};
+
+class GlobalGraph {
+public:
+    GlobalGraph();
+    ~GlobalGraph();
+    GlobalGraph(const GlobalGraph&) = delete;
+    GlobalGraph& operator=(const GlobalGraph&) = delete;
+
+    std::vector<GGNode> Nodes;
+    std::atomic<bool> Evaluating{false};
+    bool Changed = false;
+
+    // Where the project's data sheets and their code come from (null: a
+    // project without data sheets).
+    Blocks::SheetManager* Sheets = nullptr;
+    // The "Limit Server Preview Records" setting; sent when above 0.
+    int64_t PreviewLimit = -1;
+    // How long a live evaluation waits for the server's reply before it ends
+    // with an error, so the panes never stay locked.
+    std::chrono::milliseconds ReplyTimeout{std::chrono::seconds(60)};
+
+    int32_t IndexFromNameType(const std::string& name, int32_t type) const;
+    int32_t IndexFromDFName(const std::string& name) const;
+    void AddNode(const std::string& name, int32_t parent, int32_t type, const std::string& op);
+    void AddNode(const std::string& name, const std::string& parentName, int32_t parentType, int32_t type,
+                 const std::string& op);
+    void UpdateChildren();
+    std::vector<int32_t> GetChildNodes(int32_t index, int32_t filter) const;
+    std::vector<GGNode> GetChildOpNodes(int32_t index) const;
+    void RemoveNode(int32_t index);
+    void RemoveSheet(const std::string& name);
+    int32_t DeleteChildren(int32_t index, int32_t filter);
+    void RenameSheet(const std::string& oldName, const std::string& newName);
+    void Reset();
+
+    ByteStream ToByteStream() const;
+    void FromByteStream(ByteStream& stream);
+    // Writes the file through a temporary one when Changed; a failed write
+    // keeps Changed so the next save tries again. True when nothing was left
+    // unsaved.
+    bool SaveGraph(const std::filesystem::path& path);
+    // The file's bytes for these nodes, evaluation state included.
+    static std::string FileBytes(const std::vector<GGNode>& nodes);
+    // Reads the file; a file that is unreadable, breaks the tree's shape or
+    // does not match the project's sheets is refused and the graph rebuilt.
+    // True when the file was used.
+    bool LoadGraph(const std::filesystem::path& path);
+    bool ValidateGraph() const;
+    // The tree's shape: the root at 0, every index in range, no cycle.
+    static bool ValidShape(const std::vector<GGNode>& nodes, std::string& error);
+    void BuildGraph();
+
+    std::string ToString(bool fit, bool cap) const;
+    void Log() const;
+
+    // Evaluation (main thread).
+    void EvalNode(int32_t index);
+    void EvalNodeByName(const std::string& name);
+    void SetEvalDirty(int32_t index, bool dirty);
+    void SetEvalDirtyByName(const std::string& name, bool dirty);
+    void ProcessLiveNode(int32_t index);
+    void PostProcessLiveNode(ByteStream& reply, std::shared_ptr<void> context);
+    void PostProcessLiveNodeError(const std::string& error, std::shared_ptr<void> context);
+    void ProcessCrossLinkNode(int32_t index);
+    void ProcessCrossLinkOpNode(int32_t index, std::vector<std::string>& steps,
+                                std::vector<std::vector<std::string>>& argLists) const;
+    void PostProcessCrossLinkNode(int32_t index, int32_t status, const std::string& log);
+
+    int32_t GetLiveParent(const std::string& name) const;
+    std::pair<int32_t, int64_t> GetRootParent(const std::string& name, int64_t column) const;
+    void UpdateCMap(int32_t index);
+
+private:
+    bool InRange(int32_t index) const { return index >= 0 && index < static_cast<int32_t>(Nodes.size()); }
+    std::vector<int32_t> OpChain(int32_t index) const;
+    void LiveRequestParts(int32_t index, std::string& alias, std::string& dbName,
+                          std::vector<std::string>& parts) const;
+    void FinishLiveError(const std::string& name, const std::string& message);
+    void EndEvaluation();
+    void StartWatch(uint64_t ticket, std::string name);
+    void StopWatch();
+
+    // The running live evaluation: its ticket, so a late reply, failure or
+    // timeout of an ended one does nothing.
+    uint64_t m_ticket = 0;
+    uint64_t m_liveTicket = 0;
+    std::mutex m_watchMutex;
+    std::condition_variable m_watchCond;
+    uint64_t m_watchEnded = 0;
+    bool m_stopping = false;
+    std::thread m_watch;
+};
+
+// The process's data graph (null until the composition root sets one).
+GlobalGraph* DataGraph();
+void SetDataGraph(GlobalGraph* graph);
