@@ -3,12 +3,30 @@
 // Concrete panes (the chrome and the sheet panes) derive from it in panes/.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <glm/vec2.hpp>
+
+namespace Blocks {
+class WorkSConfig;
+class DataSConfig;
+class ChartSConfig;
+} // namespace Blocks
 
 namespace AppCore {
 
 class PipelineManager;
+
+// What the pane base needs of the folders above it (focus manager, sheet
+// registry). Until they are installed no click is granted and the
+// split-screen close button leaves nothing.
+struct PaneBaseLinks {
+    std::function<bool(int weight)> clickOK;
+    // Leaves split screen keeping the sheet shown in the other slot than `slot`.
+    std::function<void(int slot)> leaveSplitScreen;
+};
 
 class TUI_PaneBase {
 public:
@@ -23,26 +41,54 @@ public:
         sizeX = width;
         sizeY = height;
     }
-    void UpdateMode(std::string newMode) { mode = std::move(newMode); }
-
-    // Draws the pane into the open Dear ImGui frame.
-    virtual void DrawPane() {}
-    // "TUI" messages: 2 means handled, which ends the delivery.
-    virtual int ListenForMessage(std::string message, std::vector<std::string> args) { return 0; }
-    virtual void InitPane(int slot) { visibleSlot = slot; }
+    // A sheet pane shows itself in the slot here.
+    virtual void InitPane(int slot) {}
     virtual void ExitPane() { visibleSlot = -1; }
-    virtual std::string GetSheetName() { return {}; }
-    virtual TUI_PaneBase* GetSelf() { return this; }
+    // Draws the pane in its own UI frame; the base only balances the style.
+    virtual void DrawPane();
+    // What a sheet pane draws above every pane, from inside the overlay's frame.
+    virtual void DrawOverlay() {}
+    // "TUI" messages: 0 not for this pane, 1 handled, 2 handled and consumed
+    // (the delivery ends).
+    virtual int ListenForMessage(std::string message, std::vector<std::string> args) { return 0; }
+    virtual void ConfigWS(Blocks::WorkSConfig* config) {}
+    virtual void ConfigDS(Blocks::DataSConfig* config) {}
+    virtual void ConfigHS(Blocks::ChartSConfig* config) {}
     virtual void SaveToDisk() {}
     virtual void Link(int linkMode) {}
     virtual void Unlink(int linkMode) {}
+    virtual std::string GetSheetName() { return {}; }
+    virtual TUI_PaneBase* GetSelf() { return this; }
+    // Only a chart pane drawn through the GPU chart renderer answers true.
+    virtual bool HasVUIDraw() { return false; }
+    // The pane style: six style variables and two white backgrounds.
+    virtual void StartPane();
+    virtual void FinishPane();
+
+    void UpdateMode(std::string newMode) { mode = std::move(newMode); }
+
+    // The split-screen close button in the pane's top-right corner: drawn and
+    // clicked while split screen is on; OverSPaneX only tests the mouse.
+    void DrawSPaneExit(glm::vec2 offset);
+    bool OverSPaneX(glm::vec2 offset);
 
     std::string name;
+    float posX = 0, posY = 0, sizeX = 0, sizeY = 0;
     std::string mode;
     int visibleSlot = -1;
-    float posX = 0, posY = 0, sizeX = 0, sizeY = 0;
+    bool isActive = false;
+    // 4 chrome pane, 3 sheet pane; published as the render phase while drawing.
+    int paneKind = 4;
+
+    static PaneBaseLinks links;
+    // The render phase: 1 frame start, 2 pre-render, the pane's kind while it
+    // draws, 5 post-render.
+    static int renderPhase;
 
 protected:
+    // Whether the split-screen close button's square holds the global point.
+    bool SPaneExitRect(glm::vec2 offset, float& left, float& top);
+
     PipelineManager* pipelineManager = nullptr;
 };
 

@@ -61,7 +61,8 @@ public:
     // Where the window size and split settings come from (the pipeline
     // manager wires the data hub in), and how the fixed panes are made from
     // their class names ("TButtonBar", "TabBar", "Divider", "BottomBar",
-    // "Overlay", "Sheet"): stand-in panes until the pane classes exist.
+    // "Overlay", "Sheet"): the stand-in panes below unless the composition
+    // root installs the real factory.
     std::function<LayoutHubValues()> hubValues = [] { return LayoutHubValues{}; };
     std::function<std::unique_ptr<TUI_PaneBase>(const std::string& className, PipelineManager*)> paneFactory =
         &MakeStandInPane;

@@ -292,12 +292,10 @@ void Window::ScrollEvent(GLFWwindow* window, double x, double y) { UILib::UIReco
 
 void Window::DropEvent(GLFWwindow* window, int count, const char** paths)
 {
-    if (count > 0 && paths && paths[0]) {
+    // Only the first file of a drop counts; the overlay hands it on in the
+    // next frame in which a click is allowed.
+    if (count > 0 && paths && paths[0])
         UILib::UIRecordDrop(paths[0]);
-        // The sheet layer opens a dropped project, archive or text file.
-        if (ADIO && ADIO->Sheets)
-            ADIO->Sheets->ImportFromPath(paths[0]);
-    }
 }
 
 } // namespace AppCore

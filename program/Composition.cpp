@@ -28,8 +28,9 @@
 #include "interaction/InteractionLayer.h"
 #include "interaction/Block_Modal_Popups.h"
 #include "interaction/Block_NFD.h"
-#include "interaction/OverlayPane.h"
 #include "media/MediaIngester.h"
+#include "panes/ChromePanes.h"
+#include "panes/Divider.h"
 #include "sheets/FormatCode.h"
 #include "sheets/Multi_CellChange.h"
 #include "sheets/SConfig.h"
@@ -85,6 +86,7 @@ public:
         return focus && focus->ClickOK(weight);
     }
     void ResetRecalcGraph() override { DASHEVAL::DashEvalLoop::ELoop().ResetAll(); }
+    void SyncDividerLayouts() override { AppCore::Divider::SyncDividerLayouts(); }
     void RemoveAllPPGs() override
     {
         if (Blocks::PPGManager* pages = Blocks::PPGM())
@@ -166,7 +168,6 @@ public:
             "keyboard state: the registry's F4 check (F4Pressed) answers no",
             "cell input: the registry's cell-input calls (SyncSourcePane, CellIsFocused, CellIsFormula, "
             "ProcessCellExit, RenameSourceSheet)",
-            "window chrome dividers: SyncDividerLayouts does nothing",
             "guided import: a dropped delimited file opens nothing",
         };
     }
@@ -269,13 +270,6 @@ Blocks::ReferenceAdjust& Adjuster()
 }
 
 } // namespace
-
-std::unique_ptr<AppCore::TUI_PaneBase> MakeProgramPane(const std::string& className, AppCore::PipelineManager* pm)
-{
-    if (className == "Overlay")
-        return std::make_unique<Blocks::OverlayPane>(pm);
-    return AppCore::LayoutManager::MakeStandInPane(className, pm);
-}
 
 void InstallTileLinks(Blocks::TileCache& tiles)
 {
@@ -424,9 +418,10 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         if (factory && *factory == &AppCore::LayoutManager::MakeStandInPane)
             out.push_back("window chrome panes: the tab bar, button bar, dividers, bottom bar, overlay and sheet "
                           "placeholders are plain coloured panels");
-        else if (factory && *factory == &MakeProgramPane)
-            out.push_back("window chrome panes: the top tab bar, button bar, dividers, bottom bar and sheet "
-                          "placeholders are plain coloured panels (the overlay is real)");
+        else if (factory && *factory == &AppCore::MakeChromePane)
+            out.push_back("window chrome panes: the tab bar, button bar and bottom bar are plain coloured panels");
+        for (std::string& line : AppCore::OverlayStandIns())
+            out.push_back(std::move(line));
         if (!pipelines->seams.serverInstalled)
             out.push_back("server connection: the frame loop's disconnect and the user's extra fields do nothing");
         if (!pipelines->seams.loginPageInstalled)
@@ -477,7 +472,9 @@ void Program::OpenWindow()
 {
     m_window = std::make_unique<AppCore::Window>();
     m_pipelines = std::make_unique<AppCore::PipelineManager>("Tarvo", *m_hub);
-    m_pipelines->layoutManager.paneFactory = &MakeProgramPane;
+    // The layout setup makes the chrome panes while the pipelines start.
+    m_pipelines->layoutManager.paneFactory = &AppCore::MakeChromePane;
+    AppCore::InstallPaneLinks();
     if (auto* interaction = dynamic_cast<Blocks::InteractionLayer*>(m_hub->Pages.get()))
         interaction->SetWindow(m_pipelines.get());
     if (m_server)

@@ -12,6 +12,9 @@
 #include "interaction/Block_NFD.h"
 #include "interaction/InteractionLayer.h"
 #include "media/MediaIngester.h"
+#include "panes/Divider.h"
+#include "panes/Overlay.h"
+#include "panes/Sheet.h"
 #include "sheets/TabModel.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
@@ -220,6 +223,30 @@ TEST(Composition, StandInsLeftNameSubsystemsNotBuilt)
     sheets.NewSheet(Blocks::SheetManager::DataSheet, 1, {}, "Side", -1);
     EXPECT_TRUE(program.Hub().SavedSettings.SplitScreen);
     EXPECT_EQ(sheets.TabModel().SetNames(1), std::vector<std::string>{"Side"});
+}
+
+TEST(Composition, WindowChromeIsTheRealPaneClasses)
+{
+    Tarvo::Program program;
+    StartNew(program);
+    program.OpenWindow();
+    AppCore::PaneTreeManager& panes = program.Pipelines()->layoutManager.GetPaneTrees();
+    EXPECT_NE(dynamic_cast<AppCore::Sheet*>(panes.GetTUI("BLANK")), nullptr);
+    EXPECT_NE(dynamic_cast<AppCore::Divider*>(panes.GetTUI("XDivider")), nullptr);
+    EXPECT_NE(dynamic_cast<AppCore::Divider*>(panes.GetTUI("YDivider")), nullptr);
+    EXPECT_NE(dynamic_cast<AppCore::Overlay*>(panes.GetTUI("Overlay")), nullptr);
+    for (const std::string& line : Tarvo::InstalledStandIns(program.Hub()))
+        EXPECT_EQ(line.find("dividers"), std::string::npos) << line;
+
+    // A project's split reaches both split layouts through the registry's services, clamped.
+    program.Hub().SavedSettings.XSplit = 1.5f;
+    program.Hub().SavedSettings.YSplit = 0.25f;
+    Blocks::SMGR()->Services().SyncDividerLayouts();
+    AppCore::PaneTree* x = panes.GetPaneTree("WorkSpace X Split").first;
+    AppCore::PaneTree* y = panes.GetPaneTree("WorkSpace Y Split").first;
+    EXPECT_EQ(x->nodes[x->nodeIndex.at("SheetA")].widthText, "97.00%");
+    EXPECT_EQ(y->nodes[y->nodeIndex.at("SheetB")].heightText, "25.00%");
+    EXPECT_FLOAT_EQ(program.Hub().SavedSettings.XSplit, 0.97f);
 }
 
 // Runs the program's window and frame loop on this thread while probe runs on

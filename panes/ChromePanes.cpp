@@ -1,0 +1,68 @@
+// The chrome pane factory and the pane base's links.
+#include "panes/ChromePanes.h"
+
+#include "app/c_LayoutManager.h"
+#include "interaction/Block_Modal_Popups.h"
+#include "interaction/InteractionLayer.h"
+#include "panes/Divider.h"
+#include "panes/Overlay.h"
+#include "panes/Sheet.h"
+#include "sheets/SheetManager.h"
+
+namespace AppCore {
+
+std::unique_ptr<TUI_PaneBase> MakeChromePane(const std::string& className, PipelineManager* pm)
+{
+    if (className == "Sheet")
+        return std::make_unique<Sheet>(pm);
+    if (className == "Divider")
+        return std::make_unique<Divider>(pm);
+    if (className == "Overlay")
+        return std::make_unique<Overlay>(pm);
+    return LayoutManager::MakeStandInPane(className, pm);
+}
+
+void InstallPaneLinks()
+{
+    Overlay::links.drawTabs = [](float w, float h) {
+        if (Blocks::InteractionLayer* layer = Blocks::Interaction())
+            layer->Tabs.Draw(w, h);
+    };
+    Overlay::links.drawModalPopUps = [](float w, float h) { Blocks::DrawModalPopUps(w, h); };
+    TUI_PaneBase::links.clickOK = [](int weight) {
+        const Blocks::FocusManager* focus = Blocks::FM();
+        return focus && focus->ClickOK(weight);
+    };
+    TUI_PaneBase::links.leaveSplitScreen = [](int slot) {
+        Blocks::SheetManager* sheets = Blocks::SMGR();
+        if (!sheets)
+            return;
+        sheets->SetSplitScreen(false, -1);
+        // The half that stays is the other one; the placeholder (no slot) keeps slot 0.
+        const std::string keep = sheets->GetVisibleTabName(slot == 0 ? 1 : 0);
+        sheets->SelectTabName(keep, -1);
+    };
+}
+
+std::vector<std::string> OverlayStandIns()
+{
+    const OverlayLinks& l = Overlay::links;
+    std::vector<std::string> out;
+    if (!l.drawTabs)
+        out.push_back("overlay: the sheet tabs are not drawn (tab manager)");
+    if (!l.drawModalPopUps)
+        out.push_back("overlay: the modal pop-ups are not drawn");
+    if (!l.drawPages || !l.drawTips || !l.drawComboList)
+        out.push_back("overlay: property pages, tool tips and combo lists are not drawn");
+    if (!l.drawCellInput || !l.drawChartInput)
+        out.push_back("overlay: the cell editor and the chart input are not drawn");
+    if (!l.openConnectPage)
+        out.push_back("overlay: the server connection page does not open after start-up");
+    if (!l.openMapPage)
+        out.push_back("overlay: a dropped map layer opens no map editor");
+    if (!l.rebuildGraph || !l.openGraphPage)
+        out.push_back("overlay: Ctrl+Shift+R and Ctrl+G do nothing (data graph)");
+    return out;
+}
+
+} // namespace AppCore

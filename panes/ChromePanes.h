@@ -1,0 +1,24 @@
+// The chrome pane classes as the layout setup makes them, and their links to
+// the focus manager and the sheet registry.
+#pragma once
+
+#include "app/TUI_PaneBase.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace AppCore {
+
+// The layout manager's pane factory: "Sheet", "Divider" and "Overlay" are
+// real; the bars are still the layout manager's coloured stand-ins.
+std::unique_ptr<TUI_PaneBase> MakeChromePane(const std::string& className, PipelineManager* pm);
+
+// Fills the pane base's and the dividers' links: clicks through the focus
+// manager, the close button through the sheet registry.
+void InstallPaneLinks();
+
+// The overlay's links still standing in, one line each.
+std::vector<std::string> OverlayStandIns();
+
+} // namespace AppCore
