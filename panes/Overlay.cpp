@@ -65,7 +65,9 @@ void Overlay::DrawPane()
     StartPane();
     ImGui::SetNextWindowPos(ImVec2(posX, posY), 0, ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(sizeX, sizeY));
-    ImGui::Begin("OverlayPlane", nullptr, 15);
+    // The overlay covers the whole window and is drawn last: its own window
+    // background would hide every pane under it.
+    ImGui::Begin("OverlayPlane", nullptr, 15 | ImGuiWindowFlags_NoBackground);
     DrawUI();
     ImGui::End();
     FinishPane();

@@ -205,9 +205,10 @@ TEST(ProgramWindow, StartsDrawsThePanesAndClosesCleanly)
     EXPECT_TRUE(std::regex_match(title, std::regex(R"(Tarvo - tvo_\d{12} \(unsaved project\))"))) << title;
 
     // The panes draw in the theme's colours: the tab and bottom bars, the
-    // button bar and the blank workspace; a blank screen has one colour.
+    // button bar, and the white placeholder of the empty workspace under the
+    // overlay; a blank screen has one colour.
     const std::string shot = (home / "shot.png").string();
-    const std::set<uint32_t> expected = {0x061B42, 0x225EA8, 0xFFFFD9};
+    const std::set<uint32_t> expected = {0x061B42, 0x225EA8, 0xFFFFFF};
     bool drawn = false;
     std::set<uint32_t> seen;
     for (auto end = Clock::now() + 60s; !drawn && Clock::now() < end; std::this_thread::sleep_for(500ms)) {
