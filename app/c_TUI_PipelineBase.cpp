@@ -31,7 +31,7 @@ void Check(VkResult result, const char* call)
         vk::throwResultException(static_cast<vk::Result>(result), call);
 }
 
-const VkImageSubresourceRange kColorRange{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+const VkImageSubresourceRange kTextureColorRange{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
 
 // Push constants: scale and translate of the vertex stage, the image slot of the fragment stage.
 struct PushConstants {
@@ -162,7 +162,7 @@ void TUI_PipelineBase::UploadImage(ch_Image& image, const unsigned char* pixels,
     image.Sampler = sampler ? pipelineManager.CreateSampler(*sampler)
                             : pipelineManager.CreateSampler(VK_SAMPLER_MIPMAP_MODE_NEAREST,
                                                             VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE, 0);
-    pipelineManager.CopyDataToImage(uint64_t(width) * height * 4, pixels, image.Image.get(), width, height, kColorRange,
+    pipelineManager.CopyDataToImage(uint64_t(width) * height * 4, pixels, image.Image.get(), width, height, kTextureColorRange,
                                     VK_IMAGE_LAYOUT_UNDEFINED, 0, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
                                     VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_ACCESS_SHADER_READ_BIT,
                                     sampler ? VK_PIPELINE_STAGE_ALL_COMMANDS_BIT : VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);

@@ -15,7 +15,7 @@ namespace AppCore {
 
 namespace {
 
-const VkImageSubresourceRange kColorRange{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+const VkImageSubresourceRange kSnapshotColorRange{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
 
 void WaitAndReset(VkDevice device, VkFence fence)
 {
@@ -141,13 +141,13 @@ bool ch_Snapshot::BuildCommandBuffer(VkImage source, VkFormat sourceFormat, VkIm
     const VkCommandBuffer cb = commandBuffer.get();
     vk::CommandBuffer(cb).begin(vk::CommandBufferBeginInfo(vk::CommandBufferUsageFlagBits::eOneTimeSubmit));
     const VkPipelineStageFlags transfer = VK_PIPELINE_STAGE_TRANSFER_BIT;
-    base->InsertImageMemoryBarrier(cb, source, kColorRange, sourceLayout, VK_ACCESS_MEMORY_READ_BIT, transfer,
+    base->InsertImageMemoryBarrier(cb, source, kSnapshotColorRange, sourceLayout, VK_ACCESS_MEMORY_READ_BIT, transfer,
                                    VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_READ_BIT, transfer);
-    base->InsertImageMemoryBarrier(cb, readbackImage.Image.get(), kColorRange, VK_IMAGE_LAYOUT_UNDEFINED, 0, transfer,
+    base->InsertImageMemoryBarrier(cb, readbackImage.Image.get(), kSnapshotColorRange, VK_IMAGE_LAYOUT_UNDEFINED, 0, transfer,
                                    VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_ACCESS_TRANSFER_WRITE_BIT, transfer);
     const VkImageSubresourceLayers layers{VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     if (blit) {
-        base->InsertImageMemoryBarrier(cb, blitImage.Image.get(), kColorRange, VK_IMAGE_LAYOUT_UNDEFINED, 0, transfer,
+        base->InsertImageMemoryBarrier(cb, blitImage.Image.get(), kSnapshotColorRange, VK_IMAGE_LAYOUT_UNDEFINED, 0, transfer,
                                        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_ACCESS_TRANSFER_WRITE_BIT, transfer);
         VkImageBlit area{};
         area.srcSubresource = layers;
@@ -157,7 +157,7 @@ bool ch_Snapshot::BuildCommandBuffer(VkImage source, VkFormat sourceFormat, VkIm
         area.dstOffsets[1] = {static_cast<int32_t>(width), static_cast<int32_t>(height), 1};
         vk::defaultDispatchLoaderDynamic.vkCmdBlitImage(cb, source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, blitImage.Image.get(),
                                                         VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &area, VK_FILTER_NEAREST);
-        base->InsertImageMemoryBarrier(cb, blitImage.Image.get(), kColorRange, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+        base->InsertImageMemoryBarrier(cb, blitImage.Image.get(), kSnapshotColorRange, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                                        VK_ACCESS_TRANSFER_WRITE_BIT, transfer, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
                                        VK_ACCESS_TRANSFER_READ_BIT, transfer);
         VkImageCopy copy{};
@@ -177,10 +177,10 @@ bool ch_Snapshot::BuildCommandBuffer(VkImage source, VkFormat sourceFormat, VkIm
                                                         readbackImage.Image.get(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
                                                         &copy);
     }
-    base->InsertImageMemoryBarrier(cb, readbackImage.Image.get(), kColorRange, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+    base->InsertImageMemoryBarrier(cb, readbackImage.Image.get(), kSnapshotColorRange, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                                    VK_ACCESS_TRANSFER_WRITE_BIT, transfer, VK_IMAGE_LAYOUT_GENERAL, VK_ACCESS_MEMORY_READ_BIT,
                                    transfer);
-    base->InsertImageMemoryBarrier(cb, source, kColorRange, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_READ_BIT,
+    base->InsertImageMemoryBarrier(cb, source, kSnapshotColorRange, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_READ_BIT,
                                    transfer, sourceLayout, 0, transfer);
     vk::CommandBuffer(cb).end();
     return true;

@@ -24,7 +24,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
+namespace csv_bench {
 
 // Generated files by size in MB, removed with their folder at exit.
 class CsvFiles {

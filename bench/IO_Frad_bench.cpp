@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace io_frad_bench {
 
 constexpr uint64_t kRows = 1'000'000;
 

@@ -12,7 +12,7 @@
 #include "formula/ReferenceAdjust.h"
 #include "sheets/CellParser.h"
 
-namespace {
+namespace reference_adjust_bench {
 
 constexpr int64_t kCells = 1'000'000;
 constexpr int64_t kRows = 100'000;

@@ -23,7 +23,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
+namespace sheet_converter_bench {
 
 std::filesystem::path BenchFolder()
 {

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 using Blocks::CellGrid;
 using Blocks::TileCache;
 
-namespace {
+namespace tile_cache_bench {
 
 constexpr int64_t kCols = 200;   // 5 tiles across
 constexpr int64_t kRows = 5000;  // 25 tiles down: 1M cells

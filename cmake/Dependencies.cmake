@@ -36,11 +36,15 @@ target_include_directories(tarvo_deps INTERFACE ${PROJECT_SOURCE_DIR})
 # endpoints declare constructors and destructors with template-ids. The few
 # sources that use it (they name "websocketpp") are compiled as C++17; they
 # include nothing that needs C++20. Call in the directory that makes the target.
+# Such a source is always compiled on its own: in a batch it would share one
+# C++20 translation unit with sources that need C++20 (data/ByteStream.h and
+# most others), and a C++20 precompiled header cannot be used with it.
 function(tarvo_websocket_cxx17)
   foreach(source IN LISTS ARGN)
     file(STRINGS ${source} hits REGEX "websocketpp" LIMIT_COUNT 1)
     if(hits)
-      set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "-std=c++17")
+      set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "-std=c++17"
+        SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
     endif()
   endforeach()
 endfunction()

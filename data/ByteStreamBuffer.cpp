@@ -28,14 +28,14 @@ const uint64_t PODSize[dt_double + 1] = {0, 1, 1, 2, 2, 4, 4, 8, 8, 4, 8};
 
 namespace {
 
-uint64_t Load64(const char* p)
+uint64_t BufferLoad64(const char* p)
 {
     uint64_t v;
     std::memcpy(&v, p, 8);
     return v;
 }
 
-void Store64(char* p, uint64_t v) { std::memcpy(p, &v, 8); }
+void BufferStore64(char* p, uint64_t v) { std::memcpy(p, &v, 8); }
 
 enum class Shape { None, Fixed, Offsets, Fixed2D, Strings2D };
 
@@ -63,12 +63,12 @@ bool RowTotals(const char* v, uint64_t size, uint64_t& rows, uint64_t& total)
 {
     if (size < 8)
         return false;
-    rows = Load64(v);
+    rows = BufferLoad64(v);
     if (rows > (size - 8) / 8)
         return false;
     total = 0;
     for (uint64_t i = 0; i < rows; ++i)
-        if (__builtin_add_overflow(total, Load64(v + 8 + 8 * i), &total))
+        if (__builtin_add_overflow(total, BufferLoad64(v + 8 + 8 * i), &total))
             return false;
     return true;
 }
@@ -83,7 +83,7 @@ struct VectorLayout {
     char* area = nullptr;           // first element or first character
     uint64_t areaSize = 0;
 
-    uint64_t RowLength(uint64_t r) const { return Load64(rowCounts + 8 * r); }
+    uint64_t RowLength(uint64_t r) const { return BufferLoad64(rowCounts + 8 * r); }
     // Index of the first element of row r (the rows before it are summed).
     uint64_t RowStart(uint64_t r) const
     {
@@ -95,7 +95,7 @@ struct VectorLayout {
     // Bytes of offset-table element k, when they lie inside the area.
     bool Span(uint64_t k, uint64_t& begin, uint64_t& length) const
     {
-        uint64_t a = Load64(offsets + 8 * k), b = Load64(offsets + 8 * (k + 1));
+        uint64_t a = BufferLoad64(offsets + 8 * k), b = BufferLoad64(offsets + 8 * (k + 1));
         if (a > b || b > areaSize)
             return false;
         begin = a;
@@ -111,7 +111,7 @@ bool Decode(char* v, uint64_t size, Shape shape, uint64_t width, VectorLayout& o
     if (shape == Shape::None || size < 8)
         return false;
     uint64_t pos = 8;
-    out.count = out.total = Load64(v);
+    out.count = out.total = BufferLoad64(v);
     if (shape == Shape::Fixed2D || shape == Shape::Strings2D) {
         if (!RowTotals(v, size, out.count, out.total))
             return false;
@@ -135,9 +135,9 @@ bool Decode(char* v, uint64_t size, Shape shape, uint64_t width, VectorLayout& o
     out.areaSize = size - pos;
     if (!checkOffsets)
         return true;
-    uint64_t previous = Load64(out.offsets);
+    uint64_t previous = BufferLoad64(out.offsets);
     for (uint64_t k = 1; k <= out.total; ++k) {
-        uint64_t next = Load64(out.offsets + 8 * k);
+        uint64_t next = BufferLoad64(out.offsets + 8 * k);
         if (next < previous)
             return false;
         previous = next;
@@ -196,7 +196,7 @@ ByteStreamBuffer::ByteStreamBuffer(std::string_view key, ByteStreamDataType type
         throw std::bad_alloc();
     m_size = length;
     m_data[0] = static_cast<char>(type);
-    Store64(m_data + 1, key.size());
+    BufferStore64(m_data + 1, key.size());
     if (!key.empty())
         std::memcpy(m_data + HeaderSize, key.data(), key.size());
 }
@@ -205,7 +205,7 @@ ByteStreamBuffer::ByteStreamBuffer(std::string_view key, ByteStreamDataType type
     : m_data(memory), m_size(recordLength), m_owned(false)
 {
     m_data[0] = static_cast<char>(type);
-    Store64(m_data + 1, key.size());
+    BufferStore64(m_data + 1, key.size());
     if (!key.empty())
         std::memcpy(m_data + HeaderSize, key.data(), key.size());
 }
@@ -288,7 +288,7 @@ bool ByteStreamBuffer::Resize(uint64_t length)
 
 bool ByteStreamBuffer::HasHeader() const
 {
-    return m_data && m_size >= HeaderSize && Load64(m_data + 1) <= m_size - HeaderSize;
+    return m_data && m_size >= HeaderSize && BufferLoad64(m_data + 1) <= m_size - HeaderSize;
 }
 
 bool ByteStreamBuffer::IsWellFormed() const
@@ -309,17 +309,17 @@ void ByteStreamBuffer::SetType(ByteStreamDataType type)
 
 std::string_view ByteStreamBuffer::GetKey() const
 {
-    return HasHeader() ? std::string_view(m_data + HeaderSize, Load64(m_data + 1)) : std::string_view();
+    return HasHeader() ? std::string_view(m_data + HeaderSize, BufferLoad64(m_data + 1)) : std::string_view();
 }
 
 char* ByteStreamBuffer::GetValue() const
 {
-    return HasHeader() ? m_data + HeaderSize + Load64(m_data + 1) : nullptr;
+    return HasHeader() ? m_data + HeaderSize + BufferLoad64(m_data + 1) : nullptr;
 }
 
 uint64_t ByteStreamBuffer::GetValueSize() const
 {
-    return HasHeader() ? m_size - HeaderSize - Load64(m_data + 1) : 0;
+    return HasHeader() ? m_size - HeaderSize - BufferLoad64(m_data + 1) : 0;
 }
 
 bool ByteStreamBuffer::ResizeValue(uint64_t valueSize)
@@ -367,7 +367,7 @@ template <class T> uint64_t ByteStreamBuffer::Vector2DValueSize(const std::vecto
 
 template <class T> void ByteStreamBuffer::WriteVectorValue(char* value, const std::vector<T>& values)
 {
-    Store64(value, values.size());
+    BufferStore64(value, values.size());
     if constexpr (std::is_same_v<T, std::string>) {
         WriteOffsetTable(
             value + 8, values.size(), [&](uint64_t i) { return values[i].size(); },
@@ -379,11 +379,11 @@ template <class T> void ByteStreamBuffer::WriteVectorValue(char* value, const st
 
 template <class T> void ByteStreamBuffer::WriteVector2DValue(char* value, const std::vector<std::vector<T>>& rows)
 {
-    Store64(value, rows.size());
+    BufferStore64(value, rows.size());
     char* cursor = value + 8;
     uint64_t total = 0;
     for (const auto& row : rows) {
-        Store64(cursor, row.size());
+        BufferStore64(cursor, row.size());
         cursor += 8;
         total += row.size();
     }
@@ -514,7 +514,7 @@ uint64_t ByteStreamBuffer::GetVectorSize() const
 {
     if (!(IsVectorType() || IsVector2DType()) || GetValueSize() < 8)
         return 0;
-    return Load64(GetValue());
+    return BufferLoad64(GetValue());
 }
 
 uint64_t ByteStreamBuffer::GetVectorElemCount() const
@@ -534,7 +534,7 @@ uint64_t ByteStreamBuffer::GetVectorSize(uint64_t i) const
         uint64_t rows = 0, total = 0;
         if (!RowTotals(GetValue(), GetValueSize(), rows, total) || i >= rows)
             return 0;
-        return Load64(GetValue() + 8 + 8 * i);
+        return BufferLoad64(GetValue() + 8 + 8 * i);
     }
     if (c < dt_int8_vector || c > dt_string_vector)
         return 0;

@@ -14,7 +14,7 @@ const char* const kLost = "#REF!";
 
 bool IsReferenceCode(int code) { return code >= 31 && code <= 38; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsRefDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The deleted range holding v, or nullptr.
 const std::pair<int64_t, int64_t>* DeletedRangeOf(const ReferenceAdjust::AdjustData& data, int64_t v)
@@ -174,7 +174,7 @@ bool ReferenceAdjust::ReferenceAt(size_t index, Reference& ref) const
     if (body[k] == ':') corner = 1;
     if (body[k] != '$' || k + 1 >= body.size()) continue;
     if (IsLetter(body[k + 1])) ref.absolute[corner * 2] = true;
-    else if (IsDigit(body[k + 1])) ref.absolute[corner * 2 + 1] = true;
+    else if (IsRefDigit(body[k + 1])) ref.absolute[corner * 2 + 1] = true;
   }
   return true;
 }

@@ -14,7 +14,7 @@ constexpr char kSep = CellParser::Separator;
 // UTF-8 replacement character, written in place of a separator byte inside a part.
 constexpr const char* kReplacement = "\xEF\xBF\xBD";
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsCellDigit(char c) { return c >= '0' && c <= '9'; }
 
 void AppendPart(std::string& out, const std::string& part) {
   if (part.find(kSep) == std::string::npos) {
@@ -93,7 +93,7 @@ CellContentType CellParser::GetCellType(const Parts& parts) {
   bool hasPoint = false;
   if (SLib::STR_IsNum(value, hasPoint))
     return hasPoint ? CellContentType::DecimalNumber : CellContentType::Number;
-  return IsDigit(value.back()) ? CellContentType::TextNumber : CellContentType::Text;
+  return IsCellDigit(value.back()) ? CellContentType::TextNumber : CellContentType::Text;
 }
 
 CellContentType CellParser::GetCellType(const char* cell) { return GetCellType(ParseCell(cell)); }
@@ -114,7 +114,7 @@ bool CellParser::NoContent(const std::string& cell) { return !HasContent(cell); 
 
 std::pair<std::string, std::string> CellParser::SplitTextString(const std::string& text) {
   size_t start = text.size();
-  while (start > 0 && IsDigit(text[start - 1])) --start;
+  while (start > 0 && IsCellDigit(text[start - 1])) --start;
   return {text.substr(0, start), text.substr(start)};
 }
 
@@ -131,7 +131,7 @@ int CellParser::GetMergeDetails(const char* cell, unsigned int& first, unsigned 
     if (c == '|') {
       if (which == 1) break;
       which = 1;
-    } else if (IsDigit(c)) {
+    } else if (IsCellDigit(c)) {
       // Saturate: a damaged mark must not wrap into a small block size.
       numbers[which] = numbers[which] * 10 + static_cast<unsigned>(c - '0');
       if (numbers[which] > UINT_MAX) numbers[which] = UINT_MAX;

@@ -123,7 +123,7 @@ std::string FullPath(const std::string& relative)
     return sheets ? sheets->GetFullPath(relative) : std::string();
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDataSDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsNumericType(int type) { return column_types_lookup[type].IsNumeric; }
 
@@ -289,7 +289,7 @@ bool DataSConfig::IsValidFile(const std::string& stem, const std::string& extens
     bool dotSeen = false;
     bool digitSeen = false;
     for (size_t i = 1; i < rest.size(); ++i) {
-        if (IsDigit(rest[i])) {
+        if (IsDataSDigit(rest[i])) {
             digitSeen = true;
         } else if (rest[i] == '.' && !dotSeen) {
             dotSeen = true;

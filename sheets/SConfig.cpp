@@ -93,7 +93,7 @@ fs::path FolderOf(int which)
     return which == 0 ? sheets->WorkFolder() : sheets->ChartFolder();
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSConfigDigit(char c) { return c >= '0' && c <= '9'; }
 
 } // namespace
 
@@ -126,7 +126,7 @@ bool WorkSConfig::IsValidFile(const std::string& stem, const std::string& extens
         if (i >= rest.size() || rest[i] != '_')
             return false;
         const size_t digits = ++i;
-        while (i < rest.size() && IsDigit(rest[i]))
+        while (i < rest.size() && IsSConfigDigit(rest[i]))
             ++i;
         if (i == digits)
             return false;
@@ -195,7 +195,7 @@ bool ChartSConfig::IsValidFile(const std::string& stem, const std::string& exten
         return false;
     // Map layer caches: Name + "_S" + layer number.
     size_t end = stem.size();
-    while (end > 0 && IsDigit(stem[end - 1]))
+    while (end > 0 && IsSConfigDigit(stem[end - 1]))
         --end;
     if (end < 2 || stem[end - 1] != 'S' || stem[end - 2] != '_')
         return false;

@@ -42,7 +42,7 @@ int32_t ColumnIndex(const std::string& column)
 }
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsFormulaDigit(char c) { return c >= '0' && c <= '9'; }
 
 } // namespace
 
@@ -60,7 +60,7 @@ int32_t STR_GetRowIndex(std::string text)
 {
     std::string digits;
     for (char c : text)
-        if (IsDigit(c))
+        if (IsFormulaDigit(c))
             digits += c;
     int64_t number = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
@@ -77,7 +77,7 @@ int32_t STR_GetRowIndex(std::string text)
 std::pair<int32_t, int32_t> STR_A1ToPy(std::string text)
 {
     size_t firstDigit = 0;
-    while (firstDigit < text.size() && !IsDigit(text[firstDigit]))
+    while (firstDigit < text.size() && !IsFormulaDigit(text[firstDigit]))
         ++firstDigit;
     return {ColumnIndex(text.substr(0, firstDigit)), STR_GetRowIndex(text.substr(firstDigit))};
 }
@@ -97,7 +97,7 @@ DfColumnRef STR_ParseDfCol(std::string text)
                 continue;
             }
             result.Name += c;
-            if (IsDigit(c))
+            if (IsFormulaDigit(c))
                 digits += c;
         } else {
             if (c == ':')

@@ -18,8 +18,8 @@ namespace Blocks {
 
 namespace {
 
-constexpr int kGreen = 0x29DDAB;
-constexpr int kRed = 0xFF0000;
+constexpr int kPackGreen = 0x29DDAB;
+constexpr int kPackRed = 0xFF0000;
 
 // A ".tvo" answer of a dialog: exact extension, existing parent folder.
 bool IsPackagePath(const fs::path& path)
@@ -81,7 +81,7 @@ bool SheetManager::PackProject(const fs::path& target)
     }
     LastPackSucceeded.store(packed);
     hub.PackDone.store(true);
-    ShowStatus(report, packed ? kGreen : kRed);
+    ShowStatus(report, packed ? kPackGreen : kPackRed);
     LogManager::Project << report;
     LogManager::Global <<= packed ? "Finished packaging project!" : "Packaging project failed!";
     return packed;
@@ -131,7 +131,7 @@ bool SheetManager::UnPackProject(const fs::path& archive)
         SetPackStatusText(report);
     }
     hub.PackDone.store(true);
-    ShowStatus(report, unpacked ? kGreen : kRed);
+    ShowStatus(report, unpacked ? kPackGreen : kPackRed);
     LogManager::Project << report;
     LogManager::Global <<= unpacked ? "Finished unpacking project!" : "Unpacking project failed!";
     return unpacked;
@@ -184,10 +184,10 @@ bool SheetManager::MoveProject(const std::string& folder)
     if (moved) {
         LogManager::Global << "Project " + verb + " from " + oldText + " to " + folder;
         opened = OpenProject(folder, -1);
-        ShowStatus(opened ? "Saved Project: " + m_projectName : "Failed to save project.", opened ? kGreen : kRed);
+        ShowStatus(opened ? "Saved Project: " + m_projectName : "Failed to save project.", opened ? kPackGreen : kPackRed);
     } else {
         LogManager::Global << "Project  failed to save  from " + oldText + " to " + folder;
-        ShowStatus("Failed to save project.", kRed);
+        ShowStatus("Failed to save project.", kPackRed);
     }
     LinkProject(1);
     LogManager::Global <<= "Finished moving project!";

@@ -26,7 +26,7 @@ namespace {
 
 constexpr char kCellSeparator = 0x14;
 constexpr char kRowSeparator = 0x11;
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+constexpr std::string_view kTileReplacement = "\xEF\xBF\xBD"; // U+FFFD
 
 bool MappedFiles() { return AppCore::ADIO ? AppCore::ADIO->UseMemoryMap : true; }
 
@@ -55,8 +55,8 @@ int64_t TileIndexOf(const std::string& part)
 void ReplaceTileSeparators(std::string& cell)
 {
     for (size_t at = cell.find_first_of("\x11\x14"); at != std::string::npos;
-         at = cell.find_first_of("\x11\x14", at + kReplacement.size())) {
-        cell.replace(at, 1, kReplacement);
+         at = cell.find_first_of("\x11\x14", at + kTileReplacement.size())) {
+        cell.replace(at, 1, kTileReplacement);
     }
 }
 

@@ -7,7 +7,7 @@ namespace Blocks {
 
 namespace {
 
-size_t At(int64_t index) { return static_cast<size_t>(index); }
+size_t ModifyAt(int64_t index) { return static_cast<size_t>(index); }
 
 // One run from AddAction to RemoveAction, whichever way it ends.
 class ActionRun {
@@ -60,7 +60,7 @@ void TileCache::ModifyCells(const std::string& sheet, int64_t col0, int64_t row0
                         std::lock_guard<std::mutex> lock(tile->Mutex);
                         for (int64_t gc = gc0; gc <= gc1; ++gc) {
                             for (int64_t gr = gr0; gr <= gr1; ++gr) {
-                                visitor(tile->Cells[At(gr)][At(gc)], baseCol + gc, baseRow + gr);
+                                visitor(tile->Cells[ModifyAt(gr)][ModifyAt(gc)], baseCol + gc, baseRow + gr);
                                 if (!run.Running()) {
                                     changed.Mark(*tile, tileCol, tileRow);
                                     return false;
@@ -99,10 +99,10 @@ void TileCache::ModifyColumns(const std::string& sheet, const std::vector<int64_
             }
             if (!tile)
                 continue;
-            const size_t gridCol = At(column % data->TileWidth);
+            const size_t gridCol = ModifyAt(column % data->TileWidth);
             std::lock_guard<std::mutex> lock(tile->Mutex);
             for (int64_t gridRow = 0; gridRow < height; ++gridRow) {
-                visitor(tile->Cells[At(gridRow)][gridCol], column, tileRow * height + gridRow);
+                visitor(tile->Cells[ModifyAt(gridRow)][gridCol], column, tileRow * height + gridRow);
                 if (!run.Running())
                     return;
             }
@@ -138,9 +138,9 @@ void TileCache::ModifyRows(const std::string& sheet, const std::vector<int64_t>&
             if (!tile)
                 continue;
             std::lock_guard<std::mutex> lock(tile->Mutex);
-            auto& cells = tile->Cells[At(row % data->TileHeight)];
+            auto& cells = tile->Cells[ModifyAt(row % data->TileHeight)];
             for (int64_t gridCol = 0; gridCol < width; ++gridCol) {
-                visitor(cells[At(gridCol)], tileCol * width + gridCol, row);
+                visitor(cells[ModifyAt(gridCol)], tileCol * width + gridCol, row);
                 if (!run.Running())
                     return;
             }
@@ -166,7 +166,7 @@ void TileCache::ModifyAllTiles(const std::string& sheet, int64_t startTileCol, i
         std::lock_guard<std::mutex> lock(tile->Mutex);
         for (int64_t gc = 0; gc < width; ++gc) {
             for (int64_t gr = 0; gr < height; ++gr) {
-                visitor(tile->Cells[At(gr)][At(gc)], tileCol * width + gc, tileRow * height + gr);
+                visitor(tile->Cells[ModifyAt(gr)][ModifyAt(gc)], tileCol * width + gc, tileRow * height + gr);
                 if (!run.Running()) {
                     changed.Mark(*tile, tileCol, tileRow);
                     return false;

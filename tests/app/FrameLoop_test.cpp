@@ -16,7 +16,7 @@
 using namespace AppCore;
 using tarvo::test::StdoutCapture;
 
-namespace {
+namespace frame_loop_test {
 
 int64_t fakeNow = 1'700'000'000'000'000'000;
 int64_t FakeClock() { return fakeNow; }

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace {
+namespace bytestream_listing_test {
 
 using tarvo::test::StdoutCapture;
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <limits>
 
-namespace {
+namespace bytestream_values_test {
 
 using tarvo::test::ScratchDir;
 

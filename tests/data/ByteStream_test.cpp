@@ -9,7 +9,7 @@
 #include <cstring>
 #include <zlib.h>
 
-namespace {
+namespace bytestream_test {
 
 using tarvo::test::ReadFile;
 using tarvo::test::ScratchDir;

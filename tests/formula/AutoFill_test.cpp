@@ -8,7 +8,7 @@
 #include "formula/AutoFill.h"
 #include "tests/support/TestEnv.h"
 
-namespace {
+namespace auto_fill_test {
 
 using Blocks::AutoFiller;
 using Blocks::CellParser;

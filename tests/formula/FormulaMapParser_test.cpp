@@ -6,7 +6,7 @@
 
 #include "formula/FormulaMapParser.h"
 
-namespace {
+namespace formula_map_parser_test {
 
 const std::string Q = "\"";
 

@@ -8,7 +8,7 @@
 
 #include "formula/FormulaParser.h"
 
-namespace {
+namespace formula_parser_test {
 
 struct TreeCase {
     const char* name;

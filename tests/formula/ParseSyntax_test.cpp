@@ -6,7 +6,7 @@
 
 #include "formula/FormulaParser.h"
 
-namespace {
+namespace parse_syntax_test {
 
 const std::string Q = "\"";
 

@@ -8,7 +8,7 @@
 
 #include "formula/ReferenceAdjust.h"
 
-namespace {
+namespace reference_adjust_test {
 
 using Blocks::CellParser;
 using Blocks::Coordinate;

@@ -14,9 +14,9 @@ namespace UILib {
 
 namespace {
 
-ImDrawList* DL() { return ImGui::GetWindowDrawList(); }
+ImDrawList* ButtonsDL() { return ImGui::GetWindowDrawList(); }
 
-glm::vec2 Mouse() { return UILibIS ? glm::vec2(UILibIS->mousePos) : glm::vec2(-FLT_MAX, -FLT_MAX); }
+glm::vec2 ButtonsMouse() { return UILibIS ? glm::vec2(UILibIS->mousePos) : glm::vec2(-FLT_MAX, -FLT_MAX); }
 bool LeftDown() { return UILibIS && UILibIS->leftDown; }
 bool LeftPressed() { return UILibIS && UILibIS->leftState == UIEdgeDown; }
 
@@ -33,11 +33,11 @@ template <typename DrawLabel>
 bool LabelButton(const ImRect& r, const std::vector<int>& colors, float rounding, float thickness,
                  ImDrawFlags corners, bool clipTest, DrawLabel label)
 {
-    const bool hovered = clipTest ? VecInBBClip(Mouse(), r) : VecInBB(Mouse(), r);
-    DL()->AddRectFilled(r.Min, r.Max, Cl(Fill(colors, hovered)), rounding, corners);
+    const bool hovered = clipTest ? VecInBBClip(ButtonsMouse(), r) : VecInBB(ButtonsMouse(), r);
+    ButtonsDL()->AddRectFilled(r.Min, r.Max, Cl(Fill(colors, hovered)), rounding, corners);
     label();
     if (thickness > 0.0f)
-        DL()->AddRect(r.Min, r.Max, Cl(colors[1]), rounding, corners, thickness);
+        ButtonsDL()->AddRect(r.Min, r.Max, Cl(colors[1]), rounding, corners, thickness);
     return hovered;
 }
 
@@ -46,14 +46,14 @@ constexpr glm::vec2 kCentred{0.5f, 0.5f};
 bool ShadeButton(const ImRect& r, const std::vector<int>& colors, const std::vector<float>& alphas, float thickness,
                  float rounding, ImDrawFlags corners)
 {
-    const bool hovered = VecInBB(Mouse(), r);
+    const bool hovered = VecInBB(ButtonsMouse(), r);
     if (hovered) {
         const float a = LeftDown() ? alphas[1] : alphas[0];
         if (a > 0.0f)
-            DL()->AddRectFilled(r.Min, r.Max, ClWithAlpha(colors[0], a), rounding, corners);
+            ButtonsDL()->AddRectFilled(r.Min, r.Max, ClWithAlpha(colors[0], a), rounding, corners);
     }
     if (thickness > 0.0f)
-        DL()->AddRect(r.Min, r.Max, Cl(colors[1]), rounding, corners, thickness);
+        ButtonsDL()->AddRect(r.Min, r.Max, Cl(colors[1]), rounding, corners, thickness);
     return hovered && LeftDown() && LeftPressed();
 }
 
@@ -111,7 +111,7 @@ bool UIAddCornerShadeButton(ImRect r, std::vector<int> colors, std::vector<float
 void UICheckBox(float x, float y, float size, int& value, int color)
 {
     const glm::vec2 w = UIWindowPos();
-    DL()->AddRect(ImVec2(x + w.x, y + w.y), ImVec2(x + w.x + size, y + w.y + size), Cl(0xABABAB), 0.0f,
+    ButtonsDL()->AddRect(ImVec2(x + w.x, y + w.y), ImVec2(x + w.x + size, y + w.y + size), Cl(0xABABAB), 0.0f,
                   ImDrawFlags_RoundCornersNone, 1.0f);
     if (value == 0)
         return;
@@ -119,7 +119,7 @@ void UICheckBox(float x, float y, float size, int& value, int color)
     const float d = size - g / 2.0f - 2.0f, h = d / 3.0f;
     const ImVec2 m(x + w.x + 1.0f + g / 4.0f + h, y + w.y + g / 4.0f + d - h / 2.0f);
     const ImVec2 tick[3] = {ImVec2(m.x - h, m.y - h), m, ImVec2(m.x + 2 * h, m.y - 2 * h)};
-    DL()->AddPolyline(tick, 3, Cl(color), ImDrawFlags_None, g);
+    ButtonsDL()->AddPolyline(tick, 3, Cl(color), ImDrawFlags_None, g);
 }
 
 } // namespace UILib

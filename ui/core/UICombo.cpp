@@ -20,7 +20,7 @@ namespace {
 
 const ImRect kEmptyRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
 
-ImDrawList* DL() { return ImGui::GetWindowDrawList(); }
+ImDrawList* ComboDL() { return ImGui::GetWindowDrawList(); }
 
 glm::vec2 Mouse() { return glm::vec2(UILibIS->mousePos); }
 
@@ -40,7 +40,7 @@ void Summarise(UIComboBox& b)
 
 void Outline(const ImRect& r, int color, float thickness)
 {
-    DL()->AddRect(r.Min, r.Max, Cl(color), 0.0f, ImDrawFlags_RoundCornersNone, thickness);
+    ComboDL()->AddRect(r.Min, r.Max, Cl(color), 0.0f, ImDrawFlags_RoundCornersNone, thickness);
 }
 
 struct ListFont {
@@ -281,7 +281,7 @@ void UIDrawComboBox(UIComboBox* b, ImRect r, const std::vector<std::string>& ite
         }
     }
 
-    DL()->AddRectFilled(r.Min, r.Max, Cl(0xFFFFFF));
+    ComboDL()->AddRectFilled(r.Min, r.Max, Cl(0xFFFFFF));
     const int n = static_cast<int>(items.size());
     b->selected = std::min(b->selected, n - 1);
     const std::string face = UIComboFaceText(*b, items);
@@ -318,9 +318,9 @@ void UIDrawComboItems(UIComboBox* b, ImRect r, const std::vector<std::string>& i
     const float s = b->scale;
     if (s != 1.0f)
         r.Max.y = r.Min.y + r.GetHeight() * s;
-    DL()->AddRectFilled(r.Min, r.Max, Cl(0xFFFFFF));
+    ComboDL()->AddRectFilled(r.Min, r.Max, Cl(0xFFFFFF));
     Outline(r, 0xABABAB, 1.0f);
-    DL()->PushClipRect(r.Min, r.Max, true);
+    ComboDL()->PushClipRect(r.Min, r.Max, true);
 
     const int n = static_cast<int>(items.size());
     const float rowH = RowHeight(*b);
@@ -336,7 +336,7 @@ void UIDrawComboItems(UIComboBox* b, ImRect r, const std::vector<std::string>& i
         const ImRect row(r.Min.x, y, r.Min.x + width, y + rowH);
         const bool hovered = VecInBB(Mouse(), row);
         if (hovered)
-            DL()->AddRectFilled(row.Min, row.Max, Cl(0x2EAADC));
+            ComboDL()->AddRectFilled(row.Min, row.Max, Cl(0x2EAADC));
         UIAddTextWithFontBB(ImRect(r.Min.x + 5 * s, y, r.Min.x + 5 * s + width, y + rowH), items[i],
                             hovered ? 0xFFFFFF : 0x000000, f.index, {0.0f, 0.0f}, f.scale);
         if (hovered && Pressed()) {
@@ -347,7 +347,7 @@ void UIDrawComboItems(UIComboBox* b, ImRect r, const std::vector<std::string>& i
             close = true;
         }
     }
-    DL()->PopClipRect();
+    ComboDL()->PopClipRect();
     if (close)
         UIComboExitFocus();
 }
@@ -363,7 +363,7 @@ void UIDrawComboChecksItems(UIComboBox* b, ImRect r, const std::vector<std::stri
         r.Max.y = r.Min.y + r.GetHeight() * s;
     const float p = b->buttonPadding * s, k = b->buttonHeight * s;
     const float x1 = r.Min.x, y1 = r.Min.y, x2 = r.Max.x, y2 = r.Max.y;
-    DL()->AddRectFilled(r.Min, r.Max, Cl(0xFFFFFF));
+    ComboDL()->AddRectFilled(r.Min, r.Max, Cl(0xFFFFFF));
     Outline(r, 0xABABAB, 1.0f);
 
     const ListFont f = FontFor(s);
@@ -394,7 +394,7 @@ void UIDrawComboChecksItems(UIComboBox* b, ImRect r, const std::vector<std::stri
     }
 
     const ImRect area(x1 + p, y1 + 1.5f * p + k, x2 - p, y2 - 2 * p - k);
-    DL()->PushClipRect(area.Min, area.Max, true);
+    ComboDL()->PushClipRect(area.Min, area.Max, true);
     const int n = static_cast<int>(checks.size());
     const float rowH = RowHeight(*b);
     float width = (x2 - p) - (x1 + p) - 5 * s;
@@ -409,7 +409,7 @@ void UIDrawComboChecksItems(UIComboBox* b, ImRect r, const std::vector<std::stri
         if (inArea) {
             const ImRect row(x1 + p, y, x1 + p + width, y + rowH);
             if (VecInBB(Mouse(), row)) {
-                DL()->AddRectFilled(row.Min, row.Max, Cl(0xE8F3F9));
+                ComboDL()->AddRectFilled(row.Min, row.Max, Cl(0xE8F3F9));
                 if (Pressed()) {
                     checks[i] = checks[i] == 0 ? 1 : 0;
                     b->changed = true;
@@ -423,7 +423,7 @@ void UIDrawComboChecksItems(UIComboBox* b, ImRect r, const std::vector<std::stri
         UIAddTextWithFontBB(ImRect(tx, y, tx + width, y + rowH), i < int(items.size()) ? items[i] : std::string(),
                             0x000000, f.index, {0.0f, 0.0f}, f.scale);
     }
-    DL()->PopClipRect();
+    ComboDL()->PopClipRect();
     Outline(area, 0xABABAB, 1.0f);
     if (ok || cancel)
         UIComboExitFocus();

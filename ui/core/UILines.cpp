@@ -16,12 +16,12 @@ namespace UILib {
 
 namespace {
 
-ImDrawList* DL() { return ImGui::GetWindowDrawList(); }
+ImDrawList* LinesDL() { return ImGui::GetWindowDrawList(); }
 
 void Polyline(const std::vector<glm::vec2>& points, ImU32 col, float thickness, bool closed)
 {
     static_assert(sizeof(glm::vec2) == sizeof(ImVec2));
-    DL()->AddPolyline(reinterpret_cast<const ImVec2*>(points.data()), static_cast<int>(points.size()), col,
+    LinesDL()->AddPolyline(reinterpret_cast<const ImVec2*>(points.data()), static_cast<int>(points.size()), col,
                       closed ? ImDrawFlags_Closed : ImDrawFlags_None, thickness);
 }
 
@@ -29,7 +29,7 @@ void AngledLine(float x1, float y1, float x2, float y2, ImU32 col, float thickne
 {
     // A stroke turned about a pivot is the stroke between the turned ends.
     const glm::vec2 a = UIRotate(glm::vec2(x1, y1), pivot, angle), b = UIRotate(glm::vec2(x2, y2), pivot, angle);
-    DL()->AddLine(ImVec2(a.x, a.y), ImVec2(b.x, b.y), col, thickness);
+    LinesDL()->AddLine(ImVec2(a.x, a.y), ImVec2(b.x, b.y), col, thickness);
 }
 
 } // namespace
@@ -37,23 +37,23 @@ void AngledLine(float x1, float y1, float x2, float y2, ImU32 col, float thickne
 void UIAddLine(float x1, float y1, float x2, float y2, int color, float thickness)
 {
     const glm::vec2 o = UIWindowPos();
-    DL()->AddLine(ImVec2(x1 + o.x, y1 + o.y), ImVec2(x2 + o.x, y2 + o.y), Cl(color), thickness);
+    LinesDL()->AddLine(ImVec2(x1 + o.x, y1 + o.y), ImVec2(x2 + o.x, y2 + o.y), Cl(color), thickness);
 }
 
 void UIAddLineAlpha(float x1, float y1, float x2, float y2, int color, float thickness, float alpha)
 {
     const glm::vec2 o = UIWindowPos();
-    DL()->AddLine(ImVec2(x1 + o.x, y1 + o.y), ImVec2(x2 + o.x, y2 + o.y), ClWithAlpha(color, alpha), thickness);
+    LinesDL()->AddLine(ImVec2(x1 + o.x, y1 + o.y), ImVec2(x2 + o.x, y2 + o.y), ClWithAlpha(color, alpha), thickness);
 }
 
 void UIAddGlobalLine(float x1, float y1, float x2, float y2, int color, float thickness)
 {
-    DL()->AddLine(ImVec2(x1, y1), ImVec2(x2, y2), Cl(color), thickness);
+    LinesDL()->AddLine(ImVec2(x1, y1), ImVec2(x2, y2), Cl(color), thickness);
 }
 
 void UIAddGlobalLineAlpha(float x1, float y1, float x2, float y2, int color, float thickness, float alpha)
 {
-    DL()->AddLine(ImVec2(x1, y1), ImVec2(x2, y2), ClWithAlpha(color, alpha), thickness);
+    LinesDL()->AddLine(ImVec2(x1, y1), ImVec2(x2, y2), ClWithAlpha(color, alpha), thickness);
 }
 
 void UIAddGlobalLineAngled(float x1, float y1, float x2, float y2, int color, float thickness, glm::vec2 pivot,
@@ -116,7 +116,7 @@ void UIDashedLine(const glm::vec2& start, const glm::vec2& end, float dash, floa
     const ImU32 col = Cl(color);
     auto seg = [&](float from, float len) {
         const glm::vec2 a = e + d * from, b = a + d * len;
-        DL()->AddLine(ImVec2(a.x, a.y), ImVec2(b.x, b.y), col, thickness);
+        LinesDL()->AddLine(ImVec2(a.x, a.y), ImVec2(b.x, b.y), col, thickness);
     };
     if (offset > gap && count >= 1)
         seg(0.0f, offset - gap);

@@ -24,14 +24,14 @@ constexpr float kHandle = 4.5f;
 constexpr float kBar = 1.2f;
 constexpr int kIdle = 0x878787, kActive = 0x2EAADC, kDragged = 0x268BAA, kRest = 0xD6D6D6;
 
-ImDrawList* DL() { return ImGui::GetWindowDrawList(); }
+ImDrawList* SlidersDL() { return ImGui::GetWindowDrawList(); }
 
-bool Pressed() { return UILibIS->leftState == UIEdgeDown; }
+bool SliderPressed() { return UILibIS->leftState == UIEdgeDown; }
 
 // "%f" of the value, as the slider ids are built.
 void Fill(float x0, float y0, float x1, float y1, int color)
 {
-    DL()->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), Cl(color));
+    SlidersDL()->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), Cl(color));
 }
 
 // Shared by both orientations: along is the slider's axis.
@@ -48,7 +48,7 @@ void Slider(bool vertical, float x, float y, float width, float height, float* v
     const float mAlong = vertical ? m.y : m.x;
 
     const bool hovered = !blocked && VecInBB(m, ImRect(gx, gy, gx + width, gy + height));
-    if (hovered && Pressed()) {
+    if (hovered && SliderPressed()) {
         ImGui::SetActiveID(id, window);
         ImGui::SetFocusID(id, window);
         ImGui::FocusWindow(window);
@@ -71,12 +71,12 @@ void Slider(bool vertical, float x, float y, float width, float height, float* v
         const float top = gy + (height - kBar) / 2;
         Fill(gx, top, gx + p, top + kBar, state);
         Fill(centre, top, start + length, top + kBar, kRest);
-        DL()->AddCircleFilled(ImVec2(centre, gy + height / 2), kHandle, Cl(handle), 64);
+        SlidersDL()->AddCircleFilled(ImVec2(centre, gy + height / 2), kHandle, Cl(handle), 64);
     } else {
         const float left = gx + (width - kBar) / 2;
         Fill(left, gy, left + kBar, gy + p, kRest);
         Fill(left, centre, left + kBar, start + length, state);
-        DL()->AddCircleFilled(ImVec2(gx + width / 2, centre), kHandle, Cl(handle), 64);
+        SlidersDL()->AddCircleFilled(ImVec2(gx + width / 2, centre), kHandle, Cl(handle), 64);
     }
 }
 
@@ -120,7 +120,7 @@ void UIAddZoomSliderH(float x, float y, float width, float height, float* value,
             state = UIZoomReleased;
         }
     } else if (VecInBB(m, ImRect(x, y, x + width, y + height)) && !blocked) {
-        if (Pressed()) {
+        if (SliderPressed()) {
             state = UIZoomPressed;
             fromMouse();
         } else {
@@ -136,7 +136,7 @@ void UIAddZoomSliderH(float x, float y, float width, float height, float* value,
     Fill(x, cy - t / 2, x + p, cy + t / 2, left);
     Fill(start + p, cy - t / 2, start + length, cy + t / 2, right);
     const int handle = state == UIZoomHovered ? kActive : state == UIZoomIdle ? kIdle : kDragged;
-    DL()->AddCircleFilled(ImVec2(start + p, cy), r, Cl(handle), 64);
+    SlidersDL()->AddCircleFilled(ImVec2(start + p, cy), r, Cl(handle), 64);
 }
 
 void UIAddTimelineSlider(float x, float y, float width, float height, bool& blocked, UIDataTimeline& t)
@@ -145,7 +145,7 @@ void UIAddTimelineSlider(float x, float y, float width, float height, bool& bloc
     const float gx = x + o.x, gy = y + o.y;
     const double span = t.rangeEnd - t.rangeStart;
     auto X = [&](double v) { return gx + static_cast<float>((v - t.rangeStart) / span) * width; };
-    ImDrawList* dl = DL();
+    ImDrawList* dl = SlidersDL();
 
     if (t.backgroundAlpha > 0.0f)
         UIDrawAlphaBB(ImRect(gx, gy, gx + width, gy + height), t.backgroundColor, t.backgroundAlpha);
@@ -194,7 +194,7 @@ void UIAddTimelineSlider(float x, float y, float width, float height, bool& bloc
     const glm::vec2 m(UILibIS->mousePos);
     const bool inside = VecInBB(m, ImRect(gx - t.cursorWidth / 2, gy, gx + width + t.cursorWidth / 2, gy + height));
     const double fromMouse = std::clamp(t.rangeStart + (m.x - gx) / width * span, t.rangeStart, t.rangeEnd);
-    const bool held = UILibIS->leftDown, press = Pressed();
+    const bool held = UILibIS->leftDown, press = SliderPressed();
     if (blocked) {
         if (t.state == UITimelineDragging) {
             if (held && press) {

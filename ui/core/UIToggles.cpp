@@ -18,7 +18,7 @@ namespace UILib {
 
 namespace {
 
-ImFont* FontAt(int font)
+ImFont* ToggleFontAt(int font)
 {
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
     return font >= 0 && font < atlas->Fonts.Size ? atlas->Fonts[font] : ImGui::GetFont();
@@ -88,7 +88,7 @@ int UIToggleButtons(float x, float y, float height, int accent, float rounding, 
 {
     if (labels.empty())
         return -1;
-    ImGui::PushFont(FontAt(font));
+    ImGui::PushFont(ToggleFontAt(font));
     const glm::vec2 o = UIWindowPos();
     const int n = static_cast<int>(labels.size());
     int held = -1;
@@ -124,7 +124,7 @@ void UIAddTabs(float x, float y, float height, std::vector<std::string> labels, 
 {
     if (labels.empty())
         return;
-    ImFont* f = FontAt(font);
+    ImFont* f = ToggleFontAt(font);
     f->Scale = std::max(0.00001f, fontScale);
     ImGui::PushFont(f);
     const glm::vec2 o = UIWindowPos();

@@ -16,7 +16,7 @@ namespace UILib {
 
 namespace {
 
-ImDrawList* DL() { return ImGui::GetWindowDrawList(); }
+ImDrawList* WidgetsDL() { return ImGui::GetWindowDrawList(); }
 
 constexpr int kHueStops[7] = {0xFF0000, 0xFFFF00, 0x00FF00, 0x00FFFF, 0x0000FF, 0xFF00FF, 0xFF0000};
 
@@ -64,10 +64,10 @@ void HueBar(const ImRect& r, bool horizontal)
         const ImU32 a = Cl(kHueStops[i]), b = Cl(kHueStops[i + 1]);
         if (horizontal) {
             const float x0 = r.Min.x + r.GetWidth() * i / 6, x1 = r.Min.x + r.GetWidth() * (i + 1) / 6;
-            DL()->AddRectFilledMultiColor(ImVec2(x0, r.Min.y), ImVec2(x1, r.Max.y), a, b, b, a);
+            WidgetsDL()->AddRectFilledMultiColor(ImVec2(x0, r.Min.y), ImVec2(x1, r.Max.y), a, b, b, a);
         } else {
             const float y0 = r.Min.y + r.GetHeight() * i / 6, y1 = r.Min.y + r.GetHeight() * (i + 1) / 6;
-            DL()->AddRectFilledMultiColor(ImVec2(r.Min.x, y0), ImVec2(r.Max.x, y1), a, a, b, b);
+            WidgetsDL()->AddRectFilledMultiColor(ImVec2(r.Min.x, y0), ImVec2(r.Max.x, y1), a, a, b, b);
         }
     }
 }
@@ -85,7 +85,7 @@ void UILoadingIndicatorCircle(ImRect rect, int32_t color, int32_t dots, float ph
     for (int i = 0; i < dots; ++i) {
         const float a = float(i) * 2.0f * std::numbers::pi_v<float> / float(dots);
         const float radius = r * (1.0f + std::max(0.0f, std::sin(phase - a)));
-        DL()->AddCircleFilled(ImVec2(cx + R * std::sin(a), cy - R * std::cos(a)), radius, Cl(color), segments);
+        WidgetsDL()->AddCircleFilled(ImVec2(cx + R * std::sin(a), cy - R * std::cos(a)), radius, Cl(color), segments);
     }
 }
 
@@ -116,7 +116,7 @@ void UIPlaceRect(float x, float y, ImRect size, int32_t alignX, int32_t alignY, 
     const float w = size.GetWidth(), h = size.GetHeight();
     const glm::vec2 a = VecToGlobal({x, y});
     const float x0 = a.x - w * 0.5f * float(alignX), y0 = a.y - h * 0.5f * float(alignY);
-    DL()->AddRectFilled(ImVec2(x0, y0), ImVec2(x0 + w, y0 + h), Cl(color));
+    WidgetsDL()->AddRectFilled(ImVec2(x0, y0), ImVec2(x0 + w, y0 + h), Cl(color));
 }
 
 double ClipDouble(double value, double low, double high)
@@ -159,8 +159,8 @@ void UIColorSVPicker(float x, float y, float width, float height, float hue, flo
     ImGui::ColorConvertHSVtoRGB(hue, 1.0f, 1.0f, cr, cg, cb);
     const ImU32 pure = ImGui::ColorConvertFloat4ToU32(ImVec4(cr, cg, cb, 1.0f));
     const ImU32 white = IM_COL32(255, 255, 255, 255), clear = IM_COL32(0, 0, 0, 0), black = IM_COL32(0, 0, 0, 255);
-    DL()->AddRectFilledMultiColor(r.Min, r.Max, white, pure, pure, white);
-    DL()->AddRectFilledMultiColor(r.Min, r.Max, clear, clear, black, black);
+    WidgetsDL()->AddRectFilledMultiColor(r.Min, r.Max, white, pure, pure, white);
+    WidgetsDL()->AddRectFilledMultiColor(r.Min, r.Max, clear, clear, black, black);
     PickerInput("##satValPicker", r, dragging, blocked, event, [&] {
         saturation = Along(float(UILibIS->mousePos.x), r.Min.x, width);
         value = 1.0f - Along(float(UILibIS->mousePos.y), r.Min.y, height);

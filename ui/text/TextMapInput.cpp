@@ -16,8 +16,8 @@ namespace UILib {
 
 namespace {
 
-constexpr int kKeyA = 65, kKeyC = 67, kKeyV = 86, kKeyX = 88;
-constexpr int kKeySlash = 47, kKeyLeftBracket = 91, kKeyRightBracket = 93;
+constexpr int kTextMapKeyA = 65, kTextMapKeyC = 67, kTextMapKeyV = 86, kTextMapKeyX = 88;
+constexpr int kTextMapKeySlash = 47, kTextMapKeyLeftBracket = 91, kTextMapKeyRightBracket = 93;
 
 // The code a key stands for; 0 when the cell editor drops it.
 int Translate(int key, bool shift)
@@ -169,8 +169,8 @@ void UIKeyInputSS(TextMap& m, std::string& /*text*/, int newlineType, std::strin
         return;
     int y;
     if (ctrl) {
-        if (c != kKeySlash && c != kKeyA && c != kKeyC && c != kKeyV && c != kKeyX && c != kKeyLeftBracket &&
-            c != kKeyRightBracket)
+        if (c != kTextMapKeySlash && c != kTextMapKeyA && c != kTextMapKeyC && c != kTextMapKeyV && c != kTextMapKeyX && c != kTextMapKeyLeftBracket &&
+            c != kTextMapKeyRightBracket)
             return;
         y = c;
     } else {
@@ -202,16 +202,16 @@ void UIKeyInputSS(TextMap& m, std::string& /*text*/, int newlineType, std::strin
 
     if (ctrl) {
         switch (y) {
-        case kKeySlash: command(TextMapToggleComment); return;
-        case kKeyLeftBracket: command(TextMapUnindent); return;
-        case kKeyRightBracket: command(TextMapIndent); return;
-        case kKeyA: m.selections = {UITextSelection{0, n, 0, n, 0, true}}; return;
-        case kKeyC: {
+        case kTextMapKeySlash: command(TextMapToggleComment); return;
+        case kTextMapKeyLeftBracket: command(TextMapUnindent); return;
+        case kTextMapKeyRightBracket: command(TextMapIndent); return;
+        case kTextMapKeyA: m.selections = {UITextSelection{0, n, 0, n, 0, true}}; return;
+        case kTextMapKeyC: {
             bool nothing = false;
             CopySelections(m, newline, nothing);
             return;
         }
-        case kKeyX: {
+        case kTextMapKeyX: {
             bool nothing = false;
             CopySelections(m, newline, nothing);
             if (nothing)

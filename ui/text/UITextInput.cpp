@@ -26,7 +26,7 @@ constexpr int kSelectColour = 0x6CCAFE;
 constexpr int kCaretColour = 0x228BC5;
 constexpr float kCaretWidth = 1.5f;
 constexpr double kBlinkHalfPeriod = 0.65;
-constexpr int kKeyC = 67, kKeyX = 88;
+constexpr int kInputKeyC = 67, kInputKeyX = 88;
 
 std::string UpToZero(const std::string& s) { return s.substr(0, std::min(s.size(), std::strlen(s.c_str()))); }
 
@@ -47,7 +47,7 @@ void DrawInput(bool password)
         return;
     InputStateData& in = *UILibIS;
     // The password input never copies or cuts: the key does nothing at all.
-    const bool hiddenCopy = password && in.ctrlDown && (in.key == kKeyC || in.key == kKeyX) && in.typedChar == 0;
+    const bool hiddenCopy = password && in.ctrlDown && (in.key == kInputKeyC || in.key == kInputKeyX) && in.typedChar == 0;
     if (!hiddenCopy) {
         // A drag from right to left leaves the selection end before the caret
         // until the release orders them; the key reader takes [caret, selEnd)

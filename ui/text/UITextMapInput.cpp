@@ -20,8 +20,8 @@ namespace UILib {
 
 namespace {
 
-constexpr int kKeyA = 65, kKeyC = 67, kKeyV = 86, kKeyX = 88;
-constexpr int kKeySlash = 47, kKeyLeftBracket = 91, kKeyRightBracket = 93, kKeyGrave = 96;
+constexpr int kMapInputKeyA = 65, kMapInputKeyC = 67, kMapInputKeyV = 86, kMapInputKeyX = 88;
+constexpr int kMapInputKeySlash = 47, kMapInputKeyLeftBracket = 91, kMapInputKeyRightBracket = 93, kMapInputKeyGrave = 96;
 constexpr int kTab = 9;
 
 double SecondsSince(std::chrono::system_clock::time_point t)
@@ -29,7 +29,7 @@ double SecondsSince(std::chrono::system_clock::time_point t)
     return std::chrono::duration<double>(UINow() - t).count();
 }
 
-bool IsBlank(uint8_t c) { return c == ' ' || c == '\t'; }
+bool MapInputIsBlank(uint8_t c) { return c == ' ' || c == '\t'; }
 
 } // namespace
 
@@ -380,9 +380,9 @@ void UITextMap::KeyInput()
             return;
         }
     } else {
-        const bool allowed = code == kKeySlash || code == kKeyA || code == kKeyC || code == kKeyV ||
-                             code == kKeyX || code == kKeyLeftBracket || code == kKeyRightBracket ||
-                             code == kKeyGrave || code == UIKeyRight || code == UIKeyLeft;
+        const bool allowed = code == kMapInputKeySlash || code == kMapInputKeyA || code == kMapInputKeyC || code == kMapInputKeyV ||
+                             code == kMapInputKeyX || code == kMapInputKeyLeftBracket || code == kMapInputKeyRightBracket ||
+                             code == kMapInputKeyGrave || code == UIKeyRight || code == UIKeyLeft;
         if (!allowed)
             return;
     }
@@ -431,24 +431,24 @@ void UITextMap::HandleKey(int code)
     };
     if (ctrl) {
         switch (code) {
-        case kKeyLeftBracket:
+        case kMapInputKeyLeftBracket:
             if (indenting)
                 TabIndent(false);
             return;
-        case kKeyRightBracket:
+        case kMapInputKeyRightBracket:
             if (indenting)
                 tab();
             return;
-        case kKeySlash:
+        case kMapInputKeySlash:
             if (mode == ModeCode && !commentPrefix.empty())
                 ToggleComment();
             return;
-        case kKeyA:
+        case kMapInputKeyA:
             SelectionData::maxI = int(chars.size()) - 1;
             selections = {{0, 0, std::max(0, SelectionData::maxI), true}};
             break;
-        case kKeyC: Copy(); break;
-        case kKeyX:
+        case kMapInputKeyC: Copy(); break;
+        case kMapInputKeyX:
             Copy();
             if (editable && !selections.empty() && !Masked()) {
                 const std::vector<int> carets = RemoveSelectionFromText();
@@ -456,7 +456,7 @@ void UITextMap::HandleKey(int code)
                 RelayoutEdited();
             }
             break;
-        case kKeyV:
+        case kMapInputKeyV:
             if (!editable)
                 return;
             InsertOrReplace(UIGetClipboard());
@@ -586,7 +586,7 @@ void UITextMap::HomeEnd(bool home, bool shift)
         int p = last;
         if (home) {
             p = l.first;
-            while (p < last && IsBlank(chars[size_t(p)].ch))
+            while (p < last && MapInputIsBlank(chars[size_t(p)].ch))
                 ++p;
             if (p == last)
                 p = l.first;
@@ -615,7 +615,7 @@ void UITextMap::ToggleComment()
         const LineData& l = lines[size_t(line)];
         const int last = l.first + l.count - 1;
         int k = l.first;
-        while (k < last && IsBlank(chars[size_t(k)].ch))
+        while (k < last && MapInputIsBlank(chars[size_t(k)].ch))
             ++k;
         bool prefixed = k + n <= top;
         for (int j = 0; prefixed && j < n; ++j)
@@ -705,10 +705,10 @@ void UITextMap::SelectWordAt(int i)
     const LineData& l = lines[size_t(chars[size_t(i)].line)];
     const int last = l.first + l.count - 1; // the line's break or the end sentinel
     int s = i, e = i;
-    if (IsBlank(chars[size_t(i)].ch)) {
-        while (s > l.first && IsBlank(chars[size_t(s - 1)].ch))
+    if (MapInputIsBlank(chars[size_t(i)].ch)) {
+        while (s > l.first && MapInputIsBlank(chars[size_t(s - 1)].ch))
             --s;
-        while (e < last && IsBlank(chars[size_t(e)].ch))
+        while (e < last && MapInputIsBlank(chars[size_t(e)].ch))
             ++e;
     } else {
         while (s > l.first && !IsDelimiter(char(chars[size_t(s - 1)].ch)))
@@ -826,7 +826,7 @@ void UITextMap::MouseInput()
 
 namespace {
 
-const ImRect kEmptyRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+const ImRect kMapEmptyRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
 
 } // namespace
 
@@ -839,7 +839,7 @@ float UIGetWrappedTextHeight(const std::string& text, int font, float scale, flo
         return f ? f->FontSize * scale : 0.0f;
     }
     static UITextFormat TF;
-    static UITextMap TMap(UITextMap::ModeReadOnly, std::string(), TF, kEmptyRect);
+    static UITextMap TMap(UITextMap::ModeReadOnly, std::string(), TF, kMapEmptyRect);
     TF.alignX = TF.alignY = 0.0f;
     TF.wrap = wrap;
     TF.fonts = {UIFontData{font, scale, 0x000000}};
@@ -851,7 +851,7 @@ void UITextAlignedG(float x, float y, float w, float h, const std::string& text,
                     glm::vec2 align, UITextWrap wrap, bool underline, float scale)
 {
     static UITextFormat TF;
-    static UITextMap TMap(UITextMap::ModeReadOnly, std::string(), TF, kEmptyRect);
+    static UITextMap TMap(UITextMap::ModeReadOnly, std::string(), TF, kMapEmptyRect);
     TF.wrap = wrap;
     TF.underline = underline;
     TF.alignX = align.x;

@@ -8,7 +8,7 @@
 #include "ui/core/UILib.h"
 #include "ui/support/UiHarness.h"
 
-namespace {
+namespace geometry_test {
 
 using namespace UILib;
 using glm::vec2;

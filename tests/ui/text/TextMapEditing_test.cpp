@@ -15,7 +15,7 @@
 #include "ui/text/UITextKeys.h"
 #include "ui/support/UiHarness.h"
 
-namespace {
+namespace text_map_editing_test {
 
 using namespace UILib;
 using tarvo::test::UiEvent;

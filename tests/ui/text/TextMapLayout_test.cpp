@@ -10,7 +10,7 @@
 #include "ui/text/UITextMap.h"
 #include "ui/support/UiHarness.h"
 
-namespace {
+namespace text_map_layout_test {
 
 using namespace UILib;
 using tarvo::test::UiHarness;

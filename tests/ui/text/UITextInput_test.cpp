@@ -16,7 +16,7 @@
 #include "ui/text/UITextKeys.h"
 #include "ui/support/UiHarness.h"
 
-namespace {
+namespace ui_text_input_test {
 
 using namespace UILib;
 using tarvo::test::UiEvent;

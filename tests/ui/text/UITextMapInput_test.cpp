@@ -14,7 +14,7 @@
 #include "ui/text/UITextMap.h"
 #include "ui/support/UiHarness.h"
 
-namespace {
+namespace ui_text_map_input_test {
 
 using namespace UILib;
 using tarvo::test::UiEvent;

@@ -9,7 +9,7 @@
 #include "ui/text/UITextMap.h"
 #include "ui/support/UiHarness.h"
 
-namespace {
+namespace ui_text_map_layout_test {
 
 using namespace UILib;
 using tarvo::test::UiHarness;

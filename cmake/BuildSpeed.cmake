@@ -1,0 +1,60 @@
+# What keeps a build from scratch short as the code grows: sources compiled in
+# batches (unity builds), the test suite's heavy headers precompiled once, and
+# a fast linker. CI builds everything with the sanitizers on two cores and no
+# compiler cache, so the cost per source line is what counts.
+
+# Each library and test executable compiles its sources a batch at a time: the
+# headers a batch shares are parsed, and their inline code generated, once.
+# Turn off to check that every source still compiles on its own.
+option(TARVO_UNITY "Compile the sources of each library and test executable in batches" ON)
+set(TARVO_UNITY_BATCH 12 CACHE STRING "Sources compiled together in one batch")
+
+# Links of the sanitized test executables take a large share of the build with
+# the default linker; lld is several times faster.
+option(TARVO_LLD "Link with lld when it is installed" ON)
+if(TARVO_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld TARVO_HAVE_LLD)
+  if(TARVO_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
+# Sources that include vulkan.hpp (directly, or through the one gpu/ header
+# that does) go first, so that they share batches and the header is parsed as
+# few times as possible.
+function(tarvo_vulkan_first out_var)
+  set(heavy "")
+  set(rest "")
+  foreach(source IN LISTS ARGN)
+    file(STRINGS ${source} hits REGEX "vulkan\\.hpp|VulkanExtensionsAndFeatures\\.h" LIMIT_COUNT 1)
+    if(hits)
+      list(APPEND heavy ${source})
+    else()
+      list(APPEND rest ${source})
+    endif()
+  endforeach()
+  set(${out_var} ${heavy} ${rest} PARENT_SCOPE)
+endfunction()
+
+# Batches a target's sources when unity builds are on. A library source with
+# a using-directive at file scope is compiled on its own: in a batch the
+# directive would reach the sources after it and make their names ambiguous.
+function(tarvo_unity target)
+  if(TARVO_UNITY)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      get_target_property(sources ${target} SOURCES)
+      foreach(source IN LISTS sources)
+        file(STRINGS ${source} hits REGEX "^using namespace " LIMIT_COUNT 1)
+        if(hits)
+          set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endforeach()
+    endif()
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON
+      UNITY_BUILD_MODE BATCH
+      UNITY_BUILD_BATCH_SIZE ${TARVO_UNITY_BATCH})
+  endif()
+endfunction()
