@@ -1,6 +1,6 @@
 # What keeps a build from scratch short as the code grows: sources compiled in
-# batches (unity builds), the test suite's heavy headers precompiled once, and
-# a fast linker. CI builds everything with the sanitizers on two cores and no
+# batches (unity builds) and the test suite's heavy headers precompiled once.
+# CI builds everything with the sanitizers on two cores and no
 # compiler cache, so the cost per source line is what counts.
 
 # Each library and test executable compiles its sources a batch at a time: the
@@ -8,17 +8,6 @@
 # Turn off to check that every source still compiles on its own.
 option(TARVO_UNITY "Compile the sources of each library and test executable in batches" ON)
 set(TARVO_UNITY_BATCH 12 CACHE STRING "Sources compiled together in one batch")
-
-# Links of the sanitized test executables take a large share of the build with
-# the default linker; lld is several times faster.
-option(TARVO_LLD "Link with lld when it is installed" ON)
-if(TARVO_LLD)
-  include(CheckLinkerFlag)
-  check_linker_flag(CXX -fuse-ld=lld TARVO_HAVE_LLD)
-  if(TARVO_HAVE_LLD)
-    add_link_options(-fuse-ld=lld)
-  endif()
-endif()
 
 # Sources that include vulkan.hpp (directly, or through the one gpu/ header
 # that does) go first, so that they share batches and the header is parsed as
