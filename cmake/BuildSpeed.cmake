@@ -5,9 +5,11 @@
 
 # Each library and test executable compiles its sources a batch at a time: the
 # headers a batch shares are parsed, and their inline code generated, once.
-# Turn off to check that every source still compiles on its own.
-option(TARVO_UNITY "Compile the sources of each library and test executable in batches" ON)
+# Off by default until every folder's file-local names are known to be unique
+# within their batches; CI turns it on.
+option(TARVO_UNITY "Compile the sources of each library and test executable in batches" OFF)
 set(TARVO_UNITY_BATCH 12 CACHE STRING "Sources compiled together in one batch")
+option(TARVO_PCH "Precompile the headers every test parses" OFF)
 
 # Sources that include vulkan.hpp (directly, or through the one gpu/ header
 # that does) go first, so that they share batches and the header is parsed as
