@@ -218,8 +218,23 @@ TEST(ProgramWindow, StartsDrawsThePanesAndClosesCleanly)
     }
     EXPECT_TRUE(drawn) << seen.size() << " colours on the screen";
 
+    // Closing an unsaved project asks whether to save it; the answer "Don't
+    // Save" ends the program. The question is centred at 40% of the window's
+    // height, its "Don't Save" button 74.5 px right of the centre line and
+    // 66 px below that height.
     ASSERT_TRUE(SendDeleteWindow(display.name, std::stoul(window)));
-    const int status = WaitFor(pid, 30s);
+    const std::string geometry = Shell(xenv + "xdotool getwindowgeometry --shell " + window);
+    std::smatch wm, hm;
+    ASSERT_TRUE(std::regex_search(geometry, wm, std::regex(R"(WIDTH=(\d+))")) &&
+                std::regex_search(geometry, hm, std::regex(R"(HEIGHT=(\d+))")))
+        << geometry;
+    const int clickX = std::stoi(wm[1]) / 2 + 74, clickY = std::stoi(hm[1]) * 2 / 5 + 66;
+    int status = -1000;
+    for (auto end = Clock::now() + 30s; status == -1000 && Clock::now() < end;) {
+        Shell(xenv + "xdotool mousemove --window " + window + " " + std::to_string(clickX) + " " +
+              std::to_string(clickY) + " click 1 2>/dev/null");
+        status = WaitFor(pid, 1s);
+    }
     if (status == -1000) {
         kill(pid, SIGKILL);
         WaitFor(pid, 10s);
