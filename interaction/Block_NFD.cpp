@@ -29,14 +29,14 @@ void DrainGtkEvents()
         gtk_main_iteration();
 }
 
-// One "Files" entry with the spec's patterns, then "All files"; none for an empty spec.
-void AddFilters(GtkFileChooser* chooser, const std::string& spec)
+// One "Files" entry with the listed extensions, then "All files"; none for an empty list.
+void AddFilters(GtkFileChooser* chooser, const std::string& extensions)
 {
-    if (spec.empty())
+    if (extensions.empty())
         return;
     GtkFileFilter* files = gtk_file_filter_new();
     gtk_file_filter_set_name(files, "Files");
-    std::stringstream parts(spec);
+    std::stringstream parts(extensions);
     std::string extension;
     while (std::getline(parts, extension, ','))
         if (!extension.empty())
