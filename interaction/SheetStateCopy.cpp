@@ -32,6 +32,12 @@ void SheetCopyCell(std::string& text, const SDCellText& cellText, long row, long
     text += '\t';
 }
 
+// The stored column behind a shown position (the identity without an order).
+long SheetCopyStoredColumn(const std::vector<long>& order, long shown)
+{
+    return shown >= 0 && size_t(shown) < order.size() ? order[size_t(shown)] : shown;
+}
+
 void SheetCopyEndLine(std::string& text)
 {
     if (!text.empty() && text.back() == '\t')
@@ -186,19 +192,18 @@ void SheetStateBase::SD_CopyColumns(std::vector<long> columns, const SDCellText&
     columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
     std::vector<long> order;
     std::vector<int> sortFilter;
-    if (SheetType == "Dataframe") {
-        if (!SD_DataframeCopySource(order, sortFilter))
-            return;
-        if (!order.empty())
-            for (long& c : columns)
-                if (c >= 0 && size_t(c) < order.size())
-                    c = order[size_t(c)];
-    }
+    if (SheetType == "Dataframe" && !SD_DataframeCopySource(order, sortFilter))
+        return;
+    // Headers are named by shown position (ColumnNames is in shown order);
+    // cells are read from the stored column behind it.
+    std::vector<long> stored = columns;
+    for (long& c : stored)
+        c = SheetCopyStoredColumn(order, c);
     ClipboardDS record;
     SDCopyCommon(1, record, std::move(sortFilter));
     record.CopyRowCount = RowCount;
     record.CopyColCount = long(columns.size());
-    record.CopyIndexes = columns;
+    record.CopyIndexes = stored;
     std::string& text = record.CopyText;
     for (long c : columns) {
         text += c >= 0 && size_t(c) < ColumnNames.size() ? ColumnNames[size_t(c)] : std::string();
@@ -208,7 +213,7 @@ void SheetStateBase::SD_CopyColumns(std::vector<long> columns, const SDCellText&
         text.back() = '\n';
     const long rows = std::min(RowCount, SheetCopyRowLimit());
     for (long r = 0; r < rows; ++r) {
-        for (long c : columns)
+        for (long c : stored)
             SheetCopyCell(text, cellText, r, c);
         if (!text.empty() && text.back() == '\t')
             text.back() = '\n';
@@ -274,7 +279,7 @@ void SheetStateBase::SD_CopyGrid(std::vector<std::vector<SDRect>> grid, const SD
             record.CopyIndexes.push_back(r);
             for (const SDRect& rect : band)
                 for (long c = rect[0]; c <= rect[2]; ++c)
-                    SheetCopyCell(text, cellText, r, c);
+                    SheetCopyCell(text, cellText, r, SheetCopyStoredColumn(order, c));
             SheetCopyEndLine(text);
         }
     }

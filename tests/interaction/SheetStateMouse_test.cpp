@@ -332,7 +332,12 @@ TEST_F(SheetCopyTest, EachShapeCopiesItsText)
 
     g.columnOrder = {5, 4, 3, 2, 1, 0};
     EXPECT_EQ(Copy(g), "COPY COLUMNS\n");
-    EXPECT_EQ(clipboardText, "C3\tC0\nr0c3\tr0c0\nr1c3\tr1c0\nr2c3\tr2c0") << "shown positions map to columns";
+    EXPECT_EQ(clipboardText, "C2\tC5\nr0c3\tr0c0\nr1c3\tr1c0\nr2c3\tr2c0")
+        << "headers by shown position, cells from the stored columns behind them";
+    g.CellSelections = {{1, 0, 2, 0}};
+    g.ColSelections.clear();
+    EXPECT_EQ(Copy(g), "COPY SINGLE RECT\n");
+    EXPECT_EQ(clipboardText, "r0c4\tr0c3") << "rectangles read the stored columns too";
     g.columnOrder.clear();
 
     GridPane rows = Sheet(4, 10);
