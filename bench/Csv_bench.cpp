@@ -1,9 +1,13 @@
 // Delimited text import speed: indexing rows and diagnosing columns of
 // generated 100 MB and 1 GB CSV files (mixed INT, FLOAT, quoted TEXT with
 // doubled quotes and line breaks, dates), in MB/s beside `cat` of the same
-// file into /dev/null, the limit. The files live in a temporary folder that
-// is removed at exit. A 200 MB check compares the multi-section row index
-// with the one-pass index.
+// file into /dev/null, the limit. Each run also times one cat itself and
+// reports vs_cat, its speed as a fraction of cat's, so a loaded machine
+// slows both sides of the ratio alike. The 1 GB runs need
+// TARVO_BENCH_LARGE=1 in the environment. The files live in a temporary
+// folder that is removed at exit. A 200 MB check compares the
+// multi-section row index with the one-pass index. The one-core runs give
+// the cost per core of the text in memory beside a line-counting loop.
 #include "core/ch_ThreadPool.h"
 #include "import/IO_Csv.h"
 #include "import/ImportSections.h"
@@ -12,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -101,13 +106,50 @@ void SetBytes(benchmark::State& state, int megabytes)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (static_cast<int64_t>(megabytes) << 20));
 }
 
+// Seconds for cat to copy the file into /dev/null (warm page cache); < 0
+// when cat fails.
+double CatSeconds(const std::string& path)
+{
+    const std::string command = "cat '" + path + "' > /dev/null";
+    const auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0)
+        return -1.0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Times one cat of the file after the runs and reports the runs' speed as a
+// fraction of cat's.
+void CompareWithCat(benchmark::State& state, const std::string& path, double seconds)
+{
+    const double cat = CatSeconds(path);
+    if (cat <= 0.0 || seconds <= 0.0 || state.iterations() == 0) {
+        state.SkipWithError("cat failed");
+        return;
+    }
+    state.counters["vs_cat"] = cat / (seconds / static_cast<double>(state.iterations()));
+}
+
+double Since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The 100 MB runs always; the 1 GB runs on request.
+void CsvSizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(100);
+    const char* large = std::getenv("TARVO_BENCH_LARGE");
+    if (large && *large && *large != '0')
+        b->Arg(1024);
+}
+
 // The limit: the file read by cat into /dev/null (warm page cache).
 void BM_CatToDevNull(benchmark::State& state)
 {
     const int mb = static_cast<int>(state.range(0));
-    const std::string command = "cat '" + Files().Get(mb) + "' > /dev/null";
+    const std::string& path = Files().Get(mb);
     for (auto _ : state)
-        if (std::system(command.c_str()) != 0)
+        if (CatSeconds(path) < 0.0)
             state.SkipWithError("cat failed");
     SetBytes(state, mb);
 }
@@ -118,14 +160,18 @@ void BM_IndexRows(benchmark::State& state)
     const int mb = static_cast<int>(state.range(0));
     const std::string& path = Files().Get(mb);
     ch_ThreadPool& pool = Pool();
+    double seconds = 0.0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         IO_Csv csv;
         csv.Load1_Preview(path);
         auto job = pool.PushJob([&csv] { csv.Load2_Full(); });
         job.get();
         benchmark::DoNotOptimize(csv.m_nbRows);
+        seconds += Since(start);
     }
     SetBytes(state, mb);
+    CompareWithCat(state, path, seconds);
 }
 
 // The row index and the diagnostic (column analysis and error-row check).
@@ -134,7 +180,9 @@ void BM_IndexAndDiagnose(benchmark::State& state)
     const int mb = static_cast<int>(state.range(0));
     const std::string& path = Files().Get(mb);
     ch_ThreadPool& pool = Pool();
+    double seconds = 0.0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         IO_Csv csv;
         csv.Load1_Preview(path);
         pool.PushJob([&csv] { csv.Load2_Full(); }).get();
@@ -157,8 +205,10 @@ void BM_IndexAndDiagnose(benchmark::State& state)
         done.get_future().wait();
         if (started == 2)
             diagnostic.Job.get();
+        seconds += Since(start);
     }
     SetBytes(state, mb);
+    CompareWithCat(state, path, seconds);
 }
 
 // The one-pass index of 200 MB; fails when the multi-section index differs.
@@ -176,12 +226,81 @@ void BM_OnePassIndexEqualsSections(benchmark::State& state)
             state.SkipWithError("the multi-section row index differs from the one-pass index");
     }
     state.counters["sections"] = sections.m_nbThreads;
+    state.counters["rows"] = static_cast<double>(sections.m_nbRows);
     SetBytes(state, 200);
 }
 
-BENCHMARK(BM_CatToDevNull)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_IndexRows)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_IndexAndDiagnose)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OnePassIndexEqualsSections)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The 100 MB file in memory, for the one-core figures below.
+const std::string& TextInMemory()
+{
+    static const std::string text = [] {
+        std::ifstream in(Files().Get(100), std::ios::binary);
+        std::string all;
+        in.seekg(0, std::ios::end);
+        all.resize(static_cast<size_t>(in.tellg()));
+        in.seekg(0);
+        in.read(all.data(), static_cast<std::streamsize>(all.size()));
+        return all;
+    }();
+    return text;
+}
 
-} // namespace
+// The one-core limit: a plain loop that counts the line breaks of the text.
+void BM_OneCoreCountLines(benchmark::State& state)
+{
+    const std::string& text = TextInMemory();
+    for (auto _ : state) {
+        const int64_t lines = std::count(text.begin(), text.end(), '\n');
+        benchmark::DoNotOptimize(lines);
+    }
+    SetBytes(state, 100);
+}
+
+// Cost per core, which a loaded machine does not change: the row index and
+// the diagnostic of the text in memory, on the calling thread only.
+void BM_OneCoreIndex(benchmark::State& state)
+{
+    const std::string& text = TextInMemory();
+    for (auto _ : state) {
+        IO_Csv csv;
+        csv.m_smallContent = ~0ull;
+        csv.Load1_Preview(text.data(), text.size());
+        benchmark::DoNotOptimize(csv.m_nbRows);
+    }
+    SetBytes(state, 100);
+}
+
+void BM_OneCoreDiagnose(benchmark::State& state)
+{
+    const std::string& text = TextInMemory();
+    IO_Csv csv;
+    csv.m_smallContent = ~0ull;
+    csv.Load1_Preview(text.data(), text.size());
+    for (auto _ : state) {
+        Blocks::SheetImportData record("Bench");
+        record.NbRows = csv.m_nbRows;
+        record.NbCols = csv.m_nbColumns;
+        record.ColNames = csv.GetRow(0, false);
+        record.RowFlags = AppCore::CharBuffer(record.NbRows, 1);
+        record.RowFlags.data[0] = Blocks::RowHeader;
+        Blocks::SheetDiagnostic diagnostic;
+        diagnostic.SmallContent = ~0ull;
+        if (diagnostic.RunDiagnostic(record, csv.m_lineStarts.data(), csv.m_newlineType, csv.m_delimiter, csv.m_quote,
+                                     reinterpret_cast<unsigned char*>(const_cast<char*>(text.data())),
+                                     text.size()) != 1) {
+            state.SkipWithError("the diagnostic did not run here");
+            break;
+        }
+    }
+    SetBytes(state, 100);
+}
+
+BENCHMARK(BM_CatToDevNull)->Apply(CsvSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IndexRows)->Apply(CsvSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IndexAndDiagnose)->Apply(CsvSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OnePassIndexEqualsSections)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OneCoreCountLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneCoreIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneCoreDiagnose)->Unit(benchmark::kMillisecond);
+
+} // namespace csv_bench

@@ -7,6 +7,9 @@
 #include <bit>
 #include <cstring>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -25,6 +28,20 @@ inline uint64_t PrefixXor(uint64_t x)
     x ^= x << 16;
     x ^= x << 32;
     return x;
+}
+
+// Bits set in x. Without the POPCNT instruction, std::popcount becomes a
+// library call per row; the bit trick stays inline.
+inline uint64_t ScanBitCount(uint64_t x)
+{
+#if defined(__POPCNT__) || !defined(__x86_64__)
+    return static_cast<uint64_t>(std::popcount(x));
+#else
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return (x * 0x0101010101010101ull) >> 56;
+#endif
 }
 
 inline uint64_t LowBits(int k) { return k <= 0 ? 0 : (k >= 64 ? ~0ull : (1ull << k) - 1); }
@@ -74,7 +91,7 @@ struct Hypothesis {
     {
         while (rowEnds) {
             const int k = std::countr_zero(rowEnds);
-            rowDelims += static_cast<uint64_t>(std::popcount(delims & LowBits(k)));
+            rowDelims += ScanBitCount(delims & LowBits(k));
             delims &= ~LowBits(k);
             if (!*rowEnd) {
                 *rowEnd = true;
@@ -86,7 +103,7 @@ struct Hypothesis {
             rowDelims = 0;
             rowEnds &= rowEnds - 1;
         }
-        rowDelims += static_cast<uint64_t>(std::popcount(delims));
+        rowDelims += ScanBitCount(delims);
     }
 };
 
@@ -100,10 +117,12 @@ IO_Csv::ThreadSectionResult ScanSection(const ScanInput& in, uint64_t begin, uin
         return r;
     Hypothesis outside{&r.startsIfUnquoted, &r.maxFieldsIfUnquoted, &r.rowEndIfUnquoted, &r.headDelimsIfUnquoted};
     Hypothesis inside{&r.startsIfQuoted, &r.maxFieldsIfQuoted, &r.rowEndIfQuoted, &r.headDelimsIfQuoted};
-    // Rows run about 40 to 200 bytes; reserving avoids most regrowth.
-    const uint64_t guess = (end - begin) / 64 + 16;
-    r.startsIfUnquoted.reserve(guess);
+    // A quarter more than the expected rows avoids regrowth, which would
+    // copy the list and fault in fresh pages once more.
+    const uint64_t rowLength = std::max<uint64_t>(in.rowLength, 16);
+    ReserveRows(r.startsIfUnquoted, (end - begin) / rowLength + (end - begin) / rowLength / 4 + 16);
 
+    PrefaultForRead(in.content + begin, end - begin);
     uint64_t quoteState = 0; // all ones inside quotes (relative to the section start)
     bool crBefore = in.content[begin > 0 ? begin - 1 : 0] == '\r' && begin > 0;
     uint8_t tail[64];
@@ -137,7 +156,8 @@ IO_Csv::ThreadSectionResult ScanSection(const ScanInput& in, uint64_t begin, uin
         const uint64_t quoted = PrefixXor(quotes) ^ quoteState;
         outside.Walk(rowEnds & ~quoted, delims & ~quoted, b);
         inside.Walk(rowEnds & quoted, delims & quoted, b);
-        if (std::popcount(quotes) & 1)
+        // The last bit of the prefix XOR is the parity of the block's quotes.
+        if (quoted >> 63 != quoteState >> 63)
             quoteState = ~quoteState;
     }
     r.quoteParity = quoteState != 0;
@@ -150,6 +170,67 @@ IO_Csv::ThreadSectionResult ScanSection(const ScanInput& in, uint64_t begin, uin
     close(outside, r.rowEndIfUnquoted, r.tailDelimsIfUnquoted);
     close(inside, r.rowEndIfQuoted, r.tailDelimsIfQuoted);
     return r;
+}
+
+uint64_t CellEnd(const uint8_t* data, uint64_t p, uint64_t length, uint8_t delimiter, uint8_t quote, int form)
+{
+    while (true) {
+        p = NextFieldByte(data, p, length, delimiter, quote);
+        if (p >= length)
+            return length;
+        const uint8_t c = data[p];
+        if (quote && c == quote) {
+            const void* close = std::memchr(data + p + 1, quote, length - p - 1);
+            if (!close)
+                return length;
+            p = static_cast<uint64_t>(static_cast<const uint8_t*>(close) - data) + 1;
+            continue;
+        }
+        if (c == delimiter || IsRowEnd(data, p, length, form))
+            return p;
+        ++p;
+    }
+}
+
+void PrefaultForWrite(void* data, uint64_t bytes)
+{
+#if defined(__linux__)
+    static const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+    const uint64_t from = (reinterpret_cast<uint64_t>(data) + page - 1) / page * page;
+    const uint64_t to = (reinterpret_cast<uint64_t>(data) + bytes) / page * page;
+    // Below a few pages the faults cost less than the call.
+    if (to <= from + 16 * page)
+        return;
+    constexpr int kPopulateWrite = 23; // MADV_POPULATE_WRITE, Linux 5.14; older kernels refuse it harmlessly
+    ::madvise(reinterpret_cast<void*>(from), to - from, kPopulateWrite);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+void PrefaultForRead(const void* data, uint64_t bytes)
+{
+#if defined(__linux__)
+    static const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+    const uint64_t from = reinterpret_cast<uint64_t>(data) / page * page;
+    const uint64_t to = (reinterpret_cast<uint64_t>(data) + bytes + page - 1) / page * page;
+    if (to <= from + 16 * page)
+        return;
+    constexpr int kPopulateRead = 22; // MADV_POPULATE_READ, Linux 5.14
+    ::madvise(reinterpret_cast<void*>(from), to - from, kPopulateRead);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+void ReserveRows(std::vector<uint64_t>& rows, uint64_t count)
+{
+    const size_t before = rows.capacity();
+    rows.reserve(rows.size() + count);
+    if (rows.capacity() != before)
+        PrefaultForWrite(rows.data() + rows.size(), (rows.capacity() - rows.size()) * sizeof(uint64_t));
 }
 
 uint64_t NextRowStart(const ScanInput& in, uint64_t from)

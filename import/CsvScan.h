@@ -5,7 +5,12 @@
 
 #include "import/IO_Csv.h"
 
+#include <bit>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace CsvText {
 
@@ -15,6 +20,7 @@ struct ScanInput {
     uint8_t quote = 0;      // 0: no quoting
     uint8_t delimiter = ',';
     int form = FormLF;
+    uint64_t rowLength = 0; // expected bytes per row, to size the row lists; 0: unknown
 };
 
 // Scans content[begin, end). A row ends at the last byte of its line break;
@@ -24,5 +30,50 @@ IO_Csv::ThreadSectionResult ScanSection(const ScanInput& in, uint64_t begin, uin
 // The offset just past the first line break at or after from (quoting
 // ignored), 0 when there is none.
 uint64_t NextRowStart(const ScanInput& in, uint64_t from);
+
+// The first offset at or after p in data[0, length) that holds the
+// delimiter, a line-break byte or the quote (0: no quoting); length when
+// there is none. Sixteen bytes a step, for the cell scans of the diagnostic.
+// Inline, so that a loop over cells keeps the compared bytes in registers.
+inline uint64_t NextFieldByte(const uint8_t* data, uint64_t p, uint64_t length, uint8_t delimiter, uint8_t quote)
+{
+    const uint8_t q = quote ? quote : delimiter;
+#if defined(__SSE2__)
+    const __m128i vd = _mm_set1_epi8(static_cast<char>(delimiter));
+    const __m128i vq = _mm_set1_epi8(static_cast<char>(q));
+    const __m128i vlf = _mm_set1_epi8('\n');
+    const __m128i vcr = _mm_set1_epi8('\r');
+    for (; p + 16 <= length; p += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, vd), _mm_cmpeq_epi8(x, vq)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(x, vlf), _mm_cmpeq_epi8(x, vcr)));
+        const int bits = _mm_movemask_epi8(hit);
+        if (bits)
+            return p + static_cast<uint64_t>(std::countr_zero(static_cast<unsigned>(bits)));
+    }
+#endif
+    for (; p < length; ++p) {
+        const uint8_t c = data[p];
+        if (c == delimiter || c == q || c == '\n' || c == '\r')
+            return p;
+    }
+    return length;
+}
+
+// The offset of the delimiter or row end that ends the cell starting at p
+// (length when the cell runs to the end): quotes switch quoting on and off,
+// and a line-break byte that ends no row belongs to the cell.
+uint64_t CellEnd(const uint8_t* data, uint64_t p, uint64_t length, uint8_t delimiter, uint8_t quote, int form);
+
+// Maps fresh pages of a buffer about to be written in one call: the first
+// write to each page otherwise costs a fault of its own, which on some
+// virtual machines takes longer than filling the page. A hint only.
+void PrefaultForWrite(void* data, uint64_t bytes);
+
+// The same for a stretch of a mapped file about to be read.
+void PrefaultForRead(const void* data, uint64_t bytes);
+
+// Reserves room for count more entries and prefaults it.
+void ReserveRows(std::vector<uint64_t>& rows, uint64_t count);
 
 } // namespace CsvText

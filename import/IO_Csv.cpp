@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -315,10 +316,10 @@ void IO_Csv::GetLoadPlan()
 
 void IO_Csv::ScanWhole(uint64_t end)
 {
-    const CsvText::ScanInput in{m_content, m_inSize, m_quote, m_delimiter, m_newlineType};
+    const CsvText::ScanInput in{m_content, m_inSize, m_quote, m_delimiter, m_newlineType, m_avgLineLength};
     ThreadSectionResult r = CsvText::ScanSection(in, 0, end);
     m_lineStarts.clear();
-    m_lineStarts.reserve(r.startsIfUnquoted.size() + 1);
+    CsvText::ReserveRows(m_lineStarts, r.startsIfUnquoted.size() + 1);
     m_lineStarts.push_back(0);
     m_lineStarts.insert(m_lineStarts.end(), r.startsIfUnquoted.begin(), r.startsIfUnquoted.end());
     m_inQuotes = r.quoteParity;
@@ -366,7 +367,7 @@ void IO_Csv::Load2_Full() { RunThreads(); }
 void IO_Csv::RunThreads()
 {
     std::cout << "--- IO_Csv::RunThreads:       Start" << std::endl;
-    m_clockStart = std::clock();
+    auto wallStart = std::chrono::steady_clock::now();
     const int sections = std::max(0, static_cast<int>(m_sectionBounds.size()) - 1);
     m_nbThreads = std::min(m_nbThreads, sections);
     const char newlineByte = m_newlineType == CsvText::FormLF ? '\n' : '\r';
@@ -374,13 +375,24 @@ void IO_Csv::RunThreads()
     std::vector<ThreadSectionResult> results(static_cast<size_t>(m_nbThreads));
     Blocks::RunSections(m_nbThreads,
                         [&](int i) { results[static_cast<size_t>(i)] = RunThreadSection(i, newlineByte, width); });
-    m_elapsed = static_cast<double>(std::clock() - m_clockStart) / CLOCKS_PER_SEC;
+    m_elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     std::cout << "    Time to Run Threads " << m_elapsed << std::endl;
 
     m_nbRows = 0;
-    m_clockStart = std::clock();
+    wallStart = std::chrono::steady_clock::now();
     uint64_t carry = m_openRowDelims;
     uint64_t columns = m_nbColumns;
+    // One exact allocation: growing the table as sections are appended would
+    // copy it and fault in fresh pages several times over.
+    {
+        bool quoted = m_inQuotes;
+        uint64_t total = 0;
+        for (const ThreadSectionResult& r : results) {
+            total += (quoted ? r.startsIfQuoted : r.startsIfUnquoted).size();
+            quoted = r.quoteParity ? !quoted : quoted;
+        }
+        CsvText::ReserveRows(m_lineStarts, total);
+    }
     for (ThreadSectionResult& r : results) {
         const bool quoted = m_inQuotes;
         const bool rowEnd = quoted ? r.rowEndIfQuoted : r.rowEndIfUnquoted;
@@ -398,7 +410,7 @@ void IO_Csv::RunThreads()
     }
     m_nbColumns = std::max(columns, carry + 1);
     m_openRowDelims = carry;
-    m_elapsed = static_cast<double>(std::clock() - m_clockStart) / CLOCKS_PER_SEC;
+    m_elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     std::cout << "    Time to Merge Data " << m_elapsed << std::endl;
     m_fullyLoaded = true;
     m_nbRows = m_lineStarts.size();
@@ -408,7 +420,7 @@ void IO_Csv::RunThreads()
 
 IO_Csv::ThreadSectionResult IO_Csv::RunThreadSection(int section, char newlineByte, int width)
 {
-    const CsvText::ScanInput in{m_content, m_inSize, m_quote, m_delimiter, m_newlineType};
+    const CsvText::ScanInput in{m_content, m_inSize, m_quote, m_delimiter, m_newlineType, m_avgLineLength};
     return CsvText::ScanSection(in, m_sectionBounds[static_cast<size_t>(section)],
                                 m_sectionBounds[static_cast<size_t>(section) + 1]);
 }

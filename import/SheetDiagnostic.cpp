@@ -4,6 +4,7 @@
 #include "core/StringLib.h"
 #include "core/ch_ThreadPool.h"
 #include "data/ColumnTypes.h"
+#include "import/CsvScan.h"
 #include "import/ImportNotices.h"
 #include "import/ImportSections.h"
 
@@ -268,6 +269,34 @@ struct ErrorClassifier {
     // One cell from p; p ends on the byte that ends it. True when it is text.
     bool IsText(uint64_t& p, bool datetime) const
     {
+        // A cell without quotes or line-break bytes: its end is found sixteen
+        // bytes a step and only a leading number is looked at byte by byte.
+        const uint64_t stop = NextFieldByte(data, p, length, delimiter, quote);
+        if (stop < length && data[stop] != delimiter && !IsRowEnd(data, stop, length, form))
+            return IsTextQuoted(p, datetime);
+        uint64_t q = p;
+        p = stop;
+        if (q == stop)
+            return false;
+        if (cls[data[q]] & NumberStart) {
+            ++q;
+            while (q < stop && (cls[data[q]] & Digit))
+                ++q;
+            // Anything but a decimal point after the digits makes text (or a date).
+            if (q == stop || data[q] != '.')
+                return q < stop && !datetime;
+        } else if (data[q] != '.') {
+            return !datetime;
+        }
+        ++q; // the decimal point: only digits may follow, even in a date column
+        while (q < stop && (cls[data[q]] & Digit))
+            ++q;
+        return q < stop;
+    }
+
+    // Any cell, one byte a step: quotes and line-break bytes inside a field.
+    bool IsTextQuoted(uint64_t& p, bool datetime) const
+    {
         CellState s = Start;
         while (p < length) {
             const uint8_t c = data[p];
@@ -429,14 +458,23 @@ uint8_t SheetDiagnostic::AnalyzeErrors(const unsigned char* data, unsigned long 
         lastExamined = row;
     };
 
+    // Only cells of numeric columns can make a mismatch, and only the first
+    // one of a row counts: the others are passed over to their end.
+    std::vector<uint8_t> numeric(CheckTypes.size());
+    for (size_t c = 0; c < CheckTypes.size(); ++c)
+        numeric[c] = IsNumericType(CheckTypes[c]) ? 1 : 0;
+    const auto delimiter = static_cast<uint8_t>(Delimiter);
+    const auto quote = static_cast<uint8_t>(Quote);
+
     bool finished = skipRows();
     uint64_t fields = 1;
     bool mismatch = false;
     while (!finished) {
         const size_t col = static_cast<size_t>(fields - 1);
-        const int type = col < CheckTypes.size() ? CheckTypes[col] : -1;
-        if (cells.IsText(p, type == TypeDatetime) && IsNumericType(type))
-            mismatch = true;
+        if (!mismatch && col < numeric.size() && numeric[col])
+            mismatch = cells.IsText(p, CheckTypes[col] == TypeDatetime);
+        else
+            p = CellEnd(data, p, length, delimiter, quote, NewlineType);
         if (p >= length) {
             finishRow(fields, mismatch);
             break;

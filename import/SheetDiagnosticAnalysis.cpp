@@ -4,9 +4,11 @@
 #include "import/SheetDiagnostic.h"
 
 #include "data/ColumnTypes.h"
+#include "import/CsvScan.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 namespace Blocks {
@@ -114,6 +116,66 @@ struct CellClassifier {
     // Returns the type id; len is the cell's length, spec its pattern.
     int Classify(uint64_t& p, uint64_t& len, IO_Datetimes::DateTimeSpec& spec)
     {
+        // Most cells hold no quote and no stray line-break byte: their end
+        // is found sixteen bytes a step, every byte of them counts in the
+        // length, and only a leading number needs a look byte by byte.
+        const uint64_t stop = NextFieldByte(data, p, length, delimiter, quote);
+        if (stop >= length || data[stop] == delimiter || IsRowEnd(data, stop, length, form))
+            return ClassifyPlain(p, stop, len, spec);
+        return ClassifyQuoted(p, len, spec);
+    }
+
+    // A cell data[p, stop) without quotes or line-break bytes; p ends at stop.
+    int ClassifyPlain(uint64_t& p, uint64_t stop, uint64_t& len, IO_Datetimes::DateTimeSpec& spec)
+    {
+        const uint64_t cellStart = p;
+        len = stop - cellStart;
+        if (len == 0)
+            return TypeNull;
+        uint64_t q = p;
+        const uint8_t k = cls[data[q]];
+        CellState s = Text;
+        if (k & NumberStart) {
+            ++q;
+            while (q < stop && (cls[data[q]] & Digit))
+                ++q;
+            s = Integer;
+            if (q < stop && data[q] == '.') {
+                s = Decimal;
+                ++q;
+            } else if (q < stop && (cls[data[q]] & DateSeparator) && q - cellStart <= 4) {
+                uint64_t at = q;
+                uint64_t dateLen = q - cellStart;
+                s = DateAttempt(cellStart, at, dateLen, spec);
+                p = stop;
+                return s == Date ? TypeDatetime : TypeText;
+            } else if (q < stop) {
+                s = Text;
+            }
+        } else if (data[q] == '.') {
+            s = Decimal;
+            ++q;
+        }
+        if (s == Decimal) {
+            while (q < stop && (cls[data[q]] & Digit))
+                ++q;
+            if (q < stop)
+                s = Text;
+        }
+        p = stop;
+        switch (s) {
+        case Integer:
+            return len <= 9 ? TypeInt : TypeBigInt;
+        case Decimal:
+            return len <= 10 ? TypeFloat : TypeBigFloat;
+        default:
+            return TypeText;
+        }
+    }
+
+    // Any cell, one byte a step: quotes and line-break bytes inside a field.
+    int ClassifyQuoted(uint64_t& p, uint64_t& len, IO_Datetimes::DateTimeSpec& spec)
+    {
         CellState s = Start;
         len = 0;
         const uint64_t cellStart = p;
@@ -169,21 +231,18 @@ struct CellClassifier {
                     // Everything up to the next quote belongs to the cell.
                     ++len;
                     ++p;
-                    while (p < length && data[p] != quote) {
-                        ++len;
-                        ++p;
-                    }
+                    const void* close = std::memchr(data + p, quote, length - p);
+                    const uint64_t stop = close ? static_cast<uint64_t>(static_cast<const uint8_t*>(close) - data) : length;
+                    len += stop - p;
+                    p = stop;
                     if (p < length) {
                         ++len;
                         ++p;
                     }
                 } else {
-                    ++len;
-                    ++p;
-                    while (p < length && !(cls[data[p]] & FieldEnd) && !(quote && data[p] == quote)) {
-                        ++len;
-                        ++p;
-                    }
+                    const uint64_t stop = NextFieldByte(data, p + 1, length, delimiter, quote);
+                    len += stop - p;
+                    p = stop;
                 }
                 break;
             case Date:

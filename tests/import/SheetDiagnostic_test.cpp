@@ -76,9 +76,7 @@ TEST_P(CellClassTest, ClassifiesOneCell)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cells, CellClassTest,
-    ::testing::Values(
+const ClassCase kCells[] = {
         ClassCase{"Space", " ", TypeText, 4}, ClassCase{"LoneMinus", "-", TypeInt, -1},
         ClassCase{"LonePlus", "+", TypeInt, -1}, ClassCase{"LonePoint", ".", TypeFloat, -1},
         ClassCase{"NegativeFraction", "-.5", TypeFloat, -1}, ClassCase{"TrailingPoint", "7.", TypeFloat, -1},
@@ -102,8 +100,36 @@ INSTANTIATE_TEST_SUITE_P(
         ClassCase{"DateTime", "2021-03-04 10:20:30", TypeDatetime, -1},
         ClassCase{"QuotedDate", "\"2021-03-04\"", TypeDatetime, -1},
         ClassCase{"DateThenText", "2021-03-04x", TypeText, -1},
-        ClassCase{"TextWithQuotedDelimiter", "ab\"c,d\"e", TypeText, 8}),
-    [](const auto& info) { return std::string(info.param.name); });
+        ClassCase{"TextWithQuotedDelimiter", "ab\"c,d\"e", TypeText, 8}};
+
+INSTANTIATE_TEST_SUITE_P(Cells, CellClassTest, ::testing::ValuesIn(kCells),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A cell followed by a delimiter or by a CR LF row end is classified as the
+// same cell alone: cells are cut sixteen bytes a step, and a cut that stops
+// one byte early or late shows here.
+class CellInRowsTest : public ::testing::TestWithParam<ClassCase> {};
+
+TEST_P(CellInRowsTest, ClassifiesTheCellBeforeADelimiterAndARowEnd)
+{
+    const ClassCase& c = GetParam();
+    const std::string cell = c.cell;
+    // The padding moves the cell's end to another byte of the sixteen.
+    Loaded in(cell + "," + cell + "\r\nab," + cell + "\r\n" + cell + ",x0123456789abcdefghij");
+    ASSERT_EQ(in.Run(), 1);
+    ASSERT_EQ(in.diagnostic.Tracking.TypeCounts.size(), 2u);
+    ASSERT_EQ(in.diagnostic.Tracking.NbRows, 3u);
+    // "ab" and the padding are texts of their own.
+    const uint64_t expected = c.type == TypeText ? 3u : 2u;
+    EXPECT_EQ(in.diagnostic.Tracking.TypeCounts[0][c.type], expected) << "before a delimiter";
+    EXPECT_EQ(in.diagnostic.Tracking.TypeCounts[1][c.type], expected) << "before a row end";
+    if (c.width >= 0) {
+        EXPECT_EQ(in.diagnostic.Tracking.MaxWidths[0], std::max(c.width, 4));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, CellInRowsTest, ::testing::ValuesIn(kCells),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SheetDiagnostic, AnEmptyCellIsNull)
 {
@@ -269,6 +295,45 @@ TEST(SheetDiagnostic, ANumberLikeTextInADateColumnMismatches)
     EXPECT_EQ(in.Flag(3), Blocks::RowTypeMismatch);
     EXPECT_EQ(in.Flag(0), 0);
 }
+
+struct MismatchCase {
+    const char* name;
+    const char* cell;
+    bool inInt;  // a mismatch in an INT column
+    bool inDate; // a mismatch in a DATETIME column
+};
+
+class MismatchTest : public ::testing::TestWithParam<MismatchCase> {};
+
+// The error check passes most cells over sixteen bytes a step; the cell
+// before a delimiter and before a row end must still get its own verdict.
+TEST_P(MismatchTest, FlagsTextInNumberAndDateColumns)
+{
+    const MismatchCase& c = GetParam();
+    const std::string cell = c.cell;
+    Loaded in("a,b\n1,2\n" + cell + ",3\n4," + cell + "\n", true, true);
+    ASSERT_EQ(in.Run(), 1);
+    for (const int type : {TypeInt, TypeDatetime}) {
+        in.diagnostic.UpdateDiagnostic({type, type});
+        const bool expected = type == TypeInt ? c.inInt : c.inDate;
+        const int flag = expected ? Blocks::RowTypeMismatch : 0;
+        EXPECT_EQ(in.Flag(1) & Blocks::RowTypeMismatch, 0) << type;
+        EXPECT_EQ(in.Flag(2) & Blocks::RowTypeMismatch, flag) << "before a delimiter, type " << type;
+        EXPECT_EQ(in.Flag(3) & Blocks::RowTypeMismatch, flag) << "before a row end, type " << type;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, MismatchTest,
+    ::testing::Values(MismatchCase{"Integer", "12", false, false}, MismatchCase{"Decimal", "1.5", false, false},
+                      MismatchCase{"DecimalThenLetter", "1.5x", true, true}, MismatchCase{"Word", "abc", true, false},
+                      MismatchCase{"Empty", "", false, false}, MismatchCase{"DigitsDashDigits", "12-3", true, false},
+                      MismatchCase{"LonePlus", "+", false, false}, MismatchCase{"LonePoint", ".", false, false},
+                      MismatchCase{"Date", "2021-01-01", true, false}, MismatchCase{"TwoPoints", "1.2.3", true, true},
+                      MismatchCase{"DigitsThenSpace", "12 ", true, false},
+                      MismatchCase{"QuotedNumber", "\"12\"", false, false},
+                      MismatchCase{"QuotedWord", "\"a\"", true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SheetDiagnostic, UpdatesAfterTypeAndRowChanges)
 {
