@@ -40,7 +40,7 @@ float BestParameter(float from, float start, float& bestCost, CurveAt curveAt)
 
 } // namespace
 
-glm::vec3 GetBezierPoint(std::vector<glm::vec3> points, float t)
+glm::vec3 GetBezierPoint(const std::vector<glm::vec3>& points, float t)
 {
     if (points.size() < 4)
         return glm::vec3(0.0f);

@@ -11,7 +11,7 @@
 
 // The point at t; t below 0 gives P0 exactly, t above 1 counts as 1. Fewer
 // than four points give (0, 0, 0).
-glm::vec3 GetBezierPoint(std::vector<glm::vec3> points, float t);
+glm::vec3 GetBezierPoint(const std::vector<glm::vec3>& points, float t);
 
 // Control points of the curve from Q0 to Q3 through Q1 at t1 and Q2 at t2
 // (0 < t1, t2 < 1, t1 != t2). Fewer than four points give an empty list.

@@ -13,6 +13,7 @@
 #include "interaction/PPGManager.h"
 #include "interaction/PropertyPage.h"
 #include "interaction/TabManager.h"
+#include "interaction/TipManager.h"
 
 namespace AppCore {
 class AppDataIO;
@@ -46,6 +47,8 @@ public:
     TabManager Tabs;
     // The save-before-exit question the window opens on a close request.
     ExitPopUp Exit;
+    // The one tool tip; the overlay draws it last every frame.
+    TipManager Tips;
     // The frame driver, null until it exists.
     AppCore::WindowBase* Window = nullptr;
 };

@@ -31,6 +31,7 @@
 #include "media/MediaIngester.h"
 #include "panes/ChromePanes.h"
 #include "panes/Divider.h"
+#include "panes/Overlay.h"
 #include "sheets/FormatCode.h"
 #include "sheets/Multi_CellChange.h"
 #include "sheets/SConfig.h"
@@ -475,6 +476,10 @@ void Program::OpenWindow()
     // The layout setup makes the chrome panes while the pipelines start.
     m_pipelines->layoutManager.paneFactory = &AppCore::MakeChromePane;
     AppCore::InstallPaneLinks();
+    AppCore::Overlay::links.drawTips = [] {
+        if (Blocks::TipManager* tips = Blocks::TIPS())
+            tips->Draw();
+    };
     if (auto* interaction = dynamic_cast<Blocks::InteractionLayer*>(m_hub->Pages.get()))
         interaction->SetWindow(m_pipelines.get());
     if (m_server)

@@ -31,8 +31,9 @@ double SrgbToLinear(double c)
 
 double LinearToSrgb(double c)
 {
-    const double v = c > 0.0031308 ? 1.055 * std::pow(c, 1.0 / 2.4) - 0.055 : 12.92 * c;
-    return v * 255.0;
+    const double magnitude = std::fabs(c);
+    const double v = magnitude > 0.0031308 ? 1.055 * std::pow(magnitude, 1.0 / 2.4) - 0.055 : 12.92 * magnitude;
+    return std::copysign(v, c) * 255.0;
 }
 
 Lab RgbToLab(const Rgb& rgb)

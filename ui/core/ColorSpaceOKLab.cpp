@@ -14,13 +14,17 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 
 OKLab RgbToOKLab(const Rgb& rgb)
 {
+    // The rows of the first matrix sum to one and those of the second to one,
+    // zero and zero in double precision, so a grey comes out with a chroma
+    // below 1e-13 and counts as achromatic; the ten-digit published rows leave
+    // about 1e-8 of false chroma, which would give greys a hue.
     const double r = SrgbToLinear(rgb.r), g = SrgbToLinear(rgb.g), b = SrgbToLinear(rgb.b);
-    const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
-    const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
+    const double l = std::cbrt(0.4122214708018041 * r + 0.53633253634543 * g + 0.05144599285276585 * b);
+    const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969567 * b);
     const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
-    return OKLab{0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
-                 1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
-                 0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
+    return OKLab{0.2104542683093140 * l + 0.7936177747023054 * m - 0.0040720430116193 * s,
+                 1.9779985324311684 * l - 2.4285922420485799 * m + 0.4505937096174110 * s,
+                 0.0259040424655478 * l + 0.7827717124575296 * m - 0.8086757549230774 * s};
 }
 
 Rgb OKLabToRgb(const OKLab& lab)
@@ -35,10 +39,19 @@ Rgb OKLabToRgb(const OKLab& lab)
 
 OKLCH OKLabToOKLCH(const OKLab& lab)
 {
-    double h = std::atan2(lab.b, lab.a) * kDegreesPerRadian;
-    if (h < 0)
+    const double c = std::hypot(lab.a, lab.b);
+    if (c < kAchromaticChroma)
+        return OKLCH{lab.l, 0.0, 0.0};
+    return OKLCH{lab.l, c, WrapHueDegrees(std::atan2(lab.b, lab.a) * kDegreesPerRadian)};
+}
+
+double WrapHueDegrees(double degrees)
+{
+    double h = std::fmod(degrees, 360.0);
+    if (h < 0.0)
         h += 360.0;
-    return OKLCH{lab.l, std::hypot(lab.a, lab.b), h};
+    // fmod of -0 or of a multiple of 360 may give -0; and -1e-17 + 360 rounds to 360.
+    return (h == 0.0 || h >= 360.0) ? 0.0 : h;
 }
 
 OKLab OKLCHToOKLab(const OKLCH& lch)

@@ -18,14 +18,20 @@ struct OKLCH {
     double h = 0.0; // hue in degrees, 0 to 360
 };
 
-// sRGB components 0 to 255 to linear light 0 to 1, and back (not clamped).
+// sRGB components 0 to 255 to linear light 0 to 1, and back (not clamped; a
+// negative linear value encodes as the negative of its magnitude's encoding).
 double SrgbToLinear(double component);
 double LinearToSrgb(double linear);
+
+// Chroma below this counts as none: such a colour has chroma 0 and hue 0.
+constexpr double kAchromaticChroma = 1e-13;
 
 OKLab RgbToOKLab(const Rgb& rgb);
 // Not clamped: colours outside sRGB give components outside 0 to 255.
 Rgb OKLabToRgb(const OKLab& lab);
 OKLCH OKLabToOKLCH(const OKLab& lab);
+// Degrees reduced into [0, 360); -0 becomes 0.
+double WrapHueDegrees(double degrees);
 OKLab OKLCHToOKLab(const OKLCH& lch);
 OKLCH RgbToOKLCH(const Rgb& rgb);
 Rgb OKLCHToRgb(const OKLCH& lch);

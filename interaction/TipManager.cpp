@@ -1,0 +1,161 @@
+// The tool tip: its wait, its end when the mouse leaves or a pop-up takes the
+// focus, and the text box kept inside the window.
+#include "interaction/TipManager.h"
+
+#include "app/c_Window.h"
+#include "app/user_AppDataIO.h"
+#include "interaction/InteractionLayer.h"
+#include "ui/core/UIClock.h"
+#include "ui/core/UIGeometry.h"
+#include "ui/core/UIInput.h"
+#include "ui/core/UILibText.h"
+#include "ui/core/UIShadows.h"
+#include "ui/core/UIShapes.h"
+
+namespace Blocks {
+
+namespace {
+
+UILib::UITextFormat TipTextFormat()
+{
+    UILib::UITextFormat format;
+    format.textColor = 0xFFFFFFFF;
+    format.selectColor = 0xCCE1F1;
+    format.alignX = 0.0f;
+    format.alignY = 0.0f;
+    format.wrap = UILib::UITextWrapChar;
+    format.fonts = {UILib::UIFontData{0, 1.0f, 0x224052}};
+    return format;
+}
+
+const ImRect kTipEmptyRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+
+} // namespace
+
+TipManager* TIPS()
+{
+    InteractionLayer* layer = Interaction();
+    return layer ? &layer->Tips : nullptr;
+}
+
+TipManager::TipManager() : startTime(UILib::UINow()), format(TipTextFormat()) {}
+
+void TipManager::SetPoller(bool on)
+{
+    InteractionLayer* layer = Interaction();
+    if (layer && layer->Window)
+        layer->Window->SetPoll("ToolTip", on);
+}
+
+bool TipManager::Take(const std::string& id, const glm::vec2& pos, const ImRect& rect, int newKind)
+{
+    if (kind != -1 && id == tipId) {
+        // A waiting tip follows the mouse; a shown one stays where it appeared.
+        if (std::chrono::duration<double>(UILib::UINow() - startTime).count() < kDelay)
+            position = pos;
+        return false;
+    }
+    Clear();
+    tipId = id;
+    kind = newKind;
+    position = pos;
+    hoverRect = rect;
+    startTime = UILib::UINow();
+    // Frames keep coming while the tip waits, even without input.
+    SetPoller(true);
+    return true;
+}
+
+void TipManager::SetToolTip(const std::string& id, const std::string& tipText, const glm::vec2& pos,
+                            const ImRect& rect)
+{
+    if (Take(id, pos, rect, 0))
+        text = tipText;
+}
+
+void TipManager::SetFuncTip(const std::string& id, std::function<void(const glm::vec2&)> func, const glm::vec2& pos,
+                            const ImRect& rect)
+{
+    if (!Take(id, pos, rect, 1))
+        return;
+    if (func)
+        ToolTipFunc = std::move(func);
+}
+
+void TipManager::ClearTip(const std::string& id)
+{
+    if (kind != -1 && id == tipId)
+        Clear();
+}
+
+void TipManager::Clear()
+{
+    tipId.clear();
+    position = {0.0f, 0.0f};
+    kind = -1;
+    text.clear();
+    ToolTipFunc = [](const glm::vec2&) {};
+    SetPoller(false);
+}
+
+ImRect TipManager::TipBox(glm::vec2 textSize) const
+{
+    const glm::vec2 window = AppCore::ADIO ? glm::vec2(AppCore::ADIO->WindowSize[0], AppCore::ADIO->WindowSize[1])
+                                           : glm::vec2(0.0f, 0.0f);
+    ImRect box(position.x, position.y, position.x + textSize.x + 18, position.y + textSize.y + 8);
+    UILib::FitBBinBB(box, ImRect(2, 2, window.x - 2, window.y - 2));
+    return box;
+}
+
+void TipManager::Draw()
+{
+    if (kind == -1)
+        return;
+    const FocusManager* focus = FM();
+    if (!UILib::VecInBB(UILib::GetGlobalMousePos(), hoverRect) || (focus && !focus->AnyClickOK(10))) {
+        Clear();
+        return;
+    }
+    if (std::chrono::duration<double>(UILib::UINow() - startTime).count() < kDelay)
+        return;
+    if (kind == 1) {
+        ToolTipFunc(position);
+        return;
+    }
+    if (text.empty())
+        return;
+
+    const glm::vec2 textDim = UILib::UIGetTextDim(text, 0);
+    const float W = AppCore::ADIO ? AppCore::ADIO->WindowSize[0] : 0.0f;
+    const float H = AppCore::ADIO ? AppCore::ADIO->WindowSize[1] : 0.0f;
+    glm::vec2 size = textDim;
+    const bool capped = textDim.x > 0.3f * W || textDim.y > 0.4f * H;
+    if (textDim.x > 0.3f * W)
+        size.x = 0.3f * W;
+    // A tall text is cut to half the window, not to the 40 percent that triggers the cut.
+    if (textDim.y > 0.4f * H)
+        size.y = 0.5f * H;
+    ImRect box = TipBox(size);
+    ImRect textRect(box.Min.x + 9, box.Min.y + 3, box.Min.x + 9 + size.x + 9, box.Min.y + 3 + size.y + 4);
+    if (!textMap) {
+        textMap.emplace(UILib::UITextMap::ModeReadOnly, std::string(), format, kTipEmptyRect);
+        textMap->mouseLocked = true;
+        textMap->noScroll = true;
+        textMap->autoFocus = false;
+    }
+    textMap->Set(text, textRect, format);
+    if (capped && (textMap->textWidth > size.x || textMap->textHeight > size.y)) {
+        size = {textMap->textWidth, textMap->textHeight};
+        box = TipBox(size);
+        textRect = ImRect(box.Min.x + 9, box.Min.y + 3, box.Min.x + 9 + size.x + 9, box.Min.y + 3 + size.y + 4);
+    }
+    lastTextRect = textRect;
+
+    UILib::UIDropShadow(box, 5, 0.14f, 15, 15, 0x222222, 0, 0);
+    UILib::UIDrawBB(box, 0xFBFBFC);
+    UILib::UIDrawBBOutline(box, 0x849CAD, 1.0f);
+    ImRect drawRect = textRect;
+    textMap->Draw(drawRect, textRect);
+}
+
+} // namespace Blocks

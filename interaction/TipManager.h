@@ -1,0 +1,63 @@
+// The one tool tip of the application: set by whatever the mouse rests on
+// every frame with the same id, shown after 0.3 seconds, gone as soon as the
+// mouse leaves its hover rectangle or anything above pane weight takes the focus.
+#pragma once
+
+#include <cfloat>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <glm/vec2.hpp>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "ui/text/UITextMap.h"
+
+namespace Blocks {
+
+class TipManager {
+public:
+    // Seconds a tip waits before it shows.
+    static constexpr double kDelay = 0.3;
+
+    std::string tipId;
+    int kind = -1; // -1 none, 0 text, 1 drawn by ToolTipFunc
+    std::chrono::system_clock::time_point startTime;
+    glm::vec2 position{0.0f, 0.0f};
+    ImRect hoverRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+    std::string text;
+    std::function<void(const glm::vec2&)> ToolTipFunc = [](const glm::vec2&) {};
+    UILib::UITextFormat format;
+    // Built at the first text tip: laying out needs the UI context's fonts,
+    // and the layer that owns the tip exists before the window and its context.
+    std::optional<UILib::UITextMap> textMap;
+
+    TipManager();
+
+    // A waiting tip set again with its id follows pos; once shown it stays put.
+    void SetToolTip(const std::string& id, const std::string& tipText, const glm::vec2& pos, const ImRect& rect);
+    // An empty function counts as one that draws nothing.
+    void SetFuncTip(const std::string& id, std::function<void(const glm::vec2&)> func, const glm::vec2& pos,
+                    const ImRect& rect);
+    void ClearTip(const std::string& id);
+    void Clear();
+    // Once per frame, over everything else.
+    void Draw();
+
+    // The box a text tip of this laid-out size occupies (global), kept inside the window.
+    ImRect TipBox(glm::vec2 textSize) const;
+    // The text rectangle of the last text tip drawn (global).
+    ImRect lastTextRect{0.0f, 0.0f, 0.0f, 0.0f};
+
+private:
+    bool Take(const std::string& id, const glm::vec2& pos, const ImRect& rect, int newKind);
+    static void SetPoller(bool on);
+};
+
+// The layer's tip manager; null while no layer is installed.
+TipManager* TIPS();
+
+} // namespace Blocks

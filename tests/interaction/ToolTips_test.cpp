@@ -1,0 +1,130 @@
+// The tool tip in the headless harness: the 0.3-second wait, a waiting tip
+// following the mouse, replacing and clearing, the end when the mouse leaves
+// or a pop-up takes the focus, and the text box's width cap and window fit.
+#include "interaction/TabBarFixture.h"
+
+#include "interaction/TipManager.h"
+#include "ui/core/UILibText.h"
+
+using namespace tabbar_test;
+
+namespace {
+
+class ToolTips : public TabBarTest {
+protected:
+    static constexpr float TW = 1000, TH = 600;
+    void SetUp() override
+    {
+        TabBarTest::SetUp();
+        hub->WindowSize = {TW, TH};
+        harness->SetFrameMs(0);
+    }
+    Blocks::TipManager& Tips() { return layer->Tips; }
+    // One frame with the mouse at p in which the tip draws; whether anything was drawn.
+    bool DrawAt(glm::vec2 p, double afterMs = 0)
+    {
+        harness->AdvanceMs(afterMs);
+        const ImDrawData* data = harness->Frame({UiEvent::Move(p.x, p.y)}, [this] { Tips().Draw(); });
+        return !UiHarness::Commands(data).empty();
+    }
+    const ImRect hover{100, 100, 200, 150};
+    const glm::vec2 inside{150, 120};
+};
+
+TEST_F(ToolTips, WaitsThenShowsAndAWaitingTipFollowsTheMouse)
+{
+    Tips().SetToolTip("A", "Sum of the column", {150, 130}, hover);
+    EXPECT_TRUE(window.HasPoller("ToolTip"));
+    EXPECT_FALSE(DrawAt(inside, 100)) << "still waiting at 0.1 s";
+    Tips().SetToolTip("A", "Sum of the column", {160, 135}, hover);
+    EXPECT_EQ(Tips().position, glm::vec2(160, 135));
+    EXPECT_TRUE(DrawAt(inside, 250)) << "shown at 0.35 s";
+    Tips().SetToolTip("A", "Sum of the column", {170, 140}, hover);
+    EXPECT_EQ(Tips().position, glm::vec2(160, 135)) << "a shown tip stays where it appeared";
+
+    // Another id replaces it and restarts the wait.
+    Tips().SetToolTip("B", "Mean", {120, 110}, hover);
+    EXPECT_EQ(Tips().tipId, "B");
+    EXPECT_FALSE(DrawAt(inside, 200));
+    EXPECT_TRUE(DrawAt(inside, 150));
+}
+
+TEST_F(ToolTips, ClearingAndEnding)
+{
+    Tips().SetToolTip("A", "text", inside, hover);
+    Tips().ClearTip("other");
+    EXPECT_EQ(Tips().kind, 0) << "another id changes nothing";
+    Tips().ClearTip("A");
+    EXPECT_EQ(Tips().kind, -1);
+    EXPECT_FALSE(window.HasPoller("ToolTip"));
+
+    // The mouse leaving ends the tip, even before it shows.
+    Tips().SetToolTip("A", "text", inside, hover);
+    EXPECT_FALSE(DrawAt({300, 300}, 10));
+    EXPECT_EQ(Tips().kind, -1);
+    EXPECT_FALSE(window.HasPoller("ToolTip"));
+
+    // A menu or pop-up (weight 90) ends it.
+    Tips().SetToolTip("A", "text", inside, hover);
+    Focus().SetFocus(21, "RClickTabOptions");
+    EXPECT_FALSE(DrawAt(inside, 400));
+    EXPECT_EQ(Tips().kind, -1);
+}
+
+TEST_F(ToolTips, DrawnTipsCallTheirFunctionAtThePosition)
+{
+    std::vector<glm::vec2> calls;
+    Tips().SetFuncTip("help", [&](const glm::vec2& p) { calls.push_back(p); }, {130, 120}, hover);
+    DrawAt(inside, 100);
+    EXPECT_TRUE(calls.empty());
+    DrawAt(inside, 300);
+    EXPECT_EQ(calls, (std::vector<glm::vec2>{{130, 120}}));
+    // An empty function is a tip that draws nothing, never a call to nothing.
+    Tips().SetFuncTip("empty", {}, {130, 120}, hover);
+    EXPECT_EQ(Tips().kind, 1);
+    EXPECT_FALSE(DrawAt(inside, 400));
+    EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST_F(ToolTips, WideTextsWrapAtThirtyPercentAndBoxesStayInTheWindow)
+{
+    const float letter = UILib::UIGetTextDim("x", 0).x;
+    ASSERT_GT(letter, 0.0f);
+    struct Case {
+        const char* name;
+        float textWidth; // wanted width in pixels
+        bool wraps;
+    } cases[] = {{"500 px is cut to 300", 500, true}, {"200 px keeps its width", 200, false}};
+    for (const Case& c : cases) {
+        std::string words;
+        while (UILib::UIGetTextDim(words + "xxxx ", 0).x < c.textWidth)
+            words += "xxxx ";
+        const float tw = UILib::UIGetTextDim(words, 0).x;
+        Tips().Clear();
+        Tips().SetToolTip(c.name, words, {120, 110}, hover);
+        ASSERT_TRUE(DrawAt(inside, 400)) << c.name;
+        const float rectWidth = Tips().lastTextRect.GetWidth();
+        if (c.wraps) {
+            // Cut to 30 % of the window (300 + 9); a wrapped line laid out
+            // wider than 300 widens the box by that little, never back to 500.
+            EXPECT_GE(rectWidth, 309.0f) << c.name;
+            EXPECT_LE(rectWidth, 309.0f + UILib::UIGetTextDim("xxxx ", 0).x) << c.name;
+            EXPECT_LE(Tips().textMap->textWidth, rectWidth) << c.name;
+            EXPECT_GT(Tips().textMap->lines.size(), 1u) << c.name;
+        } else {
+            EXPECT_FLOAT_EQ(rectWidth, tw + 9) << c.name;
+            EXPECT_EQ(Tips().textMap->lines.size(), 1u) << c.name;
+        }
+    }
+    // Near the bottom-right corner the box moves to stay 2 pixels inside.
+    const ImRect corner(900, 500, 1000, 600);
+    Tips().Clear();
+    Tips().SetToolTip("corner", "A tip near the corner", {990, 590}, corner);
+    ASSERT_TRUE(DrawAt({995, 595}, 400));
+    const ImRect box = Tips().TipBox(UILib::UIGetTextDim("A tip near the corner", 0));
+    EXPECT_LE(box.Max.x, TW - 2);
+    EXPECT_LE(box.Max.y, TH - 2);
+    EXPECT_GE(Tips().lastTextRect.Min.x, box.Min.x);
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+// Colour themes (ordered lists of 0xRRGGBB colours) turned into continuous
+// colour scales, and the two edits the theme buttons offer: reversing a theme
+// and re-spacing its middle colours evenly in OKLCH between its ends.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include <glm/vec3.hpp>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+namespace Blocks {
+
+extern const std::vector<int> DefaultChartColorTheme;   // {0x061B42, 0x225EA8, 0x7FCDBB, 0xFFFFD9}
+extern const std::vector<int> DefaultHeatmapColorTheme; // {0x440154, 0x31668D, 0x35B778, 0xFDE724}
+
+// Reverses every entry.
+void FlipColorTheme(std::vector<int>& theme);
+// Keeps entries 0 and 3 (and any after 3) and writes entries 1 and 2 as the
+// colours a third and two thirds of the way from entry 0 to entry 3 in OKLCH,
+// along the shorter arc of hue. A theme of fewer than four entries is left
+// as it is.
+void AutoBlendColorTheme(std::vector<int>& theme);
+
+// A scale prepared once per theme: a Bezier curve in L*a*b* through the first
+// four colours, smoothed, mixed with a linear RGB ramp through all colours.
+// Themes read from chart and dashboard files may hold fewer than four colours:
+// the curve is then fitted through four points of their ramp, so nothing is
+// read past the end; an empty theme draws black.
+// Preparing costs about thirty trial fits; a weight then costs one curve
+// point and one ramp segment, so drawers ask for a colour per cell or bar.
+class ColorThemeBlender {
+public:
+    std::vector<int> theme;
+    float mix = 0.0f;                  // 0 the ramp alone, 1 the curve alone
+    std::vector<glm::vec3> labPoints;  // (L*, a*, b*) per theme colour
+    std::vector<glm::vec3> curvePoints; // the four smoothed control points
+    std::vector<glm::vec3> rampColours; // (r, g, b) in 0 to 1 per theme colour
+    bool reverse = false;              // weights read as 1 - w
+
+    ColorThemeBlender(const std::vector<int>& theme, float mix);
+
+    // The same colours with the same mix change nothing, not even reverse.
+    void UpdateTheme(const std::vector<int>& newTheme, float newMix);
+    // Weight clamped to [0, 1] (reversed when set); 0 for an empty theme.
+    int GetColorFromWeight(float weight) const;
+    void SetReverse(bool value) { reverse = value; }
+    // Auto-blends the blender's own theme and prepares the scales again.
+    void AutoBlend();
+    // Paints rect (global) in steps of the scale from fromWeight to toWeight
+    // along axis 0 (x) or 1 (y); soft edges add a 1-pixel fade on both sides.
+    void DrawGradientBB(const ImRect& rect, int axis, int steps, float fromWeight, float toWeight, float fromAlpha,
+                        float toAlpha, bool softEdges) const;
+
+private:
+    void Prepare();
+};
+
+// n evenly spaced colours of the scale and their weights (0 to 1; one colour
+// sits at 0.5). The scale is prepared once for the whole call.
+std::pair<std::vector<int>, std::vector<float>> GetColorStepsFromTheme(std::vector<int> theme, float mix, int count);
+// One colour at position (not clamped, not reversed); prepares the scale afresh.
+int GetColorFromTheme(std::vector<int> theme, float mix, float position);
+// One colour per weight: 0 for a negative weight.
+std::vector<int> GetColorsFromThemeWeights(std::vector<int> theme, float mix, std::vector<float>& weights);
+// The ramp alone.
+int GetLinearClr(const std::vector<int>& theme, float x);
+std::vector<glm::vec3> ThemetoLinearClrs(const std::vector<int>& theme);
+std::vector<glm::vec3> ThemeToLabPnts(const std::vector<int>& theme);
+glm::vec3 GetLabPnts(int colour);
+// The piecewise-linear ramp through colours at x; the first colour where no
+// segment holds x (x <= 0, one colour, beyond the end).
+glm::vec3 GetLinearRGB(const std::vector<glm::vec3>& colours, float x);
+// The fitted curve's inner control points moved towards the theme's own inner
+// colours as the fit ratio grows, so loops straighten.
+std::vector<glm::vec3> SmoothBezierKnots(float ratio, std::vector<glm::vec3> labPoints,
+                                         std::vector<glm::vec3> fitted);
+// (min(high, max(low, value)) - low) / (high - low).
+float GetPercInRange(float value, float low, float high);
+
+} // namespace Blocks
