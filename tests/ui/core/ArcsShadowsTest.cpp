@@ -13,7 +13,7 @@
 #include "ui/core/UIShadows.h"
 #include "ui/support/UiHarness.h"
 
-namespace {
+namespace arcs_shadows_test {
 
 using namespace UILib;
 using glm::vec2;
@@ -221,4 +221,4 @@ TEST(UiShadows, LongFormRings)
     }
 }
 
-} // namespace
+} // namespace arcs_shadows_test
