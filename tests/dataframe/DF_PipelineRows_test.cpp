@@ -8,7 +8,7 @@
 namespace pipeline_test {
 namespace {
 
-const std::string Q = "\"";
+const std::string kRowsQuote = "\"";
 
 class PipelineRowsTest : public PipelineTest {
 protected:
@@ -28,7 +28,7 @@ protected:
     MiniFrad After(const std::string& step, const std::vector<std::string>& args, Result* result = nullptr,
                    int threads = 0)
     {
-        const Result run = Run("Out", {{"CROSSLINK", {Q + "Src" + Q}}, {step, args}}, threads);
+        const Result run = Run("Out", {{"CROSSLINK", {kRowsQuote + "Src" + kRowsQuote}}, {step, args}}, threads);
         EXPECT_LE(run.status, 1) << run.log;
         if (result)
             *result = run;
@@ -96,7 +96,7 @@ TEST_F(PipelineRowsTest, AddColumnDateTimesCopyNanosecondsOrReadSerialDays)
 TEST_F(PipelineRowsTest, AddColumnOnATableWithoutRowsAddsNothing)
 {
     MakeSheet("Empty", "|Server", {"Value"}, {TypeInt}, {});
-    const Result run = Run("Out", {{"CROSSLINK", {Q + "Empty" + Q}}, {"ADDCOLUMN", {"X", "A1"}}});
+    const Result run = Run("Out", {{"CROSSLINK", {kRowsQuote + "Empty" + kRowsQuote}}, {"ADDCOLUMN", {"X", "A1"}}});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(Stored("Out").NbCols, 1);
 }
@@ -119,7 +119,7 @@ TEST_F(PipelineRowsTest, FilterIfAndDropIfCompareNeighbouringRows)
 TEST_F(PipelineRowsTest, FilterIfOnEmptyTableGivesNoZeroRowWarning)
 {
     MakeSheet("Empty", "|Server", {"Value"}, {TypeInt}, {});
-    const Result run = Run("Out", {{"CROSSLINK", {Q + "Empty" + Q}}, {"FILTERIF", {"A1>0"}}});
+    const Result run = Run("Out", {{"CROSSLINK", {kRowsQuote + "Empty" + kRowsQuote}}, {"FILTERIF", {"A1>0"}}});
     EXPECT_EQ(Body(run.log), "[RUNNING] CROSSLINK(\"Empty\")\n"
                              "[WARNING] CROSSLINK - result has 0 rows\n"
                              "[RUNNING] FILTERIF(A1>0)\n"
@@ -142,7 +142,7 @@ TEST_F(PipelineRowsTest, EvaluatorMessagesAreReportedOncePerChange)
     // Rows 0, 2 and 3 give it, row 1 does not: a line for row 0 and one for
     // row 2, whose message row 3 repeats.
     MakeSheet("Pat", "|Server", {"P"}, {TypeText}, {{"a("}, {"ok"}, {"b("}, {"c("}, {"fine"}});
-    run = Run("Out", {{"CROSSLINK", {Q + "Pat" + Q}}, {"ADDCOLUMN", {"M", "RE_FUZZY_EXTRACT(A1,\"x\")", "TEXT"}}});
+    run = Run("Out", {{"CROSSLINK", {kRowsQuote + "Pat" + kRowsQuote}}, {"ADDCOLUMN", {"M", "RE_FUZZY_EXTRACT(A1,\"x\")", "TEXT"}}});
     const std::string marker = "  Column B: RE_FUZZY_EXTRACT error: ";
     size_t lines = 0;
     for (size_t at = run.log.find(marker); at != std::string::npos; at = run.log.find(marker, at + 1))
@@ -178,7 +178,7 @@ TEST_F(PipelineRowsTest, ResultsAreTheSameOnOneThreadAndOnEight)
         const int threads[2] = {1, 8};
         for (int k = 0; k < 2; ++k) {
             std::vector<std::pair<std::string, std::vector<std::string>>> steps = {
-                {"CROSSLINK", {Q + "Big" + Q}}, {c.step, c.args}};
+                {"CROSSLINK", {kRowsQuote + "Big" + kRowsQuote}}, {c.step, c.args}};
             const Result run = Run("Out", steps, threads[k]);
             ASSERT_LE(run.status, 1) << run.log;
             logs[k] = Body(run.log);
