@@ -30,7 +30,7 @@ namespace {
 constexpr int32_t kImage = 7;
 constexpr int32_t kObject = 10;
 constexpr int32_t kFile = 11;
-const std::string S(1, kMediaCodeSeparator);
+const std::string kIngestSeparator(1, kMediaCodeSeparator);
 
 // A scratch folder holding the imported file's place ("in.csv") and the
 // dataframe's output folder, with a pool installed for the packing jobs.
@@ -243,10 +243,10 @@ TEST(MediaIngester, ObjectCellsKeepModelAndSettingsAndAddTheImageCode)
     const ImageCodeData thumb = ImageCode(image);
     EXPECT_TRUE(thumb.Drawable());
     EXPECT_EQ(thumb.path, "t.png");
-    EXPECT_EQ(ingester.Code(1, 0), "m.gltf" + S + S);
+    EXPECT_EQ(ingester.Code(1, 0), "m.gltf" + kIngestSeparator + kIngestSeparator);
     EXPECT_EQ(ingester.Code(2, 0), "");
     EXPECT_NE(out.find("    skip gltf ingest for r: 2, c: 0 -- missing.gltf path does not exist\n"), std::string::npos);
-    EXPECT_EQ(ingester.Code(3, 0), "m.gltf" + S + "x" + S);
+    EXPECT_EQ(ingester.Code(3, 0), "m.gltf" + kIngestSeparator + "x" + kIngestSeparator);
 }
 
 TEST(MediaIngester, AOnePixelHighImageGetsAnEmptyRectangle)
@@ -315,7 +315,7 @@ TEST(MediaIngester, ASheetThatCannotBeWrittenLeavesItsCellsWithoutThumbnails)
     EXPECT_NE(out.find("failed to write sprite sheet"), std::string::npos) << out;
     EXPECT_EQ(ingester.Code(0, 0), "");
     EXPECT_EQ(ingester.Code(0, 1), "|T:");
-    EXPECT_EQ(ingester.Code(0, 2), "p.png" + S + S);
+    EXPECT_EQ(ingester.Code(0, 2), "p.png" + kIngestSeparator + kIngestSeparator);
 }
 
 TEST(MediaIngester, AnImageRemovedBeforePackingIsLeftOutQuietly)
