@@ -54,8 +54,10 @@ std::vector<std::string> OverlayStandIns()
         out.push_back("overlay: the modal pop-ups are not drawn");
     if (!l.drawPages || !l.drawTips || !l.drawComboList)
         out.push_back("overlay: property pages, tool tips and combo lists are not drawn");
-    if (!l.drawCellInput || !l.drawChartInput)
-        out.push_back("overlay: the cell editor and the chart input are not drawn");
+    if (!l.drawCellInput)
+        out.push_back("overlay: the cell editor is not drawn");
+    if (!l.drawChartInput)
+        out.push_back("overlay: the chart input is not drawn");
     if (!l.openConnectPage)
         out.push_back("overlay: the server connection page does not open after start-up");
     if (!l.openMapPage)

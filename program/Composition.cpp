@@ -31,7 +31,9 @@
 #include "media/MediaIngester.h"
 #include "panes/ChromePanes.h"
 #include "panes/Divider.h"
+#include "panes/CellInput.h"
 #include "panes/Overlay.h"
+#include "panes/WorkSheet.h"
 #include "sheets/FormatCode.h"
 #include "sheets/Multi_CellChange.h"
 #include "sheets/SConfig.h"
@@ -87,6 +89,24 @@ public:
         return focus && focus->ClickOK(weight);
     }
     void ResetRecalcGraph() override { DASHEVAL::DashEvalLoop::ELoop().ResetAll(); }
+    // The cell editor.
+    void SyncSourcePane(int slot) override
+    {
+        if (Blocks::CellInput* input = Blocks::CI())
+            input->SyncSourcePane(slot);
+    }
+    bool CellIsFocused() override { return Blocks::CI() && Blocks::CI()->CellIsFocused(); }
+    bool CellIsFormula() override { return Blocks::CI() && Blocks::CI()->CellIsFormula(); }
+    void ProcessCellExit() override
+    {
+        if (Blocks::CellInput* input = Blocks::CI())
+            input->ProcessCellExit(false);
+    }
+    void RenameSourceSheet(const std::string& oldName, const std::string& newName) override
+    {
+        if (Blocks::CellInput* input = Blocks::CI())
+            input->RenameSourceSheet(oldName, newName);
+    }
     void SyncDividerLayouts() override { AppCore::Divider::SyncDividerLayouts(); }
     void RemoveAllPPGs() override
     {
@@ -167,14 +187,50 @@ public:
     {
         return {
             "keyboard state: the registry's F4 check (F4Pressed) answers no",
-            "cell input: the registry's cell-input calls (SyncSourcePane, CellIsFocused, CellIsFormula, "
-            "ProcessCellExit, RenameSourceSheet)",
             "guided import: a dropped delimited file opens nothing",
         };
     }
 };
 
 namespace {
+
+// The sheet pane classes as far as they are built; the others are still the
+// registry's plain panes.
+class ProgramSheetPanes : public Blocks::StandInSheetPanes {
+public:
+    std::unique_ptr<AppCore::TUI_PaneBase> MakePane(int type) override
+    {
+        if (type == Blocks::SheetManager::WorkSheet)
+            return std::make_unique<AppCore::WorkSheet>(AppCore::PMPTR);
+        return StandInSheetPanes::MakePane(type);
+    }
+    void ConfigWS(AppCore::TUI_PaneBase* pane, Blocks::WorkSConfig* config) override
+    {
+        if (auto* work = pane ? dynamic_cast<AppCore::WorkSheet*>(pane->GetSelf()) : nullptr)
+            work->ConfigWS(config);
+    }
+};
+
+ProgramSheetPanes& SheetPanes()
+{
+    static ProgramSheetPanes panes;
+    return panes;
+}
+
+// A cell command's selection written back into the pane of its sheet.
+void RefreshCommandPane(Blocks::CellCommandSelection& selection)
+{
+    AppCore::WorkSheet* pane = AppCore::WorkSheet::GetWorkSheetPtr(selection.sheet, false);
+    if (!pane)
+        return;
+    Blocks::SheetStateDataWS& state = pane->State;
+    if (selection.reloadTiles) {
+        state.TilesDirty = true;
+        state.Merges.assign(selection.mergeList.begin(), selection.mergeList.end());
+    }
+    state.Redraw = true;
+    Blocks::WS_SetActiveCell(state.ActiveCell, state);
+}
 
 // The recipe registry's category thumbnails packed by the media packer.
 class ProgramRecipeThumbnails : public Blocks::RecipeThumbnailLink {
@@ -248,19 +304,14 @@ bool CheckTypedFormula(const std::string& formula)
 {
     thread_local FormulaChecker checker;
     std::string message;
-    return checker.Parse(formula, message, [](int, const std::string& token, std::string& error) {
-        if (token.find('!') == std::string::npos)
-            return true;
-        Blocks::Coordinate reference;
-        reference.Set(token);
-        if (reference.sheet.empty() || !reference.IsValidCoord())
-            return true;
-        Blocks::SheetManager* sheets = Blocks::SMGR();
-        if (sheets && sheets->GetTabType(reference.sheet) >= 0)
-            return true;
-        error = "The formula contains an invalid sheet name: \"" + reference.sheet + "\".";
-        return false;
-    });
+    return checker.Parse(formula, message, &Blocks::CellInput::EvalFormulaValidation);
+}
+
+// The one cell editor of the process.
+Blocks::CellInput& ProgramCellInput()
+{
+    static Blocks::CellInput input;
+    return input;
 }
 
 // The reference rewrites keep a parser per thread.
@@ -347,6 +398,16 @@ void InstallServices(AppCore::AppDataIO& hub)
     InstallMediaSettings(hub);
     // Compute shaders and pipeline caches lie below the program's own folder.
     AppCore::SetComputeAppFolder(hub.AppFolder);
+    // The recalculation tells the worksheet panes what it wrote; cell
+    // commands refresh the pane of their sheet.
+    DASHEVAL::DashEvalLoop::ELoop().announce = &AppCore::WorkSheet::BroadcastEvalUpdate;
+    Blocks::CellCommandPaneLink().SetActiveCell = &RefreshCommandPane;
+    Blocks::CellCommandPaneLink().ExitCellEditing = [] {
+        if (Blocks::CellInput* input = Blocks::CI())
+            input->ExitFocus(true);
+    };
+    Blocks::SetCI(&ProgramCellInput());
+    hub.CellHooks = &ProgramCellInput();
 }
 
 std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
@@ -377,9 +438,10 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         if (!tiles->Links.AdjustCell)
             out.push_back("formula references: inserted and deleted rows and columns leave references as they were");
     }
-    if (!Blocks::CellCommandPaneLink().SetActiveCell || !Blocks::CellCommandPaneLink().ExitCellEditing)
-        out.push_back("worksheet selection: cell commands neither refresh the active cell nor close the cell "
-                      "editor");
+    if (!Blocks::CellCommandPaneLink().SetActiveCell)
+        out.push_back("worksheet selection: cell commands do not refresh the active cell");
+    if (!Blocks::CellCommandPaneLink().ExitCellEditing)
+        out.push_back("cell input: cell commands do not close the cell editor");
     if (!DASHEVAL::DashEvalLoop::ELoop().announce)
         out.push_back("worksheet panes: the cells a recalculation wrote are announced to no pane");
     if (Blocks::ServerRecipeManager::ThumbnailsAreStandIn())
@@ -402,7 +464,9 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
             if (!tabs->links.Dashboard)
                 out.push_back("dashboards: a tab dragged over a shown dashboard is not taken");
         }
-        if (dynamic_cast<Blocks::StandInSheetPanes*>(&sheets->Panes()))
+        if (dynamic_cast<ProgramSheetPanes*>(&sheets->Panes()))
+            out.push_back("data sheet and chart panes: data and chart sheets open plain panes with no binding");
+        else if (dynamic_cast<Blocks::StandInSheetPanes*>(&sheets->Panes()))
             out.push_back("worksheet, data sheet and chart panes: sheets open plain panes with no binding");
         Blocks::SheetServicesLink& services = sheets->Services();
         if (dynamic_cast<ProgramSheetServices*>(&services)) {
@@ -464,6 +528,7 @@ void Program::Start(int argc, const char* const* argv, std::ostream& err)
     SetDataGraph(m_graph.get());
     m_sheetServices = std::make_unique<ProgramSheetServices>();
     sheets.SetServices(m_sheetServices.get());
+    sheets.SetPanes(&SheetPanes());
     sheets.TabModel().SetBar(&interaction.Tabs);
     AppCore::SetExitDialogOpener(&Blocks::ExitPopUp::Open);
     sheets.Init();
@@ -480,12 +545,21 @@ void Program::OpenWindow()
         if (Blocks::TipManager* tips = Blocks::TIPS())
             tips->Draw();
     };
+    AppCore::Overlay::links.drawCellInput = [](bool zoomChanged) {
+        if (Blocks::CellInput* input = Blocks::CI())
+            input->Draw(zoomChanged);
+    };
+    AppCore::Overlay::links.cellIsFormula = [] { return Blocks::CI() && Blocks::CI()->CellIsFormula(); };
     if (auto* interaction = dynamic_cast<Blocks::InteractionLayer*>(m_hub->Pages.get()))
         interaction->SetWindow(m_pipelines.get());
     if (m_server)
         AttachServerToShell(*m_server, *m_pipelines);
     m_window->Create("Tarvo", 885, 558);
     m_pipelines->InitPipelines(m_window->GetParameters());
+    // The registry makes sheet panes in the window's pane trees and places
+    // them in the workspace layouts.
+    if (Blocks::SheetManager* sheets = Blocks::SMGR())
+        sheets->SetLayouts(&m_pipelines->layoutManager);
     // The column operations' GPU kernels, on a device with GPU compute only
     // ("-nogpucom" turns it off). The crossover table is not calibrated yet,
     // so the factory still sends every column operation to the CPU.
@@ -529,6 +603,11 @@ void Program::CloseWindow()
         AppCore::SetCOMPUTE(nullptr);
         std::lock_guard<std::mutex> lock(AppCore::ComputeLock());
         m_compute.reset();
+    }
+    // The sheet panes go with the pane trees: the registry lets go of them first.
+    if (Blocks::SheetManager* sheets = Blocks::SMGR()) {
+        sheets->ClearVisibleTabs();
+        sheets->SetLayouts(nullptr);
     }
     m_pipelines.reset();
     m_window.reset();

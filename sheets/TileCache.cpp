@@ -373,6 +373,12 @@ void TileCache::SetTileIsModified(SheetTileData& sheet, int64_t tileCol, int64_t
     m_modified.insert(ModifiedTile{sheet.Name, tileCol, tileRow});
 }
 
+bool TileCache::HasModifiedTiles()
+{
+    std::lock_guard<std::mutex> lock(m_modifiedMutex);
+    return !m_modified.empty();
+}
+
 bool TileCache::SaveTiles()
 {
     ModifiedTileSet pending;

@@ -195,6 +195,8 @@ public:
     // False when a tile could not be written; it stays modified and recorded,
     // so the next save tries again.
     bool SaveTiles();
+    // Some tile waits to be saved.
+    bool HasModifiedTiles();
     bool SaveSheet(const std::string& sheet);
     void UpdateTile(const std::string& sheet, int64_t tileCol, int64_t tileRow, const CellGrid& grid);
     void GetOrLoadTile(const std::string& sheet, int64_t tileCol, int64_t tileRow, CellGrid& out);

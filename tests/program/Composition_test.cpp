@@ -214,7 +214,8 @@ TEST(Composition, StandInsLeftNameSubsystemsNotBuilt)
     }
     // Built subsystems never appear.
     for (const char* built : {"sheet registry:", "data hub:", "number format codes:", "formula references:",
-                              "worksheet tile store:", "formula checker:", "tab transformer and tab manager:"})
+                              "worksheet tile store:", "formula checker:", "tab transformer and tab manager:",
+                              "worksheet selection:", "worksheet panes:", "worksheet, data sheet and chart panes:"})
         for (const std::string& line : standIns)
             EXPECT_NE(line.rfind(built, 0), 0u) << line;
     // The tab sets are the transformer's: a sheet made for pane 1 splits the screen.

@@ -1,0 +1,478 @@
+// The worksheet cell editor: focus, typing and mirroring, commit and cancel.
+#include "panes/CellInput.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "app/user_AppDataIO.h"
+#include "formula/Coordinate.h"
+#include "formula/FormulaChecker.h"
+#include "interaction/Block_Modal_Popups.h"
+#include "interaction/Block_ZoomManager.h"
+#include "interaction/FocusManager.h"
+#include "interaction/InteractionLayer.h"
+#include "panes/WorkSheet.h"
+#include "sheets/CellParts.h"
+#include "sheets/FormatCode.h"
+#include "sheets/FormatDecoder.h"
+#include "sheets/SheetManager.h"
+#include "ui/core/UIInput.h"
+#include "ui/core/UILibContext.h"
+#include "ui/core/UILibText.h"
+#include "ui/core/UIShapes.h"
+
+namespace Blocks {
+
+namespace {
+
+CellInput* g_cellInput = nullptr;
+
+constexpr int kCellInputFocusCell = 12;
+constexpr int kCellInputFocusBar = 8;
+constexpr unsigned kCellInputKeys[] = {256, 257, 258, 335}; // Escape, Enter, Tab, keypad Enter
+
+std::string CellInputFocusName(PrimaryCellFocus focus, int slot)
+{
+    return (focus == PrimaryCellFocus::FormulaBar ? "WS_FormulaEditor" : "WS_CellInput") + std::to_string(slot);
+}
+
+int CellInputFont(int index)
+{
+    const int fonts = ImGui::GetIO().Fonts->Fonts.Size;
+    return index >= 0 && index < fonts ? index : 0;
+}
+
+UILib::UITextMap CellInputMap()
+{
+    UILib::UITextMap map(UILib::UITextMap::ModeSingleLine, std::string(), UILib::UITextFormat{},
+                         ImRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX));
+    map.autoFocus = false;
+    map.noScroll = false;
+    return map;
+}
+
+// The edited text in the sheet font, vertically centred.
+UILib::UITextFormat CellInputFormat()
+{
+    const ZoomState& zoom = Zoom();
+    UILib::UITextFormat format;
+    format.alignY = 0.5f;
+    format.fonts = {UILib::UIFontData{CellInputFont(zoom.SheetFontIndex), zoom.SheetFontScale, 0x000000}};
+    return format;
+}
+
+int CellInputSelectedSlot() { return AppCore::ADIO ? AppCore::ADIO->SavedSettings.SelectedSheet : 0; }
+
+} // namespace
+
+CellInput* CI() { return g_cellInput; }
+void SetCI(CellInput* input) { g_cellInput = input; }
+
+CellInput::CellInput() { SetArrowFocus(false); }
+
+UILib::UITextMap& CellInput::CellMap()
+{
+    if (!m_cellMap) {
+        m_cellMap = std::make_unique<UILib::UITextMap>(CellInputMap());
+        SetArrowFocus(ArrowFocus);
+    }
+    return *m_cellMap;
+}
+
+UILib::UITextMap& CellInput::BarMap()
+{
+    if (!m_barMap) {
+        m_barMap = std::make_unique<UILib::UITextMap>(CellInputMap());
+        SetArrowFocus(ArrowFocus);
+    }
+    return *m_barMap;
+}
+
+CellInput::~CellInput()
+{
+    if (g_cellInput == this)
+        g_cellInput = nullptr;
+}
+
+void CellInput::PreRenderSetup() { ExitSheet.clear(); }
+
+void CellInput::RenameSourceSheet(const std::string& from, const std::string& to)
+{
+    if (SourceSheet == from)
+        SourceSheet = to;
+}
+
+void CellInput::SyncSourcePane(int slot)
+{
+    if (!Focused)
+        SourcePane = slot;
+}
+
+void CellInput::SetArrowFocus(bool on)
+{
+    ArrowFocus = on;
+    // Keys the editor handles itself never reach the maps; the arrow keys
+    // go to the worksheet while the cell text does not hold them.
+    const auto filter = [this](bool cellMap) {
+        return [this, cellMap](unsigned& key) {
+            for (unsigned own : kCellInputKeys)
+                if (key == own)
+                    return false;
+            return !(cellMap && !ArrowFocus && key >= 262 && key <= 265);
+        };
+    };
+    if (m_cellMap)
+        m_cellMap->ValidateKey = filter(true);
+    if (m_barMap)
+        m_barMap->ValidateKey = filter(false);
+}
+
+void CellInput::SwitchInputFocus(PrimaryCellFocus focus)
+{
+    PrimaryFocus = focus;
+    if (!Focused)
+        return;
+    if (FocusManager* manager = FM()) {
+        Focused = manager->SetFocus(focus == PrimaryCellFocus::FormulaBar ? kCellInputFocusBar : kCellInputFocusCell,
+                                    CellInputFocusName(focus, SourcePane));
+    }
+}
+
+void CellInput::SetInputFocus(int slot, bool take, PrimaryCellFocus focus)
+{
+    PrimaryFocus = focus;
+    if (take) {
+        FocusManager* manager = FM();
+        Focused = !manager ||
+                  manager->SetFocus(focus == PrimaryCellFocus::FormulaBar ? kCellInputFocusBar : kCellInputFocusCell,
+                                    CellInputFocusName(focus, slot));
+    }
+    SheetManager* sheets = SMGR();
+    AppCore::TUI_PaneBase* visible = sheets ? sheets->GetVisibleWorkSheet(slot) : nullptr;
+    auto* pane = visible ? dynamic_cast<AppCore::WorkSheet*>(visible->GetSelf()) : nullptr;
+    if (!Focused || !pane) {
+        ExitFocus(true);
+        return;
+    }
+    SheetStateDataWS& state = pane->State;
+    SourcePane = slot;
+    SourceState = &state;
+    SourcePaneName = slot == 0 ? "WorkSheetA" : "WorkSheetB";
+    SourceSheet = state.SheetName;
+    SourceCell = state.ActiveCell;
+    SourceScroll = {static_cast<float>(state.ScrollFracX), static_cast<float>(state.ScrollFracY)};
+    WS_SetActiveCell(state.ActiveCell, state);
+}
+
+void CellInput::EnterFocus(int slot, PrimaryCellFocus focus, const std::string&)
+{
+    if (Focused) {
+        SheetManager* sheets = SMGR();
+        AppCore::TUI_PaneBase* visible = sheets ? sheets->GetVisibleWorkSheet(slot) : nullptr;
+        auto* pane = visible ? dynamic_cast<AppCore::WorkSheet*>(visible->GetSelf()) : nullptr;
+        const bool sameCell =
+            pane && pane->State.SheetName == SourceSheet && pane->State.ActiveCell == SourceCell;
+        if (sameCell) {
+            if (focus == PrimaryFocus) {
+                if (focus == PrimaryCellFocus::Cell)
+                    SetArrowFocus(true);
+                return;
+            }
+            // The carets move over with the text.
+            UILib::UITextMap& from = focus == PrimaryCellFocus::Cell ? BarMap() : CellMap();
+            UILib::UITextMap& to = focus == PrimaryCellFocus::Cell ? CellMap() : BarMap();
+            const auto selections = from.selections;
+            SwitchInputFocus(focus);
+            to.Set(ActiveValue());
+            to.selections = selections;
+            to.changed = 2;
+            return;
+        }
+        if (focus == PrimaryCellFocus::FormulaBar && Formula) {
+            SwitchInputFocus(PrimaryCellFocus::FormulaBar);
+            BarMap().Set(ActiveValue());
+            BarMap().changed = 2;
+            return;
+        }
+        // Another cell: a refused commit keeps this edit open with its text.
+        if (!ProcessCellExit(false))
+            return;
+    }
+    SetInputFocus(slot, true, focus);
+    if (!Focused)
+        return;
+    OriginalValue = ActiveValue();
+    OriginalFormula = ActiveFormula();
+    if (!ActiveDisplayValue().empty())
+        ActiveValue() = ActiveDisplayValue();
+    if (!ActiveFormula().empty()) {
+        ActiveValue() = "=" + ActiveFormula();
+        SetArrowFocus(false);
+    } else {
+        SetArrowFocus(true);
+    }
+    Formula = !ActiveValue().empty() && std::strchr("=+-", ActiveValue()[0]);
+    m_laidOut.clear();
+    CellMap().Set(ActiveValue());
+    BarMap().Set(ActiveValue());
+    const int end = static_cast<int>(ActiveValue().size());
+    CellMap().SetCarets({end});
+    BarMap().SetCarets({end});
+    m_laidOut = ActiveValue();
+}
+
+void CellInput::ResetMaps()
+{
+    m_cellMap.reset();
+    m_barMap.reset();
+    m_laidOut.clear();
+}
+
+void CellInput::ExitFocus(bool clearActive)
+{
+    ExitSheet = SourceSheet;
+    if (FocusManager* manager = FM())
+        manager->RevertToPane(PrimaryFocus == PrimaryCellFocus::FormulaBar ? kCellInputFocusBar : kCellInputFocusCell);
+    SourcePane = CellInputSelectedSlot();
+    SourcePaneName.clear();
+    SourceSheet.clear();
+    SourceCell = {-1, -1};
+    Focused = false;
+    SourceScroll = {0, 0};
+    SourceState = nullptr;
+    PrimaryFocus = PrimaryCellFocus::Cell;
+    ResetMaps();
+    Formula = false;
+    FillRect = ImRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+    SetArrowFocus(false);
+    if (clearActive && AppCore::ADIO)
+        AppCore::ADIO->ClearActiveData();
+}
+
+void CellInput::CellInputSync()
+{
+    FocusManager* manager = FM();
+    if (!Focused) {
+        if (manager && (manager->HasFocus(kCellInputFocusBar) || manager->HasFocus(kCellInputFocusCell))) {
+            manager->ClearFocus();
+            if (SheetManager* sheets = SMGR())
+                sheets->SetFocusToSelectedPane();
+        }
+        return;
+    }
+    const int key = UILib::GetKeyDown();
+    const UILib::InputStateData* input = UILib::UILibIS;
+    const bool pressed = input && input->keyState == UILib::UIEdgeDown;
+    if (key == 256 && pressed) {
+        // Escape puts the texts back as they were when the edit began.
+        ActiveValue() = OriginalValue;
+        ActiveFormula() = OriginalFormula;
+        if (!SourceVisible)
+            if (SheetManager* sheets = SMGR())
+                sheets->SelectTabName(SourceSheet, -1);
+        ExitFocus(false);
+        return;
+    }
+    if ((!SourceVisible || CellInputSelectedSlot() != SourcePane) && pressed && (key == 257 || key == 335)) {
+        ProcessCellExit(false);
+        return;
+    }
+    if (!manager)
+        return;
+    const int type = manager->GetFocusType();
+    const bool keeps = type == kCellInputFocusBar || type == kCellInputFocusCell || type == 5 || type == 64 ||
+                       (type >= 57 && type <= 66) || manager->GetFocusWeight() > 89;
+    if (!keeps)
+        ProcessCellExit(false);
+}
+
+ImRect CellInput::CellEditRect(SheetStateDataWS& state)
+{
+    ImRect rect = WS_GetActiveCellImRect(state);
+    if (rect.Min.x > rect.Max.x)
+        return rect;
+    const ZoomState& zoom = Zoom();
+    const float needed = UILib::UIGetTextWidth(ActiveValue(), CellInputFont(zoom.SheetFontIndex), zoom.SheetFontScale) +
+                         6.0f * zoom.SheetZoomRatio;
+    // Whole cells to the right take a text wider than its cell.
+    long column = std::max(state.ActiveMerge[2], state.ActiveCell[0]);
+    while (rect.GetWidth() < needed && column + 1 < state.ColCount && rect.Max.x < state.CellRect.Max.x) {
+        ++column;
+        rect.Max.x = WS_ImRectFromCord({column, state.ActiveCell[1]}, state).Max.x;
+    }
+    rect.Max.x = std::min(rect.Max.x, state.CellRect.Max.x);
+    FillRect = rect;
+    return rect;
+}
+
+ImRect CellInput::BarEditRect(SheetStateDataWS& state) const
+{
+    const ImRect& bar = state.FormulaBarRect;
+    return ImRect(bar.Min.x + 8, bar.Min.y + 2, std::max(bar.Min.x + 8, bar.Max.x - 8), bar.Max.y - 2);
+}
+
+void CellInput::TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomChanged)
+{
+    if (rect.Min.x >= rect.Max.x || rect.Min.y >= rect.Max.y)
+        return;
+    const UILib::UITextFormat format = CellInputFormat();
+    if (m_laidOut != ActiveValue() || zoomChanged) {
+        const auto selections = map.selections;
+        map.Set(ActiveValue(), rect, format);
+        map.selections = selections;
+    }
+    map.UpdateFormat(format);
+    map.focused = true;
+    UILib::UIDrawBB(rect, static_cast<int>(ActiveTFormat().CellColour));
+    ImRect drawn = rect;
+    map.Draw(drawn, rect);
+    ActiveValue() = map.GetText();
+    m_laidOut = ActiveValue();
+}
+
+void CellInput::Mirror(UILib::UITextMap& map, const ImRect& rect, bool show)
+{
+    if (rect.Min.x >= rect.Max.x || rect.Min.y >= rect.Max.y)
+        return;
+    const UILib::UITextFormat format = CellInputFormat();
+    if (map.GetText() != ActiveValue())
+        map.Set(ActiveValue(), rect, format);
+    map.focused = false;
+    map.mouseLocked = true;
+    if (!show)
+        return;
+    UILib::UIDrawBB(rect, static_cast<int>(ActiveTFormat().CellColour));
+    ImRect drawn = rect;
+    map.Draw(drawn, rect);
+}
+
+void CellInput::Draw(bool zoomChanged)
+{
+    SheetManager* sheets = SMGR();
+    SourceVisible = Focused && sheets && sheets->IsSheetVisible(SourceSheet);
+    CellInputSync();
+    if (!Focused) {
+        // Idle: the formula bar shows the selected worksheet's active cell.
+        AppCore::TUI_PaneBase* visible = sheets ? sheets->GetVisibleWorkSheet(CellInputSelectedSlot()) : nullptr;
+        auto* pane = visible ? dynamic_cast<AppCore::WorkSheet*>(visible->GetSelf()) : nullptr;
+        if (!pane || !pane->State.HasActiveCell())
+            return;
+        const ZoomState& zoom = Zoom();
+        const std::string shown = !ActiveFormula().empty() ? "=" + ActiveFormula() : ActiveValue();
+        const ImRect bar = BarEditRect(pane->State);
+        if (bar.Min.x < bar.Max.x && !shown.empty())
+            UILib::UIAddTextWithFontBB(bar, shown, 0x000000, CellInputFont(zoom.SheetFontIndex), {0.0f, 0.5f},
+                                       zoom.SheetFontScale);
+        return;
+    }
+    if (!SourceState || !SourceState->HasActiveCell())
+        return;
+    const bool formula = !ActiveValue().empty() && std::strchr("=+-", ActiveValue()[0]);
+    if (formula != Formula)
+        SetArrowFocus(!formula);
+    Formula = formula;
+    if (PrimaryFocus == PrimaryCellFocus::FormulaBar) {
+        TypeInto(BarMap(), BarEditRect(*SourceState), zoomChanged);
+        Mirror(CellMap(), CellEditRect(*SourceState), SourceVisible);
+    } else {
+        if (!SourceVisible)
+            return;
+        TypeInto(CellMap(), CellEditRect(*SourceState), zoomChanged);
+        Mirror(BarMap(), BarEditRect(*SourceState), true);
+    }
+}
+
+bool CellInput::EvalFormulaValidation(int, const std::string& token, std::string& message)
+{
+    if (token.find('!') == std::string::npos)
+        return true;
+    Coordinate reference;
+    reference.Set(token);
+    if (reference.sheet.empty() || !reference.IsValidCoord())
+        return true;
+    SheetManager* sheets = SMGR();
+    if (sheets && sheets->GetTabType(reference.sheet) >= 0)
+        return true;
+    message = "The formula contains an invalid sheet name: \"" + reference.sheet + "\".";
+    return false;
+}
+
+bool CellInput::ProcessCellExit(bool scrollBack)
+{
+    if (!Focused)
+        return true;
+    AppCore::WorkSheet* pane = AppCore::WorkSheet::GetWorkSheetPtr(SourceSheet, true);
+    if (!pane)
+        return false;
+    SheetStateDataWS& state = pane->State;
+    const bool elsewhere = !SourceVisible || SourcePane != CellInputSelectedSlot();
+    if (scrollBack && !WS_CellInView(state.ActiveCell, state)) {
+        state.ScrollFracX = SourceScroll[0];
+        state.ScrollFracY = SourceScroll[1];
+    }
+    const std::string locale = AppCore::ADIO ? AppCore::ADIO->SavedSettings.Locale : std::string();
+    thread_local FormatDecoder decoder;
+    std::string& value = ActiveValue();
+    if (Formula && !value.empty() && (value[0] == '+' || value[0] == '-') &&
+        !decoder.IsUnaryFormula(value, FormatDecoder::GetDMode(locale)))
+        Formula = false;
+    if (Formula && !value.empty()) {
+        while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back())))
+            value.pop_back();
+        size_t skip = 1;
+        if (value[0] == '-') {
+            value.insert(value.begin(), '=');
+        } else if (value[0] == '+') {
+            value.insert(value.begin(), '=');
+            skip = 2;
+        }
+        const auto opens = std::count(value.begin(), value.end(), '(');
+        const auto closes = std::count(value.begin(), value.end(), ')');
+        if (opens == closes + 1) {
+            value.push_back(')');
+            WriteToTileMemory(state);
+        }
+        const std::string formula = value.substr(std::min(skip, value.size()));
+        FormulaChecker checker;
+        std::string message;
+        if (!checker.Parse(formula, message, &CellInput::EvalFormulaValidation)) {
+            ErrorMessage = message;
+            SetupGenericErrorDialog("Formula Error", message);
+            if (elsewhere)
+                if (SheetManager* sheets = SMGR())
+                    sheets->SelectTabName(SourceSheet, -1);
+            return false;
+        }
+        ActiveFormula() = formula;
+        value.clear();
+    } else {
+        std::string decoded, code;
+        if (decoder.Decode(value, FormatDecoder::GetDMode(locale), decoded, code)) {
+            value = decoded;
+            if (ActiveFormatFormula().empty())
+                ActiveFormatFormula() = code;
+        }
+        ActiveFormula().clear();
+        thread_local FormatCode formatter;
+        ActiveDisplayValue().clear();
+        if (!ActiveFormatFormula().empty())
+            formatter.ApplyFormat(value, ActiveFormatFormula(), ActiveDisplayValue());
+    }
+    // The edited cell, even when the selection already moved on.
+    const std::array<long, 2> cell = SourceCell[0] >= 0 ? SourceCell : state.ActiveCell;
+    const std::array<long, 2> active = state.ActiveCell;
+    state.ActiveCell = cell;
+    const std::string text = BuildCellTileValue(state);
+    state.ActiveCell = active;
+    UndoableInputValueOrFormula(state.SheetName, cell, text, state.ConfigSynced);
+    pane->SaveWorksheet();
+    const std::string name = SourceSheet;
+    ExitFocus(true);
+    if (elsewhere)
+        if (SheetManager* sheets = SMGR())
+            sheets->SelectTabName(name, -1);
+    return true;
+}
+
+} // namespace Blocks

@@ -1,0 +1,42 @@
+// A committed cell input as one undoable step: write, recalculate, save.
+#include "panes/CellInput.h"
+
+#include "app/c_PipelineManager.h"
+#include "app/user_AppDataIO.h"
+#include "formula/DashEvalLoop.h"
+#include "panes/WorkSheet.h"
+#include "sheets/TileCache.h"
+
+namespace Blocks {
+
+void DoInputValueOrFormula(const std::string& sheet, std::array<long, 2> cell, const std::string& text, bool live)
+{
+    TileCache* tiles = TCACHE();
+    if (!tiles || cell[0] < 0 || cell[1] < 1)
+        return;
+    tiles->SetCell(sheet, cell[0], cell[1] - 1, text);
+    DASHEVAL::DashEvalLoop::ELoop().EvalCord(sheet, cell[0], cell[1] - 1, live);
+    tiles->SaveTiles();
+    // The pane reads its window again, also when no run was announced to it.
+    if (AppCore::WorkSheet* pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false)) {
+        pane->State.TilesDirty = true;
+        pane->State.Redraw = true;
+    }
+}
+
+void UndoableInputValueOrFormula(const std::string& sheet, std::array<long, 2> cell, const std::string& text,
+                                 bool live)
+{
+    TileCache* tiles = TCACHE();
+    if (!tiles || cell[0] < 0 || cell[1] < 1)
+        return;
+    const std::string previous = tiles->GetCell(sheet, cell[0], cell[1] - 1);
+    auto apply = [sheet, cell, text, live] { DoInputValueOrFormula(sheet, cell, text, live); };
+    auto undo = [sheet, cell, previous, live] { DoInputValueOrFormula(sheet, cell, previous, live); };
+    if (AppCore::PMPTR)
+        AppCore::PMPTR->undoManager.Exec({apply, undo});
+    else
+        apply();
+}
+
+} // namespace Blocks

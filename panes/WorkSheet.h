@@ -1,0 +1,130 @@
+// The worksheet pane: one worksheet as a spreadsheet grid with a formula bar
+// strip, column headers, row labels, cells with their formats, text overflow
+// into empty neighbours, merged areas, the set area and two scrollers.
+// Scrolling past the end grows the sheet.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/TUI_PaneBase.h"
+#include "sheets/SheetStateDataWS.h"
+
+namespace Blocks {
+class WorkSConfig;
+class Coordinate;
+} // namespace Blocks
+
+namespace AppCore {
+
+// How one cell string draws: read in one forward pass, no allocation.
+struct WorksheetCellLook {
+    std::string_view value;   // part 0
+    std::string_view display; // part 4
+    std::string_view negativeSection; // second ";" section of part 3
+    bool hasBackground = false;
+    int background = 0xFFFFFF;
+    int textColour = 0x000000;
+    bool bold = false, italic = false, underline = false, wrap = false;
+    float alignX = 0.0f, alignY = 0.5f;
+    // An "M" in the format part: the cell passes draw no text for it.
+    bool merged = false;
+    // The text to draw: the display text, else the value.
+    std::string_view Text() const { return display.empty() ? value : display; }
+    // The colour the text is drawn in, red for a negative value whose
+    // negative section's bracket words read "red".
+    int DrawColour() const;
+};
+
+// The text reading: format letters up to an "M" (which marks the cell
+// merged); a "C" or "O" without all six digits ends the reading there. A
+// merged area's master is read with skipMerge: its "M" code is passed over.
+WorksheetCellLook ReadWorksheetCell(std::string_view cell, bool skipMerge = false);
+// The background reading: the first "C" before any "M" with the digits present.
+bool ReadWorksheetBackground(std::string_view cell, int& colour);
+
+class WorkSheet : public virtual TUI_PaneBase {
+public:
+    explicit WorkSheet(PipelineManager* pipelineManager);
+    ~WorkSheet() override;
+
+    void InitPane(int slot) override;
+    void DrawPane() override;
+    void ConfigWS(Blocks::WorkSConfig* config) override;
+    int ListenForMessage(std::string message, std::vector<std::string> args) override;
+    WorkSheet* GetSelf() override { return this; }
+    void SaveToDisk() override;
+    void Unlink(int linkMode) override;
+    void Link(int linkMode) override;
+    std::string GetSheetName() override;
+
+    void SaveWorksheet();
+    void SyncToConfig();
+    void SyncFromConfig();
+    // Widens the row labels for row numbers of five or more digits.
+    void SetSpanData();
+
+    // The frame, in its order (public for the tests that drive one step).
+    void DrawSheet();
+    void UpdateEvents();
+    void GetDimensions();
+    // Mouse focus, starting an edit by a click or a typed key, Delete.
+    void UpdateFocus();
+    // Enter and Tab commit an edit and move on; the arrows move the active cell.
+    bool UpdateKeyNavigation();
+    // Makes a cell the active cell and the one selected rectangle.
+    void SelectCell(std::array<long, 2> cell);
+    // What Delete and the menus' "Clear" do: the selected cells' contents go.
+    void ClearSelectedCells();
+    void DrawColumnHeaders();
+    void DrawRowLabels();
+    void DrawCellContent(bool textPass);
+    void DrawCornerBox();
+    void DrawMergedCells();
+    void DrawSetArea();
+    void DrawScrollers();
+    void DrawIDE_Bar();
+    void SliderMove();
+    // Scrolls by the wheel amount, growing the sheet past its end.
+    void WheelScroll(float wheel, bool shift);
+    // Hands the worksheet to the recalculation now unless already done.
+    void SyncEvalUpdate();
+
+    // The pane of a worksheet, made and bound when create is set.
+    static WorkSheet* GetWorkSheetPtr(Blocks::WorkSConfig* config, bool create);
+    static WorkSheet* GetWorkSheetPtr(const std::string& name, bool create);
+    // Every worksheet pane that exists, in the registry's worksheet order.
+    static std::vector<WorkSheet*> GetLoadedWorkSheets();
+    // After an evaluation: every pane redraws; those whose sheet depends on
+    // a changed sheet evaluate again. Off the main thread it becomes a
+    // main-thread job.
+    static void BroadcastEvalUpdate(const std::vector<Blocks::Coordinate>& changed);
+    // The sheet zoom factor of the hub's zoom state.
+    static double SheetZoom();
+
+    bool Linked = false;
+    Blocks::WorkSConfig* Config = nullptr;
+    Blocks::SheetStateDataWS State;
+    double ScrollerSize = 13.0;
+    double BaseHeaderHeight = 26.0;
+    double BaseLabelWidth = 35.0;
+    std::vector<ImRect> ColDragBoxes;
+    std::vector<long> ColDragIndex;
+    std::vector<ImRect> RowDragBoxes;
+    std::vector<long> RowDragIndex;
+    bool Evaluated = false;
+
+private:
+    // The cell being edited on this sheet, or (-1, -1).
+    std::array<long, 2> EditedCell() const;
+    void DrawCellText(float x, float y, float w, float h, const WorksheetCellLook& look);
+    // Row labels' width and header height of this frame.
+    double m_zoom = 1.0;
+    // Scratch texts reused every frame.
+    std::string m_text;
+    std::string m_mergeText;
+    long m_spanRowCount = -1;
+};
+
+} // namespace AppCore

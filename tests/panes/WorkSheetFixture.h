@@ -1,0 +1,93 @@
+// A worksheet pane bound to "Sheet1" of a new project in the headless chrome
+// fixture, and cell strings built part by part.
+#pragma once
+
+#include "ChromeFixture.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "panes/CellInput.h"
+#include "panes/WorkSheet.h"
+#include "sheets/SConfig.h"
+#include "sheets/TileCache.h"
+
+namespace panes_test {
+
+using tarvo::test::StdoutCapture;
+using tarvo::test::UiEvent;
+
+constexpr char kSep = 0x13;
+
+// value, formula, format letters, number format code, display text.
+inline std::string Cell(const std::string& value, const std::string& format = "", const std::string& code = "",
+                 const std::string& display = "")
+{
+    return value + kSep + "" + kSep + format + kSep + code + kSep + display;
+}
+
+class WorkSheetTest : public ChromeTest {
+protected:
+    void SetUp() override
+    {
+        ChromeTest::SetUp();
+        {
+            StdoutCapture quiet;
+            sheets->Init();
+            sheets->NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Sheet1", -1);
+        }
+        tiles = Blocks::TCACHE();
+        ASSERT_NE(tiles, nullptr);
+        ASSERT_TRUE(tiles->Connect("Sheet1", 40, 200));
+        config = sheets->GetWSheetP("Sheet1");
+        ASSERT_NE(config, nullptr);
+        hub->SavedSettings.SelectedSheet = 0;
+    }
+    void TearDown() override
+    {
+        Blocks::SetCI(nullptr);
+        panes.clear();
+        ChromeTest::TearDown();
+    }
+    // The registry's own pane of the sheet, shown in slot 0 at (0, 0) of 800 x 600.
+    AppCore::WorkSheet& Registered(const std::string& sheet)
+    {
+        AppCore::WorkSheet* pane = nullptr;
+        {
+            tarvo::test::StdoutCapture quiet;
+            pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, true);
+        }
+        pane->UpdateDimensions(0, 0, 800, 600);
+        pane->InitPane(0);
+        return *pane;
+    }
+    // A pane at (0, 0) of 800 x 600 shown in slot 0 and bound to the config.
+    AppCore::WorkSheet& Bind(Blocks::WorkSConfig* c)
+    {
+        panes.push_back(std::make_unique<AppCore::WorkSheet>(pm.get()));
+        AppCore::WorkSheet& pane = *panes.back();
+        pane.name = "WorkSheet" + std::to_string(panes.size());
+        pane.UpdateDimensions(0, 0, 800, 600);
+        pane.visibleSlot = 0;
+        StdoutCapture quiet;
+        pane.ConfigWS(c);
+        return pane;
+    }
+    ImDrawData* Draw(AppCore::WorkSheet& pane, const std::vector<UiEvent>& events = {})
+    {
+        harness->EndFrame();
+        return harness->Frame(events, [&] {
+            layer->PreRenderSetup();
+            pane.DrawPane();
+            layer->PostRenderSetup();
+        });
+    }
+
+    Blocks::TileCache* tiles = nullptr;
+    Blocks::WorkSConfig* config = nullptr;
+    std::vector<std::unique_ptr<AppCore::WorkSheet>> panes;
+};
+
+
+} // namespace panes_test

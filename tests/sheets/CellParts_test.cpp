@@ -1,0 +1,125 @@
+// The active cell's texts, its text format letters and the record's writes.
+#include "sheets/CellParts.h"
+
+#include <gtest/gtest.h>
+
+#include "sheets/TileCache.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+const std::string kSep(1, 0x13);
+
+class CellPartsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tiles = std::make_unique<Blocks::TileCache>(tarvo::test::ScratchDir("cell_parts").string());
+        ASSERT_TRUE(tiles->Connect("Sheet1", 40, 200));
+        state.Store = tiles.get();
+        for (std::string* text : {&Blocks::ActiveValue(), &Blocks::ActiveFormula(), &Blocks::ActiveFormat(),
+                                  &Blocks::ActiveFormatFormula(), &Blocks::ActiveDisplayValue()})
+            text->clear();
+    }
+    std::unique_ptr<Blocks::TileCache> tiles;
+    Blocks::SheetStateDataWS state{"Work", "Sheet1", 0};
+};
+
+} // namespace
+
+TEST_F(CellPartsTest, TheCellStringDropsTrailingEmptyPartsOnly)
+{
+    state.ActiveCell = {0, 1};
+    Blocks::ActiveValue() = "12";
+    Blocks::ActiveFormat() = "B";
+    EXPECT_EQ(Blocks::BuildCellTileValue(state), "12" + kSep + kSep + "B");
+    Blocks::ActiveValue().clear();
+    Blocks::ActiveFormat().clear();
+    Blocks::ActiveFormula() = "A1+1";
+    EXPECT_EQ(Blocks::BuildCellTileValue(state), kSep + "A1+1");
+    Blocks::ActiveFormula().clear();
+    EXPECT_EQ(Blocks::BuildCellTileValue(state), "");
+    // Without an active cell nothing is built and nothing written.
+    Blocks::ActiveValue() = "x";
+    state.ActiveCell = {-1, -1};
+    EXPECT_EQ(Blocks::BuildCellTileValue(state), "");
+    Blocks::WriteToTileMemory(state);
+    EXPECT_EQ(tiles->GetCell("Sheet1", 0, 0), "");
+    state.ActiveCell = {1, 3};
+    Blocks::WriteToTileMemory(state);
+    EXPECT_EQ(tiles->GetCell("Sheet1", 1, 2), "x") << "row 3 is the store's row 2";
+    EXPECT_TRUE(state.TilesDirty);
+}
+
+TEST_F(CellPartsTest, CellPartsSplitAtTheSeparator)
+{
+    const auto none = state.ReadCellParts(-1, 5);
+    for (const std::string& part : none)
+        EXPECT_TRUE(part.empty());
+    tiles->SetCell("Sheet1", 2, 4, "a" + kSep + "b" + kSep + "c" + kSep + "d" + kSep + "e" + kSep + "f" + kSep + "g");
+    const auto parts = state.ReadCellParts(2, 4);
+    EXPECT_EQ(parts[0], "a");
+    EXPECT_EQ(parts[3], "d");
+    EXPECT_EQ(parts[4], "efg") << "later parts join the last one";
+    state.WriteTileCell(3, -1, "never");
+    EXPECT_EQ(tiles->GetCell("Sheet1", 3, 0), "");
+}
+
+TEST_F(CellPartsTest, TextFormatLettersReadAndWriteBack)
+{
+    struct Case {
+        const char* letters;
+        const char* written;
+        float alignH, alignV;
+        uint32_t text, cell;
+        int merge;
+        std::array<int32_t, 2> numbers;
+    } cases[] = {
+        {"BH2V0O00FF00CFFFF00", "BH2V0O00FF00CFFFF00", 0.5f, 0.0f, 0x00FF00, 0xFFFF00, -1, {0, 0}},
+        {"", "O000000CFFFFFF", 0.0f, 0.5f, 0x000000, 0xFFFFFF, -1, {0, 0}},
+        {"H1", "O000000CFFFFFF", 0.0f, 0.5f, 0x000000, 0xFFFFFF, -1, {0, 0}},
+        {"V1H3", "H3O000000CFFFFFF", 1.0f, 0.5f, 0x000000, 0xFFFFFF, -1, {0, 0}},
+        {"BM0|3|2", "M0|3|2BO000000CFFFFFF", 0.0f, 0.5f, 0x000000, 0xFFFFFF, 0, {3, 2}},
+        {"M7|1|1I", "IO000000CFFFFFF", 0.0f, 0.5f, 0x000000, 0xFFFFFF, -1, {0, 0}},
+        {"Hx", "O000000CFFFFFF", 0.0f, 0.5f, 0x000000, 0xFFFFFF, -1, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        const Blocks::TFormat format = Blocks::ParseTFormat(c.letters);
+        EXPECT_EQ(format.AlignH, c.alignH) << c.letters;
+        EXPECT_EQ(format.AlignV, c.alignV) << c.letters;
+        EXPECT_EQ(format.TextColour, c.text) << c.letters;
+        EXPECT_EQ(format.CellColour, c.cell) << c.letters;
+        EXPECT_EQ(format.MergeKind, c.merge) << c.letters;
+        EXPECT_EQ(format.MergeNumbers, c.numbers) << c.letters;
+        EXPECT_EQ(Blocks::TFormatLetters(format), c.written) << c.letters;
+    }
+}
+
+TEST_F(CellPartsTest, LoadingTheActiveCellAndWritingItsFormatBack)
+{
+    tiles->SetCell("Sheet1", 0, 0, "12" + kSep + kSep + "BO00ff00" + kSep + "0.0" + kSep + "12.0");
+    state.ActiveCell = {0, 1};
+    state.PaneSlot = 1;
+    Blocks::ActiveFormatChanged() = 0;
+    Blocks::TStringToTFormat(state);
+    EXPECT_EQ(Blocks::ActiveValue(), "12");
+    EXPECT_EQ(Blocks::ActiveFormat(), "BO00ff00") << "the part text as stored";
+    EXPECT_EQ(Blocks::ActiveDisplayValue(), "12.0");
+    EXPECT_EQ(Blocks::ActiveTFormat().Bold, 1);
+    EXPECT_EQ(Blocks::ActiveTFormat().TextColour, 0x00FF00u);
+    EXPECT_EQ(Blocks::ActiveFormatChanged(), 1);
+    Blocks::ActiveTFormat().Italic = 1;
+    Blocks::TFormatToTString(state);
+    EXPECT_EQ(tiles->GetCell("Sheet1", 0, 0),
+              "12" + kSep + kSep + "BIO00ff00CFFFFFF" + kSep + "0.0" + kSep + "12.0");
+}
+
+TEST_F(CellPartsTest, FormatCopiesKeepValuesAndFormulas)
+{
+    tiles->SetCell("Sheet1", 0, 0, "1234.5" + kSep + "A2*2" + kSep + kSep + kSep + "old");
+    tiles->SetCell("Sheet1", 1, 0, "7" + kSep + kSep + "B" + kSep + "0.00" + kSep + "7.00");
+    state.WriteTileRectFormats({{"x" + kSep + kSep + "I" + kSep + "#,##0.00", ""}}, {0, 1, 1, 1});
+    EXPECT_EQ(tiles->GetCell("Sheet1", 0, 0), "1234.5" + kSep + "A2*2" + kSep + "I" + kSep + "#,##0.00" + kSep +
+                                                  "1,234.50");
+    EXPECT_EQ(tiles->GetCell("Sheet1", 1, 0), "7") << "a copied cell without format clears it";
+}
