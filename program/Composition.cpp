@@ -30,6 +30,7 @@
 #include "interaction/Block_NFD.h"
 #include "media/MediaIngester.h"
 #include "panes/ChromePanes.h"
+#include "panes/DataSheetPanes.h"
 #include "panes/Divider.h"
 #include "panes/CellInput.h"
 #include "panes/Overlay.h"
@@ -196,13 +197,13 @@ namespace {
 
 // The sheet pane classes as far as they are built; the others are still the
 // registry's plain panes.
-class ProgramSheetPanes : public Blocks::StandInSheetPanes {
+class ProgramSheetPanes : public AppCore::DataSheetPanes {
 public:
     std::unique_ptr<AppCore::TUI_PaneBase> MakePane(int type) override
     {
         if (type == Blocks::SheetManager::WorkSheet)
             return std::make_unique<AppCore::WorkSheet>(AppCore::PMPTR);
-        return StandInSheetPanes::MakePane(type);
+        return DataSheetPanes::MakePane(type);
     }
     void ConfigWS(AppCore::TUI_PaneBase* pane, Blocks::WorkSConfig* config) override
     {
@@ -465,7 +466,7 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
                 out.push_back("dashboards: a tab dragged over a shown dashboard is not taken");
         }
         if (dynamic_cast<ProgramSheetPanes*>(&sheets->Panes()))
-            out.push_back("data sheet and chart panes: data and chart sheets open plain panes with no binding");
+            out.push_back("chart panes: chart sheets open plain panes with no binding");
         else if (dynamic_cast<Blocks::StandInSheetPanes*>(&sheets->Panes()))
             out.push_back("worksheet, data sheet and chart panes: sheets open plain panes with no binding");
         Blocks::SheetServicesLink& services = sheets->Services();
@@ -529,6 +530,7 @@ void Program::Start(int argc, const char* const* argv, std::ostream& err)
     m_sheetServices = std::make_unique<ProgramSheetServices>();
     sheets.SetServices(m_sheetServices.get());
     sheets.SetPanes(&SheetPanes());
+    AppCore::InstallDataSheetReader();
     sheets.TabModel().SetBar(&interaction.Tabs);
     AppCore::SetExitDialogOpener(&Blocks::ExitPopUp::Open);
     sheets.Init();

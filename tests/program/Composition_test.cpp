@@ -12,6 +12,7 @@
 #include "interaction/Block_NFD.h"
 #include "interaction/InteractionLayer.h"
 #include "media/MediaIngester.h"
+#include "panes/DataSheet.h"
 #include "panes/Divider.h"
 #include "panes/Overlay.h"
 #include "panes/Sheet.h"
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -215,7 +217,8 @@ TEST(Composition, StandInsLeftNameSubsystemsNotBuilt)
     // Built subsystems never appear.
     for (const char* built : {"sheet registry:", "data hub:", "number format codes:", "formula references:",
                               "worksheet tile store:", "formula checker:", "tab transformer and tab manager:",
-                              "worksheet selection:", "worksheet panes:", "worksheet, data sheet and chart panes:"})
+                              "worksheet selection:", "worksheet panes:", "worksheet, data sheet and chart panes:",
+                              "data sheet pane:", "data sheet and chart panes:"})
         for (const std::string& line : standIns)
             EXPECT_NE(line.rfind(built, 0), 0u) << line;
     // The tab sets are the transformer's: a sheet made for pane 1 splits the screen.
@@ -403,6 +406,121 @@ TEST(ProgramExit, AWindowCloseRequestShowsTheSaveQuestion)
     });
     EXPECT_EQ(closeState, 1) << "the question is up and the program still runs";
     EXPECT_GT(blue, 1500u) << "the question's blue buttons are on screen: " << shot;
+}
+
+
+// A data sheet over a stored dataframe of a million rows, shown in the real
+// window: its table is on screen, the vertical scroller takes it to the
+// middle rows, and a click on a column header selects that column.
+TEST(ProgramDataSheet, AMillionRowDataframeShowsScrollsAndSelects)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    Tarvo::Program program;
+    StartNew(program);
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    const std::string name = sheets.NewSheet(Blocks::SheetManager::DataSheet, 0, {}, "Big", -1);
+    Blocks::DataSConfig* config = sheets.GetDSheetP(name);
+    ASSERT_NE(config, nullptr);
+    constexpr uint64_t rows = 1000000;
+    FradTestTable table;
+    table.Columns = {{"Id", TypeInt, {}}, {"Half", TypeBigFloat, {}}};
+    for (uint64_t r = 0; r < rows; ++r) {
+        table.Columns[0].Cells.push_back(std::to_string(r * 7));
+        table.Columns[1].Cells.push_back(std::to_string(r) + ".5");
+    }
+    const FradSource source = table.Write(sheets.DataFolder(), config->FradName.empty() ? name : config->FradName);
+    config->NbCols = source.NbCols;
+    config->NbRows = source.NbRows;
+    config->ColNames = source.ColNames;
+    config->ColTypes = source.ColTypes;
+    config->ColSizes = source.ColSizes;
+    config->ColFormat = source.ColFormat;
+
+    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "data_sheet_million.png").string();
+    const std::string middle = (fs::path(TARVO_BINARY_DIR) / "data_sheet_middle.png").string();
+    AppCore::DataSheet* pane = nullptr;
+    long firstRow = -1, middleRow = -1;
+    std::vector<AppCore::SDRange> selected;
+    size_t labelPixels = 0;
+    RunWithProbe(program, [&](AppCore::PipelineManager& pipelines) {
+        if (!WaitForIdleLoop(pipelines))
+            return;
+        // Everything below reads and drives the pane on the main thread.
+        auto onMain = [&pipelines](const std::function<void()>& work) {
+            std::promise<void> done;
+            TPOOL->PushMainJob([&] {
+                work();
+                pipelines.QueueForwardFrames(3);
+                done.set_value();
+            });
+            glfwPostEmptyEvent();
+            done.get_future().wait_for(std::chrono::seconds(30));
+        };
+        // Input events each draw a frame: wait for one (bounded).
+        auto settle = [&pipelines] {
+            const uint64_t before = pipelines.framesDrawn;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (pipelines.framesDrawn <= before && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        };
+        // The sheet was made before the window had layouts: show it now.
+        onMain([&] { Blocks::SMGR()->SelectTabName(name, 0); });
+        settle();
+        onMain([&] {
+            std::vector<AppCore::DataSheet*> loaded = AppCore::GetLoadedDataSheets();
+            pane = loaded.empty() ? nullptr : loaded.front();
+            if (pane)
+                firstRow = pane->FirstVisibleRow;
+        });
+        settle();
+        if (!pane || std::system(("import -window root '" + shot + "' 2>/dev/null").c_str()) != 0)
+            return;
+        labelPixels = PixelsOfColour(shot, 0xF3F3F3);
+
+        // The vertical scroller's thumb dragged to the middle of its track, as the mouse would.
+        float x = 0, top = 0, bottom = 0;
+        onMain([&] {
+            x = pane->CellRect.Max.x - pane->ScrollBarSize / 2;
+            top = pane->CellRect.Min.y + 3;
+            bottom = pane->CellRect.Max.y - pane->ScrollBarSize;
+        });
+        auto xdo = [](const std::string& args) { return std::system(("xdotool " + args + " 2>/dev/null").c_str()); };
+        const std::string window = "$(xdotool search --name '^Tarvo' | head -1)";
+        auto at = [&](float px, float py) {
+            return "mousemove --window " + window + " " + std::to_string(int(px)) + " " + std::to_string(int(py));
+        };
+        xdo(at(x, top));
+        settle();
+        xdo("mousedown 1");
+        settle();
+        for (int step = 1; step <= 10; ++step) {
+            xdo(at(x, top + (bottom - top) * 0.05f * float(step)));
+            settle();
+        }
+        xdo("mouseup 1");
+        settle();
+        onMain([&] { middleRow = pane->FirstVisibleRow; });
+        std::system(("import -window root '" + middle + "' 2>/dev/null").c_str());
+
+        // A click on the second column's header.
+        float hx = 0, hy = 0;
+        onMain([&] {
+            hx = float(pane->CellRect.Min.x + pane->ColumnPositions[1] + pane->ColumnWidths[1] / 2);
+            hy = pane->SheetRect.Min.y + float(pane->HeaderHeight) / 2;
+        });
+        xdo(at(hx, hy));
+        settle();
+        xdo("click 1");
+        settle();
+        onMain([&] { selected = pane->ColSelections; });
+    });
+    ASSERT_NE(pane, nullptr) << "the data sheet has its pane";
+    EXPECT_EQ(firstRow, 0);
+    EXPECT_GT(labelPixels, 2000u) << "header and row labels are on screen: " << shot;
+    EXPECT_GT(middleRow, long(rows / 4)) << "the scroller brought rows near the middle: " << middle;
+    EXPECT_LT(middleRow, long(3 * rows / 4)) << middle;
+    EXPECT_EQ(selected, (std::vector<AppCore::SDRange>{{1, 1}})) << "the header click selected column B";
 }
 
 } // namespace

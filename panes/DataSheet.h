@@ -1,0 +1,146 @@
+// The data sheet pane: one stored dataframe of any length shown as a table.
+// Rows are read lazily through the sheet's reader in three tiles of 60 rows
+// around the first visible row; the grid state (selection, keys, sizing,
+// copy) is the data-sheet selection record it derives from.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/IO_Frad.h"
+#include "interaction/SheetStateBase.h"
+
+namespace Blocks {
+class DataSConfig;
+}
+
+namespace AppCore {
+
+// What the pane needs of neighbours that are not built yet or lie above
+// panes/. Until they are installed the stand-ins (StandInDataSheetLinks)
+// answer: no asset is downloaded, the image viewer page does not open, a
+// finished export only prints its line.
+struct DataSheetLinks {
+    // Downloads a live sheet's asset (a path confined to the sheet's asset folder).
+    std::function<void(const std::string& sheet, const std::string& relativePath)> downloadAsset;
+    // Opens the image viewer page on an image cell's file.
+    std::function<void(const std::string& path)> openImageViewer;
+    // The export's outcome, on the main thread: ok, the path written and the error text.
+    std::function<void(bool ok, const std::string& path, const std::string& error)> exportDone;
+};
+DataSheetLinks StandInDataSheetLinks();
+
+class DataSheet : public SheetStateBase {
+public:
+    using TileCell = std::pair<std::string, int>;
+    using TextTile = std::vector<std::vector<TileCell>>;
+    using ColorTile = std::vector<std::vector<double>>;
+
+    explicit DataSheet(PipelineManager* pipeline);
+    ~DataSheet() override = default;
+
+    static DataSheetLinks links;
+
+    // ---- Pane slots ----
+    void InitPane(int slot) override;
+    void DrawPane() override;
+    void ConfigDS(Blocks::DataSConfig* config) override;
+    int ListenForMessage(std::string message, std::vector<std::string> args) override;
+    void UpdateDimensions(float x, float y, float width, float height) override;
+    DataSheet* GetSelf() override { return this; }
+    void SaveToDisk() override;
+    void Unlink(int mode) override;
+    void Link(int mode) override;
+    std::string GetSheetName() override;
+    double GetRowHeights(long) override { return RowHeight; }
+    double GetRowLengths(long n) override { return double(n) * RowHeight; }
+
+    // ---- Binding ----
+    void SyncFromConfig();
+    void SyncToConfig();
+    void ProcessReconnect(bool keepSelection);
+    void SetSpanData();
+
+    // ---- Row tiles ----
+    void InitTiles();
+    void UpdateTileCords();
+    void LoadTile();
+    void TileForward();
+    void TileBack();
+    bool InsideTile(int slot) const;
+    bool GetCellData(int64_t row, int64_t column, std::string& text, int& colour) const;
+    double GetCellColor(int64_t row, int64_t column) const;
+    // The shown text of a cell at a shown row and stored column, read through
+    // the reader (sort and filter applied), for the copy and the export.
+    std::string ShownCellText(uint64_t row, uint64_t column);
+
+    // ---- Layout ----
+    void SyncDimensions();
+    void UpdateViewDim();
+    double FitColumnToContent(int64_t column);
+    // The stored column behind a shown position.
+    long StoredColumn(long shown) const;
+
+    // ---- Export ----
+    // Writes the whole table (sort and filter applied, shown column order) to
+    // a CSV file on a worker; ".csv" is appended to a path without extension.
+    bool ExportToCsv(std::string path);
+
+    // ---- Fields ----
+    bool Linked = false;
+    IO_Frad Frad;
+    Blocks::DataSConfig* Config = nullptr;
+    std::mutex JobMutex;
+    std::atomic<int32_t> JobStatus{0};
+    int32_t TileRows = 60;
+    int64_t CurTile = 0, PrevTile = 0, TileRowOffset = 0;
+    std::array<TextTile, 3> TileText;
+    std::array<ColorTile, 3> TileColor;
+    std::array<std::array<int64_t, 2>, 3> TileRanges{{{-1, -1}, {-1, -1}, {-1, -1}}};
+    std::array<int32_t, 3> TilePlan{-1, -1, -1};
+    // The pane's copy of the reader's column types and formats.
+    std::vector<int32_t> SpanTypes;
+    std::vector<ColumnFormat> SpanFormats;
+    float IDEHeight = 0, COutHeight = 0;
+    ImRect GridRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+    bool OverCloseBox = false;
+    int32_t EditCol = -1;
+    int32_t FitCol = -1;
+    std::vector<ImRect> ColDragBoxes, RowDragBoxes;
+    std::vector<long> ColDragCols, RowDragRows;
+    std::chrono::system_clock::time_point LastSave = std::chrono::system_clock::now();
+    double BaseExtraHeight = 200, BaseExtraWidth = 200;
+    bool IsLive = false;
+    std::string AssetName;
+    bool IsCurrentPane = false;
+    bool LayoutDirty = true;
+    // Reconnects that arrived while an export read the dataframe.
+    bool ReconnectPending = false;
+
+protected:
+    bool SD_DataframeCopySource(std::vector<long>& columnOrder, std::vector<int>& sortFilter) override;
+
+private:
+    void GetColumnDim();
+    void GetRowDim();
+    void UpdateFocusAndEvents();
+    void DrawSheet();
+    void DrawEmptySheet();
+    void DrawColumnHeaders();
+    void DrawRowLabels();
+    void DrawContent();
+    void DrawSelectionLayer();
+    void DrawScrollers();
+    std::string SlotName(const char* word) const { return word + std::to_string(visibleSlot); }
+};
+
+// The data sheet panes the registry knows, in sheet order.
+std::vector<DataSheet*> GetLoadedDataSheets();
+
+} // namespace AppCore

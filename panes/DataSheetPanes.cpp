@@ -1,0 +1,66 @@
+// The registry's pane factory and bindings for data sheets.
+#include "panes/DataSheetPanes.h"
+
+#include "data/FradSeams.h"
+#include "panes/DataSheet.h"
+#include "sheets/DataSConfig.h"
+#include "sheets/SheetManager.h"
+
+namespace AppCore {
+
+namespace {
+
+DataSheet* DataSheetOf(TUI_PaneBase* pane) { return pane ? dynamic_cast<DataSheet*>(pane->GetSelf()) : nullptr; }
+
+IO_Frad* DataSheetPaneReader(const std::string& sheetName)
+{
+    for (DataSheet* pane : GetLoadedDataSheets())
+        if (pane->Linked && pane->GetSheetName() == sheetName)
+            return &pane->Frad;
+    return nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<TUI_PaneBase> DataSheetPanes::MakePane(int type)
+{
+    if (type == 1)
+        return std::make_unique<DataSheet>(PMPTR);
+    return StandInSheetPanes::MakePane(type);
+}
+
+void DataSheetPanes::ConfigDS(TUI_PaneBase* pane, Blocks::DataSConfig* config)
+{
+    if (DataSheet* data = DataSheetOf(pane))
+        data->ConfigDS(config);
+}
+
+std::vector<TUI_PaneBase*> DataSheetPanes::LoadedDataSheets()
+{
+    std::vector<TUI_PaneBase*> out;
+    for (DataSheet* pane : GetLoadedDataSheets())
+        out.push_back(pane);
+    return out;
+}
+
+void DataSheetPanes::SyncRenameSheetRefs(Blocks::DataSConfig* config, const std::string&, const std::string&)
+{
+    // The sheet's code (the only thing naming other sheets) lives in the code
+    // bar, which is not built yet; the layout is still saved.
+    for (DataSheet* pane : GetLoadedDataSheets())
+        if (pane->Config == config)
+            pane->SaveToDisk();
+}
+
+std::vector<std::pair<int64_t, int64_t>> DataSheetPanes::SelectedColumnRanges(TUI_PaneBase* dataPane)
+{
+    std::vector<std::pair<int64_t, int64_t>> out;
+    if (DataSheet* data = DataSheetOf(dataPane))
+        for (const SDRange& r : data->ColSelections)
+            out.push_back({r[0], r[1]});
+    return out;
+}
+
+void InstallDataSheetReader() { FradSeams::SetPaneReader(&DataSheetPaneReader); }
+
+} // namespace AppCore

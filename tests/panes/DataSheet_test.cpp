@@ -1,0 +1,254 @@
+// The data sheet pane over small stored dataframes written by the tests:
+// binding, the three row tiles, sizes taken from the dataframe, messages,
+// the copy in shown order and the CSV export.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "data/ColumnTypes.h"
+#include "data/FradSeams.h"
+#include "panes/DataSheet.h"
+#include "sheets/DataSConfig.h"
+#include "support/FradTestWriter.h"
+#include "support/TestEnv.h"
+#include "ui/text/UITextKeys.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tarvo::test::FradTestColumn;
+using tarvo::test::FradTestTable;
+
+std::string dataSheetFolder;
+FradHubFields DataSheetTestHub()
+{
+    FradHubFields f;
+    f.DataframeFolder = dataSheetFolder;
+    f.MappedFiles = false;
+    return f;
+}
+
+std::string copied;
+void CaptureCopy(const char* text) { copied = text ? text : ""; }
+const char* ReadCopy() { return copied.c_str(); }
+
+class DataSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dataSheetFolder = tarvo::test::ScratchDir("datasheet").string();
+        FradSeams::SetHubReader(&DataSheetTestHub);
+    }
+    void TearDown() override { FradSeams::SetHubReader(nullptr); }
+
+    // Writes the table as sheet `name` and fills the configuration for it.
+    void Bind(const FradTestTable& table, const std::string& name = "Sales")
+    {
+        const FradSource s = table.Write(dataSheetFolder, name);
+        config.Name = name;
+        config.NbCols = s.NbCols;
+        config.NbRows = s.NbRows;
+        config.ColNames = s.ColNames;
+        config.ColTypes = s.ColTypes;
+        config.ColSizes = s.ColSizes;
+        config.ColFormat = s.ColFormat;
+        config.SortDir = s.SortDir;
+        config.FilterCol = s.FilterCol;
+        pane.name = "DataSheet0";
+        pane.ConfigDS(&config);
+    }
+    static FradTestTable Numbers(uint64_t rows)
+    {
+        FradTestTable t;
+        t.Columns = {{"N", TypeInt, {}}};
+        for (uint64_t r = 0; r < rows; ++r)
+            t.Columns[0].Cells.push_back(std::to_string(r));
+        return t;
+    }
+    // The pane's per-frame tile step with the first visible row at row.
+    void ShowRow(long row)
+    {
+        pane.FirstVisibleRow = row;
+        pane.UpdateTileCords();
+    }
+    using Ranges = std::array<std::array<int64_t, 2>, 3>;
+
+    Blocks::DataSConfig config;
+    AppCore::DataSheet pane{nullptr};
+};
+
+TEST_F(DataSheetTest, BindingReadsTheDataframeIntoThreeTiles)
+{
+    Bind(Numbers(30));
+    EXPECT_TRUE(pane.Linked);
+    EXPECT_EQ(pane.RowCount, 30);
+    EXPECT_EQ(pane.ColCount, 1);
+    EXPECT_EQ(pane.TileRanges, (Ranges{{{-1, -1}, {0, 30}, {60, 30}}}));
+    std::string text;
+    int colour = -1;
+    EXPECT_TRUE(pane.GetCellData(29, 0, text, colour));
+    EXPECT_EQ(text, "29");
+    EXPECT_EQ(colour, 0);
+    for (auto [row, col] : {std::pair{30L, 0L}, {-1L, 0L}, {3L, 1L}, {3L, -1L}}) {
+        EXPECT_FALSE(pane.GetCellData(row, col, text, colour)) << row << "," << col;
+        EXPECT_EQ(text, "");
+    }
+    EXPECT_EQ(pane.GetCellColor(3, 0), -1.0) << "no colour formula";
+}
+
+TEST_F(DataSheetTest, TilesAreRefilledOnlyWhenTheFirstRowEntersAnotherTile)
+{
+    Bind(Numbers(6000));
+    ShowRow(10);
+    const void* current = pane.TileText[1].data();
+    ShowRow(50);
+    EXPECT_EQ(pane.TileText[1].data(), current) << "inside the current tile nothing is read";
+
+    ShowRow(59);
+    ShowRow(60);
+    EXPECT_EQ(pane.TilePlan, (std::array<int32_t, 3>{1, 2, -1})) << "forward";
+    EXPECT_EQ(pane.TileRanges, (Ranges{{{0, 60}, {60, 120}, {120, 180}}}));
+    EXPECT_EQ(pane.TileText[0].data(), current) << "the old current tile moved, not copied";
+
+    ShowRow(130);
+    ShowRow(100);
+    EXPECT_EQ(pane.TilePlan, (std::array<int32_t, 3>{-1, 0, 1})) << "backward";
+    EXPECT_EQ(pane.TileRanges, (Ranges{{{0, 60}, {60, 120}, {120, 180}}}));
+
+    ShowRow(0);
+    ShowRow(5000);
+    EXPECT_EQ(pane.TilePlan, (std::array<int32_t, 3>{-1, -1, -1})) << "a jump reads all";
+    EXPECT_EQ(pane.TileRanges, (Ranges{{{4920, 4980}, {4980, 5040}, {5040, 5100}}}));
+    for (long row : {4920L, 5000L, 5099L}) {
+        std::string text;
+        int colour = 0;
+        ASSERT_TRUE(pane.GetCellData(row, 0, text, colour)) << row;
+        EXPECT_EQ(text, std::to_string(row));
+    }
+}
+
+TEST_F(DataSheetTest, SizesFollowTheDataframe)
+{
+    struct Case {
+        uint64_t rows;
+        double labelWidth;
+    } cases[] = {{999, 35}, {9999, 35}, {12345, 42}, {123456, 49}};
+    for (const Case& c : cases) {
+        AppCore::DataSheet p(nullptr);
+        FradTestTable t = Numbers(c.rows);
+        const FradSource s = t.Write(dataSheetFolder, "Rows");
+        Blocks::DataSConfig cfg("Rows", "");
+        cfg.NbCols = s.NbCols;
+        cfg.NbRows = s.NbRows;
+        cfg.ColNames = s.ColNames;
+        cfg.ColTypes = s.ColTypes;
+        cfg.ColSizes = s.ColSizes;
+        p.ConfigDS(&cfg);
+        EXPECT_DOUBLE_EQ(p.RowLabelWidth, c.labelWidth) << c.rows;
+        EXPECT_DOUBLE_EQ(p.RowHeight, 20.0);
+    }
+
+    FradTestTable media;
+    media.Columns = {{"Photo", 7, {"a.png", "b.png"}}, {"N", TypeInt, {"1", "2"}}};
+    Bind(media);
+    EXPECT_DOUBLE_EQ(pane.RowHeight, 60.0) << "image rows are 60 high";
+    EXPECT_EQ(config.ColumnWidths, (std::vector<double>{150.0, 150.0})) << "missing widths are padded";
+}
+
+TEST_F(DataSheetTest, AColumnOrderIsUsedOnlyWhenItIsAPermutation)
+{
+    FradTestTable t;
+    t.Columns = {{"A", TypeInt, {"1"}}, {"B", TypeInt, {"2"}}, {"C", TypeInt, {"3"}}};
+    config.ColOrder = {2, 0, 1};
+    Bind(t);
+    EXPECT_EQ(pane.ColumnNames, (std::vector<std::string>{"C", "A", "B"}));
+    EXPECT_EQ(pane.StoredColumn(0), 2);
+
+    for (std::vector<int> bad : {std::vector<int>{0, 0, 1}, {0, 1}, {0, 1, 5}, {-1, 0, 1}}) {
+        AppCore::DataSheet p(nullptr);
+        config.ColOrder = bad;
+        tarvo::test::StdoutCapture out;
+        p.ConfigDS(&config);
+        EXPECT_NE(out.Text().find("not a permutation"), std::string::npos);
+        EXPECT_TRUE(config.ColOrder.empty());
+        EXPECT_EQ(p.ColumnNames, (std::vector<std::string>{"A", "B", "C"}));
+    }
+}
+
+TEST_F(DataSheetTest, MessagesReachOnlyTheirSheet)
+{
+    Bind(Numbers(5));
+    EXPECT_EQ(pane.ListenForMessage("DF_Reconnect", {"Other"}), 1);
+    EXPECT_EQ(pane.RowCount, 5);
+    Numbers(8).Write(dataSheetFolder, "Sales");
+    config.NbRows = 8;
+    pane.ScrollFracY = 0.5;
+    EXPECT_EQ(pane.ListenForMessage("DF_Reconnect", {"Sales", "ScrollToZero"}), 1);
+    EXPECT_EQ(pane.RowCount, 8) << "reconnected";
+    EXPECT_EQ(pane.ScrollFracY, 0.0);
+    EXPECT_EQ(pane.ListenForMessage("DF_Unknown", {}), 0);
+    pane.Unlink(1);
+    EXPECT_EQ(pane.ListenForMessage("DF_Reconnect", {"Sales"}), 0) << "unlinked panes answer 0";
+    pane.Link(1);
+    EXPECT_TRUE(pane.Linked);
+    pane.Unlink(0);
+    EXPECT_EQ(pane.Config, nullptr);
+    pane.Link(1);
+    EXPECT_FALSE(pane.Linked) << "without a configuration only ConfigDS binds again";
+}
+
+TEST_F(DataSheetTest, CopyAndExportFollowTheShownOrder)
+{
+    FradTestTable t;
+    t.Columns = {{"V", TypeInt, {"30", "10", "50", "20", "40"}}, {"T", TypeText, {"c", "a", "e", "b", "d"}}};
+    t.Sort = {1, 3, 0, 4, 2};
+    t.SortDir = -1;
+    t.FilterOn = true;
+    t.Filter = {1, 2, 3, 4};
+    Bind(t);
+    ASSERT_EQ(pane.RowCount, 4);
+    UILib::UISetClipboardHooks(&ReadCopy, &CaptureCopy);
+    pane.CellSelections = {{0, 0, 1, 3}};
+    pane.AllSelected = true;
+    {
+        tarvo::test::StdoutCapture quiet;
+        EXPECT_TRUE(pane.SD_CopySelection([this](uint64_t r, uint64_t c) { return pane.ShownCellText(r, c); }));
+    }
+    UILib::UISetClipboardHooks(nullptr, nullptr);
+    EXPECT_EQ(copied, "V\tT\n50\te\n40\td\n30\tc\n20\tb") << "sorted descending, filtered";
+
+    const fs::path target = fs::path(dataSheetFolder) / "out";
+    {
+        tarvo::test::StdoutCapture quiet;
+        ASSERT_TRUE(pane.ExportToCsv(target.string()));
+    }
+    EXPECT_EQ(pane.JobStatus.load(), 0) << "the export ended";
+    const std::string csv = tarvo::test::ReadFile(target.string() + ".csv");
+    EXPECT_NE(csv.find("50"), std::string::npos) << "\".csv\" was appended";
+    EXPECT_LT(csv.find("50"), csv.find("20")) << csv;
+
+    pane.JobStatus = 4;
+    EXPECT_FALSE(pane.ExportToCsv(target.string())) << "one export at a time";
+    pane.ProcessReconnect(true);
+    EXPECT_TRUE(pane.ReconnectPending) << "a reconnect waits for the running export";
+    pane.JobStatus = 0;
+    pane.ReconnectPending = false;
+
+    bool reported = true;
+    std::string why;
+    AppCore::DataSheet::links.exportDone = [&](bool ok, const std::string&, const std::string& error) {
+        reported = ok;
+        why = error;
+    };
+    pane.Unlink(1);
+    ASSERT_TRUE(pane.ExportToCsv(target.string() + "2.txt"));
+    AppCore::DataSheet::links = AppCore::StandInDataSheetLinks();
+    EXPECT_FALSE(reported) << "an export of an unlinked sheet reports a failure";
+    EXPECT_NE(why.find("closed"), std::string::npos);
+    EXPECT_EQ(pane.JobStatus.load(), 0) << "and the sheet is idle again";
+    EXPECT_FALSE(fs::exists(target.string() + "2.txt"));
+}
+
+} // namespace
