@@ -7,8 +7,7 @@
 //   hub fields      start values of the hub: no dataframe folder, mapped files,
 //                   filter-list text length 20, no project temporary folder.
 //   pane reader     no data sheet pane is open: GetFradPointer always makes a
-//                   new reader (the program installs the data sheet panes'
-//                   readers).
+//                   new reader.
 //   cell formatter  only the General rendering of a whole-number text (an empty
 //                   or "General" code); every other code reports "not applied",
 //                   so cells show their plain text.

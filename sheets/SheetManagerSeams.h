@@ -3,9 +3,7 @@
 // interfaces those subsystems fill in, and the stand-ins used until they do.
 // This is the one list of the registry's stand-ins:
 //   StandInSheetPanes   for the sheet pane classes (AppCore::WorkSheet,
-//                       DataSheet, ChartSheet): plain panes, no binding. The
-//                       program replaces its data sheet part with the real
-//                       data sheet pane (panes/DataSheetPanes).
+//                       DataSheet, ChartSheet): plain panes, no binding.
 //   StandInSheetServices for focus, cell input, data graph, undo, property
 //                       pages, shell messages, file dialogs, the guided
 //                       import, dividers and server recipes: records nothing,
