@@ -424,7 +424,7 @@ TEST(ProgramDataSheet, AMillionRowDataframeShowsScrollsAndSelects)
     ASSERT_NE(config, nullptr);
     constexpr uint64_t rows = 1000000;
     FradTestTable table;
-    table.Columns = {{"Id", TypeInt, {}}, {"Half", TypeBigFloat, {}}};
+    table.Columns = {{"Id", TypeInt, {}, "", 0}, {"Half", TypeBigFloat, {}, "", 0}};
     for (uint64_t r = 0; r < rows; ++r) {
         table.Columns[0].Cells.push_back(std::to_string(r * 7));
         table.Columns[1].Cells.push_back(std::to_string(r) + ".5");
@@ -501,7 +501,8 @@ TEST(ProgramDataSheet, AMillionRowDataframeShowsScrollsAndSelects)
         xdo("mouseup 1");
         settle();
         onMain([&] { middleRow = pane->FirstVisibleRow; });
-        std::system(("import -window root '" + middle + "' 2>/dev/null").c_str());
+        if (std::system(("import -window root '" + middle + "' 2>/dev/null").c_str()) != 0)
+            std::printf("no screenshot of the middle rows\n");
 
         // A click on the second column's header.
         float hx = 0, hy = 0;
