@@ -12,6 +12,8 @@
 
 #include <imgui.h>
 
+#include "BenchUi.h"
+
 #include "interaction/SheetStateBase.h"
 #include "ui/core/UILibContext.h"
 #include "ui/text/UITextKeys.h"
@@ -41,27 +43,12 @@ public:
     }
 };
 
-// A UI frame to draw into, without a window.
-struct BenchUi {
-    BenchUi()
-    {
-        ctx = UILib::UICreateContext();
-        ImGui::SetCurrentContext(ctx->imGuiContext);
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(1280, 900);
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    }
-    ~BenchUi() { UILib::UIDestroyContext(ctx); }
-    UILib::UILibContext* ctx;
-};
 
 std::string BenchCell(uint64_t r, uint64_t c) { return std::to_string(r * 20 + c); }
 
 void BM_SelectionFrame(benchmark::State& state)
 {
-    BenchUi ui;
+    BenchUiContext ui;
     BenchSheet s(state.range(0));
     s.SD_SetActiveCell({3, s.FirstVisibleRow + 2});
     s.CellSelections = {{0, 0, 19, s.RowCount - 1}, {2, s.FirstVisibleRow, 5, s.FirstVisibleRow + 30}};

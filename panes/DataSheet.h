@@ -15,6 +15,7 @@
 
 #include "data/IO_Frad.h"
 #include "interaction/SheetStateBase.h"
+#include "media/MediaCodes.h"
 
 namespace Blocks {
 class DataSConfig;
@@ -87,6 +88,19 @@ public:
     // The stored column behind a shown position.
     long StoredColumn(long shown) const;
 
+    // ---- Media cells ----
+    // A server's asset path stays inside the sheet's asset folder: relative,
+    // no "..", no drive or root.
+    static bool AssetPathIsConfined(const std::string& path);
+    // A stored absolute path that does not exist, read beside the sheet's source file.
+    std::string ResolveStoredPath(const std::string& path) const;
+    void DrawMediaCell(const ImRect& cell, const std::string& code, int32_t type, long col);
+    // Opens a media cell's file: a live sheet asks for the asset (a confined
+    // path only), another sheet opens the image viewer on it.
+    void OpenMedia(const std::string& path, long col);
+    void DrawImageThumb(const ImRect& cell, int sheet, float left, float top, float right, float bottom,
+                        float sheetW, float sheetH);
+
     // ---- Export ----
     // Writes the whole table (sort and filter applied, shown column order) to
     // a CSV file on a worker; ".csv" is appended to a path without extension.
@@ -122,6 +136,9 @@ public:
     bool LayoutDirty = true;
     // Reconnects that arrived while an export read the dataframe.
     bool ReconnectPending = false;
+    bool MediaHover = false;
+    Blocks::ImageCodeData HoverImage;
+    Blocks::FileCodeData HoverFile;
 
 protected:
     bool SD_DataframeCopySource(std::vector<long>& columnOrder, std::vector<int>& sortFilter) override;
@@ -138,6 +155,7 @@ private:
     void DrawSelectionLayer();
     void DrawScrollers();
     std::string SlotName(const char* word) const { return word + std::to_string(visibleSlot); }
+    bool MediaCellHovered(const ImRect& cell) const;
 };
 
 // The data sheet panes the registry knows, in sheet order.

@@ -392,6 +392,7 @@ void DataSheet::DrawContent()
     ImGui::PushClipRect(CellRect.Min, CellRect.Max, true);
     const int font = DataSheetFont(FontIndex);
     std::string text;
+    MediaHover = false;
     for (long r = FirstVisibleRow; r < LastVisibleRow && r < RowCount; ++r) {
         const float y = float(double(r) * RowHeight - ScrollY) + CellRect.Min.y;
         for (long i = FirstVisibleCol; i <= LastVisibleCol && i < ColCount; ++i) {
@@ -400,6 +401,11 @@ void DataSheet::DrawContent()
             if (!GetCellData(r, g, text, colour))
                 continue;
             const float x = float(ColumnPositions[size_t(i)] - ScrollX) + CellRect.Min.x;
+            const int32_t type = size_t(g) < SpanTypes.size() ? SpanTypes[size_t(g)] : 0;
+            if (type == 7 || type == 10 || type == 11) {
+                DrawMediaCell(ImRect(x, y, x + float(ColumnWidths[size_t(i)]), y + float(RowHeight)), text, type, i);
+                continue;
+            }
             const ImRect cell(x + 4, y, x + float(ColumnWidths[size_t(i)]) - 2, y + float(RowHeight));
             const int shown = text == "NULL" ? 0xCCCCCC : colour;
             ImGui::PushClipRect(cell.Min, cell.Max, true);

@@ -62,7 +62,7 @@ protected:
     static FradTestTable Numbers(uint64_t rows)
     {
         FradTestTable t;
-        t.Columns = {{"N", TypeInt, {}}};
+        t.Columns = {{"N", TypeInt, {}, "", 0}};
         for (uint64_t r = 0; r < rows; ++r)
             t.Columns[0].Cells.push_back(std::to_string(r));
         return t;
@@ -151,7 +151,7 @@ TEST_F(DataSheetTest, SizesFollowTheDataframe)
     }
 
     FradTestTable media;
-    media.Columns = {{"Photo", 7, {"a.png", "b.png"}}, {"N", TypeInt, {"1", "2"}}};
+    media.Columns = {{"Photo", 7, {"a.png", "b.png"}, "", 0}, {"N", TypeInt, {"1", "2"}, "", 0}};
     Bind(media);
     EXPECT_DOUBLE_EQ(pane.RowHeight, 60.0) << "image rows are 60 high";
     EXPECT_EQ(config.ColumnWidths, (std::vector<double>{150.0, 150.0})) << "missing widths are padded";
@@ -160,7 +160,7 @@ TEST_F(DataSheetTest, SizesFollowTheDataframe)
 TEST_F(DataSheetTest, AColumnOrderIsUsedOnlyWhenItIsAPermutation)
 {
     FradTestTable t;
-    t.Columns = {{"A", TypeInt, {"1"}}, {"B", TypeInt, {"2"}}, {"C", TypeInt, {"3"}}};
+    t.Columns = {{"A", TypeInt, {"1"}, "", 0}, {"B", TypeInt, {"2"}, "", 0}, {"C", TypeInt, {"3"}, "", 0}};
     config.ColOrder = {2, 0, 1};
     Bind(t);
     EXPECT_EQ(pane.ColumnNames, (std::vector<std::string>{"C", "A", "B"}));
@@ -202,7 +202,8 @@ TEST_F(DataSheetTest, MessagesReachOnlyTheirSheet)
 TEST_F(DataSheetTest, CopyAndExportFollowTheShownOrder)
 {
     FradTestTable t;
-    t.Columns = {{"V", TypeInt, {"30", "10", "50", "20", "40"}}, {"T", TypeText, {"c", "a", "e", "b", "d"}}};
+    t.Columns = {{"V", TypeInt, {"30", "10", "50", "20", "40"}, "", 0},
+                 {"T", TypeText, {"c", "a", "e", "b", "d"}, "", 0}};
     t.Sort = {1, 3, 0, 4, 2};
     t.SortDir = -1;
     t.FilterOn = true;

@@ -1,0 +1,149 @@
+// The data sheet pane drawn in the headless UI harness: cell texts, the grey
+// "NULL", columns fitted to their content, and media cells' paths.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "data/ColumnTypes.h"
+#include "data/FradSeams.h"
+#include "panes/DataSheet.h"
+#include "sheets/DataSConfig.h"
+#include "support/FradTestWriter.h"
+#include "support/TestEnv.h"
+#include "ui/core/UILibText.h"
+#include "ui/support/UiHarness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tarvo::test::FradTestTable;
+
+std::string drawSheetFolder;
+FradHubFields DrawSheetHub()
+{
+    FradHubFields f;
+    f.DataframeFolder = drawSheetFolder;
+    f.MappedFiles = false;
+    return f;
+}
+
+class DataSheetDrawTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        drawSheetFolder = tarvo::test::ScratchDir("datasheetdraw").string();
+        FradSeams::SetHubReader(&DrawSheetHub);
+    }
+    void TearDown() override
+    {
+        FradSeams::SetHubReader(nullptr);
+        AppCore::DataSheet::links = AppCore::StandInDataSheetLinks();
+    }
+    void Bind(const FradTestTable& table, double rowHeight = 20)
+    {
+        const FradSource s = table.Write(drawSheetFolder, "Sheet");
+        config = Blocks::DataSConfig("Sheet", "");
+        config.NbCols = s.NbCols;
+        config.NbRows = s.NbRows;
+        config.ColNames = s.ColNames;
+        config.ColTypes = s.ColTypes;
+        config.ColSizes = s.ColSizes;
+        config.RowHeight = rowHeight;
+        config.IDEHeight = 0;
+        pane.name = "DataSheet0";
+        pane.UpdateDimensions(0, 0, 600, 400);
+        pane.ConfigDS(&config);
+    }
+    // The colours (0xRRGGBB) of every vertex the pane drew in one frame.
+    std::vector<int> DrawnColours()
+    {
+        std::vector<int> colours;
+        ImDrawData* data = harness.Frame({}, [&] { pane.DrawPane(); });
+        for (const tarvo::test::UiDrawnCommand& c : tarvo::test::UiHarness::Commands(data))
+            for (const ImDrawVert& v : c.vertices)
+                colours.push_back(int(((v.col & 0xFF) << 16) | (v.col & 0xFF00) | ((v.col >> 16) & 0xFF)));
+        harness.EndFrame();
+        return colours;
+    }
+
+    tarvo::test::UiHarness harness{{800, 600}};
+    Blocks::DataSConfig config;
+    AppCore::DataSheet pane{nullptr};
+};
+
+TEST_F(DataSheetDrawTest, NullCellsAreGrey)
+{
+    FradTestTable t;
+    t.Columns = {{"N", TypeInt, {std::nullopt, "5"}, "", 0}};
+    Bind(t);
+    std::vector<int> colours = DrawnColours();
+    EXPECT_NE(std::count(colours.begin(), colours.end(), 0xCCCCCC), 0) << "\"NULL\" in grey";
+
+    FradTestTable plain;
+    plain.Columns = {{"N", TypeInt, {"4", "5"}, "", 0}};
+    Bind(plain);
+    colours = DrawnColours();
+    EXPECT_EQ(std::count(colours.begin(), colours.end(), 0xCCCCCC), 0);
+}
+
+TEST_F(DataSheetDrawTest, ColumnsFitTheirWidestTextForTheRowHeight)
+{
+    harness.Frame();
+    const std::string wide(40, 'W');
+    const float width = UILib::UIGetTextDim(wide, 0).x;
+    harness.EndFrame();
+    struct Case {
+        const char* what;
+        std::vector<std::optional<std::string>> cells;
+        double rowHeight;
+        double fitted;
+    } cases[] = {
+        {"at row height 20", {"a", wide}, 20, std::min(1000.0, width + 20.0)},
+        {"at row height 40", {wide}, 40, std::min(1000.0, width / 2 + 20.0)},
+        {"below 17 pixels", {wide}, 12, 1000},
+        {"all empty", {"", ""}, 20, 30},
+    };
+    for (const Case& c : cases) {
+        FradTestTable t;
+        t.Columns = {{"T", TypeText, c.cells, "", 0}};
+        Bind(t, c.rowHeight);
+        harness.Frame();
+        EXPECT_NEAR(pane.FitColumnToContent(0), c.fitted, 0.01) << c.what;
+        EXPECT_DOUBLE_EQ(pane.FitColumnToContent(5), 150) << "a column outside the dataframe";
+        harness.EndFrame();
+    }
+}
+
+TEST_F(DataSheetDrawTest, ServerAssetPathsStayInsideTheSheetsAssetFolder)
+{
+    struct Case {
+        const char* path;
+        bool confined;
+    } cases[] = {{"pics/a.png", true}, {"a.png", true},        {"/etc/passwd", false}, {"../x.png", false},
+                 {"a/../../x", false}, {"a/../b.png", false}, {"C:\\x.png", false},   {"", false},
+                 {"\\\\host\\x", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(AppCore::DataSheet::AssetPathIsConfined(c.path), c.confined) << c.path;
+
+    FradTestTable t;
+    t.Columns = {{"Photo", 7, {"x"}, "", 0}};
+    Bind(t);
+    std::vector<std::string> requested, opened;
+    AppCore::DataSheet::links.downloadAsset = [&](const std::string&, const std::string& p) { requested.push_back(p); };
+    AppCore::DataSheet::links.openImageViewer = [&](const std::string& p) { opened.push_back(p); };
+    config.SourcePath = "/data/source/table.csv";
+    pane.IsLive = false;
+    pane.OpenMedia("/missing/a.png", 0);
+    EXPECT_EQ(opened, std::vector<std::string>{"/data/source/missing/a.png"})
+        << "a stored absolute path that is gone is read beside the source file";
+    pane.IsLive = true;
+    {
+        tarvo::test::StdoutCapture out;
+        pane.OpenMedia("../../secret.png", 0);
+        EXPECT_NE(out.Text().find("leaves the sheet's asset folder"), std::string::npos);
+    }
+    pane.OpenMedia("pics/b.png", 0);
+    EXPECT_EQ(requested, std::vector<std::string>{"pics/b.png"}) << "only the confined path is requested";
+}
+
+} // namespace
