@@ -2,15 +2,22 @@
 // "NULL", columns fitted to their content, and media cells' paths.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 
+#include <GLFW/glfw3.h>
+
+#include "app/user_AppDataIO.h"
 #include "data/ColumnTypes.h"
 #include "data/FradSeams.h"
 #include "panes/DataSheet.h"
+#include "interaction/InteractionLayer.h"
 #include "sheets/DataSConfig.h"
 #include "support/FradTestWriter.h"
 #include "support/TestEnv.h"
 #include "ui/core/UILibText.h"
+#include "ui/text/UITextKeys.h"
 #include "ui/support/UiHarness.h"
 
 namespace {
@@ -144,6 +151,79 @@ TEST_F(DataSheetDrawTest, ServerAssetPathsStayInsideTheSheetsAssetFolder)
     }
     pane.OpenMedia("pics/b.png", 0);
     EXPECT_EQ(requested, std::vector<std::string>{"pics/b.png"}) << "only the confined path is requested";
+}
+
+} // namespace
+
+namespace {
+
+std::string eventClipboard;
+void EventCopy(const char* text) { eventClipboard = text ? text : ""; }
+const char* EventPaste() { return eventClipboard.c_str(); }
+
+// The pane with the real focus layer: presses, keys and Ctrl+C go through
+// its own frame as a user's would.
+class DataSheetEventsTest : public DataSheetDrawTest {
+protected:
+    void SetUp() override
+    {
+        DataSheetDrawTest::SetUp();
+        savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+        const fs::path home = tarvo::test::ScratchDir("home");
+        fs::create_directories(home / "Documents");
+        setenv("HOME", home.c_str(), 1);
+        hub = std::make_unique<AppCore::AppDataIO>("tarvo");
+        Blocks::InteractionLayer::Install(*hub, nullptr);
+        UILib::UISetClipboardHooks(&EventPaste, &EventCopy);
+    }
+    void TearDown() override
+    {
+        UILib::UISetClipboardHooks(nullptr, nullptr);
+        hub.reset();
+        setenv("HOME", savedHome.c_str(), 1);
+        DataSheetDrawTest::TearDown();
+    }
+    void Frame(const std::vector<tarvo::test::UiEvent>& events)
+    {
+        harness.Frame(events, [&] { pane.DrawPane(); });
+        harness.EndFrame();
+    }
+    // Window position of a cell's centre.
+    tarvo::test::UiEvent At(long col, long row)
+    {
+        return tarvo::test::UiEvent::Move(pane.CellRect.Min.x + pane.ColumnPositions[size_t(col)] + 20,
+                                          pane.CellRect.Min.y + pane.RowHeight * double(row) + 10);
+    }
+
+    std::string savedHome;
+    std::unique_ptr<AppCore::AppDataIO> hub;
+};
+
+TEST_F(DataSheetEventsTest, APressKeysAndCtrlCCopyWhatTheUserSelected)
+{
+    using tarvo::test::UiEvent;
+    FradTestTable t;
+    t.Columns = {{"A", TypeInt, {"1", "2", "3", "4"}, "", 0}, {"B", TypeText, {"w", "x", "y", "z"}, "", 0}};
+    Bind(t);
+    Frame({});
+    Frame({At(1, 1)});
+    Frame({UiEvent::ButtonDown()});
+    Frame({UiEvent::ButtonUp()});
+    EXPECT_EQ(pane.ActiveCell, (AppCore::SDCell{1, 1}));
+    EXPECT_TRUE(Blocks::FM()->HasFocus(2, "DataSheet0")) << "the press gave the sheet the keyboard";
+    // One key transition per frame, as the window delivers them.
+    for (UiEvent e : {UiEvent::KeyDown(GLFW_KEY_LEFT_SHIFT), UiEvent::KeyDown(GLFW_KEY_DOWN),
+                      UiEvent::KeyUp(GLFW_KEY_DOWN), UiEvent::KeyUp(GLFW_KEY_LEFT_SHIFT)})
+        Frame({e});
+    EXPECT_EQ(pane.CellSelections, (std::vector<AppCore::SDRect>{{1, 1, 1, 2}}));
+    {
+        tarvo::test::StdoutCapture quiet;
+        for (UiEvent e : {UiEvent::KeyDown(GLFW_KEY_LEFT_CONTROL), UiEvent::KeyDown(GLFW_KEY_C),
+                          UiEvent::KeyUp(GLFW_KEY_C), UiEvent::KeyUp(GLFW_KEY_LEFT_CONTROL)})
+            Frame({e});
+    }
+    EXPECT_EQ(eventClipboard, "x\ny");
+    EXPECT_EQ(hub->ClipboardText, "DataframeSD");
 }
 
 } // namespace
