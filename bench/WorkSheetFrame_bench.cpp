@@ -1,6 +1,6 @@
 // Frame time of one worksheet pane (geometry, tile window, both cell passes,
 // headers and labels) on a filled sheet of 1,000 and of 1,000,000 rows,
-// scrolled to the middle and moved every frame. The limit beside it is the
+// scrolled to the middle and moved a few pixels every frame. The limit beside it is the
 // 1,000-row frame of the same run times 1.5: the frame must stay flat.
 #include <benchmark/benchmark.h>
 
@@ -61,21 +61,28 @@ double WorkSheetFrameMs(benchmark::State* state, long rows, int frames)
         config->NbCols = 26;
         Blocks::TileCache& tiles = sheets.Tiles();
         tiles.Connect("Big", 40, 200);
-        // Values around the scroll positions the frames visit (the middle).
-        for (long r = rows / 2 - 100; r < std::min(rows, rows / 2 + 400); ++r)
-            for (long c = 0; c < 8; ++c)
-                tiles.SetCell("Big", c, r, std::to_string(r * 10 + c));
-
         AppCore::WorkSheet pane(&pm);
         pane.name = "WorkSheet0";
         pane.UpdateDimensions(0, 0, 1280, 800);
         pane.visibleSlot = 0;
         pane.ConfigWS(config);
+        // Written after binding: evaluating a whole sheet on binding is not
+        // what this measures.
+        // Values around the scroll positions the frames visit (the middle).
+        for (long r = rows / 2 - 100; r < std::min(rows, rows / 2 + 400); ++r)
+            for (long c = 0; c < 8; ++c)
+                tiles.SetCell("Big", c, r, std::to_string(r * 10 + c));
+
+        pane.State.TilesDirty = true;
         const auto frame = [&](int i) {
             UILib::UIInputUpdate();
             io.DeltaTime = 1.0f / 60;
             ImGui::NewFrame();
-            pane.State.ScrollFracY = 0.5 + 0.0001 * (i % 50);
+            // The same movement in pixels whatever the sheet's height: a few
+            // pixels a frame around the middle.
+            const double middle = 0.5 * pane.State.MaxScrollY;
+            pane.State.ScrollFracY =
+                pane.State.MaxScrollY > 0 ? (middle + 4.0 * (i % 50)) / pane.State.MaxScrollY : 0.0;
             pane.DrawPane();
             ImGui::Render();
         };

@@ -82,6 +82,9 @@ public:
     void DrawCellContent(bool textPass);
     void DrawCornerBox();
     void DrawMergedCells();
+    // The selected cell rectangles: outlines, shading that leaves the active
+    // cell clear, the handle of a single selection, header highlights.
+    void DrawSelection();
     void DrawSetArea();
     void DrawScrollers();
     void DrawIDE_Bar();

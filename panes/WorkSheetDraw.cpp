@@ -236,6 +236,7 @@ void WorkSheet::DrawSheet()
     DrawCellContent(true);
     ImGui::PopClipRect();
     DrawMergedCells();
+    DrawSelection();
     DrawSetArea();
     DrawScrollers();
     DrawIDE_Bar();
@@ -671,6 +672,78 @@ void WorkSheet::DrawMergedCells()
         UILib::UITextAlignedG(x, y, w, h, m_text, look.DrawColour(), font, {look.alignX, look.alignY},
                               look.wrap ? UILib::UITextWrapWord : UILib::UITextWrapNone, look.underline,
                               z.SheetFontScale);
+    }
+    ImGui::PopClipRect();
+}
+
+void WorkSheet::DrawSelection()
+{
+    if (!State.HasActiveCell() || State.CellSelections.empty())
+        return;
+    const Blocks::ZoomState& z = Blocks::Zoom();
+    const float s = z.SheetLineScale;
+    const size_t elements = State.CellSelections.size() + State.ColSelections.size() + State.RowSelections.size();
+    const int outline = !isActive ? 0xA9A9A9 : elements == 1 ? 0x228BC5 : 0xA5A4A4;
+    const float width = (elements == 1 ? 2.0f : 1.5f) * s;
+    const float alpha = isActive ? 0.16f : 0.05f;
+    const ImRect active = Blocks::WS_GetActiveCellImRect(State);
+    const ImRect& grid = State.CellRect;
+    ImGui::PushClipRect(ImVec2(grid.Min.x, grid.Min.y - 1), grid.Max, true);
+    for (const auto& rect : State.CellSelections) {
+        const ImRect r = Blocks::WS_ImRectFromRect(rect, State);
+        const ImRect inner(r.Min.x + 3 * s, r.Min.y + 3 * s, r.Max.x - 3 * s, r.Max.y - 3 * s);
+        // The active cell stays clear; a single cell is only outlined.
+        const bool holdsActive = State.RectContainsActiveCell(rect);
+        if (inner.Min.x < inner.Max.x && inner.Min.y < inner.Max.y) {
+            if (!holdsActive)
+                UILib::UIDrawAlphaBB(inner, 0x000000, alpha);
+            else if (!(active.Min.x <= inner.Min.x && active.Max.x >= inner.Max.x && active.Min.y <= inner.Min.y &&
+                       active.Max.y >= inner.Max.y))
+                UILib::UIDrawAlphaBBWithCutout(inner, 0x000000, alpha, active);
+        }
+        UILib::UIDrawBBOutline(r, outline, width);
+    }
+    const Blocks::CellInput* editor = Blocks::CI();
+    if (elements == 1 && State.DragMode < 0 && !(editor && editor->CellIsFocused())) {
+        const ImRect r = Blocks::WS_ImRectFromRect(State.CellSelections[0], State);
+        UILib::UIDrawBB(ImRect(r.Max.x - 3, r.Max.y - 3, r.Max.x + 3, r.Max.y + 3), outline);
+    }
+    ImGui::PopClipRect();
+
+    // The headers of the selected columns and rows.
+    const float label = static_cast<float>(State.RowLabelWidth);
+    const float header = static_cast<float>(State.HeaderHeight);
+    const float bar = State.FormulaBarHeight;
+    const float highlight = isActive ? 0.085f : 0.045f;
+    const int barColour = isActive ? 0x228BC5 : 0xC4C4C4;
+    const auto spans = [this](long index, int axis) {
+        for (const auto& rect : State.CellSelections) {
+            const std::array<long, 4> r = Blocks::WS_OrderRect(rect);
+            if (axis == 0 ? (r[0] <= index && index <= r[2]) : (r[1] <= index + 1 && index + 1 <= r[3]))
+                return true;
+        }
+        return false;
+    };
+    ImGui::PushClipRect(State.HeaderRect.Min, State.HeaderRect.Max, true);
+    for (long j = State.FirstVisibleCol; j < State.LastVisibleCol; ++j) {
+        if (!spans(j, 0))
+            continue;
+        const float x = static_cast<float>(State.ColumnPositions[static_cast<size_t>(j)] - State.ScrollX) + label;
+        const float w = static_cast<float>(State.ColumnPositions[static_cast<size_t>(j) + 1] -
+                                           State.ColumnPositions[static_cast<size_t>(j)]);
+        UILib::UIDrawAlphaBB(UILib::GetGlobalBB(x, bar, w, header), 0x000000, highlight);
+        UILib::UIAddRect(x, bar + header - 1, w, 2 * s, barColour, true, 0);
+    }
+    ImGui::PopClipRect();
+    ImGui::PushClipRect(State.RowLabelRect.Min, State.RowLabelRect.Max, true);
+    for (long j = State.FirstVisibleRow; j < State.LastVisibleRow; ++j) {
+        if (!spans(j, 1))
+            continue;
+        const float y = static_cast<float>(State.RowPositions[static_cast<size_t>(j)] - State.ScrollY) + header + bar;
+        const float h = static_cast<float>(State.RowPositions[static_cast<size_t>(j) + 1] -
+                                           State.RowPositions[static_cast<size_t>(j)]);
+        UILib::UIDrawAlphaBB(UILib::GetGlobalBB(0, y, label, h), 0x000000, highlight);
+        UILib::UIAddRect(label - 1, y, 2 * s, h, barColour, true, 0);
     }
     ImGui::PopClipRect();
 }

@@ -309,3 +309,45 @@ TEST_F(WorkSheetTest, MergeMessagesRewriteTheCellsAndTheMergeList)
     pane.isActive = false;
     EXPECT_EQ(pane.ListenForMessage("SS_Merge", {}), 0);
 }
+
+TEST_F(WorkSheetTest, SelectionsAreOutlinedAndShadedAroundTheActiveCell)
+{
+    AppCore::WorkSheet& pane = Bind(config);
+    pane.SelectCell({1, 2});
+    ImDrawData* data = Draw(pane);
+    // One selected cell: the blue outline and the handle on its corner.
+    const ImRect cell = Blocks::WS_ImRectFromCord({1, 2}, pane.State);
+    const auto handleAt = [&](ImDrawData* d) {
+        for (const ClippedCommand& c : ClippedCommands(d))
+            for (const ImDrawVert& v : c.vertices)
+                if (v.col == Colour(0x228BC5) && std::abs(v.pos.x - (cell.Max.x + 3)) < 0.01f &&
+                    std::abs(v.pos.y - (cell.Max.y + 3)) < 0.01f)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(handleAt(data));
+    EXPECT_EQ(UseOf(data, 0xA5A4A4).vertices, 0u);
+
+    // A 3 x 3 block with the active cell in its centre: shaded around it only.
+    pane.State.CellSelections = {{0, 1, 2, 3}};
+    Blocks::WS_SetActiveCell({1, 2}, pane.State);
+    data = Draw(pane);
+    const ImRect centre = Blocks::WS_GetActiveCellImRect(pane.State);
+    const ImU32 shade = IM_COL32(0, 0, 0, 41);
+    size_t shaded = 0, insideCentre = 0;
+    for (const ClippedCommand& c : ClippedCommands(data))
+        for (const ImDrawVert& v : c.vertices) {
+            if ((v.col & IM_COL32_A_MASK) != (shade & IM_COL32_A_MASK) || (v.col & ~IM_COL32_A_MASK) != 0)
+                continue;
+            ++shaded;
+            if (v.pos.x > centre.Min.x + 0.5f && v.pos.x < centre.Max.x - 0.5f && v.pos.y > centre.Min.y + 0.5f &&
+                v.pos.y < centre.Max.y - 0.5f)
+                ++insideCentre;
+        }
+    EXPECT_GT(shaded, 0u);
+    EXPECT_EQ(insideCentre, 0u) << "the active cell stays clear";
+    // Two selected rectangles are outlined grey.
+    pane.State.CellSelections.push_back({4, 4, 5, 5});
+    data = Draw(pane);
+    EXPECT_GT(UseOf(data, 0xA5A4A4).vertices, 0u);
+}
