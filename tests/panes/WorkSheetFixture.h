@@ -18,13 +18,13 @@ namespace panes_test {
 using tarvo::test::StdoutCapture;
 using tarvo::test::UiEvent;
 
-constexpr char kSep = 0x13;
+constexpr char kWsSep = 0x13;
 
 // value, formula, format letters, number format code, display text.
 inline std::string Cell(const std::string& value, const std::string& format = "", const std::string& code = "",
                  const std::string& display = "")
 {
-    return value + kSep + "" + kSep + format + kSep + code + kSep + display;
+    return value + kWsSep + "" + kWsSep + format + kWsSep + code + kWsSep + display;
 }
 
 class WorkSheetTest : public ChromeTest {

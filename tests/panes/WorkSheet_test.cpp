@@ -17,21 +17,21 @@ using tarvo::test::UiEvent;
 
 namespace {
 
-ImU32 Colour(int rgb) { return IM_COL32((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255); }
+ImU32 WsColour(int rgb) { return IM_COL32((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255); }
 
 // Every draw command with its clip rectangle and the vertices of its triangles.
-struct ClippedCommand {
+struct WsClippedCommand {
     ImVec4 clip;
     std::vector<ImDrawVert> vertices;
 };
 
-std::vector<ClippedCommand> ClippedCommands(const ImDrawData* data)
+std::vector<WsClippedCommand> WsClippedCommands(const ImDrawData* data)
 {
-    std::vector<ClippedCommand> out;
+    std::vector<WsClippedCommand> out;
     for (int l = 0; l < data->CmdListsCount; ++l) {
         const ImDrawList* list = data->CmdLists[l];
         for (const ImDrawCmd& cmd : list->CmdBuffer) {
-            ClippedCommand c{cmd.ClipRect, {}};
+            WsClippedCommand c{cmd.ClipRect, {}};
             for (unsigned i = 0; i < cmd.ElemCount; ++i)
                 c.vertices.push_back(list->VtxBuffer[cmd.VtxOffset + list->IdxBuffer[cmd.IdxOffset + i]]);
             out.push_back(std::move(c));
@@ -42,19 +42,19 @@ std::vector<ClippedCommand> ClippedCommands(const ImDrawData* data)
 
 // Vertices drawn in a colour (glyph quads give six per character), and the
 // clip rectangles of the commands that drew them.
-struct ColourUse {
+struct WsColourUse {
     size_t vertices = 0;
     float maxX = -1e9f;
     std::vector<ImVec4> clips;
 };
 
-ColourUse UseOf(const ImDrawData* data, int rgb)
+WsColourUse WsUseOf(const ImDrawData* data, int rgb)
 {
-    ColourUse use;
-    for (const ClippedCommand& c : ClippedCommands(data)) {
+    WsColourUse use;
+    for (const WsClippedCommand& c : WsClippedCommands(data)) {
         bool seen = false;
         for (const ImDrawVert& v : c.vertices)
-            if (v.col == Colour(rgb)) {
+            if (v.col == WsColour(rgb)) {
                 ++use.vertices;
                 use.maxX = std::max(use.maxX, v.pos.x);
                 seen = true;
@@ -203,15 +203,15 @@ TEST_F(WorkSheetTest, CellsDrawWithTheirColoursOverflowAndMergedAreas)
     ASSERT_EQ(pane.State.Merges.size(), 1u);
     ImDrawData* data = Draw(pane);
 
-    const ColourUse merged = UseOf(data, 0x123456);
+    const WsColourUse merged = WsUseOf(data, 0x123456);
     EXPECT_EQ(merged.vertices, 12u) << "two glyphs drawn once";
-    EXPECT_GT(UseOf(data, 0xFF0000).vertices, 0u) << "-5 is red";
-    EXPECT_EQ(UseOf(data, 0x0A0B0C).vertices, 12u) << "[Red][<0] keeps its own colour";
-    EXPECT_GT(UseOf(data, 0xFFE000).vertices, 0u) << "a background fill";
+    EXPECT_GT(WsUseOf(data, 0xFF0000).vertices, 0u) << "-5 is red";
+    EXPECT_EQ(WsUseOf(data, 0x0A0B0C).vertices, 12u) << "[Red][<0] keeps its own colour";
+    EXPECT_GT(WsUseOf(data, 0xFFE000).vertices, 0u) << "a background fill";
 
     // With B5 empty the text runs past its cell, cut only by the grid.
     const ImRect a5 = Blocks::WS_ImRectFromCord({0, 5}, pane.State);
-    ColourUse overflow = UseOf(data, 0x010203);
+    WsColourUse overflow = WsUseOf(data, 0x010203);
     ASSERT_GT(overflow.vertices, 0u);
     EXPECT_GT(overflow.maxX, a5.Max.x);
     for (const ImVec4& clip : overflow.clips)
@@ -220,7 +220,7 @@ TEST_F(WorkSheetTest, CellsDrawWithTheirColoursOverflowAndMergedAreas)
     tiles->SetCell("Sheet1", 1, 4, Cell("x"));
     pane.State.TilesDirty = true;
     data = Draw(pane);
-    overflow = UseOf(data, 0x010203);
+    overflow = WsUseOf(data, 0x010203);
     ASSERT_FALSE(overflow.clips.empty());
     for (const ImVec4& clip : overflow.clips)
         EXPECT_FLOAT_EQ(clip.z, a5.Max.x);
@@ -318,15 +318,15 @@ TEST_F(WorkSheetTest, SelectionsAreOutlinedAndShadedAroundTheActiveCell)
     // One selected cell: the blue outline and the handle on its corner.
     const ImRect cell = Blocks::WS_ImRectFromCord({1, 2}, pane.State);
     const auto handleAt = [&](ImDrawData* d) {
-        for (const ClippedCommand& c : ClippedCommands(d))
+        for (const WsClippedCommand& c : WsClippedCommands(d))
             for (const ImDrawVert& v : c.vertices)
-                if (v.col == Colour(0x228BC5) && std::abs(v.pos.x - (cell.Max.x + 3)) < 0.01f &&
+                if (v.col == WsColour(0x228BC5) && std::abs(v.pos.x - (cell.Max.x + 3)) < 0.01f &&
                     std::abs(v.pos.y - (cell.Max.y + 3)) < 0.01f)
                     return true;
         return false;
     };
     EXPECT_TRUE(handleAt(data));
-    EXPECT_EQ(UseOf(data, 0xA5A4A4).vertices, 0u);
+    EXPECT_EQ(WsUseOf(data, 0xA5A4A4).vertices, 0u);
 
     // A 3 x 3 block with the active cell in its centre: shaded around it only.
     pane.State.CellSelections = {{0, 1, 2, 3}};
@@ -335,7 +335,7 @@ TEST_F(WorkSheetTest, SelectionsAreOutlinedAndShadedAroundTheActiveCell)
     const ImRect centre = Blocks::WS_GetActiveCellImRect(pane.State);
     const ImU32 shade = IM_COL32(0, 0, 0, 41);
     size_t shaded = 0, insideCentre = 0;
-    for (const ClippedCommand& c : ClippedCommands(data))
+    for (const WsClippedCommand& c : WsClippedCommands(data))
         for (const ImDrawVert& v : c.vertices) {
             if ((v.col & IM_COL32_A_MASK) != (shade & IM_COL32_A_MASK) || (v.col & ~IM_COL32_A_MASK) != 0)
                 continue;
@@ -349,5 +349,5 @@ TEST_F(WorkSheetTest, SelectionsAreOutlinedAndShadedAroundTheActiveCell)
     // Two selected rectangles are outlined grey.
     pane.State.CellSelections.push_back({4, 4, 5, 5});
     data = Draw(pane);
-    EXPECT_GT(UseOf(data, 0xA5A4A4).vertices, 0u);
+    EXPECT_GT(WsUseOf(data, 0xA5A4A4).vertices, 0u);
 }

@@ -27,9 +27,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using WorksheetClock = std::chrono::steady_clock;
 
-constexpr char kSep = 0x13;
+constexpr char kWindowSep = 0x13;
 
 size_t WorksheetPixelsOfColour(const std::string& png, uint32_t rgb)
 {
@@ -48,7 +48,7 @@ size_t WorksheetPixelsOfColour(const std::string& png, uint32_t rgb)
 
 // Runs on the main thread through the pool's main queue and waits for it.
 template <class F>
-bool OnMain(AppCore::PipelineManager& pipelines, F&& work)
+bool WorksheetOnMain(AppCore::PipelineManager& pipelines, F&& work)
 {
     std::atomic<bool> done{false};
     TPOOL->PushMainJob([&] {
@@ -57,18 +57,18 @@ bool OnMain(AppCore::PipelineManager& pipelines, F&& work)
         done = true;
     });
     glfwPostEmptyEvent();
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (!done && Clock::now() < deadline)
+    const auto deadline = WorksheetClock::now() + std::chrono::seconds(30);
+    while (!done && WorksheetClock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return done;
 }
 
 // Waits until `frames` more frames were drawn.
-bool WaitFrames(AppCore::PipelineManager& pipelines, uint64_t frames)
+bool WorksheetWaitFrames(AppCore::PipelineManager& pipelines, uint64_t frames)
 {
     const uint64_t target = pipelines.framesDrawn + frames;
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (pipelines.framesDrawn < target && Clock::now() < deadline) {
+    const auto deadline = WorksheetClock::now() + std::chrono::seconds(30);
+    while (pipelines.framesDrawn < target && WorksheetClock::now() < deadline) {
         glfwPostEmptyEvent();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -94,11 +94,11 @@ TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
     tiles.SetCellsValue(sheet, 0, 4, Blocks::CellGrid{{"12", "=A5*3"}}, true);
     DASHEVAL::DashEvalLoop::ELoop().RunEval();
     ASSERT_EQ(tiles.GetCellValue(sheet, 1, 4), "36");
-    tiles.SetCell(sheet, 0, 4, std::string("12") + kSep + kSep + "C40c060");
-    tiles.SetCell(sheet, 1, 1, std::string("merged") + kSep + kSep + "Cff9900M0|2|2");
-    tiles.SetCell(sheet, 2, 1, std::string() + kSep + kSep + "M1|1|0");
-    tiles.SetCell(sheet, 1, 2, std::string() + kSep + kSep + "M1|0|1");
-    tiles.SetCell(sheet, 2, 2, std::string() + kSep + kSep + "M1|1|1");
+    tiles.SetCell(sheet, 0, 4, std::string("12") + kWindowSep + kWindowSep + "C40c060");
+    tiles.SetCell(sheet, 1, 1, std::string("merged") + kWindowSep + kWindowSep + "Cff9900M0|2|2");
+    tiles.SetCell(sheet, 2, 1, std::string() + kWindowSep + kWindowSep + "M1|1|0");
+    tiles.SetCell(sheet, 1, 2, std::string() + kWindowSep + kWindowSep + "M1|0|1");
+    tiles.SetCell(sheet, 2, 2, std::string() + kWindowSep + kWindowSep + "M1|1|1");
 
     const std::string shot = (fs::path(TARVO_BINARY_DIR) / "worksheet.png").string();
     fs::remove(shot);
@@ -111,17 +111,17 @@ TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {
         AppCore::WorkSheet* pane = nullptr;
-        const auto deadline = Clock::now() + std::chrono::seconds(60);
-        while (!pane && Clock::now() < deadline) {
-            OnMain(*pipelines, [&] { pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false); });
+        const auto deadline = WorksheetClock::now() + std::chrono::seconds(60);
+        while (!pane && WorksheetClock::now() < deadline) {
+            WorksheetOnMain(*pipelines, [&] { pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false); });
             if (!pane)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        if (!pane || !WaitFrames(*pipelines, 5)) {
+        if (!pane || !WorksheetWaitFrames(*pipelines, 5)) {
             program.RequestQuit();
             return;
         }
-        OnMain(*pipelines, [&] {
+        WorksheetOnMain(*pipelines, [&] {
             if (const std::string* cell = pane->State.WindowCell(1, 4))
                 shownValue = *cell;
         });
@@ -130,30 +130,30 @@ TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
             orange = WorksheetPixelsOfColour(shot, 0xFF9900);
         }
         // The wheel turned down over the grid at the bottom of the sheet.
-        OnMain(*pipelines, [&] {
+        WorksheetOnMain(*pipelines, [&] {
             pane->State.ScrollFracY = 0.99;
             rowsBefore = pane->State.RowCount;
         });
-        WaitFrames(*pipelines, 2);
+        WorksheetWaitFrames(*pipelines, 2);
         std::system("xdotool mousemove 400 300 click 5 click 5 2>/dev/null");
-        WaitFrames(*pipelines, 3);
-        OnMain(*pipelines, [&] {
+        WorksheetWaitFrames(*pipelines, 3);
+        WorksheetOnMain(*pipelines, [&] {
             rowsAfter = pane->State.RowCount;
             // Back to the top, nothing selected, for typing into A1.
             pane->State.ScrollFracY = 0;
             Blocks::WS_ResetSel(pane->State);
             pane->State.ActiveCell = {-1, -1};
         });
-        WaitFrames(*pipelines, 2);
+        WorksheetWaitFrames(*pipelines, 2);
         std::system("xdotool type --delay 60 '=1+2' 2>/dev/null");
-        WaitFrames(*pipelines, 2);
+        WorksheetWaitFrames(*pipelines, 2);
         std::system("xdotool key Return 2>/dev/null");
-        WaitFrames(*pipelines, 3);
-        OnMain(*pipelines, [&] { typedValue = Blocks::TCACHE()->GetCellValue(sheet, 0, 0); });
+        WorksheetWaitFrames(*pipelines, 3);
+        WorksheetOnMain(*pipelines, [&] { typedValue = Blocks::TCACHE()->GetCellValue(sheet, 0, 0); });
         std::system(("import -window root '" + typedShot + "' 2>/dev/null").c_str());
         std::system("xdotool keydown ctrl keydown z sleep 0.3 keyup z keyup ctrl 2>/dev/null");
-        WaitFrames(*pipelines, 3);
-        OnMain(*pipelines, [&] { undoneCell = Blocks::TCACHE()->GetCell(sheet, 0, 0); });
+        WorksheetWaitFrames(*pipelines, 3);
+        WorksheetOnMain(*pipelines, [&] { undoneCell = Blocks::TCACHE()->GetCell(sheet, 0, 0); });
         program.RequestQuit();
     });
     program.Run();

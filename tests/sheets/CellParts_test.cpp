@@ -8,7 +8,7 @@
 
 namespace {
 
-const std::string kSep(1, 0x13);
+const std::string kCellPartsSep(1, 0x13);
 
 class CellPartsTest : public ::testing::Test {
 protected:
@@ -32,11 +32,11 @@ TEST_F(CellPartsTest, TheCellStringDropsTrailingEmptyPartsOnly)
     state.ActiveCell = {0, 1};
     Blocks::ActiveValue() = "12";
     Blocks::ActiveFormat() = "B";
-    EXPECT_EQ(Blocks::BuildCellTileValue(state), "12" + kSep + kSep + "B");
+    EXPECT_EQ(Blocks::BuildCellTileValue(state), "12" + kCellPartsSep + kCellPartsSep + "B");
     Blocks::ActiveValue().clear();
     Blocks::ActiveFormat().clear();
     Blocks::ActiveFormula() = "A1+1";
-    EXPECT_EQ(Blocks::BuildCellTileValue(state), kSep + "A1+1");
+    EXPECT_EQ(Blocks::BuildCellTileValue(state), kCellPartsSep + "A1+1");
     Blocks::ActiveFormula().clear();
     EXPECT_EQ(Blocks::BuildCellTileValue(state), "");
     // Without an active cell nothing is built and nothing written.
@@ -56,7 +56,7 @@ TEST_F(CellPartsTest, CellPartsSplitAtTheSeparator)
     const auto none = state.ReadCellParts(-1, 5);
     for (const std::string& part : none)
         EXPECT_TRUE(part.empty());
-    tiles->SetCell("Sheet1", 2, 4, "a" + kSep + "b" + kSep + "c" + kSep + "d" + kSep + "e" + kSep + "f" + kSep + "g");
+    tiles->SetCell("Sheet1", 2, 4, "a" + kCellPartsSep + "b" + kCellPartsSep + "c" + kCellPartsSep + "d" + kCellPartsSep + "e" + kCellPartsSep + "f" + kCellPartsSep + "g");
     const auto parts = state.ReadCellParts(2, 4);
     EXPECT_EQ(parts[0], "a");
     EXPECT_EQ(parts[3], "d");
@@ -97,7 +97,7 @@ TEST_F(CellPartsTest, TextFormatLettersReadAndWriteBack)
 
 TEST_F(CellPartsTest, LoadingTheActiveCellAndWritingItsFormatBack)
 {
-    tiles->SetCell("Sheet1", 0, 0, "12" + kSep + kSep + "BO00ff00" + kSep + "0.0" + kSep + "12.0");
+    tiles->SetCell("Sheet1", 0, 0, "12" + kCellPartsSep + kCellPartsSep + "BO00ff00" + kCellPartsSep + "0.0" + kCellPartsSep + "12.0");
     state.ActiveCell = {0, 1};
     state.PaneSlot = 1;
     Blocks::ActiveFormatChanged() = 0;
@@ -111,15 +111,15 @@ TEST_F(CellPartsTest, LoadingTheActiveCellAndWritingItsFormatBack)
     Blocks::ActiveTFormat().Italic = 1;
     Blocks::TFormatToTString(state);
     EXPECT_EQ(tiles->GetCell("Sheet1", 0, 0),
-              "12" + kSep + kSep + "BIO00ff00CFFFFFF" + kSep + "0.0" + kSep + "12.0");
+              "12" + kCellPartsSep + kCellPartsSep + "BIO00ff00CFFFFFF" + kCellPartsSep + "0.0" + kCellPartsSep + "12.0");
 }
 
 TEST_F(CellPartsTest, FormatCopiesKeepValuesAndFormulas)
 {
-    tiles->SetCell("Sheet1", 0, 0, "1234.5" + kSep + "A2*2" + kSep + kSep + kSep + "old");
-    tiles->SetCell("Sheet1", 1, 0, "7" + kSep + kSep + "B" + kSep + "0.00" + kSep + "7.00");
-    state.WriteTileRectFormats({{"x" + kSep + kSep + "I" + kSep + "#,##0.00", ""}}, {0, 1, 1, 1});
-    EXPECT_EQ(tiles->GetCell("Sheet1", 0, 0), "1234.5" + kSep + "A2*2" + kSep + "I" + kSep + "#,##0.00" + kSep +
+    tiles->SetCell("Sheet1", 0, 0, "1234.5" + kCellPartsSep + "A2*2" + kCellPartsSep + kCellPartsSep + kCellPartsSep + "old");
+    tiles->SetCell("Sheet1", 1, 0, "7" + kCellPartsSep + kCellPartsSep + "B" + kCellPartsSep + "0.00" + kCellPartsSep + "7.00");
+    state.WriteTileRectFormats({{"x" + kCellPartsSep + kCellPartsSep + "I" + kCellPartsSep + "#,##0.00", ""}}, {0, 1, 1, 1});
+    EXPECT_EQ(tiles->GetCell("Sheet1", 0, 0), "1234.5" + kCellPartsSep + "A2*2" + kCellPartsSep + "I" + kCellPartsSep + "#,##0.00" + kCellPartsSep +
                                                   "1,234.50");
     EXPECT_EQ(tiles->GetCell("Sheet1", 1, 0), "7") << "a copied cell without format clears it";
 }

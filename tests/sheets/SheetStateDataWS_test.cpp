@@ -17,7 +17,7 @@ using Rect = std::array<long, 4>;
 namespace {
 
 // A 10 x 100 grid of default sizes at zoom 1 with its cells at (left, top).
-SheetStateDataWS Grid(float left = 0, float top = 0)
+SheetStateDataWS WsStateGrid(float left = 0, float top = 0)
 {
     SheetStateDataWS state("Work", "Sheet1", 0);
     state.ColumnWidths.assign(10, SheetStateDataWS::DefaultWidth);
@@ -50,7 +50,7 @@ TEST(SheetStateDataWS, AFreshRecordHasNoCellNoSelectionAndATenByHundredGrid)
 
 TEST(SheetStateDataWS, PositionsAndTheCellUnderAPoint)
 {
-    SheetStateDataWS state = Grid(35, 56);
+    SheetStateDataWS state = WsStateGrid(35, 56);
     ASSERT_EQ(state.ColumnPositions.size(), 11u);
     for (size_t i = 0; i <= 10; ++i)
         EXPECT_DOUBLE_EQ(state.ColumnPositions[i], 150.0 * i);
@@ -74,7 +74,7 @@ TEST(SheetStateDataWS, PositionsAndTheCellUnderAPoint)
 
 TEST(SheetStateDataWS, PositionsRebuildOnlyForAnotherZoomOrChangedSizes)
 {
-    SheetStateDataWS state = Grid();
+    SheetStateDataWS state = WsStateGrid();
     state.ColumnWidths[0] = 50; // changed in place without telling
     Blocks::WS_SyncLengths(state, 1.0);
     EXPECT_DOUBLE_EQ(state.ColumnPositions[1], 150.0) << "same zoom, nothing marked: kept";
@@ -128,7 +128,7 @@ TEST(SheetStateDataWS, VisibleRangeMatchesAWalkOverThePositions)
 
 TEST(SheetStateDataWS, RectanglesAreClippedAndPlacedAroundTheView)
 {
-    SheetStateDataWS state = Grid(10, 20);
+    SheetStateDataWS state = WsStateGrid(10, 20);
     Rect rect{-5, 0, 99, 999};
     Blocks::WS_ClipRect(rect, state);
     EXPECT_EQ(rect, (Rect{0, 1, 9, 100}));
@@ -219,7 +219,7 @@ TEST(SheetStateDataWS, TheWheelMovesThreeStepsPerNotchWithinTheRange)
 
 TEST(SheetStateDataWS, ScrollingTowardsAChangedSelection)
 {
-    SheetStateDataWS state = Grid();
+    SheetStateDataWS state = WsStateGrid();
     state.ScrollX = 0;
     Blocks::WS_ScrollToSelChange(state, 0, {5, 1}); // column 5 ends at 900, past the 600 view
     EXPECT_NEAR(state.ScrollFracX, (900.0 - 600) / 900, 1e-12);
