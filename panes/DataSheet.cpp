@@ -334,6 +334,30 @@ double DataSheet::GetCellColor(int64_t row, int64_t column) const
     return -1.0;
 }
 
+void DataSheet::SyncColumnFormat()
+{
+    if (!Config)
+        return;
+    const std::vector<ColumnFormat>& formats = Config->ColFormat;
+    if (formats.empty() || formats.size() != Frad.ColFormats.size())
+        return;
+    bool codeChanged = false, otherChanged = false;
+    for (size_t c = 0; c < formats.size(); ++c) {
+        codeChanged = codeChanged || formats[c].Code != Frad.ColFormats[c].Code;
+        otherChanged = otherChanged || !(formats[c] == Frad.ColFormats[c]);
+    }
+    if (!codeChanged && !otherChanged)
+        return;
+    Frad.ColFormats = formats;
+    Frad.ColDateTimeSpecs.resize(size_t(Frad.NbCols));
+    for (size_t c = 0; c < Frad.ColDateTimeSpecs.size() && c < formats.size(); ++c)
+        Frad.ColDateTimeSpecs[c].Set(formats[c].Code);
+    SpanFormats = Frad.ColFormats;
+    // Conditional colours are not computed yet, so only a code change shows.
+    if (codeChanged)
+        InitTiles();
+}
+
 std::string DataSheet::ShownCellText(uint64_t row, uint64_t column)
 {
     int64_t stored = int64_t(row);
@@ -367,6 +391,11 @@ int DataSheet::ListenForMessage(std::string message, std::vector<std::string> ar
             return 1;
         Frad.FilterUICanDraw = true;
         return 2;
+    }
+    if (message == "DF_ColumnFormat") {
+        if (!args.empty() && args[0] == Config->Name)
+            SyncColumnFormat();
+        return 0;
     }
     if (message == "DF_Reconnect") {
         if (args.empty() || args[0] != Config->Name)

@@ -77,6 +77,9 @@ public:
     bool InsideTile(int slot) const;
     bool GetCellData(int64_t row, int64_t column, std::string& text, int& colour) const;
     double GetCellColor(int64_t row, int64_t column) const;
+    // Applies the configuration's column formats: a changed number or date
+    // code reloads the tiles' texts; formula, theme or name changes keep them.
+    void SyncColumnFormat();
     // The shown text of a cell at a shown row and stored column, read through
     // the reader (sort and filter applied), for the copy and the export.
     std::string ShownCellText(uint64_t row, uint64_t column);

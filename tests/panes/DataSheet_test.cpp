@@ -41,7 +41,11 @@ protected:
         dataSheetFolder = tarvo::test::ScratchDir("datasheet").string();
         FradSeams::SetHubReader(&DataSheetTestHub);
     }
-    void TearDown() override { FradSeams::SetHubReader(nullptr); }
+    void TearDown() override
+    {
+        FradSeams::SetHubReader(nullptr);
+        FradSeams::SetCellFormatter(nullptr);
+    }
 
     // Writes the table as sheet `name` and fills the configuration for it.
     void Bind(const FradTestTable& table, const std::string& name = "Sales")
@@ -197,6 +201,38 @@ TEST_F(DataSheetTest, MessagesReachOnlyTheirSheet)
     EXPECT_EQ(pane.Config, nullptr);
     pane.Link(1);
     EXPECT_FALSE(pane.Linked) << "without a configuration only ConfigDS binds again";
+}
+
+// Marks every cell it renders with the code it was given.
+void MarkingFormatter(const std::string& value, const std::string& code, std::string& out, int&, bool&, bool& applied)
+{
+    out = code + ":" + value;
+    applied = !code.empty();
+}
+
+TEST_F(DataSheetTest, ANewNumberFormatReloadsTheShownTexts)
+{
+    FradSeams::SetCellFormatter(&MarkingFormatter);
+    FradTestTable t;
+    t.Columns = {{"Amount", TypeBigFloat, {"1234.5", "2"}, "", 0}};
+    Bind(t);
+    std::string text;
+    int colour = 0;
+    pane.GetCellData(0, 0, text, colour);
+    const std::string before = text;
+    EXPECT_EQ(pane.ListenForMessage("DF_ColumnFormat", {"Other"}), 0);
+    config.ColFormat[0].Code = "#,##0.00";
+    EXPECT_EQ(pane.ListenForMessage("DF_ColumnFormat", {"Other"}), 0);
+    pane.GetCellData(0, 0, text, colour);
+    EXPECT_EQ(text, before) << "another sheet's format message changes nothing";
+    EXPECT_EQ(pane.ListenForMessage("DF_ColumnFormat", {"Sales"}), 0) << "every pane sees it";
+    pane.GetCellData(0, 0, text, colour);
+    EXPECT_EQ(text.rfind("#,##0.00:1234.5", 0), 0u) << text;
+    config.ColFormat.push_back({});
+    config.ColFormat[0].Code = "0";
+    pane.ListenForMessage("DF_ColumnFormat", {"Sales"});
+    pane.GetCellData(0, 0, text, colour);
+    EXPECT_EQ(text.rfind("#,##0.00:", 0), 0u) << "formats of another length are ignored";
 }
 
 TEST_F(DataSheetTest, CopyAndExportFollowTheShownOrder)
