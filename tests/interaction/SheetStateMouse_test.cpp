@@ -11,11 +11,11 @@ namespace sheetstate_test {
 
 namespace {
 
-std::string clipboardText;
-void CaptureClipboard(const char* text) { clipboardText = text ? text : ""; }
-const char* ReadClipboard() { return clipboardText.c_str(); }
+std::string sheetCopyText;
+void SheetCopyCapture(const char* text) { sheetCopyText = text ? text : ""; }
+const char* SheetCopyRead() { return sheetCopyText.c_str(); }
 
-long CellCount(const Rects& rects)
+long SheetCellCount(const Rects& rects)
 {
     long n = 0;
     for (const SDRect& r : rects)
@@ -113,7 +113,7 @@ TEST_F(SheetMouseTest, CtrlDragsInsideRectanglesCutThemIntoRectangles)
     g.SD_SetActiveCell({0, 0});
     Drag(g, 0, {1, 0}, {1, 0}, kCtrl);
     EXPECT_EQ(g.CellSelections, (Rects{{4, 2, 5, 3}, {2, 4, 5, 5}, {2, 0, 3, 0}, {0, 0, 0, 0}, {0, 1, 3, 3}}));
-    EXPECT_EQ(CellCount(g.CellSelections), 27);
+    EXPECT_EQ(SheetCellCount(g.CellSelections), 27);
     EXPECT_EQ(g.ActiveCell, (SDCell{0, 1}));
 }
 
@@ -275,8 +275,8 @@ protected:
     void SetUp() override
     {
         SheetMouseTest::SetUp();
-        clipboardText = "before";
-        UILib::UISetClipboardHooks(&ReadClipboard, &CaptureClipboard);
+        sheetCopyText = "before";
+        UILib::UISetClipboardHooks(&SheetCopyRead, &SheetCopyCapture);
     }
     void TearDown() override
     {
@@ -316,7 +316,7 @@ TEST_F(SheetCopyTest, EachShapeCopiesItsText)
     GridPane g = Sheet(6, 6);
     g.CellSelections = {{1, 2, 3, 4}};
     EXPECT_EQ(Copy(g), "COPY SINGLE RECT\n");
-    EXPECT_EQ(clipboardText, "r2c1\tr2c2\tr2c3\nr3c1\tr3c2\tr3c3\nr4c1\tr4c2\tr4c3");
+    EXPECT_EQ(sheetCopyText, "r2c1\tr2c2\tr2c3\nr3c1\tr3c2\tr3c3\nr4c1\tr4c2\tr4c3");
     ASSERT_NE(Record(), nullptr);
     EXPECT_EQ(hub->ClipboardText, "DataframeSD");
     EXPECT_EQ(Record()->CopyMode, 0);
@@ -327,38 +327,38 @@ TEST_F(SheetCopyTest, EachShapeCopiesItsText)
     g = Sheet(6, 3);
     g.ColSelections = {{5, 5}, {2, 2}};
     EXPECT_EQ(Copy(g), "COPY COLUMNS\n");
-    EXPECT_EQ(clipboardText, "C2\tC5\nr0c2\tr0c5\nr1c2\tr1c5\nr2c2\tr2c5");
+    EXPECT_EQ(sheetCopyText, "C2\tC5\nr0c2\tr0c5\nr1c2\tr1c5\nr2c2\tr2c5");
     EXPECT_EQ(Record()->CopyRowCount, 3);
 
     g.columnOrder = {5, 4, 3, 2, 1, 0};
     EXPECT_EQ(Copy(g), "COPY COLUMNS\n");
-    EXPECT_EQ(clipboardText, "C2\tC5\nr0c3\tr0c0\nr1c3\tr1c0\nr2c3\tr2c0")
+    EXPECT_EQ(sheetCopyText, "C2\tC5\nr0c3\tr0c0\nr1c3\tr1c0\nr2c3\tr2c0")
         << "headers by shown position, cells from the stored columns behind them";
     g.CellSelections = {{1, 0, 2, 0}};
     g.ColSelections.clear();
     EXPECT_EQ(Copy(g), "COPY SINGLE RECT\n");
-    EXPECT_EQ(clipboardText, "r0c4\tr0c3") << "rectangles read the stored columns too";
+    EXPECT_EQ(sheetCopyText, "r0c4\tr0c3") << "rectangles read the stored columns too";
     g.columnOrder.clear();
 
     GridPane rows = Sheet(4, 10);
     rows.RowSelections = {{7, 7}, {3, 3}};
     emptyFrom = 2;
     EXPECT_EQ(Copy(rows), "COPY ROWS\n");
-    EXPECT_EQ(clipboardText, "r3c0\tr3c1\nr7c0\tr7c1") << "empty cells at the end leave no tabs";
+    EXPECT_EQ(sheetCopyText, "r3c0\tr3c1\nr7c0\tr7c1") << "empty cells at the end leave no tabs";
     EXPECT_EQ(Record()->CopyIndexes, (std::vector<long>{3, 7}));
     emptyFrom = 1000;
 
     GridPane grid = Sheet(6, 6);
     grid.CellSelections = {{3, 3, 4, 4}, {0, 0, 1, 1}, {3, 0, 4, 1}, {0, 3, 1, 4}};
     EXPECT_EQ(Copy(grid), "COPY MULTI RECTS\n");
-    EXPECT_EQ(clipboardText, "r0c0\tr0c1\tr0c3\tr0c4\nr1c0\tr1c1\tr1c3\tr1c4\n"
+    EXPECT_EQ(sheetCopyText, "r0c0\tr0c1\tr0c3\tr0c4\nr1c0\tr1c1\tr1c3\tr1c4\n"
                              "r3c0\tr3c1\tr3c3\tr3c4\nr4c0\tr4c1\tr4c3\tr4c4");
 
     grid.SD_ResetSel();
     grid.CellSelections = {{0, 0, 5, 5}};
     grid.AllSelected = true;
     EXPECT_EQ(Copy(grid), "COPY ALL\n");
-    EXPECT_EQ(clipboardText.substr(0, 22), "C0\tC1\tC2\tC3\tC4\tC5\nr0c0");
+    EXPECT_EQ(sheetCopyText.substr(0, 22), "C0\tC1\tC2\tC3\tC4\tC5\nr0c0");
 }
 
 TEST_F(SheetCopyTest, ShapesThatCannotBeCopiedAreRefusedWithTheirLine)
@@ -381,10 +381,10 @@ TEST_F(SheetCopyTest, ShapesThatCannotBeCopiedAreRefusedWithTheirLine)
         g.CellSelections = c.rects;
         g.ColSelections = c.cols;
         g.RowSelections = c.rows;
-        clipboardText = "before";
+        sheetCopyText = "before";
         hub->ClipboardText.clear();
         EXPECT_EQ(Copy(g, false), c.line);
-        EXPECT_EQ(clipboardText, "before") << c.line;
+        EXPECT_EQ(sheetCopyText, "before") << c.line;
         EXPECT_EQ(hub->ClipboardText, "") << c.line;
     }
 
@@ -396,9 +396,9 @@ TEST_F(SheetCopyTest, ShapesThatCannotBeCopiedAreRefusedWithTheirLine)
     GridPane gone = Sheet(6, 3);
     gone.hasSource = false;
     gone.ColSelections = {{1, 1}};
-    clipboardText = "before";
+    sheetCopyText = "before";
     Copy(gone);
-    EXPECT_EQ(clipboardText, "before") << "no data sheet behind it: nothing happens";
+    EXPECT_EQ(sheetCopyText, "before") << "no data sheet behind it: nothing happens";
 }
 
 TEST_F(SheetCopyTest, CopiesStopAtTheRowLimitWithAWarning)
@@ -406,8 +406,8 @@ TEST_F(SheetCopyTest, CopiesStopAtTheRowLimitWithAWarning)
     GridPane g = Sheet(2, 20000);
     g.RowSelections = {{0, 12344}};
     Copy(g);
-    EXPECT_EQ(std::count(clipboardText.begin(), clipboardText.end(), '\n'), 9999);
-    EXPECT_EQ(clipboardText.substr(clipboardText.size() - 16), "\nr9999c0\tr9999c1");
+    EXPECT_EQ(std::count(sheetCopyText.begin(), sheetCopyText.end(), '\n'), 9999);
+    EXPECT_EQ(sheetCopyText.substr(sheetCopyText.size() - 16), "\nr9999c0\tr9999c1");
     EXPECT_EQ(hub->ErrorTitle, "Truncation Warning!");
     EXPECT_EQ(hub->ErrorText, "Tarvo only copies a maximum of 10,000 rows to the system clipboard."
                               "To export all data, click Project > Export.");
@@ -419,13 +419,13 @@ TEST_F(SheetCopyTest, CopiesStopAtTheRowLimitWithAWarning)
     fm().ClearFocus();
     g.RowSelections = {{0, 9999}};
     Copy(g);
-    EXPECT_EQ(std::count(clipboardText.begin(), clipboardText.end(), '\n'), 9999);
+    EXPECT_EQ(std::count(sheetCopyText.begin(), sheetCopyText.end(), '\n'), 9999);
     EXPECT_EQ(hub->ErrorTitle, "") << "exactly the limit: no warning";
 
     GridPane cols = Sheet(1, 12345);
     cols.ColSelections = {{0, 0}};
     Copy(cols);
-    EXPECT_EQ(std::count(clipboardText.begin(), clipboardText.end(), '\n'), 10000) << "header and 10,000 rows";
+    EXPECT_EQ(std::count(sheetCopyText.begin(), sheetCopyText.end(), '\n'), 10000) << "header and 10,000 rows";
     EXPECT_TRUE(fm().HasFocus(28, "SD_CopyColumns0"));
 }
 

@@ -157,9 +157,9 @@ TEST_F(DataSheetDrawTest, ServerAssetPathsStayInsideTheSheetsAssetFolder)
 
 namespace {
 
-std::string eventClipboard;
-void EventCopy(const char* text) { eventClipboard = text ? text : ""; }
-const char* EventPaste() { return eventClipboard.c_str(); }
+std::string dataSheetEventClipboard;
+void DataSheetEventCopy(const char* text) { dataSheetEventClipboard = text ? text : ""; }
+const char* DataSheetEventPaste() { return dataSheetEventClipboard.c_str(); }
 
 // The pane with the real focus layer: presses, keys and Ctrl+C go through
 // its own frame as a user's would.
@@ -174,7 +174,7 @@ protected:
         setenv("HOME", home.c_str(), 1);
         hub = std::make_unique<AppCore::AppDataIO>("tarvo");
         Blocks::InteractionLayer::Install(*hub, nullptr);
-        UILib::UISetClipboardHooks(&EventPaste, &EventCopy);
+        UILib::UISetClipboardHooks(&DataSheetEventPaste, &DataSheetEventCopy);
     }
     void TearDown() override
     {
@@ -222,7 +222,7 @@ TEST_F(DataSheetEventsTest, APressKeysAndCtrlCCopyWhatTheUserSelected)
                           UiEvent::KeyUp(GLFW_KEY_C), UiEvent::KeyUp(GLFW_KEY_LEFT_CONTROL)})
             Frame({e});
     }
-    EXPECT_EQ(eventClipboard, "x\ny");
+    EXPECT_EQ(dataSheetEventClipboard, "x\ny");
     EXPECT_EQ(hub->ClipboardText, "DataframeSD");
 }
 

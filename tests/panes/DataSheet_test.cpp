@@ -30,9 +30,9 @@ FradHubFields DataSheetTestHub()
     return f;
 }
 
-std::string copied;
-void CaptureCopy(const char* text) { copied = text ? text : ""; }
-const char* ReadCopy() { return copied.c_str(); }
+std::string dataSheetCopied;
+void DataSheetCaptureCopy(const char* text) { dataSheetCopied = text ? text : ""; }
+const char* DataSheetReadCopy() { return dataSheetCopied.c_str(); }
 
 class DataSheetTest : public ::testing::Test {
 protected:
@@ -114,7 +114,7 @@ TEST_F(DataSheetTest, TilesAreRefilledOnlyWhenTheFirstRowEntersAnotherTile)
     ShowRow(60);
     EXPECT_EQ(pane.TilePlan, (std::array<int32_t, 3>{1, 2, -1})) << "forward";
     EXPECT_EQ(pane.TileRanges, (Ranges{{{0, 60}, {60, 120}, {120, 180}}}));
-    EXPECT_EQ(pane.TileText[0].data(), current) << "the old current tile moved, not copied";
+    EXPECT_EQ(pane.TileText[0].data(), current) << "the old current tile moved, not dataSheetCopied";
 
     ShowRow(130);
     ShowRow(100);
@@ -204,7 +204,7 @@ TEST_F(DataSheetTest, MessagesReachOnlyTheirSheet)
 }
 
 // Marks every cell it renders with the code it was given.
-void MarkingFormatter(const std::string& value, const std::string& code, std::string& out, int&, bool&, bool& applied)
+void DataSheetMarkingFormatter(const std::string& value, const std::string& code, std::string& out, int&, bool&, bool& applied)
 {
     out = code + ":" + value;
     applied = !code.empty();
@@ -212,7 +212,7 @@ void MarkingFormatter(const std::string& value, const std::string& code, std::st
 
 TEST_F(DataSheetTest, ANewNumberFormatReloadsTheShownTexts)
 {
-    FradSeams::SetCellFormatter(&MarkingFormatter);
+    FradSeams::SetCellFormatter(&DataSheetMarkingFormatter);
     FradTestTable t;
     t.Columns = {{"Amount", TypeBigFloat, {"1234.5", "2"}, "", 0}};
     Bind(t);
@@ -246,7 +246,7 @@ TEST_F(DataSheetTest, CopyAndExportFollowTheShownOrder)
     t.Filter = {1, 2, 3, 4};
     Bind(t);
     ASSERT_EQ(pane.RowCount, 4);
-    UILib::UISetClipboardHooks(&ReadCopy, &CaptureCopy);
+    UILib::UISetClipboardHooks(&DataSheetReadCopy, &DataSheetCaptureCopy);
     pane.CellSelections = {{0, 0, 1, 3}};
     pane.AllSelected = true;
     {
@@ -254,7 +254,7 @@ TEST_F(DataSheetTest, CopyAndExportFollowTheShownOrder)
         EXPECT_TRUE(pane.SD_CopySelection([this](uint64_t r, uint64_t c) { return pane.ShownCellText(r, c); }));
     }
     UILib::UISetClipboardHooks(nullptr, nullptr);
-    EXPECT_EQ(copied, "V\tT\n50\te\n40\td\n30\tc\n20\tb") << "sorted descending, filtered";
+    EXPECT_EQ(dataSheetCopied, "V\tT\n50\te\n40\td\n30\tc\n20\tb") << "sorted descending, filtered";
 
     const fs::path target = fs::path(dataSheetFolder) / "out";
     {
