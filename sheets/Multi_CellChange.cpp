@@ -39,18 +39,6 @@ void VisitSelection(TileCache& tiles, const CellCommandSelection& selection, con
     }
 }
 
-// The single lines of all ranges, sorted, each once.
-std::vector<int64_t> ExpandLines(const std::vector<std::pair<int64_t, int64_t>>& ranges)
-{
-    std::vector<int64_t> lines;
-    for (const auto& [first, last] : ranges)
-        for (int64_t i = first; i <= last; ++i)
-            lines.push_back(i);
-    std::sort(lines.begin(), lines.end());
-    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-    return lines;
-}
-
 // What the pane does after a command: merge list, reload, active cell.
 void RefreshAfterMarks(TileCache& tiles, CellCommandSelection& selection)
 {
@@ -61,6 +49,17 @@ void RefreshAfterMarks(TileCache& tiles, CellCommandSelection& selection)
 }
 
 } // namespace
+
+std::vector<int64_t> ExpandSelectedLines(const std::vector<std::pair<int64_t, int64_t>>& ranges)
+{
+    std::vector<int64_t> lines;
+    for (const auto& [first, last] : ranges)
+        for (int64_t i = first; i <= last; ++i)
+            lines.push_back(i);
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    return lines;
+}
 
 CellCommandPane& CellCommandPaneLink()
 {
@@ -144,10 +143,10 @@ void UnmergeCells(CellCommandSelection& selection, TileCache* tiles)
     };
     for (const auto& rect : selection.rects)
         store->ModifyCells(selection.sheet, rect[0], rect[1] - 1, rect[2], rect[3] - 1, rewrite, "");
-    const std::vector<int64_t> columns = ExpandLines(selection.columnRanges);
+    const std::vector<int64_t> columns = ExpandSelectedLines(selection.columnRanges);
     if (!columns.empty())
         store->ModifyColumns(selection.sheet, columns, rewrite, "");
-    const std::vector<int64_t> rows = ExpandLines(selection.rowRanges);
+    const std::vector<int64_t> rows = ExpandSelectedLines(selection.rowRanges);
     if (!rows.empty())
         store->ModifyRows(selection.sheet, rows, rewrite, "");
     RefreshAfterMarks(*store, selection);

@@ -29,9 +29,25 @@ struct CellCommandSelection {
     std::vector<std::pair<int64_t, int64_t>> rowRanges;
     bool wholeSheet = false;
     bool evalFlag = false; // the pane's live-evaluation flag
+    // The active cell: column from 0, row from 1; none while the column is
+    // below 0 or the row not above 0.
+    int64_t activeColumn = -1;
+    int64_t activeRow = 0;
+    // What the pane shows, counted from 0 with bounds included, the grid's
+    // size and the tile of the view (where whole-sheet work starts).
+    int64_t firstColumnInView = 0;
+    int64_t lastColumnInView = 0;
+    int64_t firstRowInView = 0;
+    int64_t lastRowInView = 0;
+    int64_t columnCount = 0;
+    int64_t rowCount = 0;
+    int64_t tileColumn = 0;
+    int64_t tileRow = 0;
     // Written back for the pane.
     bool reloadTiles = false;
     std::vector<std::array<int64_t, 4>> mergeList;
+
+    bool HasActiveCell() const { return activeColumn >= 0 && activeRow > 0; }
 };
 
 struct CellCommandPane {
@@ -40,6 +56,9 @@ struct CellCommandPane {
     // Ends the cell editor's editing.
     std::function<void()> ExitCellEditing;
 };
+
+// The single lines of all ranges, sorted, each once.
+std::vector<int64_t> ExpandSelectedLines(const std::vector<std::pair<int64_t, int64_t>>& ranges);
 
 // The pane side every command uses; empty until the panes exist.
 CellCommandPane& CellCommandPaneLink();
