@@ -87,6 +87,10 @@ void BM_Crawl1MFormulas(benchmark::State& state)
     BenchSheet& sheet = LoopDoubles();
     DASHEVAL::CellData data;
     for (auto _ : state) {
+        // Nodes live from run to run: each pass starts from none.
+        state.PauseTiming();
+        sheet.loop->ForgetNodes();
+        state.ResumeTiming();
         sheet.loop->SetupEval("S", false);
         for (long r = 0; r < kLoopMillion; ++r) {
             sheet.loop->GetCell("S", 1, r, data);

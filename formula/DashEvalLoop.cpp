@@ -3,7 +3,7 @@
 // results through the tile store and the announcement of the written cells.
 #include "formula/DashEvalLoop.h"
 
-#include <stack>
+#include <climits>
 
 #include "core/StringLib.h"
 #include "formula/DagGraph.h"
@@ -27,16 +27,32 @@ void DashEvalLoop::SetupLocked(const std::string& sheet, bool live)
     changedCells.clear();
     currentSheet = sheet;
     liveMode = live;
+    if (nodes.empty())
+        ForgetNodesLocked();
+    edges.clear();
+    m_evalSet.clear();
+    m_dataSheets.clear();
+    evaluator.PostEval();
+    evaluator.ResetCalcMap();
+}
+
+void DashEvalLoop::ForgetNodesLocked()
+{
     nodeIndex.clear();
     nodes.clear();
     nodes.emplace_back(GraphKey{InternSheet("root"), -1, -1});
     edges.clear();
-    m_evalSet.clear();
-    m_dataSheets.clear();
-    m_crawlStack.clear();
-    m_stackDepth.assign(1, -1);
-    evaluator.PostEval();
-    evaluator.ResetCalcMap();
+    m_runNodes.clear();
+    m_inRun.assign(1, 0);
+    m_orderIndex.clear();
+    m_orderLow.clear();
+    evaluator.Clear();
+}
+
+void DashEvalLoop::ForgetNodes()
+{
+    std::lock_guard<std::mutex> lock(runMutex);
+    ForgetNodesLocked();
 }
 
 void DashEvalLoop::SetupEval(const std::string& sheet, bool live)
@@ -49,13 +65,15 @@ void DashEvalLoop::StartCell(const GraphKey& key)
 {
     CellData data;
     data.FromCellString(CellChars(key));
-    if (data.IsFormula()) {
+    auto it = nodeIndex.find(key);
+    if (data.IsFormula() || it != nodeIndex.end()) {
         ProtoDagNode proto(key, -1, -1, false);
         FormulaCrawl(data, 0, 0, proto);
-        return;
     }
-    std::unique_lock<std::shared_timed_mutex> lock(mapLock);
-    EraseEntry(key);
+    if (!data.IsFormula()) {
+        std::unique_lock<std::shared_timed_mutex> lock(mapLock);
+        EraseEntry(key);
+    }
 }
 
 void DashEvalLoop::RunEval()
@@ -63,7 +81,21 @@ void DashEvalLoop::RunEval()
     std::lock_guard<std::mutex> lock(runMutex);
     if (nodes.empty())
         SetupLocked(currentSheet, liveMode);
-    if (!m_evalSet.empty()) {
+    std::vector<GraphKey> stale;
+    {
+        std::lock_guard<std::mutex> staleLock(m_staleMutex);
+        stale.swap(m_stale);
+    }
+    // A cell written or emptied from outside is read again; its node's links
+    // are made again, since its entry in the map is gone.
+    for (const GraphKey& key : stale) {
+        auto it = nodeIndex.find(key);
+        if (it == nodeIndex.end())
+            continue;
+        nodes[static_cast<size_t>(it->second)].parseLinks.clear();
+        m_evalSet.insert(key);
+    }
+    if (!m_evalSet.empty() || !m_runNodes.empty()) {
         // The crawl of one cell may not change the set it walks.
         const std::vector<GraphKey> started(m_evalSet.begin(), m_evalSet.end());
         for (const GraphKey& key : started)
@@ -73,22 +105,119 @@ void DashEvalLoop::RunEval()
     PostEvalLocked();
 }
 
+void DashEvalLoop::OrderRun(std::vector<int>& order)
+{
+    order.clear();
+    order.reserve(m_runNodes.size());
+    if (m_orderIndex.size() < nodes.size()) {
+        m_orderIndex.resize(nodes.size(), -1);
+        m_orderLow.resize(nodes.size(), -1);
+    }
+    // Tarjan's strongly connected groups on an explicit stack: a group is
+    // complete only after every group it reads, which is evaluation order.
+    struct Visit {
+        int node;
+        size_t token = 0;
+        size_t link = 0;
+        bool readsItself = false;
+    };
+    std::vector<Visit> path;
+    std::vector<int> open; // visited nodes whose group is not complete
+    std::vector<uint8_t> onOpen(0);
+    int counter = 0;
+    auto inRun = [&](int n) {
+        return n >= 0 && static_cast<size_t>(n) < m_inRun.size() && m_inRun[static_cast<size_t>(n)];
+    };
+    auto enter = [&](int n) {
+        m_orderIndex[static_cast<size_t>(n)] = m_orderLow[static_cast<size_t>(n)] = counter++;
+        open.push_back(n);
+        path.push_back(Visit{n});
+    };
+    // A node is on `open` while its index is set and it was not yet placed:
+    // placed nodes get their low link set to INT_MAX.
+    for (int root : m_runNodes) {
+        if (m_orderIndex[static_cast<size_t>(root)] >= 0)
+            continue;
+        enter(root);
+        while (!path.empty()) {
+            Visit& top = path.back();
+            const int v = top.node;
+            const auto& lists = nodes[static_cast<size_t>(v)].parseLinks;
+            int next = -1;
+            while (top.token < lists.size()) {
+                const auto& list = lists[top.token];
+                if (top.link == list.size()) {
+                    ++top.token;
+                    top.link = 0;
+                    continue;
+                }
+                const int w = list[top.link++];
+                if (w == v) {
+                    top.readsItself = true;
+                    continue;
+                }
+                if (!inRun(w))
+                    continue;
+                if (m_orderIndex[static_cast<size_t>(w)] < 0) {
+                    next = w;
+                    break;
+                }
+                int& low = m_orderLow[static_cast<size_t>(v)];
+                const int wLow = m_orderLow[static_cast<size_t>(w)];
+                if (wLow != INT_MAX) // still open: part of v's group or above it
+                    low = std::min(low, m_orderIndex[static_cast<size_t>(w)]);
+            }
+            if (next >= 0) {
+                enter(next); // `top` is not used again
+                continue;
+            }
+            const bool readsItself = top.readsItself;
+            path.pop_back();
+            const int low = m_orderLow[static_cast<size_t>(v)];
+            if (low == m_orderIndex[static_cast<size_t>(v)]) {
+                size_t from = open.size();
+                while (open[from - 1] != v)
+                    --from;
+                --from;
+                const bool cyclic = open.size() - from > 1 || readsItself;
+                for (size_t k = from; k < open.size(); ++k) {
+                    const int member = open[k];
+                    nodes[static_cast<size_t>(member)].cyclic = cyclic;
+                    m_orderLow[static_cast<size_t>(member)] = INT_MAX;
+                    order.push_back(member);
+                }
+                open.resize(from);
+            }
+            if (!path.empty()) {
+                int& parentLow = m_orderLow[static_cast<size_t>(path.back().node)];
+                if (low != INT_MAX && m_orderLow[static_cast<size_t>(v)] != INT_MAX)
+                    parentLow = std::min(parentLow, low);
+            }
+        }
+    }
+    for (int n : m_runNodes) {
+        m_orderIndex[static_cast<size_t>(n)] = -1;
+        m_orderLow[static_cast<size_t>(n)] = -1;
+    }
+}
+
+void DashEvalLoop::EndRun()
+{
+    for (int n : m_runNodes)
+        m_inRun[static_cast<size_t>(n)] = 0;
+    m_runNodes.clear();
+    edges.clear();
+}
+
 void DashEvalLoop::EvalDAG()
 {
-    DagGraph graph(static_cast<int>(nodes.size()));
-    for (const auto& [parent, child] : edges)
-        graph.AddEdge(child, parent);
-    std::stack<int> order;
-    graph.TopologicalSort(order);
-    while (!order.empty()) {
-        const int top = order.top();
-        if (top == 0) {
-            order.pop();
-            break;
-        }
-        EvalAndPull(nodes[static_cast<size_t>(top)]);
-        order.pop();
-    }
+    std::vector<int> order;
+    OrderRun(order);
+    for (int n : order)
+        nodes[static_cast<size_t>(n)].ClearResult();
+    for (int n : order)
+        EvalAndPull(nodes[static_cast<size_t>(n)]);
+    EndRun();
 }
 
 namespace {
@@ -135,8 +264,11 @@ void DashEvalLoop::EvalAndPull(DagNode& node)
         return;
     }
     if (!node.formula.empty()) {
-        for (std::vector<int>& links : node.parseLinks)
-            OrderTokenLinks(links, nodes, *this);
+        if (!node.linksOrdered) {
+            for (std::vector<int>& links : node.parseLinks)
+                OrderTokenLinks(links, nodes, *this);
+            node.linksOrdered = true;
+        }
         evaluator.InitEval(node.parse, false, node.index, {});
         std::string text;
         const bool ok = evaluator.Eval(text);
@@ -207,6 +339,9 @@ void DashEvalLoop::EvalCells(const std::string& sheet, long column0, long column
         std::swap(row0, row1);
     SetupEval(sheet, live);
     std::lock_guard<std::mutex> lock(runMutex);
+    // Evaluating a block reads everything afresh, cells written without
+    // being queued included.
+    ForgetNodesLocked();
     const int32_t id = InternSheet(currentSheet);
     for (long r = row0; r <= row1; ++r)
         for (long c = column0; c <= column1; ++c)
@@ -237,7 +372,7 @@ void DashEvalLoop::ResetAll()
 {
     SetupEval("", false);
     std::scoped_lock lock(runMutex, mapLock);
-    evaluator.Clear();
+    ForgetNodesLocked();
     m_coordMap.clear();
     m_referenced.clear();
     m_sheetPairs.clear();

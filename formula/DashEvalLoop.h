@@ -196,6 +196,9 @@ public:
     int refCount = 1;
     bool cyclic = false;
     bool dfLink = false;
+    bool parsed = false;       // parse holds formula's parse
+    bool wholeLines = false;   // reads whole rows or columns
+    bool linksOrdered = false; // each token's links in reading order
     CellResult result; // kind -1 until evaluated
 
     explicit DagNode(GraphKey key);
@@ -251,8 +254,15 @@ public:
     // reference without sheet takes the node's own; one into a data sheet
     // becomes kind 39 to 42 and sets dfLink.
     void ParseFormula(DagNode& node);
+    // Brings the node of a cell up to date with the cell's data and links
+    // what its formula refers to: cells met for the first time become nodes
+    // (and are crawled in turn), known nodes are linked as they stand. A node
+    // keeps its parse and links from run to run while its formula text
+    // stays. Every node made or updated joins the next evaluation.
     void FormulaCrawl(const CellData& cell, int parent, int depth, ProtoDagNode& node);
     int InsertDagNode(ProtoDagNode& node);
+    // Drops every kept node: the next run reads, parses and links again.
+    void ForgetNodes();
     void ProcessSheetLinks(int kind, const Blocks::Coordinate& ref, std::vector<ProtoDagNode>& out, int token,
                            int parent);
 
@@ -369,8 +379,18 @@ private:
     void StartCell(const GraphKey& key);
     void SetupLocked(const std::string& sheet, bool live);
     void PostEvalLocked();
-    // Flags every formula on the crawl stack from `depth` up as cyclic.
-    void MarkCycle(size_t depth);
+    void ForgetNodesLocked();
+    int MakeNode(const GraphKey& key);
+    // Adds a node to the nodes the next evaluation computes.
+    void JoinRun(int node);
+    // Takes a cell's texts into its node, parsing a changed formula; true
+    // when the formula's links must be made again.
+    bool TakeCellData(DagNode& node, const CellData& data);
+    // The run's nodes in evaluation order (what a node reads before it),
+    // each node's cyclic flag set from the strongly connected groups its
+    // links form among the run's nodes. Nodes outside the run keep results.
+    void OrderRun(std::vector<int>& order);
+    void EndRun();
 
     mutable std::mutex m_sheetMutex;
     std::deque<std::string> m_sheetNames;
@@ -385,11 +405,17 @@ private:
 
     FormulaParser m_parser;
     std::unordered_map<std::string, bool> m_dataSheets; // per run
-    // The crawl's stack of formulas being expanded, and each node's place in
-    // it (-1 when not on it): a cell met again while on the stack closes a
-    // cycle through every formula above it.
-    std::vector<int> m_crawlStack;
-    std::vector<int> m_stackDepth;
+    // The nodes of the next evaluation, and a flag per node for membership.
+    std::vector<int> m_runNodes;
+    std::vector<uint8_t> m_inRun;
+    // Scratch of OrderRun, one entry per node, reset after use.
+    std::vector<int> m_orderIndex;
+    std::vector<int> m_orderLow;
+    // Cells whose entry was dropped from outside (written or emptied): their
+    // nodes are read again by the next run. A lock of its own, taken last,
+    // since writers may hold a tile's lock.
+    std::mutex m_staleMutex;
+    std::vector<GraphKey> m_stale;
 };
 
 } // namespace DASHEVAL

@@ -69,35 +69,48 @@ void DashEvalLoop::ParseFormula(DagNode& node)
     }
 }
 
+int DashEvalLoop::MakeNode(const GraphKey& key)
+{
+    const int i = static_cast<int>(nodes.size());
+    nodeIndex.emplace(key, i);
+    nodes.emplace_back(key);
+    nodes.back().index = i;
+    m_inRun.push_back(0);
+    JoinRun(i);
+    return i;
+}
+
+void DashEvalLoop::JoinRun(int node)
+{
+    uint8_t& in = m_inRun[static_cast<size_t>(node)];
+    if (in)
+        return;
+    in = 1;
+    m_runNodes.push_back(node);
+}
+
 int DashEvalLoop::InsertDagNode(ProtoDagNode& proto)
 {
     const int parent = proto.parent;
     const int token = proto.token;
-    if (parent != -1 && !proto.expanded && nodes[static_cast<size_t>(parent)].cell.column != -1)
+    // The root (no cell) stands above the started cells; it reads nothing.
+    const bool realParent = parent >= 0 && nodes[static_cast<size_t>(parent)].cell.IsCell();
+    if (realParent && !proto.expanded)
         AddDependency(nodes[static_cast<size_t>(parent)].cell, proto.cell);
-    auto link = [&](int child) {
-        if (parent == -1 || token == -1)
-            return;
-        auto& lists = nodes[static_cast<size_t>(parent)].parseLinks;
-        if (static_cast<size_t>(token) < lists.size())
-            lists[static_cast<size_t>(token)].push_back(child);
-    };
+    int i = -1;
     auto it = nodeIndex.find(proto.cell);
     if (it != nodeIndex.end()) {
-        const int i = it->second;
-        link(i);
-        DagNode& node = nodes[static_cast<size_t>(i)];
-        if (parent != -1 && token != -1)
-            node.referrers.Insert({parent, token});
-        ++node.refCount;
-        return i;
+        i = it->second;
+        ++nodes[static_cast<size_t>(i)].refCount;
+    } else {
+        i = MakeNode(proto.cell);
     }
-    RemoveFromCoordMap(proto.cell);
-    const int i = static_cast<int>(nodes.size());
-    link(i);
-    nodeIndex.emplace(proto.cell, i);
-    nodes.emplace_back(std::move(proto), i);
-    m_stackDepth.push_back(-1);
+    if (realParent && token >= 0) {
+        auto& lists = nodes[static_cast<size_t>(parent)].parseLinks;
+        if (static_cast<size_t>(token) < lists.size())
+            lists[static_cast<size_t>(token)].push_back(i);
+        nodes[static_cast<size_t>(i)].referrers.Insert({parent, token});
+    }
     return i;
 }
 
@@ -150,17 +163,31 @@ void DashEvalLoop::ProcessSheetLinks(int kind, const Blocks::Coordinate& ref, st
     }
 }
 
-void DashEvalLoop::MarkCycle(size_t depth)
+bool DashEvalLoop::TakeCellData(DagNode& node, const CellData& data)
 {
-    for (size_t d = depth; d < m_crawlStack.size(); ++d)
-        nodes[static_cast<size_t>(m_crawlStack[d])].cyclic = true;
+    node.value = data.value;
+    const bool reparse = node.formula != data.formula || !node.parsed;
+    if (reparse) {
+        node.formula = data.formula;
+        node.parse = ParseD{};
+        node.parseLinks.clear();
+        node.dfLink = false;
+        node.wholeLines = false;
+        node.parsed = true;
+        ParseFormula(node);
+        for (int kind : node.parse.kinds)
+            node.wholeLines = node.wholeLines || kind == 37 || kind == 38;
+    }
+    // A formula's links are made again when its text changed or when it reads
+    // whole rows or columns, whose cells follow the sheet's size.
+    return !node.formula.empty() && (reparse || node.wholeLines || node.parseLinks.size() != node.parse.tokens.size());
 }
 
-void DashEvalLoop::FormulaCrawl(const CellData& cell, int parent, int /*depth*/, ProtoDagNode& start)
+void DashEvalLoop::FormulaCrawl(const CellData& cell, int /*parent*/, int /*depth*/, ProtoDagNode& start)
 {
-    // One frame per formula being expanded: the cells its tokens cover and
-    // the next one to visit. Visiting them in order, each to the end before
-    // the next, gives the node order of a recursive crawl.
+    // One frame per formula being linked: the cells its tokens cover and the
+    // next one to visit. Cells met for the first time become nodes and, when
+    // they hold formulas, frames of their own; known cells are linked only.
     struct Frame {
         int node;
         std::vector<ProtoDagNode> cells;
@@ -168,57 +195,54 @@ void DashEvalLoop::FormulaCrawl(const CellData& cell, int parent, int /*depth*/,
     };
     std::vector<Frame> frames;
 
-    auto visit = [&](const CellData& data, int from, ProtoDagNode& proto) {
-        proto.parent = from;
-        const int i = InsertDagNode(proto);
+    // Links a formula node again: its old dependencies go, its tokens' cells
+    // are listed for visiting.
+    auto relink = [&](int i) {
         {
-            DagNode& node = nodes[static_cast<size_t>(i)];
-            if (node.refCount == 1) {
-                node.formula = data.formula;
-                node.value = data.value;
-                ParseFormula(node);
-                if (node.dfLink)
-                    for (size_t t = 0; t < node.parse.kinds.size(); ++t)
-                        if (node.parse.kinds[t] >= 39 && node.parse.kinds[t] <= 42)
-                            AddDependency(node.cell, GraphKey{InternSheet(node.parse.ranges[t].sheet), -1, -1});
-            }
+            std::unique_lock<std::shared_timed_mutex> lock(mapLock);
+            EraseEntry(nodes[static_cast<size_t>(i)].cell);
         }
-        edges.emplace_back(from, i);
         DagNode& node = nodes[static_cast<size_t>(i)];
-        if (node.cyclic)
-            return;
-        if (node.refCount > 1) {
-            // Met again: while the cell is still being expanded below, the
-            // way back to it is a cycle through every formula in between.
-            const int depth = m_stackDepth[static_cast<size_t>(i)];
-            if (depth >= 0)
-                MarkCycle(static_cast<size_t>(depth));
-            return;
-        }
-        if (node.formula.empty())
-            return;
+        node.parseLinks.assign(node.parse.tokens.size(), {});
+        node.linksOrdered = false;
+        if (node.dfLink)
+            for (size_t t = 0; t < node.parse.kinds.size(); ++t)
+                if (node.parse.kinds[t] >= 39 && node.parse.kinds[t] <= 42)
+                    AddDependency(node.cell, GraphKey{InternSheet(node.parse.ranges[t].sheet), -1, -1});
         Frame frame{i, {}, 0};
-        for (size_t t = 0; t < node.parse.kinds.size(); ++t)
-            ProcessSheetLinks(node.parse.kinds[t], node.parse.ranges[t], frame.cells, static_cast<int>(t), i);
-        m_stackDepth[static_cast<size_t>(i)] = static_cast<int>(m_crawlStack.size());
-        m_crawlStack.push_back(i);
+        for (size_t t = 0; t < nodes[static_cast<size_t>(i)].parse.kinds.size(); ++t) {
+            const DagNode& current = nodes[static_cast<size_t>(i)];
+            ProcessSheetLinks(current.parse.kinds[t], current.parse.ranges[t], frame.cells, static_cast<int>(t), i);
+        }
         frames.push_back(std::move(frame));
     };
 
-    visit(cell, parent, start);
+    int first = -1;
+    {
+        auto it = nodeIndex.find(start.cell);
+        first = it != nodeIndex.end() ? it->second : MakeNode(start.cell);
+    }
+    edges.emplace_back(0, first);
+    JoinRun(first);
+    if (TakeCellData(nodes[static_cast<size_t>(first)], cell))
+        relink(first);
     CellData data;
     while (!frames.empty()) {
         Frame& top = frames.back();
         if (top.next == top.cells.size()) {
-            m_stackDepth[static_cast<size_t>(top.node)] = -1;
-            m_crawlStack.pop_back();
             frames.pop_back();
             continue;
         }
         ProtoDagNode proto = std::move(top.cells[top.next++]);
         const int from = top.node;
+        const size_t before = nodes.size();
+        const int i = InsertDagNode(proto);
+        edges.emplace_back(from, i);
+        if (nodes.size() == before)
+            continue; // known: its links stand
         data.FromCellString(CellChars(proto.cell));
-        visit(data, from, proto); // may push a frame: `top` is not used again
+        if (TakeCellData(nodes[static_cast<size_t>(i)], data))
+            relink(i); // may push a frame: `top` is not used again
     }
 }
 

@@ -178,8 +178,12 @@ void DashEvalLoop::RemoveDependency(const CellKey& b)
 
 void DashEvalLoop::RemoveFromCoordMap(const GraphKey& a)
 {
-    std::unique_lock<std::shared_timed_mutex> lock(mapLock);
-    EraseEntry(a);
+    {
+        std::unique_lock<std::shared_timed_mutex> lock(mapLock);
+        EraseEntry(a);
+    }
+    std::lock_guard<std::mutex> lock(m_staleMutex);
+    m_stale.push_back(a);
 }
 
 void DashEvalLoop::CollectDependents(int32_t sheet, long column0, long row0, long column1, long row1,

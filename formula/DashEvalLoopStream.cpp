@@ -87,6 +87,7 @@ bool ReadNodeStream(const ByteStream& stream, int position, int count, DagNode& 
     stream.GetBool("DFLink", node.dfLink);
     node.index = position;
     node.refCount = 1;
+    node.parsed = true;
     for (const auto& list : node.parseLinks)
         for (int link : list)
             if (link < -1 || link >= count) {
@@ -130,6 +131,8 @@ bool ReadNodeStream(const ByteStream& stream, int position, int count, DagNode& 
         if (IsReferenceKind(parse.kinds[t]))
             parse.ranges[t].Set(ranges[t]);
     parse.reserved.assign(tokens, -1);
+    for (int kind : parse.kinds)
+        node.wholeLines = node.wholeLines || kind == 37 || kind == 38;
     return true;
 }
 
@@ -140,8 +143,8 @@ bool DashEvalLoop::AddToByteStream(ByteStream& out)
     std::lock_guard<std::mutex> lock(runMutex);
     if (m_evalSet.empty())
         return false;
-    if (nodes.empty())
-        SetupLocked(currentSheet, liveMode);
+    // The stream lists what a run over the queued cells reaches, read afresh.
+    ForgetNodesLocked();
     // Plain queued cells by key, in a fixed order.
     std::map<std::tuple<int32_t, int64_t, int64_t>, std::string> plain;
     const std::vector<GraphKey> started(m_evalSet.begin(), m_evalSet.end());
@@ -158,6 +161,8 @@ bool DashEvalLoop::AddToByteStream(ByteStream& out)
         }
     }
 
+    std::vector<int> runOrder;
+    OrderRun(runOrder); // sets the cyclic flags
     DagGraph graph(static_cast<int>(nodes.size()));
     for (const auto& [parent, child] : edges)
         graph.AddEdge(child, parent);
@@ -261,7 +266,13 @@ bool DashEvalLoop::FromByteStream(ByteStream& in)
         nodeIndex.clear();
         for (const DagNode& node : nodes)
             nodeIndex[node.cell] = node.index;
-        m_stackDepth.assign(nodes.size(), -1);
+        // Every read node is computed by the next run.
+        m_inRun.assign(nodes.size(), 0);
+        m_runNodes.clear();
+        for (const DagNode& node : nodes)
+            JoinRun(node.index);
+        m_orderIndex.clear();
+        m_orderLow.clear();
         evaluator.Clear();
         return true;
     }
@@ -279,8 +290,8 @@ bool DashEvalLoop::FromByteStream(ByteStream& in)
     }
     const std::unordered_set<GraphKey, GraphKeyHash> queued = m_evalSet;
     SetupLocked(currentSheet, liveMode);
+    ForgetNodesLocked();
     m_evalSet = queued;
-    evaluator.Clear();
     for (const GraphKey& key : cells) {
         CellData data;
         data.FromCellString(CellChars(key));

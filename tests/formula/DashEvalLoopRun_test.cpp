@@ -178,6 +178,7 @@ TEST_F(LoopFixture, CrawlLinksNodesAndDependencies)
     // make no node and depend on the whole data sheet.
     Put("Data", "A1", "5");
     Put("Data", "B1", "=A1+DF!A1");
+    const size_t kept = loop.nodes.size(); // nodes live from run to run
     Run("Data", "B1");
     DASHEVAL::DagNode* mixed = Node("Data", "B1");
     ASSERT_NE(mixed, nullptr);
@@ -186,13 +187,15 @@ TEST_F(LoopFixture, CrawlLinksNodesAndDependencies)
     const auto deps = loop.Dependencies(CellKey{"Data", 1, 0});
     EXPECT_NE(std::find(deps.begin(), deps.end(), CellKey{"DF", -1, -1}), deps.end());
     EXPECT_NE(std::find(deps.begin(), deps.end(), CellKey{"Data", 0, 0}), deps.end());
-    EXPECT_EQ(loop.nodes.size(), 3u); // root, B1, A1
+    EXPECT_EQ(loop.nodes.size(), kept + 2); // B1, A1
+    EXPECT_EQ(loop.GetDagNodeIndex(CellKey{"DF", 0, 0}), -1);
 
     // A whole column of a sheet with no tiles makes no node but is recorded.
     ASSERT_TRUE(cache.Connect("Empty", 8, 16));
     Put("S", "E1", "=SUM(Empty!C:C)");
+    const size_t before = loop.nodes.size();
     Run("S", "E1");
-    EXPECT_EQ(loop.nodes.size(), 2u);
+    EXPECT_EQ(loop.nodes.size(), before + 1); // E1 alone
     EXPECT_EQ(loop.GetDependents("Empty", 2, 40).size(), 1u);
 }
 

@@ -1,0 +1,122 @@
+// Nodes kept from run to run: what an edit changes is read again and no
+// more, a changed formula is parsed and linked again, and cycles follow the
+// edits that make or break them.
+#include <gtest/gtest.h>
+
+#include "DashEvalLoopFixture.h"
+
+using DASHEVAL::CellKey;
+using loop_test::LoopFixture;
+
+namespace {
+
+std::vector<std::string> WrittenCells(const DASHEVAL::DashEvalLoop& loop)
+{
+    std::vector<std::string> written;
+    for (const Blocks::Coordinate& cell : loop.changedCells)
+        written.push_back(cell.GetA1String({"", "", "", ""}));
+    std::sort(written.begin(), written.end());
+    return written;
+}
+
+TEST_F(LoopFixture, AnEditRecomputesFromKeptNodes)
+{
+    Edit("S", "A1", "1");
+    Edit("S", "A2", "2");
+    Edit("S", "B1", "=SUM(A1:A2)*10");
+    Edit("S", "C1", "=B1+1");
+    EXPECT_EQ(Value("S", "C1"), "31");
+    const DASHEVAL::DagNode* b1 = Node("S", "B1");
+    ASSERT_NE(b1, nullptr);
+    const int index = b1->index;
+    const size_t count = loop.nodes.size();
+
+    Edit("S", "A2", "5");
+    EXPECT_EQ(Value("S", "B1"), "60");
+    EXPECT_EQ(Value("S", "C1"), "61");
+    EXPECT_EQ(WrittenCells(loop), (std::vector<std::string>{"S!B1", "S!C1"}));
+    EXPECT_EQ(Node("S", "B1")->index, index);
+    EXPECT_EQ(loop.nodes.size(), count);
+
+    // A formula typed again as it stood keeps what it reads.
+    Edit("S", "B1", "=SUM(A1:A2)*10");
+    Edit("S", "A1", "4");
+    EXPECT_EQ(Value("S", "C1"), "91");
+    EXPECT_EQ(loop.nodes.size(), count);
+}
+
+TEST_F(LoopFixture, AChangedFormulaReadsItsNewCellsOnly)
+{
+    Edit("S", "B1", "1");
+    Edit("S", "C1", "2");
+    Edit("S", "A1", "=B1");
+    EXPECT_EQ(Value("S", "A1"), "1");
+    Edit("S", "A1", "=C1*3");
+    EXPECT_EQ(Value("S", "A1"), "6");
+    Edit("S", "C1", "7");
+    EXPECT_EQ(Value("S", "A1"), "21");
+    Edit("S", "B1", "100");
+    EXPECT_EQ(Value("S", "A1"), "21");
+    EXPECT_TRUE(loop.changedCells.empty());
+    // A new cell met by a changed formula is read when first met.
+    Put("S", "D1", "=C1+1");
+    Edit("S", "A1", "=D1");
+    EXPECT_EQ(Value("S", "A1"), "8");
+    EXPECT_EQ(Value("S", "D1"), "8");
+}
+
+TEST_F(LoopFixture, CyclesFollowTheEditsThatMakeAndBreakThem)
+{
+    Edit("S", "B1", "1");
+    Edit("S", "A1", "=B1+1");
+    EXPECT_EQ(Value("S", "A1"), "2");
+    // Closing a ring through a kept node.
+    Edit("S", "B1", "=A1+1");
+    EXPECT_EQ(Value("S", "A1"), "#CYCLE!");
+    EXPECT_EQ(Value("S", "B1"), "#CYCLE!");
+    // A reader of the ring is not part of it.
+    Edit("S", "C1", "=A1");
+    EXPECT_FALSE(Node("S", "C1")->cyclic);
+    EXPECT_TRUE(Node("S", "A1")->cyclic);
+    // Breaking it.
+    Edit("S", "B1", "5");
+    EXPECT_EQ(Value("S", "A1"), "6");
+    EXPECT_EQ(Value("S", "B1"), "5");
+    EXPECT_EQ(Value("S", "C1"), "6");
+    EXPECT_FALSE(Node("S", "A1")->cyclic || Node("S", "B1")->cyclic);
+}
+
+TEST_F(LoopFixture, CellsChangedFromOutsideAreReadAgain)
+{
+    // A cell emptied without being queued (as a merge empties the cells it
+    // covers) but dropped from the map: its readers see it empty.
+    Edit("S", "A1", "5");
+    Edit("S", "B1", "=A1*2");
+    EXPECT_EQ(Value("S", "B1"), "10");
+    cache.SetCell("S", 0, 0, "");
+    loop.SetupEval("S", false);
+    loop.RemoveFromCoordMap(CellKey{"S", 0, 0});
+    loop.AddDepToEval("S", 0, 0, -1, -1);
+    loop.RunEval();
+    EXPECT_EQ(Value("S", "B1"), "0");
+
+    // Evaluating a block reads everything again, unqueued writes included.
+    Put("S", "A1", "7");
+    loop.EvalCells("S", 1, 1, 0, 0, false);
+    EXPECT_EQ(Value("S", "B1"), "14");
+}
+
+TEST_F(LoopFixture, WholeColumnsFollowTheSheetsSize)
+{
+    Edit("S", "A1", "1");
+    Edit("S", "A2", "2");
+    Edit("S", "B1", "=SUM(A:A)");
+    EXPECT_EQ(Value("S", "B1"), "3");
+    // Row 40 lies in a tile the sheet did not have.
+    Edit("S", "A40", "10");
+    EXPECT_EQ(Value("S", "B1"), "13");
+    Edit("S", "A2", "0");
+    EXPECT_EQ(Value("S", "B1"), "11");
+}
+
+} // namespace
