@@ -31,6 +31,7 @@ void DashEvalLoop::SetupLocked(const std::string& sheet, bool live)
         ForgetNodesLocked();
     edges.clear();
     m_evalSet.clear();
+    m_readSet.clear();
     m_dataSheets.clear();
     evaluator.PostEval();
     evaluator.ResetCalcMap();
@@ -94,12 +95,21 @@ void DashEvalLoop::RunEval()
             continue;
         nodes[static_cast<size_t>(it->second)].parseLinks.clear();
         m_evalSet.insert(key);
+        m_readSet.insert(key);
     }
     if (!m_evalSet.empty() || !m_runNodes.empty()) {
         // The crawl of one cell may not change the set it walks.
         const std::vector<GraphKey> started(m_evalSet.begin(), m_evalSet.end());
-        for (const GraphKey& key : started)
+        for (const GraphKey& key : started) {
+            if (!m_readSet.count(key)) {
+                auto it = nodeIndex.find(key);
+                if (it != nodeIndex.end() && !nodes[static_cast<size_t>(it->second)].wholeLines) {
+                    JoinRun(it->second);
+                    continue;
+                }
+            }
             StartCell(key);
+        }
         EvalDAG();
     }
     PostEvalLocked();

@@ -402,6 +402,10 @@ private:
     // panes' sheet-to-sheet question.
     std::unordered_map<uint64_t, size_t> m_sheetPairs;
     std::unordered_set<GraphKey, GraphKeyHash> m_evalSet;
+    // The queued cells named themselves (not reached as dependants): read
+    // again by the run. A dependant with a node keeps its texts, since every
+    // queued write names the cell it wrote.
+    std::unordered_set<GraphKey, GraphKeyHash> m_readSet;
 
     FormulaParser m_parser;
     std::unordered_map<std::string, bool> m_dataSheets; // per run

@@ -322,14 +322,17 @@ void DashEvalLoop::AddToEval(const CellKey& key)
     const GraphKey at = ToGraphKey(key);
     std::lock_guard<std::mutex> lock(runMutex);
     m_evalSet.insert(at);
+    m_readSet.insert(at);
 }
 
 void DashEvalLoop::AddToEvalList(const std::unordered_set<CellKey, CellKeyHash>& cells, bool withDependents)
 {
     {
         std::lock_guard<std::mutex> lock(runMutex);
-        for (const CellKey& key : cells)
+        for (const CellKey& key : cells) {
             m_evalSet.insert(ToGraphKey(key));
+            m_readSet.insert(ToGraphKey(key));
+        }
     }
     if (withDependents)
         for (const CellKey& key : cells)

@@ -289,9 +289,11 @@ bool DashEvalLoop::FromByteStream(ByteStream& in)
             cells.push_back(GraphKey{InternSheet(sheet), column, row});
     }
     const std::unordered_set<GraphKey, GraphKeyHash> queued = m_evalSet;
+    const std::unordered_set<GraphKey, GraphKeyHash> named = m_readSet;
     SetupLocked(currentSheet, liveMode);
     ForgetNodesLocked();
     m_evalSet = queued;
+    m_readSet = named;
     for (const GraphKey& key : cells) {
         CellData data;
         data.FromCellString(CellChars(key));

@@ -25,6 +25,8 @@ void DashEvalLoop::SyncRenameSheet(const std::string& oldName, const std::string
     if (from < 0 || oldName == newName)
         return;
     const int32_t to = InternSheet(newName);
+    // Nodes are keyed and parsed by the old name: they are made again.
+    ForgetNodes();
     auto renamed = [&](GraphKey key) {
         if (key.sheet == from)
             key.sheet = to;
@@ -59,6 +61,7 @@ void DashEvalLoop::SyncRenameSheet(const std::string& oldName, const std::string
 
 void DashEvalLoop::SyncDeleteSheet(const std::string& sheet)
 {
+    ForgetNodes();
     SetupEval("", liveMode);
     std::unordered_set<CellKey, CellKeyHash> readers;
     const int32_t removed = FindSheet(sheet);
@@ -97,6 +100,8 @@ void DashEvalLoop::SyncAfterDeleteOrInsert(const std::string& sheet, int axis,
                                            const std::vector<std::array<long, 2>>& spans,
                                            const std::vector<long>& oldToNew)
 {
+    // Cells moved under the kept nodes: every node is made again.
+    ForgetNodes();
     SetupEval(sheet, liveMode);
     const int32_t changed = InternSheet(sheet);
     const int64_t mapSize = static_cast<int64_t>(oldToNew.size());

@@ -66,6 +66,26 @@ struct SheetChangeFixture : loop_test::LoopFixture {
     }
 };
 
+// The graph keeps nodes between runs; a cell moved onto a position whose node
+// still holds the old cell's value must be read afresh.
+TEST_F(SheetChangeFixture, MovedCellsAreNotReadFromOldNodes)
+{
+    Fill();
+    EXPECT_EQ(Value("Sheet2", "A3"), "3");
+    ASSERT_TRUE(cache.InsertColumns("S", {{1, 1}}));
+    cache.WaitForFollowUps();
+    EXPECT_EQ(Formula("Sheet2", "A3"), "S!C1+1");
+    EXPECT_EQ(Value("Sheet2", "A3"), "3"); // C1 now holds the 2 that was B1
+    Edit("S", "C1", "20");
+    EXPECT_EQ(Value("Sheet2", "A3"), "21");
+    EXPECT_EQ(Value("S", "F3"), "200");
+    ASSERT_TRUE(cache.DeleteColumns("S", {{1, 1}}));
+    cache.WaitForFollowUps();
+    EXPECT_EQ(Value("Sheet2", "A3"), "21");
+    Edit("S", "C1", "7"); // the 3 of C1 is back in place, then edited
+    EXPECT_EQ(Value("Sheet2", "A1"), "8");
+}
+
 TEST_F(SheetChangeFixture, InsertingAColumnAtBMovesReferencesAndRecomputes)
 {
     Fill();
