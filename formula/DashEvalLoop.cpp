@@ -31,6 +31,7 @@ void DashEvalLoop::SetupLocked(const std::string& sheet, bool live)
         ForgetNodesLocked();
     edges.clear();
     m_evalSet.clear();
+    m_evalList.clear();
     m_readSet.clear();
     m_dataSheets.clear();
     evaluator.PostEval();
@@ -94,12 +95,13 @@ void DashEvalLoop::RunEval()
         if (it == nodeIndex.end())
             continue;
         nodes[static_cast<size_t>(it->second)].parseLinks.clear();
-        m_evalSet.insert(key);
+        if (m_evalSet.insert(key).second)
+            m_evalList.push_back(key);
         m_readSet.insert(key);
     }
     if (!m_evalSet.empty() || !m_runNodes.empty()) {
         // The crawl of one cell may not change the set it walks.
-        const std::vector<GraphKey> started(m_evalSet.begin(), m_evalSet.end());
+        const std::vector<GraphKey> started = m_evalList;
         for (const GraphKey& key : started) {
             if (!m_readSet.count(key)) {
                 auto it = nodeIndex.find(key);
@@ -125,15 +127,10 @@ void DashEvalLoop::OrderRun(std::vector<int>& order)
     }
     // Tarjan's strongly connected groups on an explicit stack: a group is
     // complete only after every group it reads, which is evaluation order.
-    struct Visit {
-        int node;
-        size_t token = 0;
-        size_t link = 0;
-        bool readsItself = false;
-    };
-    std::vector<Visit> path;
-    std::vector<int> open; // visited nodes whose group is not complete
-    std::vector<uint8_t> onOpen(0);
+    std::vector<OrderVisit>& path = m_orderPath;
+    std::vector<int>& open = m_orderOpen; // visited nodes whose group is not complete
+    path.clear();
+    open.clear();
     int counter = 0;
     auto inRun = [&](int n) {
         return n >= 0 && static_cast<size_t>(n) < m_inRun.size() && m_inRun[static_cast<size_t>(n)];
@@ -141,7 +138,7 @@ void DashEvalLoop::OrderRun(std::vector<int>& order)
     auto enter = [&](int n) {
         m_orderIndex[static_cast<size_t>(n)] = m_orderLow[static_cast<size_t>(n)] = counter++;
         open.push_back(n);
-        path.push_back(Visit{n});
+        path.push_back(OrderVisit{n, 0, 0, false});
     };
     // A node is on `open` while its index is set and it was not yet placed:
     // placed nodes get their low link set to INT_MAX.
@@ -150,7 +147,7 @@ void DashEvalLoop::OrderRun(std::vector<int>& order)
             continue;
         enter(root);
         while (!path.empty()) {
-            Visit& top = path.back();
+            OrderVisit& top = path.back();
             const int v = top.node;
             const auto& lists = nodes[static_cast<size_t>(v)].parseLinks;
             int next = -1;
@@ -221,7 +218,7 @@ void DashEvalLoop::EndRun()
 
 void DashEvalLoop::EvalDAG()
 {
-    std::vector<int> order;
+    std::vector<int>& order = m_order;
     OrderRun(order);
     for (int n : order)
         nodes[static_cast<size_t>(n)].ClearResult();

@@ -402,6 +402,9 @@ private:
     // panes' sheet-to-sheet question.
     std::unordered_map<uint64_t, size_t> m_sheetPairs;
     std::unordered_set<GraphKey, GraphKeyHash> m_evalSet;
+    // m_evalSet's keys in the order they came, walked by the run (a walk of
+    // the set itself strays over memory).
+    std::vector<GraphKey> m_evalList;
     // The queued cells named themselves (not reached as dependants): read
     // again by the run. A dependant with a node keeps its texts, since every
     // queued write names the cell it wrote.
@@ -412,9 +415,19 @@ private:
     // The nodes of the next evaluation, and a flag per node for membership.
     std::vector<int> m_runNodes;
     std::vector<uint8_t> m_inRun;
-    // Scratch of OrderRun, one entry per node, reset after use.
+    // Scratch of OrderRun, one entry per node, reset after use, and its
+    // stacks, kept so that a long chain's run does not grow them afresh.
+    struct OrderVisit {
+        int node;
+        uint32_t token;
+        uint32_t link;
+        bool readsItself;
+    };
     std::vector<int> m_orderIndex;
     std::vector<int> m_orderLow;
+    std::vector<OrderVisit> m_orderPath;
+    std::vector<int> m_orderOpen;
+    std::vector<int> m_order;
     // Cells whose entry was dropped from outside (written or emptied): their
     // nodes are read again by the next run. A lock of its own, taken last,
     // since writers may hold a tile's lock.

@@ -321,7 +321,8 @@ void DashEvalLoop::AddToEval(const CellKey& key)
 {
     const GraphKey at = ToGraphKey(key);
     std::lock_guard<std::mutex> lock(runMutex);
-    m_evalSet.insert(at);
+    if (m_evalSet.insert(at).second)
+        m_evalList.push_back(at);
     m_readSet.insert(at);
 }
 
@@ -330,8 +331,10 @@ void DashEvalLoop::AddToEvalList(const std::unordered_set<CellKey, CellKeyHash>&
     {
         std::lock_guard<std::mutex> lock(runMutex);
         for (const CellKey& key : cells) {
-            m_evalSet.insert(ToGraphKey(key));
-            m_readSet.insert(ToGraphKey(key));
+            const GraphKey at = ToGraphKey(key);
+            if (m_evalSet.insert(at).second)
+                m_evalList.push_back(at);
+            m_readSet.insert(at);
         }
     }
     if (withDependents)
@@ -353,6 +356,7 @@ void DashEvalLoop::AddDepToEval(const std::string& sheet, long column0, long row
         work.pop_back();
         if (!m_evalSet.insert(key).second)
             continue;
+        m_evalList.push_back(key);
         CollectDependents(key.sheet, key.column, key.row, -1, -1, work);
     }
 }

@@ -147,7 +147,7 @@ bool DashEvalLoop::AddToByteStream(ByteStream& out)
     ForgetNodesLocked();
     // Plain queued cells by key, in a fixed order.
     std::map<std::tuple<int32_t, int64_t, int64_t>, std::string> plain;
-    const std::vector<GraphKey> started(m_evalSet.begin(), m_evalSet.end());
+    const std::vector<GraphKey> started = m_evalList;
     for (const GraphKey& key : started) {
         currentSheet = SheetName(key.sheet);
         const char* chars = CellChars(key);
@@ -289,10 +289,12 @@ bool DashEvalLoop::FromByteStream(ByteStream& in)
             cells.push_back(GraphKey{InternSheet(sheet), column, row});
     }
     const std::unordered_set<GraphKey, GraphKeyHash> queued = m_evalSet;
+    const std::vector<GraphKey> queuedList = m_evalList;
     const std::unordered_set<GraphKey, GraphKeyHash> named = m_readSet;
     SetupLocked(currentSheet, liveMode);
     ForgetNodesLocked();
     m_evalSet = queued;
+    m_evalList = queuedList;
     m_readSet = named;
     for (const GraphKey& key : cells) {
         CellData data;
