@@ -445,7 +445,7 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
     if (!Blocks::CellCommandPaneLink().ExitCellEditing)
         out.push_back("cell input: cell commands do not close the cell editor");
     if (!Blocks::FormatCommandLinks().WriteActiveFormat)
-        out.push_back("worksheet selection: format commands keep the active cell's style to themselves and do not "
+        out.push_back("active-cell style: format commands keep the active cell's style to themselves and do not "
                       "rewrite the active cell's format text");
     if (!DASHEVAL::DashEvalLoop::ELoop().announce)
         out.push_back("worksheet panes: the cells a recalculation wrote are announced to no pane");

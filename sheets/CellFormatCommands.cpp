@@ -17,6 +17,7 @@
 #include "core/ch_ThreadPool.h"
 #include "sheets/CellParser.h"
 #include "sheets/FormatCode.h"
+#include "sheets/SheetStateDataWS.h"
 #include "sheets/TileCache.h"
 #include "ui/core/UIColor.h"
 
@@ -415,6 +416,78 @@ void SetAllCellsFormatFormula(const std::string& sheet, const std::string& code,
 {
     RunFormatJob(FormatJobKind::NumberFormat, ticket, sheet + code, sheet, tileColumn, tileRow,
                  NumberFormatVisitor(code), FormatCommandTiles(tiles));
+}
+
+// ---- On a worksheet pane's record ----
+
+CellCommandSelection FormatSelectionOf(const SheetStateDataWS& state)
+{
+    CellCommandSelection selection;
+    selection.sheet = state.SheetName;
+    selection.activeColumn = state.ActiveCell[0];
+    selection.activeRow = state.ActiveCell[1];
+    selection.wholeSheet = state.AllSelected;
+    for (const auto& rect : state.CellSelections) {
+        const auto ordered = WS_OrderRect(rect);
+        selection.rects.push_back({ordered[0], ordered[1], ordered[2], ordered[3]});
+    }
+    for (const auto& range : state.ColSelections) {
+        const auto ordered = WS_OrderRange(range);
+        selection.columnRanges.emplace_back(ordered[0], ordered[1]);
+    }
+    for (const auto& range : state.RowSelections) {
+        const auto ordered = WS_OrderRange(range);
+        selection.rowRanges.emplace_back(ordered[0], ordered[1]);
+    }
+    selection.firstColumnInView = state.FirstVisibleCol;
+    selection.lastColumnInView = state.LastVisibleCol;
+    selection.firstRowInView = state.FirstVisibleRow;
+    selection.lastRowInView = state.LastVisibleRow;
+    selection.columnCount = state.ColCount;
+    selection.rowCount = state.RowCount;
+    selection.tileColumn = std::max<long>(state.TileCol, 0);
+    selection.tileRow = std::max<long>(state.TileRow, 0);
+    return selection;
+}
+
+namespace {
+
+template <class Command> void FormatOnRecord(SheetStateDataWS& state, Command command)
+{
+    CellCommandSelection selection = FormatSelectionOf(state);
+    command(selection, state.StoreOrRegistry());
+    if (selection.reloadTiles)
+        state.TilesDirty = true;
+}
+
+} // namespace
+
+void SetFormatCode(char letter, SheetStateDataWS& state)
+{
+    FormatOnRecord(state, [&](CellCommandSelection& s, TileCache* t) { SetFormatCode(letter, s, t); });
+}
+
+void SetFormatDigitCode(char letter, const std::string& digit, SheetStateDataWS& state)
+{
+    FormatOnRecord(state, [&](CellCommandSelection& s, TileCache* t) { SetFormatDigitCode(letter, digit, s, t); });
+}
+
+void SetCellColor(char letter, SheetStateDataWS& state, const std::string& which, int colour, int mode)
+{
+    FormatOnRecord(state,
+                   [&](CellCommandSelection& s, TileCache* t) { SetCellColor(letter, s, which, colour, mode, t); });
+}
+
+void ApplyFormatFormula(const std::string& code, SheetStateDataWS& state)
+{
+    FormatOnRecord(state, [&](CellCommandSelection& s, TileCache* t) { ApplyFormatFormula(code, s, t); });
+}
+
+void ProcessFormatMessage(const std::string& message, const std::vector<std::string>& arguments,
+                          SheetStateDataWS& state)
+{
+    FormatOnRecord(state,
+                   [&](CellCommandSelection& s, TileCache* t) { ProcessFormatMessage(message, arguments, s, t); });
 }
 
 // ---- Messages ----

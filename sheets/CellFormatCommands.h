@@ -19,6 +19,7 @@
 
 namespace Blocks {
 
+class SheetStateDataWS;
 class TileCache;
 
 // The style of the active cell, as the commands update it.
@@ -97,6 +98,17 @@ bool AdmitFormatJob(FormatJobKind kind, uint64_t ticket, const std::string& key,
 // True once a later job of another key has been admitted; a run checks it at
 // every cell, which stops work that started before its abort could reach it.
 bool FormatJobSuperseded(FormatJobKind kind, uint64_t ticket);
+
+// ---- The same commands on a worksheet pane's record ----
+// The record's selection, view and tile window are read; its reload flag is
+// set when the selection was rewritten.
+CellCommandSelection FormatSelectionOf(const SheetStateDataWS& state);
+void SetFormatCode(char letter, SheetStateDataWS& state);
+void SetFormatDigitCode(char letter, const std::string& digit, SheetStateDataWS& state);
+void SetCellColor(char letter, SheetStateDataWS& state, const std::string& which, int colour, int mode);
+void ApplyFormatFormula(const std::string& code, SheetStateDataWS& state);
+void ProcessFormatMessage(const std::string& message, const std::vector<std::string>& arguments,
+                          SheetStateDataWS& state);
 
 // ---- Messages ----
 // The "Format" message: arguments[0] is a toolbar code ("F0" bold, "F1"

@@ -13,6 +13,7 @@
 #include "core/ch_ThreadPool.h"
 #include "sheets/CellFormatCommands.h"
 #include "sheets/CellParser.h"
+#include "sheets/SheetStateDataWS.h"
 #include "sheets/TileCache.h"
 #include "support/TestEnv.h"
 
@@ -257,6 +258,34 @@ TEST_F(FormatFixture, FormatMessagesMapToTheirCommands)
         Blocks::ProcessFormatMessage("Format", c.arguments, selection, &cache);
         EXPECT_EQ(Format(0, 0), c.format) << (c.arguments.empty() ? "no argument" : c.arguments[0]);
     }
+}
+
+// A worksheet pane's record: its rectangles (in drag order), column ranges
+// and active cell select the cells; the reload flag is set.
+TEST_F(FormatFixture, APanesRecordSelectsTheCells)
+{
+    cache.SetCells("S", 0, 0, CellGrid{{"a", "b", "c", "d"}, {"e", "f", "g", "h"}, {"i", "j", "k", "l"}}, false);
+    Blocks::SheetStateDataWS state("Work", "S", 0);
+    state.Store = &cache;
+    state.ActiveCell = {1, 2};
+    state.CellSelections = {{2, 3, 1, 2}};
+    state.ColSelections = {{3, 3}};
+    Blocks::ProcessFormatMessage("Format", {"F9"}, state);
+    EXPECT_TRUE(state.TilesDirty);
+    std::vector<std::string> aligned;
+    for (int64_t r = 0; r < 3; ++r)
+        for (int64_t c = 0; c < 4; ++c)
+            if (Format(c, r) == "H1")
+                aligned.push_back(cache.GetCellValue("S", c, r));
+    EXPECT_EQ(aligned, (std::vector<std::string>{"d", "f", "g", "h", "j", "k", "l"}));
+
+    // Without an active cell the record is left as it was.
+    Blocks::SheetStateDataWS idle("Work", "S", 0);
+    idle.Store = &cache;
+    idle.CellSelections = {{0, 1, 0, 1}};
+    Blocks::ProcessFormatMessage("Format", {"F0"}, idle);
+    EXPECT_FALSE(idle.TilesDirty);
+    EXPECT_EQ(Format(0, 0), "");
 }
 
 // A pool for the whole-sheet jobs, its messages read back.
