@@ -5,6 +5,7 @@
 #include "dataframe/CEval.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@ namespace ColumnCells {
 struct Column;
 struct VisibleRows;
 } // namespace ColumnCells
+namespace SearchTerms {
+struct NumberTest;
+}
 
 class CEvalCPU : public CEval {
 public:
@@ -29,6 +33,24 @@ public:
     static uint64_t SearchCompareText(IO_Frad& frad, std::vector<std::string>& terms, std::string& op,
                                       std::vector<bool>& hits);
 
+    // The statistics of one piece of consecutive visible rows (nulls and
+    // not-a-number skipped): integer columns gather in int64_t (the sum
+    // wraps), float columns in double, each piece in row order. A piece
+    // without a counted cell keeps the starting extremes.
+    template <class Acc>
+    struct StatsPiece {
+        uint64_t Count = 0;
+        Acc Sum = 0;
+        Acc Min = std::numeric_limits<Acc>::max();
+        Acc Max = std::numeric_limits<Acc>::lowest();
+    };
+    static constexpr uint64_t kStatsPieceRows = 1 << 16;
+    // Combines pieces of kStatsPieceRows rows in order and fills the record
+    // of a column of the given base type, so every evaluator that gathers the
+    // same pieces writes the same bits.
+    static void StoreStatistics(int32_t base, const std::vector<StatsPiece<int64_t>>& pieces, unsigned char* results);
+    static void StoreStatistics(int32_t base, const std::vector<StatsPiece<double>>& pieces, unsigned char* results);
+
 protected:
     // The steps of the sort that the GPU evaluator runs as compute work.
     // Reading and checking the files and writing the results are shared, so
@@ -41,6 +63,27 @@ protected:
     virtual bool SortFilterEntries(std::vector<uint32_t>& entries, std::string& error);
     // Positions of the previous order (order.Sort not null) become file rows.
     virtual bool PositionsToRows(std::vector<uint32_t>& sorted, const ColumnCells::VisibleRows& order, std::string& error);
+    // The first visible position of each distinct value, in value order
+    // (texts by the given weights).
+    virtual bool OrderDistinct(const ColumnCells::Column& cells, const ColumnCells::VisibleRows& rows, const unsigned char* weights,
+                               std::vector<uint32_t>& firsts, std::string& error);
+    // The steps of the filters and statistics that the GPU evaluator runs as
+    // compute work; each returns false, leaving the step to the CPU, when it
+    // did not do it. Hits are bits by view position.
+    virtual bool MarkTickedOnDevice(const ColumnCells::Column&, const ColumnCells::VisibleRows&, const std::vector<uint32_t>&,
+                                    std::vector<uint64_t>&, uint64_t&)
+    {
+        return false;
+    }
+    virtual bool MarkSearchOnDevice(const ColumnCells::Column&, const ColumnCells::VisibleRows&, const std::vector<std::string>&,
+                                    const std::vector<SearchTerms::NumberTest>&, bool, std::vector<uint64_t>&, uint64_t&)
+    {
+        return false;
+    }
+    virtual bool ReduceOnDevice(const ColumnCells::Column&, const ColumnCells::VisibleRows&, unsigned char*) { return false; }
     // The evaluator's name in its timing lines and messages.
     virtual const char* EvaluatorName() const { return "CEvalCPU"; }
+    bool OnGpu() const { return std::string(EvaluatorName()) != "CEvalCPU"; }
+    // "--- <evaluator>::<operation>: Column: "
+    std::string TimingHeader(const char* operation) const { return std::string("--- ") + EvaluatorName() + "::" + operation + ": Column: "; }
 };

@@ -188,13 +188,15 @@ void CEvalCPU::FilterExactMatch(IO_Frad& frad)
     uint64_t count = 0;
     bool broken = false;
     try {
-        switch (ok ? cells.Base : 0) {
-        case BaseInt: count = MarkTicked<int32_t>(cells, rows, ticked, hits); break;
-        case BaseBigInt: count = MarkTicked<int64_t>(cells, rows, ticked, hits); break;
-        case BaseFloat: count = MarkTicked<float>(cells, rows, ticked, hits); break;
-        case BaseBigFloat: count = MarkTicked<double>(cells, rows, ticked, hits); break;
-        case BaseText: count = MarkTickedTexts(cells, rows, ticked, hits, broken); break;
-        default: hits.assign((rows.Count + 63) / 64, 0); break;
+        if (!(ok && MarkTickedOnDevice(cells, rows, ticked, hits, count))) {
+            switch (ok ? cells.Base : 0) {
+            case BaseInt: count = MarkTicked<int32_t>(cells, rows, ticked, hits); break;
+            case BaseBigInt: count = MarkTicked<int64_t>(cells, rows, ticked, hits); break;
+            case BaseFloat: count = MarkTicked<float>(cells, rows, ticked, hits); break;
+            case BaseBigFloat: count = MarkTicked<double>(cells, rows, ticked, hits); break;
+            case BaseText: count = MarkTickedTexts(cells, rows, ticked, hits, broken); break;
+            default: hits.assign((rows.Count + 63) / 64, 0); break;
+            }
         }
     } catch (const std::bad_alloc&) {
         ok = false;
@@ -208,7 +210,7 @@ void CEvalCPU::FilterExactMatch(IO_Frad& frad)
         return;
     }
     WriteFilterResult(*this, frad, rows, hits, count, error);
-    FinishTiming(start, "--- CEvalCPU::FilterExactMatch: Column: ", column, nullptr, frad.NbRows, false);
+    FinishTiming(start, TimingHeader("FilterExactMatch").c_str(), column, nullptr, frad.NbRows, OnGpu());
 }
 
 void CEvalCPU::FilterSearch(IO_Frad& frad, const std::string& text)
@@ -255,13 +257,15 @@ void CEvalCPU::FilterSearch(IO_Frad& frad, const std::string& text)
     uint64_t count = 0;
     bool broken = false;
     try {
-        switch (cells.Base) {
-        case BaseInt: count = MarkNumbers<int32_t>(cells, rows, tests, orJoin, hits); break;
-        case BaseBigInt: count = MarkNumbers<int64_t>(cells, rows, tests, orJoin, hits); break;
-        case BaseFloat: count = MarkNumbers<float>(cells, rows, tests, orJoin, hits); break;
-        case BaseBigFloat: count = MarkNumbers<double>(cells, rows, tests, orJoin, hits); break;
-        case BaseText: count = MarkTexts(cells, rows, tokens.Terms, orJoin, hits, broken); break;
-        default: hits.assign((rows.Count + 63) / 64, 0); break;
+        if (!MarkSearchOnDevice(cells, rows, tokens.Terms, tests, orJoin, hits, count)) {
+            switch (cells.Base) {
+            case BaseInt: count = MarkNumbers<int32_t>(cells, rows, tests, orJoin, hits); break;
+            case BaseBigInt: count = MarkNumbers<int64_t>(cells, rows, tests, orJoin, hits); break;
+            case BaseFloat: count = MarkNumbers<float>(cells, rows, tests, orJoin, hits); break;
+            case BaseBigFloat: count = MarkNumbers<double>(cells, rows, tests, orJoin, hits); break;
+            case BaseText: count = MarkTexts(cells, rows, tokens.Terms, orJoin, hits, broken); break;
+            default: hits.assign((rows.Count + 63) / 64, 0); break;
+            }
         }
     } catch (const std::bad_alloc&) {
         broken = true;
@@ -277,7 +281,7 @@ void CEvalCPU::FilterSearch(IO_Frad& frad, const std::string& text)
         frad.SearchTerms = tokens.Terms;
         frad.SearchColumn = column;
     }
-    FinishTiming(start, "--- CEvalCPU::FilterSearch: Column: ", column, nullptr, frad.NbRows, false);
+    FinishTiming(start, TimingHeader("FilterSearch").c_str(), column, nullptr, frad.NbRows, OnGpu());
 }
 
 uint64_t CEvalCPU::SearchCompareText(IO_Frad& frad, std::vector<std::string>& terms, std::string& op,

@@ -26,16 +26,6 @@ using namespace ColumnCells;
 
 namespace {
 
-// Partial statistics of one piece; pieces are combined in order, so a float
-// sum does not depend on the number of threads.
-template <class Acc>
-struct Partial {
-    uint64_t Count = 0;
-    Acc Sum = 0;
-    Acc Min = std::numeric_limits<Acc>::max();
-    Acc Max = std::numeric_limits<Acc>::lowest();
-};
-
 template <class T>
 bool IsNull(T v)
 {
@@ -61,11 +51,14 @@ Out Load(const unsigned char* results, int field)
     return value;
 }
 
-// Acc: the type the cells are gathered in; Out: the type of the fields.
-template <class T, class Acc, class Out>
-void Statistics(const Column& cells, const VisibleRows& rows, unsigned char* results)
+template <class Acc>
+using Partial = CEvalCPU::StatsPiece<Acc>;
+
+// The pieces of the visible rows, gathered in parallel.
+template <class T, class Acc>
+std::vector<Partial<Acc>> StatsGatherPieces(const Column& cells, const VisibleRows& rows)
 {
-    constexpr uint64_t kPiece = 1 << 16;
+    constexpr uint64_t kPiece = CEvalCPU::kStatsPieceRows;
     const uint64_t pieces = (rows.Count + kPiece - 1) / kPiece;
     std::vector<Partial<Acc>> partials(pieces);
     ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
@@ -85,6 +78,14 @@ void Statistics(const Column& cells, const VisibleRows& rows, unsigned char* res
         }
         partials[piece] = part;
     });
+    return partials;
+}
+
+// T: the column's type; Acc: the type the cells are gathered in; Out: the
+// type of the fields.
+template <class T, class Acc, class Out>
+void StatsFinish(const std::vector<Partial<Acc>>& partials, unsigned char* results)
+{
     Partial<Acc> all;
     for (const Partial<Acc>& part : partials) {
         all.Count += part.Count;
@@ -130,6 +131,22 @@ void Statistics(const Column& cells, const VisibleRows& rows, unsigned char* res
 
 } // namespace
 
+void CEvalCPU::StoreStatistics(int32_t base, const std::vector<StatsPiece<int64_t>>& pieces, unsigned char* results)
+{
+    if (base == BaseInt)
+        StatsFinish<int32_t, int64_t, int64_t>(pieces, results);
+    else if (base == BaseBigInt)
+        StatsFinish<int64_t, int64_t, int64_t>(pieces, results);
+}
+
+void CEvalCPU::StoreStatistics(int32_t base, const std::vector<StatsPiece<double>>& pieces, unsigned char* results)
+{
+    if (base == BaseFloat)
+        StatsFinish<float, double, float>(pieces, results);
+    else if (base == BaseBigFloat)
+        StatsFinish<double, double, double>(pieces, results);
+}
+
 void CEvalCPU::Reduce(IO_Frad& frad, int column, unsigned char* results)
 {
     const auto start = Clock::now();
@@ -140,14 +157,14 @@ void CEvalCPU::Reduce(IO_Frad& frad, int column, unsigned char* results)
         std::printf("[Error] CEvalCPU::Reduce - %s\n", error.c_str());
         return;
     }
-    if (results) {
+    if (results && !ReduceOnDevice(cells, rows, results)) {
         switch (cells.Base) {
-        case BaseInt: Statistics<int32_t, int64_t, int64_t>(cells, rows, results); break;
-        case BaseBigInt: Statistics<int64_t, int64_t, int64_t>(cells, rows, results); break;
-        case BaseFloat: Statistics<float, double, float>(cells, rows, results); break;
-        case BaseBigFloat: Statistics<double, double, double>(cells, rows, results); break;
+        case BaseInt: StoreStatistics(cells.Base, StatsGatherPieces<int32_t, int64_t>(cells, rows), results); break;
+        case BaseBigInt: StoreStatistics(cells.Base, StatsGatherPieces<int64_t, int64_t>(cells, rows), results); break;
+        case BaseFloat: StoreStatistics(cells.Base, StatsGatherPieces<float, double>(cells, rows), results); break;
+        case BaseBigFloat: StoreStatistics(cells.Base, StatsGatherPieces<double, double>(cells, rows), results); break;
         default: break;
         }
     }
-    FinishTiming(start, "--- CEvalCPU::Reduce: Column: ", column, nullptr, frad.NbRows, false);
+    FinishTiming(start, TimingHeader("Reduce").c_str(), column, nullptr, frad.NbRows, OnGpu());
 }

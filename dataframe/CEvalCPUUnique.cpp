@@ -20,18 +20,13 @@ void Error(const char* operation, const std::string& what)
     std::printf("[Error] CEvalCPU::%s - %s\n", operation, what.c_str());
 }
 
-// The first visible row of each distinct value, as view positions in value
-// order. Columns of other base types have no values.
-bool FirstOfEachValue(IO_Frad& frad, int column, const unsigned char* weights, VisibleRows& rows,
-                      std::vector<uint32_t>& firsts, std::string& error)
+} // namespace
+
+bool CEvalCPU::OrderDistinct(const Column& cells, const VisibleRows& rows, const unsigned char* weights, std::vector<uint32_t>& firsts,
+                             std::string& error)
 {
-    Column cells;
-    if (!OpenColumn(frad, column, cells, error) || !ReadVisibleRows(frad, true, rows, error))
-        return false;
     return OrderPositions(cells, rows, weights, true, firsts, error);
 }
-
-} // namespace
 
 void CEvalCPU::Dedup(IO_Frad& frad, int column)
 {
@@ -42,7 +37,9 @@ void CEvalCPU::Dedup(IO_Frad& frad, int column)
     std::vector<uint32_t> firsts;
     if (filterPath.empty())
         return Error("Dedup", "the reader is not connected");
-    if (!FirstOfEachValue(frad, column, NoCaseWeights(), rows, firsts, error))
+    Column cells;
+    if (!OpenColumn(frad, column, cells, error) || !ReadVisibleRows(frad, true, rows, error) ||
+        !OrderDistinct(cells, rows, NoCaseWeights(), firsts, error))
         return Error("Dedup", error);
     // Positions before filtering, ascending: the first visible row of each
     // value in the order of ".cSort", whatever the direction shown.
@@ -51,7 +48,7 @@ void CEvalCPU::Dedup(IO_Frad& frad, int column)
     std::sort(firsts.begin(), firsts.end());
     if (!ReplaceEngineFile(frad.FilterFile, firsts.data(), firsts.size(), error))
         return Error("Dedup", error);
-    FinishTiming(start, "--- CEvalCPU::Dedup: Column: ", column, nullptr, frad.NbRows, false);
+    FinishTiming(start, TimingHeader("Dedup").c_str(), column, nullptr, frad.NbRows, OnGpu());
 }
 
 void CEvalCPU::GetFilterUIList(IO_Frad& frad, int column)
@@ -60,7 +57,9 @@ void CEvalCPU::GetFilterUIList(IO_Frad& frad, int column)
     std::string error;
     VisibleRows rows;
     std::vector<uint32_t> firsts;
-    if (!FirstOfEachValue(frad, column, WithCaseWeights(), rows, firsts, error))
+    Column cells;
+    if (!OpenColumn(frad, column, cells, error) || !ReadVisibleRows(frad, true, rows, error) ||
+        !OrderDistinct(cells, rows, WithCaseWeights(), firsts, error))
         return Error("FilterUIList", error);
     // The pop-up closed or moved to another column while the values were
     // gathered: the list it would show is gone, and the old state stays.
@@ -84,5 +83,5 @@ void CEvalCPU::GetFilterUIList(IO_Frad& frad, int column)
     frad.FilterList = std::move(list);
     frad.FilterListCount = firsts.size();
     frad.FilterListColumn = column;
-    FinishTiming(start, "--- CEvalCPU::FilterUIList: Column: ", column, nullptr, frad.NbRows, false);
+    FinishTiming(start, TimingHeader("FilterUIList").c_str(), column, nullptr, frad.NbRows, OnGpu());
 }

@@ -1,7 +1,9 @@
-// The GPU column evaluator: the same operations and result files as the CPU
-// evaluator, with the bulk work run by the compute manager's kernels. Without
-// an initialised compute manager, or when a kernel fails, the step runs on
-// the CPU after a message, so the user always gets the result.
+// The GPU column evaluator: the same operations, result files and statistics
+// as the CPU evaluator, with the bulk work (ordering, distinct values, the
+// filters' row tests, the statistics' pieces) run by the compute manager's
+// kernels. Without an initialised compute manager, or when a kernel fails,
+// the step runs on the CPU after a message, so the user always gets the
+// result.
 #pragma once
 
 #include "dataframe/CEvalCPU.h"
@@ -17,5 +19,13 @@ protected:
                       std::string& error) override;
     bool SortFilterEntries(std::vector<uint32_t>& entries, std::string& error) override;
     bool PositionsToRows(std::vector<uint32_t>& sorted, const ColumnCells::VisibleRows& order, std::string& error) override;
+    bool OrderDistinct(const ColumnCells::Column& cells, const ColumnCells::VisibleRows& rows, const unsigned char* weights,
+                       std::vector<uint32_t>& firsts, std::string& error) override;
+    bool MarkTickedOnDevice(const ColumnCells::Column& cells, const ColumnCells::VisibleRows& rows, const std::vector<uint32_t>& ticked,
+                            std::vector<uint64_t>& hits, uint64_t& count) override;
+    bool MarkSearchOnDevice(const ColumnCells::Column& cells, const ColumnCells::VisibleRows& rows, const std::vector<std::string>& terms,
+                            const std::vector<SearchTerms::NumberTest>& tests, bool orJoin, std::vector<uint64_t>& hits,
+                            uint64_t& count) override;
+    bool ReduceOnDevice(const ColumnCells::Column& cells, const ColumnCells::VisibleRows& rows, unsigned char* results) override;
     const char* EvaluatorName() const override { return "CEvalGPU"; }
 };

@@ -3,9 +3,12 @@
 
 #include "dataframe/ColumnCells.h"
 #include "dataframe/ParallelWork.h"
+#include "gpu/c_ComputeManager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -125,4 +128,34 @@ bool GPU_EvalResources::LoadColumn(const ColumnCells::Column& cells, const Colum
     m_OffsetBuffers = MakeRowGroup(offsets.data(), n, 8);
     m_LengthBuffers = MakeRowGroup(lengths.data(), n, 2);
     return true;
+}
+
+bool RunGpuStep(const char* operation, const char* step, const std::function<void(AppCore::ComputeManager&)>& work)
+{
+    AppCore::ComputeManager* compute = AppCore::COMPUTE();
+    if (compute == nullptr || !compute->IsInitialized())
+        return false;
+    try {
+        std::lock_guard<std::mutex> lock(AppCore::ComputeLock());
+        work(*compute);
+        return true;
+    } catch (const std::exception& e) {
+        std::printf("[Error] CEvalGPU::%s - %s failed on the GPU (%s); the CPU does it instead\n", operation, step, e.what());
+        std::fflush(stdout);
+        return false;
+    }
+}
+
+GpuStep RunOnLoadedColumn(const char* operation, const char* step, const ColumnCells::Column& cells, const ColumnCells::VisibleRows& rows,
+                          uint64_t rowsPerBuffer, std::string& error,
+                          const std::function<void(AppCore::ComputeManager&, GPU_EvalResources&)>& work)
+{
+    bool loaded = true;
+    const bool done = RunGpuStep(operation, step, [&](AppCore::ComputeManager& compute) {
+        GPU_EvalResources column(compute.Device(), rowsPerBuffer);
+        loaded = column.LoadColumn(cells, rows, error);
+        if (loaded)
+            work(compute, column);
+    });
+    return !done ? GpuStep::NotRun : (loaded ? GpuStep::Done : GpuStep::NotLoaded);
 }

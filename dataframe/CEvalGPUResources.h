@@ -8,8 +8,14 @@
 #include "gpu/c_COM_PipelineBase.h"
 
 #include <cstdint>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+namespace AppCore {
+class ComputeManager;
+}
 
 namespace ColumnCells {
 struct Column;
@@ -45,3 +51,33 @@ public:
     // Longest text loaded: the bytes a text sort compares.
     uint32_t m_KeyLength = 0;
 };
+
+// Runs one GPU step of an operation under the compute lock. False when there
+// is no initialised compute manager or the step threw; a failure is printed
+// ("[Error] CEvalGPU::<operation> - <step> failed on the GPU (...); the CPU
+// does it instead") and the caller runs the step on the CPU.
+bool RunGpuStep(const char* operation, const char* step, const std::function<void(AppCore::ComputeManager&)>& work);
+
+// RunGpuStep with the cells of the visible rows loaded into a GPU copy made
+// with rowsPerBuffer. NotLoaded, with the reason in error, when the column
+// cannot be loaded (the CPU could not read it either).
+enum class GpuStep { Done, NotLoaded, NotRun };
+GpuStep RunOnLoadedColumn(const char* operation, const char* step, const ColumnCells::Column& cells, const ColumnCells::VisibleRows& rows,
+                          uint64_t rowsPerBuffer, std::string& error,
+                          const std::function<void(AppCore::ComputeManager&, GPU_EvalResources&)>& work);
+
+// Setup, Run, Wait and the result of one kernel run, the kernel cleared
+// whatever happens; a refused or unfinished run throws.
+template <class Kernel, class SetupFn, class RunFn, class ResultFn>
+void RunKernel(Kernel& kernel, SetupFn setup, RunFn run, ResultFn result)
+{
+    struct ClearOnExit {
+        Kernel& k;
+        ~ClearOnExit() { k.Clear(); }
+    } clear{kernel};
+    if (!setup() || !run())
+        throw std::runtime_error(kernel.GetName() + " refused the run");
+    if (!kernel.Wait())
+        throw std::runtime_error(kernel.GetName() + " did not finish");
+    result();
+}

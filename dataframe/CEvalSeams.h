@@ -5,10 +5,8 @@
 //   StandInGpuCompute   for AppCore::ComputeManager's crossover table:
 //                       never calibrated, so the factory keeps every
 //                       operation on the CPU; a GPU evaluator asked for
-//                       directly is a CEvalGPU, whose sort runs on the
-//                       installed compute manager's kernels (the CPU without
-//                       one) and whose filters, deduplication, filter list
-//                       and statistics still run on the CPU.
+//                       directly is a CEvalGPU, which runs on the installed
+//                       compute manager's kernels (the CPU without one).
 //   StandInFilterPopup  for Blocks::FocusManager and the data sheet's column
 //                       pop-up: there is no pop-up that could close or change
 //                       its column, so a distinct-value list is always kept.

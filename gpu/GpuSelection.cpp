@@ -177,9 +177,13 @@ void CheckFeatureTiers(const GpuDescription& gpu, const std::function<bool(std::
     }
     // The compute kernels chain their work on timeline semaphores; they are
     // tested on every Vulkan 1.2 device that offers them (lavapipe included).
-    const auto& enabled = tiers.EnabledFeatures;
-    if (!v11 && supported("timelineSemaphore") && std::find(enabled.begin(), enabled.end(), "timelineSemaphore") == enabled.end())
-        tiers.EnabledFeatures.push_back("timelineSemaphore");
+    // The statistics kernel adds 64-bit numbers: enabled wherever offered.
+    for (const char* name : {"timelineSemaphore", "features.shaderInt64", "features.shaderFloat64"}) {
+        const auto& enabled = tiers.EnabledFeatures;
+        if ((!v11 || std::string_view(name) != "timelineSemaphore") && supported(name) &&
+            std::find(enabled.begin(), enabled.end(), name) == enabled.end())
+            tiers.EnabledFeatures.push_back(name);
+    }
 }
 
 std::vector<uint32_t> RankGpus(const std::vector<GpuRankKeys>& gpus)

@@ -273,13 +273,18 @@ void COM_PipelineBase::TearDown()
     m_Initialized = false;
 }
 
-void COM_PipelineBase::Clear()
+void COM_PipelineBase::ResetRun()
 {
     m_TimelineSemaphore = nullptr;
     m_Submitted = false;
     m_dsWaitVal = 0;
     m_submitWaitVal = 0;
     m_submitSignalVal = 100;
+}
+
+void COM_PipelineBase::Clear()
+{
+    ResetRun();
     m_StorageBuffers.clear();
 }
 
@@ -452,6 +457,42 @@ void COM_PipelineBase::RecordResultBarrier(VkCommandBuffer commands) const
     vk::CommandBuffer(commands).pipelineBarrier(vk::PipelineStageFlagBits::eComputeShader,
                                                 vk::PipelineStageFlagBits::eHost | vk::PipelineStageFlagBits::eTransfer |
                                                     vk::PipelineStageFlagBits::eComputeShader,
+                                                {}, barrier, {}, {});
+}
+
+VkCommandBuffer COM_PipelineBase::BeginTimedCommands()
+{
+    const vk::CommandBuffer commands(CommandBuffer());
+    commands.begin(vk::CommandBufferBeginInfo());
+    const vk::QueryPool queries(m_ComputeResources->queryPool.get());
+    commands.resetQueryPool(queries, 0, 2);
+    commands.writeTimestamp(vk::PipelineStageFlagBits::eComputeShader, queries, 0);
+    return commands;
+}
+
+void COM_PipelineBase::EndTimedCommands(VkCommandBuffer handle)
+{
+    const vk::CommandBuffer commands(handle);
+    commands.writeTimestamp(vk::PipelineStageFlagBits::eComputeShader, m_ComputeResources->queryPool.get(), 1);
+    RecordResultBarrier(commands);
+    commands.end();
+}
+
+void COM_PipelineBase::RecordPipelineSequence(VkCommandBuffer handle, const std::vector<uint32_t>& groups) const
+{
+    const vk::CommandBuffer commands(handle);
+    for (size_t p = 0; p < groups.size(); ++p) {
+        if (p > 0)
+            RecordPassBarrier(commands);
+        commands.bindPipeline(vk::PipelineBindPoint::eCompute, m_Pipelines.at(p).get());
+        commands.dispatch(groups[p], 1, 1);
+    }
+}
+
+void COM_PipelineBase::RecordPassBarrier(VkCommandBuffer commands)
+{
+    const vk::MemoryBarrier barrier(vk::AccessFlagBits::eShaderWrite, vk::AccessFlagBits::eShaderRead | vk::AccessFlagBits::eShaderWrite);
+    vk::CommandBuffer(commands).pipelineBarrier(vk::PipelineStageFlagBits::eComputeShader, vk::PipelineStageFlagBits::eComputeShader,
                                                 {}, barrier, {}, {});
 }
 

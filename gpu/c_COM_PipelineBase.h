@@ -149,6 +149,17 @@ protected:
     bool WriteDescriptorsInTurn(const char* operation, const std::function<void()>& write);
     // Makes the kernel's shader writes visible to transfers and the host.
     void RecordResultBarrier(VkCommandBuffer commands) const;
+    // Makes one dispatch's shader writes visible to the next dispatch.
+    static void RecordPassBarrier(VkCommandBuffer commands);
+    // Begins the kernel's command buffer with timestamp 0; the end records
+    // timestamp 1 and the result barrier.
+    VkCommandBuffer BeginTimedCommands();
+    void EndTimedCommands(VkCommandBuffer commands);
+    // Binds pipeline i and dispatches groups[i] work groups, for each i in
+    // order, with a pass barrier between dispatches.
+    void RecordPipelineSequence(VkCommandBuffer commands, const std::vector<uint32_t>& groups) const;
+    // Forgets the run's semaphore and values (Setup's defaults back).
+    void ResetRun();
     VkCommandBuffer CommandBuffer() const;
     VkDevice Device() const { return m_PipelineManager.GetDevice(); }
 

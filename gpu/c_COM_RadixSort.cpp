@@ -20,12 +20,6 @@ constexpr uint32_t kLargestBuckets = 512;
 
 uint64_t RadixAlignUp(uint64_t value, uint64_t alignment) { return alignment ? (value + alignment - 1) / alignment * alignment : value; }
 
-void RecordPassBarrier(vk::CommandBuffer commands)
-{
-    const vk::MemoryBarrier barrier(vk::AccessFlagBits::eShaderWrite, vk::AccessFlagBits::eShaderRead | vk::AccessFlagBits::eShaderWrite);
-    commands.pipelineBarrier(vk::PipelineStageFlagBits::eComputeShader, vk::PipelineStageFlagBits::eComputeShader, {}, barrier, {}, {});
-}
-
 } // namespace
 
 // ---- Shared passes ----------------------------------------------------------------
@@ -76,6 +70,22 @@ void COM_RadixPasses::CreatePassPipelines(const char* typeFolder, const std::str
     std::vector<VkOwner<VkPipeline>> made = GeneratePipelinesWithSubgroups(m_SubgroupSize, m_PipelineShaders, m_PipelineLayout.get(),
                                                                            m_PipelineCache.get(), m_SpecializationInfos);
     m_Pipelines = std::move(made);
+}
+
+void COM_RadixPasses::CreateIndexGroups()
+{
+    const uint64_t piece = static_cast<uint64_t>(m_Params.rowsPerBuffer) * 4;
+    m_IndexA.clear();
+    m_IndexB.clear();
+    m_IndexA = m_PipelineManager.CreateBufferGroup(m_Rows * 4, kRadixGroupUsage, kRadixHostMemory, 0, 0, piece);
+    m_IndexB = m_PipelineManager.CreateBufferGroup(m_Rows * 4, kRadixGroupUsage, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, 0, 0, piece);
+    m_PipelineManager.DirectCopyDataToBuffer(sizeof m_Params, &m_Params, m_StorageBuffers.at(1), 0);
+}
+
+void COM_RadixPasses::WriteIndexSet()
+{
+    m_DescriptorSet.Update(5, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 0, 0, GetBufferInfos(m_IndexA, m_MaxBuffersPerGroup));
+    m_DescriptorSet.Update(5, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, 0, GetBufferInfos(m_IndexB, m_MaxBuffersPerGroup));
 }
 
 void COM_RadixPasses::RecordPasses(VkCommandBuffer handle)
@@ -168,11 +178,7 @@ bool COM_RadixSort::Run(std::vector<ch_Buffer>* input, uint64_t rows, DataTypes 
 void COM_RadixSort::Clear()
 {
     m_PipelineIndices = {0, 1, 2};
-    m_TimelineSemaphore = nullptr;
-    m_Submitted = false;
-    m_dsWaitVal = 0;
-    m_submitWaitVal = 0;
-    m_submitSignalVal = 100;
+    ResetRun();
     m_IndexA.clear();
     m_IndexB.clear();
     m_Collation = nullptr;
@@ -215,15 +221,7 @@ void COM_RadixSort::DestroyStorageBuffers()
     AsciiBuffers.clear();
 }
 
-void COM_RadixSort::UpdateStorageBuffers()
-{
-    const uint64_t piece = static_cast<uint64_t>(m_Params.rowsPerBuffer) * 4;
-    m_IndexA.clear();
-    m_IndexB.clear();
-    m_IndexA = m_PipelineManager.CreateBufferGroup(m_Rows * 4, kRadixGroupUsage, kRadixHostMemory, 0, 0, piece);
-    m_IndexB = m_PipelineManager.CreateBufferGroup(m_Rows * 4, kRadixGroupUsage, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, 0, 0, piece);
-    m_PipelineManager.DirectCopyDataToBuffer(sizeof m_Params, &m_Params, m_StorageBuffers.at(1), 0);
-}
+void COM_RadixSort::UpdateStorageBuffers() { CreateIndexGroups(); }
 
 void COM_RadixSort::UpdateDescriptorSets()
 {
@@ -236,8 +234,7 @@ void COM_RadixSort::UpdateDescriptorSets()
             m_DescriptorSet.Update(3, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 0, 0, GetBufferInfos(*m_Offsets, n));
             m_DescriptorSet.Update(4, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 0, 0, GetBufferInfos(*m_Lengths, n));
         }
-        m_DescriptorSet.Update(5, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 0, 0, GetBufferInfos(m_IndexA, n));
-        m_DescriptorSet.Update(5, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, 0, GetBufferInfos(m_IndexB, n));
+        WriteIndexSet();
     });
 }
 
@@ -250,5 +247,37 @@ void COM_RadixSort::RecordCommandBuffer()
 }
 
 void COM_RadixSort::GetResults(unsigned char* destination) { CopyFromBufferGroup(m_IndexA, destination); }
+
+// ---- Compaction helpers ------------------------------------------------------------
+
+uint32_t ReadCompactionCount(VkPipelineBase& device, const COM_RadixPasses& passes)
+{
+    const uint64_t last = static_cast<uint64_t>(passes.m_Partitions - 1) * 4;
+    uint32_t counted = 0, before = 0;
+    const VkBuffer storage = passes.m_StorageBuffers.at(0).Buffer.get();
+    device.CopyDataFromBuffer(device.GetComputeQueue(), 4, &counted, storage, passes.m_HistogramOffset + last);
+    device.CopyDataFromBuffer(device.GetComputeQueue(), 4, &before, storage, passes.m_PrefixOffset + last);
+    return counted + before;
+}
+
+void CopyIndexEntries(VkPipelineBase& device, const std::vector<ch_Buffer>& group, uint32_t count, unsigned char* destination)
+{
+    // Never past the group: the count comes from the GPU.
+    uint64_t left = static_cast<uint64_t>(count) * 4, copied = 0;
+    for (const ch_Buffer& buffer : group) {
+        const uint64_t bytes = std::min(buffer.Size, left);
+        if (bytes == 0)
+            break;
+        device.ThreadedCopyDataFromBuffer(bytes, destination + copied, buffer, 0, GetNbThreads(bytes));
+        copied += bytes;
+        left -= bytes;
+    }
+}
+
+std::vector<std::string> CompactionShaders(const COM_PipelineBase& kernel)
+{
+    return {kernel.ShaderFile(nullptr, "compact_count"), kernel.ShaderFile(nullptr, "compact_scan"),
+            kernel.ShaderFile(nullptr, "compact_gather")};
+}
 
 } // namespace AppCore

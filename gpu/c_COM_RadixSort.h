@@ -48,8 +48,16 @@ public:
     std::array<VkSpecializationMapEntry, 5> m_SpecializationEntries{
         {{0, 0, 4}, {1, 4, 4}, {2, 8, 4}, {3, 12, 4}, {kGroupSizeConstant, 16, 4}}};
     std::vector<std::array<uint32_t, 5>> m_SpecializationData;
+    // Row numbers (or positions) of the passes: m_Rows entries each, split at
+    // the parameter block's rows per buffer; Index A is host visible.
+    std::vector<ch_Buffer> m_IndexA;
+    std::vector<ch_Buffer> m_IndexB;
 
 protected:
+    // Index A and B anew for m_Rows entries, and the parameter block uploaded.
+    void CreateIndexGroups();
+    // Set 5: Index A and Index B.
+    void WriteIndexSet();
     // Storage buffer 0 (histogram and prefix areas) and 1 (parameter block).
     void CreatePassBuffers();
     // Set 1: histogram, prefix and parameter block.
@@ -95,13 +103,19 @@ public:
     std::vector<ch_Buffer>* GetResultBuffer() { return &m_IndexA; }
 
     std::vector<ch_Buffer>* m_Input = nullptr;
-    std::vector<ch_Buffer> m_IndexA;
-    std::vector<ch_Buffer> m_IndexB;
     std::vector<ch_Buffer>* m_Offsets = nullptr;
     std::vector<ch_Buffer>* m_Lengths = nullptr;
     std::vector<ch_Buffer> AsciiBuffers;
     ch_Buffer* m_Collation = nullptr;
     int m_CaseMode = -1;
 };
+
+// Reads the entry count of a compaction (filter or deduplication): histogram word P - 1 plus prefix
+// word P - 1 of the passes' storage buffer.
+uint32_t ReadCompactionCount(VkPipelineBase& device, const COM_RadixPasses& passes);
+// Copies the first count entries of an index group into destination.
+void CopyIndexEntries(VkPipelineBase& device, const std::vector<ch_Buffer>& group, uint32_t count, unsigned char* destination);
+// The three compaction pipelines' shader files.
+std::vector<std::string> CompactionShaders(const COM_PipelineBase& kernel);
 
 } // namespace AppCore

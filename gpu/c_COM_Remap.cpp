@@ -66,19 +66,13 @@ void COM_Remap::UpdateDescriptorSets()
 
 void COM_Remap::RecordCommandBuffer()
 {
-    const vk::CommandBuffer commands(CommandBuffer());
-    commands.begin(vk::CommandBufferBeginInfo());
-    const vk::QueryPool queries(m_ComputeResources->queryPool.get());
-    commands.resetQueryPool(queries, 0, 2);
-    commands.writeTimestamp(vk::PipelineStageFlagBits::eComputeShader, queries, 0);
+    const vk::CommandBuffer commands(BeginTimedCommands());
     BindKernelSets(commands);
     commands.pushConstants(m_PipelineLayout.get(), vk::ShaderStageFlagBits::eCompute, 0, sizeof(m_PushConstants),
                            m_PushConstants.data());
     commands.bindPipeline(vk::PipelineBindPoint::eCompute, m_Pipelines.at(0).get());
     commands.dispatch(m_Partitions, 1, 1);
-    commands.writeTimestamp(vk::PipelineStageFlagBits::eComputeShader, queries, 1);
-    RecordResultBarrier(commands);
-    commands.end();
+    EndTimedCommands(commands);
 }
 
 void COM_Remap::PrintBuffer(int which, const std::string& path)

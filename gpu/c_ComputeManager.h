@@ -2,8 +2,11 @@
 // device exists, initialised once it does and torn down before it goes.
 #pragma once
 
+#include "gpu/c_COM_Dedup.h"
+#include "gpu/c_COM_Filter.h"
 #include "gpu/c_COM_RadixSort.h"
 #include "gpu/c_COM_RadixSort_IP.h"
+#include "gpu/c_COM_Reduce.h"
 #include "gpu/c_COM_Remap.h"
 
 namespace AppCore {
@@ -15,7 +18,8 @@ public:
     ComputeManager(const ComputeManager&) = delete;
     ComputeManager& operator=(const ComputeManager&) = delete;
 
-    // Initialises the kernels in order: remap, radix sort, in-place radix sort.
+    // Initialises the kernels in order: remap, radix sort, in-place radix
+    // sort, deduplication (which uses the radix sort's sets), filter, reduce.
     void Init();
     // Tears them down in reverse order; nothing happens when not initialised.
     void TearDown();
@@ -26,6 +30,9 @@ public:
     COM_Remap m_Remap;
     COM_RadixSort m_RadixSort;
     COM_RadixSort_IP m_RadixSortIP;
+    COM_Dedup m_Dedup;
+    COM_Filter m_Filter;
+    COM_Reduce m_Reduce;
 
 private:
     bool m_Initialized = false;

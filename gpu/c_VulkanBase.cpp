@@ -360,6 +360,8 @@ bool VulkanBase::CreateDevice()
 
     auto& enabled = info.EnabledFeatures.get<vk::PhysicalDeviceFeatures2>().features;
     Params.ShaderClipDistance = enabled.shaderClipDistance == VK_TRUE;
+    Params.ShaderInt64 = enabled.shaderInt64 == VK_TRUE;
+    Params.ShaderFloat64 = enabled.shaderFloat64 == VK_TRUE;
     const vk::Bool32* drawParameters = ExtFeat::FeatureFlag(info.EnabledFeatures, "shaderDrawParameters",
                                                             GpuSelection::IsVulkan11(props.apiVersion));
     Params.ShaderDrawParameters = drawParameters && *drawParameters == VK_TRUE;

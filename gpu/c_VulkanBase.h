@@ -49,6 +49,9 @@ struct VulkanParameters {
     uint32_t LineFallback = 0;
     bool Vulkan12 = false;
     bool GPUCompute = false;
+    // 64-bit integers and floats in shaders were enabled.
+    bool ShaderInt64 = false;
+    bool ShaderFloat64 = false;
     // Descriptor indexing was enabled; without it descriptor sets are
     // fixed-size and resources are bound per draw or dispatch.
     bool DescriptorIndexing = false;

@@ -457,8 +457,7 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
     if (AppCore::ExitDialogIsStandIn())
         out.push_back("exit dialog: closing the window quits without asking to save");
     if (dynamic_cast<const CEvalSeams::StandInGpuCompute*>(&CEvalSeams::GpuCompute()))
-        out.push_back("GPU compute crossover table: never calibrated, so every column operation runs on the CPU; the "
-                      "GPU evaluator's filters, deduplication, filter list and statistics run on the CPU");
+        out.push_back("GPU compute crossover table: never calibrated, so every column operation runs on the CPU");
 
     if (Blocks::SheetManager* sheets = Blocks::SMGR()) {
         if (!sheets->TabModel().Bar())

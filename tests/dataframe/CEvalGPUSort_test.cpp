@@ -1,13 +1,10 @@
 // The GPU column sort on the real device (lavapipe): the same ".cSort" and
 // ".cFilt" bytes as the CPU sort for every column kind, with nulls, a prior
 // sort, an active filter and columns split over several GPU buffers.
-#include "ColumnOpsFixture.h"
-#include "gpu/ComputeTestKit.h"
+#include "GpuColumnOpsFixture.h"
 
-#include "data/ColumnTypes.h"
 #include "dataframe/CEvalCPU.h"
 #include "dataframe/CEvalGPU.h"
-#include "gpu/c_ComputeManager.h"
 
 #include <gtest/gtest.h>
 
@@ -19,25 +16,8 @@ using namespace tarvo::test;
 
 namespace {
 
-class CEvalGPUSort : public ComputeTest {
+class CEvalGPUSort : public GpuColumnOpsTest {
 protected:
-    void SetUp() override
-    {
-        ComputeTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        compute = std::make_unique<AppCore::ComputeManager>(*base);
-        StdoutCapture quiet;
-        compute->Init();
-        AppCore::SetCOMPUTE(compute.get());
-    }
-    void TearDown() override
-    {
-        AppCore::SetCOMPUTE(nullptr);
-        compute.reset();
-        ComputeTest::TearDown();
-    }
-
     // Sorts one copy of the table on each path and compares the files.
     void ExpectSameFiles(const FradTestTable& table, int column, uint64_t rowsPerBuffer = 0, int passes = 1)
     {
@@ -59,48 +39,7 @@ protected:
             gpu.Record(1, table.FilterOn);
         }
     }
-
-    std::unique_ptr<AppCore::ComputeManager> compute;
 };
-
-std::string RandomCell(int32_t type, std::mt19937& r)
-{
-    switch (type) {
-    case TypeInt: return std::to_string(static_cast<int>(r() % 401) - 200);
-    case TypeBigInt:
-    case TypeDatetime: return std::to_string((static_cast<int64_t>(r() % 2001) - 1000) * 1000000007ll);
-    case TypeFloat: {
-        const char* special[] = {"0", "-0", "inf", "-inf", "nan"};
-        return r() % 6 == 0 ? special[r() % 5] : std::to_string(static_cast<int>(r() % 2001) - 1000) + ".25";
-    }
-    case TypeBigFloat: {
-        const char* special[] = {"0", "-0", "1e300", "-1e-300", "nan"};
-        return r() % 6 == 0 ? special[r() % 5] : std::to_string(static_cast<int>(r() % 20001) - 10000) + ".5";
-    }
-    default: {
-        const char letters[] = "aAbBfFzZ 09-";
-        std::string text(r() % 12, ' ');
-        for (char& c : text)
-            c = letters[r() % (sizeof letters - 1)];
-        return text;
-    }
-    }
-}
-
-// Columns of every kind, about one cell in eight null.
-FradTestTable RandomTable(size_t rows, unsigned seed)
-{
-    std::mt19937 r(seed);
-    FradTestTable table;
-    const int32_t types[] = {TypeInt, TypeBigInt, TypeFloat, TypeBigFloat, TypeText, TypeDatetime};
-    for (int32_t type : types) {
-        Cells cells;
-        for (size_t i = 0; i < rows; ++i)
-            cells.push_back(r() % 8 == 0 ? std::nullopt : std::optional<std::string>(RandomCell(type, r)));
-        table.Columns.push_back({std::string(1, static_cast<char>('A' + table.Columns.size())), type, std::move(cells), ""});
-    }
-    return table;
-}
 
 TEST_F(CEvalGPUSort, EveryColumnKindGivesTheCpuFiles)
 {

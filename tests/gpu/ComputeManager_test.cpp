@@ -20,15 +20,18 @@ TEST_F(ComputeManagerTest, InitAndTearDownOrder)
     {
         StdoutCapture out;
         manager.Init();
-        EXPECT_EQ(out.Text(), "--- COM_Remap::Init \n--- COM_RadixSort::Init \n--- COM_RadixSort_IP::Init \n");
+        EXPECT_EQ(out.Text(), "--- COM_Remap::Init \n--- COM_RadixSort::Init \n--- COM_RadixSort_IP::Init \n--- COM_Dedup::Init \n"
+                             "--- COM_Filter::Init \n--- COM_Reduce::Init \n");
     }
     EXPECT_TRUE(manager.IsInitialized());
-    EXPECT_TRUE(manager.m_Remap.IsInitialized() && manager.m_RadixSort.IsInitialized() && manager.m_RadixSortIP.IsInitialized());
+    EXPECT_TRUE(manager.m_Remap.IsInitialized() && manager.m_RadixSort.IsInitialized() && manager.m_RadixSortIP.IsInitialized() &&
+                manager.m_Dedup.IsInitialized() && manager.m_Filter.IsInitialized() && manager.m_Reduce.IsInitialized());
     {
         StdoutCapture out;
         manager.TearDown();
         manager.TearDown(); // a second tear-down does nothing
-        EXPECT_EQ(out.Text(), "--- COM_RadixSort_IP::TearDown \n--- COM_RadixSort::TearDown \n--- COM_Remap::TearDown \n");
+        EXPECT_EQ(out.Text(), "--- COM_Reduce::TearDown \n--- COM_Filter::TearDown \n--- COM_Dedup::TearDown \n"
+                             "--- COM_RadixSort_IP::TearDown \n--- COM_RadixSort::TearDown \n--- COM_Remap::TearDown \n");
     }
     EXPECT_FALSE(manager.IsInitialized());
 }

@@ -29,6 +29,9 @@ layout(set = 1, binding = 2) uniform Params {
     uint keyWidth;        // bytes of a key (text: the digits of the key)
 } prm;
 
+// Kernels that read columns the way the sort does but run no sort passes
+// define RADIX_NO_PASSES and bring their own push constants.
+#ifndef RADIX_NO_PASSES
 layout(push_constant) uniform Pass {
     uint pass;
     uint upperHalf;
@@ -36,6 +39,7 @@ layout(push_constant) uniform Pass {
     uint firstPass;   // 1: the pass starts from the identity order
     uint writeToA;    // 1: the pass writes into Index A (in place: the data group)
 } pc;
+#endif
 
 #ifdef IN_PLACE
 layout(set = 0, binding = 0) buffer DataGroup { uint v[]; } dataGroup[GROUP_SIZE];
@@ -148,8 +152,6 @@ void WriteIndex(bool toA, uint i, uint row)
         GROUP_SWITCH(indexB, gPlace.x, WRITE_WORD)
     }
 }
-// The row at position i of the order the current pass starts from.
-uint RowAt(uint i) { return pc.firstPass != 0u ? i : ReadIndex(pc.writeToA == 0u, i); }
 
 uint InputWord(uint wordIndex, uint wordsPerBuffer)
 {
@@ -183,32 +185,47 @@ uint TextByte(uint relative)
     GROUP_SWITCH(inputGroup, gPlace.x, READ_WORD)
     return (gWord >> (8u * (inBuffer & 3u))) & 255u;
 }
+// Where a row's text starts among the input group's bytes; the column's
+// texts lie within 4 GiB of its first.
+uint TextStart(uint row) { return OffsetWord(row, 0u) - prm.textBaseLo; }
+// The weight of a text byte: the byte itself, or its collation weight.
+uint TextWeight(uint relative)
+{
+    uint byteValue = TextByte(relative);
+    if (TYPE != 0u)
+        byteValue = (collation.w[byteValue >> 2u] >> (8u * (byteValue & 3u))) & 255u;
+    return byteValue;
+}
+#else
+// Order-preserving key of a row's number: the low word only for 4-byte types.
+uvec2 RowKey(uint row)
+{
+    uint wordsPerBuffer = prm.bytesPerBuffer / 4u;
+    if (prm.keyWidth == 8u)
+        return Key64(InputWord(row * 2u, wordsPerBuffer), InputWord(row * 2u + 1u, wordsPerBuffer));
+    return uvec2(Key32(InputWord(row, wordsPerBuffer)), 0u);
+}
+#endif
+#ifndef RADIX_NO_PASSES
+// The row at position i of the order the current pass starts from.
+uint RowAt(uint i) { return pc.firstPass != 0u ? i : ReadIndex(pc.writeToA == 0u, i); }
+#ifdef KEYS_TEXT
 uint DigitOfRow(uint row)
 {
     uint at = prm.keyWidth - 1u - pc.pass;
-    uint length = TextLength(row);
-    if (at >= length)
+    if (at >= TextLength(row))
         return 0u;
-    uint lo = OffsetWord(row, 0u);
-    uint relative = lo - prm.textBaseLo; // the column's texts lie within 4 GiB of its first
-    uint byteValue = TextByte(relative + at);
-    if (TYPE != 0u)
-        byteValue = (collation.w[byteValue >> 2u] >> (8u * (byteValue & 3u))) & 255u;
-    return byteValue + 1u;
+    return TextWeight(TextStart(row) + at) + 1u;
 }
 #else
 uint DigitOfRow(uint row)
 {
-    uint wordsPerBuffer = prm.bytesPerBuffer / 4u;
-    if (prm.keyWidth == 8u) {
-        uint lo = InputWord(row * 2u, wordsPerBuffer);
-        uint hi = InputWord(row * 2u + 1u, wordsPerBuffer);
-        return DigitOfKey64(Key64(lo, hi), pc.pass);
-    }
-    return DigitOfKey32(Key32(InputWord(row, wordsPerBuffer)), pc.pass);
+    uvec2 key = RowKey(row);
+    return prm.keyWidth == 8u ? DigitOfKey64(key, pc.pass) : DigitOfKey32(key.x, pc.pass);
 }
 #endif
 uint DigitAt(uint i) { return DigitOfRow(RowAt(i)); }
+#endif
 #endif
 
 // The block of entries workgroup g counts and scatters.

@@ -1,0 +1,7 @@
+// Deduplication of a text column: flag pass.
+#version 450
+#extension GL_GOOGLE_include_directive : require
+#define KEYS_TEXT
+#define RADIX_NO_PASSES
+#include "../include/radix_common.glsl"
+#include "../include/dedup_flag.glsl"
