@@ -63,34 +63,6 @@ std::vector<FontEntry> FontList()
     return list;
 }
 
-// Stand-in for the pane classes of a higher folder (see MakeStandInPane).
-class StandInPane : public TUI_PaneBase {
-public:
-    StandInPane(PipelineManager* pm, int themeSlot, std::string className)
-        : TUI_PaneBase(pm), themeSlot(themeSlot), className(std::move(className))
-    {
-    }
-    void DrawPane() override
-    {
-        if (themeSlot < 0 || sizeX <= 0 || sizeY <= 0)
-            return;
-        static const int fallback[4] = {0x061B42, 0x225EA8, 0x7FCDBB, 0xFFFFD9};
-        int rgb = fallback[themeSlot];
-        if (ADIO && themeSlot < static_cast<int>(ADIO->ThemeColors.size()))
-            rgb = ADIO->ThemeColors[themeSlot];
-        const ImU32 fill = IM_COL32((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, 0xFF);
-        const ImU32 text = themeSlot >= 2 ? IM_COL32(0x06, 0x1B, 0x42, 0xFF) : IM_COL32(0xFF, 0xFF, 0xD9, 0xFF);
-        ImDrawList* list = ImGui::GetBackgroundDrawList();
-        list->AddRectFilled(ImVec2(posX, posY), ImVec2(posX + sizeX, posY + sizeY), fill);
-        if (sizeX > 20 && sizeY > 14)
-            list->AddText(ImVec2(posX + 6, posY + 4), text, (name.empty() ? className : name).c_str());
-    }
-
-private:
-    int themeSlot;
-    std::string className;
-};
-
 // The five image cursors: name, image under the application folder, hot spot.
 struct CursorEntry {
     const char* name;
@@ -107,19 +79,9 @@ const CursorEntry kCursors[] = {
 
 } // namespace
 
-std::unique_ptr<TUI_PaneBase> LayoutManager::MakeStandInPane(const std::string& className, PipelineManager* pm)
+std::unique_ptr<TUI_PaneBase> LayoutManager::MakePlainPane(const std::string&, PipelineManager* pm)
 {
-    // Theme colour slot per class; the overlay covers the window and draws nothing.
-    int slot = -1;
-    if (className == "TabBar" || className == "BottomBar")
-        slot = 0;
-    else if (className == "TButtonBar")
-        slot = 1;
-    else if (className == "Divider")
-        slot = 2;
-    else if (className == "Sheet")
-        slot = 3;
-    return std::make_unique<StandInPane>(pm, slot, className);
+    return std::make_unique<TUI_PaneBase>(pm);
 }
 
 float UIFontPixelSize(int index)

@@ -61,15 +61,14 @@ public:
     // Where the window size and split settings come from (the pipeline
     // manager wires the data hub in), and how the fixed panes are made from
     // their class names ("TButtonBar", "TabBar", "Divider", "BottomBar",
-    // "Overlay", "Sheet"): the stand-in panes below unless the composition
-    // root installs the real factory.
+    // "Overlay", "Sheet"). The pane classes live in a higher folder, so the
+    // composition root installs their factory; until then the fixed panes are
+    // plain panes that draw nothing (a layout of this folder alone).
     std::function<LayoutHubValues()> hubValues = [] { return LayoutHubValues{}; };
     std::function<std::unique_ptr<TUI_PaneBase>(const std::string& className, PipelineManager*)> paneFactory =
-        &MakeStandInPane;
+        &MakePlainPane;
 
-    // Stand-in for the chrome and placeholder pane classes: fills its
-    // rectangle with a theme colour and writes its name, so the layout shows.
-    static std::unique_ptr<TUI_PaneBase> MakeStandInPane(const std::string& className, PipelineManager* pm);
+    static std::unique_ptr<TUI_PaneBase> MakePlainPane(const std::string& className, PipelineManager* pm);
 
 private:
     PipelineManager* pipelineManager;

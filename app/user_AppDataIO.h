@@ -191,6 +191,13 @@ public:
     std::mutex PackLock;
 
     int ButtonBarMode = 0;
+    // The window chrome's values: the width the bottom bar keeps for its "+"
+    // (0 until the bar first draws it), where the button bar's pop-ups open,
+    // and the two colours the toolbar's colour pages edit (0xRRGGBB).
+    float AddSlotWidth = 0;
+    std::array<float, 2> PopUpAnchor{0.f, 0.f};
+    int CellColor = 0xFFFFFF;
+    int TextColor = 0x000000;
     UserSettingsData UserSettings;
 
     // Server preferences ("Default.theme").

@@ -4,12 +4,29 @@
 #include "app/c_LayoutManager.h"
 #include "interaction/Block_Modal_Popups.h"
 #include "interaction/InteractionLayer.h"
+#include "panes/BottomBar.h"
+#include "panes/ButtonBar.h"
+#include "panes/ChromeSeams.h"
 #include "panes/Divider.h"
 #include "panes/Overlay.h"
 #include "panes/Sheet.h"
+#include "panes/TabBar.h"
 #include "sheets/SheetManager.h"
 
+#include <imgui.h>
+
 namespace AppCore {
+
+int ChromeFont(int index)
+{
+    return index >= 0 && index < ImGui::GetIO().Fonts->Fonts.Size ? index : 0;
+}
+
+ChromeLinks& Chrome()
+{
+    static ChromeLinks links;
+    return links;
+}
 
 std::unique_ptr<TUI_PaneBase> MakeChromePane(const std::string& className, PipelineManager* pm)
 {
@@ -19,7 +36,13 @@ std::unique_ptr<TUI_PaneBase> MakeChromePane(const std::string& className, Pipel
         return std::make_unique<Divider>(pm);
     if (className == "Overlay")
         return std::make_unique<Overlay>(pm);
-    return LayoutManager::MakeStandInPane(className, pm);
+    if (className == "TabBar")
+        return std::make_unique<TabBar>(pm);
+    if (className == "TButtonBar")
+        return std::make_unique<TButtonBar>(pm);
+    if (className == "BottomBar")
+        return std::make_unique<BottomBar>(pm);
+    return LayoutManager::MakePlainPane(className, pm);
 }
 
 void InstallPaneLinks()
@@ -64,6 +87,20 @@ std::vector<std::string> OverlayStandIns()
         out.push_back("overlay: a dropped map layer opens no map editor");
     if (!l.rebuildGraph || !l.openGraphPage)
         out.push_back("overlay: Ctrl+Shift+R and Ctrl+G do nothing (data graph)");
+    const ChromeLinks& c = Chrome();
+    if (!c.openPage)
+        out.push_back("tab, button and bottom bars: the property pages they open (connect, settings, help, log, "
+                      "graph, chart, dashboard, number format, set area) do not open");
+    if (!c.openColorPage)
+        out.push_back("button bar: Cell Color and Text Color open no colour page");
+    if (!c.setToolTip)
+        out.push_back("button bar: no tool tips");
+    if (!c.exportCsv)
+        out.push_back("button bar: Export CSV writes nothing (data sheet pane)");
+    if (!c.chartAnimates)
+        out.push_back("button bar: only Geo2D charts offer Animate (chart layouts)");
+    if (!c.tableRights || !c.applyEditTable || !c.closeEditTable)
+        out.push_back("button and bottom bars: the server user-table editor's rights and buttons do nothing");
     return out;
 }
 

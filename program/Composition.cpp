@@ -484,11 +484,8 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
     if (const AppCore::PipelineManager* pipelines = AppCore::PMPTR) {
         using Factory = std::unique_ptr<AppCore::TUI_PaneBase> (*)(const std::string&, AppCore::PipelineManager*);
         const Factory* factory = pipelines->layoutManager.paneFactory.target<Factory>();
-        if (factory && *factory == &AppCore::LayoutManager::MakeStandInPane)
-            out.push_back("window chrome panes: the tab bar, button bar, dividers, bottom bar, overlay and sheet "
-                          "placeholders are plain coloured panels");
-        else if (factory && *factory == &AppCore::MakeChromePane)
-            out.push_back("window chrome panes: the tab bar, button bar and bottom bar are plain coloured panels");
+        if (factory && *factory == &AppCore::LayoutManager::MakePlainPane)
+            out.push_back("window chrome panes: the bars, dividers, overlay and sheet placeholders draw nothing");
         for (std::string& line : AppCore::OverlayStandIns())
             out.push_back(std::move(line));
         if (!pipelines->seams.serverInstalled)

@@ -1,10 +1,295 @@
-#!/bin/sh
+#!/bin/bash
 # Draws the program's own icons into the shared sprite sheet
 # (resources/Data/Sprites_ButtonBar.png, 2000 x 1200) with ImageMagick.
-# Every icon sits at the frame rectangle the code cuts it from; run again
-# after changing an icon, and commit the image.
+# Every icon sits at the frame rectangle the code cuts it from; the toolbar
+# draws its buttons at half size, so a button's frame is 60 pixels high and
+# holds a 44-pixel glyph and, where there is room, the button's word.
+# Run again after changing an icon, and commit the image.
 set -e
 sheet="$(dirname "$0")/../resources/Data/Sprites_ButtonBar.png"
+font=/usr/share/fonts/truetype/open-sans/OpenSans-Semibold.ttf
+ink='#3A5A7A'    # glyph strokes
+accent='#2F8FD0' # glyph fills
+text='#3C3C3C'   # button words
+
+# The y origin of the toolbar's sprite rows; a row's frames start 6 lower.
+row_y=(6 80 148 222 294 366 578 654 819 896 975 1055)
+
+args=()
+draw() { args+=(-draw "$1"); }
+
+# ---- Glyphs: each draws in the 44 x 44 box whose top left corner is (x, y). ----
+g_page() { # x y: a page with a folded corner
+    local x=$1 y=$2
+    draw "fill white stroke $ink stroke-width 3 path 'M $((x + 8)),$((y + 3)) L $((x + 28)),$((y + 3)) L $((x + 37)),$((y + 12)) L $((x + 37)),$((y + 41)) L $((x + 8)),$((y + 41)) Z'"
+    draw "fill none stroke $ink stroke-width 3 path 'M $((x + 27)),$((y + 3)) L $((x + 27)),$((y + 13)) L $((x + 37)),$((y + 13))'"
+}
+g_plus() { # x y: a small plus badge at the box's lower right
+    local x=$1 y=$2
+    draw "fill $accent stroke white stroke-width 2 circle $((x + 34)),$((y + 34)) $((x + 34)),$((y + 24))"
+    draw "stroke white stroke-width 3 line $((x + 29)),$((y + 34)) $((x + 39)),$((y + 34))"
+    draw "stroke white stroke-width 3 line $((x + 34)),$((y + 29)) $((x + 34)),$((y + 39))"
+}
+g_folder() { # x y [open]
+    local x=$1 y=$2
+    draw "fill '#F2C75C' stroke $ink stroke-width 3 path 'M $((x + 3)),$((y + 9)) L $((x + 16)),$((y + 9)) L $((x + 20)),$((y + 14)) L $((x + 41)),$((y + 14)) L $((x + 41)),$((y + 38)) L $((x + 3)),$((y + 38)) Z'"
+    if [ "$3" = open ]; then
+        draw "fill '#F8DC8E' stroke $ink stroke-width 3 path 'M $((x + 3)),$((y + 38)) L $((x + 10)),$((y + 21)) L $((x + 43)),$((y + 21)) L $((x + 41)),$((y + 38)) Z'"
+    fi
+}
+g_disk() { # x y: a floppy disk
+    local x=$1 y=$2
+    draw "fill $accent stroke $ink stroke-width 3 path 'M $((x + 5)),$((y + 4)) L $((x + 33)),$((y + 4)) L $((x + 40)),$((y + 11)) L $((x + 40)),$((y + 40)) L $((x + 5)),$((y + 40)) Z'"
+    draw "fill white stroke none rectangle $((x + 12)),$((y + 7)) $((x + 30)),$((y + 17))"
+    draw "fill white stroke none rectangle $((x + 11)),$((y + 25)) $((x + 34)),$((y + 37))"
+}
+g_box() { # x y: a packed archive (a box with a band)
+    local x=$1 y=$2
+    draw "fill '#D9B37A' stroke $ink stroke-width 3 rectangle $((x + 5)),$((y + 12)) $((x + 39)),$((y + 40))"
+    draw "fill '#C49A5C' stroke $ink stroke-width 3 rectangle $((x + 3)),$((y + 5)) $((x + 41)),$((y + 13))"
+    draw "stroke $ink stroke-width 3 line $((x + 22)),$((y + 5)) $((x + 22)),$((y + 40))"
+}
+g_arrow() { # x y dir(up/down): an arrow in the right half of the box
+    local x=$1 y=$2
+    if [ "$3" = up ]; then
+        draw "fill $accent stroke none polygon $((x + 33)),$((y + 18)) $((x + 43)),$((y + 30)) $((x + 23)),$((y + 30))"
+        draw "stroke $accent stroke-width 5 line $((x + 33)),$((y + 28)) $((x + 33)),$((y + 42))"
+    else
+        draw "fill $accent stroke none polygon $((x + 33)),$((y + 43)) $((x + 43)),$((y + 31)) $((x + 23)),$((y + 31))"
+        draw "stroke $accent stroke-width 5 line $((x + 33)),$((y + 18)) $((x + 33)),$((y + 33))"
+    fi
+}
+g_arrow_up() { g_arrow "$1" "$2" up; }
+g_grid() { # x y: a small table
+    local x=$1 y=$2
+    draw "fill white stroke $ink stroke-width 3 rectangle $((x + 4)),$((y + 6)) $((x + 40)),$((y + 38))"
+    draw "fill '#CFE3F3' stroke none rectangle $((x + 5)),$((y + 7)) $((x + 39)),$((y + 14))"
+    for d in 14 22 30; do draw "stroke $ink stroke-width 2 line $((x + 4)),$((y + d)) $((x + 40)),$((y + d))"; done
+    for d in 16 28; do draw "stroke $ink stroke-width 2 line $((x + d)),$((y + 6)) $((x + d)),$((y + 38))"; done
+}
+g_bars() { # x y: a bar chart
+    local x=$1 y=$2
+    draw "fill $accent stroke none rectangle $((x + 7)),$((y + 22)) $((x + 14)),$((y + 38))"
+    draw "fill '#F29820' stroke none rectangle $((x + 18)),$((y + 10)) $((x + 25)),$((y + 38))"
+    draw "fill '#70B945' stroke none rectangle $((x + 29)),$((y + 17)) $((x + 36)),$((y + 38))"
+    draw "stroke $ink stroke-width 3 line $((x + 3)),$((y + 40)) $((x + 41)),$((y + 40))"
+}
+g_pencil() { # x y: a pencil across the lower right
+    local x=$1 y=$2
+    draw "fill '#F29820' stroke $ink stroke-width 2 polygon $((x + 22)),$((y + 36)) $((x + 38)),$((y + 20)) $((x + 43)),$((y + 25)) $((x + 27)),$((y + 41))"
+    draw "fill $ink stroke none polygon $((x + 22)),$((y + 36)) $((x + 27)),$((y + 41)) $((x + 19)),$((y + 44))"
+}
+g_palette() { # x y
+    local x=$1 y=$2
+    draw "fill '#F4F1EA' stroke $ink stroke-width 3 ellipse $((x + 22)),$((y + 22)) 19,17 0,360"
+    draw "fill '#E5534B' stroke none circle $((x + 13)),$((y + 16)) $((x + 17)),$((y + 16))"
+    draw "fill '#F2C75C' stroke none circle $((x + 23)),$((y + 11)) $((x + 27)),$((y + 11))"
+    draw "fill '#70B945' stroke none circle $((x + 32)),$((y + 17)) $((x + 36)),$((y + 17))"
+    draw "fill $accent stroke none circle $((x + 31)),$((y + 28)) $((x + 35)),$((y + 28))"
+}
+g_gear() { # x y
+    local x=$1 y=$2 cx=$(($1 + 22)) cy=$(($2 + 22))
+    for a in 0 45 90 135; do
+        draw "stroke $ink stroke-width 7 line $(awk -v c=$cx -v a=$a 'BEGIN{printf "%d", c + 18*cos(a*3.14159/180)}'),$(awk -v c=$cy -v a=$a 'BEGIN{printf "%d", c + 18*sin(a*3.14159/180)}') $(awk -v c=$cx -v a=$a 'BEGIN{printf "%d", c - 18*cos(a*3.14159/180)}'),$(awk -v c=$cy -v a=$a 'BEGIN{printf "%d", c - 18*sin(a*3.14159/180)}')"
+    done
+    draw "fill $ink stroke none circle $cx,$cy $((cx + 13)),$cy"
+    draw "fill white stroke none circle $cx,$cy $((cx + 6)),$cy"
+}
+g_play() { # x y
+    local x=$1 y=$2
+    draw "fill none stroke $ink stroke-width 3 circle $((x + 22)),$((y + 22)) $((x + 22)),$((y + 3))"
+    draw "fill '#70B945' stroke none polygon $((x + 16)),$((y + 12)) $((x + 33)),$((y + 22)) $((x + 16)),$((y + 32))"
+}
+g_layout() { # x y: tiles
+    local x=$1 y=$2
+    draw "fill $accent stroke none rectangle $((x + 4)),$((y + 5)) $((x + 22)),$((y + 39))"
+    draw "fill '#7FCDBB' stroke none rectangle $((x + 25)),$((y + 5)) $((x + 40)),$((y + 20))"
+    draw "fill '#F2C75C' stroke none rectangle $((x + 25)),$((y + 23)) $((x + 40)),$((y + 39))"
+}
+g_nodes() { # x y: three linked nodes
+    local x=$1 y=$2
+    draw "stroke $ink stroke-width 3 line $((x + 10)),$((y + 32)) $((x + 22)),$((y + 10))"
+    draw "stroke $ink stroke-width 3 line $((x + 22)),$((y + 10)) $((x + 35)),$((y + 32))"
+    draw "stroke $ink stroke-width 3 line $((x + 10)),$((y + 32)) $((x + 35)),$((y + 32))"
+    for p in "10 32" "22 10" "35 32"; do
+        set -- $p
+        draw "fill $accent stroke white stroke-width 2 circle $((x + $1)),$((y + $2)) $((x + $1 + 7)),$((y + $2))"
+    done
+}
+g_database() { # x y: a cylinder
+    local x=$1 y=$2
+    draw "fill $accent stroke $ink stroke-width 3 rectangle $((x + 6)),$((y + 10)) $((x + 30)),$((y + 36))"
+    draw "fill $accent stroke $ink stroke-width 3 ellipse $((x + 18)),$((y + 36)) 12,5 0,180"
+    draw "fill '#8EC3EA' stroke $ink stroke-width 3 ellipse $((x + 18)),$((y + 10)) 12,5 0,360"
+}
+g_book() { # x y
+    local x=$1 y=$2
+    draw "fill '#E5534B' stroke $ink stroke-width 3 rectangle $((x + 8)),$((y + 4)) $((x + 36)),$((y + 40))"
+    draw "fill white stroke none rectangle $((x + 12)),$((y + 34)) $((x + 36)),$((y + 38))"
+    draw "stroke white stroke-width 3 line $((x + 15)),$((y + 13)) $((x + 30)),$((y + 13))"
+}
+g_glass() { # x y: a magnifying glass
+    local x=$1 y=$2
+    draw "fill none stroke $ink stroke-width 4 circle $((x + 18)),$((y + 18)) $((x + 18)),$((y + 5))"
+    draw "stroke $ink stroke-width 6 line $((x + 28)),$((y + 28)) $((x + 40)),$((y + 40))"
+}
+g_letter() { # x y letter style: a text glyph
+    local x=$1 y=$2
+    args+=(-font "$3" -pointsize 36 -fill "$ink" -stroke none -annotate "+$((x + 11))+$((y + 36))" "$4")
+}
+g_lines() { # x y align(left/mid/right) valign(top/mid/bottom/all)
+    local x=$1 y=$2 ys w
+    case $4 in top) ys="6 13 20" ;; mid) ys="13 20 27" ;; bottom) ys="24 31 38" ;; *) ys="8 16 24 32" ;; esac
+    [ "$4" = all ] || draw "fill none stroke '#A0A0A0' stroke-width 2 rectangle $((x + 2)),$((y + 2)) $((x + 42)),$((y + 42))"
+    local i=0
+    for yy in $ys; do
+        w=32; [ $((i++ % 2)) -eq 1 ] && w=20
+        case $3 in left) draw "stroke $ink stroke-width 4 line $((x + 6)),$((y + yy)) $((x + 6 + w)),$((y + yy))" ;;
+        right) draw "stroke $ink stroke-width 4 line $((x + 38 - w)),$((y + yy)) $((x + 38)),$((y + yy))" ;;
+        *) draw "stroke $ink stroke-width 4 line $((x + 22 - w / 2)),$((y + yy)) $((x + 22 + w / 2)),$((y + yy))" ;; esac
+    done
+}
+g_wrap() { # x y
+    local x=$1 y=$2
+    draw "stroke $ink stroke-width 4 line $((x + 4)),$((y + 10)) $((x + 38)),$((y + 10))"
+    draw "fill none stroke $ink stroke-width 4 path 'M $((x + 4)),$((y + 22)) L $((x + 32)),$((y + 22)) A 7,7 0 0 1 $((x + 32)),$((y + 35)) L $((x + 20)),$((y + 35))'"
+    draw "fill $ink stroke none polygon $((x + 14)),$((y + 35)) $((x + 22)),$((y + 29)) $((x + 22)),$((y + 41))"
+}
+g_bucket() { # x y colour: a swatch under a paint drop
+    local x=$1 y=$2
+    draw "fill none stroke $ink stroke-width 3 rectangle $((x + 6)),$((y + 4)) $((x + 38)),$((y + 28))"
+    draw "fill $3 stroke none rectangle $((x + 4)),$((y + 32)) $((x + 40)),$((y + 41))"
+}
+g_merge() { # x y out(0 merge, 1 unmerge)
+    local x=$1 y=$2
+    draw "fill none stroke $ink stroke-width 3 rectangle $((x + 3)),$((y + 8)) $((x + 41)),$((y + 36))"
+    if [ "$3" = 1 ]; then
+        draw "stroke $ink stroke-width 3 line $((x + 22)),$((y + 8)) $((x + 22)),$((y + 36))"
+        draw "fill $accent stroke none polygon $((x + 8)),$((y + 22)) $((x + 17)),$((y + 15)) $((x + 17)),$((y + 29))"
+        draw "fill $accent stroke none polygon $((x + 36)),$((y + 22)) $((x + 27)),$((y + 15)) $((x + 27)),$((y + 29))"
+    else
+        draw "fill $accent stroke none polygon $((x + 20)),$((y + 22)) $((x + 9)),$((y + 14)) $((x + 9)),$((y + 30))"
+        draw "fill $accent stroke none polygon $((x + 24)),$((y + 22)) $((x + 35)),$((y + 14)) $((x + 35)),$((y + 30))"
+    fi
+}
+g_area() { # x y: a dashed selection
+    local x=$1 y=$2
+    draw "fill '#DCEBF7' stroke $accent stroke-width 3 stroke-dasharray 6,4 rectangle $((x + 4)),$((y + 6)) $((x + 40)),$((y + 38))"
+    draw "stroke-dasharray none"
+}
+g_number() { # x y
+    local x=$1 y=$2
+    args+=(-font "$font" -pointsize 22 -fill "$ink" -stroke none -annotate "+$((x + 1))+$((y + 30))" "0.00")
+}
+g_person() { # x y colour: a user with a right badge
+    local x=$1 y=$2
+    draw "fill $ink stroke none circle $((x + 16)),$((y + 13)) $((x + 16)),$((y + 5))"
+    draw "fill $ink stroke none ellipse $((x + 16)),$((y + 38)) 14,13 180,360"
+    draw "fill $3 stroke white stroke-width 2 circle $((x + 34)),$((y + 32)) $((x + 34)),$((y + 22))"
+}
+g_row() { # x y sign(+/-): a table row being added or dropped
+    local x=$1 y=$2
+    draw "fill white stroke $ink stroke-width 3 rectangle $((x + 3)),$((y + 6)) $((x + 30)),$((y + 38))"
+    draw "fill '#CFE3F3' stroke $ink stroke-width 2 rectangle $((x + 3)),$((y + 17)) $((x + 30)),$((y + 27))"
+    draw "fill $( [ "$3" = + ] && echo "'#70B945'" || echo "'#E5534B'") stroke white stroke-width 2 circle $((x + 34)),$((y + 22)) $((x + 34)),$((y + 12))"
+    draw "stroke white stroke-width 3 line $((x + 29)),$((y + 22)) $((x + 39)),$((y + 22))"
+    [ "$3" = + ] && draw "stroke white stroke-width 3 line $((x + 34)),$((y + 17)) $((x + 34)),$((y + 27))"
+    return 0
+}
+
+# The pixel width of a word at a size, as ImageMagick sets it.
+text_width() { convert -font "$font" -pointsize "$2" label:"$1" -format %w info:; }
+
+# A toolbar frame: glyph at the left (or centred when the frame only holds the
+# glyph), the word beside it at the largest size up to 24 that fits.
+button() { # x y width word glyph [glyph arguments...]
+    local x=${1%.*} y=${2%.*} width=${3%.*} word=$4
+    shift 4
+    local glyph=$1
+    shift
+    local inner=$((width - 16))
+    if [ $inner -lt 110 ]; then
+        "$glyph" $((x + (width - 44) / 2)) $((y + 8)) "$@"
+        return
+    fi
+    "$glyph" $((x + 10)) $((y + 8)) "$@"
+    local size=24
+    while [ "$size" -gt 14 ] && [ "$(text_width "$word" $size)" -gt $((inner - 50)) ]; do size=$((size - 2)); done
+    args+=(-font "$font" -pointsize "$size" -fill "$text" -stroke none
+        -annotate "+$((x + 62))+$((y + 30 + size / 3))" "$word")
+}
+# A row button: x and width as the code gives them.
+rb() { # row x width word glyph...
+    local row=$1 x=$2 width=$3 word=$4
+    shift 4
+    button "$x" $((row_y[row] + 6)) "$width" "$word" "$@"
+}
+both() { "$3" "$1" "$2"; "$4" "$1" "$2"; } # x y glyph glyph: two glyphs in one box
+
+# File
+rb 5 403.946 145.851 "New" both g_page g_plus
+rb 5 7.758 175.161 "Open" both g_box g_arrow_up
+rb 5 199.022 197.813 "Save" both g_box g_arrow
+rb 5 1157.177 336.573 "Save Project As" both g_disk g_pencil
+rb 5 852.768 297.227 "Save Project" g_disk
+rb 5 569.908 275.249 "Open Project" g_folder open
+# Data
+rb 8 528.121 212.804 "Get Data" g_database
+rb 8 993.811 300.698 "New Data Node" both g_nodes g_plus
+rb 9 870.849 280.197 "Recipes" g_book
+rb 2 1499.559 242.351 "Export CSV" both g_page g_arrow
+rb 11 986.624 264.119 "Global Graph" g_nodes
+button 177.106 660.037 171.653 "Run" g_play
+draw "fill '#E3F1FB' stroke none roundrectangle 351,661 520,719 8,8"
+button 350.27 660.037 171.653 "Run" g_play
+# Chart
+rb 8 258.371 242.485 "New Chart" both g_bars g_plus
+rb 0 7.634 220.969 "Edit Data" both g_grid g_pencil
+rb 0 234.822 179.677 "Colors" g_palette
+rb 8 1477.556 206.605 "Settings" g_gear
+rb 4 1760.006 203.863 "Animate" g_play
+rb 0 420.342 186.103 "Layout" g_layout
+# Spreadsheet
+rb 3 21.474 150.829 "New" both g_grid g_plus
+rb 2 19 325 "New Spreadsheet" both g_grid g_plus
+rb 10 412.711 206.098 "Set Area" g_area
+rb 3 180.604 66.173 "" g_letter "/usr/share/fonts/truetype/open-sans/OpenSans-ExtraBold.ttf" B
+rb 3 257.104 61.923 "" g_letter "/usr/share/fonts/truetype/open-sans/OpenSans-Italic.ttf" I
+rb 3 328.426 69.407 "" g_letter "$font" U
+draw "stroke $ink stroke-width 3 line 350,276 382,276"
+rb 3 406.676 93.407 "" g_bucket "'#F2C75C'"
+rb 3 513.010 93.407 "" g_letter "$font" A
+draw "fill '#E5534B' stroke none rectangle 537,276 583,284"
+rb 3 619.575 73.657 "" g_lines mid top
+rb 3 700.450 73.657 "" g_lines mid mid
+rb 3 780.629 73.657 "" g_lines mid bottom
+rb 3 867.427 218.048 "Wrap Text" g_wrap
+rb 3 1087.962 77.907 "" g_lines left all
+rb 3 1181.631 77.907 "" g_lines mid all
+rb 3 1271.102 77.907 "" g_lines right all
+rb 3 1732.692 254.816 "Format Cells" g_number
+rb 10 11.525 186.701 "Merge" g_merge 0
+rb 10 192.744 227.924 "Unmerge" g_merge 1
+# Dashboard
+rb 9 451.187 159.816 "New" both g_layout g_plus
+rb 9 262.153 185.210 "Explore" g_glass
+rb 10 618.380 199.347 "Browse" both g_database g_glass
+rb 8 1291.237 191.821 "Publish" both g_page g_arrow_up
+# The user-table editor: the rights icons and the row buttons.
+button 10 $((row_y[11] + 6)) 146 "Add" g_person "'#70B945'"
+button 163 $((row_y[11] + 6)) 170 "Edit" g_person "'#F29820'"
+button 339 $((row_y[11] + 6)) 185 "Drop" g_person "'#E5534B'"
+rb 11 533 215 "Add Row" g_row +
+rb 11 749 236 "Drop Row" g_row -
+
+# Help and settings (47 x 47), the log button (42 x 36), the login image.
+draw "fill none stroke $ink stroke-width 3 circle 344,554 344,534"
+args+=(-font "$font" -pointsize 28 -fill "$ink" -stroke none -annotate +336+565 "?")
+g_gear 272 532
+draw "fill none stroke $ink stroke-width 3 rectangle 474,490 505,518"
+for yy in 497 504 511; do draw "stroke $ink stroke-width 3 line 479,$yy 500,$yy"; done
+args+=(-font "$font" -pointsize 24 -fill white -stroke none -annotate +1846+488 "LOG IN")
+draw "fill none stroke white stroke-width 3 circle 1834,478 1834,470"
 
 # Split-screen close button, 47 x 47 frames at (273.5, 593) and, hovered, (322.2, 593).
 close_icon() { # x y circle-colour cross-colour
@@ -14,7 +299,9 @@ close_icon() { # x y circle-colour cross-colour
     echo "stroke $4 stroke-width 4 stroke-linecap round line $((x + 31)),$((y + 15)) $((x + 15)),$((y + 31))"
 }
 
-convert "$sheet" -alpha on \
+# Drawn on a clear sheet, so a changed icon leaves no trace.
+convert -size 2000x1200 xc:none \
     -draw "$(close_icon 274 594 '#E3E3E3' '#6B6B6B')" \
     -draw "$(close_icon 323 594 '#E5534B' '#FFFFFF')" \
+    "${args[@]}" \
     -define png:color-type=6 "$sheet"

@@ -160,7 +160,8 @@ public:
     // written beside its target and renamed over it, so a failed or
     // interrupted save leaves the previous one in place; false then.
     bool SaveProject();
-    void SaveProjectToDisk();
+    // The panes write their own files, then SaveProject; its result.
+    bool SaveProjectToDisk();
     // The save-as dialog: true when saved in place or moved to the chosen
     // folder; false when cancelled or a pop-up (focus 30 or 32) asks first.
     bool SaveProjectUI();

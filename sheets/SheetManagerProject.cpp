@@ -322,7 +322,7 @@ bool SheetManager::SaveProject()
     return settings && assets;
 }
 
-void SheetManager::SaveProjectToDisk()
+bool SheetManager::SaveProjectToDisk()
 {
     if (m_layouts) {
         for (AppCore::TUI_PaneBase* pane : m_layouts->GetPaneTrees().GetAllTUIVector()) {
@@ -330,7 +330,7 @@ void SheetManager::SaveProjectToDisk()
             IncrementPackingCount();
         }
     }
-    SaveProject();
+    return SaveProject();
 }
 
 bool SheetManager::SaveProjectUI()

@@ -26,11 +26,27 @@
 
 namespace panes_test {
 
-// The registry's neighbours that the chrome reaches: the guided import.
+// The registry's neighbours that the chrome reaches: the guided import and
+// the file dialogs, which answer "cancelled" and are recorded by kind.
 class ImportServices : public Blocks::StandInSheetServices {
 public:
     void OpenGuidedImport(const std::string& path, int type) override { imports.push_back(path); }
+    std::string SaveFolderDialog(const std::string&, const std::string&) override { return Asked("SaveFolder"); }
+    std::string SaveFileDialog(const std::string&, const std::string&, const std::string&) override
+    {
+        return Asked("SaveFile");
+    }
+    std::string OpenFileDialog(const std::string&, const std::string&) override { return Asked("OpenFile"); }
+    std::string PickFolderDialog(const std::string&) override { return Asked("PickFolder"); }
     std::vector<std::string> imports;
+    std::vector<std::string> dialogs;
+
+private:
+    std::string Asked(const char* kind)
+    {
+        dialogs.push_back(kind);
+        return {};
+    }
 };
 
 class ChromeTest : public ::testing::Test {

@@ -10,16 +10,27 @@ using tarvo::test::UiHarness;
 
 TEST_F(ChromeTest, PlaceholderShowsItsCloseButtonOnlyInSplitScreen)
 {
+    // The bars above and below draw their icons from the same sprite sheet:
+    // only the sprites inside the workspace count.
+    const auto workspaceSprites = [this](ImDrawData* data) {
+        const AppCore::TUI_PaneBase* blank = Pane("BLANK");
+        std::vector<tarvo::test::UiDrawnCommand> inside;
+        for (auto& command : UiHarness::CommandsWithImage(data, hub->IconTexture))
+            if (!command.vertices.empty() && command.vertices[0].pos.y >= blank->posY &&
+                command.vertices[0].pos.y < blank->posY + blank->sizeY)
+                inside.push_back(std::move(command));
+        return inside;
+    };
     // Without split screen the whole workspace is the placeholder, no button.
     ImDrawData* data = Frame();
-    EXPECT_TRUE(UiHarness::CommandsWithImage(data, hub->IconTexture).empty());
+    EXPECT_TRUE(workspaceSprites(data).empty());
     EXPECT_FALSE(Pane("BLANK")->OverSPaneX({0, 0}));
 
     Split(0);
     data = Frame();
     // The one placeholder object stands in both empty halves: the layout draws
     // it twice, each time with its button in the top-right corner.
-    const auto buttons = UiHarness::CommandsWithImage(data, hub->IconTexture);
+    const auto buttons = workspaceSprites(data);
     ASSERT_EQ(buttons.size(), 2u);
     const AppCore::TUI_PaneBase* blank = Pane("BLANK");
     const float left = blank->posX + blank->sizeX - 23.5f - 3, top = blank->posY + 3;

@@ -12,10 +12,13 @@
 #include "interaction/Block_NFD.h"
 #include "interaction/InteractionLayer.h"
 #include "media/MediaIngester.h"
+#include "panes/BottomBar.h"
+#include "panes/ButtonBar.h"
 #include "panes/DataSheet.h"
 #include "panes/Divider.h"
 #include "panes/Overlay.h"
 #include "panes/Sheet.h"
+#include "panes/TabBar.h"
 #include "sheets/TabModel.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
@@ -239,8 +242,13 @@ TEST(Composition, WindowChromeIsTheRealPaneClasses)
     EXPECT_NE(dynamic_cast<AppCore::Divider*>(panes.GetTUI("XDivider")), nullptr);
     EXPECT_NE(dynamic_cast<AppCore::Divider*>(panes.GetTUI("YDivider")), nullptr);
     EXPECT_NE(dynamic_cast<AppCore::Overlay*>(panes.GetTUI("Overlay")), nullptr);
-    for (const std::string& line : Tarvo::InstalledStandIns(program.Hub()))
+    EXPECT_NE(dynamic_cast<AppCore::TabBar*>(panes.GetTUI("TabBar")), nullptr);
+    EXPECT_NE(dynamic_cast<AppCore::TButtonBar*>(panes.GetTUI("TButtonBar")), nullptr);
+    EXPECT_NE(dynamic_cast<AppCore::BottomBar*>(panes.GetTUI("BottomBar")), nullptr);
+    for (const std::string& line : Tarvo::InstalledStandIns(program.Hub())) {
         EXPECT_EQ(line.find("dividers"), std::string::npos) << line;
+        EXPECT_EQ(line.rfind("window chrome panes:", 0), std::string::npos) << line;
+    }
 
     // A project's split reaches both split layouts through the registry's services, clamped.
     program.Hub().SavedSettings.XSplit = 1.5f;

@@ -1,0 +1,39 @@
+// The strip along the bottom of the window: a band with the "+" that makes
+// sheets, then the status line with the log button, the current status
+// message and the full-screen and split-screen icons. The server user-table
+// editor replaces it with its APPLY / Cancel (or CLOSE) buttons.
+#pragma once
+
+#include "app/TUI_PaneBase.h"
+
+#include <glm/vec2.hpp>
+
+namespace AppCore {
+
+class BottomBar : public virtual TUI_PaneBase {
+public:
+    explicit BottomBar(PipelineManager* pipelineManager);
+
+    void DrawPane() override;
+    // The base's style with a magenta window background: in the guided import
+    // the bar draws nothing of its own.
+    void StartPane() override;
+
+    void DrawUI();
+    void AddPlus();
+    void DrawSplitIcon();
+    void DrawFScreenIcon();
+    // point: the button's top left corner on the screen.
+    void DrawLogButton(glm::vec2 point);
+    void DrawAdminUserUI();
+
+    // The width of the status text box in a window of that width.
+    static float StatusTextWidth(float windowWidth);
+
+    float StripHeight = 22;
+    float StatusGap = 10;
+    float LineInset = 13;
+    bool PlusHover = false;
+};
+
+} // namespace AppCore
