@@ -20,11 +20,6 @@
 
 namespace {
 
-std::unique_ptr<AppCore::TUI_PaneBase> BarePane(const std::string&, AppCore::PipelineManager* pm)
-{
-    return std::make_unique<AppCore::TUI_PaneBase>(pm);
-}
-
 void RunChromeFrames(benchmark::State& state, bool chrome)
 {
     if (!std::getenv("DISPLAY")) {
@@ -45,7 +40,7 @@ void RunChromeFrames(benchmark::State& state, bool chrome)
         Blocks::InteractionLayer::Install(hub, nullptr);
         AppCore::Window window;
         AppCore::PipelineManager pm("Tarvo", hub);
-        pm.layoutManager.paneFactory = chrome ? &AppCore::MakeChromePane : &BarePane;
+        pm.layoutManager.paneFactory = chrome ? &AppCore::MakeChromePane : &AppCore::LayoutManager::MakePlainPane;
         AppCore::InstallPaneLinks();
         window.Create("Tarvo", 1280, 720);
         pm.InitPipelines(window.GetParameters());

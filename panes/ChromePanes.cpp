@@ -2,6 +2,7 @@
 #include "panes/ChromePanes.h"
 
 #include "app/c_LayoutManager.h"
+#include "dataframe/DF_Graph.h"
 #include "interaction/Block_Modal_Popups.h"
 #include "interaction/InteractionLayer.h"
 #include "panes/BottomBar.h"
@@ -52,6 +53,14 @@ void InstallPaneLinks()
             layer->Tabs.Draw(w, h);
     };
     Overlay::links.drawModalPopUps = [](float w, float h) { Blocks::DrawModalPopUps(w, h); };
+    Overlay::links.rebuildGraph = [] {
+        if (GlobalGraph* graph = DataGraph())
+            graph->BuildGraph();
+    };
+    Overlay::links.openGraphPage = [] {
+        if (Chrome().openPage)
+            Chrome().openPage("InspectGraph", "");
+    };
     TUI_PaneBase::links.clickOK = [](int weight) {
         const Blocks::FocusManager* focus = Blocks::FM();
         return focus && focus->ClickOK(weight);

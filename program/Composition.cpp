@@ -527,6 +527,13 @@ void Program::Start(int argc, const char* const* argv, std::ostream& err)
     // The data graph before the first project opens: opening loads its file.
     m_graph = std::make_unique<GlobalGraph>();
     SetDataGraph(m_graph.get());
+    interaction.Tabs.links.EvalState = [graph = m_graph.get()](const std::string& sheet)
+        -> std::optional<Blocks::TabEvalState> {
+        const int32_t index = graph->IndexFromDFName(sheet);
+        if (index < 0 || index >= static_cast<int32_t>(graph->Nodes.size()))
+            return std::nullopt;
+        return Blocks::TabEvalState{graph->Nodes[index].EvalDirty, graph->Nodes[index].EvalRes};
+    };
     m_sheetServices = std::make_unique<ProgramSheetServices>();
     sheets.SetServices(m_sheetServices.get());
     sheets.SetPanes(&SheetPanes());

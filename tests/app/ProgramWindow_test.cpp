@@ -1,181 +1,13 @@
 // End to end: the real program starts with a new project in a temporary
 // HOME, opens its window titled after the temporary project, draws its panes
 // (checked on a screenshot) and exits cleanly when the window is closed.
-#include "support/TestEnv.h"
+#include "ProgramWindow.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <stb_image.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <fcntl.h>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <regex>
-#include <set>
-#include <string>
-#include <thread>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (size_t n = fread(buffer, 1, sizeof buffer, p))
-            out.append(buffer, n);
-        pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
-    return out;
-}
-
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, const std::string& outFile)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    for (const std::string& e : extraEnv) {
-        const std::string key = e.substr(0, e.find('=') + 1);
-        std::erase_if(env, [&](const std::string& v) { return v.rfind(key, 0) == 0; });
-        env.push_back(e);
-    }
-    std::vector<char*> args, envp;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const auto& e : env)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!outFile.empty()) {
-        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    }
-    pid_t pid = -1;
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-// Waits for the process; -1000 when it is still running after the limit.
-int WaitFor(pid_t pid, std::chrono::seconds limit)
-{
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -100 - WTERMSIG(status);
-        std::this_thread::sleep_for(50ms);
-    }
-    return -1000;
-}
-
-// A private X server when the tests run without one.
-struct XServer {
-    std::string name;
-    pid_t server = -1;
-
-    XServer()
-    {
-        if (const char* d = std::getenv("DISPLAY"); d && *d) {
-            name = d;
-            return;
-        }
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        server = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten",
-                        "tcp"},
-                       {}, "/dev/null");
-        close(fds[1]);
-        char buffer[16] = {};
-        const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
-        close(fds[0]);
-        if (n > 0)
-            name = ":" + std::to_string(std::atoi(buffer));
-    }
-    ~XServer()
-    {
-        if (server > 0) {
-            kill(server, SIGTERM);
-            WaitFor(server, 10s);
-        }
-    }
-};
-
-// The client message a window manager's close button sends (WM_PROTOCOLS,
-// WM_DELETE_WINDOW), laid out as Xlib's XClientMessageEvent inside an XEvent.
-struct ClientMessageEvent {
-    int type;
-    unsigned long serial;
-    int sendEvent;
-    void* display;
-    unsigned long window;
-    unsigned long messageType;
-    int format;
-    long data[5];
-};
-union XEventBytes {
-    ClientMessageEvent message;
-    long pad[24];
-};
-
-// Asks the window to close the way a window manager's close button does;
-// Xlib is opened at run time so the tests need not link it.
-bool SendDeleteWindow(const std::string& display, unsigned long window)
-{
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (!x11)
-        return false;
-    auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
-    auto atom = reinterpret_cast<unsigned long (*)(void*, const char*, int)>(dlsym(x11, "XInternAtom"));
-    auto send = reinterpret_cast<int (*)(void*, unsigned long, int, long, XEventBytes*)>(dlsym(x11, "XSendEvent"));
-    auto flush = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFlush"));
-    auto closeDisplay = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
-    void* d = open ? open(display.c_str()) : nullptr;
-    if (!d)
-        return false;
-    XEventBytes event{};
-    event.message.type = 33; // ClientMessage
-    event.message.window = window;
-    event.message.messageType = atom(d, "WM_PROTOCOLS", 0);
-    event.message.format = 32;
-    event.message.data[0] = static_cast<long>(atom(d, "WM_DELETE_WINDOW", 0));
-    const bool sent = send(d, window, 0, 0, &event) != 0;
-    flush(d);
-    closeDisplay(d);
-    return sent;
-}
-
-// Distinct colours of the screenshot and whether the given ones are among them.
-std::set<uint32_t> Colours(const std::string& png)
-{
-    std::set<uint32_t> colours;
-    int w = 0, h = 0, n = 0;
-    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &n, 3);
-    if (!pixels)
-        return colours;
-    for (int i = 0; i < w * h; i += 7)
-        colours.insert(uint32_t(pixels[3 * i]) << 16 | uint32_t(pixels[3 * i + 1]) << 8 | pixels[3 * i + 2]);
-    stbi_image_free(pixels);
-    return colours;
-}
+using namespace tarvo::test::window;
 
 TEST(ProgramWindow, StartsDrawsThePanesAndClosesCleanly)
 {
@@ -204,11 +36,10 @@ TEST(ProgramWindow, StartsDrawsThePanesAndClosesCleanly)
     const std::string title = Shell(xenv + "xdotool getwindowname " + window);
     EXPECT_TRUE(std::regex_match(title, std::regex(R"(Tarvo - tvo_\d{12} \(unsaved project\))"))) << title;
 
-    // The panes draw in the theme's colours: the tab and bottom bars, the
-    // button bar, and the white placeholder of the empty workspace under the
-    // overlay; a blank screen has one colour.
+    // The panes draw: the tab bar's grey, the status line's "Ready" background
+    // and the white button bar and workspace; a blank screen has one colour.
     const std::string shot = (home / "shot.png").string();
-    const std::set<uint32_t> expected = {0x061B42, 0x225EA8, 0xFFFFFF};
+    const std::set<uint32_t> expected = {0xE1E4E8, 0xF5F5F5, 0xFFFFFF};
     bool drawn = false;
     std::set<uint32_t> seen;
     for (auto end = Clock::now() + 60s; !drawn && Clock::now() < end; std::this_thread::sleep_for(500ms)) {

@@ -14,6 +14,7 @@
 #include "media/MediaIngester.h"
 #include "panes/BottomBar.h"
 #include "panes/ButtonBar.h"
+#include "panes/ChromePanes.h"
 #include "panes/DataSheet.h"
 #include "panes/Divider.h"
 #include "panes/Overlay.h"
@@ -203,6 +204,18 @@ TEST(Composition, TheProjectSavesAndReopensItsDataGraph)
     // The pipelines' graph calls reach it.
     ImplDF::Links().SetEvalDirtyByName("Live", true);
     EXPECT_TRUE(graph->Nodes[1].EvalDirty);
+    // The sheet tabs show the node's evaluation state; a sheet without a node has none.
+    graph->Nodes[1].EvalRes = 1;
+    const std::optional<Blocks::TabEvalState> state = Blocks::TM()->links.EvalState("Live");
+    ASSERT_TRUE(state.has_value());
+    EXPECT_TRUE(state->Dirty);
+    EXPECT_EQ(state->Result, 1);
+    EXPECT_FALSE(Blocks::TM()->links.EvalState("Nowhere").has_value());
+    // Ctrl+Shift+R rebuilds it from the sheets (the links the window's opening installs).
+    AppCore::InstallPaneLinks();
+    graph->Reset();
+    AppCore::Overlay::links.rebuildGraph();
+    EXPECT_EQ(graph->IndexFromDFName("Live"), 1);
     // The registry's project queries see its nodes.
     EXPECT_EQ(sheets.Services().GraphNodes().size(), graph->Nodes.size());
 }
