@@ -613,11 +613,14 @@ void Program::CloseWindow()
         std::lock_guard<std::mutex> lock(AppCore::ComputeLock());
         m_compute.reset();
     }
-    // The sheet panes go with the pane trees: the registry lets go of them first.
-    if (Blocks::SheetManager* sheets = Blocks::SMGR()) {
-        sheets->ClearVisibleTabs();
-        sheets->SetLayouts(nullptr);
-    }
+    // The sheet panes go with the pane trees: the registry lets go of them
+    // first. Only a hub that was made holds a registry (a failed start leaves
+    // none, and the published hub pointer would be stale).
+    if (m_hub && m_pipelines)
+        if (auto* sheets = dynamic_cast<Blocks::SheetManager*>(m_hub->Sheets.get())) {
+            sheets->ClearVisibleTabs();
+            sheets->SetLayouts(nullptr);
+        }
     m_pipelines.reset();
     m_window.reset();
 }

@@ -49,6 +49,35 @@ public:
     std::string file;
 };
 
+// The layout's fixed panes as flat colour fields, one colour per class, so a
+// snapshot shows which pane drew where (the real chrome lives in a higher folder).
+class FillPane : public TUI_PaneBase {
+public:
+    explicit FillPane(int rgb) : rgb(rgb) {}
+    void DrawPane() override
+    {
+        if (rgb < 0 || sizeX <= 0 || sizeY <= 0)
+            return;
+        const ImU32 fill = IM_COL32((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, 0xFF);
+        ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(posX, posY), ImVec2(posX + sizeX, posY + sizeY), fill);
+    }
+    int rgb;
+};
+
+std::unique_ptr<TUI_PaneBase> MakeFillPane(const std::string& className, PipelineManager*)
+{
+    int rgb = -1; // the overlay covers the window and draws nothing
+    if (className == "TabBar" || className == "BottomBar")
+        rgb = 0x061B42;
+    else if (className == "TButtonBar")
+        rgb = 0x225EA8;
+    else if (className == "Divider")
+        rgb = 0x7FCDBB;
+    else if (className == "Sheet")
+        rgb = 0xFFFFD9;
+    return std::make_unique<FillPane>(rgb);
+}
+
 uint32_t Pixel(const std::vector<unsigned char>& rgb, int width, int x, int y)
 {
     const size_t i = (size_t(y) * width + x) * 3;
@@ -79,6 +108,7 @@ protected:
         hub->SplashState = 2;
         window = std::make_unique<Window>();
         pm = std::make_unique<PipelineManager>("Tarvo", *hub);
+        pm->layoutManager.paneFactory = &MakeFillPane;
         window->Create("Tarvo", 640, 400);
         ASSERT_NE(window->GetParameters().Window, nullptr);
         pm->InitPipelines(window->GetParameters());
