@@ -53,6 +53,10 @@ void InstallPaneLinks()
             layer->Tabs.Draw(w, h);
     };
     Overlay::links.drawModalPopUps = [](float w, float h) { Blocks::DrawModalPopUps(w, h); };
+    Chrome().setToolTip = [](const std::string& id, const std::string& text, ImVec2 pos, const ImRect& hover) {
+        if (Blocks::TipManager* tips = Blocks::TIPS())
+            tips->SetToolTip(id, text, {pos.x, pos.y}, hover);
+    };
     Overlay::links.rebuildGraph = [] {
         if (GlobalGraph* graph = DataGraph())
             graph->BuildGraph();

@@ -10,7 +10,7 @@
 //                   "Settings", "Log"
 //   openColorPage   the free-standing colour page, editing *colour, with the
 //                   callbacks it calls in each frame while open
-//   setToolTip      the tool tip manager
+//   setToolTip      the tool tip manager (installed with the pane links)
 //   exportCsv       the data sheet pane's export of a sheet to a ".csv" file
 //   chartAnimates   whether a chart pane's layout reports an animation
 //   tableRights     the signed-in user's table-rights byte (bit 0x02 add rows,

@@ -637,3 +637,19 @@ TEST_F(BarsTest, TableEditorButtonsFollowTheUsersRights)
 
 } // namespace
 } // namespace panes_test
+
+namespace panes_test {
+namespace {
+
+TEST_F(ChromeTest, ButtonToolTipsReachTheTipManager)
+{
+    ASSERT_NE(Blocks::TIPS(), nullptr);
+    hub->ButtonBarMode = 0;
+    Frame();
+    Frame({tarvo::test::UiEvent::Move(12, Pane("TButtonBar")->posY + 15)});
+    EXPECT_EQ(Blocks::TIPS()->tipId, "IButtonNew");
+    EXPECT_EQ(Blocks::TIPS()->text, "Create a new project");
+}
+
+} // namespace
+} // namespace panes_test
