@@ -5,8 +5,10 @@
 
 # Each library and test executable compiles its sources a batch at a time: the
 # headers a batch shares are parsed, and their inline code generated, once.
-# Off by default until every folder's file-local names are known to be unique
-# within their batches; CI turns it on.
+# Both are on in CI (scripts/test.sh) and off by default: in a developer's
+# build an edited source would recompile its whole batch, and ccache does not
+# cache a compile that reads a precompiled header, so a fresh build directory
+# would no longer start from the cache.
 option(TARVO_UNITY "Compile the sources of each library and test executable in batches" OFF)
 set(TARVO_UNITY_BATCH 12 CACHE STRING "Sources compiled together in one batch")
 option(TARVO_PCH "Precompile the headers every test parses" OFF)
