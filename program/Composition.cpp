@@ -468,8 +468,13 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
             if (!tabs->links.Dashboard)
                 out.push_back("dashboards: a tab dragged over a shown dashboard is not taken");
         }
-        if (dynamic_cast<ProgramSheetPanes*>(&sheets->Panes()))
+        if (dynamic_cast<ProgramSheetPanes*>(&sheets->Panes())) {
             out.push_back("chart panes: chart sheets open plain panes with no binding");
+            // Nothing installs these yet (AppCore::SheetStateBase::links, AppCore::DataSheet::links).
+            out.push_back("data sheet links: no cell or chart input points at data sheet columns, the link state "
+                          "records nothing, a live sheet's assets are not downloaded and the image viewer page "
+                          "does not open");
+        }
         else if (dynamic_cast<Blocks::StandInSheetPanes*>(&sheets->Panes()))
             out.push_back("worksheet, data sheet and chart panes: sheets open plain panes with no binding");
         Blocks::SheetServicesLink& services = sheets->Services();
