@@ -63,6 +63,10 @@ void BM_TypeIntoCodeMap(benchmark::State& state)
                 caret = middle;
             } else {
                 caret += 64 + 200;
+                // Past the end the typing would pile up on one ever longer
+                // last line: start again near the top instead.
+                if (caret >= int(map.chars.size()) - 1)
+                    caret = 64;
             }
             map.SetCarets({caret});
             state.ResumeTiming();

@@ -59,20 +59,23 @@ UITextMap::StyleMetrics UITextMap::Metrics(int style) const
 
 void UITextMap::Set(const std::string& text, const ImRect& r, const UITextFormat& f)
 {
-    chars.clear();
+    // The storage of the old characters is reused: a fresh megabyte-sized
+    // block would fault in every page again.
+    std::vector<CharData> made = chars.Take();
+    made.clear();
     selections.clear();
     lines.clear();
     lineCount = 0;
     textWidth = textHeight = 0.0f;
-    chars.reserve((text.size() + 1 + 1023) / 1024 * 1024);
     rect = r;
     format = f;
     if (format.fonts.empty())
         format.fonts.push_back(UIFontData{});
     CharData blank;
     blank.style = int8_t(BaseStyle());
-    chars.assign(text.size(), blank);
-    CharData* out = chars.data();
+    made.reserve((text.size() + 1 + 1023) / 1024 * 1024);
+    made.assign(text.size(), blank);
+    CharData* out = made.data();
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (c == '\r') {
@@ -82,7 +85,8 @@ void UITextMap::Set(const std::string& text, const ImRect& r, const UITextFormat
         }
         (out++)->ch = static_cast<uint8_t>(c);
     }
-    chars.resize(size_t(out - chars.data()));
+    made.resize(size_t(out - made.data()));
+    chars = std::move(made);
     Layout(true);
     offsetX = offsetY = 0.0f;
     if (ScrollModes()) {
@@ -200,6 +204,7 @@ void UITextMap::Walk(std::vector<CharData>& cs, int base, WalkState& st, bool at
     auto closeLine = [&](int nextFirst) {
         out.push_back(open);
         st.lineNo += 1;
+        st.counter = 0;
         penX = 0.0f;
         LineData next;
         next.y = open.y + open.height;
@@ -398,7 +403,7 @@ void UITextMap::Layout(bool fromSet)
     WalkState st;
     st.style = BaseStyle();
     st.h = fromSet ? metrics[size_t(st.style)].height : 0.0f;
-    std::vector<CharData> all = std::move(chars);
+    std::vector<CharData> all = chars.Take();
     Walk(all, 0, st, true, fromSet, lines);
     chars = std::move(all);
     laidOutFromSet = fromSet;
@@ -455,7 +460,6 @@ void UITextMap::RelayoutEdited()
         st.style = br.style;
         startLine = br.line + 1;
         st.lineNo = startLine;
-        st.counter = br.textIndex + 1;
         st.y = lines[size_t(br.line)].y + lines[size_t(br.line)].height;
         if (ScrollModes()) {
             st.h = metrics[size_t(br.style)].height;
@@ -489,23 +493,12 @@ void UITextMap::RelayoutEdited()
     const int lineShift = st.lineNo - oldTailLine;
     const int newTail = restart + int(region.size());
     if (!atEnd) {
-        const CharData& t = chars[size_t(stopAt)];
-        const int counterShift = t.textIndex >= 0 ? st.counter - t.textIndex : 0;
         const int charShift = newTail - stopAt + (n - int(laidOutSize));
-        if (lineShift != 0) {
-            for (size_t i = size_t(stopAt); i < chars.size(); ++i) {
-                CharData& c = chars[i];
-                c.line += lineShift;
-                if (c.textIndex != -1)
-                    c.textIndex += counterShift;
-            }
-        } else if (counterShift != 0) {
-            for (size_t i = size_t(stopAt); i < chars.size(); ++i) {
-                CharData& c = chars[i];
-                if (c.textIndex != -1)
-                    c.textIndex += counterShift;
-            }
-        }
+        // Text places count from their line's start, so only a change in the
+        // number of lines reaches the characters after the change.
+        if (lineShift != 0)
+            for (size_t i = size_t(stopAt); i < chars.size(); ++i)
+                chars[i].line += lineShift;
         if (charShift != 0)
             for (size_t l = size_t(oldTailLine); l < lines.size(); ++l)
                 lines[l].first += charShift;
@@ -520,8 +513,13 @@ void UITextMap::RelayoutEdited()
             }
         }
     }
-    lines.erase(lines.begin() + startLine, lines.begin() + oldTailLine);
-    lines.insert(lines.begin() + startLine, fresh.begin(), fresh.end());
+    const bool measured = KeepExtremes(startLine, oldTailLine, fresh);
+    if (int(fresh.size()) == oldTailLine - startLine) {
+        std::copy(fresh.begin(), fresh.end(), lines.begin() + startLine);
+    } else {
+        lines.erase(lines.begin() + startLine, lines.begin() + oldTailLine);
+        lines.insert(lines.begin() + startLine, fresh.begin(), fresh.end());
+    }
     if (int(region.size()) == stopAt - restart) {
         std::copy(region.begin(), region.end(), chars.begin() + restart);
     } else {
@@ -529,20 +527,56 @@ void UITextMap::RelayoutEdited()
         chars.insert(chars.begin() + restart, region.begin(), region.end());
     }
     laidOutFromSet = false;
-    FinishLayout(false);
+    FinishLayout(false, measured);
 }
 
-void UITextMap::FinishLayout(bool fromSet)
+bool UITextMap::KeepExtremes(int from, int to, const std::vector<LineData>& fresh)
+{
+    if (lineCount != int(lines.size()) || widestLines <= 0 || lowestLines <= 0 || tallestLines <= 0)
+        return false;
+    for (int l = from; l < to; ++l) {
+        const LineData& d = lines[size_t(l)];
+        widestLines -= d.width == textWidth;
+        lowestLines -= d.height == minLineHeight;
+        tallestLines -= d.height == maxLineHeight;
+    }
+    // A count that reaches zero is set again by a fresh line that meets or
+    // passes the old extreme; passing it starts a new count.
+    auto count = [](float value, float& extreme, int& lines, bool above) {
+        if (above ? value > extreme : value < extreme) {
+            extreme = value;
+            lines = 1;
+        } else if (value == extreme) {
+            lines += 1;
+        }
+    };
+    for (const LineData& d : fresh) {
+        count(d.width, textWidth, widestLines, true);
+        count(d.height, minLineHeight, lowestLines, false);
+        count(d.height, maxLineHeight, tallestLines, true);
+    }
+    return widestLines > 0 && lowestLines > 0 && tallestLines > 0;
+}
+
+void UITextMap::FinishLayout(bool fromSet, bool measured)
 {
     editFirst = -1;
     expectedSize = laidOutSize = chars.size();
-    textWidth = 0.0f;
-    minLineHeight = FLT_MAX;
-    maxLineHeight = 0.0f;
-    for (const LineData& l : lines) {
-        textWidth = std::max(textWidth, l.width);
-        minLineHeight = std::min(minLineHeight, l.height);
-        maxLineHeight = std::max(maxLineHeight, l.height);
+    if (!measured) {
+        textWidth = 0.0f;
+        minLineHeight = FLT_MAX;
+        maxLineHeight = 0.0f;
+        for (const LineData& l : lines) {
+            textWidth = std::max(textWidth, l.width);
+            minLineHeight = std::min(minLineHeight, l.height);
+            maxLineHeight = std::max(maxLineHeight, l.height);
+        }
+        widestLines = lowestLines = tallestLines = 0;
+        for (const LineData& l : lines) {
+            widestLines += l.width == textWidth;
+            lowestLines += l.height == minLineHeight;
+            tallestLines += l.height == maxLineHeight;
+        }
     }
     lineCount = int(lines.size());
     textHeight = lines.empty() ? 0.0f : lines.back().y + lines.back().height;

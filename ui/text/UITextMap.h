@@ -3,6 +3,9 @@
 //
 // Text is a byte string, one byte one character. Indexes are indexes into
 // `chars`, whose last element is the end sentinel (the largest caret index).
+// A keystroke costs the same in a long text as in a short one: the
+// characters sit in a gap buffer, their text places count from their line's
+// start, and only the lines an edit touches are laid out again.
 // Coordinates are global UI pixels.
 #pragma once
 
@@ -20,6 +23,7 @@
 #include <imgui_internal.h>
 
 #include "ui/core/UIFormatScroller.h"
+#include "ui/text/UIGapBuffer.h"
 
 namespace UILib {
 
@@ -62,9 +66,13 @@ public:
         int8_t style = 0;   // -1: the style of the character before
         float x = 0.0f;     // relative to its line's left edge
         float width = 0.0f;
-        int textIndex = 0;  // -1 for inserted hyphens and the end sentinel
+        // Place among the text characters of its line, so that an edit leaves
+        // the later lines' numbers alone; -1 for inserted hyphens and the end sentinel.
+        int textIndex = 0;
         int line = 0;
     };
+    // The characters, with a gap at the last edit (see UIGapBuffer).
+    using CharStore = UIGapBuffer<CharData>;
     struct LineData {
         float y = 0.0f;
         float height = 0.0f;
@@ -92,7 +100,7 @@ public:
     };
 
     ModeType mode;
-    std::vector<CharData> chars;
+    CharStore chars;
     ImRect clipRect;
     bool mouseLocked = false;
     bool noScroll = false;
@@ -108,10 +116,9 @@ public:
     // of characters that changed since the last layout (the whole text for a
     // full layout) and widens it to cover every character whose style it
     // changes; characters outside the range keep their layout.
-    std::function<void(std::vector<CharData>&, int& first, int& end)> ModifyFunction =
-        [](std::vector<CharData>&, int&, int&) {};
+    std::function<void(CharStore&, int& first, int& end)> ModifyFunction = [](CharStore&, int&, int&) {};
     bool useModifyFunction = false;
-    std::function<void(std::vector<CharData>&)> CustomDrawBelow = [](std::vector<CharData>&) {};
+    std::function<void(CharStore&)> CustomDrawBelow = [](CharStore&) {};
     bool useCustomDrawBelow = false;
     std::vector<char> nestChars;
     std::string commentPrefix;
@@ -237,7 +244,13 @@ private:
     void EnsureSentinel();
     void Walk(std::vector<CharData>& cs, int base, WalkState& st, bool atEnd, bool fromSet,
               std::vector<LineData>& out);
-    void FinishLayout(bool fromSet);
+    // measured: textWidth and the line heights' extremes were already kept
+    // up to date by the caller (see KeepExtremes).
+    void FinishLayout(bool fromSet, bool measured = false);
+    // Takes the lines [from, to) out of the widest-line and line-height
+    // extremes and the fresh ones in; false when an extreme may have gone
+    // with the lines taken out, which needs a look at every line.
+    bool KeepExtremes(int from, int to, const std::vector<LineData>& fresh);
     // Lays out what the edits since the last layout changed (see NoteEdit).
     void RelayoutEdited();
     // Records an edit at `at` that erased and inserted that many characters.
@@ -256,6 +269,10 @@ private:
     // editTail characters are as the last layout left them; -1: no edit.
     int editFirst = -1;
     int editTail = 0;
+    // Lines as wide as textWidth, as high as minLineHeight and as maxLineHeight.
+    int widestLines = 0;
+    int lowestLines = 0;
+    int tallestLines = 0;
     size_t laidOutSize = 0;   // chars.size() after the last layout
     size_t expectedSize = 0;  // that plus what the recorded edits added
     bool laidOutFromSet = false;

@@ -18,7 +18,7 @@ using tarvo::test::UiHarness;
 using Map = UITextMap;
 
 // Digits are drawn half as large again: lines then differ in height and width.
-void Restyle(std::vector<Map::CharData>& chars, int first, int end)
+void Restyle(Map::CharStore& chars, int first, int end)
 {
     for (int i = first; i < end && i + 1 < int(chars.size()); ++i)
         if (chars[size_t(i)].textIndex != -1 || chars[size_t(i)].ch != '-')
@@ -111,7 +111,7 @@ TEST_P(TextMapIncremental, RandomEditsLayOutAsAFullLayoutDoes)
         m.nestChars = {':', '('};
         m.recordActions = true;
         if (c.restyle) {
-            m.ModifyFunction = [](std::vector<Map::CharData>& chars, int& first, int& end) {
+            m.ModifyFunction = [](Map::CharStore& chars, int& first, int& end) {
                 Restyle(chars, first, end);
             };
             m.useModifyFunction = true;
@@ -218,7 +218,7 @@ TEST_F(TextMapRestyleRange, HookHearsTheChangedRangeAndMayWidenIt)
     Map m(Map::ModeCode, text, format, ImRect(0, 0, 400, 300));
     std::vector<std::pair<int, int>> heard;
     bool widen = false;
-    m.ModifyFunction = [&](std::vector<Map::CharData>& chars, int& first, int& end) {
+    m.ModifyFunction = [&](Map::CharStore& chars, int& first, int& end) {
         heard.emplace_back(first, end);
         if (widen) {
             // Everything after the edit turns large, as an opened quote would.

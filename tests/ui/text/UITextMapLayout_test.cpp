@@ -237,7 +237,7 @@ TEST_F(TextMapLayout, RelayoutOnlyWhenTheLayoutChanges)
 {
     Map m(Map::ModeEdit, "abc def", Format(UITextWrapWord), Rect(100));
     int layouts = 0;
-    m.ModifyFunction = [&](std::vector<Map::CharData>&, int&, int&) { ++layouts; };
+    m.ModifyFunction = [&](Map::CharStore&, int&, int&) { ++layouts; };
     m.useModifyFunction = true;
     struct Case {
         const char* name;
