@@ -146,7 +146,7 @@ struct CellClassifier {
             } else if (q < stop && (cls[data[q]] & DateSeparator) && q - cellStart <= 4) {
                 uint64_t at = q;
                 uint64_t dateLen = q - cellStart;
-                s = DateAttempt(cellStart, at, dateLen, spec);
+                s = DateAttempt(cellStart, at, dateLen, spec, stop);
                 p = stop;
                 return s == Date ? TypeDatetime : TypeText;
             } else if (q < stop) {
@@ -213,7 +213,7 @@ struct CellClassifier {
                     ++len;
                     ++p;
                 } else if ((k & DateSeparator) && len <= 4) {
-                    s = DateAttempt(cellStart, p, len, spec);
+                    s = DateAttempt(cellStart, p, len, spec, cellStart);
                 } else {
                     s = Text;
                 }
@@ -265,13 +265,16 @@ struct CellClassifier {
         return TypeText;
     }
 
-    CellState DateAttempt(uint64_t contentStart, uint64_t& p, uint64_t& len, IO_Datetimes::DateTimeSpec& spec)
+    // cleanUntil: data[contentStart, cleanUntil) is known to hold no field
+    // end and no quote, so a date inside it needs no second look.
+    CellState DateAttempt(uint64_t contentStart, uint64_t& p, uint64_t& len, IO_Datetimes::DateTimeSpec& spec,
+                          uint64_t cleanUntil)
     {
         int consumed = 0;
         const bool found = parser.DetectDatetime(reinterpret_cast<const char*>(data + contentStart),
                                                  length - contentStart, consumed);
         const uint64_t end = contentStart + static_cast<uint64_t>(std::max(consumed, 0));
-        if (!found || consumed <= 0 || end > length || !Clean(contentStart, end))
+        if (!found || consumed <= 0 || end > length || (end > cleanUntil && !Clean(contentStart, end)))
             return Text;
         p = std::max(p, end);
         len = end - contentStart;
