@@ -24,13 +24,7 @@ PaneMessageSink paneSink;
 const char* const kPaneMenus[] = {"WS_RClickSpreadsheet",   "WS_RClickRowOptions",  "WS_RClickColumnOptions",
                                   "DF_RClickColumnOptions", "DF_OutputContextMenu", "IS_RClickRowOptions"};
 
-void SendToPanes(const std::string& menu, const std::string& item)
-{
-    if (paneSink)
-        paneSink("TUI", menu, {item});
-    else if (AppCore::PMPTR)
-        AppCore::PMPTR->SendAppMessage("TUI", menu, {item});
-}
+void SendToPanes(const std::string& menu, const std::string& item) { SendPaneMessage("TUI", menu, {item}); }
 
 float MenuItemHeight(const std::string& item)
 {
@@ -83,6 +77,14 @@ void ProcessRClickTabOptions(const std::string& item)
         if (FocusManager* focus = FM())
             focus->SetFocus(71, "TabRename");
     }
+}
+
+void SendPaneMessage(const std::string& target, const std::string& message, const std::vector<std::string>& args)
+{
+    if (paneSink)
+        paneSink(target, message, args);
+    else if (AppCore::PMPTR)
+        AppCore::PMPTR->SendAppMessage(target, message, args);
 }
 
 void DrawContextMenu(float width, float height)

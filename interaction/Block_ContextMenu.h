@@ -23,5 +23,7 @@ void DrawContextMenu(float width, float height);
 using PaneMessageSink =
     std::function<void(const std::string& target, const std::string& message, const std::vector<std::string>& args)>;
 void SetPaneMessageSink(PaneMessageSink sink);
+// Sends a message the way pane menus go (also the yes/no question's pending message).
+void SendPaneMessage(const std::string& target, const std::string& message, const std::vector<std::string>& args);
 
 } // namespace Blocks

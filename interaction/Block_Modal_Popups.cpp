@@ -33,39 +33,6 @@ namespace {
 
 const std::vector<int> kProgressColours{0x000000, 0x286FFF, 0xD1DDEF};
 
-bool PopUpButton(float x, float y, float w, float h, const char* label, const std::vector<int>& colours)
-{
-    return UILib::UIAddButtonRoundRect(UILib::GetGlobalBB(x, y, w, h), label, colours, 3.0f, 2.0f, false);
-}
-
-void DimWindow(float width, float height)
-{
-    const ImRect all = UILib::GetGlobalBB(0, 0, width, height);
-    UILib::UIDrawAlphaBB(all, 0xE3F3FA, 0.35f);
-    UILib::UIDrawAlphaBB(all, 0x000000, 0.04f);
-}
-
-// A box with a heading and a rule under it, over the dimmed window; its corner.
-glm::vec2 HeadedBox(float width, float height, float w, float h, const std::string& title)
-{
-    DimWindow(width, height);
-    const glm::vec2 at{0.5f * (width - w), 0.4f * (height - h)};
-    UILib::UIAddBorderRect(at.x, at.y, w, h, 0xFFFFFF, 0xA8A8A8, 1.0f);
-    UILib::UIAddTextWithFont(at.x + 15, at.y + 10, w - 15, 40, title, 0x000000, GetGeneralFont("headerS"), {0, 0});
-    UILib::UIAddLine(at.x + 15, at.y + 40, at.x + w - 15, at.y + 40, 0xA8A8A8, 1.0f);
-    return at;
-}
-
-// The message box of the error and question pop-ups: 400 wide, h high.
-glm::vec2 DrawMessageBox(float width, float height, float h, const std::string& title, const std::string& body)
-{
-    const glm::vec2 at = HeadedBox(width, height, 400, h, title);
-    const glm::vec2 origin = UILib::VecToGlobal({at.x + 15, at.y + 55});
-    UILib::UITextAlignedG(origin.x, origin.y, 370, 48, body, 0x000000, GetGeneralFont("default"), {0, 0},
-                          UILib::UITextWrapWord, false, 1.0f);
-    return at;
-}
-
 std::string PackStatus()
 {
     std::lock_guard lock(AppCore::ADIO->PackLock);
@@ -73,6 +40,45 @@ std::string PackStatus()
 }
 
 } // namespace
+
+bool PopUpButton(float x, float y, float w, float h, const char* label, const std::vector<int>& colours)
+{
+    return UILib::UIAddButtonRoundRect(UILib::GetGlobalBB(x, y, w, h), label, colours, 3.0f, 2.0f, false);
+}
+
+void PopUpDimWindow(float width, float height)
+{
+    const ImRect all = UILib::GetGlobalBB(0, 0, width, height);
+    UILib::UIDrawAlphaBB(all, 0xE3F3FA, 0.35f);
+    UILib::UIDrawAlphaBB(all, 0x000000, 0.04f);
+}
+
+glm::vec2 PopUpHeadedBox(float width, float height, float w, float h, const std::string& title, float titleWidth)
+{
+    PopUpDimWindow(width, height);
+    const glm::vec2 at{0.5f * (width - w), 0.4f * (height - h)};
+    UILib::UIAddBorderRect(at.x, at.y, w, h, 0xFFFFFF, 0xA8A8A8, 1.0f);
+    UILib::UIAddTextWithFont(at.x + 15, at.y + 10, titleWidth > 0 ? titleWidth : w - 15, 40, title, 0x000000,
+                             GetGeneralFont("headerS"), {0, 0});
+    UILib::UIAddLine(at.x + 15, at.y + 40, at.x + w - 15, at.y + 40, 0xA8A8A8, 1.0f);
+    return at;
+}
+
+glm::vec2 DrawPopUpMessageBox(float width, float height, float h, const std::string& title, const std::string& body)
+{
+    const glm::vec2 at = PopUpHeadedBox(width, height, 400, h, title);
+    const glm::vec2 origin = UILib::VecToGlobal({at.x + 15, at.y + 55});
+    UILib::UITextAlignedG(origin.x, origin.y, 370, std::max(48.0f, h - 97), body, 0x000000,
+                          GetGeneralFont("default"), {0, 0}, UILib::UITextWrapWord, false, 1.0f);
+    return at;
+}
+
+void DrawPopUpQuestionSign(float ix, float cy, int font)
+{
+    // 52.5 x 43.75, the size of the pop-ups' icons.
+    UILib::UIAddRoundRect(ix, cy - 21.875f, 52.5f, 43.75f, 0x228BC5, true, 0.0f, 21.875f);
+    UILib::UIAddTextWithFont(ix, cy - 21.875f, 52.5f, 43.75f, "?", 0xFFFFFF, font, {0.5f, 0.5f});
+}
 
 glm::vec2 DrawBaseModalPopUp(const std::string& title, glm::vec2 size, float outlineWidth, int outlineColour)
 {
@@ -105,7 +111,7 @@ void SetupGenericErrorDialog(const std::string& title, const std::string& messag
 
 void DrawGenericError(float width, float height)
 {
-    const glm::vec2 at = DrawMessageBox(width, height, 145, AppCore::ADIO->ErrorTitle, AppCore::ADIO->ErrorText);
+    const glm::vec2 at = DrawPopUpMessageBox(width, height, 145, AppCore::ADIO->ErrorTitle, AppCore::ADIO->ErrorText);
     if (PopUpButton(at.x + 321, at.y + 145 - 34, 70, 25, "OK", kPrimaryButton))
         if (FocusManager* focus = FM())
             focus->RevertFocus();
@@ -113,7 +119,7 @@ void DrawGenericError(float width, float height)
 
 void DrawPackingProject(float width, float height)
 {
-    const glm::vec2 at = HeadedBox(width, height, 500, 200, "Package Project");
+    const glm::vec2 at = PopUpHeadedBox(width, height, 500, 200, "Package Project");
     UILib::UILoadBar(UILib::GetGlobalBB(at.x + 15, at.y + 104, 470, 10), AppCore::ADIO->PackProgress.load(),
                      PackStatus(), GetGeneralFont("default"), kProgressColours);
     if (!AppCore::ADIO->PackDone.load())
@@ -126,7 +132,7 @@ void DrawPackingProject(float width, float height)
 
 void DrawUnPackingProject(float width, float height)
 {
-    DimWindow(width, height);
+    PopUpDimWindow(width, height);
     const float w = 750, h = 210;
     const float x = 0.5f * (width - w), y = 0.4f * (height - h);
     UILib::UIAddBorderRect(x, y, w, h, 0xFFFFFF, 0xA8A8A8, 1.0f);
@@ -156,16 +162,38 @@ void DrawModalPopUps(float width, float height)
         layer->Exit.Draw(*layer->Window, {width, height});
     if (layer->Window && layer->Window->closeState != 0)
         return;
+    if (AppCore::ADIO->CrashRecovery) {
+        focus.SetFocus(1001, "CrashUI");
+        DrawBaseModalPopUp("Tarvo Project Recovery", {425, 175}, 0, 0);
+        DrawCrashPopUp(width, height);
+        return;
+    }
     if (!focus.AnyClickOK(90))
         return;
     if (focus.HasFocus(21))
         DrawContextMenu(width, height);
+    else if (focus.HasFocus(22))
+        DrawFormulaError(width, height);
+    else if (focus.HasFocus(27))
+        DrawChartInputError(width, height);
     else if (focus.HasFocus(28))
         DrawGenericError(width, height);
+    else if (focus.HasFocus(32))
+        DrawSaveUIError(width, height);
     else if (focus.HasFocus(29))
         DrawPackingProject(width, height);
     else if (focus.HasFocus(31))
         DrawUnPackingProject(width, height);
+    else if (focus.HasFocus(36))
+        DrawGenericProgress(width, height);
+    else if (focus.HasFocus(71))
+        DrawTabRename();
+    else if (focus.HasFocus(26))
+        DrawLoading3D();
+    else if (focus.HasFocus(35))
+        DrawAppBusy();
+    else if (focus.HasFocus(30))
+        DrawProceedError(width, height);
 }
 
 // ---- The exit question ----
@@ -293,9 +321,7 @@ void ExitPopUp::Draw(AppCore::WindowBase& window, glm::vec2 display)
     const float tw = UILib::UIGetTextWidth(question, font);
     const float ix = x0 + (w - 52.5f - tw - 17) / 2;
     const float cy = y0 + 20 + (h - 54) / 2;
-    // The question mark sign, 52.5 x 43.75 like the other pop-ups' icons.
-    UILib::UIAddRoundRect(ix, cy - 21.875f, 52.5f, 43.75f, 0x228BC5, true, 0.0f, 21.875f);
-    UILib::UIAddTextWithFont(ix, cy - 21.875f, 52.5f, 43.75f, "?", 0xFFFFFF, font, {0.5f, 0.5f});
+    DrawPopUpQuestionSign(ix, cy, font);
     UILib::UIAddTextWithFont(ix + 69.5f, cy - 12.5f, tw, 25, question, 0x000000, font, {0.0f, 0.5f});
     if (!error.empty())
         UILib::UIAddTextWithFont(x0 + 15, cy + 14, w - 30, 20, error, 0xD0021B, 0, {0.0f, 0.5f});

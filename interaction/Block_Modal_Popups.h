@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <glm/vec2.hpp>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 namespace AppCore {
 class WindowBase;
@@ -33,6 +35,67 @@ void DrawGenericError(float width, float height);
 // The progress boxes of the registry's pack (focus 29) and unpack (31) jobs.
 void DrawPackingProject(float width, float height);
 void DrawUnPackingProject(float width, float height);
+
+// ---- Shared by the pop-up files ----
+
+// A rounded button (label, border, fill, hovered, held colours); true on the press frame.
+bool PopUpButton(float x, float y, float w, float h, const char* label, const std::vector<int>& colours);
+// The veil over the whole window behind a message box.
+void PopUpDimWindow(float width, float height);
+// A bordered w x h box over the veil with a heading (titleWidth wide, 0 for
+// the box's width less 15) and a rule under it; its top-left corner.
+glm::vec2 PopUpHeadedBox(float width, float height, float w, float h, const std::string& title,
+                         float titleWidth = 0.0f);
+// The message box of the error and question pop-ups: 400 wide, h high, the
+// body wrapped in 370 pixels; its top-left corner.
+glm::vec2 DrawPopUpMessageBox(float width, float height, float h, const std::string& title, const std::string& body);
+// The round question sign of the exit and recovery questions at (ix, cy - 21.875).
+void DrawPopUpQuestionSign(float ix, float cy, int font);
+
+// ---- Error, question and progress pop-ups ----
+
+// The cell editor's refused formula (focus 22) and the chart input's refused input (27).
+void DrawFormulaError(float width, float height);
+void DrawChartInputError(float width, float height);
+// A refused save location (focus 32): OK asks for a location again.
+void DrawSaveUIError(float width, float height);
+// A yes/no question (focus 30): Yes sends the hub's pending message, then both
+// answers tell the hub's callback and clear the record. The box grows with the message.
+void DrawProceedError(float width, float height);
+// The box height the yes/no question needs for its message.
+float ProceedBoxHeight(const std::string& message);
+// Spinners over the window: the 3-D loading veil (focus 26, silent while an
+// animation plays) and the busy spinner (35) that the work ends by returning the focus.
+void DrawLoading3D();
+void DrawAppBusy();
+// The progress box (focus 36) of work that fills PopUpData's progress record;
+// it closes itself 200 ms after the fraction reaches 1.
+void DrawGenericProgress(float width, float height);
+
+// Records the progress and overlay pop-ups read, filled by the work they show.
+struct PopUpRecords {
+    std::string progressTitle;
+    std::string progressDetail;
+    std::string progressImagePath;
+    glm::vec2 progressImageSize{0.0f, 0.0f};
+    float progressImageScale = 0.5f;
+    float progressFraction = 0.0f;
+    // Set by the animation page while it plays or records: the 3-D veil stays away.
+    bool animationRunning = false;
+};
+PopUpRecords& PopUpData();
+
+// ---- Crash recovery and tab rename ----
+
+// The question after a run that did not close cleanly (focus 1001): Yes
+// reopens the last project when it still exists.
+void DrawCrashPopUp(float width, float height);
+
+// The rename field over the tab being renamed (focus 71). The tab bar tells it
+// where that tab lies (window-local) every frame it draws the tab.
+void DrawTabRename();
+void SetTabRenameRect(const ImRect& rect);
+const ImRect& TabRenameRect();
 
 class ExitPopUp {
 public:

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/user_AppDataIO.h"
+#include "interaction/Block_Modal_Popups.h"
 #include "interaction/InteractionLayer.h"
 #include "sheets/SheetManager.h"
 #include "ui/core/InputStateData.h"
@@ -182,6 +183,9 @@ void TabManager::DrawTabsInTabSet(float x, float y, float h, const std::vector<s
         const float label = labelWidths[i];
         const float w = 2 * tabMargin + label + (type > 0 ? iconWidth : 0);
         const ImRect hit = UILib::GetGlobalBB(x - tabGap / 2, y, w + tabGap, h);
+        // The rename field covers the tab under edit.
+        if (focus && focus->HasFocus(71) && AppCore::ADIO && name == AppCore::ADIO->TabRenameText)
+            SetTabRenameRect(ImRect(x, y, x + w, y + h));
 
         const bool hovered = UILib::GetOverState(hit) && focus && focus->MouseOK(80);
         bool pressed = false;

@@ -154,6 +154,9 @@ public:
     const std::filesystem::path& ChartFolder() const { return m_chartFolder; }
     const std::filesystem::path& SettingsFile() const { return m_settingsFile; }
     bool IsTempProject() const { return m_tempProject; }
+    // Crash recovery reopens a never-saved project from its temporary folder:
+    // it stays a temporary project, so saving it asks for an archive.
+    void MarkTempProject(bool temp) { m_tempProject = temp; }
 
     // ---- Saving ----
     // Writes "Settings.ptvo", the data graph and "assets.bstr". Each file is

@@ -2,7 +2,7 @@
 // id draws, the exit question before any focus, nothing under a modal level
 // above 90, the generic error box and its OK, and the pack progress box that
 // closes itself and tells the pages when the job is done.
-#include "interaction/TabBarFixture.h"
+#include "interaction/PopUpFixture.h"
 
 #include "core/ch_ThreadPool.h"
 #include "interaction/Block_Modal_Popups.h"
@@ -12,27 +12,7 @@ using namespace tabbar_test;
 
 namespace {
 
-class ModalPopUps : public TabBarTest {
-protected:
-    void SetUp() override
-    {
-        TabBarTest::SetUp();
-        hub->WindowSize = {W, H};
-        pool = std::make_unique<ch_ThreadPool>(1);
-        SetTPOOL(pool.get());
-    }
-    void TearDown() override
-    {
-        pool->JoinThreads();
-        SetTPOOL(nullptr);
-        TabBarTest::TearDown();
-    }
-    ImDrawData* PopUps(const std::vector<UiEvent>& events = {})
-    {
-        return harness->Frame(events, [this] { Blocks::DrawModalPopUps(W, H); });
-    }
-    std::unique_ptr<ch_ThreadPool> pool;
-};
+class ModalPopUps : public PopUpTest {};
 
 TEST_F(ModalPopUps, EachFocusDrawsItsPopUp)
 {
