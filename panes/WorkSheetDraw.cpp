@@ -15,6 +15,7 @@
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
 #include "panes/CellInput.h"
+#include "panes/WorkSheetClipboard.h"
 #include "sheets/CellParts.h"
 #include "sheets/SConfig.h"
 #include "sheets/TileCache.h"
@@ -264,6 +265,11 @@ void WorkSheet::UpdateEvents()
         return;
     if (isActive && Blocks::UpdateSheetZoom())
         return;
+    // Copy and paste act on cells, not on the text being edited.
+    if (isActive && EditedCell()[0] < 0 && Blocks::WS_UpdateClipboard(State)) {
+        State.SyncDim(true);
+        return;
+    }
     if (isActive && UpdateKeyNavigation())
         return;
     if (focus && focus->HasMFocus(1, name) && UILib::AnyScroll())
