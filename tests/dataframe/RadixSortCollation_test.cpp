@@ -70,11 +70,11 @@ TEST(Collation, TablesHoldTheDocumentedOrder)
     EXPECT_EQ(withCase[0xFB], withCase['1'] + 1);
 }
 
-struct Texts {
+struct CollationTexts {
     std::string Heap;
     std::vector<uint64_t> Offsets;
     std::vector<uint16_t> Lengths;
-    explicit Texts(const std::vector<std::string>& list)
+    explicit CollationTexts(const std::vector<std::string>& list)
     {
         for (const std::string& s : list) {
             Offsets.push_back(Heap.size());
@@ -113,12 +113,12 @@ TEST(TextStableSort, OrderCases)
         {"a zero byte is not padding", {std::string("ab\0", 3), "ab"}, 0, {1, 0}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Texts(c.Texts).Sorted(c.CaseSensitive), c.Order) << c.Name;
+        EXPECT_EQ(CollationTexts(c.Texts).Sorted(c.CaseSensitive), c.Order) << c.Name;
 }
 
 TEST(TextStableSort, SortsAGivenOrderAndNothingWhenEmpty)
 {
-    Texts texts({"b", "a", "b", "a"});
+    CollationTexts texts({"b", "a", "b", "a"});
     std::vector<uint32_t> index = {3, 2, 1, 0};
     TextStableSort(reinterpret_cast<const unsigned char*>(texts.Heap.data()), texts.Offsets.data(),
                    texts.Lengths.data(), 4, index.data(), false, 0);
