@@ -9,6 +9,7 @@
 #include "core/StringLib.h"
 #include "core/ch_ThreadPool.h"
 #include "data/ByteStream.h"
+#include "gpu/c_ComputeManager.h"
 #include "ui/core/UILib.h"
 #include "ui/text/UITextKeys.h"
 
@@ -104,6 +105,17 @@ bool PipelineManager::InitPipelines(WindowParameters window)
     data.GpuMemoryGB = GpuHub().GPUMemoryGB;
     if (data.NoGpuCompute)
         SetGPUCOMAvail(false);
+    // GPU compute: the kernels, then this device's stored crossovers (a device
+    // seen for the first time is measured in the background; until then the
+    // CPU runs every column operation).
+    if (GPUCOMAvail())
+        if (ComputeManager* compute = COMPUTE()) {
+            compute->Init();
+            compute->RunCalibration([this](const std::vector<std::string>& names, std::vector<uint32_t>& values, std::string& device,
+                                           uint32_t& driver, int32_t& failed) {
+                return data.ReadCalibrationFile(names, values, device, driver, failed);
+            });
+        }
 
     const uint32_t frames = static_cast<uint32_t>(std::max(1, data.FrameCount));
     FrameResources.resize(frames);

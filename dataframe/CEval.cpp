@@ -5,6 +5,8 @@
 #include "core/ch_ThreadPool.h"
 #include "core/ch_Tools.h"
 #include "dataframe/CEvalCPU.h"
+#include "dataframe/CEvalGPU.h"
+#include "gpu/c_ComputeManager.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,7 +18,7 @@
 std::unique_ptr<CEval> CEvalFactory::create(bool gpu)
 {
     if (gpu)
-        return CEvalSeams::GpuCompute().MakeGpuEvaluator();
+        return std::make_unique<CEvalGPU>();
     return std::make_unique<CEvalCPU>();
 }
 
@@ -29,10 +31,8 @@ std::unique_ptr<CEval> CEvalFactory::createCalibrate(bool gpu)
 
 std::unique_ptr<CEval> CEvalFactory::create(CEvalSeams::CalibrationDataOps op, unsigned long rows)
 {
-    const CEvalSeams::GpuComputeLink& gpu = CEvalSeams::GpuCompute();
-    const bool useGpu = op >= 0 && op < CEvalSeams::CalibrationDataOpsCount && gpu.Calibrated() &&
-                        static_cast<uint64_t>(gpu.Crossover(op)) < rows;
-    return create(useGpu);
+    const AppCore::ComputeManager* compute = AppCore::COMPUTE();
+    return create(compute != nullptr && compute->UseGpu(op, rows));
 }
 
 void CEval::CopyMemoryMT(unsigned char* dst, const unsigned char* src, unsigned long len)

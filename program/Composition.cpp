@@ -21,6 +21,7 @@
 #include "gpu/c_COM_PipelineBase.h"
 #include "gpu/c_ComputeManager.h"
 #include "gpu/ch_VulkanTools.h"
+#include "tools/GpuCalibration.h"
 #include "server/ServerConnect.h"
 #include "server/ServerInstall.h"
 #include "server/ServerRecipeManager.h"
@@ -456,8 +457,6 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
                       "reach them: run-log lines and table reloads go nowhere, WIDGET knows no widget");
     if (AppCore::ExitDialogIsStandIn())
         out.push_back("exit dialog: closing the window quits without asking to save");
-    if (dynamic_cast<const CEvalSeams::StandInGpuCompute*>(&CEvalSeams::GpuCompute()))
-        out.push_back("GPU compute crossover table: never calibrated, so every column operation runs on the CPU");
 
     if (Blocks::SheetManager* sheets = Blocks::SMGR()) {
         if (!sheets->TabModel().Bar())
@@ -569,19 +568,24 @@ void Program::OpenWindow()
     if (m_server)
         AttachServerToShell(*m_server, *m_pipelines);
     m_window->Create("Tarvo", 885, 558);
+    // The column operations' GPU kernels: the pipeline start-up initialises
+    // them on a device with GPU compute ("-nogpucom" turns it off) and reads
+    // its stored crossovers.
+    m_compute = std::make_unique<AppCore::ComputeManager>(*m_pipelines);
+    AppCore::SetCOMPUTE(m_compute.get());
     m_pipelines->InitPipelines(m_window->GetParameters());
     // The registry makes sheet panes in the window's pane trees and places
     // them in the workspace layouts.
     if (Blocks::SheetManager* sheets = Blocks::SMGR())
         sheets->SetLayouts(&m_pipelines->layoutManager);
-    // The column operations' GPU kernels, on a device with GPU compute only
-    // ("-nogpucom" turns it off). The crossover table is not calibrated yet,
-    // so the factory still sends every column operation to the CPU.
-    if (m_pipelines->GPUCOMAvail()) {
-        m_compute = std::make_unique<AppCore::ComputeManager>(*m_pipelines);
-        m_compute->Init();
-        AppCore::SetCOMPUTE(m_compute.get());
-    }
+    // A device seen for the first time: measured in the background, then kept
+    // in the calibration file.
+    if (m_compute->NeedsCalibration())
+        m_calibration = std::thread([this] {
+            Blocks::GpuCalibration calibration(*m_compute);
+            calibration.m_Stop = &m_stopCalibration;
+            Blocks::CalibrateAndStore(calibration, *m_compute, *m_hub);
+        });
 }
 
 void Program::Run()
@@ -612,7 +616,11 @@ void Program::CloseWindow()
     if (m_hub)
         if (auto* interaction = dynamic_cast<Blocks::InteractionLayer*>(m_hub->Pages.get()))
             interaction->SetWindow(nullptr);
-    // The kernels go before the device they were made on.
+    // The kernels go before the device they were made on, after the
+    // calibration (which ends at its next step).
+    m_stopCalibration = true;
+    if (m_calibration.joinable())
+        m_calibration.join();
     if (m_compute) {
         AppCore::SetCOMPUTE(nullptr);
         std::lock_guard<std::mutex> lock(AppCore::ComputeLock());

@@ -4,9 +4,11 @@
 // tests both go through it, so a test sees the services the program sees.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 class ch_ThreadPool;
@@ -67,6 +69,8 @@ private:
     std::unique_ptr<AppCore::Window> m_window;
     std::unique_ptr<AppCore::PipelineManager> m_pipelines;
     std::unique_ptr<AppCore::ComputeManager> m_compute;
+    std::thread m_calibration;
+    std::atomic<bool> m_stopCalibration{false};
 };
 
 // Installs the real services that do not depend on the window: the stored

@@ -5,7 +5,9 @@
 #include "core/ch_ThreadPool.h"
 #include "data/ColumnTypes.h"
 #include "dataframe/CEvalCPU.h"
+#include "dataframe/CEvalGPU.h"
 #include "dataframe/CEvalSeams.h"
+#include "gpu/c_ComputeManager.h"
 
 #include <gtest/gtest.h>
 
@@ -16,33 +18,29 @@ using namespace CEvalSeams;
 
 namespace {
 
-// Marks the evaluators it makes, so a test can tell the GPU side was chosen.
-class MarkedGpuEvaluator : public CEvalCPU {};
-
-struct ScriptedGpu : GpuComputeLink {
-    bool calibrated = false;
-    uint32_t crossover = 0;
-    bool Calibrated() const override { return calibrated; }
-    uint32_t Crossover(CalibrationDataOps) const override { return crossover; }
-    std::unique_ptr<CEval> MakeGpuEvaluator() const override { return std::make_unique<MarkedGpuEvaluator>(); }
-};
-
+// A compute manager whose kernels are never started: only its crossover
+// table is used.
 struct GpuGuard {
-    ScriptedGpu gpu;
-    GpuGuard() { SetGpuCompute(&gpu); }
-    ~GpuGuard() { SetGpuCompute(nullptr); }
+    bool ready = false;
+    AppCore::VkPipelineBase device{ready};
+    AppCore::ComputeManager manager{device};
+    GpuGuard() { AppCore::SetCOMPUTE(&manager); }
+    ~GpuGuard() { AppCore::SetCOMPUTE(nullptr); }
 };
 
-bool IsGpu(const std::unique_ptr<CEval>& eval) { return dynamic_cast<MarkedGpuEvaluator*>(eval.get()) != nullptr; }
+bool IsGpu(const std::unique_ptr<CEval>& eval) { return dynamic_cast<CEvalGPU*>(eval.get()) != nullptr; }
 
-TEST(CEvalFactory, TheStandInKeepsEveryOperationOnTheCpu)
+TEST(CEvalFactory, WithoutACalibratedTableEveryOperationStaysOnTheCpu)
 {
-    for (int op = 0; op < CalibrationDataOpsCount; ++op)
-        for (unsigned long rows : {0ul, 1ul, 2ul, 100000000ul}) {
-            auto eval = CEvalFactory::create(CalibrationDataOps(op), rows);
-            EXPECT_NE(dynamic_cast<CEvalCPU*>(eval.get()), nullptr);
-        }
-    EXPECT_NE(dynamic_cast<CEvalCPU*>(CEvalFactory::create(true).get()), nullptr);
+    auto everyOperationOnTheCpu = [] {
+        for (int op = 0; op < CalibrationDataOpsCount; ++op)
+            for (unsigned long rows : {0ul, 1ul, 2ul, 100000000ul})
+                EXPECT_FALSE(IsGpu(CEvalFactory::create(CalibrationDataOps(op), rows)));
+    };
+    everyOperationOnTheCpu(); // no compute manager
+    GpuGuard guard;           // one that was never calibrated
+    everyOperationOnTheCpu();
+    EXPECT_TRUE(IsGpu(CEvalFactory::create(true)));
 }
 
 TEST(CEvalFactory, CrossoverRule)
@@ -63,12 +61,18 @@ TEST(CEvalFactory, CrossoverRule)
         {true, 0, 0, false},
     };
     for (const Case& c : cases) {
-        guard.gpu.calibrated = c.calibrated;
-        guard.gpu.crossover = c.crossover;
+        guard.manager.m_Calibrated = c.calibrated;
+        for (int op = 0; op < CalibrationDataOpsCount; ++op)
+            guard.manager.SetCrossover(CalibrationDataOps(op), c.crossover);
         for (int op = 0; op < CalibrationDataOpsCount; ++op)
             EXPECT_EQ(IsGpu(CEvalFactory::create(CalibrationDataOps(op), c.rows)), c.gpu)
                 << c.crossover << " vs " << c.rows;
     }
+    // One variant's crossover decides for that variant only.
+    guard.manager.m_Calibrated = true;
+    guard.manager.SetCrossover(CalibrationDataOps(3), 500);
+    EXPECT_FALSE(IsGpu(CEvalFactory::create(CalibrationDataOps(3), 500)));
+    EXPECT_TRUE(IsGpu(CEvalFactory::create(CalibrationDataOps(2), 500)));
     EXPECT_TRUE(IsGpu(CEvalFactory::create(true)));
     EXPECT_FALSE(IsGpu(CEvalFactory::create(false)));
 }
