@@ -61,40 +61,6 @@ struct GraphLiveContext {
 
 } // namespace
 
-std::unique_ptr<ByteStream> GGNode::ToByteStream(bool withEvalState) const
-{
-    auto stream = std::make_unique<ByteStream>();
-    stream->AddString("Name", Name);
-    stream->AddInt32("Parent", Parent);
-    stream->AddInt32Vector("Children", Children);
-    stream->AddInt32("Type", Type);
-    stream->AddString("Op", Op);
-    stream->AddStringVector("Args", Args);
-    stream->AddInt32Vector("Types", Types);
-    stream->AddInt32Vector("CMap", CMap);
-    if (withEvalState) {
-        stream->AddBool("EvalDirty", EvalDirty);
-        stream->AddInt32("EvalRes", EvalRes);
-        stream->AddString("EvalMsg", EvalMsg);
-    }
-    return stream;
-}
-
-void GGNode::FromByteStream(ByteStream& stream)
-{
-    stream.GetString("Name", Name);
-    stream.GetInt32("Parent", Parent);
-    stream.GetInt32Vector("Children", Children);
-    stream.GetInt32("Type", Type);
-    stream.GetString("Op", Op);
-    stream.GetStringVector("Args", Args);
-    stream.GetInt32Vector("Types", Types);
-    stream.GetInt32Vector("CMap", CMap);
-    stream.GetBool("EvalDirty", EvalDirty);
-    stream.GetInt32("EvalRes", EvalRes);
-    stream.GetString("EvalMsg", EvalMsg);
-}
-
 GlobalGraph* DataGraph() { return g_dataGraph.load(); }
 
 void SetDataGraph(GlobalGraph* graph) { g_dataGraph.store(graph); }
@@ -247,6 +213,20 @@ int32_t GlobalGraph::DeleteChildren(int32_t index, int32_t filter)
     const std::vector<int32_t> shift = GraphErase(Nodes, removed);
     UpdateChildren();
     return index + shift[index];
+}
+
+GGNode* GlobalGraph::NodeAt(int32_t index)
+{
+    if (!InRange(index))
+        return nullptr;
+    Changed = true;
+    return &Nodes[index];
+}
+
+void GlobalGraph::GraphUpdated()
+{
+    if (TPOOL)
+        TPOOL->AddMsg(AppCore::AppMessage{"PPG", "GlobalGraphUpdate", {}});
 }
 
 void GlobalGraph::RenameSheet(const std::string& oldName, const std::string& newName)

@@ -24,43 +24,19 @@
 #include <utility>
 #include <vector>
 
+#include "server/GGNode.h"
+#include "server/ServerRecipeBlocks.h"
+
 class ByteStream;
 
 namespace Blocks {
 class SheetManager;
 }
 
-class GGNode {
-public:
-    enum Types : int32_t { Root = 0, None = 1, Dataframe = 2, Live = 3, CrossLink = 4, Operation = 5 };
-
-    GGNode() = default;
-    GGNode(std::string name, int32_t parent, int32_t type, std::string op)
-        : Name(std::move(name)), Parent(parent), Type(type), Op(std::move(op))
-    {
-    }
-
-    std::string Name;
-    int32_t Parent = -1;
-    std::vector<int32_t> Children;
-    int32_t Type = 0;
-    std::string Op;
-    std::vector<std::string> Args;
-    std::vector<int32_t> Types;
-    std::vector<int32_t> CMap;
-    bool EvalDirty = false;
-    int32_t EvalRes = -1;
-    std::string EvalMsg;
-
-    bool IsDataframe() const { return Type == Dataframe || Type == Live || Type == CrossLink; }
-    std::unique_ptr<ByteStream> ToByteStream(bool withEvalState) const;
-    void FromByteStream(ByteStream& stream);
-};
-
-class GlobalGraph {
+class GlobalGraph : public Blocks::RecipeGraphLink {
 public:
     GlobalGraph();
-    ~GlobalGraph();
+    ~GlobalGraph() override;
     GlobalGraph(const GlobalGraph&) = delete;
     GlobalGraph& operator=(const GlobalGraph&) = delete;
 
@@ -77,17 +53,21 @@ public:
     // with an error, so the panes never stay locked.
     std::chrono::milliseconds ReplyTimeout{std::chrono::seconds(60)};
 
-    int32_t IndexFromNameType(const std::string& name, int32_t type) const;
-    int32_t IndexFromDFName(const std::string& name) const;
-    void AddNode(const std::string& name, int32_t parent, int32_t type, const std::string& op);
+    int32_t IndexFromNameType(const std::string& name, int32_t type) const override;
+    int32_t IndexFromDFName(const std::string& name) const override;
+    void AddNode(const std::string& name, int32_t parent, int32_t type, const std::string& op) override;
     void AddNode(const std::string& name, const std::string& parentName, int32_t parentType, int32_t type,
                  const std::string& op);
-    void UpdateChildren();
+    void UpdateChildren() override;
     std::vector<int32_t> GetChildNodes(int32_t index, int32_t filter) const;
-    std::vector<GGNode> GetChildOpNodes(int32_t index) const;
+    std::vector<GGNode> GetChildOpNodes(int32_t index) const override;
     void RemoveNode(int32_t index);
     void RemoveSheet(const std::string& name);
-    int32_t DeleteChildren(int32_t index, int32_t filter);
+    int32_t DeleteChildren(int32_t index, int32_t filter) override;
+    // Mutable access marks the graph changed, so the next save writes it.
+    GGNode* NodeAt(int32_t index) override;
+    int32_t NodeCount() const override { return static_cast<int32_t>(Nodes.size()); }
+    void GraphUpdated() override;
     void RenameSheet(const std::string& oldName, const std::string& newName);
     void Reset();
 
@@ -114,7 +94,7 @@ public:
     // Evaluation (main thread).
     void EvalNode(int32_t index);
     void EvalNodeByName(const std::string& name);
-    void SetEvalDirty(int32_t index, bool dirty);
+    void SetEvalDirty(int32_t index, bool dirty) override;
     void SetEvalDirtyByName(const std::string& name, bool dirty);
     void ProcessLiveNode(int32_t index);
     void PostProcessLiveNode(ByteStream& reply, std::shared_ptr<void> context);
@@ -126,7 +106,7 @@ public:
 
     int32_t GetLiveParent(const std::string& name) const;
     std::pair<int32_t, int64_t> GetRootParent(const std::string& name, int64_t column) const;
-    void UpdateCMap(int32_t index);
+    void UpdateCMap(int32_t index) override;
 
 private:
     bool InRange(int32_t index) const { return index >= 0 && index < static_cast<int32_t>(Nodes.size()); }

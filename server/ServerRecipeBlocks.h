@@ -1,20 +1,149 @@
-// The recipe calls of a data sheet's code as the scan sees them. For now:
-// the check and normal form of one call argument by its declared type.
+// The recipe calls of a data sheet's code: one pass over the code editor's
+// characters cuts the text into blocks (statements, comments, line breaks),
+// recognises the recipe calls, checks and normalises their arguments, writes
+// a colour class into every character and an error text on every faulty
+// block. Live and cross-link sheets then get their operation chain in the
+// data graph from the calls.
+//
+// The code editor installs the scan as its text map's restyle hook
+// (InstallOn); the data graph's rebuild runs it over each sheet's code.
+// Everything here runs on its caller's thread and takes no lock.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "server/GGNode.h"
 #include "server/ServerRecipe.h"
+#include "ui/text/UITextMap.h"
 
 namespace Blocks {
 
+class ServerRecipeManager;
+class SheetManager;
+
+// The colour classes the scan writes into the characters' style byte.
+enum RecipeColour : int8_t {
+    RecipeColourPlain = 0,
+    RecipeColourComment = 8,     // a comment, and the rest of a line after a call
+    RecipeColourFormulaArg = 10, // an argument of type FORMULA
+    RecipeColourName = 13,       // the recipe name of a recognised call
+    RecipeColourArg = 14,        // any other argument
+    RecipeColourError = 15,      // every character of a block with an error
+};
+
+// What the block processing changes in the data graph. The graph lives with
+// the pipelines, above this folder; it implements this with its own members.
+// Node indexes renumber when chains are deleted: find nodes again by name.
+class RecipeGraphLink {
+public:
+    virtual ~RecipeGraphLink() = default;
+    virtual int32_t IndexFromNameType(const std::string& name, int32_t type) const = 0;
+    virtual int32_t IndexFromDFName(const std::string& name) const = 0;
+    // Copies of the node's operation chain, in chain order.
+    virtual std::vector<GGNode> GetChildOpNodes(int32_t index) const = 0;
+    // Removes the node's descendants of that type; the node's new index.
+    virtual int32_t DeleteChildren(int32_t index, int32_t filter) = 0;
+    virtual void AddNode(const std::string& name, int32_t parent, int32_t type, const std::string& op) = 0;
+    // The node, null for an index out of range; valid until the next change.
+    virtual GGNode* NodeAt(int32_t index) = 0;
+    virtual int32_t NodeCount() const = 0;
+    virtual void UpdateChildren() = 0;
+    virtual void SetEvalDirty(int32_t index, bool dirty) = 0;
+    virtual void UpdateCMap(int32_t index) = 0;
+    // Tells the property pages the graph changed ("PPG", "GlobalGraphUpdate").
+    virtual void GraphUpdated() = 0;
+};
+
 class ServerRecipeBlocks {
 public:
+    using CharData = UILib::UITextMap::CharData;
+
+    // One block of the text: a statement, a comment, a run of line breaks,
+    // or the text after a call on its line.
+    struct FormulaBlock {
+        int32_t Line = 0;  // 0-based line of its first character
+        int32_t Start = 0; // first element in the character list
+        int32_t End = 0;   // one past its last element
+        std::string Text;  // its text characters, line breaks included
+        bool IsRecipe = false;
+        std::string Formula; // the recipe's upper-case name when IsRecipe
+        bool HasError = false;
+        std::string Error;
+        // Per argument of a call that passed the count checks: the trimmed,
+        // normalised text (quotes of text arguments kept), its character range
+        // ((i, i) when empty, (-1, -1) when filled from a default) and type.
+        std::vector<std::string> Args;
+        std::vector<std::pair<int32_t, int32_t>> ArgRanges;
+        std::vector<RecipeArgTypes> ArgTypes;
+        // Positions in the recipe's Parts of its argument parts.
+        std::vector<int32_t> ArgParts;
+    };
+
+    std::vector<FormulaBlock> Blocks;
+    bool HasErrors = false;
+    int32_t NbRecipes = 0;
+    int32_t NbErrors = 0;
+    // Positions in Blocks of the key calls (-1: none); set by the block checks.
+    int32_t GetTableBlock = -1;
+    int32_t ConnectBlock = -1;
+    int32_t CrosslinkBlock = -1;
+    int32_t SqlBlock = -1;
+    std::string SheetName;
+    // The recipe kind the scan looks names up for: LIVE or CROSSLINK; -1 (or
+    // NONE) scans with no chain processing.
+    ServerRecipe::RecipeType Type = static_cast<ServerRecipe::RecipeType>(-1);
+    RecipeGraphLink* Graph = nullptr; // not owned; null: no chain processing
+    // Where names are looked up (null: the published registry) and where a
+    // CROSSLINK source must exist (null: the process's sheet registry).
+    ServerRecipeManager* Registry = nullptr;
+    SheetManager* Sheets = nullptr;
+
+    explicit ServerRecipeBlocks(RecipeGraphLink* graph = nullptr) : Graph(graph) {}
+
+    // Rescans the whole list (its last element is the terminator, character
+    // 0 with text index -1), replaces the blocks and counts and rewrites the
+    // colour class of every element it reaches.
+    void ScanFormulas(std::vector<CharData>& chars);
+    void ScanFormulas(UILib::UITextMap::CharStore& chars);
+    // Makes this scan the map's restyle hook; this object must outlive the
+    // map or be uninstalled first. The hook widens the map's changed range
+    // to every character whose colour class the scan changed.
+    void InstallOn(UILib::UITextMap& map);
+    // The hook itself: scans the characters and widens [first, end) over
+    // every element whose class changed.
+    std::function<void(UILib::UITextMap::CharStore&, int& first, int& end)> ModifyHook();
+    // Scans a code text as the editor would (a text map's characters without
+    // drawing); the rebuild of the graph uses it for each sheet's code.
+    void ScanText(const std::string& code);
+
+    // The first block with Start <= index < End, or null. Valid until the next scan.
+    FormulaBlock* BlockFromCharIndex(int index);
+    void Reset();
+
     // True when value is acceptable for the type, rewritten to the form the
     // data graph and the pipelines read (booleans "True"/"False", TODAY as
     // the date, a whole column as its 0-based number, a cell as "row,col").
     // False leaves value as it was and sets error.
     static bool ValidateArg(std::string& value, RecipeArgTypes type, std::string& error);
+
+    // The order and key arguments of CONNECT, GETTABLE and SQL calls of a
+    // live sheet, and of the CROSSLINK call of a cross-link sheet; called on
+    // each closed call block before it is stored.
+    void ValidateSqlBlock(FormulaBlock& block, ServerRecipe* recipe);
+    void ValidateCrosslinkBlock(FormulaBlock& block, ServerRecipe* recipe);
+    // The sheet's operation chain in the graph from the recorded calls,
+    // replaced only when an operation or an argument text changed.
+    void ProcessSqlRecipes();
+    void ProcessCrosslinkRecipes();
+
+private:
+    bool SheetExists(const std::string& name) const;
+    void ReplaceChain(int32_t& node, const std::vector<GGNode>& chain);
+    std::vector<int8_t> m_before; // colour classes before a hooked scan
 };
 
 } // namespace Blocks

@@ -1,0 +1,376 @@
+// The recipe call scan of data-sheet code, run headless on character lists:
+// the blocks it cuts, the colour class of every character, the error texts,
+// and the order checks of live and cross-link calls.
+#include "server/ServerRecipeBlocks.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/user_AppDataIO.h"
+#include "core/LogManager.h"
+#include "sheets/SheetManager.h"
+#include "support/RecipeTestRegistry.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+using Blocks::ServerRecipe;
+using Blocks::ServerRecipeBlocks;
+
+// One character per element: '.' plain, 'c' comment, 'f' formula argument,
+// 'n' recipe name, 'a' argument, 'E' error.
+std::string ScanColours(const std::vector<ServerRecipeBlocks::CharData>& chars)
+{
+    std::string out;
+    for (const auto& c : chars) {
+        switch (c.style) {
+        case 0: out += '.'; break;
+        case 8: out += 'c'; break;
+        case 10: out += 'f'; break;
+        case 13: out += 'n'; break;
+        case 14: out += 'a'; break;
+        case 15: out += 'E'; break;
+        default: out += '?';
+        }
+    }
+    return out;
+}
+
+// A block as "Line:Text|Formula|Error|args" with line breaks shown as \n.
+std::string ScanBlockText(const ServerRecipeBlocks::FormulaBlock& block)
+{
+    std::string text;
+    for (char ch : block.Text)
+        text += ch == '\n' ? std::string("\\n") : ch == '\r' ? std::string("\\r") : std::string(1, ch);
+    std::string out = std::to_string(block.Line) + ":" + text + "|" + (block.IsRecipe ? block.Formula : "-") + "|" +
+                      block.Error + "|";
+    for (size_t k = 0; k < block.Args.size(); ++k)
+        out += (k ? "," : "") + block.Args[k];
+    return out;
+}
+
+class ServerRecipeScanTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registry = tarvo::test::MakeTestRecipeRegistry().release(); }
+    static void TearDownTestSuite()
+    {
+        delete registry;
+        registry = nullptr;
+    }
+    void SetUp() override
+    {
+        tarvo::test::StdoutCapture quiet;
+        hub = std::make_unique<AppCore::AppDataIO>("tarvo");
+        sheets = &Blocks::SheetManager::Install(*hub);
+        sheets->SetProjectFolder(tarvo::test::ScratchDir("scan") / "Proj", "Proj");
+        sheets->CreateProjectFolders();
+        sheets->SyncProjectPaths();
+        sheets->NewSheet(Blocks::SheetManager::DataSheet, 0, {"", "|Server", ""}, "Src", -1);
+        scan.Registry = registry;
+        scan.Sheets = sheets;
+    }
+    void TearDown() override
+    {
+        LogManager::Project.Close();
+        hub.reset();
+    }
+
+    // Scans the code as a text map's characters: one element per byte and
+    // the terminator.
+    void Scan(const std::string& code, ServerRecipe::RecipeType type)
+    {
+        scan.Type = type;
+        chars.assign(code.size() + 1, {});
+        for (size_t i = 0; i < code.size(); ++i) {
+            chars[i].ch = static_cast<uint8_t>(code[i]);
+            chars[i].textIndex = static_cast<int>(i);
+            chars[i].style = 7; // stale classes the scan must reset
+        }
+        chars.back().textIndex = -1;
+        scan.ScanFormulas(chars);
+    }
+    std::vector<std::string> BlockTexts() const
+    {
+        std::vector<std::string> out;
+        for (const auto& block : scan.Blocks)
+            out.push_back(ScanBlockText(block));
+        return out;
+    }
+    std::vector<std::string> Errors() const
+    {
+        std::vector<std::string> out;
+        for (const auto& block : scan.Blocks)
+            if (block.HasError)
+                out.push_back(block.Error);
+        return out;
+    }
+
+    static Blocks::ServerRecipeManager* registry;
+    std::unique_ptr<AppCore::AppDataIO> hub;
+    Blocks::SheetManager* sheets = nullptr;
+    ServerRecipeBlocks scan;
+    std::vector<ServerRecipeBlocks::CharData> chars;
+};
+
+Blocks::ServerRecipeManager* ServerRecipeScanTest::registry = nullptr;
+
+const ServerRecipe::RecipeType LIVE = ServerRecipe::LIVE;
+const ServerRecipe::RecipeType XL = ServerRecipe::CROSSLINK;
+
+TEST_F(ServerRecipeScanTest, CodeIsCutIntoBlocksWithColourClasses)
+{
+    const struct {
+        const char* what;
+        ServerRecipe::RecipeType type;
+        std::string code;
+        std::vector<std::string> blocks;
+        std::string colours;
+    } cases[] = {
+        {"a live sheet: calls, a line break block, a comment", LIVE,
+         "CONNECT(\"a\", \"b\")\n# note\nGETTABLE( \"T\" )",
+         {"0:CONNECT(\"a\", \"b\")|CONNECT||\"a\",\"b\"", "0:\\n|-||", "1:# note|-||", "1:\\n|-||",
+          "2:GETTABLE( \"T\" )|GETTABLE||\"T\""},
+         "nnnnnnn.aaa.aaaa.ccccccccnnnnnnnn.aaaaa.c"},
+        {"a statement without a call is a plain block", LIVE, "just text", {"0:just text|-||"}, ".........."},
+        {"spaces around the name are coloured with it", LIVE, " CONNECT (\"a\",\"b\")",
+         {"0: CONNECT (\"a\",\"b\")|CONNECT||\"a\",\"b\""}, "nnnnnnnnn.aaa.aaa.c"},
+        {"text after a call is a comment; a second call there is not looked up", LIVE,
+         "CONNECT(\"a\",\"b\") SQL(\"r\")", {"0:CONNECT(\"a\",\"b\")|CONNECT||\"a\",\"b\"", "0: SQL(\"r\")|-||"},
+         "nnnnnnn.aaa.aaa.cccccccccc"},
+        {"a carriage return joins the run, blank lines count", XL, "# a\r\n\n\n# b",
+         {"0:# a|-||", "0:\\r\\n\\n\\n|-||", "3:# b|-||"}, "cccc...cccc"},
+        {"an optional argument left out takes its default", XL, "CROSSLINK(\"Src\")\nOPT(\"x\")",
+         {"0:CROSSLINK(\"Src\")|CROSSLINK||\"Src\"", "0:\\n|-||", "1:OPT(\"x\")|OPT||\"x\",10"},
+         "nnnnnnnnn.aaaaa.cnnn.aaa.c"},
+        {"an empty argument with a default, normalised arguments", XL,
+         "CROSSLINK(\"Src\")\nOPT(\"x\",)\nFILTER(b:b, \"1\")\nAT(B3)\nFLAG(0)",
+         {"0:CROSSLINK(\"Src\")|CROSSLINK||\"Src\"", "0:\\n|-||", "1:OPT(\"x\",)|OPT||\"x\",10", "1:\\n|-||",
+          "2:FILTER(b:b, \"1\")|FILTER||1,\"1\"", "2:\\n|-||", "3:AT(B3)|AT||2,1", "3:\\n|-||",
+          "4:FLAG(0)|FLAG||False"},
+         "nnnnnnnnn.aaaaa.cnnn.aaa..cnnnnnn.aaa.aaaa.cnn.aa.cnnnn.a.c"},
+        {"an expanding argument repeats with the last part's type", XL,
+         "CROSSLINK(\"Src\")\nMANY(A:A,B:B,C:C)",
+         {"0:CROSSLINK(\"Src\")|CROSSLINK||\"Src\"", "0:\\n|-||", "1:MANY(A:A,B:B,C:C)|MANY||0,1,2"},
+         "nnnnnnnnn.aaaaa.cnnnn.aaa.aaa.aaa.c"},
+        {"parentheses nest in a formula argument, braces in JSON", XL,
+         "CROSSLINK(\"Src\")\nADDCOLUMN(\"n\", (A1+1)*2)\nJSONARG({\"a\":[1,2]})",
+         {"0:CROSSLINK(\"Src\")|CROSSLINK||\"Src\"", "0:\\n|-||",
+          "1:ADDCOLUMN(\"n\", (A1+1)*2)|ADDCOLUMN||\"n\",(A1+1)*2", "1:\\n|-||",
+          "2:JSONARG({\"a\":[1,2]})|JSONARG||{\"a\":[1,2]}"},
+         "nnnnnnnnn.aaaaa.cnnnnnnnnn.aaa.fffffffff.cnnnnnnn.aaaaaaaaaaa.c"},
+        {"a quoted text keeps escaped quotes, parentheses and line breaks", XL,
+         "CROSSLINK(\"Src\")\nONE(\"a)\\\"b\nc\")\nNOW( )",
+         {"0:CROSSLINK(\"Src\")|CROSSLINK||\"Src\"", "0:\\n|-||", "1:ONE(\"a)\\\"b\\nc\")|ONE||\"a)\\\"b\nc\"",
+          "1:\\n|-||", "2:NOW( )|NOW||"},
+         "nnnnnnnnn.aaaaa.cnnn.aaaaaaaaa.cnnn...c"},
+        {"a quote right after a closing quote is ordinary; the next one opens a quoted text", XL,
+         "CROSSLINK(\"Src\")\nONE(\"a\"\"b\",\")\")",
+         {"0:CROSSLINK(\"Src\")|CROSSLINK||\"Src\"", "0:\\n|-||", "1:ONE(\"a\"\"b\",\")|ONE||\"a\"\"b\",\"", "1:\")|-||"},
+         "nnnnnnnnn.aaaaa.cnnn.aaaaaaaa.ccc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scan(c.code, c.type);
+        EXPECT_EQ(BlockTexts(), c.blocks);
+        EXPECT_EQ(ScanColours(chars), c.colours);
+    }
+}
+
+TEST_F(ServerRecipeScanTest, FaultyCallsCarryTheirErrorTexts)
+{
+    const std::string XL_HEAD = "CROSSLINK(\"Src\")\n";
+    const struct {
+        const char* what;
+        ServerRecipe::RecipeType type;
+        std::string code;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {"lower-case name", LIVE, "connect(\"a\",\"b\")", {"Formula not found"}},
+        {"name after an assignment", LIVE, "x = SQL(\"q\")", {"Formula not found"}},
+        {"a cross-link recipe in a live scan", LIVE, "FILTER(A:A,\"1\")", {"Formula not found"}},
+        {"text in a call without arguments", XL, XL_HEAD + "NOW(1)", {"Invalid number of arguments"}},
+        {"too few arguments", XL, XL_HEAD + "PAIR(\"a\")", {"Invalid number of arguments"}},
+        {"too many arguments", XL, XL_HEAD + "PAIR(\"a\",\"b\",\"c\")", {"Too many arguments"}},
+        {"a line break inside a call", XL, XL_HEAD + "PAIR(\"a\",\n\"b\")", {"Incomplete function"}},
+        {"a line break inside a list's parentheses", XL, XL_HEAD + "LISTARG((1,\n2))",
+         {"Newline in the middle of an argument"}},
+        {"a line break inside JSON braces", XL, XL_HEAD + "JSONARG({\"a\":\n1})",
+         {"Newline in the middle of an argument"}},
+        {"a line break in a list outside parentheses", XL, XL_HEAD + "LISTARG(1\n)", {"Incomplete function"}},
+        {"the text ends inside a call", XL, XL_HEAD + "ONE(\"a\"", {"Missing formula closing parenthesis"}},
+        {"the text ends inside a quoted text", XL, XL_HEAD + "ONE(\"a)", {"Missing formula closing parenthesis"}},
+        {"F() of a one-argument recipe without default", XL, XL_HEAD + "ONE()", {"Empty argument"}},
+        {"a left-out required argument", XL, XL_HEAD + "PAIR(\"a\",)", {"Empty argument"}},
+        {"argument checks stop at the first failure", XL, XL_HEAD + "NUMS(x,y)",
+         {"Invalid input in argument 1, Not an integer"}},
+        {"the second argument fails", XL, XL_HEAD + "NUMS(1,y)", {"Invalid input in argument 2, Not a number"}},
+        {"a string without quotes", XL, XL_HEAD + "ONE(abc)", {"Invalid input in argument 1, Missing quotes"}},
+        {"a bad column", XL, XL_HEAD + "FILTER(B:C,\"1\")",
+         {"Invalid input in argument 1, Invalid A1 column notation"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scan(c.code, c.type);
+        EXPECT_EQ(Errors(), c.errors);
+        EXPECT_EQ(scan.NbErrors, static_cast<int32_t>(c.errors.size()));
+        EXPECT_EQ(scan.HasErrors, !c.errors.empty());
+    }
+}
+
+TEST_F(ServerRecipeScanTest, AnErrorBlockIsOneBlockColouredAsError)
+{
+    // "Formula not found": the whole line, from the name to the line break.
+    Scan("CONNECT(\"a\",\"b\")\nBAD(1, 2) tail\nSQL(\"r\")", LIVE);
+    ASSERT_EQ(scan.Blocks.size(), 5u);
+    EXPECT_EQ(ScanBlockText(scan.Blocks[2]), "1:BAD(1, 2) tail|-|Formula not found|");
+    EXPECT_EQ(ScanColours(chars), "nnnnnnn.aaa.aaa.cEEEEEEEEEEEEEEEnnn.aaa.c");
+    EXPECT_EQ(scan.NbRecipes, 2);
+    // "Invalid input": the block keeps its recipe and arguments.
+    Scan("CROSSLINK(\"Src\")\nNUMS(1,y)", XL);
+    const auto& block = scan.Blocks.back();
+    EXPECT_TRUE(block.IsRecipe);
+    EXPECT_EQ(block.Args, (std::vector<std::string>{"1", "y"}));
+    EXPECT_EQ(block.ArgRanges, (std::vector<std::pair<int32_t, int32_t>>{{22, 23}, {24, 25}}));
+    // "Too many arguments": recipe kept, no arguments.
+    Scan("CROSSLINK(\"Src\")\nPAIR(\"a\",\"b\",\"c\")", XL);
+    EXPECT_TRUE(scan.Blocks.back().IsRecipe);
+    EXPECT_TRUE(scan.Blocks.back().Args.empty());
+}
+
+TEST_F(ServerRecipeScanTest, ArgumentRangesAndBlockLookup)
+{
+    // Empty argument at its ",", a default with (-1, -1), an expanding
+    // recipe's omitted argument needs no default.
+    Scan("CROSSLINK(\"Src\")\nOPT( ,)\nSORT(A:A)", XL);
+    ASSERT_EQ(scan.Blocks.size(), 5u);
+    EXPECT_EQ(scan.Blocks[2].Error, "Empty argument");
+    Scan("CROSSLINK(\"Src\")\nOPT(\"x\")\nSORT(A:A)", XL);
+    const auto& opt = scan.Blocks[2];
+    EXPECT_EQ(opt.ArgRanges, (std::vector<std::pair<int32_t, int32_t>>{{21, 24}, {-1, -1}}));
+    EXPECT_EQ(opt.ArgTypes, (std::vector<Blocks::RecipeArgTypes>{Blocks::RecipeArgTypes::STRING,
+                                                                 Blocks::RecipeArgTypes::INT}));
+    EXPECT_EQ(opt.ArgParts, (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(scan.Blocks[4].Args, (std::vector<std::string>{"0"}));
+    EXPECT_FALSE(scan.HasErrors);
+
+    EXPECT_EQ(scan.BlockFromCharIndex(0), &scan.Blocks[0]);
+    EXPECT_EQ(scan.BlockFromCharIndex(scan.Blocks[0].End), &scan.Blocks[1]);
+    EXPECT_EQ(scan.BlockFromCharIndex(-1), nullptr);
+    EXPECT_EQ(scan.BlockFromCharIndex(static_cast<int>(chars.size()) + 5), nullptr);
+    // A call ends at the terminator; a plain statement at the end one past it.
+    EXPECT_EQ(scan.Blocks.back().End, static_cast<int32_t>(chars.size()) - 1);
+    Scan("CROSSLINK(\"Src\")\nx", XL);
+    EXPECT_EQ(scan.Blocks.back().End, static_cast<int32_t>(chars.size()));
+}
+
+TEST_F(ServerRecipeScanTest, EmptyListsElementsOutsideTheTextAndScanKinds)
+{
+    std::vector<ServerRecipeBlocks::CharData> none;
+    scan.Type = LIVE;
+    scan.ScanFormulas(none);
+    EXPECT_TRUE(scan.Blocks.empty());
+    Scan("", LIVE);
+    EXPECT_TRUE(scan.Blocks.empty());
+    EXPECT_EQ(ScanColours(chars), ".");
+
+    // An inserted element outside the text (a wrap hyphen) takes no part in
+    // names, texts or arguments.
+    Scan("CONNECT(\"a\",\"b\")", LIVE);
+    chars.insert(chars.begin() + 1, ServerRecipeBlocks::CharData{});
+    chars[1].ch = '-';
+    chars[1].textIndex = -1;
+    scan.ScanFormulas(chars);
+    ASSERT_EQ(scan.Blocks.size(), 1u);
+    EXPECT_EQ(ScanBlockText(scan.Blocks[0]), "0:CONNECT(\"a\",\"b\")|CONNECT||\"a\",\"b\"");
+
+    // With no recipe kind the lookups find nothing.
+    Scan("SQL(\"q\")", ServerRecipe::NONE);
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"Formula not found"}));
+    Scan("SQL(\"q\")", static_cast<ServerRecipe::RecipeType>(-1));
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"Formula not found"}));
+}
+
+TEST_F(ServerRecipeScanTest, LiveCallsAreCheckedInOrder)
+{
+    const struct {
+        const char* what;
+        std::string code;
+        std::vector<std::string> errors;
+        int32_t connect, getTable, sql;
+    } cases[] = {
+        {"GETTABLE before CONNECT", "GETTABLE(\"T\")\nCONNECT(\"a\",\"b\")",
+         {"Missing CONNECT function before GETTABLE"}, 2, -1, -1},
+        {"a second CONNECT", "CONNECT(\"a\",\"b\")\nCONNECT(\"c\",\"d\")", {"More than one CONNECT function"}, 0,
+         -1, -1},
+        {"blank alias", "CONNECT(\"\",\"b\")", {"DBAlias is blank"}, -1, -1, -1},
+        {"blank name", "CONNECT(\"a\",\"\")", {"DBName is blank"}, -1, -1, -1},
+        {"blank query", "CONNECT(\"a\",\"b\")\nSQL(\"\")", {"SQL code is blank"}, 0, -1, -1},
+        {"SQL after GETTABLE", "CONNECT(\"a\",\"b\")\nGETTABLE(\"T\")\nSQL(\"q\")",
+         {"SQL called after GETTABLE function"}, 0, 2, -1},
+        {"GETTABLE after SQL", "CONNECT(\"a\",\"b\")\nSQL(\"q\")\nGETTABLE(\"T\")",
+         {"GETTABLE called after SQL function"}, 0, -1, 2},
+        {"SQL before CONNECT", "SQL(\"q\")", {"Missing CONNECT function before SQL"}, -1, -1, -1},
+        {"blank table", "CONNECT(\"a\",\"b\")\nGETTABLE(\"\")", {"TableName is blank"}, 0, -1, -1},
+        {"two GETTABLE", "CONNECT(\"a\",\"b\")\nGETTABLE(\"T\")\nGETTABLE(\"U\")",
+         {"More than one GETTABLE function"}, 0, 2, -1},
+        {"two SQL", "CONNECT(\"a\",\"b\")\nSQL(\"q\")\nSQL(\"r\")", {"More than one SQL function"}, 0, -1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scan(c.code, LIVE);
+        EXPECT_EQ(Errors(), c.errors);
+        EXPECT_EQ(scan.ConnectBlock, c.connect);
+        EXPECT_EQ(scan.GetTableBlock, c.getTable);
+        EXPECT_EQ(scan.SqlBlock, c.sql);
+    }
+}
+
+TEST_F(ServerRecipeScanTest, CrossLinkCallsNeedTheirSourceFirst)
+{
+    const struct {
+        const char* what;
+        std::string code;
+        std::vector<std::string> errors;
+        int32_t crosslink;
+    } cases[] = {
+        {"a call before CROSSLINK", "SORT(A:A)\nCROSSLINK(\"Src\")", {"Missing CROSSLINK function"}, 2},
+        {"an unknown source", "CROSSLINK(\"Nope\")\nSORT(A:A)",
+         {"CROSSLINK dataframe \"Nope\" does not exist", "Missing CROSSLINK function"}, -1},
+        {"an empty source", "CROSSLINK(\"\")", {"Missing CROSSLINK dataframe"}, -1},
+        {"two CROSSLINK calls", "CROSSLINK(\"Src\")\nCROSSLINK(\"Src\")", {"More than one CROSSLINK function"}, 0},
+        {"source then steps", "CROSSLINK(\"Src\")\nSORT(A:A)\nNOW()", {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scan(c.code, XL);
+        EXPECT_EQ(Errors(), c.errors);
+        EXPECT_EQ(scan.CrosslinkBlock, c.crosslink);
+    }
+}
+
+TEST_F(ServerRecipeScanTest, TheHookRestylesOnlyWhatChanged)
+{
+    // The code editor's text map calls the scan before each layout and is
+    // told which characters changed class.
+    const std::string code = "CONNECT(\"a\",\"b\")";
+    UILib::UITextMap::CharStore store(std::vector<ServerRecipeBlocks::CharData>(code.size() + 1));
+    for (size_t i = 0; i < code.size(); ++i) {
+        store[i].ch = static_cast<uint8_t>(code[i]);
+        store[i].textIndex = static_cast<int>(i);
+    }
+    store.back().textIndex = -1;
+    scan.Type = LIVE;
+    const auto hook = scan.ModifyHook();
+    int first = 16, end = 16;
+    hook(store, first, end);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(end, 17) << "the terminator is coloured as the rest of the call's line";
+    EXPECT_EQ(scan.Blocks.size(), 1u);
+    first = end = 16;
+    hook(store, first, end);
+    EXPECT_EQ(first, 16) << "a second scan of the same text changes no class";
+    EXPECT_EQ(end, 16);
+}
+
+} // namespace
