@@ -16,6 +16,7 @@
 #include "formula/Coordinate.h"
 #include "formula/DashEvalLoop.h"
 #include "interaction/Block_ZoomManager.h"
+#include "sheets/CellFormatCommands.h"
 #include "sheets/Multi_CellChange.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
@@ -298,6 +299,20 @@ int WorkSheet::ListenForMessage(std::string message, std::vector<std::string> ar
     }
     if (!isActive)
         return 0;
+    // Format commands from the toolbar, the colour page and the number
+    // format page go to the selected pane, with or without an active cell.
+    if (message == "Format") {
+        if (State.HasActiveCell())
+            Blocks::ProcessFormatMessage(message, args, State);
+        State.Redraw = true;
+        return 2;
+    }
+    if (message == "SS_ApplyFormatFormula") {
+        if (!args.empty())
+            Blocks::ApplyFormatFormula(args[0], State);
+        State.Redraw = true;
+        return 2;
+    }
     Blocks::CellCommandSelection selection = WorkSheetCommandSelection(State);
     const auto apply = [this](const Blocks::CellCommandSelection& done) {
         if (done.reloadTiles) {

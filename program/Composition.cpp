@@ -36,7 +36,6 @@
 #include "panes/CellInput.h"
 #include "panes/Overlay.h"
 #include "panes/WorkSheet.h"
-#include "sheets/CellFormatCommands.h"
 #include "sheets/FormatCode.h"
 #include "sheets/Multi_CellChange.h"
 #include "sheets/SConfig.h"
@@ -445,9 +444,6 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         out.push_back("worksheet selection: cell commands do not refresh the active cell");
     if (!Blocks::CellCommandPaneLink().ExitCellEditing)
         out.push_back("cell input: cell commands do not close the cell editor");
-    if (!Blocks::FormatCommandLinks().WriteActiveFormat)
-        out.push_back("active-cell style: format commands keep the active cell's style to themselves and do not "
-                      "rewrite the active cell's format text");
     if (!DASHEVAL::DashEvalLoop::ELoop().announce)
         out.push_back("worksheet panes: the cells a recalculation wrote are announced to no pane");
     if (Blocks::ServerRecipeManager::ThumbnailsAreStandIn())

@@ -16,6 +16,7 @@
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
 #include "sheets/CellParser.h"
+#include "sheets/CellParts.h"
 #include "sheets/FormatCode.h"
 #include "sheets/SheetStateDataWS.h"
 #include "sheets/TileCache.h"
@@ -134,8 +135,8 @@ void FinishFormatCommand(TileCache& store, CellCommandSelection& state, const Ce
 
 void WriteActiveFormat(CellCommandSelection& state)
 {
-    if (FormatCommandLinks().WriteActiveFormat)
-        FormatCommandLinks().WriteActiveFormat(state);
+    if (state.writeActiveFormat)
+        state.writeActiveFormat();
 }
 
 struct FormatJobLine {
@@ -186,17 +187,6 @@ int FormatMessageInt(const std::vector<std::string>& arguments, size_t index)
 
 } // namespace
 
-ActiveCellStyle& ActiveCellStyleState()
-{
-    static ActiveCellStyle style;
-    return style;
-}
-
-FormatCommandPane& FormatCommandLinks()
-{
-    static FormatCommandPane pane;
-    return pane;
-}
 
 // ---- Rewrites ----
 
@@ -268,13 +258,17 @@ void SetFormatCode(char letter, CellCommandSelection& state, TileCache* tiles)
     TileCache* store = FormatCommandTiles(tiles);
     if (!store || !state.HasActiveCell())
         return;
-    ActiveCellStyle& style = ActiveCellStyleState();
+    TFormat& style = ActiveTFormat();
     bool on = false;
+    const auto invert = [&on](uint8_t& flag) {
+        flag = flag ? 0 : 1;
+        on = flag != 0;
+    };
     switch (letter) {
-    case 'B': on = style.bold = !style.bold; break;
-    case 'I': on = style.italic = !style.italic; break;
-    case 'U': on = style.underline = !style.underline; break;
-    case 'W': on = style.wrap = !style.wrap; break;
+    case 'B': invert(style.Bold); break;
+    case 'I': invert(style.Italic); break;
+    case 'U': invert(style.Underline); break;
+    case 'W': invert(style.Wrap); break;
     default: break;
     }
     WriteActiveFormat(state);
@@ -293,14 +287,14 @@ void SetFormatDigitCode(char letter, const std::string& digit, CellCommandSelect
     TileCache* store = FormatCommandTiles(tiles);
     if (!store || !state.HasActiveCell())
         return;
-    ActiveCellStyle& style = ActiveCellStyleState();
+    TFormat& style = ActiveTFormat();
     static const std::array<std::string, 3> kHorizontal{"1", "2", "3"};
     static const std::array<std::string, 3> kVertical{"0", "1", "2"};
     for (size_t i = 0; i < 3; ++i) {
         if (letter == 'H' && digit == kHorizontal[i])
-            style.alignX = 0.5f * static_cast<float>(i);
+            style.AlignH = 0.5f * static_cast<float>(i);
         if (letter == 'V' && digit == kVertical[i])
-            style.alignY = 0.5f * static_cast<float>(i);
+            style.AlignV = 0.5f * static_cast<float>(i);
     }
     WriteActiveFormat(state);
     const long tc = static_cast<long>(state.tileColumn);
@@ -320,13 +314,13 @@ void SetCellColor(char letter, CellCommandSelection& state, const std::string& w
     if (!store || !state.HasActiveCell())
         return;
     const std::string digits = FormatColourDigits(colour);
-    ActiveCellStyle& style = ActiveCellStyleState();
+    TFormat& style = ActiveTFormat();
     if (which == "Text Color") {
-        style.textColour = colour;
-        style.textColourText = digits;
+        style.TextColour = static_cast<uint32_t>(colour) & 0xFFFFFFu;
+        style.TextColourText = digits;
     } else if (which == "Cell Color") {
-        style.cellColour = colour;
-        style.cellColourText = digits;
+        style.CellColour = static_cast<uint32_t>(colour) & 0xFFFFFFu;
+        style.CellColourText = digits;
     }
     WriteActiveFormat(state);
     std::function<void(uint64_t)> job;
@@ -455,6 +449,9 @@ namespace {
 template <class Command> void FormatOnRecord(SheetStateDataWS& state, Command command)
 {
     CellCommandSelection selection = FormatSelectionOf(state);
+    // The active cell's new format is written through the pane's record, so
+    // the cell editor and the pane see it at once.
+    selection.writeActiveFormat = [&state] { TFormatToTString(state); };
     command(selection, state.StoreOrRegistry());
     if (selection.reloadTiles)
         state.TilesDirty = true;

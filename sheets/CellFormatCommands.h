@@ -3,10 +3,9 @@
 // number format code, with the whole-sheet jobs that carry a command past the
 // cells around the view, and the "Format" message that reaches them.
 //
-// The hub does not hold the active cell's style yet, and the worksheet pane
-// that rebuilds the active cell's format text from it is not built: the style
-// lives in ActiveCellStyleState() and the rebuild is reached through
-// FormatCommandLinks(), whose empty function is the stand-in.
+// The commands update the active cell's decoded style (ActiveTFormat) and
+// have the active cell's format text rebuilt through the selection's
+// writeActiveFormat, which the worksheet pane's record provides.
 #pragma once
 
 #include <atomic>
@@ -21,32 +20,6 @@ namespace Blocks {
 
 class SheetStateDataWS;
 class TileCache;
-
-// The style of the active cell, as the commands update it.
-struct ActiveCellStyle {
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-    bool wrap = false;
-    float alignX = 0.0f; // 0.0 left, 0.5 centre, 1.0 right
-    float alignY = 0.0f; // 0.0 top, 0.5 middle, 1.0 bottom
-    int cellColour = 0;  // 0xRRGGBB
-    int textColour = 0;
-    // Six lower-case digits; empty until a colour command or a cell read.
-    std::string cellColourText;
-    std::string textColourText;
-};
-
-// The process's active-cell style (the hub's, until the hub holds it).
-ActiveCellStyle& ActiveCellStyleState();
-
-struct FormatCommandPane {
-    // Rebuilds the active cell's format text from the style state and writes
-    // the active cell.
-    std::function<void(CellCommandSelection&)> WriteActiveFormat;
-};
-
-FormatCommandPane& FormatCommandLinks();
 
 // ---- Rewrites of one format part (pure; used by the commands) ----
 // Each returns false, leaving the text alone, for a cell covered by a merged

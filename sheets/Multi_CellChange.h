@@ -43,6 +43,9 @@ struct CellCommandSelection {
     int64_t rowCount = 0;
     int64_t tileColumn = 0;
     int64_t tileRow = 0;
+    // Rebuilds the active cell's format text from its style and writes the
+    // cell; set by the pane that owns the selection (none: nothing written).
+    std::function<void()> writeActiveFormat;
     // Written back for the pane.
     bool reloadTiles = false;
     std::vector<std::array<int64_t, 4>> mergeList;

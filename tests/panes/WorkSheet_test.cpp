@@ -8,6 +8,8 @@
 #include "formula/Coordinate.h"
 #include "formula/DashEvalLoop.h"
 #include "panes/WorkSheet.h"
+#include "sheets/CellParser.h"
+#include "sheets/CellParts.h"
 #include "sheets/SConfig.h"
 #include "sheets/TileCache.h"
 
@@ -308,6 +310,43 @@ TEST_F(WorkSheetTest, MergeMessagesRewriteTheCellsAndTheMergeList)
     // An inactive pane leaves such messages to the active one.
     pane.isActive = false;
     EXPECT_EQ(pane.ListenForMessage("SS_Merge", {}), 0);
+}
+
+TEST_F(WorkSheetTest, FormatMessagesStyleTheSelectionAndRewriteTheActiveCell)
+{
+    AppCore::WorkSheet& pane = Bind(config);
+    pane.isActive = true;
+    tiles->SetCell("Sheet1", 0, 0, Cell("5", "I"));
+    tiles->SetCell("Sheet1", 1, 0, Cell("6"));
+    pane.State.CellSelections = {{0, 1, 1, 1}};
+    pane.State.ActiveCell = {0, 1};
+    Blocks::TStringToTFormat(pane.State); // what selecting A1 loads
+    pane.State.TilesDirty = false;
+    const auto formatOf = [&](int64_t c, int64_t r) {
+        return Blocks::CellParser::ParseCell(tiles->GetCell("Sheet1", c, r).c_str())[Blocks::CellParser::FormatPart];
+    };
+
+    EXPECT_EQ(pane.ListenForMessage("Format", {"F0"}), 2);
+    EXPECT_TRUE(Blocks::ActiveTFormat().Bold);
+    EXPECT_EQ(Blocks::ActiveFormat().substr(0, 2), "BI") << "the active cell's own text is rebuilt";
+    EXPECT_NE(formatOf(0, 0).find('B'), std::string::npos);
+    EXPECT_NE(formatOf(0, 0).find('I'), std::string::npos) << "the italic of the active cell stays";
+    EXPECT_EQ(formatOf(1, 0), "B");
+    EXPECT_EQ(Blocks::CellParser::ParseCell(tiles->GetCell("Sheet1", 0, 0).c_str())[0], "5");
+    EXPECT_TRUE(pane.State.TilesDirty);
+
+    EXPECT_EQ(pane.ListenForMessage("SS_ApplyFormatFormula", {"0.00"}), 2);
+    EXPECT_EQ(Blocks::CellParser::ParseCell(tiles->GetCell("Sheet1", 1, 0).c_str())[4], "6.00");
+
+    // Without an active cell the message is still taken, and changes nothing.
+    pane.State.ActiveCell = {-1, 0};
+    const std::string before = tiles->GetCell("Sheet1", 1, 0);
+    EXPECT_EQ(pane.ListenForMessage("Format", {"F1"}), 2);
+    EXPECT_EQ(tiles->GetCell("Sheet1", 1, 0), before);
+    // The inactive pane of a split screen leaves it to the active one.
+    pane.isActive = false;
+    EXPECT_EQ(pane.ListenForMessage("Format", {"F0"}), 0);
+    EXPECT_EQ(pane.ListenForMessage("SS_ApplyFormatFormula", {"0"}), 0);
 }
 
 TEST_F(WorkSheetTest, SelectionsAreOutlinedAndShadedAroundTheActiveCell)

@@ -13,6 +13,7 @@
 #include "core/ch_ThreadPool.h"
 #include "sheets/CellFormatCommands.h"
 #include "sheets/CellParser.h"
+#include "sheets/CellParts.h"
 #include "sheets/SheetStateDataWS.h"
 #include "sheets/TileCache.h"
 #include "support/TestEnv.h"
@@ -87,9 +88,8 @@ struct FormatFixture : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(cache.Connect("S", 4, 4));
-        Blocks::ActiveCellStyleState() = Blocks::ActiveCellStyle{};
+        Blocks::ActiveTFormat() = Blocks::TFormat{};
     }
-    void TearDown() override { Blocks::FormatCommandLinks() = Blocks::FormatCommandPane{}; }
     CellCommandSelection Rect(int64_t c0, int64_t r0, int64_t c1, int64_t r1)
     {
         CellCommandSelection selection;
@@ -124,10 +124,10 @@ TEST_F(FormatFixture, BoldFollowsTheActiveCellOverTheSelection)
 {
     cache.SetCells("S", 0, 0, CellGrid{{"1\x13\x13I", "x"}, {"", "y\x13" "A1\x13" "H1"}}, false);
     int written = 0;
-    Blocks::FormatCommandLinks().WriteActiveFormat = [&](CellCommandSelection&) { ++written; };
     CellCommandSelection selection = Rect(0, 1, 1, 2);
+    selection.writeActiveFormat = [&] { ++written; };
     Blocks::SetFormatCode('B', selection, &cache);
-    EXPECT_TRUE(Blocks::ActiveCellStyleState().bold);
+    EXPECT_TRUE(Blocks::ActiveTFormat().Bold);
     EXPECT_EQ(written, 1);
     EXPECT_TRUE(selection.reloadTiles);
     EXPECT_EQ(cache.GetCell("S", 0, 0), "1\x13\x13" "BI");
@@ -137,7 +137,7 @@ TEST_F(FormatFixture, BoldFollowsTheActiveCellOverTheSelection)
     EXPECT_EQ(cache.GetCell("S", 2, 0), ""); // outside the selection
 
     Blocks::SetFormatCode('B', selection, &cache);
-    EXPECT_FALSE(Blocks::ActiveCellStyleState().bold);
+    EXPECT_FALSE(Blocks::ActiveTFormat().Bold);
     EXPECT_EQ(cache.GetCell("S", 0, 0), "1\x13\x13" "I");
     EXPECT_EQ(cache.GetCell("S", 1, 1), "y\x13" "A1\x13" "H1");
 }
@@ -149,17 +149,17 @@ TEST_F(FormatFixture, StyleStateFollowsEachCommand)
     Blocks::SetFormatDigitCode('V', "2", selection, &cache);
     Blocks::SetCellColor('C', selection, "Cell Color", 0x12AB34, 1, &cache);
     Blocks::SetCellColor('O', selection, "Text Color", 0xFF0000, 2, &cache);
-    const Blocks::ActiveCellStyle& style = Blocks::ActiveCellStyleState();
-    EXPECT_FLOAT_EQ(style.alignX, 0.5f);
-    EXPECT_FLOAT_EQ(style.alignY, 1.0f);
-    EXPECT_EQ(style.cellColour, 0x12AB34);
-    EXPECT_EQ(style.cellColourText, "12ab34");
-    EXPECT_EQ(style.textColour, 0xFF0000);
-    EXPECT_EQ(style.textColourText, "ff0000");
+    const Blocks::TFormat& style = Blocks::ActiveTFormat();
+    EXPECT_FLOAT_EQ(style.AlignH, 0.5f);
+    EXPECT_FLOAT_EQ(style.AlignV, 1.0f);
+    EXPECT_EQ(style.CellColour, 0x12AB34u);
+    EXPECT_EQ(style.CellColourText, "12ab34");
+    EXPECT_EQ(style.TextColour, 0xFF0000u);
+    EXPECT_EQ(style.TextColourText, "ff0000");
     EXPECT_EQ(Format(0, 0), "V2H2C12ab34Off0000");
     // An unknown pair changes no state but still rewrites the cells.
     Blocks::SetFormatDigitCode('H', "7", selection, &cache);
-    EXPECT_FLOAT_EQ(style.alignX, 0.5f);
+    EXPECT_FLOAT_EQ(style.AlignH, 0.5f);
     EXPECT_EQ(Format(0, 0), "H7V2C12ab34Off0000");
 }
 
@@ -219,8 +219,8 @@ TEST_F(FormatFixture, NothingHappensWithoutAnActiveCellOrCode)
     CellCommandSelection active = Rect(0, 1, 0, 1);
     Blocks::ApplyFormatFormula("", active, &cache);
     EXPECT_EQ(cache.GetCell("S", 0, 0), "7");
-    EXPECT_FALSE(Blocks::ActiveCellStyleState().bold);
-    EXPECT_TRUE(Blocks::ActiveCellStyleState().cellColourText.empty());
+    EXPECT_FALSE(Blocks::ActiveTFormat().Bold);
+    EXPECT_TRUE(Blocks::ActiveTFormat().CellColourText.empty());
 }
 
 TEST_F(FormatFixture, FormatMessagesMapToTheirCommands)
@@ -253,7 +253,7 @@ TEST_F(FormatFixture, FormatMessagesMapToTheirCommands)
     };
     for (const Case& c : cases) {
         cache.SetCell("S", 0, 0, "");
-        Blocks::ActiveCellStyleState() = Blocks::ActiveCellStyle{};
+        Blocks::ActiveTFormat() = Blocks::TFormat{};
         CellCommandSelection selection = Rect(0, 1, 0, 1);
         Blocks::ProcessFormatMessage("Format", c.arguments, selection, &cache);
         EXPECT_EQ(Format(0, 0), c.format) << (c.arguments.empty() ? "no argument" : c.arguments[0]);
@@ -270,14 +270,18 @@ TEST_F(FormatFixture, APanesRecordSelectsTheCells)
     state.ActiveCell = {1, 2};
     state.CellSelections = {{2, 3, 1, 2}};
     state.ColSelections = {{3, 3}};
+    Blocks::TStringToTFormat(state); // what selecting the active cell loads
     Blocks::ProcessFormatMessage("Format", {"F9"}, state);
     EXPECT_TRUE(state.TilesDirty);
     std::vector<std::string> aligned;
     for (int64_t r = 0; r < 3; ++r)
         for (int64_t c = 0; c < 4; ++c)
-            if (Format(c, r) == "H1")
+            if (Format(c, r).rfind("H1", 0) == 0)
                 aligned.push_back(cache.GetCellValue("S", c, r));
     EXPECT_EQ(aligned, (std::vector<std::string>{"d", "f", "g", "h", "j", "k", "l"}));
+    // The active cell's text was rebuilt from its style, colours included.
+    EXPECT_EQ(Format(1, 1), "H1O000000CFFFFFF");
+    EXPECT_EQ(Blocks::ActiveFormatChanged(), 1);
 
     // Without an active cell the record is left as it was.
     Blocks::SheetStateDataWS idle("Work", "S", 0);
