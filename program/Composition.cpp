@@ -9,6 +9,7 @@
 #include "app/c_PipelineManager.h"
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
+#include "charts/ChartSeams.h"
 #include "core/ch_ThreadPool.h"
 #include "data/FradSeams.h"
 #include "dataframe/CEvalSeams.h"
@@ -34,6 +35,7 @@
 #include "panes/DataSheetPanes.h"
 #include "panes/Divider.h"
 #include "panes/CellInput.h"
+#include "panes/ChartSheet.h"
 #include "panes/Overlay.h"
 #include "panes/WorkSheet.h"
 #include "sheets/FormatCode.h"
@@ -196,14 +198,20 @@ public:
 
 namespace {
 
-// The sheet pane classes as far as they are built; the others are still the
-// registry's plain panes.
+AppCore::ChartSheet* ChartSheetOfPane(AppCore::TUI_PaneBase* pane)
+{
+    return pane ? dynamic_cast<AppCore::ChartSheet*>(pane->GetSelf()) : nullptr;
+}
+
+// The sheet pane classes: worksheets, data sheets and chart sheets.
 class ProgramSheetPanes : public AppCore::DataSheetPanes {
 public:
     std::unique_ptr<AppCore::TUI_PaneBase> MakePane(int type) override
     {
         if (type == Blocks::SheetManager::WorkSheet)
             return std::make_unique<AppCore::WorkSheet>(AppCore::PMPTR);
+        if (type == Blocks::SheetManager::ChartSheet)
+            return std::make_unique<AppCore::ChartSheet>(AppCore::PMPTR);
         return DataSheetPanes::MakePane(type);
     }
     void ConfigWS(AppCore::TUI_PaneBase* pane, Blocks::WorkSConfig* config) override
@@ -211,7 +219,52 @@ public:
         if (auto* work = pane ? dynamic_cast<AppCore::WorkSheet*>(pane->GetSelf()) : nullptr)
             work->ConfigWS(config);
     }
+    void ConfigHS(AppCore::TUI_PaneBase* pane, Blocks::ChartSConfig* config) override
+    {
+        if (AppCore::ChartSheet* chart = ChartSheetOfPane(pane))
+            chart->ConfigHS(config);
+    }
+    std::vector<AppCore::TUI_PaneBase*> LoadedChartSheets() override
+    {
+        std::vector<AppCore::TUI_PaneBase*> out;
+        for (AppCore::ChartSheet* pane : AppCore::ChartSheet::GetLoadedChartSheets())
+            out.push_back(pane);
+        return out;
+    }
+    void SyncDeleteSheetRefs(Blocks::ChartSConfig* config, const std::string& name) override
+    {
+        AppCore::ChartSheet::SyncDeleteSheetRefs(config, name);
+    }
+    using DataSheetPanes::SyncRenameSheetRefs;
+    void SyncRenameSheetRefs(Blocks::ChartSConfig* config, const std::string& oldName,
+                             const std::string& newName) override
+    {
+        AppCore::ChartSheet::SyncRenameSheetRefs(config, oldName, newName);
+    }
+    // The chart's theme becomes the application's, named after its sheet.
+    void SyncCurrentColorTheme(AppCore::TUI_PaneBase* chartPane) override
+    {
+        if (AppCore::ChartSheet* chart = ChartSheetOfPane(chartPane))
+            chart->SyncCurrentColorTheme(chart->GetSheetName());
+    }
 };
+
+// What the dataframe pipelines reach above them: the chart panes let go of
+// the dataframe files they read; the rest is still the pipelines' stand-in.
+class ProgramPipelineLinks : public ImplDF::StandInPipelineLinks {
+public:
+    void UnlinkCharts() override
+    {
+        for (AppCore::ChartSheet* pane : AppCore::ChartSheet::GetLoadedChartSheets())
+            pane->UnlinkFrad();
+    }
+};
+
+ProgramPipelineLinks& PipelineLinks()
+{
+    static ProgramPipelineLinks links;
+    return links;
+}
 
 ProgramSheetPanes& SheetPanes()
 {
@@ -402,7 +455,11 @@ void InstallServices(AppCore::AppDataIO& hub)
     AppCore::SetComputeAppFolder(hub.AppFolder);
     // The recalculation tells the worksheet panes what it wrote; cell
     // commands refresh the pane of their sheet.
-    DASHEVAL::DashEvalLoop::ELoop().announce = &AppCore::WorkSheet::BroadcastEvalUpdate;
+    DASHEVAL::DashEvalLoop::ELoop().announce = [](const std::vector<Blocks::Coordinate>& cells) {
+        AppCore::WorkSheet::BroadcastEvalUpdate(cells);
+        AppCore::ChartSheet::BroadcastEvalUpdate(cells);
+    };
+    ImplDF::InstallPipelineLinks(&PipelineLinks());
     Blocks::CellCommandPaneLink().SetActiveCell = &RefreshCommandPane;
     Blocks::CellCommandPaneLink().ExitCellEditing = [] {
         if (Blocks::CellInput* input = Blocks::CI())
@@ -451,6 +508,16 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
     if (ImplDF::PipelineLinksAreStandIn())
         out.push_back("data sheet pane, chart panes and dashboard widgets as the dataframe pipelines "
                       "reach them: run-log lines and table reloads go nowhere, WIDGET knows no widget");
+    else if (dynamic_cast<ProgramPipelineLinks*>(&ImplDF::Links()))
+        out.push_back("data sheet pane and dashboard widgets as the dataframe pipelines reach them: run-log "
+                      "lines and table reloads go nowhere, WIDGET knows no widget");
+    if (ChartPairsAreStandIn())
+        out.push_back("chart layouts and drawers: every chart type shows its blank placeholder");
+    if (!AppCore::ChartSheet::links.openEditor)
+        out.push_back("chart editor pages: a chart's editor page does not open");
+    if (!AppCore::ChartSheet::links.setCurrentTheme || !AppCore::ChartSheet::links.themeHighlights)
+        out.push_back("colour theme pages: a chart's theme is not made the application's, and the application's "
+                      "theme has no highlight colours");
     if (AppCore::ExitDialogIsStandIn())
         out.push_back("exit dialog: closing the window quits without asking to save");
 
@@ -464,7 +531,6 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
                 out.push_back("dashboards: a tab dragged over a shown dashboard is not taken");
         }
         if (dynamic_cast<ProgramSheetPanes*>(&sheets->Panes())) {
-            out.push_back("chart panes: chart sheets open plain panes with no binding");
             // Nothing installs these yet (AppCore::SheetStateBase::links, AppCore::DataSheet::links).
             out.push_back("data sheet links: no cell or chart input points at data sheet columns, the link state "
                           "records nothing, a live sheet's assets are not downloaded and the image viewer page "

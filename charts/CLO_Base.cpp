@@ -1,0 +1,94 @@
+// The base chart layout: binding, loading flags, saving and source references.
+#include "charts/CLO_Base.h"
+
+#include <algorithm>
+
+#include "app/c_PipelineManager.h"
+#include "app/user_AppDataIO.h"
+#include "sheets/SConfig.h"
+#include "sheets/SheetManager.h"
+
+CLO_Base::CLO_Base(Blocks::ChartSConfig* config, int paneId) : Config(config), PaneID(paneId)
+{
+    if (!config)
+        return;
+    SheetName = config->Name;
+    if (Blocks::SheetManager* sheets = Blocks::SMGR())
+        ChartFile = sheets->GetFullPath(config->Path);
+}
+
+CLO_Base::~CLO_Base() = default;
+
+void CLO_Base::Init()
+{
+    Initialized = true;
+    EvalUpdate = false;
+}
+
+void CLO_Base::Unlink() { Frad.Clear(); }
+
+void CLO_Base::SaveChart(bool now)
+{
+    if (ChartFile.empty() || !Initialized)
+        return;
+    if (PaneID >= 0 && !now) {
+        Modified = true;
+        return;
+    }
+    // A preview inside a dashboard has no pane name and never writes.
+    if (PaneID < 0 && PaneName.empty())
+        return;
+    // A title edited on the chart replaces the stored one (links are
+    // resolved by the series readers, which keep their own text).
+    if (!TitleText.empty() && TitleText != Details.Title && (Details.Title.empty() || Details.Title[0] != '='))
+        Details.Title = TitleText;
+    WriteToChartFile();
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    if (Config) {
+        Config->LiveSource = 0;
+        for (const Blocks::Coordinate& source : Sources) {
+            const Blocks::DataSConfig* data = sheets ? sheets->GetDSheetP(source.sheet) : nullptr;
+            if (data && data->IsAnyLive()) {
+                Config->LiveSource = 1;
+                break;
+            }
+        }
+    }
+    if (sheets)
+        sheets->SaveProject();
+    if (AppCore::PMPTR) {
+        AppCore::PMPTR->SendAppMessage("PPG", UpdateMessage, {ClassName, SheetName});
+        if (!Config || Config->Type != "Dashboard")
+            AppCore::PMPTR->SendAppMessage("TUI", "DashUpdate", {SheetName});
+    }
+    Modified = false;
+}
+
+void CLO_Base::UpdateTitle(const std::string& title)
+{
+    Details.Title = title;
+    TitleText = title;
+    TitleChanged = true;
+    SaveChart(true);
+}
+
+bool CLO_Base::HasCoordOverlap(const std::vector<Blocks::Coordinate>& changed) const
+{
+    for (const Blocks::Coordinate& source : Sources)
+        for (const Blocks::Coordinate& cell : changed)
+            if (source.Overlaps(cell))
+                return true;
+    return false;
+}
+
+void CLO_Base::RenameBase(const std::string& oldName, const std::string& newName)
+{
+    for (Blocks::Coordinate& source : Sources)
+        if (source.sheet == oldName)
+            source.sheet = newName;
+}
+
+void CLO_Base::DeleteBase(const std::string& name)
+{
+    std::erase_if(Sources, [&](const Blocks::Coordinate& source) { return source.sheet == name; });
+}

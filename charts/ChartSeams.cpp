@@ -1,0 +1,25 @@
+// The installed chart factory and its stand-in.
+#include "charts/ChartSeams.h"
+
+namespace {
+StandInChartPairs g_standInChartPairs;
+ChartPairFactory* g_chartPairs = &g_standInChartPairs;
+} // namespace
+
+std::unique_ptr<CLO_Base> StandInChartPairs::MakeLayout(const std::string&, Blocks::ChartSConfig* config, int paneSlot)
+{
+    return std::make_unique<CLO_Base>(config, paneSlot);
+}
+
+std::unique_ptr<CDR_Base> StandInChartPairs::MakeDrawer(const std::string&, Blocks::ChartSConfig* config,
+                                                        CLO_Base* layout, int paneSlot, float& x, float& y,
+                                                        float& width, float& height)
+{
+    return std::make_unique<CDR_Base>(config, layout, paneSlot, x, y, width, height);
+}
+
+ChartPairFactory& ChartPairs() { return *g_chartPairs; }
+
+void InstallChartPairs(ChartPairFactory* factory) { g_chartPairs = factory ? factory : &g_standInChartPairs; }
+
+bool ChartPairsAreStandIn() { return g_chartPairs == &g_standInChartPairs; }

@@ -1,0 +1,63 @@
+// What the chart pane needs of the chart classes not built yet: one factory
+// that makes the layout and drawer of a chart type, and the dashboard
+// layout's hooks. This is the one list of the chart folder's stand-ins:
+//   StandInChartPairs   for the layouts and drawers of every chart type
+//                       (bar, pie, line, bubble, scatter, 3-D scatter, Venn,
+//                       word cloud, map, canvas, dashboard): every type gets
+//                       the plain pair, which shows the blank placeholder.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "charts/CDR_Base.h"
+#include "charts/CLO_Base.h"
+
+namespace Blocks {
+class ChartSConfig;
+class Coordinate;
+} // namespace Blocks
+
+struct ChartPair {
+    std::unique_ptr<CLO_Base> Layout;
+    std::unique_ptr<CDR_Base> Drawer;
+};
+
+// Makes the classes a chart type maps to ("CLO_Bar" and "CDR_Bar", ...). The
+// layout is made first; the drawer is given it.
+class ChartPairFactory {
+public:
+    virtual ~ChartPairFactory() = default;
+    virtual std::unique_ptr<CLO_Base> MakeLayout(const std::string& layoutClass, Blocks::ChartSConfig* config,
+                                                 int paneSlot) = 0;
+    virtual std::unique_ptr<CDR_Base> MakeDrawer(const std::string& drawerClass, Blocks::ChartSConfig* config,
+                                                 CLO_Base* layout, int paneSlot, float& x, float& y, float& width,
+                                                 float& height) = 0;
+};
+
+class StandInChartPairs : public ChartPairFactory {
+public:
+    std::unique_ptr<CLO_Base> MakeLayout(const std::string&, Blocks::ChartSConfig* config, int paneSlot) override;
+    std::unique_ptr<CDR_Base> MakeDrawer(const std::string&, Blocks::ChartSConfig* config, CLO_Base* layout,
+                                         int paneSlot, float& x, float& y, float& width, float& height) override;
+};
+
+// The installed factory (the stand-in until one is installed; null restores it).
+ChartPairFactory& ChartPairs();
+void InstallChartPairs(ChartPairFactory* factory);
+bool ChartPairsAreStandIn();
+
+// What the chart pane asks of a dashboard's layout; the dashboard layout
+// class implements it, and the pane finds it on the layout by a cast.
+class DashboardLayoutLink {
+public:
+    virtual ~DashboardLayoutLink() = default;
+    // Flags the previews whose sources overlap; true when the dashboard's own
+    // pending-evaluation flag is set afterwards.
+    virtual bool BroadcastEvalUpdate(const std::vector<Blocks::Coordinate>& changed) = 0;
+    // Refreshes the flagged previews; with a name, the previews of that chart.
+    virtual void UpdateDashPreview() = 0;
+    virtual void UpdateDashPreview(const std::string& chartName) = 0;
+    virtual void ProcessTabDrop(const std::string& chartName, int paneIndex, const std::string& paneType) = 0;
+};

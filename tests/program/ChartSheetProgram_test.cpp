@@ -1,0 +1,44 @@
+// The program installs the chart sheet pane: the registry makes and binds
+// chart panes, the pipelines reach them, and the stand-in list no longer
+// names them.
+#include "program/Composition.h"
+
+#include "app/TUI_PaneBase.h"
+#include "app/user_AppDataIO.h"
+#include "dataframe/DF_PipelineSeams.h"
+#include "panes/ChartSheet.h"
+#include "sheets/SheetManager.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+TEST(ChartSheetProgram, TheRegistryMakesAndBindsChartPanes)
+{
+    Tarvo::Program program;
+    const char* argv[] = {"tarvo", "-new"};
+    std::ostringstream err;
+    program.Start(2, argv, err);
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "Geo2D"}, "Map", -1);
+    std::unique_ptr<AppCore::TUI_PaneBase> made = sheets.Panes().MakePane(Blocks::SheetManager::ChartSheet);
+    auto* chart = dynamic_cast<AppCore::ChartSheet*>(made.get());
+    ASSERT_NE(chart, nullptr);
+    {
+        tarvo::test::StdoutCapture quiet;
+        sheets.Panes().ConfigHS(made.get(), sheets.GetHSheetP("Map"));
+    }
+    EXPECT_TRUE(chart->Linked);
+    EXPECT_TRUE(chart->HasVUIDraw());
+    EXPECT_FALSE(ImplDF::PipelineLinksAreStandIn());
+
+    for (const std::string& line : Tarvo::InstalledStandIns(program.Hub())) {
+        EXPECT_NE(line.rfind("chart panes:", 0), 0u) << line;
+        EXPECT_EQ(line.find("chart panes and"), std::string::npos) << line;
+    }
+}
+
+} // namespace

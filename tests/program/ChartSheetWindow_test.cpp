@@ -1,0 +1,163 @@
+// The real program shows a chart sheet: its tab opens a chart pane whose
+// chart fills the pane, with the split-screen close button drawn on top of
+// the chart (checked on a screenshot).
+#include "program/Composition.h"
+
+#include "app/c_PipelineManager.h"
+#include "charts/ChartSeams.h"
+#include "core/ch_ThreadPool.h"
+#include "panes/ChartSheet.h"
+#include "sheets/SheetManager.h"
+#include "support/TestEnv.h"
+#include "ui/core/UIShapes.h"
+
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ChartWindowClock = std::chrono::steady_clock;
+
+constexpr uint32_t kChartWindowFill = 0x3366CC;
+constexpr uint32_t kChartWindowCloseGrey = 0xE3E3E3; // the close button's circle
+
+// A chart that fills its pane with one colour.
+class ChartWindowFillDrawer : public CDR_Base {
+public:
+    using CDR_Base::CDR_Base;
+    void DrawPane() override { UILib::UIDrawBB(ImRect(PaneX, PaneY, PaneX + PaneW, PaneY + PaneH), kChartWindowFill); }
+};
+
+class ChartWindowFillPairs : public StandInChartPairs {
+public:
+    std::unique_ptr<CDR_Base> MakeDrawer(const std::string&, Blocks::ChartSConfig* config, CLO_Base* layout,
+                                         int slot, float& x, float& y, float& w, float& h) override
+    {
+        auto drawer = std::make_unique<ChartWindowFillDrawer>(config, layout, slot, x, y, w, h);
+        drawer->TypeName = "CDR_Fill";
+        return drawer;
+    }
+};
+
+// Pixels of one colour inside [x0, x1) x [y0, y1) of a screenshot.
+size_t ChartWindowPixels(const std::string& png, uint32_t rgb, int x0, int y0, int x1, int y1)
+{
+    int w = 0, h = 0, n = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &n, 3);
+    if (!pixels)
+        return 0;
+    size_t count = 0;
+    for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(w, x1); ++x) {
+            const unsigned char* p = pixels + 3 * (size_t(y) * size_t(w) + size_t(x));
+            count += (uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]) == rgb;
+        }
+    stbi_image_free(pixels);
+    return count;
+}
+
+template <class F>
+bool ChartWindowOnMain(AppCore::PipelineManager& pipelines, F&& work)
+{
+    std::atomic<bool> done{false};
+    TPOOL->PushMainJob([&] {
+        work();
+        pipelines.QueueForwardFrames(3);
+        done = true;
+    });
+    glfwPostEmptyEvent();
+    const auto deadline = ChartWindowClock::now() + std::chrono::seconds(30);
+    while (!done && ChartWindowClock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return done;
+}
+
+bool ChartWindowWaitFrames(AppCore::PipelineManager& pipelines, uint64_t frames)
+{
+    const uint64_t target = pipelines.framesDrawn + frames;
+    const auto deadline = ChartWindowClock::now() + std::chrono::seconds(30);
+    while (pipelines.framesDrawn < target && ChartWindowClock::now() < deadline) {
+        glfwPostEmptyEvent();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return pipelines.framesDrawn >= target;
+}
+
+TEST(ChartSheetWindow, AChartTabShowsItsPaneWithTheCloseButtonOnTop)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    ChartWindowFillPairs pairs;
+    InstallChartPairs(&pairs);
+    Tarvo::Program program;
+    const char* argv[] = {"tarvo", "-new"};
+    std::ostringstream err;
+    program.Start(2, argv, err);
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Chart", "Bar"}, "Bars", -1), "Bars");
+    // A second sheet in the other half turns split screen on.
+    ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::WorkSheet, 1, {}, "Sheet1", -1), "Sheet1");
+
+    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "chartsheet.png").string();
+    fs::remove(shot);
+    bool isChartPane = false, shown = false;
+    float x = 0, y = 0, w = 0;
+    size_t fill = 0, closeGrey = 0, closeFill = 0;
+    program.OpenWindow();
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    std::thread watcher([&] {
+        AppCore::ChartSheet* pane = nullptr;
+        const auto deadline = ChartWindowClock::now() + std::chrono::seconds(60);
+        while (!shown && ChartWindowClock::now() < deadline) {
+            ChartWindowOnMain(*pipelines, [&] {
+                pane = AppCore::ChartSheet::GetChartSheetPtr("Bars", false);
+                shown = pane && pane->visibleSlot == 0 && pane->Linked && pane->sizeX > 100;
+                if (!shown)
+                    return;
+            });
+            if (!shown)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        // Read once the split layout has settled.
+        if (shown && ChartWindowWaitFrames(*pipelines, 5))
+            ChartWindowOnMain(*pipelines, [&] {
+                isChartPane = dynamic_cast<AppCore::ChartSheet*>(Blocks::SMGR()->GetVisibleChartSheet(0)) == pane;
+                x = pane->posX;
+                y = pane->posY;
+                w = pane->sizeX;
+            });
+        if (shown && ChartWindowWaitFrames(*pipelines, 2) &&
+            // The window itself, so pixels are in the panes' coordinates.
+            std::system(("import -window \"$(xdotool search --name '^Tarvo - tvo_' 2>/dev/null | head -n 1)\" '" +
+                         shot + "' 2>/dev/null")
+                            .c_str()) == 0) {
+            fill = ChartWindowPixels(shot, kChartWindowFill, int(x), int(y), int(x + w), int(y) + 200);
+            // The close button's square: 23.5 pixels, 3 in from the pane's top-right corner.
+            const int left = int(x + w - 23.5f - 3.0f), top = int(y + 3.0f);
+            closeGrey = ChartWindowPixels(shot, kChartWindowCloseGrey, left, top, left + 24, top + 24);
+            closeFill = ChartWindowPixels(shot, kChartWindowFill, left + 6, top + 6, left + 18, top + 18);
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    InstallChartPairs(nullptr);
+    ASSERT_TRUE(shown) << "the chart tab's pane was shown in slot 0";
+    EXPECT_TRUE(isChartPane) << "the registry shows the chart pane class";
+    EXPECT_GT(fill, 1000u) << "the chart is drawn in its pane: " << shot;
+    EXPECT_GT(closeGrey, 20u) << "the close button is drawn over the chart: " << shot;
+    EXPECT_LT(closeFill, 100u) << "the chart does not show through the button's middle: " << shot;
+}
+
+} // namespace
