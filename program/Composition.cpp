@@ -30,6 +30,8 @@
 #include "interaction/InteractionLayer.h"
 #include "interaction/Block_Modal_Popups.h"
 #include "interaction/Block_NFD.h"
+#include "interaction/ChartInput.h"
+#include "interaction/SheetStateBase.h"
 #include "media/MediaIngester.h"
 #include "panes/ChromePanes.h"
 #include "panes/DataSheetPanes.h"
@@ -44,6 +46,8 @@
 #include "sheets/SheetManager.h"
 #include "sheets/SheetManagerSeams.h"
 #include "sheets/TileCache.h"
+#include "ui/core/UILibContext.h"
+#include "ui/text/UITextInput.h"
 
 #include <GLFW/glfw3.h>
 #include <vulkan/vulkan.hpp>
@@ -369,6 +373,13 @@ Blocks::CellInput& ProgramCellInput()
     return input;
 }
 
+// The one editor of the property pages' typed fields.
+Blocks::ChartInput& ProgramChartInput()
+{
+    static Blocks::ChartInput input;
+    return input;
+}
+
 // The reference rewrites keep a parser per thread.
 Blocks::ReferenceAdjust& Adjuster()
 {
@@ -467,6 +478,15 @@ void InstallServices(AppCore::AppDataIO& hub)
     };
     Blocks::SetCI(&ProgramCellInput());
     hub.CellHooks = &ProgramCellInput();
+    // The chart input: the sheets ask it whether their arrow keys move a link
+    // it is writing, and it reads the shown worksheets' link rectangles.
+    Blocks::SetCHI(&ProgramChartInput());
+    AppCore::SheetStateBase::links.chartIsFocused = [] { return Blocks::CHI() && Blocks::CHI()->IsFocused(); };
+    AppCore::SheetStateBase::links.chartArrowFocused = [] { return Blocks::CHI() && Blocks::CHI()->ArrowFocused(); };
+    Blocks::ChartInput::links.worksheetRecord = [](AppCore::TUI_PaneBase* pane) -> Blocks::SheetStateDataWS* {
+        auto* work = pane ? dynamic_cast<AppCore::WorkSheet*>(pane->GetSelf()) : nullptr;
+        return work ? &work->State : nullptr;
+    };
 }
 
 std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
@@ -511,6 +531,10 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
     else if (dynamic_cast<ProgramPipelineLinks*>(&ImplDF::Links()))
         out.push_back("data sheet pane and dashboard widgets as the dataframe pipelines reach them: run-log "
                       "lines and table reloads go nowhere, WIDGET knows no widget");
+    if (!Blocks::ChartInput::links.setLinkDrag || !Blocks::ChartInput::links.setLinkMode ||
+        !Blocks::ChartInput::links.drawLinkAnimation)
+        out.push_back("link state: the chart input neither starts nor stops link drags and link mode, and draws "
+                      "no link outline");
     if (ChartPairsAreStandIn())
         out.push_back("chart layouts and drawers: every chart type shows its blank placeholder");
     if (!AppCore::ChartSheet::links.openEditor)
@@ -625,6 +649,16 @@ void Program::OpenWindow()
             input->Draw(zoomChanged);
     };
     AppCore::Overlay::links.cellIsFormula = [] { return Blocks::CI() && Blocks::CI()->CellIsFormula(); };
+    AppCore::Overlay::links.drawChartInput = [] {
+        if (Blocks::ChartInput* input = Blocks::CHI())
+            input->Draw();
+    };
+    // Painted above the pages, only while a typed field is the active input.
+    AppCore::Overlay::links.drawChartInputOverlay = [] {
+        Blocks::ChartInput* input = Blocks::CHI();
+        if (input && UILib::UILibCTX && UILib::UILibCTX->textInput.inputKind == UILib::UIInputTypedField)
+            input->DrawOverlay();
+    };
     if (auto* interaction = dynamic_cast<Blocks::InteractionLayer*>(m_hub->Pages.get()))
         interaction->SetWindow(m_pipelines.get());
     if (m_server)

@@ -6,6 +6,8 @@
 #include "app/TUI_PaneBase.h"
 #include "app/user_AppDataIO.h"
 #include "dataframe/DF_PipelineSeams.h"
+#include "interaction/ChartInput.h"
+#include "interaction/SheetStateBase.h"
 #include "panes/ChartSheet.h"
 #include "sheets/SheetManager.h"
 #include "support/TestEnv.h"
@@ -39,6 +41,25 @@ TEST(ChartSheetProgram, TheRegistryMakesAndBindsChartPanes)
         EXPECT_NE(line.rfind("chart panes:", 0), 0u) << line;
         EXPECT_EQ(line.find("chart panes and"), std::string::npos) << line;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ChartSheetProgram, TheChartInputIsInstalled)
+{
+    Tarvo::Program program;
+    const char* argv[] = {"tarvo", "-new"};
+    std::ostringstream err;
+    program.Start(2, argv, err);
+    ASSERT_NE(Blocks::CHI(), nullptr);
+    EXPECT_FALSE(AppCore::SheetStateBase::links.chartIsFocused());
+    Blocks::CHI()->Focused = true;
+    EXPECT_TRUE(AppCore::SheetStateBase::links.chartIsFocused()) << "the data sheets ask the chart input";
+    Blocks::CHI()->ExitFocus();
+    for (const std::string& line : Tarvo::InstalledStandIns(program.Hub()))
+        EXPECT_EQ(line.rfind("chart input:", 0), std::string::npos) << line;
 }
 
 } // namespace

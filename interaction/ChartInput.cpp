@@ -1,0 +1,327 @@
+// The chart input's record, focus, per-frame editing, drawing, syntax pass
+// and the enter functions the property pages hand their fields.
+#include "interaction/ChartInput.h"
+
+#include <algorithm>
+
+#include "app/TUI_PaneBase.h"
+#include "app/user_AppDataIO.h"
+#include "interaction/FocusManager.h"
+#include "interaction/InteractionLayer.h"
+#include "interaction/SheetStateBase.h"
+#include "sheets/SheetManager.h"
+#include "sheets/SheetStateDataWS.h"
+#include "ui/core/UIInput.h"
+#include "ui/core/UILibContext.h"
+#include "ui/core/UIGeometry.h"
+
+namespace Blocks {
+
+ChartInputLinks ChartInput::links;
+
+namespace {
+
+ChartInput* g_chartInput = nullptr;
+
+// Keys the text leaves to the form and the panes.
+const std::unordered_set<int> kChartInputPassKeys{256, 257, 258};
+const std::unordered_set<int> kChartInputPassKeysWithArrows{256, 257, 258, 262, 263, 264, 265};
+
+bool ChartInputErrorUp()
+{
+    const FocusManager* focus = FM();
+    return focus && focus->HasFocus(27);
+}
+
+// Characters a token covers: its text, and its quotes for quoted texts (a
+// token that is only its own quote character covers the two quotes).
+int ChartInputTokenSpan(int kind, const std::string& text)
+{
+    if (kind == 9 || kind == 10) {
+        const char quote = kind == 9 ? '\'' : '"';
+        return text.size() == 1 && text[0] == quote ? 2 : int(text.size()) + 2;
+    }
+    return int(text.size());
+}
+
+bool ChartInputIsReference(int kind) { return kind > 30 && kind < 40; }
+
+} // namespace
+
+ChartInput* CHI() { return g_chartInput; }
+void SetCHI(ChartInput* input) { g_chartInput = input; }
+
+ChartInput::ChartInput() { EditMap.blockedKeys = kChartInputPassKeysWithArrows; }
+
+ChartInput::~ChartInput() = default;
+
+void ChartInput::SetIgnoredKeys() { EditMap.blockedKeys = ArrowFocus ? kChartInputPassKeys : kChartInputPassKeysWithArrows; }
+
+void ChartInput::ResetLinkState()
+{
+    LastLinkText.clear();
+    LastLinkCaret = -1;
+    if (links.setLinkDrag)
+        links.setLinkDrag(false, "");
+    if (links.setLinkMode)
+        links.setLinkMode(false, "");
+}
+
+void ChartInput::ExitLinkMode() { ResetLinkState(); }
+
+void ChartInput::SetArrowFocus(bool on)
+{
+    if (on == ArrowFocus)
+        return;
+    ArrowFocus = on;
+    SetIgnoredKeys();
+}
+
+bool ChartInput::EnterFocus(std::string name, std::string* text, ImRect* rect, int font)
+{
+    const bool wasIdle = !Focused;
+    if (Focused && name == InputName)
+        return true;
+    if (Focused && !ProcessExit(false))
+        return false;
+    if (!text || !rect)
+        return false;
+    InputName = std::move(name);
+    Focused = true;
+    EditText = text;
+    EditRect = rect;
+    FontIndex = font;
+    SetIgnoredKeys();
+    OriginalText = *text;
+    ResetLinkState();
+    ProcessInput();
+    // A field entered from idle leaves the arrow keys to the sheets.
+    if (wasIdle)
+        SetArrowFocus(false);
+    return true;
+}
+
+void ChartInput::SetInputFocus(std::string name, bool on, std::string* text, ImRect* rect, int font)
+{
+    Focused = on;
+    if (!on) {
+        ExitFocus();
+        return;
+    }
+    InputName = std::move(name);
+    FontIndex = font;
+    EditText = text;
+    EditRect = rect;
+    SetIgnoredKeys();
+}
+
+void ChartInput::ExitFocus()
+{
+    InputName.clear();
+    FontIndex = 0;
+    Focused = false;
+    InputKind = AnyInput;
+    Rules = 0;
+    SyntaxColoured = false;
+    EditText = nullptr;
+    EditRect = nullptr;
+    EditMap = UILib::TextMap();
+    TypedText.clear();
+    SourceSheet.clear();
+    CaretAtSelStart = false;
+    ScrollX = 0.0f;
+    ResetLinkState();
+    ArrowFocus = false;
+    EditMap.blockedKeys = kChartInputPassKeysWithArrows;
+}
+
+void ChartInput::Draw()
+{
+    if (!Focused || !EditText || !EditRect)
+        return;
+    SheetManager* sheets = SMGR();
+    for (int slot = 0; slot < 2; ++slot) {
+        AppCore::TUI_PaneBase* work = sheets ? sheets->GetVisibleWorkSheet(slot) : nullptr;
+        AppCore::TUI_PaneBase* data = sheets ? sheets->GetVisibleDataSheet(slot) : nullptr;
+        PaneSheetFlags[size_t(slot)] = work != nullptr;
+        PaneSheetFlags[size_t(slot) + 2] = data != nullptr;
+        if (SheetStateDataWS* record = work && links.worksheetRecord ? links.worksheetRecord(work) : nullptr) {
+            const bool dragging = record->DragMode >= 3 && record->DragMode <= 5 && record->LinkMode;
+            if (dragging || record->LinkMoved)
+                UpdateDragLinkText(*record);
+        }
+        if (auto* record = data ? dynamic_cast<AppCore::SheetStateBase*>(data->GetSelf()) : nullptr) {
+            const bool dragging = record->DragMode >= 3 && record->DragMode <= 5 && record->LinkMode;
+            if (dragging || record->LinkMoved)
+                UpdateDragLinkText(*record);
+        }
+    }
+    ProcessInput();
+}
+
+void ChartInput::ProcessInput()
+{
+    if (!Focused || !EditText || !EditRect)
+        return;
+    EditMap.active = Focused && !ChartInputErrorUp() ? 1 : 0;
+    UILib::UIKeyInputSS(EditMap, *EditText, 0, TypedText);
+    if (EditMap.editPending == 0) {
+        LayoutRebuilt = false;
+    } else {
+        if (EditMap.editPending == 1)
+            *EditText = UILib::UITextFromTM(EditMap, TypedText, *EditText, 0);
+        TypedText.clear();
+        SavedSelections = EditMap.selections;
+        const glm::vec2 dragStart = EditMap.dragStart;
+        const int leftDrag = EditMap.leftDrag, middleDrag = EditMap.middleDrag;
+        const std::unordered_set<int> ignored = EditMap.blockedKeys;
+        EditMap = UILib::UIBuildLinTM(*EditRect, *EditText, {FontIndex, FontIndex, FontIndex, FontIndex}, 1, {3, 1},
+                                      EditFormat, FontScale);
+        EditMap.selections = SavedSelections;
+        EditMap.dragStart = dragStart;
+        EditMap.leftDrag = leftDrag;
+        EditMap.middleDrag = middleDrag;
+        EditMap.blockedKeys = ignored;
+        EditMap.active = Focused && !ChartInputErrorUp() ? 1 : 0;
+        EditMap.editPending = 0;
+        EditMap.caretMoved = 1;
+        if (EditMap.maxLineWidth > EditMap.rect.GetWidth())
+            EditMap.rect.Max.x = EditMap.rect.Min.x + EditMap.maxLineWidth;
+        else
+            ScrollX = 0.0f;
+        LayoutRebuilt = true;
+    }
+    EditMap.format = EditFormat;
+    const float w = EditMap.rect.GetWidth(), h = EditMap.rect.GetHeight();
+    EditMap.rect = UILib::GetBB(EditRect->Min.x + ScrollX, EditRect->Min.y, w, h);
+    EditMap.hitRect = *EditRect;
+
+    // A press into the text hands the arrow keys to the caret.
+    if (EditMap.leftDrag == 2 && !EditMap.selections.empty()) {
+        const int end = std::clamp(EditMap.selections.front().end, 0, std::max(0, int(EditMap.chars.size()) - 1));
+        const float x = EditMap.chars.empty() ? 0.0f : EditMap.chars[size_t(end)].x;
+        CaretAtSelStart = EditMap.rect.Min.x + x > UILib::GetGlobalMousePos().x;
+        SetArrowFocus(true);
+    } else {
+        EditMap.leftDrag = 1;
+        CaretAtSelStart = false;
+    }
+    UILib::UIMouseInputTM(EditMap);
+
+    PrevCaret = Caret;
+    if (EditMap.selections.empty())
+        Caret = -1;
+    else
+        Caret = CaretAtSelStart ? EditMap.selections.front().start : EditMap.selections.front().end;
+    if (Caret != PrevCaret) {
+        ResetLinkState();
+        if (Caret >= 0 && !EditMap.chars.empty()) {
+            const int at = std::min(Caret, int(EditMap.chars.size()) - 1);
+            const float x = EditMap.chars[size_t(at)].x;
+            const float v = EditMap.rect.Min.x + x;
+            if (v < EditRect->Min.x)
+                ScrollX = 0.2f * EditMap.lineHeight - x;
+            else if (v > EditRect->Max.x)
+                ScrollX = EditRect->GetWidth() - x - 3.0f;
+        }
+    }
+    SyntaxColoured = ParseFormulaSyntax(EditMap, true);
+    if (InputKind == LinkInput || InputKind == FormulaInput)
+        DrawLinkAnimation();
+}
+
+void ChartInput::DrawOverlay()
+{
+    if (!Focused || !EditRect)
+        return;
+    ImGui::PushClipRect(EditRect->Min, EditRect->Max, true);
+    if (SyntaxColoured)
+        UILib::UIDrawSyntaxColorTM(EditMap);
+    else
+        UILib::UIDrawFormatTM(EditMap);
+    ImGui::PopClipRect();
+}
+
+bool ChartInput::ParseFormulaSyntax(UILib::TextMap& map, bool drawHighlights)
+{
+    InputKind = AnyInput;
+    if (!EditText || EditText->empty())
+        return false;
+    const std::string& text = *EditText;
+    if (text[0] != '=') {
+        InputKind = TextInput;
+        return false;
+    }
+    if (LayoutRebuilt)
+        Parsed = Parser.ParseSyntax(text.substr(1));
+    if (!Parsed.tokens.empty() && Parsed.tokens[0] == "{")
+        InputKind = ListInput;
+    else if (Rules & Formulas)
+        InputKind = FormulaInput;
+    else
+        InputKind = LinkInput;
+    if (Parsed.tokens.empty())
+        return true;
+
+    const std::vector<int> palette =
+        AppCore::ADIO && !AppCore::ADIO->SyntaxColors.empty() ? AppCore::ADIO->SyntaxColors : std::vector<int>{0};
+    bool invalid = false;
+    int p = 1;
+    size_t k = 0;
+    for (size_t i = 0; i < Parsed.tokens.size(); ++i) {
+        const int kind = i < Parsed.kinds.size() ? Parsed.kinds[i] : 0;
+        const std::string& token = Parsed.tokens[i];
+        const int n = ChartInputTokenSpan(kind, token);
+        int colour = 0x000000;
+        if (ChartInputIsReference(kind)) {
+            colour = palette[k++ % palette.size()];
+            if (i < Parsed.ranges.size() && Parsed.ranges[i].sheet.empty())
+                Parsed.ranges[i].sheet = SourceSheet;
+            if (InputKind == ListInput)
+                invalid = true;
+        } else if (InputKind == LinkInput && token != "," && token != " ") {
+            invalid = true;
+        }
+        for (int c = p; c < p + n && c < int(map.chars.size()); ++c)
+            map.chars[size_t(c)].color = colour;
+        p += n;
+    }
+    if (invalid && (InputKind == LinkInput || InputKind == ListInput))
+        InputKind = TextInput;
+    return true;
+}
+
+// ---- The enter functions ----
+
+namespace {
+
+bool EnterChartInputWithRules(uint32_t mask)
+{
+    ChartInput* input = CHI();
+    if (!input || !UILib::UILibCTX)
+        return false;
+    input->AddChartRule(mask);
+    UILib::UITextInputState& s = UILib::UILibCTX->textInput;
+    return input->EnterFocus(s.inputName, &s.inputText, &s.inputRect, s.inputFont);
+}
+
+} // namespace
+
+bool EnterChartInputFocus_Txt() { return EnterChartInputWithRules(0xF79); }
+bool EnterChartInputFocus_1DTxt() { return EnterChartInputWithRules(0xF59); }
+bool EnterChartInputFocus_1DNum() { return EnterChartInputWithRules(0xF49); }
+bool EnterChartInputFocus_2DNum() { return EnterChartInputWithRules(0xF4A); }
+bool EnterChartInputFocus_2DAny() { return EnterChartInputWithRules(0xF5A); }
+bool EnterChartInputFocus_1DLiveDate() { return EnterChartInputWithRules(0x841); }
+bool EnterChartInputFocus_1DLiveAny() { return EnterChartInputWithRules(0x859); }
+bool EnterChartInputFocus_LiveEqn() { return EnterChartInputWithRules(0x8A0); }
+bool EnterChartInputFocus_2DLiveSS() { return EnterChartInputWithRules(0x206); }
+bool EnterChartInputFocus_1DAny() { return EnterChartInputWithRules(0xF59); }
+
+bool ExitChartInputFocus(bool cancel)
+{
+    ChartInput* input = CHI();
+    return !input || input->ProcessExit(cancel);
+}
+
+} // namespace Blocks
