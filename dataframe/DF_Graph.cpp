@@ -1,6 +1,9 @@
 #include "dataframe/DF_Graph.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -11,6 +14,8 @@
 #include "data/ByteStream.h"
 #include "dataframe/DF_Connect.h"
 #include "dataframe/DF_Pipeline.h"
+#include "formula/FormulaParser.h"
+#include "server/SQLHelper.h"
 #include "server/ServerConnect.h"
 #include "sheets/DataSConfig.h"
 #include "sheets/SheetManager.h"
@@ -48,6 +53,38 @@ std::string GraphStripQuotes(std::string text)
 {
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
         return text.substr(1, text.size() - 2);
+    return text;
+}
+
+// A sheet's code, read whole: empty when missing, unreadable, beginning with
+// a zero byte or too large to be code; a leading byte-order mark is skipped.
+std::string GraphReadCode(const std::filesystem::path& path)
+{
+    constexpr std::uintmax_t maxCodeBytes = 16u << 20;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size == 0)
+        return {};
+    if (size > maxCodeBytes) {
+        std::printf("Data graph: the code file %s is too large to scan (%ju bytes)\n", path.string().c_str(), size);
+        return {};
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (code.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        code.erase(0, 3);
+    if (!code.empty() && code[0] == '\0')
+        return {};
+    return code;
+}
+
+// "Query sent to alias/database: SELECT * FROM t;" from the request's parts.
+std::string GraphQueryText(const std::string& alias, const std::string& dbName, const std::vector<std::string>& parts)
+{
+    std::string text = "Query sent to " + alias + "/" + dbName + ":";
+    for (const std::string& part : parts)
+        if (!part.empty())
+            text += (part == ";" ? "" : " ") + part;
     return text;
 }
 
@@ -215,7 +252,7 @@ int32_t GlobalGraph::DeleteChildren(int32_t index, int32_t filter)
     return index + shift[index];
 }
 
-GGNode* GlobalGraph::NodeAt(int32_t index)
+GGNode* GlobalGraph::EditNode(int32_t index)
 {
     if (!InRange(index))
         return nullptr;
@@ -394,21 +431,22 @@ void GlobalGraph::BuildGraph()
     Reset();
     Blocks::SheetManager* sheets = Sheets ? Sheets : Blocks::SMGR();
     if (sheets) {
+        // One scan for the whole rebuild: each sheet's code gives its
+        // operation chain (and a cross-link sheet its parent) as the code
+        // editor's scan would.
+        Blocks::ServerRecipeBlocks scan(this);
+        scan.Registry = Recipes;
+        scan.Sheets = sheets;
         for (const Blocks::DataSConfig* sheet : sheets->DataSheets) {
             if (!sheet)
                 continue;
             const bool live = GraphSheetIsLive(sheet->SourcePath);
             if (!live && !GraphSheetIsCrossLink(sheet->SourcePath))
                 continue;
+            scan.SheetName = sheet->Name;
+            scan.Type = live ? Blocks::ServerRecipe::LIVE : Blocks::ServerRecipe::CROSSLINK;
             AddNode(sheet->Name, 0, live ? GGNode::Live : GGNode::CrossLink, "");
-            const int32_t node = static_cast<int32_t>(Nodes.size()) - 1;
-            Nodes[node].EvalDirty = true;
-            // The recipe scan of the sheet's code is not wired to the graph
-            // yet: a live sheet gets the chain that empty code gives.
-            if (live) {
-                AddNode(">Op", node, GGNode::Operation, "CONNECT");
-                AddNode(">Op", node + 1, GGNode::Operation, "SQL");
-            }
+            scan.ScanText(GraphReadCode(sheets->DataFolder() / (sheet->Name + ".formula")));
         }
     }
     // A cross-link sheet scanned before its source found no node for it.
@@ -436,6 +474,75 @@ void GlobalGraph::BuildGraph()
         }
     }
     UpdateChildren();
+}
+
+void GlobalGraph::ConstructGraph(std::vector<std::string> sheets, GlobalGraph& target)
+{
+    if (!ValidateGraph())
+        BuildGraph();
+    target.Reset();
+    std::sort(sheets.begin(), sheets.end());
+    sheets.erase(std::unique(sheets.begin(), sheets.end()), sheets.end());
+    FormulaParser parser;
+    // Copies node c (an operation) and its chain under target node parent,
+    // queueing the sheets an ADDCOLUMN formula reads.
+    std::vector<std::pair<int32_t, int32_t>> pending; // (this graph's node, target parent)
+    auto copyChain = [&](int32_t first, int32_t parent) {
+        pending.assign(1, {first, parent});
+        while (!pending.empty()) {
+            const auto [c, p] = pending.back();
+            pending.pop_back();
+            if (!InRange(c) || Nodes[c].Type != GGNode::Operation)
+                continue;
+            const GGNode& op = Nodes[c];
+            target.AddNode(">Op", p, GGNode::Operation, op.Op);
+            const int32_t added = target.NodeCount() - 1;
+            target.Nodes[added].Args = op.Args;
+            target.Nodes[added].Types = op.Types;
+            if (op.Op == "ADDCOLUMN" && op.Args.size() >= 2) {
+                for (const Blocks::Coordinate& reference : parser.Parse(op.Args[1]).ranges)
+                    if (!reference.sheet.empty() && IndexFromDFName(reference.sheet) >= 0 &&
+                        std::find(sheets.begin(), sheets.end(), reference.sheet) == sheets.end())
+                        sheets.push_back(reference.sheet);
+            }
+            for (auto it = op.Children.rbegin(); it != op.Children.rend(); ++it)
+                pending.emplace_back(*it, added);
+        }
+    };
+    for (size_t k = 0; k < sheets.size(); ++k) {
+        const std::string name = sheets[k];
+        if (target.IndexFromDFName(name) >= 0)
+            continue;
+        const int32_t start = IndexFromDFName(name);
+        if (start < 0)
+            continue;
+        std::vector<int32_t> chain;
+        for (int32_t at = start; InRange(at) && chain.size() <= Nodes.size(); at = Nodes[at].Parent) {
+            if (Nodes[at].Type == GGNode::CrossLink) {
+                chain.push_back(at);
+                continue;
+            }
+            if (Nodes[at].Type == GGNode::Live)
+                chain.push_back(at);
+            break;
+        }
+        int32_t previous = -1;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            const GGNode& node = Nodes[*it];
+            if (const int32_t known = target.IndexFromDFName(node.Name); known >= 0) {
+                previous = known;
+                continue;
+            }
+            const bool live = node.Type == GGNode::Live;
+            target.AddNode(node.Name, live ? 0 : previous, node.Type, "");
+            const int32_t added = target.NodeCount() - 1;
+            for (int32_t child : std::vector<int32_t>(node.Children))
+                copyChain(child, added);
+            previous = added;
+        }
+    }
+    for (int32_t i = 0; i < target.NodeCount(); ++i)
+        target.UpdateCMap(i);
 }
 
 std::string GlobalGraph::ToString(bool fit, bool cap) const
@@ -568,6 +675,10 @@ void GlobalGraph::ProcessLiveNode(int32_t index)
     const uint64_t ticket = ++m_ticket;
     m_liveTicket = ticket;
     const std::string name = node.Name;
+    // The user's SQL goes to the server as written; the sheet shows what was sent.
+    m_liveQuery = GraphQueryText(alias, dbName, parts);
+    if (TPOOL)
+        TPOOL->AddMsg(AppCore::AppMessage{"TUI", "DF_UpdateOutput", {name, m_liveQuery}});
     if (!SERVER) {
         FinishLiveError(name, "Query failed: no server connection");
         return;
@@ -598,6 +709,9 @@ void GlobalGraph::PostProcessLiveNode(ByteStream& reply, std::shared_ptr<void> c
     auto ctx = std::static_pointer_cast<GraphLiveContext>(context);
     if (!ctx)
         return;
+    // A reply that comes after its evaluation ended (timed out) writes nothing.
+    if (ctx->ticket != m_liveTicket.load())
+        return;
     // The table is written here, on the network thread, into the sheet's own
     // files (the previous table stays until the new one is complete); the
     // graph itself changes on the main thread.
@@ -616,7 +730,8 @@ void GlobalGraph::PostProcessLiveNode(ByteStream& reply, std::shared_ptr<void> c
         Nodes[index].EvalRes = ok ? 0 : 2;
         Nodes[index].EvalMsg = ok ? "Query ran successfully" : "Query failed";
         if (TPOOL)
-            TPOOL->AddMsg(AppCore::AppMessage{"TUI", "DF_UpdateOutput", {ctx->name, Nodes[index].EvalMsg}});
+            TPOOL->AddMsg(
+                AppCore::AppMessage{"TUI", "DF_UpdateOutput", {ctx->name, Nodes[index].EvalMsg + "\n" + m_liveQuery}});
         SetEvalDirty(index, false);
         const std::vector<int32_t> children = Nodes[index].Children;
         for (int32_t c : children)
@@ -653,7 +768,7 @@ void GlobalGraph::FinishLiveError(const std::string& name, const std::string& me
         SetEvalDirty(index, false);
     }
     if (TPOOL)
-        TPOOL->AddMsg(AppCore::AppMessage{"TUI", "DF_UpdateOutput", {name, message}});
+        TPOOL->AddMsg(AppCore::AppMessage{"TUI", "DF_UpdateOutput", {name, message + "\n" + m_liveQuery}});
     EndEvaluation();
 }
 
@@ -739,6 +854,41 @@ void GlobalGraph::PostProcessCrossLinkNode(int32_t index, int32_t status, const 
     const std::vector<int32_t> children = Nodes[index].Children;
     for (int32_t c : children)
         ProcessCrossLinkNode(c);
+}
+
+bool GlobalGraph::GetDBInfo(int32_t index, std::string& alias, std::string& dbName, std::string& table) const
+{
+    if (!InRange(index) || Nodes[index].Type != GGNode::Live)
+        return false;
+    std::string foundAlias, foundName;
+    std::vector<std::string> parts;
+    LiveRequestParts(index, foundAlias, foundName, parts);
+    if (foundAlias.empty() || foundName.empty() || parts.empty())
+        return false;
+    SQLDetails details(Nodes[index].Name, foundAlias, foundName);
+    details.SetSQL(parts, -1);
+    if (details.TableName.empty())
+        return false;
+    alias = foundAlias;
+    dbName = foundName;
+    table = details.TableName;
+    return true;
+}
+
+std::chrono::milliseconds GlobalGraph::ReplyTimeoutSetting()
+{
+    const char* text = std::getenv("TARVO_SERVER_REPLY_TIMEOUT");
+    int64_t seconds = 0;
+    if (text) {
+        const char* end = text + std::strlen(text);
+        const auto [at, error] = std::from_chars(text, end, seconds);
+        if (error != std::errc() || at != end || seconds < 1 || seconds > 86400) {
+            std::printf("TARVO_SERVER_REPLY_TIMEOUT: \"%s\" is not a number of seconds from 1 to 86400; "
+                        "60 is used\n", text);
+            seconds = 0;
+        }
+    }
+    return std::chrono::seconds(seconds > 0 ? seconds : 60);
 }
 
 int32_t GlobalGraph::GetLiveParent(const std::string& name) const

@@ -30,8 +30,9 @@
 class ByteStream;
 
 namespace Blocks {
+class ServerRecipeManager;
 class SheetManager;
-}
+} // namespace Blocks
 
 class GlobalGraph : public Blocks::RecipeGraphLink {
 public:
@@ -52,6 +53,12 @@ public:
     // How long a live evaluation waits for the server's reply before it ends
     // with an error, so the panes never stay locked.
     std::chrono::milliseconds ReplyTimeout{std::chrono::seconds(60)};
+    // Where the rebuild's scan looks recipe names up (null: the published registry).
+    Blocks::ServerRecipeManager* Recipes = nullptr;
+
+    // TARVO_SERVER_REPLY_TIMEOUT (seconds, 1 to 86400) when set and valid,
+    // else 60 seconds.
+    static std::chrono::milliseconds ReplyTimeoutSetting();
 
     int32_t IndexFromNameType(const std::string& name, int32_t type) const override;
     int32_t IndexFromDFName(const std::string& name) const override;
@@ -65,7 +72,8 @@ public:
     void RemoveSheet(const std::string& name);
     int32_t DeleteChildren(int32_t index, int32_t filter) override;
     // Mutable access marks the graph changed, so the next save writes it.
-    GGNode* NodeAt(int32_t index) override;
+    GGNode* EditNode(int32_t index) override;
+    const GGNode* NodeAt(int32_t index) const override { return InRange(index) ? &Nodes[index] : nullptr; }
     int32_t NodeCount() const override { return static_cast<int32_t>(Nodes.size()); }
     void GraphUpdated() override;
     void RenameSheet(const std::string& oldName, const std::string& newName);
@@ -87,6 +95,10 @@ public:
     // The tree's shape: the root at 0, every index in range, no cycle.
     static bool ValidShape(const std::vector<GGNode>& nodes, std::string& error);
     void BuildGraph();
+    // Copies into target the part of this graph the sheets depend on: each
+    // sheet, its cross-link ancestors up to the live sheet, the sheets its
+    // ADDCOLUMN formulas read, with their operation chains.
+    void ConstructGraph(std::vector<std::string> sheets, GlobalGraph& target);
 
     std::string ToString(bool fit, bool cap) const;
     void Log() const;
@@ -107,6 +119,9 @@ public:
     int32_t GetLiveParent(const std::string& name) const;
     std::pair<int32_t, int64_t> GetRootParent(const std::string& name, int64_t column) const;
     void UpdateCMap(int32_t index) override;
+    // Database and table of a live sheet whose query is a plain select from
+    // one table; false (outputs untouched) otherwise.
+    bool GetDBInfo(int32_t index, std::string& alias, std::string& dbName, std::string& table) const;
 
 private:
     bool InRange(int32_t index) const { return index >= 0 && index < static_cast<int32_t>(Nodes.size()); }
@@ -121,7 +136,10 @@ private:
     // The running live evaluation: its ticket, so a late reply, failure or
     // timeout of an ended one does nothing.
     uint64_t m_ticket = 0;
-    uint64_t m_liveTicket = 0;
+    // Read by the network thread to drop a reply of an ended evaluation.
+    std::atomic<uint64_t> m_liveTicket{0};
+    // The query the running live evaluation sent, shown with its result.
+    std::string m_liveQuery;
     std::mutex m_watchMutex;
     std::condition_variable m_watchCond;
     uint64_t m_watchEnded = 0;

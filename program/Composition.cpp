@@ -616,6 +616,7 @@ void Program::Start(int argc, const char* const* argv, std::ostream& err)
     InstallTileLinks(sheets.Tiles());
     // The data graph before the first project opens: opening loads its file.
     m_graph = std::make_unique<GlobalGraph>();
+    m_graph->ReplyTimeout = GlobalGraph::ReplyTimeoutSetting();
     SetDataGraph(m_graph.get());
     interaction.Tabs.links.EvalState = [graph = m_graph.get()](const std::string& sheet)
         -> std::optional<Blocks::TabEvalState> {

@@ -181,6 +181,9 @@ void ServerRecipeBlocks::ValidateCrosslinkBlock(FormulaBlock& block, ServerRecip
         return BlocksBlockError(*this, block, "Missing CROSSLINK dataframe");
     if (!SheetExists(source))
         return BlocksBlockError(*this, block, "CROSSLINK dataframe \"" + source + "\" does not exist");
+    if (Graph &&
+        FeedsItself(Graph->IndexFromNameType(SheetName, GGNode::CrossLink), Graph->IndexFromDFName(source)))
+        return BlocksBlockError(*this, block, "CROSSLINK dataframe \"" + source + "\" takes its data from this sheet");
     CrosslinkBlock = static_cast<int32_t>(Blocks.size());
 }
 
@@ -190,6 +193,22 @@ bool ServerRecipeBlocks::SheetExists(const std::string& name) const
     return sheets && sheets->GetDSheetP(name) != nullptr;
 }
 
+bool ServerRecipeBlocks::FeedsItself(int32_t sheet, int32_t source) const
+{
+    if (!Graph || sheet < 0 || source < 0)
+        return false;
+    // Up from the source: meeting the sheet means the source hangs below it.
+    const int32_t count = Graph->NodeCount();
+    int32_t at = source;
+    for (int32_t steps = 0; at > 0 && steps <= count; ++steps) {
+        if (at == sheet)
+            return true;
+        const GGNode* node = Graph->NodeAt(at);
+        at = node ? node->Parent : -1;
+    }
+    return false;
+}
+
 void ServerRecipeBlocks::ReplaceChain(int32_t& node, const std::vector<GGNode>& chain)
 {
     node = Graph->DeleteChildren(node, GGNode::Operation);
@@ -197,7 +216,7 @@ void ServerRecipeBlocks::ReplaceChain(int32_t& node, const std::vector<GGNode>& 
     for (const GGNode& op : chain) {
         Graph->AddNode(">Op", parent, GGNode::Operation, op.Op);
         parent = Graph->NodeCount() - 1;
-        if (GGNode* added = Graph->NodeAt(parent)) {
+        if (GGNode* added = Graph->EditNode(parent)) {
             added->Args = op.Args;
             added->Types = op.Types;
         }
@@ -255,10 +274,12 @@ void ServerRecipeBlocks::ProcessCrosslinkRecipes()
     if (CrosslinkBlock >= 0 && CrosslinkBlock < static_cast<int32_t>(Blocks.size()) &&
         !Blocks[CrosslinkBlock].Args.empty()) {
         const int32_t source = Graph->IndexFromDFName(BlocksArg(Blocks[CrosslinkBlock], 0));
-        const int32_t parent = source < 0 ? 0 : source;
+        // A source fed by this sheet would close a cycle (the check of the
+        // call refuses it; the graph may have changed since).
+        const int32_t parent = source < 0 || FeedsItself(sheet, source) ? 0 : source;
         bool moved = false;
-        if (GGNode* node = Graph->NodeAt(sheet); node && node->Parent != parent) {
-            node->Parent = parent;
+        if (const GGNode* node = Graph->NodeAt(sheet); node && node->Parent != parent) {
+            Graph->EditNode(sheet)->Parent = parent;
             moved = true;
         }
         std::vector<GGNode> chain;
@@ -279,7 +300,7 @@ void ServerRecipeBlocks::ProcessCrosslinkRecipes()
         }
         Graph->UpdateChildren();
     } else {
-        if (GGNode* node = Graph->NodeAt(sheet))
+        if (GGNode* node = Graph->EditNode(sheet))
             node->Parent = 0;
         if (!old.empty())
             sheet = Graph->DeleteChildren(sheet, GGNode::Operation);

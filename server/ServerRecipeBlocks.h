@@ -49,7 +49,9 @@ public:
     virtual int32_t DeleteChildren(int32_t index, int32_t filter) = 0;
     virtual void AddNode(const std::string& name, int32_t parent, int32_t type, const std::string& op) = 0;
     // The node, null for an index out of range; valid until the next change.
-    virtual GGNode* NodeAt(int32_t index) = 0;
+    virtual const GGNode* NodeAt(int32_t index) const = 0;
+    // The same for a change: the graph counts as changed (saved next time).
+    virtual GGNode* EditNode(int32_t index) = 0;
     virtual int32_t NodeCount() const = 0;
     virtual void UpdateChildren() = 0;
     virtual void SetEvalDirty(int32_t index, bool dirty) = 0;
@@ -142,6 +144,8 @@ public:
 
 private:
     bool SheetExists(const std::string& name) const;
+    // The sheet's node would lie on a cycle if it took its data from source.
+    bool FeedsItself(int32_t sheet, int32_t source) const;
     void ReplaceChain(int32_t& node, const std::vector<GGNode>& chain);
     std::vector<int8_t> m_before; // colour classes before a hooked scan
 };

@@ -1,6 +1,7 @@
 // The data graph: its editing operations, "Project.graph" written and read
 // back (and refused when damaged), building from the project's sheets, live
 // evaluation against the tests' data server and the cross-link cascade.
+#include "DF_GraphServerFixture.h"
 #include "DF_PipelineFixture.h"
 
 #include <chrono>
@@ -252,13 +253,7 @@ protected:
         messages.clear();
         links.events.clear();
 
-        std::promise<void> signedIn;
-        std::once_flag once;
-        client.StatCallback = [&](ByteStream&) { std::call_once(once, [&] { signedIn.set_value(); }); };
-        ASSERT_TRUE(client.Connect("127.0.0.1", server.Port(), false));
-        ASSERT_EQ(signedIn.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
-        client.StatCallback = [](ByteStream&) {};
-        SetSERVER(&client);
+        ASSERT_TRUE(ConnectGraphClient(client, server.Port()));
     }
     void TearDown() override
     {
