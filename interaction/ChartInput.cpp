@@ -214,7 +214,11 @@ void ChartInput::ProcessInput()
     else
         Caret = CaretAtSelStart ? EditMap.selections.front().start : EditMap.selections.front().end;
     if (Caret != PrevCaret) {
-        ResetLinkState();
+        // The caret a reference insertion placed is not a move of the user's:
+        // resetting there would end the link drag after its first cell.
+        const bool ownInsertion = Caret >= 0 && Caret == LastLinkCaret && *EditText == LastLinkText;
+        if (!ownInsertion)
+            ResetLinkState();
         if (Caret >= 0 && !EditMap.chars.empty()) {
             const int at = std::min(Caret, int(EditMap.chars.size()) - 1);
             const float x = EditMap.chars[size_t(at)].x;

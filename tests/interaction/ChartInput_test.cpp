@@ -3,6 +3,7 @@
 // last reference when the caret moves.
 #include "ChartInputFixture.h"
 
+#include "sheets/SheetStateDataWS.h"
 #include "ui/forms/UIFormInputs.h"
 #include "ui/support/DrawCapture.h"
 
@@ -133,6 +134,29 @@ TEST_F(ChartInputTest, MovingTheCaretForgetsTheLastReference)
     EXPECT_EQ(input.LastLinkText, "");
     EXPECT_EQ(input.LastLinkCaret, -1);
     EXPECT_EQ(calls, (std::vector<std::string>{"drag 0", "mode 0"}));
+}
+
+TEST_F(ChartInputTest, AReferenceWrittenDuringALinkDragKeepsTheDragGoing)
+{
+    std::vector<std::string> calls;
+    Blocks::ChartInput::links.setLinkDrag = [&](bool on, const std::string&) {
+        calls.push_back("drag " + std::to_string(on));
+    };
+    ASSERT_TRUE(Enter(0xF49, ""));
+    Blocks::SheetStateDataWS record("Work", "Sheet1", 0);
+    calls.clear();
+    // Three frames of a drag from B2 to B4: each rewrites the reference.
+    for (long row : {2L, 3L, 4L}) {
+        record.LinkRect = {1, 2, 1, row};
+        Frame({}, [&] {
+            input.InitDragLinkCord();
+            input.UpdateDragLinkText(record);
+            input.ProcessInput();
+        });
+    }
+    EXPECT_EQ(field, "=Sheet1!B2:B4");
+    EXPECT_TRUE(calls.empty()) << "the insertions' caret moves do not end the drag";
+    EXPECT_EQ(input.LastLinkText, "=Sheet1!B2:B4");
 }
 
 TEST_F(ChartInputTest, AFormInputInMode3IsEditedThroughTheChartInput)
