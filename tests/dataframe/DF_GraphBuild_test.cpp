@@ -20,8 +20,6 @@
 namespace pipeline_test {
 namespace {
 
-const std::string BQ = "\"";
-
 // "Name|Parent|Type|Op|args" per node, the dirty flag of dataframe nodes as "*".
 std::vector<std::string> GraphBuildRows(const GlobalGraph& graph)
 {

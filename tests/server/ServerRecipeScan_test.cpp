@@ -115,8 +115,8 @@ protected:
 
 Blocks::ServerRecipeManager* ServerRecipeScanTest::registry = nullptr;
 
-const ServerRecipe::RecipeType LIVE = ServerRecipe::LIVE;
-const ServerRecipe::RecipeType XL = ServerRecipe::CROSSLINK;
+const ServerRecipe::RecipeType ScanLive = ServerRecipe::LIVE;
+const ServerRecipe::RecipeType ScanCross = ServerRecipe::CROSSLINK;
 
 TEST_F(ServerRecipeScanTest, CodeIsCutIntoBlocksWithColourClasses)
 {
@@ -127,44 +127,44 @@ TEST_F(ServerRecipeScanTest, CodeIsCutIntoBlocksWithColourClasses)
         std::vector<std::string> blocks;
         std::string colours;
     } cases[] = {
-        {"a live sheet: calls, a line break block, a comment", LIVE,
+        {"a live sheet: calls, a line break block, a comment", ScanLive,
          "CONNECT(\"a\", \"b\")\n# note\nGETTABLE( \"T\" )",
          {"0:CONNECT(\"a\", \"b\")|CONNECT||\"a\",\"b\"", "0:\\n|-||", "1:# note|-||", "1:\\n|-||",
           "2:GETTABLE( \"T\" )|GETTABLE||\"T\""},
          "nnnnnnn.aaa.aaaa.ccccccccnnnnnnnn.aaaaa.c"},
-        {"a statement without a call is a plain block", LIVE, "just text", {"0:just text|-||"}, ".........."},
-        {"spaces around the name are coloured with it", LIVE, " CONNECT (\"a\",\"b\")",
+        {"a statement without a call is a plain block", ScanLive, "just text", {"0:just text|-||"}, ".........."},
+        {"spaces around the name are coloured with it", ScanLive, " CONNECT (\"a\",\"b\")",
          {"0: CONNECT (\"a\",\"b\")|CONNECT||\"a\",\"b\""}, "nnnnnnnnn.aaa.aaa.c"},
-        {"text after a call is a comment; a second call there is not looked up", LIVE,
+        {"text after a call is a comment; a second call there is not looked up", ScanLive,
          "CONNECT(\"a\",\"b\") SQL(\"r\")", {"0:CONNECT(\"a\",\"b\")|CONNECT||\"a\",\"b\"", "0: SQL(\"r\")|-||"},
          "nnnnnnn.aaa.aaa.cccccccccc"},
-        {"a carriage return joins the run, blank lines count", XL, "# a\r\n\n\n# b",
+        {"a carriage return joins the run, blank lines count", ScanCross, "# a\r\n\n\n# b",
          {"0:# a|-||", "0:\\r\\n\\n\\n|-||", "3:# b|-||"}, "cccc...cccc"},
-        {"an optional argument left out takes its default", XL, "CROSSLINK(\"Src\")\nOPT(\"x\")",
+        {"an optional argument left out takes its default", ScanCross, "CROSSLINK(\"Src\")\nOPT(\"x\")",
          {"0:CROSSLINK(\"Src\")|CROSSLINK||\"Src\"", "0:\\n|-||", "1:OPT(\"x\")|OPT||\"x\",10"},
          "nnnnnnnnn.aaaaa.cnnn.aaa.c"},
-        {"an empty argument with a default, normalised arguments", XL,
+        {"an empty argument with a default, normalised arguments", ScanCross,
          "CROSSLINK(\"Src\")\nOPT(\"x\",)\nFILTER(b:b, \"1\")\nAT(B3)\nFLAG(0)",
          {"0:CROSSLINK(\"Src\")|CROSSLINK||\"Src\"", "0:\\n|-||", "1:OPT(\"x\",)|OPT||\"x\",10", "1:\\n|-||",
           "2:FILTER(b:b, \"1\")|FILTER||1,\"1\"", "2:\\n|-||", "3:AT(B3)|AT||2,1", "3:\\n|-||",
           "4:FLAG(0)|FLAG||False"},
          "nnnnnnnnn.aaaaa.cnnn.aaa..cnnnnnn.aaa.aaaa.cnn.aa.cnnnn.a.c"},
-        {"an expanding argument repeats with the last part's type", XL,
+        {"an expanding argument repeats with the last part's type", ScanCross,
          "CROSSLINK(\"Src\")\nMANY(A:A,B:B,C:C)",
          {"0:CROSSLINK(\"Src\")|CROSSLINK||\"Src\"", "0:\\n|-||", "1:MANY(A:A,B:B,C:C)|MANY||0,1,2"},
          "nnnnnnnnn.aaaaa.cnnnn.aaa.aaa.aaa.c"},
-        {"parentheses nest in a formula argument, braces in JSON", XL,
+        {"parentheses nest in a formula argument, braces in JSON", ScanCross,
          "CROSSLINK(\"Src\")\nADDCOLUMN(\"n\", (A1+1)*2)\nJSONARG({\"a\":[1,2]})",
          {"0:CROSSLINK(\"Src\")|CROSSLINK||\"Src\"", "0:\\n|-||",
           "1:ADDCOLUMN(\"n\", (A1+1)*2)|ADDCOLUMN||\"n\",(A1+1)*2", "1:\\n|-||",
           "2:JSONARG({\"a\":[1,2]})|JSONARG||{\"a\":[1,2]}"},
          "nnnnnnnnn.aaaaa.cnnnnnnnnn.aaa.fffffffff.cnnnnnnn.aaaaaaaaaaa.c"},
-        {"a quoted text keeps escaped quotes, parentheses and line breaks", XL,
+        {"a quoted text keeps escaped quotes, parentheses and line breaks", ScanCross,
          "CROSSLINK(\"Src\")\nONE(\"a)\\\"b\nc\")\nNOW( )",
          {"0:CROSSLINK(\"Src\")|CROSSLINK||\"Src\"", "0:\\n|-||", "1:ONE(\"a)\\\"b\\nc\")|ONE||\"a)\\\"b\nc\"",
           "1:\\n|-||", "2:NOW( )|NOW||"},
          "nnnnnnnnn.aaaaa.cnnn.aaaaaaaaa.cnnn...c"},
-        {"a quote right after a closing quote is ordinary; the next one opens a quoted text", XL,
+        {"a quote right after a closing quote is ordinary; the next one opens a quoted text", ScanCross,
          "CROSSLINK(\"Src\")\nONE(\"a\"\"b\",\")\")",
          {"0:CROSSLINK(\"Src\")|CROSSLINK||\"Src\"", "0:\\n|-||", "1:ONE(\"a\"\"b\",\")|ONE||\"a\"\"b\",\"", "1:\")|-||"},
          "nnnnnnnnn.aaaaa.cnnn.aaaaaaaa.ccc"},
@@ -186,27 +186,27 @@ TEST_F(ServerRecipeScanTest, FaultyCallsCarryTheirErrorTexts)
         std::string code;
         std::vector<std::string> errors;
     } cases[] = {
-        {"lower-case name", LIVE, "connect(\"a\",\"b\")", {"Formula not found"}},
-        {"name after an assignment", LIVE, "x = SQL(\"q\")", {"Formula not found"}},
-        {"a cross-link recipe in a live scan", LIVE, "FILTER(A:A,\"1\")", {"Formula not found"}},
-        {"text in a call without arguments", XL, XL_HEAD + "NOW(1)", {"Invalid number of arguments"}},
-        {"too few arguments", XL, XL_HEAD + "PAIR(\"a\")", {"Invalid number of arguments"}},
-        {"too many arguments", XL, XL_HEAD + "PAIR(\"a\",\"b\",\"c\")", {"Too many arguments"}},
-        {"a line break inside a call", XL, XL_HEAD + "PAIR(\"a\",\n\"b\")", {"Incomplete function"}},
-        {"a line break inside a list's parentheses", XL, XL_HEAD + "LISTARG((1,\n2))",
+        {"lower-case name", ScanLive, "connect(\"a\",\"b\")", {"Formula not found"}},
+        {"name after an assignment", ScanLive, "x = SQL(\"q\")", {"Formula not found"}},
+        {"a cross-link recipe in a live scan", ScanLive, "FILTER(A:A,\"1\")", {"Formula not found"}},
+        {"text in a call without arguments", ScanCross, XL_HEAD + "NOW(1)", {"Invalid number of arguments"}},
+        {"too few arguments", ScanCross, XL_HEAD + "PAIR(\"a\")", {"Invalid number of arguments"}},
+        {"too many arguments", ScanCross, XL_HEAD + "PAIR(\"a\",\"b\",\"c\")", {"Too many arguments"}},
+        {"a line break inside a call", ScanCross, XL_HEAD + "PAIR(\"a\",\n\"b\")", {"Incomplete function"}},
+        {"a line break inside a list's parentheses", ScanCross, XL_HEAD + "LISTARG((1,\n2))",
          {"Newline in the middle of an argument"}},
-        {"a line break inside JSON braces", XL, XL_HEAD + "JSONARG({\"a\":\n1})",
+        {"a line break inside JSON braces", ScanCross, XL_HEAD + "JSONARG({\"a\":\n1})",
          {"Newline in the middle of an argument"}},
-        {"a line break in a list outside parentheses", XL, XL_HEAD + "LISTARG(1\n)", {"Incomplete function"}},
-        {"the text ends inside a call", XL, XL_HEAD + "ONE(\"a\"", {"Missing formula closing parenthesis"}},
-        {"the text ends inside a quoted text", XL, XL_HEAD + "ONE(\"a)", {"Missing formula closing parenthesis"}},
-        {"F() of a one-argument recipe without default", XL, XL_HEAD + "ONE()", {"Empty argument"}},
-        {"a left-out required argument", XL, XL_HEAD + "PAIR(\"a\",)", {"Empty argument"}},
-        {"argument checks stop at the first failure", XL, XL_HEAD + "NUMS(x,y)",
+        {"a line break in a list outside parentheses", ScanCross, XL_HEAD + "LISTARG(1\n)", {"Incomplete function"}},
+        {"the text ends inside a call", ScanCross, XL_HEAD + "ONE(\"a\"", {"Missing formula closing parenthesis"}},
+        {"the text ends inside a quoted text", ScanCross, XL_HEAD + "ONE(\"a)", {"Missing formula closing parenthesis"}},
+        {"F() of a one-argument recipe without default", ScanCross, XL_HEAD + "ONE()", {"Empty argument"}},
+        {"a left-out required argument", ScanCross, XL_HEAD + "PAIR(\"a\",)", {"Empty argument"}},
+        {"argument checks stop at the first failure", ScanCross, XL_HEAD + "NUMS(x,y)",
          {"Invalid input in argument 1, Not an integer"}},
-        {"the second argument fails", XL, XL_HEAD + "NUMS(1,y)", {"Invalid input in argument 2, Not a number"}},
-        {"a string without quotes", XL, XL_HEAD + "ONE(abc)", {"Invalid input in argument 1, Missing quotes"}},
-        {"a bad column", XL, XL_HEAD + "FILTER(B:C,\"1\")",
+        {"the second argument fails", ScanCross, XL_HEAD + "NUMS(1,y)", {"Invalid input in argument 2, Not a number"}},
+        {"a string without quotes", ScanCross, XL_HEAD + "ONE(abc)", {"Invalid input in argument 1, Missing quotes"}},
+        {"a bad column", ScanCross, XL_HEAD + "FILTER(B:C,\"1\")",
          {"Invalid input in argument 1, Invalid A1 column notation"}},
     };
     for (const auto& c : cases) {
@@ -221,19 +221,19 @@ TEST_F(ServerRecipeScanTest, FaultyCallsCarryTheirErrorTexts)
 TEST_F(ServerRecipeScanTest, AnErrorBlockIsOneBlockColouredAsError)
 {
     // "Formula not found": the whole line, from the name to the line break.
-    Scan("CONNECT(\"a\",\"b\")\nBAD(1, 2) tail\nSQL(\"r\")", LIVE);
+    Scan("CONNECT(\"a\",\"b\")\nBAD(1, 2) tail\nSQL(\"r\")", ScanLive);
     ASSERT_EQ(scan.Blocks.size(), 5u);
     EXPECT_EQ(ScanBlockText(scan.Blocks[2]), "1:BAD(1, 2) tail|-|Formula not found|");
     EXPECT_EQ(ScanColours(chars), "nnnnnnn.aaa.aaa.cEEEEEEEEEEEEEEEnnn.aaa.c");
     EXPECT_EQ(scan.NbRecipes, 2);
     // "Invalid input": the block keeps its recipe and arguments.
-    Scan("CROSSLINK(\"Src\")\nNUMS(1,y)", XL);
+    Scan("CROSSLINK(\"Src\")\nNUMS(1,y)", ScanCross);
     const auto& block = scan.Blocks.back();
     EXPECT_TRUE(block.IsRecipe);
     EXPECT_EQ(block.Args, (std::vector<std::string>{"1", "y"}));
     EXPECT_EQ(block.ArgRanges, (std::vector<std::pair<int32_t, int32_t>>{{22, 23}, {24, 25}}));
     // "Too many arguments": recipe kept, no arguments.
-    Scan("CROSSLINK(\"Src\")\nPAIR(\"a\",\"b\",\"c\")", XL);
+    Scan("CROSSLINK(\"Src\")\nPAIR(\"a\",\"b\",\"c\")", ScanCross);
     EXPECT_TRUE(scan.Blocks.back().IsRecipe);
     EXPECT_TRUE(scan.Blocks.back().Args.empty());
 }
@@ -242,10 +242,10 @@ TEST_F(ServerRecipeScanTest, ArgumentRangesAndBlockLookup)
 {
     // Empty argument at its ",", a default with (-1, -1), an expanding
     // recipe's omitted argument needs no default.
-    Scan("CROSSLINK(\"Src\")\nOPT( ,)\nSORT(A:A)", XL);
+    Scan("CROSSLINK(\"Src\")\nOPT( ,)\nSORT(A:A)", ScanCross);
     ASSERT_EQ(scan.Blocks.size(), 5u);
     EXPECT_EQ(scan.Blocks[2].Error, "Empty argument");
-    Scan("CROSSLINK(\"Src\")\nOPT(\"x\")\nSORT(A:A)", XL);
+    Scan("CROSSLINK(\"Src\")\nOPT(\"x\")\nSORT(A:A)", ScanCross);
     const auto& opt = scan.Blocks[2];
     EXPECT_EQ(opt.ArgRanges, (std::vector<std::pair<int32_t, int32_t>>{{21, 24}, {-1, -1}}));
     EXPECT_EQ(opt.ArgTypes, (std::vector<Blocks::RecipeArgTypes>{Blocks::RecipeArgTypes::STRING,
@@ -260,23 +260,23 @@ TEST_F(ServerRecipeScanTest, ArgumentRangesAndBlockLookup)
     EXPECT_EQ(scan.BlockFromCharIndex(static_cast<int>(chars.size()) + 5), nullptr);
     // A call ends at the terminator; a plain statement at the end one past it.
     EXPECT_EQ(scan.Blocks.back().End, static_cast<int32_t>(chars.size()) - 1);
-    Scan("CROSSLINK(\"Src\")\nx", XL);
+    Scan("CROSSLINK(\"Src\")\nx", ScanCross);
     EXPECT_EQ(scan.Blocks.back().End, static_cast<int32_t>(chars.size()));
 }
 
 TEST_F(ServerRecipeScanTest, EmptyListsElementsOutsideTheTextAndScanKinds)
 {
     std::vector<ServerRecipeBlocks::CharData> none;
-    scan.Type = LIVE;
+    scan.Type = ScanLive;
     scan.ScanFormulas(none);
     EXPECT_TRUE(scan.Blocks.empty());
-    Scan("", LIVE);
+    Scan("", ScanLive);
     EXPECT_TRUE(scan.Blocks.empty());
     EXPECT_EQ(ScanColours(chars), ".");
 
     // An inserted element outside the text (a wrap hyphen) takes no part in
     // names, texts or arguments.
-    Scan("CONNECT(\"a\",\"b\")", LIVE);
+    Scan("CONNECT(\"a\",\"b\")", ScanLive);
     chars.insert(chars.begin() + 1, ServerRecipeBlocks::CharData{});
     chars[1].ch = '-';
     chars[1].textIndex = -1;
@@ -318,7 +318,7 @@ TEST_F(ServerRecipeScanTest, LiveCallsAreCheckedInOrder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Scan(c.code, LIVE);
+        Scan(c.code, ScanLive);
         EXPECT_EQ(Errors(), c.errors);
         EXPECT_EQ(scan.ConnectBlock, c.connect);
         EXPECT_EQ(scan.GetTableBlock, c.getTable);
@@ -343,7 +343,7 @@ TEST_F(ServerRecipeScanTest, CrossLinkCallsNeedTheirSourceFirst)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Scan(c.code, XL);
+        Scan(c.code, ScanCross);
         EXPECT_EQ(Errors(), c.errors);
         EXPECT_EQ(scan.CrosslinkBlock, c.crosslink);
     }
@@ -360,7 +360,7 @@ TEST_F(ServerRecipeScanTest, TheHookRestylesOnlyWhatChanged)
         store[i].textIndex = static_cast<int>(i);
     }
     store.back().textIndex = -1;
-    scan.Type = LIVE;
+    scan.Type = ScanLive;
     const auto hook = scan.ModifyHook();
     int first = 16, end = 16;
     hook(store, first, end);
