@@ -349,6 +349,41 @@ TEST_F(ServerRecipeScanTest, CrossLinkCallsNeedTheirSourceFirst)
     }
 }
 
+TEST_F(ServerRecipeScanTest, RandomCodeKeepsTheBlockInvariants)
+{
+    // Texts made of the characters the scan reacts to: whatever the order,
+    // blocks follow one another without overlap, lists stay parallel, and
+    // only the scan's classes are written.
+    const std::string alphabet = "CROSSLINK(\"Src\")ONE(MANY,A:B)JSONARG({[]})LISTARG((,))\\\"#\r\n \tNOW()x";
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string code;
+        const size_t length = next() % 60;
+        for (size_t k = 0; k < length; ++k)
+            code += alphabet[next() % alphabet.size()];
+        SCOPED_TRACE(code);
+        Scan(code, round % 2 ? ScanCross : ScanLive);
+        int32_t end = 0;
+        int32_t errors = 0;
+        for (const auto& block : scan.Blocks) {
+            EXPECT_GE(block.Start, end);
+            EXPECT_LT(block.Start, block.End);
+            EXPECT_LE(block.End, static_cast<int32_t>(chars.size()));
+            EXPECT_EQ(block.Args.size(), block.ArgRanges.size());
+            EXPECT_EQ(block.Args.size(), block.ArgTypes.size());
+            EXPECT_FALSE(block.Text.empty());
+            errors += block.HasError;
+            end = block.End;
+        }
+        EXPECT_EQ(scan.NbErrors, errors);
+        EXPECT_EQ(ScanColours(chars).find('?'), std::string::npos);
+    }
+}
+
 TEST_F(ServerRecipeScanTest, TheHookRestylesOnlyWhatChanged)
 {
     // The code editor's text map calls the scan before each layout and is
