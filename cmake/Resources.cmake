@@ -34,14 +34,15 @@ file(GLOB_RECURSE shader_files CONFIGURE_DEPENDS
 file(GLOB_RECURSE shader_includes CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/shaders/*.glsl)
 # Compute kernels load their shaders from a vendor folder chosen by the
 # driver: shaders/Compute/<path>.comp is built into every vendor folder as
-# Shaders/Compute/<vendor>/<path>.comp.spv.
+# Shaders/Compute/<vendor>/<path>.comp.spv, and the dataframe sort's
+# shaders/Dataframe/<path>.comp as Shaders/Dataframe/<vendor>/<path>.comp.spv.
 set(compute_vendor_folders AMD NVIDIA)
 foreach(file IN LISTS shader_files)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/shaders ${file})
   set(outs "")
-  if(rel MATCHES "^Compute/(.*)$")
+  if(rel MATCHES "^(Compute|Dataframe)/(.*)$")
     foreach(vendor IN LISTS compute_vendor_folders)
-      list(APPEND outs ${TARVO_SHADERS_OUT}/Compute/${vendor}/${CMAKE_MATCH_1}.spv)
+      list(APPEND outs ${TARVO_SHADERS_OUT}/${CMAKE_MATCH_1}/${vendor}/${CMAKE_MATCH_2}.spv)
     endforeach()
   else()
     set(outs ${TARVO_SHADERS_OUT}/${rel}.spv)

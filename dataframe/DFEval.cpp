@@ -4,6 +4,7 @@
 
 #include "data/IO_Tools.h"
 #include "dataframe/DFEvalCPU.h"
+#include "dataframe/RVRadixSort.h"
 
 #include <algorithm>
 #include <thread>

@@ -16,18 +16,8 @@
 class MiniFrad;
 
 namespace RVEvalCore {
-// The GPU radix sorter a compute-type hook may choose. Nothing installs one
-// yet: it is the interface the GPU sort fills in.
-class RVRadixSort {
-public:
-    virtual ~RVRadixSort() = default;
-    // Same contract as the CPU index sorts (EvalCore::RadixSort32/64).
-    virtual void Sort(const int32_t* keys, size_t n, uint32_t* index, bool init) = 0;
-    virtual void Sort(const int64_t* keys, size_t n, uint32_t* index, bool init) = 0;
-    virtual void Sort(const float* keys, size_t n, uint32_t* index, bool init) = 0;
-    virtual void Sort(const double* keys, size_t n, uint32_t* index, bool init) = 0;
-    virtual void WaitToFinish() = 0;
-};
+// The GPU radix sort (dataframe/RVRadixSort.h).
+class RVRadixSort;
 } // namespace RVEvalCore
 
 class DFEval {

@@ -5,6 +5,7 @@
 
 #include "dataframe/DFEvalCells.h"
 #include "dataframe/RadixSort.h"
+#include "dataframe/RVRadixSort.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -176,10 +177,11 @@ bool DFEvalCPU::SortColumn(MiniFrad* table, int column, uint32_t* index, bool in
     WithCellType(c.Base, [&](auto cell) {
         using T = decltype(cell);
         const T* keys = reinterpret_cast<const T*>(c.Cells);
-        if (gpu) {
-            gpu->Sort(keys, rows, index, init);
-            gpu->WaitToFinish();
-        } else if constexpr (std::is_same_v<T, int32_t>) {
+        // A GPU sort that cannot run or fails (it logs why) leaves the index
+        // as it was, and the CPU sort runs instead.
+        if (gpu && gpu->Sort(keys, rows, index, init) && gpu->WaitToFinish())
+            return;
+        if constexpr (std::is_same_v<T, int32_t>) {
             sort32.SortINT(keys, rows, index, init, threads);
         } else if constexpr (std::is_same_v<T, float>) {
             sort32.SortFLT(keys, rows, index, init, threads);
