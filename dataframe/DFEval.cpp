@@ -19,6 +19,24 @@ std::pair<int, std::unique_lock<std::timed_mutex>> DFEval::DefaultComputeType(si
     return {0, std::unique_lock<std::timed_mutex>()};
 }
 
+std::timed_mutex& DFEval::GpuSortLock()
+{
+    static std::timed_mutex lock;
+    return lock;
+}
+
+std::pair<int, std::unique_lock<std::timed_mutex>> DFEval::GpuComputeType(size_t rows, int& threads)
+{
+    if (rows >= GpuSortRows) {
+        std::unique_lock<std::timed_mutex> lock(GpuSortLock());
+        if (RV && RV->Ready) {
+            threads = 1;
+            return {1, std::move(lock)};
+        }
+    }
+    return DefaultComputeType(rows, threads);
+}
+
 void DFEval::AddOp(int column, const std::string& name, const std::string& argument)
 {
     if (column < 0 || name.empty())
@@ -49,6 +67,6 @@ std::unique_ptr<DFEval> DFEvalFactory::create(bool)
 {
     auto eval = std::make_unique<DFEvalCPU>();
     eval->NbThreads = 1;
-    eval->ComputeType = DFEval::DefaultComputeType;
+    eval->ComputeType = DFEval::GpuComputeType;
     return eval;
 }

@@ -72,6 +72,13 @@ public:
     static constexpr int MaxSortThreads = 16;
     // The CPU always, with threads for large tables; holds no mutex.
     static std::pair<int, std::unique_lock<std::timed_mutex>> DefaultComputeType(size_t rows, int& threads);
+    // The GPU sorter in RV for sorts of at least GpuSortRows rows when one is
+    // installed and ready, holding GpuSortLock while that column is sorted
+    // (the sorter takes one sort at a time); otherwise DefaultComputeType.
+    static std::pair<int, std::unique_lock<std::timed_mutex>> GpuComputeType(size_t rows, int& threads);
+    static constexpr size_t GpuSortRows = size_t(1) << 20;
+    // Held by every GPU sort, and by whoever installs or removes RV.
+    static std::timed_mutex& GpuSortLock();
 
     // Ignores a negative column and an empty name.
     void AddOp(int column, const std::string& name, const std::string& argument);
@@ -87,6 +94,7 @@ public:
 
 class DFEvalFactory {
 public:
-    // A CPU evaluator with the default hook; the flag has no effect.
+    // A CPU evaluator whose hook chooses the GPU sorter in DFEval::RV for
+    // large sorts when one is installed; the flag has no effect.
     static std::unique_ptr<DFEval> create(bool gpu);
 };

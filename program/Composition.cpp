@@ -15,6 +15,8 @@
 #include "dataframe/CEvalSeams.h"
 #include "dataframe/DF_Graph.h"
 #include "dataframe/DF_PipelineSeams.h"
+#include "dataframe/DFEval.h"
+#include "dataframe/RVRadixSort.h"
 #include "formula/Coordinate.h"
 #include "formula/DashEvalLoop.h"
 #include "formula/FormulaChecker.h"
@@ -675,6 +677,19 @@ void Program::OpenWindow()
     // them in the workspace layouts.
     if (Blocks::SheetManager* sheets = Blocks::SMGR())
         sheets->SetLayouts(&m_pipelines->layoutManager);
+    // The dataframe sorts' own GPU context: only an integrated or discrete GPU
+    // is taken, so with none (or "-nogpucom") every sort stays on the CPU.
+    if (!m_hub->NoGpuCompute)
+        try {
+            auto sorter = std::make_unique<RVEvalCore::RVRadixSort>();
+            if (sorter->Ready) {
+                std::lock_guard<std::timed_mutex> lock(DFEval::GpuSortLock());
+                DFEval::RV = std::move(sorter);
+            }
+        } catch (const std::exception& e) {
+            std::printf("[Error] The dataframe GPU sort could not start: %s\n", e.what());
+            std::fflush(stdout);
+        }
     // A device seen for the first time: measured in the background, then kept
     // in the calibration file.
     if (m_compute->NeedsCalibration())
@@ -718,6 +733,10 @@ void Program::CloseWindow()
     m_stopCalibration = true;
     if (m_calibration.joinable())
         m_calibration.join();
+    {
+        std::lock_guard<std::timed_mutex> lock(DFEval::GpuSortLock());
+        DFEval::RV.reset();
+    }
     if (m_compute) {
         AppCore::SetCOMPUTE(nullptr);
         std::lock_guard<std::mutex> lock(AppCore::ComputeLock());

@@ -295,4 +295,36 @@ TEST(GpuRadixSortEvaluator, HookChoosingTheGpuSortsTablesAsTheCpu)
     EXPECT_EQ(gpuOrder, (std::vector<uint32_t>{1, 3, 2, 4, 0}));
 }
 
+TEST(GpuRadixSortEvaluator, FactoryHookTakesAnInstalledReadySorterForLargeSorts)
+{
+    int threads = 0;
+    {
+        auto [type, lock] = DFEval::GpuComputeType(DFEval::GpuSortRows, threads);
+        EXPECT_EQ(type, 0) << "no sorter installed";
+        EXPECT_FALSE(lock.owns_lock());
+    }
+    StdoutCapture quiet;
+    RVCore::ShaderPath = std::filesystem::path(TARVO_BINARY_DIR) / "Shaders" / "Dataframe";
+    DFEval::RV = std::make_unique<RVRadixSort>(kLavapipe);
+    ASSERT_TRUE(DFEval::RV->Ready);
+    {
+        auto [type, lock] = DFEval::GpuComputeType(DFEval::GpuSortRows, threads);
+        EXPECT_EQ(type, 1);
+        EXPECT_TRUE(lock.owns_lock()) << "the sorter is held while one column sorts";
+        EXPECT_FALSE(DFEval::GpuSortLock().try_lock());
+    }
+    {
+        auto [type, lock] = DFEval::GpuComputeType(DFEval::GpuSortRows - 1, threads);
+        EXPECT_EQ(type, 0) << "small sorts stay on the CPU";
+        EXPECT_FALSE(lock.owns_lock());
+    }
+    DFEval::RV->Ready = false;
+    {
+        auto [type, lock] = DFEval::GpuComputeType(DFEval::GpuSortRows, threads);
+        EXPECT_EQ(type, 0) << "a sorter that failed is not used again";
+        EXPECT_FALSE(lock.owns_lock());
+    }
+    DFEval::RV.reset();
+}
+
 } // namespace
