@@ -10,6 +10,7 @@
 #include "core/ch_ThreadPool.h"
 #include "data/ByteStream.h"
 #include "gpu/c_ComputeManager.h"
+#include "gpu/c_VUI_PipelineBase.h"
 #include "ui/core/UILib.h"
 #include "ui/text/UITextKeys.h"
 
@@ -116,6 +117,9 @@ bool PipelineManager::InitPipelines(WindowParameters window)
                 return data.ReadCalibrationFile(names, values, device, driver, failed);
             });
         }
+
+    VUI_PipelineBase::Geo2DLineRenderingMethod =
+        VUI_PipelineBase::ChooseLineRenderingMethod(data.UserSettings.LineMode, GPUCOMAvail());
 
     const uint32_t frames = static_cast<uint32_t>(std::max(1, data.FrameCount));
     FrameResources.resize(frames);

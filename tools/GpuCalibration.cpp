@@ -4,6 +4,7 @@
 #include "app/user_AppDataIO.h"
 #include "core/ch_Tools.h"
 #include "data/ColumnTypes.h"
+#include "data/FradSeams.h"
 #include "data/IO_Frad.h"
 #include "dataframe/CEval.h"
 #include "tools/TestFileGen.h"
@@ -16,13 +17,34 @@ namespace Blocks {
 
 namespace {
 
+// The column operations replace a table's index files and leave the reader
+// for its owner to reconnect; a run on an unconnected reader would time
+// nothing. Each run starts from the reader connected to the table's files.
+void CalibrationReconnect(IO_Frad& table)
+{
+    if (table.NbCols == 0)
+        return;
+    FradSource source;
+    source.Name = table.SheetName;
+    source.FradName = table.FileName;
+    source.NbCols = table.NbCols;
+    source.NbRows = table.NbRows;
+    source.ColNames = table.ColNames;
+    source.ColTypes = table.ColTypes;
+    source.ColSizes = table.ColSizes;
+    source.ColFormat = table.ColFormats;
+    table.Connect(&source);
+}
+
 // Runs op on a fresh CPU and a fresh GPU calibration evaluator.
 template <class Op>
 void TimeBothEvaluators(IO_Frad& table, double& cpuMs, double& gpuMs, Op op)
 {
+    CalibrationReconnect(table);
     std::unique_ptr<CEval> cpu = CEvalFactory::createCalibrate(false);
     op(*cpu, table);
     cpuMs = cpu->m_TimeCPU;
+    CalibrationReconnect(table);
     std::unique_ptr<CEval> gpu = CEvalFactory::createCalibrate(true);
     op(*gpu, table);
     gpuMs = gpu->m_TimeGPU;
@@ -91,8 +113,10 @@ bool GpuCalibration::Calibrate(const std::vector<unsigned>& ladder, const std::v
             if (m_Stop && *m_Stop)
                 return false;
             std::unique_ptr<IO_Frad> table = m_MakeTable(rows, type);
-            if (!table)
-                throw std::runtime_error("the calibration could not make a test table");
+            // Timing a table that could not be written or read measures
+            // nothing: the calibration fails instead of storing crossovers.
+            if (!table || table->NbRows != rows)
+                throw std::system_error(std::make_error_code(std::errc::io_error), "the calibration could not make a test table");
             m_Functions.at(static_cast<size_t>(op))(*table, cpuMs, gpuMs); // warm-up
             m_Functions.at(static_cast<size_t>(op))(*table, cpuMs, gpuMs);
             if (cpuMs > gpuMs) {

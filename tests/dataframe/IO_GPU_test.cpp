@@ -17,11 +17,11 @@
 
 using namespace tarvo::test;
 using RVEvalCore::RVCore;
-using Record = RVEvalCore::RVCore::PhysicalDeviceInfo;
+using GpuSelRecord = RVEvalCore::RVCore::PhysicalDeviceInfo;
 
 namespace {
 
-constexpr uint64_t kGiB = uint64_t(1) << 30;
+constexpr uint64_t kGpuSelGiB = uint64_t(1) << 30;
 
 VkExtensionProperties GpuSelExtension(const char* name)
 {
@@ -32,21 +32,21 @@ VkExtensionProperties GpuSelExtension(const char* name)
 
 // A discrete Vulkan 1.3 GPU with everything the program asks for: a
 // graphics family, a compute-only family and a transfer-only family.
-Record GpuSelGoodDevice()
+GpuSelRecord GpuSelGoodDevice()
 {
-    Record r;
+    GpuSelRecord r;
     r.Properties2.properties.deviceType = VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU;
     r.Properties2.properties.apiVersion = VK_MAKE_API_VERSION(0, 1, 3, 200);
     std::strcpy(r.Properties2.properties.deviceName, "made-up GPU");
     r.Properties2.properties.limits.maxStorageBufferRange = 0xFFFFFFFFu;
     r.DriverProperties.driverID = VK_DRIVER_ID_AMD_OPEN_SOURCE;
-    r.Maintenance3.maxMemoryAllocationSize = 8 * kGiB;
+    r.Maintenance3.maxMemoryAllocationSize = 8 * kGpuSelGiB;
     for (const char* name : {"VK_KHR_driver_properties", "VK_KHR_maintenance3", "VK_EXT_inline_uniform_block",
                              "VK_EXT_shader_atomic_float"})
         r.Extensions.push_back(GpuSelExtension(name));
     r.MemoryProperties.memoryHeapCount = 2;
-    r.MemoryProperties.memoryHeaps[0].size = 8 * kGiB;
-    r.MemoryProperties.memoryHeaps[1].size = 16 * kGiB;
+    r.MemoryProperties.memoryHeaps[0].size = 8 * kGpuSelGiB;
+    r.MemoryProperties.memoryHeaps[1].size = 16 * kGpuSelGiB;
     r.QueueFamilies = {{VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT | VK_QUEUE_TRANSFER_BIT, 1, 0, {}},
                        {VK_QUEUE_COMPUTE_BIT | VK_QUEUE_TRANSFER_BIT, 4, 0, {}},
                        {VK_QUEUE_TRANSFER_BIT, 2, 0, {}}};
@@ -61,7 +61,7 @@ Record GpuSelGoodDevice()
     return r;
 }
 
-void GpuSelNvidia(Record& r)
+void GpuSelNvidia(GpuSelRecord& r)
 {
     r.DriverProperties.driverID = VK_DRIVER_ID_NVIDIA_PROPRIETARY;
     VkPhysicalDeviceShaderAtomicFloatFeaturesEXT& a = r.AtomicFloatFeatures;
@@ -71,45 +71,45 @@ void GpuSelNvidia(Record& r)
         *f = VK_TRUE;
 }
 
-void GpuSelDropExtension(Record& r, const char* name)
+void GpuSelDropExtension(GpuSelRecord& r, const char* name)
 {
     std::erase_if(r.Extensions, [&](const VkExtensionProperties& e) { return std::strcmp(e.extensionName, name) == 0; });
 }
 
-std::vector<std::string> GpuSelEnabled(const Record& r) { return {r.EnabledExtensions.begin(), r.EnabledExtensions.end()}; }
+std::vector<std::string> GpuSelEnabled(const GpuSelRecord& r) { return {r.EnabledExtensions.begin(), r.EnabledExtensions.end()}; }
 
 TEST(GpuSortSelection, WhichDevicesQualify)
 {
     struct Case {
         const char* name;
-        std::function<void(Record&)> change;
+        std::function<void(GpuSelRecord&)> change;
         bool program;  // qualifies when the context picks it itself
         bool handed;   // qualifies when handed to the context
     };
     const Case cases[] = {
-        {"a complete discrete GPU", [](Record&) {}, true, true},
-        {"an integrated GPU", [](Record& r) { r.Properties2.properties.deviceType = VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU; }, true, true},
-        {"a CPU device", [](Record& r) { r.Properties2.properties.deviceType = VK_PHYSICAL_DEVICE_TYPE_CPU; }, false, true},
-        {"a virtual GPU", [](Record& r) { r.Properties2.properties.deviceType = VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU; }, false, true},
-        {"Vulkan 1.1", [](Record& r) { r.Properties2.properties.apiVersion = VK_MAKE_API_VERSION(0, 1, 1, 0); }, false, false},
-        {"Vulkan 2.0", [](Record& r) { r.Properties2.properties.apiVersion = VK_MAKE_API_VERSION(0, 2, 0, 0); }, false, false},
-        {"no driver properties", [](Record& r) { GpuSelDropExtension(r, "VK_KHR_driver_properties"); }, false, true},
-        {"no maintenance 3", [](Record& r) { GpuSelDropExtension(r, "VK_KHR_maintenance3"); }, false, true},
-        {"no inline uniform blocks", [](Record& r) { GpuSelDropExtension(r, "VK_EXT_inline_uniform_block"); }, false, true},
-        {"no atomic float extension", [](Record& r) { GpuSelDropExtension(r, "VK_EXT_shader_atomic_float"); }, false, true},
-        {"one queue family", [](Record& r) { r.QueueFamilies.resize(1); }, false, true},
-        {"no compute family", [](Record& r) { r.QueueFamilies = {{VK_QUEUE_TRANSFER_BIT, 1, 0, {}}}; }, false, false},
-        {"no 64-bit integers", [](Record& r) { r.Features2.features.shaderInt64 = VK_FALSE; }, false, false},
-        {"no buffer addresses", [](Record& r) { r.Vulkan12Features.bufferDeviceAddress = VK_FALSE; }, false, false},
-        {"no variable descriptor counts", [](Record& r) { r.Vulkan12Features.descriptorBindingVariableDescriptorCount = VK_FALSE; }, false, true},
-        {"no 16-bit storage", [](Record& r) { r.Vulkan11Features.storageBuffer16BitAccess = VK_FALSE; }, false, true},
-        {"NVIDIA with every atomic float", [](Record& r) { GpuSelNvidia(r); }, true, true},
-        {"NVIDIA lacking one atomic float", [](Record& r) { GpuSelNvidia(r); r.AtomicFloatFeatures.shaderSharedFloat64AtomicAdd = VK_FALSE; }, false, true},
-        {"AMD lacking atomic floats", [](Record&) {}, true, true},
+        {"a complete discrete GPU", [](GpuSelRecord&) {}, true, true},
+        {"an integrated GPU", [](GpuSelRecord& r) { r.Properties2.properties.deviceType = VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU; }, true, true},
+        {"a CPU device", [](GpuSelRecord& r) { r.Properties2.properties.deviceType = VK_PHYSICAL_DEVICE_TYPE_CPU; }, false, true},
+        {"a virtual GPU", [](GpuSelRecord& r) { r.Properties2.properties.deviceType = VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU; }, false, true},
+        {"Vulkan 1.1", [](GpuSelRecord& r) { r.Properties2.properties.apiVersion = VK_MAKE_API_VERSION(0, 1, 1, 0); }, false, false},
+        {"Vulkan 2.0", [](GpuSelRecord& r) { r.Properties2.properties.apiVersion = VK_MAKE_API_VERSION(0, 2, 0, 0); }, false, false},
+        {"no driver properties", [](GpuSelRecord& r) { GpuSelDropExtension(r, "VK_KHR_driver_properties"); }, false, true},
+        {"no maintenance 3", [](GpuSelRecord& r) { GpuSelDropExtension(r, "VK_KHR_maintenance3"); }, false, true},
+        {"no inline uniform blocks", [](GpuSelRecord& r) { GpuSelDropExtension(r, "VK_EXT_inline_uniform_block"); }, false, true},
+        {"no atomic float extension", [](GpuSelRecord& r) { GpuSelDropExtension(r, "VK_EXT_shader_atomic_float"); }, false, true},
+        {"one queue family", [](GpuSelRecord& r) { r.QueueFamilies.resize(1); }, false, true},
+        {"no compute family", [](GpuSelRecord& r) { r.QueueFamilies = {{VK_QUEUE_TRANSFER_BIT, 1, 0, {}}}; }, false, false},
+        {"no 64-bit integers", [](GpuSelRecord& r) { r.Features2.features.shaderInt64 = VK_FALSE; }, false, false},
+        {"no buffer addresses", [](GpuSelRecord& r) { r.Vulkan12Features.bufferDeviceAddress = VK_FALSE; }, false, false},
+        {"no variable descriptor counts", [](GpuSelRecord& r) { r.Vulkan12Features.descriptorBindingVariableDescriptorCount = VK_FALSE; }, false, true},
+        {"no 16-bit storage", [](GpuSelRecord& r) { r.Vulkan11Features.storageBuffer16BitAccess = VK_FALSE; }, false, true},
+        {"NVIDIA with every atomic float", [](GpuSelRecord& r) { GpuSelNvidia(r); }, true, true},
+        {"NVIDIA lacking one atomic float", [](GpuSelRecord& r) { GpuSelNvidia(r); r.AtomicFloatFeatures.shaderSharedFloat64AtomicAdd = VK_FALSE; }, false, true},
+        {"AMD lacking atomic floats", [](GpuSelRecord&) {}, true, true},
     };
     for (const Case& c : cases) {
         for (bool handed : {false, true}) {
-            Record r = GpuSelGoodDevice();
+            GpuSelRecord r = GpuSelGoodDevice();
             c.change(r);
             EXPECT_EQ(RVCore::QualifyPhysicalDevice(r, handed), handed ? c.handed : c.program)
                 << c.name << (handed ? " (handed)" : " (picked)");
@@ -119,21 +119,21 @@ TEST(GpuSortSelection, WhichDevicesQualify)
 
 TEST(GpuSortSelection, WhatAQualifyingDeviceEnables)
 {
-    Record r = GpuSelGoodDevice();
+    GpuSelRecord r = GpuSelGoodDevice();
     ASSERT_TRUE(RVCore::QualifyPhysicalDevice(r, false));
     EXPECT_EQ(r.Name, "made-up GPU");
     EXPECT_EQ(r.DeviceType, 2);
     EXPECT_EQ(r.ComputeFamily, 1u) << "the compute family without graphics";
     EXPECT_EQ(r.TransferFamily, 2u) << "a transfer family other than compute";
     EXPECT_FALSE(r.SharedQueueFamily);
-    EXPECT_EQ(r.TotalHeapSize, 24 * kGiB);
+    EXPECT_EQ(r.TotalHeapSize, 24 * kGpuSelGiB);
     EXPECT_EQ(GpuSelEnabled(r), (std::vector<std::string>{"VK_EXT_inline_uniform_block", "VK_EXT_shader_atomic_float"}));
     EXPECT_TRUE(r.EnabledVulkan12Features.bufferDeviceAddress);
     EXPECT_TRUE(r.EnabledInlineUniformBlockFeatures.inlineUniformBlock);
     EXPECT_FALSE(r.EnabledAtomicFloatFeatures.shaderBufferFloat32Atomics) << "atomic floats only on the NVIDIA driver";
     EXPECT_FALSE(r.EnabledVulkan12Features.drawIndirectCount) << "no feature beyond the list";
 
-    Record handed = GpuSelGoodDevice();
+    GpuSelRecord handed = GpuSelGoodDevice();
     handed.QueueFamilies.resize(1);
     handed.Vulkan12Features.descriptorBindingPartiallyBound = VK_FALSE;
     GpuSelDropExtension(handed, "VK_EXT_inline_uniform_block");
@@ -146,7 +146,7 @@ TEST(GpuSortSelection, WhatAQualifyingDeviceEnables)
 
 TEST(GpuSortSelection, NvidiaExtensionsAsFarAsOffered)
 {
-    Record both = GpuSelGoodDevice();
+    GpuSelRecord both = GpuSelGoodDevice();
     GpuSelNvidia(both);
     for (const char* name : {"VK_NV_shader_subgroup_partitioned", "VK_NV_shader_sm_builtins"})
         both.Extensions.push_back(GpuSelExtension(name));
@@ -154,13 +154,13 @@ TEST(GpuSortSelection, NvidiaExtensionsAsFarAsOffered)
     EXPECT_EQ(GpuSelEnabled(both).size(), 4u);
     EXPECT_TRUE(both.EnabledAtomicFloatFeatures.shaderSharedFloat64AtomicAdd);
 
-    Record second = GpuSelGoodDevice();
+    GpuSelRecord second = GpuSelGoodDevice();
     GpuSelNvidia(second);
     second.Extensions.push_back(GpuSelExtension("VK_NV_shader_sm_builtins"));
     ASSERT_TRUE(RVCore::QualifyPhysicalDevice(second, false)) << "a missing first name enables neither";
     EXPECT_EQ(GpuSelEnabled(second).size(), 2u);
 
-    Record amd = GpuSelGoodDevice();
+    GpuSelRecord amd = GpuSelGoodDevice();
     amd.Extensions.push_back(GpuSelExtension("VK_NV_shader_subgroup_partitioned"));
     ASSERT_TRUE(RVCore::QualifyPhysicalDevice(amd, false));
     EXPECT_EQ(GpuSelEnabled(amd).size(), 2u) << "NVIDIA extensions only on its own driver";
@@ -175,10 +175,10 @@ TEST(GpuSortSelection, LargestBufferPiece)
     };
     // At most 4 GiB, never beyond what one storage binding covers, whole
     // 8-byte keys.
-    const Case cases[] = {{8 * kGiB, 0xFFFFFFFFu, 4 * kGiB - 8}, {kGiB, 0xFFFFFFFFu, kGiB},
-                          {2 * kGiB, 128u << 20, 128u << 20}, {1000003, 0xFFFFFFFFu, 1000000}};
+    const Case cases[] = {{8 * kGpuSelGiB, 0xFFFFFFFFu, 4 * kGpuSelGiB - 8}, {kGpuSelGiB, 0xFFFFFFFFu, kGpuSelGiB},
+                          {2 * kGpuSelGiB, 128u << 20, 128u << 20}, {1000003, 0xFFFFFFFFu, 1000000}};
     for (const Case& c : cases) {
-        Record r = GpuSelGoodDevice();
+        GpuSelRecord r = GpuSelGoodDevice();
         r.Maintenance3.maxMemoryAllocationSize = c.allocation;
         r.Properties2.properties.limits.maxStorageBufferRange = c.storageRange;
         ASSERT_TRUE(RVCore::QualifyPhysicalDevice(r, false));
@@ -189,22 +189,22 @@ TEST(GpuSortSelection, LargestBufferPiece)
 TEST(GpuSortSelection, RankingAndVersionTest)
 {
     auto device = [](const char* name, VkPhysicalDeviceType type, uint64_t heap) {
-        Record r = GpuSelGoodDevice();
+        GpuSelRecord r = GpuSelGoodDevice();
         r.Name = name;
         r.DeviceType = type;
         r.TotalHeapSize = heap;
         return r;
     };
-    std::vector<Record> list = {device("igpu big", VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU, 64 * kGiB),
-                                device("d1", VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU, 8 * kGiB),
-                                device("d2", VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU, 8 * kGiB),
-                                device("d3 big", VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU, 16 * kGiB)};
+    std::vector<GpuSelRecord> list = {device("igpu big", VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU, 64 * kGpuSelGiB),
+                                device("d1", VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU, 8 * kGpuSelGiB),
+                                device("d2", VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU, 8 * kGpuSelGiB),
+                                device("d3 big", VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU, 16 * kGpuSelGiB)};
     RVCore::RankPhysicalDevices(list);
     std::vector<std::string> names;
-    for (const Record& r : list)
+    for (const GpuSelRecord& r : list)
         names.push_back(r.Name);
     EXPECT_EQ(names, (std::vector<std::string>{"d3 big", "d1", "d2", "igpu big"}));
-    for (const Record& r : list)
+    for (const GpuSelRecord& r : list)
         EXPECT_EQ(r.Features2.pNext, &r.Vulkan11Features) << "records moved by the ranking keep their own chains";
 
     VkPhysicalDeviceProperties2 p{};
@@ -219,8 +219,8 @@ TEST(GpuSortSelection, RankingAndVersionTest)
 
 TEST(GpuSortSelection, CopiedRecordsLinkTheirOwnChains)
 {
-    const Record source = GpuSelGoodDevice();
-    Record copy = source;
+    const GpuSelRecord source = GpuSelGoodDevice();
+    GpuSelRecord copy = source;
     EXPECT_EQ(copy.Properties2.pNext, &copy.DriverProperties);
     EXPECT_EQ(copy.DriverProperties.pNext, &copy.Maintenance3);
     EXPECT_EQ(copy.Features2.pNext, &copy.Vulkan11Features);
@@ -249,12 +249,13 @@ TEST(GpuSortContext, PicksOnlyIntegratedOrDiscreteGpus)
 {
     StdoutCapture quiet;
     RVCore core("picked");
-    for (const Record& r : core.PhysicalDevices)
+    for (const GpuSelRecord& r : core.PhysicalDevices)
         EXPECT_TRUE(r.DeviceType == 1 || r.DeviceType == 2) << r.Name;
     // With only Mesa's CPU device, nothing is picked and the CPU sorts run.
     EXPECT_EQ(core.Initialised, !core.PhysicalDevices.empty());
-    if (!core.Initialised)
+    if (!core.Initialised) {
         EXPECT_FALSE(core.Init()) << "a context without a device refuses to set up kernels";
+    }
 }
 
 TEST(GpuSortContext, HandedLavapipeWithItsFallbacks)

@@ -58,7 +58,7 @@ std::vector<T> GpuSortKeys(size_t n, uint32_t seed)
 }
 
 template <class T>
-void CpuSort(const std::vector<T>& keys, std::vector<uint32_t>& index, bool init)
+void GpuSortCpuReference(const std::vector<T>& keys, std::vector<uint32_t>& index, bool init)
 {
     if constexpr (sizeof(T) == 4) {
         EvalCore::RadixSort32 sorter(0);
@@ -107,7 +107,7 @@ protected:
         for (bool init : {true, false}) {
             std::vector<uint32_t> cpu = GpuSortShuffled(keys.size(), 7);
             std::vector<uint32_t> gpu = cpu;
-            CpuSort(keys, cpu, init);
+            GpuSortCpuReference(keys, cpu, init);
             ASSERT_TRUE(sorter.Sort(keys.data(), keys.size(), gpu.data(), init)) << what;
             ASSERT_TRUE(sorter.WaitToFinish()) << what;
             ASSERT_EQ(gpu, cpu) << what << (init ? " from the identity" : " from a given order");
@@ -190,7 +190,7 @@ TEST(GpuRadixSortPieces, KeysSpanningSeveralBuffersSortAsOnTheCpu)
     sorter.LimitBufferSize(4096);
     const std::vector<int32_t> ints = GpuSortKeys<int32_t>(3000, 11);
     std::vector<uint32_t> cpu(ints.size()), gpu(ints.size());
-    CpuSort(ints, cpu, true);
+    GpuSortCpuReference(ints, cpu, true);
     ASSERT_TRUE(sorter.Sort(ints.data(), ints.size(), gpu.data(), true));
     EXPECT_EQ(sorter.MultiBuffer, 1u);
     EXPECT_EQ(sorter.KeyGroup.Counts, (std::vector<uint32_t>{1024, 1024, 952}));
@@ -200,7 +200,7 @@ TEST(GpuRadixSortPieces, KeysSpanningSeveralBuffersSortAsOnTheCpu)
 
     const std::vector<double> doubles = GpuSortKeys<double>(3900, 12);
     std::vector<uint32_t> cpu64 = GpuSortShuffled(doubles.size(), 5), gpu64 = cpu64;
-    CpuSort(doubles, cpu64, false);
+    GpuSortCpuReference(doubles, cpu64, false);
     ASSERT_TRUE(sorter.Sort(doubles.data(), doubles.size(), gpu64.data(), false));
     EXPECT_EQ(sorter.KeyGroup.Buffers.size(), 8u);
     // Index buffers change at the same rows as key buffers.

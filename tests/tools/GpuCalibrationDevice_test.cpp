@@ -4,7 +4,9 @@
 // and the file it writes is what the next start reads.
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
-#include "gpu/ComputeTestKit.h"
+#include "gpu/GpuTestDevice.h"
+#include "gpu/c_COM_PipelineBase.h"
+#include "sheets/SheetRegistryFixture.h"
 #include "gpu/c_ComputeManager.h"
 #include "support/TestEnv.h"
 #include "tools/GpuCalibration.h"
@@ -19,7 +21,33 @@ using tarvo::test::StdoutCapture;
 
 namespace {
 
-class GpuCalibrationDevice : public tarvo::test::ComputeTest {};
+// The device, a worker pool, the build's shaders and an open project (the
+// calibration writes its test tables into the project's temp folder).
+class GpuCalibrationDevice : public sheets_test::SheetRegistryTest {
+protected:
+    void SetUp() override
+    {
+        SheetRegistryTest::SetUp();
+        TARVO_START_GPU(gpu);
+        base = gpu.base.get();
+        pool = std::make_unique<ch_ThreadPool>(4);
+        SetTPOOL(pool.get());
+        const std::filesystem::path app = tarvo::test::ScratchDir("calibration-app");
+        std::filesystem::create_directory_symlink(std::filesystem::path(TARVO_BINARY_DIR) / "Shaders", app / "Shaders");
+        SetComputeAppFolder(app);
+    }
+    void TearDown() override
+    {
+        SetComputeAppFolder({});
+        SetTPOOL(nullptr);
+        pool.reset();
+        SheetRegistryTest::TearDown();
+    }
+
+    tarvo::test::GpuTestDevice gpu;
+    VkPipelineBase* base = nullptr;
+    std::unique_ptr<ch_ThreadPool> pool;
+};
 
 TEST_F(GpuCalibrationDevice, MeasuresEveryVariantAndTheNextStartReadsTheFile)
 {
@@ -33,7 +61,7 @@ TEST_F(GpuCalibrationDevice, MeasuresEveryVariantAndTheNextStartReadsTheFile)
     Blocks::GpuCalibration calibration(compute);
     calibration.m_NumericLadder = {200, 2000};
     calibration.m_TextLadder = {200};
-    AppDataIO hub("tarvo");
+    AppDataIO& hub = *this->hub;
     std::string printed;
     {
         StdoutCapture out;
@@ -57,7 +85,11 @@ TEST_F(GpuCalibrationDevice, MeasuresEveryVariantAndTheNextStartReadsTheFile)
         const unsigned rows = static_cast<unsigned>(std::stoul(m[3]));
         EXPECT_TRUE(rows == 200 || rows == 2000) << text;
     }
-    EXPECT_EQ(names, std::vector<std::string>(CalibrationOpNames.begin(), CalibrationOpNames.end()));
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected(CalibrationOpNames.begin(), CalibrationOpNames.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(printed.find("[Error]"), std::string::npos) << "every operation ran on both evaluators";
 
     EXPECT_TRUE(std::filesystem::exists(hub.VersionFolder / "TVO.GPUcalibration"));
     ComputeManager next(*base);

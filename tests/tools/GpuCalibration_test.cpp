@@ -29,7 +29,9 @@ protected:
     {
         calibration.m_MakeTable = [this](uint64_t rows, int32_t type) {
             made.push_back({rows, type});
-            return std::make_unique<IO_Frad>(folder.string(), false, 20);
+            auto table = std::make_unique<IO_Frad>(folder.string(), false, 20);
+            table->NbRows = rows; // stands for a written table of that size
+            return table;
         };
         auto timed = [this, timings](IO_Frad&, double& cpu, double& gpu) {
             const uint64_t rows = made.back().first;
@@ -154,6 +156,21 @@ TEST_F(GpuCalibrationLadder, AFailureIsRecordedAndKeepsTheCpu)
     EXPECT_TRUE(next.m_CalibrationFailed);
     EXPECT_FALSE(next.NeedsCalibration());
     EXPECT_FALSE(next.UseGpu(SortNumeric, 100000000));
+}
+
+// A table that could not be written measures nothing: the calibration is
+// recorded as failed instead of storing crossovers.
+TEST_F(GpuCalibrationLadder, ATableThatCannotBeMadeFailsTheCalibration)
+{
+    Script({{1000, 9, 1}});
+    calibration.m_MakeTable = [](uint64_t, int32_t) { return std::unique_ptr<IO_Frad>(); };
+    AppDataIO hub("tarvo");
+    StdoutCapture out;
+    Blocks::CalibrateAndStore(calibration, compute, hub);
+    EXPECT_TRUE(compute.m_CalibrationFailed);
+    EXPECT_FALSE(compute.m_Calibrated);
+    EXPECT_EQ(out.Text().find("Calibration Complete"), std::string::npos);
+    EXPECT_NE(out.Text().find("the calibration could not make a test table"), std::string::npos);
 }
 
 TEST_F(GpuCalibrationLadder, AStopEndsItWithoutAFile)
