@@ -166,6 +166,19 @@ TEST_F(GpuRadixSort, PipelinesAreRebuiltOnlyForAnotherKeyType)
     EXPECT_EQ(shared->Pipelines.size(), 3u);
 }
 
+TEST_F(GpuRadixSort, ShaderFilesFromTheVendorFolderOfTheDriver)
+{
+    const std::filesystem::path base = RVCore::ShaderPath;
+    const int driver = shared->Selected.DriverID;
+    shared->Selected.DriverID = RVEvalCore::kDriverNvidiaProprietary;
+    const std::array<std::string, 3> nvidia = shared->ShaderFiles();
+    shared->Selected.DriverID = driver;
+    EXPECT_EQ(nvidia[0], (base / "NVIDIA" / "NUMERIC" / "sort_counting.comp.spv").string());
+    EXPECT_EQ(nvidia[2], (base / "NVIDIA" / "NUMERIC" / "sort_scattering.comp.spv").string());
+    EXPECT_EQ(shared->ShaderFiles()[1], (base / "AMD" / "NUMERIC" / "sort_partition.comp.spv").string())
+        << "every other driver reads the AMD folder";
+}
+
 TEST_F(GpuRadixSort, NothingToSortStartsNothing)
 {
     std::vector<uint32_t> index = {5};
