@@ -173,7 +173,7 @@ void SheetDiagnostic::UpdateDiagnostic(std::vector<int> types)
     if (NbThreads < 2 || !TPOOL)
         UpdateSingleThread();
     else
-        TPOOL->PushJob([this] { UpdateMultiThread(); });
+        Job = TPOOL->PushJob([this] { UpdateMultiThread(); });
 }
 
 void SheetDiagnostic::UpdateSingleThread()

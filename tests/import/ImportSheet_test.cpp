@@ -1,0 +1,324 @@
+// The guided import pane's stages and steps: how it is opened (or the
+// connect page instead), the load, diagnostic and conversion with their
+// completions, the upload replies, closing, and the failures that end a step
+// in the failed state instead of a running poller.
+#include "ImportSheetFixture.h"
+
+#include "data/ColumnTypes.h"
+#include "ui/core/UICombo.h"
+#include "ui/core/UIComboBox.h"
+
+namespace importsheet_test {
+
+namespace {
+
+TEST_F(ImportSheetTest, WithoutAServerTheConnectPageOpensWithTheContinuation)
+{
+    ServerConnect::m_status = 0;
+    AppCore::ImportSheet::OpenGuidedImport("/data/in.csv", Type::File);
+    ASSERT_EQ(continuations, (std::vector<std::string>{"OpenGuidedImport|/data/in.csv|0"}));
+    EXPECT_EQ(AppCore::ImportSheet::Find(), nullptr) << "no pane";
+    EXPECT_EQ(hub->ModalLayout, 0);
+}
+
+TEST_F(ImportSheetTest, TheContinuationKeepsAPathHoldingABar)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        bool ok;
+        std::string path;
+        Type type;
+    } cases[] = {
+        {"a file", "OpenGuidedImport|/d/in.csv|0", true, "/d/in.csv", Type::File},
+        {"a folder", "OpenGuidedImport|/d/photos|1", true, "/d/photos", Type::Folder},
+        {"a bar in the path", "OpenGuidedImport|/d/a|b.csv|0", true, "/d/a|b.csv", Type::File},
+        {"an empty path", "OpenGuidedImport||1", true, "", Type::Folder},
+        {"another command", "OpenProject|/d/in.csv|0", false, "", Type::File},
+        {"no type", "OpenGuidedImport|/d/in.csv", false, "", Type::File},
+        {"an unknown type", "OpenGuidedImport|/d/in.csv|7", false, "", Type::File},
+    };
+    for (const Case& c : cases) {
+        std::string path;
+        Type type = Type::File;
+        EXPECT_EQ(AppCore::ImportSheet::ParseContinuation(c.text, path, type), c.ok) << c.what;
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(path, c.path) << c.what;
+        EXPECT_EQ(type, c.type) << c.what;
+        EXPECT_EQ(AppCore::ImportSheet::MakeContinuation(c.path, c.type), c.text) << c.what << ": round trip";
+    }
+}
+
+TEST_F(ImportSheetTest, OpeningPlacesTheModalPaneAndKeepsItsStageForTheSamePath)
+{
+    AppCore::ImportSheet::OpenGuidedImport("", Type::Folder);
+    AppCore::ImportSheet* pane = AppCore::ImportSheet::Find();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(hub->ModalLayout, 2);
+    EXPECT_EQ(pm->layoutManager.GetCurrentLayout(), "Modal Fullscreen");
+    EXPECT_EQ(pane->m_stage, Stage::Ingest) << "an empty path loads nothing";
+    EXPECT_EQ(pane->m_importType, Type::Folder);
+    EXPECT_EQ(pane->m_loadState, 0);
+
+    const std::string path = WriteCsv("small.csv", NumberedCsv(5));
+    AppCore::ImportSheet::OpenGuidedImport(path, Type::File);
+    EXPECT_EQ(AppCore::ImportSheet::Find(), pane) << "the open pane is reused";
+    EXPECT_EQ(pane->m_stage, Stage::Preview);
+    ASSERT_TRUE(RunUntil([&] { return pane->m_diagnosticState == 2; }));
+    pane->SetStage(Stage::Ingest);
+    AppCore::ImportSheet::OpenGuidedImport(path, Type::File);
+    EXPECT_EQ(pane->m_stage, Stage::Ingest) << "the same path leaves the stage";
+
+    // Backslashes become forward slashes; a missing path returns to Ingest.
+    AppCore::ImportSheet::OpenGuidedImport("C:\\data\\missing.csv", Type::File);
+    EXPECT_EQ(pane->m_sourcePath, "C:/data/missing.csv");
+    EXPECT_EQ(pane->m_stage, Stage::Ingest);
+    // A folder import of a file goes back to Ingest without loading.
+    const uint8_t loadState = pane->m_loadState;
+    AppCore::ImportSheet::OpenGuidedImport(path + "x", Type::Folder);
+    AppCore::ImportSheet::OpenGuidedImport(path, Type::Folder);
+    EXPECT_EQ(pane->m_stage, Stage::Ingest);
+    EXPECT_EQ(pane->m_loadState, loadState);
+}
+
+TEST_F(ImportSheetTest, ASmallFileLoadsAtOnceAndIsDiagnosedConvertedAndShownAgainWithoutConverting)
+{
+    const std::string path = WriteCsv("small.csv", NumberedCsv(20));
+    AppCore::ImportSheet::OpenGuidedImport(path, Type::File);
+    AppCore::ImportSheet* pane = AppCore::ImportSheet::Find();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->m_loadState, 2) << "CsvLoaded ran inside OpenCsv";
+    EXPECT_EQ(pane->m_importData.HeaderRow, 0);
+    EXPECT_EQ(pane->m_importData.Flag(0), Blocks::RowHeader);
+    EXPECT_EQ(pane->RowCount, 21);
+    EXPECT_EQ(pane->ColumnNames, (std::vector<std::string>{"id", "price", "name"}));
+    EXPECT_EQ(pane->m_diagnosticState, 1);
+    EXPECT_FALSE(pane->m_stageDone[1]);
+    ASSERT_TRUE(RunUntil([&] { return pane->m_diagnosticState == 2; }));
+    EXPECT_TRUE(pane->m_stageDone[1]);
+    EXPECT_EQ(pane->m_importData.ColTypes[0], TypeInt);
+    EXPECT_EQ(pane->m_comboIndexes[0], pane->GetComboListIndex(TypeInt));
+    ASSERT_NE(UILib::UIGetComboBox(pane->m_comboNames[0]), nullptr);
+    EXPECT_EQ(UILib::UIGetComboBox(pane->m_comboNames[0])->selected, 1) << "INT is the second choice";
+
+    ASSERT_TRUE(Convert(pane));
+    EXPECT_EQ(pane->m_stage, Stage::Review);
+    EXPECT_TRUE(pane->m_stageDone[2]);
+    EXPECT_EQ(pane->RowCount, 20) << "the header row is not converted";
+    EXPECT_EQ(pane->m_dataConfig.Name, "_import");
+    std::string cell;
+    ASSERT_TRUE(pane->GetCellData(3, 2, cell));
+    EXPECT_EQ(cell, "name3") << "the tiles now come from the converted frame";
+    const fs::path tile = temp / "_import.cTile";
+    ASSERT_TRUE(fs::exists(tile));
+    const auto written = fs::last_write_time(tile);
+
+    // Back to Preview and NEXT again: the kept frame, no second conversion.
+    pane->SetStage(Stage::Preview);
+    EXPECT_EQ(pane->RowCount, 21);
+    pane->SetStage(Stage::Review);
+    EXPECT_EQ(pane->m_convertState, 2);
+    EXPECT_EQ(fs::last_write_time(tile), written);
+    EXPECT_EQ(pane->RowCount, 20);
+}
+
+TEST_F(ImportSheetTest, SetStageWithTheCurrentStageDoesNothingAndReviewWaitsForTheDiagnostic)
+{
+    const std::string path = WriteCsv("small.csv", NumberedCsv(5));
+    AppCore::ImportSheet::OpenGuidedImport(path, Type::File);
+    AppCore::ImportSheet* pane = AppCore::ImportSheet::Find();
+    ASSERT_NE(pane, nullptr);
+    pane->m_busy = true;
+    pane->SetStage(Stage::Preview);
+    EXPECT_TRUE(pane->m_busy) << "the current stage: nothing happens";
+    pane->SetStage(Stage::Review);
+    EXPECT_EQ(pane->m_stage, Stage::Preview) << "no conversion before the diagnostic is done";
+    EXPECT_EQ(pane->m_convertState, 0);
+    EXPECT_EQ(pane->GetRowLengths(10), 10 * pane->RowHeight);
+}
+
+TEST_F(ImportSheetTest, UploadRepliesFinishOrReturnToReview)
+{
+    const std::string path = WriteCsv("small.csv", NumberedCsv(5));
+    AppCore::ImportSheet* pane = OpenDiagnosed(path);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(Convert(pane));
+    struct Case {
+        const char* what;
+        std::vector<std::string> reply;
+        uint8_t uploadState;
+        Stage stage;
+        bool done;
+        std::vector<std::string> live;
+    } cases[] = {
+        {"cancelled", {"CANCEL", "_import", ""}, 0, Stage::Review, false, {}},
+        {"too short a reply", {"OK"}, 1, Stage::Upload, false, {}},
+        {"a target without a table", {"OK", "_import", "conn/db"}, 0, Stage::Review, false, {}},
+        {"uploaded", {"OK", "_import", "conn/db/sales"}, 2, Stage::Upload, true, {"conn|db|sales"}},
+    };
+    for (const Case& c : cases) {
+        pane->SetStage(Stage::Review);
+        liveTables.clear();
+        pane->SetStage(Stage::Upload);
+        ASSERT_EQ(uploadConfig, &pane->m_dataConfig) << c.what;
+        EXPECT_EQ(uploadFolder, pane->m_importData.Folder);
+        EXPECT_EQ(uploadReply.Target, "TUI");
+        EXPECT_EQ(uploadReply.Command, "IS_UploadTable");
+        EXPECT_TRUE(pane->m_busy) << c.what << ": the page is open";
+        EXPECT_EQ(pane->ListenForMessage("IS_UploadTable", c.reply), 2);
+        EXPECT_EQ(pane->m_uploadState, c.uploadState) << c.what;
+        EXPECT_EQ(pane->m_stage, c.stage) << c.what;
+        EXPECT_EQ(pane->m_stageDone[3], c.done) << c.what;
+        EXPECT_EQ(liveTables, c.live) << c.what;
+        EXPECT_EQ(pane->m_busy, c.reply.size() < 2) << c.what;
+    }
+    EXPECT_EQ(pane->m_uploadTarget, "conn/db/sales");
+    EXPECT_EQ(pane->ListenForMessage("Other", {}), 0);
+}
+
+TEST_F(ImportSheetTest, TheStandInUploadPageCancels)
+{
+    GuidedImportSeams::SetUploadPage({});
+    const std::string path = WriteCsv("small.csv", NumberedCsv(5));
+    AppCore::ImportSheet* pane = OpenDiagnosed(path);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(Convert(pane));
+    pane->SetStage(Stage::Upload);
+    DeliverMessages(pane);
+    EXPECT_EQ(pane->m_stage, Stage::Review);
+    EXPECT_FALSE(pane->m_busy);
+}
+
+TEST_F(ImportSheetTest, ClosingAfterAConversionDeletesTheImportFiles)
+{
+    const std::string path = WriteCsv("small.csv", NumberedCsv(5));
+    AppCore::ImportSheet* pane = OpenDiagnosed(path);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(Convert(pane));
+    fs::create_directories(temp / "temp");
+    tarvo::test::WriteFile(temp / "keep.txt", "x");
+    ASSERT_TRUE(fs::exists(temp / "_import.cTile"));
+    pane->SetStage(Stage::Finish);
+    RunMainJobs();
+    EXPECT_EQ(AppCore::ImportSheet::Find(), nullptr);
+    EXPECT_EQ(hub->ModalLayout, 0);
+    for (const fs::directory_entry& e : fs::directory_iterator(temp))
+        EXPECT_NE(e.path().filename().string().rfind("_import", 0), 0u) << e.path();
+    EXPECT_FALSE(fs::exists(temp / "temp"));
+    EXPECT_TRUE(fs::exists(temp / "keep.txt"));
+}
+
+TEST_F(ImportSheetTest, ALargeFileShowsItsPreviewAndLoadsTheRestOnTheWorkers)
+{
+    const std::string path = WriteCsv("large.csv", NumberedCsv(30000));
+    AppCore::ImportSheet::OpenGuidedImport(path, Type::File);
+    AppCore::ImportSheet* pane = AppCore::ImportSheet::Find();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->m_loadState, 1) << "the full load runs as a job";
+    EXPECT_GT(pane->RowCount, 0);
+    EXPECT_LT(pane->RowCount, 30001) << "the preview's rows";
+    std::string cell;
+    EXPECT_TRUE(pane->GetCellData(1, 0, cell));
+    EXPECT_EQ(cell, "0");
+    // Far below the preview while the load merges: blank rows, nothing read.
+    pane->FirstVisibleRow = 600;
+    pane->UpdateTileCords();
+    EXPECT_FALSE(pane->GetCellData(600, 0, cell));
+    EXPECT_TRUE(pane->m_tiles[1].empty());
+    ASSERT_TRUE(RunUntil([&] { return pane->m_loadState == 2; }));
+    EXPECT_EQ(pane->RowCount, 30001);
+    ASSERT_TRUE(RunUntil([&] { return pane->m_diagnosticState == 2; }));
+    pane->FirstVisibleRow = 600;
+    pane->m_tileIndex = 0;
+    pane->UpdateTileCords();
+    ASSERT_TRUE(pane->GetCellData(600, 0, cell));
+    EXPECT_EQ(cell, "599");
+}
+
+TEST_F(ImportSheetTest, ANewSourceOrClosingWhileAStepRunsWaitsAndIgnoresLateCompletions)
+{
+    const std::string large = WriteCsv("large.csv", NumberedCsv(30000));
+    const std::string small = WriteCsv("small.csv", NumberedCsv(7));
+    AppCore::ImportSheet::OpenGuidedImport(large, Type::File);
+    AppCore::ImportSheet* pane = AppCore::ImportSheet::Find();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->m_loadState, 1);
+    AppCore::ImportSheet::OpenGuidedImport(small, Type::File);
+    ASSERT_TRUE(RunUntil([&] { return pane->m_diagnosticState == 2; }));
+    RunMainJobs();
+    EXPECT_EQ(pane->RowCount, 8) << "the large file's late completion found a newer source";
+    EXPECT_EQ(pane->m_importData.FilePath, small);
+
+    // Closing while the load runs: the job ends first, its completion finds no pane.
+    AppCore::ImportSheet::OpenGuidedImport(large, Type::File);
+    ASSERT_EQ(pane->m_loadState, 1);
+    AppCore::ImportSheet::CloseGuidedImport();
+    RunMainJobs();
+    EXPECT_EQ(AppCore::ImportSheet::Find(), nullptr);
+}
+
+TEST_F(ImportSheetTest, ADiagnosticThatCannotStartEndsInTheFailedState)
+{
+    const std::string path = WriteCsv("large.csv", NumberedCsv(30000));
+    AppCore::ImportSheet::OpenGuidedImport(path, Type::File);
+    AppCore::ImportSheet* pane = AppCore::ImportSheet::Find();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->m_loadState, 1);
+    // The file goes while the reader still holds it: the diagnostic cannot read it.
+    fs::remove(path);
+    ASSERT_TRUE(RunUntil([&] { return pane->m_loadState == 2; }));
+    EXPECT_EQ(pane->m_diagnosticState, 3);
+    EXPECT_FALSE(pane->m_stageDone[1]) << "no NEXT";
+    EXPECT_EQ(std::count(pm->pollers.begin(), pm->pollers.end(), "IS_RunDiagnostic"), 0) << "no poller keeps running";
+}
+
+TEST_F(ImportSheetTest, AFailedLoadShowsTheUnavailableCardAndEndsItsPoller)
+{
+    // A regular file the reader refuses: empty.
+    const std::string path = WriteCsv("empty.csv", "");
+    AppCore::ImportSheet::OpenGuidedImport(path, Type::File);
+    AppCore::ImportSheet* pane = AppCore::ImportSheet::Find();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->m_loadState, 3);
+    EXPECT_EQ(pane->m_stage, Stage::Ingest);
+    EXPECT_EQ(std::count(pm->pollers.begin(), pm->pollers.end(), "IS_OpenCsv"), 0);
+
+    // A full load that throws ends the same way.
+    pane->CsvLoadFailed("disk gone");
+    EXPECT_EQ(pane->m_loadState, 3);
+    EXPECT_EQ(pane->m_failure, "disk gone");
+}
+
+TEST_F(ImportSheetTest, AFolderWalkThatFailsIsAFailedLoad)
+{
+    const fs::path folder = home / "walk";
+    tarvo::test::WriteFile(folder / "a.txt", "a");
+    fs::create_symlink("loop", folder / "loop");
+    AppCore::ImportSheet::OpenGuidedImport(folder.string(), Type::Folder);
+    AppCore::ImportSheet* pane = AppCore::ImportSheet::Find();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->m_loadState, 3);
+    EXPECT_EQ(pane->m_stage, Stage::Ingest);
+    EXPECT_FALSE(pane->m_failure.empty());
+    EXPECT_EQ(std::count(pm->pollers.begin(), pm->pollers.end(), "IS_OpenCsv"), 0);
+}
+
+TEST_F(ImportSheetTest, AFolderImportListsItsFilesAndConvertsThePathsAsFiles)
+{
+    const fs::path folder = home / "docs";
+    tarvo::test::WriteFile(folder / "report.final.PDF", "pdf");
+    tarvo::test::WriteFile(folder / "sub" / "README", "readme");
+    AppCore::ImportSheet* pane = OpenDiagnosed(folder.string(), Type::Folder);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->m_loadState, 2);
+    EXPECT_EQ(pane->RowCount, 4) << "the header, two files and the row after the last line feed";
+    EXPECT_EQ(pane->ColumnNames[3], "_File");
+    EXPECT_EQ(pane->m_importData.ColTypes[3], 11) << "the path column is a FILE column";
+    ASSERT_TRUE(Convert(pane));
+    EXPECT_EQ(pane->RowCount, 2);
+}
+
+} // namespace
+
+} // namespace importsheet_test
