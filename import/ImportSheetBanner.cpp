@@ -98,6 +98,7 @@ void ImportSheet::DrawBanner()
     }
 
     const bool buttonsOff = m_busy || !BannerClickOK(10);
+    m_forwardRect = ImRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
     const size_t current = size_t(m_stage);
     if (current < m_stageDone.size() && m_stageDone[current] && m_loadState != 1 && m_diagnosticState != 1 &&
         m_convertState != 1) {
@@ -105,6 +106,7 @@ void ImportSheet::DrawBanner()
                             : m_stage == ImportStage::Upload ? "FINISH"
                                                              : "NEXT";
         const ImRect forward = UILib::GetBB(x + 30, y + (m_bannerHeight - 20) / 2, 70, 20);
+        m_forwardRect = forward;
         if (UILib::UIAddButtonRoundRect(forward, label,
                                         {0xFFFFFF, kBannerBlue, kBannerBlue, kBannerBlueHover, kBannerBlueHover}, 3, 0,
                                         buttonsOff))

@@ -203,6 +203,8 @@ public:
     Blocks::DataSConfig m_dataConfig;
     IO_Frad m_frad;
     std::chrono::system_clock::time_point m_timer = std::chrono::system_clock::now();
+    // Where the banner drew its forward button this frame (empty when none).
+    ImRect m_forwardRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     // The row whose label was right-clicked last; the row menu acts on it.
     long m_rclickRow = -1;
     // The file or folder being imported.

@@ -24,6 +24,8 @@
 #include "gpu/c_COM_PipelineBase.h"
 #include "gpu/c_ComputeManager.h"
 #include "gpu/ch_VulkanTools.h"
+#include "import/GuidedImportSeams.h"
+#include "import/TUI_ImportSheet.h"
 #include "tools/GpuCalibration.h"
 #include "server/ServerConnect.h"
 #include "server/ServerInstall.h"
@@ -124,6 +126,13 @@ public:
             pages->RemoveAllPPGs();
     }
     void ServerRecipeBootUp(const std::string& folder) override { Blocks::ServerRecipeManager::BootUp(folder); }
+    // A dropped or command-line delimited file, and the Get Data pop-up's
+    // file and folder entries (through the registry's services).
+    void OpenGuidedImport(const std::string& path, int importType) override
+    {
+        AppCore::ImportSheet::OpenGuidedImport(path, importType == 1 ? AppCore::ImportSheet::ImportType::Folder
+                                                                     : AppCore::ImportSheet::ImportType::File);
+    }
     std::string SaveFolderDialog(const std::string& startFolder, const std::string& proposedName) override
     {
         return Blocks::DrawSaveFolderDialog(startFolder, proposedName);
@@ -197,7 +206,6 @@ public:
     {
         return {
             "keyboard state: the registry's F4 check (F4Pressed) answers no",
-            "guided import: a dropped delimited file opens nothing",
         };
     }
 };
@@ -546,6 +554,8 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
                       "theme has no highlight colours");
     if (AppCore::ExitDialogIsStandIn())
         out.push_back("exit dialog: closing the window quits without asking to save");
+    for (std::string& line : GuidedImportSeams::StandIns())
+        out.push_back(std::move(line));
 
     if (Blocks::SheetManager* sheets = Blocks::SMGR()) {
         if (!sheets->TabModel().Bar())
