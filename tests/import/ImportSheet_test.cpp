@@ -5,6 +5,7 @@
 #include "ImportSheetFixture.h"
 
 #include "data/ColumnTypes.h"
+#include "interaction/Block_NFD.h"
 #include "ui/core/UICombo.h"
 #include "ui/core/UIComboBox.h"
 
@@ -317,6 +318,60 @@ TEST_F(ImportSheetTest, AFolderImportListsItsFilesAndConvertsThePathsAsFiles)
     EXPECT_EQ(pane->m_importData.ColTypes[3], 11) << "the path column is a FILE column";
     ASSERT_TRUE(Convert(pane));
     EXPECT_EQ(pane->RowCount, 2);
+}
+
+TEST_F(ImportSheetTest, TheIngestButtonAsksForASourceAndACancelChangesNothing)
+{
+    AppCore::ImportSheet::OpenGuidedImport("", Type::File);
+    AppCore::ImportSheet* pane = AppCore::ImportSheet::Find();
+    ASSERT_NE(pane, nullptr);
+    pane->UpdateDimensions(0, 0, kW, kH);
+    const std::string path = WriteCsv("chosen.csv", NumberedCsv(3));
+    std::vector<Blocks::FileDialogRequest> asked;
+    std::optional<std::string> answer;
+    Blocks::SetScriptedFileDialog([&](const Blocks::FileDialogRequest& request) {
+        asked.push_back(request);
+        return answer;
+    });
+    // The button is centred in the third row of the 165-pixel block.
+    const float x = pane->SheetRect.GetWidth() / 2, y = (pane->SheetRect.GetHeight() - 165) / 2 + 137.5f;
+    const auto click = [&] {
+        Frame(pane, {tarvo::test::UiEvent::Move(x, y)});
+        Frame(pane, {tarvo::test::UiEvent::ButtonDown()});
+        Frame(pane, {tarvo::test::UiEvent::ButtonUp()});
+    };
+    click();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Kind, Blocks::FileDialogKind::OpenFile);
+    EXPECT_EQ(asked[0].Filter, "csv,tsv,txt");
+    EXPECT_EQ(pane->m_stage, Stage::Ingest) << "cancelled";
+    answer = path;
+    click();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(pane->m_stage, Stage::Preview);
+    EXPECT_EQ(pane->m_sourcePath, path);
+    // The next dialog starts at the file chosen last, a folder import's too.
+    pane->SetStage(Stage::Ingest);
+    pane->m_importType = Type::Folder;
+    answer = std::nullopt;
+    click();
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[2].Kind, Blocks::FileDialogKind::PickFolder);
+    EXPECT_NE(asked[2].Folder.find("data"), std::string::npos) << asked[2].Folder;
+    Blocks::SetScriptedFileDialog({});
+}
+
+TEST_F(ImportSheetTest, AFolderListingTakesAChosenTypeWithoutReReadingTheFolder)
+{
+    const fs::path folder = home / "typed";
+    tarvo::test::WriteFile(folder / "a.txt", "a");
+    tarvo::test::WriteFile(folder / "b.txt", "bb");
+    AppCore::ImportSheet* pane = OpenDiagnosed(folder.string(), Type::Folder);
+    ASSERT_NE(pane, nullptr);
+    pane->ChangeColumnType(4, TypeText);
+    ASSERT_TRUE(RunUntil([&] { return pane->m_diagnosticState == 2; })) << "the listing's update reports back";
+    EXPECT_EQ(pane->m_importData.ColTypes[4], TypeText);
+    EXPECT_TRUE(pane->m_stageDone[1]);
 }
 
 } // namespace
