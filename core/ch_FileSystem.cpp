@@ -431,6 +431,16 @@ bool FSUnzipDirectory(const fs::path& archive, std::atomic<float>& progress, std
     });
 }
 
+bool FSIsPlainFileName(std::string_view name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\')
+            return false;
+    return true;
+}
+
 bool FSWriteFileAtomically(const fs::path& path, std::string_view bytes, std::string& error)
 {
     const fs::path temporary = path.string() + ".tmp";

@@ -23,6 +23,11 @@ using FSFilePredicate = std::function<bool(const std::string& stem, const std::s
 // Returns the complete new file name, extension included.
 using FSFileNamer = std::function<std::string(const std::string& stem, const std::string& extension)>;
 
+// A name that can stand as one file or folder name inside a folder: not
+// empty, not "." or "..", no "/", "\" or control byte. Names read from
+// project files pass this before a path is built from them.
+bool FSIsPlainFileName(std::string_view name);
+
 // Writes bytes to path + ".tmp", flushes them to disk and renames the file
 // over path, so readers only ever see the old or the new whole file. On
 // failure the old file stays, the temporary one is removed and error holds

@@ -2,6 +2,7 @@
 // layout, view-to-stored row mapping, column ranges and temporary copies.
 #include "data/IO_Frad.h"
 
+#include "core/ch_FileSystem.h"
 #include "data/ColumnTypes.h"
 
 #include <cstdio>
@@ -32,6 +33,14 @@ bool IO_Frad::ValidFRAD(const FradSource* source)
     if (!source)
         return false;
     const std::string& base = source->FradName.empty() ? source->Name : source->FradName;
+    // The name comes from the project's settings file: one with a separator,
+    // "..", or an absolute path would read (and back up) files outside the
+    // dataframe folder.
+    if (!FSIsPlainFileName(base)) {
+        std::printf("IO_Frad::Connect - Config of %s names dataframe files outside its folder\n",
+                    source->Name.c_str());
+        return false;
+    }
     std::error_code ec;
     if (fs::is_regular_file(fs::path(Folder) / (base + ".cTile"), ec))
         return true;

@@ -3,6 +3,9 @@
 // layout, and independent copies.
 #include "data/MiniFrad.h"
 
+#include "core/ch_FileSystem.h"
+
+#include <cstdio>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -17,6 +20,11 @@ void MiniFrad::Load(const DataSheetColumns* config, const std::string& folder, b
     if (!fs::exists(fs::path(folder), ec))
         return;
     const std::string base = config->FradName.empty() ? config->Name : config->FradName;
+    // A name from a settings file must not lead out of the dataframe folder.
+    if (!FSIsPlainFileName(base)) {
+        std::printf("MiniFrad::Load - %s names dataframe files outside its folder\n", config->Name.c_str());
+        return;
+    }
     const std::string tilePath = (fs::path(folder) / (base + ".cTile")).string();
     const std::string mintPath = (fs::path(folder) / (base + ".cMint")).string();
     Folder = folder;

@@ -12,15 +12,7 @@ namespace Blocks {
 
 namespace SheetFiles {
 
-bool IsSafeName(const std::string& name)
-{
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\')
-            return false;
-    return true;
-}
+bool IsSafeName(const std::string& name) { return FSIsPlainFileName(name); }
 
 void RenameFiles(const fs::path& folder, const std::string& oldName, const std::string& newName,
                  const Belongs& belongs)

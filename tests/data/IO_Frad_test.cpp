@@ -242,6 +242,28 @@ TEST(IO_FradConnect, FailedConnectionDisconnects)
     }
 }
 
+// A project's settings name the dataframe files; a name that leads out of
+// the dataframe folder is refused before any file is opened or made there.
+TEST(IO_FradConnect, FileNamesLeadingOutOfTheFolderAreRefused)
+{
+    const fs::path root = ScratchDir("frad_out");
+    const fs::path folder = root / "Sheets_Dataframe";
+    fs::create_directories(folder);
+    const FradSource outside = SampleTable().Write(root, "Outside");
+    for (const std::string& name : {std::string("../Outside"), (root / "Outside").string(), std::string("sub/x")}) {
+        FradSource source = outside;
+        source.Name = "Sheet";
+        source.FradName = name;
+        IO_Frad reader(folder.string(), true, 20);
+        StdoutCapture out;
+        reader.Connect(&source);
+        EXPECT_FALSE(reader.IsConnected()) << name;
+        EXPECT_EQ(out.Text(), "IO_Frad::Connect - Config of Sheet names dataframe files outside its folder\n") << name;
+        EXPECT_FALSE(fs::exists(folder / "temp")) << name;
+        EXPECT_FALSE(fs::exists(root / "Outside.cSort.tmp")) << name;
+    }
+}
+
 TEST(IO_FradConnect, ReconnectReplacesAndClearForgets)
 {
     Frad f(SampleTable());

@@ -86,6 +86,28 @@ TEST(MiniFradSheet, FradNameNamesTheFiles)
     EXPECT_EQ(t.Name, "Sheet 1");
 }
 
+// The file name comes from a project's settings file: a table beside the
+// dataframe folder (or anywhere) is not reached through it.
+TEST(MiniFradSheet, FileNamesLeadingOutOfTheFolderAreRefused)
+{
+    const fs::path root = tarvo::test::ScratchDir("fradname_out");
+    const fs::path folder = root / "Sheets_Dataframe";
+    fs::create_directories(folder);
+    const SheetConfig outside = WriteFrame(root, "outside");
+    for (const std::string& name : {std::string("../outside"), (root / "outside").string(), std::string("..")}) {
+        for (bool readOnly : {true, false}) {
+            SheetConfig config = outside;
+            config.Name = "Sheet";
+            config.FradName = name;
+            MiniFrad t;
+            tarvo::test::StdoutCapture out;
+            t.Load(&config, folder.string(), readOnly);
+            EXPECT_FALSE(t.Initialised) << name;
+            EXPECT_EQ(out.Text(), "MiniFrad::Load - Sheet names dataframe files outside its folder\n") << name;
+        }
+    }
+}
+
 TEST(MiniFradSheet, ReadOnlyLoadsRefuseEdits)
 {
     const fs::path folder = tarvo::test::ScratchDir("ro");
