@@ -3,10 +3,11 @@
 // state) and carries the bytes of its cell, text, sort and filter files; the
 // reader connects to them and every read is asked of what connected: rows as
 // text, formatted cells, copies into slots, text references, tiles.
-// Fuzz sources: data core
+// Fuzz sources: sheets/FormatCode.cpp sheets/FormatCells.cpp sheets/FormatDecoder.cpp data core
 #include "data/ColumnTypes.h"
 #include "data/FradSeams.h"
 #include "data/IO_Frad.h"
+#include "sheets/FormatCode.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -58,6 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, unsigned long s
     if (g_fradFolder.empty()) {
         g_fradFolder = std::filesystem::temp_directory_path() / ("tarvo_fuzz_frad_" + std::to_string(::getpid()));
         std::filesystem::create_directories(g_fradFolder);
+        // Cells render through their format codes, as in the program.
+        FradSeams::SetCellFormatter([](const std::string& value, const std::string& code, std::string& out,
+                                       int& colour, bool& colourSet, bool& applied) {
+            static FormatCode formatter;
+            formatter.ApplyFormat(value, code, out, colour, colourSet, applied);
+        });
     }
     FradInput in{data, size};
     FradSource source;
