@@ -73,6 +73,9 @@ public:
     void UpdateFocus();
     // Enter and Tab commit an edit and move on; the arrows move the active cell.
     bool UpdateKeyNavigation();
+    // Presses and drags of the selection over the cells and the headers.
+    void UpdateSelectionMouse();
+    void PressCells(bool shift);
     // Makes a cell the active cell and the one selected rectangle.
     void SelectCell(std::array<long, 2> cell);
     // What Delete and the menus' "Clear" do: the selected cells' contents go.

@@ -218,6 +218,7 @@ void WorkSheet::DrawSheet()
     UpdateEvents();
     GetDimensions();
     UpdateFocus();
+    UpdateSelectionMouse();
     if (State.UpdateTiles() || State.RowCount != static_cast<long>(State.RowPositions.size()) - 1 ||
         State.ColCount != static_cast<long>(State.ColumnPositions.size()) - 1) {
         WS_UpdateRowLengths(State, false, m_zoom);
@@ -374,11 +375,7 @@ void WorkSheet::UpdateFocus()
                        Blocks::WS_GetActiveCellImRect(State).Contains(ImVec2(mouse.x, mouse.y))) {
                 editor->EnterFocus(slot, Blocks::PrimaryCellFocus::Cell, "");
             } else {
-                // Another cell: the edit is committed first and stays open when refused.
-                if (!editor->CellIsFocused() || editor->ProcessCellExit(false))
-                    SelectCell(Blocks::WS_GPosToCord(mouse, State));
-                if (focus && !editor->CellIsFocused())
-                    focus->SetFocus(1, name);
+                PressCells(input->shiftDown);
             }
         }
     }

@@ -224,6 +224,36 @@ void WS_SetActiveCell(const std::array<long, 2>& cell, SheetStateDataWS& state);
 void WS_ResetSel(SheetStateDataWS& state);
 bool WS_CellInSelection(long column, long row, const SheetStateDataWS& state);
 
+// ---- Cutting selections apart ----
+// Covered cells are held as rectangles, so a cut from a select-all of a
+// million rows costs a few rectangles, not a key per cell.
+// From the free cell (column, row): the run of free cells to the right up to
+// lastCol, then the rows below whose cells of that run are all free, up to
+// lastRow. With partial 0 a run that stops before lastCol gives (-1, -1) and
+// nothing is covered; otherwise the rectangle joins `covered` and its far
+// corner is returned.
+std::array<long, 2> WS_CordCornerCrawl(long column, long row, long lastCol, long lastRow,
+                                       std::vector<std::array<long, 4>>& covered, long partial);
+// The cells of the ordered rectangle not yet covered, as new rectangles
+// appended to out: mode 0 full-width bands only, mode 1 any blocks.
+void WS_CutOutRects(const std::array<long, 4>& rect, long mode, std::vector<std::array<long, 4>>& covered,
+                    std::vector<std::array<long, 4>>& out);
+// Removes the newest cell rectangle's cells from the others; the remaining
+// pieces become the selection, the first piece made the newest.
+void WS_DeselectDragRect(SheetStateDataWS& state);
+// The last column (row) range is cut out of the earlier ones and dropped.
+void WS_CutOutCol(SheetStateDataWS& state);
+void WS_CutOutRow(SheetStateDataWS& state);
+// The cut-out maps of a deselecting column or row drag.
+void WS_UpdateRCMap(SheetStateDataWS& state);
+
+// ---- Keyboard extension (directions 0 right, 1 left, 2 down, 3 up) ----
+void WS_ExpandSelCorner(SheetStateDataWS& state, int direction, int count);
+void WS_ExpandSelCol(SheetStateDataWS& state, int direction);
+void WS_ExpandSelRow(SheetStateDataWS& state, int direction, int count);
+// The top-left visible cell as the active cell and the only selection.
+void WS_SelectFirst(SheetStateDataWS& state);
+
 // ---- Geometry ----
 // Positions from the sizes at the zoom: rebuilt from scratch when asked,
 // else only the missing entries appended.

@@ -1,0 +1,321 @@
+// The worksheet's selection by the mouse: presses and drags over the cells,
+// the column headers and the row labels, and the drawing of whole column and
+// row selections.
+#include "panes/WorkSheetSelect.h"
+
+#include <algorithm>
+
+#include "interaction/FocusManager.h"
+#include "interaction/InteractionLayer.h"
+#include "interaction/PPGManager.h"
+#include "panes/CellInput.h"
+#include "panes/WorkSheet.h"
+#include "ui/core/UIGeometry.h"
+#include "ui/core/UIInput.h"
+#include "ui/core/UILibContext.h"
+#include "ui/core/UIShapes.h"
+
+#include <imgui.h>
+
+namespace Blocks {
+
+namespace {
+
+constexpr int kWsSelDragFocus = 63;
+const char* const kWsSelCellDrag = "CellSelectionDrag";
+
+bool WsSelCtrlDown() { return UILib::UILibIS && UILib::UILibIS->ctrlDown; }
+
+bool WsSelMouseOverCells(const SheetStateDataWS& state)
+{
+    const glm::vec2 mouse = UILib::GetGlobalMousePos();
+    return state.CellRect.Contains(ImVec2(mouse.x, mouse.y));
+}
+
+// A press may act: the click weighs enough and an edit in progress is
+// committed (a refused commit keeps the edit and ignores the press).
+bool WsSelMayStart()
+{
+    if (FocusManager* focus = FM(); focus && !focus->ClickOK(80))
+        return false;
+    CellInput* editor = CI();
+    return !editor || !editor->CellIsFocused() || editor->ProcessCellExit(false);
+}
+
+void WsSelTakeFocus(const SheetStateDataWS& state, const char* dragName)
+{
+    if (FocusManager* focus = FM()) {
+        focus->SetFocus(1, state.PaneName);
+        focus->SetFocus(kWsSelDragFocus, dragName);
+    }
+}
+
+void WsSelEndDrag(SheetStateDataWS& state, const char* dragName)
+{
+    state.DragMode = -1;
+    state.DragSubMode = 0;
+    if (FocusManager* focus = FM())
+        focus->RevertToPane(kWsSelDragFocus, dragName);
+}
+
+void WsSelCloseUnpinnedPages()
+{
+    if (PPGManager* pages = PPGM())
+        pages->CloseUnPinnedPPGs();
+}
+
+// Column and row header drags differ only in these.
+struct WsSelAxis {
+    int kind; // drag kind and anchor kind: 1 columns, 2 rows
+    const char* focusName;
+    std::vector<std::array<long, 2>> SheetStateDataWS::*ranges;
+};
+constexpr WsSelAxis kWsSelColumns{1, "ColumnSelectionDrag", &SheetStateDataWS::ColSelections};
+constexpr WsSelAxis kWsSelRows{2, "RowSelectionDrag", &SheetStateDataWS::RowSelections};
+
+long WsSelIndexUnderMouse(const SheetStateDataWS& state, const WsSelAxis& axis)
+{
+    return axis.kind == 1 ? WS_ColumnUnderMouse(state) : WS_RowUnderMouse(state);
+}
+
+// The anchor index of the axis: a column, or a row index.
+long WsSelAnchorIndex(const SheetStateDataWS& state, const WsSelAxis& axis)
+{
+    return axis.kind == 1 ? state.SelAnchor[0] : state.SelAnchor[1] - 1;
+}
+
+void WsSelBeginAxisDrag(SheetStateDataWS& state, const WsSelAxis& axis)
+{
+    state.DragSubMode = 1;
+    state.DragMode = state.LastDragMode = axis.kind;
+    WsSelTakeFocus(state, axis.focusName);
+}
+
+void WsSelStartAxisDrag(SheetStateDataWS& state, const WsSelAxis& axis)
+{
+    if (!WsSelMayStart())
+        return;
+    WsSelBeginAxisDrag(state, axis);
+    const long index = WsSelIndexUnderMouse(state, axis);
+    auto& ranges = state.*axis.ranges;
+    if (WsSelCtrlDown()) {
+        for (const auto& range : ranges) {
+            const std::array<long, 2> r = WS_OrderRange(range);
+            if (r[0] <= index && index <= r[1])
+                state.DragSubMode = 2;
+        }
+    } else {
+        WS_ResetSel(state);
+    }
+    state.DragRange = {index, index};
+    ranges.push_back({index, index});
+    state.SelKind = axis.kind;
+    state.SelAnchor = axis.kind == 1 ? std::array<long, 2>{index, 1} : std::array<long, 2>{0, index + 1};
+    WS_SetActiveCell(state.SelAnchor, state);
+}
+
+// The newest element of the anchor's kind is dropped; false when there is none.
+bool WsSelDropNewest(SheetStateDataWS& state)
+{
+    switch (state.SelKind) {
+    case 0:
+        if (state.CellSelections.empty())
+            return false;
+        state.CellSelections.pop_back();
+        return true;
+    case 1:
+        if (state.ColSelections.empty())
+            return false;
+        state.ColSelections.pop_back();
+        return true;
+    case 2:
+        if (state.RowSelections.empty())
+            return false;
+        state.RowSelections.pop_back();
+        return true;
+    default: return false;
+    }
+}
+
+void WsSelShiftClickAxis(SheetStateDataWS& state, const WsSelAxis& axis)
+{
+    if (!state.HasActiveCell()) {
+        WsSelStartAxisDrag(state, axis);
+        return;
+    }
+    if (!WsSelMayStart())
+        return;
+    if (!WsSelDropNewest(state)) {
+        WsSelStartAxisDrag(state, axis);
+        return;
+    }
+    WsSelBeginAxisDrag(state, axis);
+    state.DragRange = {WsSelAnchorIndex(state, axis), WsSelIndexUnderMouse(state, axis)};
+    (state.*axis.ranges).push_back(state.DragRange);
+    state.SelKind = axis.kind;
+}
+
+void WsSelUpdateAxisDrag(SheetStateDataWS& state, const WsSelAxis& axis)
+{
+    auto& ranges = state.*axis.ranges;
+    if (UILib::MouseDown() && !ranges.empty()) {
+        state.DragRange[1] = WsSelIndexUnderMouse(state, axis);
+        ranges.back() = WS_OrderRange(state.DragRange);
+        return;
+    }
+    if (state.DragSubMode == 2)
+        axis.kind == 1 ? WS_CutOutCol(state) : WS_CutOutRow(state);
+    WsSelEndDrag(state, axis.focusName);
+}
+
+} // namespace
+
+long WS_ColumnUnderMouse(const SheetStateDataWS& state)
+{
+    const double x = UILib::GetGlobalMousePos().x - state.CellRect.Min.x + state.ScrollX;
+    const long i = WS_FirstPositionAbove(state.ColumnPositions, state.ColCount, x);
+    return std::max(0L, i <= state.ColCount ? i - 1 : state.ColCount - 1);
+}
+
+long WS_RowUnderMouse(const SheetStateDataWS& state)
+{
+    const double y = UILib::GetGlobalMousePos().y - state.CellRect.Min.y + state.ScrollY;
+    const long i = WS_FirstPositionAbove(state.RowPositions, state.RowCount, y);
+    return std::max(0L, i <= state.RowCount ? i - 1 : state.RowCount - 1);
+}
+
+bool WS_UpdateMouseState(SheetStateDataWS& state)
+{
+    switch (state.DragMode) {
+    case 0: WS_UpdateSelDrag(state); return true;
+    case 1: WsSelUpdateAxisDrag(state, kWsSelColumns); return true;
+    case 2: WsSelUpdateAxisDrag(state, kWsSelRows); return true;
+    default: return false;
+    }
+}
+
+void WS_StartSelDrag(SheetStateDataWS& state)
+{
+    if (!WsSelMouseOverCells(state))
+        return;
+    const glm::vec2 mouse = UILib::GetGlobalMousePos();
+    const std::array<long, 2> cell = WS_GPosToCord(mouse, state);
+    if (cell == state.ActiveCell)
+        return;
+    if (CellInput* editor = CI(); editor && editor->CellIsFocused()) {
+        if (editor->FillRect.Contains(ImVec2(mouse.x, mouse.y))) {
+            editor->SetArrowFocus(true);
+            return;
+        }
+        if (!editor->ProcessCellExit(false))
+            return;
+    }
+    state.DragMode = state.LastDragMode = 0;
+    state.DragSubMode = 1;
+    WsSelTakeFocus(state, kWsSelCellDrag);
+    WS_SetActiveCell(cell, state);
+    const std::array<long, 4> rect{cell[0], cell[1], cell[0], cell[1]};
+    if (WsSelCtrlDown()) {
+        if (WS_CellInSelection(cell[0], cell[1], state))
+            state.DragSubMode = 2;
+        state.CellSelections.push_back(rect);
+    } else {
+        WS_ResetSel(state);
+        state.CellSelections = {rect};
+    }
+    state.SelAnchor = cell;
+    state.SelKind = 0;
+    WsSelCloseUnpinnedPages();
+}
+
+void WS_ShiftClickSel(SheetStateDataWS& state)
+{
+    if (!state.HasActiveCell()) {
+        WS_StartSelDrag(state);
+        return;
+    }
+    if (!WsSelMouseOverCells(state))
+        return;
+    if (CellInput* editor = CI(); editor && editor->CellIsFocused() && !editor->ProcessCellExit(false))
+        return;
+    const std::array<long, 2> cell = WS_GPosToCord(UILib::GetGlobalMousePos(), state);
+    if (!WsSelDropNewest(state)) {
+        WS_StartSelDrag(state);
+        return;
+    }
+    state.DragMode = state.LastDragMode = 0;
+    state.DragSubMode = 1;
+    WsSelTakeFocus(state, kWsSelCellDrag);
+    std::array<long, 4> rect{state.SelAnchor[0], state.SelAnchor[1], cell[0], cell[1]};
+    WS_ExpandRectToMerges(state, rect);
+    state.CellSelections.push_back(rect);
+    state.SelKind = 0;
+    WsSelCloseUnpinnedPages();
+}
+
+void WS_UpdateSelDrag(SheetStateDataWS& state)
+{
+    if (UILib::MouseDown() && !state.CellSelections.empty()) {
+        std::array<long, 2> cell = WS_GPosToCord(UILib::GetGlobalMousePos(), state);
+        cell[0] = std::clamp(cell[0], 0L, std::max(state.ColCount - 1, 0L));
+        cell[1] = std::clamp(cell[1], 1L, std::max(state.RowCount, 1L));
+        state.DragCell = cell;
+        std::array<long, 4>& rect = state.CellSelections.back();
+        const long prevCol = rect[2], prevRow = rect[3];
+        rect[2] = cell[0];
+        rect[3] = cell[1];
+        WS_ExpandRectToMerges(state, rect);
+        // A step of one cell keeps the moving corner in view; a jump does not scroll.
+        const long dc = rect[2] - prevCol, dr = rect[3] - prevRow;
+        const int direction = dc == 1 ? 0 : dc == -1 ? 1 : dr == 1 ? 2 : dr == -1 ? 3 : -1;
+        if (direction >= 0)
+            WS_ScrollToSelChange(state, direction, state.DragCell);
+        return;
+    }
+    if (!state.CellSelections.empty())
+        state.CellSelections.back() = WS_OrderRect(state.CellSelections.back());
+    if (state.DragSubMode == 2 && state.DragMode == 0)
+        WS_DeselectDragRect(state);
+    WsSelEndDrag(state, kWsSelCellDrag);
+}
+
+void WS_StartColDrag(SheetStateDataWS& state) { WsSelStartAxisDrag(state, kWsSelColumns); }
+void WS_ShiftClickCol(SheetStateDataWS& state) { WsSelShiftClickAxis(state, kWsSelColumns); }
+void WS_UpdateColDrag(SheetStateDataWS& state) { WsSelUpdateAxisDrag(state, kWsSelColumns); }
+void WS_StartRowDrag(SheetStateDataWS& state) { WsSelStartAxisDrag(state, kWsSelRows); }
+void WS_ShiftClickRow(SheetStateDataWS& state) { WsSelShiftClickAxis(state, kWsSelRows); }
+void WS_UpdateRowDrag(SheetStateDataWS& state) { WsSelUpdateAxisDrag(state, kWsSelRows); }
+
+} // namespace Blocks
+
+namespace AppCore {
+
+void WorkSheet::UpdateSelectionMouse()
+{
+    Blocks::WS_UpdateMouseState(State);
+    Blocks::WS_UpdateRCMap(State);
+    if (State.DragMode >= 0 || !UILib::DragStart())
+        return;
+    Blocks::FocusManager* focus = Blocks::FM();
+    if ((focus && !focus->ClickOK(80)) || OverSPaneX({0, 0}))
+        return;
+    const glm::vec2 mouse = UILib::GetGlobalMousePos();
+    const bool shift = UILib::UILibIS && UILib::UILibIS->shiftDown;
+    const float headerTop = posY + State.FormulaBarHeight;
+    const float cellsTop = headerTop + static_cast<float>(State.HeaderHeight);
+    const float labelRight = posX + static_cast<float>(State.RowLabelWidth);
+    const bool inPane = mouse.x >= posX && mouse.x < posX + sizeX && mouse.y < posY + sizeY;
+    if (!inPane)
+        return;
+    if (mouse.y >= headerTop && mouse.y < cellsTop && mouse.x >= labelRight)
+        shift ? Blocks::WS_ShiftClickCol(State) : Blocks::WS_StartColDrag(State);
+    else if (mouse.y >= cellsTop && mouse.x < labelRight)
+        shift ? Blocks::WS_ShiftClickRow(State) : Blocks::WS_StartRowDrag(State);
+}
+
+void WorkSheet::PressCells(bool shift)
+{
+    shift ? Blocks::WS_ShiftClickSel(State) : Blocks::WS_StartSelDrag(State);
+}
+
+} // namespace AppCore

@@ -1,0 +1,32 @@
+// The worksheet's selection by the mouse: cell drags with Shift-extension and
+// Ctrl-deselection, and column and row header drags. A running drag holds a
+// focus of the focus manager so that nothing else takes the mouse.
+#pragma once
+
+#include "sheets/SheetStateDataWS.h"
+
+namespace Blocks {
+
+// Advances the running cell, column or row drag; true while one runs.
+bool WS_UpdateMouseState(SheetStateDataWS& state);
+
+// A press on the cells: a new selection, with Ctrl one more rectangle (or a
+// deselecting one when the cell is already selected).
+void WS_StartSelDrag(SheetStateDataWS& state);
+// A Shift-press: the newest selection becomes the rectangle from the anchor.
+void WS_ShiftClickSel(SheetStateDataWS& state);
+void WS_UpdateSelDrag(SheetStateDataWS& state);
+
+// Presses and drags on the column headers and the row labels.
+void WS_StartColDrag(SheetStateDataWS& state);
+void WS_ShiftClickCol(SheetStateDataWS& state);
+void WS_UpdateColDrag(SheetStateDataWS& state);
+void WS_StartRowDrag(SheetStateDataWS& state);
+void WS_ShiftClickRow(SheetStateDataWS& state);
+void WS_UpdateRowDrag(SheetStateDataWS& state);
+
+// The column (row index) under the pointer; past the last, the last.
+long WS_ColumnUnderMouse(const SheetStateDataWS& state);
+long WS_RowUnderMouse(const SheetStateDataWS& state);
+
+} // namespace Blocks

@@ -1,0 +1,180 @@
+// Worksheet selection by the mouse, driven by real pointer and key frames:
+// cell drags, Shift-extension, Ctrl-added and Ctrl-removed rectangles, and
+// column and row header drags with their deselection.
+#include "WorkSheetFixture.h"
+
+#include <GLFW/glfw3.h>
+
+#include "interaction/FocusManager.h"
+#include "interaction/InteractionLayer.h"
+#include "panes/WorkSheetSelect.h"
+
+using namespace panes_test;
+
+namespace {
+
+using SelectRect = std::array<long, 4>;
+using SelectRange = std::array<long, 2>;
+
+class WorkSheetSelectTest : public WorkSheetTest {
+protected:
+    void SetUp() override
+    {
+        WorkSheetTest::SetUp();
+        Blocks::SetCI(&input);
+        pane = &Registered("Sheet1");
+        // Narrow columns, so that ten of them fit the 800-pixel pane.
+        pane->State.ColumnWidths.assign(static_cast<size_t>(pane->State.ColCount), 60.0);
+        pane->State.PositionsDirty = true;
+        Frame();
+    }
+    // One frame of the pane and then the cell editor, as the overlay draws it.
+    ImDrawData* Frame(const std::vector<UiEvent>& events = {})
+    {
+        harness->EndFrame();
+        return harness->Frame(events, [this] {
+            layer->PreRenderSetup();
+            input.PreRenderSetup();
+            pane->DrawPane();
+            input.Draw(false);
+            layer->PostRenderSetup();
+        });
+    }
+    ImVec2 CellCentre(long column, long row) const
+    {
+        const ImRect r = Blocks::WS_ImRectFromCord({column, row}, pane->State);
+        return r.GetCenter();
+    }
+    ImVec2 ColumnHeader(long column) const
+    {
+        return {CellCentre(column, 1).x, pane->State.FormulaBarHeight + 10.0f};
+    }
+    ImVec2 RowLabel(long row) const { return {10.0f, CellCentre(0, row).y}; }
+    // Press at `from`, move through `to` and release there, with the
+    // modifier key (0 for none) held throughout.
+    void Drag(ImVec2 from, ImVec2 to, int modifier = 0)
+    {
+        if (modifier)
+            Frame({UiEvent::KeyDown(modifier)});
+        Frame({UiEvent::Move(from.x, from.y)});
+        Frame({UiEvent::ButtonDown()});
+        Frame({UiEvent::Move((from.x + to.x) / 2, (from.y + to.y) / 2)});
+        Frame({UiEvent::Move(to.x, to.y)});
+        Frame({UiEvent::ButtonUp()});
+        if (modifier)
+            Frame({UiEvent::KeyUp(modifier)});
+        Frame();
+    }
+    void Click(ImVec2 at, int modifier = 0) { Drag(at, at, modifier); }
+    Blocks::SheetStateDataWS& S() { return pane->State; }
+
+    Blocks::CellInput input;
+    AppCore::WorkSheet* pane = nullptr;
+};
+
+} // namespace
+
+TEST_F(WorkSheetSelectTest, ADragSelectsTheRectangleAndGivesTheMouseBack)
+{
+    Frame({UiEvent::Move(CellCentre(1, 2).x, CellCentre(1, 2).y)});
+    Frame({UiEvent::ButtonDown()});
+    Frame({UiEvent::Move(CellCentre(3, 4).x, CellCentre(3, 4).y)});
+    // While the drag runs it holds the mouse and the rectangle follows the pointer.
+    EXPECT_EQ(S().DragMode, 0);
+    EXPECT_TRUE(Blocks::FM()->HasFocus(63, "CellSelectionDrag"));
+    EXPECT_EQ(S().CellSelections, (std::vector<SelectRect>{{1, 2, 3, 4}}));
+    // Back up over the start: the moving corner is left of and above the anchor.
+    Frame({UiEvent::Move(CellCentre(0, 1).x, CellCentre(0, 1).y)});
+    EXPECT_EQ(S().CellSelections, (std::vector<SelectRect>{{1, 2, 0, 1}}));
+    Frame({UiEvent::ButtonUp()});
+    Frame();
+    EXPECT_EQ(S().CellSelections, (std::vector<SelectRect>{{0, 1, 1, 2}})) << "ordered on release";
+    EXPECT_EQ(S().ActiveCell, (SelectRange{1, 2}));
+    EXPECT_EQ(S().SelAnchor, (SelectRange{1, 2}));
+    EXPECT_EQ(S().DragMode, -1);
+    EXPECT_EQ(S().LastDragMode, 0);
+    EXPECT_FALSE(Blocks::FM()->HasFocus(63));
+}
+
+TEST_F(WorkSheetSelectTest, ShiftExtendsFromTheAnchorAndCtrlAddsRectangles)
+{
+    Click(CellCentre(1, 2));
+    Click(CellCentre(3, 5), GLFW_KEY_LEFT_SHIFT);
+    EXPECT_EQ(S().CellSelections, (std::vector<SelectRect>{{1, 2, 3, 5}}));
+    EXPECT_EQ(S().ActiveCell, (SelectRange{1, 2})) << "a Shift-click never moves the active cell";
+    // A second Shift-click replaces the extension rather than adding one.
+    Click(CellCentre(0, 1), GLFW_KEY_LEFT_SHIFT);
+    EXPECT_EQ(S().CellSelections, (std::vector<SelectRect>{{0, 1, 1, 2}}));
+
+    Drag(CellCentre(5, 7), CellCentre(6, 8), GLFW_KEY_LEFT_CONTROL);
+    EXPECT_EQ(S().CellSelections, (std::vector<SelectRect>{{0, 1, 1, 2}, {5, 7, 6, 8}}));
+    EXPECT_EQ(S().ActiveCell, (SelectRange{5, 7}));
+    // A plain click starts over.
+    Click(CellCentre(2, 9));
+    EXPECT_EQ(S().CellSelections, (std::vector<SelectRect>{{2, 9, 2, 9}}));
+}
+
+TEST_F(WorkSheetSelectTest, ShiftClickGrowsOverMergedAreas)
+{
+    S().Merges = {{2, 4, 2, 2}}; // C5:D6
+    Click(CellCentre(0, 3));
+    Click(CellCentre(2, 5), GLFW_KEY_LEFT_SHIFT);
+    EXPECT_EQ(S().CellSelections, (std::vector<SelectRect>{{0, 3, 3, 6}}));
+}
+
+TEST_F(WorkSheetSelectTest, ACtrlClickInsideTheSelectionCutsTheCellOut)
+{
+    Drag(CellCentre(0, 1), CellCentre(2, 3));
+    ASSERT_EQ(S().CellSelections, (std::vector<SelectRect>{{0, 1, 2, 3}}));
+    Frame({UiEvent::KeyDown(GLFW_KEY_LEFT_CONTROL)});
+    Frame({UiEvent::Move(CellCentre(1, 2).x, CellCentre(1, 2).y)});
+    Frame({UiEvent::ButtonDown()});
+    EXPECT_EQ(S().DragSubMode, 2) << "a press inside the selection deselects";
+    Frame({UiEvent::ButtonUp()});
+    Frame({UiEvent::KeyUp(GLFW_KEY_LEFT_CONTROL)});
+    EXPECT_EQ(S().CellSelections, (std::vector<SelectRect>{{2, 2, 2, 2}, {0, 2, 0, 2}, {0, 3, 2, 3}, {0, 1, 2, 1}}));
+    EXPECT_EQ(S().ActiveCell, (SelectRange{0, 1}));
+    EXPECT_EQ(S().DragSubMode, 0);
+}
+
+TEST_F(WorkSheetSelectTest, HeaderDragsSelectWholeColumnsAndRows)
+{
+    Drag(ColumnHeader(5), ColumnHeader(2));
+    EXPECT_EQ(S().ColSelections, (std::vector<SelectRange>{{2, 5}}));
+    EXPECT_TRUE(S().CellSelections.empty());
+    EXPECT_EQ(S().SelKind, 1);
+    EXPECT_EQ(S().ActiveCell, (SelectRange{5, 1}));
+    EXPECT_FALSE(Blocks::FM()->HasFocus(63));
+
+    // Shift on column 8 after a cell anchored at (3, 4): the cell becomes the range [3, 8].
+    Click(CellCentre(3, 4));
+    Click(ColumnHeader(8), GLFW_KEY_LEFT_SHIFT);
+    EXPECT_TRUE(S().CellSelections.empty());
+    EXPECT_EQ(S().ColSelections, (std::vector<SelectRange>{{3, 8}}));
+
+    // Rows: a drag from row index 4 and a Shift-click on row index 9.
+    Drag(RowLabel(5), RowLabel(7));
+    EXPECT_EQ(S().RowSelections, (std::vector<SelectRange>{{4, 6}}));
+    EXPECT_EQ(S().ActiveCell, (SelectRange{0, 5}));
+    Click(RowLabel(10), GLFW_KEY_LEFT_SHIFT);
+    EXPECT_EQ(S().RowSelections, (std::vector<SelectRange>{{4, 9}}));
+    EXPECT_TRUE(S().ColSelections.empty());
+}
+
+TEST_F(WorkSheetSelectTest, ACtrlDragOverSelectedColumnsDeselectsThemOnRelease)
+{
+    Drag(ColumnHeader(1), ColumnHeader(6));
+    Frame({UiEvent::KeyDown(GLFW_KEY_LEFT_CONTROL)});
+    Frame({UiEvent::Move(ColumnHeader(3).x, ColumnHeader(3).y)});
+    Frame({UiEvent::ButtonDown()});
+    Frame({UiEvent::Move(ColumnHeader(4).x, ColumnHeader(4).y)});
+    // While it runs the dragged columns are marked for the header overlay.
+    EXPECT_EQ(S().CutOutCols, (std::map<long, bool>{{3, true}, {4, true}}));
+    Frame({UiEvent::ButtonUp()});
+    Frame({UiEvent::KeyUp(GLFW_KEY_LEFT_CONTROL)});
+    EXPECT_EQ(S().ColSelections, (std::vector<SelectRange>{{1, 2}, {5, 6}}));
+    EXPECT_TRUE(S().CutOutCols.empty());
+    // A Ctrl-drag on unselected columns adds a range.
+    Drag(ColumnHeader(8), ColumnHeader(8), GLFW_KEY_LEFT_CONTROL);
+    EXPECT_EQ(S().ColSelections, (std::vector<SelectRange>{{1, 2}, {5, 6}, {8, 8}}));
+}
