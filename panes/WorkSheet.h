@@ -76,6 +76,8 @@ public:
     // Presses and drags of the selection over the cells and the headers.
     void UpdateSelectionMouse();
     void PressCells(bool shift);
+    // Whole selected columns and rows: bands over the cells, header highlights.
+    void DrawColRowSelection();
     // Makes a cell the active cell and the one selected rectangle.
     void SelectCell(std::array<long, 2> cell);
     // What Delete and the menus' "Clear" do: the selected cells' contents go.

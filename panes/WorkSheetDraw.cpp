@@ -238,6 +238,7 @@ void WorkSheet::DrawSheet()
     DrawCellContent(true);
     ImGui::PopClipRect();
     DrawMergedCells();
+    DrawColRowSelection();
     DrawSelection();
     DrawSetArea();
     DrawScrollers();

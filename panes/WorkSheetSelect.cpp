@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "interaction/Block_ZoomManager.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
@@ -316,6 +317,90 @@ void WorkSheet::UpdateSelectionMouse()
 void WorkSheet::PressCells(bool shift)
 {
     shift ? Blocks::WS_ShiftClickSel(State) : Blocks::WS_StartSelDrag(State);
+}
+
+} // namespace AppCore
+
+namespace AppCore {
+
+void WorkSheet::DrawColRowSelection()
+{
+    if (State.ColSelections.empty() && State.RowSelections.empty())
+        return;
+    const float s = Blocks::Zoom().SheetLineScale;
+    const size_t elements = State.CellSelections.size() + State.ColSelections.size() + State.RowSelections.size();
+    const int outline = !isActive ? 0xA9A9A9 : elements == 1 ? 0x228BC5 : 0xA5A4A4;
+    const float width = (elements == 1 ? 2.0f : 1.5f) * s;
+    const float alpha = isActive ? 0.16f : 0.05f;
+    const float label = static_cast<float>(State.RowLabelWidth);
+    const float header = static_cast<float>(State.HeaderHeight);
+    const float bar = State.FormulaBarHeight;
+    const ImRect active = Blocks::WS_GetActiveCellImRect(State);
+    const ImRect& grid = State.CellRect;
+    for (int axis = 0; axis < 2; ++axis) {
+        const auto& ranges = axis == 0 ? State.ColSelections : State.RowSelections;
+        if (ranges.empty())
+            continue;
+        const std::vector<double>& positions = axis == 0 ? State.ColumnPositions : State.RowPositions;
+        const long count = axis == 0 ? State.ColCount : State.RowCount;
+        const double scroll = axis == 0 ? State.ScrollX : State.ScrollY;
+        const float start = axis == 0 ? label : header + bar;
+        const float extent = axis == 0 ? sizeX : sizeY;
+        const auto at = [&](long index) {
+            const long i = std::clamp<long>(index, 0, static_cast<long>(positions.size()) - 1);
+            return static_cast<float>(positions[static_cast<size_t>(i)] - scroll) + start;
+        };
+        // The range a Ctrl-drag is taking away is not drawn as selected.
+        size_t drawn = ranges.size();
+        if (State.DragSubMode == 2 && State.DragMode == axis + 1)
+            --drawn;
+        ImGui::PushClipRect(ImVec2(grid.Min.x, grid.Min.y - 1), grid.Max, true);
+        for (size_t k = 0; k < drawn; ++k) {
+            const std::array<long, 2> r = Blocks::WS_OrderRange(ranges[k]);
+            const float near = at(std::max(r[0], 0L)), far = at(std::min(r[1], count - 1) + 1);
+            if (far < 0 || near > extent)
+                continue;
+            const ImRect band = axis == 0 ? UILib::GetGlobalBB(near, header + bar, far - near, sizeY)
+                                          : UILib::GetGlobalBB(label, near, sizeX, far - near);
+            UILib::UIDrawBBOutline(band, outline, width);
+            const ImRect inner(band.Min.x + 3 * s, band.Min.y + 3 * s, band.Max.x - 3 * s, band.Max.y - 3 * s);
+            const bool holdsActive = axis == 0 ? State.ColRangeContainsActiveCell(r[0], r[1])
+                                               : State.RowRangeContainsActiveCell(r[0] + 1, r[1] + 1);
+            if (inner.Min.x >= inner.Max.x || inner.Min.y >= inner.Max.y)
+                continue;
+            if (holdsActive)
+                UILib::UIDrawAlphaBBWithCutout(inner, 0x000000, alpha, active);
+            else
+                UILib::UIDrawAlphaBB(inner, 0x000000, alpha);
+        }
+        ImGui::PopClipRect();
+
+        // Header cells of every selected index, those being taken away whitened.
+        const ImRect& clip = axis == 0 ? State.HeaderRect : State.RowLabelRect;
+        const auto& cutOut = axis == 0 ? State.CutOutCols : State.CutOutRows;
+        const long first = axis == 0 ? State.FirstVisibleCol : State.FirstVisibleRow;
+        const long end = std::min(axis == 0 ? State.LastVisibleCol : State.LastVisibleRow, count);
+        ImGui::PushClipRect(clip.Min, clip.Max, true);
+        for (long j = first; j < end; ++j) {
+            bool selected = false;
+            for (const auto& range : ranges) {
+                const std::array<long, 2> r = Blocks::WS_OrderRange(range);
+                selected = selected || (r[0] <= j && j <= r[1]);
+            }
+            if (!selected)
+                continue;
+            const float a = at(j), size = at(j + 1) - a;
+            const ImRect cell = axis == 0 ? UILib::GetGlobalBB(a, bar, size, header) : UILib::GetGlobalBB(0, a, label, size);
+            UILib::UIDrawAlphaBB(cell, 0x30C5F9, 0.16f);
+            if (cutOut.count(j))
+                UILib::UIDrawAlphaBB(cell, 0xFFFFFF, 0.3f);
+            if (axis == 0)
+                UILib::UIAddRect(a, bar + header - 1, size, 2 * s, 0x228BC5, true, 0);
+            else
+                UILib::UIAddRect(label - 1, a, 2 * s, size, 0x228BC5, true, 0);
+        }
+        ImGui::PopClipRect();
+    }
 }
 
 } // namespace AppCore

@@ -5,6 +5,8 @@
 
 #include <GLFW/glfw3.h>
 
+#include <cmath>
+
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
 #include "panes/WorkSheetSelect.h"
@@ -15,6 +17,29 @@ namespace {
 
 using SelectRect = std::array<long, 4>;
 using SelectRange = std::array<long, 2>;
+
+// The left and right ends of the vertices drawn in a colour with an alpha, or
+// an empty span when none is.
+struct SelectSpan {
+    float minX = 1e9f, maxX = -1e9f;
+    bool Empty() const { return minX > maxX; }
+};
+
+SelectSpan SelectColourSpan(const ImDrawData* data, int rgb, float alpha)
+{
+    const ImU32 colour = IM_COL32((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 0);
+    // Fills round the alpha either way.
+    const float a = alpha * 255.0f;
+    SelectSpan span;
+    for (int l = 0; l < data->CmdListsCount; ++l)
+        for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+            if ((v.col & ~IM_COL32_A_MASK) == colour &&
+                std::abs(static_cast<float>(v.col >> IM_COL32_A_SHIFT) - a) <= 1.0f) {
+                span.minX = std::min(span.minX, v.pos.x);
+                span.maxX = std::max(span.maxX, v.pos.x);
+            }
+    return span;
+}
 
 class WorkSheetSelectTest : public WorkSheetTest {
 protected:
@@ -177,4 +202,37 @@ TEST_F(WorkSheetSelectTest, ACtrlDragOverSelectedColumnsDeselectsThemOnRelease)
     // A Ctrl-drag on unselected columns adds a range.
     Drag(ColumnHeader(8), ColumnHeader(8), GLFW_KEY_LEFT_CONTROL);
     EXPECT_EQ(S().ColSelections, (std::vector<SelectRange>{{1, 2}, {5, 6}, {8, 8}}));
+}
+
+TEST_F(WorkSheetSelectTest, SelectedColumnsAreBandedAndTheirHeadersHighlighted)
+{
+    Drag(ColumnHeader(1), ColumnHeader(2));
+    ImDrawData* data = Frame();
+    const ImRect b1 = Blocks::WS_ImRectFromCord({1, 1}, S());
+    const ImRect c1 = Blocks::WS_ImRectFromCord({2, 1}, S());
+    const SelectSpan header = SelectColourSpan(data, 0x30C5F9, 0.16f);
+    ASSERT_FALSE(header.Empty());
+    EXPECT_NEAR(header.minX, b1.Min.x, 0.5f);
+    EXPECT_NEAR(header.maxX, c1.Max.x, 0.5f);
+    // The band is shaded except for the active cell B1.
+    const SelectSpan band = SelectColourSpan(data, 0x000000, 0.16f);
+    ASSERT_FALSE(band.Empty());
+    EXPECT_GE(band.minX, b1.Min.x);
+    EXPECT_LE(band.maxX, c1.Max.x);
+    EXPECT_TRUE(SelectColourSpan(data, 0xFFFFFF, 0.3f).Empty());
+
+    // While a Ctrl-drag takes column C away its header is whitened; the
+    // earlier range is shaded as it is until the release cuts it.
+    Frame({UiEvent::KeyDown(GLFW_KEY_LEFT_CONTROL)});
+    Frame({UiEvent::Move(ColumnHeader(2).x, ColumnHeader(2).y)});
+    Frame({UiEvent::ButtonDown()});
+    data = Frame();
+    const SelectSpan white = SelectColourSpan(data, 0xFFFFFF, 0.3f);
+    ASSERT_FALSE(white.Empty());
+    EXPECT_NEAR(white.minX, c1.Min.x, 0.5f);
+    EXPECT_LE(SelectColourSpan(data, 0x000000, 0.16f).maxX, c1.Max.x);
+    Frame({UiEvent::ButtonUp()});
+    data = Frame({UiEvent::KeyUp(GLFW_KEY_LEFT_CONTROL)});
+    EXPECT_TRUE(SelectColourSpan(data, 0xFFFFFF, 0.3f).Empty());
+    EXPECT_EQ(S().ColSelections, (std::vector<SelectRange>{{1, 1}}));
 }
