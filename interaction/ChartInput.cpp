@@ -33,9 +33,11 @@ bool ChartInputErrorUp()
     return focus && focus->HasFocus(27);
 }
 
-// Characters a token covers: its text, and its quotes for quoted texts (a
-// token that is only its own quote character covers the two quotes).
-int ChartInputTokenSpan(int kind, const std::string& text)
+bool ChartInputIsReference(int kind) { return kind > 30 && kind < 40; }
+
+} // namespace
+
+int ChartTokenSpan(int kind, const std::string& text)
 {
     if (kind == 9 || kind == 10) {
         const char quote = kind == 9 ? '\'' : '"';
@@ -43,10 +45,6 @@ int ChartInputTokenSpan(int kind, const std::string& text)
     }
     return int(text.size());
 }
-
-bool ChartInputIsReference(int kind) { return kind > 30 && kind < 40; }
-
-} // namespace
 
 ChartInput* CHI() { return g_chartInput; }
 void SetCHI(ChartInput* input) { g_chartInput = input; }
@@ -275,7 +273,7 @@ bool ChartInput::ParseFormulaSyntax(UILib::TextMap& map, bool drawHighlights)
     for (size_t i = 0; i < Parsed.tokens.size(); ++i) {
         const int kind = i < Parsed.kinds.size() ? Parsed.kinds[i] : 0;
         const std::string& token = Parsed.tokens[i];
-        const int n = ChartInputTokenSpan(kind, token);
+        const int n = ChartTokenSpan(kind, token);
         int colour = 0x000000;
         if (ChartInputIsReference(kind)) {
             colour = palette[k++ % palette.size()];

@@ -139,6 +139,11 @@ private:
     void WriteLinkReference(std::string reference, const std::string& sheetName);
 };
 
+// Characters a token of the syntax pass covers in the edited text: its text,
+// and its quotes for quoted texts (a token that is only its own quote
+// character covers the two quotes).
+int ChartTokenSpan(int kind, const std::string& text);
+
 // The process's chart input, or null before one is installed.
 ChartInput* CHI();
 void SetCHI(ChartInput* input);

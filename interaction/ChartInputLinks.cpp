@@ -30,13 +30,7 @@ std::string ChartLinkWritten(const ParseD& parsed, size_t i)
 
 int ChartLinkSpan(const ParseD& parsed, size_t i)
 {
-    const int kind = i < parsed.kinds.size() ? parsed.kinds[i] : 0;
-    const std::string& token = parsed.tokens[i];
-    if (kind == 9 || kind == 10) {
-        const char quote = kind == 9 ? '\'' : '"';
-        return token.size() == 1 && token[0] == quote ? 2 : int(token.size()) + 2;
-    }
-    return int(token.size());
+    return ChartTokenSpan(i < parsed.kinds.size() ? parsed.kinds[i] : 0, parsed.tokens[i]);
 }
 
 // The syntax pass marks operators as plain tokens (kind 0) as well as kind 1:
