@@ -13,6 +13,18 @@ option(TARVO_UNITY "Compile the sources of each library and test executable in b
 set(TARVO_UNITY_BATCH 12 CACHE STRING "Sources compiled together in one batch")
 option(TARVO_PCH "Precompile the headers every test parses" OFF)
 
+# Run each test executable as a few shards rather than one process per test.
+# Off by default so that a developer can still pick single tests with ctest -R.
+option(TARVO_TEST_SHARDS "Run the tests of each folder as a few processes" OFF)
+
+# Line tables are all a sanitizer report needs for its stack traces; full
+# debug information (types, variables) costs a third more compile time and
+# makes the objects three times as large.
+option(TARVO_LINE_TABLES "Keep only line tables in the debug information" OFF)
+if(TARVO_LINE_TABLES)
+  add_compile_options(-g1)
+endif()
+
 # Sources that include vulkan.hpp (directly, or through the one gpu/ header
 # that does) go first, so that they share batches and the header is parsed as
 # few times as possible.

@@ -5,11 +5,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build=build/test
-# Batched sources and precompiled test headers make the build from scratch
-# that CI always does far cheaper (cmake/BuildSpeed.cmake says why a
+# Batched sources, precompiled test headers and line tables only make the
+# build from scratch that CI always does far cheaper, and test shards save
+# starting one sanitized process per test (cmake/BuildSpeed.cmake says why a
 # developer's build leaves them off).
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON \
-      -DTARVO_TESTS=ON -DTARVO_BENCH=ON -DTARVO_UNITY=ON -DTARVO_PCH=ON
+      -DTARVO_TESTS=ON -DTARVO_BENCH=ON -DTARVO_UNITY=ON -DTARVO_PCH=ON \
+      -DTARVO_LINE_TABLES=ON -DTARVO_TEST_SHARDS=ON
 cmake --build "$build"
 jobs=$(nproc)
 export TZ=UTC
