@@ -75,6 +75,21 @@ bool WorksheetWaitFrames(AppCore::PipelineManager& pipelines, uint64_t frames)
     return pipelines.framesDrawn >= target;
 }
 
+// Draws frames until `done` (checked on the main thread between frames)
+// holds: typed keys reach the program one per frame when frames are slow, so
+// a fixed number of frames is not enough on a loaded machine.
+template <class F> bool WorksheetWaitUntil(AppCore::PipelineManager& pipelines, F&& done)
+{
+    const auto deadline = WorksheetClock::now() + std::chrono::seconds(30);
+    bool reached = false;
+    while (!reached && WorksheetClock::now() < deadline) {
+        if (!WorksheetWaitFrames(pipelines, 1))
+            return false;
+        WorksheetOnMain(pipelines, [&] { reached = done(); });
+    }
+    return reached;
+}
+
 TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
 {
     if (!std::getenv("DISPLAY"))
@@ -136,7 +151,7 @@ TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
         });
         WorksheetWaitFrames(*pipelines, 2);
         std::system("xdotool mousemove 400 300 click 5 click 5 2>/dev/null");
-        WorksheetWaitFrames(*pipelines, 3);
+        WorksheetWaitUntil(*pipelines, [&] { return pane->State.RowCount > rowsBefore; });
         WorksheetOnMain(*pipelines, [&] {
             rowsAfter = pane->State.RowCount;
             // Back to the top, nothing selected, for typing into A1.
@@ -148,11 +163,11 @@ TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
         std::system("xdotool type --delay 60 '=1+2' 2>/dev/null");
         WorksheetWaitFrames(*pipelines, 2);
         std::system("xdotool key Return 2>/dev/null");
-        WorksheetWaitFrames(*pipelines, 3);
+        WorksheetWaitUntil(*pipelines, [&] { return !Blocks::TCACHE()->GetCellValue(sheet, 0, 0).empty(); });
         WorksheetOnMain(*pipelines, [&] { typedValue = Blocks::TCACHE()->GetCellValue(sheet, 0, 0); });
         std::system(("import -window root '" + typedShot + "' 2>/dev/null").c_str());
         std::system("xdotool keydown ctrl keydown z sleep 0.3 keyup z keyup ctrl 2>/dev/null");
-        WorksheetWaitFrames(*pipelines, 3);
+        WorksheetWaitUntil(*pipelines, [&] { return Blocks::TCACHE()->GetCell(sheet, 0, 0).empty(); });
         WorksheetOnMain(*pipelines, [&] { undoneCell = Blocks::TCACHE()->GetCell(sheet, 0, 0); });
         program.RequestQuit();
     });
