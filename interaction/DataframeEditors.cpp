@@ -1,0 +1,275 @@
+// The data sheet editors' record, their formats and the output pane with its
+// run-log colouring.
+#include "interaction/DataframeEditors.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/user_AppDataIO.h"
+#include "interaction/Block_ZoomManager.h"
+#include "interaction/InteractionLayer.h"
+#include "ui/core/UIInput.h"
+#include "ui/core/UIGeometry.h"
+#include "ui/text/UITextKeys.h"
+
+namespace Blocks {
+
+namespace {
+
+const ImRect kEditorsEmptyRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+
+UILib::UITextFormat EditorsPaneFormat()
+{
+    UILib::UITextFormat format;
+    format.fonts = {UILib::UIFontData{0, 1.0f, 0x000000}};
+    return format;
+}
+
+} // namespace
+
+const RecipeCodeBlock* RecipeCodeScanner::BlockFromCharIndex(int index) const
+{
+    for (const RecipeCodeBlock& block : Blocks())
+        if (index >= block.start && index < block.end)
+            return &block;
+    return nullptr;
+}
+
+void StandInRecipeCodeScanner::Scan(UILib::UITextMap::CharStore& chars, int&, int&)
+{
+    RecipeCodeBlock block;
+    const size_t n = chars.empty() ? 0 : chars.size() - 1;
+    block.text.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        if (chars[i].textIndex != -1)
+            block.text.push_back(char(chars[i].ch));
+    block.end = int(n);
+    m_blocks.assign(1, std::move(block));
+}
+
+DataframeEditorLinks& EditorLinks()
+{
+    static DataframeEditorLinks links;
+    return links;
+}
+
+bool DataframeEditorLinksAreStandIn() { return !EditorLinks().editorsOf || !EditorLinks().visibleEditors; }
+
+DataframeEditors::DataframeEditors(AppCore::SheetStateBase& sheet)
+    : PaneFormat(EditorsPaneFormat()),
+      OutputMap(UILib::UITextMap::ModeReadOnly, "", UILib::UITextFormat{}, kEditorsEmptyRect),
+      ViewMap(UILib::UITextMap::ModeReadOnly, "", UILib::UITextFormat{}, kEditorsEmptyRect),
+      RecipeBlocks(EditorLinks().makeScanner ? EditorLinks().makeScanner()
+                                             : std::make_unique<StandInRecipeCodeScanner>()),
+      Sheet(sheet)
+{
+    ViewMap.useCustomDrawBelow = true;
+    ViewMap.CustomDrawBelow = [this](UILib::UITextMap::CharStore& chars) { DrawViewHighlights(chars); };
+    SetupEditors("", 0);
+}
+
+void DataframeEditors::SetupEditors(const std::string& name, int recipeType)
+{
+    SheetName = name;
+    ClearLinkArg();
+    UILib::UITextMap& code = Editor1.CodeMap;
+    code.useModifyFunction = true;
+    code.ModifyFunction = [this](UILib::UITextMap::CharStore& chars, int& first, int& end) {
+        RecipeBlocks->Scan(chars, first, end);
+    };
+    code.useCustomDrawBelow = true;
+    code.CustomDrawBelow = [this](UILib::UITextMap::CharStore& chars) { DrawEditor1Highlights(chars); };
+    code.commentPrefix = "#";
+    OutputMap.useModifyFunction = true;
+    OutputMap.ModifyFunction = &DataframeEditors::ModifyOMap;
+    RecipeBlocks->Setup(name, recipeType);
+}
+
+void DataframeEditors::ClearFocus()
+{
+    if (Sheet.DragMode != -1 && Sheet.DragMode != 0)
+        return;
+    ViewMap.SetFocus(false);
+    OutputMap.SetFocus(false);
+    Editor1.CodeMap.SetFocus(false);
+    AppCore::SheetStateBase::links.setLinkMode(false, SheetName);
+}
+
+void DataframeEditors::ApplyPaneFormat(UILib::UITextMap& map, bool wrap)
+{
+    SyncFormat();
+    PaneFormat.wrap = wrap ? UILib::UITextWrapWord : UILib::UITextWrapNone;
+    map.UpdateFormat(PaneFormat);
+}
+
+void DataframeEditors::Reset()
+{
+    OutputMap.Set("");
+    ApplyPaneFormat(OutputMap, OutputWrap);
+    ViewMap.Set("");
+    ApplyPaneFormat(ViewMap, true);
+    ViewCell = {-1, -1};
+    ViewStrings.clear();
+}
+
+void DataframeEditors::SyncFormat()
+{
+    const int f = Zoom().CodeFontIndex;
+    const float s = Zoom().CodeFontScale;
+    static const std::array<std::pair<int, uint32_t>, 10> entries{{{0, 0x000000},
+                                                                   {1, 0x000000},
+                                                                   {2, 0x000000},
+                                                                   {3, 0x000000},
+                                                                   {1, 0xFF0000},
+                                                                   {1, 0x008000},
+                                                                   {1, 0xEFB81B},
+                                                                   {1, 0x0000FF},
+                                                                   {0, 0x797979},
+                                                                   {0, 0x4F4F4F}}};
+    PaneFormat.fonts.resize(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        PaneFormat.fonts[i] = {f + entries[i].first, s, entries[i].second};
+}
+
+void DataframeEditors::SyncEditorFormat() { Editor1.SyncFormat(Zoom().CodeFontIndex, Zoom().CodeFontScale); }
+
+void DataframeEditors::UpdateCodeZoom()
+{
+    ApplyPaneFormat(ViewMap, true);
+    ApplyPaneFormat(OutputMap, OutputWrap);
+    SyncEditorFormat();
+}
+
+bool DataframeEditors::HasEditorContent() const
+{
+    for (const auto& c : Editor1.CodeMap.chars)
+        if (c.ch != 0)
+            return true;
+    return false;
+}
+
+void DataframeEditors::SetOutput(const std::string& text) { OutputMap.Set(text); }
+
+void DataframeEditors::AppendOutput(const std::string& text)
+{
+    OutputMap.SetCarets({int(OutputMap.chars.size()) - 1});
+    OutputMap.InsertOrReplace(text);
+    OutputMap.SetCarets({});
+}
+
+void DataframeEditors::ClearOutput() { OutputMap.Set(""); }
+
+void DataframeEditors::CopyOutput()
+{
+    if (AppCore::ADIO)
+        AppCore::ADIO->ClearClipData();
+    UILib::UISetClipboard(OutputMap.GetText());
+}
+
+void DataframeEditors::ClearOutputMessage(const std::string& sheetName)
+{
+    if (!EditorLinks().editorsOf)
+        return;
+    if (DataframeEditors* editors = EditorLinks().editorsOf(sheetName, false))
+        editors->ClearOutput();
+}
+
+void DataframeEditors::AppendOutputMessage(const std::string& sheetName, const std::string& text)
+{
+    if (!EditorLinks().editorsOf)
+        return;
+    if (DataframeEditors* editors = EditorLinks().editorsOf(sheetName, false))
+        editors->AppendOutput(text);
+}
+
+void DataframeEditors::DrawDFOutput(ImRect& rect)
+{
+    const FocusManager* focus = FM();
+    OutputMap.mouseLocked = !(UILib::VecInBB(UILib::GetGlobalMousePos(), rect) && focus && focus->ClickOK(10));
+    ImRect inner(rect.Min.x + 5.0f, rect.Min.y + 5.0f, rect.Max.x - 5.0f, rect.Max.y - 5.0f);
+    OutputMap.Draw(inner, rect);
+}
+
+void DataframeEditors::ModifyOMap(UILib::UITextMap::CharStore& chars, int& first, int& end)
+{
+    struct Tag {
+        const char* text;
+        int length;
+        int cls; // -1: the running tag
+    };
+    static const Tag tags[] = {{"[ ERROR ]", 9, 4},     {"[WARNING]", 9, 1}, {"[COMPLETE] - ", 13, 6},
+                               {"[COMPLETE]", 10, 5},   {"[ FAILED ]", 10, 4}, {"[RUNNING]", 9, -1}};
+    static const char reflex[] = ">>>HERE>>>";
+    const int n = int(chars.size());
+    int lo = -1, hi = -1;
+    auto give = [&](int i, int cls) {
+        if (chars[size_t(i)].style == cls)
+            return;
+        chars[size_t(i)].style = int8_t(cls);
+        lo = lo < 0 ? i : std::min(lo, i);
+        hi = std::max(hi, i + 1);
+    };
+    auto matches = [&](int i, const char* text, int length) {
+        if (i + length > n)
+            return false;
+        for (int k = 0; k < length; ++k)
+            if (chars[size_t(i + k)].ch != uint8_t(text[k]))
+                return false;
+        return true;
+    };
+    bool lineStart = true;
+    int i = 0;
+    while (i < n) {
+        const uint8_t c = chars[size_t(i)].ch;
+        if (c == '\n' || c == '\r') {
+            give(i++, 0);
+            lineStart = true;
+            continue;
+        }
+        if (lineStart) {
+            lineStart = false;
+            if (c != '[') {
+                give(i++, 0);
+                continue;
+            }
+            const Tag* found = nullptr;
+            for (const Tag& tag : tags)
+                if (matches(i, tag.text, tag.length)) {
+                    found = &tag;
+                    break;
+                }
+            if (!found) {
+                give(i++, 0);
+                continue;
+            }
+            if (found->cls >= 0) {
+                for (int k = 0; k < found->length; ++k)
+                    give(i + k, found->cls);
+                i += found->length;
+                continue;
+            }
+            // A running line: dim grey up to its first "(", lighter from there.
+            i += found->length;
+            int cls = 9;
+            while (i < n && chars[size_t(i)].ch != '\n' && chars[size_t(i)].ch != '\r') {
+                if (chars[size_t(i)].ch == '(')
+                    cls = 8;
+                give(i++, cls);
+            }
+            continue;
+        }
+        if (c == '>' && matches(i, reflex, 10)) {
+            for (int k = 0; k < 10; ++k)
+                give(i + k, 7);
+            i += 10;
+            continue;
+        }
+        give(i++, 0);
+    }
+    if (lo >= 0) {
+        first = std::min(first, lo);
+        end = std::max(end, hi);
+    }
+}
+
+} // namespace Blocks
