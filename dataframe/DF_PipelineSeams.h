@@ -4,11 +4,12 @@
 // stand-in used until they do. Every call runs on the main thread: the
 // pipeline posts it as a main-thread job, never calls it from a worker.
 // This is the one list of the pipelines' stand-ins:
-//   StandInPipelineLinks for Blocks::DataframeEditors (output panel),
-//                        AppCore::DataSheet (its stored-table reader),
+//   StandInPipelineLinks for AppCore::DataSheet (its stored-table reader),
 //                        AppCore::ChartSheet (linked table data),
 //                        and WidgetValueHelper (dashboard widget values):
-//                        records nothing, does nothing, knows no widget.
+//                        does nothing and knows no widget. Its output
+//                        calls do nothing either: the program's links
+//                        override them with the data sheet's output pane.
 //                        Its data graph calls are real: they reach the
 //                        process's GlobalGraph once one is set.
 #pragma once
@@ -21,7 +22,7 @@ namespace ImplDF {
 class PipelineLinks {
 public:
     virtual ~PipelineLinks() = default;
-    // The data sheet pane's output panel.
+    // The data sheet pane's output panel: the run starts, a piece of its log.
     virtual void ClearOutputMessage(const std::string& sheet) = 0;
     virtual void AppendOutputMessage(const std::string& sheet, const std::string& text) = 0;
     // The sheet's pane closes its stored-table reader; every chart releases

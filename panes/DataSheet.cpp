@@ -86,6 +86,7 @@ void DataSheet::ConfigDS(Blocks::DataSConfig* config)
         UILib::UILibIS->doubleClicked = false;
     SyncFromConfig();
     ProcessReconnect(false);
+    LoadDFE();
     Linked = config != nullptr;
 }
 
@@ -197,6 +198,7 @@ void DataSheet::SaveToDisk()
     if (!Config)
         return;
     SyncToConfig();
+    SaveDFE();
     LastSave = std::chrono::system_clock::now();
 }
 
@@ -406,9 +408,13 @@ int DataSheet::ListenForMessage(std::string message, std::vector<std::string> ar
                 ScrollFracY = 0;
             else if (args[i] == "SyncFromConfig")
                 SyncFromConfig();
+            else if (args[i] == "LoadDFE")
+                LoadDFE();
         }
         return 1;
     }
+    if (const int answer = ListenForBarMessage(message, args); answer >= 0)
+        return answer;
     return 0;
 }
 

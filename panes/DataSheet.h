@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data/IO_Frad.h"
+#include "interaction/DataframeEditors.h"
 #include "interaction/SheetStateBase.h"
 #include "media/MediaCodes.h"
 
@@ -104,6 +105,21 @@ public:
     void DrawImageThumb(const ImRect& cell, int sheet, float left, float top, float right, float bottom,
                         float sheetW, float sheetH);
 
+    // ---- Code and output bars ----
+    // The pane of a data sheet; with create, made and bound when the sheet
+    // exists without one.
+    static DataSheet* GetDataSheetPtr(const std::string& sheetName, bool create);
+    void LoadDFE();
+    // False when the code file could not be written: the code stays marked
+    // as modified so the edit is not lost.
+    bool SaveDFE();
+    bool SaveOutput();
+    void ExecuteScript();
+    bool IsModified() const { return DFEditors.CodeModified; }
+    // The bars' messages; -1 for a message that is not theirs.
+    int ListenForBarMessage(const std::string& message, const std::vector<std::string>& args);
+    void DrawBars();
+
     // ---- Export ----
     // Writes the whole table (sort and filter applied, shown column order) to
     // a CSV file on a worker; ".csv" is appended to a path without extension.
@@ -142,6 +158,7 @@ public:
     bool MediaHover = false;
     Blocks::ImageCodeData HoverImage;
     Blocks::FileCodeData HoverFile;
+    Blocks::DataframeEditors DFEditors{*this};
 
 protected:
     bool SD_DataframeCopySource(std::vector<long>& columnOrder, std::vector<int>& sortFilter) override;
@@ -163,5 +180,7 @@ private:
 
 // The data sheet panes the registry knows, in sheet order.
 std::vector<DataSheet*> GetLoadedDataSheets();
+// Lets the editors find the data sheet panes by name and by visible slot.
+void InstallDataSheetEditorLinks();
 
 } // namespace AppCore

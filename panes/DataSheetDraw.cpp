@@ -302,13 +302,7 @@ void DataSheet::DrawSheet()
     DrawContent();
     DrawSelectionLayer();
     DrawScrollers();
-    if (IDEHeight > 0) {
-        const ImRect bar(posX, posY, posX + sizeX, posY + IDEHeight);
-        UILib::UIDrawBBOutline(bar, 0xC4C4C4, 1);
-        UILib::UIDrawBB(ImRect(bar.Min.x, bar.Max.y - 2, bar.Max.x, bar.Max.y), 0xC4C4C4);
-    }
-    if (COutHeight > 0)
-        UILib::UIDrawBBOutline(ImRect(posX, posY + sizeY - COutHeight, posX + sizeX, posY + sizeY), 0xC4C4C4, 1);
+    DrawBars();
 }
 
 void DataSheet::DrawEmptySheet()
@@ -331,6 +325,7 @@ void DataSheet::DrawEmptySheet()
     UILib::UIAddTextWithFontBB(UILib::GetBB(x, y0 + 115, 500, 60), "Why Use A Dataframe?  Quick Data Science Recipes",
                                0x999999, body, {0.5f, 0.5f});
     ImGui::PopClipRect();
+    DrawBars();
 }
 
 void DataSheet::DrawColumnHeaders()

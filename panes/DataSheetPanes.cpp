@@ -43,13 +43,16 @@ std::vector<TUI_PaneBase*> DataSheetPanes::LoadedDataSheets()
     return out;
 }
 
-void DataSheetPanes::SyncRenameSheetRefs(Blocks::DataSConfig* config, const std::string&, const std::string&)
+void DataSheetPanes::SyncRenameSheetRefs(Blocks::DataSConfig* config, const std::string& oldName,
+                                         const std::string& newName)
 {
-    // The sheet's code (the only thing naming other sheets) lives in the code
-    // bar, which is not built yet; the layout is still saved.
+    // The sheet's code is the only thing naming other sheets: its recipe
+    // calls follow the rename, and the code is saved.
     for (DataSheet* pane : GetLoadedDataSheets())
-        if (pane->Config == config)
+        if (pane->Config == config) {
+            pane->DFEditors.RenameSheetRefs(oldName, newName);
             pane->SaveToDisk();
+        }
 }
 
 std::vector<std::pair<int64_t, int64_t>> DataSheetPanes::SelectedColumnRanges(TUI_PaneBase* dataPane)

@@ -31,6 +31,7 @@
 #include "server/ServerInstall.h"
 #include "server/ServerRecipeManager.h"
 #include "media/ThumbnailPacker.h"
+#include "interaction/DataframeEditors.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/Block_Modal_Popups.h"
 #include "interaction/Block_NFD.h"
@@ -38,6 +39,7 @@
 #include "interaction/SheetStateBase.h"
 #include "media/MediaIngester.h"
 #include "panes/ChromePanes.h"
+#include "panes/DataSheet.h"
 #include "panes/DataSheetPanes.h"
 #include "panes/Divider.h"
 #include "panes/CellInput.h"
@@ -272,6 +274,12 @@ public:
         for (AppCore::ChartSheet* pane : AppCore::ChartSheet::GetLoadedChartSheets())
             pane->UnlinkFrad();
     }
+    // The run log reaches the data sheet's output pane.
+    void ClearOutputMessage(const std::string& sheet) override { Blocks::DataframeEditors::ClearOutputMessage(sheet); }
+    void AppendOutputMessage(const std::string& sheet, const std::string& text) override
+    {
+        Blocks::DataframeEditors::AppendOutputMessage(sheet, text);
+    }
 };
 
 ProgramPipelineLinks& PipelineLinks()
@@ -497,6 +505,9 @@ void InstallServices(AppCore::AppDataIO& hub)
         auto* work = pane ? dynamic_cast<AppCore::WorkSheet*>(pane->GetSelf()) : nullptr;
         return work ? &work->State : nullptr;
     };
+    // The data sheets' code and output bars: found by the pipelines' log
+    // jobs, the undo history and the code look-ups by sheet name.
+    AppCore::InstallDataSheetEditorLinks();
 }
 
 std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
@@ -539,8 +550,8 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         out.push_back("data sheet pane, chart panes and dashboard widgets as the dataframe pipelines "
                       "reach them: run-log lines and table reloads go nowhere, WIDGET knows no widget");
     else if (dynamic_cast<ProgramPipelineLinks*>(&ImplDF::Links()))
-        out.push_back("data sheet pane and dashboard widgets as the dataframe pipelines reach them: run-log "
-                      "lines and table reloads go nowhere, WIDGET knows no widget");
+        out.push_back("data sheet pane and dashboard widgets as the dataframe pipelines reach them: table "
+                      "reloads go nowhere, WIDGET knows no widget");
     if (!Blocks::ChartInput::links.setLinkDrag || !Blocks::ChartInput::links.setLinkMode ||
         !Blocks::ChartInput::links.drawLinkAnimation)
         out.push_back("link state: the chart input neither starts nor stops link drags and link mode, and draws "
@@ -552,6 +563,9 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
     if (!AppCore::ChartSheet::links.setCurrentTheme || !AppCore::ChartSheet::links.themeHighlights)
         out.push_back("colour theme pages: a chart's theme is not made the application's, and the application's "
                       "theme has no highlight colours");
+    if (Blocks::DataframeEditorLinksAreStandIn())
+        out.push_back("data sheet panes as their editors reach them: run-log lines, undo steps and code "
+                      "look-ups find no pane");
     if (AppCore::ExitDialogIsStandIn())
         out.push_back("exit dialog: closing the window quits without asking to save");
     for (std::string& line : GuidedImportSeams::StandIns())

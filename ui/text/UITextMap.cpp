@@ -13,6 +13,9 @@ int UITextMap::SelectionData::maxI = 0;
 
 ImFont* UIFontByIndex(int font)
 {
+    // Without a UI context (a pane bound before any window) text lays out without glyphs.
+    if (!ImGui::GetCurrentContext())
+        return nullptr;
     ImVector<ImFont*>& fonts = ImGui::GetIO().Fonts->Fonts;
     if (fonts.Size == 0)
         return nullptr;

@@ -54,7 +54,8 @@ inline float UIGlyphAdvance(const ImFont* f, unsigned b)
 {
     return int(b) < f->IndexAdvanceX.Size ? f->IndexAdvanceX[int(b)] : f->FallbackAdvanceX;
 }
-// The font of an index of ImGui's font list; font 0 for an index outside it.
+// The font of an index of ImGui's font list; font 0 for an index outside it; null
+// without fonts or without a UI context.
 ImFont* UIFontByIndex(int font);
 
 class UITextMap {

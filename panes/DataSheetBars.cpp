@@ -1,0 +1,256 @@
+// The data sheet's code bar and output bar: the sheet's step code and its run
+// output, kept in the data-frame folder as Name ".formula" and Name ".out"
+// (a live sheet's output lives in its data graph node), the run of the code,
+// and the bars' messages.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "app/c_PaneTreeManager.h"
+#include "app/c_PipelineManager.h"
+#include "dataframe/DF_Graph.h"
+#include "dataframe/DF_Pipeline.h"
+#include "panes/DataSheet.h"
+#include "sheets/DataSConfig.h"
+#include "sheets/SheetManager.h"
+#include "ui/core/UIInput.h"
+#include "ui/core/UILibContext.h"
+#include "ui/core/UIShapes.h"
+#include "ui/core/UIStatus.h"
+
+namespace AppCore {
+
+namespace {
+
+bool BarsStartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool BarsIsCrossLink(const Blocks::DataSConfig& config) { return BarsStartsWith(config.SourcePath, "|Crosslink"); }
+
+std::filesystem::path BarsFilePath(const std::string& name)
+{
+    const Blocks::SheetManager* sheets = Blocks::SMGR();
+    return sheets ? sheets->DataFolder() / name : std::filesystem::path(name);
+}
+
+// The data graph node of a sheet; index 0 is the root and never a sheet.
+GGNode* BarsGraphNode(const std::string& name)
+{
+    GlobalGraph* graph = DataGraph();
+    if (!graph)
+        return nullptr;
+    const int32_t index = graph->IndexFromDFName(name);
+    return index > 0 && index < int32_t(graph->Nodes.size()) ? &graph->Nodes[size_t(index)] : nullptr;
+}
+
+// A file that could not be written: the line on standard output and the
+// status line, so the user knows the text is not on disk.
+bool BarsWrite(const std::string& fileName, const std::string& text)
+{
+    const std::filesystem::path path = BarsFilePath(fileName);
+    std::string error;
+    if (Blocks::WriteSheetTextFile(path, text, error))
+        return true;
+    std::printf("Failed to create new file: %s\n", path.string().c_str());
+    if (UILib::UILibCTX)
+        UILib::UISetFormattedStatusMessage("Could not save " + fileName + ": " + error, 0x000000, 0xF4A582, 0);
+    return false;
+}
+
+// Any mouse button, key or wheel this frame.
+bool BarsFrameHasInput()
+{
+    const UILib::InputStateData* in = UILib::UILibIS;
+    return in && (in->leftDown || in->rightDown || in->middleDown || in->key != 0 || in->typedChar != 0 ||
+                  in->wheel != 0.0f);
+}
+
+} // namespace
+
+DataSheet* DataSheet::GetDataSheetPtr(const std::string& sheetName, bool create)
+{
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    if (!sheets)
+        return nullptr;
+    Blocks::DataSConfig* config = sheets->GetDSheetP(sheetName);
+    if (!config)
+        return nullptr;
+    const std::string paneName = sheets->GetPaneName(config->Name);
+    if (!paneName.empty()) {
+        TUI_PaneBase* pane = sheets->GetTab(config->Name).second;
+        return pane ? dynamic_cast<DataSheet*>(pane->GetSelf()) : nullptr;
+    }
+    if (!create || !PMPTR)
+        return nullptr;
+    const std::string made = sheets->MakePaneName(Blocks::SheetManager::DataSheet);
+    TUI_PaneBase* pane = PMPTR->layoutManager.GetPaneTrees().AddTUIObject(made, std::make_unique<DataSheet>(PMPTR));
+    auto* data = pane ? dynamic_cast<DataSheet*>(pane) : nullptr;
+    if (!data)
+        return nullptr;
+    sheets->PaneNames[config->Name] = made;
+    data->ConfigDS(config);
+    return data;
+}
+
+void DataSheet::LoadDFE()
+{
+    if (!Config)
+        return;
+    const std::string& name = Config->Name;
+    DFEditors.SetupEditors(name, BarsIsCrossLink(*Config) ? 1 : 0);
+    DFEditors.Reset();
+    DFEditors.SetEditor1(Blocks::ReadSheetTextFile(BarsFilePath(name + ".formula"), true));
+    if (!Config->IsAnyLive())
+        DFEditors.SetOutput(Blocks::ReadSheetTextFile(BarsFilePath(name + ".out"), true));
+    else if (const GGNode* node = BarsGraphNode(name))
+        DFEditors.SetOutput(node->EvalMsg);
+    DFEditors.CodeModified = false;
+}
+
+bool DataSheet::SaveDFE()
+{
+    if (!Config)
+        return true;
+    Config->IDEHeight = IDEHeight;
+    Config->COutHeight = COutHeight;
+    const bool saved = BarsWrite(Config->Name + ".formula", DFEditors.Editor1.CodeMap.GetText());
+    if (saved)
+        DFEditors.CodeModified = false;
+    return saved;
+}
+
+bool DataSheet::SaveOutput()
+{
+    if (!Config)
+        return true;
+    bool saved = true;
+    if (!Config->IsAnyLive())
+        saved = BarsWrite(Config->Name + ".out", DFEditors.OutputMap.GetText());
+    else if (GGNode* node = BarsGraphNode(Config->Name))
+        node->EvalMsg = DFEditors.OutputMap.GetText();
+    SyncToConfig();
+    return saved;
+}
+
+void DataSheet::ExecuteScript()
+{
+    if (!Config)
+        return;
+    GlobalGraph* graph = DataGraph();
+    if (graph && graph->Evaluating.load())
+        return;
+    const std::string name = Config->Name;
+    if (DFEditors.RecipeBlocks->HasError()) {
+        const std::string report = DFEditors.CodeErrorReport();
+        ImplDF::DisconnectAndDeleteDF(name);
+        ImplDF::ReconnectDF(name, nullptr, report);
+        return;
+    }
+    if (graph)
+        graph->EvalNode(graph->IndexFromDFName(name));
+    DFEditors.ClearOutput();
+    COutHeight = 0;
+}
+
+int DataSheet::ListenForBarMessage(const std::string& message, const std::vector<std::string>& args)
+{
+    const std::string& sheet = Config->Name;
+    if (message == "DF_ExecuteScript") {
+        Blocks::SheetManager* sheets = Blocks::SMGR();
+        const std::vector<std::string> selected = sheets ? sheets->GetSelectedPane() : std::vector<std::string>{};
+        if (!IsCurrentPane && (selected.empty() || selected[0] != sheet))
+            return 1;
+        if (args.empty())
+            return 2;
+        if (!Config->IsAnyLive() || args[0] != (BarsIsCrossLink(*Config) ? "Crosslink" : "Server"))
+            return 1;
+        ExecuteScript();
+        return 2;
+    }
+    if (message == "LoadDFE") {
+        if (args.empty() ? !IsCurrentPane : args[0] != sheet)
+            return 1;
+        LoadDFE();
+        return 2;
+    }
+    if (message == "DF_UpdateOutput") {
+        if (args.size() < 2 || args[0] != sheet || args[1].empty())
+            return 1;
+        DFEditors.SetOutput(args[1]);
+        const UILib::UITextMap& out = DFEditors.OutputMap;
+        const float lineHeight = out.lines.empty() ? 0.0f : out.lines[0].height;
+        const float needed = out.lines.empty() ? 0.0f : float(out.lines.size() + 1) * lineHeight;
+        if (needed > COutHeight)
+            COutHeight = std::max(needed, 100.0f);
+        LayoutDirty = true;
+        SaveOutput();
+        return 2;
+    }
+    if (!IsCurrentPane)
+        return -1;
+    if (message == "DF_OutputContextMenu") {
+        const std::string item = args.empty() ? std::string() : args[0];
+        if (item == "Copy") {
+            DFEditors.CopyOutput();
+        } else if (item == "Clear Output") {
+            DFEditors.ClearOutput();
+        } else if (item == "Wrap Text" || item == "Unwrap Text") {
+            DFEditors.OutputWrap = item == "Wrap Text";
+            DFEditors.SyncFormat();
+            DFEditors.PaneFormat.wrap = DFEditors.OutputWrap ? UILib::UITextWrapWord : UILib::UITextWrapNone;
+            DFEditors.OutputMap.UpdateFormat(DFEditors.PaneFormat);
+        }
+        return 2;
+    }
+    if (message == "CodeZoomChange") {
+        DFEditors.UpdateCodeZoom();
+        return visibleSlot == 0 ? 1 : 2;
+    }
+    if (message == "DF_SetFormula") {
+        if (args.size() < 2)
+            return 0;
+        DFEditors.SetFormulaCode(args[0], false);
+        return 2;
+    }
+    return -1;
+}
+
+void DataSheet::DrawBars()
+{
+    DFEditors.ColumnArea = GridRect;
+    if (IDEHeight > 0) {
+        const ImRect bar(posX, posY, posX + sizeX, posY + IDEHeight);
+        ImRect code(bar.Min.x, bar.Min.y, bar.Max.x, bar.Max.y - 2);
+        DFEditors.DrawDFEditor1(code, OverCloseBox);
+        UILib::UIDrawBB(ImRect(bar.Min.x, bar.Max.y - 2, bar.Max.x, bar.Max.y), 0xC4C4C4);
+    }
+    if (COutHeight > 0) {
+        ImRect out(posX, posY + sizeY - COutHeight, posX + sizeX, posY + sizeY);
+        UILib::UIDrawBB(out, 0xFFFFFF);
+        UILib::UIDrawBBOutline(out, 0xC4C4C4, 1);
+        DFEditors.DrawDFOutput(out);
+    }
+    // An edited code is saved, with the project, once the user pauses.
+    if (DFEditors.CodeModified && !BarsFrameHasInput() &&
+        std::chrono::system_clock::now() - LastSave > std::chrono::seconds(3)) {
+        SaveToDisk();
+        if (Blocks::SheetManager* sheets = Blocks::SMGR())
+            sheets->SaveProject();
+    }
+}
+
+void InstallDataSheetEditorLinks()
+{
+    Blocks::DataframeEditorLinks& links = Blocks::EditorLinks();
+    links.editorsOf = [](const std::string& sheet, bool create) -> Blocks::DataframeEditors* {
+        DataSheet* pane = DataSheet::GetDataSheetPtr(sheet, create);
+        return pane ? &pane->DFEditors : nullptr;
+    };
+    links.visibleEditors = [](int slot) -> Blocks::DataframeEditors* {
+        Blocks::SheetManager* sheets = Blocks::SMGR();
+        TUI_PaneBase* pane = sheets ? sheets->GetVisibleDataSheet(slot) : nullptr;
+        auto* data = pane ? dynamic_cast<DataSheet*>(pane->GetSelf()) : nullptr;
+        return data && data->Config ? &data->DFEditors : nullptr;
+    };
+}
+
+} // namespace AppCore
