@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/user_AppDataIO.h"
+#include "dataframe/DF_Graph.h"
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/InteractionLayer.h"
 #include "ui/core/UIInput.h"
@@ -35,16 +36,45 @@ const RecipeCodeBlock* RecipeCodeScanner::BlockFromCharIndex(int index) const
     return nullptr;
 }
 
-void StandInRecipeCodeScanner::Scan(UILib::UITextMap::CharStore& chars, int&, int&)
+RecipeBlocksScanner::RecipeBlocksScanner() : m_hook(m_blocks.ModifyHook()) {}
+
+void RecipeBlocksScanner::Setup(const std::string& sheetName, int recipeType)
 {
-    RecipeCodeBlock block;
-    const size_t n = chars.empty() ? 0 : chars.size() - 1;
-    block.text.reserve(n);
-    for (size_t i = 0; i < n; ++i)
-        if (chars[i].textIndex != -1)
-            block.text.push_back(char(chars[i].ch));
-    block.end = int(n);
-    m_blocks.assign(1, std::move(block));
+    m_blocks.SheetName = sheetName;
+    if (recipeType >= 0)
+        m_blocks.Type = static_cast<ServerRecipe::RecipeType>(recipeType);
+}
+
+void RecipeBlocksScanner::Scan(UILib::UITextMap::CharStore& chars, int& first, int& end)
+{
+    // The graph may come and go with the project: take the current one.
+    m_blocks.Graph = DataGraph();
+    m_hook(chars, first, end);
+    m_view.resize(m_blocks.Blocks.size());
+    const int count = int(chars.size());
+    for (size_t b = 0; b < m_blocks.Blocks.size(); ++b) {
+        const ServerRecipeBlocks::FormulaBlock& in = m_blocks.Blocks[b];
+        RecipeCodeBlock& out = m_view[b];
+        out.start = in.Start;
+        out.end = in.End;
+        out.text = in.Text;
+        out.line = in.Line;
+        out.isRecipe = in.IsRecipe;
+        out.error = in.HasError;
+        out.errorText = in.Error;
+        out.args.resize(in.Args.size());
+        for (size_t a = 0; a < in.Args.size(); ++a) {
+            RecipeCodeArg& arg = out.args[a];
+            arg.text = in.Args[a];
+            arg.start = a < in.ArgRanges.size() ? in.ArgRanges[a].first : -1;
+            arg.end = a < in.ArgRanges.size() ? in.ArgRanges[a].second : -1;
+            arg.type = a < in.ArgTypes.size() ? int(in.ArgTypes[a]) : 0;
+            arg.source.clear();
+            for (int i = std::max(0, arg.start); i < arg.end && i < count; ++i)
+                if (chars[size_t(i)].textIndex != -1)
+                    arg.source.push_back(char(chars[size_t(i)].ch));
+        }
+    }
 }
 
 DataframeEditorLinks& EditorLinks()
@@ -59,8 +89,7 @@ DataframeEditors::DataframeEditors(AppCore::SheetStateBase& sheet)
     : PaneFormat(EditorsPaneFormat()),
       OutputMap(UILib::UITextMap::ModeReadOnly, "", UILib::UITextFormat{}, kEditorsEmptyRect),
       ViewMap(UILib::UITextMap::ModeReadOnly, "", UILib::UITextFormat{}, kEditorsEmptyRect),
-      RecipeBlocks(EditorLinks().makeScanner ? EditorLinks().makeScanner()
-                                             : std::make_unique<StandInRecipeCodeScanner>()),
+      RecipeBlocks(std::make_unique<RecipeBlocksScanner>()),
       Sheet(sheet)
 {
     ViewMap.useCustomDrawBelow = true;

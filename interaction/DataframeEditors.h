@@ -17,6 +17,7 @@
 
 #include "interaction/CodeEditor.h"
 #include "interaction/SheetStateBase.h"
+#include "server/ServerRecipeBlocks.h"
 
 namespace Blocks {
 
@@ -53,17 +54,21 @@ public:
     const RecipeCodeBlock* BlockFromCharIndex(int index) const;
 };
 
-// Stands in for the server recipes' call scanner until it is built: the code
-// is one plain block, nothing is a call, nothing is flagged.
-class StandInRecipeCodeScanner : public RecipeCodeScanner {
+// The server recipes' call scanner as the editors read it. It follows the
+// process's data graph, so the calls of a live or cross-link sheet's code
+// become the sheet's operation chain as the user types them.
+class RecipeBlocksScanner : public RecipeCodeScanner {
 public:
-    void Setup(const std::string&, int) override {}
+    RecipeBlocksScanner();
+    void Setup(const std::string& sheetName, int recipeType) override;
     void Scan(UILib::UITextMap::CharStore& chars, int& first, int& end) override;
-    const std::vector<RecipeCodeBlock>& Blocks() const override { return m_blocks; }
-    bool HasError() const override { return false; }
+    const std::vector<RecipeCodeBlock>& Blocks() const override { return m_view; }
+    bool HasError() const override { return m_blocks.HasErrors; }
 
 private:
-    std::vector<RecipeCodeBlock> m_blocks;
+    ServerRecipeBlocks m_blocks;
+    std::function<void(UILib::UITextMap::CharStore&, int&, int&)> m_hook;
+    std::vector<RecipeCodeBlock> m_view;
 };
 
 // What the editors need of the data sheet panes above them, installed by the
@@ -74,8 +79,6 @@ struct DataframeEditorLinks {
     std::function<DataframeEditors*(const std::string& sheet, bool create)> editorsOf;
     // The editors of the data sheet shown in a visible slot (0 or 1).
     std::function<DataframeEditors*(int slot)> visibleEditors;
-    // A new recipe scanner (the stand-in while this is empty).
-    std::function<std::unique_ptr<RecipeCodeScanner>()> makeScanner;
 };
 DataframeEditorLinks& EditorLinks();
 bool DataframeEditorLinksAreStandIn();

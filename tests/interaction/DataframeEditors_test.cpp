@@ -19,6 +19,8 @@
 #include "interaction/DataframeEditors.h"
 #include "interaction/InteractionLayer.h"
 #include "server/ServerRecipe.h"
+#include "server/ServerRecipeManager.h"
+#include "support/RecipeTestRegistry.h"
 #include "support/TestEnv.h"
 #include "ui/support/UiHarness.h"
 
@@ -160,16 +162,15 @@ protected:
         layer = &Blocks::InteractionLayer::Install(*hub, nullptr);
         pm = std::make_unique<AppCore::PipelineManager>("Tarvo", *hub);
         savedLinks = Blocks::EditorLinks();
-        Blocks::EditorLinks().makeScanner = [this] {
-            auto scanner = std::make_unique<ColumnCallScanner>();
-            scanners.push_back(scanner.get());
-            return scanner;
-        };
         grid.SheetName = "Sales";
         grid.ColCount = 5;
         grid.RowCount = 10;
         grid.CellRect = ImRect(100, 300, 600, 600);
         editors = std::make_unique<Blocks::DataframeEditors>(grid);
+        // The recipe registry is not this test's: a scanner of "COL(X:X)" calls.
+        auto scanner = std::make_unique<ColumnCallScanner>();
+        scanners.push_back(scanner.get());
+        editors->RecipeBlocks = std::move(scanner);
         editors->SetupEditors("Sales", 1);
         Blocks::EditorLinks().editorsOf = [this](const std::string& sheet, bool) {
             return sheet == "Sales" ? editors.get() : nullptr;
@@ -430,6 +431,44 @@ TEST_F(DataframeEditorsTest, AColumnArgumentFollowsTheArrowKeysAndALinkDragOneUn
     EXPECT_FALSE(Code().focused);
     EXPECT_FALSE(editors->LinkKeysHooked);
     EXPECT_EQ(Text(), "x = COL(A:A)") << "the Enter reached no text";
+}
+
+} // namespace
+
+namespace {
+
+// The editors with the server recipes' own scanner over the test registry.
+class DataframeEditorsScanTest : public DataframeEditorsTest {
+protected:
+    void SetUp() override
+    {
+        DataframeEditorsTest::SetUp();
+        Blocks::ServerRecipeManager::Publish(tarvo::test::MakeTestRecipeRegistry());
+        editors->RecipeBlocks = std::make_unique<Blocks::RecipeBlocksScanner>();
+        editors->Reset();
+    }
+    void TearDown() override
+    {
+        Blocks::ServerRecipeManager::Publish(std::make_unique<Blocks::ServerRecipeManager>());
+        DataframeEditorsTest::TearDown();
+    }
+};
+
+TEST_F(DataframeEditorsScanTest, FaultyCallsAreFlaggedAndReportedByLine)
+{
+    editors->SetupEditors("Sales", int(Blocks::ServerRecipe::LIVE));
+    editors->SetEditor1("CONNECT(\"a\",\"b\")\nBAD(1)\nSQL(\"r\")\n\nWORSE(2)");
+    EXPECT_TRUE(editors->RecipeBlocks->HasError());
+    EXPECT_EQ(Code().chars[17].style, UILib::UISyntaxSheetFIError) << "the faulty call's characters";
+    EXPECT_EQ(editors->CodeErrorReport(), "Error on line 2: Formula not found\nError on line 5: Formula not found\n");
+    const Blocks::RecipeCodeBlock* block = editors->RecipeBlocks->BlockFromCharIndex(18);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(block->error);
+
+    // A good code clears the flag again.
+    editors->SetEditor1("CONNECT(\"a\",\"b\")\nSQL(\"r\")");
+    EXPECT_FALSE(editors->RecipeBlocks->HasError());
+    EXPECT_EQ(editors->CodeErrorReport(), "");
 }
 
 } // namespace
