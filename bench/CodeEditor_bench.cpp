@@ -1,0 +1,141 @@
+// The code editor on long texts: the Python formatter and the highlight pass
+// over 10,000 lines, and one keystroke (relayout and recipe scan) in a
+// data sheet's 2,000-line step code. Each prints beside a plain loop over the
+// same characters in the same run, the speed a one-pass restyle should stay near.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "bench/BenchUi.h"
+#include "interaction/CodeEditor.h"
+#include "interaction/DataframeEditors.h"
+#include "server/ServerRecipeManager.h"
+#include "support/RecipeTestRegistry.h"
+
+namespace {
+
+std::string CodeBenchPython(int lines)
+{
+    static const char* const text[] = {"def compute(values, factor):\n", "    total = -1.5\n",
+                                       "    for v in values[1:]:\n", "        total += v * factor  # scale\n",
+                                       "    return str(total) + 'done'\n"};
+    std::string out;
+    for (int i = 0; i < lines; ++i)
+        out += text[i % 5];
+    return out;
+}
+
+std::string CodeBenchSteps(int lines)
+{
+    static const char* const text[] = {"FILTER(B:B,\"x\")\n", "SORT(A:A)\n", "# a comment line\n",
+                                       "PAIR(\"a\",\"b\")\n"};
+    std::string out = "CROSSLINK(\"Src\")\n";
+    for (int i = 1; i < lines; ++i)
+        out += text[i % 4];
+    return out;
+}
+
+// The bytes of every character, as the restyle passes read them.
+int64_t CodeBenchPlainLoop(const CodeEditor::CharStore& chars)
+{
+    int64_t sum = 0;
+    for (const auto& c : chars)
+        sum += c.ch + c.style;
+    return sum;
+}
+
+void BM_FormatPython10000Lines(benchmark::State& state)
+{
+    BenchUiContext ui;
+    CodeEditor editor;
+    editor.CodeMap.Set(CodeBenchPython(10000));
+    CodeEditor::CharStore& chars = editor.CodeMap.chars;
+    for (auto _ : state) {
+        // Both class sets in turn, so every pass writes every class.
+        for (auto& c : chars)
+            c.style = 0;
+        int first = 0, end = 0;
+        CodeEditor::FormatPython(chars, first, end);
+        benchmark::DoNotOptimize(end);
+    }
+    state.counters["chars"] = double(chars.size());
+}
+BENCHMARK(BM_FormatPython10000Lines)->Unit(benchmark::kMillisecond);
+
+// The limit: the plain loop over a text's characters.
+void CodeBenchLimit(benchmark::State& state, const std::string& text)
+{
+    BenchUiContext ui;
+    CodeEditor editor;
+    editor.CodeMap.Set(text);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CodeBenchPlainLoop(editor.CodeMap.chars));
+}
+
+void BM_FormatPythonLimitPlainLoop(benchmark::State& state) { CodeBenchLimit(state, CodeBenchPython(10000)); }
+BENCHMARK(BM_FormatPythonLimitPlainLoop)->Unit(benchmark::kMillisecond);
+
+// The pass of one frame: a bracket at the caret far down the text, then the
+// instances of a selected word on the visible lines.
+void BM_CodeHighlights10000Lines(benchmark::State& state)
+{
+    BenchUiContext ui;
+    CodeEditor editor;
+    editor.SetPythonSyntax();
+    editor.CodeMap.Set(CodeBenchPython(10000));
+    editor.CodeMap.focused = true;
+    editor.CodeMap.firstVisibleLine = 5000;
+    editor.CodeMap.lastVisibleLine = 5040;
+    const int line = editor.CodeMap.lines[5000].first;
+    for (auto _ : state) {
+        editor.CodeMap.SetCarets({line + 12}); // after "def compute("
+        editor.DrawCodeHighlights(editor.CodeMap.chars);
+        editor.CodeMap.SetSelection({{line + 4, line + 11}}); // "compute"
+        benchmark::DoNotOptimize(editor.SelectionInstances(editor.CodeMap.chars));
+    }
+}
+BENCHMARK(BM_CodeHighlights10000Lines)->Unit(benchmark::kMicrosecond);
+
+class CodeBenchGrid : public AppCore::SheetStateBase {
+public:
+    CodeBenchGrid() : TUI_PaneBase(nullptr), SheetStateBase(nullptr, 2) {}
+};
+
+void BM_StepCodeKeystroke2000Lines(benchmark::State& state)
+{
+    BenchUiContext ui;
+    Blocks::ServerRecipeManager::Publish(tarvo::test::MakeTestRecipeRegistry());
+    CodeBenchGrid grid;
+    auto editors = std::make_unique<Blocks::DataframeEditors>(grid);
+    editors->SetupEditors("Bench", int(Blocks::ServerRecipe::CROSSLINK));
+    editors->SetEditor1(CodeBenchSteps(2000));
+    UILib::UITextMap& code = editors->Editor1.CodeMap;
+    const int middle = code.lines[1000].first + 2;
+    int typed = 0;
+    for (auto _ : state) {
+        // A letter typed, then taken away again: the text stays the same size.
+        if (typed % 2 == 0) {
+            code.SetCarets({middle});
+            code.InsertOrReplace("x");
+        } else {
+            code.SetSelection({{middle, middle + 1}});
+            code.InsertOrReplace("");
+        }
+        ++typed;
+        if (typed % 256 == 0) {
+            code.doActions.clear();
+            code.undoActions.clear();
+        }
+        benchmark::DoNotOptimize(editors->RecipeBlocks->Blocks().size());
+    }
+    state.counters["chars"] = double(code.chars.size());
+    editors.reset();
+    Blocks::ServerRecipeManager::Publish(std::make_unique<Blocks::ServerRecipeManager>());
+}
+BENCHMARK(BM_StepCodeKeystroke2000Lines)->Unit(benchmark::kMicrosecond);
+
+void BM_StepCodeKeystrokeLimitPlainLoop(benchmark::State& state) { CodeBenchLimit(state, CodeBenchSteps(2000)); }
+BENCHMARK(BM_StepCodeKeystrokeLimitPlainLoop)->Unit(benchmark::kMicrosecond);
+
+} // namespace
