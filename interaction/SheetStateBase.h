@@ -23,6 +23,7 @@
 
 #include "app/HubSeams.h"
 #include "app/TUI_PaneBase.h"
+#include "sheets/Block_LinkSel.h"
 
 namespace AppCore {
 
@@ -80,13 +81,15 @@ struct SheetStateLinks {
 };
 SheetStateLinks StandInSheetStateLinks();
 
-class SheetStateBase : public virtual TUI_PaneBase {
+class SheetStateBase : public virtual TUI_PaneBase, public Blocks::LinkModeHolder {
 public:
     // The derived panes construct the pane base themselves (it is virtual).
     SheetStateBase(PipelineManager* pipeline, int focusType);
     ~SheetStateBase() override = default;
 
     static SheetStateLinks links;
+
+    bool& LinkModeFlag() override { return LinkMode; }
 
     // Uniform rows of RowHeight unless RowHeights/RowPositions are filled.
     virtual double GetRowHeights(long row);

@@ -13,6 +13,7 @@
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
 #include "panes/WorkSheet.h"
+#include "sheets/Block_LinkSel.h"
 #include "sheets/CellParts.h"
 #include "sheets/FormatCode.h"
 #include "sheets/FormatDecoder.h"
@@ -67,7 +68,19 @@ int CellInputSelectedSlot() { return AppCore::ADIO ? AppCore::ADIO->SavedSetting
 } // namespace
 
 CellInput* CI() { return g_cellInput; }
-void SetCI(CellInput* input) { g_cellInput = input; }
+void SetCI(CellInput* input)
+{
+    g_cellInput = input;
+    // A link drag moves the link with the arrow keys, not the caret.
+    static const bool registered = [] {
+        LinkState::AddArrowKeyTaker([] {
+            if (CellInput* editor = CI())
+                editor->SetArrowFocus(false);
+        });
+        return true;
+    }();
+    (void)registered;
+}
 
 CellInput::CellInput() { SetArrowFocus(false); }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/TUI_PaneBase.h"
+#include "sheets/Block_LinkSel.h"
 #include "sheets/SheetStateDataWS.h"
 
 namespace Blocks {
@@ -44,7 +45,7 @@ WorksheetCellLook ReadWorksheetCell(std::string_view cell, bool skipMerge = fals
 // The background reading: the first "C" before any "M" with the digits present.
 bool ReadWorksheetBackground(std::string_view cell, int& colour);
 
-class WorkSheet : public virtual TUI_PaneBase {
+class WorkSheet : public virtual TUI_PaneBase, public Blocks::LinkModeHolder {
 public:
     explicit WorkSheet(PipelineManager* pipelineManager);
     ~WorkSheet() override;
@@ -54,6 +55,7 @@ public:
     void ConfigWS(Blocks::WorkSConfig* config) override;
     int ListenForMessage(std::string message, std::vector<std::string> args) override;
     WorkSheet* GetSelf() override { return this; }
+    bool& LinkModeFlag() override { return State.LinkMode; }
     void SaveToDisk() override;
     void Unlink(int linkMode) override;
     void Link(int linkMode) override;

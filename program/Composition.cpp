@@ -46,6 +46,7 @@
 #include "panes/ChartSheet.h"
 #include "panes/Overlay.h"
 #include "panes/WorkSheet.h"
+#include "sheets/Block_LinkSel.h"
 #include "sheets/FormatCode.h"
 #include "sheets/Multi_CellChange.h"
 #include "sheets/SConfig.h"
@@ -508,6 +509,14 @@ void InstallServices(AppCore::AppDataIO& hub)
     // The data sheets' code and output bars: found by the pipelines' log
     // jobs, the undo history and the code look-ups by sheet name.
     AppCore::InstallDataSheetEditorLinks();
+    // The data sheets' link drags and link keys record in the one link state.
+    AppCore::SheetStateBase::links.setLinkDrag = [](bool on, const std::string& sheet) {
+        Blocks::LinkState::Global.SetLinkDrag(on, sheet);
+    };
+    AppCore::SheetStateBase::links.setLinkMode = [](bool on, const std::string& sheet) {
+        Blocks::LinkState::Global.SetLinkMode(on, sheet);
+    };
+    AppCore::SheetStateBase::links.linkSheet = [] { return Blocks::LinkState::Global.LinkSheet; };
 }
 
 std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
@@ -581,10 +590,10 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
                 out.push_back("dashboards: a tab dragged over a shown dashboard is not taken");
         }
         if (dynamic_cast<ProgramSheetPanes*>(&sheets->Panes())) {
-            // Nothing installs these yet (AppCore::SheetStateBase::links, AppCore::DataSheet::links).
-            out.push_back("data sheet links: no cell or chart input points at data sheet columns, the link state "
-                          "records nothing, a live sheet's assets are not downloaded and the image viewer page "
-                          "does not open");
+            // Nothing installs these yet (the cell and chart inputs of AppCore::SheetStateBase::links,
+            // AppCore::DataSheet::links).
+            out.push_back("data sheet links: no cell or chart input points at data sheet columns, a live sheet's "
+                          "assets are not downloaded and the image viewer page does not open");
         }
         else if (dynamic_cast<Blocks::StandInSheetPanes*>(&sheets->Panes()))
             out.push_back("worksheet, data sheet and chart panes: sheets open plain panes with no binding");
