@@ -12,6 +12,7 @@
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
+#include "interaction/SheetStateBase.h"
 #include "panes/WorkSheet.h"
 #include "sheets/Block_LinkSel.h"
 #include "sheets/CellParts.h"
@@ -59,7 +60,7 @@ UILib::UITextFormat CellInputFormat()
     const ZoomState& zoom = Zoom();
     UILib::UITextFormat format;
     format.alignY = 0.5f;
-    format.fonts = {UILib::UIFontData{CellInputFont(zoom.SheetFontIndex), zoom.SheetFontScale, 0x000000}};
+    format.fonts = CellInputStyles(CellInputFont(zoom.SheetFontIndex), zoom.SheetFontScale, 0x000000);
     return format;
 }
 
@@ -127,18 +128,22 @@ void CellInput::SetArrowFocus(bool on)
     ArrowFocus = on;
     // Keys the editor handles itself never reach the maps; the arrow keys
     // go to the worksheet while the cell text does not hold them.
-    const auto filter = [this](bool cellMap) {
-        return [this, cellMap](unsigned& key) {
+    const auto filter = [this](const UILib::UITextMap* self, bool cellMap) {
+        return [this, self, cellMap](unsigned& key) {
             for (unsigned own : kCellInputKeys)
                 if (key == own)
                     return false;
+            // An open suggestion list takes Up and Down from its text.
+            if (AutoCompleteShowing() && AutoCompleteTarget == self && ArrowFocus &&
+                (key == AutoCompleteState::arrowUpKeyCode || key == AutoCompleteState::arrowDownKeyCode))
+                return false;
             return !(cellMap && !ArrowFocus && key >= 262 && key <= 265);
         };
     };
     if (m_cellMap)
-        m_cellMap->ValidateKey = filter(true);
+        m_cellMap->ValidateKey = filter(m_cellMap.get(), true);
     if (m_barMap)
-        m_barMap->ValidateKey = filter(false);
+        m_barMap->ValidateKey = filter(m_barMap.get(), false);
 }
 
 void CellInput::SwitchInputFocus(PrimaryCellFocus focus)
@@ -219,6 +224,9 @@ void CellInput::EnterFocus(int slot, PrimaryCellFocus focus, const std::string&)
     OriginalFormula = ActiveFormula();
     if (!ActiveDisplayValue().empty())
         ActiveValue() = ActiveDisplayValue();
+    LastLinkText.clear();
+    LastLinkCaret = -1;
+    LinkState::Global.Clear();
     if (!ActiveFormula().empty()) {
         ActiveValue() = "=" + ActiveFormula();
         SetArrowFocus(false);
@@ -258,6 +266,11 @@ void CellInput::ExitFocus(bool clearActive)
     ResetMaps();
     Formula = false;
     FillRect = ImRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+    LastLinkText.clear();
+    LastLinkCaret = -1;
+    LinkState::Global.Clear();
+    AutoCompleteTarget = nullptr;
+    StopAutoComplete();
     SetArrowFocus(false);
     if (clearActive && AppCore::ADIO)
         AppCore::ADIO->ClearActiveData();
@@ -277,6 +290,11 @@ void CellInput::CellInputSync()
     const int key = UILib::GetKeyDown();
     const UILib::InputStateData* input = UILib::UILibIS;
     const bool pressed = input && input->keyState == UILib::UIEdgeDown;
+    if (key == 256 && pressed && AutoCompleteShowing()) {
+        // The first Escape only closes the suggestions.
+        StopAutoComplete();
+        return;
+    }
     if (key == 256 && pressed) {
         // Escape puts the texts back as they were when the edit began.
         ActiveValue() = OriginalValue;
@@ -334,37 +352,59 @@ void CellInput::TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomCha
         const auto selections = map.selections;
         map.Set(ActiveValue(), rect, format);
         map.selections = selections;
+        LayoutRebuilt = true;
     }
     map.UpdateFormat(format);
     map.focused = true;
     UILib::UIDrawBB(rect, static_cast<int>(ActiveTFormat().CellColour));
+    // Between the map's input and its drawing: the frame's text and caret,
+    // then the token colours of the text as it now stands.
+    map.useCustomDrawBelow = true;
+    map.CustomDrawBelow = [this, &map](UILib::UITextMap::CharStore&) {
+        ActiveValue() = map.GetText();
+        TrackCaret(map);
+        ColourMap(map, false);
+    };
     ImRect drawn = rect;
     map.Draw(drawn, rect);
+    map.useCustomDrawBelow = false;
     ActiveValue() = map.GetText();
+    if (ActiveValue() != m_laidOut)
+        LayoutRebuilt = true;
     m_laidOut = ActiveValue();
 }
 
 void CellInput::Mirror(UILib::UITextMap& map, const ImRect& rect, bool show)
 {
-    if (rect.Min.x >= rect.Max.x || rect.Min.y >= rect.Max.y)
-        return;
+    const bool placed = rect.Min.x < rect.Max.x && rect.Min.y < rect.Max.y;
     const UILib::UITextFormat format = CellInputFormat();
-    if (map.GetText() != ActiveValue())
-        map.Set(ActiveValue(), rect, format);
+    if (map.GetText() != ActiveValue() || LayoutRebuilt)
+        map.Set(ActiveValue(), placed ? rect : ImRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX), format);
     map.focused = false;
     map.mouseLocked = true;
-    if (!show)
-        return;
-    UILib::UIDrawBB(rect, static_cast<int>(ActiveTFormat().CellColour));
-    ImRect drawn = rect;
-    map.Draw(drawn, rect);
+    // The mirror draws the reference boxes, once a frame.
+    ColourMap(map, true);
+    if (show && placed) {
+        UILib::UIDrawBB(rect, static_cast<int>(ActiveTFormat().CellColour));
+        ImRect drawn = rect;
+        map.Draw(drawn, rect);
+    }
+    if (Formula)
+        DrawLinkAnimation();
 }
 
 void CellInput::Draw(bool zoomChanged)
 {
     SheetManager* sheets = SMGR();
+    const bool wasVisible = SourceVisible;
     SourceVisible = Focused && sheets && sheets->IsSheetVisible(SourceSheet);
+    for (int slot = 0; slot < 2; ++slot) {
+        const int type = sheets ? sheets->GetVisibleTab(slot).first : -1;
+        PaneSheetFlags[static_cast<size_t>(slot)] = type == SheetManager::WorkSheet;
+        PaneSheetFlags[static_cast<size_t>(slot + 2)] = type == SheetManager::DataSheet;
+    }
     CellInputSync();
+    LayoutRebuilt = SourceVisible != wasVisible;
     if (!Focused) {
         // Idle: the formula bar shows the selected worksheet's active cell.
         AppCore::TUI_PaneBase* visible = sheets ? sheets->GetVisibleWorkSheet(CellInputSelectedSlot()) : nullptr;
@@ -385,6 +425,19 @@ void CellInput::Draw(bool zoomChanged)
     if (formula != Formula)
         SetArrowFocus(!formula);
     Formula = formula;
+    // A sheet whose link is dragged, or moved by keys, writes its reference.
+    for (int slot = 0; Formula && sheets && slot < 2; ++slot) {
+        AppCore::TUI_PaneBase* shown = sheets->GetVisibleWorkSheet(slot);
+        if (auto* work = shown ? dynamic_cast<AppCore::WorkSheet*>(shown->GetSelf()) : nullptr) {
+            const SheetStateDataWS& state = work->State;
+            if ((state.DragMode >= 3 && state.DragMode <= 5 && state.LinkMode) || state.LinkMoved)
+                UpdateDragLinkText(work->State);
+        }
+        shown = sheets->GetVisibleDataSheet(slot);
+        if (auto* data = shown ? dynamic_cast<AppCore::SheetStateBase*>(shown->GetSelf()) : nullptr)
+            if ((data->DragMode >= 3 && data->DragMode <= 5 && data->LinkMode) || data->LinkMoved)
+                UpdateDragLinkText(*data);
+    }
     if (PrimaryFocus == PrimaryCellFocus::FormulaBar) {
         TypeInto(BarMap(), BarEditRect(*SourceState), zoomChanged);
         Mirror(CellMap(), CellEditRect(*SourceState), SourceVisible);
@@ -394,6 +447,7 @@ void CellInput::Draw(bool zoomChanged)
         TypeInto(CellMap(), CellEditRect(*SourceState), zoomChanged);
         Mirror(BarMap(), BarEditRect(*SourceState), true);
     }
+    ProcessAutoComplete();
 }
 
 bool CellInput::EvalFormulaValidation(int, const std::string& token, std::string& message)

@@ -10,9 +10,22 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
 
 #include "app/HubSeams.h"
+#include "formula/FormulaParser.h"
+#include "formula/ParseD.h"
 #include "ui/text/UITextMap.h"
+
+namespace AppCore {
+class SheetStateBase;
+}
+
+namespace DASHEVAL {
+class EvalSpec;
+}
 
 namespace Blocks {
 
@@ -22,6 +35,11 @@ enum class PrimaryCellFocus : int32_t { Cell = 0, FormulaBar = 1 };
 
 class CellInput : public AppCore::FrameHooks {
 public:
+    struct AutoCompleteState {
+        static constexpr unsigned arrowUpKeyCode = 265;
+        static constexpr unsigned arrowDownKeyCode = 264;
+    };
+
     CellInput();
     ~CellInput() override;
 
@@ -53,7 +71,57 @@ public:
     // The node check of typed formulas: a reference must name a sheet that exists.
     static bool EvalFormulaValidation(int kind, const std::string& token, std::string& message);
 
+    // ---- Formula syntax: colours, reference boxes, the caret's token ----
+    // Colours the map's text by token, each reference in its own link colour,
+    // and with drawHighlights outlines the references on the visible sheets.
+    // True when the text holds a reference (the map is then drawn in its
+    // token colours, else in its plain colour).
+    bool ParseFormulaSyntax(SheetStateDataWS& state, UILib::UITextMap& map, bool drawHighlights);
+
+    // ---- Function autocomplete and parameter help ----
+    void ProcessAutoComplete();
+    void HandleDrawAutocomplete(UILib::UITextMap& map);
+    void StartupAutoComplete(const std::string& word);
+    void DrawAutoCompleteFunctions();
+    void StopAutoComplete();
+    bool AutoCompleteShowing() const { return AutoCompletePhase == 1 || AutoCompletePhase == 2; }
+    bool MouseInAutoCompleteBBox(glm::dvec2 point) const;
+    void SetAutocompleteTarget(UILib::UITextMap& map) { AutoCompleteTarget = &map; }
+    void NextAutoCompleteSuggestion();
+    void PrevAutoCompleteSuggestion();
+    void FirstAutoCompleteSuggestion();
+    void LastAutoCompleteSuggestion();
+    void SelectCurrentAutoCompleteOption();
+    void DrawAutocompleteParameterHelp();
+    // The help's three texts: the name, "(" and the labels before the
+    // argument the caret is in; that argument's label (drawn bold); the rest
+    // and ")". False when the caret is in no call of a known function.
+    bool ParamHelpTexts(std::array<std::string, 3>& parts, size_t& nameToken);
+
+    // ---- References written by clicking cells ----
+    // Where a click on cells puts its reference; false when the click
+    // committed the cell instead (the caret stands where no reference fits).
+    bool InitDragLinkCord();
+    void UpdateDragLinkText(SheetStateDataWS& state);
+    void UpdateDragLinkText(AppCore::SheetStateBase& sheet);
+    void DrawLinkAnimation();
+    void ExitLinkMode();
+    bool CaretInLink() const;
+
+    // The whole cells under the in-cell text, painted in the cell's fill.
+    void GetFillRect(SheetStateDataWS& state);
+
     ImRect FillRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+    uint32_t AutoCompletePhase = 0;
+    bool ParamHelpShown = false;
+    glm::vec2 AutoCompletePos{0.0f, 0.0f};
+    ImRect AutoCompleteRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+    float AutoCompleteWidth = 0.0f;
+    std::vector<const DASHEVAL::EvalSpec*> Suggestions;
+    int64_t AcceptedSuggestion = -1;
+    int64_t HighlightedSuggestion = 0;
+    int AutoCompleteCaret = 0;
+    UILib::UITextMap* AutoCompleteTarget = nullptr;
     std::string SourceSheet;
     std::string SourcePaneName;
     std::array<long, 2> SourceCell{-1, -1};
@@ -67,6 +135,18 @@ public:
     std::string OriginalValue;
     std::string OriginalFormula;
     bool SourceVisible = false;
+    // Visible slots 0 and 1 show a worksheet; [2], [3]: they show a data sheet.
+    std::array<bool, 4> PaneSheetFlags{false, false, false, false};
+    FormulaParser Parser;
+    ParseD Parsed;
+    std::string LastLinkText;
+    int LastLinkCaret = -1;
+    std::string LinkPrefix;
+    std::string LinkSuffix;
+    bool LayoutRebuilt = false;
+    int PrevCaret = -1;
+    int Caret = -1;
+    int CaretToken = -1;
     bool ArrowFocus = false;
     // The text over the cell and the text in the formula bar; made on first
     // use, since laying out text needs the UI context.
@@ -76,6 +156,15 @@ public:
     std::string ErrorMessage;
 
 private:
+    // The map typed into: the formula bar's or the cell's.
+    UILib::UITextMap& TypedMap();
+    // After the typed-into map's input: its caret, and the end of a
+    // reference insertion when the caret moved by itself.
+    void TrackCaret(UILib::UITextMap& map);
+    // The map's colours: the token colours, or the plain colour.
+    void ColourMap(UILib::UITextMap& map, bool drawHighlights);
+    void InsertAcceptedSuggestion(UILib::UITextMap& map, int wordStart, int caret);
+    void WriteLinkText(const std::string& reference, const std::string& sheet);
     void TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomChanged);
     void Mirror(UILib::UITextMap& map, const ImRect& rect, bool show);
     ImRect CellEditRect(SheetStateDataWS& state);
@@ -89,6 +178,14 @@ private:
 // Writes a cell string as a user's input: stored, recalculated with what
 // depends on it, saved, and recorded so undo writes the previous string back
 // the same way. Rows count from 1.
+// The cell editor's text styles: 0 the plain colour, 1 black, then the link
+// colours of formula references in turn; all in one font.
+std::vector<UILib::UIFontData> CellInputStyles(int font, float scale, uint32_t plain);
+
+// The parameter labels of a catalogue entry, the repeating ones numbered
+// on to argIndex: "number1", "[number2]", ..., "...".
+std::vector<std::string> StringParamHelper(const DASHEVAL::EvalSpec& spec, int argIndex);
+
 void UndoableInputValueOrFormula(const std::string& sheet, std::array<long, 2> cell, const std::string& text,
                                  bool live);
 void DoInputValueOrFormula(const std::string& sheet, std::array<long, 2> cell, const std::string& text, bool live);

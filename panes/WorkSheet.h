@@ -80,6 +80,10 @@ public:
     void PressCells(bool shift);
     // Whole selected columns and rows: bands over the cells, header highlights.
     void DrawColRowSelection();
+    // A click on cells while a formula is typed: the link rectangle starts
+    // there and follows the mouse until the button comes up.
+    void StartLinkDrag(std::array<long, 2> cell);
+    void UpdateLinkDrag();
     // Makes a cell the active cell and the one selected rectangle.
     void SelectCell(std::array<long, 2> cell);
     // What Delete and the menus' "Clear" do: the selected cells' contents go.

@@ -307,6 +307,20 @@ bool WorkSheet::UpdateKeyNavigation()
     const int key = input->key;
     Blocks::CellInput* editor = Blocks::CI();
     const bool editing = editor && editor->CellIsFocused() && editor->GetSourceSheet() == State.SheetName;
+    if (editing && editor->AutoCompleteShowing()) {
+        switch (key) {
+        case 264: editor->NextAutoCompleteSuggestion(); return true;
+        case 265: editor->PrevAutoCompleteSuggestion(); return true;
+        case 266: editor->FirstAutoCompleteSuggestion(); return true;
+        case 267: editor->LastAutoCompleteSuggestion(); return true;
+        case 258: editor->SelectCurrentAutoCompleteOption(); return true;
+        case 262:
+        case 263:
+        case 257:
+        case 335: editor->StopAutoComplete(); break;
+        default: break;
+        }
+    }
     long dc = 0, dr = 0;
     int direction = -1;
     switch (key) {
@@ -352,6 +366,35 @@ bool WorkSheet::UpdateKeyNavigation()
     return true;
 }
 
+void WorkSheet::StartLinkDrag(std::array<long, 2> cell)
+{
+    Blocks::WS_ClipCords(cell, State);
+    State.LinkRect = {cell[0], cell[1], cell[0], cell[1]};
+    State.DragCell = cell;
+    State.DragMode = 3;
+    Blocks::LinkState::Global.SetLinkDrag(true, State.SheetName);
+}
+
+void WorkSheet::UpdateLinkDrag()
+{
+    if (State.DragMode != 3 || !UILib::UILibIS)
+        return;
+    if (UILib::UILibIS->leftDown) {
+        std::array<long, 2> cell = Blocks::WS_GPosToCord(UILib::GetGlobalMousePos(), State);
+        Blocks::WS_ClipCords(cell, State);
+        State.LinkRect[2] = cell[0];
+        State.LinkRect[3] = cell[1];
+        return;
+    }
+    // The button came up: the last rectangle is written before the drag ends.
+    Blocks::CellInput* editor = Blocks::CI();
+    if (editor && editor->CellIsFocused() && editor->CellIsFormula() && State.LinkMode)
+        editor->UpdateDragLinkText(State);
+    State.LastDragMode = State.DragMode;
+    State.DragMode = -1;
+    Blocks::LinkState::Global.SetLinkDrag(false, State.SheetName);
+}
+
 void WorkSheet::UpdateFocus()
 {
     Blocks::FocusManager* focus = Blocks::FM();
@@ -359,6 +402,7 @@ void WorkSheet::UpdateFocus()
     const UILib::InputStateData* input = UILib::UILibIS;
     if (!editor || !input)
         return;
+    UpdateLinkDrag();
     const glm::vec2 mouse = UILib::GetGlobalMousePos();
     const bool inside = mouse.x >= posX && mouse.x < posX + sizeX && mouse.y >= posY && mouse.y < posY + sizeY;
     const int slot = State.PaneSlot;
@@ -369,6 +413,15 @@ void WorkSheet::UpdateFocus()
                     SelectCell({0, 1});
                 editor->EnterFocus(slot, Blocks::PrimaryCellFocus::FormulaBar, "");
             }
+        } else if (State.CellRect.Contains(ImVec2(mouse.x, mouse.y)) && editor->CellIsFocused() &&
+                   editor->CellIsFormula()) {
+            // While a formula is typed, a click on cells writes their reference.
+            if (editor->MouseInAutoCompleteBBox(glm::dvec2(mouse)))
+                return;
+            if (editor->GetSourceSheet() == State.SheetName && editor->FillRect.Contains(ImVec2(mouse.x, mouse.y)))
+                editor->EnterFocus(slot, Blocks::PrimaryCellFocus::Cell, "");
+            else if (editor->InitDragLinkCord())
+                StartLinkDrag(Blocks::WS_GPosToCord(mouse, State));
         } else if (State.CellRect.Contains(ImVec2(mouse.x, mouse.y)) && !editor->CellIsFormula()) {
             if (editor->CellIsFocused() && editor->FillRect.Contains(ImVec2(mouse.x, mouse.y))) {
                 editor->EnterFocus(slot, Blocks::PrimaryCellFocus::Cell, "");

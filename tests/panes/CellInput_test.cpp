@@ -10,55 +10,6 @@
 
 using namespace panes_test;
 
-namespace {
-
-class CellInputTest : public WorkSheetTest {
-protected:
-    void SetUp() override
-    {
-        WorkSheetTest::SetUp();
-        Blocks::SetCI(&input);
-        pane = &Registered("Sheet1");
-        Frame();
-    }
-    // One frame of the pane and then the editor, as the overlay draws it.
-    ImDrawData* Frame(const std::vector<UiEvent>& events = {})
-    {
-        harness->EndFrame();
-        return harness->Frame(events, [this] {
-            layer->PreRenderSetup();
-            input.PreRenderSetup();
-            pane->DrawPane();
-            input.Draw(false);
-            layer->PostRenderSetup();
-        });
-    }
-    // A key pressed with its character, then released.
-    void Type(int key, char c)
-    {
-        Frame({UiEvent::KeyDown(key), UiEvent::Char(static_cast<unsigned char>(c))});
-        Frame({UiEvent::KeyUp(key)});
-    }
-    void Press(int key)
-    {
-        Frame({UiEvent::KeyDown(key)});
-        Frame({UiEvent::KeyUp(key)});
-    }
-    // Edits the active cell with a text and commits it.
-    bool Commit(const std::string& text)
-    {
-        input.EnterFocus(0, Blocks::PrimaryCellFocus::Cell, "");
-        Blocks::ActiveValue() = text;
-        input.Formula = !text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-');
-        StdoutCapture quiet;
-        return input.ProcessCellExit(false);
-    }
-
-    Blocks::CellInput input;
-    AppCore::WorkSheet* pane = nullptr;
-};
-
-} // namespace
 
 TEST_F(CellInputTest, TypingIntoANewSheetEditsA1AndEnterCommitsTheResult)
 {
