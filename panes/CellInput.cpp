@@ -8,7 +8,6 @@
 #include "app/user_AppDataIO.h"
 #include "formula/Coordinate.h"
 #include "formula/FormulaChecker.h"
-#include "interaction/Block_Modal_Popups.h"
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
@@ -333,7 +332,6 @@ ImRect CellInput::CellEditRect(SheetStateDataWS& state)
         rect.Max.x = WS_ImRectFromCord({column, state.ActiveCell[1]}, state).Max.x;
     }
     rect.Max.x = std::min(rect.Max.x, state.CellRect.Max.x);
-    FillRect = rect;
     return rect;
 }
 
@@ -356,7 +354,16 @@ void CellInput::TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomCha
     }
     map.UpdateFormat(format);
     map.focused = true;
-    UILib::UIDrawBB(rect, static_cast<int>(ActiveTFormat().CellColour));
+    ImRect placed = rect;
+    if (&map == m_cellMap.get() && SourceState) {
+        // The whole cells under the text take the cell's fill; the text may
+        // be moved back inside the sheet's cells.
+        map.UpdateRect(rect);
+        GetFillRect(*SourceState);
+        placed = map.rect;
+    } else {
+        UILib::UIDrawBB(rect, static_cast<int>(ActiveTFormat().CellColour));
+    }
     // Between the map's input and its drawing: the frame's text and caret,
     // then the token colours of the text as it now stands.
     map.useCustomDrawBelow = true;
@@ -365,8 +372,8 @@ void CellInput::TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomCha
         TrackCaret(map);
         ColourMap(map, false);
     };
-    ImRect drawn = rect;
-    map.Draw(drawn, rect);
+    ImRect drawn = placed;
+    map.Draw(drawn, placed);
     map.useCustomDrawBelow = false;
     ActiveValue() = map.GetText();
     if (ActiveValue() != m_laidOut)
@@ -385,9 +392,16 @@ void CellInput::Mirror(UILib::UITextMap& map, const ImRect& rect, bool show)
     // The mirror draws the reference boxes, once a frame.
     ColourMap(map, true);
     if (show && placed) {
-        UILib::UIDrawBB(rect, static_cast<int>(ActiveTFormat().CellColour));
-        ImRect drawn = rect;
-        map.Draw(drawn, rect);
+        ImRect at = rect;
+        if (&map == m_cellMap.get() && SourceState) {
+            map.UpdateRect(rect);
+            GetFillRect(*SourceState);
+            at = map.rect;
+        } else {
+            UILib::UIDrawBB(rect, static_cast<int>(ActiveTFormat().CellColour));
+        }
+        ImRect drawn = at;
+        map.Draw(drawn, at);
     }
     if (Formula)
         DrawLinkAnimation();
@@ -450,6 +464,51 @@ void CellInput::Draw(bool zoomChanged)
     ProcessAutoComplete();
 }
 
+void CellInput::GetFillRect(SheetStateDataWS& state)
+{
+    UILib::UITextMap& map = CellMap();
+    if (map.chars.size() <= 1) {
+        FillRect = WS_GetActiveCellImRect(state);
+        return;
+    }
+    ImRect layout = map.rect;
+    const ImRect text = map.GetTextBoundingBox();
+    const float w = text.GetWidth(), h = text.GetHeight();
+    const ImRect& cells = state.CellRect;
+    // One edge per axis: a text starting before the cells moves to their
+    // start even when it then runs past their end.
+    float dy = 0.0f, dx = 0.0f;
+    if (cells.Min.y > text.Min.y)
+        dy = cells.Min.y - text.Min.y;
+    else if (text.Min.y + h > cells.Max.y)
+        dy = cells.Max.y - (text.Min.y + h);
+    if (cells.Min.x > text.Min.x)
+        dx = cells.Min.x - text.Min.x;
+    else if (text.Min.x + w > cells.Max.x)
+        dx = cells.Max.x - (text.Min.x + w);
+    if (dx != 0.0f || dy != 0.0f) {
+        layout.Translate(ImVec2(dx, dy));
+        map.UpdateRect(layout);
+    }
+    const float tx = text.Min.x + dx, ty = text.Min.y + dy;
+    // The far corner is taken just inside the text, so a text ending on a
+    // cell boundary does not reach into the next cell.
+    const std::array<long, 2> first = WS_GPosToCord({tx, ty}, state);
+    const std::array<long, 2> last = WS_GPosToCord({tx + std::max(0.0f, w - 0.5f), ty + std::max(0.0f, h - 0.5f)}, state);
+    std::array<long, 4> area{first[0], first[1], last[0], last[1]};
+    if (state.ActiveMerge[0] != -1) {
+        area[0] = std::min(area[0], state.ActiveMerge[0]);
+        area[1] = std::min(area[1], state.ActiveMerge[1]);
+        area[2] = std::max(area[2], state.ActiveMerge[2]);
+        area[3] = std::max(area[3], state.ActiveMerge[3]);
+    }
+    FillRect = WS_ImRectFromRect(area, state);
+    const float inset = (area[0] == area[2] && area[1] == area[3] ? 1.1f : 0.6f) * Zoom().SheetLineScale;
+    UILib::UIDrawBB(ImRect(FillRect.Min.x + inset, FillRect.Min.y + inset, FillRect.Max.x - inset,
+                           FillRect.Max.y - inset),
+                    static_cast<int>(ActiveTFormat().CellColour));
+}
+
 bool CellInput::EvalFormulaValidation(int, const std::string& token, std::string& message)
 {
     if (token.find('!') == std::string::npos)
@@ -504,8 +563,13 @@ bool CellInput::ProcessCellExit(bool scrollBack)
         FormulaChecker checker;
         std::string message;
         if (!checker.Parse(formula, message, &CellInput::EvalFormulaValidation)) {
+            // The formula's own pop-up, over the open edit: its OK gives the
+            // keyboard back to the text for correction.
             ErrorMessage = message;
-            SetupGenericErrorDialog("Formula Error", message);
+            if (AppCore::ADIO)
+                AppCore::ADIO->ErrorText = message;
+            if (FocusManager* manager = FM())
+                manager->SetFocus(22, "PopUp_FormulaError");
             if (elsewhere)
                 if (SheetManager* sheets = SMGR())
                     sheets->SelectTabName(SourceSheet, -1);

@@ -148,3 +148,16 @@ TEST_F(CellInputTest, DeleteClearsTheSelectedCellsLikeClear)
     EXPECT_EQ(Blocks::CellParser::ParseCellPart(tiles->GetCell("Sheet1", 1, 0).c_str(), 1), "");
     EXPECT_FALSE(input.CellIsFocused());
 }
+
+TEST_F(CellInputTest, ARefusedFormulaRaisesTheFormulaErrorPopUpOverTheOpenEdit)
+{
+    pane->SelectCell({0, 2});
+    EXPECT_FALSE(Commit("=Missing!A1"));
+    Blocks::FocusManager* focus = Blocks::FM();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus->HasFocus(22, "PopUp_FormulaError"));
+    EXPECT_EQ(hub->ErrorText, "The formula contains an invalid sheet name: \"Missing\".");
+    Frame();
+    EXPECT_TRUE(input.CellIsFocused()) << "the pop-up keeps the edit open";
+    EXPECT_EQ(Blocks::ActiveValue(), "=Missing!A1");
+}
