@@ -8,7 +8,9 @@
 #include "app/user_AppDataIO.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
+#include "interaction/LinkHighlights.h"
 #include "interaction/SheetStateBase.h"
+#include "sheets/Block_LinkSel.h"
 #include "sheets/SheetManager.h"
 #include "sheets/SheetStateDataWS.h"
 #include "ui/core/UIInput.h"
@@ -47,7 +49,19 @@ int ChartTokenSpan(int kind, const std::string& text)
 }
 
 ChartInput* CHI() { return g_chartInput; }
-void SetCHI(ChartInput* input) { g_chartInput = input; }
+void SetCHI(ChartInput* input)
+{
+    g_chartInput = input;
+    // A link drag moves the link with the arrow keys, not the caret.
+    static const bool registered = [] {
+        LinkState::AddArrowKeyTaker([] {
+            if (ChartInput* editor = CHI())
+                editor->SetArrowFocus(false);
+        });
+        return true;
+    }();
+    (void)registered;
+}
 
 ChartInput::ChartInput() { EditMap.blockedKeys = kChartInputPassKeysWithArrows; }
 
@@ -59,10 +73,13 @@ void ChartInput::ResetLinkState()
 {
     LastLinkText.clear();
     LastLinkCaret = -1;
-    if (links.setLinkDrag)
-        links.setLinkDrag(false, "");
-    if (links.setLinkMode)
-        links.setLinkMode(false, "");
+    LinkState::Global.SetLinkDrag(false, "");
+    LinkState::Global.SetLinkMode(false, "");
+}
+
+SheetStateDataWS* ChartInput::WorksheetOf(AppCore::TUI_PaneBase* pane) const
+{
+    return pane && links.worksheetRecord ? links.worksheetRecord(pane) : nullptr;
 }
 
 void ChartInput::ExitLinkMode() { ResetLinkState(); }
@@ -143,7 +160,7 @@ void ChartInput::Draw()
         AppCore::TUI_PaneBase* data = sheets ? sheets->GetVisibleDataSheet(slot) : nullptr;
         PaneSheetFlags[size_t(slot)] = work != nullptr;
         PaneSheetFlags[size_t(slot) + 2] = data != nullptr;
-        if (SheetStateDataWS* record = work && links.worksheetRecord ? links.worksheetRecord(work) : nullptr) {
+        if (SheetStateDataWS* record = WorksheetOf(work)) {
             const bool dragging = record->DragMode >= 3 && record->DragMode <= 5 && record->LinkMode;
             if (dragging || record->LinkMoved)
                 UpdateDragLinkText(*record);
@@ -244,6 +261,55 @@ void ChartInput::DrawOverlay()
     ImGui::PopClipRect();
 }
 
+void ChartInput::ShowReference(Coordinate& reference, int kind, int colour, bool onCaret, bool drawHighlights)
+{
+    SheetManager* sheets = SMGR();
+    if (!sheets)
+        return;
+    const auto [type, pane] = sheets->GetTab(reference.sheet);
+    const int slot = pane ? pane->visibleSlot : -1;
+    if (type == SheetManager::WorkSheet) {
+        SheetStateDataWS* record = WorksheetOf(pane);
+        if (!record)
+            return;
+        // The caret's reference becomes the sheet's link.
+        if (onCaret) {
+            UpdateLinkCords(reference, *record);
+            LinkState::Global.SetLinkMode(true, reference.sheet);
+        }
+        if (!drawHighlights || (slot != 0 && slot != 1) || !PaneSheetFlags[size_t(slot)])
+            return;
+        SheetStateDataWS* shown = WorksheetOf(sheets->GetVisibleWorkSheet(slot));
+        if (!shown)
+            return;
+        // Only cells and ranges are marked on worksheets.
+        ImGui::PushClipRect(shown->CellRect.Min, shown->CellRect.Max, true);
+        if (kind == 31 || kind == 35)
+            DrawCordLink(reference, shown, colour);
+        else if (kind == 32 || kind == 36)
+            DrawRangeLink(reference, shown, colour);
+        ImGui::PopClipRect();
+    } else if (type == SheetManager::DataSheet) {
+        auto* record = pane ? dynamic_cast<AppCore::SheetStateBase*>(pane->GetSelf()) : nullptr;
+        if (!record)
+            return;
+        if (onCaret && UpdateLinkCords(reference, *record))
+            LinkState::Global.SetLinkMode(true, record->SheetName);
+        if (!drawHighlights || (slot != 0 && slot != 1) || !PaneSheetFlags[size_t(slot) + 2])
+            return;
+        AppCore::TUI_PaneBase* visible = sheets->GetVisibleDataSheet(slot);
+        auto* shown = visible ? dynamic_cast<AppCore::SheetStateBase*>(visible->GetSelf()) : nullptr;
+        if (!shown)
+            return;
+        ImGui::PushClipRect(shown->CellRect.Min, shown->CellRect.Max, true);
+        if (kind == 31 || kind == 35)
+            DrawCordLink(reference, shown, colour);
+        else if (kind == 33 || kind == 37)
+            DrawColumnLink(reference, shown, colour);
+        ImGui::PopClipRect();
+    }
+}
+
 bool ChartInput::ParseFormulaSyntax(UILib::TextMap& map, bool drawHighlights)
 {
     InputKind = AnyInput;
@@ -277,8 +343,12 @@ bool ChartInput::ParseFormulaSyntax(UILib::TextMap& map, bool drawHighlights)
         int colour = 0x000000;
         if (ChartInputIsReference(kind)) {
             colour = palette[k++ % palette.size()];
-            if (i < Parsed.ranges.size() && Parsed.ranges[i].sheet.empty())
-                Parsed.ranges[i].sheet = SourceSheet;
+            if (i < Parsed.ranges.size()) {
+                if (Parsed.ranges[i].sheet.empty())
+                    Parsed.ranges[i].sheet = SourceSheet;
+                const bool onCaret = Caret != PrevCaret && p <= Caret && Caret <= p + n;
+                ShowReference(Parsed.ranges[i], kind, colour, onCaret, drawHighlights);
+            }
             if (InputKind == ListInput)
                 invalid = true;
         } else if (InputKind == LinkInput && token != "," && token != " ") {

@@ -25,6 +25,7 @@ class SheetStateBase;
 
 namespace Blocks {
 
+class Coordinate;
 class SheetStateDataWS;
 
 // What a field accepts; bits of ChartInput::Rules.
@@ -46,16 +47,10 @@ enum ChartInputRules : uint32_t {
 // What a text is (ChartInput::InputKind), decided by the syntax pass.
 enum ChartInputType : int { AnyInput = 0, LinkInput = 1, ListInput = 2, TextInput = 3, FormulaInput = 4 };
 
-// What the chart input needs of the panes and the link state, which are
-// built above or beside it. Until they are installed: no worksheet record is
-// found for a pane, link drags and link mode are not touched and no link
-// outline is drawn.
+// What the chart input needs of the panes built above it. Until it is
+// installed no worksheet record is found for a pane.
 struct ChartInputLinks {
     std::function<SheetStateDataWS*(AppCore::TUI_PaneBase*)> worksheetRecord;
-    std::function<void(bool, const std::string&)> setLinkDrag;
-    std::function<void(bool, const std::string&)> setLinkMode;
-    // The animated outline of the link rectangle on its sheet.
-    std::function<void()> drawLinkAnimation;
 };
 
 class ChartInput {
@@ -135,6 +130,11 @@ private:
     bool CheckValueList();
     bool CheckLinkList();
     bool CheckFormula();
+    // A reference of the syntax pass: the caret's becomes its sheet's link,
+    // and its box is drawn on its sheet when that is shown.
+    void ShowReference(Coordinate& reference, int kind, int colour, bool onCaret, bool drawHighlights);
+    // The worksheet record of a pane, when it is a worksheet pane.
+    SheetStateDataWS* WorksheetOf(AppCore::TUI_PaneBase* pane) const;
     // Writes "=" + prefix + reference + suffix and puts the caret behind it.
     void WriteLinkReference(std::string reference, const std::string& sheetName);
 };

@@ -6,7 +6,11 @@
 #include <cstdio>
 
 #include "data/IO_Tools.h"
+#include "app/TUI_PaneBase.h"
+#include "interaction/LinkHighlights.h"
 #include "interaction/SheetStateBase.h"
+#include "sheets/Block_LinkSel.h"
+#include "sheets/SheetManager.h"
 #include "sheets/SheetStateDataWS.h"
 #include "ui/core/InputStateData.h"
 #include "ui/core/UILibContext.h"
@@ -228,8 +232,26 @@ void ChartInput::UpdateDragLinkText(AppCore::SheetStateBase& sheet)
 
 void ChartInput::DrawLinkAnimation()
 {
-    if (links.drawLinkAnimation)
-        links.drawLinkAnimation();
+    SheetManager* sheets = SMGR();
+    const LinkState& link = LinkState::Global;
+    if (!sheets || !link.LinkOn || !sheets->IsSheetVisible(link.LinkSheet))
+        return;
+    const auto [type, pane] = sheets->GetTab(link.LinkSheet);
+    if (!pane)
+        return;
+    if (type == SheetManager::WorkSheet) {
+        if (SheetStateDataWS* record = links.worksheetRecord ? links.worksheetRecord(pane) : nullptr) {
+            ImGui::PushClipRect(record->CellRect.Min, record->CellRect.Max, true);
+            DrawLinkCords(*record);
+            ImGui::PopClipRect();
+        }
+    } else if (type == SheetManager::DataSheet) {
+        if (auto* record = dynamic_cast<AppCore::SheetStateBase*>(pane->GetSelf())) {
+            ImGui::PushClipRect(record->CellRect.Min, record->CellRect.Max, true);
+            DrawLinkCords(*record);
+            ImGui::PopClipRect();
+        }
+    }
 }
 
 } // namespace Blocks

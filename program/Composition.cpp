@@ -561,10 +561,8 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
     else if (dynamic_cast<ProgramPipelineLinks*>(&ImplDF::Links()))
         out.push_back("data sheet pane and dashboard widgets as the dataframe pipelines reach them: table "
                       "reloads go nowhere, WIDGET knows no widget");
-    if (!Blocks::ChartInput::links.setLinkDrag || !Blocks::ChartInput::links.setLinkMode ||
-        !Blocks::ChartInput::links.drawLinkAnimation)
-        out.push_back("link state: the chart input neither starts nor stops link drags and link mode, and draws "
-                      "no link outline");
+    if (!Blocks::ChartInput::links.worksheetRecord)
+        out.push_back("chart input: the shown worksheets' links are not written into chart fields");
     if (ChartPairsAreStandIn())
         out.push_back("chart layouts and drawers: every chart type shows its blank placeholder");
     if (!AppCore::ChartSheet::links.openEditor)

@@ -16,6 +16,7 @@
 #include "core/ch_ThreadPool.h"
 #include "interaction/ChartInput.h"
 #include "interaction/InteractionLayer.h"
+#include "sheets/Block_LinkSel.h"
 #include "sheets/DataSConfig.h"
 #include "sheets/SheetManager.h"
 #include "support/TestEnv.h"
@@ -56,6 +57,7 @@ protected:
     {
         Blocks::SetCHI(nullptr);
         Blocks::ChartInput::links = {};
+        Blocks::LinkState::Global = Blocks::LinkState();
         hub.reset();
         pool->JoinThreads();
         SetTPOOL(nullptr);

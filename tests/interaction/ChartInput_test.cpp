@@ -3,6 +3,7 @@
 // last reference when the caret moves.
 #include "ChartInputFixture.h"
 
+#include "sheets/Block_LinkSel.h"
 #include "sheets/SheetStateDataWS.h"
 #include "ui/forms/UIFormInputs.h"
 #include "ui/support/DrawCapture.h"
@@ -116,35 +117,34 @@ TEST_F(ChartInputTest, TheCaretStaysInsideTheFieldAsTheTextScrolls)
 
 TEST_F(ChartInputTest, MovingTheCaretForgetsTheLastReference)
 {
-    std::vector<std::string> calls;
-    Blocks::ChartInput::links.setLinkDrag = [&](bool on, const std::string& sheet) {
-        calls.push_back("drag " + std::to_string(on) + sheet);
-    };
-    Blocks::ChartInput::links.setLinkMode = [&](bool on, const std::string& sheet) {
-        calls.push_back("mode " + std::to_string(on) + sheet);
-    };
     ASSERT_TRUE(Enter(0xF49, "=Sheet1!A1"));
     Frame({UiEvent::Move(200, 30), UiEvent::ButtonDown()}, [&] { input.Draw(); });
     Frame({UiEvent::ButtonUp()}, [&] { input.Draw(); });
     ASSERT_TRUE(input.ArrowFocused());
     input.LastLinkText = field;
     input.LastLinkCaret = input.Caret;
-    calls.clear();
+    Blocks::LinkState::Global.LinkDrag = true;
+    Blocks::LinkState::Global.DragSheet = "Sheet1";
     Frame({UiEvent::KeyDown(263)}, [&] { input.Draw(); });
     EXPECT_EQ(input.LastLinkText, "");
     EXPECT_EQ(input.LastLinkCaret, -1);
-    EXPECT_EQ(calls, (std::vector<std::string>{"drag 0", "mode 0"}));
+    EXPECT_FALSE(Blocks::LinkState::Global.LinkDrag) << "the link drag ends";
+}
+
+TEST_F(ChartInputTest, ALinkDragTakesTheArrowKeysBack)
+{
+    ASSERT_TRUE(Enter(0xF49, "=Sheet1!A1"));
+    input.SetArrowFocus(true);
+    Blocks::LinkState::Global.SetLinkDrag(true, "Sheet1");
+    EXPECT_FALSE(input.ArrowFocused());
 }
 
 TEST_F(ChartInputTest, AReferenceWrittenDuringALinkDragKeepsTheDragGoing)
 {
-    std::vector<std::string> calls;
-    Blocks::ChartInput::links.setLinkDrag = [&](bool on, const std::string&) {
-        calls.push_back("drag " + std::to_string(on));
-    };
     ASSERT_TRUE(Enter(0xF49, ""));
     Blocks::SheetStateDataWS record("Work", "Sheet1", 0);
-    calls.clear();
+    Blocks::LinkState::Global.LinkDrag = true;
+    Blocks::LinkState::Global.DragSheet = "Sheet1";
     // Three frames of a drag from B2 to B4: each rewrites the reference.
     for (long row : {2L, 3L, 4L}) {
         record.LinkRect = {1, 2, 1, row};
@@ -155,7 +155,7 @@ TEST_F(ChartInputTest, AReferenceWrittenDuringALinkDragKeepsTheDragGoing)
         });
     }
     EXPECT_EQ(field, "=Sheet1!B2:B4");
-    EXPECT_TRUE(calls.empty()) << "the insertions' caret moves do not end the drag";
+    EXPECT_TRUE(Blocks::LinkState::Global.LinkDrag) << "the insertions' caret moves do not end the drag";
     EXPECT_EQ(input.LastLinkText, "=Sheet1!B2:B4");
 }
 
