@@ -84,6 +84,10 @@ public:
     // there and follows the mouse until the button comes up.
     void StartLinkDrag(std::array<long, 2> cell);
     void UpdateLinkDrag();
+    // Shift with an arrow or page key: the selection grows by the anchor's
+    // kind. The edge it moves past, for growing the sheet first.
+    bool ExtendSelectionByKey(int direction, int count);
+    std::array<long, 2> ExtendingEdge(int direction, long count) const;
     // Makes a cell the active cell and the one selected rectangle.
     void SelectCell(std::array<long, 2> cell);
     // What Delete and the menus' "Clear" do: the selected cells' contents go.

@@ -16,6 +16,7 @@
 #include "interaction/InteractionLayer.h"
 #include "panes/CellInput.h"
 #include "panes/WorkSheetClipboard.h"
+#include "panes/WorkSheetSelect.h"
 #include "sheets/CellParts.h"
 #include "sheets/SConfig.h"
 #include "sheets/TileCache.h"
@@ -272,6 +273,8 @@ void WorkSheet::UpdateEvents()
         State.SyncDim(true);
         return;
     }
+    if (isActive && Blocks::WS_UpdateSelHotKeys(State))
+        return;
     if (isActive && UpdateKeyNavigation())
         return;
     if (focus && focus->HasMFocus(1, name) && UILib::AnyScroll())
@@ -331,9 +334,14 @@ bool WorkSheet::UpdateKeyNavigation()
     case 263: dc = -1; break;
     case 264: dr = 1; break;
     case 265: dr = -1; break;
+    case 266: // Page Up and Page Down: the whole default rows that fit the view
+    case 267:
+        dr = std::max(1L, static_cast<long>(State.ViewHeight / Blocks::SheetStateDataWS::DefaultHeight));
+        dr = key == 266 ? -dr : dr;
+        break;
     default: return false;
     }
-    const bool arrow = key >= 262 && key <= 265;
+    const bool arrow = key >= 262 && key <= 267;
     // While a cell is edited the arrows belong to its text.
     if (arrow && editing)
         return false;
@@ -348,20 +356,25 @@ bool WorkSheet::UpdateKeyNavigation()
                                          : std::array<long, 4>{State.ActiveCell[0], State.ActiveCell[1],
                                                                State.ActiveCell[0], State.ActiveCell[1]};
     std::array<long, 2> next{dc > 0 ? area[2] + 1 : dc < 0 ? area[0] - 1 : State.ActiveCell[0],
-                             dr > 0 ? area[3] + 1 : dr < 0 ? area[1] - 1 : State.ActiveCell[1]};
+                             dr > 0 ? area[3] + dr : dr < 0 ? area[1] + dr : State.ActiveCell[1]};
+    const bool extend = arrow && input->shiftDown;
+    if (extend)
+        next = ExtendingEdge(direction, std::labs(dr));
     // Moving past the last column or row grows the sheet.
     if (next[0] >= State.ColCount) {
         State.ColCount = next[0] + 1;
         State.ColumnWidths.resize(static_cast<size_t>(State.ColCount), Blocks::SheetStateDataWS::DefaultWidth);
         State.ScrollToEnd = "x";
     }
-    if (next[1] > State.RowCount) {
-        State.RowCount = next[1];
+    if (next[1] >= State.RowCount && dr > 0) {
+        State.RowCount = next[1] + 1;
         State.RowHeights.resize(static_cast<size_t>(State.RowCount), Blocks::SheetStateDataWS::DefaultHeight);
         State.ScrollToEnd = "y";
     }
-    SelectCell(next);
     Blocks::WS_SyncLengths(State, m_zoom);
+    if (extend)
+        return ExtendSelectionByKey(direction, static_cast<int>(std::labs(dr)));
+    SelectCell(next);
     Blocks::WS_ScrollToSelChange(State, direction, State.ActiveCell);
     return true;
 }

@@ -11,6 +11,8 @@
 #include "interaction/PPGManager.h"
 #include "panes/CellInput.h"
 #include "panes/WorkSheet.h"
+#include "sheets/CellParser.h"
+#include "sheets/TileCache.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
@@ -287,9 +289,191 @@ void WS_StartRowDrag(SheetStateDataWS& state) { WsSelStartAxisDrag(state, kWsSel
 void WS_ShiftClickRow(SheetStateDataWS& state) { WsSelShiftClickAxis(state, kWsSelRows); }
 void WS_UpdateRowDrag(SheetStateDataWS& state) { WsSelUpdateAxisDrag(state, kWsSelRows); }
 
+namespace {
+
+// Grows the grid when a key took the selection past its last column or row.
+void WsSelGrowTo(SheetStateDataWS& state, std::array<long, 2> cell)
+{
+    if (cell[0] < state.ColCount && cell[1] - 1 < state.RowCount)
+        return;
+    if (state.SyncDim(true)) {
+        WS_UpdateColumnLengths(state, true, state.PositionsZoom > 0 ? state.PositionsZoom : 1.0);
+        WS_UpdateRowLengths(state, true, state.PositionsZoom > 0 ? state.PositionsZoom : 1.0);
+    }
+}
+
+void WsSelOnlyCell(SheetStateDataWS& state, std::array<long, 2> cell)
+{
+    WS_ResetSel(state);
+    WS_SetActiveCell(cell, state);
+    state.CellSelections = {{state.ActiveCell[0], state.ActiveCell[1], state.ActiveCell[0], state.ActiveCell[1]}};
+    state.SelKind = 0;
+    state.SelAnchor = state.ActiveCell;
+}
+
+bool WsSelCtrlShiftArrow(SheetStateDataWS& state, int direction)
+{
+    const long a = state.ActiveCell[0], b = state.ActiveCell[1];
+    std::array<long, 2> start{a, b};
+    if (state.SelKind == 1) {
+        if (direction == 2 || state.ColSelections.empty())
+            return true;
+        const auto r = WS_OrderRange(state.ColSelections.back());
+        if (r[0] <= a && a <= r[1])
+            start = {a, b == 1 ? state.RowCount : 1};
+    } else if (state.SelKind == 2) {
+        if (direction == 0 || state.RowSelections.empty())
+            return true;
+        const auto r = WS_OrderRange(state.RowSelections.back());
+        if (r[0] + 1 <= b && b <= r[1] + 1)
+            start = {a == 0 ? state.ColCount - 1 : 0, b};
+    } else {
+        if (state.CellSelections.empty())
+            return true;
+        const auto& rect = state.CellSelections.back();
+        if (state.RectContainsActiveCell(rect))
+            start = {rect[0] == a ? rect[2] : rect[0], rect[1] == b ? rect[3] : rect[1]};
+    }
+    const std::array<long, 2> found = WS_BlockEdge(state, start, -1 - direction);
+    if (found == state.ActiveCell)
+        return false;
+    const std::array<long, 2> edge = WS_BlockEdge(state, start, direction);
+    std::array<long, 2> end = edge;
+    if (state.SelKind == 1 && direction == 3) {
+        const auto r = WS_OrderRange(state.ColSelections.back());
+        state.ColSelections.pop_back();
+        end = found;
+        state.CellSelections.push_back({r[0], std::min(b, end[1]), r[1], std::max(b, end[1])});
+        state.SelKind = 0;
+    } else if (state.SelKind == 1) {
+        state.ColSelections.back() = {std::min(a, end[0]), std::max(a, end[0])};
+    } else if (state.SelKind == 2 && direction == 1) {
+        const auto r = WS_OrderRange(state.RowSelections.back());
+        state.RowSelections.pop_back();
+        end = found;
+        state.CellSelections.push_back({std::min(a, end[0]), r[0] + 1, std::max(a, end[0]), r[1] + 1});
+        state.SelKind = 0;
+    } else if (state.SelKind == 2) {
+        state.RowSelections.back() = {std::min(b - 1, end[1] - 1), std::max(b - 1, end[1] - 1)};
+    } else {
+        state.CellSelections.back() = {std::min(a, end[0]), std::min(b, end[1]), std::max(a, end[0]),
+                                       std::max(b, end[1])};
+        state.SelKind = 0;
+    }
+    WsSelGrowTo(state, end);
+    WS_ScrollToSelChange(state, direction, end);
+    return true;
+}
+
+} // namespace
+
+std::array<long, 2> WS_BlockEdge(SheetStateDataWS& state, std::array<long, 2> cell, int direction)
+{
+    // A negative direction asks for the cell found, not stepped back.
+    const bool stepBack = direction >= 0;
+    const int d = stepBack ? direction : -1 - direction;
+    TileCache* tiles = state.StoreOrRegistry();
+    if (!tiles || cell[0] < 0 || cell[1] < 1)
+        return cell;
+    const char* text = tiles->GetCellChars(state.SheetName, cell[0], cell[1] - 1);
+    const bool filled = text && CellParser::HasContent(text);
+    const auto found = tiles->FindCell(state.SheetName, cell[0], cell[1] - 1, d,
+                                       filled ? CellPredicate(&CellParser::NoContent)
+                                              : CellPredicate(&CellParser::HasContent));
+    long column = static_cast<long>(found.first), row = static_cast<long>(found.second);
+    if (column == cell[0] && row == cell[1] - 1)
+        return cell;
+    if (stepBack) {
+        column += d == 0 ? -1 : d == 1 ? 1 : 0;
+        row += d == 2 ? -1 : d == 3 ? 1 : 0;
+    }
+    return {std::max(column, 0L), std::max(row, 0L) + 1};
+}
+
+bool WS_UpdateSelHotKeys(SheetStateDataWS& state)
+{
+    const UILib::InputStateData* input = UILib::UILibIS;
+    FocusManager* focus = FM();
+    if (state.DragMode >= 0 || (focus && focus->HasInputFocus()) || !input ||
+        input->keyState != UILib::UIEdgeDown || !input->ctrlDown)
+        return false;
+    const int key = input->key;
+    const bool shift = input->shiftDown;
+    if (key == 65 && !shift) { // A
+        WS_ResetSel(state);
+        state.SyncDim(true);
+        state.CellSelections = {{0, 1, state.ColCount - 1, state.RowCount}};
+        state.AllSelected = true;
+        if (!state.HasActiveCell())
+            WS_SetActiveCell({0, 1}, state);
+        return true;
+    }
+    if (key == 268) { // Home
+        if (!shift) {
+            WS_SelectFirst(state);
+        } else if (state.SelKind == 1 && !state.ColSelections.empty()) {
+            auto& r = state.ColSelections.back();
+            r = {state.FirstVisibleCol, std::max(r[0], r[1])};
+        } else if (state.SelKind == 2 && !state.RowSelections.empty()) {
+            auto& r = state.RowSelections.back();
+            r = {state.FirstVisibleRow, std::max(r[0], r[1])};
+        } else if (!state.CellSelections.empty()) {
+            auto& r = state.CellSelections.back();
+            r = WS_OrderRect(r);
+            r[0] = state.FirstVisibleCol;
+            r[1] = state.FirstVisibleRow + 1;
+        }
+        return true;
+    }
+    if (key < 262 || key > 265)
+        return false;
+    const int direction = key - 262;
+    const bool anySelection =
+        !state.CellSelections.empty() || !state.ColSelections.empty() || !state.RowSelections.empty();
+    if (!state.HasActiveCell() || (shift && !anySelection)) {
+        WS_SelectFirst(state);
+        return true;
+    }
+    if (shift)
+        return WsSelCtrlShiftArrow(state, direction);
+    const std::array<long, 2> edge = WS_BlockEdge(state, state.ActiveCell, direction);
+    if (WS_BlockEdge(state, state.ActiveCell, -1 - direction) == state.ActiveCell)
+        return false;
+    WsSelOnlyCell(state, edge);
+    WsSelGrowTo(state, state.ActiveCell);
+    WS_ScrollToSelChange(state, direction, state.ActiveCell);
+    return true;
+}
+
 } // namespace Blocks
 
 namespace AppCore {
+
+bool WorkSheet::ExtendSelectionByKey(int direction, int count)
+{
+    switch (State.SelKind) {
+    case 0: Blocks::WS_ExpandSelCorner(State, direction, count); break;
+    case 1: Blocks::WS_ExpandSelCol(State, direction); break;
+    case 2: Blocks::WS_ExpandSelRow(State, direction, count); break;
+    default: break;
+    }
+    return true;
+}
+
+std::array<long, 2> WorkSheet::ExtendingEdge(int direction, long count) const
+{
+    long column = State.ActiveCell[0], row = State.ActiveCell[1];
+    if (State.SelKind == 1 && !State.ColSelections.empty()) {
+        column = Blocks::WS_OrderRange(State.ColSelections.back())[1];
+    } else if (State.SelKind == 2 && !State.RowSelections.empty()) {
+        row = Blocks::WS_OrderRange(State.RowSelections.back())[1] + 1;
+    } else if (!State.CellSelections.empty()) {
+        const std::array<long, 4> r = Blocks::WS_OrderRect(State.CellSelections.back());
+        column = r[2];
+        row = r[3];
+    }
+    return {direction == 0 ? column + 1 : column, direction == 2 ? row + count : row};
+}
 
 void WorkSheet::UpdateSelectionMouse()
 {

@@ -25,6 +25,14 @@ void WS_StartRowDrag(SheetStateDataWS& state);
 void WS_ShiftClickRow(SheetStateDataWS& state);
 void WS_UpdateRowDrag(SheetStateDataWS& state);
 
+// Ctrl+A, Ctrl+Home and Ctrl+arrows (with Shift: extending); true when the
+// key was taken.
+bool WS_UpdateSelHotKeys(SheetStateDataWS& state);
+// The end of the filled (or empty) run from a cell in a direction (0 right,
+// 1 left, 2 down, 3 up), as the cell before the first cell that differs;
+// the start cell itself at the sheet's edge.
+std::array<long, 2> WS_BlockEdge(SheetStateDataWS& state, std::array<long, 2> cell, int direction);
+
 // The column (row index) under the pointer; past the last, the last.
 long WS_ColumnUnderMouse(const SheetStateDataWS& state);
 long WS_RowUnderMouse(const SheetStateDataWS& state);

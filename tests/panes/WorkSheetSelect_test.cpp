@@ -10,6 +10,7 @@
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
 #include "panes/WorkSheetSelect.h"
+#include "ui/core/UILibContext.h"
 
 using namespace panes_test;
 
@@ -235,4 +236,108 @@ TEST_F(WorkSheetSelectTest, SelectedColumnsAreBandedAndTheirHeadersHighlighted)
     data = Frame({UiEvent::KeyUp(GLFW_KEY_LEFT_CONTROL)});
     EXPECT_TRUE(SelectColourSpan(data, 0xFFFFFF, 0.3f).Empty());
     EXPECT_EQ(S().ColSelections, (std::vector<SelectRange>{{1, 1}}));
+}
+
+namespace {
+
+class WorkSheetSelectKeysTest : public WorkSheetSelectTest {
+protected:
+    // The key pressed and released with the modifiers held around it.
+    void Key(int key, std::vector<int> modifiers = {})
+    {
+        for (int m : modifiers)
+            Frame({UiEvent::KeyDown(m)});
+        Frame({UiEvent::KeyDown(key)});
+        Frame({UiEvent::KeyUp(key)});
+        for (int m : modifiers)
+            Frame({UiEvent::KeyUp(m)});
+        Frame();
+    }
+};
+
+} // namespace
+
+TEST_F(WorkSheetSelectKeysTest, DownFromTheLastRowGrowsTheGridAndPagesMoveByTheView)
+{
+    S().RowCount = 100;
+    S().RowHeights.resize(100);
+    S().PositionsDirty = true;
+    Frame();
+    pane->SelectCell({3, 99});
+    Key(GLFW_KEY_DOWN);
+    EXPECT_EQ(S().ActiveCell, (SelectRange{3, 100}));
+    EXPECT_EQ(S().RowCount, 101);
+
+    const long page = static_cast<long>(S().ViewHeight / Blocks::SheetStateDataWS::DefaultHeight);
+    ASSERT_GT(page, 1);
+    pane->SelectCell({2, 5});
+    Key(GLFW_KEY_PAGE_DOWN);
+    EXPECT_EQ(S().ActiveCell, (SelectRange{2, 5 + page}));
+    Key(GLFW_KEY_PAGE_UP);
+    EXPECT_EQ(S().ActiveCell, (SelectRange{2, 5}));
+    Key(GLFW_KEY_PAGE_UP);
+    EXPECT_EQ(S().ActiveCell, (SelectRange{2, 1})) << "clipped at the first row";
+}
+
+TEST_F(WorkSheetSelectKeysTest, ShiftWithArrowsAndPagesExtendsTheSelection)
+{
+    pane->SelectCell({2, 3});
+    Key(GLFW_KEY_RIGHT, {GLFW_KEY_LEFT_SHIFT});
+    Key(GLFW_KEY_RIGHT, {GLFW_KEY_LEFT_SHIFT});
+    Key(GLFW_KEY_DOWN, {GLFW_KEY_LEFT_SHIFT});
+    EXPECT_EQ(S().CellSelections, (std::vector<SelectRect>{{2, 3, 4, 4}}));
+    Key(GLFW_KEY_LEFT, {GLFW_KEY_LEFT_SHIFT});
+    EXPECT_EQ(S().CellSelections, (std::vector<SelectRect>{{2, 3, 3, 4}}));
+    EXPECT_EQ(S().ActiveCell, (SelectRange{2, 3}));
+    const long page = static_cast<long>(S().ViewHeight / Blocks::SheetStateDataWS::DefaultHeight);
+    Key(GLFW_KEY_PAGE_DOWN, {GLFW_KEY_LEFT_SHIFT});
+    EXPECT_EQ(S().CellSelections, (std::vector<SelectRect>{{2, 3, 3, 4 + page}}));
+
+    // Whole columns grow by a column per key.
+    Click(ColumnHeader(4));
+    Key(GLFW_KEY_RIGHT, {GLFW_KEY_LEFT_SHIFT});
+    EXPECT_EQ(S().ColSelections, (std::vector<SelectRange>{{4, 5}}));
+}
+
+TEST_F(WorkSheetSelectKeysTest, CtrlArrowsJumpToTheEndsOfFilledAndEmptyRuns)
+{
+    for (long c : {0L, 1L, 2L, 5L})
+        tiles->SetCell("Sheet1", c, 1, Cell("x"));
+    pane->SelectCell({0, 2});
+    Key(GLFW_KEY_RIGHT, {GLFW_KEY_LEFT_CONTROL});
+    EXPECT_EQ(S().ActiveCell, (SelectRange{2, 2})) << "the last filled cell of the run";
+    // At the run's end the next cell differs, so the jump stays where it is.
+    Key(GLFW_KEY_RIGHT, {GLFW_KEY_LEFT_CONTROL});
+    EXPECT_EQ(S().ActiveCell, (SelectRange{2, 2}));
+    pane->SelectCell({3, 2});
+    Key(GLFW_KEY_RIGHT, {GLFW_KEY_LEFT_CONTROL});
+    EXPECT_EQ(S().ActiveCell, (SelectRange{4, 2})) << "the empty cell before the next filled one";
+    EXPECT_EQ(S().CellSelections, (std::vector<SelectRect>{{4, 2, 4, 2}}));
+    // Leftwards from column A there is nothing to jump to.
+    pane->SelectCell({0, 2});
+    Key(GLFW_KEY_LEFT, {GLFW_KEY_LEFT_CONTROL});
+    EXPECT_EQ(S().ActiveCell, (SelectRange{0, 2}));
+
+    // With Shift the active cell stays and the selection reaches the run's
+    // end. Two modifiers held together do not reach the pane through the
+    // scripted frames, so the key is handed over as the frame would.
+    pane->SelectCell({0, 2});
+    {
+        UILib::InputStateData& in = *UILib::UILibIS;
+        const UILib::InputStateData saved = in;
+        in.ctrlDown = in.shiftDown = true;
+        in.keyState = UILib::UIEdgeDown;
+        in.key = GLFW_KEY_RIGHT;
+        EXPECT_TRUE(Blocks::WS_UpdateSelHotKeys(S()));
+        in = saved;
+    }
+    EXPECT_EQ(S().CellSelections, (std::vector<SelectRect>{{0, 2, 2, 2}}));
+    EXPECT_EQ(S().ActiveCell, (SelectRange{0, 2}));
+
+    // Ctrl+A selects the whole sheet and keeps the active cell.
+    Key(GLFW_KEY_A, {GLFW_KEY_LEFT_CONTROL});
+    EXPECT_TRUE(S().AllSelected);
+    EXPECT_EQ(S().CellSelections, (std::vector<SelectRect>{{0, 1, S().ColCount - 1, S().RowCount}}));
+    EXPECT_EQ(S().SelKind, -1);
+    EXPECT_EQ(S().ActiveCell, (SelectRange{0, 2}));
 }
