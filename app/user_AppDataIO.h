@@ -196,6 +196,12 @@ public:
     // and the two colours the toolbar's colour pages edit (0xRRGGBB).
     float AddSlotWidth = 0;
     std::array<float, 2> PopUpAnchor{0.f, 0.f};
+    // The data sheet's column pop-ups: where the filter pop-up opens (visible
+    // slot, data column, x, y), the data column whose header menu or filter
+    // pop-up is open, and the filter value list's scroll position.
+    std::array<float, 4> DataSheetPopUpAnchor{0.f, 0.f, 0.f, 0.f};
+    std::atomic<int> HeaderColumn{0};
+    float FilterListScroll = 0.f;
     int CellColor = 0xFFFFFF;
     int TextColor = 0x000000;
     UserSettingsData UserSettings;

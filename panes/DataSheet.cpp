@@ -3,6 +3,7 @@
 #include "panes/DataSheet.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 
@@ -27,6 +28,13 @@ DataSheetLinks StandInDataSheetLinks()
     l.openImageViewer = [](const std::string&) {};
     l.exportDone = [](bool ok, const std::string& path, const std::string& error) {
         std::printf("Export %s: %s %s\n", ok ? "completed" : "failed", path.c_str(), error.c_str());
+    };
+    l.openTableFormat = [](const std::string&, float, float) {};
+    l.openEditColumn = [](const std::string&, int) {};
+    l.openColumnSettings = [](const std::string&, int) {};
+    l.showSummary = [](const std::string& sheet, int column, const std::array<std::string, 6>& t) {
+        std::printf("Summary of %s column %d: %s %s %s %s %s %s\n", sheet.c_str(), column, t[0].c_str(), t[1].c_str(),
+                    t[2].c_str(), t[3].c_str(), t[4].c_str(), t[5].c_str());
     };
     return l;
 }
@@ -54,6 +62,7 @@ DataSheet::DataSheet(PipelineManager* pipeline) : TUI_PaneBase(pipeline), SheetS
 {
     paneKind = 3;
     ExtraHeight = ExtraWidth = 200;
+    DataSheetRegister(this, true);
 }
 
 void DataSheet::InitPane(int slot)
@@ -206,8 +215,9 @@ void DataSheet::ProcessReconnect(bool)
 {
     if (!Config)
         return;
-    // The export reads through the reader on a worker: reconnect once it ends.
-    if (JobStatus.load() == 4) {
+    // A column job or the export works through the reader on a worker:
+    // reconnect once it ends.
+    if (JobStatus.load() != 0) {
         ReconnectPending = true;
         return;
     }
@@ -298,7 +308,11 @@ void DataSheet::LoadTile()
         if (first < 0)
             continue;
         TileRanges[s] = {first, std::min<int64_t>(first + TileRows, RowCount)};
-        if (Frad.IsConnected())
+        // A column job may be replacing the reader's files: its start waits
+        // for this read, and while it runs the tile stays empty until the
+        // job's reconnect reloads it.
+        std::lock_guard<std::mutex> idle(JobMutex);
+        if (Frad.IsConnected() && JobStatus.load() != 2)
             Frad.FillTile(uint64_t(first), TileRows, TileText[s]);
     }
 }
@@ -398,6 +412,25 @@ int DataSheet::ListenForMessage(std::string message, std::vector<std::string> ar
         if (!args.empty() && args[0] == Config->Name)
             SyncColumnFormat();
         return 0;
+    }
+    if (message == "DF_SortColumn" || message == "DF_FilterColumn" || message == "DF_RClickColumnOptions") {
+        if (ADIO && ADIO->SavedSettings.SelectedSheet != visibleSlot)
+            return 0;
+        if (message == "DF_SortColumn") {
+            int direction = 0;
+            const std::string& d = args.empty() ? std::string() : args[0];
+            if (std::from_chars(d.data(), d.data() + d.size(), direction).ec != std::errc() ||
+                (direction != 1 && direction != -1))
+                return 2;
+            ProcessSortColumn(direction);
+        } else if (message == "DF_FilterColumn") {
+            ProcessFilterColumn(args);
+        } else {
+            if (args.empty())
+                return 0;
+            ProcessRClickColumnOptions(args[0]);
+        }
+        return 2;
     }
     if (message == "DF_Reconnect") {
         if (args.empty() || args[0] != Config->Name)

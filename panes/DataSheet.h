@@ -35,6 +35,14 @@ struct DataSheetLinks {
     std::function<void(const std::string& path)> openImageViewer;
     // The export's outcome, on the main thread: ok, the path written and the error text.
     std::function<void(bool ok, const std::string& path, const std::string& error)> exportDone;
+    // The property pages the column menu opens, on the main thread: the table
+    // format page at a window point, the edit-column and column-settings
+    // pages of a stored column, and the summary page with its six texts
+    // (count, sum, mean, minimum, maximum, range).
+    std::function<void(const std::string& sheet, float x, float y)> openTableFormat;
+    std::function<void(const std::string& sheet, int column)> openEditColumn;
+    std::function<void(const std::string& sheet, int column)> openColumnSettings;
+    std::function<void(const std::string& sheet, int column, const std::array<std::string, 6>& texts)> showSummary;
 };
 DataSheetLinks StandInDataSheetLinks();
 
@@ -45,7 +53,7 @@ public:
     using ColorTile = std::vector<std::vector<double>>;
 
     explicit DataSheet(PipelineManager* pipeline);
-    ~DataSheet() override = default;
+    ~DataSheet() override;
 
     static DataSheetLinks links;
 
@@ -125,12 +133,62 @@ public:
     // a CSV file on a worker; ".csv" is appended to a path without extension.
     bool ExportToCsv(std::string path);
 
+    // ---- Column jobs (run on a pool worker; see DataSheetJobs.cpp) ----
+    void SortFradColumn(int column, int direction);
+    void FilterFradColumn(std::vector<std::string> arguments);
+    void RemoveDuplicates(int column);
+    void FilterUndoSort();
+    void ReduceFradColumn(int column);
+    void UpdateFilterUIList(int column);
+    // Main thread: queue the jobs above, or reset the view at once.
+    void ProcessSortColumn(int direction);
+    void ProcessFilterColumn(const std::vector<std::string>& arguments);
+    void ResetFradSort();
+    void ResetFradFilter();
+    void ResetAll();
+    // True, after the busy line, when a job or an export runs on this sheet.
+    bool RefuseWhileBusy(const char* operation) const;
+    // The busy test and the busy status of a job, as one step under JobMutex.
+    bool TryStartJob(const char* operation);
+    // Main thread, at a job's end: the sheet is idle and a reconnect that
+    // waited for the job is made.
+    void JobIdle();
+
+    // ---- Column edits, reordering and the column menu (DataSheetColumns*.cpp) ----
+    void ModifyColumn(int32_t column, std::string newName, int32_t newType, int32_t newSize);
+    void DeleteColumns(std::vector<long> columns, bool clearUndo);
+    void DeleteColumnsPostSync(int result, bool clearUndo, std::vector<long> remap, std::string swapName);
+    // Exchanges the sheet's dataframe files with those under folder/baseName
+    // and applies the layout's column description; false, with the names put
+    // back, when a rename fails or the sheet is busy.
+    static bool ExecuteFradSwap(std::string sheetName, Blocks::DataSConfig layout, std::string folder,
+                                std::string baseName);
+    bool UpdateColOrderHotkey();
+    void ProcessMoveCols();
+    static void ExecuteReorderCol(std::string sheetName, std::vector<int32_t> order, std::vector<SDRange> columnRanges,
+                                  SDCell activeCell);
+    void ProcessRClickColumnOptions(const std::string& item);
+    // The column menu's items for a right click on the header of a shown column.
+    std::vector<std::string> ColumnMenuItems(long shown) const;
+    // Starts the deletion of the selected columns (asks first above 1,000,000 rows).
+    void StartDeleteColumns();
+
     // ---- Fields ----
     bool Linked = false;
     IO_Frad Frad;
     Blocks::DataSConfig* Config = nullptr;
     std::mutex JobMutex;
     std::atomic<int32_t> JobStatus{0};
+    std::chrono::system_clock::time_point JobStart = std::chrono::system_clock::now();
+    // Column moves: shown positions being moved, the insertion position after
+    // they are taken out (-1 none) and the header drag.
+    std::vector<long> MoveCols;
+    long MoveTarget = -1;
+    bool MoveDrag = false;
+    long MoveGrabCol = -1;
+    double MoveGrabX = 0;
+    float MoveGrabFrac = 0;
+    int MoveHighlightColor = -1;
     int32_t TileRows = 60;
     int64_t CurTile = 0, PrevTile = 0, TileRowOffset = 0;
     std::array<TextTile, 3> TileText;
@@ -177,6 +235,19 @@ private:
     std::string SlotName(const char* word) const { return word + std::to_string(visibleSlot); }
     bool MediaCellHovered(const ImRect& cell) const;
 };
+
+// A stable byte radix sort of filter entries (rows below rows): as many
+// passes as (rows - 1) has bytes.
+void DataSheetRadixSortEntries(uint32_t* entries, uint64_t n, uint64_t rows);
+// The summary page's six texts from a column statistics buffer of that base
+// type; "n/a" for columns without statistics.
+std::array<std::string, 6> DataSheetSummaryTexts(const unsigned char* values, int32_t base);
+
+// The name a deletion's undo files get in folder: sheet, "_", the local time
+// as "%y%m%d%H%M%S", and "_2", "_3"... when that name is taken.
+std::string DataSheetSwapName(const std::string& sheet, const std::string& folder);
+// Adds or removes a pane from the list undo and redo look sheets up in.
+void DataSheetRegister(DataSheet* pane, bool add);
 
 // The data sheet panes the registry knows, in sheet order.
 std::vector<DataSheet*> GetLoadedDataSheets();

@@ -1,0 +1,111 @@
+// The data sheet's column menu: its items for a right-clicked header, what
+// each chosen item does, and the start of a column deletion (at once, or
+// after a question for large dataframes).
+#include "panes/DataSheet.h"
+
+#include "app/user_AppDataIO.h"
+#include "core/ch_ThreadPool.h"
+#include "interaction/FocusManager.h"
+#include "interaction/InteractionLayer.h"
+#include "sheets/DataSConfig.h"
+#include "ui/core/UIInput.h"
+
+namespace AppCore {
+
+namespace {
+
+// Above this many rows a deletion asks first, and cannot be undone.
+constexpr uint64_t kMenuDeleteWithoutQuestion = 1000000;
+
+template <class Job>
+void MenuQueue(Job job)
+{
+    if (TPOOL)
+        (void)TPOOL->PushJob(std::move(job));
+    else
+        job();
+}
+
+} // namespace
+
+std::vector<std::string> DataSheet::ColumnMenuItems(long shown) const
+{
+    const bool live = Config && Config->IsAnyLive();
+    std::vector<std::string> items{"Format Table", "Format Column"};
+    if (!live)
+        items.push_back("Edit Column Type");
+    for (const char* item : {"Change Display Name", "Summarize Column", "Sort Ascending", "Sort Descending", "Reset Sort",
+                             "Remove Duplicates", "Reset Filter", "Reset All"})
+        items.push_back(item);
+    if (!live && SD_ColInSelection(shown))
+        items.push_back("Delete Column");
+    return items;
+}
+
+void DataSheet::ProcessRClickColumnOptions(const std::string& item)
+{
+    if (!Config)
+        return;
+    const int col = ADIO ? ADIO->HeaderColumn.load() : 0;
+    const std::string sheet = Config->Name;
+    if (item == "Format Table") {
+        links.openTableFormat(sheet, MousePos.x, CellRect.Min.y + 5);
+    } else if (item == "Edit Column Type") {
+        links.openEditColumn(sheet, col);
+    } else if (item == "Format Column") {
+        links.openColumnSettings(sheet, col);
+    } else if (item == "Change Display Name") {
+        EditCol = col;
+    } else if (item == "Summarize Column") {
+        MenuQueue([this, col] { ReduceFradColumn(col); });
+    } else if (item == "Sort Ascending") {
+        MenuQueue([this, col] { SortFradColumn(col, 1); });
+    } else if (item == "Sort Descending") {
+        MenuQueue([this, col] { SortFradColumn(col, -1); });
+    } else if (item == "Remove Duplicates") {
+        MenuQueue([this, col] { RemoveDuplicates(col); });
+    } else if (item == "Reset Sort") {
+        ResetFradSort();
+    } else if (item == "Reset Filter") {
+        ResetFradFilter();
+    } else if (item == "Reset All") {
+        ResetAll();
+    } else if (item == "Delete Column") {
+        StartDeleteColumns();
+    }
+}
+
+void DataSheet::StartDeleteColumns()
+{
+    if (!Config)
+        return;
+    SyncToConfig();
+    const std::string focusName = SlotName("DF_Delete_Column");
+    auto start = [this, focusName](bool clearUndo) {
+        std::vector<long> columns;
+        for (long shown : SD_GetSelCols(true))
+            columns.push_back(StoredColumn(shown));
+        if (Blocks::FocusManager* focus = Blocks::FM())
+            focus->SetFocus(35, focusName);
+        MenuQueue([this, columns, clearUndo] { DeleteColumns(columns, clearUndo); });
+    };
+    if (Config->NbRows <= kMenuDeleteWithoutQuestion) {
+        start(false);
+        return;
+    }
+    const size_t n = SD_GetSelCols(true).size();
+    if (!ADIO)
+        return;
+    ADIO->ErrorTitle = "Delete Column";
+    ADIO->ErrorText = "About to delete " + std::to_string(n) + " column" + (n > 1 ? "s" : "") +
+                      " for a large number of records. This action can't be undone. Proceed?";
+    ADIO->ErrorMessage = AppMessage{};
+    ADIO->ErrorMessageCallback = [start](bool yes) {
+        if (yes)
+            start(true);
+    };
+    if (Blocks::FocusManager* focus = Blocks::FM())
+        focus->SetFocus(30, focusName);
+}
+
+} // namespace AppCore
