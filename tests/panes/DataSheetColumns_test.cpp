@@ -1,0 +1,350 @@
+// The data sheet's column edits in the headless chrome (hub, focus layer,
+// registry and pipeline manager with its undo history): deletion and its
+// remaps, undo and redo by exchanging files, unique swap names, a swap that
+// fails half-way, retyping, reordering, and the column menu.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "ChromeFixture.h"
+#include "data/ColumnTypes.h"
+#include "data/FradSeams.h"
+#include "panes/DataSheet.h"
+#include "sheets/DataSConfig.h"
+#include "support/FradTestWriter.h"
+#include "ui/core/UILibContext.h"
+#include "ui/core/UIStatus.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tarvo::test::FradTestTable;
+
+std::string columnsFolder;
+FradHubFields ColumnsTestHub()
+{
+    FradHubFields f;
+    f.DataframeFolder = columnsFolder;
+    f.MappedFiles = true;
+    f.ProjectTempFolder = columnsFolder + "/temp";
+    return f;
+}
+
+class DataSheetColumnsTest : public panes_test::ChromeTest {
+protected:
+    void SetUp() override
+    {
+        ChromeTest::SetUp();
+        columnsFolder = tarvo::test::ScratchDir("datasheetcolumns").string();
+        FradSeams::SetHubReader(&ColumnsTestHub);
+        hub->SavedSettings.SelectedSheet = 0;
+    }
+    void TearDown() override
+    {
+        pane.reset();
+        FradSeams::SetHubReader(nullptr);
+        ChromeTest::TearDown();
+    }
+    // Columns A..E of three rows; E holds texts.
+    static FradTestTable FiveColumns()
+    {
+        FradTestTable t;
+        for (const char* n : {"A", "B", "C", "D"})
+            t.Columns.push_back({n, TypeInt, {std::string(n) == "A" ? "1" : "2", "3", "4"}, "", 0});
+        t.Columns.push_back({"E", TypeText, {"x", "yy", "zzz"}, "", 0});
+        return t;
+    }
+    void Bind(const FradTestTable& table)
+    {
+        const FradSource s = table.Write(columnsFolder, "Sales");
+        config = Blocks::DataSConfig("Sales", "");
+        config.NbCols = s.NbCols;
+        config.NbRows = s.NbRows;
+        config.ColNames = s.ColNames;
+        config.ColTypes = s.ColTypes;
+        config.ColSizes = s.ColSizes;
+        config.ColFormat = s.ColFormat;
+        config.ColumnWidths = {100, 110, 120, 130, 140};
+        pane = std::make_unique<AppCore::DataSheet>(pm.get());
+        pane->name = "DataSheet0";
+        pane->visibleSlot = 0;
+        pane->ConfigDS(&config);
+    }
+    // The main-thread side of the frame loop until the sheet is idle.
+    void Settle()
+    {
+        for (int i = 0; i < 2000 && (pane->JobStatus.load() != 0 || i < 3); ++i) {
+            pool->ExecMainQueue();
+            while (pool->GetMsgCount() > 0) {
+                AppCore::AppMessage m = pool->GetNextMsg();
+                if (m.Target == "TUI")
+                    pane->ListenForMessage(m.Command, m.Args);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    std::map<std::string, std::string> Files()
+    {
+        std::map<std::string, std::string> out;
+        for (const char* ext : {".cTile", ".cMint", ".cSort", ".cFilt"})
+            if (fs::exists(columnsFolder + "/Sales" + ext))
+                out[ext] = tarvo::test::ReadFile(columnsFolder + "/Sales" + ext);
+        return out;
+    }
+    std::string Status() { return UILib::UIGetStatusMessage().text; }
+
+    Blocks::DataSConfig config;
+    std::unique_ptr<AppCore::DataSheet> pane;
+};
+
+TEST_F(DataSheetColumnsTest, DeletingColumnsRemapsOrderWidthsAndSorts)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> order;
+        std::vector<long> deleted;
+        std::vector<int> sortBefore, sortAfter;
+        std::vector<int> orderAfter;
+        std::vector<double> widthsAfter;
+    } cases[] = {
+        {"B and D of A..E", {}, {1, 3}, {4}, {2}, {0, 1, 2}, {100, 120, 140}},
+        {"C of E, A, C, B, D", {4, 0, 2, 1, 3}, {2}, {2, 0}, {-1, 0}, {3, 0, 1, 2}, {100, 110, 130, 140}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bind(FiveColumns());
+        config.ColOrder = c.order;
+        config.SortCol = c.sortBefore;
+        config.SortDir.assign(c.sortBefore.size(), 1);
+        pane->SyncFromConfig();
+        {
+            tarvo::test::StdoutCapture quiet;
+            pane->DeleteColumns(c.deleted, false);
+            Settle();
+        }
+        EXPECT_EQ(config.ColOrder, c.orderAfter);
+        EXPECT_EQ(config.SortCol, c.sortAfter);
+        EXPECT_EQ(config.ColumnWidths, c.widthsAfter);
+        EXPECT_EQ(config.NbCols, 5 - c.deleted.size());
+        EXPECT_EQ(pane->ColCount, long(5 - c.deleted.size())) << "the pane reconnected";
+        EXPECT_EQ(Status().rfind("Columns deleted in ", 0), 0u) << Status();
+        EXPECT_TRUE(pm->undoManager.CanUndo());
+        pm->undoManager.Clear();
+    }
+}
+
+TEST_F(DataSheetColumnsTest, UndoAndRedoOfADeletionExchangeTheFilesByteForByte)
+{
+    Bind(FiveColumns());
+    const auto before = Files();
+    const std::vector<std::string> namesBefore = config.ColNames;
+    tarvo::test::StdoutCapture quiet;
+    pane->DeleteColumns({1, 3}, false);
+    Settle();
+    const auto after = Files();
+    ASSERT_NE(before.at(".cTile"), after.at(".cTile"));
+    const std::vector<std::string> namesAfter = config.ColNames;
+    EXPECT_EQ(namesAfter, (std::vector<std::string>{"A", "C", "E"}));
+
+    pm->undoManager.Undo();
+    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(config.ColNames, namesBefore);
+    EXPECT_EQ(pane->ColCount, 5);
+    EXPECT_EQ(pane->ShownCellText(1, 4), "yy");
+    pm->undoManager.Redo();
+    EXPECT_EQ(Files(), after);
+    EXPECT_EQ(config.ColNames, namesAfter);
+    EXPECT_EQ(pane->ShownCellText(2, 2), "zzz");
+    for (const auto& entry : fs::directory_iterator(columnsFolder + "/temp"))
+        EXPECT_EQ(entry.path().filename().string().find("temp."), std::string::npos)
+            << "no temporary name is left: " << entry.path();
+}
+
+TEST_F(DataSheetColumnsTest, TwoDeletionsWithinASecondKeepBothUndoSteps)
+{
+    Bind(FiveColumns());
+    const auto first = Files();
+    tarvo::test::StdoutCapture quiet;
+    pane->DeleteColumns({0}, false);
+    Settle();
+    const auto second = Files();
+    pane->DeleteColumns({0}, false);
+    Settle();
+    ASSERT_EQ(config.NbCols, 3u);
+    size_t sets = 0;
+    for (const auto& entry : fs::directory_iterator(columnsFolder + "/temp"))
+        sets += entry.path().extension() == ".cTile";
+    EXPECT_EQ(sets, 2u) << "the second deletion did not overwrite the first's files";
+    pm->undoManager.Undo();
+    EXPECT_EQ(Files(), second);
+    pm->undoManager.Undo();
+    EXPECT_EQ(Files(), first);
+    EXPECT_EQ(config.NbCols, 5u);
+
+    const std::string name = AppCore::DataSheetSwapName("S", columnsFolder);
+    EXPECT_EQ(name.size(), 14u);
+    tarvo::test::WriteFile(columnsFolder + "/" + name + ".cTile", "x");
+    const std::string next = AppCore::DataSheetSwapName("S", columnsFolder);
+    EXPECT_TRUE(next == name + "_2" || next.substr(0, 14) != name) << "a taken name is not reused: " << next;
+}
+
+TEST_F(DataSheetColumnsTest, ASwapThatCannotRenameEveryFilePutsTheNamesBack)
+{
+    Bind(FiveColumns());
+    const auto before = Files();
+    tarvo::test::StdoutCapture quiet;
+    pane->DeleteColumns({2}, false);
+    Settle();
+    const auto after = Files();
+    const fs::path temp = columnsFolder + "/temp";
+    std::string swap;
+    for (const auto& entry : fs::directory_iterator(temp))
+        if (entry.path().extension() == ".cTile")
+            swap = entry.path().stem().string();
+    ASSERT_FALSE(swap.empty());
+    // A folder where the sheet's text heap should go: that rename fails.
+    const std::string otherMint = tarvo::test::ReadFile((temp / (swap + ".cMint")).string());
+    fs::remove(temp / (swap + ".cMint"));
+    fs::create_directories(temp / (swap + ".cMint") / "blocker");
+    Blocks::DataSConfig layout = config;
+    EXPECT_FALSE(AppCore::DataSheet::ExecuteFradSwap("Sales", layout, temp.string(), swap));
+    EXPECT_EQ(Files(), after) << "every renamed file is back";
+    EXPECT_TRUE(fs::exists(temp / (swap + ".cTile")));
+    EXPECT_EQ(config.NbCols, 4u) << "the layout is not applied";
+    EXPECT_EQ(pane->ColCount, 4);
+    EXPECT_FALSE(pm->undoManager.CanUndo()) << "a history that no longer matches the files is dropped";
+
+    pane->JobStatus = 2;
+    EXPECT_FALSE(AppCore::DataSheet::ExecuteFradSwap("Sales", layout, temp.string(), swap));
+    EXPECT_NE(quiet.Text().find("Cannot run DataSheet::ExecuteFradSwap because current sheet is busy: Sales"),
+              std::string::npos);
+    pane->JobStatus = 0;
+    (void)before;
+    (void)otherMint;
+}
+
+TEST_F(DataSheetColumnsTest, RetypingReportsWhatHappened)
+{
+    Bind(FiveColumns());
+    pm->undoManager.Fill({[] {}, [] {}});
+    tarvo::test::StdoutCapture quiet;
+    pane->ModifyColumn(9, "X", TypeInt, 4);
+    Settle();
+    EXPECT_EQ(Status().rfind("Failed to modify column", 0), 0u) << Status();
+    EXPECT_TRUE(pm->undoManager.CanUndo());
+
+    pane->ModifyColumn(0, "Amount", TypeInt, 4);
+    Settle();
+    EXPECT_EQ(config.ColNames[0], "Amount");
+    EXPECT_EQ(Status().rfind("Column modified in ", 0), 0u) << Status();
+    EXPECT_FALSE(pm->undoManager.CanUndo()) << "retyping clears the history";
+
+    pane->ModifyColumn(1, "B", TypeText, 8);
+    Settle();
+    EXPECT_EQ(config.ColTypes[1], int(TypeText));
+    EXPECT_EQ(pane->ShownCellText(2, 1), "4");
+    EXPECT_EQ(pane->JobStatus.load(), 0);
+}
+
+TEST_F(DataSheetColumnsTest, AltArrowsMoveTheSelectedColumnsWithUndo)
+{
+    struct Case {
+        int key;
+        std::vector<int> order;
+        long first;
+    } cases[] = {{263, {0, 2, 3, 1, 4}, 1}, {262, {0, 1, 4, 2, 3}, 3}};
+    for (const Case& c : cases) {
+        Bind(FiveColumns());
+        pm->undoManager.Clear();
+        pane->RowCount = 3;
+        pane->ColSelections = {{2, 3}};
+        layer->Focus.SetFocus(2, pane->name);
+        UILib::InputStateData& in = *UILib::UILibIS;
+        in.altDown = true;
+        in.key = c.key;
+        in.keyState = UILib::UIEdgeDown;
+        ASSERT_TRUE(pane->UpdateColOrderHotkey());
+        in.altDown = false;
+        in.key = 0;
+        in.keyState = 0;
+        pane->ProcessMoveCols();
+        EXPECT_EQ(config.ColOrder, c.order);
+        EXPECT_EQ(pane->ColSelections, (std::vector<AppCore::SDRange>{{c.first, c.first + 1}}));
+        EXPECT_EQ(pane->ColumnNames[size_t(c.first)], "C") << "names follow their columns";
+        EXPECT_EQ(pane->ColumnWidths[size_t(c.first)], 120) << "widths follow their columns";
+        pm->undoManager.Undo();
+        EXPECT_TRUE(config.ColOrder.empty() || config.ColOrder == (std::vector<int>{0, 1, 2, 3, 4}));
+        pm->undoManager.Redo();
+        EXPECT_EQ(config.ColOrder, c.order);
+    }
+    // A block at the left edge has nowhere to go.
+    pane->ColSelections = {{0, 0}};
+    pane->CellSelections.clear();
+    UILib::UILibIS->altDown = true;
+    UILib::UILibIS->key = 263;
+    UILib::UILibIS->keyState = UILib::UIEdgeDown;
+    const std::vector<int> order = config.ColOrder;
+    const size_t steps = pm->undoManager.Size();
+    pane->UpdateColOrderHotkey();
+    pane->ProcessMoveCols();
+    UILib::UILibIS->altDown = false;
+    EXPECT_EQ(config.ColOrder, order);
+    EXPECT_EQ(pm->undoManager.Size(), steps);
+}
+
+TEST_F(DataSheetColumnsTest, TheColumnMenuOffersWhatTheSheetAllows)
+{
+    Bind(FiveColumns());
+    pane->ColSelections = {{1, 2}};
+    EXPECT_EQ(pane->ColumnMenuItems(0).size(), 11u);
+    const std::vector<std::string> inside = pane->ColumnMenuItems(2);
+    ASSERT_EQ(inside.size(), 12u);
+    EXPECT_EQ(inside[2], "Edit Column Type");
+    EXPECT_EQ(inside.back(), "Delete Column");
+    config.SourcePath = "|Server/sales";
+    const std::vector<std::string> live = pane->ColumnMenuItems(2);
+    EXPECT_EQ(live, (std::vector<std::string>{"Format Table", "Format Column", "Change Display Name", "Summarize Column",
+                                              "Sort Ascending", "Sort Descending", "Reset Sort", "Remove Duplicates",
+                                              "Reset Filter", "Reset All"}));
+}
+
+TEST_F(DataSheetColumnsTest, DeletingFromALargeDataframeAsksFirst)
+{
+    Bind(FiveColumns());
+    struct Case {
+        uint64_t rows;
+        std::vector<AppCore::SDRange> selected;
+        const char* question; // empty: no question
+    } cases[] = {
+        {1000001, {{0, 2}}, "About to delete 3 columns for a large number of records. This action can't be undone. Proceed?"},
+        {1000001, {{1, 1}}, "About to delete 1 column for a large number of records. This action can't be undone. Proceed?"},
+    };
+    for (const Case& c : cases) {
+        config.NbRows = c.rows;
+        pane->ColSelections = c.selected;
+        pane->ProcessRClickColumnOptions("Delete Column");
+        EXPECT_EQ(hub->ErrorTitle, "Delete Column");
+        EXPECT_EQ(hub->ErrorText, c.question);
+        EXPECT_EQ(layer->Focus.GetFocusName(), "DF_Delete_Column0");
+        layer->Focus.RevertToPane();
+    }
+    EXPECT_EQ(config.NbCols, 5u) << "nothing deleted before the answer";
+    hub->ErrorMessageCallback(true);
+    tarvo::test::StdoutCapture quiet;
+    Settle();
+    EXPECT_EQ(config.NbCols, 4u) << "the answer deletes";
+    EXPECT_FALSE(pm->undoManager.CanUndo()) << "a large deletion cannot be undone";
+
+    config.NbRows = 3;
+    pane->ColSelections = {{0, 0}};
+    pane->ProcessRClickColumnOptions("Delete Column");
+    EXPECT_TRUE(layer->Focus.HasFocus(35, "DF_Delete_Column0")) << "a small one starts at once";
+    Settle();
+    EXPECT_EQ(config.NbCols, 3u);
+    EXPECT_FALSE(layer->Focus.HasFocus(35)) << "the job gave the busy focus back";
+    EXPECT_TRUE(pm->undoManager.CanUndo());
+}
+
+} // namespace
