@@ -194,6 +194,8 @@ void DrawModalPopUps(float width, float height)
         DrawAppBusy();
     else if (focus.HasFocus(30))
         DrawProceedError(width, height);
+    else if (focus.HasFocus(25) || focus.HasFocus(70))
+        DrawFilterPopUp();
 }
 
 // ---- The exit question ----

@@ -15,6 +15,9 @@
 namespace AppCore {
 class WindowBase;
 }
+namespace CEvalSeams {
+class FilterPopupLink;
+}
 
 namespace Blocks {
 
@@ -35,6 +38,11 @@ void DrawGenericError(float width, float height);
 // The progress boxes of the registry's pack (focus 29) and unpack (31) jobs.
 void DrawPackingProject(float width, float height);
 void DrawUnPackingProject(float width, float height);
+
+// The filter-and-sort pop-up of a data sheet column (focus 25, or 70 while
+// its search field edits), and what the column evaluators read of it.
+void DrawFilterPopUp();
+const CEvalSeams::FilterPopupLink& FilterPopupFocus();
 
 // ---- Shared by the pop-up files ----
 

@@ -172,6 +172,22 @@ public:
     std::vector<std::string> ColumnMenuItems(long shown) const;
     // Starts the deletion of the selected columns (asks first above 1,000,000 rows).
     void StartDeleteColumns();
+    // Opens the filter pop-up of a stored column under its header's letter
+    // box and starts the job that builds its value list.
+    void OpenFilterPopUp(long column, const ImRect& letterBox);
+    // The shown column whose header a press would start moving: selected,
+    // under a pointer that has rested there for more than 0.25 s; -1 none.
+    long MoveReadyColumn() const;
+    // The pointer is over a header's letter box (the filter button).
+    bool OverLetterBox() const;
+    // The header's type text of a stored column: the type's name, and for a
+    // text column "," and its size ("TEXT,256").
+    std::string HeaderTypeText(long column) const;
+    // The rename editor over a header: started by the column menu, ended by
+    // Enter or a press elsewhere (the display name is kept) or Escape.
+    void StartHeaderEdit(long column);
+    void DrawHeaderEditor(const ImRect& box);
+    void EndHeaderEdit(bool commit);
 
     // ---- Fields ----
     bool Linked = false;
@@ -189,6 +205,11 @@ public:
     double MoveGrabX = 0;
     float MoveGrabFrac = 0;
     int MoveHighlightColor = -1;
+    std::string HeaderEditText;
+    bool HeaderEditStarted = false;
+    // Where and since when the pointer rests (within 2 pixels).
+    ImVec2 MouseStillAt{-1, -1};
+    std::chrono::system_clock::time_point MouseStillSince = std::chrono::system_clock::now();
     int32_t TileRows = 60;
     int64_t CurTile = 0, PrevTile = 0, TileRowOffset = 0;
     std::array<TextTile, 3> TileText;

@@ -55,7 +55,7 @@ void DataSheet::ProcessRClickColumnOptions(const std::string& item)
     } else if (item == "Format Column") {
         links.openColumnSettings(sheet, col);
     } else if (item == "Change Display Name") {
-        EditCol = col;
+        StartHeaderEdit(col);
     } else if (item == "Summarize Column") {
         MenuQueue([this, col] { ReduceFradColumn(col); });
     } else if (item == "Sort Ascending") {

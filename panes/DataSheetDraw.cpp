@@ -153,7 +153,9 @@ void DataSheet::GetColumnDim()
                 fm->SetMFocus(49, resizeName);
             break;
         }
-        if (!onBox && UILib::DragStart() && fm->MouseOK(10) && EditCol < 0) {
+        // A press that starts a column move or opens the filter pop-up does not select.
+        if (!onBox && UILib::DragStart() && fm->MouseOK(10) && EditCol < 0 && MoveReadyColumn() < 0 &&
+            !OverLetterBox()) {
             if (UILib::UILibIS->shiftDown)
                 SD_ShiftClickCol();
             else
@@ -284,7 +286,7 @@ void DataSheet::UpdateFocusAndEvents()
         SD_CopySelection([this](uint64_t row, uint64_t column) { return ShownCellText(row, column); });
         return;
     }
-    if (!SD_UpdateSelHotKeys() && !SD_UpdateLinkHotKeys())
+    if (!UpdateColOrderHotkey() && !SD_UpdateSelHotKeys() && !SD_UpdateLinkHotKeys())
         SD_UpdateKeyNavigation();
 }
 
@@ -303,6 +305,7 @@ void DataSheet::DrawSheet()
     DrawSelectionLayer();
     DrawScrollers();
     DrawBars();
+    ProcessMoveCols();
 }
 
 void DataSheet::DrawEmptySheet()
@@ -326,29 +329,6 @@ void DataSheet::DrawEmptySheet()
                                0x999999, body, {0.5f, 0.5f});
     ImGui::PopClipRect();
     DrawBars();
-}
-
-void DataSheet::DrawColumnHeaders()
-{
-    ColDragBoxes.clear();
-    ColDragCols.clear();
-    const Blocks::TableFormat& tf = Config->TF;
-    const int fill = tf.ApplyFormat ? tf.BkgdColor : 0xF3F3F3, text = tf.ApplyFormat ? tf.TxtColor : 0x000000;
-    const int font = DataSheetFont(FontIndex + (tf.Bold ? 1 : 0));
-    ImGui::PushClipRect(ImVec2(CellRect.Min.x, SheetRect.Min.y), ImVec2(SheetRect.Max.x, CellRect.Min.y), true);
-    for (long i = FirstVisibleCol; i <= LastVisibleCol && i < ColCount; ++i) {
-        const float x = float(ColumnPositions[size_t(i)] - ScrollX) + CellRect.Min.x;
-        const ImRect box = UILib::GetBB(x, SheetRect.Min.y, float(ColumnWidths[size_t(i)]), float(HeaderHeight));
-        UILib::UIDrawBB(box, fill);
-        const float align = tf.LMRAlign == 0 ? 0.0f : tf.LMRAlign == 2 ? 1.0f : 0.5f;
-        UILib::UIAddTextWithFontBB(ImRect(box.Min.x + 4, box.Min.y, box.Max.x - 4, box.Max.y),
-                                   ColumnNames[size_t(i)], text, font, {align, 0.5f}, FontScale);
-        DataSheetLine(box.Max.x - 1, box.Min.y, box.Max.x, box.Max.y, 0xC0C0C0);
-        ColDragBoxes.push_back(UILib::GetBB(box.Max.x - 3, box.Min.y, 6, box.GetHeight()));
-        ColDragCols.push_back(i + 1);
-    }
-    DataSheetLine(CellRect.Min.x, CellRect.Min.y - 1, SheetRect.Max.x, CellRect.Min.y, 0xC0C0C0);
-    ImGui::PopClipRect();
 }
 
 void DataSheet::DrawRowLabels()

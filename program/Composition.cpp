@@ -591,7 +591,9 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
             // Nothing installs these yet (the cell and chart inputs of AppCore::SheetStateBase::links,
             // AppCore::DataSheet::links).
             out.push_back("data sheet links: no cell or chart input points at data sheet columns, a live sheet's "
-                          "assets are not downloaded and the image viewer page does not open");
+                          "assets are not downloaded, the image viewer page does not open, and the column menu's "
+                          "table format, edit column, column settings and summary pages do not open (the summary "
+                          "prints its six values)");
         }
         else if (dynamic_cast<Blocks::StandInSheetPanes*>(&sheets->Panes()))
             out.push_back("worksheet, data sheet and chart panes: sheets open plain panes with no binding");
@@ -662,6 +664,8 @@ void Program::Start(int argc, const char* const* argv, std::ostream& err)
     sheets.SetServices(m_sheetServices.get());
     sheets.SetPanes(&SheetPanes());
     AppCore::InstallDataSheetReader();
+    // The column evaluators keep a filter value list only for the open pop-up's column.
+    CEvalSeams::SetFilterPopup(&Blocks::FilterPopupFocus());
     sheets.TabModel().SetBar(&interaction.Tabs);
     AppCore::SetExitDialogOpener(&Blocks::ExitPopUp::Open);
     sheets.Init();

@@ -303,11 +303,32 @@ TEST_F(DataSheetColumnsTest, TheColumnMenuOffersWhatTheSheetAllows)
     ASSERT_EQ(inside.size(), 12u);
     EXPECT_EQ(inside[2], "Edit Column Type");
     EXPECT_EQ(inside.back(), "Delete Column");
+    EXPECT_EQ(pane->HeaderTypeText(4), "TEXT," + std::to_string(config.ColSizes[4]));
+    EXPECT_EQ(pane->HeaderTypeText(0), column_types_lookup[TypeInt].TypeName);
     config.SourcePath = "|Server/sales";
     const std::vector<std::string> live = pane->ColumnMenuItems(2);
     EXPECT_EQ(live, (std::vector<std::string>{"Format Table", "Format Column", "Change Display Name", "Summarize Column",
                                               "Sort Ascending", "Sort Descending", "Reset Sort", "Remove Duplicates",
                                               "Reset Filter", "Reset All"}));
+}
+
+TEST_F(DataSheetColumnsTest, ChangeDisplayNameEditsTheHeaderLabel)
+{
+    Bind(FiveColumns());
+    hub->HeaderColumn = 2;
+    pane->ProcessRClickColumnOptions("Change Display Name");
+    EXPECT_EQ(pane->EditCol, 2);
+    EXPECT_EQ(pane->HeaderEditText, "C") << "a column without a display name starts from its stored name";
+    pane->HeaderEditText = "Cost";
+    pane->EndHeaderEdit(true);
+    EXPECT_EQ(pane->EditCol, -1);
+    EXPECT_EQ(config.ColFormat[2].DisplayName, "Cost");
+    EXPECT_EQ(config.ColNames[2], "C") << "the stored name stays";
+    pane->ProcessRClickColumnOptions("Change Display Name");
+    EXPECT_EQ(pane->HeaderEditText, "Cost");
+    pane->HeaderEditText = "ignored";
+    pane->EndHeaderEdit(false);
+    EXPECT_EQ(config.ColFormat[2].DisplayName, "Cost") << "Escape keeps the old name";
 }
 
 TEST_F(DataSheetColumnsTest, DeletingFromALargeDataframeAsksFirst)

@@ -1,0 +1,294 @@
+// The data sheet's header row: each shown column's cell, its letter box (the
+// button that opens the column's filter pop-up), its label, the right-click
+// column menu and the boundary boxes the column resizing hit-tests.
+#include "panes/DataSheet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/user_AppDataIO.h"
+#include "core/ch_ThreadPool.h"
+#include "data/ColumnTypes.h"
+#include "data/IO_Tools.h"
+#include "interaction/Block_ZoomManager.h"
+#include "interaction/FocusManager.h"
+#include "interaction/InteractionLayer.h"
+#include "sheets/DataSConfig.h"
+#include "sheets/SheetManager.h"
+#include "ui/core/UIClock.h"
+#include "ui/core/UIGeometry.h"
+#include "ui/core/UIInput.h"
+#include "ui/core/UILibContext.h"
+#include "ui/core/UILibText.h"
+#include "ui/core/UIShapes.h"
+#include "ui/core/UIWidgets.h"
+#include "ui/text/UITextInput.h"
+
+namespace AppCore {
+
+namespace {
+
+constexpr int kHeaderLetterIdle = 0x939393, kHeaderLetterHot = 0x3084AC;
+
+int HeaderFont(int font) { return font >= 0 && font < ImGui::GetIO().Fonts->Fonts.Size ? font : 0; }
+
+} // namespace
+
+void DataSheet::OpenFilterPopUp(long column, const ImRect& letterBox)
+{
+    if (JobStatus.load() != 0) {
+        std::printf("Cannot run open FilterUIList because current sheet is busy: %s\n", SheetName.c_str());
+        return;
+    }
+    if (ADIO) {
+        ADIO->DataSheetPopUpAnchor = {float(visibleSlot), float(column), letterBox.Min.x, letterBox.Max.y};
+        ADIO->HeaderColumn = int(column);
+        ADIO->FilterListScroll = 0;
+    }
+    Frad.FilterUICanDraw = false;
+    Frad.FilterListChecks.assign(Frad.FilterListChecks.size(), 0);
+    // The list job keeps its result only while the pop-up holds the focus.
+    if (Blocks::FocusManager* fm = Blocks::FM())
+        fm->SetFocus(25, "DF_Popup_Filter");
+    const int col = int(column);
+    if (TPOOL)
+        (void)TPOOL->PushJob([this, col] { UpdateFilterUIList(col); });
+    if (!IsCurrentPane)
+        if (Blocks::SheetManager* sheets = Blocks::SMGR())
+            sheets->SelectPane(visibleSlot);
+}
+
+void DataSheet::StartHeaderEdit(long column)
+{
+    if (!Config || column < 0 || uint64_t(column) >= Config->NbCols)
+        return;
+    const size_t g = size_t(column);
+    HeaderEditText = g < Config->ColFormat.size() && !Config->ColFormat[g].DisplayName.empty()
+                         ? Config->ColFormat[g].DisplayName
+                         : (g < Config->ColNames.size() ? Config->ColNames[g] : std::string());
+    EditCol = int32_t(column);
+    HeaderEditStarted = false;
+}
+
+void DataSheet::EndHeaderEdit(bool commit)
+{
+    if (EditCol < 0)
+        return;
+    const size_t g = size_t(EditCol);
+    std::string text = HeaderEditText;
+    if (UILib::UIInputTextGetFocusHandle() == &HeaderEditText) {
+        text = UILib::UILibCTX->textInput.inputText;
+        UILib::UIInputTextForget(&HeaderEditText);
+    }
+    EditCol = -1;
+    HeaderEditStarted = false;
+    if (Blocks::FocusManager* fm = Blocks::FM())
+        fm->RevertToPane(16);
+    if (!commit || !Config || g >= Config->NbCols)
+        return;
+    Config->ColFormat.resize(size_t(Config->NbCols));
+    // The stored name stays; an unchanged name keeps no display name.
+    Config->ColFormat[g].DisplayName = g < Config->ColNames.size() && text == Config->ColNames[g] ? "" : text;
+    SyncColumnFormat();
+    if (Blocks::SheetManager* sheets = Blocks::SMGR())
+        sheets->SaveProject();
+}
+
+void DataSheet::DrawHeaderEditor(const ImRect& box)
+{
+    Blocks::FocusManager* fm = Blocks::FM();
+    if (!UILib::UILibCTX || !fm)
+        return;
+    UILib::UITextInputState& input = UILib::UILibCTX->textInput;
+    if (!HeaderEditStarted) {
+        UILib::UIInputTextInitFocus(&HeaderEditText, box, 0, 0x000000, UILib::UIInputTextKind, SlotName("DF_HeaderName"),
+                                    nullptr, nullptr, nullptr);
+        input.inputCaret = int(input.inputText.size());
+        input.inputSelEnd = -1;
+        fm->SetFocus(16, SlotName("DF_HeaderName"));
+        HeaderEditStarted = true;
+    } else if (UILib::UIInputTextGetFocusHandle() != &HeaderEditText) {
+        EndHeaderEdit(true);
+        return;
+    }
+    input.inputRect = box;
+    UILib::UIDrawBB(box, 0xCCE1F1);
+    const UILib::InputStateData& in = *UILib::UILibIS;
+    if (in.keyState == UILib::UIEdgeDown && (in.key == 256 || in.key == 257 || in.key == 335)) {
+        EndHeaderEdit(in.key != 256);
+        return;
+    }
+    if (UILib::DragStart() && !UILib::VecInBB(UILib::GetGlobalMousePos(), box)) {
+        EndHeaderEdit(true);
+        return;
+    }
+    UILib::UIDrawTextInput();
+}
+
+std::string DataSheet::HeaderTypeText(long column) const
+{
+    if (column < 0 || size_t(column) >= SpanTypes.size() || !IsColumnTypeId(SpanTypes[size_t(column)]))
+        return {};
+    const int32_t type = SpanTypes[size_t(column)];
+    std::string text = column_types_lookup[type].TypeName;
+    if (ColumnBaseTypeOf(type) == BaseText && size_t(column) < Frad.ColSizes.size())
+        text += "," + std::to_string(Frad.ColSizes[size_t(column)]);
+    return text;
+}
+
+bool DataSheet::OverLetterBox() const
+{
+    if (MousePos.y < SheetRect.Min.y || MousePos.y >= CellRect.Min.y || MousePos.x < CellRect.Min.x)
+        return false;
+    for (long i = FirstVisibleCol; i <= LastVisibleCol && i < ColCount && size_t(i) < ColumnPositions.size(); ++i) {
+        const float x = float(ColumnPositions[size_t(i)] - ScrollX) + CellRect.Min.x;
+        if (MousePos.x >= x && MousePos.x < x + 23.0f * ZoomScale)
+            return true;
+    }
+    return false;
+}
+
+long DataSheet::MoveReadyColumn() const
+{
+    Blocks::FocusManager* fm = Blocks::FM();
+    if (IsLive || !fm || !UILib::UILibIS || UILib::UILibIS->doubleClicked || fm->HasInputFocus() || !fm->ClickOK(80))
+        return -1;
+    if (std::chrono::duration<double>(UILib::UINow() - MouseStillSince).count() <= 0.25)
+        return -1;
+    const ImRect header(CellRect.Min.x, SheetRect.Min.y, CellRect.Max.x, CellRect.Min.y);
+    if (!UILib::VecInBB({MousePos.x, MousePos.y}, header))
+        return -1;
+    for (long i = FirstVisibleCol; i <= LastVisibleCol && i < ColCount; ++i) {
+        const float x = float(ColumnPositions[size_t(i)] - ScrollX) + CellRect.Min.x;
+        if (MousePos.x >= x + 23.0f * ZoomScale && MousePos.x < x + float(ColumnWidths[size_t(i)]))
+            return SD_ColInSelection(i) ? i : -1;
+    }
+    return -1;
+}
+
+void DataSheet::DrawColumnHeaders()
+{
+    if (std::abs(MousePos.x - MouseStillAt.x) > 2 || std::abs(MousePos.y - MouseStillAt.y) > 2) {
+        MouseStillAt = MousePos;
+        MouseStillSince = UILib::UINow();
+    }
+    ColDragBoxes.clear();
+    ColDragCols.clear();
+    const Blocks::TableFormat& tf = Config->TF;
+    const int fill = tf.ApplyFormat ? tf.BkgdColor : 0xF3F3F3, text = tf.ApplyFormat ? tf.TxtColor : 0x000000;
+    const int font = HeaderFont(FontIndex + (tf.Bold ? 1 : 0));
+    Blocks::FocusManager* fm = Blocks::FM();
+    const glm::vec2 mouse{MousePos.x, MousePos.y};
+    const ImRect headerArea(CellRect.Min.x, SheetRect.Min.y, SheetRect.Max.x, CellRect.Min.y);
+    const bool popupOpen = fm && (fm->HasFocus(25) || fm->HasFocus(70));
+    ImGui::PushClipRect(headerArea.Min, headerArea.Max, true);
+    for (long i = FirstVisibleCol; i <= LastVisibleCol && i < ColCount; ++i) {
+        const long g = StoredColumn(i);
+        const float x = float(ColumnPositions[size_t(i)] - ScrollX) + CellRect.Min.x;
+        const ImRect box = UILib::GetBB(x, SheetRect.Min.y, float(ColumnWidths[size_t(i)]), float(HeaderHeight));
+        UILib::UIDrawBB(box, fill);
+        const ImRect letter = UILib::GetBB(x, box.Min.y, 23.0f * ZoomScale, float(HeaderHeight));
+
+        // The letter box: hover, the filter pop-up, or nothing.
+        const std::string hoverName = std::to_string(visibleSlot) + std::to_string(i);
+        const bool thisPopup = popupOpen && ADIO && int(ADIO->DataSheetPopUpAnchor[0]) == visibleSlot &&
+                               ADIO->HeaderColumn.load() == g;
+        int letterColour = kHeaderLetterIdle;
+        if (fm && UILib::VecInBB(mouse, letter) && EditCol < 0 && !OverCloseBox) {
+            letterColour = kHeaderLetterHot;
+            if (UILib::DragStart() && fm->ClickOK(80) && !fm->HasMFocus(50, "divResizeY") &&
+                !fm->HasMFocus(49, "divResizeX")) {
+                OpenFilterPopUp(g, letter);
+            } else if (fm->MouseOK(10) || fm->HasMFocus(75, hoverName)) {
+                fm->SetMFocus(75, hoverName);
+            } else if (popupOpen && UILib::DragStart() && fm->ClickOK(90) && !thisPopup) {
+                OpenFilterPopUp(g, letter);
+            }
+        } else {
+            if (fm)
+                fm->ClearMFocus(75, hoverName);
+            if (thisPopup)
+                letterColour = kHeaderLetterHot;
+            else if (tf.ApplyFormat && !UILib::VecInBB(mouse, headerArea))
+                letterColour = -1;
+        }
+
+        // The label: the display name when there is one, right of the letter box.
+        std::string label = size_t(i) < ColumnNames.size() ? ColumnNames[size_t(i)] : std::string();
+        if (size_t(g) < SpanFormats.size() && !SpanFormats[size_t(g)].DisplayName.empty())
+            label = SpanFormats[size_t(g)].DisplayName;
+        const ImRect labelBox(letter.Max.x + 2, box.Min.y + 1, box.Max.x - 1, box.Max.y - 1);
+        const float align = tf.LMRAlign == 0 ? 0.0f : tf.LMRAlign == 2 ? 1.0f : 0.5f;
+        const bool moving = MoveDrag && SD_ColInSelection(i);
+        if (g == EditCol) {
+            DrawHeaderEditor(labelBox);
+        } else if (labelBox.GetWidth() > 0) {
+            ImGui::PushClipRect(labelBox.Min, labelBox.Max, true);
+            if (tf.ApplyFormat) {
+                UILib::UIAddTextWithFontBB(labelBox, label, moving ? 0x888888 : text, font, {align, 0.5f}, FontScale);
+            } else {
+                // The name, then the type in grey (a text column with its size);
+                // centred together, or from the left when they do not fit.
+                const std::string type = HeaderTypeText(g);
+                const float nameW = UILib::UIGetTextWidth(label + " ", font, FontScale),
+                            typeW = UILib::UIGetTextWidth(type, font, 0.9f * FontScale);
+                const float left = nameW + typeW > labelBox.GetWidth()
+                                       ? labelBox.Min.x
+                                       : labelBox.Min.x + (labelBox.GetWidth() - nameW - typeW) / 2;
+                UILib::UIAddTextWithFontBB(ImRect(left, labelBox.Min.y, left + nameW, labelBox.Max.y), label,
+                                           moving ? 0x888888 : 0x000000, font, {0.0f, 0.5f}, FontScale);
+                UILib::UIAddTextWithFontBB(ImRect(left + nameW, labelBox.Min.y, left + nameW + typeW, labelBox.Max.y),
+                                           type, moving ? 0xABABAB : 0x888888, font, {0.0f, 0.5f}, 0.9f * FontScale);
+            }
+            ImGui::PopClipRect();
+        }
+        if (letterColour >= 0) {
+            UILib::UIDrawBB(letter, letterColour);
+            UILib::UIAddTextWithFontBB(ImRect(letter.Min.x + 1, letter.Min.y, letter.Max.x + 1, letter.Max.y),
+                                       IO_Tools::GetA1ColumnName(int64_t(i) + 1), 0xFFFFFF,
+                                       HeaderFont(Blocks::GetLargeFontIndex() + 1), {0.5f, 0.5f}, FontScale);
+        }
+
+        // A press on a selected header after a rest moves the selected columns.
+        if (fm && !MoveDrag && MoveReadyColumn() == i) {
+            const bool held = UILib::MouseDown() || UILib::UILibIS->ctrlDown;
+            if (held && UILib::DragStart()) {
+                fm->SetFocus(2, name);
+                fm->SetFocus(67, "ColumnMoveDrag");
+                MoveTarget = -1;
+                MoveCols = SD_GetSelCols(true);
+                if (!MoveCols.empty()) {
+                    MoveGrabCol = i;
+                    MoveHighlightColor = 0xA4E6F7;
+                    MoveDrag = true;
+                    MoveGrabX = MousePos.x - CellRect.Min.x + ScrollX;
+                    MoveGrabFrac = float((MoveGrabX - ColumnPositions[size_t(i)]) / ColumnWidths[size_t(i)]);
+                }
+            } else if (!held) {
+                fm->SetMFocus(54, std::to_string(visibleSlot));
+            }
+        }
+
+        // The column menu on a right click over the header cell.
+        if (fm && fm->ClickOK(10) && UILib::VecInBB(mouse, box) && !UILib::VecInBB(mouse, letter) &&
+            UILib::RightDragStart()) {
+            if (!IsCurrentPane)
+                if (Blocks::SheetManager* sheets = Blocks::SMGR())
+                    sheets->SelectPane(visibleSlot);
+            if (ADIO) {
+                ADIO->DataSheetPopUpAnchor = {float(visibleSlot), float(g), letter.Min.x, letter.Max.y};
+                ADIO->HeaderColumn = int(g);
+            }
+            fm->SetFocus(21, "DF_RClickColumnOptions");
+            UILib::UISetContextMenu("DF_RClickColumnOptions", ColumnMenuItems(i));
+        }
+        UILib::UIDrawBB(ImRect(box.Max.x - 1, box.Min.y, box.Max.x, box.Max.y), 0xC0C0C0);
+        ColDragBoxes.push_back(UILib::GetBB(box.Max.x - 3, box.Min.y, 6, box.GetHeight()));
+        ColDragCols.push_back(i + 1);
+    }
+    UILib::UIDrawBB(ImRect(CellRect.Min.x, CellRect.Min.y - 1, SheetRect.Max.x, CellRect.Min.y), 0xC0C0C0);
+    ImGui::PopClipRect();
+}
+
+} // namespace AppCore

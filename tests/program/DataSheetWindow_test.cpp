@@ -1,0 +1,176 @@
+// The real program sorts a data sheet from a column's filter pop-up: a click
+// on the column's letter box opens the pop-up, "Sort Z to A" sorts the column
+// descending, and the screenshot after it shows the sheet changed.
+#include "program/Composition.h"
+
+#include "app/c_PipelineManager.h"
+#include "app/user_AppDataIO.h"
+#include "core/ch_ThreadPool.h"
+#include "data/ColumnTypes.h"
+#include "interaction/FocusManager.h"
+#include "interaction/InteractionLayer.h"
+#include "panes/DataSheet.h"
+#include "sheets/DataSConfig.h"
+#include "sheets/SheetManager.h"
+#include "support/FradTestWriter.h"
+#include "support/TestEnv.h"
+
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using DataWindowClock = std::chrono::steady_clock;
+
+// Runs on the main thread through the pool's main queue and waits for it.
+template <class F>
+bool DataWindowOnMain(AppCore::PipelineManager& pipelines, F&& work)
+{
+    std::atomic<bool> done{false};
+    TPOOL->PushMainJob([&] {
+        work();
+        pipelines.QueueForwardFrames(3);
+        done = true;
+    });
+    glfwPostEmptyEvent();
+    const auto deadline = DataWindowClock::now() + std::chrono::seconds(30);
+    while (!done && DataWindowClock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return done;
+}
+
+// Polls a condition on the main thread until it holds.
+template <class F>
+bool DataWindowWaitFor(AppCore::PipelineManager& pipelines, F&& condition, int seconds = 60)
+{
+    const auto deadline = DataWindowClock::now() + std::chrono::seconds(seconds);
+    while (DataWindowClock::now() < deadline) {
+        bool ok = false;
+        DataWindowOnMain(pipelines, [&] { ok = condition(); });
+        if (ok)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+std::string DataWindowClick(float x, float y)
+{
+    std::ostringstream cmd;
+    cmd << "xdotool mousemove " << int(x) << " " << int(y) << " sleep 0.2 click 1 2>/dev/null";
+    std::system(cmd.str().c_str());
+    return cmd.str();
+}
+
+TEST(DataSheetWindow, SortZToAInTheFilterPopUpShowsTheColumnDescending)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    Tarvo::Program program;
+    const char* argv[] = {"tarvo", "-new"};
+    std::ostringstream err;
+    program.Start(2, argv, err);
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    const std::string sheet = sheets.NewSheet(Blocks::SheetManager::DataSheet, 0, {}, "Data1", -1);
+    ASSERT_EQ(sheet, "Data1");
+    tarvo::test::FradTestTable table;
+    table.Columns = {{"Amount", TypeInt, {}, "", 0}, {"Name", TypeText, {}, "", 0}};
+    for (int r = 0; r < 40; ++r) {
+        table.Columns[0].Cells.push_back(std::to_string((r * 17) % 40 + 100));
+        table.Columns[1].Cells.push_back("n" + std::to_string(r));
+    }
+    fs::create_directories(sheets.DataFolder());
+    const FradSource source = table.Write(sheets.DataFolder(), sheet);
+    Blocks::DataSConfig* config = sheets.GetDSheetP(sheet);
+    ASSERT_NE(config, nullptr);
+    config->NbCols = source.NbCols;
+    config->NbRows = source.NbRows;
+    config->ColNames = source.ColNames;
+    config->ColTypes = source.ColTypes;
+    config->ColSizes = source.ColSizes;
+    config->ColFormat = source.ColFormat;
+    config->IDEHeight = 0;
+
+    const std::string before = (fs::path(TARVO_BINARY_DIR) / "datasheet_before_sort.png").string();
+    const std::string after = (fs::path(TARVO_BINARY_DIR) / "datasheet_sorted.png").string();
+    fs::remove(before);
+    fs::remove(after);
+    bool popUpOpened = false, listReady = false, sorted = false;
+    std::vector<std::string> shown;
+    std::vector<int> sortDir;
+    program.OpenWindow();
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    std::thread watcher([&] {
+        AppCore::DataSheet* pane = nullptr;
+        auto finish = [&] { program.RequestQuit(); };
+        if (!DataWindowWaitFor(*pipelines, [&] {
+                for (AppCore::DataSheet* p : AppCore::GetLoadedDataSheets())
+                    if (p->GetSheetName() == sheet && p->Linked && p->RowCount == 40 && !p->ColumnPositions.empty() &&
+                        p->CellRect.GetWidth() > 0)
+                        pane = p;
+                return pane != nullptr;
+            })) {
+            finish();
+            return;
+        }
+        std::system(("import -window root '" + before + "' 2>/dev/null").c_str());
+        // The letter box of column A sits at the left of its header cell.
+        float x = 0, y = 0;
+        DataWindowOnMain(*pipelines, [&] {
+            x = pane->CellRect.Min.x + float(pane->ColumnPositions[0] - pane->ScrollX) + 8;
+            y = pane->SheetRect.Min.y + float(pane->HeaderHeight) / 2;
+        });
+        DataWindowClick(x, y);
+        popUpOpened = DataWindowWaitFor(*pipelines, [&] { return Blocks::FM()->HasFocus(25); }, 20);
+        listReady = popUpOpened && DataWindowWaitFor(*pipelines, [&] { return pane->Frad.FilterUICanDraw; }, 30);
+        if (!listReady) {
+            finish();
+            return;
+        }
+        float ax = 0, ay = 0;
+        DataWindowOnMain(*pipelines, [&] {
+            ax = AppCore::ADIO->DataSheetPopUpAnchor[2];
+            ay = AppCore::ADIO->DataSheetPopUpAnchor[3];
+        });
+        // "Sort Z to A": the second button of the pop-up.
+        DataWindowClick(ax + 60, ay + 52);
+        sorted = DataWindowWaitFor(*pipelines, [&] {
+            return pane->JobStatus.load() == 0 && !pane->Config->SortDir.empty() && pane->RowCount == 40 &&
+                   pane->Frad.SortState == -1;
+        });
+        DataWindowOnMain(*pipelines, [&] {
+            sortDir = pane->Config->SortDir;
+            for (uint64_t r = 0; r < 40; ++r)
+                shown.push_back(pane->ShownCellText(r, 0));
+            pane->FirstVisibleRow = 0;
+            pane->InitTiles();
+        });
+        DataWindowWaitFor(*pipelines, [] { return true; });
+        std::system(("import -window root '" + after + "' 2>/dev/null").c_str());
+        finish();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(popUpOpened) << "a click on the letter box opens the filter pop-up";
+    ASSERT_TRUE(listReady) << "the pop-up's value list was built";
+    ASSERT_TRUE(sorted) << "Sort Z to A sorted the column";
+    EXPECT_EQ(sortDir, (std::vector<int>{-1}));
+    ASSERT_EQ(shown.size(), 40u);
+    for (size_t r = 1; r < shown.size(); ++r)
+        EXPECT_GE(std::stoi(shown[r - 1]), std::stoi(shown[r])) << "row " << r;
+    EXPECT_EQ(shown.front(), "139");
+    ASSERT_TRUE(fs::exists(before) && fs::exists(after));
+    EXPECT_NE(tarvo::test::ReadFile(before), tarvo::test::ReadFile(after)) << "the screen shows the sorted table";
+}
+
+} // namespace
