@@ -4,6 +4,7 @@
 #include "program/Composition.h"
 
 #include "app/c_PipelineManager.h"
+#include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
 #include "data/ColumnTypes.h"
@@ -118,18 +119,25 @@ TEST(DataSheetWindow, SortZToAInTheFilterPopUpShowsTheColumnDescending)
                     if (p->GetSheetName() == sheet && p->Linked && p->RowCount == 40 && !p->ColumnPositions.empty() &&
                         p->CellRect.GetWidth() > 0)
                         pane = p;
-                return pane != nullptr;
+                // Past the splash screen, so the sheet takes clicks.
+                return pane != nullptr && AppCore::ADIO->SplashState == 2;
             })) {
             finish();
             return;
         }
-        std::system(("import -window root '" + before + "' 2>/dev/null").c_str());
-        // The letter box of column A sits at the left of its header cell.
+        DataWindowWaitFor(*pipelines, [] { return true; });
+        // The letter box of column A sits at the left of its header cell; the
+        // window lies where it was centred on the screen.
         float x = 0, y = 0;
+        int wx = 0, wy = 0;
         DataWindowOnMain(*pipelines, [&] {
+            glfwGetWindowPos(program.Window()->GetParameters().Window, &wx, &wy);
             x = pane->CellRect.Min.x + float(pane->ColumnPositions[0] - pane->ScrollX) + 8;
             y = pane->SheetRect.Min.y + float(pane->HeaderHeight) / 2;
         });
+        std::system(("import -window root '" + before + "' 2>/dev/null").c_str());
+        x += float(wx);
+        y += float(wy);
         DataWindowClick(x, y);
         popUpOpened = DataWindowWaitFor(*pipelines, [&] { return Blocks::FM()->HasFocus(25); }, 20);
         listReady = popUpOpened && DataWindowWaitFor(*pipelines, [&] { return pane->Frad.FilterUICanDraw; }, 30);
@@ -143,7 +151,7 @@ TEST(DataSheetWindow, SortZToAInTheFilterPopUpShowsTheColumnDescending)
             ay = AppCore::ADIO->DataSheetPopUpAnchor[3];
         });
         // "Sort Z to A": the second button of the pop-up.
-        DataWindowClick(ax + 60, ay + 52);
+        DataWindowClick(ax + 60 + float(wx), ay + 52 + float(wy));
         sorted = DataWindowWaitFor(*pipelines, [&] {
             return pane->JobStatus.load() == 0 && !pane->Config->SortDir.empty() && pane->RowCount == 40 &&
                    pane->Frad.SortState == -1;
