@@ -122,13 +122,17 @@ std::optional<int> DividerRow(const Shot& s, int x)
     return std::nullopt;
 }
 
-// The centre of the close button's circle in the right-hand strip of the workspace.
+// The centre of the topmost close button's circle in the right-hand strip of
+// the workspace (in split screen a sheet pane in the other half shows one too).
 std::optional<std::pair<int, int>> CloseButton(const Shot& s)
 {
     long sx = 0, sy = 0, n = 0;
-    for (int y = int(kWorkTop); y < s.height - 52; ++y)
+    int first = -1;
+    for (int y = int(kWorkTop); y < s.height - 52 && (first < 0 || y < first + 30); ++y)
         for (int x = s.width - 40; x < s.width; ++x)
             if (Near(s.At(x, y), kCloseGrey, 4)) {
+                if (first < 0)
+                    first = y;
                 sx += x;
                 sy += y;
                 ++n;
