@@ -8,6 +8,7 @@
 #include "core/ch_ThreadPool.h"
 #include "panes/ChartSheet.h"
 #include "sheets/SheetManager.h"
+#include "support/ProgramFrames.h"
 #include "support/TestEnv.h"
 #include "ui/core/UIShapes.h"
 
@@ -66,33 +67,6 @@ size_t ChartWindowPixels(const std::string& png, uint32_t rgb, int x0, int y0, i
     return count;
 }
 
-template <class F>
-bool ChartWindowOnMain(AppCore::PipelineManager& pipelines, F&& work)
-{
-    std::atomic<bool> done{false};
-    TPOOL->PushMainJob([&] {
-        work();
-        pipelines.QueueForwardFrames(3);
-        done = true;
-    });
-    glfwPostEmptyEvent();
-    const auto deadline = ChartWindowClock::now() + std::chrono::seconds(30);
-    while (!done && ChartWindowClock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return done;
-}
-
-bool ChartWindowWaitFrames(AppCore::PipelineManager& pipelines, uint64_t frames)
-{
-    const uint64_t target = pipelines.framesDrawn + frames;
-    const auto deadline = ChartWindowClock::now() + std::chrono::seconds(30);
-    while (pipelines.framesDrawn < target && ChartWindowClock::now() < deadline) {
-        glfwPostEmptyEvent();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return pipelines.framesDrawn >= target;
-}
-
 TEST(ChartSheetWindow, AChartTabShowsItsPaneWithTheCloseButtonOnTop)
 {
     if (!std::getenv("DISPLAY"))
@@ -120,7 +94,7 @@ TEST(ChartSheetWindow, AChartTabShowsItsPaneWithTheCloseButtonOnTop)
         AppCore::ChartSheet* pane = nullptr;
         const auto deadline = ChartWindowClock::now() + std::chrono::seconds(60);
         while (!shown && ChartWindowClock::now() < deadline) {
-            ChartWindowOnMain(*pipelines, [&] {
+            tarvo::test::frames::OnMain(*pipelines, [&] {
                 pane = AppCore::ChartSheet::GetChartSheetPtr("Bars", false);
                 shown = pane && pane->visibleSlot == 0 && pane->Linked && pane->sizeX > 100;
                 if (!shown)
@@ -130,14 +104,14 @@ TEST(ChartSheetWindow, AChartTabShowsItsPaneWithTheCloseButtonOnTop)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         // Read once the split layout has settled.
-        if (shown && ChartWindowWaitFrames(*pipelines, 5))
-            ChartWindowOnMain(*pipelines, [&] {
+        if (shown && tarvo::test::frames::WaitFrames(*pipelines, 5))
+            tarvo::test::frames::OnMain(*pipelines, [&] {
                 isChartPane = dynamic_cast<AppCore::ChartSheet*>(Blocks::SMGR()->GetVisibleChartSheet(0)) == pane;
                 x = pane->posX;
                 y = pane->posY;
                 w = pane->sizeX;
             });
-        if (shown && ChartWindowWaitFrames(*pipelines, 2) &&
+        if (shown && tarvo::test::frames::WaitFrames(*pipelines, 2) &&
             // The window itself, so pixels are in the panes' coordinates.
             std::system(("import -window \"$(xdotool search --name '^Tarvo - tvo_' 2>/dev/null | head -n 1)\" '" +
                          shot + "' 2>/dev/null")

@@ -14,6 +14,7 @@
 #include "sheets/DataSConfig.h"
 #include "sheets/SheetManager.h"
 #include "support/FradTestWriter.h"
+#include "support/ProgramFrames.h"
 #include "support/TestEnv.h"
 
 #include <GLFW/glfw3.h>
@@ -30,39 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using DataWindowClock = std::chrono::steady_clock;
-
-// Runs on the main thread through the pool's main queue and waits for it.
-template <class F>
-bool DataWindowOnMain(AppCore::PipelineManager& pipelines, F&& work)
-{
-    std::atomic<bool> done{false};
-    TPOOL->PushMainJob([&] {
-        work();
-        pipelines.QueueForwardFrames(3);
-        done = true;
-    });
-    glfwPostEmptyEvent();
-    const auto deadline = DataWindowClock::now() + std::chrono::seconds(30);
-    while (!done && DataWindowClock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return done;
-}
-
-// Polls a condition on the main thread until it holds.
-template <class F>
-bool DataWindowWaitFor(AppCore::PipelineManager& pipelines, F&& condition, int seconds = 60)
-{
-    const auto deadline = DataWindowClock::now() + std::chrono::seconds(seconds);
-    while (DataWindowClock::now() < deadline) {
-        bool ok = false;
-        DataWindowOnMain(pipelines, [&] { ok = condition(); });
-        if (ok)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
 
 std::string DataWindowClick(float x, float y)
 {
@@ -114,7 +82,7 @@ TEST(DataSheetWindow, SortZToAInTheFilterPopUpShowsTheColumnDescending)
     std::thread watcher([&] {
         AppCore::DataSheet* pane = nullptr;
         auto finish = [&] { program.RequestQuit(); };
-        if (!DataWindowWaitFor(*pipelines, [&] {
+        if (!tarvo::test::frames::WaitFor(*pipelines, [&] {
                 for (AppCore::DataSheet* p : AppCore::GetLoadedDataSheets())
                     if (p->GetSheetName() == sheet && p->Linked && p->RowCount == 40 && !p->ColumnPositions.empty() &&
                         p->CellRect.GetWidth() > 0)
@@ -125,12 +93,12 @@ TEST(DataSheetWindow, SortZToAInTheFilterPopUpShowsTheColumnDescending)
             finish();
             return;
         }
-        DataWindowWaitFor(*pipelines, [] { return true; });
+        tarvo::test::frames::WaitFor(*pipelines, [] { return true; });
         // The letter box of column A sits at the left of its header cell; the
         // window lies where it was centred on the screen.
         float x = 0, y = 0;
         int wx = 0, wy = 0;
-        DataWindowOnMain(*pipelines, [&] {
+        tarvo::test::frames::OnMain(*pipelines, [&] {
             glfwGetWindowPos(program.Window()->GetParameters().Window, &wx, &wy);
             x = pane->CellRect.Min.x + float(pane->ColumnPositions[0] - pane->ScrollX) + 8;
             y = pane->SheetRect.Min.y + float(pane->HeaderHeight) / 2;
@@ -139,31 +107,31 @@ TEST(DataSheetWindow, SortZToAInTheFilterPopUpShowsTheColumnDescending)
         x += float(wx);
         y += float(wy);
         DataWindowClick(x, y);
-        popUpOpened = DataWindowWaitFor(*pipelines, [&] { return Blocks::FM()->HasFocus(25); }, 20);
-        listReady = popUpOpened && DataWindowWaitFor(*pipelines, [&] { return pane->Frad.FilterUICanDraw; }, 30);
+        popUpOpened = tarvo::test::frames::WaitFor(*pipelines, [&] { return Blocks::FM()->HasFocus(25); }, 20);
+        listReady = popUpOpened && tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->Frad.FilterUICanDraw; }, 30);
         if (!listReady) {
             finish();
             return;
         }
         float ax = 0, ay = 0;
-        DataWindowOnMain(*pipelines, [&] {
+        tarvo::test::frames::OnMain(*pipelines, [&] {
             ax = AppCore::ADIO->DataSheetPopUpAnchor[2];
             ay = AppCore::ADIO->DataSheetPopUpAnchor[3];
         });
         // "Sort Z to A": the second button of the pop-up.
         DataWindowClick(ax + 60 + float(wx), ay + 52 + float(wy));
-        sorted = DataWindowWaitFor(*pipelines, [&] {
+        sorted = tarvo::test::frames::WaitFor(*pipelines, [&] {
             return pane->JobStatus.load() == 0 && !pane->Config->SortDir.empty() && pane->RowCount == 40 &&
                    pane->Frad.SortState == -1;
         });
-        DataWindowOnMain(*pipelines, [&] {
+        tarvo::test::frames::OnMain(*pipelines, [&] {
             sortDir = pane->Config->SortDir;
             for (uint64_t r = 0; r < 40; ++r)
                 shown.push_back(pane->ShownCellText(r, 0));
             pane->FirstVisibleRow = 0;
             pane->InitTiles();
         });
-        DataWindowWaitFor(*pipelines, [] { return true; });
+        tarvo::test::frames::WaitFor(*pipelines, [] { return true; });
         std::system(("import -window root '" + after + "' 2>/dev/null").c_str());
         finish();
     });

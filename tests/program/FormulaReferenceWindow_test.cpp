@@ -12,6 +12,7 @@
 #include "sheets/SheetManager.h"
 #include "sheets/TileCache.h"
 #include "ui/core/UIInput.h"
+#include "support/ProgramFrames.h"
 #include "support/TestEnv.h"
 
 #include <GLFW/glfw3.h>
@@ -51,47 +52,6 @@ size_t FormulaWindowPixelsNear(const std::string& png, uint32_t rgb, const ImRec
     return count;
 }
 
-template <class F>
-bool FormulaWindowOnMain(AppCore::PipelineManager& pipelines, F&& work)
-{
-    std::atomic<bool> done{false};
-    TPOOL->PushMainJob([&] {
-        work();
-        pipelines.QueueForwardFrames(3);
-        done = true;
-    });
-    glfwPostEmptyEvent();
-    const auto deadline = FormulaWindowClock::now() + std::chrono::seconds(30);
-    while (!done && FormulaWindowClock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return done;
-}
-
-// Polls on the main thread until the condition holds (or 20 seconds pass).
-template <class F>
-bool FormulaWindowWaitFor(AppCore::PipelineManager& pipelines, F&& condition)
-{
-    const auto deadline = FormulaWindowClock::now() + std::chrono::seconds(20);
-    bool met = false;
-    while (!met && FormulaWindowClock::now() < deadline) {
-        FormulaWindowOnMain(pipelines, [&] { met = condition(); });
-        if (!met)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return met;
-}
-
-bool FormulaWindowWaitFrames(AppCore::PipelineManager& pipelines, uint64_t frames)
-{
-    const uint64_t target = pipelines.framesDrawn + frames;
-    const auto deadline = FormulaWindowClock::now() + std::chrono::seconds(30);
-    while (pipelines.framesDrawn < target && FormulaWindowClock::now() < deadline) {
-        glfwPostEmptyEvent();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return pipelines.framesDrawn >= target;
-}
-
 TEST(FormulaReferenceWindow, TypingAFormulaOffersFunctionsAndAClickWritesAColouredReference)
 {
     if (!std::getenv("DISPLAY"))
@@ -118,17 +78,17 @@ TEST(FormulaReferenceWindow, TypingAFormulaOffersFunctionsAndAClickWritesAColour
         AppCore::WorkSheet* pane = nullptr;
         const auto deadline = FormulaWindowClock::now() + std::chrono::seconds(60);
         while (!pane && FormulaWindowClock::now() < deadline) {
-            FormulaWindowOnMain(*pipelines, [&] { pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false); });
+            tarvo::test::frames::OnMain(*pipelines, [&] { pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false); });
             if (!pane)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        if (!pane || !FormulaWindowWaitFrames(*pipelines, 5)) {
+        if (!pane || !tarvo::test::frames::WaitFrames(*pipelines, 5)) {
             program.RequestQuit();
             return;
         }
         std::system("xdotool type --delay 80 '=SU' 2>/dev/null");
-        FormulaWindowWaitFor(*pipelines, [] { return Blocks::ActiveValue() == "=SU"; });
-        FormulaWindowOnMain(*pipelines, [&] {
+        tarvo::test::frames::WaitFor(*pipelines, [] { return Blocks::ActiveValue() == "=SU"; });
+        tarvo::test::frames::OnMain(*pipelines, [&] {
             Blocks::CellInput* input = Blocks::CI();
             listShown = input && input->AutoCompleteShowing();
             if (listShown && !input->Suggestions.empty())
@@ -136,8 +96,8 @@ TEST(FormulaReferenceWindow, TypingAFormulaOffersFunctionsAndAClickWritesAColour
         });
         // SUBSTITUTE comes first in the catalogue; SUM is the next entry.
         std::system("xdotool key --delay 120 Down Tab 2>/dev/null");
-        FormulaWindowWaitFor(*pipelines, [] { return Blocks::ActiveValue() != "=SU"; });
-        FormulaWindowOnMain(*pipelines, [&] {
+        tarvo::test::frames::WaitFor(*pipelines, [] { return Blocks::ActiveValue() != "=SU"; });
+        tarvo::test::frames::OnMain(*pipelines, [&] {
             completed = Blocks::ActiveValue();
             b2 = Blocks::WS_ImRectFromCord({1, 2}, pane->State);
         });
@@ -145,7 +105,7 @@ TEST(FormulaReferenceWindow, TypingAFormulaOffersFunctionsAndAClickWritesAColour
         // place, as the program sees it.
         std::system("xdotool mousemove 600 450 2>/dev/null");
         glm::vec2 seen{-1.0f, -1.0f};
-        FormulaWindowWaitFor(*pipelines, [&] {
+        tarvo::test::frames::WaitFor(*pipelines, [&] {
             seen = UILib::GetGlobalMousePos();
             return seen.x > 0 && seen.y > 0 && seen.x < 600 + 1 && seen.y < 450 + 1;
         });
@@ -154,11 +114,11 @@ TEST(FormulaReferenceWindow, TypingAFormulaOffersFunctionsAndAClickWritesAColour
             "xdotool mousemove " + std::to_string(int(origin.x + (b2.Min.x + b2.Max.x) / 2)) + " " +
             std::to_string(int(origin.y + (b2.Min.y + b2.Max.y) / 2)) + " mousedown 1 sleep 0.3 mouseup 1 2>/dev/null";
         std::system(click.c_str());
-        FormulaWindowWaitFor(*pipelines, [&] { return Blocks::ActiveValue() != completed; });
-        FormulaWindowOnMain(*pipelines, [&] { linked = Blocks::ActiveValue(); });
+        tarvo::test::frames::WaitFor(*pipelines, [&] { return Blocks::ActiveValue() != completed; });
+        tarvo::test::frames::OnMain(*pipelines, [&] { linked = Blocks::ActiveValue(); });
         // Away from the cell, so the pointer hides nothing of the box.
         std::system("xdotool mousemove 700 500 2>/dev/null");
-        FormulaWindowWaitFrames(*pipelines, 3);
+        tarvo::test::frames::WaitFrames(*pipelines, 3);
         if (std::system(("import -window root '" + shot + "' 2>/dev/null").c_str()) == 0) {
             ImRect around(b2.Min.x + origin.x, b2.Min.y + origin.y, b2.Max.x + origin.x, b2.Max.y + origin.y);
             around.Expand(3.0f);

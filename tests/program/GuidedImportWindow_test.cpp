@@ -13,6 +13,7 @@
 #include "server/ServerConnect.h"
 #include "sheets/SheetManager.h"
 #include "support/TestDataServer.h"
+#include "support/ProgramFrames.h"
 #include "support/TestEnv.h"
 
 #include <GLFW/glfw3.h>
@@ -51,49 +52,6 @@ size_t ImportPixels(const std::string& png, uint32_t rgb, ImRect area = ImRect(0
         }
     stbi_image_free(pixels);
     return count;
-}
-
-template <class F>
-bool ImportOnMain(AppCore::PipelineManager& pipelines, F&& work)
-{
-    std::atomic<bool> done{false};
-    TPOOL->PushMainJob([&] {
-        work();
-        pipelines.QueueForwardFrames(3);
-        done = true;
-    });
-    glfwPostEmptyEvent();
-    const auto deadline = ImportClock::now() + std::chrono::seconds(30);
-    while (!done && ImportClock::now() < deadline) {
-        glfwPostEmptyEvent();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done;
-}
-
-bool ImportWaitFrames(AppCore::PipelineManager& pipelines, uint64_t frames)
-{
-    const uint64_t target = pipelines.framesDrawn + frames;
-    const auto deadline = ImportClock::now() + std::chrono::seconds(30);
-    while (pipelines.framesDrawn < target && ImportClock::now() < deadline) {
-        glfwPostEmptyEvent();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return pipelines.framesDrawn >= target;
-}
-
-// Checks the condition on the main thread until it holds, at most 60 s.
-template <class F>
-bool ImportWaitFor(AppCore::PipelineManager& pipelines, F&& condition)
-{
-    const auto deadline = ImportClock::now() + std::chrono::seconds(60);
-    bool holds = false;
-    while (!holds && ImportClock::now() < deadline) {
-        ImportOnMain(pipelines, [&] { holds = condition(); });
-        if (!holds)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return holds;
 }
 
 std::string ImportShell(const std::string& command)
@@ -191,17 +149,17 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (ServerConnect::m_status.load() != 3)
             return fail();
-        ImportOnMain(*pipelines, [&] {
+        tarvo::test::frames::OnMain(*pipelines, [&] {
             std::string back;
             AppCore::ImportSheet::ImportType type{};
             if (AppCore::ImportSheet::ParseContinuation(continuations.front(), back, type))
                 AppCore::ImportSheet::OpenGuidedImport(back, type);
             pane = AppCore::ImportSheet::Find();
         });
-        if (!pane || !ImportWaitFor(*pipelines, [&] { return pane->m_stageDone[1]; }))
+        if (!pane || !tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->m_stageDone[1]; }))
             return fail();
-        ImportWaitFrames(*pipelines, 4);
-        ImportOnMain(*pipelines, [&] {
+        tarvo::test::frames::WaitFrames(*pipelines, 4);
+        tarvo::test::frames::OnMain(*pipelines, [&] {
             preview = pane->m_stage == AppCore::ImportSheet::ImportStage::Preview && pane->m_previewView;
             band = pane->m_typeComboRect;
             forward = pane->m_forwardRect;
@@ -216,10 +174,10 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
         }
         // NEXT.
         ImportClick(forward, origin);
-        if (!ImportWaitFor(*pipelines, [&] { return pane->m_stageDone[2] && !pane->m_previewView; }))
+        if (!tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->m_stageDone[2] && !pane->m_previewView; }))
             return fail();
-        ImportWaitFrames(*pipelines, 4);
-        ImportOnMain(*pipelines, [&] {
+        tarvo::test::frames::WaitFrames(*pipelines, 4);
+        tarvo::test::frames::OnMain(*pipelines, [&] {
             converted = pane->m_stage == AppCore::ImportSheet::ImportStage::Review && pane->RowCount == 4;
             forward = pane->m_forwardRect;
         });
@@ -227,7 +185,7 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
             badges = ImportPixels(reviewShot, 0x939393);
         // UPLOAD, and the page's scripted reply.
         ImportClick(forward, origin);
-        if (!ImportWaitFor(*pipelines, [&] {
+        if (!tarvo::test::frames::WaitFor(*pipelines, [&] {
                 std::lock_guard<std::mutex> lock(seen);
                 return uploadAsked;
             }))
@@ -238,10 +196,10 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
             reply.Args = {"OK", reply.Args.size() > 1 ? reply.Args[1] : "", "test/db/sales"};
             TPOOL->AddMsg(reply);
         }
-        if (!ImportWaitFor(*pipelines, [&] { return pane->m_uploadState == 2; }))
+        if (!tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->m_uploadState == 2; }))
             return fail();
-        ImportWaitFrames(*pipelines, 4);
-        ImportOnMain(*pipelines, [&] { complete = pane->m_stageDone[3]; });
+        tarvo::test::frames::WaitFrames(*pipelines, 4);
+        tarvo::test::frames::OnMain(*pipelines, [&] { complete = pane->m_stageDone[3]; });
         if (std::system(("import -window root '" + doneShot + "' 2>/dev/null").c_str()) == 0)
             finish = ImportPixels(doneShot, 0xABABAB);
         program.RequestQuit();

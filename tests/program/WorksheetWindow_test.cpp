@@ -10,6 +10,7 @@
 #include "panes/WorkSheet.h"
 #include "sheets/SheetManager.h"
 #include "sheets/TileCache.h"
+#include "support/ProgramFrames.h"
 #include "support/TestEnv.h"
 
 #include <GLFW/glfw3.h>
@@ -44,50 +45,6 @@ size_t WorksheetPixelsOfColour(const std::string& png, uint32_t rgb)
     }
     stbi_image_free(pixels);
     return count;
-}
-
-// Runs on the main thread through the pool's main queue and waits for it.
-template <class F>
-bool WorksheetOnMain(AppCore::PipelineManager& pipelines, F&& work)
-{
-    std::atomic<bool> done{false};
-    TPOOL->PushMainJob([&] {
-        work();
-        pipelines.QueueForwardFrames(3);
-        done = true;
-    });
-    glfwPostEmptyEvent();
-    const auto deadline = WorksheetClock::now() + std::chrono::seconds(30);
-    while (!done && WorksheetClock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return done;
-}
-
-// Waits until `frames` more frames were drawn.
-bool WorksheetWaitFrames(AppCore::PipelineManager& pipelines, uint64_t frames)
-{
-    const uint64_t target = pipelines.framesDrawn + frames;
-    const auto deadline = WorksheetClock::now() + std::chrono::seconds(30);
-    while (pipelines.framesDrawn < target && WorksheetClock::now() < deadline) {
-        glfwPostEmptyEvent();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return pipelines.framesDrawn >= target;
-}
-
-// Draws frames until `done` (checked on the main thread between frames)
-// holds: typed keys reach the program one per frame when frames are slow, so
-// a fixed number of frames is not enough on a loaded machine.
-template <class F> bool WorksheetWaitUntil(AppCore::PipelineManager& pipelines, F&& done)
-{
-    const auto deadline = WorksheetClock::now() + std::chrono::seconds(30);
-    bool reached = false;
-    while (!reached && WorksheetClock::now() < deadline) {
-        if (!WorksheetWaitFrames(pipelines, 1))
-            return false;
-        WorksheetOnMain(pipelines, [&] { reached = done(); });
-    }
-    return reached;
 }
 
 TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
@@ -128,15 +85,15 @@ TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
         AppCore::WorkSheet* pane = nullptr;
         const auto deadline = WorksheetClock::now() + std::chrono::seconds(60);
         while (!pane && WorksheetClock::now() < deadline) {
-            WorksheetOnMain(*pipelines, [&] { pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false); });
+            tarvo::test::frames::OnMain(*pipelines, [&] { pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false); });
             if (!pane)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        if (!pane || !WorksheetWaitFrames(*pipelines, 5)) {
+        if (!pane || !tarvo::test::frames::WaitFrames(*pipelines, 5)) {
             program.RequestQuit();
             return;
         }
-        WorksheetOnMain(*pipelines, [&] {
+        tarvo::test::frames::OnMain(*pipelines, [&] {
             if (const std::string* cell = pane->State.WindowCell(1, 4))
                 shownValue = *cell;
         });
@@ -145,30 +102,30 @@ TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
             orange = WorksheetPixelsOfColour(shot, 0xFF9900);
         }
         // The wheel turned down over the grid at the bottom of the sheet.
-        WorksheetOnMain(*pipelines, [&] {
+        tarvo::test::frames::OnMain(*pipelines, [&] {
             pane->State.ScrollFracY = 0.99;
             rowsBefore = pane->State.RowCount;
         });
-        WorksheetWaitFrames(*pipelines, 2);
+        tarvo::test::frames::WaitFrames(*pipelines, 2);
         std::system("xdotool mousemove 400 300 click 5 click 5 2>/dev/null");
-        WorksheetWaitUntil(*pipelines, [&] { return pane->State.RowCount > rowsBefore; });
-        WorksheetOnMain(*pipelines, [&] {
+        tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->State.RowCount > rowsBefore; });
+        tarvo::test::frames::OnMain(*pipelines, [&] {
             rowsAfter = pane->State.RowCount;
             // Back to the top, nothing selected, for typing into A1.
             pane->State.ScrollFracY = 0;
             Blocks::WS_ResetSel(pane->State);
             pane->State.ActiveCell = {-1, -1};
         });
-        WorksheetWaitFrames(*pipelines, 2);
+        tarvo::test::frames::WaitFrames(*pipelines, 2);
         std::system("xdotool type --delay 60 '=1+2' 2>/dev/null");
-        WorksheetWaitFrames(*pipelines, 2);
+        tarvo::test::frames::WaitFrames(*pipelines, 2);
         std::system("xdotool key Return 2>/dev/null");
-        WorksheetWaitUntil(*pipelines, [&] { return !Blocks::TCACHE()->GetCellValue(sheet, 0, 0).empty(); });
-        WorksheetOnMain(*pipelines, [&] { typedValue = Blocks::TCACHE()->GetCellValue(sheet, 0, 0); });
+        tarvo::test::frames::WaitFor(*pipelines, [&] { return !Blocks::TCACHE()->GetCellValue(sheet, 0, 0).empty(); });
+        tarvo::test::frames::OnMain(*pipelines, [&] { typedValue = Blocks::TCACHE()->GetCellValue(sheet, 0, 0); });
         std::system(("import -window root '" + typedShot + "' 2>/dev/null").c_str());
         std::system("xdotool keydown ctrl keydown z sleep 0.3 keyup z keyup ctrl 2>/dev/null");
-        WorksheetWaitUntil(*pipelines, [&] { return Blocks::TCACHE()->GetCell(sheet, 0, 0).empty(); });
-        WorksheetOnMain(*pipelines, [&] { undoneCell = Blocks::TCACHE()->GetCell(sheet, 0, 0); });
+        tarvo::test::frames::WaitFor(*pipelines, [&] { return Blocks::TCACHE()->GetCell(sheet, 0, 0).empty(); });
+        tarvo::test::frames::OnMain(*pipelines, [&] { undoneCell = Blocks::TCACHE()->GetCell(sheet, 0, 0); });
         program.RequestQuit();
     });
     program.Run();
