@@ -256,29 +256,10 @@ void WorkSheet::SyncEvalUpdate()
     DASHEVAL::DashEvalLoop::ELoop().EvalSheet(State.SheetName, State.ConfigSynced);
 }
 
-namespace {
-
-// The pane's selection as the cell commands take it.
-Blocks::CellCommandSelection WorkSheetCommandSelection(const Blocks::SheetStateDataWS& state)
-{
-    Blocks::CellCommandSelection selection;
-    selection.sheet = state.SheetName;
-    for (const auto& rect : state.CellSelections)
-        selection.rects.push_back(Blocks::WS_OrderRect(rect));
-    for (const auto& range : state.ColSelections)
-        selection.columnRanges.emplace_back(std::min(range[0], range[1]), std::max(range[0], range[1]));
-    for (const auto& range : state.RowSelections)
-        selection.rowRanges.emplace_back(std::min(range[0], range[1]), std::max(range[0], range[1]));
-    selection.wholeSheet = state.AllSelected;
-    selection.evalFlag = state.ConfigSynced;
-    return selection;
-}
-
-} // namespace
 
 void WorkSheet::ClearSelectedCells()
 {
-    Blocks::CellCommandSelection selection = WorkSheetCommandSelection(State);
+    Blocks::CellCommandSelection selection = Blocks::FormatSelectionOf(State);
     Blocks::Multi_CellChange().DeleteSelCells(selection);
     State.TilesDirty = true;
     State.Redraw = true;
@@ -313,7 +294,7 @@ int WorkSheet::ListenForMessage(std::string message, std::vector<std::string> ar
         State.Redraw = true;
         return 2;
     }
-    Blocks::CellCommandSelection selection = WorkSheetCommandSelection(State);
+    Blocks::CellCommandSelection selection = Blocks::FormatSelectionOf(State);
     const auto apply = [this](const Blocks::CellCommandSelection& done) {
         if (done.reloadTiles) {
             State.TilesDirty = true;
@@ -333,6 +314,8 @@ int WorkSheet::ListenForMessage(std::string message, std::vector<std::string> ar
     if (message == "WS_RClickColumnOptions" || message == "WS_RClickRowOptions" ||
         message == "WS_RClickSpreadsheet") {
         const std::string item = args.empty() ? std::string() : args[0];
+        if (RunMenuItem(message, item))
+            return 2;
         if (item == "Clear" || item == "Clear Format") {
             Blocks::Multi_CellChange change;
             if (item == "Clear")

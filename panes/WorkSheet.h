@@ -90,6 +90,12 @@ public:
     std::array<long, 2> ExtendingEdge(int direction, long count) const;
     // Makes a cell the active cell and the one selected rectangle.
     void SelectCell(std::array<long, 2> cell);
+    // The right-click menus' entries other than "Clear"; false for an entry
+    // this pane does not run.
+    bool RunMenuItem(const std::string& menu, const std::string& item);
+    // Boundary resizes, the corner box, header link drags and right clicks
+    // of a press this frame; true when one of them took it.
+    bool PressChrome(bool shift);
     // What Delete and the menus' "Clear" do: the selected cells' contents go.
     void ClearSelectedCells();
     void DrawColumnHeaders();
@@ -132,6 +138,9 @@ public:
     std::vector<ImRect> RowDragBoxes;
     std::vector<long> RowDragIndex;
     bool Evaluated = false;
+    // The header last right-clicked, for the menu command that follows.
+    long RightClickedColumn = -1;
+    long RightClickedRow = -1;
 
 private:
     // The cell being edited on this sheet, or (-1, -1).

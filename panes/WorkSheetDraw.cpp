@@ -438,6 +438,8 @@ void WorkSheet::UpdateFocus()
         } else if (State.CellRect.Contains(ImVec2(mouse.x, mouse.y)) && !editor->CellIsFormula()) {
             if (editor->CellIsFocused() && editor->FillRect.Contains(ImVec2(mouse.x, mouse.y))) {
                 editor->EnterFocus(slot, Blocks::PrimaryCellFocus::Cell, "");
+            } else if (const long corner = Blocks::WS_CornerUnderMouse(State); corner >= 0) {
+                Blocks::WS_StartCornerDrag(State, corner);
             } else if (!input->shiftDown &&
                        Blocks::WS_GetActiveCellImRect(State).Contains(ImVec2(mouse.x, mouse.y))) {
                 editor->EnterFocus(slot, Blocks::PrimaryCellFocus::Cell, "");

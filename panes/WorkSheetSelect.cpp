@@ -193,6 +193,9 @@ bool WS_UpdateMouseState(SheetStateDataWS& state)
     case 0: WS_UpdateSelDrag(state); return true;
     case 1: WsSelUpdateAxisDrag(state, kWsSelColumns); return true;
     case 2: WsSelUpdateAxisDrag(state, kWsSelRows); return true;
+    case 4: WS_UpdateColLinkDrag(state); return true;
+    case 5: WS_UpdateRowLinkDrag(state); return true;
+    case 6: WS_UpdateCornerDrag(state); return true;
     default: return false;
     }
 }
@@ -400,12 +403,7 @@ bool WS_UpdateSelHotKeys(SheetStateDataWS& state)
     const int key = input->key;
     const bool shift = input->shiftDown;
     if (key == 65 && !shift) { // A
-        WS_ResetSel(state);
-        state.SyncDim(true);
-        state.CellSelections = {{0, 1, state.ColCount - 1, state.RowCount}};
-        state.AllSelected = true;
-        if (!state.HasActiveCell())
-            WS_SetActiveCell({0, 1}, state);
+        WS_SelectAll(state);
         return true;
     }
     if (key == 268) { // Home
@@ -479,23 +477,97 @@ void WorkSheet::UpdateSelectionMouse()
 {
     Blocks::WS_UpdateMouseState(State);
     Blocks::WS_UpdateRCMap(State);
-    if (State.DragMode >= 0 || !UILib::DragStart())
-        return;
     Blocks::FocusManager* focus = Blocks::FM();
-    if ((focus && !focus->ClickOK(80)) || OverSPaneX({0, 0}))
+    const std::string resizeName = "WS_Resize" + std::to_string(State.PaneSlot);
+    if (State.ResizeCol >= 0 || State.ResizeRow >= 0) {
+        if (UILib::MouseDown()) {
+            State.ResizeCol >= 0 ? Blocks::WS_UpdateColResize(State) : Blocks::WS_UpdateRowResize(State);
+            return;
+        }
+        State.ResizeCol = State.ResizeRow = -1;
+        if (focus)
+            focus->RevertToPane(59, resizeName);
+        SyncToConfig();
         return;
+    }
+    if (State.DragMode >= 0)
+        return;
+    // The fill corner shows it can be dragged.
+    if (focus) {
+        if (Blocks::WS_CornerUnderMouse(State) >= 0 && focus->ClickOK(80))
+            focus->SetMFocus(53, "CornerSelect");
+        else if (focus->HasMFocus(53, "CornerSelect"))
+            focus->ClearMFocus(53, "CornerSelect");
+    }
+    const bool press = UILib::DragStart(), rightPress = UILib::RightDragStart();
+    if ((!press && !rightPress) || OverSPaneX({0, 0}))
+        return;
+    PressChrome(UILib::UILibIS && UILib::UILibIS->shiftDown);
+}
+
+bool WorkSheet::PressChrome(bool shift)
+{
+    Blocks::FocusManager* focus = Blocks::FM();
     const glm::vec2 mouse = UILib::GetGlobalMousePos();
-    const bool shift = UILib::UILibIS && UILib::UILibIS->shiftDown;
+    const ImVec2 at(mouse.x, mouse.y);
     const float headerTop = posY + State.FormulaBarHeight;
     const float cellsTop = headerTop + static_cast<float>(State.HeaderHeight);
     const float labelRight = posX + static_cast<float>(State.RowLabelWidth);
-    const bool inPane = mouse.x >= posX && mouse.x < posX + sizeX && mouse.y < posY + sizeY;
-    if (!inPane)
-        return;
-    if (mouse.y >= headerTop && mouse.y < cellsTop && mouse.x >= labelRight)
+    if (!(mouse.x >= posX && mouse.x < posX + sizeX && mouse.y < posY + sizeY && mouse.y >= headerTop))
+        return false;
+    const bool inHeader = mouse.y < cellsTop && mouse.x >= labelRight;
+    const bool inLabels = mouse.y >= cellsTop && mouse.x < labelRight;
+    if (UILib::RightDragStart()) {
+        if (inHeader)
+            RightClickedColumn = Blocks::WS_ColRightClick(State);
+        else if (inLabels)
+            RightClickedRow = Blocks::WS_RowRightClick(State);
+        else if (State.CellRect.Contains(at))
+            Blocks::WS_SheetRightClick(State);
+        else
+            return false;
+        return true;
+    }
+    if (!UILib::DragStart() || (focus && !focus->ClickOK(80)))
+        return false;
+    if (mouse.y < cellsTop && mouse.x < labelRight) {
+        Blocks::WS_SelectAll(State);
+        return true;
+    }
+    const std::string resizeName = "WS_Resize" + std::to_string(State.PaneSlot);
+    for (size_t k = 0; inHeader && k < ColDragBoxes.size(); ++k)
+        if (ColDragBoxes[k].Contains(at)) {
+            Blocks::WS_StartColResize(State, ColDragIndex[k]);
+            if (focus)
+                focus->SetFocus(59, resizeName);
+            return true;
+        }
+    for (size_t k = 0; inLabels && k < RowDragBoxes.size(); ++k)
+        if (RowDragBoxes[k].Contains(at)) {
+            Blocks::WS_StartRowResize(State, RowDragIndex[k]);
+            if (focus)
+                focus->SetFocus(59, resizeName);
+            return true;
+        }
+    if (!inHeader && !inLabels)
+        return false;
+    // While a formula is typed a header press writes a whole-column or
+    // whole-row reference instead of selecting.
+    Blocks::CellInput* editor = Blocks::CI();
+    if (editor && editor->CellIsFocused() && editor->CellIsFormula()) {
+        if (!editor->InitDragLinkCord())
+            return true;
+        if (inHeader)
+            shift ? Blocks::WS_ShiftClickColLink(State, 0) : Blocks::WS_StartColLinkDrag(State, 0);
+        else
+            shift ? Blocks::WS_ShiftClickRowLink(State, 0) : Blocks::WS_StartRowLinkDrag(State, 0);
+        return true;
+    }
+    if (inHeader)
         shift ? Blocks::WS_ShiftClickCol(State) : Blocks::WS_StartColDrag(State);
-    else if (mouse.y >= cellsTop && mouse.x < labelRight)
+    else
         shift ? Blocks::WS_ShiftClickRow(State) : Blocks::WS_StartRowDrag(State);
+    return true;
 }
 
 void WorkSheet::PressCells(bool shift)

@@ -421,6 +421,7 @@ CellCommandSelection FormatSelectionOf(const SheetStateDataWS& state)
     selection.activeColumn = state.ActiveCell[0];
     selection.activeRow = state.ActiveCell[1];
     selection.wholeSheet = state.AllSelected;
+    selection.evalFlag = state.ConfigSynced;
     for (const auto& rect : state.CellSelections) {
         const auto ordered = WS_OrderRect(rect);
         selection.rects.push_back({ordered[0], ordered[1], ordered[2], ordered[3]});

@@ -138,4 +138,44 @@ protected:
     AppCore::WorkSheet* pane = nullptr;
 };
 
+// The registry's pane of Sheet1 with ten narrow columns in view, driven by
+// pointer and key frames.
+class WorkSheetSelectTest : public CellInputTest {
+protected:
+    void SetUp() override
+    {
+        CellInputTest::SetUp();
+        // Narrow columns, so that ten of them fit the 800-pixel pane.
+        pane->State.ColumnWidths.assign(static_cast<size_t>(pane->State.ColCount), 60.0);
+        pane->State.PositionsDirty = true;
+        Frame();
+    }
+    ImVec2 CellCentre(long column, long row) const
+    {
+        return Blocks::WS_ImRectFromCord({column, row}, pane->State).GetCenter();
+    }
+    ImVec2 ColumnHeader(long column) const
+    {
+        return {CellCentre(column, 1).x, pane->State.FormulaBarHeight + 10.0f};
+    }
+    ImVec2 RowLabel(long row) const { return {10.0f, CellCentre(0, row).y}; }
+    // Press at `from`, move through `to` and release there, with the
+    // modifier key (0 for none) held throughout.
+    void Drag(ImVec2 from, ImVec2 to, int modifier = 0)
+    {
+        if (modifier)
+            Frame({UiEvent::KeyDown(modifier)});
+        Frame({UiEvent::Move(from.x, from.y)});
+        Frame({UiEvent::ButtonDown()});
+        Frame({UiEvent::Move((from.x + to.x) / 2, (from.y + to.y) / 2)});
+        Frame({UiEvent::Move(to.x, to.y)});
+        Frame({UiEvent::ButtonUp()});
+        if (modifier)
+            Frame({UiEvent::KeyUp(modifier)});
+        Frame();
+    }
+    void Click(ImVec2 at, int modifier = 0) { Drag(at, at, modifier); }
+    Blocks::SheetStateDataWS& S() { return pane->State; }
+};
+
 } // namespace panes_test

@@ -42,62 +42,6 @@ SelectSpan SelectColourSpan(const ImDrawData* data, int rgb, float alpha)
     return span;
 }
 
-class WorkSheetSelectTest : public WorkSheetTest {
-protected:
-    void SetUp() override
-    {
-        WorkSheetTest::SetUp();
-        Blocks::SetCI(&input);
-        pane = &Registered("Sheet1");
-        // Narrow columns, so that ten of them fit the 800-pixel pane.
-        pane->State.ColumnWidths.assign(static_cast<size_t>(pane->State.ColCount), 60.0);
-        pane->State.PositionsDirty = true;
-        Frame();
-    }
-    // One frame of the pane and then the cell editor, as the overlay draws it.
-    ImDrawData* Frame(const std::vector<UiEvent>& events = {})
-    {
-        harness->EndFrame();
-        return harness->Frame(events, [this] {
-            layer->PreRenderSetup();
-            input.PreRenderSetup();
-            pane->DrawPane();
-            input.Draw(false);
-            layer->PostRenderSetup();
-        });
-    }
-    ImVec2 CellCentre(long column, long row) const
-    {
-        const ImRect r = Blocks::WS_ImRectFromCord({column, row}, pane->State);
-        return r.GetCenter();
-    }
-    ImVec2 ColumnHeader(long column) const
-    {
-        return {CellCentre(column, 1).x, pane->State.FormulaBarHeight + 10.0f};
-    }
-    ImVec2 RowLabel(long row) const { return {10.0f, CellCentre(0, row).y}; }
-    // Press at `from`, move through `to` and release there, with the
-    // modifier key (0 for none) held throughout.
-    void Drag(ImVec2 from, ImVec2 to, int modifier = 0)
-    {
-        if (modifier)
-            Frame({UiEvent::KeyDown(modifier)});
-        Frame({UiEvent::Move(from.x, from.y)});
-        Frame({UiEvent::ButtonDown()});
-        Frame({UiEvent::Move((from.x + to.x) / 2, (from.y + to.y) / 2)});
-        Frame({UiEvent::Move(to.x, to.y)});
-        Frame({UiEvent::ButtonUp()});
-        if (modifier)
-            Frame({UiEvent::KeyUp(modifier)});
-        Frame();
-    }
-    void Click(ImVec2 at, int modifier = 0) { Drag(at, at, modifier); }
-    Blocks::SheetStateDataWS& S() { return pane->State; }
-
-    Blocks::CellInput input;
-    AppCore::WorkSheet* pane = nullptr;
-};
-
 } // namespace
 
 TEST_F(WorkSheetSelectTest, ADragSelectsTheRectangleAndGivesTheMouseBack)

@@ -1,0 +1,277 @@
+// The worksheet's right-click menus and what their header entries do: insert
+// (plain or with the copied columns or rows) and delete of the selected whole
+// columns or rows, refused with an error box when the selection mixes kinds.
+#include "panes/WorkSheetSelect.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/user_AppDataIO.h"
+#include "formula/ReferenceAdjust.h"
+#include "interaction/FocusManager.h"
+#include "interaction/InteractionLayer.h"
+#include "panes/WorkSheet.h"
+#include "panes/WorkSheetClipboard.h"
+#include "sheets/TileCache.h"
+#include "ui/core/UIInput.h"
+#include "ui/core/UILibContext.h"
+#include "ui/core/UIWidgets.h"
+
+namespace Blocks {
+
+namespace {
+
+const std::vector<std::string> kWsEditCellItems{"Cut",   "Copy",         "Paste", "Paste (Values Only)",
+                                                "Paste (Format)", "----", "Clear", "Clear Format",
+                                                "----",  "Format Cells"};
+
+std::vector<std::string> WsEditHeaderItems(bool insertCopied)
+{
+    if (insertCopied)
+        return {"Cut", "Copy", "Paste", "----", "Insert", "Insert Copied", "Delete", "Clear"};
+    return {"Cut", "Copy", "Paste", "----", "Insert", "Delete", "Clear"};
+}
+
+void WsEditOpenMenu(const char* menu, const std::vector<std::string>& items)
+{
+    if (FocusManager* focus = FM())
+        focus->SetFocus(21, menu);
+    UILib::UISetContextMenu(menu, items);
+}
+
+bool WsEditClickOK(int weight)
+{
+    FocusManager* focus = FM();
+    return !focus || focus->ClickOK(weight);
+}
+
+// What the four operations differ in.
+struct WsEditOp {
+    int axis; // 0 columns, 1 rows
+    bool insert;
+    const char* title;
+    const char* message;
+    const char* focusPrefix;
+};
+
+bool WsEditRefuse(const SheetStateDataWS& state, const WsEditOp& op)
+{
+    if (AppCore::ADIO) {
+        AppCore::ADIO->ErrorTitle = op.title;
+        AppCore::ADIO->ErrorText = op.message;
+    }
+    if (FocusManager* focus = FM())
+        focus->SetFocus(28, op.focusPrefix + std::to_string(state.PaneSlot));
+    return false;
+}
+
+std::vector<Span> WsEditSpans(const std::vector<std::array<long, 2>>& ranges)
+{
+    std::vector<Span> spans;
+    for (const auto& range : ranges)
+        spans.emplace_back(range[0], range[1]);
+    return spans;
+}
+
+// Inserts as many lines as were copied at the first line of each range, the
+// copied cells filling them with their references moved like a paste.
+bool WsEditInsertCopied(SheetStateDataWS& state, TileCache& tiles, int axis)
+{
+    const ClipboardWS* copy = WS_GetClipboardWS();
+    if (!copy || copy->CopyMode != (axis == 0 ? 1 : 2) || copy->CopyRowCount <= 0 || copy->CopyColCount <= 0)
+        return false;
+    const ClipboardWS record = *copy;
+    const long lines = axis == 0 ? record.CopyColCount : record.CopyRowCount;
+    std::vector<long> firsts;
+    for (const auto& range : axis == 0 ? state.ColSelections : state.RowSelections)
+        firsts.push_back(WS_OrderRange(range)[0]);
+    // From the last place back, so earlier places keep their numbers.
+    std::sort(firsts.rbegin(), firsts.rend());
+    firsts.erase(std::unique(firsts.begin(), firsts.end()), firsts.end());
+    thread_local ReferenceAdjust adjust;
+    for (const long first : firsts) {
+        const bool done = axis == 0 ? tiles.InsertColumns(state.SheetName, {{first, first + lines - 1}})
+                                    : tiles.InsertRows(state.SheetName, {{first, first + lines - 1}});
+        if (!done)
+            return false;
+        CellGrid grid(static_cast<size_t>(record.CopyRowCount));
+        size_t k = 0;
+        for (long i = 0; i < record.CopyRowCount; ++i)
+            for (long j = 0; j < record.CopyColCount; ++j, ++k) {
+                const std::string& cell = k < record.CopyCells.size() ? record.CopyCells[k] : std::string();
+                const long line = axis == 0 ? j : i;
+                const long shift = record.CopyCut || static_cast<size_t>(line) >= record.CopyIndexes.size()
+                                       ? 0
+                                       : first + line - record.CopyIndexes[static_cast<size_t>(line)];
+                grid[static_cast<size_t>(i)].push_back(
+                    shift == 0 ? cell : adjust.AdjustCellA1(cell, axis == 0 ? 0 : shift, axis == 0 ? shift : 0));
+            }
+        if (axis == 0)
+            tiles.SetCells(state.SheetName, first, 0, grid, true);
+        else
+            tiles.SetCells(state.SheetName, 0, first, grid, true);
+    }
+    return true;
+}
+
+bool WsEditRun(SheetStateDataWS& state, const WsEditOp& op, bool withCopy)
+{
+    const auto& own = op.axis == 0 ? state.ColSelections : state.RowSelections;
+    const auto& other = op.axis == 0 ? state.RowSelections : state.ColSelections;
+    if (own.empty())
+        return false;
+    if (!state.CellSelections.empty() || !other.empty())
+        return WsEditRefuse(state, op);
+    TileCache* tiles = state.StoreOrRegistry();
+    if (!tiles)
+        return false;
+    bool done = false;
+    if (op.insert && withCopy)
+        done = WsEditInsertCopied(state, *tiles, op.axis);
+    else if (op.insert)
+        done = op.axis == 0 ? tiles->InsertColumns(state.SheetName, WsEditSpans(own))
+                            : tiles->InsertRows(state.SheetName, WsEditSpans(own));
+    else
+        done = op.axis == 0 ? tiles->DeleteColumns(state.SheetName, WsEditSpans(own))
+                            : tiles->DeleteRows(state.SheetName, WsEditSpans(own));
+    state.Redraw = true;
+    return done;
+}
+
+} // namespace
+
+bool WS_DeleteSelCols(SheetStateDataWS& state)
+{
+    return WsEditRun(state,
+                     {0, false, "Delete Column Error",
+                      "Cannot delete selected columns when there are multiple row or cell selections.",
+                      "WS_DeleteSelCols_"},
+                     false);
+}
+
+bool WS_DeleteSelRows(SheetStateDataWS& state)
+{
+    return WsEditRun(state,
+                     {1, false, "Delete Row Error",
+                      "Cannot delete selected rows when there are multiple column or cell selections.",
+                      "WS_DeleteSelRows_"},
+                     false);
+}
+
+bool WS_InsertSelCols(SheetStateDataWS& state, bool withCopy)
+{
+    return WsEditRun(state,
+                     {0, true, "Insert Column Error",
+                      "Cannot insert columns when there are multiple row or cell selections.", "WS_InsertSelCols_"},
+                     withCopy);
+}
+
+bool WS_InsertSelRows(SheetStateDataWS& state, bool withCopy)
+{
+    return WsEditRun(state,
+                     {1, true, "Insert Row Error", "Cannot insert rows when there are multiple column or cell selections.",
+                      "WS_InsertSelRows_"},
+                     withCopy);
+}
+
+void WS_SheetRightClick(SheetStateDataWS& state)
+{
+    if (!WsEditClickOK(10))
+        return;
+    const std::array<long, 2> cell = WS_GPosToCord(UILib::GetGlobalMousePos(), state);
+    const bool inside = std::any_of(state.CellSelections.begin(), state.CellSelections.end(), [&](const auto& rect) {
+        const auto r = WS_OrderRect(rect);
+        return r[0] <= cell[0] && cell[0] <= r[2] && r[1] <= cell[1] && cell[1] <= r[3];
+    });
+    if (!inside) {
+        WS_ResetSel(state);
+        WS_SetActiveCell(cell, state);
+        state.CellSelections = {{cell[0], cell[1], cell[0], cell[1]}};
+        state.SelKind = 0;
+        state.SelAnchor = cell;
+    }
+    WsEditOpenMenu("WS_RClickSpreadsheet", kWsEditCellItems);
+}
+
+long WS_ColRightClick(SheetStateDataWS& state)
+{
+    if (!WsEditClickOK(10))
+        return -1;
+    const long column = WS_ColumnUnderMouse(state);
+    const bool selected = std::any_of(state.ColSelections.begin(), state.ColSelections.end(), [&](const auto& range) {
+        const auto r = WS_OrderRange(range);
+        return r[0] <= column && column <= r[1];
+    });
+    if (!selected) {
+        WS_ResetSel(state);
+        state.ColSelections.push_back({column, column});
+        state.SelKind = 1;
+        state.SelAnchor = {column, 1};
+        WS_SetActiveCell({column, 1}, state);
+    }
+    const ClipboardWS* copy = WS_GetClipboardWS();
+    WsEditOpenMenu("WS_RClickColumnOptions", WsEditHeaderItems(copy && copy->CopyMode == 1));
+    return column;
+}
+
+long WS_RowRightClick(SheetStateDataWS& state)
+{
+    if (!WsEditClickOK(10))
+        return -1;
+    const long row = WS_RowUnderMouse(state);
+    const bool selected = std::any_of(state.RowSelections.begin(), state.RowSelections.end(), [&](const auto& range) {
+        const auto r = WS_OrderRange(range);
+        return r[0] <= row && row <= r[1];
+    });
+    if (!selected) {
+        WS_ResetSel(state);
+        state.RowSelections.push_back({row, row});
+        state.SelKind = 2;
+        state.SelAnchor = {0, row + 1};
+        WS_SetActiveCell({0, row + 1}, state);
+    }
+    const ClipboardWS* copy = WS_GetClipboardWS();
+    WsEditOpenMenu("WS_RClickRowOptions", WsEditHeaderItems(copy && copy->CopyMode == 2));
+    return row;
+}
+
+} // namespace Blocks
+
+namespace AppCore {
+
+bool WorkSheet::RunMenuItem(const std::string& menu, const std::string& item)
+{
+    const int axis = menu == "WS_RClickColumnOptions" ? 0 : menu == "WS_RClickRowOptions" ? 1 : -1;
+    bool changed = false;
+    if (item == "Cut" || item == "Copy") {
+        Blocks::WS_CopySelection(State, item == "Cut");
+        return true;
+    }
+    if (item == "Paste" || item == "Paste (Values Only)" || item == "Paste (Format)") {
+        const int mode = item == "Paste" ? 0 : item == "Paste (Values Only)" ? 1 : 2;
+        if (Blocks::WS_PasteSelection(State, mode))
+            State.SyncDim(true);
+        return true;
+    }
+    if (axis >= 0 && (item == "Insert" || item == "Insert Copied")) {
+        changed = axis == 0 ? Blocks::WS_InsertSelCols(State, item == "Insert Copied")
+                            : Blocks::WS_InsertSelRows(State, item == "Insert Copied");
+    } else if (axis >= 0 && item == "Delete") {
+        changed = axis == 0 ? Blocks::WS_DeleteSelCols(State) : Blocks::WS_DeleteSelRows(State);
+    } else {
+        return false;
+    }
+    if (changed) {
+        State.TilesDirty = true;
+        State.SyncDim(true);
+        if (Blocks::TileCache* tiles = State.StoreOrRegistry()) {
+            State.Merges.clear();
+            for (const auto& merge : tiles->GetMergeList(State.SheetName))
+                State.Merges.push_back({static_cast<long>(merge[0]), static_cast<long>(merge[1]),
+                                        static_cast<long>(merge[2]), static_cast<long>(merge[3])});
+        }
+    }
+    return true;
+}
+
+} // namespace AppCore
