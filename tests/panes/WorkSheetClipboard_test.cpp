@@ -60,6 +60,7 @@ protected:
         }
         return out;
     }
+    std::string Value(int64_t column, int64_t row) { return tiles->GetCellValue("Sheet1", column, row); }
     bool Paste(const std::string& text, int mode = 0)
     {
         wsClipboard = text;
@@ -196,6 +197,210 @@ TEST_F(WorkSheetClipboardTest, CtrlCAndCtrlVCopyABlockToTheActiveCell)
     EXPECT_EQ(Values(5, 1, 6, 2), "1,2|3,4");
     EXPECT_EQ(pane->State.CellSelections, (std::vector<std::array<long, 4>>{{5, 2, 6, 3}}));
     EXPECT_EQ(Blocks::ActiveValue(), "1");
+}
+
+TEST_F(WorkSheetClipboardTest, RowCopiesAreSortedOnceAndTrimmedPerLine)
+{
+    tiles->SetCells("Sheet1", 0, 3, {{Cell("r3a"), Cell("r3b")}}, false);
+    tiles->SetCell("Sheet1", 0, 4, Cell("x"));
+    tiles->SetCell("Sheet1", 0, 5, Cell("r5a"));
+    tiles->SetCell("Sheet1", 2, 5, Cell("r5c"));
+    pane->State.RowSelections = {{5, 5}, {3, 3}, {5, 5}};
+    {
+        StdoutCapture out;
+        ASSERT_TRUE(Blocks::WS_CopySelection(pane->State, false));
+        EXPECT_EQ(out.Text(), "COPY ROWS\n");
+    }
+    const Blocks::ClipboardWS* record = Blocks::WS_GetClipboardWS();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->CopyMode, 2);
+    EXPECT_EQ(record->CopyIndexes, (std::vector<long>{3, 5}));
+    EXPECT_EQ(record->CopyRowCount, 2);
+    EXPECT_GE(record->CopyColCount, 40);
+    EXPECT_EQ(record->CopyColCount % 40, 0) << "as wide as the sheet's tiles";
+    EXPECT_EQ(*wsClipboard, "r3a\tr3b\nr5a\t\tr5c");
+
+    // Whole columns: every row of the sheet, trailing empty lines dropped.
+    pane->State.RowSelections.clear();
+    pane->State.ColSelections = {{2, 2}, {0, 0}};
+    pane->State.CellSelections = {{0, 4, 0, 6}};
+    {
+        StdoutCapture out;
+        ASSERT_TRUE(Blocks::WS_CopySelection(pane->State, false));
+        EXPECT_EQ(out.Text(), "COPY COLUMNS\n");
+    }
+    record = Blocks::WS_GetClipboardWS();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->CopyMode, 1);
+    EXPECT_EQ(record->CopyIndexes, (std::vector<long>{0, 2}));
+    // A line's own trailing tab stays; only the text's end is trimmed.
+    EXPECT_EQ(*wsClipboard, "\t\n\t\n\t\nr3a\t\nx\t\nr5a\tr5c");
+}
+
+TEST_F(WorkSheetClipboardTest, SeveralRectanglesCopyOnlyAsAFullGrid)
+{
+    for (long r = 0; r < 4; ++r)
+        for (long c = 0; c < 4; ++c)
+            tiles->SetCell("Sheet1", c, r, Cell(std::string(1, static_cast<char>('a' + c)) + std::to_string(r + 1)));
+    // A 2 x 2 grid of rectangles selected in any order copies as one block.
+    pane->State.CellSelections = {{2, 3, 3, 4}, {0, 1, 1, 2}, {2, 1, 3, 2}, {0, 3, 1, 4}};
+    {
+        StdoutCapture out;
+        ASSERT_TRUE(Blocks::WS_CopySelection(pane->State, false));
+        EXPECT_EQ(out.Text(), "COPY MULTI RECTS\n");
+    }
+    EXPECT_EQ(*wsClipboard, "a1\tb1\tc1\td1\na2\tb2\tc2\td2\na3\tb3\tc3\td3\na4\tb4\tc4\td4");
+    EXPECT_EQ(Blocks::WS_GetClipboardWS()->CopyColCount, 4);
+    EXPECT_EQ(Blocks::WS_GetClipboardWS()->CopyRowCount, 4);
+
+    const struct {
+        const char* name;
+        std::vector<std::array<long, 2>> columns, rows;
+        std::vector<std::array<long, 4>> rects;
+        const char* printed;
+    } refusals[] = {
+        {"overlap", {}, {}, {{0, 1, 1, 2}, {1, 2, 2, 3}}, "EXIT OVERLAPPING\n"},
+        {"heights differ", {}, {}, {{0, 1, 0, 2}, {1, 1, 1, 3}}, "EXIT MISMATCH SIZE FOR FILLING REMAINING GRID\n"},
+        {"inner misplaced", {}, {}, {{0, 1, 0, 1}, {1, 1, 1, 1}, {0, 2, 0, 2}, {3, 2, 3, 2}},
+         "EXIT ROW NOT FILLED\n"},
+        {"cell outside the columns", {{1, 2}}, {}, {{0, 1, 0, 1}}, "EXIT COLUMN\n"},
+        {"cell outside the rows", {}, {{0, 1}}, {{0, 3, 0, 3}}, "EXIT ROW\n"},
+    };
+    for (const auto& c : refusals) {
+        wsClipboard = "before";
+        pane->State.ColSelections = c.columns;
+        pane->State.RowSelections = c.rows;
+        pane->State.CellSelections = c.rects;
+        StdoutCapture out;
+        EXPECT_FALSE(Blocks::WS_CopySelection(pane->State, false)) << c.name;
+        EXPECT_EQ(out.Text(), c.printed) << c.name;
+        EXPECT_EQ(*wsClipboard, "before") << c.name;
+    }
+}
+
+TEST_F(WorkSheetClipboardTest, PastedFormulasMoveTheirRelativeReferencesUnlessCut)
+{
+    // B2 holds =A1+$A$1; copied and pasted at D5 it reads =C4+$A$1.
+    tiles->SetCell("Sheet1", 0, 0, Cell("7"));
+    tiles->SetCell("Sheet1", 1, 1, "14" + std::string(1, kWsSep) + "A1+$A$1" + std::string(3, kWsSep));
+    pane->State.CellSelections = {{1, 2, 1, 2}};
+    {
+        StdoutCapture quiet;
+        ASSERT_TRUE(Blocks::WS_CopySelection(pane->State, false));
+    }
+    pane->State.CellSelections = {{3, 5, 3, 5}};
+    ASSERT_TRUE(Paste(*wsClipboard));
+    EXPECT_EQ(Formula(3, 4), "C4+$A$1");
+    // Pasted again elsewhere: the copy is kept.
+    pane->State.CellSelections = {{2, 3, 2, 3}};
+    ASSERT_TRUE(Paste(*wsClipboard));
+    EXPECT_EQ(Formula(2, 2), "B2+$A$1");
+
+    // After a cut the cell moves and keeps its references; the source empties.
+    pane->State.CellSelections = {{1, 2, 1, 2}};
+    {
+        StdoutCapture quiet;
+        ASSERT_TRUE(Blocks::WS_CopySelection(pane->State, true));
+    }
+    EXPECT_TRUE(hub->ClipboardCut);
+    EXPECT_EQ(Formula(1, 1), "");
+    pane->State.CellSelections = {{3, 5, 3, 5}};
+    ASSERT_TRUE(Paste(*wsClipboard));
+    EXPECT_EQ(Formula(3, 4), "A1+$A$1");
+}
+
+TEST_F(WorkSheetClipboardTest, ABlockTilesASelectionOfWholeMultiplesOnly)
+{
+    tiles->SetCells("Sheet1", 0, 0, {{Cell("1"), "2" + std::string(1, kWsSep) + "A1*2" + std::string(3, kWsSep)},
+                                     {Cell("3"), Cell("4")}},
+                    false);
+    pane->State.CellSelections = {{0, 1, 1, 2}};
+    {
+        StdoutCapture quiet;
+        ASSERT_TRUE(Blocks::WS_CopySelection(pane->State, false));
+    }
+    const struct {
+        const char* name;
+        std::array<long, 4> selected, after;
+        std::string values;
+    } cases[] = {
+        // 4 rows by 6 columns: six copies, each formula moved with its copy.
+        {"six copies", {4, 10, 9, 13}, {4, 10, 9, 13}, "1,2,1,2,1,2|3,4,3,4,3,4|1,2,1,2,1,2|3,4,3,4,3,4"},
+        {"not a multiple", {4, 20, 6, 22}, {4, 20, 5, 21}, "1,2,|3,4,|,,"},
+        {"one cell", {4, 30, 4, 30}, {4, 30, 5, 31}, "1,2|3,4"},
+    };
+    for (const auto& c : cases) {
+        pane->State.CellSelections = {c.selected};
+        ASSERT_TRUE(Paste(*wsClipboard)) << c.name;
+        EXPECT_EQ(pane->State.CellSelections, (std::vector<std::array<long, 4>>{c.after})) << c.name;
+        EXPECT_EQ(Values(c.selected[0], c.selected[1] - 1, std::max(c.selected[2], c.after[2]),
+                         std::max(c.selected[3], c.after[3]) - 1),
+                  c.values)
+            << c.name;
+    }
+    EXPECT_EQ(Formula(9, 9), "I10*2") << "the third copy across moved four columns further";
+    EXPECT_EQ(Formula(5, 11), "E12*2") << "the second copy down moved two rows further";
+}
+
+TEST_F(WorkSheetClipboardTest, CopiedColumnsLandSideBySideAndTextFillsWholeLines)
+{
+    // C and F, each reading the column left of it, pasted with H selected.
+    tiles->SetCell("Sheet1", 2, 0, "0" + std::string(1, kWsSep) + "B1" + std::string(3, kWsSep));
+    tiles->SetCell("Sheet1", 5, 0, "0" + std::string(1, kWsSep) + "E1" + std::string(3, kWsSep));
+    pane->State.ColSelections = {{2, 2}, {5, 5}};
+    {
+        StdoutCapture quiet;
+        ASSERT_TRUE(Blocks::WS_CopySelection(pane->State, false));
+    }
+    pane->State.ColSelections = {{7, 7}};
+    ASSERT_TRUE(Paste(*wsClipboard));
+    EXPECT_EQ(Formula(7, 0), "G1") << "moved by 5 columns";
+    EXPECT_EQ(Formula(8, 0), "H1") << "moved by 3 columns";
+    EXPECT_EQ(pane->State.ColSelections, (std::vector<std::array<long, 2>>{{7, 8}}));
+
+    // Foreign text drops the own copy; into one row range it fills the row.
+    ASSERT_TRUE(Paste("p\tq\r\nr"));
+    EXPECT_EQ(Blocks::WS_GetClipboardWS(), nullptr);
+    EXPECT_EQ(Values(7, 0, 8, 1), "p,q|r,");
+    pane->State.ColSelections.clear();
+    pane->State.RowSelections = {{9, 9}};
+    ASSERT_TRUE(Paste("u\rv"));
+    EXPECT_EQ(Values(0, 9, 0, 10), "u|v");
+    EXPECT_EQ(pane->State.RowSelections, (std::vector<std::array<long, 2>>{{9, 10}}));
+
+    // One value fills two rectangles and a whole column down the sheet's extent.
+    pane->State.RowSelections.clear();
+    pane->State.CellSelections = {{0, 1, 0, 1}, {1, 1, 1, 1}};
+    pane->State.ColSelections = {{3, 3}};
+    ASSERT_TRUE(Paste("z"));
+    EXPECT_EQ(Values(0, 0, 1, 0), "z,z");
+    EXPECT_EQ(Value(3, 0), "z");
+    EXPECT_EQ(Value(3, 199), "z") << "the last row of the sheet's tiles";
+}
+
+TEST_F(WorkSheetClipboardTest, ValuesOnlyAndFormatOnlyPastesOfTheOwnCopy)
+{
+    tiles->SetCell("Sheet1", 0, 0, "5" + std::string(1, kWsSep) + "2+3" + std::string(1, kWsSep) + "B" +
+                                       std::string(2, kWsSep));
+    pane->State.CellSelections = {{0, 1, 0, 1}};
+    {
+        StdoutCapture quiet;
+        ASSERT_TRUE(Blocks::WS_CopySelection(pane->State, false));
+    }
+    pane->State.CellSelections = {{2, 1, 2, 1}};
+    ASSERT_TRUE(Paste(*wsClipboard, 1));
+    EXPECT_EQ(Value(2, 0), "5");
+    EXPECT_EQ(Formula(2, 0), "") << "values only: the result, not the formula";
+    tiles->SetCell("Sheet1", 3, 0, Cell("x"));
+    pane->State.CellSelections = {{3, 1, 3, 1}};
+    ASSERT_TRUE(Paste(*wsClipboard, 2));
+    EXPECT_EQ(Value(3, 0), "x") << "formats only: the value stays";
+    EXPECT_EQ(Blocks::CellParser::ParseCell(tiles->GetCell("Sheet1", 3, 0).c_str())[2], "B");
+    // More than one selection is refused for the own copy.
+    pane->State.CellSelections = {{3, 1, 3, 1}, {5, 5, 5, 5}};
+    StdoutCapture out;
+    EXPECT_FALSE(Blocks::WS_PasteSelection(pane->State, 0));
+    EXPECT_EQ(out.Text(), "PASTE EXIT MULTI SELECTIONS\n");
 }
 
 } // namespace
