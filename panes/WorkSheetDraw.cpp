@@ -761,8 +761,26 @@ void WorkSheet::DrawSelection()
     const ImRect active = Blocks::WS_GetActiveCellImRect(State);
     const ImRect& grid = State.CellRect;
     ImGui::PushClipRect(ImVec2(grid.Min.x, grid.Min.y - 1), grid.Max, true);
+    bool cornerPreview = false;
     for (const auto& rect : State.CellSelections) {
         const ImRect r = Blocks::WS_ImRectFromRect(rect, State);
+        // Rectangles wholly outside the view add nothing to the frame.
+        if (State.DragMode != 6 && (r.Max.x < grid.Min.x || r.Min.x > grid.Max.x || r.Max.y < grid.Min.y - 1 ||
+                                    r.Min.y > grid.Max.y))
+            continue;
+        if (State.DragMode == 6) {
+            // A running fill-corner drag shows the block it started from with
+            // its handle, and the outline of what the fill will cover.
+            const ImRect start = Blocks::WS_ImRectFromRect(State.CornerStartRect, State);
+            const ImRect shaded(start.Min.x + 3 * s, start.Min.y + 3 * s, start.Max.x - 3 * s, start.Max.y - 3 * s);
+            if (shaded.Min.x < shaded.Max.x && shaded.Min.y < shaded.Max.y)
+                UILib::UIDrawAlphaBB(shaded, 0x000000, alpha);
+            UILib::UIDrawBBOutline(start, outline, 1.5f * s);
+            UILib::UIDrawBB(ImRect(start.Max.x - 3, start.Max.y - 3, start.Max.x + 3, start.Max.y + 3), outline);
+            UILib::UIDrawBBOutline(r, outline, width);
+            cornerPreview = true;
+            break;
+        }
         const ImRect inner(r.Min.x + 3 * s, r.Min.y + 3 * s, r.Max.x - 3 * s, r.Max.y - 3 * s);
         // The active cell stays clear; a single cell is only outlined.
         const bool holdsActive = State.RectContainsActiveCell(rect);
@@ -776,7 +794,7 @@ void WorkSheet::DrawSelection()
         UILib::UIDrawBBOutline(r, outline, width);
     }
     const Blocks::CellInput* editor = Blocks::CI();
-    if (elements == 1 && State.DragMode < 0 && !(editor && editor->CellIsFocused())) {
+    if (!cornerPreview && elements == 1 && State.DragMode < 0 && !(editor && editor->CellIsFocused())) {
         const ImRect r = Blocks::WS_ImRectFromRect(State.CellSelections[0], State);
         UILib::UIDrawBB(ImRect(r.Max.x - 3, r.Max.y - 3, r.Max.x + 3, r.Max.y + 3), outline);
     }
