@@ -188,14 +188,22 @@ void DrawModalPopUps(float width, float height)
         DrawGenericProgress(width, height);
     else if (focus.HasFocus(71))
         DrawTabRename();
+    else if (focus.HasFocus(25) || focus.HasFocus(70))
+        DrawFilterPopUp();
+    else if (focus.HasFocus(23))
+        DrawNewChartPopUp();
+    else if (focus.HasFocus(24))
+        DrawGetDataPopUp();
+    else if (focus.HasFocus(47))
+        return; // the colour picker draws itself
     else if (focus.HasFocus(26))
         DrawLoading3D();
     else if (focus.HasFocus(35))
         DrawAppBusy();
+    else if (focus.HasFocus(39))
+        DrawDFDeleteColumn(width, height);
     else if (focus.HasFocus(30))
         DrawProceedError(width, height);
-    else if (focus.HasFocus(25) || focus.HasFocus(70))
-        DrawFilterPopUp();
 }
 
 // ---- The exit question ----

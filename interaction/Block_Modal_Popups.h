@@ -44,6 +44,14 @@ void DrawUnPackingProject(float width, float height);
 void DrawFilterPopUp();
 const CEvalSeams::FilterPopupLink& FilterPopupFocus();
 
+// The button bar's drop-down menus under the hub's pop-up anchor: new chart
+// (focus 23) and get data (24); see DataPopUpSeams.h for what they open.
+void DrawNewChartPopUp();
+void DrawGetDataPopUp();
+// The question before deleting the selected columns of the data sheet in the
+// anchor's slot (focus 39), with the hub's error title and text.
+void DrawDFDeleteColumn(float width, float height);
+
 // ---- Shared by the pop-up files ----
 
 // A rounded button (label, border, fill, hovered, held colours); true on the press frame.
@@ -90,6 +98,9 @@ struct PopUpRecords {
     float progressFraction = 0.0f;
     // Set by the animation page while it plays or records: the 3-D veil stays away.
     bool animationRunning = false;
+    // 0 the Vulkan renderer, 1 a placeholder one that draws no maps (the
+    // new-chart menu then has no map entry).
+    int renderBackEnd = 0;
 };
 PopUpRecords& PopUpData();
 

@@ -36,6 +36,7 @@
 #include "interaction/Block_Modal_Popups.h"
 #include "interaction/Block_NFD.h"
 #include "interaction/ChartInput.h"
+#include "interaction/DataPopUpSeams.h"
 #include "interaction/SheetStateBase.h"
 #include "media/MediaIngester.h"
 #include "panes/ChromePanes.h"
@@ -282,6 +283,33 @@ public:
         Blocks::DataframeEditors::AppendOutputMessage(sheet, text);
     }
 };
+
+// What the data pop-ups reach above them: a confirmed column deletion runs
+// the data sheet's own job on a worker; the chart and server pages are still
+// the pop-ups' stand-ins (see interaction/DataPopUpSeams.h).
+class ProgramDataPopUps : public Blocks::StandInDataPopUpLinks {
+public:
+    void DeleteColumns(AppCore::TUI_PaneBase* pane, std::vector<long> columns) override
+    {
+        auto* sheet = pane ? dynamic_cast<AppCore::DataSheet*>(pane->GetSelf()) : nullptr;
+        if (!sheet) {
+            Blocks::StandInDataPopUpLinks::DeleteColumns(pane, std::move(columns));
+            return;
+        }
+        // The job hands the busy focus back when it ends.
+        auto job = [sheet, columns = std::move(columns)] { sheet->DeleteColumns(columns, true); };
+        if (TPOOL)
+            (void)TPOOL->PushJob(std::move(job));
+        else
+            job();
+    }
+};
+
+ProgramDataPopUps& InstalledDataPopUpLinks()
+{
+    static ProgramDataPopUps links;
+    return links;
+}
 
 ProgramPipelineLinks& PipelineLinks()
 {
@@ -573,6 +601,12 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
     if (Blocks::DataframeEditorLinksAreStandIn())
         out.push_back("data sheet panes as their editors reach them: run-log lines, undo steps and code "
                       "look-ups find no pane");
+    if (Blocks::DataPopUpsAreStandIn())
+        out.push_back("data pop-ups: chart entries make a chart sheet without its editor page, the server "
+                      "connection page does not open, and confirmed column deletions delete nothing");
+    else if (dynamic_cast<ProgramDataPopUps*>(&Blocks::DataPopUps()))
+        out.push_back("chart editor pages: a new-chart entry makes its chart sheet and opens no page; "
+                      "server connection page: the get-data entry opens nothing");
     if (AppCore::ExitDialogIsStandIn())
         out.push_back("exit dialog: closing the window quits without asking to save");
     for (std::string& line : GuidedImportSeams::StandIns())
@@ -666,6 +700,7 @@ void Program::Start(int argc, const char* const* argv, std::ostream& err)
     AppCore::InstallDataSheetReader();
     // The column evaluators keep a filter value list only for the open pop-up's column.
     CEvalSeams::SetFilterPopup(&Blocks::FilterPopupFocus());
+    Blocks::InstallDataPopUps(&InstalledDataPopUpLinks());
     sheets.TabModel().SetBar(&interaction.Tabs);
     AppCore::SetExitDialogOpener(&Blocks::ExitPopUp::Open);
     sheets.Init();

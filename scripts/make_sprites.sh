@@ -197,6 +197,58 @@ g_row() { # x y sign(+/-): a table row being added or dropped
     return 0
 }
 
+g_scatter() { # x y: scattered dots over axes
+    local x=$1 y=$2
+    draw "stroke $ink stroke-width 3 line $((x + 4)),$((y + 4)) $((x + 4)),$((y + 40))"
+    draw "stroke $ink stroke-width 3 line $((x + 4)),$((y + 40)) $((x + 41)),$((y + 40))"
+    for p in "12 30" "18 22" "24 27" "28 14" "35 9" "33 22"; do
+        set -- $p
+        draw "fill $accent stroke none circle $((x + $1)),$((y + $2)) $((x + $1 + 3)),$((y + $2))"
+    done
+}
+g_lineplot() { # x y: a rising line over axes
+    local x=$1 y=$2
+    draw "stroke $ink stroke-width 3 line $((x + 4)),$((y + 4)) $((x + 4)),$((y + 40))"
+    draw "stroke $ink stroke-width 3 line $((x + 4)),$((y + 40)) $((x + 41)),$((y + 40))"
+    draw "fill none stroke $accent stroke-width 4 polyline $((x + 8)),$((y + 33)) $((x + 17)),$((y + 22)) $((x + 26)),$((y + 28)) $((x + 38)),$((y + 9))"
+}
+g_hbars() { # x y: a horizontal bar chart
+    local x=$1 y=$2
+    draw "fill $accent stroke none rectangle $((x + 6)),$((y + 7)) $((x + 24)),$((y + 14))"
+    draw "fill '#F29820' stroke none rectangle $((x + 6)),$((y + 18)) $((x + 38)),$((y + 25))"
+    draw "fill '#70B945' stroke none rectangle $((x + 6)),$((y + 29)) $((x + 31)),$((y + 36))"
+    draw "stroke $ink stroke-width 3 line $((x + 4)),$((y + 3)) $((x + 4)),$((y + 41))"
+}
+g_pie() { # x y: a pie with a slice out
+    local x=$1 y=$2
+    draw "fill $accent stroke white stroke-width 2 ellipse $((x + 21)),$((y + 23)) 17,17 0,360"
+    draw "fill '#F29820' stroke white stroke-width 2 path 'M $((x + 24)),$((y + 20)) L $((x + 24)),$((y + 3)) A 17,17 0 0 1 $((x + 41)),$((y + 20)) Z'"
+}
+g_venn() { # x y: two overlapping circles
+    local x=$1 y=$2
+    draw "fill '#8EC3EA' fill-opacity 0.7 stroke $ink stroke-width 2 circle $((x + 16)),$((y + 22)) $((x + 16)),$((y + 8))"
+    draw "fill '#F2C75C' fill-opacity 0.7 stroke $ink stroke-width 2 circle $((x + 28)),$((y + 22)) $((x + 28)),$((y + 8))"
+    draw "fill-opacity 1"
+}
+g_map() { # x y: a folded map with a pin
+    local x=$1 y=$2
+    draw "fill '#DCEBF7' stroke $ink stroke-width 2 polygon $((x + 3)),$((y + 10)) $((x + 15)),$((y + 5)) $((x + 29)),$((y + 10)) $((x + 41)),$((y + 5)) $((x + 41)),$((y + 36)) $((x + 29)),$((y + 41)) $((x + 15)),$((y + 36)) $((x + 3)),$((y + 41))"
+    draw "fill '#E5534B' stroke none circle $((x + 22)),$((y + 18)) $((x + 22)),$((y + 11))"
+    draw "fill '#E5534B' stroke none polygon $((x + 16)),$((y + 20)) $((x + 28)),$((y + 20)) $((x + 22)),$((y + 32))"
+}
+g_bubbles() { # x y: bubbles of three sizes
+    local x=$1 y=$2
+    draw "fill $accent stroke none circle $((x + 13)),$((y + 29)) $((x + 13)),$((y + 19))"
+    draw "fill '#F29820' stroke none circle $((x + 31)),$((y + 15)) $((x + 31)),$((y + 7))"
+    draw "fill '#70B945' stroke none circle $((x + 34)),$((y + 34)) $((x + 34)),$((y + 29))"
+}
+g_words() { # x y: words of several sizes
+    local x=$1 y=$2
+    args+=(-font "$font" -fill "$accent" -stroke none -pointsize 20 -annotate "+$((x + 1))+$((y + 20))" "Aa")
+    args+=(-font "$font" -fill '#F29820' -stroke none -pointsize 14 -annotate "+$((x + 24))+$((y + 14))" "b")
+    args+=(-font "$font" -fill "$ink" -stroke none -pointsize 16 -annotate "+$((x + 14))+$((y + 40))" "cd")
+}
+
 # The pixel width of a word at a size, as ImageMagick sets it.
 text_width() { convert -font "$font" -pointsize "$2" label:"$1" -format %w info:; }
 
@@ -275,6 +327,19 @@ rb 9 451.187 159.816 "New" both g_layout g_plus
 rb 9 262.153 185.210 "Explore" g_glass
 rb 10 618.380 199.347 "Browse" both g_database g_glass
 rb 8 1291.237 191.821 "Publish" both g_page g_arrow_up
+# The new-chart and get-data menus: one entry a frame.
+rb 4 483.938 261.738 "Scatter Plot" g_scatter
+rb 4 736 223.908 "Line Plot" g_lineplot
+rb 4 947.222 215.977 "Bar Chart" g_bars
+rb 2 336.28 236.615 "Horizontal Bar" g_hbars
+rb 4 1154.84 211.396 "Pie Chart" g_pie
+rb 9 19.075 234.295 "Venn Diagram" g_venn
+rb 4 1564.168 203.783 "Map" g_map
+rb 8 16.789 258.681 "Bubble Plot" g_bubbles
+rb 10 1079.094 255.983 "Word Cloud" g_words
+rb 9 610.084 256.769 "Data Server" g_database
+rb 10 819.906 252.962 "Import File" both g_page g_arrow
+rb 9 1156.849 340.51 "Import Folder" g_folder open
 # The user-table editor: the rights icons and the row buttons.
 button 10 $((row_y[11] + 6)) 146 "Add" g_person "'#70B945'"
 button 163 $((row_y[11] + 6)) 170 "Edit" g_person "'#F29820'"

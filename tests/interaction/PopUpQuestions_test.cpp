@@ -178,6 +178,39 @@ TEST_F(PopUpQuestions, CrashRecoveryComesFirstAndClearsItselfOnEitherAnswer)
     }
 }
 
+TEST_F(PopUpQuestions, CrashRecoveryYesReopensTheLastSavedProject)
+{
+    // A saved project "Sales" with a sheet, then another project open, as at a restart.
+    const std::filesystem::path sales = root / "Sales";
+    {
+        tarvo::test::StdoutCapture quiet;
+        sheets->SetProjectFolder(sales, "Sales");
+        sheets->CreateProjectFolders();
+        sheets->NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Q1", -1);
+        ASSERT_TRUE(sheets->SaveProject());
+        sheets->SetProjectFolder(root / "Blank", "Blank");
+        sheets->CreateProjectFolders();
+        sheets->MarkTempProject(true);
+    }
+    hub->CrashRecovery = true;
+    hub->CrashProject = sales.string();
+    hub->CrashUnsaved = false;
+    Frame();
+    ASSERT_TRUE(Focus().HasFocus(1001, "CrashUI"));
+    const float x0 = 0.5f * W - 212.5f, y0 = 0.4f * H - 87.5f;
+    ClickAt({x0 + 425 - 89 + 40, y0 + 175 - 34 + 12});
+    EXPECT_EQ(sheets->ProjectName(), "Sales");
+    EXPECT_EQ(sheets->ProjectPath(), sales);
+    EXPECT_FALSE(sheets->IsTempProject()) << "a saved project opens as itself, not as an unsaved copy";
+    std::vector<std::string> names;
+    for (const Blocks::WorkSConfig* config : sheets->WorkSheets)
+        names.push_back(config->Name);
+    EXPECT_NE(std::find(names.begin(), names.end(), "Q1"), names.end());
+    EXPECT_FALSE(hub->CrashRecovery);
+    EXPECT_TRUE(hub->CrashProject.empty());
+    EXPECT_FALSE(Focus().HasFocus(1001));
+}
+
 class TabRename : public PopUpQuestions {
 protected:
     void SetUp() override
