@@ -72,8 +72,12 @@ g_bars() { # x y: a bar chart
     draw "fill $accent stroke none rectangle $((x + 7)),$((y + 22)) $((x + 14)),$((y + 38))"
     draw "fill '#F29820' stroke none rectangle $((x + 18)),$((y + 10)) $((x + 25)),$((y + 38))"
     draw "fill '#70B945' stroke none rectangle $((x + 29)),$((y + 17)) $((x + 36)),$((y + 38))"
-    draw "stroke $ink stroke-width 3 line $((x + 3)),$((y + 40)) $((x + 41)),$((y + 40))"
+    # The baseline starts under the first bar: the frame to the left ends just before it.
+    draw "stroke $ink stroke-width 3 line $((x + 5)),$((y + 40)) $((x + 41)),$((y + 40))"
 }
+# The toolbar's New Chart frame begins inside the new-chart menu's bubble
+# entry, so its glyph keeps 8 pixels further right.
+g_newchart() { both $(($1 + 8)) "$2" g_bars g_plus; }
 g_pencil() { # x y: a pencil across the lower right
     local x=$1 y=$2
     draw "fill '#F29820' stroke $ink stroke-width 2 polygon $((x + 22)),$((y + 36)) $((x + 38)),$((y + 20)) $((x + 43)),$((y + 25)) $((x + 27)),$((y + 41))"
@@ -295,7 +299,7 @@ button 177.106 660.037 171.653 "Run" g_play
 draw "fill '#E3F1FB' stroke none roundrectangle 351,661 520,719 8,8"
 button 350.27 660.037 171.653 "Run" g_play
 # Chart
-rb 8 258.371 242.485 "New Chart" both g_bars g_plus
+rb 8 258.371 242.485 "New Chart" g_newchart
 rb 0 7.634 220.969 "Edit Data" both g_grid g_pencil
 rb 0 234.822 179.677 "Colors" g_palette
 rb 8 1477.556 206.605 "Settings" g_gear
