@@ -604,9 +604,10 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
     if (Blocks::DataPopUpsAreStandIn())
         out.push_back("data pop-ups: chart entries make a chart sheet without its editor page, the server "
                       "connection page does not open, and confirmed column deletions delete nothing");
-    else if (dynamic_cast<ProgramDataPopUps*>(&Blocks::DataPopUps()))
-        out.push_back("chart editor pages: a new-chart entry makes its chart sheet and opens no page; "
-                      "server connection page: the get-data entry opens nothing");
+    else if (dynamic_cast<ProgramDataPopUps*>(&Blocks::DataPopUps())) {
+        out.push_back("chart editor pages: a new-chart menu entry makes its chart sheet and opens no page");
+        out.push_back("server pages: the get-data menu's server connection page does not open");
+    }
     if (AppCore::ExitDialogIsStandIn())
         out.push_back("exit dialog: closing the window quits without asking to save");
     for (std::string& line : GuidedImportSeams::StandIns())

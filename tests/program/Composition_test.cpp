@@ -10,6 +10,7 @@
 #include "dataframe/DF_Graph.h"
 #include "dataframe/DF_PipelineSeams.h"
 #include "interaction/Block_NFD.h"
+#include "interaction/DataPopUpSeams.h"
 #include "interaction/InteractionLayer.h"
 #include "media/MediaIngester.h"
 #include "panes/BottomBar.h"
@@ -237,6 +238,8 @@ TEST(Composition, StandInsLeftNameSubsystemsNotBuilt)
                               "data sheet pane:", "data sheet and chart panes:"})
         for (const std::string& line : standIns)
             EXPECT_NE(line.rfind(built, 0), 0u) << line;
+    // The data pop-ups reach the data sheet's deletion job; only their pages are stand-ins.
+    EXPECT_FALSE(Blocks::DataPopUpsAreStandIn());
     // The tab sets are the transformer's: a sheet made for pane 1 splits the screen.
     Blocks::SheetManager& sheets = *Blocks::SMGR();
     EXPECT_EQ(sheets.TabModel().Bar(), Blocks::TM()) << "the drawn tab bar is attached";
