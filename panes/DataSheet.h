@@ -127,6 +127,10 @@ public:
     // The bars' messages; -1 for a message that is not theirs.
     int ListenForBarMessage(const std::string& message, const std::vector<std::string>& args);
     void DrawBars();
+    // The bar borders: a drag on the code bar's lower or the output bar's
+    // upper edge resizes that bar.
+    void IDE_BarDim();
+    void Cout_BarDim();
 
     // ---- Export ----
     // Writes the whole table (sort and filter applied, shown column order) to

@@ -10,13 +10,17 @@
 #include "app/c_PipelineManager.h"
 #include "dataframe/DF_Graph.h"
 #include "dataframe/DF_Pipeline.h"
+#include "interaction/FocusManager.h"
+#include "interaction/InteractionLayer.h"
 #include "panes/DataSheet.h"
 #include "sheets/DataSConfig.h"
 #include "sheets/SheetManager.h"
+#include "ui/core/UIGeometry.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UIShapes.h"
 #include "ui/core/UIStatus.h"
+#include "ui/core/UIWidgets.h"
 
 namespace AppCore {
 
@@ -64,7 +68,126 @@ bool BarsFrameHasInput()
                   in->wheel != 0.0f);
 }
 
+// The bars' messages go to the pane the user works in: the current pane, or
+// the sheet of the selected tab (a bar's own focus is not the table's).
+bool BarsIsCurrent(const DataSheet& pane)
+{
+    if (pane.IsCurrentPane)
+        return true;
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    const std::vector<std::string> selected = sheets ? sheets->GetSelectedPane() : std::vector<std::string>{};
+    return !selected.empty() && pane.Config && selected[0] == pane.Config->Name;
+}
+
+std::string BarsSlotName(const DataSheet& pane, const char* word) { return word + std::to_string(pane.visibleSlot); }
+
+// The grip colour of a bar border: hovered, dragged or at rest.
+int BarsGripColour(const DataSheet& pane, const char* word)
+{
+    const Blocks::FocusManager* fm = Blocks::FM();
+    const std::string name = BarsSlotName(pane, word);
+    if (fm && fm->HasMFocus(50, name))
+        return 0x95B8CD;
+    if (fm && fm->HasFocus(60, name))
+        return 0x65ABD6;
+    return 0xC4C4C4;
+}
+
+// One bar border: while its drag holds the keyboard the mouse sets the bar's
+// height (the table keeps at least its header row); otherwise a press on
+// its handle starts the drag and hovering shows the resize cursor. Only the
+// part of a handle inside the pane counts, so the bars above and below keep
+// their clicks: a collapsed output bar grows again with new output.
+void BarsBorder(DataSheet& pane, bool code)
+{
+    Blocks::FocusManager* fm = Blocks::FM();
+    if (!fm)
+        return;
+    const std::string name = BarsSlotName(pane, code ? "DF_DragIDE" : "DF_DragOut");
+    const float header = float(pane.HeaderHeight), height = pane.sizeY;
+    const glm::vec2 mouse = UILib::GetGlobalMousePos();
+    if (fm->HasFocus(60, name)) {
+        if (UILib::MouseDown()) {
+            float& mine = code ? pane.IDEHeight : pane.COutHeight;
+            float& other = code ? pane.COutHeight : pane.IDEHeight;
+            mine = code ? mouse.y - pane.posY : height - (mouse.y - pane.posY);
+            if (mine > height - other - header) {
+                other = height - mine - header;
+                if (other < 0) {
+                    other = 0;
+                    mine = height - header;
+                }
+            }
+            if (code)
+                pane.IDEHeight = std::max(pane.IDEHeight, 2.0f);
+            else
+                pane.COutHeight = std::clamp(pane.COutHeight, 0.0f, height);
+        } else {
+            fm->RevertToPane(60, name);
+            pane.SyncToConfig();
+        }
+        pane.LayoutDirty = true;
+        return;
+    }
+    const float top = code ? pane.IDEHeight - 3 : height - pane.COutHeight;
+    const float bottom = std::min(height, top + (code ? 5.0f : 6.0f));
+    const ImRect handle(pane.posX, pane.posY + std::max(0.0f, top), pane.posX + pane.sizeX, pane.posY + bottom);
+    if (!fm->ClickOK(80) || pane.OverCloseBox)
+        return;
+    if (handle.Min.y < handle.Max.y && UILib::VecInBB(mouse, handle)) {
+        if (UILib::DragStart())
+            fm->SetFocus(60, name);
+        else
+            fm->SetMFocus(50, name);
+    } else {
+        fm->ClearMFocus(50, name);
+    }
+}
+
+// Who gets the keyboard among the bars: a press in the code bar gives it to
+// the code bar, a press in the output bar to the output bar, and a held
+// right button there opens the output's menu. The table keeps its own keys
+// only while it holds the pane's focus, so keys typed into a bar never move
+// the table's cells.
+void BarsUpdateFocus(DataSheet& pane)
+{
+    Blocks::FocusManager* fm = Blocks::FM();
+    if (!fm)
+        return;
+    const glm::vec2 mouse = UILib::GetGlobalMousePos();
+    const ImRect paneRect(pane.posX, pane.posY, pane.posX + pane.sizeX, pane.posY + pane.sizeY);
+    if (!UILib::VecInBB(mouse, paneRect) || !fm->ClickOK(10) || fm->HasFocus(60))
+        return;
+    if (mouse.y < pane.posY + pane.IDEHeight) {
+        const std::string name = BarsSlotName(pane, "DF_Formula_");
+        if (UILib::DragStart()) {
+            fm->SetFocus(9, name);
+            if (AppCore::ADIO)
+                AppCore::ADIO->ButtonBarMode = 1;
+        }
+        fm->SetMFocus(9, name);
+    } else if (mouse.y >= pane.posY + pane.sizeY - pane.COutHeight) {
+        const std::string name = BarsSlotName(pane, "DF_Output");
+        if (UILib::DragStart())
+            fm->SetFocus(10, name);
+        if (UILib::RightMouseDown()) {
+            if (!pane.IsCurrentPane)
+                if (Blocks::SheetManager* sheets = Blocks::SMGR())
+                    sheets->SelectPane(pane.visibleSlot);
+            fm->SetFocus(21, "DF_OutputContextMenu");
+            UILib::UISetContextMenu("DF_OutputContextMenu",
+                                    {"Copy", pane.DFEditors.OutputWrap ? "Unwrap Text" : "Wrap Text", "----",
+                                     "Clear Output"});
+        }
+        fm->SetMFocus(10, name);
+    }
+}
+
 } // namespace
+
+void DataSheet::IDE_BarDim() { BarsBorder(*this, true); }
+
+void DataSheet::Cout_BarDim() { BarsBorder(*this, false); }
 
 DataSheet* DataSheet::GetDataSheetPtr(const std::string& sheetName, bool create)
 {
@@ -155,9 +278,7 @@ int DataSheet::ListenForBarMessage(const std::string& message, const std::vector
 {
     const std::string& sheet = Config->Name;
     if (message == "DF_ExecuteScript") {
-        Blocks::SheetManager* sheets = Blocks::SMGR();
-        const std::vector<std::string> selected = sheets ? sheets->GetSelectedPane() : std::vector<std::string>{};
-        if (!IsCurrentPane && (selected.empty() || selected[0] != sheet))
+        if (!BarsIsCurrent(*this))
             return 1;
         if (args.empty())
             return 2;
@@ -185,7 +306,7 @@ int DataSheet::ListenForBarMessage(const std::string& message, const std::vector
         SaveOutput();
         return 2;
     }
-    if (!IsCurrentPane)
+    if (!BarsIsCurrent(*this))
         return -1;
     if (message == "DF_OutputContextMenu") {
         const std::string item = args.empty() ? std::string() : args[0];
@@ -217,17 +338,26 @@ int DataSheet::ListenForBarMessage(const std::string& message, const std::vector
 void DataSheet::DrawBars()
 {
     DFEditors.ColumnArea = GridRect;
+    BarsUpdateFocus(*this);
     if (IDEHeight > 0) {
         const ImRect bar(posX, posY, posX + sizeX, posY + IDEHeight);
+        UILib::UIDrawBB(bar, 0xFFFFFF);
+        UILib::UIDrawBBOutline(bar, 0xC4C4C4, 1);
         ImRect code(bar.Min.x, bar.Min.y, bar.Max.x, bar.Max.y - 2);
         DFEditors.DrawDFEditor1(code, OverCloseBox);
-        UILib::UIDrawBB(ImRect(bar.Min.x, bar.Max.y - 2, bar.Max.x, bar.Max.y), 0xC4C4C4);
+        UILib::UIDrawBB(ImRect(bar.Min.x, bar.Max.y - 2, bar.Max.x, bar.Max.y), BarsGripColour(*this, "DF_DragIDE"));
+        // A code editor that kept the keyboard through a click on the table
+        // (a link argument picked on the sheet) keeps the pane's keys too.
+        Blocks::FocusManager* fm = Blocks::FM();
+        if (fm && DFEditors.Editor1.CodeMap.focused && fm->HasFocus(FocusType, name) && DragMode < 0)
+            fm->SetFocus(9, BarsSlotName(*this, "DF_Formula_"));
     }
     if (COutHeight > 0) {
         ImRect out(posX, posY + sizeY - COutHeight, posX + sizeX, posY + sizeY);
         UILib::UIDrawBB(out, 0xFFFFFF);
         UILib::UIDrawBBOutline(out, 0xC4C4C4, 1);
         DFEditors.DrawDFOutput(out);
+        UILib::UIDrawBB(ImRect(out.Min.x, out.Min.y, out.Max.x, out.Min.y + 2), BarsGripColour(*this, "DF_DragOut"));
     }
     // An edited code is saved, with the project, once the user pauses.
     if (DFEditors.CodeModified && !BarsFrameHasInput() &&

@@ -61,6 +61,8 @@ void DataSheet::DrawPane()
 void DataSheet::SyncDimensions()
 {
     SD_UpdateZoom();
+    IDE_BarDim();
+    Cout_BarDim();
     // The table keeps at least its header row between the two bars.
     IDEHeight = std::clamp(IDEHeight, 0.0f, std::max(0.0f, sizeY - float(HeaderHeight)));
     COutHeight = std::clamp(COutHeight, 0.0f, std::max(0.0f, sizeY - IDEHeight - float(HeaderHeight)));

@@ -1,0 +1,241 @@
+// The real program runs a cross-link data sheet's step code typed by the
+// user: a click in the code bar and typed text give the sheet its code, the
+// toolbar's "Run CrossDF" runs it on this machine, and the output bar shows
+// the run's "[COMPLETE]" line in its tag colour on a screenshot.
+#include "program/Composition.h"
+
+#include "app/c_PipelineManager.h"
+#include "app/c_Window.h"
+#include "app/user_AppDataIO.h"
+#include "data/ColumnTypes.h"
+#include "dataframe/DF_Graph.h"
+#include "panes/ButtonBar.h"
+#include "panes/DataSheet.h"
+#include "sheets/DataSConfig.h"
+#include "server/ServerRecipeManager.h"
+#include "sheets/SheetManager.h"
+#include "support/FradTestWriter.h"
+#include "support/RecipeTestRegistry.h"
+#include "support/ProgramFrames.h"
+#include "support/TestEnv.h"
+
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void CodeBarClick(float x, float y)
+{
+    std::ostringstream cmd;
+    cmd << "xdotool mousemove " << int(x) << " " << int(y) << " sleep 0.2 click 1 2>/dev/null";
+    std::system(cmd.str().c_str());
+}
+
+// Pixels of one colour inside a rectangle of the screenshot.
+size_t CodeBarPixelsOfColour(const std::string& png, uint32_t rgb, int x0, int y0, int x1, int y1)
+{
+    int w = 0, h = 0, n = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &n, 3);
+    if (!pixels)
+        return 0;
+    size_t count = 0;
+    for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(w, x1); ++x) {
+            const unsigned char* p = pixels + 3 * (size_t(y) * size_t(w) + size_t(x));
+            count += (uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]) == rgb;
+        }
+    stbi_image_free(pixels);
+    return count;
+}
+
+TEST(CodeBarWindow, TypedStepCodeRunsFromTheToolbarAndTheOutputBarShowsComplete)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    Tarvo::Program program;
+    const char* argv[] = {"tarvo", "-new"};
+    std::ostringstream err;
+    program.Start(2, argv, err);
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    // The source table, then the cross-link sheet that takes its data from it.
+    ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::DataSheet, 0, {}, "Src", -1), "Src");
+    tarvo::test::FradTestTable table;
+    table.Columns = {{"Amount", TypeInt, {}, "", 0}, {"Name", TypeText, {}, "", 0}};
+    for (int r = 0; r < 12; ++r) {
+        table.Columns[0].Cells.push_back(std::to_string((r * 7 + 5) % 12 + 100));
+        table.Columns[1].Cells.push_back("n" + std::to_string(r));
+    }
+    fs::create_directories(sheets.DataFolder());
+    const FradSource source = table.Write(sheets.DataFolder(), "Src");
+    Blocks::DataSConfig* src = sheets.GetDSheetP("Src");
+    ASSERT_NE(src, nullptr);
+    src->NbCols = source.NbCols;
+    src->NbRows = source.NbRows;
+    src->ColNames = source.ColNames;
+    src->ColTypes = source.ColTypes;
+    src->ColSizes = source.ColSizes;
+    src->ColFormat = source.ColFormat;
+    const std::string sheet = sheets.NewSheet(Blocks::SheetManager::DataSheet, 0, {"", "|Crosslink", ""}, "Node", -1);
+    ASSERT_EQ(sheet, "Node");
+    Blocks::DataSConfig* config = sheets.GetDSheetP(sheet);
+    ASSERT_NE(config, nullptr);
+    config->IDEHeight = 120;
+    config->COutHeight = 0;
+    GlobalGraph* graph = DataGraph();
+    ASSERT_NE(graph, nullptr);
+    graph->BuildGraph();
+    ASSERT_GT(graph->IndexFromDFName(sheet), 0);
+
+    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "code_bar_output.png").string();
+    const std::string before = (fs::path(TARVO_BINARY_DIR) / "code_bar_empty.png").string();
+    const std::string typedShot = (fs::path(TARVO_BINARY_DIR) / "code_bar_typed.png").string();
+    for (const std::string& png : {shot, before, typedShot})
+        fs::remove(png);
+    const std::string code = "CROSSLINK(\"Src\")\nSORT(A:A)";
+    bool shown = false, focused = false, typed = false, ran = false;
+    std::string typedCode, output, firstShown;
+    ImRect codeBar;
+    AppCore::SDCell cellBefore{-1, -1}, cellAfter{-1, -1};
+    std::vector<std::pair<int, int>> caret;
+    float outputTop = 0, outputBottom = 0, outputLeft = 0, outputRight = 0;
+    int wx = 0, wy = 0;
+    uint32_t completeColour = 0;
+    program.OpenWindow();
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    std::thread watcher([&] {
+        AppCore::DataSheet* pane = nullptr;
+        AppCore::TButtonBar* toolbar = nullptr;
+        auto finish = [&] { program.RequestQuit(); };
+        // The recipes a server would have sent, once the start-up's own
+        // (empty) recipe folder is read.
+        const bool recipes = tarvo::test::frames::WaitFor(*pipelines, [&] {
+            const std::string& folder = Blocks::ServerRecipeManager::Current().RecipesFolder;
+            return !folder.empty() && folder.find("recipe_registry") == std::string::npos;
+        });
+        if (recipes)
+            tarvo::test::frames::OnMain(
+                *pipelines, [] { Blocks::ServerRecipeManager::Publish(tarvo::test::MakeTestRecipeRegistry()); });
+        shown = recipes && tarvo::test::frames::WaitFor(*pipelines, [&] {
+            for (AppCore::DataSheet* p : AppCore::GetLoadedDataSheets())
+                if (p->GetSheetName() == sheet && p->IDEHeight > 0 && p->sizeX > 0)
+                    pane = p;
+            for (AppCore::TUI_PaneBase* p : pipelines->layoutManager.GetCurrentPanes())
+                if (auto* bar = dynamic_cast<AppCore::TButtonBar*>(p->GetSelf()))
+                    toolbar = bar;
+            return pane != nullptr && toolbar != nullptr && toolbar->Label == "DATA NODE" &&
+                   AppCore::ADIO->SplashState == 2;
+        });
+        if (!shown) {
+            finish();
+            return;
+        }
+        float x = 0, y = 0, cx = 0, cy = 0;
+        tarvo::test::frames::OnMain(*pipelines, [&] {
+            glfwGetWindowPos(program.Window()->GetParameters().Window, &wx, &wy);
+            x = pane->posX + 60;
+            y = pane->posY + 30;
+            codeBar = ImRect(pane->posX + float(wx), pane->posY + float(wy), pane->posX + pane->sizeX + float(wx),
+                             pane->posY + pane->IDEHeight + float(wy));
+        });
+        std::system(("import -window root '" + before + "' 2>/dev/null").c_str());
+        // A click in the code bar makes it the active input; typed keys go there.
+        CodeBarClick(x + float(wx), y + float(wy));
+        focused = tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->DFEditors.Editor1.CodeMap.focused; }, 20);
+        if (!focused) {
+            finish();
+            return;
+        }
+        std::system("xdotool type --delay 60 'CROSSLINK(\"Src\")' 2>/dev/null");
+        std::system("xdotool key Return 2>/dev/null");
+        std::system("xdotool type --delay 60 'SORT(A:A)' 2>/dev/null");
+        typed = tarvo::test::frames::WaitFor(*pipelines, [&] {
+            typedCode = pane->DFEditors.Editor1.CodeMap.GetText();
+            return typedCode == code;
+        });
+        if (!typed) {
+            finish();
+            return;
+        }
+        tarvo::test::frames::WaitFor(*pipelines, [] { return true; });
+        std::system(("import -window root '" + typedShot + "' 2>/dev/null").c_str());
+        // "Run CrossDF" is the first button right of the toolbar's label box.
+        float bx = 0, by = 0;
+        tarvo::test::frames::OnMain(*pipelines, [&] {
+            bx = toolbar->posX + toolbar->LabelBoxWidth + 5 + 40;
+            by = toolbar->posY + 17;
+        });
+        CodeBarClick(bx + float(wx), by + float(wy));
+        ran = tarvo::test::frames::WaitFor(*pipelines, [&] {
+            output = pane->DFEditors.OutputMap.GetText();
+            firstShown = pane->Linked && pane->RowCount == 12 ? pane->ShownCellText(0, 0) : "";
+            return output.find("[COMPLETE]") != std::string::npos && pane->COutHeight > 0 && firstShown == "100";
+        });
+        tarvo::test::frames::WaitFor(*pipelines, [] { return true; });
+        tarvo::test::frames::OnMain(*pipelines, [&] {
+            outputLeft = pane->posX;
+            outputRight = pane->posX + pane->sizeX;
+            outputTop = pane->posY + pane->sizeY - pane->COutHeight;
+            outputBottom = pane->posY + pane->sizeY;
+            const UILib::UITextFormat& format = pane->DFEditors.OutputMap.format;
+            if (format.fonts.size() > 5)
+                completeColour = format.fonts[5].color;
+        });
+        std::system(("import -window root '" + shot + "' 2>/dev/null").c_str());
+
+        // Back from the table to the code bar: a click on cell B3 gives the
+        // table the keyboard, a click at the end of the code's first line the
+        // code bar, and the arrows then move the caret, not the active cell.
+        tarvo::test::frames::OnMain(*pipelines, [&] {
+            cx = pane->CellRect.Min.x + float(pane->ColumnPositions[1] - pane->ScrollX) + 20;
+            cy = pane->CellRect.Min.y + 2.5f * float(pane->RowHeight);
+        });
+        CodeBarClick(cx + float(wx), cy + float(wy));
+        tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->ActiveCell[1] == 2; }, 20);
+        tarvo::test::frames::OnMain(*pipelines, [&] { cellBefore = pane->ActiveCell; });
+        CodeBarClick(pane->posX + 400 + float(wx), y + float(wy));
+        tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->DFEditors.Editor1.CodeMap.focused; }, 20);
+        std::system("xdotool key --delay 80 Down Left Left 2>/dev/null");
+        tarvo::test::frames::WaitFor(*pipelines, [&] {
+            caret = pane->DFEditors.Editor1.CodeMap.GetSelection();
+            cellAfter = pane->ActiveCell;
+            return caret.size() == 1 && caret[0].first == int(code.size()) - 2;
+        }, 20);
+        finish();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(shown) << "the cross-link sheet is shown with its code bar";
+    ASSERT_TRUE(focused) << "a click in the code bar focuses it";
+    ASSERT_TRUE(typed) << "typed text reaches the code bar: " << typedCode;
+    // The typed code drawn in the code bar (black code text on white).
+    const auto inBar = [&](const std::string& png) {
+        return CodeBarPixelsOfColour(png, 0x000000, int(codeBar.Min.x), int(codeBar.Min.y), int(codeBar.Max.x),
+                                     int(codeBar.Max.y));
+    };
+    EXPECT_EQ(inBar(before), 0u) << before;
+    EXPECT_GT(inBar(typedShot), 50u) << typedShot;
+    ASSERT_TRUE(ran) << "Run CrossDF ran the step code: " << output << " first row " << firstShown;
+    EXPECT_EQ(graph->Nodes[size_t(graph->IndexFromDFName(sheet))].EvalRes, 0);
+    ASSERT_TRUE(fs::exists(shot));
+    EXPECT_EQ(completeColour, 0x008000u);
+    // "[COMPLETE]" in the tag's green inside the output bar, nowhere above it.
+    EXPECT_GT(CodeBarPixelsOfColour(shot, completeColour, int(outputLeft) + wx, int(outputTop) + wy,
+                                    int(outputRight) + wx, int(outputBottom) + wy),
+              20u)
+        << shot;
+    EXPECT_EQ(cellBefore, (AppCore::SDCell{1, 2})) << "the click chose B3 (column, row)";
+    EXPECT_EQ(caret, (std::vector<std::pair<int, int>>{{int(code.size()) - 2, int(code.size()) - 2}}))
+        << "Down and Left twice from the end of the first line";
+    EXPECT_EQ(cellAfter, cellBefore) << "keys for the code bar leave the table alone";
+}
+
+} // namespace
