@@ -10,10 +10,13 @@
 
 #include "dataframe/DF_Graph.h"
 #include "interaction/DataframeEditors.h"
+#include "interaction/FocusManager.h"
 #include "panes/ChromeFixture.h"
 #include "panes/DataSheet.h"
 #include "sheets/DataSConfig.h"
 #include "support/TestEnv.h"
+#include "ui/core/UIContextMenu.h"
+#include "ui/core/UIWidgets.h"
 
 namespace {
 
@@ -64,6 +67,24 @@ protected:
         return *pane;
     }
     std::string Code() { return pane->DFEditors.Editor1.CodeMap.GetText(); }
+    // One frame of the pane alone with the focus layer around it.
+    void Frame(const std::vector<tarvo::test::UiEvent>& events)
+    {
+        harness->Frame(events, [this] {
+            layer->PreRenderSetup();
+            pane->DrawPane();
+            layer->PostRenderSetup();
+        });
+        harness->EndFrame();
+    }
+    // A press and release at a window position, one event per frame.
+    void Click(float x, float y, int button = 0)
+    {
+        using tarvo::test::UiEvent;
+        Frame({UiEvent::Move(x, y)});
+        Frame({UiEvent::ButtonDown(button)});
+        Frame({UiEvent::ButtonUp(button)});
+    }
 
     fs::path project;
     GlobalGraph graph;
@@ -139,6 +160,83 @@ TEST_F(DataSheetBarsTest, ALiveSheetKeepsItsOutputInItsGraphNode)
     pane->ExecuteScript();
     EXPECT_EQ(pane->COutHeight, 120.0f);
     graph.Evaluating = false;
+}
+
+TEST_F(DataSheetBarsTest, DraggingABarsEdgeResizesItAndTheTableKeepsItsHeaderRow)
+{
+    using tarvo::test::UiEvent;
+    Bind("");
+    pane->visibleSlot = 0;
+    pane->IDEHeight = 100;
+    pane->COutHeight = 100;
+    // The pane spans y 61 to 561; the header row is 26 pixels.
+    const struct {
+        const char* what;
+        const char* grip;
+        float from, to;
+        float code, output;
+    } cases[] = {
+        {"the code bar grows", "DF_DragIDE0", 61 + 99, 61 + 200, 200, 100},
+        {"the code bar squeezes the output bar", "DF_DragIDE0", 61 + 199, 61 + 470, 470, 4},
+        {"past the table the output bar closes", "DF_DragIDE0", 61 + 469, 61 + 495, 474, 0},
+        {"the code bar keeps two pixels", "DF_DragIDE0", 61 + 473, 20, 2, 0},
+        {"the output bar's upper edge", "DF_DragOut0", 561 - 100 + 2, 561 - 150, 100, 150},
+        {"the output bar squeezes the code bar", "DF_DragOut0", 561 - 100 + 2, 61 + 10, 0, 474},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.grip) == "DF_DragOut0") {
+            pane->IDEHeight = 100;
+            pane->COutHeight = 100;
+        }
+        Frame({UiEvent::Move(300, c.from)});
+        EXPECT_TRUE(Blocks::FM()->HasMFocus(50, c.grip)) << "the resize cursor over the edge";
+        Frame({UiEvent::ButtonDown()});
+        EXPECT_TRUE(Blocks::FM()->HasFocus(60, c.grip));
+        Frame({UiEvent::Move(300, c.to)});
+        Frame({UiEvent::ButtonUp()});
+        EXPECT_FALSE(Blocks::FM()->HasFocus(60, c.grip)) << "the release ends the drag";
+        EXPECT_FLOAT_EQ(pane->IDEHeight, c.code);
+        EXPECT_FLOAT_EQ(pane->COutHeight, c.output);
+        EXPECT_FLOAT_EQ(float(config.IDEHeight), c.code) << "the layout reaches the configuration";
+        EXPECT_FLOAT_EQ(float(config.COutHeight), c.output);
+        Frame({UiEvent::Move(300, 300)});
+    }
+}
+
+TEST_F(DataSheetBarsTest, APressInABarGivesItTheKeyboardAndARightClickOpensTheOutputMenu)
+{
+    using tarvo::test::UiEvent;
+    Bind("");
+    pane->visibleSlot = 0;
+    pane->IDEHeight = 100;
+    pane->COutHeight = 100;
+    hub->ButtonBarMode = 3;
+    Frame({});
+    Click(300, 61 + 40);
+    EXPECT_TRUE(Blocks::FM()->HasFocus(9, "DF_Formula_0"));
+    EXPECT_TRUE(pane->DFEditors.Editor1.CodeMap.focused) << "the code editor takes the typed keys";
+    EXPECT_EQ(hub->ButtonBarMode, 1) << "the toolbar shows the Data buttons";
+    Frame({UiEvent::Char('x')});
+    EXPECT_EQ(Code(), "x");
+
+    Click(300, 561 - 40);
+    EXPECT_TRUE(Blocks::FM()->HasFocus(10, "DF_Output0"));
+    EXPECT_FALSE(pane->DFEditors.Editor1.CodeMap.focused);
+
+    for (const bool wrapped : {false, true}) {
+        SCOPED_TRACE(wrapped ? "wrapped" : "unwrapped");
+        pane->DFEditors.OutputWrap = wrapped;
+        Blocks::FM()->ClearFocus();
+        Frame({UiEvent::ButtonDown(1)});
+        EXPECT_TRUE(Blocks::FM()->HasFocus(21, "DF_OutputContextMenu"));
+        const UILib::UIContextMenu* menu = UILib::UIGetContextMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->name, "DF_OutputContextMenu");
+        EXPECT_EQ(menu->items, (std::vector<std::string>{"Copy", wrapped ? "Unwrap Text" : "Wrap Text", "----",
+                                                         "Clear Output"}));
+        Frame({UiEvent::ButtonUp(1)});
+    }
 }
 
 } // namespace
