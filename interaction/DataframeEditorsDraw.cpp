@@ -293,7 +293,8 @@ void DataframeEditors::DrawViewHighlights(UILib::UITextMap::CharStore& chars)
         to = std::min(count, ViewMap.lines[size_t(last)].first + ViewMap.lines[size_t(last)].count);
     }
     for (const std::string& word : ViewStrings)
-        for (const auto& [a, b] : ViewMap.GetMatches(word, false, from, to)) {
+        // Case matters: the words are what the user searched for.
+        for (const auto& [a, b] : ViewMap.GetMatches(word, true, from, to)) {
             const int la = a < count ? chars[size_t(a)].line : 0;
             const int lb = b < count ? chars[size_t(b)].line : 0;
             auto x = [&](int k) { return ViewMap.CharRect(k).Min.x; };

@@ -10,6 +10,7 @@
 #include "app/c_PipelineManager.h"
 #include "dataframe/DF_Graph.h"
 #include "dataframe/DF_Pipeline.h"
+#include "interaction/Block_ZoomManager.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
 #include "panes/DataSheet.h"
@@ -339,6 +340,9 @@ void DataSheet::DrawBars()
 {
     DFEditors.ColumnArea = GridRect;
     BarsUpdateFocus(*this);
+    // The zoom keys act on the code while a bar has the keyboard.
+    if (BarsIsCurrent(*this))
+        Blocks::UpdateSheetZoom();
     if (IDEHeight > 0) {
         const ImRect bar(posX, posY, posX + sizeX, posY + IDEHeight);
         UILib::UIDrawBB(bar, 0xFFFFFF);

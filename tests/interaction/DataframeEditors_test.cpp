@@ -18,6 +18,7 @@
 #include "core/ch_ThreadPool.h"
 #include "interaction/DataframeEditors.h"
 #include "interaction/InteractionLayer.h"
+#include "interaction/TipManager.h"
 #include "server/ServerRecipe.h"
 #include "server/ServerRecipeManager.h"
 #include "support/RecipeTestRegistry.h"
@@ -469,6 +470,77 @@ TEST_F(DataframeEditorsScanTest, FaultyCallsAreFlaggedAndReportedByLine)
     editors->SetEditor1("CONNECT(\"a\",\"b\")\nSQL(\"r\")");
     EXPECT_FALSE(editors->RecipeBlocks->HasError());
     EXPECT_EQ(editors->CodeErrorReport(), "");
+}
+
+TEST_F(DataframeEditorsScanTest, AnErrorTipShowsOverTheFaultyCallWhileTheEditorHasNoFocus)
+{
+    editors->SetupEditors("Sales", int(Blocks::ServerRecipe::LIVE));
+    editors->SetEditor1("CONNECT(\"a\",\"b\")\nBAD(1)\nSQL(\"r\")");
+    ASSERT_TRUE(editors->RecipeBlocks->HasError());
+    Blocks::TipManager* tips = Blocks::TIPS();
+    ASSERT_NE(tips, nullptr);
+    DrawFrame();
+    // The middle of a character of each line, as laid out.
+    // The left edge of a character: the editor takes the character whose
+    // caret position is nearest to the mouse.
+    auto over = [&](int index) {
+        const ImRect r = Code().CharRect(index);
+        return UiEvent::Move(r.Min.x + 1.0f, r.GetCenter().y);
+    };
+    const int bad = 18, good = 2; // "A" of BAD, "N" of CONNECT
+    ASSERT_EQ(Code().chars[size_t(bad)].style, UILib::UISyntaxSheetFIError);
+
+    DrawFrame({over(bad)});
+    DrawFrame();
+    EXPECT_EQ(tips->tipId, "Sales_Editor1");
+    EXPECT_EQ(tips->text, "Error: Formula not found");
+    // The hover box is the character widened by 20 pixels on each side.
+    const ImRect c = Code().CharRect(bad);
+    EXPECT_FLOAT_EQ(tips->hoverRect.Min.x, c.Min.x - 20.0f);
+    EXPECT_FLOAT_EQ(tips->hoverRect.Max.x, c.Max.x + 20.0f);
+
+    DrawFrame({over(good)});
+    DrawFrame();
+    EXPECT_NE(tips->tipId, "Sales_Editor1") << "a valid call shows no tip";
+
+    DrawFrame({over(bad)});
+    DrawFrame();
+    ASSERT_EQ(tips->tipId, "Sales_Editor1");
+    Code().SetFocus(true);
+    DrawFrame();
+    EXPECT_NE(tips->tipId, "Sales_Editor1") << "no tip while the user edits";
+}
+
+TEST_F(DataframeEditorsTest, TheViewPaneMarksEachVisibleOccurrenceOfItsWordsAndResetEmptiesIt)
+{
+    editors->SetViewText({3, 1}, "Sales up, sales down.\nMore Sales here", {"Sales"});
+    EXPECT_EQ(editors->ViewCell, (std::array<long, 2>{3, 1}));
+    int colour = 0x228BC5;
+    if (int(UILib::UILibCTX->editorInfos.size()) > UILib::UIEditorSearchTerm &&
+        UILib::UILibCTX->editorInfos[UILib::UIEditorSearchTerm].color >= 0)
+        colour = UILib::UILibCTX->editorInfos[UILib::UIEditorSearchTerm].color;
+    // Boxes of the search colour, see-through: six vertices each.
+    auto markedBoxes = [&] {
+        harness->EndFrame();
+        ImRect view(0, 0, 600, 200);
+        ImDrawData* data = harness->Frame({}, [&] { editors->DrawViewModeText(view); });
+        size_t vertices = 0;
+        for (const tarvo::test::UiDrawnCommand& c : UiHarness::Commands(data))
+            for (const ImDrawVert& v : c.vertices) {
+                const int rgb = int((v.col & 0xFF) << 16 | ((v.col >> 8) & 0xFF) << 8 | ((v.col >> 16) & 0xFF));
+                const unsigned alpha = v.col >> 24;
+                vertices += rgb == colour && alpha > 0 && alpha < 255;
+            }
+        return vertices / 6;
+    };
+    markedBoxes();
+    EXPECT_EQ(markedBoxes(), 2u) << "twice \"Sales\", not the lower-case one";
+
+    editors->Reset();
+    EXPECT_EQ(editors->ViewMap.GetText(), "");
+    EXPECT_EQ(editors->ViewCell, (std::array<long, 2>{-1, -1}));
+    EXPECT_TRUE(editors->ViewStrings.empty());
+    EXPECT_EQ(markedBoxes(), 0u);
 }
 
 } // namespace

@@ -4,12 +4,15 @@
 // a live sheet's output in its graph node, and the code found by sheet name.
 #include <gtest/gtest.h>
 
+#include <GLFW/glfw3.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "dataframe/DF_Graph.h"
 #include "interaction/DataframeEditors.h"
+#include "interaction/Block_ZoomManager.h"
 #include "interaction/FocusManager.h"
 #include "panes/ChromeFixture.h"
 #include "panes/DataSheet.h"
@@ -219,6 +222,20 @@ TEST_F(DataSheetBarsTest, APressInABarGivesItTheKeyboardAndARightClickOpensTheOu
     EXPECT_EQ(hub->ButtonBarMode, 1) << "the toolbar shows the Data buttons";
     Frame({UiEvent::Char('x')});
     EXPECT_EQ(Code(), "x");
+    // Ctrl and "=" zoom the code, not the table, while the code bar has the keys.
+    {
+        tarvo::test::StdoutCapture quiet;
+        ASSERT_EQ(sheets->NewSheet(Blocks::SheetManager::DataSheet, 0, {}, "Sales", -1), "Sales");
+    }
+    Frame({});
+    const int codeZoom = Blocks::Zoom().CodeZoomLevel, sheetZoom = Blocks::Zoom().SheetZoomLevel;
+    for (UiEvent e : {UiEvent::KeyDown(GLFW_KEY_LEFT_CONTROL), UiEvent::KeyDown(GLFW_KEY_EQUAL),
+                      UiEvent::KeyUp(GLFW_KEY_EQUAL), UiEvent::KeyUp(GLFW_KEY_LEFT_CONTROL)})
+        Frame({e});
+    EXPECT_EQ(Blocks::Zoom().CodeZoomLevel, std::min(codeZoom + 1, 7));
+    EXPECT_EQ(Blocks::Zoom().SheetZoomLevel, sheetZoom);
+    EXPECT_EQ(Code(), "x") << "the zoom key types nothing";
+    Blocks::Zoom().CodeZoomLevel = codeZoom;
 
     Click(300, 561 - 40);
     EXPECT_TRUE(Blocks::FM()->HasFocus(10, "DF_Output0"));
