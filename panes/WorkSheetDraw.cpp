@@ -273,6 +273,8 @@ void WorkSheet::UpdateEvents()
         State.SyncDim(true);
         return;
     }
+    if (isActive && Blocks::WS_UpdateLinkHotKeys(State))
+        return;
     if (isActive && Blocks::WS_UpdateSelHotKeys(State))
         return;
     if (isActive && UpdateKeyNavigation())
@@ -342,9 +344,15 @@ bool WorkSheet::UpdateKeyNavigation()
     default: return false;
     }
     const bool arrow = key >= 262 && key <= 267;
-    // While a cell is edited the arrows belong to its text.
-    if (arrow && editing)
-        return false;
+    // While a formula is typed the arrows move its link through the cells
+    // (pages are taken without moving it); otherwise they belong to the text.
+    if (arrow && editing) {
+        if (!editor->CellIsFormula() || editor->ArrowFocused())
+            return false;
+        if (key <= 265)
+            Blocks::WS_ExpandLink(State, key - 262);
+        return true;
+    }
     if (editing && !editor->ProcessCellExit(true))
         return true;
     if (!State.HasActiveCell())

@@ -73,6 +73,12 @@ void WS_StartRowLinkDrag(SheetStateDataWS& state, int mode);
 void WS_ShiftClickRowLink(SheetStateDataWS& state, int mode);
 void WS_UpdateRowLinkDrag(SheetStateDataWS& state);
 
+// Keys while a formula (or a chart field) is written: an arrow moves the
+// link rectangle a cell, with Shift grows it (directions 0 right, 1 left,
+// 2 down, 3 up); Ctrl+arrow jumps it to the run's edge (true when taken).
+void WS_ExpandLink(SheetStateDataWS& state, int direction);
+bool WS_UpdateLinkHotKeys(SheetStateDataWS& state);
+
 // Ctrl+A and the corner box: the whole grid, grown to the stored extent.
 void WS_SelectAll(SheetStateDataWS& state);
 

@@ -306,3 +306,38 @@ TEST_F(WorkSheetDragsTest, InsertCopiedPutsTheCopiedColumnsInFrontOfTheSelection
     EXPECT_EQ(Value(6, 0), "e");
     EXPECT_EQ(Value(0, 0), "a") << "the source stays";
 }
+
+TEST_F(WorkSheetDragsTest, ArrowsMoveAndGrowTheLinkOfAFormulaBeingTyped)
+{
+    pane->SelectCell({0, 1});
+    input.EnterFocus(0, Blocks::PrimaryCellFocus::Cell, "");
+    Type(GLFW_KEY_EQUAL, '=');
+    ASSERT_TRUE(input.CellIsFormula());
+    CellInputTest::Press(GLFW_KEY_RIGHT);
+    EXPECT_EQ(Blocks::ActiveValue(), "=B1");
+    EXPECT_EQ(S().ActiveCell, (DragRange{0, 1})) << "the active cell stays";
+    Frame({UiEvent::KeyDown(GLFW_KEY_LEFT_SHIFT)});
+    CellInputTest::Press(GLFW_KEY_RIGHT);
+    CellInputTest::Press(GLFW_KEY_DOWN);
+    Frame({UiEvent::KeyUp(GLFW_KEY_LEFT_SHIFT)});
+    EXPECT_EQ(Blocks::ActiveValue(), "=B1:C2");
+    // A plain arrow collapses the block to its anchor and moves it.
+    CellInputTest::Press(GLFW_KEY_DOWN);
+    EXPECT_EQ(Blocks::ActiveValue(), "=B2");
+    CellInputTest::Press(GLFW_KEY_LEFT);
+    CellInputTest::Press(GLFW_KEY_LEFT);
+    CellInputTest::Press(GLFW_KEY_UP);
+    CellInputTest::Press(GLFW_KEY_UP);
+    EXPECT_EQ(Blocks::ActiveValue(), "=A1") << "clipped at A1";
+    CellInputTest::Press(GLFW_KEY_PAGE_DOWN);
+    EXPECT_EQ(Blocks::ActiveValue(), "=A1") << "pages are taken without moving the link";
+
+    // Ctrl+Right from an empty link cell stops before the next filled one.
+    tiles->SetCell("Sheet1", 4, 0, Cell("x"));
+    S().TilesDirty = true;
+    Frame({UiEvent::KeyDown(GLFW_KEY_LEFT_CONTROL)});
+    CellInputTest::Press(GLFW_KEY_RIGHT);
+    Frame({UiEvent::KeyUp(GLFW_KEY_LEFT_CONTROL)});
+    EXPECT_EQ(Blocks::ActiveValue(), "=D1");
+    EXPECT_TRUE(input.CellIsFocused());
+}
