@@ -3,8 +3,9 @@
 // and TEXT column on the CPU and on the machine's Vulkan device (lavapipe
 // without a GPU), the sort reset under a 10M-entry filter, and the result
 // swap of a deletion's undo at 1M and 10M rows. Each prints its time beside
-// a limit measured in the same run: std::sort of the same 10M keys, and for
-// the swap one rename of each of the five files.
+// a limit measured in the same run: std::sort of 10M 32-bit keys (as the
+// counters std_sort_ms and x_std_sort), and for the swap fifteen renames of
+// one-byte files (renames15_us).
 #include <benchmark/benchmark.h>
 
 #include <GLFW/glfw3.h>
@@ -174,6 +175,35 @@ struct JobsBenchGpu {
 
 constexpr uint64_t kJobsBenchRows = 10'000'000;
 
+// The limit every 10M-row job is read against, measured once in this run:
+// std::sort of 10M 32-bit keys (the best of two), in milliseconds.
+double JobsBenchStdSortMs()
+{
+    static const double ms = [] {
+        std::vector<int32_t> keys(kJobsBenchRows);
+        double best = 1e300;
+        for (int round = 0; round < 2; ++round) {
+            for (uint64_t r = 0; r < keys.size(); ++r)
+                keys[r] = int32_t((r * 7919u) % 1000003u);
+            const auto start = std::chrono::steady_clock::now();
+            std::sort(keys.begin(), keys.end());
+            benchmark::DoNotOptimize(keys.data());
+            best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        return best;
+    }();
+    return ms;
+}
+
+// Shows a 10M-row job's mean time in milliseconds beside the limit.
+void JobsBenchBesideLimit(benchmark::State& state, double totalMs)
+{
+    const double ms = state.iterations() > 0 ? totalMs / double(state.iterations()) : 0;
+    state.counters["job_ms"] = ms;
+    state.counters["std_sort_ms"] = JobsBenchStdSortMs();
+    state.counters["x_std_sort"] = ms / JobsBenchStdSortMs();
+}
+
 // range(0): 0 sort, 1 filter, 2 dedup; range(1): column 0 INT, 1 TEXT;
 // range(2): 1 on the GPU.
 void BM_DataSheetColumnJob(benchmark::State& state)
@@ -184,8 +214,10 @@ void BM_DataSheetColumnJob(benchmark::State& state)
         state.SkipWithError("no Vulkan device: run under xvfb-run");
         return;
     }
+    JobsBenchStdSortMs();
     JobsBenchPane bench(JobsBenchFiles("Jobs", kJobsBenchRows));
     AppCore::DataSheet& pane = *bench.pane;
+    double totalMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         pane.ResetAll();
@@ -195,15 +227,17 @@ void BM_DataSheetColumnJob(benchmark::State& state)
                 pane.Frad.FilterListChecks[i] = 1;
         }
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         if (op == 0)
             bench.Run([&] { pane.SortFradColumn(column, 1); });
         else if (op == 1)
             bench.Run([&] { pane.FilterFradColumn({"Filter"}); });
         else
             bench.Run([&] { pane.RemoveDuplicates(column); });
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(pane.RowCount);
     }
-    state.counters["rows"] = double(kJobsBenchRows);
+    JobsBenchBesideLimit(state, totalMs);
     state.counters["shown"] = double(pane.RowCount);
 }
 BENCHMARK(BM_DataSheetColumnJob)
@@ -216,12 +250,14 @@ BENCHMARK(BM_DataSheetColumnJob)
 // positions into row numbers in natural order.
 void BM_DataSheetSortResetUnderFilter(benchmark::State& state)
 {
+    JobsBenchStdSortMs();
     JobsBenchPane bench(JobsBenchFiles("Reset", kJobsBenchRows));
     AppCore::DataSheet& pane = *bench.pane;
     bench.Run([&] { pane.SortFradColumn(0, 1); });
     std::vector<uint32_t> all(kJobsBenchRows);
     for (uint32_t i = 0; i < all.size(); ++i)
         all[i] = i;
+    double totalMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         JobsBenchWrite(fs::path(jobsBenchFolder) / "Reset.cFilt", all.data(), all.size() * 4);
@@ -230,11 +266,14 @@ void BM_DataSheetSortResetUnderFilter(benchmark::State& state)
         bench.config.FilterCol = {0};
         pane.ProcessReconnect(true);
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         pane.ResetFradSort();
         bench.Settle(nullptr);
         while (pane.JobStatus.load() != 0 || pane.Frad.SortState != 0)
             bench.Settle(nullptr);
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
+    JobsBenchBesideLimit(state, totalMs);
     state.counters["entries"] = double(kJobsBenchRows);
 }
 BENCHMARK(BM_DataSheetSortResetUnderFilter)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -263,9 +302,26 @@ void BM_DataSheetResultSwap(benchmark::State& state)
     for (const char* ext : {".cTile", ".cMint", ".cSort", ".cFilt"})
         fs::copy_file(jobsBenchFolder + "/Swap" + ext, temp + "/Undo" + ext);
     const Blocks::DataSConfig layout = bench.config;
+    int64_t swapped = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(AppCore::DataSheet::ExecuteFradSwap("Swap", layout, temp, "Undo"));
+        swapped += AppCore::DataSheet::ExecuteFradSwap("Swap", layout, temp, "Undo") ? 1 : 0;
     state.counters["rows"] = double(rows);
+    state.counters["swapped"] = double(swapped) / double(state.iterations());
+    // The limit beside it, in this run: fifteen renames of one-byte files
+    // (what the swap does) and the pane's reconnect, in microseconds.
+    const fs::path folder = fs::path(jobsBenchFolder) / "renames";
+    fs::create_directories(folder);
+    for (int i = 0; i < 5; ++i)
+        JobsBenchWrite(folder / ("a" + std::to_string(i)), "x", 1);
+    const auto start = std::chrono::steady_clock::now();
+    constexpr int kRounds = 200;
+    for (int round = 0; round < kRounds; ++round)
+        for (int i = 0; i < 5; ++i)
+            for (const char* step : {"ab", "bc", "ca"})
+                fs::rename(folder / (std::string(1, step[0]) + std::to_string(i)),
+                           folder / (std::string(1, step[1]) + std::to_string(i)));
+    state.counters["renames15_us"] =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kRounds;
 }
 BENCHMARK(BM_DataSheetResultSwap)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMicrosecond);
 

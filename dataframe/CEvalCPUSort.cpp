@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <new>
 
 using namespace ColumnCells;
@@ -133,7 +134,9 @@ void CEvalCPU::Sort(IO_Frad& frad, int column, int direction)
         return SortError(error);
     }
     // The reader's views of the old files close before the new ones take
-    // their names; the caller reconnects.
+    // their names; the caller reconnects. The pane may be filling a tile
+    // from those views on the main thread: that holds the reader's lock.
+    std::lock_guard<std::mutex> tileLock(frad.TileMutex);
     frad.SortFile.ClearAll();
     frad.SortBackupFile.ClearAll();
     if (frad.FilterActive)

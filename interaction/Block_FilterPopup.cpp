@@ -3,6 +3,7 @@
 // the sheet's list job has built it), OK and Cancel. Its choices go to the
 // data sheet as pane messages; the value list belongs to the sheet's reader.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "app/TUI_PaneBase.h"
@@ -66,21 +67,28 @@ std::string FilterSearchNow()
 } // namespace
 
 // What the column evaluators ask of the pop-up from their workers: whether
-// it is still open and which stored column it shows.
+// it is still open and which stored column it shows. The focus manager
+// belongs to the main thread, so the main thread publishes whether the
+// pop-up is open and the workers read only that copy.
 class FilterPopupFocusLink : public CEvalSeams::FilterPopupLink {
 public:
-    bool HasFocus() const override
-    {
-        const FocusManager* focus = FM();
-        return focus && (focus->HasFocus(25) || focus->HasFocus(70));
-    }
+    bool HasFocus() const override { return open.load(); }
     int32_t TargetColumn() const override { return AppCore::ADIO ? AppCore::ADIO->HeaderColumn.load() : -1; }
+    std::atomic<bool> open{false};
 };
 
-const CEvalSeams::FilterPopupLink& FilterPopupFocus()
+FilterPopupFocusLink& FilterPopupLinkObject()
 {
     static FilterPopupFocusLink link;
     return link;
+}
+
+const CEvalSeams::FilterPopupLink& FilterPopupFocus() { return FilterPopupLinkObject(); }
+
+void FilterPopupPublishFocus()
+{
+    const FocusManager* focus = FM();
+    FilterPopupLinkObject().open = focus && (focus->HasFocus(25) || focus->HasFocus(70));
 }
 
 void DrawFilterPopUp()
@@ -88,6 +96,7 @@ void DrawFilterPopUp()
     static int evalCount = 0;
     static bool dragging = false;
     static auto timer = UILib::UINow();
+    FilterPopupPublishFocus();
     FocusManager* focus = FM();
     if (!focus || !AppCore::ADIO || !UILib::UILibCTX)
         return;

@@ -43,6 +43,10 @@ void DrawUnPackingProject(float width, float height);
 // its search field edits), and what the column evaluators read of it.
 void DrawFilterPopUp();
 const CEvalSeams::FilterPopupLink& FilterPopupFocus();
+// Main thread: tells the evaluators' workers whether the pop-up is open now.
+// Called where the pop-up's focus may have changed: when it opens, each
+// frame the pop-up or a data sheet's headers are drawn.
+void FilterPopupPublishFocus();
 
 // The button bar's drop-down menus under the hub's pop-up anchor: new chart
 // (focus 23) and get data (24); see DataPopUpSeams.h for what they open.

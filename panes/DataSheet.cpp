@@ -216,14 +216,17 @@ void DataSheet::ProcessReconnect(bool)
     if (!Config)
         return;
     // A column job or the export works through the reader on a worker:
-    // reconnect once it ends.
-    if (JobStatus.load() != 0) {
-        ReconnectPending = true;
-        return;
+    // reconnect once it ends. A job starting meanwhile waits for the mutex.
+    {
+        std::lock_guard<std::mutex> lock(JobMutex);
+        if (JobStatus.load() != 0) {
+            ReconnectPending = true;
+            return;
+        }
+        Frad.Folder = FradSeams::HubFields().DataframeFolder;
+        Frad.Clear();
+        Frad.Connect(Config);
     }
-    Frad.Folder = FradSeams::HubFields().DataframeFolder;
-    Frad.Clear();
-    Frad.Connect(Config);
     SetSpanData();
     InitTiles();
 }

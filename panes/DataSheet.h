@@ -60,6 +60,8 @@ public:
     // ---- Pane slots ----
     void InitPane(int slot) override;
     void DrawPane() override;
+    // The ghost of the columns being dragged to a new place, above all panes.
+    void DrawOverlay() override;
     void ConfigDS(Blocks::DataSConfig* config) override;
     int ListenForMessage(std::string message, std::vector<std::string> args) override;
     void UpdateDimensions(float x, float y, float width, float height) override;
@@ -187,6 +189,12 @@ public:
     // The header's type text of a stored column: the type's name, and for a
     // text column "," and its size ("TEXT,256").
     std::string HeaderTypeText(long column) const;
+    // The header's tool tip of a stored column: its stored name and, in
+    // parentheses, its type ("Name (TEXT),256").
+    std::string HeaderTipText(long column) const;
+    // Where the ghost of the moved columns starts left of the pointer, so
+    // the pointer keeps the point of the header it grabbed.
+    float MoveGhostGrabOffset(float ghostWidth) const;
     // The rename editor over a header: started by the column menu, ended by
     // Enter or a press elsewhere (the display name is kept) or Escape.
     void StartHeaderEdit(long column);

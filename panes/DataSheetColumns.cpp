@@ -384,8 +384,9 @@ bool DataSheet::ExecuteFradSwap(std::string sheetName, Blocks::DataSConfig layou
     if (!config || folder.empty() || baseName.empty())
         return false;
     // The swap replaces the files a running job or export works on: refused,
-    // and the history dropped, since it no longer matches the files.
-    if (pane && pane->RefuseWhileBusy("ExecuteFradSwap")) {
+    // and the history dropped, since it no longer matches the files. While
+    // it renames, the sheet is busy, so no job starts on half-swapped files.
+    if (pane && !pane->TryStartJob("ExecuteFradSwap")) {
         ColumnsTimedStatus("Undo refused: the sheet is busy; its undo history was cleared.", kColumnsFailedColour);
         if (PMPTR)
             PMPTR->undoManager.Clear();
@@ -446,6 +447,7 @@ bool DataSheet::ExecuteFradSwap(std::string sheetName, Blocks::DataSConfig layou
         config->ColFormat = layout.ColFormat;
     }
     if (pane) {
+        pane->JobIdle();
         pane->SD_ResetSel();
         pane->SyncFromConfig();
         pane->ProcessReconnect(true);

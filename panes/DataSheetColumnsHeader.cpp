@@ -1,6 +1,7 @@
 // The data sheet's header row: each shown column's cell, its letter box (the
-// button that opens the column's filter pop-up), its label, the right-click
-// column menu and the boundary boxes the column resizing hit-tests.
+// button that opens the column's filter pop-up), its label and tool tip, the
+// right-click column menu, the boundary boxes the column resizing hit-tests,
+// and the ghost of the columns a header drag moves.
 #include "panes/DataSheet.h"
 
 #include <algorithm>
@@ -11,9 +12,11 @@
 #include "core/ch_ThreadPool.h"
 #include "data/ColumnTypes.h"
 #include "data/IO_Tools.h"
+#include "interaction/Block_Modal_Popups.h"
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
+#include "interaction/TipManager.h"
 #include "sheets/DataSConfig.h"
 #include "sheets/SheetManager.h"
 #include "ui/core/UIClock.h"
@@ -21,6 +24,7 @@
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UILibText.h"
+#include "ui/core/UIShadows.h"
 #include "ui/core/UIShapes.h"
 #include "ui/core/UIWidgets.h"
 #include "ui/text/UITextInput.h"
@@ -33,24 +37,39 @@ constexpr int kHeaderLetterIdle = 0x939393, kHeaderLetterHot = 0x3084AC;
 
 int HeaderFont(int font) { return font >= 0 && font < ImGui::GetIO().Fonts->Fonts.Size ? font : 0; }
 
+// What a header shows of a column: its display name when it has one, else
+// its name.
+std::string HeaderLabel(const DataSheet& sheet, long shown, long stored)
+{
+    if (size_t(stored) < sheet.SpanFormats.size() && !sheet.SpanFormats[size_t(stored)].DisplayName.empty())
+        return sheet.SpanFormats[size_t(stored)].DisplayName;
+    return size_t(shown) < sheet.ColumnNames.size() ? sheet.ColumnNames[size_t(shown)] : std::string();
+}
+
 } // namespace
 
 void DataSheet::OpenFilterPopUp(long column, const ImRect& letterBox)
 {
-    if (JobStatus.load() != 0) {
-        std::printf("Cannot run open FilterUIList because current sheet is busy: %s\n", SheetName.c_str());
-        return;
+    {
+        // The list the pop-up shows belongs to the reader, which a job's
+        // worker may be starting to fill: the test and the reset are one step.
+        std::lock_guard<std::mutex> lock(JobMutex);
+        if (JobStatus.load() != 0) {
+            std::printf("Cannot run open FilterUIList because current sheet is busy: %s\n", SheetName.c_str());
+            return;
+        }
+        Frad.FilterUICanDraw = false;
+        Frad.FilterListChecks.assign(Frad.FilterListChecks.size(), 0);
     }
     if (ADIO) {
         ADIO->DataSheetPopUpAnchor = {float(visibleSlot), float(column), letterBox.Min.x, letterBox.Max.y};
         ADIO->HeaderColumn = int(column);
         ADIO->FilterListScroll = 0;
     }
-    Frad.FilterUICanDraw = false;
-    Frad.FilterListChecks.assign(Frad.FilterListChecks.size(), 0);
     // The list job keeps its result only while the pop-up holds the focus.
     if (Blocks::FocusManager* fm = Blocks::FM())
         fm->SetFocus(25, "DF_Popup_Filter");
+    Blocks::FilterPopupPublishFocus();
     const int col = int(column);
     if (TPOOL)
         (void)TPOOL->PushJob([this, col] { UpdateFilterUIList(col); });
@@ -137,6 +156,20 @@ std::string DataSheet::HeaderTypeText(long column) const
     return text;
 }
 
+std::string DataSheet::HeaderTipText(long column) const
+{
+    if (column < 0 || size_t(column) >= SpanTypes.size() || !IsColumnTypeId(SpanTypes[size_t(column)]))
+        return {};
+    const int32_t type = SpanTypes[size_t(column)];
+    // The stored name, not the display name: the tip is where a renamed
+    // column still shows what it is called in the dataframe.
+    std::string text = size_t(column) < Frad.ColNames.size() ? Frad.ColNames[size_t(column)] : std::string();
+    text += std::string(" (") + column_types_lookup[type].TypeName + ")";
+    if (ColumnBaseTypeOf(type) == BaseText && size_t(column) < Frad.ColSizes.size())
+        text += "," + std::to_string(Frad.ColSizes[size_t(column)]);
+    return text;
+}
+
 bool DataSheet::OverLetterBox() const
 {
     if (MousePos.y < SheetRect.Min.y || MousePos.y >= CellRect.Min.y || MousePos.x < CellRect.Min.x)
@@ -182,6 +215,7 @@ void DataSheet::DrawColumnHeaders()
     const glm::vec2 mouse{MousePos.x, MousePos.y};
     const ImRect headerArea(CellRect.Min.x, SheetRect.Min.y, SheetRect.Max.x, CellRect.Min.y);
     const bool popupOpen = fm && (fm->HasFocus(25) || fm->HasFocus(70));
+    Blocks::FilterPopupPublishFocus();
     ImGui::PushClipRect(headerArea.Min, headerArea.Max, true);
     for (long i = FirstVisibleCol; i <= LastVisibleCol && i < ColCount; ++i) {
         const long g = StoredColumn(i);
@@ -214,10 +248,8 @@ void DataSheet::DrawColumnHeaders()
                 letterColour = -1;
         }
 
-        // The label: the display name when there is one, right of the letter box.
-        std::string label = size_t(i) < ColumnNames.size() ? ColumnNames[size_t(i)] : std::string();
-        if (size_t(g) < SpanFormats.size() && !SpanFormats[size_t(g)].DisplayName.empty())
-            label = SpanFormats[size_t(g)].DisplayName;
+        // The label, right of the letter box.
+        const std::string label = HeaderLabel(*this, i, g);
         const ImRect labelBox(letter.Max.x + 2, box.Min.y + 1, box.Max.x - 1, box.Max.y - 1);
         const float align = tf.LMRAlign == 0 ? 0.0f : tf.LMRAlign == 2 ? 1.0f : 0.5f;
         const bool moving = MoveDrag && SD_ColInSelection(i);
@@ -282,6 +314,13 @@ void DataSheet::DrawColumnHeaders()
             }
             fm->SetFocus(21, "DF_RClickColumnOptions");
             UILib::UISetContextMenu("DF_RClickColumnOptions", ColumnMenuItems(i));
+        } else if (fm && fm->ClickOK(10) && UILib::VecInBB(mouse, labelBox) && !UILib::RightMouseDown() &&
+                   labelBox.GetWidth() > 0) {
+            // The tip follows the label's column through a reorder: its id
+            // names the stored column.
+            if (Blocks::TipManager* tips = Blocks::TIPS())
+                tips->SetToolTip(SheetName + "Col" + std::to_string(g), HeaderTipText(g),
+                                 {labelBox.Min.x, labelBox.Max.y + 5}, labelBox);
         }
         UILib::UIDrawBB(ImRect(box.Max.x - 1, box.Min.y, box.Max.x, box.Max.y), 0xC0C0C0);
         ColDragBoxes.push_back(UILib::GetBB(box.Max.x - 3, box.Min.y, 6, box.GetHeight()));
@@ -289,6 +328,54 @@ void DataSheet::DrawColumnHeaders()
     }
     UILib::UIDrawBB(ImRect(CellRect.Min.x, CellRect.Min.y - 1, SheetRect.Max.x, CellRect.Min.y), 0xC0C0C0);
     ImGui::PopClipRect();
+}
+
+// ---- The ghost of a column move ----
+
+float DataSheet::MoveGhostGrabOffset(float ghostWidth) const
+{
+    float offset = 0;
+    for (long shown : MoveCols)
+        offset += shown < MoveGrabCol ? ghostWidth : shown == MoveGrabCol ? MoveGrabFrac * ghostWidth : 0.0f;
+    return offset;
+}
+
+// One header-sized box per moved column follows the pointer while the drag
+// runs; the headers themselves stay in place, greyed.
+void DataSheet::DrawOverlay()
+{
+    if (!MoveDrag || !Config || ColCount == 0 || MoveCols.empty())
+        return;
+    const float w = 150.0f * ZoomScale, b = 23.0f * ZoomScale, hh = float(HeaderHeight);
+    const float left = MousePos.x - MoveGhostGrabOffset(w), top = MousePos.y - hh / 2;
+    UILib::UIDropShadow(ImRect(left, top, left + w * float(MoveCols.size()), top + hh), 7, 0.16f, 15, 15, 0x222222, 2,
+                        2);
+    const int nameFont = HeaderFont(FontIndex), typeFont = HeaderFont(FontIndex >= 4 ? FontIndex - 4 : FontIndex);
+    const int letterFont = HeaderFont(Blocks::GetLargeFontIndex() + 1);
+    for (size_t k = 0; k < MoveCols.size(); ++k) {
+        const long shown = MoveCols[k], g = StoredColumn(shown);
+        const float x = left + float(k) * w;
+        UILib::UIDrawBB(ImRect(x, top, x + w, top + hh), 0xCEEAF1);
+        const ImRect letter(x + 1, top, x + 1 + b, top + hh);
+        UILib::UIDrawBB(letter, 0x839BA3);
+        UILib::UIAddTextWithFontBB(letter, IO_Tools::GetA1ColumnName(int64_t(shown) + 1), 0xFFFFFF, letterFont,
+                                   {0.5f, 0.5f}, FontScale);
+        // The name and the type as a centred pair when both fit; else the
+        // name first, and the type only in the room it leaves.
+        const std::string label = HeaderLabel(*this, shown, g), type = HeaderTypeText(g);
+        const float room = w - b, nameW = UILib::UIGetTextWidth(label, nameFont, FontScale),
+                    typeW = UILib::UIGetTextWidth(type, typeFont, FontScale);
+        float nameX = letter.Max.x;
+        if (1 + 7 + nameW + typeW <= room)
+            nameX += (room - (7 + nameW + typeW)) / 2;
+        ImGui::PushClipRect(ImVec2(letter.Max.x, top), ImVec2(x + w, top + hh), true);
+        UILib::UIAddTextWithFontBB(ImRect(nameX, top, nameX + nameW, top + hh), label, 0x000000, nameFont,
+                                   {0.0f, 0.5f}, FontScale);
+        if (1 + 7 + nameW <= room)
+            UILib::UIAddTextWithFontBB(ImRect(nameX + nameW + 7, top + 1, nameX + nameW + 7 + typeW, top + hh + 1), type,
+                                       0x888888, typeFont, {0.0f, 0.5f}, FontScale);
+        ImGui::PopClipRect();
+    }
 }
 
 } // namespace AppCore

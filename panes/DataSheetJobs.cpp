@@ -286,6 +286,19 @@ void JobCheckColumn(const IO_Frad& frad, int column)
         throw std::runtime_error("column " + std::to_string(column) + " is not in the dataframe");
 }
 
+// Main thread: the busy test and the change it guards as one step under
+// JobMutex. A job whose worker starts meanwhile either made this refuse, or
+// waits for the change and then reads the changed lists and files.
+template <class Change>
+bool JobChangeWhileIdle(DataSheet& sheet, const char* operation, Change&& change)
+{
+    std::lock_guard<std::mutex> lock(sheet.JobMutex);
+    if (sheet.RefuseWhileBusy(operation))
+        return false;
+    change();
+    return true;
+}
+
 } // namespace
 
 // ---- Sort, filter, dedup ----
@@ -407,22 +420,28 @@ void DataSheet::RemoveDuplicates(int column)
 
 void DataSheet::ResetFradSort()
 {
-    if (!Config || RefuseWhileBusy("ResetFradSort"))
+    if (!Config)
         return;
-    Config->SortCol.clear();
-    Config->SortDir.clear();
-    const uint64_t entries = Frad.FilterActive ? Frad.FilterFile.GetFileSize() / 4 : 0;
-    if (entries > kJobResetOnMainLimit) {
+    bool asJob = false;
+    const bool idle = JobChangeWhileIdle(*this, "ResetFradSort", [&] {
+        Config->SortCol.clear();
+        Config->SortDir.clear();
+        const uint64_t entries = Frad.FilterActive ? Frad.FilterFile.GetFileSize() / 4 : 0;
+        asJob = entries > kJobResetOnMainLimit;
+        if (!asJob && Frad.FilterActive && Frad.SortState != 0) {
+            std::string error;
+            if (!JobFilterToRowOrder(Frad, false, error))
+                std::printf("Reset Sort: %s\n", error.c_str());
+        }
+    });
+    if (!idle)
+        return;
+    if (asJob) {
         if (TPOOL)
             (void)TPOOL->PushJob([this] { FilterUndoSort(); });
         else
             FilterUndoSort();
         return;
-    }
-    if (Frad.FilterActive && Frad.SortState != 0) {
-        std::string error;
-        if (!JobFilterToRowOrder(Frad, false, error))
-            std::printf("Reset Sort: %s\n", error.c_str());
     }
     JobSaveProject();
     ProcessReconnect(true);
@@ -449,20 +468,20 @@ void DataSheet::FilterUndoSort()
 
 void DataSheet::ResetFradFilter()
 {
-    if (!Config || RefuseWhileBusy("ResetFradFilter"))
+    if (!Config || !JobChangeWhileIdle(*this, "ResetFradFilter", [this] { Config->FilterCol.clear(); }))
         return;
-    Config->FilterCol.clear();
     JobSaveProject();
     ProcessReconnect(true);
 }
 
 void DataSheet::ResetAll()
 {
-    if (!Config || RefuseWhileBusy("ResetAll"))
+    if (!Config || !JobChangeWhileIdle(*this, "ResetAll", [this] {
+            Config->SortCol.clear();
+            Config->SortDir.clear();
+            Config->FilterCol.clear();
+        }))
         return;
-    Config->SortCol.clear();
-    Config->SortDir.clear();
-    Config->FilterCol.clear();
     JobSaveProject();
     ProcessReconnect(true);
 }

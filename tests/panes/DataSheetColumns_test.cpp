@@ -1,9 +1,11 @@
 // The data sheet's column edits in the headless chrome (hub, focus layer,
 // registry and pipeline manager with its undo history): deletion and its
 // remaps, undo and redo by exchanging files, unique swap names, a swap that
-// fails half-way, retyping, reordering, and the column menu.
+// fails half-way, retyping, reordering by keys and by dragging a header (with
+// the ghost drawn while it runs), the header tool tips, and the column menu.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "support/FradTestWriter.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UIStatus.h"
+#include "ui/support/UiHarness.h"
 
 namespace {
 
@@ -94,6 +97,44 @@ protected:
         return out;
     }
     std::string Status() { return UILib::UIGetStatusMessage().text; }
+    // One frame of the pane in the window, the overlay above it as the
+    // overlay pane draws it; the vertices' colours (0xRRGGBB) with their x.
+    std::vector<std::pair<int, float>> DrawFrame(const std::vector<tarvo::test::UiEvent>& events = {})
+    {
+        harness->EndFrame();
+        return Drawn(harness->Frame(events, [this] {
+            layer->PreRenderSetup();
+            pane->DrawPane();
+            pane->DrawOverlay();
+            layer->PostRenderSetup();
+        }));
+    }
+    static std::vector<std::pair<int, float>> Drawn(ImDrawData* data)
+    {
+        std::vector<std::pair<int, float>> out;
+        for (const tarvo::test::UiDrawnCommand& c : tarvo::test::UiHarness::Commands(data))
+            for (const ImDrawVert& v : c.vertices)
+                out.push_back({int(((v.col & 0xFF) << 16) | (v.col & 0xFF00) | ((v.col >> 16) & 0xFF)), v.pos.x});
+        return out;
+    }
+    // The smallest and largest x of the vertices drawn in one colour; NaN when none.
+    static std::pair<float, float> ColourSpan(const std::vector<std::pair<int, float>>& drawn, int colour)
+    {
+        float lo = NAN, hi = NAN;
+        for (const auto& [c, x] : drawn)
+            if (c == colour) {
+                lo = std::isnan(lo) ? x : std::min(lo, x);
+                hi = std::isnan(hi) ? x : std::max(hi, x);
+            }
+        return {lo, hi};
+    }
+    // A point in the label of a shown column's header, fraction f across the cell.
+    ImVec2 HeaderPoint(long shown, double f)
+    {
+        return {float(pane->CellRect.Min.x + pane->ColumnPositions[size_t(shown)] - pane->ScrollX +
+                      f * pane->ColumnWidths[size_t(shown)]),
+                pane->SheetRect.Min.y + float(pane->HeaderHeight) / 2};
+    }
 
     Blocks::DataSConfig config;
     std::unique_ptr<AppCore::DataSheet> pane;
@@ -366,6 +407,128 @@ TEST_F(DataSheetColumnsTest, DeletingFromALargeDataframeAsksFirst)
     EXPECT_EQ(config.NbCols, 3u);
     EXPECT_FALSE(layer->Focus.HasFocus(35)) << "the job gave the busy focus back";
     EXPECT_TRUE(pm->undoManager.CanUndo());
+}
+
+TEST_F(DataSheetColumnsTest, DraggingAHeaderMovesTheSelectedColumnsWithAGhost)
+{
+    using tarvo::test::UiEvent;
+    struct Case {
+        const char* name;
+        long dropColumn;
+        double dropFraction; // across the drop column's cell
+        std::vector<int> order;
+        size_t undoSteps;
+    } cases[] = {
+        {"B dropped on the right half of D", 3, 0.75, {0, 2, 3, 1, 4}, 1},
+        {"B dropped on the left half of D", 3, 0.25, {0, 2, 1, 3, 4}, 1},
+        {"B released where it was grabbed", 1, 0.55, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bind(FiveColumns());
+        pane->UpdateDimensions(0, 0, kW, kH);
+        pm->undoManager.Clear();
+        DrawFrame();
+        pane->ColSelections = {{1, 1}};
+        pane->SelKind = 1;
+        const ImVec2 grab = HeaderPoint(1, 0.5);
+        DrawFrame({UiEvent::Move(grab.x, grab.y)});
+        DrawFrame({UiEvent::WaitMs(300)});
+        std::vector<std::pair<int, float>> drawn = DrawFrame({UiEvent::ButtonDown()});
+        ASSERT_TRUE(pane->MoveDrag) << "a press on a selected header after a rest starts the move";
+        EXPECT_EQ(pane->MoveCols, (std::vector<long>{1}));
+        EXPECT_NEAR(pane->MoveGrabFrac, 0.5, 0.01);
+
+        // While the drag runs, the ghost follows the pointer, keeping the grip point.
+        const ImVec2 drop = HeaderPoint(c.dropColumn, c.dropFraction);
+        drawn = DrawFrame({UiEvent::Move(drop.x, drop.y)});
+        const auto [left, right] = ColourSpan(drawn, 0xCEEAF1);
+        EXPECT_NEAR(left, drop.x - 0.5f * 150, 1.0f) << "the ghost's left edge";
+        EXPECT_NEAR(right, drop.x + 0.5f * 150, 1.0f);
+        EXPECT_FALSE(std::isnan(ColourSpan(drawn, 0x839BA3).first)) << "the ghost's letter box";
+
+        DrawFrame({UiEvent::ButtonUp()});
+        EXPECT_FALSE(pane->MoveDrag);
+        EXPECT_EQ(config.ColOrder, c.order);
+        EXPECT_EQ(pm->undoManager.Size(), c.undoSteps);
+        drawn = DrawFrame();
+        EXPECT_TRUE(std::isnan(ColourSpan(drawn, 0xCEEAF1).first)) << "no ghost once the drag ended";
+    }
+}
+
+TEST_F(DataSheetColumnsTest, TheGhostStartsWhereThePointerKeepsItsGrip)
+{
+    Bind(FiveColumns());
+    struct Case {
+        const char* name;
+        std::vector<long> moved;
+        long grabbed;
+        float fraction, zoom;
+        float offset; // in ghost widths
+    } cases[] = {
+        {"three columns grabbed in the middle one at 40 %", {1, 2, 3}, 2, 0.4f, 1.0f, 1.4f},
+        {"the first of two at its left edge", {0, 1}, 0, 0.0f, 1.0f, 0.0f},
+        {"the last of two at 90 %, zoomed twice", {3, 4}, 4, 0.9f, 2.0f, 1.9f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pane->MoveCols = c.moved;
+        pane->MoveGrabCol = c.grabbed;
+        pane->MoveGrabFrac = c.fraction;
+        pane->ZoomScale = c.zoom;
+        pane->MoveDrag = true;
+        const float w = 150 * c.zoom;
+        EXPECT_NEAR(pane->MoveGhostGrabOffset(w), c.offset * w, 0.01);
+        pane->MousePos = {600, 300};
+        harness->EndFrame();
+        const auto [left, right] = ColourSpan(Drawn(harness->Frame({}, [this] { pane->DrawOverlay(); })), 0xCEEAF1);
+        EXPECT_NEAR(left, 600 - c.offset * w, 0.5);
+        EXPECT_NEAR(right, left + float(c.moved.size()) * w, 0.5);
+    }
+    pane->MoveDrag = false;
+    harness->EndFrame();
+    ImDrawData* data = harness->Frame({}, [this] { pane->DrawOverlay(); });
+    EXPECT_TRUE(tarvo::test::UiHarness::Commands(data).empty()) << "nothing is drawn without a drag";
+}
+
+TEST_F(DataSheetColumnsTest, AHeaderTipNamesTheStoredColumnAndItsType)
+{
+    Bind(FiveColumns());
+    config.ColFormat[2].DisplayName = "Cost";
+    pane->SyncFromConfig();
+    pane->SyncColumnFormat();
+    pane->UpdateDimensions(0, 0, kW, kH);
+    DrawFrame();
+    struct Case {
+        const char* name;
+        std::vector<int> order;
+        long shown;
+        const char* id;
+        std::string text;
+    } cases[] = {
+        {"a renamed column shows its stored name", {}, 2, "SalesCol2", "C (" + std::string(column_types_lookup[TypeInt].TypeName) + ")"},
+        {"a text column gives its size after the type", {}, 4, "SalesCol4",
+         "E (TEXT)," + std::to_string(config.ColSizes[4])},
+        {"a reordered header tells of its stored column", {4, 0, 1, 2, 3}, 0, "SalesCol4",
+         "E (TEXT)," + std::to_string(config.ColSizes[4])},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        config.ColOrder = c.order;
+        pane->SyncFromConfig();
+        DrawFrame({tarvo::test::UiEvent::Move(0, 0)});
+        const ImVec2 at = HeaderPoint(c.shown, 0.6);
+        DrawFrame({tarvo::test::UiEvent::Move(at.x, at.y)});
+        EXPECT_EQ(layer->Tips.tipId, c.id);
+        EXPECT_EQ(layer->Tips.text, c.text);
+        EXPECT_NEAR(layer->Tips.position.y, pane->SheetRect.Min.y + float(pane->HeaderHeight) + 5 - 1, 1.5)
+            << "under the label";
+    }
+    // Over the letter box (the filter button) there is no column tip.
+    layer->Tips.Clear();
+    const ImVec2 letter = HeaderPoint(1, 0.0);
+    DrawFrame({tarvo::test::UiEvent::Move(letter.x + 5, letter.y)});
+    EXPECT_TRUE(layer->Tips.tipId.empty()) << layer->Tips.tipId;
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The data sheet's column jobs on small stored dataframes, with a real pool:
 // busy refusals, sorting (and when the evaluator runs), filtering, dedup,
 // the resets, the summary, the filter value list, failures, and jobs that
-// run while the frame loop keeps reading tiles.
+// run while the frame loop keeps reading tiles or drawing the whole pane with
+// its filter pop-up (the thread-sanitizer build runs these to find races).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,9 +14,12 @@
 #include <random>
 #include <thread>
 
+#include "ChromeFixture.h"
 #include "core/ch_ThreadPool.h"
 #include "data/ColumnTypes.h"
 #include "data/FradSeams.h"
+#include "dataframe/CEvalSeams.h"
+#include "interaction/Block_Modal_Popups.h"
 #include "panes/DataSheet.h"
 #include "sheets/DataSConfig.h"
 #include "support/FradTestWriter.h"
@@ -432,6 +436,152 @@ TEST_F(DataSheetJobsTest, JobsRunBesideTheFrameLoop)
             EXPECT_TRUE(dir > 0 ? a <= b : a >= b) << a << " " << b;
     }
     EXPECT_GT(started, 0);
+}
+
+// The whole pane drawn frame after frame, with the filter pop-up over it and
+// the configuration lists read as the button bar does, while sort, filter,
+// dedup and the filter value list run on the pool.
+class DataSheetJobsDrawnTest : public panes_test::ChromeTest {
+protected:
+    void SetUp() override
+    {
+        ChromeTest::SetUp();
+        jobsFolder = tarvo::test::ScratchDir("datasheetjobsdrawn").string();
+        FradSeams::SetHubReader(&JobsTestHub);
+        CEvalSeams::SetFilterPopup(&Blocks::FilterPopupFocus());
+        FradTestTable t;
+        t.Columns = {{"N", TypeInt, {}, "", 0}, {"T", TypeText, {}, "", 0}};
+        for (int r = 0; r < 4000; ++r) {
+            t.Columns[0].Cells.push_back(std::to_string((r * 37) % 1000));
+            t.Columns[1].Cells.push_back("t" + std::to_string((r * 11) % 7));
+        }
+        const FradSource src = t.Write(jobsFolder, "Sales");
+        config = Blocks::DataSConfig("Sales", "");
+        config.NbCols = src.NbCols;
+        config.NbRows = src.NbRows;
+        config.ColNames = src.ColNames;
+        config.ColTypes = src.ColTypes;
+        config.ColSizes = src.ColSizes;
+        config.ColFormat = src.ColFormat;
+        pane = std::make_unique<AppCore::DataSheet>(pm.get());
+        pane->name = "DataSheet0";
+        pane->visibleSlot = 0;
+        pane->UpdateDimensions(0, 0, kW, kH);
+        pane->ConfigDS(&config);
+    }
+    void TearDown() override
+    {
+        Frames([this] { return pane->JobStatus.load() == 0; });
+        pool->JoinThreads();
+        pane.reset();
+        CEvalSeams::SetFilterPopup(nullptr);
+        FradSeams::SetHubReader(nullptr);
+        ChromeTest::TearDown();
+    }
+    // Frames until done holds: the pane, the pop-up while it has the focus,
+    // the lists read, then the main-thread queue and the messages, as the
+    // program's frame loop runs them. False after the time-out.
+    bool Frames(const std::function<bool()>& done, double seconds = 60)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        long row = 0;
+        while (std::chrono::steady_clock::now() < end) {
+            harness->EndFrame();
+            harness->Frame({}, [&] {
+                layer->PreRenderSetup();
+                // A scroll to another tile each frame, so tiles are read while jobs run.
+                row = pane->RowCount > 0 ? (row + 331) % pane->RowCount : 0;
+                pane->ScrollY = double(row) * pane->RowHeight;
+                if (pane->JobStatus.load() != 0)
+                    ++busyFrames;
+                pane->DrawPane();
+                if (layer->Focus.HasFocus(25) || layer->Focus.HasFocus(70))
+                    Blocks::DrawFilterPopUp();
+                listsSeen += config.SortCol.size() + config.SortDir.size() + config.FilterCol.size();
+                layer->PostRenderSetup();
+            });
+            pool->ExecMainQueue();
+            while (pool->GetMsgCount() > 0) {
+                AppCore::AppMessage m = pool->GetNextMsg();
+                if (m.Target == "TUI")
+                    pane->ListenForMessage(m.Command, m.Args);
+                reconnects += m.Command == "DF_Reconnect" ? 1 : 0;
+            }
+            if (done())
+                return true;
+            ++frames;
+        }
+        return false;
+    }
+    // Starts a job as its starter does (the future dropped) and draws until
+    // its reconnect was handled and the sheet is idle again.
+    void Job(const std::function<void()>& start)
+    {
+        const int before = reconnects;
+        start();
+        ASSERT_TRUE(Frames([&] {
+            return reconnects > before && pane->JobStatus.load() == 0 && pool->GetMsgCount() == 0;
+        }));
+        Frames([] { return true; });
+    }
+
+    Blocks::DataSConfig config;
+    std::unique_ptr<AppCore::DataSheet> pane;
+    size_t listsSeen = 0;
+    int frames = 0, busyFrames = 0, reconnects = 0;
+};
+
+TEST_F(DataSheetJobsDrawnTest, SortFilterAndDedupRunWhileThePaneIsDrawn)
+{
+    tarvo::test::StdoutCapture quiet;
+    hub->HeaderColumn = 0;
+    Job([&] { pane->ProcessSortColumn(-1); });
+    EXPECT_EQ(config.SortCol, (std::vector<int>{0}));
+    EXPECT_EQ(pane->ShownCellText(0, 0), "999");
+
+    // The filter pop-up of T: its value list is built while frames go on.
+    pane->OpenFilterPopUp(1, ImRect(50, 20, 73, 46));
+    ASSERT_TRUE(Frames([this] { return pane->Frad.FilterUICanDraw; }));
+    ASSERT_EQ(pane->Frad.FilterListCount, 7u);
+    for (uint64_t i = 0; i < pane->Frad.FilterListCount; ++i)
+        pane->Frad.FilterListChecks[i] = pane->Frad.GetFilterUIListRecord(i) == "t3" ? 1 : 0;
+    layer->Focus.RevertToPane(25);
+    Job([&] { pane->ProcessFilterColumn({"Filter"}); });
+    EXPECT_EQ(config.FilterCol, (std::vector<int>{1}));
+    ASSERT_GT(pane->RowCount, 0);
+    EXPECT_LT(pane->RowCount, 4000);
+    for (long r = 0; r < pane->RowCount; r += 37)
+        EXPECT_EQ(pane->ShownCellText(uint64_t(r), 1), "t3");
+
+    // A second sort under the filter, then dedup of the sorted column.
+    hub->HeaderColumn = 1;
+    Job([&] { pane->ProcessSortColumn(1); });
+    Job([&] { (void)pool->PushJob([this] { pane->RemoveDuplicates(0); }); });
+    EXPECT_EQ(config.FilterCol, (std::vector<int>{1, 0}));
+    std::vector<std::string> seen;
+    for (long r = 0; r < pane->RowCount; ++r)
+        seen.push_back(pane->ShownCellText(uint64_t(r), 0));
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "no value twice after the dedup";
+
+    pane->ResetAll();
+    Frames([] { return true; });
+    EXPECT_EQ(pane->RowCount, 4000);
+
+    // Sorts back and forth on both columns, each drawn over.
+    for (int round = 0; round < 8; ++round) {
+        hub->HeaderColumn = round % 2;
+        Job([&] { pane->ProcessSortColumn(round % 3 == 0 ? -1 : 1); });
+    }
+    EXPECT_EQ(config.SortCol.size(), 8u);
+    const int dir = config.SortDir.back();
+    for (long r = 1; r < pane->RowCount; r += 97) {
+        const std::string a = pane->ShownCellText(uint64_t(r - 1), 1), b = pane->ShownCellText(uint64_t(r), 1);
+        EXPECT_TRUE(dir > 0 ? a <= b : a >= b) << a << " " << b;
+    }
+    EXPECT_EQ(quiet.Text().find("because current sheet is busy"), std::string::npos) << quiet.Text();
+    EXPECT_GT(busyFrames, 0) << "frames were drawn while jobs ran";
+    EXPECT_GT(listsSeen, 0u);
 }
 
 } // namespace
