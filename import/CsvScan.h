@@ -60,6 +60,56 @@ inline uint64_t NextFieldByte(const uint8_t* data, uint64_t p, uint64_t length, 
     return length;
 }
 
+// The shape of the leading number of a cell that holds no quote and no
+// line-break byte, data[from, stop) with stop > from, as both cell
+// classifiers of the diagnostic read it. at: the first byte that is no
+// digit after the integer digits (IntegerThenOther), or the decimal point.
+struct PlainNumber {
+    enum Kind : uint8_t { Integer, Decimal, DecimalThenOther, IntegerThenOther, NoNumber } kind;
+    uint64_t at;
+};
+
+// Short cells, nearly all of them, are read sixteen bytes at once: the bytes
+// that are no digits form a mask, and its lowest bits give the shape without
+// a loop whose exit the processor would have to guess per cell.
+inline PlainNumber ScanPlainNumber(const uint8_t* data, uint64_t from, uint64_t stop, uint64_t length,
+                                   const ClassTable& cls)
+{
+    const bool numberStart = (cls[data[from]] & NumberStart) != 0;
+    if (!numberStart && data[from] != '.')
+        return {PlainNumber::NoNumber, from};
+    const uint64_t rest = stop - from - 1;
+#if defined(__SSE2__)
+    if (rest <= 16 && from + 17 <= length) {
+        const __m128i x = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from + 1)),
+                                       _mm_set1_epi8('0'));
+        const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(9)), x);
+        const uint32_t others = ~static_cast<uint32_t>(_mm_movemask_epi8(digit)) & ((1u << rest) - 1u);
+        if (!others)
+            return {numberStart ? PlainNumber::Integer : PlainNumber::Decimal, stop};
+        const uint64_t at = from + 1 + static_cast<uint64_t>(std::countr_zero(others));
+        if (!numberStart)
+            return {PlainNumber::DecimalThenOther, at};
+        if (data[at] != '.')
+            return {PlainNumber::IntegerThenOther, at};
+        return {(others & (others - 1)) ? PlainNumber::DecimalThenOther : PlainNumber::Decimal, at};
+    }
+#endif
+    uint64_t q = from + 1;
+    while (q < stop && (cls[data[q]] & Digit))
+        ++q;
+    if (q == stop)
+        return {numberStart ? PlainNumber::Integer : PlainNumber::Decimal, stop};
+    if (!numberStart)
+        return {PlainNumber::DecimalThenOther, q};
+    if (data[q] != '.')
+        return {PlainNumber::IntegerThenOther, q};
+    const uint64_t at = q++;
+    while (q < stop && (cls[data[q]] & Digit))
+        ++q;
+    return {q == stop ? PlainNumber::Decimal : PlainNumber::DecimalThenOther, at};
+}
+
 // The offset of the delimiter or row end that ends the cell starting at p
 // (length when the cell runs to the end): quotes switch quoting on and off,
 // and a line-break byte that ends no row belongs to the cell.

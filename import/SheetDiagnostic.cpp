@@ -274,24 +274,19 @@ struct ErrorClassifier {
         const uint64_t stop = NextFieldByte(data, p, length, delimiter, quote);
         if (stop < length && data[stop] != delimiter && !IsRowEnd(data, stop, length, form))
             return IsTextQuoted(p, datetime);
-        uint64_t q = p;
+        const uint64_t from = p;
         p = stop;
-        if (q == stop)
+        if (from == stop)
             return false;
-        if (cls[data[q]] & NumberStart) {
-            ++q;
-            while (q < stop && (cls[data[q]] & Digit))
-                ++q;
-            // Anything but a decimal point after the digits makes text (or a date).
-            if (q == stop || data[q] != '.')
-                return q < stop && !datetime;
-        } else if (data[q] != '.') {
-            return !datetime;
+        switch (ScanPlainNumber(data, from, stop, length, cls).kind) {
+        case PlainNumber::Integer:
+        case PlainNumber::Decimal:
+            return false;
+        case PlainNumber::DecimalThenOther:
+            return true; // only digits may follow a decimal point, even in a date column
+        default:
+            return !datetime; // a word, or digits and more: text, or date-like in a date column
         }
-        ++q; // the decimal point: only digits may follow, even in a date column
-        while (q < stop && (cls[data[q]] & Digit))
-            ++q;
-        return q < stop;
     }
 
     // Any cell, one byte a step: quotes and line-break bytes inside a field.

@@ -68,6 +68,70 @@ uint64_t SheetDiagnostic::RowLength(uint64_t row) const
 
 namespace {
 
+inline bool DiagnosticDigit(uint8_t c) { return static_cast<uint8_t>(c - '0') < 10; }
+inline int DiagnosticTwoDigits(const uint8_t* t) { return (t[0] - '0') * 10 + (t[1] - '0'); }
+
+// The common year-first date, "yyyy-mm-dd" with '-' or '/' and an optional
+// " HH:mm" or "THH:mm" with ":ss", read at a glance with the same outcome as
+// the date-time detector. 1: found, consumed and spec set; 0: not this shape
+// (or a shape the detector treats specially), so the detector must decide.
+// A date column calls this once per cell, so the detector's general walk
+// stays off the hot path.
+int DiagnosticYearFirstDate(const uint8_t* t, uint64_t n, int& consumed, IO_Datetimes::DateTimeSpec& spec)
+{
+    using Spec = IO_Datetimes::DateTimeSpec;
+    if (n < 10 || !DiagnosticDigit(t[0]) || !DiagnosticDigit(t[1]) || !DiagnosticDigit(t[2]) ||
+        !DiagnosticDigit(t[3]) || (t[4] != '-' && t[4] != '/') || !DiagnosticDigit(t[5]) ||
+        !DiagnosticDigit(t[6]) || t[7] != t[4] || !DiagnosticDigit(t[8]) || !DiagnosticDigit(t[9]) ||
+        (n > 10 && DiagnosticDigit(t[10])))
+        return 0;
+    const int year = (t[0] - '0') * 1000 + (t[1] - '0') * 100 + DiagnosticTwoDigits(t + 2);
+    const int month = DiagnosticTwoDigits(t + 5);
+    const int day = DiagnosticTwoDigits(t + 8);
+    if (year < IO_Datetimes::DatetimeParser::MinYear || year > IO_Datetimes::DatetimeParser::MaxYear || month < 1 ||
+        month > 12 || day < 1 || day > 31)
+        return 0;
+    Spec out;
+    out.dateSeparator = static_cast<char>(t[4]);
+    out.dateFlags = Spec::FourDigitYear | Spec::YearFirst | Spec::HasMonth | Spec::HasDay;
+    uint64_t at = 10;
+    const bool timeFollows = n > 11 && DiagnosticDigit(t[11]) && (t[10] == ' ' || (t[10] == 'T' && t[4] == '-'));
+    if (!timeFollows) {
+        if (n > 10 && t[10] == ' ')
+            return 0; // trailing spaces are consumed
+    } else {
+        // Exactly two digits each for hour, minute and second.
+        if (n < 16 || !DiagnosticDigit(t[12]) || t[13] != ':' || !DiagnosticDigit(t[14]) ||
+            !DiagnosticDigit(t[15]) || (n > 16 && DiagnosticDigit(t[16])))
+            return 0;
+        if (DiagnosticTwoDigits(t + 11) > 23 || DiagnosticTwoDigits(t + 14) > 59)
+            return 0;
+        out.dateTimeSeparator = static_cast<char>(t[10]);
+        out.timeSeparator = ':';
+        out.timeFlags = Spec::HasHours | Spec::Clock24 | Spec::HasMinutes;
+        at = 16;
+        if (n > 16 && t[16] == ':') {
+            if (n < 20 || !DiagnosticDigit(t[17]) || !DiagnosticDigit(t[18]) || (n > 19 && DiagnosticDigit(t[19])) ||
+                DiagnosticTwoDigits(t + 17) > 59)
+                return 0;
+            out.timeFlags |= Spec::HasSeconds;
+            at = 19;
+            if (n > 19 && t[19] == '.')
+                return 0; // a fraction
+        }
+        // Spaces, an am/pm marker or a lone ':' at the end take the
+        // detector's own rules.
+        if (n > at) {
+            const uint8_t c = t[at];
+            if (c == ' ' || c == 'a' || c == 'p' || c == 'A' || c == 'P' || (c == ':' && at == 16))
+                return 0;
+        }
+    }
+    consumed = static_cast<int>(at);
+    spec = out;
+    return 1;
+}
+
 // Classifies the cells of one section for the column analysis.
 struct CellClassifier {
     const ClassTable& cls;
@@ -78,6 +142,19 @@ struct CellClassifier {
     uint8_t group;
     int form;
     IO_Datetimes::DatetimeParser parser;
+    IO_Datetimes::DateTimeSpec detected{}; // the pattern of the last date found
+
+    // Whether a date-time starts at data[from], as the detector says.
+    bool Detect(uint64_t from, int& consumed)
+    {
+        if (DiagnosticYearFirstDate(data + from, length - from, consumed, detected))
+            return true;
+        consumed = 0;
+        if (!parser.DetectDatetime(reinterpret_cast<const char*>(data + from), length - from, consumed))
+            return false;
+        detected = parser.spec;
+        return true;
+    }
 
     bool EndsCell(uint64_t p) const
     {
@@ -132,42 +209,20 @@ struct CellClassifier {
         len = stop - cellStart;
         if (len == 0)
             return TypeNull;
-        uint64_t q = p;
-        const uint8_t k = cls[data[q]];
-        CellState s = Text;
-        if (k & NumberStart) {
-            ++q;
-            while (q < stop && (cls[data[q]] & Digit))
-                ++q;
-            s = Integer;
-            if (q < stop && data[q] == '.') {
-                s = Decimal;
-                ++q;
-            } else if (q < stop && (cls[data[q]] & DateSeparator) && q - cellStart <= 4) {
-                uint64_t at = q;
-                uint64_t dateLen = q - cellStart;
-                s = DateAttempt(cellStart, at, dateLen, spec, stop);
-                p = stop;
-                return s == Date ? TypeDatetime : TypeText;
-            } else if (q < stop) {
-                s = Text;
-            }
-        } else if (data[q] == '.') {
-            s = Decimal;
-            ++q;
-        }
-        if (s == Decimal) {
-            while (q < stop && (cls[data[q]] & Digit))
-                ++q;
-            if (q < stop)
-                s = Text;
-        }
+        const PlainNumber number = ScanPlainNumber(data, cellStart, stop, length, cls);
         p = stop;
-        switch (s) {
-        case Integer:
+        switch (number.kind) {
+        case PlainNumber::Integer:
             return len <= 9 ? TypeInt : TypeBigInt;
-        case Decimal:
+        case PlainNumber::Decimal:
             return len <= 10 ? TypeFloat : TypeBigFloat;
+        case PlainNumber::IntegerThenOther:
+            if ((cls[data[number.at]] & DateSeparator) && number.at - cellStart <= 4) {
+                uint64_t at = number.at;
+                uint64_t dateLen = number.at - cellStart;
+                return DateAttempt(cellStart, at, dateLen, spec, stop) == Date ? TypeDatetime : TypeText;
+            }
+            return TypeText;
         default:
             return TypeText;
         }
@@ -271,15 +326,14 @@ struct CellClassifier {
                           uint64_t cleanUntil)
     {
         int consumed = 0;
-        const bool found = parser.DetectDatetime(reinterpret_cast<const char*>(data + contentStart),
-                                                 length - contentStart, consumed);
+        const bool found = Detect(contentStart, consumed);
         const uint64_t end = contentStart + static_cast<uint64_t>(std::max(consumed, 0));
         if (!found || consumed <= 0 || end > length || (end > cleanUntil && !Clean(contentStart, end)))
             return Text;
         p = std::max(p, end);
         len = end - contentStart;
         if (p >= length || (cls[data[p]] & FieldEnd)) {
-            spec = parser.spec;
+            spec = detected;
             return Date;
         }
         return Text;
@@ -336,12 +390,11 @@ struct CellClassifier {
                 ++p;
             } else if (s == Integer && (cls[c] & DateSeparator) && len <= 4) {
                 int consumed = 0;
-                const bool found = parser.DetectDatetime(reinterpret_cast<const char*>(data + contentStart),
-                                                         length - contentStart, consumed);
+                const bool found = Detect(contentStart, consumed);
                 const uint64_t end = contentStart + static_cast<uint64_t>(std::max(consumed, 0));
                 if (found && consumed > 0 && end < length && data[end] == quote &&
                     !(end + 1 < length && data[end + 1] == quote) && Clean(contentStart, end)) {
-                    spec = parser.spec;
+                    spec = detected;
                     len = end - contentStart;
                     p = end + 1;
                     return Date;

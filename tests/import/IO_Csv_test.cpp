@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -255,6 +257,58 @@ TEST(IO_Csv, ARowLongerThanASectionLeavesAnEmptySection)
     const auto reference = ReferenceIndex(text, ',', '"', 0);
     EXPECT_EQ(csv.m_lineStarts, reference.starts);
     EXPECT_EQ(csv.m_nbColumns, 3u); // the long row counted whole, not in pieces
+}
+
+// A 200 MB generated file, mapped and indexed in sections on the pool, against the same file indexed in one pass. Sections of this size show
+// what the small texts above cannot: row lists that grow over many pages and
+// section starts far from their rows. The file is deleted at the end.
+TEST(IO_Csv, ALargeFileIndexedInSectionsEqualsTheOnePassIndex)
+{
+    PoolScope pool;
+    struct RemoveAtEnd {
+        std::filesystem::path folder;
+        ~RemoveAtEnd()
+        {
+            std::error_code error;
+            std::filesystem::remove_all(folder, error);
+        }
+    } scratch{tarvo::test::ScratchDir("csv200")};
+    const auto path = scratch.folder / "large.csv";
+    const std::string block = csvtest::MixedCsv(4u << 20, "\n", 13);
+    const std::string body = block.substr(block.find('\n') + 1);
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        // Repeats of the rows, each with another first id.
+        for (uint64_t written = block.size(), k = 0; written < (200ull << 20); written += body.size() + 4, ++k) {
+            const std::string id = std::to_string(1000 + k % 9000);
+            out.write(id.data(), 4);
+            out.write(body.data(), static_cast<std::streamsize>(body.size()));
+        }
+        ASSERT_TRUE(out.good());
+    }
+
+    // Quoted line breaks on nearly every line leave detection a tie; the
+    // comma is fixed as the import pane lets the user fix it.
+    IO_Csv sections;
+    sections.UseDelimiter(',');
+    sections.m_sectionCount = 7;
+    ASSERT_TRUE(sections.Load1_Preview(path.string()));
+    ASSERT_FALSE(sections.m_fullyLoaded);
+    sections.Load2_Full();
+    EXPECT_EQ(sections.m_nbThreads, 7);
+    EXPECT_GT(sections.m_nbRows, 2'000'000u);
+
+    IO_Csv single;
+    single.UseDelimiter(',');
+    single.m_smallContent = ~0ull;
+    ASSERT_TRUE(single.Load1_Preview(path.string()));
+    ASSERT_TRUE(single.m_fullyLoaded);
+    EXPECT_EQ(single.m_nbThreads, 1);
+    EXPECT_TRUE(single.m_lineStarts == sections.m_lineStarts) << single.m_nbRows << " rows against "
+                                                               << sections.m_nbRows;
+    EXPECT_EQ(single.m_nbColumns, sections.m_nbColumns);
+    EXPECT_EQ(single.m_nbColumns, 4u);
 }
 
 TEST(IO_Csv, SectionsRunWithoutAPoolAndOnABusyOne)
