@@ -7,10 +7,15 @@
 // TARVO_BENCH_LARGE=1 in the environment. The files live in a temporary
 // folder that is removed at exit. A 200 MB check compares the
 // multi-section row index with the one-pass index. The one-core runs give
-// the cost per core of the text in memory beside a line-counting loop.
+// the cost per core of the text in memory beside a line-counting loop. The
+// read-and-convert run takes a 64 MB file of one million mixed rows from the
+// file to typed dataframe files (index, diagnostic, converter), timed by
+// step, beside cat of the same file; a fast columnar SQL engine reads such a
+// file into typed columns in about 0.4 s on 8 cores of this machine class.
 #include "core/ch_ThreadPool.h"
 #include "import/IO_Csv.h"
 #include "import/ImportSections.h"
+#include "import/SheetConverter.h"
 #include "import/SheetDiagnostic.h"
 
 #include <benchmark/benchmark.h>
@@ -46,16 +51,56 @@ public:
         auto found = paths_.find(megabytes);
         if (found != paths_.end())
             return found->second;
-        if (folder_.empty()) {
-            folder_ = std::filesystem::temp_directory_path() / ("tarvo_csv_bench_" + std::to_string(::getpid()));
-            std::filesystem::create_directories(folder_);
-        }
-        const std::string path = (folder_ / (std::to_string(megabytes) + "MB.csv")).string();
+        const std::string path = (Folder() / (std::to_string(megabytes) + "MB.csv")).string();
         Write(path, static_cast<uint64_t>(megabytes) << 20);
         return paths_[megabytes] = path;
     }
 
+    // One million rows of seven mixed columns, about 64 MB.
+    const std::string& MillionRows()
+    {
+        if (millionRows_.empty()) {
+            millionRows_ = (Folder() / "1M_rows.csv").string();
+            WriteMillionRows(millionRows_);
+        }
+        return millionRows_;
+    }
+
+    const std::filesystem::path& Folder()
+    {
+        if (folder_.empty()) {
+            folder_ = std::filesystem::temp_directory_path() / ("tarvo_csv_bench_" + std::to_string(::getpid()));
+            std::filesystem::create_directories(folder_);
+        }
+        return folder_;
+    }
+
 private:
+    static void WriteMillionRows(const std::string& path)
+    {
+        std::ofstream out(path, std::ios::binary);
+        std::mt19937 rng(17);
+        std::string chunk = "id,price,label,when,count,ratio,code\n";
+        for (int row = 0; row < 1000000; ++row) {
+            chunk += std::to_string(row) + ',' + std::to_string(rng() % 100000) + '.' + std::to_string(rng() % 100) +
+                     ',';
+            switch (rng() % 8) {
+            case 0: chunk += "\"with, comma\""; break;
+            case 1: chunk += "\"say \"\"hi\"\"\""; break;
+            case 2: chunk += "\"two\nlines\""; break;
+            default: chunk += "plain text " + std::to_string(rng() % 1000); break;
+            }
+            chunk += ",2021-0" + std::to_string(1 + rng() % 9) + "-1" + std::to_string(rng() % 10) + " 1" +
+                     std::to_string(rng() % 10) + ":30:00," + std::to_string(rng() % 1000) + ",0." +
+                     std::to_string(1000 + rng() % 9000) + ",C" + std::to_string(100 + rng() % 900) + '\n';
+            if (chunk.size() > (1 << 20)) {
+                out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+                chunk.clear();
+            }
+        }
+        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    }
+
     static void Write(const std::string& path, uint64_t bytes)
     {
         std::ofstream out(path, std::ios::binary);
@@ -84,6 +129,7 @@ private:
 
     std::filesystem::path folder_;
     std::map<int, std::string> paths_;
+    std::string millionRows_;
 };
 
 CsvFiles& Files()
@@ -230,6 +276,82 @@ void BM_OnePassIndexEqualsSections(benchmark::State& state)
     SetBytes(state, 200);
 }
 
+// The file of one million rows read into typed dataframe files end to end:
+// detection and the row index, the diagnostic choosing the column types, and
+// the converter writing the columns, each on all sections of the machine.
+// The counters give each step's seconds, the total, and cat's seconds for the
+// same file; vs_cat is the whole import's speed as a fraction of cat's.
+void BM_ReadAndConvertMillionRows(benchmark::State& state)
+{
+    const std::string& path = Files().MillionRows();
+    ch_ThreadPool& pool = Pool();
+    double index = 0.0, diagnose = 0.0, convert = 0.0, total = 0.0;
+    uint64_t rows = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        IO_Csv csv;
+        csv.Load1_Preview(path);
+        pool.PushJob([&csv] { csv.Load2_Full(); }).get();
+        const auto indexed = std::chrono::steady_clock::now();
+
+        Blocks::SheetImportData record("Bench");
+        record.FilePath = path;
+        record.SheetName = "million_rows";
+        record.Folder = Files().Folder().string();
+        record.NbRows = csv.m_nbRows;
+        record.NbCols = csv.m_nbColumns;
+        record.ColNames = csv.GetRow(0, false);
+        record.RowFlags = AppCore::CharBuffer(record.NbRows, 1);
+        record.RowFlags.data[0] = Blocks::RowHeader;
+        Blocks::SheetDiagnostic diagnostic;
+        std::promise<void> diagnosed;
+        diagnostic.Callback = [&diagnosed] { diagnosed.set_value(); };
+        const int started =
+            diagnostic.RunDiagnostic(record, csv.m_lineStarts.data(), csv.m_newlineType, csv.m_delimiter, csv.m_quote);
+        if (started == 0) {
+            state.SkipWithError("diagnostic did not start");
+            break;
+        }
+        diagnosed.get_future().wait();
+        if (started == 2)
+            diagnostic.Job.get();
+        const auto chosen = std::chrono::steady_clock::now();
+
+        Blocks::SheetConverter converter;
+        std::promise<void> converted;
+        converter.Callback = [&converted] { converted.set_value(); };
+        const int result = converter.MakeDataSheet(record, csv.m_lineStarts.data(), csv.m_newlineType,
+                                                   &diagnostic.ThreadPlan, csv.m_delimiter, csv.m_quote);
+        if (result == 0) {
+            state.SkipWithError(("conversion refused: " + converter.LastError).c_str());
+            break;
+        }
+        converted.get_future().wait();
+        if (converter.Failed()) {
+            state.SkipWithError(("conversion failed: " + converter.LastError).c_str());
+            break;
+        }
+        const auto done = std::chrono::steady_clock::now();
+        index += std::chrono::duration<double>(indexed - start).count();
+        diagnose += std::chrono::duration<double>(chosen - indexed).count();
+        convert += std::chrono::duration<double>(done - chosen).count();
+        total += std::chrono::duration<double>(done - start).count();
+        rows = converter.m_nbRows;
+    }
+    const double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    const auto bytes = static_cast<int64_t>(std::filesystem::file_size(path));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+    state.counters["MB"] = static_cast<double>(bytes) / 1048576.0;
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["index_s"] = index / n;
+    state.counters["diagnose_s"] = diagnose / n;
+    state.counters["convert_s"] = convert / n;
+    state.counters["total_s"] = total / n;
+    state.counters["cat_s"] = CatSeconds(path);
+    state.counters["sections"] = Blocks::DefaultSectionCount();
+    CompareWithCat(state, path, total);
+}
+
 // The 100 MB file in memory, for the one-core figures below.
 const std::string& TextInMemory()
 {
@@ -298,6 +420,7 @@ void BM_OneCoreDiagnose(benchmark::State& state)
 BENCHMARK(BM_CatToDevNull)->Apply(CsvSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexRows)->Apply(CsvSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexAndDiagnose)->Apply(CsvSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadAndConvertMillionRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OnePassIndexEqualsSections)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneCoreCountLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneCoreIndex)->Unit(benchmark::kMillisecond);

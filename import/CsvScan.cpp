@@ -172,6 +172,27 @@ IO_Csv::ThreadSectionResult ScanSection(const ScanInput& in, uint64_t begin, uin
     return r;
 }
 
+void FieldCuts::Load()
+{
+    const uint64_t n = std::min<uint64_t>(64, end_ - base_);
+    const uint8_t* p = data_ + base_;
+    uint8_t tail[64];
+    if (base_ + 64 > size_) {
+        // Pad with a byte that equals neither searched one.
+        uint8_t pad = 1;
+        while (pad == quote_ || pad == delimiter_)
+            ++pad;
+        std::memset(tail, pad, sizeof tail);
+        std::memcpy(tail, p, n);
+        p = tail;
+    }
+    const Masks m = BlockMasks(p, quote_, delimiter_);
+    const uint64_t valid = LowBits(static_cast<int>(n));
+    const uint64_t inside = PrefixXor(quote_ ? m.quote & valid : 0) ^ inQuotes_;
+    cuts_ = m.delim & ~inside & valid;
+    inQuotes_ = (inside >> 63) ? ~0ull : 0;
+}
+
 uint64_t CellEnd(const uint8_t* data, uint64_t p, uint64_t length, uint8_t delimiter, uint8_t quote, int form)
 {
     while (true) {

@@ -110,6 +110,44 @@ inline PlainNumber ScanPlainNumber(const uint8_t* data, uint64_t from, uint64_t 
     return {q == stop ? PlainNumber::Decimal : PlainNumber::DecimalThenOther, at};
 }
 
+// The field ends of one row, data[begin, end): each delimiter outside
+// quotes, then end. Every quote byte toggles quoting, as the row scan counts
+// them. 64 bytes are looked at per step, so a row costs a few wide compares
+// and one bit per field instead of a search per field. size bounds the
+// content: bytes past end but below size may be read, never past size.
+class FieldCuts {
+public:
+    FieldCuts(const uint8_t* data, uint64_t begin, uint64_t end, uint64_t size, uint8_t delimiter, uint8_t quote)
+        : data_(data), base_(begin), end_(end), size_(size), delimiter_(delimiter), quote_(quote)
+    {
+        if (begin < end)
+            Load();
+    }
+
+    // The next field end; end once the delimiters are used up.
+    uint64_t Next()
+    {
+        while (!cuts_) {
+            base_ += 64;
+            if (base_ >= end_)
+                return end_;
+            Load();
+        }
+        const uint64_t at = base_ + static_cast<uint64_t>(std::countr_zero(cuts_));
+        cuts_ &= cuts_ - 1;
+        return at;
+    }
+
+private:
+    void Load();
+
+    const uint8_t* data_;
+    uint64_t base_, end_, size_;
+    uint8_t delimiter_, quote_;
+    uint64_t cuts_ = 0;
+    uint64_t inQuotes_ = 0; // all ones when the block starts inside quotes
+};
+
 // The offset of the delimiter or row end that ends the cell starting at p
 // (length when the cell runs to the end): quotes switch quoting on and off,
 // and a line-break byte that ends no row belongs to the cell.

@@ -8,6 +8,7 @@
 #include "core/ch_ThreadPool.h"
 #include "data/ColumnTypes.h"
 #include "data/IO_Tools.h"
+#include "import/CsvScan.h"
 #include "import/ImportNotices.h"
 #include "import/ImportSections.h"
 #include "sheets/DataSConfig.h"
@@ -309,6 +310,8 @@ bool SheetConverter::CreateDataframeFiles()
     m_tileFile.SetEngine(mapped);
     if (!m_tileFile.NewFile(PartialPath(".cTile"), m_nbRows * m_rowSize))
         return failed(".cTile");
+    // The sections then write into mapped pages instead of faulting each in.
+    CsvText::PrefaultForWrite(m_tileFile.GetData(), m_nbRows * m_rowSize);
     // The index files hold zeros: no sort order and no filter stored yet.
     AppCore::FileEngine index(mapped);
     if (!index.NewFile(PartialPath(".cSort"), m_nbRows * 4) || !index.FlushView())
@@ -331,6 +334,7 @@ bool SheetConverter::CreateMintFile(uint64_t size, int outputFlag)
         Fail("Failed to create " + path);
         return false;
     }
+    CsvText::PrefaultForWrite(m_mintFile.GetData(), size);
     return true;
 }
 

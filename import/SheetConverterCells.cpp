@@ -6,6 +6,7 @@
 #include "import/SheetConverter.h"
 
 #include "data/ColumnTypes.h"
+#include "import/CsvScan.h"
 
 #include <fast_float/fast_float.h>
 
@@ -46,27 +47,6 @@ Kind KindOf(int32_t type)
 
 bool IsLineByte(uint8_t c) { return c == '\n' || c == '\r'; }
 
-// The end of the field that starts at p: the first delimiter outside quotes,
-// else lineEnd. Every quote byte toggles quoting, which is how the reader
-// counted the rows: a quoted part, a doubled quote and a quote inside an
-// unquoted field all split the same way.
-uint64_t FieldEnd(const uint8_t* data, uint64_t p, uint64_t lineEnd, uint8_t delimiter, uint8_t quote)
-{
-    if (!quote) {
-        const void* hit = std::memchr(data + p, delimiter, lineEnd - p);
-        return hit ? static_cast<uint64_t>(static_cast<const uint8_t*>(hit) - data) : lineEnd;
-    }
-    bool quoted = false;
-    for (; p < lineEnd; ++p) {
-        const uint8_t c = data[p];
-        if (c == quote)
-            quoted = !quoted;
-        else if (c == delimiter && !quoted)
-            return p;
-    }
-    return lineEnd;
-}
-
 // The text of a field: an opening quote and its closing quote are not text,
 // a doubled quote inside them is one quote byte, a quote inside an unquoted
 // field is text up to and including the next one, and a line-break byte that
@@ -74,6 +54,18 @@ uint64_t FieldEnd(const uint8_t* data, uint64_t p, uint64_t lineEnd, uint8_t del
 // to out (0xA0 as a space) and returns the field's full text length.
 uint64_t FieldText(const uint8_t* b, const uint8_t* e, uint8_t quote, char* out, uint64_t cap)
 {
+    // Most fields hold no quote and no line byte: their text is their bytes.
+    const uint64_t length = static_cast<uint64_t>(e - b);
+    if (NextFieldByte(b, 0, length, quote ? quote : '\n', quote) == length) {
+        const uint64_t copied = std::min(length, cap);
+        if (copied == 0)
+            return length;
+        std::memcpy(out, b, copied);
+        for (char* spaced = static_cast<char*>(std::memchr(out, 0xA0, copied)); spaced;
+             spaced = static_cast<char*>(std::memchr(spaced + 1, 0xA0, copied - static_cast<uint64_t>(spaced + 1 - out))))
+            *spaced = 0x20;
+        return length;
+    }
     enum { Plain, Quoted, QuoteRun } state = Plain;
     uint64_t n = 0;
     const auto emit = [&](uint8_t c) {
@@ -155,6 +147,8 @@ struct NumberReader {
     Result Read(const uint8_t* b, const uint8_t* e, Kind kind) const
     {
         Result out;
+        if (kind != Kind::BigFloat && ReadPlain(b, e, kind, out))
+            return out;
         const bool integer = kind == Kind::Int || kind == Kind::BigInt;
         bool quoted = false, began = false, negative = false, fraction = false;
         uint32_t v32 = 0;
@@ -231,6 +225,49 @@ struct NumberReader {
         return out;
     }
 
+    // A field of an optional sign, digits and at most one point, as most
+    // number fields are: the arithmetic of Read without its questions per
+    // byte. False when the field needs Read's full rules.
+    static bool ReadPlain(const uint8_t* b, const uint8_t* e, Kind kind, Result& out)
+    {
+        const uint8_t* p = b;
+        const bool negative = p < e && *p == '-';
+        if (p < e && (*p == '-' || *p == '+'))
+            ++p;
+        uint32_t v32 = 0;
+        uint64_t v64 = 0;
+        float whole = 0;
+        for (; p < e && static_cast<uint8_t>(*p - '0') < 10; ++p) {
+            const uint32_t d = static_cast<uint32_t>(*p - '0');
+            v32 = v32 * 10 + d;
+            v64 = v64 * 10 + d;
+            whole = whole * 10 + static_cast<float>(d);
+        }
+        double part = 0, scale = 0.1;
+        if (p < e) {
+            if (*p != '.' || (p == b && kind != Kind::Float))
+                return false;
+            if (kind == Kind::Float) {
+                for (++p; p < e && static_cast<uint8_t>(*p - '0') < 10; ++p) {
+                    part += (*p - '0') * scale;
+                    scale *= 0.1;
+                }
+                if (p < e)
+                    return false;
+            }
+        } else if (p == b) {
+            return false; // empty: Read says missing
+        }
+        out.present = true;
+        if (kind == Kind::Int)
+            out.i32 = negative ? 0u - v32 : v32;
+        else if (kind == Kind::BigInt)
+            out.i64 = negative ? 0ull - v64 : v64;
+        else
+            out.f32 = (static_cast<float>(part) + whole) * (negative ? -1.0f : 1.0f);
+        return true;
+    }
+
     bool BigFloat(double& value) const
     {
         if (text.empty()) {
@@ -285,8 +322,9 @@ void SheetConverter::WalkSection(uint64_t startByte, uint64_t nbBytes, uint64_t 
             lineEnd -= width;
         lineEnd = std::min(lineEnd, end);
         uint64_t column = 0;
+        FieldCuts cuts(m_inData, start, lineEnd, m_inSize, m_delimiter, m_quote);
         for (uint64_t p = start;; ++column) {
-            const uint64_t fieldEnd = FieldEnd(m_inData, p, lineEnd, m_delimiter, m_quote);
+            const uint64_t fieldEnd = cuts.Next();
             if (column < m_nbCols)
                 field(line, row, column, p, fieldEnd);
             if (fieldEnd >= lineEnd) {

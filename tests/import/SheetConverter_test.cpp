@@ -126,7 +126,26 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"TextQuoteInsideUnquoted", TypeText, "x\"y,z\"w", "x\"y,z\"w"},
                       FieldCase{"TextNoBreakSpace", TypeText, "a\xA0" "b", "a b"},
                       FieldCase{"TextQuotedLineBreak", TypeText, "\"a\nb\"", "a\nb"},
-                      FieldCase{"TextEmpty", TypeText, "", ""}),
+                      FieldCase{"TextEmpty", TypeText, "", ""},
+                      // Plain numbers take a short path; its edges keep the rules above.
+                      FieldCase{"IntPointThenLetters", TypeInt, "12.7x", "12"},
+                      FieldCase{"IntSignThenPoint", TypeInt, "-.", "0"},
+                      FieldCase{"IntTwoSigns", TypeInt, "+-5", "NULL"},
+                      FieldCase{"IntLetterAfterDigits", TypeInt, "12x", "NULL"},
+                      FieldCase{"BigIntLonePlus", TypeBigInt, "+", "0"},
+                      FieldCase{"FloatLonePoint", TypeFloat, ".", "0"},
+                      FieldCase{"FloatTrailingPoint", TypeFloat, "5.", "5"},
+                      FieldCase{"FloatNegative", TypeFloat, "-2.5", "-2.5"},
+                      FieldCase{"FloatSecondPoint", TypeFloat, "1.2.3", "NULL"},
+                      FieldCase{"FloatLetterAfterFraction", TypeFloat, "1.5x", "NULL"},
+                      FieldCase{"FloatQuoted", TypeFloat, "\"2.5\"", "2.5"},
+                      FieldCase{"FloatEmpty", TypeFloat, "", "NULL"},
+                      // Fields are cut 64 bytes a step: quoted delimiters and a
+                      // delimiter just past the first step.
+                      FieldCase{"TextQuotedAcrossSteps", TypeText,
+                                "\"" + std::string(60, 'a') + ",b,\"\"c\"\"," + std::string(70, 'd') + "\"",
+                                std::string(60, 'a') + ",b,\"c\"," + std::string(70, 'd')},
+                      FieldCase{"TextOfSixtyFourBytes", TypeText, std::string(64, 'x'), std::string(64, 'x')}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SheetConverter, DropColumnsTakeNoBytesAndLeaveTheConfiguration)
