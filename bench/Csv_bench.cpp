@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -220,37 +221,52 @@ void BM_IndexRows(benchmark::State& state)
     CompareWithCat(state, path, seconds);
 }
 
-// The row index and the diagnostic (column analysis and error-row check).
-void BM_IndexAndDiagnose(benchmark::State& state)
-{
-    const int mb = static_cast<int>(state.range(0));
-    const std::string& path = Files().Get(mb);
-    ch_ThreadPool& pool = Pool();
-    double seconds = 0.0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        IO_Csv csv;
+// A file indexed by the reader on all sections and diagnosed as the import
+// pane does it, header row flagged.
+struct Diagnosed {
+    IO_Csv csv;
+    Blocks::SheetImportData record{"Bench"};
+    Blocks::SheetDiagnostic diagnostic;
+    std::chrono::steady_clock::time_point indexed; // when the row index was complete
+
+    // False, with the run marked as failed, when the diagnostic did not start.
+    bool Run(const std::string& path, benchmark::State& state)
+    {
         csv.Load1_Preview(path);
-        pool.PushJob([&csv] { csv.Load2_Full(); }).get();
-        Blocks::SheetImportData record("Bench");
+        Pool().PushJob([this] { csv.Load2_Full(); }).get();
+        indexed = std::chrono::steady_clock::now();
         record.FilePath = path;
         record.NbRows = csv.m_nbRows;
         record.NbCols = csv.m_nbColumns;
         record.ColNames = csv.GetRow(0, false);
         record.RowFlags = AppCore::CharBuffer(record.NbRows, 1);
         record.RowFlags.data[0] = Blocks::RowHeader;
-        Blocks::SheetDiagnostic diagnostic;
         std::promise<void> done;
         diagnostic.Callback = [&done] { done.set_value(); };
         const int started =
             diagnostic.RunDiagnostic(record, csv.m_lineStarts.data(), csv.m_newlineType, csv.m_delimiter, csv.m_quote);
         if (started == 0) {
             state.SkipWithError("diagnostic did not start");
-            break;
+            return false;
         }
         done.get_future().wait();
         if (started == 2)
             diagnostic.Job.get();
+        return true;
+    }
+};
+
+// The row index and the diagnostic (column analysis and error-row check).
+void BM_IndexAndDiagnose(benchmark::State& state)
+{
+    const int mb = static_cast<int>(state.range(0));
+    const std::string& path = Files().Get(mb);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        Diagnosed d;
+        if (!d.Run(path, state))
+            break;
         seconds += Since(start);
     }
     SetBytes(state, mb);
@@ -284,44 +300,25 @@ void BM_OnePassIndexEqualsSections(benchmark::State& state)
 void BM_ReadAndConvertMillionRows(benchmark::State& state)
 {
     const std::string& path = Files().MillionRows();
-    ch_ThreadPool& pool = Pool();
-    double index = 0.0, diagnose = 0.0, convert = 0.0, total = 0.0;
+    double index = 0.0, diagnose = 0.0, convert = 0.0, total = 0.0, cpu = 0.0;
     uint64_t rows = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        IO_Csv csv;
-        csv.Load1_Preview(path);
-        pool.PushJob([&csv] { csv.Load2_Full(); }).get();
-        const auto indexed = std::chrono::steady_clock::now();
-
-        Blocks::SheetImportData record("Bench");
-        record.FilePath = path;
+        const std::clock_t cpuStart = std::clock();
+        Diagnosed d;
+        if (!d.Run(path, state))
+            break;
+        const auto chosen = std::chrono::steady_clock::now();
+        IO_Csv& csv = d.csv;
+        Blocks::SheetImportData& record = d.record;
         record.SheetName = "million_rows";
         record.Folder = Files().Folder().string();
-        record.NbRows = csv.m_nbRows;
-        record.NbCols = csv.m_nbColumns;
-        record.ColNames = csv.GetRow(0, false);
-        record.RowFlags = AppCore::CharBuffer(record.NbRows, 1);
-        record.RowFlags.data[0] = Blocks::RowHeader;
-        Blocks::SheetDiagnostic diagnostic;
-        std::promise<void> diagnosed;
-        diagnostic.Callback = [&diagnosed] { diagnosed.set_value(); };
-        const int started =
-            diagnostic.RunDiagnostic(record, csv.m_lineStarts.data(), csv.m_newlineType, csv.m_delimiter, csv.m_quote);
-        if (started == 0) {
-            state.SkipWithError("diagnostic did not start");
-            break;
-        }
-        diagnosed.get_future().wait();
-        if (started == 2)
-            diagnostic.Job.get();
-        const auto chosen = std::chrono::steady_clock::now();
 
         Blocks::SheetConverter converter;
         std::promise<void> converted;
         converter.Callback = [&converted] { converted.set_value(); };
         const int result = converter.MakeDataSheet(record, csv.m_lineStarts.data(), csv.m_newlineType,
-                                                   &diagnostic.ThreadPlan, csv.m_delimiter, csv.m_quote);
+                                                   &d.diagnostic.ThreadPlan, csv.m_delimiter, csv.m_quote);
         if (result == 0) {
             state.SkipWithError(("conversion refused: " + converter.LastError).c_str());
             break;
@@ -332,10 +329,11 @@ void BM_ReadAndConvertMillionRows(benchmark::State& state)
             break;
         }
         const auto done = std::chrono::steady_clock::now();
-        index += std::chrono::duration<double>(indexed - start).count();
-        diagnose += std::chrono::duration<double>(chosen - indexed).count();
+        index += std::chrono::duration<double>(d.indexed - start).count();
+        diagnose += std::chrono::duration<double>(chosen - d.indexed).count();
         convert += std::chrono::duration<double>(done - chosen).count();
         total += std::chrono::duration<double>(done - start).count();
+        cpu += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         rows = converter.m_nbRows;
     }
     const double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
@@ -347,6 +345,9 @@ void BM_ReadAndConvertMillionRows(benchmark::State& state)
     state.counters["diagnose_s"] = diagnose / n;
     state.counters["convert_s"] = convert / n;
     state.counters["total_s"] = total / n;
+    // Processor seconds of all threads: on a busy machine the wall time
+    // shows the load, this shows the work.
+    state.counters["cpu_s"] = cpu / n;
     state.counters["cat_s"] = CatSeconds(path);
     state.counters["sections"] = Blocks::DefaultSectionCount();
     CompareWithCat(state, path, total);
