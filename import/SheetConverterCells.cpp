@@ -295,6 +295,8 @@ void SheetConverter::WalkSection(uint64_t startByte, uint64_t nbBytes, uint64_t 
     if (!m_inData || startByte > m_inSize)
         return;
     const uint64_t end = std::min(m_inSize, startByte + std::min(nbBytes, m_inSize - startByte));
+    // Maps the section's pages of a mapped file in one call (a no-op once they are).
+    PrefaultForRead(m_inData + startByte, end - startByte);
     const uint64_t width = static_cast<uint64_t>(NewlineWidth(m_newlineType));
     uint64_t skipped = skipBefore;
     for (uint64_t line = firstLine; line < m_nbRowsIn; ++line) {

@@ -420,6 +420,9 @@ SheetDiagnostic::TrackingData SheetDiagnostic::AnalyseCsv(const unsigned char* d
     t.Init(NbCols, static_cast<int>(MinTextSize));
     if (!ImportData || !LineStarts || !data || firstRow >= NbRows)
         return t;
+    // The section's pages of a mapped file are mapped in one call here, on
+    // the section's own thread, rather than faulted in one by one.
+    PrefaultForRead(data, length);
     CellClassifier cells{m_classes, data, length, static_cast<uint8_t>(Delimiter), static_cast<uint8_t>(Quote),
                          static_cast<uint8_t>(GroupSeparator), NewlineType, {}};
     const uint64_t width = static_cast<uint64_t>(NewlineWidth(NewlineType));
