@@ -71,6 +71,32 @@ TEST_F(ExitQuestion, CancelKeepsTheProgramAndDontSaveRemovesTheTemporaryProject)
     EXPECT_FALSE(fs::exists(project)) << "a project never saved goes with the program";
 }
 
+TEST_F(ExitQuestion, SavedProjectsSaveInPlaceOrStayOnDiskWhenNotSaved)
+{
+    // A project saved before: no archive dialog, and "Don't Save" keeps its folder.
+    sheets->MarkTempProject(false);
+    const fs::path project = sheets->ProjectPath();
+    {
+        tarvo::test::StdoutCapture quiet;
+        sheets->NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Added", -1);
+    }
+    fs::remove(project / "Settings" / "Settings.ptvo");
+    Answer(Blocks::ExitPopUp::Save);
+    EXPECT_EQ(std::find(events.begin(), events.end(), "SaveFileDialog tvo"), events.end());
+    EXPECT_EQ(window.closeState, 3);
+    EXPECT_TRUE(window.quitRequested);
+    ASSERT_TRUE(fs::exists(project / "Settings" / "Settings.ptvo")) << "saved where it was";
+    EXPECT_NE(tarvo::test::ReadFile(project / "Settings" / "Settings.ptvo").find("Added"), std::string::npos);
+
+    window.quitRequested = false;
+    window.closeState = 0;
+    window.RequestClose();
+    Answer(Blocks::ExitPopUp::DontSave);
+    EXPECT_EQ(window.closeState, 4);
+    EXPECT_TRUE(window.quitRequested);
+    EXPECT_TRUE(fs::exists(project / "Settings" / "Settings.ptvo")) << "a saved project is never removed";
+}
+
 TEST_F(ExitQuestion, SaveOnANeverSavedProjectAsksForAnArchiveAndACancelKeepsTheQuestion)
 {
     ASSERT_TRUE(sheets->IsTempProject());
