@@ -18,6 +18,7 @@
 #include "ui/core/UIButtons.h"
 #include "ui/core/UIClock.h"
 #include "ui/core/UIGeometry.h"
+#include "ui/core/UIImages.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UILibText.h"
@@ -153,6 +154,8 @@ void DrawFilterPopUp()
     } else {
         UILib::UIAddTextWithFontBB(ImRect(field.Min.x + 9, field.Min.y, field.Min.x + 219, field.Max.y), "Search",
                                    0xABABAB, 0, {0.0f, 0.5f});
+        UILib::UISprite(hub.IconTexture, {field.Min.x + 204, field.Min.y + 2.5f}, {421, 481, 42, 42},
+                        {hub.IconAtlasSize[0], hub.IconAtlasSize[1]}, 0.5f);
     }
 
     if (clicked(UILib::UIAddButtonRect(ImRect(x + 9, y + 98, x + 75.2f, y + 123), "Select All", kFilterPlainButton, 0,

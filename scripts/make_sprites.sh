@@ -351,6 +351,9 @@ button 339 $((row_y[11] + 6)) 185 "Drop" g_person "'#E5534B'"
 rb 11 533 215 "Add Row" g_row +
 rb 11 749 236 "Drop Row" g_row -
 
+# The filter pop-up's search field: a magnifier in the 42 x 42 frame at (421, 481).
+g_glass 420 480
+
 # Help and settings (47 x 47), the log button (42 x 36), the login image.
 draw "fill none stroke $ink stroke-width 3 circle 344,554 344,534"
 args+=(-font "$font" -pointsize 28 -fill "$ink" -stroke none -annotate +336+565 "?")

@@ -4,6 +4,7 @@
 // a confirmed deletion hands to the data sheet's job.
 #include "interaction/PopUpFixture.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "interaction/Block_Modal_Popups.h"
@@ -224,6 +225,27 @@ TEST_F(DataPopUps, NewChartStandInMakesTheChartSheetOfItsType)
     tarvo::test::StdoutCapture quiet;
     Blocks::DataPopUps().OpenChartPage(Blocks::NewChartKind::Pie, "Chart1", false);
     EXPECT_EQ(sheets->ChartSheets.size(), before);
+}
+
+TEST_F(DataPopUps, TheFilterPopUpShowsAMagnifierInItsEmptySearchField)
+{
+    hub->IconTexture = 1;
+    hub->DataSheetPopUpAnchor = {0, 0, 200, 100};
+    for (int focus : {25, 70}) {
+        Focus().SetFocus(focus, "DF_Popup_Filter");
+        // The sprite's quad: at the field's right end, 42 x 42 at half size.
+        float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+        for (const auto& command : UiHarness::CommandsWithImage(Frame(), 1))
+            for (const ImDrawVert& v : command.vertices) {
+                minX = std::min(minX, v.pos.x), minY = std::min(minY, v.pos.y);
+                maxX = std::max(maxX, v.pos.x), maxY = std::max(maxY, v.pos.y);
+            }
+        EXPECT_FLOAT_EQ(minX, 200 + 9 + 204) << focus;
+        EXPECT_FLOAT_EQ(minY, 100 + 70 + 2.5f) << focus;
+        EXPECT_FLOAT_EQ(maxX - minX, 21) << focus;
+        EXPECT_FLOAT_EQ(maxY - minY, 21) << focus;
+        Focus().RevertToPane();
+    }
 }
 
 class DeleteColumns : public DataPopUps {
