@@ -46,6 +46,8 @@ protected:
     }
     void TearDown() override
     {
+        // A job the test queued last may still run on the pane.
+        pool->JoinThreads();
         pane.reset();
         FradSeams::SetHubReader(nullptr);
         ChromeTest::TearDown();
