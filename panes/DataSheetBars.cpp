@@ -147,7 +147,7 @@ void BarsBorder(DataSheet& pane, bool code)
 
 // Who gets the keyboard among the bars: a press in the code bar gives it to
 // the code bar, a press in the output bar to the output bar, and a held
-// right button there opens the output's menu. The table keeps its own keys
+// right press there opens the output's menu. The table keeps its own keys
 // only while it holds the pane's focus, so keys typed into a bar never move
 // the table's cells.
 void BarsUpdateFocus(DataSheet& pane)
@@ -167,11 +167,11 @@ void BarsUpdateFocus(DataSheet& pane)
                 AppCore::ADIO->ButtonBarMode = 1;
         }
         fm->SetMFocus(9, name);
-    } else if (mouse.y >= pane.posY + pane.sizeY - pane.COutHeight) {
+    } else if (pane.COutHeight > 0 && mouse.y >= pane.posY + pane.sizeY - pane.COutHeight) {
         const std::string name = BarsSlotName(pane, "DF_Output");
         if (UILib::DragStart())
             fm->SetFocus(10, name);
-        if (UILib::RightMouseDown()) {
+        if (UILib::RightDragStart()) {
             if (!pane.IsCurrentPane)
                 if (Blocks::SheetManager* sheets = Blocks::SMGR())
                     sheets->SelectPane(pane.visibleSlot);
