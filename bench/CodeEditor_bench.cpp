@@ -102,6 +102,7 @@ public:
     CodeBenchGrid() : TUI_PaneBase(nullptr), SheetStateBase(nullptr, 2) {}
 };
 
+// state.range(0): 1 with the recipe scan, 0 the relayout alone.
 void BM_StepCodeKeystroke2000Lines(benchmark::State& state)
 {
     BenchUiContext ui;
@@ -111,6 +112,7 @@ void BM_StepCodeKeystroke2000Lines(benchmark::State& state)
     editors->SetupEditors("Bench", int(Blocks::ServerRecipe::CROSSLINK));
     editors->SetEditor1(CodeBenchSteps(2000));
     UILib::UITextMap& code = editors->Editor1.CodeMap;
+    code.useModifyFunction = state.range(0) != 0;
     const int middle = code.lines[1000].first + 2;
     int typed = 0;
     for (auto _ : state) {
@@ -133,7 +135,7 @@ void BM_StepCodeKeystroke2000Lines(benchmark::State& state)
     editors.reset();
     Blocks::ServerRecipeManager::Publish(std::make_unique<Blocks::ServerRecipeManager>());
 }
-BENCHMARK(BM_StepCodeKeystroke2000Lines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepCodeKeystroke2000Lines)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_StepCodeKeystrokeLimitPlainLoop(benchmark::State& state) { CodeBenchLimit(state, CodeBenchSteps(2000)); }
 BENCHMARK(BM_StepCodeKeystrokeLimitPlainLoop)->Unit(benchmark::kMicrosecond);
