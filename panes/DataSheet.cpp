@@ -13,7 +13,9 @@
 #include "core/LogManager.h"
 #include "core/StringLib.h"
 #include "core/ch_ThreadPool.h"
+#include "formula/DashEval.h"
 #include "import/IO_Export.h"
+#include "panes/ChartSheet.h"
 #include "sheets/DataSConfig.h"
 #include "sheets/SheetManager.h"
 #include "ui/core/UILibContext.h"
@@ -227,6 +229,8 @@ void DataSheet::ProcessReconnect(bool)
         Frad.Clear();
         Frad.Connect(Config);
     }
+    if (Eval)
+        Eval->ResetCalcMap();
     SetSpanData();
     InitTiles();
 }
@@ -314,9 +318,12 @@ void DataSheet::LoadTile()
         // A column job may be replacing the reader's files: its start waits
         // for this read, and while it runs the tile stays empty until the
         // job's reconnect reloads it.
-        std::lock_guard<std::mutex> idle(JobMutex);
-        if (Frad.IsConnected() && JobStatus.load() != 2)
-            Frad.FillTile(uint64_t(first), TileRows, TileText[s]);
+        {
+            std::lock_guard<std::mutex> idle(JobMutex);
+            if (Frad.IsConnected() && JobStatus.load() != 2)
+                Frad.FillTile(uint64_t(first), TileRows, TileText[s]);
+        }
+        LoadTileColor(i);
     }
 }
 
@@ -372,9 +379,14 @@ void DataSheet::SyncColumnFormat()
     for (size_t c = 0; c < Frad.ColDateTimeSpecs.size() && c < formats.size(); ++c)
         Frad.ColDateTimeSpecs[c].Set(formats[c].Code);
     SpanFormats = Frad.ColFormats;
-    // Conditional colours are not computed yet, so only a code change shows.
-    if (codeChanged)
+    if (codeChanged) {
         InitTiles();
+    } else {
+        // The texts stay: only the colour weights follow the new formulas.
+        for (int slot = 0; slot < 3; ++slot)
+            LoadTileColor(slot);
+    }
+    ChartSheet::BroadcastEvalUpdate({Blocks::Coordinate(Config->Name, -1, -1, -1, -1)});
 }
 
 std::string DataSheet::ShownCellText(uint64_t row, uint64_t column)

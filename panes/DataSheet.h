@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -20,6 +21,9 @@
 
 namespace Blocks {
 class DataSConfig;
+}
+namespace DASHEVAL {
+class DashEval;
 }
 
 namespace AppCore {
@@ -86,6 +90,8 @@ public:
     void TileForward();
     void TileBack();
     bool InsideTile(int slot) const;
+    // The colour-formula weights of one tile slot, per stored column and row.
+    void LoadTileColor(int slot);
     bool GetCellData(int64_t row, int64_t column, std::string& text, int& colour) const;
     double GetCellColor(int64_t row, int64_t column) const;
     // Applies the configuration's column formats: a changed number or date
@@ -231,6 +237,8 @@ public:
     // The pane's copy of the reader's column types and formats.
     std::vector<int32_t> SpanTypes;
     std::vector<ColumnFormat> SpanFormats;
+    // The evaluator of the colour formulas (see ColorEval).
+    std::shared_ptr<DASHEVAL::DashEval> Eval;
     float IDEHeight = 0, COutHeight = 0;
     ImRect GridRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     bool OverCloseBox = false;
@@ -260,6 +268,7 @@ private:
     void UpdateFocusAndEvents();
     void DrawSheet();
     void DrawEmptySheet();
+    void DrawBackground();
     void DrawColumnHeaders();
     void DrawRowLabels();
     void DrawContent();
@@ -267,6 +276,7 @@ private:
     void DrawScrollers();
     std::string SlotName(const char* word) const { return word + std::to_string(visibleSlot); }
     bool MediaCellHovered(const ImRect& cell) const;
+    DASHEVAL::DashEval& ColorEval();
 };
 
 // A stable byte radix sort of filter entries (rows below rows): as many

@@ -297,6 +297,7 @@ void DataSheet::DrawSheet()
     SyncDimensions();
     UpdateViewDim();
     UpdateFocusAndEvents();
+    DrawBackground();
     DrawColumnHeaders();
     DrawRowLabels();
     // The corner box above the row labels.

@@ -9,6 +9,7 @@
 
 #include "data/ColumnTypes.h"
 #include "data/FradSeams.h"
+#include "formula/DashEvalSeams.h"
 #include "panes/DataSheet.h"
 #include "sheets/DataSConfig.h"
 #include "support/FradTestWriter.h"
@@ -233,6 +234,114 @@ TEST_F(DataSheetTest, ANewNumberFormatReloadsTheShownTexts)
     pane.ListenForMessage("DF_ColumnFormat", {"Sales"});
     pane.GetCellData(0, 0, text, colour);
     EXPECT_EQ(text.rfind("#,##0.00:", 0), 0u) << "formats of another length are ignored";
+}
+
+// The registry the colour formulas read: the bound sheet is the one data sheet.
+class DataSheetColorEnvironment : public DASHEVAL::EvalEnvironment {
+public:
+    explicit DataSheetColorEnvironment(Blocks::DataSConfig& sheet) : sheet(sheet) {}
+    Blocks::DataSConfig* DataSheet(const std::string& name) override { return name == sheet.Name ? &sheet : nullptr; }
+    int TabType(const std::string& name) override { return name == sheet.Name ? 1 : -1; }
+    std::string DataFolder() override { return dataSheetFolder; }
+    int Threads() override { return 1; }
+    int64_t RowThreshold() override { return 40000000; }
+
+private:
+    Blocks::DataSConfig& sheet;
+};
+
+class DataSheetColorTest : public DataSheetTest {
+protected:
+    void SetUp() override
+    {
+        DataSheetTest::SetUp();
+        DASHEVAL::InstallEvalEnvironment(&environment);
+    }
+    void TearDown() override
+    {
+        DASHEVAL::InstallEvalEnvironment(nullptr);
+        DataSheetTest::TearDown();
+    }
+    // Column A coloured by formula; column B holds r, negative on every third row.
+    void BindColoured(const std::string& formula, uint64_t rows = 150)
+    {
+        FradTestTable t;
+        t.Columns = {{"A", TypeInt, {}, "", 0}, {"B", TypeInt, {}, "", 0}};
+        for (uint64_t r = 0; r < rows; ++r) {
+            t.Columns[0].Cells.push_back(std::to_string(r));
+            t.Columns[1].Cells.push_back(std::to_string(r % 3 == 0 ? -long(r) - 1 : long(r)));
+        }
+        Bind(t);
+        config.ColFormat[0].Formula = formula;
+        config.ColFormat[0].Theme = {0xFF0000, 0xFFFF00, 0x00FF00, 0x0000FF};
+        pane.ConfigDS(&config);
+    }
+    static double Positive(long row) { return row % 3 == 0 ? 0.0 : (row > 0 ? 1.0 : 0.0); }
+
+    DataSheetColorEnvironment environment{config};
+};
+
+TEST_F(DataSheetColorTest, ARelativeReferenceColoursEachRowByItsOwnRow)
+{
+    BindColoured("=B2>0");
+    for (long row : {0L, 1L, 2L, 3L, 59L, 60L, 61L, 119L})
+        EXPECT_EQ(pane.GetCellColor(row, 0), Positive(row)) << "row " << row;
+    EXPECT_EQ(pane.GetCellColor(5, 1), -1.0) << "column B has no formula";
+
+    // A forward move carries the weights with their tile; the new tile is computed.
+    ShowRow(60);
+    for (long row : {0L, 59L, 60L, 119L, 120L, 121L, 149L})
+        EXPECT_EQ(pane.GetCellColor(row, 0), Positive(row)) << "row " << row;
+    EXPECT_EQ(pane.GetCellColor(150, 0), -1.0) << "past the last row";
+}
+
+TEST_F(DataSheetColorTest, AFixedRowGivesOneValueForTheWholeColumn)
+{
+    for (const char* formula : {"=$B$2>0", "=B$2>0"}) {
+        BindColoured(formula);
+        for (long row : {0L, 3L, 6L, 61L, 100L})
+            EXPECT_EQ(pane.GetCellColor(row, 0), 1.0) << formula << " row " << row << ": every row reads B2 (1)";
+    }
+    BindColoured("=$B$1>0");
+    for (long row : {0L, 2L, 61L})
+        EXPECT_EQ(pane.GetCellColor(row, 0), 0.0) << "every row reads B1 (-1), row " << row;
+}
+
+TEST_F(DataSheetColorTest, ResultsBecomeWeightsBetweenZeroAndOne)
+{
+    struct Case {
+        const char* formula;
+        double weight;
+    } cases[] = {{"=1.7", 1.0}, {"=-3", 0.0}, {"=0.25", 0.25}, {"=2", 1.0}, {"=\"x\"", -1.0}, {"=1/0", -1.0}};
+    for (const Case& c : cases) {
+        BindColoured(c.formula, 5);
+        EXPECT_EQ(pane.GetCellColor(2, 0), c.weight) << c.formula;
+    }
+}
+
+TEST_F(DataSheetColorTest, AFormulaChangeRecomputesColoursWithoutReadingRows)
+{
+    BindColoured("=B2>0");
+    const void* texts = pane.TileText[1].data();
+    config.ColFormat[0].Formula = "=B2<0";
+    EXPECT_EQ(pane.ListenForMessage("DF_ColumnFormat", {"Sales"}), 0);
+    EXPECT_EQ(pane.TileText[1].data(), texts) << "the texts stay";
+    EXPECT_EQ(pane.GetCellColor(3, 0), 1.0);
+    EXPECT_EQ(pane.GetCellColor(4, 0), 0.0);
+    config.ColFormat[0].Formula.clear();
+    pane.ListenForMessage("DF_ColumnFormat", {"Sales"});
+    EXPECT_EQ(pane.GetCellColor(3, 0), -1.0) << "no formula, no colour";
+}
+
+TEST_F(DataSheetColorTest, ColoursStayWithTheirStoredColumnWhenColumnsAreReordered)
+{
+    config.ColOrder = {1, 0};
+    BindColoured("=A2>0");
+    // Shown column A is stored B: the formula of stored column A reads the
+    // shown column A, that is stored B.
+    for (long row : {0L, 1L, 3L, 4L})
+        EXPECT_EQ(pane.GetCellColor(row, 0), Positive(row)) << row;
+    EXPECT_EQ(pane.GetCellColor(1, 1), -1.0);
 }
 
 TEST_F(DataSheetTest, CopyAndExportFollowTheShownOrder)
