@@ -50,6 +50,14 @@ struct DataSheetLinks {
 };
 DataSheetLinks StandInDataSheetLinks();
 
+// One text of the empty-sheet card: offset from the card's top, box height, text, title or body.
+struct DataSheetCardLine {
+    float top = 0;
+    float height = 0;
+    std::string text;
+    bool title = false;
+};
+
 class DataSheet : public SheetStateBase {
 public:
     using TileCell = std::pair<std::string, int>;
@@ -100,6 +108,9 @@ public:
     // The shown text of a cell at a shown row and stored column, read through
     // the reader (sort and filter applied), for the copy and the export.
     std::string ShownCellText(uint64_t row, uint64_t column);
+
+    // The texts of the card a sheet without columns shows, for the tab bar's sheet names.
+    static std::vector<DataSheetCardLine> EmptySheetCard(const std::vector<std::string>& tabNames);
 
     // ---- Layout ----
     void SyncDimensions();

@@ -311,6 +311,23 @@ void DataSheet::DrawSheet()
     ProcessMoveCols();
 }
 
+std::vector<DataSheetCardLine> DataSheet::EmptySheetCard(const std::vector<std::string>& tabNames)
+{
+    std::vector<DataSheetCardLine> lines;
+    // A new project holds "Sheet1" and this sheet: the card points back at the worksheet.
+    if (tabNames.size() == 2 && (tabNames[0] == "Sheet1" || tabNames[1] == "Sheet1")) {
+        lines.push_back({20, 40, "Empty Dataframe", true});
+        lines.push_back({60, 60, "Click \"Recipes\" Above To Get Started", false});
+        lines.push_back({90, 60, "Why Use A Dataframe?  Quick Data Science Recipes", false});
+        lines.push_back({120, 60, "Want a Spreadsheet?  Click \"Sheet1\" Below", false});
+        return lines;
+    }
+    lines.push_back({35, 40, "Empty Dataframe", true});
+    lines.push_back({80, 60, "Click \"Recipes\" Above To Get Started", false});
+    lines.push_back({115, 60, "Why Use A Dataframe?  Quick Data Science Recipes", false});
+    return lines;
+}
+
 void DataSheet::DrawEmptySheet()
 {
     SyncDimensions();
@@ -325,11 +342,10 @@ void DataSheet::DrawEmptySheet()
     UILib::UIDrawBB(card, 0xFFFFFF);
     UILib::UIDrawBBOutline(card, 0xCCCCCC, 1);
     const int title = DataSheetFont(Blocks::GetFontInd(0, 1, 6)), body = DataSheetFont(Blocks::GetFontInd(0, 0, 3));
-    UILib::UIAddTextWithFontBB(UILib::GetBB(x, y0 + 35, 500, 40), "Empty Dataframe", 0xB3B3B3, title, {0.5f, 0.5f});
-    UILib::UIAddTextWithFontBB(UILib::GetBB(x, y0 + 80, 500, 60), "Click \"Recipes\" Above To Get Started", 0x999999,
-                               body, {0.5f, 0.5f});
-    UILib::UIAddTextWithFontBB(UILib::GetBB(x, y0 + 115, 500, 60), "Why Use A Dataframe?  Quick Data Science Recipes",
-                               0x999999, body, {0.5f, 0.5f});
+    const std::vector<std::string> noTabs;
+    for (const DataSheetCardLine& line : EmptySheetCard(ADIO ? ADIO->SavedSettings.TabNames : noTabs))
+        UILib::UIAddTextWithFontBB(UILib::GetBB(x, y0 + line.top, 500, line.height), line.text,
+                                   line.title ? 0xB3B3B3 : 0x999999, line.title ? title : body, {0.5f, 0.5f});
     ImGui::PopClipRect();
     DrawBars();
 }

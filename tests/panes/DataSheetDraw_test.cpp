@@ -16,6 +16,7 @@
 #include "sheets/DataSConfig.h"
 #include "support/FradTestWriter.h"
 #include "support/TestEnv.h"
+#include "ui/core/ColorThemes.h"
 #include "ui/core/UILibText.h"
 #include "ui/text/UITextKeys.h"
 #include "ui/support/UiHarness.h"
@@ -62,13 +63,15 @@ protected:
         pane.ConfigDS(&config);
     }
     // The colours (0xRRGGBB) of every vertex the pane drew in one frame.
-    std::vector<int> DrawnColours()
+    // With cellsOnly, only those inside the cell area.
+    std::vector<int> DrawnColours(bool cellsOnly = false)
     {
         std::vector<int> colours;
         ImDrawData* data = harness.Frame({}, [&] { pane.DrawPane(); });
         for (const tarvo::test::UiDrawnCommand& c : tarvo::test::UiHarness::Commands(data))
             for (const ImDrawVert& v : c.vertices)
-                colours.push_back(int(((v.col & 0xFF) << 16) | (v.col & 0xFF00) | ((v.col >> 16) & 0xFF)));
+                if (!cellsOnly || (v.pos.x >= pane.CellRect.Min.x && v.pos.y >= pane.CellRect.Min.y))
+                    colours.push_back(int(((v.col & 0xFF) << 16) | (v.col & 0xFF00) | ((v.col >> 16) & 0xFF)));
         harness.EndFrame();
         return colours;
     }
@@ -91,6 +94,58 @@ TEST_F(DataSheetDrawTest, NullCellsAreGrey)
     Bind(plain);
     colours = DrawnColours();
     EXPECT_EQ(std::count(colours.begin(), colours.end(), 0xCCCCCC), 0);
+}
+
+TEST_F(DataSheetDrawTest, AColourFormulaPaintsTheColumnsScaleBehindItsCells)
+{
+    FradTestTable t;
+    t.Columns = {{"N", TypeInt, {"4", "5"}, "", 0}, {"M", TypeInt, {"1", "2"}, "", 0}};
+    Bind(t);
+    const std::vector<int> theme{0xFF0000, 0xFFFF00, 0x00FF00, 0x0000FF};
+    const int top = Blocks::ColorThemeBlender(theme, 0.1f).GetColorFromWeight(1.0f);
+    std::vector<int> colours = DrawnColours();
+    EXPECT_EQ(std::count(colours.begin(), colours.end(), top), 0) << "no formula, no scale";
+
+    config.ColFormat.resize(2);
+    config.ColFormat[0].Formula = "=1";
+    config.ColFormat[0].Theme = {theme.begin(), theme.end()};
+    pane.ConfigDS(&config);
+    colours = DrawnColours(true);
+    EXPECT_EQ(std::count(colours.begin(), colours.end(), top), 12) << "both cells of column N, two triangles each";
+
+    config.ColFormat[0].Theme.resize(3);
+    pane.ConfigDS(&config);
+    colours = DrawnColours();
+    EXPECT_EQ(std::count(colours.begin(), colours.end(), top), 0) << "a theme of three colours paints nothing";
+}
+
+TEST_F(DataSheetDrawTest, ASheetWithoutColumnsShowsTheEmptySheetCard)
+{
+    using Lines = std::vector<std::string>;
+    const auto texts = [](const std::vector<std::string>& tabs) {
+        Lines out;
+        for (const AppCore::DataSheetCardLine& l : AppCore::DataSheet::EmptySheetCard(tabs))
+            out.push_back(std::to_string(int(l.top)) + " " + l.text);
+        return out;
+    };
+    const Lines three{"35 Empty Dataframe", "80 Click \"Recipes\" Above To Get Started",
+                      "115 Why Use A Dataframe?  Quick Data Science Recipes"};
+    EXPECT_EQ(texts({"Dataframe1", "Sheet1"}),
+              (Lines{"20 Empty Dataframe", "60 Click \"Recipes\" Above To Get Started",
+                     "90 Why Use A Dataframe?  Quick Data Science Recipes",
+                     "120 Want a Spreadsheet?  Click \"Sheet1\" Below"}))
+        << "a new project: this sheet and Sheet1";
+    EXPECT_EQ(texts({"Sheet1", "Dataframe1", "Chart1"}), three) << "three sheets";
+    EXPECT_EQ(texts({"Sheet2", "Dataframe1"}), three) << "two sheets without Sheet1";
+    EXPECT_EQ(texts({}), three);
+
+    FradTestTable none;
+    Bind(none);
+    ASSERT_EQ(pane.ColCount, 0);
+    const std::vector<int> colours = DrawnColours();
+    EXPECT_NE(std::count(colours.begin(), colours.end(), 0xE7E7E7), 0) << "the grid pattern";
+    EXPECT_NE(std::count(colours.begin(), colours.end(), 0xCCCCCC), 0) << "the card's outline";
+    EXPECT_NE(std::count(colours.begin(), colours.end(), 0xB3B3B3), 0) << "the title";
 }
 
 TEST_F(DataSheetDrawTest, ColumnsFitTheirWidestTextForTheRowHeight)
