@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 
@@ -12,8 +13,11 @@
 #include "app/user_AppDataIO.h"
 #include "core/LogManager.h"
 #include "core/StringLib.h"
+#include "core/ch_FileSystem.h"
 #include "core/ch_ThreadPool.h"
+#include "dataframe/DF_Graph.h"
 #include "formula/DashEval.h"
+#include "interaction/Block_NFD.h"
 #include "import/IO_Export.h"
 #include "panes/ChartSheet.h"
 #include "sheets/DataSConfig.h"
@@ -468,7 +472,42 @@ int DataSheet::ListenForMessage(std::string message, std::vector<std::string> ar
 
 // ---- Export ----
 
-bool DataSheet::ExportToCsv(std::string path)
+namespace {
+
+// The folder the export's save dialog starts in: the documents folder at
+// first, then the folder of the last exported file.
+std::string& DataSheetExportFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+} // namespace
+
+void DataSheet::ExportToCsv(const std::string& sheetName)
+{
+    GlobalGraph* graph = DataGraph();
+    if (graph && graph->Evaluating.load())
+        return;
+    DataSheet* pane = GetDataSheetPtr(sheetName, true);
+    if (!pane || pane->JobStatus.load() != 0)
+        return;
+    // A sheet whose tab is not shown has its reader closed.
+    if (!pane->Linked)
+        pane->Link(1);
+    std::string& folder = DataSheetExportFolder();
+    if (folder.empty()) {
+        const char* home = std::getenv("HOME");
+        folder = FSFormattedPath(std::filesystem::path(home ? home : "") / "Documents");
+    }
+    const std::string path = Blocks::DrawSaveFileDialog("csv", folder, "");
+    if (path.empty())
+        return;
+    if (pane->ExportToPath(path))
+        folder = FSFormattedPath(std::filesystem::path(path).parent_path());
+}
+
+bool DataSheet::ExportToPath(std::string path)
 {
     if (!Config || path.empty())
         return false;
@@ -507,10 +546,12 @@ bool DataSheet::ExportToCsv(std::string path)
             const double seconds =
                 std::chrono::duration<double>(std::chrono::system_clock::now() - start).count();
             // Headless use has no status bar.
-            if (UILib::UILibCTX && ok)
-                UILib::UISetFormattedTimedStatusMessage("Export completed in " + SLib::STR_FromNum(seconds, 3) + " s",
-                                                        0x29DDAB, 0, 0, 3.0, "");
-            else if (UILib::UILibCTX)
+            if (ok) {
+                const std::string line = "Export completed in " + SLib::STR_FromNum(seconds, 3) + " s";
+                if (UILib::UILibCTX)
+                    UILib::UISetFormattedTimedStatusMessage(line, 0x29DDAB, 0, 0, 3.0, "");
+                LogManager::Project <<= line;
+            } else if (UILib::UILibCTX)
                 UILib::UISetFormattedTimedStatusMessage("Export failed: " + error, 0xE0605A, 0, 0, 5.0, "");
             {
                 std::lock_guard<std::mutex> lock(JobMutex);

@@ -152,9 +152,13 @@ public:
     void Cout_BarDim();
 
     // ---- Export ----
+    // The toolbar's export of a sheet: asks for the file in the save dialog
+    // (starting where the last export went) and starts the export; silent
+    // when the data graph evaluates, the sheet is busy or the user cancels.
+    static void ExportToCsv(const std::string& sheetName);
     // Writes the whole table (sort and filter applied, shown column order) to
     // a CSV file on a worker; ".csv" is appended to a path without extension.
-    bool ExportToCsv(std::string path);
+    bool ExportToPath(std::string path);
 
     // ---- Column jobs (run on a pool worker; see DataSheetJobs.cpp) ----
     void SortFradColumn(int column, int direction);

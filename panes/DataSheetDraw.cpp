@@ -8,8 +8,10 @@
 
 #include "app/user_AppDataIO.h"
 #include "interaction/Block_ZoomManager.h"
+#include "interaction/ChartInput.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
+#include "panes/CellInput.h"
 #include "sheets/DataSConfig.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UIInput.h"
@@ -17,6 +19,7 @@
 #include "ui/core/UILibText.h"
 #include "ui/core/UIScrollers.h"
 #include "ui/core/UIShapes.h"
+#include "ui/text/UITextInput.h"
 
 namespace AppCore {
 
@@ -428,13 +431,34 @@ void DataSheet::DrawSelectionLayer()
         Blocks::FocusManager* fm = Blocks::FM();
         if (fm && UILib::VecInBB({MousePos.x, MousePos.y}, hit) && UILib::DragStart() && fm->ClickOK(80) &&
             !fm->HasMFocus(74)) {
-            if (UILib::UILibIS->shiftDown)
-                SD_ShiftClickSel();
-            else
-                SD_StartSelDrag();
-            // Pressing the active cell again starts no drag but still takes the focus.
-            if (DragMode < 0)
-                fm->SetFocus(FocusType, name);
+            Blocks::CellInput* cell = Blocks::CI();
+            Blocks::ChartInput* chart = Blocks::CHI();
+            const int inputKind = UILib::UILibCTX ? UILib::UILibCTX->textInput.inputKind : 0;
+            if (cell && cell->CellIsFormula()) {
+                // A formula being typed takes the pressed cells as its reference.
+                if (cell->CellIsFocused() && cell->InitDragLinkCord()) {
+                    SD_StartLinkDrag(0);
+                    return;
+                }
+            } else if (inputKind != UILib::UIInputTypedField) {
+                if (Blocks::DataframeEditors::CanLinkDrag(visibleSlot))
+                    SD_StartSingleColLinkDrag();
+                else if (UILib::UILibIS->shiftDown)
+                    SD_ShiftClickSel();
+                else
+                    SD_StartSelDrag();
+                // Pressing the active cell again starts no drag but still takes the focus.
+                if (DragMode < 0)
+                    fm->SetFocus(FocusType, name);
+            } else if (chart && chart->InitDragLinkCord()) {
+                // A chart field that takes formulas takes cells, any other
+                // whole columns.
+                if (chart->IsValidRule(Blocks::Formulas))
+                    SD_StartLinkDrag(1);
+                else
+                    SD_StartColLinkDrag(1);
+                return;
+            }
         }
     }
     }

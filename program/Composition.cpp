@@ -40,6 +40,7 @@
 #include "interaction/SheetStateBase.h"
 #include "media/MediaIngester.h"
 #include "panes/ChromePanes.h"
+#include "panes/ChromeSeams.h"
 #include "panes/DataSheet.h"
 #include "panes/DataSheetPanes.h"
 #include "panes/Divider.h"
@@ -537,6 +538,8 @@ void InstallServices(AppCore::AppDataIO& hub)
     // The data sheets' code and output bars: found by the pipelines' log
     // jobs, the undo history and the code look-ups by sheet name.
     AppCore::InstallDataSheetEditorLinks();
+    // The button bar's "Export CSV" asks for the file and writes the sheet.
+    AppCore::Chrome().exportCsv = &AppCore::DataSheet::ExportToCsv;
     // The data sheets' link drags and link keys record in the one link state.
     AppCore::SheetStateBase::links.setLinkDrag = [](bool on, const std::string& sheet) {
         Blocks::LinkState::Global.SetLinkDrag(on, sheet);
@@ -545,6 +548,13 @@ void InstallServices(AppCore::AppDataIO& hub)
         Blocks::LinkState::Global.SetLinkMode(on, sheet);
     };
     AppCore::SheetStateBase::links.linkSheet = [] { return Blocks::LinkState::Global.LinkSheet; };
+    // The cell editor, for the data sheets' link keys and presses while a formula is typed.
+    AppCore::SheetStateBase::links.cellIsFocused = [] { return Blocks::CI() && Blocks::CI()->CellIsFocused(); };
+    AppCore::SheetStateBase::links.cellIsFormula = [] { return Blocks::CI() && Blocks::CI()->CellIsFormula(); };
+    AppCore::SheetStateBase::links.cellArrowFocused = [] { return Blocks::CI() && Blocks::CI()->ArrowFocused(); };
+    AppCore::SheetStateBase::links.processCellExit = [](bool scrollBack) {
+        return !Blocks::CI() || Blocks::CI()->ProcessCellExit(scrollBack);
+    };
 }
 
 std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)

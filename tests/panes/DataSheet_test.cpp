@@ -368,7 +368,7 @@ TEST_F(DataSheetTest, CopyAndExportFollowTheShownOrder)
     const fs::path target = fs::path(dataSheetFolder) / "out";
     {
         tarvo::test::StdoutCapture quiet;
-        ASSERT_TRUE(pane.ExportToCsv(target.string()));
+        ASSERT_TRUE(pane.ExportToPath(target.string()));
     }
     EXPECT_EQ(pane.JobStatus.load(), 0) << "the export ended";
     const std::string csv = tarvo::test::ReadFile(target.string() + ".csv");
@@ -376,7 +376,7 @@ TEST_F(DataSheetTest, CopyAndExportFollowTheShownOrder)
     EXPECT_LT(csv.find("50"), csv.find("20")) << csv;
 
     pane.JobStatus = 4;
-    EXPECT_FALSE(pane.ExportToCsv(target.string())) << "one export at a time";
+    EXPECT_FALSE(pane.ExportToPath(target.string())) << "one export at a time";
     pane.ProcessReconnect(true);
     EXPECT_TRUE(pane.ReconnectPending) << "a reconnect waits for the running export";
     pane.JobStatus = 0;
@@ -389,7 +389,7 @@ TEST_F(DataSheetTest, CopyAndExportFollowTheShownOrder)
         why = error;
     };
     pane.Unlink(1);
-    ASSERT_TRUE(pane.ExportToCsv(target.string() + "2.txt"));
+    ASSERT_TRUE(pane.ExportToPath(target.string() + "2.txt"));
     AppCore::DataSheet::links = AppCore::StandInDataSheetLinks();
     EXPECT_FALSE(reported) << "an export of an unlinked sheet reports a failure";
     EXPECT_NE(why.find("closed"), std::string::npos);

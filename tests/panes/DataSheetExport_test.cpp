@@ -1,0 +1,127 @@
+// The toolbar's CSV export of a data sheet: the save dialog (answered by a
+// script) starts in the documents folder, then where the last export went;
+// a cancel or a busy sheet writes nothing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "data/ColumnTypes.h"
+#include "data/FradSeams.h"
+#include "interaction/Block_NFD.h"
+#include "panes/ChromeFixture.h"
+#include "panes/DataSheet.h"
+#include "sheets/DataSConfig.h"
+#include "support/FradTestWriter.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string exportDataFolder;
+FradHubFields ExportHub()
+{
+    FradHubFields f;
+    f.DataframeFolder = exportDataFolder;
+    f.MappedFiles = false;
+    return f;
+}
+
+class DataSheetExportTest : public panes_test::ChromeTest {
+protected:
+    void SetUp() override
+    {
+        ChromeTest::SetUp();
+        project = tarvo::test::ScratchDir("export-project");
+        sheets->SetProjectFolder(project, "Export");
+        sheets->CreateProjectFolders();
+        exportDataFolder = sheets->DataFolder().string();
+        FradSeams::SetHubReader(&ExportHub);
+        tarvo::test::StdoutCapture quiet;
+        ASSERT_EQ(sheets->NewSheet(Blocks::SheetManager::DataSheet, 0, {}, "Sales", -1), "Sales");
+        tarvo::test::FradTestTable table;
+        table.Columns = {{"N", TypeInt, {"3", "1", "2"}, "", 0}};
+        const FradSource s = table.Write(sheets->DataFolder(), "Sales");
+        Blocks::DataSConfig* config = sheets->GetDSheetP("Sales");
+        config->NbCols = s.NbCols;
+        config->NbRows = s.NbRows;
+        config->ColNames = s.ColNames;
+        config->ColTypes = s.ColTypes;
+        config->ColSizes = s.ColSizes;
+        config->ColFormat = s.ColFormat;
+        pane = AppCore::DataSheet::GetDataSheetPtr("Sales", true);
+        ASSERT_NE(pane, nullptr);
+        pane->ProcessReconnect(false);
+        Blocks::SetScriptedFileDialog([this](const Blocks::FileDialogRequest& r) -> std::optional<std::string> {
+            asked.push_back(r);
+            return answer;
+        });
+    }
+    void TearDown() override
+    {
+        Blocks::SetScriptedFileDialog(nullptr);
+        FradSeams::SetHubReader(nullptr);
+        ChromeTest::TearDown();
+    }
+    // Runs the main-thread jobs until the export has ended.
+    bool WaitIdle()
+    {
+        for (int i = 0; i < 500; ++i) {
+            pool->ExecMainQueue();
+            if (pane->JobStatus.load() == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    fs::path project;
+    AppCore::DataSheet* pane = nullptr;
+    std::vector<Blocks::FileDialogRequest> asked;
+    std::optional<std::string> answer;
+};
+
+TEST_F(DataSheetExportTest, TheSaveDialogChoosesTheFileAndRemembersItsFolder)
+{
+    const fs::path out = tarvo::test::ScratchDir("export-out");
+    answer = (out / "first").string();
+    {
+        tarvo::test::StdoutCapture quiet;
+        AppCore::DataSheet::ExportToCsv("Sales");
+        ASSERT_TRUE(WaitIdle());
+    }
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Kind, Blocks::FileDialogKind::SaveFile);
+    EXPECT_EQ(asked[0].Filter, "csv");
+    EXPECT_EQ(asked[0].Name, "");
+    EXPECT_EQ(fs::path(asked[0].Folder), fs::path(std::getenv("HOME")) / "Documents") << "first in the documents folder";
+    EXPECT_EQ(tarvo::test::ReadFile((out / "first.csv").string()), "N\n3\n1\n2\n") << "\".csv\" appended";
+
+    const fs::path other = tarvo::test::ScratchDir("export-other");
+    answer = (other / "second.csv").string();
+    {
+        tarvo::test::StdoutCapture quiet;
+        AppCore::DataSheet::ExportToCsv("Sales");
+        ASSERT_TRUE(WaitIdle());
+    }
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(fs::path(asked[1].Folder), out) << "then where the last export went";
+    EXPECT_TRUE(fs::exists(other / "second.csv"));
+
+    answer = std::nullopt;
+    AppCore::DataSheet::ExportToCsv("Sales");
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_EQ(pane->JobStatus.load(), 0) << "a cancel starts nothing";
+    EXPECT_EQ(fs::path(asked[2].Folder), other);
+
+    pane->JobStatus = 4;
+    AppCore::DataSheet::ExportToCsv("Sales");
+    EXPECT_EQ(asked.size(), 3u) << "a busy sheet asks for no file";
+    pane->JobStatus = 0;
+    AppCore::DataSheet::ExportToCsv("Nowhere");
+    EXPECT_EQ(asked.size(), 3u) << "nor does a sheet that does not exist";
+}
+
+} // namespace
