@@ -633,9 +633,8 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
                 out.push_back("dashboards: a tab dragged over a shown dashboard is not taken");
         }
         if (dynamic_cast<ProgramSheetPanes*>(&sheets->Panes())) {
-            // Nothing installs these yet (the cell and chart inputs of AppCore::SheetStateBase::links,
-            // AppCore::DataSheet::links).
-            out.push_back("data sheet links: no cell or chart input points at data sheet columns, a live sheet's "
+            // Nothing installs these yet (AppCore::DataSheet::links).
+            out.push_back("data sheet links: a live sheet's "
                           "assets are not downloaded, the image viewer page does not open, and the column menu's "
                           "table format, edit column, column settings and summary pages do not open (the summary "
                           "prints its six values)");
