@@ -31,15 +31,20 @@ void DashEval::InitEval(const ParseD& parse, bool reset, int dagNodeIndex,
     nodeChildren = parse.children;
     nodeParents = parse.parents;
     nodeCoords = parse.ranges;
-    nodeCoords.resize(nodeTokens.size());
-    dagNode = dagNodeIndex;
     if (reset)
         boundFrames.clear();
+    FinishInit(dagNodeIndex, &excluded);
+}
+
+void DashEval::FinishInit(int dagNodeIndex, const std::unordered_set<std::string>* excluded)
+{
+    nodeCoords.resize(nodeTokens.size());
+    dagNode = dagNodeIndex;
     for (size_t i = 0; i < nodeKinds.size(); ++i) {
         if (nodeKinds[i] < 39 || nodeKinds[i] > 42)
             continue;
         const std::string& sheet = nodeCoords[i].sheet;
-        if (!excluded.count(sheet))
+        if (!excluded || !excluded->count(sheet))
             BindDataSheet(sheet);
     }
     if (evalLoop && dagNode != -1 && evalLoop->NodeCell(dagNode, currentSheet, currentCol, currentRow))
@@ -47,6 +52,24 @@ void DashEval::InitEval(const ParseD& parse, bool reset, int dagNodeIndex,
     currentSheet.clear();
     currentCol = -1;
     currentRow = -1;
+}
+
+void DashEval::LendParse(ParseD& parse, int dagNodeIndex)
+{
+    nodeTokens.swap(parse.tokens);
+    nodeChildren.swap(parse.children);
+    nodeParents.swap(parse.parents);
+    nodeCoords.swap(parse.ranges);
+    nodeKinds = parse.kinds;
+    FinishInit(dagNodeIndex, nullptr);
+}
+
+void DashEval::ReturnParse(ParseD& parse)
+{
+    nodeTokens.swap(parse.tokens);
+    nodeChildren.swap(parse.children);
+    nodeParents.swap(parse.parents);
+    nodeCoords.swap(parse.ranges);
 }
 
 void DashEval::InitEval(const std::string& formula)

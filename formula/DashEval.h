@@ -204,6 +204,12 @@ public:
     // ---- Set-up ----
     void InitEval(const ParseD& parse, bool reset, int dagNodeIndex, const std::unordered_set<std::string>& excluded);
     void InitEval(const std::string& formula);
+    // InitEval(parse, false, dagNodeIndex, {}) without copying the parse: its
+    // texts, child lists, parents and references are lent to the evaluator
+    // until ReturnParse hands them back (its kinds are copied, since an
+    // evaluation overwrites them). The parse must not be used in between.
+    void LendParse(ParseD& parse, int dagNodeIndex);
+    void ReturnParse(ParseD& parse);
     // Evaluates the prepared formula into out; false for an error (or no value).
     bool Eval(std::string& out);
     void PostEval() { boundFrames.clear(); }
@@ -480,6 +486,10 @@ public:
 
 private:
     EvalEnvironment* environment;
+
+    // The rest of a set-up once the node table is loaded: binds the data
+    // sheets it reads (but the excluded ones) and learns the current cell.
+    void FinishInit(int dagNodeIndex, const std::unordered_set<std::string>* excluded);
 
     // The cells a worksheet reference argument reaches; null without a graph
     // binding (or for a node that is no reference).

@@ -30,9 +30,9 @@ void DashEvalLoop::SetupLocked(const std::string& sheet, bool live)
     if (nodes.empty())
         ForgetNodesLocked();
     edges.clear();
-    m_evalSet.clear();
+    m_evalSet.Clear();
     m_evalList.clear();
-    m_readSet.clear();
+    m_readSet.Clear();
     m_dataSheets.clear();
     evaluator.PostEval();
     evaluator.ResetCalcMap();
@@ -40,7 +40,7 @@ void DashEvalLoop::SetupLocked(const std::string& sheet, bool live)
 
 void DashEvalLoop::ForgetNodesLocked()
 {
-    nodeIndex.clear();
+    nodeIndex.Clear();
     nodes.clear();
     nodes.emplace_back(GraphKey{InternSheet("root"), -1, -1});
     edges.clear();
@@ -67,8 +67,7 @@ void DashEvalLoop::StartCell(const GraphKey& key)
 {
     CellData data;
     data.FromCellString(CellChars(key));
-    auto it = nodeIndex.find(key);
-    if (data.IsFormula() || it != nodeIndex.end()) {
+    if (data.IsFormula() || nodeIndex.Contains(key)) {
         ProtoDagNode proto(key, -1, -1, false);
         FormulaCrawl(data, 0, 0, proto);
     }
@@ -91,22 +90,22 @@ void DashEvalLoop::RunEval()
     // A cell written or emptied from outside is read again; its node's links
     // are made again, since its entry in the map is gone.
     for (const GraphKey& key : stale) {
-        auto it = nodeIndex.find(key);
-        if (it == nodeIndex.end())
+        const int node = nodeIndex.Find(key);
+        if (node < 0)
             continue;
-        nodes[static_cast<size_t>(it->second)].parseLinks.clear();
-        if (m_evalSet.insert(key).second)
+        nodes[static_cast<size_t>(node)].parseLinks.clear();
+        if (m_evalSet.Insert(key, 0))
             m_evalList.push_back(key);
-        m_readSet.insert(key);
+        m_readSet.Insert(key, 0);
     }
-    if (!m_evalSet.empty() || !m_runNodes.empty()) {
+    if (!m_evalSet.Empty() || !m_runNodes.empty()) {
         // The crawl of one cell may not change the set it walks.
         const std::vector<GraphKey> started = m_evalList;
         for (const GraphKey& key : started) {
-            if (!m_readSet.count(key)) {
-                auto it = nodeIndex.find(key);
-                if (it != nodeIndex.end() && !nodes[static_cast<size_t>(it->second)].wholeLines) {
-                    JoinRun(it->second);
+            if (!m_readSet.Contains(key)) {
+                const int node = nodeIndex.Find(key);
+                if (node >= 0 && !nodes[static_cast<size_t>(node)].wholeLines) {
+                    JoinRun(node);
                     continue;
                 }
             }
@@ -222,8 +221,15 @@ void DashEvalLoop::EvalDAG()
     OrderRun(order);
     for (int n : order)
         nodes[static_cast<size_t>(n)].ClearResult();
-    for (int n : order)
-        EvalAndPull(nodes[static_cast<size_t>(n)]);
+    {
+        // What was computed reaches the cells even when an evaluation throws.
+        struct FlushOnExit {
+            DashEvalLoop& graph;
+            ~FlushOnExit() { graph.FlushWrites(); }
+        } flush{*this};
+        for (int n : order)
+            EvalAndPull(nodes[static_cast<size_t>(n)]);
+    }
     EndRun();
 }
 
@@ -276,9 +282,17 @@ void DashEvalLoop::EvalAndPull(DagNode& node)
                 OrderTokenLinks(links, nodes, *this);
             node.linksOrdered = true;
         }
-        evaluator.InitEval(node.parse, false, node.index, {});
+        bool ok = false;
         std::string text;
-        const bool ok = evaluator.Eval(text);
+        {
+            struct ParseLoan {
+                DashEval& evaluator;
+                ParseD& parse;
+                ~ParseLoan() { evaluator.ReturnParse(parse); }
+            } loan{evaluator, node.parse};
+            evaluator.LendParse(node.parse, node.index);
+            ok = evaluator.Eval(text);
+        }
         std::string display;
         const int kind = evaluator.resultKind;
         if (kind == KindError) {
@@ -318,11 +332,64 @@ void DashEvalLoop::EvalAndPull(DagNode& node)
     node.result.SetBlank();
 }
 
+namespace {
+
+// Results written to the store per batch: large enough that the sheet and
+// tile look-ups vanish, small enough that the texts stay in cache.
+constexpr size_t kLoopWriteBatch = 4096;
+
+} // namespace
+
 void DashEvalLoop::SaveCellValue(DagNode& node, const std::string& text, const std::string& displayText)
 {
-    const std::string sheet = SheetName(node.cell.sheet);
-    Tiles().SetCellValue(sheet, node.cell.column, node.cell.row, text, displayText);
-    changedCells.emplace_back(sheet, node.cell.column, node.cell.column, node.cell.row, node.cell.row);
+    // Nothing in a run reads the cells it writes (the evaluator reads
+    // nodes), so results are held and written a batch at a time.
+    const size_t slot = m_writeCount++;
+    if (m_writeTexts.size() < m_writeCount) {
+        m_writeNodes.resize(m_writeCount);
+        m_writeTexts.resize(m_writeCount);
+        m_writeDisplays.resize(m_writeCount);
+    }
+    m_writeNodes[slot] = node.index;
+    m_writeTexts[slot].assign(text);
+    m_writeDisplays[slot].assign(displayText);
+    NoteChanged(node.cell);
+    if (m_writeCount >= kLoopWriteBatch)
+        FlushWrites();
+}
+
+void DashEvalLoop::FlushWrites()
+{
+    std::vector<Blocks::CellValueWrite> batch;
+    batch.reserve(m_writeCount);
+    size_t from = 0;
+    while (from < m_writeCount) {
+        const int32_t sheet = nodes[static_cast<size_t>(m_writeNodes[from])].cell.sheet;
+        batch.clear();
+        size_t i = from;
+        for (; i < m_writeCount; ++i) {
+            const GraphKey& cell = nodes[static_cast<size_t>(m_writeNodes[i])].cell;
+            if (cell.sheet != sheet)
+                break;
+            batch.push_back(Blocks::CellValueWrite{cell.column, cell.row, m_writeTexts[i], m_writeDisplays[i]});
+        }
+        Tiles().SetCellValues(SheetName(sheet), batch);
+        from = i;
+    }
+    m_writeCount = 0;
+}
+
+void DashEvalLoop::NoteChanged(const GraphKey& cell)
+{
+    if (!changedCells.empty() && m_changedSheet == cell.sheet) {
+        Blocks::Coordinate& last = changedCells.back();
+        if (last.col0 == cell.column && last.col1 == cell.column && last.row1 + 1 == cell.row) {
+            last.row1 = cell.row;
+            return;
+        }
+    }
+    changedCells.emplace_back(SheetName(cell.sheet), cell.column, cell.column, cell.row, cell.row);
+    m_changedSheet = cell.sheet;
 }
 
 void DashEvalLoop::PostEvalLocked()

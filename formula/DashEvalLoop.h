@@ -170,6 +170,38 @@ template <class T, class Hash> inline void SmallSet<T, Hash>::clear()
 
 using KeySet = SmallSet<GraphKey, GraphKeyHash>;
 
+// A map from key to a non-negative int held in one flat array (open
+// addressing, linear probing): a million nodes or queued cells cost no
+// allocation each and a look-up touches one or two cache lines. Entries are
+// never erased one by one, only all at once.
+class GraphKeyMap {
+public:
+    // The value of key, or -1 when it has none.
+    int Find(const GraphKey& key) const;
+    bool Contains(const GraphKey& key) const { return Find(key) >= 0; }
+    // Adds key with value unless key is there already (its value stays);
+    // true when added. value must not be negative.
+    bool Insert(const GraphKey& key, int value);
+    // Adds key or replaces its value.
+    void Set(const GraphKey& key, int value);
+    // Forgets every entry; a table that was mostly empty gives its memory
+    // back, so one huge run does not make every later clear slow.
+    void Clear();
+    void Reserve(size_t entries);
+    size_t Size() const { return m_size; }
+    bool Empty() const { return m_size == 0; }
+
+private:
+    struct Slot {
+        GraphKey key;
+        int value = -1; // -1: free
+    };
+    size_t SlotOf(const GraphKey& key) const;
+    void Grow(size_t capacity);
+    std::vector<Slot> m_slots; // size 0 or a power of two
+    size_t m_size = 0;
+};
+
 // A cell reached by the crawl before it becomes a node.
 struct ProtoDagNode {
     GraphKey cell;
@@ -220,8 +252,11 @@ public:
 
     DashEval evaluator;
     std::vector<DagNode> nodes;
-    std::unordered_map<GraphKey, int, GraphKeyHash> nodeIndex;
+    GraphKeyMap nodeIndex;
     std::vector<std::pair<int, int>> edges; // (parent node, child node)
+    // The cells the run wrote, in writing order; cells written one below the
+    // other in a column share one entry (a column range), so a million-cell
+    // chain hands the panes one coordinate, not a million.
     std::vector<Blocks::Coordinate> changedCells;
     std::mutex runMutex;
     std::shared_timed_mutex mapLock;
@@ -391,6 +426,11 @@ private:
     // links form among the run's nodes. Nodes outside the run keep results.
     void OrderRun(std::vector<int>& order);
     void EndRun();
+    // Writes the results SaveCellValue holds back into the tile store.
+    void FlushWrites();
+    // Notes a written cell in changedCells, extending the last entry when
+    // the cell lies just below it in the same column.
+    void NoteChanged(const GraphKey& cell);
 
     mutable std::mutex m_sheetMutex;
     std::deque<std::string> m_sheetNames;
@@ -401,14 +441,14 @@ private:
     // (formula sheet, referenced sheet) -> number of such elements, for the
     // panes' sheet-to-sheet question.
     std::unordered_map<uint64_t, size_t> m_sheetPairs;
-    std::unordered_set<GraphKey, GraphKeyHash> m_evalSet;
+    GraphKeyMap m_evalSet; // values unused
     // m_evalSet's keys in the order they came, walked by the run (a walk of
     // the set itself strays over memory).
     std::vector<GraphKey> m_evalList;
     // The queued cells named themselves (not reached as dependants): read
     // again by the run. A dependant with a node keeps its texts, since every
     // queued write names the cell it wrote.
-    std::unordered_set<GraphKey, GraphKeyHash> m_readSet;
+    GraphKeyMap m_readSet; // values unused
 
     FormulaParser m_parser;
     std::unordered_map<std::string, bool> m_dataSheets; // per run
@@ -428,6 +468,22 @@ private:
     std::vector<OrderVisit> m_orderPath;
     std::vector<int> m_orderOpen;
     std::vector<int> m_order;
+    // The crawl's stack, kept from crawl to crawl: per formula being linked
+    // its node, the first of its cells in m_crawlCells and the next to visit.
+    struct CrawlFrame {
+        int node;
+        size_t first;
+        size_t next;
+    };
+    std::vector<CrawlFrame> m_crawlFrames;
+    std::vector<ProtoDagNode> m_crawlCells;
+    // Results waiting for FlushWrites: node, value text and display text per
+    // slot. The texts keep their buffers from batch to batch.
+    std::vector<int> m_writeNodes;
+    std::vector<std::string> m_writeTexts;
+    std::vector<std::string> m_writeDisplays;
+    size_t m_writeCount = 0;
+    int32_t m_changedSheet = -1; // the sheet of changedCells.back()
     // Cells whose entry was dropped from outside (written or emptied): their
     // nodes are read again by the next run. A lock of its own, taken last,
     // since writers may hold a tile's lock.

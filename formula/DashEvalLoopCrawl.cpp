@@ -72,7 +72,7 @@ void DashEvalLoop::ParseFormula(DagNode& node)
 int DashEvalLoop::MakeNode(const GraphKey& key)
 {
     const int i = static_cast<int>(nodes.size());
-    nodeIndex.emplace(key, i);
+    nodeIndex.Insert(key, i);
     nodes.emplace_back(key);
     nodes.back().index = i;
     m_inRun.push_back(0);
@@ -97,10 +97,8 @@ int DashEvalLoop::InsertDagNode(ProtoDagNode& proto)
     const bool realParent = parent >= 0 && nodes[static_cast<size_t>(parent)].cell.IsCell();
     if (realParent && !proto.expanded)
         AddDependency(nodes[static_cast<size_t>(parent)].cell, proto.cell);
-    int i = -1;
-    auto it = nodeIndex.find(proto.cell);
-    if (it != nodeIndex.end()) {
-        i = it->second;
+    int i = nodeIndex.Find(proto.cell);
+    if (i >= 0) {
         ++nodes[static_cast<size_t>(i)].refCount;
     } else {
         i = MakeNode(proto.cell);
@@ -188,12 +186,12 @@ void DashEvalLoop::FormulaCrawl(const CellData& cell, int /*parent*/, int /*dept
     // One frame per formula being linked: the cells its tokens cover and the
     // next one to visit. Cells met for the first time become nodes and, when
     // they hold formulas, frames of their own; known cells are linked only.
-    struct Frame {
-        int node;
-        std::vector<ProtoDagNode> cells;
-        size_t next = 0;
-    };
-    std::vector<Frame> frames;
+    // The frames' cells lie back to back in one list, the top frame's last,
+    // so linking a million formulas allocates nothing per formula.
+    std::vector<CrawlFrame>& frames = m_crawlFrames;
+    std::vector<ProtoDagNode>& cells = m_crawlCells;
+    frames.clear();
+    cells.clear();
 
     // Links a formula node again: its old dependencies go, its tokens' cells
     // are listed for visiting.
@@ -209,31 +207,30 @@ void DashEvalLoop::FormulaCrawl(const CellData& cell, int /*parent*/, int /*dept
             for (size_t t = 0; t < node.parse.kinds.size(); ++t)
                 if (node.parse.kinds[t] >= 39 && node.parse.kinds[t] <= 42)
                     AddDependency(node.cell, GraphKey{InternSheet(node.parse.ranges[t].sheet), -1, -1});
-        Frame frame{i, {}, 0};
+        const size_t from = cells.size();
         for (size_t t = 0; t < nodes[static_cast<size_t>(i)].parse.kinds.size(); ++t) {
             const DagNode& current = nodes[static_cast<size_t>(i)];
-            ProcessSheetLinks(current.parse.kinds[t], current.parse.ranges[t], frame.cells, static_cast<int>(t), i);
+            ProcessSheetLinks(current.parse.kinds[t], current.parse.ranges[t], cells, static_cast<int>(t), i);
         }
-        frames.push_back(std::move(frame));
+        frames.push_back(CrawlFrame{i, from, from});
     };
 
-    int first = -1;
-    {
-        auto it = nodeIndex.find(start.cell);
-        first = it != nodeIndex.end() ? it->second : MakeNode(start.cell);
-    }
+    int first = nodeIndex.Find(start.cell);
+    if (first < 0)
+        first = MakeNode(start.cell);
     edges.emplace_back(0, first);
     JoinRun(first);
     if (TakeCellData(nodes[static_cast<size_t>(first)], cell))
         relink(first);
     CellData data;
     while (!frames.empty()) {
-        Frame& top = frames.back();
-        if (top.next == top.cells.size()) {
+        CrawlFrame& top = frames.back();
+        if (top.next == cells.size()) {
+            cells.resize(top.first);
             frames.pop_back();
             continue;
         }
-        ProtoDagNode proto = std::move(top.cells[top.next++]);
+        ProtoDagNode proto = cells[top.next++];
         const int from = top.node;
         const size_t before = nodes.size();
         const int i = InsertDagNode(proto);

@@ -284,8 +284,7 @@ int DashEvalLoop::GetDagNodeIndex(const CellKey& key)
     const int32_t sheet = FindSheet(std::get<0>(key));
     if (sheet < 0)
         return -1;
-    auto it = nodeIndex.find(GraphKey{sheet, std::get<1>(key), std::get<2>(key)});
-    return it == nodeIndex.end() ? -1 : it->second;
+    return nodeIndex.Find(GraphKey{sheet, std::get<1>(key), std::get<2>(key)});
 }
 
 std::vector<CellKey> DashEvalLoop::Dependencies(const CellKey& a)
@@ -321,9 +320,9 @@ void DashEvalLoop::AddToEval(const CellKey& key)
 {
     const GraphKey at = ToGraphKey(key);
     std::lock_guard<std::mutex> lock(runMutex);
-    if (m_evalSet.insert(at).second)
+    if (m_evalSet.Insert(at, 0))
         m_evalList.push_back(at);
-    m_readSet.insert(at);
+    m_readSet.Insert(at, 0);
 }
 
 void DashEvalLoop::AddToEvalList(const std::unordered_set<CellKey, CellKeyHash>& cells, bool withDependents)
@@ -332,9 +331,9 @@ void DashEvalLoop::AddToEvalList(const std::unordered_set<CellKey, CellKeyHash>&
         std::lock_guard<std::mutex> lock(runMutex);
         for (const CellKey& key : cells) {
             const GraphKey at = ToGraphKey(key);
-            if (m_evalSet.insert(at).second)
+            if (m_evalSet.Insert(at, 0))
                 m_evalList.push_back(at);
-            m_readSet.insert(at);
+            m_readSet.Insert(at, 0);
         }
     }
     if (withDependents)
@@ -354,7 +353,7 @@ void DashEvalLoop::AddDepToEval(const std::string& sheet, long column0, long row
     while (!work.empty()) {
         const GraphKey key = work.back();
         work.pop_back();
-        if (!m_evalSet.insert(key).second)
+        if (!m_evalSet.Insert(key, 0))
             continue;
         m_evalList.push_back(key);
         CollectDependents(key.sheet, key.column, key.row, -1, -1, work);
@@ -365,13 +364,13 @@ bool DashEvalLoop::InEvalSet(const CellKey& key)
 {
     const int32_t sheet = FindSheet(std::get<0>(key));
     std::lock_guard<std::mutex> lock(runMutex);
-    return sheet >= 0 && m_evalSet.count(GraphKey{sheet, std::get<1>(key), std::get<2>(key)}) > 0;
+    return sheet >= 0 && m_evalSet.Contains(GraphKey{sheet, std::get<1>(key), std::get<2>(key)});
 }
 
 size_t DashEvalLoop::EvalSetSize()
 {
     std::lock_guard<std::mutex> lock(runMutex);
-    return m_evalSet.size();
+    return m_evalSet.Size();
 }
 
 } // namespace DASHEVAL

@@ -41,6 +41,101 @@ size_t ReferrerHash::operator()(const std::pair<int, int>& referrer) const
     return static_cast<size_t>((RotateKeyBits(parent) ^ token) % kKeyModulus);
 }
 
+// ---- GraphKeyMap ----
+
+size_t GraphKeyMap::SlotOf(const GraphKey& key) const
+{
+    // Neighbouring cells have neighbouring key hashes; a full 64-bit mix
+    // spreads them, so linear probing finds no long runs.
+    uint64_t h = static_cast<uint64_t>(GraphKeyHash()(key));
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return static_cast<size_t>(h) & (m_slots.size() - 1);
+}
+
+int GraphKeyMap::Find(const GraphKey& key) const
+{
+    if (m_slots.empty())
+        return -1;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = SlotOf(key);; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (slot.value < 0)
+            return -1;
+        if (slot.key == key)
+            return slot.value;
+    }
+}
+
+void GraphKeyMap::Grow(size_t capacity)
+{
+    std::vector<Slot> old;
+    old.swap(m_slots);
+    m_slots.resize(capacity);
+    const size_t mask = capacity - 1;
+    for (const Slot& slot : old) {
+        if (slot.value < 0)
+            continue;
+        size_t i = SlotOf(slot.key);
+        while (m_slots[i].value >= 0)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
+}
+
+void GraphKeyMap::Reserve(size_t entries)
+{
+    size_t capacity = m_slots.empty() ? 16 : m_slots.size();
+    while (capacity / 2 < entries + 1) // at most half full
+        capacity *= 2;
+    if (capacity != m_slots.size())
+        Grow(capacity);
+}
+
+bool GraphKeyMap::Insert(const GraphKey& key, int value)
+{
+    if (value < 0)
+        return false;
+    if ((m_size + 1) * 2 > m_slots.size())
+        Reserve(m_size + 1);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = SlotOf(key);; i = (i + 1) & mask) {
+        Slot& slot = m_slots[i];
+        if (slot.value < 0) {
+            slot.key = key;
+            slot.value = value;
+            ++m_size;
+            return true;
+        }
+        if (slot.key == key)
+            return false;
+    }
+}
+
+void GraphKeyMap::Set(const GraphKey& key, int value)
+{
+    if (value < 0 || Insert(key, value))
+        return;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = SlotOf(key);; i = (i + 1) & mask)
+        if (m_slots[i].key == key && m_slots[i].value >= 0) {
+            m_slots[i].value = value;
+            return;
+        }
+}
+
+void GraphKeyMap::Clear()
+{
+    if (m_slots.size() > 4096 && m_size * 8 < m_slots.size())
+        std::vector<Slot>().swap(m_slots);
+    else
+        std::fill(m_slots.begin(), m_slots.end(), Slot{});
+    m_size = 0;
+}
+
 // ---- Cell strings and keys ----
 
 void CellData::FromCellString(const char* text)

@@ -141,7 +141,7 @@ bool ReadNodeStream(const ByteStream& stream, int position, int count, DagNode& 
 bool DashEvalLoop::AddToByteStream(ByteStream& out)
 {
     std::lock_guard<std::mutex> lock(runMutex);
-    if (m_evalSet.empty())
+    if (m_evalSet.Empty())
         return false;
     // The stream lists what a run over the queued cells reaches, read afresh.
     ForgetNodesLocked();
@@ -263,9 +263,9 @@ bool DashEvalLoop::FromByteStream(ByteStream& in)
     std::lock_guard<std::mutex> lock(runMutex);
     if (valid) {
         nodes = std::move(read);
-        nodeIndex.clear();
+        nodeIndex.Clear();
         for (const DagNode& node : nodes)
-            nodeIndex[node.cell] = node.index;
+            nodeIndex.Set(node.cell, node.index);
         // Every read node is computed by the next run.
         m_inRun.assign(nodes.size(), 0);
         m_runNodes.clear();
@@ -288,9 +288,9 @@ bool DashEvalLoop::FromByteStream(ByteStream& in)
             column >= 0 && row >= 0)
             cells.push_back(GraphKey{InternSheet(sheet), column, row});
     }
-    const std::unordered_set<GraphKey, GraphKeyHash> queued = m_evalSet;
+    const GraphKeyMap queued = m_evalSet;
     const std::vector<GraphKey> queuedList = m_evalList;
-    const std::unordered_set<GraphKey, GraphKeyHash> named = m_readSet;
+    const GraphKeyMap named = m_readSet;
     SetupLocked(currentSheet, liveMode);
     ForgetNodesLocked();
     m_evalSet = queued;

@@ -16,7 +16,7 @@ constexpr const char* kReplacement = "\xEF\xBF\xBD";
 
 bool IsCellDigit(char c) { return c >= '0' && c <= '9'; }
 
-void AppendPart(std::string& out, const std::string& part) {
+void AppendPart(std::string& out, std::string_view part) {
   if (part.find(kSep) == std::string::npos) {
     out += part;
     return;
@@ -72,7 +72,28 @@ std::string CellParser::ParseCellPart(const char* cell, int index) {
 }
 
 std::string CellParser::MakeCell(const Parts& parts) {
+  std::array<std::string_view, PartCount> views;
+  for (int i = 0; i < PartCount; ++i) views[i] = parts[i];
   std::string out;
+  MakeCell(views, out);
+  return out;
+}
+
+std::array<std::string_view, CellParser::PartCount> CellParser::CellPartViews(std::string_view cell) {
+  std::array<std::string_view, PartCount> parts;
+  size_t from = 0;
+  for (int i = 0; i < PartCount && from <= cell.size(); ++i) {
+    const size_t sep = cell.find(kSep, from);
+    const size_t end = sep == std::string_view::npos ? cell.size() : sep;
+    parts[i] = cell.substr(from, end - from);
+    if (sep == std::string_view::npos) break;
+    from = sep + 1;
+  }
+  return parts;
+}
+
+void CellParser::MakeCell(const std::array<std::string_view, PartCount>& parts, std::string& out) {
+  out.clear();
   AppendPart(out, parts[ValuePart]);
   size_t pending = 1;  // separators owed before the next non-empty part
   for (int i = 1; i < PartCount; ++i) {
@@ -83,7 +104,6 @@ std::string CellParser::MakeCell(const Parts& parts) {
     }
     ++pending;
   }
-  return out;
 }
 
 CellContentType CellParser::GetCellType(const Parts& parts) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace Blocks {
@@ -38,6 +39,10 @@ class CellParser {
   // Joins the parts, leaving out empty trailing parts. A separator byte inside a
   // part would shift every later part, so it is replaced by U+FFFD.
   static std::string MakeCell(const Parts& parts);
+  // The same joined into out (replaced), for writers that build many cells.
+  static void MakeCell(const std::array<std::string_view, PartCount>& parts, std::string& out);
+  // The five parts as views into cell, like ParseCell.
+  static std::array<std::string_view, PartCount> CellPartViews(std::string_view cell);
 
   static CellContentType GetCellType(const Parts& parts);
   static CellContentType GetCellType(const char* cell);

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -121,6 +122,15 @@ private:
     // lock; this mutex orders their insertions and lookups.
     mutable std::mutex m_mapMutex;
     std::unordered_map<std::pair<int64_t, int64_t>, std::unique_ptr<TileData>, KeyHash> m_tiles;
+};
+
+// One result the recalculation writes back: the value and display texts of
+// SetCellValue for the cell (Column, Row). The views must outlive the write.
+struct CellValueWrite {
+    int64_t Column = 0;
+    int64_t Row = 0;
+    std::string_view Value;
+    std::string_view Display;
 };
 
 // A tile waiting to be saved: (sheet name, tile column, tile row).
@@ -256,6 +266,10 @@ public:
     // The recalculation's write-back: keeps formula, style and format code.
     void SetCellValue(const std::string& sheet, int64_t column, int64_t row, const std::string& value,
                       const std::string& display);
+    // SetCellValue for many cells of one sheet, as a run writes its results:
+    // the sheet is looked up once, and each tile is locked and marked for
+    // saving once per stretch of writes that fall into it.
+    void SetCellValues(const std::string& sheet, const std::vector<CellValueWrite>& writes);
     CellGrid GetColumns(const std::string& sheet, const std::vector<int64_t>& columns);
     CellGrid GetRows(const std::string& sheet, const std::vector<int64_t>& rows);
     CellGrid GetCells(const std::string& sheet, int64_t col0, int64_t row0, int64_t col1, int64_t row1);
@@ -295,6 +309,8 @@ private:
     };
     // Formats a value under the format mutex.
     std::string ApplyFormat(const std::string& value, const std::string& code);
+    // The write of SetCellValue into a cell string, under its tile's mutex.
+    void WriteCellValue(std::string& cell, std::string_view value, std::string_view display);
     // Writes every modified tile of a sheet held under either lock.
     bool SaveSheetTiles(SheetTileData& sheet);
     // Per tile of the rectangle in traversal order, the loaded tile (null when

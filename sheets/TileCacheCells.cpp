@@ -151,19 +151,75 @@ void TileCache::SetCellValue(const std::string& sheet, int64_t column, int64_t r
     if (!tile)
         return;
     std::lock_guard<std::mutex> lock(tile->Mutex);
-    std::string& cell = tile->Cells[At(row % data->TileHeight)][At(column % data->TileWidth)];
+    WriteCellValue(tile->Cells[At(row % data->TileHeight)][At(column % data->TileWidth)], value, display);
+    SetTileIsModified(*data, tileCol, tileRow, *tile);
+}
+
+void TileCache::WriteCellValue(std::string& cell, std::string_view value, std::string_view display)
+{
     if (cell.find(CellParser::Separator) == std::string::npos) {
-        cell = value;
+        cell.assign(value);
     } else {
-        CellParser::Parts parts = CellParser::ParseCell(cell.c_str());
+        // The cell is rebuilt from views of its own parts into scratch that
+        // is swapped in: no part is copied out, and the buffers are reused
+        // from cell to cell.
+        thread_local std::string joined;
+        std::array<std::string_view, CellParser::PartCount> parts = CellParser::CellPartViews(cell.c_str());
         parts[CellParser::ValuePart] = value;
-        parts[CellParser::DisplayPart] = parts[CellParser::FormatFormulaPart].empty()
-                                             ? display
-                                             : ApplyFormat(value, parts[CellParser::FormatFormulaPart]);
-        cell = CellParser::MakeCell(parts);
+        std::string formatted;
+        if (!parts[CellParser::FormatFormulaPart].empty()) {
+            formatted = ApplyFormat(std::string(value), std::string(parts[CellParser::FormatFormulaPart]));
+            parts[CellParser::DisplayPart] = formatted;
+        } else {
+            parts[CellParser::DisplayPart] = display;
+        }
+        CellParser::MakeCell(parts, joined);
+        cell.swap(joined);
     }
     ReplaceTileSeparators(cell);
-    SetTileIsModified(*data, tileCol, tileRow, *tile);
+}
+
+void TileCache::SetCellValues(const std::string& sheet, const std::vector<CellValueWrite>& writes)
+{
+    const SheetRef data = GetSheetData(sheet);
+    if (!data)
+        return;
+    TileData* tile = nullptr;
+    int64_t tileCol = -1;
+    int64_t tileRow = -1;
+    bool tileWritten = false;
+    std::unique_lock<std::mutex> lock;
+    auto finishTile = [&] {
+        if (tile && tileWritten)
+            SetTileIsModified(*data, tileCol, tileRow, *tile);
+        if (lock.owns_lock())
+            lock.unlock();
+        tileWritten = false;
+    };
+    for (const CellValueWrite& write : writes) {
+        if (write.Column < 0 || write.Row < 0)
+            continue;
+        const int64_t tc = write.Column / data->TileWidth;
+        const int64_t tr = write.Row / data->TileHeight;
+        if (tc != tileCol || tr != tileRow || !tile) {
+            finishTile();
+            tileCol = tc;
+            tileRow = tr;
+            tile = LoadTile(*data, tc, tr, !write.Value.empty());
+            if (tile)
+                lock = std::unique_lock<std::mutex>(tile->Mutex);
+        }
+        if (!tile) {
+            // An empty value in a tile that does not exist writes nothing;
+            // a later write into the same tile may still make it.
+            tileCol = -1;
+            continue;
+        }
+        WriteCellValue(tile->Cells[At(write.Row % data->TileHeight)][At(write.Column % data->TileWidth)], write.Value,
+                       write.Display);
+        tileWritten = true;
+    }
+    finishTile();
 }
 
 // ---- Listed columns and rows ----

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -87,6 +88,25 @@ struct LoopFixture : ::testing::Test {
     std::string Display(const std::string& sheet, const std::string& a1)
     {
         return Parts(sheet, a1)[Blocks::CellParser::DisplayPart];
+    }
+    // The cells the last run wrote: each entry of changedCells is a cell or
+    // a stretch of one column.
+    size_t WrittenCount() const
+    {
+        size_t count = 0;
+        for (const Blocks::Coordinate& cell : loop.changedCells)
+            count += static_cast<size_t>((cell.col1 - cell.col0 + 1) * (cell.row1 - cell.row0 + 1));
+        return count;
+    }
+    std::vector<std::string> WrittenCells() const
+    {
+        std::vector<std::string> written;
+        for (const Blocks::Coordinate& cell : loop.changedCells)
+            for (int64_t r = cell.row0; r <= cell.row1; ++r)
+                for (int64_t c = cell.col0; c <= cell.col1; ++c)
+                    written.push_back(Blocks::Coordinate(cell.sheet, c, c, r, r).GetA1String({"", "", "", ""}));
+        std::sort(written.begin(), written.end());
+        return written;
     }
     DASHEVAL::DagNode* Node(const std::string& sheet, const std::string& a1)
     {

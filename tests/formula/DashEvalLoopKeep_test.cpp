@@ -10,15 +10,6 @@ using loop_test::LoopFixture;
 
 namespace {
 
-std::vector<std::string> WrittenCells(const DASHEVAL::DashEvalLoop& loop)
-{
-    std::vector<std::string> written;
-    for (const Blocks::Coordinate& cell : loop.changedCells)
-        written.push_back(cell.GetA1String({"", "", "", ""}));
-    std::sort(written.begin(), written.end());
-    return written;
-}
-
 TEST_F(LoopFixture, AnEditRecomputesFromKeptNodes)
 {
     Edit("S", "A1", "1");
@@ -34,7 +25,7 @@ TEST_F(LoopFixture, AnEditRecomputesFromKeptNodes)
     Edit("S", "A2", "5");
     EXPECT_EQ(Value("S", "B1"), "60");
     EXPECT_EQ(Value("S", "C1"), "61");
-    EXPECT_EQ(WrittenCells(loop), (std::vector<std::string>{"S!B1", "S!C1"}));
+    EXPECT_EQ(WrittenCells(), (std::vector<std::string>{"S!B1", "S!C1"}));
     EXPECT_EQ(Node("S", "B1")->index, index);
     EXPECT_EQ(loop.nodes.size(), count);
 

@@ -126,11 +126,7 @@ TEST_F(LoopFixture, AnEditReachesEveryDependantOnce)
     EXPECT_EQ(Value("S", "C1"), "11");
     EXPECT_EQ(Value("S", "D1"), "17");
     EXPECT_EQ(Value("Data", "A1"), "170");
-    std::vector<std::string> written;
-    for (const Blocks::Coordinate& cell : loop.changedCells)
-        written.push_back(cell.GetA1String({"", "", "", ""}));
-    std::sort(written.begin(), written.end());
-    EXPECT_EQ(written, (std::vector<std::string>{"Data!A1", "S!B1", "S!C1", "S!D1"}));
+    EXPECT_EQ(WrittenCells(), (std::vector<std::string>{"Data!A1", "S!B1", "S!C1", "S!D1"}));
     EXPECT_TRUE(loop.HasDependency(CellKey{"Data", -1, -1}, CellKey{"S", -1, -1}));
     EXPECT_TRUE(loop.currentSheet.empty());
 
@@ -148,7 +144,7 @@ TEST_F(LoopFixture, AFanOutRecomputesEveryReader)
     loop.EvalSheet("Data", false);
     EXPECT_EQ(Value("Data", "A300"), "300");
     Edit("S", "A1", "1000");
-    EXPECT_EQ(loop.changedCells.size(), 300u);
+    EXPECT_EQ(WrittenCount(), 300u);
     EXPECT_EQ(Value("Data", "A1"), "1000");
     EXPECT_EQ(Value("Data", "A300"), "1299");
 }
@@ -251,7 +247,11 @@ TEST_F(LoopFixture, LongChainsNeitherRecurseNorRepeat)
     EXPECT_EQ(loop.EvalSetSize(), static_cast<size_t>(kRows));
     loop.RunEval();
     EXPECT_EQ(cache.GetCellValue("Chain", 0, kRows - 1), std::to_string(kRows + 9));
-    EXPECT_EQ(loop.changedCells.size(), static_cast<size_t>(kRows - 1));
+    EXPECT_EQ(WrittenCount(), static_cast<size_t>(kRows - 1));
+    // The chain's cells, written top to bottom, reach the panes as one
+    // column range.
+    ASSERT_EQ(loop.changedCells.size(), 1u);
+    EXPECT_EQ(loop.changedCells[0].GetA1String({"", "", "", ""}), "Chain!A2:A" + std::to_string(kRows));
 
     // Closing the chain into a ring makes every formula of it cyclic.
     Edit("Chain", "A1", "=A" + std::to_string(kRows) + "+1");

@@ -105,6 +105,70 @@ TEST_F(CellsFixture, SetCellValueKeepsFormulaStyleAndCode)
     EXPECT_EQ(TilesInMemory(), 1u);
 }
 
+TEST_F(CellsFixture, SetCellValuesWritesWhatSetCellValueWrites)
+{
+    // Each starting cell is written once by SetCellValue and once in a batch
+    // (on a second sheet); the two stores must hold the same strings.
+    const std::string s = std::string(1, CellParser::Separator);
+    struct Case {
+        const char* name;
+        std::string cell;
+        std::string value;
+        std::string display;
+    };
+    const Case cases[] = {
+        {"bare value", "old", "7", ""},
+        {"empty cell", "", "7", "seven"},
+        {"value and formula", "5" + s + "A1+1", "6", ""},
+        {"display replaced", "5" + s + "A1/3" + s + s + s + "1.6", "0.333333333", "0.333333"},
+        {"display dropped with its separators", "5" + s + "A1/3" + s + s + s + "1.6", "2", ""},
+        {"style kept", "1" + s + "B1" + s + "Bold", "2", "2"},
+        {"format code applies", s + "A1*2" + s + "B" + s + "0.00" + s + "old", "3", "ignored"},
+        {"trailing empty parts dropped", "1" + s + "B1" + s + s, "4", ""},
+        {"parts past the fifth ignored", "1" + s + "B1" + s + "x" + s + s + "d" + s + "extra", "5", "d"},
+        {"separator in the value replaced", "1" + s + "B1", "a" + s + "b", ""},
+        {"tile separators replaced", "1" + s + "B1", "a\x11" "b\x14" "c", ""},
+        {"empty value keeps the formula", "1" + s + "B1", "", ""},
+    };
+    ASSERT_TRUE(cache.Connect("T", 3, 2));
+    std::vector<Blocks::CellValueWrite> writes;
+    int64_t row = 0;
+    for (const Case& c : cases) {
+        // Two cases per tile row, so the batch crosses tiles and revisits none.
+        const int64_t column = row % 2 == 0 ? 0 : 4;
+        cache.SetCell("S", column, row, c.cell);
+        cache.SetCell("T", column, row, c.cell);
+        cache.SetCellValue("S", column, row, c.value, c.display);
+        writes.push_back(Blocks::CellValueWrite{column, row, c.value, c.display});
+        ++row;
+    }
+    writes.push_back(Blocks::CellValueWrite{-1, 0, "lost", ""}); // outside the sheet: skipped
+    cache.SaveTiles();
+    EXPECT_FALSE(cache.HasModifiedTiles());
+    cache.SetCellValues("T", writes);
+    EXPECT_TRUE(cache.HasModifiedTiles());
+    row = 0;
+    for (const Case& c : cases) {
+        const int64_t column = row % 2 == 0 ? 0 : 4;
+        EXPECT_EQ(cache.GetCell("T", column, row), cache.GetCell("S", column, row)) << c.name;
+        ++row;
+    }
+    EXPECT_EQ(cache.GetCell("T", 0, 0), "7");
+    EXPECT_EQ(cache.GetCell("T", 0, 2), "6" + s + "A1+1");
+
+    // Every tile the batch wrote is saved with it.
+    ASSERT_TRUE(cache.SaveTiles());
+    TileCache reread{folder.string()};
+    ASSERT_TRUE(reread.Connect("T", 3, 2));
+    for (int64_t r = 0; r < row; ++r)
+        EXPECT_EQ(reread.GetCell("T", r % 2 == 0 ? 0 : 4, r), cache.GetCell("T", r % 2 == 0 ? 0 : 4, r)) << r;
+
+    // An empty value makes no tile; a later value in the same tile does.
+    cache.SetCellValues("T", {Blocks::CellValueWrite{0, 40, "", ""}, Blocks::CellValueWrite{1, 40, "x", ""}});
+    EXPECT_EQ(cache.GetCell("T", 1, 40), "x");
+    cache.SetCellValues("Nope", writes); // an unknown sheet writes nothing
+}
+
 TEST_F(CellsFixture, FindCellWalksToTheEdges)
 {
     // Extent: 2 tiles across (6 columns), 2 down (4 rows).
