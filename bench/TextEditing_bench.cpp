@@ -2,6 +2,8 @@
 // (its cost must not grow with N) beside moving half of N characters once,
 // and setting a 1 MB text with word wrap
 // beside a copy of the same megabyte, the memory speed it should stay near.
+// The in-place cell editors' maps are rebuilt from their owner's string after
+// every edit: their keystroke is shown beside copying that string and its cells.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -10,6 +12,7 @@
 
 #include <imgui.h>
 
+#include "ui/text/TextMap.h"
 #include "ui/text/UITextMap.h"
 
 namespace {
@@ -119,5 +122,58 @@ void BM_CopyText1MB(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_CopyText1MB)->Unit(benchmark::kMillisecond);
+
+// The owner's side of a keystroke in a cell editor's map: the typed byte is
+// flagged before the caret's cell, the new text is made from the cells and
+// laid out again.
+void BM_TypeIntoCellTextMap(benchmark::State& state)
+{
+    FontContext fonts;
+    std::string text = Source(size_t(state.range(0)));
+    const ImRect rect(0, 0, 400, 200);
+    UILib::TextFormat format;
+    format.wrap = true;
+    UILib::TextMap map = UILib::UIBuildLinTM(rect, text, {0, 0, 0, 0}, 1, {2, 2}, format, 1.0f);
+    int caret = int(text.size()) / 2;
+    std::string typed;
+    for (auto _ : state) {
+        map.selections = {UILib::UITextSelection{caret, caret, caret, caret, 0, true}};
+        map.chars[size_t(caret)].insertPoint = 1;
+        map.caretShift = 1;
+        typed = "x";
+        text = UILib::UITextFromTM(map, typed, text, 0);
+        const auto selections = map.selections;
+        map = UILib::UIBuildLinTM(rect, text, {0, 0, 0, 0}, 1, {2, 2}, format, 1.0f);
+        map.selections = selections;
+        caret = map.selections.front().caret;
+        benchmark::DoNotOptimize(map.lineCount);
+        if (text.size() > size_t(state.range(0)) + 4096) {
+            state.PauseTiming();
+            text = Source(size_t(state.range(0)));
+            map = UILib::UIBuildLinTM(rect, text, {0, 0, 0, 0}, 1, {2, 2}, format, 1.0f);
+            caret = int(text.size()) / 2;
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_TypeIntoCellTextMap)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The limit beside it: copying the owner's string and one cell per byte.
+void BM_CopyCellText(benchmark::State& state)
+{
+    const std::string text = Source(size_t(state.range(0)));
+    std::vector<UILib::CharCell> from(text.size() + 1), to(text.size() + 1);
+    std::string copy;
+    for (auto _ : state) {
+        copy = text;
+        std::memcpy(to.data(), from.data(), from.size() * sizeof(from[0]));
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_CopyCellText)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -48,7 +48,7 @@ float CodeEditor::FontHeightOf(int index) const
 std::vector<ImRect> CodeEditor::GetHighlightBoxes(int first, int end) const
 {
     const int count = int(CodeMap.chars.size());
-    auto lineOf = [&](int k) { return k >= 0 && k < count ? CodeMap.chars[size_t(k)].line : 0; };
+    auto lineOf = [&](int k) { return k >= 0 && k < count ? CodeMap.LineOf(k) : 0; };
     auto x = [&](int k) { return k >= 0 && k < count ? CodeMap.CharRect(k).Min.x : 0.0f; };
     auto y = [&](int k) { return k >= 0 && k < count ? CodeMap.CharRect(k).Min.y : 0.0f; };
     auto lineWidth = [&](int l) {

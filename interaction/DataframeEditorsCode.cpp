@@ -109,7 +109,7 @@ void DataframeEditors::SetFormulaCode(const std::string& code, bool insert)
     std::vector<int> points;
     std::vector<std::tuple<int, int, std::string>> edits;
     for (const auto& [start, end] : selections) {
-        const int line = start >= 0 && start < n ? map.chars[size_t(start)].line : 0;
+        const int line = start >= 0 && start < n ? map.LineOf(start) : 0;
         if (line < 0 || line >= lineCount)
             continue;
         const UILib::UITextMap::LineData& l = map.lines[size_t(line)];

@@ -295,8 +295,8 @@ void DataframeEditors::DrawViewHighlights(UILib::UITextMap::CharStore& chars)
     for (const std::string& word : ViewStrings)
         // Case matters: the words are what the user searched for.
         for (const auto& [a, b] : ViewMap.GetMatches(word, true, from, to)) {
-            const int la = a < count ? chars[size_t(a)].line : 0;
-            const int lb = b < count ? chars[size_t(b)].line : 0;
+            const int la = a < count ? ViewMap.LineOf(a) : 0;
+            const int lb = b < count ? ViewMap.LineOf(b) : 0;
             auto x = [&](int k) { return ViewMap.CharRect(k).Min.x; };
             auto lineLeft = [&](int l) {
                 const UILib::UITextMap::LineData& d = ViewMap.lines[size_t(l)];

@@ -473,18 +473,14 @@ std::function<void(UILib::UITextMap::CharStore&, int&, int&)> ServerRecipeBlocks
 void ServerRecipeBlocks::ScanText(const std::string& code)
 {
     std::vector<CharData> chars(code.size() + 1);
-    int32_t line = 0, place = 0;
+    int32_t place = 0;
     for (size_t at = 0; at < code.size(); ++at) {
         chars[at].ch = static_cast<uint8_t>(code[at]);
         chars[at].textIndex = place++;
-        chars[at].line = line;
-        if (code[at] == '\n') {
-            ++line;
+        if (code[at] == '\n')
             place = 0;
-        }
     }
     chars.back().textIndex = -1;
-    chars.back().line = line;
     ScanFormulas(chars);
 }
 

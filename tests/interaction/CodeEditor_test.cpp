@@ -104,7 +104,7 @@ TEST(CodeEditorPython, AWordContinuesAcrossAMarkerAndTheRangeCoversTheChanges)
         c.textIndex = ch == '-' ? -1 : 0;
         list.push_back(c);
     }
-    list.push_back(CharData{0, 0, 0, 0, -1, 0});
+    list.push_back(CharData{0, 0, 0, 0, -1});
     CodeEditor::CharStore chars(list);
     int first = 3, end = 3;
     CodeEditor::FormatPython(chars, first, end);

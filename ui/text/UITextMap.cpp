@@ -182,7 +182,6 @@ void UITextMap::Walk(std::vector<CharData>& cs, int base, WalkState& st, bool at
     float& h = st.h;
     float penX = 0.0f;
     LineData open;
-    open.y = st.y;
     open.first = base;
 
     auto measure = [&](size_t i, unsigned shown) {
@@ -197,7 +196,6 @@ void UITextMap::Walk(std::vector<CharData>& cs, int base, WalkState& st, bool at
         CharData& c = cs[i];
         c.x = penX;
         c.textIndex = text ? st.counter++ : -1;
-        c.line = st.lineNo;
         penX += c.width;
         open.height = std::max(open.height, height);
         open.width += c.width;
@@ -206,11 +204,9 @@ void UITextMap::Walk(std::vector<CharData>& cs, int base, WalkState& st, bool at
     auto heightOf = [&](size_t i) { return fromSet ? baseHeight : metrics[size_t(cs[i].style)].height; };
     auto closeLine = [&](int nextFirst) {
         out.push_back(open);
-        st.lineNo += 1;
         st.counter = 0;
         penX = 0.0f;
         LineData next;
-        next.y = open.y + open.height;
         next.first = nextFirst;
         open = next;
     };
@@ -351,12 +347,9 @@ void UITextMap::Walk(std::vector<CharData>& cs, int base, WalkState& st, bool at
         c.width = wide ? newlineWidth : 0.0f;
         c.x = penX;
         c.textIndex = -1;
-        c.line = st.lineNo;
         open.height = std::max(open.height, h > 0.0f ? h : baseHeight);
         open.count += 1;
         out.push_back(open);
-    } else {
-        st.y = open.y;
     }
 }
 
@@ -402,13 +395,14 @@ void UITextMap::Layout(bool fromSet)
         int first = 0, end = int(chars.size());
         ModifyFunction(chars, first, end);
     }
-    lines.clear();
     WalkState st;
     st.style = BaseStyle();
     st.h = fromSet ? metrics[size_t(st.style)].height : 0.0f;
     std::vector<CharData> all = chars.Take();
-    Walk(all, 0, st, true, fromSet, lines);
+    std::vector<LineData> fresh;
+    Walk(all, 0, st, true, fromSet, fresh);
     chars = std::move(all);
+    lines.Assign(fresh);
     laidOutFromSet = fromSet;
     FinishLayout(fromSet);
 }
@@ -417,7 +411,8 @@ void UITextMap::Layout(bool fromSet)
 // before the first changed character to the first line break after the
 // changed ones, where the walk is in the same state as the last layout was
 // (a line start, with the same style and height carried). The lines and
-// characters after it keep their layout and are only renumbered.
+// characters after it keep their layout; the line table keeps their firsts
+// and tops as sums counted from the text's end, so they need no renumbering.
 void UITextMap::RelayoutEdited()
 {
     const bool tracked = editFirst >= 0;
@@ -461,9 +456,8 @@ void UITextMap::RelayoutEdited()
     } else {
         const CharData& br = chars[size_t(k)];
         st.style = br.style;
-        startLine = br.line + 1;
-        st.lineNo = startLine;
-        st.y = lines[size_t(br.line)].y + lines[size_t(br.line)].height;
+        // Characters before the change stand where the last layout left them.
+        startLine = LineOf(k) + 1;
         if (ScrollModes()) {
             st.h = metrics[size_t(br.style)].height;
         } else {
@@ -492,37 +486,11 @@ void UITextMap::RelayoutEdited()
     std::vector<LineData> fresh;
     Walk(region, restart, st, atEnd, false, fresh);
 
-    const int oldTailLine = atEnd ? int(lines.size()) : chars[size_t(stopAt)].line;
-    const int lineShift = st.lineNo - oldTailLine;
-    const int newTail = restart + int(region.size());
-    if (!atEnd) {
-        const int charShift = newTail - stopAt + (n - int(laidOutSize));
-        // Text places count from their line's start, so only a change in the
-        // number of lines reaches the characters after the change.
-        if (lineShift != 0)
-            for (size_t i = size_t(stopAt); i < chars.size(); ++i)
-                chars[i].line += lineShift;
-        if (charShift != 0)
-            for (size_t l = size_t(oldTailLine); l < lines.size(); ++l)
-                lines[l].first += charShift;
-        // The tops are summed again line by line, as the full walk sums
-        // them, so that they stay exactly equal to a full layout's. Tops
-        // that start from the same value are already those sums.
-        if (oldTailLine < int(lines.size()) && lines[size_t(oldTailLine)].y != st.y) {
-            float y = st.y;
-            for (size_t l = size_t(oldTailLine); l < lines.size(); ++l) {
-                lines[l].y = y;
-                y += lines[l].height;
-            }
-        }
-    }
+    // The line table still counts the characters as the last layout did: the
+    // characters after the change stood that much earlier or later then.
+    const int oldTailLine = atEnd ? int(lines.size()) : LineOf(stopAt - (n - int(laidOutSize)));
     const bool measured = KeepExtremes(startLine, oldTailLine, fresh);
-    if (int(fresh.size()) == oldTailLine - startLine) {
-        std::copy(fresh.begin(), fresh.end(), lines.begin() + startLine);
-    } else {
-        lines.erase(lines.begin() + startLine, lines.begin() + oldTailLine);
-        lines.insert(lines.begin() + startLine, fresh.begin(), fresh.end());
-    }
+    lines.Replace(size_t(startLine), size_t(oldTailLine), fresh);
     if (int(region.size()) == stopAt - restart) {
         std::copy(region.begin(), region.end(), chars.begin() + restart);
     } else {
@@ -678,9 +646,10 @@ ImRect UITextMap::CharRect(int index) const
     if (index < 0 || index >= int(chars.size()))
         return ImRect(0, 0, 0, 0);
     const CharData& c = chars[size_t(index)];
-    if (c.line < 0 || c.line >= int(lines.size()))
+    const int line = LineOf(index);
+    if (line < 0)
         return ImRect(c.x, 0.0f, c.x + c.width, 0.0f);
-    const LineData& l = lines[size_t(c.line)];
+    const LineData l = lines[size_t(line)];
     const float x = LineLeft(l) + c.x;
     const float y = TextTop() + l.y;
     return ImRect(x, y, x + c.width, y + l.height);

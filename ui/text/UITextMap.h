@@ -24,6 +24,7 @@
 
 #include "ui/core/UIFormatScroller.h"
 #include "ui/text/UIGapBuffer.h"
+#include "ui/text/UITextLineTable.h"
 
 namespace UILib {
 
@@ -70,17 +71,12 @@ public:
         // Place among the text characters of its line, so that an edit leaves
         // the later lines' numbers alone; -1 for inserted hyphens and the end sentinel.
         int textIndex = 0;
-        int line = 0;
+        // A character's line is not stored with it (an added line would move
+        // every later one): LineOf finds it.
     };
     // The characters, with a gap at the last edit (see UIGapBuffer).
     using CharStore = UIGapBuffer<CharData>;
-    struct LineData {
-        float y = 0.0f;
-        float height = 0.0f;
-        float width = 0.0f;
-        int first = 0;
-        int count = 0;
-    };
+    using LineData = UITextLine;
     struct SelectionData {
         int anchor = 0;
         int start = 0;
@@ -146,7 +142,7 @@ public:
     float offsetY = 0.0f;
     float newlineWidth = 0.0f;
     std::vector<SelectionData> selections; // the last one is the primary caret
-    std::vector<LineData> lines;
+    UITextLineTable lines; // read through its accessors: firsts and tops are kept as sums
     int lineCount = 0;
     int firstVisibleLine = 0;
     int lastVisibleLine = 0;
@@ -179,6 +175,8 @@ public:
     float CharPosX(int index) const;
     float LinePosY(int line) const;
     float LineHeight(int line) const;
+    // The line of a character index (the last line for one past the end); -1 without lines.
+    int LineOf(int index) const { return lines.LineOf(index); }
     ImRect GetTextBoundingBox() const;
     int GetActiveLine(float y) const;
     int GetActiveChar(glm::vec2 position) const;
@@ -235,10 +233,8 @@ private:
     StyleMetrics Metrics(int style) const;
     struct WalkState {
         int style = 0;
-        int lineNo = 0;
         int counter = 0;
         float h = 0.0f;  // height of the last measured character, carried over line breaks
-        float y = 0.0f;  // top of the next line
     };
     void Layout(bool fromSet);
     void PrepareMetrics();

@@ -129,8 +129,8 @@ std::vector<int> UITextMap::GetSelectedLines() const
     std::vector<int> out;
     const int top = int(chars.size()) - 1;
     for (const SelectionData& s : selections) {
-        const int a = chars[size_t(std::clamp(s.start, 0, top))].line;
-        const int b = chars[size_t(std::clamp(s.end, 0, top))].line;
+        const int a = LineOf(std::clamp(s.start, 0, top));
+        const int b = LineOf(std::clamp(s.end, 0, top));
         for (int l = a; l <= b; ++l)
             out.push_back(l);
     }
@@ -412,7 +412,7 @@ void UITextMap::QuoteSelection(char q)
     const uint8_t uq = static_cast<uint8_t>(q);
     for (const SelectionData& s : selections) {
         const int f = s.end;
-        const LineData& line = lines[size_t(chars[size_t(f)].line)];
+        const LineData& line = lines[size_t(LineOf(f))];
         const int lineEnd = line.first + line.count;
         int before = 0, after = 0;
         for (int k = line.first; k < f; ++k)
@@ -475,7 +475,7 @@ void UITextMap::BracketSelection(char b)
     std::vector<int> steps;
     for (const SelectionData& s : selections) {
         const int f = s.end;
-        const int first = lines[size_t(chars[size_t(f)].line)].first;
+        const int first = lines[size_t(LineOf(f))].first;
         int step = 0;
         std::string t = one;
         if (chars[size_t(f)].ch == closer && f != first) {

@@ -87,8 +87,8 @@ void UITextMap::DrawSelection()
         if (s.start >= s.end || s.start < 0 || s.end >= count + 1)
             continue;
         const int endIndex = std::min(s.end, count - 1);
-        const int la = chars[size_t(s.start)].line;
-        const int lb = chars[size_t(endIndex)].line;
+        const int la = LineOf(s.start);
+        const int lb = LineOf(endIndex);
         for (int l = la; l <= lb && l < int(lines.size()); ++l) {
             const LineData& line = lines[size_t(l)];
             const float left = LineLeft(line);
@@ -298,7 +298,7 @@ void UITextMap::ShiftOffsetToChar(int i)
         if (scrollModes)
             offsetY = 0.0f;
     } else if (lineCount > 1) {
-        const int line = chars[size_t(i)].line;
+        const int line = LineOf(i);
         const float y = LinePosY(line);
         const float h = LineHeight(line);
         const float b = rect.Max.y - ((scrollModes && textWidth > rect.GetWidth()) ? scrollerWidth : 0.0f);
@@ -406,8 +406,8 @@ bool UITextMap::TabIndents() const
     for (const SelectionData& s : selections) {
         if (s.start >= s.end)
             continue;
-        const int a = chars[size_t(std::clamp(s.start, 0, top))].line;
-        const int b = chars[size_t(std::clamp(s.end, 0, top))].line;
+        const int a = LineOf(std::clamp(s.start, 0, top));
+        const int b = LineOf(std::clamp(s.end, 0, top));
         if (a != b)
             return true;
         const LineData& l = lines[size_t(a)];
@@ -555,7 +555,7 @@ void UITextMap::MoveCarets(int code, bool shift)
             else
                 target = std::clamp(Navigate(caret, forward), 0, top);
         } else {
-            const int line = chars[size_t(caret)].line;
+            const int line = LineOf(caret);
             const int next = code == UIKeyDown ? line + 1 : line - 1;
             if (next >= lineCount)
                 target = top;
@@ -581,7 +581,7 @@ void UITextMap::HomeEnd(bool home, bool shift)
     const int top = std::max(0, int(chars.size()) - 1);
     for (SelectionData& s : selections) {
         const int caret = std::clamp(s.Caret(), 0, top);
-        const LineData& l = lines[size_t(chars[size_t(caret)].line)];
+        const LineData& l = lines[size_t(LineOf(caret))];
         const int last = l.first + l.count - 1;
         int p = last;
         if (home) {
@@ -608,7 +608,7 @@ void UITextMap::ToggleComment()
     const int top = std::max(0, int(chars.size()) - 1);
     const int n = int(commentPrefix.size());
     for (const SelectionData& s : selections) {
-        const int line = chars[size_t(std::clamp(s.Caret(), 0, top))].line;
+        const int line = LineOf(std::clamp(s.Caret(), 0, top));
         if (std::find(done.begin(), done.end(), line) != done.end())
             continue; // one toggle per line, whatever the number of carets on it
         done.push_back(line);
@@ -702,7 +702,7 @@ void UITextMap::SelectWordAt(int i)
 {
     const int top = std::max(0, int(chars.size()) - 1);
     i = std::clamp(i, 0, top);
-    const LineData& l = lines[size_t(chars[size_t(i)].line)];
+    const LineData& l = lines[size_t(LineOf(i))];
     const int last = l.first + l.count - 1; // the line's break or the end sentinel
     int s = i, e = i;
     if (MapInputIsBlank(chars[size_t(i)].ch)) {

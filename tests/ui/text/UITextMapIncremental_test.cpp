@@ -3,6 +3,8 @@
 // mode, wrap or restyling; and the restyling hook hears only the changed range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <tuple>
@@ -48,12 +50,12 @@ std::string RandomText(std::mt19937& rng, int maxLength)
         const Map::CharData& a = incremental.chars[i];
         const Map::CharData& b = full.chars[i];
         if (a.ch != b.ch || a.style != b.style || a.x != b.x || a.width != b.width || a.textIndex != b.textIndex ||
-            a.line != b.line)
+            incremental.LineOf(int(i)) != full.LineOf(int(i)))
             return ::testing::AssertionFailure()
                    << "character " << i << " of " << full.chars.size() << ": ch " << int(a.ch) << "/" << int(b.ch)
                    << " style " << int(a.style) << "/" << int(b.style) << " x " << a.x << "/" << b.x << " width "
                    << a.width << "/" << b.width << " textIndex " << a.textIndex << "/" << b.textIndex << " line "
-                   << a.line << "/" << b.line;
+                   << incremental.LineOf(int(i)) << "/" << full.LineOf(int(i));
     }
     if (full.lines.size() != incremental.lines.size())
         return ::testing::AssertionFailure()
@@ -67,6 +69,28 @@ std::string RandomText(std::mt19937& rng, int maxLength)
                    << " width " << a.width << "/" << b.width << " first " << a.first << "/" << b.first << " count "
                    << a.count << "/" << b.count;
     }
+    // The table read as a whole: lines cover the characters in order, each
+    // top is the one before plus its height, and every character's line is
+    // the one whose range holds it.
+    int next = 0;
+    for (size_t l = 0; l < incremental.lines.size(); ++l) {
+        const Map::LineData d = incremental.lines[l];
+        if (d.first != next)
+            return ::testing::AssertionFailure() << "line " << l << " starts at " << d.first << ", not " << next;
+        if (l > 0) {
+            const Map::LineData p = incremental.lines[l - 1];
+            if (std::fabs(d.y - (p.y + p.height)) > 1e-3f * std::max(1.0f, d.y))
+                return ::testing::AssertionFailure() << "line " << l << " top " << d.y << " after " << p.y << "+"
+                                                     << p.height;
+        }
+        for (int i = d.first; i < d.first + d.count; ++i)
+            if (incremental.LineOf(i) != int(l))
+                return ::testing::AssertionFailure() << "character " << i << " on line " << incremental.LineOf(i)
+                                                     << ", its line is " << l;
+        next = d.first + d.count;
+    }
+    if (next != int(incremental.chars.size()))
+        return ::testing::AssertionFailure() << "the lines cover " << next << " of " << incremental.chars.size();
     if (full.textWidth != incremental.textWidth || full.textHeight != incremental.textHeight ||
         full.lineCount != incremental.lineCount || full.minLineHeight != incremental.minLineHeight ||
         full.maxLineHeight != incremental.maxLineHeight)
@@ -91,6 +115,7 @@ struct Config {
     Map::ModeType mode;
     UITextWrap wrap;
     bool restyle;
+    float digitScale = 1.5f;
 };
 
 class TextMapIncremental : public ::testing::TestWithParam<Config> {
@@ -106,7 +131,9 @@ TEST_P(TextMapIncremental, RandomEditsLayOutAsAFullLayoutDoes)
         std::mt19937 rng(seed);
         UITextFormat format;
         format.wrap = c.wrap;
-        format.fonts = {UIFontData{0, 1.0f, 0}, UIFontData{0, 1.5f, 0}};
+        // A scale such as 1.1 gives heights whose float sums round: tops must
+        // still come out as a full layout's, whichever lines an edit replaced.
+        format.fonts = {UIFontData{0, 1.0f, 0}, UIFontData{0, c.digitScale, 0}};
         Map m(c.mode, RandomText(rng, 300), format, ImRect(0, 0, 90 + float(seed * 7), 400));
         m.nestChars = {':', '('};
         m.recordActions = true;
@@ -195,6 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Config{"EditWordWrap", Map::ModeEdit, UITextWrapWord, false},
                       Config{"EditCharWrap", Map::ModeEdit, UITextWrapChar, false},
                       Config{"CodeRestyled", Map::ModeCode, UITextWrapNone, true},
+                      Config{"CodeRestyledOddScale", Map::ModeCode, UITextWrapNone, true, 1.1f},
+                      Config{"EditWordWrapRestyledOddScale", Map::ModeEdit, UITextWrapWord, true, 1.3f},
                       Config{"CodeWordWrapRestyled", Map::ModeCode, UITextWrapWord, true},
                       Config{"ReadOnlyCharWrapRestyled", Map::ModeReadOnly, UITextWrapChar, true},
                       Config{"SingleLine", Map::ModeSingleLine, UITextWrapNone, true},
