@@ -86,7 +86,10 @@ TextMap UIBuildLinTM(ImRect rect, std::string& text, std::array<int, 4> styleFon
             }
             wordWidth += advance(static_cast<unsigned char>(c));
         }
-        if (wordFirst < n && text[size_t(wordFirst)] == ' ' && line.width + wordWidth > avail) {
+        // A last word that is the first thing on its line has no line to
+        // leave: moving it would leave an empty line with no byte behind.
+        if (wordFirst < n && wordFirst > line.first && text[size_t(wordFirst)] == ' ' &&
+            line.width + wordWidth > avail) {
             line.end = wordFirst;
             spans.push_back(line);
             line = LineSpan{wordFirst, n, wordWidth};

@@ -73,6 +73,8 @@ TEST_F(TextMapLayoutTM, CellsAndLineTables)
         {"a word wider than the line stays", "abcdefghij", true, 20, {{0, 10}}, 1},
         {"the first word after a newline stays", "a\nbcdefghij", true, 20, {{0, 1}, {2, 11}}, 2},
         {"zero width breaks before every spaced word", "a b c", true, 0, {{0, 1}, {2, 2}, {3, 5}}, 3},
+        // It has no line to leave: no empty line may stand before it.
+        {"a spaced last word first on its line stays", "a\n bcdefghij", true, 20, {{0, 1}, {2, 12}}, 2},
         {"empty text", "", false, 100, {{0, 0}}, 0},
     };
     for (const Case& c : cases) {
