@@ -363,8 +363,13 @@ bool WorkSheet::UpdateKeyNavigation()
                                          ? State.ActiveMerge
                                          : std::array<long, 4>{State.ActiveCell[0], State.ActiveCell[1],
                                                                State.ActiveCell[0], State.ActiveCell[1]};
-    std::array<long, 2> next{dc > 0 ? area[2] + 1 : dc < 0 ? area[0] - 1 : State.ActiveCell[0],
-                             dr > 0 ? area[3] + dr : dr < 0 ? area[1] + dr : State.ActiveCell[1]};
+    // Out of a merged block the cross axis follows the navigation origin,
+    // the cell the keys entered the block from, not the block's corner.
+    const bool inBlock = State.ActiveMerge[0] >= 0 &&
+                         (State.ActiveMerge[0] != State.ActiveMerge[2] || State.ActiveMerge[1] != State.ActiveMerge[3]);
+    const std::array<long, 2> origin = inBlock && State.FreeCell[0] >= 0 ? State.FreeCell : State.ActiveCell;
+    std::array<long, 2> next{dc > 0 ? area[2] + 1 : dc < 0 ? area[0] - 1 : origin[0],
+                             dr > 0 ? area[3] + dr : dr < 0 ? area[1] + dr : origin[1]};
     const bool extend = arrow && input->shiftDown;
     if (extend)
         next = ExtendingEdge(direction, std::labs(dr));

@@ -1,11 +1,11 @@
 // Commands over the selected cells of a worksheet: merging and unmerging
 // blocks, clearing contents (with recalculation) and clearing formats.
 //
-// The worksheet pane's selection state and its active-cell refresh are not
-// built yet: a command takes the selection as CellCommandSelection, writes
-// what the pane would read back into it, and reaches the pane through
-// CellCommandPane, whose empty functions are the stand-in (no active-cell
-// refresh, no cell editor to close).
+// A command takes the selection as CellCommandSelection (a worksheet pane's
+// record gives it through FormatSelectionOf), writes what the pane reads back
+// into it, and reaches the pane and the cell editor, which lie above this
+// folder, through CellCommandPane. The program installs both functions;
+// left empty (in tests) nothing is refreshed and no editor is closed.
 #pragma once
 
 #include <array>

@@ -285,3 +285,26 @@ TEST_F(WorkSheetSelectKeysTest, CtrlArrowsJumpToTheEndsOfFilledAndEmptyRuns)
     EXPECT_EQ(S().SelKind, -1);
     EXPECT_EQ(S().ActiveCell, (SelectRange{0, 2}));
 }
+
+TEST_F(WorkSheetSelectKeysTest, KeysLeaveAMergedBlockInTheColumnTheyEnteredFrom)
+{
+    // D6:F7 merged: the master's and the covered cells' marks, and the list.
+    for (long r = 0; r < 2; ++r)
+        for (long c = 0; c < 3; ++c)
+            tiles->SetCell("Sheet1", 3 + c, 5 + r,
+                           Cell("", r == 0 && c == 0 ? "M0|3|2" : "M1|" + std::to_string(c) + "|" + std::to_string(r)));
+    S().Merges = {{3, 5, 3, 2}};
+    S().TilesDirty = true;
+    Frame();
+    pane->SelectCell({4, 5});
+    Key(GLFW_KEY_DOWN);
+    EXPECT_EQ(S().ActiveCell, (SelectRange{3, 6})) << "the block's top-left cell";
+    EXPECT_EQ(S().CellSelections, (std::vector<SelectRect>{{3, 6, 5, 7}}));
+    Key(GLFW_KEY_DOWN);
+    EXPECT_EQ(S().ActiveCell, (SelectRange{4, 8})) << "below the block, in the column of the navigation origin";
+    // Left from column A stays there with exactly that cell selected.
+    pane->SelectCell({0, 4});
+    Key(GLFW_KEY_LEFT);
+    EXPECT_EQ(S().ActiveCell, (SelectRange{0, 4}));
+    EXPECT_EQ(S().CellSelections, (std::vector<SelectRect>{{0, 4, 0, 4}}));
+}
