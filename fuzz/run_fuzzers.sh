@@ -23,7 +23,8 @@ fi
 generator=()
 if command -v ninja >/dev/null; then generator=(-G Ninja); fi
 env -u CXXFLAGS -u CFLAGS -u LDFLAGS cmake -S "$source_dir" -B "$build_dir" "${generator[@]}" \
-  -DCMAKE_CXX_COMPILER="$clangxx" -DCMAKE_C_COMPILER="$clangc" -DCMAKE_BUILD_TYPE=None > "$build_dir.configure.log" 2>&1 \
+  -DCMAKE_CXX_COMPILER="$clangxx" -DCMAKE_C_COMPILER="$clangc" -DCMAKE_BUILD_TYPE=None \
+  -DTARVO_UNITY=ON > "$build_dir.configure.log" 2>&1 \
   || { cat "$build_dir.configure.log"; exit 1; }
 cmake --build "$build_dir" -j 4
 
