@@ -80,13 +80,23 @@ protected:
     // The main-thread side of the frame loop until the sheet is idle.
     void Settle()
     {
-        for (int i = 0; i < 2000 && (pane->JobStatus.load() != 0 || i < 3); ++i) {
+        SettleUntil([] { return true; });
+    }
+    // A job queued on the pool may start late on a loaded machine, so the
+    // loop also waits for the workers to be free and for what the test
+    // expects the job to have done (at most ten seconds).
+    template <class Done> void SettleUntil(Done done)
+    {
+        int quiet = 0;
+        for (int i = 0; i < 10000 && quiet < 3; ++i) {
             pool->ExecMainQueue();
             while (pool->GetMsgCount() > 0) {
                 AppCore::AppMessage m = pool->GetNextMsg();
                 if (m.Target == "TUI")
                     pane->ListenForMessage(m.Command, m.Args);
             }
+            const bool idle = pane->JobStatus.load() == 0 && pool->GetNbThreadsFree() == pool->GetNbThreads();
+            quiet = idle && done() ? quiet + 1 : 0;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
@@ -397,7 +407,7 @@ TEST_F(DataSheetColumnsTest, DeletingFromALargeDataframeAsksFirst)
     EXPECT_EQ(config.NbCols, 5u) << "nothing deleted before the answer";
     hub->ErrorMessageCallback(true);
     tarvo::test::StdoutCapture quiet;
-    Settle();
+    SettleUntil([&] { return config.NbCols == 4u; });
     EXPECT_EQ(config.NbCols, 4u) << "the answer deletes";
     EXPECT_FALSE(pm->undoManager.CanUndo()) << "a large deletion cannot be undone";
 
@@ -405,7 +415,7 @@ TEST_F(DataSheetColumnsTest, DeletingFromALargeDataframeAsksFirst)
     pane->ColSelections = {{0, 0}};
     pane->ProcessRClickColumnOptions("Delete Column");
     EXPECT_TRUE(layer->Focus.HasFocus(35, "DF_Delete_Column0")) << "a small one starts at once";
-    Settle();
+    SettleUntil([&] { return config.NbCols == 3u && !layer->Focus.HasFocus(35); });
     EXPECT_EQ(config.NbCols, 3u);
     EXPECT_FALSE(layer->Focus.HasFocus(35)) << "the job gave the busy focus back";
     EXPECT_TRUE(pm->undoManager.CanUndo());
