@@ -4,7 +4,27 @@
 
 #include <imgui.h>
 
+#include "ui/core/UIInputEvents.h"
 #include "ui/core/UILibContext.h"
+
+// Makes `ctx` current and sets it up as the program's window of the given size
+// would: no ini file, the default font with its atlas built, and the window and
+// framebuffer sizes recorded for the input layer.
+inline ImGuiIO& BenchUiWindowContext(UILib::UILibContext* ctx, int width, int height)
+{
+    ImGui::SetCurrentContext(ctx->imGuiContext);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(float(width), float(height));
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    io.Fonts->AddFontDefault();
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    UILib::UIRecordWindowSize(width, height);
+    UILib::UIRecordFramebufferSize(width, height);
+    return io;
+}
 
 struct BenchUiContext {
     BenchUiContext()

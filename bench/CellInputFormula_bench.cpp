@@ -8,6 +8,8 @@
 // text and two scans, times 3.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchUi.h"
+
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
@@ -56,17 +58,7 @@ void BM_CellInputFormulaKeystroke(benchmark::State& state)
         SetTPOOL(&pool);
         AppCore::AppDataIO hub("tarvo");
         UILib::UILibContext* ctx = UILib::UICreateContext();
-        ImGui::SetCurrentContext(ctx->imGuiContext);
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(1280, 800);
-        io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-        io.Fonts->AddFontDefault();
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-        UILib::UIRecordWindowSize(1280, 800);
-        UILib::UIRecordFramebufferSize(1280, 800);
+        ImGuiIO& io = BenchUiWindowContext(ctx, 1280, 800);
 
         Blocks::SheetManager& sheets = Blocks::SheetManager::Install(hub);
         AppCore::PipelineManager pm("Tarvo", hub);

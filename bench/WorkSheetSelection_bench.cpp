@@ -7,6 +7,8 @@
 // loop over a million rows.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchUi.h"
+
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
@@ -58,17 +60,7 @@ struct WsSelBenchEnv {
         SetTPOOL(pool.get());
         hub = std::make_unique<AppCore::AppDataIO>("tarvo");
         ctx = UILib::UICreateContext();
-        ImGui::SetCurrentContext(ctx->imGuiContext);
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(1280, 800);
-        io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-        io.Fonts->AddFontDefault();
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-        UILib::UIRecordWindowSize(1280, 800);
-        UILib::UIRecordFramebufferSize(1280, 800);
+        BenchUiWindowContext(ctx, 1280, 800);
         UILib::UISetClipboardHooks(&WsSelBenchGet, &WsSelBenchSet);
 
         Blocks::SheetManager& sheets = Blocks::SheetManager::Install(*hub);
