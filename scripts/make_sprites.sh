@@ -18,18 +18,37 @@ row_y=(6 80 148 222 294 366 578 654 819 896 975 1055)
 args=()
 draw() { args+=(-draw "$1"); }
 
+# ---- Parts several glyphs share. ----
+shape() { # x y style primitive dx,dy...: the primitive with its points offset into the box at (x, y)
+    local x=$1 y=$2 command="$3 $4" point
+    shift 4
+    for point in "$@"; do command+=" $((x + ${point%,*})),$((y + ${point#*,}))"; done
+    draw "$command"
+}
+badge() { # x y cx cy colour [sign]: a round badge with a white rim at (x + cx, y + cy), a white + or - in it
+    local cx=$(($1 + $3)) cy=$(($2 + $4))
+    draw "fill $5 stroke white stroke-width 2 circle $cx,$cy $cx,$((cy - 10))"
+    [ -n "$6" ] && draw "stroke white stroke-width 3 line $((cx - 5)),$cy $((cx + 5)),$cy"
+    [ "$6" = + ] && draw "stroke white stroke-width 3 line $cx,$((cy - 5)) $cx,$((cy + 5))"
+    return 0
+}
+axes() { # x y: a chart's left and bottom axes
+    draw "stroke $ink stroke-width 3 line $(($1 + 4)),$(($2 + 4)) $(($1 + 4)),$(($2 + 40))"
+    draw "stroke $ink stroke-width 3 line $(($1 + 4)),$(($2 + 40)) $(($1 + 41)),$(($2 + 40))"
+}
+dots() { # x y radius style dx,dy...: circles of one style centred at the offset points
+    local x=$1 y=$2 r=$3 style=$4 point
+    shift 4
+    for point in "$@"; do shape "$x" "$y" "$style" circle "$point" "$((${point%,*} + r)),${point#*,}"; done
+}
+
 # ---- Glyphs: each draws in the 44 x 44 box whose top left corner is (x, y). ----
 g_page() { # x y: a page with a folded corner
     local x=$1 y=$2
     draw "fill white stroke $ink stroke-width 3 path 'M $((x + 8)),$((y + 3)) L $((x + 28)),$((y + 3)) L $((x + 37)),$((y + 12)) L $((x + 37)),$((y + 41)) L $((x + 8)),$((y + 41)) Z'"
     draw "fill none stroke $ink stroke-width 3 path 'M $((x + 27)),$((y + 3)) L $((x + 27)),$((y + 13)) L $((x + 37)),$((y + 13))'"
 }
-g_plus() { # x y: a small plus badge at the box's lower right
-    local x=$1 y=$2
-    draw "fill $accent stroke white stroke-width 2 circle $((x + 34)),$((y + 34)) $((x + 34)),$((y + 24))"
-    draw "stroke white stroke-width 3 line $((x + 29)),$((y + 34)) $((x + 39)),$((y + 34))"
-    draw "stroke white stroke-width 3 line $((x + 34)),$((y + 29)) $((x + 34)),$((y + 39))"
-}
+g_plus() { badge "$1" "$2" 34 34 "$accent" +; } # x y: a small plus badge at the box's lower right
 g_folder() { # x y [open]
     local x=$1 y=$2
     draw "fill '#F2C75C' stroke $ink stroke-width 3 path 'M $((x + 3)),$((y + 9)) L $((x + 16)),$((y + 9)) L $((x + 20)),$((y + 14)) L $((x + 41)),$((y + 14)) L $((x + 41)),$((y + 38)) L $((x + 3)),$((y + 38)) Z'"
@@ -40,56 +59,56 @@ g_folder() { # x y [open]
 g_disk() { # x y: a floppy disk
     local x=$1 y=$2
     draw "fill $accent stroke $ink stroke-width 3 path 'M $((x + 5)),$((y + 4)) L $((x + 33)),$((y + 4)) L $((x + 40)),$((y + 11)) L $((x + 40)),$((y + 40)) L $((x + 5)),$((y + 40)) Z'"
-    draw "fill white stroke none rectangle $((x + 12)),$((y + 7)) $((x + 30)),$((y + 17))"
-    draw "fill white stroke none rectangle $((x + 11)),$((y + 25)) $((x + 34)),$((y + 37))"
+    shape "$x" "$y" "fill white stroke none" rectangle 12,7 30,17
+    shape "$x" "$y" "fill white stroke none" rectangle 11,25 34,37
 }
 g_box() { # x y: a packed archive (a box with a band)
     local x=$1 y=$2
-    draw "fill '#D9B37A' stroke $ink stroke-width 3 rectangle $((x + 5)),$((y + 12)) $((x + 39)),$((y + 40))"
-    draw "fill '#C49A5C' stroke $ink stroke-width 3 rectangle $((x + 3)),$((y + 5)) $((x + 41)),$((y + 13))"
-    draw "stroke $ink stroke-width 3 line $((x + 22)),$((y + 5)) $((x + 22)),$((y + 40))"
+    shape "$x" "$y" "fill '#D9B37A' stroke $ink stroke-width 3" rectangle 5,12 39,40
+    shape "$x" "$y" "fill '#C49A5C' stroke $ink stroke-width 3" rectangle 3,5 41,13
+    shape "$x" "$y" "stroke $ink stroke-width 3" line 22,5 22,40
 }
 g_arrow() { # x y dir(up/down): an arrow in the right half of the box
     local x=$1 y=$2
     if [ "$3" = up ]; then
-        draw "fill $accent stroke none polygon $((x + 33)),$((y + 18)) $((x + 43)),$((y + 30)) $((x + 23)),$((y + 30))"
-        draw "stroke $accent stroke-width 5 line $((x + 33)),$((y + 28)) $((x + 33)),$((y + 42))"
+        shape "$x" "$y" "fill $accent stroke none" polygon 33,18 43,30 23,30
+        shape "$x" "$y" "stroke $accent stroke-width 5" line 33,28 33,42
     else
-        draw "fill $accent stroke none polygon $((x + 33)),$((y + 43)) $((x + 43)),$((y + 31)) $((x + 23)),$((y + 31))"
-        draw "stroke $accent stroke-width 5 line $((x + 33)),$((y + 18)) $((x + 33)),$((y + 33))"
+        shape "$x" "$y" "fill $accent stroke none" polygon 33,43 43,31 23,31
+        shape "$x" "$y" "stroke $accent stroke-width 5" line 33,18 33,33
     fi
 }
 g_arrow_up() { g_arrow "$1" "$2" up; }
 g_grid() { # x y: a small table
     local x=$1 y=$2
-    draw "fill white stroke $ink stroke-width 3 rectangle $((x + 4)),$((y + 6)) $((x + 40)),$((y + 38))"
-    draw "fill '#CFE3F3' stroke none rectangle $((x + 5)),$((y + 7)) $((x + 39)),$((y + 14))"
+    shape "$x" "$y" "fill white stroke $ink stroke-width 3" rectangle 4,6 40,38
+    shape "$x" "$y" "fill '#CFE3F3' stroke none" rectangle 5,7 39,14
     for d in 14 22 30; do draw "stroke $ink stroke-width 2 line $((x + 4)),$((y + d)) $((x + 40)),$((y + d))"; done
     for d in 16 28; do draw "stroke $ink stroke-width 2 line $((x + d)),$((y + 6)) $((x + d)),$((y + 38))"; done
 }
 g_bars() { # x y: a bar chart
     local x=$1 y=$2
-    draw "fill $accent stroke none rectangle $((x + 7)),$((y + 22)) $((x + 14)),$((y + 38))"
-    draw "fill '#F29820' stroke none rectangle $((x + 18)),$((y + 10)) $((x + 25)),$((y + 38))"
-    draw "fill '#70B945' stroke none rectangle $((x + 29)),$((y + 17)) $((x + 36)),$((y + 38))"
+    shape "$x" "$y" "fill $accent stroke none" rectangle 7,22 14,38
+    shape "$x" "$y" "fill '#F29820' stroke none" rectangle 18,10 25,38
+    shape "$x" "$y" "fill '#70B945' stroke none" rectangle 29,17 36,38
     # The baseline starts under the first bar: the frame to the left ends just before it.
-    draw "stroke $ink stroke-width 3 line $((x + 5)),$((y + 40)) $((x + 41)),$((y + 40))"
+    shape "$x" "$y" "stroke $ink stroke-width 3" line 5,40 41,40
 }
 # The toolbar's New Chart frame begins inside the new-chart menu's bubble
 # entry, so its glyph keeps 8 pixels further right.
 g_newchart() { both $(($1 + 8)) "$2" g_bars g_plus; }
 g_pencil() { # x y: a pencil across the lower right
     local x=$1 y=$2
-    draw "fill '#F29820' stroke $ink stroke-width 2 polygon $((x + 22)),$((y + 36)) $((x + 38)),$((y + 20)) $((x + 43)),$((y + 25)) $((x + 27)),$((y + 41))"
-    draw "fill $ink stroke none polygon $((x + 22)),$((y + 36)) $((x + 27)),$((y + 41)) $((x + 19)),$((y + 44))"
+    shape "$x" "$y" "fill '#F29820' stroke $ink stroke-width 2" polygon 22,36 38,20 43,25 27,41
+    shape "$x" "$y" "fill $ink stroke none" polygon 22,36 27,41 19,44
 }
 g_palette() { # x y
     local x=$1 y=$2
     draw "fill '#F4F1EA' stroke $ink stroke-width 3 ellipse $((x + 22)),$((y + 22)) 19,17 0,360"
-    draw "fill '#E5534B' stroke none circle $((x + 13)),$((y + 16)) $((x + 17)),$((y + 16))"
-    draw "fill '#F2C75C' stroke none circle $((x + 23)),$((y + 11)) $((x + 27)),$((y + 11))"
-    draw "fill '#70B945' stroke none circle $((x + 32)),$((y + 17)) $((x + 36)),$((y + 17))"
-    draw "fill $accent stroke none circle $((x + 31)),$((y + 28)) $((x + 35)),$((y + 28))"
+    shape "$x" "$y" "fill '#E5534B' stroke none" circle 13,16 17,16
+    shape "$x" "$y" "fill '#F2C75C' stroke none" circle 23,11 27,11
+    shape "$x" "$y" "fill '#70B945' stroke none" circle 32,17 36,17
+    shape "$x" "$y" "fill $accent stroke none" circle 31,28 35,28
 }
 g_gear() { # x y
     local x=$1 y=$2 cx=$(($1 + 22)) cy=$(($2 + 22))
@@ -101,41 +120,38 @@ g_gear() { # x y
 }
 g_play() { # x y
     local x=$1 y=$2
-    draw "fill none stroke $ink stroke-width 3 circle $((x + 22)),$((y + 22)) $((x + 22)),$((y + 3))"
-    draw "fill '#70B945' stroke none polygon $((x + 16)),$((y + 12)) $((x + 33)),$((y + 22)) $((x + 16)),$((y + 32))"
+    shape "$x" "$y" "fill none stroke $ink stroke-width 3" circle 22,22 22,3
+    shape "$x" "$y" "fill '#70B945' stroke none" polygon 16,12 33,22 16,32
 }
 g_layout() { # x y: tiles
     local x=$1 y=$2
-    draw "fill $accent stroke none rectangle $((x + 4)),$((y + 5)) $((x + 22)),$((y + 39))"
-    draw "fill '#7FCDBB' stroke none rectangle $((x + 25)),$((y + 5)) $((x + 40)),$((y + 20))"
-    draw "fill '#F2C75C' stroke none rectangle $((x + 25)),$((y + 23)) $((x + 40)),$((y + 39))"
+    shape "$x" "$y" "fill $accent stroke none" rectangle 4,5 22,39
+    shape "$x" "$y" "fill '#7FCDBB' stroke none" rectangle 25,5 40,20
+    shape "$x" "$y" "fill '#F2C75C' stroke none" rectangle 25,23 40,39
 }
 g_nodes() { # x y: three linked nodes
     local x=$1 y=$2
-    draw "stroke $ink stroke-width 3 line $((x + 10)),$((y + 32)) $((x + 22)),$((y + 10))"
-    draw "stroke $ink stroke-width 3 line $((x + 22)),$((y + 10)) $((x + 35)),$((y + 32))"
-    draw "stroke $ink stroke-width 3 line $((x + 10)),$((y + 32)) $((x + 35)),$((y + 32))"
-    for p in "10 32" "22 10" "35 32"; do
-        set -- $p
-        draw "fill $accent stroke white stroke-width 2 circle $((x + $1)),$((y + $2)) $((x + $1 + 7)),$((y + $2))"
-    done
+    shape "$x" "$y" "stroke $ink stroke-width 3" line 10,32 22,10
+    shape "$x" "$y" "stroke $ink stroke-width 3" line 22,10 35,32
+    shape "$x" "$y" "stroke $ink stroke-width 3" line 10,32 35,32
+    dots "$x" "$y" 7 "fill $accent stroke white stroke-width 2" 10,32 22,10 35,32
 }
 g_database() { # x y: a cylinder
     local x=$1 y=$2
-    draw "fill $accent stroke $ink stroke-width 3 rectangle $((x + 6)),$((y + 10)) $((x + 30)),$((y + 36))"
+    shape "$x" "$y" "fill $accent stroke $ink stroke-width 3" rectangle 6,10 30,36
     draw "fill $accent stroke $ink stroke-width 3 ellipse $((x + 18)),$((y + 36)) 12,5 0,180"
     draw "fill '#8EC3EA' stroke $ink stroke-width 3 ellipse $((x + 18)),$((y + 10)) 12,5 0,360"
 }
 g_book() { # x y
     local x=$1 y=$2
-    draw "fill '#E5534B' stroke $ink stroke-width 3 rectangle $((x + 8)),$((y + 4)) $((x + 36)),$((y + 40))"
-    draw "fill white stroke none rectangle $((x + 12)),$((y + 34)) $((x + 36)),$((y + 38))"
-    draw "stroke white stroke-width 3 line $((x + 15)),$((y + 13)) $((x + 30)),$((y + 13))"
+    shape "$x" "$y" "fill '#E5534B' stroke $ink stroke-width 3" rectangle 8,4 36,40
+    shape "$x" "$y" "fill white stroke none" rectangle 12,34 36,38
+    shape "$x" "$y" "stroke white stroke-width 3" line 15,13 30,13
 }
 g_glass() { # x y: a magnifying glass
     local x=$1 y=$2
-    draw "fill none stroke $ink stroke-width 4 circle $((x + 18)),$((y + 18)) $((x + 18)),$((y + 5))"
-    draw "stroke $ink stroke-width 6 line $((x + 28)),$((y + 28)) $((x + 40)),$((y + 40))"
+    shape "$x" "$y" "fill none stroke $ink stroke-width 4" circle 18,18 18,5
+    shape "$x" "$y" "stroke $ink stroke-width 6" line 28,28 40,40
 }
 g_letter() { # x y letter style: a text glyph
     local x=$1 y=$2
@@ -155,30 +171,30 @@ g_lines() { # x y align(left/mid/right) valign(top/mid/bottom/all)
 }
 g_wrap() { # x y
     local x=$1 y=$2
-    draw "stroke $ink stroke-width 4 line $((x + 4)),$((y + 10)) $((x + 38)),$((y + 10))"
+    shape "$x" "$y" "stroke $ink stroke-width 4" line 4,10 38,10
     draw "fill none stroke $ink stroke-width 4 path 'M $((x + 4)),$((y + 22)) L $((x + 32)),$((y + 22)) A 7,7 0 0 1 $((x + 32)),$((y + 35)) L $((x + 20)),$((y + 35))'"
-    draw "fill $ink stroke none polygon $((x + 14)),$((y + 35)) $((x + 22)),$((y + 29)) $((x + 22)),$((y + 41))"
+    shape "$x" "$y" "fill $ink stroke none" polygon 14,35 22,29 22,41
 }
 g_bucket() { # x y colour: a swatch under a paint drop
     local x=$1 y=$2
-    draw "fill none stroke $ink stroke-width 3 rectangle $((x + 6)),$((y + 4)) $((x + 38)),$((y + 28))"
-    draw "fill $3 stroke none rectangle $((x + 4)),$((y + 32)) $((x + 40)),$((y + 41))"
+    shape "$x" "$y" "fill none stroke $ink stroke-width 3" rectangle 6,4 38,28
+    shape "$x" "$y" "fill $3 stroke none" rectangle 4,32 40,41
 }
 g_merge() { # x y out(0 merge, 1 unmerge)
     local x=$1 y=$2
-    draw "fill none stroke $ink stroke-width 3 rectangle $((x + 3)),$((y + 8)) $((x + 41)),$((y + 36))"
+    shape "$x" "$y" "fill none stroke $ink stroke-width 3" rectangle 3,8 41,36
     if [ "$3" = 1 ]; then
-        draw "stroke $ink stroke-width 3 line $((x + 22)),$((y + 8)) $((x + 22)),$((y + 36))"
-        draw "fill $accent stroke none polygon $((x + 8)),$((y + 22)) $((x + 17)),$((y + 15)) $((x + 17)),$((y + 29))"
-        draw "fill $accent stroke none polygon $((x + 36)),$((y + 22)) $((x + 27)),$((y + 15)) $((x + 27)),$((y + 29))"
+        shape "$x" "$y" "stroke $ink stroke-width 3" line 22,8 22,36
+        shape "$x" "$y" "fill $accent stroke none" polygon 8,22 17,15 17,29
+        shape "$x" "$y" "fill $accent stroke none" polygon 36,22 27,15 27,29
     else
-        draw "fill $accent stroke none polygon $((x + 20)),$((y + 22)) $((x + 9)),$((y + 14)) $((x + 9)),$((y + 30))"
-        draw "fill $accent stroke none polygon $((x + 24)),$((y + 22)) $((x + 35)),$((y + 14)) $((x + 35)),$((y + 30))"
+        shape "$x" "$y" "fill $accent stroke none" polygon 20,22 9,14 9,30
+        shape "$x" "$y" "fill $accent stroke none" polygon 24,22 35,14 35,30
     fi
 }
 g_area() { # x y: a dashed selection
     local x=$1 y=$2
-    draw "fill '#DCEBF7' stroke $accent stroke-width 3 stroke-dasharray 6,4 rectangle $((x + 4)),$((y + 6)) $((x + 40)),$((y + 38))"
+    shape "$x" "$y" "fill '#DCEBF7' stroke $accent stroke-width 3 stroke-dasharray 6,4" rectangle 4,6 40,38
     draw "stroke-dasharray none"
 }
 g_number() { # x y
@@ -187,41 +203,32 @@ g_number() { # x y
 }
 g_person() { # x y colour: a user with a right badge
     local x=$1 y=$2
-    draw "fill $ink stroke none circle $((x + 16)),$((y + 13)) $((x + 16)),$((y + 5))"
+    shape "$x" "$y" "fill $ink stroke none" circle 16,13 16,5
     draw "fill $ink stroke none ellipse $((x + 16)),$((y + 38)) 14,13 180,360"
-    draw "fill $3 stroke white stroke-width 2 circle $((x + 34)),$((y + 32)) $((x + 34)),$((y + 22))"
+    badge "$x" "$y" 34 32 "$3"
 }
 g_row() { # x y sign(+/-): a table row being added or dropped
     local x=$1 y=$2
-    draw "fill white stroke $ink stroke-width 3 rectangle $((x + 3)),$((y + 6)) $((x + 30)),$((y + 38))"
-    draw "fill '#CFE3F3' stroke $ink stroke-width 2 rectangle $((x + 3)),$((y + 17)) $((x + 30)),$((y + 27))"
-    draw "fill $( [ "$3" = + ] && echo "'#70B945'" || echo "'#E5534B'") stroke white stroke-width 2 circle $((x + 34)),$((y + 22)) $((x + 34)),$((y + 12))"
-    draw "stroke white stroke-width 3 line $((x + 29)),$((y + 22)) $((x + 39)),$((y + 22))"
-    [ "$3" = + ] && draw "stroke white stroke-width 3 line $((x + 34)),$((y + 17)) $((x + 34)),$((y + 27))"
-    return 0
+    shape "$x" "$y" "fill white stroke $ink stroke-width 3" rectangle 3,6 30,38
+    shape "$x" "$y" "fill '#CFE3F3' stroke $ink stroke-width 2" rectangle 3,17 30,27
+    badge "$x" "$y" 34 22 "$( [ "$3" = + ] && echo "'#70B945'" || echo "'#E5534B'")" "$3"
 }
 
 g_scatter() { # x y: scattered dots over axes
-    local x=$1 y=$2
-    draw "stroke $ink stroke-width 3 line $((x + 4)),$((y + 4)) $((x + 4)),$((y + 40))"
-    draw "stroke $ink stroke-width 3 line $((x + 4)),$((y + 40)) $((x + 41)),$((y + 40))"
-    for p in "12 30" "18 22" "24 27" "28 14" "35 9" "33 22"; do
-        set -- $p
-        draw "fill $accent stroke none circle $((x + $1)),$((y + $2)) $((x + $1 + 3)),$((y + $2))"
-    done
+    axes "$1" "$2"
+    dots "$1" "$2" 3 "fill $accent stroke none" 12,30 18,22 24,27 28,14 35,9 33,22
 }
 g_lineplot() { # x y: a rising line over axes
     local x=$1 y=$2
-    draw "stroke $ink stroke-width 3 line $((x + 4)),$((y + 4)) $((x + 4)),$((y + 40))"
-    draw "stroke $ink stroke-width 3 line $((x + 4)),$((y + 40)) $((x + 41)),$((y + 40))"
-    draw "fill none stroke $accent stroke-width 4 polyline $((x + 8)),$((y + 33)) $((x + 17)),$((y + 22)) $((x + 26)),$((y + 28)) $((x + 38)),$((y + 9))"
+    axes "$x" "$y"
+    shape "$x" "$y" "fill none stroke $accent stroke-width 4" polyline 8,33 17,22 26,28 38,9
 }
 g_hbars() { # x y: a horizontal bar chart
     local x=$1 y=$2
-    draw "fill $accent stroke none rectangle $((x + 6)),$((y + 7)) $((x + 24)),$((y + 14))"
-    draw "fill '#F29820' stroke none rectangle $((x + 6)),$((y + 18)) $((x + 38)),$((y + 25))"
-    draw "fill '#70B945' stroke none rectangle $((x + 6)),$((y + 29)) $((x + 31)),$((y + 36))"
-    draw "stroke $ink stroke-width 3 line $((x + 4)),$((y + 3)) $((x + 4)),$((y + 41))"
+    shape "$x" "$y" "fill $accent stroke none" rectangle 6,7 24,14
+    shape "$x" "$y" "fill '#F29820' stroke none" rectangle 6,18 38,25
+    shape "$x" "$y" "fill '#70B945' stroke none" rectangle 6,29 31,36
+    shape "$x" "$y" "stroke $ink stroke-width 3" line 4,3 4,41
 }
 g_pie() { # x y: a pie with a slice out
     local x=$1 y=$2
@@ -230,21 +237,21 @@ g_pie() { # x y: a pie with a slice out
 }
 g_venn() { # x y: two overlapping circles
     local x=$1 y=$2
-    draw "fill '#8EC3EA' fill-opacity 0.7 stroke $ink stroke-width 2 circle $((x + 16)),$((y + 22)) $((x + 16)),$((y + 8))"
-    draw "fill '#F2C75C' fill-opacity 0.7 stroke $ink stroke-width 2 circle $((x + 28)),$((y + 22)) $((x + 28)),$((y + 8))"
+    shape "$x" "$y" "fill '#8EC3EA' fill-opacity 0.7 stroke $ink stroke-width 2" circle 16,22 16,8
+    shape "$x" "$y" "fill '#F2C75C' fill-opacity 0.7 stroke $ink stroke-width 2" circle 28,22 28,8
     draw "fill-opacity 1"
 }
 g_map() { # x y: a folded map with a pin
     local x=$1 y=$2
-    draw "fill '#DCEBF7' stroke $ink stroke-width 2 polygon $((x + 3)),$((y + 10)) $((x + 15)),$((y + 5)) $((x + 29)),$((y + 10)) $((x + 41)),$((y + 5)) $((x + 41)),$((y + 36)) $((x + 29)),$((y + 41)) $((x + 15)),$((y + 36)) $((x + 3)),$((y + 41))"
-    draw "fill '#E5534B' stroke none circle $((x + 22)),$((y + 18)) $((x + 22)),$((y + 11))"
-    draw "fill '#E5534B' stroke none polygon $((x + 16)),$((y + 20)) $((x + 28)),$((y + 20)) $((x + 22)),$((y + 32))"
+    shape "$x" "$y" "fill '#DCEBF7' stroke $ink stroke-width 2" polygon 3,10 15,5 29,10 41,5 41,36 29,41 15,36 3,41
+    shape "$x" "$y" "fill '#E5534B' stroke none" circle 22,18 22,11
+    shape "$x" "$y" "fill '#E5534B' stroke none" polygon 16,20 28,20 22,32
 }
 g_bubbles() { # x y: bubbles of three sizes
     local x=$1 y=$2
-    draw "fill $accent stroke none circle $((x + 13)),$((y + 29)) $((x + 13)),$((y + 19))"
-    draw "fill '#F29820' stroke none circle $((x + 31)),$((y + 15)) $((x + 31)),$((y + 7))"
-    draw "fill '#70B945' stroke none circle $((x + 34)),$((y + 34)) $((x + 34)),$((y + 29))"
+    shape "$x" "$y" "fill $accent stroke none" circle 13,29 13,19
+    shape "$x" "$y" "fill '#F29820' stroke none" circle 31,15 31,7
+    shape "$x" "$y" "fill '#70B945' stroke none" circle 34,34 34,29
 }
 g_words() { # x y: words of several sizes
     local x=$1 y=$2
