@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "ChromeFixture.h"
+#include "DataSheetFixture.h"
 #include "data/ColumnTypes.h"
 #include "data/FradSeams.h"
 #include "panes/DataSheet.h"
@@ -26,22 +27,13 @@ namespace fs = std::filesystem;
 using tarvo::test::FradTestTable;
 
 std::string columnsFolder;
-FradHubFields ColumnsTestHub()
-{
-    FradHubFields f;
-    f.DataframeFolder = columnsFolder;
-    f.MappedFiles = true;
-    f.ProjectTempFolder = columnsFolder + "/temp";
-    return f;
-}
 
 class DataSheetColumnsTest : public panes_test::ChromeTest {
 protected:
     void SetUp() override
     {
         ChromeTest::SetUp();
-        columnsFolder = tarvo::test::ScratchDir("datasheetcolumns").string();
-        FradSeams::SetHubReader(&ColumnsTestHub);
+        columnsFolder = panes_test::UseDataSheetFolder("datasheetcolumns");
         hub->SavedSettings.SelectedSheet = 0;
     }
     void TearDown() override
@@ -63,14 +55,7 @@ protected:
     }
     void Bind(const FradTestTable& table)
     {
-        const FradSource s = table.Write(columnsFolder, "Sales");
-        config = Blocks::DataSConfig("Sales", "");
-        config.NbCols = s.NbCols;
-        config.NbRows = s.NbRows;
-        config.ColNames = s.ColNames;
-        config.ColTypes = s.ColTypes;
-        config.ColSizes = s.ColSizes;
-        config.ColFormat = s.ColFormat;
+        config = panes_test::DataSheetConfigFor(table.Write(columnsFolder, "Sales"), "Sales");
         config.ColumnWidths = {100, 110, 120, 130, 140};
         pane = std::make_unique<AppCore::DataSheet>(pm.get());
         pane->name = "DataSheet0";
@@ -82,23 +67,16 @@ protected:
     {
         SettleUntil([] { return true; });
     }
-    // A job queued on the pool may start late on a loaded machine, so the
-    // loop also waits for the workers to be free and for what the test
-    // expects the job to have done (at most ten seconds).
+    // The loop also waits for the workers to be free and for what the test
+    // expects the job to have done, three turns in a row.
     template <class Done> void SettleUntil(Done done)
     {
         int quiet = 0;
-        for (int i = 0; i < 10000 && quiet < 3; ++i) {
-            pool->ExecMainQueue();
-            while (pool->GetMsgCount() > 0) {
-                AppCore::AppMessage m = pool->GetNextMsg();
-                if (m.Target == "TUI")
-                    pane->ListenForMessage(m.Command, m.Args);
-            }
+        panes_test::PumpDataSheet(*pool, *pane, [&] {
             const bool idle = pane->JobStatus.load() == 0 && pool->GetNbThreadsFree() == pool->GetNbThreads();
             quiet = idle && done() ? quiet + 1 : 0;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+            return quiet >= 3;
+        });
     }
     std::map<std::string, std::string> Files()
     {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "ChromeFixture.h"
+#include "DataSheetFixture.h"
 #include "core/ch_ThreadPool.h"
 #include "data/ColumnTypes.h"
 #include "data/FradSeams.h"
@@ -33,14 +34,6 @@ namespace fs = std::filesystem;
 using tarvo::test::FradTestTable;
 
 std::string jobsFolder;
-FradHubFields JobsTestHub()
-{
-    FradHubFields f;
-    f.DataframeFolder = jobsFolder;
-    f.MappedFiles = true;
-    f.ProjectTempFolder = jobsFolder + "/temp";
-    return f;
-}
 
 size_t JobsCount(const std::string& text, const std::string& what)
 {
@@ -54,8 +47,7 @@ class DataSheetJobsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        jobsFolder = tarvo::test::ScratchDir("datasheetjobs").string();
-        FradSeams::SetHubReader(&JobsTestHub);
+        jobsFolder = panes_test::UseDataSheetFolder("datasheetjobs");
         SetTPOOL(&pool);
     }
     void TearDown() override
@@ -70,13 +62,7 @@ protected:
     void Bind(const FradTestTable& table, const std::string& sheet = "Sales")
     {
         const FradSource s = table.Write(jobsFolder, sheet);
-        config = Blocks::DataSConfig(sheet, "");
-        config.NbCols = s.NbCols;
-        config.NbRows = s.NbRows;
-        config.ColNames = s.ColNames;
-        config.ColTypes = s.ColTypes;
-        config.ColSizes = s.ColSizes;
-        config.ColFormat = s.ColFormat;
+        config = panes_test::DataSheetConfigFor(s, sheet);
         if (!s.SortDir.empty() && s.SortDir.back() != 0) {
             config.SortCol = {0};
             config.SortDir = s.SortDir;
@@ -88,20 +74,8 @@ protected:
     // The frame loop's side: main-thread jobs and messages, until done holds.
     bool Pump(const std::function<bool()>& done, double seconds = 20)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            pool.ExecMainQueue();
-            while (pool.GetMsgCount() > 0) {
-                AppCore::AppMessage m = pool.GetNextMsg();
-                messages.push_back(m.Command);
-                if (m.Target == "TUI")
-                    pane.ListenForMessage(m.Command, m.Args);
-            }
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return panes_test::PumpDataSheet(pool, pane, done, seconds,
+                                         [this](const AppCore::AppMessage& m) { messages.push_back(m.Command); });
     }
     // Runs one job on a worker, as its starters do, and waits until its
     // worker part has ended and the sheet is idle with its messages handled.
@@ -446,8 +420,7 @@ protected:
     void SetUp() override
     {
         ChromeTest::SetUp();
-        jobsFolder = tarvo::test::ScratchDir("datasheetjobsdrawn").string();
-        FradSeams::SetHubReader(&JobsTestHub);
+        jobsFolder = panes_test::UseDataSheetFolder("datasheetjobsdrawn");
         CEvalSeams::SetFilterPopup(&Blocks::FilterPopupFocus());
         FradTestTable t;
         t.Columns = {{"N", TypeInt, {}, "", 0}, {"T", TypeText, {}, "", 0}};
@@ -455,14 +428,7 @@ protected:
             t.Columns[0].Cells.push_back(std::to_string((r * 37) % 1000));
             t.Columns[1].Cells.push_back("t" + std::to_string((r * 11) % 7));
         }
-        const FradSource src = t.Write(jobsFolder, "Sales");
-        config = Blocks::DataSConfig("Sales", "");
-        config.NbCols = src.NbCols;
-        config.NbRows = src.NbRows;
-        config.ColNames = src.ColNames;
-        config.ColTypes = src.ColTypes;
-        config.ColSizes = src.ColSizes;
-        config.ColFormat = src.ColFormat;
+        config = panes_test::DataSheetConfigFor(t.Write(jobsFolder, "Sales"), "Sales");
         pane = std::make_unique<AppCore::DataSheet>(pm.get());
         pane->name = "DataSheet0";
         pane->visibleSlot = 0;
