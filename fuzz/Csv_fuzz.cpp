@@ -2,7 +2,7 @@
 // detection, the preview and the section load, row access, then the column
 // analysis and the error-row check on the reader's rows. The first byte picks
 // the delimiter handling and the section count.
-// Fuzz sources: import/CsvClasses.cpp import/CsvScan.cpp import/IO_Csv.cpp import/IO_CsvRows.cpp import/ImportRecords.cpp import/ImportSections.cpp import/SheetDiagnostic.cpp import/SheetDiagnosticAnalysis.cpp data/IO_Datetimes.cpp data/ColumnTypes.cpp core
+// Fuzz sources: import/CsvClasses.cpp import/CsvScan.cpp import/IO_Csv.cpp import/IO_CsvRows.cpp import/ImportFileView.cpp import/ImportRecords.cpp import/ImportSections.cpp import/SheetDiagnostic.cpp import/SheetDiagnosticAnalysis.cpp data/IO_Datetimes.cpp data/ColumnTypes.cpp core
 #include "import/IO_Csv.h"
 #include "import/ImportNotices.h"
 #include "import/SheetDiagnostic.h"

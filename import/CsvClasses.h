@@ -50,6 +50,10 @@ enum CellState : uint8_t { Start, Integer, Decimal, Text, Date };
 // Newline forms.
 enum NewlineForm : int { FormLF = 0, FormCR = 1, FormCRLF = 2 };
 
+// The quote state a section of the text starts in, when the sections before
+// it are known.
+enum class QuoteStart : uint8_t { Unknown, Outside, Inside };
+
 // Bytes a row's line break takes in the row-start table.
 inline int NewlineWidth(int form) { return form == FormCRLF ? 2 : 1; }
 

@@ -109,7 +109,33 @@ struct Hypothesis {
 
 } // namespace
 
-IO_Csv::ThreadSectionResult ScanSection(const ScanInput& in, uint64_t begin, uint64_t end)
+bool QuoteParity(const ScanInput& in, uint64_t begin, uint64_t end)
+{
+    end = std::min(end, in.size);
+    if (!in.quote || begin >= end)
+        return false;
+    // Maps the pages for the scan that follows as well.
+    PrefaultForRead(in.content + begin, end - begin);
+    const uint8_t* p = in.content + begin;
+    const uint64_t n = end - begin;
+    uint64_t count = 0, i = 0;
+#if defined(__SSE2__)
+    const __m128i vq = _mm_set1_epi8(static_cast<char>(in.quote));
+    for (; i + 64 <= n; i += 64) {
+        uint64_t m = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k));
+            m |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vq)))) << (16 * k);
+        }
+        count += ScanBitCount(m);
+    }
+#endif
+    for (; i < n; ++i)
+        count += p[i] == in.quote;
+    return (count & 1) != 0;
+}
+
+IO_Csv::ThreadSectionResult ScanSection(const ScanInput& in, uint64_t begin, uint64_t end, QuoteStart start)
 {
     IO_Csv::ThreadSectionResult r;
     end = std::min(end, in.size);
@@ -120,7 +146,10 @@ IO_Csv::ThreadSectionResult ScanSection(const ScanInput& in, uint64_t begin, uin
     // A quarter more than the expected rows avoids regrowth, which would
     // copy the list and fault in fresh pages once more.
     const uint64_t rowLength = std::max<uint64_t>(in.rowLength, 16);
-    ReserveRows(r.startsIfUnquoted, (end - begin) / rowLength + (end - begin) / rowLength / 4 + 16);
+    const bool followOutside = start != QuoteStart::Inside;
+    const bool followInside = start != QuoteStart::Outside;
+    ReserveRows(followOutside ? r.startsIfUnquoted : r.startsIfQuoted,
+                (end - begin) / rowLength + (end - begin) / rowLength / 4 + 16);
 
     PrefaultForRead(in.content + begin, end - begin);
     uint64_t quoteState = 0; // all ones inside quotes (relative to the section start)
@@ -154,8 +183,10 @@ IO_Csv::ThreadSectionResult ScanSection(const ScanInput& in, uint64_t begin, uin
         crBefore = (m.cr >> 63) & 1;
 
         const uint64_t quoted = PrefixXor(quotes) ^ quoteState;
-        outside.Walk(rowEnds & ~quoted, delims & ~quoted, b);
-        inside.Walk(rowEnds & quoted, delims & quoted, b);
+        if (followOutside)
+            outside.Walk(rowEnds & ~quoted, delims & ~quoted, b);
+        if (followInside)
+            inside.Walk(rowEnds & quoted, delims & quoted, b);
         // The last bit of the prefix XOR is the parity of the block's quotes.
         if (quoted >> 63 != quoteState >> 63)
             quoteState = ~quoteState;
@@ -222,6 +253,14 @@ void PrefaultForWrite(void* data, uint64_t bytes)
     // Below a few pages the faults cost less than the call.
     if (to <= from + 16 * page)
         return;
+    // Whole 2 MB stretches of fresh memory take huge pages where the system
+    // allows them: one fault per 2 MB instead of 512, which on virtual
+    // machines that trap every first touch of a page is most of the cost.
+    constexpr uint64_t kHuge = 2ull << 20;
+    const uint64_t hugeFrom = (from + kHuge - 1) / kHuge * kHuge;
+    const uint64_t hugeTo = to / kHuge * kHuge;
+    if (hugeTo > hugeFrom)
+        ::madvise(reinterpret_cast<void*>(hugeFrom), hugeTo - hugeFrom, MADV_HUGEPAGE);
     constexpr int kPopulateWrite = 23; // MADV_POPULATE_WRITE, Linux 5.14; older kernels refuse it harmlessly
     ::madvise(reinterpret_cast<void*>(from), to - from, kPopulateWrite);
 #else

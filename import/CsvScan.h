@@ -24,8 +24,16 @@ struct ScanInput {
 };
 
 // Scans content[begin, end). A row ends at the last byte of its line break;
-// the row after it starts one byte later.
-IO_Csv::ThreadSectionResult ScanSection(const ScanInput& in, uint64_t begin, uint64_t end);
+// the row after it starts one byte later. With an unknown start both quote
+// states are followed; with a known one only that state's lists are filled.
+IO_Csv::ThreadSectionResult ScanSection(const ScanInput& in, uint64_t begin, uint64_t end,
+                                        QuoteStart start = QuoteStart::Unknown);
+
+// Whether content[begin, end) holds an odd number of quote bytes (false
+// without quoting). A pass at memory speed that lets each section of the
+// row index learn its quote state before it scans, so it follows one state
+// instead of two.
+bool QuoteParity(const ScanInput& in, uint64_t begin, uint64_t end);
 
 // The offset just past the first line break at or after from (quoting
 // ignored), 0 when there is none.

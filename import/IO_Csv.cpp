@@ -31,7 +31,11 @@ int ChooseForm(uint64_t lf, uint64_t cr, uint64_t crlf)
 
 IO_Csv::IO_Csv() = default;
 
-IO_Csv::~IO_Csv() { m_file.ClearAll(); }
+IO_Csv::~IO_Csv()
+{
+    m_file.ClearAll();
+    m_view.Close();
+}
 
 void IO_Csv::Clear()
 {
@@ -40,6 +44,7 @@ void IO_Csv::Clear()
     m_nbColumns = 0;
     m_nbRows = 0;
     m_file.ClearAll();
+    m_view.Close();
     m_content = nullptr;
     m_inSize = 0;
     m_nbThreads = 1;
@@ -89,8 +94,10 @@ bool IO_Csv::Load1_Preview(std::string path)
     m_message.clear();
     if (!path.empty()) {
         m_file.ClearAll();
-        m_file.SetEngine(Blocks::ImportUsesMemoryMap());
-        if (!m_file.OpenFile(path, "r")) {
+        m_view.Close();
+        const bool mapped = Blocks::ImportUsesMemoryMap();
+        m_file.SetEngine(mapped);
+        if (mapped ? !m_view.Open(path) : !m_file.OpenFile(path, "r")) {
             std::printf("IO_Csv - Failed to open csv: %s\n", path.c_str());
             std::error_code error;
             const bool empty = std::filesystem::is_regular_file(path, error) &&
@@ -98,8 +105,8 @@ bool IO_Csv::Load1_Preview(std::string path)
             m_message = empty ? "The file is empty: " + path : "Cannot open the file: " + path;
             return false;
         }
-        m_content = reinterpret_cast<const unsigned char*>(m_file.GetData());
-        m_inSize = m_file.GetFileSize();
+        m_content = mapped ? m_view.Data() : reinterpret_cast<const unsigned char*>(m_file.GetData());
+        m_inSize = mapped ? m_view.Size() : m_file.GetFileSize();
         m_path = path;
     } else {
         m_path.clear();
@@ -317,7 +324,7 @@ void IO_Csv::GetLoadPlan()
 void IO_Csv::ScanWhole(uint64_t end)
 {
     const CsvText::ScanInput in{m_content, m_inSize, m_quote, m_delimiter, m_newlineType, m_avgLineLength};
-    ThreadSectionResult r = CsvText::ScanSection(in, 0, end);
+    ThreadSectionResult r = CsvText::ScanSection(in, 0, end, CsvText::QuoteStart::Outside);
     m_lineStarts.clear();
     CsvText::ReserveRows(m_lineStarts, r.startsIfUnquoted.size() + 1);
     m_lineStarts.push_back(0);
@@ -372,6 +379,17 @@ void IO_Csv::RunThreads()
     m_nbThreads = std::min(m_nbThreads, sections);
     const char newlineByte = m_newlineType == CsvText::FormLF ? '\n' : '\r';
     const int width = CsvText::NewlineWidth(m_newlineType);
+    // Each section's quote state from the parity of the quotes before it:
+    // a first pass at memory speed, so that the scans follow one state each.
+    const CsvText::ScanInput in{m_content, m_inSize, m_quote, m_delimiter, m_newlineType, m_avgLineLength};
+    std::vector<char> parity(static_cast<size_t>(m_nbThreads), 0);
+    Blocks::RunSections(m_nbThreads, [&](int i) {
+        parity[static_cast<size_t>(i)] = CsvText::QuoteParity(in, m_sectionBounds[static_cast<size_t>(i)],
+                                                              m_sectionBounds[static_cast<size_t>(i) + 1]);
+    });
+    m_sectionStarts.assign(static_cast<size_t>(m_nbThreads), CsvText::QuoteStart::Outside);
+    for (size_t i = 0, quoted = m_inQuotes ? 1 : 0; i < m_sectionStarts.size(); quoted ^= parity[i] ? 1 : 0, ++i)
+        m_sectionStarts[i] = quoted ? CsvText::QuoteStart::Inside : CsvText::QuoteStart::Outside;
     std::vector<ThreadSectionResult> results(static_cast<size_t>(m_nbThreads));
     Blocks::RunSections(m_nbThreads,
                         [&](int i) { results[static_cast<size_t>(i)] = RunThreadSection(i, newlineByte, width); });
@@ -421,8 +439,9 @@ void IO_Csv::RunThreads()
 IO_Csv::ThreadSectionResult IO_Csv::RunThreadSection(int section, char newlineByte, int width)
 {
     const CsvText::ScanInput in{m_content, m_inSize, m_quote, m_delimiter, m_newlineType, m_avgLineLength};
-    return CsvText::ScanSection(in, m_sectionBounds[static_cast<size_t>(section)],
-                                m_sectionBounds[static_cast<size_t>(section) + 1]);
+    const auto s = static_cast<size_t>(section);
+    return CsvText::ScanSection(in, m_sectionBounds[s], m_sectionBounds[s + 1],
+                                s < m_sectionStarts.size() ? m_sectionStarts[s] : CsvText::QuoteStart::Unknown);
 }
 
 void IO_Csv::GetEndCondition() { m_nbRows = m_lineStarts.size(); }

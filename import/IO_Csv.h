@@ -6,6 +6,7 @@
 
 #include "core/FileEngine.h"
 #include "import/CsvClasses.h"
+#include "import/ImportFileView.h"
 
 #include <cstdint>
 #include <ctime>
@@ -80,6 +81,8 @@ public:
     uint64_t m_nbColumns = 0;
     uint64_t m_nbRows = 0;
     AppCore::FileEngine m_file{false};
+    // The file's bytes when imports map files (m_file otherwise).
+    Blocks::ImportFileView m_view;
     const unsigned char* m_content = nullptr;
     uint64_t m_inSize = 0;
     int m_nbThreads = 1;
@@ -112,6 +115,8 @@ private:
     void FinishQuoteCheck();
 
     CsvText::ClassTable m_classes = CsvText::bm_table;
+    // The quote state each section of the full load starts in.
+    std::vector<CsvText::QuoteStart> m_sectionStarts;
     std::string m_path;
     std::string m_message;
     // Delimiters of the row still open where the indexed part ends.

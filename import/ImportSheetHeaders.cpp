@@ -95,7 +95,7 @@ void ImportSheet::ChangeColumnType(long col, int type)
             CsvDiagnosed();
             return;
         }
-        if (m_diagnostic.InFile.GetPath().empty()) {
+        if (!m_diagnostic.ReadsFile()) {
             // A folder's listing lives in memory, which the update does not
             // re-read: the chosen types are taken as they are.
             for (size_t j = 0; j < types.size() && j < m_importData.ColTypes.size(); ++j)

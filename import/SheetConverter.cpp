@@ -52,18 +52,24 @@ SheetConverter::~SheetConverter()
     if (m_runFuture.valid())
         m_runFuture.wait();
     m_inFile.ClearAll();
-    m_tileFile.ClearAll();
-    m_mintFile.ClearAll();
+    m_inView.Close();
+    m_tileFile.Close();
+    m_mintFile.Close();
+    m_sortFile.Close();
+    m_filtFile.Close();
 }
 
 void SheetConverter::Clear()
 {
     m_inFile.ClearAll();
+    m_inView.Close();
     m_inData = nullptr;
     m_inSize = 0;
     m_outFolder = ProjectTempFolder();
-    m_tileFile.ClearAll();
-    m_mintFile.ClearAll();
+    m_tileFile.Close();
+    m_mintFile.Close();
+    m_sortFile.Close();
+    m_filtFile.Close();
     m_dfName.clear();
     m_groupSeparator = 0;
     m_nbRows = 0;
@@ -190,11 +196,13 @@ int SheetConverter::MakeDataSheet(SheetImportData& importData, const uint64_t* l
     std::error_code error;
     if (!importData.FilePath.empty() && std::filesystem::is_regular_file(importData.FilePath, error)) {
         m_inFile.ClearAll();
-        m_inFile.SetEngine(ImportUsesMemoryMap());
-        if (!m_inFile.OpenFile(importData.FilePath, "r"))
+        m_inView.Close();
+        const bool mapped = ImportUsesMemoryMap();
+        m_inFile.SetEngine(mapped);
+        if (mapped ? !m_inView.Open(importData.FilePath) : !m_inFile.OpenFile(importData.FilePath, "r"))
             return Refuse("Failed to open file: " + importData.FilePath);
-        m_inData = reinterpret_cast<const unsigned char*>(m_inFile.GetData());
-        m_inSize = m_inFile.GetFileSize();
+        m_inData = mapped ? m_inView.Data() : reinterpret_cast<const unsigned char*>(m_inFile.GetData());
+        m_inSize = mapped ? m_inView.Size() : m_inFile.GetFileSize();
     } else if (!m_inData || (m_inSize > 0 && m_inData[0] == 0)) {
         return Refuse("Failed to run because there is no input content");
     }
@@ -225,8 +233,11 @@ int SheetConverter::MakeDataSheet(SheetImportData& importData, const uint64_t* l
         return Refuse("Failed to run because the dataframe is too large");
 
     if (!CreateDataframeFiles()) {
-        m_tileFile.ClearAll();
+        m_tileFile.Close();
+        m_sortFile.Close();
+        m_filtFile.Close();
         m_inFile.ClearAll();
+        m_inView.Close();
         RemoveFiles();
         return Refuse(LastError);
     }
@@ -300,25 +311,20 @@ bool SheetConverter::CreateDataframeFiles()
                 static_cast<unsigned long long>(m_nbRowsIn), static_cast<unsigned long long>(m_nbSkipRows),
                 static_cast<unsigned long long>(m_nbRows * m_rowSize));
     std::fflush(stdout);
-    const bool mapped = ImportUsesMemoryMap();
-    const auto failed = [this](const char* extension) {
+    const auto failed = [this](const char* extension, const std::string& reason) {
         std::printf("SheetConverter - Failed to create new file: %s\n", FilePath(extension).c_str());
-        LastError = "Failed to create " + FilePath(extension);
+        LastError = "Failed to create " + FilePath(extension) + (reason.empty() ? "" : ": " + reason);
         return false;
     };
-    m_tileFile.ClearAll();
-    m_tileFile.SetEngine(mapped);
-    if (!m_tileFile.NewFile(PartialPath(".cTile"), m_nbRows * m_rowSize))
-        return failed(".cTile");
-    // The sections then write into mapped pages instead of faulting each in.
-    CsvText::PrefaultForWrite(m_tileFile.GetData(), m_nbRows * m_rowSize);
+    // The cells are written by the sections, each stretch once.
+    if (!m_tileFile.Create(PartialPath(".cTile"), m_nbRows * m_rowSize))
+        return failed(".cTile", m_tileFile.Error());
     // The index files hold zeros: no sort order and no filter stored yet.
-    AppCore::FileEngine index(mapped);
-    if (!index.NewFile(PartialPath(".cSort"), m_nbRows * 4) || !index.FlushView())
-        return failed(".cSort");
-    if (!index.NewFile(PartialPath(".cFilt"), 1) || !index.FlushView())
-        return failed(".cFilt");
-    index.ClearAll();
+    // They are synced with the others once the cells are written.
+    if (!m_sortFile.Create(PartialPath(".cSort"), m_nbRows * 4))
+        return failed(".cSort", m_sortFile.Error());
+    if (!m_filtFile.Create(PartialPath(".cFilt"), 1))
+        return failed(".cFilt", m_filtFile.Error());
     return true;
 }
 
@@ -326,15 +332,12 @@ bool SheetConverter::CreateMintFile(uint64_t size, int outputFlag)
 {
     const char* extension = ".cMint";
     const std::string name = outputFlag ? m_dfName + "_OUT" + extension : m_dfName + extension;
-    m_mintFile.ClearAll();
-    m_mintFile.SetEngine(ImportUsesMemoryMap());
     const std::string path = (m_outFolder / name).string();
-    if (!m_mintFile.NewFile(path + ".partial", size == 0 ? 1 : size)) {
+    if (!m_mintFile.Create(path + ".partial", size == 0 ? 1 : size)) {
         std::printf("SheetConverter - Failed to create new file: %s\n", path.c_str());
-        Fail("Failed to create " + path);
+        Fail("Failed to create " + path + ": " + m_mintFile.Error());
         return false;
     }
-    CsvText::PrefaultForWrite(m_mintFile.GetData(), size);
     return true;
 }
 
@@ -414,17 +417,21 @@ void SheetConverter::RunMultiThread()
 
 void SheetConverter::FinishRun()
 {
-    if (!Failed() && !m_tileFile.FlushView()) {
-        std::printf("SheetConverter - Failed to flush view.\n");
-        Fail("Failed to write " + FilePath(".cTile"));
-    }
-    if (!Failed() && !m_mintFile.FlushView()) {
-        std::printf("SheetConverter - Failed to flush view.\n");
-        Fail("Failed to write " + FilePath(".cMint"));
-    }
+    // The files take their final names only once their bytes are on the disk.
+    if (!Failed() && !m_tileFile.Sync())
+        Fail("Failed to write " + FilePath(".cTile") + ": " + m_tileFile.Error());
+    if (!Failed() && !m_mintFile.Sync())
+        Fail("Failed to write " + FilePath(".cMint") + ": " + m_mintFile.Error());
+    if (!Failed() && !m_sortFile.Sync())
+        Fail("Failed to write " + FilePath(".cSort") + ": " + m_sortFile.Error());
+    if (!Failed() && !m_filtFile.Sync())
+        Fail("Failed to write " + FilePath(".cFilt") + ": " + m_filtFile.Error());
     m_inFile.ClearAll();
-    m_tileFile.ClearAll();
-    m_mintFile.ClearAll();
+    m_inView.Close();
+    m_tileFile.Close();
+    m_mintFile.Close();
+    m_sortFile.Close();
+    m_filtFile.Close();
     std::error_code error;
     for (const char* extension : kExtensions) {
         if (Failed())

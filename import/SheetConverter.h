@@ -10,7 +10,9 @@
 #include "core/ch_Tools.h"
 #include "data/IO_Datetimes.h"
 #include "import/CsvClasses.h"
+#include "import/ImportFileView.h"
 #include "import/ImportRecords.h"
+#include "import/SheetConverterFile.h"
 #include "import/SheetConverterSeams.h"
 #include "media/MediaIngester.h"
 
@@ -65,6 +67,15 @@ public:
     void WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, uint64_t firstLine, uint64_t skipBefore,
                             int section);
 
+    // A date-time field in the fixed-width layout most files use ("yyyy-mm-dd"
+    // and "HH:mm" or "HH:mm:ss" with the spec's separators), read without
+    // the general parser. True, with value set, only where the general parser
+    // reads the whole field to the same value; false leaves the field to it.
+    static bool ReadFixedDatetime(const unsigned char* text, uint64_t length, const IO_Datetimes::DateTimeSpec& spec,
+                                  IO_Datetimes::DateTime& value);
+    // Whether a column's pattern is one ReadFixedDatetime can read at all.
+    static bool FixedDatetimeLayout(const IO_Datetimes::DateTimeSpec& spec);
+
     // The last run's outcome: not yet completed, or failed with the reason.
     bool Completed() const { return m_completed; }
     bool Failed() const { return !LastError.empty(); }
@@ -73,11 +84,15 @@ public:
     std::string FilePath(const char* extension) const;
 
     AppCore::FileEngine m_inFile{false};
+    // The file's bytes when imports map files (m_inFile otherwise).
+    ImportFileView m_inView;
     const unsigned char* m_inData = nullptr;
     uint64_t m_inSize = 0;
     std::filesystem::path m_outFolder;
-    AppCore::FileEngine m_tileFile{false};
-    AppCore::FileEngine m_mintFile{false};
+    ConvertedFile m_tileFile;
+    ConvertedFile m_mintFile;
+    ConvertedFile m_sortFile;
+    ConvertedFile m_filtFile;
     std::string m_dfName;
     uint64_t m_nbCols = 0;
     uint64_t m_nbRowsIn = 0;

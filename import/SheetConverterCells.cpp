@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 namespace Blocks {
 
@@ -288,6 +289,74 @@ struct NumberReader {
 
 } // namespace
 
+bool SheetConverter::FixedDatetimeLayout(const IO_Datetimes::DateTimeSpec& spec)
+{
+    using Spec = IO_Datetimes::DateTimeSpec;
+    const uint8_t date = Spec::HasDay | Spec::HasMonth | Spec::YearFirst | Spec::FourDigitYear;
+    // A digit as a separator would run into the numbers around it.
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if ((spec.dateFlags & date) != date || spec.dateSeparator == 0 || digit(spec.dateSeparator) ||
+        digit(spec.dateTimeSeparator) || digit(spec.timeSeparator))
+        return false;
+    const bool hasTime = (spec.timeFlags & Spec::HasHours) && (spec.timeFlags & Spec::HasMinutes);
+    return !hasTime || (spec.dateTimeSeparator != 0 && spec.timeSeparator != 0 &&
+                        !(spec.timeFlags & (Spec::HasFraction | Spec::LowerAmPm | Spec::UpperAmPm)));
+}
+
+bool SheetConverter::ReadFixedDatetime(const unsigned char* t, uint64_t n, const IO_Datetimes::DateTimeSpec& spec,
+                                       IO_Datetimes::DateTime& value)
+{
+    using Spec = IO_Datetimes::DateTimeSpec;
+    if (!FixedDatetimeLayout(spec))
+        return false;
+    const bool hasTime = (spec.timeFlags & Spec::HasHours) && (spec.timeFlags & Spec::HasMinutes);
+    const bool seconds = hasTime && (spec.timeFlags & Spec::HasSeconds);
+    const uint64_t expected = !hasTime ? 10 : (seconds ? 19 : 16);
+    if (n != expected)
+        return false;
+    const auto digits = [t](uint64_t at, uint64_t count) {
+        int v = 0;
+        for (uint64_t i = at; i < at + count; ++i) {
+            const unsigned d = static_cast<unsigned>(t[i]) - '0';
+            if (d > 9)
+                return -1;
+            v = v * 10 + static_cast<int>(d);
+        }
+        return v;
+    };
+    const auto sep = static_cast<unsigned char>(spec.dateSeparator);
+    if (t[4] != sep || t[7] != sep)
+        return false;
+    const int year = digits(0, 4);
+    const int first = digits(5, 2);
+    const int second = digits(8, 2);
+    if (year < IO_Datetimes::DatetimeParser::MinYear || year > IO_Datetimes::DatetimeParser::MaxYear || first < 0 ||
+        second < 0)
+        return false;
+    const bool dayFirst = (spec.dateFlags & Spec::DayBeforeMonth) != 0;
+    IO_Datetimes::DateTime dt;
+    dt.year = year;
+    dt.month = dayFirst ? second : first;
+    dt.day = dayFirst ? first : second;
+    if (dt.month < 1 || dt.month > 12 || dt.day < 1 || dt.day > 31 || !dt.ValidateDate())
+        return false;
+    if (hasTime) {
+        const auto timeSep = static_cast<unsigned char>(spec.timeSeparator);
+        if (t[10] != static_cast<unsigned char>(spec.dateTimeSeparator) || t[13] != timeSep ||
+            (seconds && t[16] != timeSep))
+            return false;
+        const bool clock24 = (spec.timeFlags & Spec::Clock24) != 0;
+        dt.hour = digits(11, 2);
+        dt.minute = digits(14, 2);
+        dt.second = seconds ? digits(17, 2) : 0;
+        if (dt.hour < (clock24 ? 0 : 1) || dt.hour > (clock24 ? 23 : 12) || dt.minute < 0 || dt.minute > 59 ||
+            dt.second < 0 || dt.second > 59)
+            return false;
+    }
+    value = dt;
+    return true;
+}
+
 template <class Field, class Missing>
 void SheetConverter::WalkSection(uint64_t startByte, uint64_t nbBytes, uint64_t firstLine, uint64_t skipBefore,
                                  Field field, Missing missing) const
@@ -392,17 +461,71 @@ uint64_t SheetConverter::HeapStart(int section, uint64_t column) const
     return start;
 }
 
+namespace {
+
+// Bytes of cells a section gathers before writing them: each column's
+// stretch of rows is one write, and the buffer stays in the core's cache.
+constexpr uint64_t kConvertChunkBytes = 512 * 1024;
+constexpr uint64_t kConvertMaxChunkRows = 8192;
+// Text a column gathers before writing it to the heap.
+constexpr uint64_t kConvertTextBuffer = 256 * 1024;
+// Buffers a thread keeps for its next section: fresh pages cost a fault
+// each, dearly so on virtual machines, and a pool thread converts again and
+// again. Larger ones are given back.
+constexpr uint64_t kConvertKeptBytes = 4 * 1024 * 1024;
+
+[[noreturn]] void ThrowWriteFailure(const ConvertedFile& file)
+{
+    throw std::runtime_error("Failed to write " + file.Path() + ": " + file.Error());
+}
+
+// One column's text on its way into its reserved heap range: gathered, then
+// written whenever the next field might not fit.
+struct ConvertTextStream {
+    std::vector<char> buffer;
+    uint64_t used = 0;
+    uint64_t filePos = 0; // heap offset of buffer[0]
+
+    // Room for cap more bytes at Tail(), writing out what is gathered first.
+    void Reserve(ConvertedFile& heap, uint64_t cap)
+    {
+        if (used + cap <= buffer.size())
+            return;
+        Flush(heap);
+        if (cap > buffer.size())
+            buffer.resize(static_cast<size_t>(cap));
+    }
+    char* Tail() { return buffer.data() + used; }
+    void Flush(ConvertedFile& heap)
+    {
+        if (used == 0)
+            return;
+        if (!heap.WriteAt(buffer.data(), used, filePos))
+            ThrowWriteFailure(heap);
+        heap.StartWriteback(filePos, used);
+        filePos += used;
+        used = 0;
+    }
+};
+
+} // namespace
+
 void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, uint64_t firstLine,
                                         uint64_t skipBefore, int section)
 {
-    char* tile = m_tileFile.GetData();
-    char* heap = m_mintFile.GetData();
-    if (!tile || !heap)
+    if (!m_tileFile.IsOpen() || !m_mintFile.IsOpen())
         return;
     const uint64_t rows = m_nbRows;
     std::vector<Kind> kinds(m_nbCols);
     std::vector<int> mediaOrdinal(m_nbCols, -1);
     std::vector<uint64_t> cursor(m_nbCols, 0), limit(m_nbCols, 0);
+    thread_local std::vector<ConvertTextStream> texts;
+    thread_local std::vector<char> chunk;
+    texts.resize(static_cast<size_t>(m_nbCols));
+    for (ConvertTextStream& text : texts) {
+        text.used = 0;
+        text.filePos = 0;
+    }
     const std::vector<uint64_t>& counts = m_textBytes[static_cast<size_t>(section)];
     for (uint64_t c = 0, k = 0; c < m_nbCols; ++c) {
         kinds[c] = KindOf(m_colTypes[c]);
@@ -410,18 +533,63 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
             mediaOrdinal[c] = static_cast<int>(k++);
         if (ColumnBaseTypeOf(m_colTypes[c]) == BaseText) {
             cursor[c] = HeapStart(section, c);
-            limit[c] = std::min<uint64_t>(cursor[c] + counts[c], m_mintFile.GetFileSize());
+            limit[c] = std::min<uint64_t>(cursor[c] + counts[c], m_mintFile.Size());
+            texts[c].buffer.resize(std::max(texts[c].buffer.size(),
+                                            static_cast<size_t>(std::min<uint64_t>(kConvertTextBuffer, counts[c] + 1))));
+            texts[c].filePos = cursor[c];
         }
     }
+    // The cells of chunkCapacity rows laid out as in the file, with
+    // chunkCapacity in place of the row count. Every cell of a row is
+    // written before the chunk is, so nothing of an earlier use shows.
+    const uint64_t chunkCapacity =
+        std::clamp<uint64_t>(kConvertChunkBytes / std::max<uint64_t>(m_rowSize, 1), 16, kConvertMaxChunkRows);
+    chunk.resize(std::max(chunk.size(), static_cast<size_t>(chunkCapacity * m_rowSize)));
+    char* tile = chunk.data();
+    uint64_t chunkFirst = 0; // the file row of the chunk's first row
+    uint64_t chunkRows = 0;
+    const auto writeChunk = [&] {
+        if (chunkRows == 0)
+            return;
+        for (uint64_t c = 0; c < m_nbCols; ++c) {
+            const uint64_t offset = static_cast<uint64_t>(m_colOffsets[c]);
+            const auto stripe = [&](uint64_t at, uint64_t width) {
+                const uint64_t filePos = at * rows + chunkFirst * width;
+                if (!m_tileFile.WriteAt(tile + at * chunkCapacity, chunkRows * width, filePos))
+                    ThrowWriteFailure(m_tileFile);
+                m_tileFile.StartWriteback(filePos, chunkRows * width);
+            };
+            if (ColumnBaseTypeOf(m_colTypes[c]) == BaseText) {
+                stripe(offset, 8);
+                stripe(offset + 8, 2);
+            } else if (m_colSizes[c] > 0) {
+                stripe(offset, static_cast<uint64_t>(m_colSizes[c]));
+            }
+        }
+        chunkRows = 0;
+    };
+    // The chunk slot of a row, rows arriving in order.
+    const auto slotOf = [&](uint64_t row) {
+        if (chunkRows == 0 || row - chunkFirst >= chunkCapacity) {
+            writeChunk();
+            chunkFirst = row;
+        }
+        const uint64_t slot = row - chunkFirst;
+        chunkRows = std::max(chunkRows, slot + 1);
+        return slot;
+    };
     const auto cellAt = [&](uint64_t column, uint64_t row, uint64_t width) {
-        return tile + static_cast<uint64_t>(m_colOffsets[column]) * rows + row * width;
+        return tile + static_cast<uint64_t>(m_colOffsets[column]) * chunkCapacity + slotOf(row) * width;
     };
     const auto storeText = [&](uint64_t column, uint64_t row, uint64_t length) {
         const uint64_t offset = cursor[column];
         const uint16_t stored = static_cast<uint16_t>(length);
         std::memcpy(cellAt(column, row, 8), &offset, 8);
-        std::memcpy(tile + (static_cast<uint64_t>(m_colOffsets[column]) + 8) * rows + row * 2, &stored, 2);
+        std::memcpy(tile + (static_cast<uint64_t>(m_colOffsets[column]) + 8) * chunkCapacity +
+                        (row - chunkFirst) * 2,
+                    &stored, 2);
         cursor[column] += length;
+        texts[column].used += length;
     };
     const auto storeNull = [&](uint64_t column, uint64_t row) {
         switch (kinds[column]) {
@@ -440,6 +608,9 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
     const NumberReader numbers{m_classes, m_quote, m_groupSeparator == m_delimiter ? uint8_t(0) : m_groupSeparator,
                                numberText};
     IO_Datetimes::DatetimeParser dates;
+    std::vector<char> fixedDates(m_nbCols, 0);
+    for (uint64_t c = 0; c < m_nbCols; ++c)
+        fixedDates[c] = kinds[c] == Kind::Datetime && FixedDatetimeLayout(m_colDateSpecs[c]) ? 1 : 0;
 
     WalkSection(
         startByte, nbBytes, firstLine, skipBefore,
@@ -480,9 +651,11 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
                 int consumed = 0;
                 // An empty field is a missing date, whatever the pattern accepts.
                 const bool parsed = stop > first &&
-                    dates.ParseToDatetime(reinterpret_cast<const char*>(first), static_cast<size_t>(stop - first),
-                                          consumed) &&
-                    consumed == stop - first;
+                    ((fixedDates[column] && ReadFixedDatetime(first, static_cast<uint64_t>(stop - first),
+                                                              dates.spec, dates.datetime)) ||
+                     (dates.ParseToDatetime(reinterpret_cast<const char*>(first), static_cast<size_t>(stop - first),
+                                            consumed) &&
+                      consumed == stop - first));
                 if (line < 5)
                     std::printf("Datetime, col %i, row %i, val: %s\n", static_cast<int>(column),
                                 static_cast<int>(line), dates.datetime.ToString().c_str());
@@ -495,24 +668,28 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
             }
             case Kind::Text: {
                 const uint64_t cap = std::min(size, room);
-                const uint64_t t = FieldText(b, e, m_quote, heap + cursor[column], cap);
+                texts[column].Reserve(m_mintFile, cap);
+                const uint64_t t = FieldText(b, e, m_quote, texts[column].Tail(), cap);
                 return storeText(column, row, std::min(t, cap));
             }
             case Kind::MediaCode: {
                 const std::string& code = m_mediaIngester.Code(row, static_cast<size_t>(mediaOrdinal[column]));
                 const uint64_t length = std::min<uint64_t>({code.size(), size, room});
-                std::memcpy(heap + cursor[column], code.data(), length);
+                texts[column].Reserve(m_mintFile, length);
+                std::memcpy(texts[column].Tail(), code.data(), length);
                 return storeText(column, row, length);
             }
             case Kind::File: {
                 const uint64_t cap = std::min(size, room);
-                const uint64_t t = FieldText(b, e, m_quote, heap + cursor[column], cap);
+                texts[column].Reserve(m_mintFile, cap);
+                char* out = texts[column].Tail();
+                const uint64_t t = FieldText(b, e, m_quote, out, cap);
                 uint64_t length = std::min(t, cap);
                 const std::string& code = m_mediaIngester.Code(row, static_cast<size_t>(mediaOrdinal[column]));
                 if (t <= size && code.size() > 2) {
                     const std::string& thumb = code.size() == 3 ? MediaIngester::DefaultThumbCode : code;
                     const uint64_t extra = std::min<uint64_t>({thumb.size(), kThumbCodeLength, cap - length});
-                    std::memcpy(heap + cursor[column] + length, thumb.data(), extra);
+                    std::memcpy(out + length, thumb.data(), extra);
                     length += extra;
                 }
                 return storeText(column, row, length);
@@ -520,6 +697,16 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
             }
         },
         [&](uint64_t row, uint64_t column) { storeNull(column, row); });
+    writeChunk();
+    uint64_t kept = chunk.capacity();
+    for (ConvertTextStream& text : texts) {
+        text.Flush(m_mintFile);
+        kept += text.buffer.capacity();
+    }
+    if (kept > kConvertKeptBytes) {
+        texts = std::vector<ConvertTextStream>();
+        chunk = std::vector<char>();
+    }
 }
 
 } // namespace Blocks

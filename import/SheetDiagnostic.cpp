@@ -26,7 +26,11 @@ constexpr int kFailure = 0xFF0000;
 bool IsNumericType(int type) { return IsColumnTypeId(type) && column_types_lookup[type].IsNumeric; }
 } // namespace
 
-SheetDiagnostic::~SheetDiagnostic() { InFile.ClearAll(); }
+SheetDiagnostic::~SheetDiagnostic()
+{
+    InFile.ClearAll();
+    InView.Close();
+}
 
 void SheetDiagnostic::Post(const std::string& text, int colour, double seconds)
 {
@@ -66,13 +70,15 @@ int SheetDiagnostic::RunDiagnostic(SheetImportData& importData, uint64_t* lineSt
     if (!importData.FilePath.empty() && std::filesystem::is_regular_file(importData.FilePath, error)) {
         std::printf("SheetDiagnostic - about to open: %s\n", importData.FilePath.c_str());
         InFile.ClearAll();
-        InFile.SetEngine(ImportUsesMemoryMap());
-        if (!InFile.OpenFile(importData.FilePath, "r")) {
+        InView.Close();
+        const bool mapped = ImportUsesMemoryMap();
+        InFile.SetEngine(mapped);
+        if (mapped ? !InView.Open(importData.FilePath) : !InFile.OpenFile(importData.FilePath, "r")) {
             std::printf("SheetDiagnostic - Failed to open csv: %s\n", importData.FilePath.c_str());
             return 0;
         }
-        Data = reinterpret_cast<const unsigned char*>(InFile.GetData());
-        DataSize = InFile.GetFileSize();
+        Data = mapped ? InView.Data() : reinterpret_cast<const unsigned char*>(InFile.GetData());
+        DataSize = mapped ? InView.Size() : InFile.GetFileSize();
     } else if (!Data || (DataSize > 0 && Data[0] == 0)) {
         std::printf("Cannot run SheetDiagnostic::RunDiagnostic because there is no input content.\n");
         return 0;
@@ -159,7 +165,7 @@ void SheetDiagnostic::UpdateDiagnostic(std::vector<int> types)
     }
     Post("Updating sheet diagnostic...", kStarting, 0);
     StartTime = std::chrono::system_clock::now();
-    if (InFile.GetPath().empty() || !ImportData) {
+    if (!ReadsFile() || !ImportData) {
         Post("Error: No File specified for Diagnostic.", kFailure, 3.0);
         return;
     }
@@ -512,6 +518,7 @@ void SheetDiagnostic::UpdateKeepCounts(unsigned long row, int delta)
 void SheetDiagnostic::Clear()
 {
     InFile.ClearAll();
+    InView.Close();
     Data = nullptr;
     DataSize = 0;
     NbRows = 0;

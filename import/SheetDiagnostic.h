@@ -7,6 +7,7 @@
 #include "core/FileEngine.h"
 #include "data/IO_Datetimes.h"
 #include "import/CsvClasses.h"
+#include "import/ImportFileView.h"
 #include "import/ImportRecords.h"
 
 #include <chrono>
@@ -76,6 +77,11 @@ public:
     std::string LastStatus;
 
     AppCore::FileEngine InFile{false};
+    // The file's bytes when imports map files (InFile otherwise).
+    ImportFileView InView;
+    // Whether the run reads a file (not a caller's buffer), which an update
+    // can read again.
+    bool ReadsFile() const { return !InFile.GetPath().empty() || InView.IsOpen(); }
     const unsigned char* Data = nullptr;
     uint64_t DataSize = 0;
     SheetImportData* ImportData = nullptr;

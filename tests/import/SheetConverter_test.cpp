@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <random>
 
 using convtest::Convert;
 using convtest::Options;
@@ -217,6 +218,90 @@ TEST(SheetConverter, DatetimesParseWithTheColumnPatternAndWholeFieldsOnly)
     EXPECT_EQ(Column(ReadBack(*c)), (std::vector<std::string>{"2021-03-04 05:06:07", "NULL", "2021-03-04 05:06:07",
                                                               "NULL", "NULL", "NULL"}));
     EXPECT_EQ(c->config.ColFormat[0].Code, "yyyy-mm-dd HH:mm:ss");
+}
+
+// The fixed-layout date reader against the general parser: wherever the
+// short path answers, the general parser reads the whole field to the same
+// value; on fields of the fixed shape the two agree on every answer.
+TEST(SheetConverter, FixedLayoutDatetimesReadAsTheGeneralParserReadsThem)
+{
+    using IO_Datetimes::DateTime;
+    using IO_Datetimes::DateTimeSpec;
+    using IO_Datetimes::DatetimeParser;
+    const auto general = [](const std::string& text, const DateTimeSpec& spec, int64_t& ns) {
+        DatetimeParser parser;
+        parser.spec = spec;
+        int consumed = 0;
+        if (!parser.ParseToDatetime(text.data(), text.size(), consumed) || consumed != static_cast<int>(text.size()))
+            return false;
+        parser.datetime.ToDatetime64_ns(ns);
+        return true;
+    };
+    const auto fixed = [](const std::string& text, const DateTimeSpec& spec, int64_t& ns) {
+        DateTime value;
+        if (!Blocks::SheetConverter::ReadFixedDatetime(reinterpret_cast<const unsigned char*>(text.data()),
+                                                       text.size(), spec, value))
+            return false;
+        value.ToDatetime64_ns(ns);
+        return true;
+    };
+    // Patterns as set by hand and as the diagnostic detects them.
+    std::vector<std::pair<std::string, DateTimeSpec>> specs;
+    for (const char* pattern : {"yyyy-mm-dd HH:mm:ss", "yyyy/mm/dd HH:mm", "yyyy-mm-dd", "yyyy-dd-mm HH:mm:ss",
+                                "yyyy-mm-dd hh:mm:ss", "yyyy-mm-dd HH:mm:ss.uss", "yy-mm-dd", "dd/mm/yyyy"}) {
+        DateTimeSpec spec;
+        ASSERT_TRUE(spec.Set(pattern)) << pattern;
+        specs.emplace_back(pattern, spec);
+    }
+    for (const char* sample : {"2021-03-04 05:06:07", "2021/03/04", "2021-03-04T05:06", "2021-03-04 05:06:07.5"}) {
+        DatetimeParser parser;
+        int consumed = 0;
+        ASSERT_TRUE(parser.DetectDatetime(sample, std::strlen(sample), consumed)) << sample;
+        specs.emplace_back(std::string("detected ") + sample, parser.spec);
+    }
+    const std::vector<std::string> fields = {
+        "2021-03-04 05:06:07", "2021/03/04 05:06:07", "2021-03-04T05:06:07", "2021-03-04 05:06", "2021/03/04 05:06",
+        "2021-03-04T05:06", "2021-03-04", "2021/03/04", "2021-02-29", "2020-02-29 23:59:59", "2021-04-31 00:00:00",
+        "2021-13-01 00:00:00", "2021-00-10 00:00:00", "2021-01-00", "1677-12-31", "1678-01-01 00:00:00",
+        "2262-12-31 23:59:59", "2263-01-01", "2021-03-04 24:00:00", "2021-03-04 00:60:00", "2021-03-04 00:00:60",
+        "2021-03-04 00:00:00", "2021-03-04 12:00:00", "2021-03-04 13:00:00", " 2021-03-04", "2021-03-04 ",
+        "2021-3-04 05:06:07", "2021-03-4", "-021-03-04", "2021-0-304", "2021-03-04 -5:06:07", "2021-03-04 05:-6:07",
+        "2021-03-04 05:06:0x", "2021-03-04x05:06:07", "2021-03/04", "20210-3-04", "2021-03-04 05:06:07.250",
+        "21-03-04", "04/03/2021", "2021-31-12 05:06:07", "2021-12-31 05:06:07"};
+    int fast = 0;
+    for (const auto& [name, spec] : specs) {
+        for (const std::string& field : fields) {
+            int64_t a = 0, b = 0;
+            const bool byFixed = fixed(field, spec, a);
+            const bool byGeneral = general(field, spec, b);
+            if (byFixed) {
+                ++fast;
+                EXPECT_TRUE(byGeneral) << name << ": " << field;
+                EXPECT_EQ(a, b) << name << ": " << field;
+            }
+            const size_t shape = field.size();
+            if (Blocks::SheetConverter::FixedDatetimeLayout(spec) && (shape == 10 || shape == 16 || shape == 19) &&
+                field.find_first_not_of("0123456789-/ :T") == std::string::npos && field[0] != ' ' &&
+                field[4] == spec.dateSeparator && field[7] == spec.dateSeparator)
+                EXPECT_EQ(byFixed, byGeneral) << name << ": " << field;
+        }
+    }
+    EXPECT_GT(fast, 20); // the short path is taken, not only refused
+
+    // Every digit pattern of the fixed shape, at random, agrees both ways.
+    DateTimeSpec spec;
+    ASSERT_TRUE(spec.Set("yyyy-mm-dd HH:mm:ss"));
+    std::mt19937 rng(3);
+    std::string field = "2021-03-04 05:06:07";
+    for (int i = 0; i < 20000; ++i) {
+        for (size_t k : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u, 11u, 12u, 14u, 15u, 17u, 18u})
+            field[k] = static_cast<char>('0' + rng() % (k == 0 ? 3 : (k == 5 || k == 8 || k == 11 || k >= 14) ? 4 : 10));
+        int64_t a = 0, b = 0;
+        const bool byFixed = fixed(field, spec, a);
+        ASSERT_EQ(byFixed, general(field, spec, b)) << field;
+        if (byFixed)
+            ASSERT_EQ(a, b) << field;
+    }
 }
 
 TEST(SheetConverter, OneDigitDatePartsAreWrittenTwoDigitInTheConfiguration)

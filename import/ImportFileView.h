@@ -1,0 +1,34 @@
+// A read-only mapping of a file being imported, shared by the reader, the
+// diagnostic and the converter of the same file. On virtual machines the
+// first touch of each page of a new mapping traps on its own (tens of
+// milliseconds for a 64 MB file, more when several threads touch one
+// mapping at once), so the file is mapped once and every later pass reads
+// pages that are already mapped. A byte-order mark is left out of the view.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Blocks {
+
+class ImportFileView {
+public:
+    // False when the path names no regular file that can be mapped. An
+    // empty file opens as an empty view.
+    bool Open(const std::string& path);
+    void Close();
+
+    bool IsOpen() const { return m_map != nullptr; }
+    const unsigned char* Data() const;
+    uint64_t Size() const;
+    const std::string& Path() const { return m_path; }
+
+    struct Mapping;
+
+private:
+    std::shared_ptr<const Mapping> m_map;
+    std::string m_path;
+};
+
+} // namespace Blocks

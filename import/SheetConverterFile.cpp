@@ -1,0 +1,91 @@
+// The converter's output files: positioned writes, early write-back and one
+// durable sync.
+#include "import/SheetConverterFile.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace Blocks {
+
+ConvertedFile::~ConvertedFile() { Close(); }
+
+bool ConvertedFile::Create(const std::string& path, uint64_t size)
+{
+    Close();
+    m_path = path;
+    m_size = size;
+    m_errno = 0;
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (m_fd < 0) {
+        m_errno = errno;
+        return false;
+    }
+    if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0) {
+        m_errno = errno;
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool ConvertedFile::WriteAt(const void* bytes, uint64_t length, uint64_t offset)
+{
+    if (m_fd < 0)
+        return false;
+    // Nothing is written past the size the file was created with: a stray
+    // range would grow the file silently.
+    if (offset > m_size || length > m_size - offset) {
+        m_errno = EFBIG;
+        return false;
+    }
+    const char* p = static_cast<const char*>(bytes);
+    while (length > 0) {
+        const ssize_t n = ::pwrite(m_fd, p, length, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_errno = n < 0 ? errno : EIO;
+            return false;
+        }
+        p += n;
+        offset += static_cast<uint64_t>(n);
+        length -= static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+void ConvertedFile::StartWriteback(uint64_t offset, uint64_t length) const
+{
+#if defined(__linux__)
+    if (m_fd >= 0 && length > 0)
+        ::sync_file_range(m_fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)offset;
+    (void)length;
+#endif
+}
+
+bool ConvertedFile::Sync()
+{
+    if (m_fd < 0)
+        return false;
+    if (::fdatasync(m_fd) != 0) {
+        m_errno = errno;
+        return false;
+    }
+    return true;
+}
+
+void ConvertedFile::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+std::string ConvertedFile::Error() const { return m_errno ? std::strerror(m_errno) : std::string(); }
+
+} // namespace Blocks
