@@ -224,10 +224,52 @@ void FieldCuts::Load()
     inQuotes_ = (inside >> 63) ? ~0ull : 0;
 }
 
+void FieldBytes::Load(uint64_t base)
+{
+    base_ = base;
+    const uint64_t n = std::min<uint64_t>(64, length_ - base);
+    const uint8_t* p = data_ + base;
+    uint8_t tail[64];
+    if (n < 64) {
+        // Pad with a byte that is none of the searched ones.
+        uint8_t pad = 1;
+        while (pad == quote_ || pad == delimiter_)
+            ++pad;
+        std::memset(tail, pad, sizeof tail);
+        std::memcpy(tail, p, n);
+        p = tail;
+    }
+    uint64_t hits = 0;
+#if defined(__SSE2__)
+    // One mask of all four bytes: a movemask per 16 bytes rather than four.
+    const __m128i vq = _mm_set1_epi8(static_cast<char>(quote_));
+    const __m128i vd = _mm_set1_epi8(static_cast<char>(delimiter_));
+    const __m128i vlf = _mm_set1_epi8('\n');
+    const __m128i vcr = _mm_set1_epi8('\r');
+    for (int k = 0; k < 4; ++k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, vq), _mm_cmpeq_epi8(x, vd)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(x, vlf), _mm_cmpeq_epi8(x, vcr)));
+        hits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(hit))) << (16 * k);
+    }
+#else
+    const Masks m = BlockMasks(p, quote_, delimiter_);
+    hits = m.quote | m.delim | m.lf | m.cr;
+#endif
+    mask_ = hits & LowBits(static_cast<int>(n));
+}
+
 uint64_t CellEnd(const uint8_t* data, uint64_t p, uint64_t length, uint8_t delimiter, uint8_t quote, int form)
 {
+    FieldBytes bytes(data, length, delimiter, quote);
+    return CellEnd(bytes, data, p, length, delimiter, quote, form);
+}
+
+uint64_t CellEnd(FieldBytes& bytes, const uint8_t* data, uint64_t p, uint64_t length, uint8_t delimiter,
+                 uint8_t quote, int form)
+{
     while (true) {
-        p = NextFieldByte(data, p, length, delimiter, quote);
+        p = bytes.Next(p);
         if (p >= length)
             return length;
         const uint8_t c = data[p];

@@ -68,6 +68,41 @@ inline uint64_t NextFieldByte(const uint8_t* data, uint64_t p, uint64_t length, 
     return length;
 }
 
+// NextFieldByte over one stretch of text, for walks that go from cell to
+// cell: the bytes it looks for are marked 64 at a time, so the next cell's
+// end is a shift and a bit scan away rather than a search whose every step
+// waits on the one before. Next(p) equals NextFieldByte(data, p, length,
+// delimiter, quote) for any p; walks may also step back or jump ahead.
+class FieldBytes {
+public:
+    FieldBytes(const uint8_t* data, uint64_t length, uint8_t delimiter, uint8_t quote)
+        : data_(data), length_(length), delimiter_(delimiter), quote_(quote ? quote : delimiter)
+    {
+    }
+
+    uint64_t Next(uint64_t p)
+    {
+        while (p < length_) {
+            if (p - base_ >= 64)
+                Load(p & ~63ull);
+            const uint64_t m = mask_ >> (p - base_);
+            if (m)
+                return p + static_cast<uint64_t>(std::countr_zero(m));
+            p = base_ + 64;
+        }
+        return length_;
+    }
+
+private:
+    void Load(uint64_t base);
+
+    const uint8_t* data_;
+    uint64_t length_;
+    uint8_t delimiter_, quote_;
+    uint64_t base_ = ~0ull >> 1; // no block loaded
+    uint64_t mask_ = 0;
+};
+
 // The shape of the leading number of a cell that holds no quote and no
 // line-break byte, data[from, stop) with stop > from, as both cell
 // classifiers of the diagnostic read it. at: the first byte that is no
@@ -160,6 +195,9 @@ private:
 // (length when the cell runs to the end): quotes switch quoting on and off,
 // and a line-break byte that ends no row belongs to the cell.
 uint64_t CellEnd(const uint8_t* data, uint64_t p, uint64_t length, uint8_t delimiter, uint8_t quote, int form);
+// The same with the field bytes of data[0, length) marked by bytes.
+uint64_t CellEnd(FieldBytes& bytes, const uint8_t* data, uint64_t p, uint64_t length, uint8_t delimiter,
+                 uint8_t quote, int form);
 
 // Maps fresh pages of a buffer about to be written in one call: the first
 // write to each page otherwise costs a fault of its own, which on some

@@ -256,6 +256,7 @@ struct ErrorClassifier {
     uint8_t quote;
     uint8_t group;
     int form;
+    FieldBytes& bytes;
 
     void SkipQuoted(uint64_t& p) const
     {
@@ -277,7 +278,7 @@ struct ErrorClassifier {
     {
         // A cell without quotes or line-break bytes: its end is found sixteen
         // bytes a step and only a leading number is looked at byte by byte.
-        const uint64_t stop = NextFieldByte(data, p, length, delimiter, quote);
+        const uint64_t stop = bytes.Next(p);
         if (stop < length && data[stop] != delimiter && !IsRowEnd(data, stop, length, form))
             return IsTextQuoted(p, datetime);
         const uint64_t from = p;
@@ -415,8 +416,9 @@ uint8_t SheetDiagnostic::AnalyzeErrors(const unsigned char* data, unsigned long 
     if (!ImportData || !LineStarts || !data || firstRow >= NbRows)
         return 0;
     const size_t s = static_cast<size_t>(section);
+    FieldBytes bytes(data, length, static_cast<uint8_t>(Delimiter), static_cast<uint8_t>(Quote));
     ErrorClassifier cells{m_classes, data, length, static_cast<uint8_t>(Delimiter), static_cast<uint8_t>(Quote),
-                          static_cast<uint8_t>(GroupSeparator), NewlineType};
+                          static_cast<uint8_t>(GroupSeparator), NewlineType, bytes};
     const uint64_t width = static_cast<uint64_t>(NewlineWidth(NewlineType));
     uint8_t* flags = reinterpret_cast<uint8_t*>(ImportData->RowFlags.data);
     const uint64_t flagCount = ImportData->RowFlags.size;
@@ -475,7 +477,7 @@ uint8_t SheetDiagnostic::AnalyzeErrors(const unsigned char* data, unsigned long 
         if (!mismatch && col < numeric.size() && numeric[col])
             mismatch = cells.IsText(p, CheckTypes[col] == TypeDatetime);
         else
-            p = CellEnd(data, p, length, delimiter, quote, NewlineType);
+            p = CellEnd(bytes, data, p, length, delimiter, quote, NewlineType);
         if (p >= length) {
             finishRow(fields, mismatch);
             break;

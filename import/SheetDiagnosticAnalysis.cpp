@@ -141,6 +141,7 @@ struct CellClassifier {
     uint8_t quote;
     uint8_t group;
     int form;
+    FieldBytes bytes;
     IO_Datetimes::DatetimeParser parser;
     IO_Datetimes::DateTimeSpec detected{}; // the pattern of the last date found
 
@@ -196,7 +197,7 @@ struct CellClassifier {
         // Most cells hold no quote and no stray line-break byte: their end
         // is found sixteen bytes a step, every byte of them counts in the
         // length, and only a leading number needs a look byte by byte.
-        const uint64_t stop = NextFieldByte(data, p, length, delimiter, quote);
+        const uint64_t stop = bytes.Next(p);
         if (stop >= length || data[stop] == delimiter || IsRowEnd(data, stop, length, form))
             return ClassifyPlain(p, stop, len, spec);
         return ClassifyQuoted(p, len, spec);
@@ -295,7 +296,7 @@ struct CellClassifier {
                         ++p;
                     }
                 } else {
-                    const uint64_t stop = NextFieldByte(data, p + 1, length, delimiter, quote);
+                    const uint64_t stop = bytes.Next(p + 1);
                     len += stop - p;
                     p = stop;
                 }
@@ -424,7 +425,9 @@ SheetDiagnostic::TrackingData SheetDiagnostic::AnalyseCsv(const unsigned char* d
     // the section's own thread, rather than faulted in one by one.
     PrefaultForRead(data, length);
     CellClassifier cells{m_classes, data, length, static_cast<uint8_t>(Delimiter), static_cast<uint8_t>(Quote),
-                         static_cast<uint8_t>(GroupSeparator), NewlineType, {}};
+                         static_cast<uint8_t>(GroupSeparator), NewlineType,
+                         FieldBytes(data, length, static_cast<uint8_t>(Delimiter), static_cast<uint8_t>(Quote)),
+                         {}};
     const uint64_t width = static_cast<uint64_t>(NewlineWidth(NewlineType));
     std::vector<uint8_t> rowTypes(NbCols, TypeNull);
     uint64_t p = 0;

@@ -3,6 +3,7 @@
 // step and takes short paths for common cells, and any path that classifies,
 // measures or dates a cell differently from the rules shows here.
 #include "CsvFixtures.h"
+#include "import/CsvScan.h"
 #include "import/SheetDiagnostic.h"
 
 #include "data/ColumnTypes.h"
@@ -316,6 +317,36 @@ TEST_P(AnalysisReferenceTest, CountsWidthsAndPatternsFollowTheRules)
         }
         if (::testing::Test::HasFailure())
             return;
+    }
+}
+
+// The block-marked search the walks go from cell to cell with finds what the
+// plain search finds from every offset, forwards, backwards and across the
+// padded last block, for texts of every length around a block.
+TEST(FieldBytes, NextEqualsThePlainSearchFromEveryOffset)
+{
+    std::mt19937 rng(9);
+    const std::string alphabet = "ab1.,;\"\r\n\t ";
+    for (uint8_t quote : {uint8_t('"'), uint8_t(0)}) {
+        for (uint8_t delimiter : {uint8_t(','), uint8_t(';'), uint8_t('\t')}) {
+            for (size_t length : {0u, 1u, 63u, 64u, 65u, 127u, 128u, 129u, 300u}) {
+                std::string text(length, 'x');
+                for (char& c : text)
+                    c = alphabet[rng() % alphabet.size()];
+                const auto* data = reinterpret_cast<const uint8_t*>(text.data());
+                FieldBytes bytes(data, length, delimiter, quote);
+                for (uint64_t p = 0; p <= length; ++p)
+                    ASSERT_EQ(bytes.Next(p), NextFieldByte(data, p, length, delimiter, quote))
+                        << "length " << length << " from " << p;
+                for (uint64_t p = length + 1; p-- > 0;)
+                    ASSERT_EQ(bytes.Next(p), NextFieldByte(data, p, length, delimiter, quote))
+                        << "length " << length << " back from " << p;
+                for (int jump = 0; jump < 50; ++jump) {
+                    const uint64_t p = length ? rng() % (length + 1) : 0;
+                    ASSERT_EQ(bytes.Next(p), NextFieldByte(data, p, length, delimiter, quote));
+                }
+            }
+        }
     }
 }
 
