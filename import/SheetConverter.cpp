@@ -417,15 +417,16 @@ void SheetConverter::RunMultiThread()
 
 void SheetConverter::FinishRun()
 {
-    // The files take their final names only once their bytes are on the disk.
-    if (!Failed() && !m_tileFile.Sync())
-        Fail("Failed to write " + FilePath(".cTile") + ": " + m_tileFile.Error());
-    if (!Failed() && !m_mintFile.Sync())
-        Fail("Failed to write " + FilePath(".cMint") + ": " + m_mintFile.Error());
-    if (!Failed() && !m_sortFile.Sync())
-        Fail("Failed to write " + FilePath(".cSort") + ": " + m_sortFile.Error());
-    if (!Failed() && !m_filtFile.Sync())
-        Fail("Failed to write " + FilePath(".cFilt") + ": " + m_filtFile.Error());
+    // The files take their final names only once their bytes are on the
+    // disk; the four wait for the disk together.
+    if (!Failed()) {
+        ConvertedFile* files[] = {&m_tileFile, &m_mintFile, &m_sortFile, &m_filtFile};
+        bool synced[4] = {};
+        RunSections(4, [&](int i) { synced[i] = files[i]->Sync(); });
+        for (int i = 0; i < 4 && !Failed(); ++i)
+            if (!synced[i])
+                Fail("Failed to write " + FilePath(kExtensions[i]) + ": " + files[i]->Error());
+    }
     m_inFile.ClearAll();
     m_inView.Close();
     m_tileFile.Close();

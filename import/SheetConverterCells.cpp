@@ -55,8 +55,15 @@ bool IsLineByte(uint8_t c) { return c == '\n' || c == '\r'; }
 // to out (0xA0 as a space) and returns the field's full text length.
 uint64_t FieldText(const uint8_t* b, const uint8_t* e, uint8_t quote, char* out, uint64_t cap)
 {
-    // Most fields hold no quote and no line byte: their text is their bytes.
+    // Most fields hold no quote, no line byte and no 0xA0: their text is
+    // their bytes, copied whole.
     const uint64_t length = static_cast<uint64_t>(e - b);
+    if (NextFieldByte(b, 0, length, 0xA0, quote) == length) {
+        const uint64_t copied = std::min(length, cap);
+        if (copied > 0)
+            std::memcpy(out, b, copied);
+        return length;
+    }
     if (NextFieldByte(b, 0, length, quote ? quote : '\n', quote) == length) {
         const uint64_t copied = std::min(length, cap);
         if (copied == 0)
@@ -415,11 +422,17 @@ void SheetConverter::PreScan(uint64_t startByte, uint64_t nbBytes, uint64_t firs
     std::vector<uint64_t>& counts = m_textBytes[static_cast<size_t>(section)];
     std::vector<Kind> kinds(m_nbCols);
     std::vector<int> mediaOrdinal(m_nbCols, -1);
+    bool measures = false;
     for (uint64_t c = 0, k = 0; c < m_nbCols; ++c) {
         kinds[c] = KindOf(m_colTypes[c]);
         if (kinds[c] == Kind::MediaCode || kinds[c] == Kind::File)
             mediaOrdinal[c] = static_cast<int>(k++);
+        measures = measures || kinds[c] == Kind::Text || kinds[c] == Kind::MediaCode || kinds[c] == Kind::File;
     }
+    // Without text columns there is nothing to measure or record: the
+    // section's text takes no bytes.
+    if (!measures)
+        return;
     std::string path;
     WalkSection(
         startByte, nbBytes, firstLine, skipBefore,
