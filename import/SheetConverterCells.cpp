@@ -487,7 +487,7 @@ constexpr uint64_t kConvertTextBuffer = 256 * 1024;
 // again. Larger ones are given back.
 constexpr uint64_t kConvertKeptBytes = 4 * 1024 * 1024;
 
-[[noreturn]] void ThrowWriteFailure(const ConvertedFile& file)
+[[noreturn]] void ConvertThrowWriteFailure(const ConvertedFile& file)
 {
     throw std::runtime_error("Failed to write " + file.Path() + ": " + file.Error());
 }
@@ -514,7 +514,7 @@ struct ConvertTextStream {
         if (used == 0)
             return;
         if (!heap.WriteAt(buffer.data(), used, filePos))
-            ThrowWriteFailure(heap);
+            ConvertThrowWriteFailure(heap);
         heap.StartWriteback(filePos, used);
         filePos += used;
         used = 0;
@@ -569,7 +569,7 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
             const auto stripe = [&](uint64_t at, uint64_t width) {
                 const uint64_t filePos = at * rows + chunkFirst * width;
                 if (!m_tileFile.WriteAt(tile + at * chunkCapacity, chunkRows * width, filePos))
-                    ThrowWriteFailure(m_tileFile);
+                    ConvertThrowWriteFailure(m_tileFile);
                 m_tileFile.StartWriteback(filePos, chunkRows * width);
             };
             if (ColumnBaseTypeOf(m_colTypes[c]) == BaseText) {
