@@ -1,7 +1,9 @@
-// The shared view of an imported file: readers of one file share its
-// mapping, a file replaced or changed since gets its own, and the view
-// reads like the file engine (mark left out, empty files empty, no folders).
+// The files of an import: the shared view of an imported file (readers of
+// one file share its mapping, a file replaced or changed since gets its own,
+// and the view reads like the file engine: mark left out, empty files empty,
+// no folders) and the converter's output file.
 #include "import/ImportFileView.h"
+#include "import/SheetConverterFile.h"
 
 #include "support/TestEnv.h"
 
@@ -67,6 +69,35 @@ TEST(ImportFileView, ReadsLikeTheFileEngine)
     EXPECT_FALSE(view.Open(folder.string()));
     EXPECT_FALSE(view.Open((folder / "missing.csv").string()));
     EXPECT_FALSE(view.IsOpen());
+}
+
+} // namespace
+
+namespace {
+
+// The converter's output file: created at its size, written at positions,
+// never past its end, synced.
+TEST(ConvertedFile, WritesWithinItsSizeOnlyAndSyncs)
+{
+    const auto folder = tarvo::test::ScratchDir("convertedfile");
+    const std::string path = (folder / "out.partial").string();
+    Blocks::ConvertedFile file;
+    ASSERT_TRUE(file.Create(path, 8)) << file.Error();
+    EXPECT_EQ(std::filesystem::file_size(path), 8u);
+    EXPECT_TRUE(file.WriteAt("ab", 2, 6));
+    EXPECT_TRUE(file.WriteAt("xy", 2, 0));
+    EXPECT_FALSE(file.WriteAt("abc", 3, 6)); // would grow the file
+    EXPECT_FALSE(file.Error().empty());
+    EXPECT_FALSE(file.WriteAt("a", 1, 9));
+    file.StartWriteback(0, 8);
+    EXPECT_TRUE(file.Sync());
+    file.Close();
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_FALSE(file.Sync());
+    EXPECT_EQ(tarvo::test::ReadFile(path), std::string("xy\0\0\0\0ab", 8));
+    Blocks::ConvertedFile nowhere;
+    EXPECT_FALSE(nowhere.Create((folder / "missing" / "out").string(), 1));
+    EXPECT_FALSE(nowhere.Error().empty());
 }
 
 } // namespace
