@@ -155,7 +155,7 @@ struct NumberReader {
     Result Read(const uint8_t* b, const uint8_t* e, Kind kind) const
     {
         Result out;
-        if (kind != Kind::BigFloat && ReadPlain(b, e, kind, out))
+        if (kind == Kind::BigFloat ? ReadPlainBigFloat(b, e, out) : ReadPlain(b, e, kind, out))
             return out;
         const bool integer = kind == Kind::Int || kind == Kind::BigInt;
         bool quoted = false, began = false, negative = false, fraction = false;
@@ -273,6 +273,37 @@ struct NumberReader {
             out.i64 = negative ? 0ull - v64 : v64;
         else
             out.f32 = (static_cast<float>(part) + whole) * (negative ? -1.0f : 1.0f);
+        return true;
+    }
+
+    // A BIGFLOAT field of an optional minus, digits and at most one point
+    // followed by digits, read in place: Read would copy it without its
+    // leading zeros and read the same decimal number, to the same double.
+    static bool ReadPlainBigFloat(const uint8_t* b, const uint8_t* e, Result& out)
+    {
+        const uint8_t* p = b < e && *b == '-' ? b + 1 : b;
+        const uint8_t* digits = p;
+        while (p < e && static_cast<uint8_t>(*p - '0') < 10)
+            ++p;
+        if (p == digits)
+            return false;
+        if (p < e) {
+            if (*p != '.')
+                return false;
+            const uint8_t* fraction = ++p;
+            while (p < e && static_cast<uint8_t>(*p - '0') < 10)
+                ++p;
+            if (p == fraction || p < e)
+                return false;
+        }
+        const char* first = reinterpret_cast<const char*>(b);
+        const char* last = reinterpret_cast<const char*>(e);
+        double value = 0.0;
+        const auto result = fast_float::from_chars(first, last, value);
+        if (result.ptr != last || (result.ec != std::errc() && result.ec != std::errc::result_out_of_range))
+            return false;
+        out.present = true;
+        out.f64 = value;
         return true;
     }
 

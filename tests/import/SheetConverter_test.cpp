@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <limits>
 #include <random>
 
 using convtest::Convert;
@@ -301,6 +303,55 @@ TEST(SheetConverter, FixedLayoutDatetimesReadAsTheGeneralParserReadsThem)
         ASSERT_EQ(byFixed, general(field, spec, b)) << field;
         if (byFixed)
             ASSERT_EQ(a, b) << field;
+    }
+}
+
+// BIGFLOAT fields of the plain shape are read in place; quoted, the same
+// numbers take the general reader. Both store the correctly rounded double,
+// bit for bit, as an exact reference reader gives it.
+TEST(SheetConverter, PlainAndQuotedBigFloatFieldsStoreTheSameDoubles)
+{
+    std::vector<std::string> numbers = {"0", "-0", "000", "-000", "00.0", "0.5", "-0.5", "007.25", "-007.25",
+                                        "123456789012345678901234567890", "0.1", "0.30000000000000004",
+                                        "9007199254740993", "2.2250738585072011e-308", "1" + std::string(330, '0'),
+                                        "0." + std::string(340, '0') + "1", "179769313486231580793728971405301"};
+    std::mt19937 rng(21);
+    for (int i = 0; i < 400; ++i) {
+        std::string n = rng() % 4 == 0 ? "-" : "";
+        for (uint32_t d = 0, k = 1 + rng() % 20; d < k; ++d)
+            n += static_cast<char>('0' + rng() % 10);
+        if (rng() % 3) {
+            n += '.';
+            for (uint32_t d = 0, k = 1 + rng() % 20; d < k; ++d)
+                n += static_cast<char>('0' + rng() % 10);
+        }
+        numbers.push_back(n);
+    }
+    std::string plain, quoted;
+    for (const std::string& n : numbers) {
+        plain += n + "\n";
+        quoted += "\"" + n + "\"\n";
+    }
+    auto a = Convert(plain, {TypeBigFloat});
+    auto b = Convert(quoted, {TypeBigFloat});
+    ASSERT_EQ(a->result, 1) << a->converter.LastError;
+    ASSERT_EQ(b->result, 1) << b->converter.LastError;
+    const std::string tileA = a->File(".cTile");
+    const std::string tileB = b->File(".cTile");
+    ASSERT_EQ(tileA.size(), numbers.size() * 8);
+    EXPECT_EQ(tileA, tileB);
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        const std::string& n = numbers[i];
+        if (n.find('e') != std::string::npos)
+            continue; // an exponent is no plain number: both store NULL
+        double want = 0.0;
+        const auto r = std::from_chars(n.data(), n.data() + n.size(), want);
+        const double inf = std::numeric_limits<double>::infinity();
+        if (r.ec == std::errc::result_out_of_range)
+            want = n[0] == '-' ? -inf : (n.find('.') != std::string::npos && n.rfind("0.", 0) == 0 ? 0.0 : inf);
+        double got = 0.0;
+        std::memcpy(&got, tileA.data() + i * 8, 8);
+        EXPECT_EQ(std::memcmp(&got, &want, 8), 0) << n << ": " << got << " != " << want;
     }
 }
 
