@@ -25,21 +25,27 @@
 
 namespace sheet_converter_bench {
 
+std::filesystem::path BenchFolderPath()
+{
+    return std::filesystem::temp_directory_path() / ("tarvo_conv_bench_" + std::to_string(::getpid()));
+}
+
 std::filesystem::path BenchFolder()
 {
     static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() / ("tarvo_conv_bench_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-        return path;
+        std::filesystem::create_directories(BenchFolderPath());
+        return BenchFolderPath();
     }();
     return folder;
 }
 
+// Removes the folder at exit. It names the folder afresh: BenchFolder's
+// path is made after this object and so is gone before it.
 struct Cleanup {
     ~Cleanup()
     {
         std::error_code error;
-        std::filesystem::remove_all(BenchFolder(), error);
+        std::filesystem::remove_all(BenchFolderPath(), error);
     }
 } g_cleanup;
 
