@@ -30,7 +30,9 @@ namespace AppCore {
 DataSheetLinks StandInDataSheetLinks()
 {
     DataSheetLinks l;
-    l.downloadAsset = [](const std::string&, const std::string&) {};
+    l.liveAssetFolder = [](const std::string&, long) { return std::string(); };
+    l.requestAsset = [](const std::string&, long, const std::string&, char,
+                        std::function<void(const unsigned char*, unsigned long)>) {};
     l.openImageViewer = [](const std::string&) {};
     l.exportDone = [](bool ok, const std::string& path, const std::string& error) {
         std::printf("Export %s: %s %s\n", ok ? "completed" : "failed", path.c_str(), error.c_str());

@@ -30,11 +30,17 @@ namespace AppCore {
 
 // What the pane needs of neighbours that are not built yet or lie above
 // panes/. Until they are installed the stand-ins (StandInDataSheetLinks)
-// answer: no asset is downloaded, the image viewer page does not open, a
-// finished export only prints its line.
+// answer: a live sheet has no asset folder and no asset is downloaded, the
+// image viewer page does not open, a finished export only prints its line.
 struct DataSheetLinks {
-    // Downloads a live sheet's asset (a path confined to the sheet's asset folder).
-    std::function<void(const std::string& sheet, const std::string& relativePath)> downloadAsset;
+    // The folder a live sheet's downloaded assets of one stored column are kept in; "" for none.
+    std::function<std::string(const std::string& sheet, long column)> liveAssetFolder;
+    // Asks the server for a live sheet's asset of a stored column (kind 'I'
+    // an image cell, 'A' any other file). done gets the bytes on the thread
+    // that receives them, and must hand anything but the save to the main thread.
+    std::function<void(const std::string& sheet, long column, const std::string& path, char kind,
+                       std::function<void(const unsigned char* data, unsigned long size)> done)>
+        requestAsset;
     // Opens the image viewer page on an image cell's file.
     std::function<void(const std::string& path)> openImageViewer;
     // The export's outcome, on the main thread: ok, the path written and the error text.
@@ -120,17 +126,37 @@ public:
     long StoredColumn(long shown) const;
 
     // ---- Media cells ----
-    // A server's asset path stays inside the sheet's asset folder: relative,
-    // no "..", no drive or root.
-    static bool AssetPathIsConfined(const std::string& path);
+    // Where a live sheet's asset is kept: folder followed by the server's
+    // path, a leading "/" read as one more folder level. "" (refused) for an
+    // empty path, a ".." part, or a path that leaves folder through a link.
+    static std::string LiveAssetLocalPath(const std::string& folder, const std::string& path);
     // A stored absolute path that does not exist, read beside the sheet's source file.
     std::string ResolveStoredPath(const std::string& path) const;
-    void DrawMediaCell(const ImRect& cell, const std::string& code, int32_t type, long col);
-    // Opens a media cell's file: a live sheet asks for the asset (a confined
-    // path only), another sheet opens the image viewer on it.
+    // One visible cell of an IMAGE (7), 3DOBJECT (10) or FILE (11) column at a
+    // shown column and row: its thumbnail or icon, its tip and its double click.
+    void DrawMediaCell(const ImRect& cell, const std::string& code, int32_t type, long col, long row);
+    void DrawImageCell(const ImRect& cell, const std::string& code, long col, long row);
+    void Draw3DObjCell(const ImRect& cell, const std::string& code, long col, long row);
+    int DrawFileCell(const ImRect& cell, const std::string& code, long col, long row);
+    // Opens an image cell's file in the image viewer: a live sheet's from its
+    // asset folder or, not there yet, from the server.
     void OpenMedia(const std::string& path, long col);
-    void DrawImageThumb(const ImRect& cell, int sheet, float left, float top, float right, float bottom,
-                        float sheetW, float sheetH);
+    // A live sheet's asset: opened at once when already downloaded, else
+    // requested; the download is saved in the asset folder and opened by a
+    // main-thread job. With image, the image viewer opens it, else the desktop.
+    void OpenLiveAsset(const std::string& path, long col, char kind, bool image);
+    // One sprite fitted into the cell; the source image instead when the
+    // sprite would be shown at more than twice its size. Returns 1.
+    int DrawImageThumb(const ImRect& cell, int sheet, float left, float top, float right, float bottom, float sheetW,
+                       float sheetH, const std::string& source);
+    void Draw3DIcon(const ImRect& cell);
+    // The file icon with a badge of the extension, coloured by its kind.
+    void DrawFileIcon(const ImRect& cell, std::string ext);
+    static int FileBadgeColour(const std::string& upperExtension);
+    // After the cells: the media cursor's mouse focus while a media cell with a file is hovered.
+    void FinishMediaCells();
+    // At the frame's end: a tip this pane set and no element set again is cleared.
+    void FinishTips();
 
     // ---- Code and output bars ----
     // The pane of a data sheet; with create, made and bound when the sheet
@@ -270,6 +296,9 @@ public:
     // Reconnects that arrived while an export read the dataframe.
     bool ReconnectPending = false;
     bool MediaHover = false;
+    // A tip was set by this pane this frame, and the id of the last one.
+    bool TipShown = false;
+    std::string TipId;
     Blocks::ImageCodeData HoverImage;
     Blocks::FileCodeData HoverFile;
     Blocks::DataframeEditors DFEditors{*this};
@@ -291,6 +320,10 @@ private:
     void DrawScrollers();
     std::string SlotName(const char* word) const { return word + std::to_string(visibleSlot); }
     bool MediaCellHovered(const ImRect& cell) const;
+    // The tip of a hovered media cell ("Blank cell" when empty); true when hovered.
+    bool MediaCellTip(const ImRect& cell, const std::string& code, bool hasPath, long col, long row);
+    // Uses up this frame's double click, so that one double click opens one thing.
+    static bool TakeDoubleClick();
     DASHEVAL::DashEval& ColorEval();
 };
 

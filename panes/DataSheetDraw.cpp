@@ -297,6 +297,7 @@ void DataSheet::UpdateFocusAndEvents()
 
 void DataSheet::DrawSheet()
 {
+    TipShown = false;
     SyncDimensions();
     UpdateViewDim();
     UpdateFocusAndEvents();
@@ -312,6 +313,7 @@ void DataSheet::DrawSheet()
     DrawScrollers();
     DrawBars();
     ProcessMoveCols();
+    FinishTips();
 }
 
 std::vector<DataSheetCardLine> DataSheet::EmptySheetCard(const std::vector<std::string>& tabNames)
@@ -400,7 +402,7 @@ void DataSheet::DrawContent()
             const float x = float(ColumnPositions[size_t(i)] - ScrollX) + CellRect.Min.x;
             const int32_t type = size_t(g) < SpanTypes.size() ? SpanTypes[size_t(g)] : 0;
             if (type == 7 || type == 10 || type == 11) {
-                DrawMediaCell(ImRect(x, y, x + float(ColumnWidths[size_t(i)]), y + float(RowHeight)), text, type, i);
+                DrawMediaCell(ImRect(x, y, x + float(ColumnWidths[size_t(i)]), y + float(RowHeight)), text, type, i, r);
                 continue;
             }
             const ImRect cell(x + 4, y, x + float(ColumnWidths[size_t(i)]) - 2, y + float(RowHeight));
@@ -411,6 +413,7 @@ void DataSheet::DrawContent()
         }
     }
     ImGui::PopClipRect();
+    FinishMediaCells();
 }
 
 void DataSheet::DrawSelectionLayer()

@@ -1,15 +1,27 @@
 // Media cells of the data sheet: thumbnails cut from the sheet's packed
-// sprite sheets for image, 3-D object and file cells, and opening the media
-// on a double click. Paths that come from a server are confined to the
-// sheet's asset folder before anything is asked for or opened.
+// sprite sheets for image, 3-D object and file cells, the icons of cells
+// without one, their tool tips, and opening the media on a double click.
+// A live sheet's media lie on the server: they are downloaded into the
+// sheet's asset folder, by paths that cannot leave it, and opened by a
+// main-thread job.
 #include "panes/DataSheet.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
+#include <string_view>
+#include <system_error>
 
+#include "app/user_AppDataIO.h"
+#include "core/FileLib.h"
+#include "core/ch_FileSystem.h"
+#include "core/ch_ThreadPool.h"
+#include "import/TUI_ImportSheet.h"
+#include "interaction/Block_ZoomManager.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
+#include "interaction/TipManager.h"
 #include "media/MediaCodes.h"
 #include "sheets/DataSConfig.h"
 #include "sheets/SheetManager.h"
@@ -26,6 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The text after the last "." in lower case; the whole text when there is none.
 std::string DataSheetMediaExtension(const std::string& path)
 {
     const size_t dot = path.rfind('.');
@@ -34,21 +47,76 @@ std::string DataSheetMediaExtension(const std::string& path)
     return ext;
 }
 
+bool DataSheetMediaIsImage(const std::string& ext)
+{
+    return ext == "jpg" || ext == "jpeg" || ext == "png" || ext == "hdr";
+}
+
+bool DataSheetMediaExists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && fs::exists(path, ec);
+}
+
+// A path with "." and ".." resolved and the links that exist followed.
+fs::path DataSheetMediaResolved(const fs::path& path)
+{
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    return ec ? path.lexically_normal() : resolved;
+}
+
+// Writes a downloaded asset where the sheet keeps it; false, with a line,
+// when there are no bytes or the file could not be written.
+bool DataSheetSaveAsset(const std::string& local, const unsigned char* data, unsigned long size)
+{
+    if (!data || size == 0) {
+        std::printf("The asset %s arrived empty and is not saved\n", local.c_str());
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(fs::path(local).parent_path(), ec);
+    std::string error;
+    if (FSWriteFileAtomically(local, std::string_view(reinterpret_cast<const char*>(data), size), error))
+        return true;
+    std::printf("The asset %s could not be saved: %s\n", local.c_str(), error.c_str());
+    return false;
+}
+
+void DataSheetOpenAsset(const std::string& local, bool image)
+{
+    if (image)
+        DataSheet::links.openImageViewer(local);
+    else if (!FLib::FLOpenFile(local))
+        std::printf("The asset %s could not be opened\n", local.c_str());
+}
+
 } // namespace
 
-bool DataSheet::AssetPathIsConfined(const std::string& path)
+std::string DataSheet::LiveAssetLocalPath(const std::string& folder, const std::string& path)
 {
-    if (path.empty() || path.front() == '/' || path.front() == '\\' || path.find(':') != std::string::npos)
-        return false;
-    for (const fs::path& part : fs::path(path))
+    if (folder.empty() || path.empty() || path.find('\0') != std::string::npos)
+        return {};
+    // A server on another system may write its folders with backslashes.
+    std::string relative = path;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    relative.erase(0, relative.find_first_not_of('/'));
+    if (relative.empty())
+        return {};
+    for (const fs::path& part : fs::path(relative))
         if (part == "..")
-            return false;
-    return true;
+            return {};
+    const std::string local = folder + "/" + relative;
+    // A link inside the folder could still lead out of it.
+    const fs::path inside = DataSheetMediaResolved(local).lexically_relative(DataSheetMediaResolved(folder));
+    if (inside.empty() || *inside.begin() == ".." || *inside.begin() == ".")
+        return {};
+    return local;
 }
 
 std::string DataSheet::ResolveStoredPath(const std::string& path) const
 {
-    if (path.empty() || path.front() != '/' || fs::exists(path) || !Config || Config->SourcePath.empty())
+    if (path.empty() || path.front() != '/' || DataSheetMediaExists(path) || !Config || Config->SourcePath.empty())
         return path;
     return (fs::path(Config->SourcePath).parent_path() / path.substr(1)).string();
 }
@@ -59,26 +127,183 @@ bool DataSheet::MediaCellHovered(const ImRect& cell) const
     return UILib::VecInBB({MousePos.x, MousePos.y}, cell) && fm && fm->ClickOK(10);
 }
 
+bool DataSheet::MediaCellTip(const ImRect& cell, const std::string& code, bool hasPath, long col, long row)
+{
+    if (!MediaCellHovered(cell))
+        return false;
+    TipShown = true;
+    TipId = SheetName + "_" + std::to_string(col) + "_" + std::to_string(row);
+    if (Blocks::TipManager* tips = Blocks::TIPS())
+        tips->SetToolTip(TipId, code.empty() ? "Blank cell" : code, {MousePos.x, MousePos.y + 5}, cell);
+    MediaHover = MediaHover || hasPath;
+    return true;
+}
+
+bool DataSheet::TakeDoubleClick()
+{
+    if (!UILib::UILibIS || !UILib::DoubleClicked())
+        return false;
+    UILib::UILibIS->doubleClicked = false;
+    return true;
+}
+
+void DataSheet::FinishMediaCells()
+{
+    Blocks::FocusManager* fm = Blocks::FM();
+    if (!fm)
+        return;
+    if (MediaHover)
+        fm->SetMFocus(48, name + "Media");
+    else
+        fm->ClearMFocus(48, name + "Media");
+}
+
+void DataSheet::FinishTips()
+{
+    if (TipShown || TipId.empty())
+        return;
+    if (Blocks::TipManager* tips = Blocks::TIPS())
+        tips->ClearTip(TipId);
+    TipId.clear();
+}
+
+void DataSheet::OpenLiveAsset(const std::string& path, long col, char kind, bool image)
+{
+    const long m = StoredColumn(col);
+    const std::string folder = links.liveAssetFolder(SheetName, m);
+    const std::string local = LiveAssetLocalPath(folder, path);
+    if (local.empty()) {
+        std::printf("Sheet %s: the asset path %s leaves the sheet's asset folder and is not requested\n",
+                    SheetName.c_str(), path.c_str());
+        return;
+    }
+    if (DataSheetMediaExists(local)) {
+        DataSheetOpenAsset(local, image);
+        return;
+    }
+    // The bytes arrive on the thread that receives the server's answer: it
+    // only saves them; the opening is the main thread's.
+    links.requestAsset(SheetName, m, path, kind,
+                       [folder, path, local, image](const unsigned char* data, unsigned long size) {
+                           // Checked again: the folder may have changed while the request was out.
+                           if (LiveAssetLocalPath(folder, path) != local) {
+                               std::printf("The asset path %s leaves the sheet's asset folder and is not saved\n",
+                                           path.c_str());
+                               return;
+                           }
+                           if (!DataSheetSaveAsset(local, data, size))
+                               return;
+                           if (!TPOOL) {
+                               std::printf("The asset %s is saved but not opened: no main thread queue\n",
+                                           local.c_str());
+                               return;
+                           }
+                           TPOOL->PushMainJob([local, image] { DataSheetOpenAsset(local, image); });
+                       });
+}
+
 void DataSheet::OpenMedia(const std::string& path, long col)
 {
     if (path.empty())
         return;
     if (IsLive) {
-        // A live sheet's media lie on the server: ask for the asset, by a path
-        // that cannot leave the sheet's asset folder.
-        if (!AssetPathIsConfined(path)) {
-            std::printf("Sheet %s: the asset path %s leaves the sheet's asset folder and is not requested\n",
-                        SheetName.c_str(), path.c_str());
-            return;
-        }
-        links.downloadAsset(SheetName + "/" + std::to_string(StoredColumn(col)), path);
+        OpenLiveAsset(path, col, 'I', true);
         return;
     }
-    links.openImageViewer(ResolveStoredPath(path));
+    std::string p = path;
+    if (p.front() == '/' && !DataSheetMediaExists(p)) {
+        p = (fs::path(Config ? Config->SourcePath : std::string()).parent_path() / p.substr(1)).string();
+    } else if (Blocks::SheetManager* sheets = Blocks::SMGR()) {
+        // A relative path names an asset of the project or of the program.
+        sheets->Validate3DAssetPath(p, "thumbnails", "");
+    }
+    links.openImageViewer(p);
 }
 
-void DataSheet::DrawImageThumb(const ImRect& cell, int sheet, float left, float top, float right, float bottom,
-                               float sheetW, float sheetH)
+void DataSheet::DrawMediaCell(const ImRect& cell, const std::string& code, int32_t type, long col, long row)
+{
+    if (type == 7)
+        DrawImageCell(cell, code, col, row);
+    else if (type == 10)
+        Draw3DObjCell(cell, code, col, row);
+    else if (type == 11)
+        DrawFileCell(cell, code, col, row);
+}
+
+void DataSheet::DrawImageCell(const ImRect& cell, const std::string& code, long col, long row)
+{
+    if (code.empty()) {
+        MediaCellTip(cell, code, false, col, row);
+        return;
+    }
+    HoverImage.Set(code);
+    if (HoverImage.Drawable())
+        DrawImageThumb(cell, HoverImage.sheetIndex, HoverImage.uMin, HoverImage.vMin, HoverImage.uMax,
+                       HoverImage.vMax, float(HoverImage.sheetWidth), float(HoverImage.sheetHeight), HoverImage.path);
+    if (MediaCellTip(cell, code, !HoverImage.path.empty(), col, row) && !HoverImage.path.empty() &&
+        TakeDoubleClick())
+        OpenMedia(HoverImage.path, col);
+}
+
+void DataSheet::Draw3DObjCell(const ImRect& cell, const std::string& code, long col, long row)
+{
+    if (code.empty()) {
+        MediaCellTip(cell, code, false, col, row);
+        return;
+    }
+    std::string path, settings, thumb;
+    Blocks::ParseObjCode(code, path, settings, thumb);
+    if (MediaCellTip(cell, code, !path.empty(), col, row) && !path.empty() && TakeDoubleClick()) {
+        // A live sheet's object lies on the server like any other file.
+        if (IsLive)
+            OpenLiveAsset(path, col, 'A', false);
+        else
+            FLib::FLOpenFile(ResolveStoredPath(path));
+    }
+    // The thumbnail is drawn here rather than as an image cell, so the
+    // object's own tip stays.
+    if (!thumb.empty()) {
+        HoverImage.Set(thumb);
+        if (HoverImage.Drawable())
+            DrawImageThumb(cell, HoverImage.sheetIndex, HoverImage.uMin, HoverImage.vMin, HoverImage.uMax,
+                           HoverImage.vMax, float(HoverImage.sheetWidth), float(HoverImage.sheetHeight),
+                           HoverImage.path);
+        return;
+    }
+    Draw3DIcon(cell);
+}
+
+int DataSheet::DrawFileCell(const ImRect& cell, const std::string& code, long col, long row)
+{
+    if (code.empty()) {
+        MediaCellTip(cell, code, false, col, row);
+        return 0;
+    }
+    HoverFile.Set(code);
+    const std::string ext = DataSheetMediaExtension(HoverFile.path);
+    if (MediaCellTip(cell, code, !HoverFile.path.empty(), col, row) && !HoverFile.path.empty() &&
+        TakeDoubleClick()) {
+        const bool image = DataSheetMediaIsImage(ext);
+        if (IsLive) {
+            OpenLiveAsset(HoverFile.path, col, 'A', image);
+        } else {
+            const std::string p = ResolveStoredPath(HoverFile.path);
+            if (image)
+                links.openImageViewer(p);
+            else
+                FLib::FLOpenFile(p);
+        }
+    }
+    if (HoverFile.Drawable())
+        return DrawImageThumb(cell, HoverFile.sheetIndex, HoverFile.uMin, HoverFile.vMin, HoverFile.uMax,
+                              HoverFile.vMax, float(HoverFile.sheetWidth), float(HoverFile.sheetHeight),
+                              HoverFile.previewPath);
+    DrawFileIcon(cell, ext);
+    return 0;
+}
+
+int DataSheet::DrawImageThumb(const ImRect& cell, int sheet, float left, float top, float right, float bottom,
+                              float sheetW, float sheetH, const std::string& source)
 {
     Blocks::SheetManager* sheets = Blocks::SMGR();
     const fs::path folder = sheets ? sheets->DataFolder() : fs::path(Frad.Folder);
@@ -89,54 +314,75 @@ void DataSheet::DrawImageThumb(const ImRect& cell, int sheet, float left, float 
     target.Min.y += 1.5f;
     target.Max.x -= 1.5f;
     target.Max.y -= 1.5f;
-    UILib::UIAddImage(target, sprites, ImRect(left, top, right, bottom));
-}
-
-void DataSheet::DrawMediaCell(const ImRect& cell, const std::string& code, int32_t type, long col)
-{
-    if (code.empty())
-        return;
-    const bool hovered = MediaCellHovered(cell);
-    std::string path;
-    bool drawn = false;
-    // Image and file codes carry the same sprite fields.
-    const auto drawThumb = [&](const auto& code) {
-        if (!code.Drawable())
-            return false;
-        DrawImageThumb(cell, code.sheetIndex, code.uMin, code.vMin, code.uMax, code.vMax, float(code.sheetWidth),
-                       float(code.sheetHeight));
-        return true;
-    };
-    if (type == 7) {
-        HoverImage.Set(code);
-        path = HoverImage.path;
-        drawn = drawThumb(HoverImage);
-    } else if (type == 11) {
-        HoverFile.Set(code);
-        path = HoverFile.path;
-        drawn = drawThumb(HoverFile);
-    } else {
-        std::string settings, thumb;
-        Blocks::ParseObjCode(code, path, settings, thumb);
-        HoverImage.Set(thumb);
-        drawn = !thumb.empty() && drawThumb(HoverImage);
-    }
-    if (!drawn) {
-        // No thumbnail: a badge with the file's kind.
-        const std::string ext = type == 10 ? std::string("3d") : DataSheetMediaExtension(path);
-        const ImRect badge = UILib::UIGetUniformFitBB(cell, 48, 24);
-        UILib::UIDrawRoundBB(badge, 0x839BA3, 3);
-        std::string upper = ext.substr(0, 5);
-        std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-        UILib::UIAddTextWithFontBB(badge, upper, 0xFFFFFF, 0, {0.5f, 0.5f});
-    }
-    if (hovered && !path.empty()) {
-        MediaHover = true;
-        if (UILib::DoubleClicked()) {
-            UILib::UILibIS->doubleClicked = false;
-            OpenMedia(path, col);
+    // A sprite shown at more than twice its size is blurred: the source
+    // image, when it is on this machine, is drawn instead. A live sheet's
+    // source names a file on the server.
+    if (target.GetWidth() > 2 * w && !source.empty() && !IsLive) {
+        const std::string full = ResolveStoredPath(source);
+        if (DataSheetMediaExists(full)) {
+            UILib::UIAddImage(target, full, ImRect(0, 0, 1, 1));
+            return 1;
         }
     }
+    UILib::UIAddImage(target, sprites, ImRect(left, top, right, bottom));
+    return 1;
+}
+
+void DataSheet::Draw3DIcon(const ImRect& cell)
+{
+    if (!ADIO)
+        return;
+    float w = 36.5f, h = 36.5f, scale = 0.5f;
+    if (cell.GetWidth() < w || cell.GetHeight() < h)
+        scale *= UILib::RescaleToFit(w, h, cell.GetWidth(), cell.GetHeight());
+    const ImVec2 c = cell.GetCenter();
+    UILib::UICenteredSprite(ADIO->IconTexture, {c.x, c.y}, {178, 452, 73, 73},
+                            {ADIO->IconAtlasSize[0], ADIO->IconAtlasSize[1]}, scale);
+}
+
+int DataSheet::FileBadgeColour(const std::string& upperExtension)
+{
+    // The guided import's folder listing shows files with the same badges.
+    return ImportSheet::BadgeColour(upperExtension);
+}
+
+void DataSheet::DrawFileIcon(const ImRect& cell, std::string ext)
+{
+    float iw = 73.53f, ih = 77.0f, s = 0.5f;
+    if (cell.GetWidth() < iw || cell.GetHeight() < ih)
+        s *= UILib::RescaleToFit(iw, ih, cell.GetWidth() - 10, cell.GetHeight() - 10);
+    const ImVec2 c = cell.GetCenter();
+    if (ADIO)
+        UILib::UICenteredSprite(ADIO->IconTexture, {c.x + 0.11f * iw, c.y}, {1592, 1041, 114, 154},
+                                {ADIO->IconAtlasSize[0], ADIO->IconAtlasSize[1]}, s);
+    if (ext.empty())
+        return;
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return char(std::toupper(ch)); });
+    float left = c.x - iw / 2, width = 122 * s;
+    const float top = c.y - 0.12f * ih, a = 55.5f * s;
+    int font = 0;
+    float scale = 1;
+    Blocks::GetFontIndAndScale(0, 1.2f * a, 1, font, scale);
+    if (font >= ImGui::GetIO().Fonts->Fonts.Size)
+        font = 0;
+    const float d = UILib::UIGetTextWidth(ext, font, scale) + 5;
+    if (d > width) {
+        left -= (d - width) / 2;
+        width = d;
+        const float room = cell.GetWidth() - 10;
+        if (width > room) {
+            // A long extension in a narrow cell: the badge and its text shrink to the cell.
+            width = std::max(room, 0.0f);
+            left = c.x - width / 2;
+            scale *= width / d;
+        } else if (left < cell.Min.x + 5) {
+            left = cell.Min.x + 5;
+        }
+    }
+    const ImRect badge(left, top, left + width, top + a);
+    UILib::UIDrawRoundBB(badge, FileBadgeColour(ext), 4);
+    UILib::UIAddTextWithFontBB(ImRect(badge.Min.x, badge.Min.y - 0.12f * a, badge.Max.x, badge.Max.y - 0.12f * a), ext,
+                               0xFFFFFF, font, {0.5f, 0.5f}, scale);
 }
 
 } // namespace AppCore

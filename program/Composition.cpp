@@ -435,6 +435,29 @@ Blocks::ReferenceAdjust& Adjuster()
     return adjust;
 }
 
+// A live sheet's downloaded assets: the project's temp folder, then the
+// source table of the column and the sheet's stored column, one folder
+// level each.
+std::string LiveAssetFolderOfProgram(const std::string& sheet, long column)
+{
+    if (!AppCore::ADIO || AppCore::ADIO->ProjectTempFolder.empty())
+        return {};
+    const std::string folder = AppCore::ADIO->ProjectTempFolder.generic_string();
+    const GlobalGraph* graph = DataGraph();
+    if (!graph)
+        return folder;
+    const auto [node, source] = graph->GetRootParent(sheet, column);
+    std::string alias, database, table;
+    if (node < 0 || source < 0 || !graph->GetDBInfo(node, alias, database, table))
+        return folder;
+    // Whatever the table's name holds, it stays one level below the temp folder.
+    std::replace(table.begin(), table.end(), '/', '_');
+    std::replace(table.begin(), table.end(), '\\', '_');
+    if (table.empty() || table == "." || table == "..")
+        table = "_" + table;
+    return folder + "/" + table + "/" + std::to_string(column);
+}
+
 } // namespace
 
 void InstallTileLinks(Blocks::TileCache& tiles)
@@ -634,8 +657,10 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         }
         if (dynamic_cast<ProgramSheetPanes*>(&sheets->Panes())) {
             // Nothing installs these yet (AppCore::DataSheet::links).
-            out.push_back("data sheet links: a live sheet's "
-                          "assets are not downloaded, the image viewer page does not open, and the column menu's "
+            out.push_back("server asset requests: a live data sheet's media are not downloaded (copies already in "
+                          "its asset folder open)");
+            out.push_back("data sheet links: "
+                          "the image viewer page does not open, and the column menu's "
                           "table format, edit column, column settings and summary pages do not open (the summary "
                           "prints its six values)");
         }
@@ -708,6 +733,7 @@ void Program::Start(int argc, const char* const* argv, std::ostream& err)
     sheets.SetServices(m_sheetServices.get());
     sheets.SetPanes(&SheetPanes());
     AppCore::InstallDataSheetReader();
+    AppCore::DataSheet::links.liveAssetFolder = &LiveAssetFolderOfProgram;
     // The column evaluators keep a filter value list only for the open pop-up's column.
     CEvalSeams::SetFilterPopup(&Blocks::FilterPopupFocus());
     Blocks::InstallDataPopUps(&InstalledDataPopUpLinks());

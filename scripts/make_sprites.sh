@@ -370,6 +370,17 @@ for yy in 497 504 511; do draw "stroke $ink stroke-width 3 line 479,$yy 500,$yy"
 args+=(-font "$font" -pointsize 24 -fill white -stroke none -annotate +1846+488 "LOG IN")
 draw "fill none stroke white stroke-width 3 circle 1834,478 1834,470"
 
+# Media cells: the 3-D object icon (a cube) in the 73 x 73 frame at (178, 452),
+# and the file icon (a page) in the 114 x 154 frame at (1592, 1041); the
+# extension's badge covers the page's middle, so its lines sit above and below.
+draw "fill '#9CCBEB' stroke $ink stroke-width 3 stroke-linejoin round polygon 214,457 246,473 214,489 182,473"
+draw "fill $accent stroke $ink stroke-width 3 stroke-linejoin round polygon 182,473 214,489 214,522 182,506"
+draw "fill '#1F6FA8' stroke $ink stroke-width 3 stroke-linejoin round polygon 214,489 246,473 246,506 214,522"
+draw "fill white stroke '#8A8A8A' stroke-width 5 stroke-linejoin round path 'M 1596,1045 L 1670,1045 L 1702,1077 L 1702,1191 L 1596,1191 Z'"
+draw "fill '#DADADA' stroke '#8A8A8A' stroke-width 5 stroke-linejoin round path 'M 1670,1045 L 1670,1077 L 1702,1077 Z'"
+for yy in 1068 1084; do draw "stroke '#C4C4C4' stroke-width 5 line 1612,$yy 1656,$yy"; done
+for yy in 1166 1178; do draw "stroke '#C4C4C4' stroke-width 5 line 1612,$yy 1686,$yy"; done
+
 # Split-screen close button, 47 x 47 frames at (273.5, 593) and, hovered, (322.2, 593).
 close_icon() { # x y circle-colour cross-colour
     x=$1; y=$2

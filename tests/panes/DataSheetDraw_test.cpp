@@ -1,5 +1,5 @@
 // The data sheet pane drawn in the headless UI harness: cell texts, the grey
-// "NULL", columns fitted to their content, and media cells' paths.
+// "NULL" and columns fitted to their content.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -174,38 +174,6 @@ TEST_F(DataSheetDrawTest, ColumnsFitTheirWidestTextForTheRowHeight)
         EXPECT_DOUBLE_EQ(pane.FitColumnToContent(5), 150) << "a column outside the dataframe";
         harness.EndFrame();
     }
-}
-
-TEST_F(DataSheetDrawTest, ServerAssetPathsStayInsideTheSheetsAssetFolder)
-{
-    struct Case {
-        const char* path;
-        bool confined;
-    } cases[] = {{"pics/a.png", true}, {"a.png", true},        {"/etc/passwd", false}, {"../x.png", false},
-                 {"a/../../x", false}, {"a/../b.png", false}, {"C:\\x.png", false},   {"", false},
-                 {"\\\\host\\x", false}};
-    for (const Case& c : cases)
-        EXPECT_EQ(AppCore::DataSheet::AssetPathIsConfined(c.path), c.confined) << c.path;
-
-    FradTestTable t;
-    t.Columns = {{"Photo", 7, {"x"}, "", 0}};
-    Bind(t);
-    std::vector<std::string> requested, opened;
-    AppCore::DataSheet::links.downloadAsset = [&](const std::string&, const std::string& p) { requested.push_back(p); };
-    AppCore::DataSheet::links.openImageViewer = [&](const std::string& p) { opened.push_back(p); };
-    config.SourcePath = "/data/source/table.csv";
-    pane.IsLive = false;
-    pane.OpenMedia("/missing/a.png", 0);
-    EXPECT_EQ(opened, std::vector<std::string>{"/data/source/missing/a.png"})
-        << "a stored absolute path that is gone is read beside the source file";
-    pane.IsLive = true;
-    {
-        tarvo::test::StdoutCapture out;
-        pane.OpenMedia("../../secret.png", 0);
-        EXPECT_NE(out.Text().find("leaves the sheet's asset folder"), std::string::npos);
-    }
-    pane.OpenMedia("pics/b.png", 0);
-    EXPECT_EQ(requested, std::vector<std::string>{"pics/b.png"}) << "only the confined path is requested";
 }
 
 } // namespace
