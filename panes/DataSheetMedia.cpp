@@ -171,6 +171,10 @@ void DataSheet::OpenLiveAsset(const std::string& path, long col, char kind, bool
 {
     const long m = StoredColumn(col);
     const std::string folder = links.liveAssetFolder(SheetName, m);
+    if (folder.empty()) {
+        std::printf("Sheet %s has no asset folder: the asset %s is not requested\n", SheetName.c_str(), path.c_str());
+        return;
+    }
     const std::string local = LiveAssetLocalPath(folder, path);
     if (local.empty()) {
         std::printf("Sheet %s: the asset path %s leaves the sheet's asset folder and is not requested\n",

@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "DataSheetFixture.h"
 #include "app/user_AppDataIO.h"
 #include "core/FileLib.h"
 #include "core/ch_ThreadPool.h"
@@ -35,13 +36,6 @@ using tarvo::test::UiEvent;
 constexpr int32_t kMediaImage = 7, kMediaObject = 10, kMediaFile = 11;
 
 std::string mediaSheetFolder;
-FradHubFields MediaSheetHub()
-{
-    FradHubFields f;
-    f.DataframeFolder = mediaSheetFolder;
-    f.MappedFiles = false;
-    return f;
-}
 
 // An image code of a 30 x 20 sprite at (10, 20) on sheet 0 of 400 x 300 pixels.
 std::string MediaImageCode(const std::string& path)
@@ -62,8 +56,7 @@ class DataSheetMediaTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mediaSheetFolder = tarvo::test::ScratchDir("datasheetmedia").string();
-        FradSeams::SetHubReader(&MediaSheetHub);
+        mediaSheetFolder = panes_test::UseDataSheetFolder("datasheetmedia");
         savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
         const fs::path home = tarvo::test::ScratchDir("home");
         fs::create_directories(home / "Documents");
@@ -94,12 +87,7 @@ protected:
         FradTestTable t;
         t.Columns = {{name, type, std::move(cells), "", 0}};
         const FradSource s = t.Write(mediaSheetFolder, "Sheet");
-        config = Blocks::DataSConfig("Sheet", "");
-        config.NbCols = s.NbCols;
-        config.NbRows = s.NbRows;
-        config.ColNames = s.ColNames;
-        config.ColTypes = s.ColTypes;
-        config.ColSizes = s.ColSizes;
+        config = panes_test::DataSheetConfigFor(s, "Sheet");
         config.ColumnWidths = {width};
         config.IDEHeight = 0;
         pane.name = "DataSheet0";
@@ -450,6 +438,15 @@ TEST_F(DataSheetLiveMediaTest, AHostilePathIsRefusedWithALineAndWritesNothingOut
     }
     pool.ExecMainQueue();
     EXPECT_TRUE(viewed.empty());
+
+    // A sheet the program keeps no asset folder for asks for nothing either.
+    AppCore::DataSheet::links.liveAssetFolder = [](const std::string&, long) { return std::string(); };
+    {
+        tarvo::test::StdoutCapture out;
+        pane.OpenMedia("pics/a.png", 0);
+        EXPECT_NE(out.Text().find("has no asset folder"), std::string::npos);
+    }
+    EXPECT_EQ(requested.size(), 1u);
     EXPECT_TRUE(FilesOutsideAssets().empty());
 }
 

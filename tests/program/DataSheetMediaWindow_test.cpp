@@ -13,6 +13,7 @@
 #include "sheets/SheetManager.h"
 #include "support/FradTestWriter.h"
 #include "support/ProgramFrames.h"
+#include "support/StoredSheetConfig.h"
 #include "support/TestEnv.h"
 
 #include <GLFW/glfw3.h>
@@ -77,12 +78,7 @@ TEST(DataSheetMediaWindow, MediaColumnsShowThumbnailsFileBadgesAndTheCube)
     const FradSource source = table.Write(sheets.DataFolder(), sheet);
     Blocks::DataSConfig* config = sheets.GetDSheetP(sheet);
     ASSERT_NE(config, nullptr);
-    config->NbCols = source.NbCols;
-    config->NbRows = source.NbRows;
-    config->ColNames = source.ColNames;
-    config->ColTypes = source.ColTypes;
-    config->ColSizes = source.ColSizes;
-    config->ColFormat = source.ColFormat;
+    tarvo::test::DescribeStoredTable(*config, source);
     config->IDEHeight = 0;
 
     const std::string shot = (fs::path(TARVO_BINARY_DIR) / "datasheet_media.png").string();
