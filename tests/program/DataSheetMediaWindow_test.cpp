@@ -49,6 +49,20 @@ std::map<std::string, long> MediaWindowColours(const std::string& image, int x, 
     return out;
 }
 
+TEST(DataSheetMediaProgram, LiveAssetsAreKeptInTheProjectsTempFolder)
+{
+    Tarvo::Program program;
+    const char* argv[] = {"tarvo", "-new"};
+    std::ostringstream err;
+    program.Start(2, argv, err);
+    ASSERT_NE(Blocks::SMGR(), nullptr);
+    const std::string temp = AppCore::ADIO->ProjectTempFolder.generic_string();
+    ASSERT_FALSE(temp.empty());
+    // A sheet the data graph traces to no live source keeps its assets in the temp folder itself.
+    EXPECT_EQ(AppCore::DataSheet::links.liveAssetFolder("Nowhere", 2), temp);
+    EXPECT_EQ(AppCore::DataSheet::LiveAssetLocalPath(temp, "/srv/a.png"), temp + "/srv/a.png");
+}
+
 TEST(DataSheetMediaWindow, MediaColumnsShowThumbnailsFileBadgesAndTheCube)
 {
     if (!std::getenv("DISPLAY"))
