@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <charconv>
+#include <memory>
 #include <string>
 
 using Blocks::CellGrid;
@@ -21,21 +22,29 @@ std::string LoopFormula(const std::string& text) { return std::string(1, '\x13')
 
 using BenchSheet = recalc_bench::BenchWorksheet;
 
+// The million-cell sheets and their graphs take gigabytes: each is let go
+// once the last benchmark reading it ran, so a run of them all fits in
+// memory.
+std::unique_ptr<BenchSheet>& LoopChainHolder()
+{
+    static std::unique_ptr<BenchSheet> sheet;
+    return sheet;
+}
+
 // Column A: 1, then A(r) = A(r-1) + 1.
 BenchSheet& LoopChain()
 {
-    static BenchSheet sheet("chain");
-    static bool built = false;
-    if (!built) {
+    std::unique_ptr<BenchSheet>& sheet = LoopChainHolder();
+    if (!sheet) {
+        sheet = std::make_unique<BenchSheet>("chain");
         CellGrid column(kLoopMillion, std::vector<std::string>(1));
         column[0][0] = "1";
         for (long r = 1; r < kLoopMillion; ++r)
             column[static_cast<size_t>(r)][0] = LoopFormula("A" + std::to_string(r) + "+1");
-        sheet.cache->SetCells("S", 0, 0, column, false);
-        sheet.loop->EvalSheet("S", false);
-        built = true;
+        sheet->cache->SetCells("S", 0, 0, column, false);
+        sheet->loop->EvalSheet("S", false);
     }
-    return sheet;
+    return *sheet;
 }
 
 void BM_ChainRecalc1M(benchmark::State& state)
@@ -47,7 +56,7 @@ void BM_ChainRecalc1M(benchmark::State& state)
     if (sheet.cache->GetCellValue("S", 0, kLoopMillion - 1) != std::to_string(head + kLoopMillion - 1))
         state.SkipWithError("the chain's last cell is wrong");
 }
-BENCHMARK(BM_ChainRecalc1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ChainRecalc1M)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The limit: reading each cell of the chain and writing its new value back
 // through the tile store, with the additions in a plain loop.
@@ -62,24 +71,30 @@ void BM_ChainRecalc1M_StoreLimit(benchmark::State& state)
             sheet.cache->SetCellValue("S", 0, r, std::to_string(value), "");
         }
     }
+    LoopChainHolder().reset();
 }
 BENCHMARK(BM_ChainRecalc1M_StoreLimit)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+std::unique_ptr<BenchSheet>& LoopDoublesHolder()
+{
+    static std::unique_ptr<BenchSheet> sheet;
+    return sheet;
+}
 
 // The crawl alone: every formula of 1M cells (B(r) = A(r) * 2) into nodes.
 BenchSheet& LoopDoubles()
 {
-    static BenchSheet sheet("crawl");
-    static bool built = false;
-    if (!built) {
+    std::unique_ptr<BenchSheet>& sheet = LoopDoublesHolder();
+    if (!sheet) {
+        sheet = std::make_unique<BenchSheet>("crawl");
         CellGrid rows(kLoopMillion, std::vector<std::string>(2));
         for (long r = 0; r < kLoopMillion; ++r) {
             rows[static_cast<size_t>(r)][0] = std::to_string(r);
             rows[static_cast<size_t>(r)][1] = LoopFormula("A" + std::to_string(r + 1) + "*2");
         }
-        sheet.cache->SetCells("S", 0, 0, rows, false);
-        built = true;
+        sheet->cache->SetCells("S", 0, 0, rows, false);
     }
-    return sheet;
+    return *sheet;
 }
 
 void BM_Crawl1MFormulas(benchmark::State& state)
@@ -118,6 +133,7 @@ void BM_Crawl1MFormulas_ReadLimit(benchmark::State& state)
             }
         benchmark::DoNotOptimize(seen.size());
     }
+    LoopDoublesHolder().reset();
 }
 BENCHMARK(BM_Crawl1MFormulas_ReadLimit)->Unit(benchmark::kMillisecond)->Iterations(2);
 

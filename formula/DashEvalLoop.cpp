@@ -30,9 +30,14 @@ void DashEvalLoop::SetupLocked(const std::string& sheet, bool live)
     if (nodes.empty())
         ForgetNodesLocked();
     edges.clear();
-    m_evalSet.Clear();
-    m_evalList.clear();
+    ClearQueued();
     m_readSet.Clear();
+    {
+        // A new run forgets what was queued for the last; cells whose
+        // entries were dropped stay stale until a run reads them.
+        std::lock_guard<std::mutex> queueLock(m_queueMutex);
+        m_queued.clear();
+    }
     m_dataSheets.clear();
     evaluator.PostEval();
     evaluator.ResetCalcMap();
@@ -40,12 +45,14 @@ void DashEvalLoop::SetupLocked(const std::string& sheet, bool live)
 
 void DashEvalLoop::ForgetNodesLocked()
 {
+    DetachQueuedFromNodes();
     nodeIndex.Clear();
     nodes.clear();
     nodes.emplace_back(GraphKey{InternSheet("root"), -1, -1});
     edges.clear();
     m_runNodes.clear();
     m_inRun.assign(1, 0);
+    m_queuedStamp.assign(1, 0);
     m_orderIndex.clear();
     m_orderLow.clear();
     evaluator.Clear();
@@ -82,9 +89,10 @@ void DashEvalLoop::RunEval()
     std::lock_guard<std::mutex> lock(runMutex);
     if (nodes.empty())
         SetupLocked(currentSheet, liveMode);
+    TakeQueuedLocked();
     std::vector<GraphKey> stale;
     {
-        std::lock_guard<std::mutex> staleLock(m_staleMutex);
+        std::lock_guard<std::mutex> queueLock(m_queueMutex);
         stale.swap(m_stale);
     }
     // A cell written or emptied from outside is read again; its node's links
@@ -94,16 +102,21 @@ void DashEvalLoop::RunEval()
         if (node < 0)
             continue;
         nodes[static_cast<size_t>(node)].parseLinks.clear();
-        if (m_evalSet.Insert(key, 0))
-            m_evalList.push_back(key);
+        QueueKey(key);
         m_readSet.Insert(key, 0);
     }
-    if (!m_evalSet.Empty() || !m_runNodes.empty()) {
-        // The crawl of one cell may not change the set it walks.
-        const std::vector<GraphKey> started = m_evalList;
-        for (const GraphKey& key : started) {
+    if (!m_evalList.empty() || !m_runNodes.empty()) {
+        // The crawl of one cell may not change the set it walks. The copy
+        // keeps its buffer from run to run: fresh pages cost more than the
+        // copy.
+        std::vector<GraphKey>& started = m_started;
+        started.assign(m_evalList.begin(), m_evalList.end());
+        m_startedNodes.assign(m_evalNodes.begin(), m_evalNodes.end());
+        for (size_t k = 0; k < started.size(); ++k) {
+            const GraphKey& key = started[k];
             if (!m_readSet.Contains(key)) {
-                const int node = nodeIndex.Find(key);
+                // A key queued before its node was made is looked up now.
+                const int node = m_startedNodes[k] >= 0 ? m_startedNodes[k] : nodeIndex.Find(key);
                 if (node >= 0 && !nodes[static_cast<size_t>(node)].wholeLines) {
                     JoinRun(node);
                     continue;
@@ -289,8 +302,8 @@ void DashEvalLoop::EvalAndPull(DagNode& node)
                 DashEval& evaluator;
                 ParseD& parse;
                 ~ParseLoan() { evaluator.ReturnParse(parse); }
-            } loan{evaluator, node.parse};
-            evaluator.LendParse(node.parse, node.index);
+            } loan{evaluator, node.EditParse()};
+            evaluator.LendParse(loan.parse, node.index);
             ok = evaluator.Eval(text);
         }
         std::string display;

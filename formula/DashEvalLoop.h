@@ -4,8 +4,10 @@
 // reached cell once in dependency order and writes the results back through
 // the tile store.
 //
-// Lock order: runMutex, then mapLock; a tile mutex may be held while mapLock
-// is taken, never the other way round.
+// Lock order: runMutex, then the tile store's locks, then mapLock, then the
+// queue's own mutex. The tile store calls AddToEval, AddDepToEval and
+// RemoveFromCoordMap while it holds its locks, so those never take runMutex:
+// they queue, and the next run takes the queue in.
 #pragma once
 
 #include <algorithm>
@@ -218,7 +220,10 @@ struct ProtoDagNode {
 // nodes it refers to, the crawl's bookkeeping and its last result.
 class DagNode {
 public:
-    ParseD parse;
+    // The parse of formula, held apart: it is most of a node's bytes, and a
+    // million nodes are made, moved and walked. Null for a cell without
+    // formula; read it through Parse().
+    std::unique_ptr<ParseD> parseData;
     std::string formula;
     std::string value;
     GraphKey cell;
@@ -237,6 +242,15 @@ public:
     DagNode(ProtoDagNode&& proto, int nodeIndex);
     DagNode(DagNode&&) noexcept = default;
     DagNode& operator=(DagNode&&) noexcept = default;
+
+    const ParseD& Parse() const { return parseData ? *parseData : NoParse(); }
+    ParseD& EditParse()
+    {
+        if (!parseData)
+            parseData = std::make_unique<ParseD>();
+        return *parseData;
+    }
+    static const ParseD& NoParse();
 
     int ResultKind() const { return result.kind; }
     bool HasResult() const { return result.kind != -1; }
@@ -441,10 +455,21 @@ private:
     // (formula sheet, referenced sheet) -> number of such elements, for the
     // panes' sheet-to-sheet question.
     std::unordered_map<uint64_t, size_t> m_sheetPairs;
+    // The queued cells: a node's cell is marked by its stamp, any other key
+    // is kept in m_evalSet. A million queued formulas then cost a look-up of
+    // their node each and no table of their own, and a new run's set-up
+    // moves to a new stamp instead of clearing a million flags.
     GraphKeyMap m_evalSet; // values unused
-    // m_evalSet's keys in the order they came, walked by the run (a walk of
-    // the set itself strays over memory).
+    std::vector<uint32_t> m_queuedStamp; // per node
+    uint32_t m_queuedGeneration = 1;
+    // The queued keys in the order they came, walked by the run (a walk of
+    // the set itself strays over memory), and the node of each when it had
+    // one, else -1.
     std::vector<GraphKey> m_evalList;
+    std::vector<int> m_evalNodes;
+    std::vector<GraphKey> m_started; // RunEval's copy of m_evalList
+    std::vector<int> m_startedNodes;  // and of m_evalNodes
+    std::vector<GraphKey> m_dependentsWork;
     // The queued cells named themselves (not reached as dependants): read
     // again by the run. A dependant with a node keeps its texts, since every
     // queued write names the cell it wrote.
@@ -484,11 +509,34 @@ private:
     std::vector<std::string> m_writeDisplays;
     size_t m_writeCount = 0;
     int32_t m_changedSheet = -1; // the sheet of changedCells.back()
+    // What writers of the tile store queue: they may hold the store's locks,
+    // which a run takes under runMutex, so they take only m_queueMutex (taken
+    // last, around no other lock) and the run takes their entries in under
+    // runMutex. Entries keep their order: a cell named itself, or the
+    // dependants of a range.
+    struct QueuedEval {
+        GraphKey first;
+        int64_t column1 = -1;
+        int64_t row1 = -1;
+        bool dependents = false;
+    };
+    std::mutex m_queueMutex;
+    std::vector<QueuedEval> m_queued;
+    std::vector<QueuedEval> m_queuedTaken; // the run's copy, kept for its buffer
     // Cells whose entry was dropped from outside (written or emptied): their
-    // nodes are read again by the next run. A lock of its own, taken last,
-    // since writers may hold a tile's lock.
-    std::mutex m_staleMutex;
+    // nodes are read again by the next run. Under m_queueMutex.
     std::vector<GraphKey> m_stale;
+    // Under runMutex: moves the queued cells and dependants into the
+    // evaluation set.
+    void TakeQueuedLocked();
+    // Under runMutex: adds key to the queued cells; false when it was there.
+    bool QueueKey(const GraphKey& key);
+    bool KeyQueued(const GraphKey& key) const;
+    void ClearQueued();
+    // Moves the queued nodes' keys into m_evalSet, before node indexes
+    // change.
+    void DetachQueuedFromNodes();
+    void AddDependentsLocked(int32_t sheet, long column0, long row0, long column1, long row1);
 };
 
 } // namespace DASHEVAL

@@ -35,17 +35,18 @@ void DashEvalLoop::ParseFormula(DagNode& node)
     if (open != close) {
         // Unbalanced text never reaches the parser; the evaluator answers
         // the one token with "#NAME?".
-        node.parse = ParseD{};
-        node.parse.tokens.push_back(node.formula);
-        node.parse.kinds.push_back(8);
-        node.parse.children.emplace_back();
-        node.parse.parents.push_back(-1);
-        node.parse.ranges.emplace_back();
+        ParseD& one = node.EditParse();
+        one = ParseD{};
+        one.tokens.push_back(node.formula);
+        one.kinds.push_back(8);
+        one.children.emplace_back();
+        one.parents.push_back(-1);
+        one.ranges.emplace_back();
         node.parseLinks.assign(1, {});
         return;
     }
-    node.parse = m_parser.Parse(node.formula);
-    ParseD& parse = node.parse;
+    ParseD& parse = node.EditParse();
+    parse = m_parser.Parse(node.formula);
     parse.ranges.resize(parse.tokens.size());
     parse.kinds.resize(parse.tokens.size(), 0);
     node.parseLinks.assign(parse.tokens.size(), {});
@@ -76,6 +77,8 @@ int DashEvalLoop::MakeNode(const GraphKey& key)
     nodes.emplace_back(key);
     nodes.back().index = i;
     m_inRun.push_back(0);
+    // A key queued while it had no node stays queued as the node's.
+    m_queuedStamp.push_back(!m_evalSet.Empty() && m_evalSet.Contains(key) ? m_queuedGeneration : 0u);
     JoinRun(i);
     return i;
 }
@@ -167,18 +170,18 @@ bool DashEvalLoop::TakeCellData(DagNode& node, const CellData& data)
     const bool reparse = node.formula != data.formula || !node.parsed;
     if (reparse) {
         node.formula = data.formula;
-        node.parse = ParseD{};
+        node.parseData.reset();
         node.parseLinks.clear();
         node.dfLink = false;
         node.wholeLines = false;
         node.parsed = true;
         ParseFormula(node);
-        for (int kind : node.parse.kinds)
+        for (int kind : node.Parse().kinds)
             node.wholeLines = node.wholeLines || kind == 37 || kind == 38;
     }
     // A formula's links are made again when its text changed or when it reads
     // whole rows or columns, whose cells follow the sheet's size.
-    return !node.formula.empty() && (reparse || node.wholeLines || node.parseLinks.size() != node.parse.tokens.size());
+    return !node.formula.empty() && (reparse || node.wholeLines || node.parseLinks.size() != node.Parse().tokens.size());
 }
 
 void DashEvalLoop::FormulaCrawl(const CellData& cell, int /*parent*/, int /*depth*/, ProtoDagNode& start)
@@ -201,16 +204,16 @@ void DashEvalLoop::FormulaCrawl(const CellData& cell, int /*parent*/, int /*dept
             EraseEntry(nodes[static_cast<size_t>(i)].cell);
         }
         DagNode& node = nodes[static_cast<size_t>(i)];
-        node.parseLinks.assign(node.parse.tokens.size(), {});
+        node.parseLinks.assign(node.Parse().tokens.size(), {});
         node.linksOrdered = false;
         if (node.dfLink)
-            for (size_t t = 0; t < node.parse.kinds.size(); ++t)
-                if (node.parse.kinds[t] >= 39 && node.parse.kinds[t] <= 42)
-                    AddDependency(node.cell, GraphKey{InternSheet(node.parse.ranges[t].sheet), -1, -1});
+            for (size_t t = 0; t < node.Parse().kinds.size(); ++t)
+                if (node.Parse().kinds[t] >= 39 && node.Parse().kinds[t] <= 42)
+                    AddDependency(node.cell, GraphKey{InternSheet(node.Parse().ranges[t].sheet), -1, -1});
         const size_t from = cells.size();
-        for (size_t t = 0; t < nodes[static_cast<size_t>(i)].parse.kinds.size(); ++t) {
+        for (size_t t = 0; t < nodes[static_cast<size_t>(i)].Parse().kinds.size(); ++t) {
             const DagNode& current = nodes[static_cast<size_t>(i)];
-            ProcessSheetLinks(current.parse.kinds[t], current.parse.ranges[t], cells, static_cast<int>(t), i);
+            ProcessSheetLinks(current.Parse().kinds[t], current.Parse().ranges[t], cells, static_cast<int>(t), i);
         }
         frames.push_back(CrawlFrame{i, from, from});
     };

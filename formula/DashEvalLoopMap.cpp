@@ -182,7 +182,7 @@ void DashEvalLoop::RemoveFromCoordMap(const GraphKey& a)
         std::unique_lock<std::shared_timed_mutex> lock(mapLock);
         EraseEntry(a);
     }
-    std::lock_guard<std::mutex> lock(m_staleMutex);
+    std::lock_guard<std::mutex> lock(m_queueMutex);
     m_stale.push_back(a);
 }
 
@@ -319,44 +319,109 @@ size_t DashEvalLoop::CoordMapSize()
 void DashEvalLoop::AddToEval(const CellKey& key)
 {
     const GraphKey at = ToGraphKey(key);
-    std::lock_guard<std::mutex> lock(runMutex);
-    if (m_evalSet.Insert(at, 0))
-        m_evalList.push_back(at);
-    m_readSet.Insert(at, 0);
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    m_queued.push_back(QueuedEval{at, -1, -1, false});
 }
 
 void DashEvalLoop::AddToEvalList(const std::unordered_set<CellKey, CellKeyHash>& cells, bool withDependents)
 {
-    {
-        std::lock_guard<std::mutex> lock(runMutex);
-        for (const CellKey& key : cells) {
-            const GraphKey at = ToGraphKey(key);
-            if (m_evalSet.Insert(at, 0))
-                m_evalList.push_back(at);
-            m_readSet.Insert(at, 0);
-        }
-    }
+    std::vector<GraphKey> keys;
+    keys.reserve(cells.size());
+    for (const CellKey& key : cells)
+        keys.push_back(ToGraphKey(key));
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    for (const GraphKey& at : keys)
+        m_queued.push_back(QueuedEval{at, -1, -1, false});
     if (withDependents)
-        for (const CellKey& key : cells)
-            AddDepToEval(std::get<0>(key), std::get<1>(key), std::get<2>(key), -1, -1);
+        for (const GraphKey& at : keys)
+            m_queued.push_back(QueuedEval{at, -1, -1, true});
 }
 
 void DashEvalLoop::AddDepToEval(const std::string& sheet, long column0, long row0, long column1, long row1)
 {
-    std::lock_guard<std::mutex> run(runMutex);
     const int32_t id = FindSheet(sheet);
     if (id < 0)
         return;
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    m_queued.push_back(QueuedEval{GraphKey{id, column0, row0}, column1, row1, true});
+}
+
+bool DashEvalLoop::QueueKey(const GraphKey& key)
+{
+    const int node = nodeIndex.Find(key);
+    if (node >= 0) {
+        uint32_t& stamp = m_queuedStamp[static_cast<size_t>(node)];
+        if (stamp == m_queuedGeneration)
+            return false;
+        stamp = m_queuedGeneration;
+    } else if (!m_evalSet.Insert(key, 0)) {
+        return false;
+    }
+    m_evalList.push_back(key);
+    m_evalNodes.push_back(node);
+    return true;
+}
+
+bool DashEvalLoop::KeyQueued(const GraphKey& key) const
+{
+    const int node = nodeIndex.Find(key);
+    if (node >= 0)
+        return m_queuedStamp[static_cast<size_t>(node)] == m_queuedGeneration;
+    return m_evalSet.Contains(key);
+}
+
+void DashEvalLoop::ClearQueued()
+{
+    m_evalSet.Clear();
+    m_evalList.clear();
+    m_evalNodes.clear();
+    if (++m_queuedGeneration == 0) {
+        std::fill(m_queuedStamp.begin(), m_queuedStamp.end(), 0u);
+        m_queuedGeneration = 1;
+    }
+}
+
+void DashEvalLoop::DetachQueuedFromNodes()
+{
+    for (size_t i = 0; i < m_evalList.size(); ++i) {
+        if (m_evalNodes[i] < 0)
+            continue;
+        m_evalSet.Insert(m_evalList[i], 0);
+        m_queuedStamp[static_cast<size_t>(m_evalNodes[i])] = 0;
+        m_evalNodes[i] = -1;
+    }
+}
+
+void DashEvalLoop::TakeQueuedLocked()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_queuedTaken.swap(m_queued);
+    }
+    for (const QueuedEval& entry : m_queuedTaken) {
+        if (entry.dependents) {
+            AddDependentsLocked(entry.first.sheet, static_cast<long>(entry.first.column),
+                                static_cast<long>(entry.first.row), static_cast<long>(entry.column1),
+                                static_cast<long>(entry.row1));
+            continue;
+        }
+        QueueKey(entry.first);
+        m_readSet.Insert(entry.first, 0);
+    }
+    m_queuedTaken.clear();
+}
+
+void DashEvalLoop::AddDependentsLocked(int32_t sheet, long column0, long row0, long column1, long row1)
+{
     std::shared_lock<std::shared_timed_mutex> map(mapLock);
-    std::vector<GraphKey> work;
-    CollectDependents(id, column0, row0, column1, row1, work);
+    std::vector<GraphKey>& work = m_dependentsWork;
+    work.clear();
+    CollectDependents(sheet, column0, row0, column1, row1, work);
     while (!work.empty()) {
         const GraphKey key = work.back();
         work.pop_back();
-        if (!m_evalSet.Insert(key, 0))
-            continue;
-        m_evalList.push_back(key);
-        CollectDependents(key.sheet, key.column, key.row, -1, -1, work);
+        if (QueueKey(key))
+            CollectDependents(key.sheet, key.column, key.row, -1, -1, work);
     }
 }
 
@@ -364,13 +429,15 @@ bool DashEvalLoop::InEvalSet(const CellKey& key)
 {
     const int32_t sheet = FindSheet(std::get<0>(key));
     std::lock_guard<std::mutex> lock(runMutex);
-    return sheet >= 0 && m_evalSet.Contains(GraphKey{sheet, std::get<1>(key), std::get<2>(key)});
+    TakeQueuedLocked();
+    return sheet >= 0 && KeyQueued(GraphKey{sheet, std::get<1>(key), std::get<2>(key)});
 }
 
 size_t DashEvalLoop::EvalSetSize()
 {
     std::lock_guard<std::mutex> lock(runMutex);
-    return m_evalSet.Size();
+    TakeQueuedLocked();
+    return m_evalList.size();
 }
 
 } // namespace DASHEVAL

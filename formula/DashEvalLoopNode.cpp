@@ -193,6 +193,12 @@ bool CoordCompare(const CellKey& a, const CellKey& b)
 
 DagNode::DagNode(GraphKey key) : cell(key) {}
 
+const ParseD& DagNode::NoParse()
+{
+    static const ParseD none;
+    return none;
+}
+
 DagNode::DagNode(ProtoDagNode&& proto, int nodeIndex) : cell(proto.cell), index(nodeIndex)
 {
     if (proto.parent != -1 && proto.token != -1)

@@ -101,7 +101,7 @@ bool ReadNodeStream(const ByteStream& stream, int position, int count, DagNode& 
         }
         return true;
     }
-    ParseD& parse = node.parse;
+    ParseD& parse = node.EditParse();
     stream.GetStringVector("P_Values", parse.tokens);
     stream.GetInt32Vector("P_Types", parse.kinds);
     stream.GetInt32Vector2D("P_Children", parse.children);
@@ -141,7 +141,8 @@ bool ReadNodeStream(const ByteStream& stream, int position, int count, DagNode& 
 bool DashEvalLoop::AddToByteStream(ByteStream& out)
 {
     std::lock_guard<std::mutex> lock(runMutex);
-    if (m_evalSet.Empty())
+    TakeQueuedLocked();
+    if (m_evalList.empty())
         return false;
     // The stream lists what a run over the queued cells reaches, read afresh.
     ForgetNodesLocked();
@@ -190,7 +191,7 @@ bool DashEvalLoop::AddToByteStream(ByteStream& out)
         stream.AddBool("Cyclic", node.cyclic);
         stream.AddBool("DFLink", node.dfLink);
         if (!node.formula.empty()) {
-            const ParseD& parse = node.parse;
+            const ParseD& parse = node.Parse();
             stream.AddStringVector("P_Values", parse.tokens);
             stream.AddInt32Vector("P_Types", parse.kinds);
             stream.AddInt32Vector2D("P_Children", parse.children);
@@ -261,11 +262,17 @@ bool DashEvalLoop::FromByteStream(ByteStream& in)
     }
 
     std::lock_guard<std::mutex> lock(runMutex);
+    TakeQueuedLocked();
+    DetachQueuedFromNodes();
     if (valid) {
         nodes = std::move(read);
         nodeIndex.Clear();
-        for (const DagNode& node : nodes)
+        m_queuedStamp.assign(nodes.size(), 0);
+        for (const DagNode& node : nodes) {
             nodeIndex.Set(node.cell, node.index);
+            if (!m_evalSet.Empty() && m_evalSet.Contains(node.cell))
+                m_queuedStamp[static_cast<size_t>(node.index)] = m_queuedGeneration;
+        }
         // Every read node is computed by the next run.
         m_inRun.assign(nodes.size(), 0);
         m_runNodes.clear();
@@ -290,11 +297,13 @@ bool DashEvalLoop::FromByteStream(ByteStream& in)
     }
     const GraphKeyMap queued = m_evalSet;
     const std::vector<GraphKey> queuedList = m_evalList;
+    const std::vector<int> queuedNodes = m_evalNodes; // all -1 once detached
     const GraphKeyMap named = m_readSet;
     SetupLocked(currentSheet, liveMode);
     ForgetNodesLocked();
     m_evalSet = queued;
     m_evalList = queuedList;
+    m_evalNodes = queuedNodes;
     m_readSet = named;
     for (const GraphKey& key : cells) {
         CellData data;

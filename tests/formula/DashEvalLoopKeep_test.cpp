@@ -36,6 +36,42 @@ TEST_F(LoopFixture, AnEditRecomputesFromKeptNodes)
     EXPECT_EQ(loop.nodes.size(), count);
 }
 
+TEST_F(LoopFixture, QueuedCellsStayQueuedOnceWhetherOrNotTheyHaveNodes)
+{
+    Edit("S", "A1", "1");
+    Edit("S", "B1", "=A1*2");
+    Edit("S", "C1", "=B1+A1");
+    ASSERT_NE(Node("S", "C1"), nullptr);
+
+    // Queued through their nodes: each once, however often it is reached.
+    loop.SetupEval("S", false);
+    cache.SetCells("S", 0, 0, {{"5"}}, true);
+    loop.AddDepToEval("S", 0, 0, -1, -1);
+    loop.AddToEval(CellKey{"S", 2, 0});
+    EXPECT_EQ(loop.EvalSetSize(), 3u);
+    EXPECT_TRUE(loop.InEvalSet(CellKey{"S", 2, 0}));
+    EXPECT_FALSE(loop.InEvalSet(CellKey{"S", 3, 0}));
+
+    // Forgetting the nodes keeps what was queued, now by key, and a node
+    // made again for a queued key is not queued twice.
+    loop.ForgetNodes();
+    EXPECT_TRUE(loop.InEvalSet(CellKey{"S", 1, 0}));
+    loop.AddToEval(CellKey{"S", 1, 0});
+    EXPECT_EQ(loop.EvalSetSize(), 3u);
+    loop.RunEval();
+    EXPECT_EQ(Value("S", "B1"), "10");
+    EXPECT_EQ(Value("S", "C1"), "15");
+    EXPECT_TRUE(loop.InEvalSet(CellKey{"S", 1, 0}));
+    loop.AddToEval(CellKey{"S", 1, 0});
+    loop.AddDepToEval("S", 0, 0, -1, -1);
+    EXPECT_EQ(loop.EvalSetSize(), 3u);
+
+    // A new run's set-up empties the set.
+    loop.SetupEval("S", false);
+    EXPECT_EQ(loop.EvalSetSize(), 0u);
+    EXPECT_FALSE(loop.InEvalSet(CellKey{"S", 1, 0}));
+}
+
 TEST_F(LoopFixture, AChangedFormulaReadsItsNewCellsOnly)
 {
     Edit("S", "B1", "1");

@@ -2,6 +2,10 @@
 // dependants reached once, the crawl's nodes and links, and long chains.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "DashEvalLoopFixture.h"
 
 using DASHEVAL::CellKey;
@@ -256,6 +260,40 @@ TEST_F(LoopFixture, LongChainsNeitherRecurseNorRepeat)
     // Closing the chain into a ring makes every formula of it cyclic.
     Edit("Chain", "A1", "=A" + std::to_string(kRows) + "+1");
     EXPECT_EQ(cache.GetCellValue("Chain", 0, kRows / 2), "#CYCLE!");
+}
+
+TEST_F(LoopFixture, WritesDuringARunQueueWithoutWaitingForIt)
+{
+    // The store queues a written cell while it holds its own locks, and a
+    // run reads the store while it holds the graph's: a write must never
+    // wait for a run, or a run on a worker and an edit on the main thread
+    // could each hold what the other waits for.
+    Put("S", "A1", "1");
+    Put("S", "B1", "=A1*10");
+    Run("S", "B1");
+    ASSERT_EQ(Value("S", "B1"), "10");
+
+    bool queuedDuringRun = false;
+    std::thread writer;
+    loop.announce = [&](const std::vector<Blocks::Coordinate>&) {
+        if (writer.joinable())
+            return;
+        // The announcement comes while the run still holds the graph.
+        std::packaged_task<void()> write([this] { cache.SetCells("S", 0, 0, {{"7"}}, true); });
+        std::future<void> written = write.get_future();
+        writer = std::thread(std::move(write));
+        queuedDuringRun = written.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    };
+    Edit("S", "C1", "5");
+    loop.announce = nullptr;
+    ASSERT_TRUE(writer.joinable());
+    writer.join();
+    EXPECT_TRUE(queuedDuringRun);
+
+    // The next run takes the queued edit in, dependants included.
+    EXPECT_EQ(Value("S", "B1"), "10");
+    loop.RunEval();
+    EXPECT_EQ(Value("S", "B1"), "70");
 }
 
 } // namespace

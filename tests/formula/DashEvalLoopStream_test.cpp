@@ -88,7 +88,7 @@ TEST_F(LoopFixture, WrittenGraphListsNodesInEvaluationOrderWithMappedLinks)
     std::sort(before.begin(), before.end());
     std::sort(after.begin(), after.end());
     EXPECT_EQ(before, after);
-    EXPECT_EQ(reader.nodes[2].parse.kinds, written.parse.kinds);
+    EXPECT_EQ(reader.nodes[2].Parse().kinds, written.Parse().kinds);
 }
 
 TEST_F(LoopFixture, CyclicNodesAreWrittenWithTheirFlag)
@@ -152,7 +152,7 @@ TEST_F(LoopFixture, BadStreamsAreRebuiltFromTheCells)
     ByteStream good = TwoNodeStream({{0}, {}, {}});
     EXPECT_TRUE(loop.FromByteStream(good));
     ASSERT_EQ(loop.nodes.size(), 2u);
-    EXPECT_EQ(loop.nodes[1].parse.ranges[0].col0, 1);
+    EXPECT_EQ(loop.nodes[1].Parse().ranges[0].col0, 1);
 
     ByteStream selfLinked = TwoNodeStream({{1}, {}, {}});
     ByteStream outside = TwoNodeStream({{7}, {}, {}});
@@ -188,7 +188,7 @@ TEST_F(LoopFixture, BadStreamsAreRebuiltFromTheCells)
     loop.SetupEval("", false);
     EXPECT_FALSE(loop.FromByteStream(outside));
     ASSERT_EQ(loop.nodes.size(), 3u); // root, A1, B1
-    EXPECT_EQ(loop.nodes[2].parse.tokens.size(), 0u);
+    EXPECT_EQ(loop.nodes[2].Parse().tokens.size(), 0u);
     EXPECT_EQ(loop.nodes[1].parseLinks[0], (std::vector<int>{2}));
 
     ByteStream empty;
