@@ -45,15 +45,19 @@ size_t ReferrerHash::operator()(const std::pair<int, int>& referrer) const
 
 size_t GraphKeyMap::SlotOf(const GraphKey& key) const
 {
-    // Neighbouring cells have neighbouring key hashes; a full 64-bit mix
-    // spreads them, so linear probing finds no long runs.
-    uint64_t h = static_cast<uint64_t>(GraphKeyHash()(key));
+    // Sixteen rows of one column share one run of slots, so a walk down a
+    // column (a chain, a crawl, a run in row order) touches the table in
+    // order instead of a cache line and a page per cell; the runs themselves
+    // are spread by a full 64-bit mix, so probing finds no long clusters.
+    constexpr int kRunBits = 4;
+    uint64_t h = static_cast<uint64_t>(GraphKeyHash()(GraphKey{key.sheet, key.column, key.row >> kRunBits}));
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdull;
     h ^= h >> 33;
     h *= 0xc4ceb9fe1a85ec53ull;
     h ^= h >> 33;
-    return static_cast<size_t>(h) & (m_slots.size() - 1);
+    const uint64_t within = static_cast<uint64_t>(key.row) & ((1u << kRunBits) - 1);
+    return static_cast<size_t>((h << kRunBits) | within) & (m_slots.size() - 1);
 }
 
 int GraphKeyMap::Find(const GraphKey& key) const

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 #include "DashEvalLoopFixture.h"
 
@@ -48,6 +50,54 @@ TEST(DashEvalLoopRecords, KeysPrintAndOrderRowByRow)
     EXPECT_FALSE(DASHEVAL::CoordCompare(CellKey{"S", 1, 1}, CellKey{"S", 1, 1}));
     EXPECT_TRUE(DashEvalLoop::HasOverlap({0, 0, 2, 2}, {2, 2, 5, 5}));
     EXPECT_FALSE(DashEvalLoop::HasOverlap({0, 0, 2, 2}, {3, 0, 5, 2}));
+}
+
+TEST(DashEvalLoopRecords, GraphKeyMapHoldsWhatAPlainMapHolds)
+{
+    // Key shapes that crowd a table laid out by rows: dense columns, every
+    // sixteenth row, whole rows and columns, several sheets, rows far apart.
+    std::vector<DASHEVAL::GraphKey> keys;
+    for (int64_t r = 0; r < 20000; ++r)
+        keys.push_back({0, 0, r});
+    for (int64_t r = 0; r < 20000; r += 16)
+        keys.push_back({0, 1, r});
+    for (int64_t c = 0; c < 300; ++c)
+        keys.push_back({1, c, -1});
+    for (int64_t r = 0; r < 300; ++r)
+        keys.push_back({1, -1, r});
+    for (int32_t sheet = 2; sheet < 40; ++sheet)
+        for (int64_t r = 0; r < 40; ++r)
+            keys.push_back({sheet, sheet % 3, r});
+    for (int64_t r = 1; r < 4000000000LL; r *= 3)
+        keys.push_back({0, 7, r});
+    keys.push_back({-1, -1, -1});
+
+    DASHEVAL::GraphKeyMap map;
+    std::unordered_map<DASHEVAL::GraphKey, int, DASHEVAL::GraphKeyHash> plain;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const int value = static_cast<int>(i % 1000);
+        EXPECT_EQ(map.Insert(keys[i], value), plain.emplace(keys[i], value).second);
+    }
+    EXPECT_EQ(map.Size(), plain.size());
+    EXPECT_FALSE(map.Insert(keys[5], 999)); // a held key keeps its value
+    EXPECT_FALSE(map.Insert({0, 3, 3}, -1)); // no negative values
+    map.Set(keys[5], 999);
+    plain[keys[5]] = 999;
+    map.Set({0, 2, 2}, 4);
+    plain[{0, 2, 2}] = 4;
+    for (const auto& [key, value] : plain)
+        ASSERT_EQ(map.Find(key), value) << key.sheet << " " << key.column << " " << key.row;
+    for (int64_t r = 0; r < 20000; ++r)
+        ASSERT_EQ(map.Find({0, 1, r}), r % 16 == 0 ? plain.at({0, 1, r}) : -1) << r;
+    EXPECT_EQ(map.Find({0, 0, 20000}), -1);
+    EXPECT_EQ(map.Find({5, 0, 0}), -1);
+
+    map.Clear();
+    EXPECT_TRUE(map.Empty());
+    for (const DASHEVAL::GraphKey& key : keys)
+        ASSERT_FALSE(map.Contains(key));
+    EXPECT_TRUE(map.Insert(keys[0], 1));
+    EXPECT_EQ(map.Find(keys[0]), 1);
 }
 
 struct LoopMapFixture : ::testing::Test {
