@@ -210,11 +210,22 @@ void PipelineManager::RenderPipelines()
 
     // Nothing to draw on before the device and a swap chain exist.
     if (current_frame.frameCount > 0 && GetSwapChain().Handle != VK_NULL_HANDLE && readyToDraw) {
+        using Clock = std::chrono::steady_clock;
+        auto lap = [last = Clock::now()](uint64_t& sum) mutable {
+            const auto now = Clock::now();
+            sum += static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count());
+            last = now;
+        };
         StartFrame();
-        if (AcquireImage()) {
+        lap(frameTimes.startNs);
+        const bool acquired = AcquireImage();
+        lap(frameTimes.acquireNs);
+        if (acquired) {
             inFrame = true;
             layoutManager.Render(current_frame);
+            lap(frameTimes.renderNs);
             FinishFrame();
+            lap(frameTimes.presentNs);
             inFrame = false;
             ++framesDrawn;
         }

@@ -134,6 +134,12 @@ public:
     // Frames drawn and presented since start-up; read from other threads to
     // check that an idle program draws nothing.
     std::atomic<uint64_t> framesDrawn{0};
+    // Where a drawn frame's wall time goes, summed over the frames since the
+    // counters were last cleared: waiting for the slot's fence, acquiring the
+    // image, the panes (drawing, recording, their submissions), presenting.
+    struct FrameTimes {
+        uint64_t startNs = 0, acquireNs = 0, renderNs = 0, presentNs = 0;
+    } frameTimes;
     bool snapshotRequested = false;
     std::vector<ch_Snapshot> snapshots;
     bool waitForImage = false;

@@ -1,6 +1,9 @@
 // Frame time of the full window chrome in split screen (seven panes, one UI
-// frame and one submission each) on the real window, beside the same seven
-// panes drawing nothing and the 16 ms a 60 Hz frame may take. Needs an X
+// frame and one submission each) on the real window, beside the 16 ms a 60 Hz
+// frame may take and beside the present path alone: after every chrome frame
+// an empty frame (no pane, the image cleared) goes through the same swap
+// chain, so floor_ms is what acquiring and presenting an image costs here at
+// that moment. The same seven panes drawing nothing are run too. Needs an X
 // display: run under xvfb-run (lavapipe where there is no GPU).
 #include <benchmark/benchmark.h>
 
@@ -14,11 +17,28 @@
 
 #include <GLFW/glfw3.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 namespace {
+
+double ChromeBenchMs(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+// One frame with no pane: acquire, clear, move to present, present.
+void DrawEmptyFrame(AppCore::PipelineManager& pm, AppCore::TUI_PipelineBase& renderer)
+{
+    AppCore::CurrentFrameData& frame = AppCore::PipelineManager::current_frame;
+    pm.StartFrame();
+    if (!pm.AcquireImage())
+        return;
+    renderer.Render(frame, frame.resources->commandBuffers.front().get(), {});
+    pm.FinishFrame();
+}
 
 void RunChromeFrames(benchmark::State& state, bool chrome)
 {
@@ -49,14 +69,32 @@ void RunChromeFrames(benchmark::State& state, bool chrome)
 
         AppCore::TUI_PipelineBase& renderer = *pm.layoutManager.GetRenderer();
         pm.RenderPipelines();
+        DrawEmptyFrame(pm, renderer);
         renderer.recordNs = renderer.waitNs = 0;
+        pm.frameTimes = {};
+        double frameMs = 0, floorMs = 0;
         for (auto _ : state) {
+            auto started = std::chrono::steady_clock::now();
             glfwPollEvents();
             pm.RenderPipelines();
+            frameMs += ChromeBenchMs(started);
+            state.PauseTiming();
+            started = std::chrono::steady_clock::now();
+            glfwPollEvents();
+            DrawEmptyFrame(pm, renderer);
+            floorMs += ChromeBenchMs(started);
+            state.ResumeTiming();
         }
         const double frames = static_cast<double>(state.iterations());
+        state.counters["frame_ms"] = frameMs / frames;
+        state.counters["floor_ms"] = floorMs / frames;
+        state.counters["above_floor_ms"] = (frameMs - floorMs) / frames;
         state.counters["record_ms"] = renderer.recordNs / 1e6 / frames;
         state.counters["wait_ms"] = renderer.waitNs / 1e6 / frames;
+        state.counters["start_ms"] = pm.frameTimes.startNs / 1e6 / frames;
+        state.counters["acquire_ms"] = pm.frameTimes.acquireNs / 1e6 / frames;
+        state.counters["render_ms"] = pm.frameTimes.renderNs / 1e6 / frames;
+        state.counters["present_ms"] = pm.frameTimes.presentNs / 1e6 / frames;
         state.counters["panes"] = static_cast<double>(pm.layoutManager.GetCurrentPanes().size());
         state.counters["limit_ms"] = 16.0;
         pool.JoinThreads();
