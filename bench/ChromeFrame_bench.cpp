@@ -5,6 +5,10 @@
 // chain, so floor_ms is what acquiring and presenting an image costs here at
 // that moment. The same seven panes drawing nothing are run too. Needs an X
 // display: run under xvfb-run (lavapipe where there is no GPU).
+// On lavapipe without DRI3 (Xvfb) every present sends the whole image over
+// the X connection and waits for the server: the floor is mostly the X
+// server's work, and the panes' cost shows as rasterising, which the present
+// waits for (present_ms), not as time in the panes' own step (render_ms).
 #include <benchmark/benchmark.h>
 
 #include "app/c_PipelineManager.h"
