@@ -5,7 +5,6 @@
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "core/ch_Tools.h"
-#include "gpu/GpuSelection.h"
 #include "ui/core/UILib.h"
 
 #include <imgui.h>
@@ -403,63 +402,24 @@ void TUI_PipelineBase::Render(CurrentFrameData& frame, VkCommandBuffer commandBu
     frame.resources->framebuffer = pipelineManager.CreateFramebuffer(
         {swapChain.ImageViews[frame.imageIndex], frame.resources->depthImage.View.get()}, swapChain.Extent,
         renderPass.get());
-    // The slot's fence was waited for when the frame started: nothing of its
-    // previous use still runs, so its command buffers and buffers are free.
-    firstCommandBuffer = commandBuffer;
-    nextCommandBuffer = 0;
-    pendingSubmissions = 0;
-    drawResources[frame.frameIndex].vertexUsed = 0;
-    drawResources[frame.frameIndex].indexUsed = 0;
 
     for (TUI_PaneBase* pane : panes)
-        DrawPane(pane, frame);
+        DrawPane(pane, frame, commandBuffer);
 
     // The last submission clears the image when no pane did, moves it to the
     // present layout and signals what the present (or a snapshot) waits on.
-    // Its fence also covers every pane submitted before it on the queue.
-    const VkCommandBuffer last = NextCommandBuffer(frame);
     const VkFence fence = frame.resources->inFlight.get();
     Check(VK().vkResetFences(Device(), 1, &fence), "vk::Device::resetFences");
-    vk::CommandBuffer(last).begin(vk::CommandBufferBeginInfo(vk::CommandBufferUsageFlagBits::eOneTimeSubmit));
-    pipelineManager.ClearColorAndDepthImages(frame, last);
-    pipelineManager.TransitionToPresent(frame, last);
-    vk::CommandBuffer(last).end();
-    SubmitCommandBuffer(frame, last, true);
-    pendingSubmissions = 0;
+    vk::CommandBuffer(commandBuffer).begin(vk::CommandBufferBeginInfo(vk::CommandBufferUsageFlagBits::eOneTimeSubmit));
+    pipelineManager.ClearColorAndDepthImages(frame, commandBuffer);
+    pipelineManager.TransitionToPresent(frame, commandBuffer);
+    vk::CommandBuffer(commandBuffer).end();
+    SubmitCommandBuffer(frame, commandBuffer, true);
 
     UILib::UIClearFrame();
 }
 
-VkCommandBuffer TUI_PipelineBase::NextCommandBuffer(CurrentFrameData& frame)
-{
-    // Each submission of a frame records into its own buffer, since an earlier
-    // one may still be executing; the slot keeps the ones it made for later frames.
-    auto& buffers = frame.resources->commandBuffers;
-    if (nextCommandBuffer == 0 && firstCommandBuffer != VK_NULL_HANDLE) {
-        ++nextCommandBuffer;
-        return firstCommandBuffer;
-    }
-    while (buffers.size() <= nextCommandBuffer) {
-        auto more = pipelineManager.AllocateCommandBuffers(frame.resources->commandPool.get(), VK_COMMAND_BUFFER_LEVEL_PRIMARY, 1);
-        buffers.push_back(std::move(more.front()));
-    }
-    return buffers[nextCommandBuffer++].get();
-}
-
-void TUI_PipelineBase::WaitForSubmitted()
-{
-    const auto started = std::chrono::steady_clock::now();
-    {
-        std::unique_lock<std::mutex> lock = pipelineManager.LockQueues();
-        Check(VK().vkQueueWaitIdle(pipelineManager.GetGraphicsQueue().Queue), "vk::Queue::waitIdle");
-    }
-    pendingSubmissions = 0;
-    ++frameWaits;
-    waitNs += static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count());
-}
-
-void TUI_PipelineBase::DrawPane(TUI_PaneBase* pane, CurrentFrameData& frame)
+void TUI_PipelineBase::DrawPane(TUI_PaneBase* pane, CurrentFrameData& frame, VkCommandBuffer commandBuffer)
 {
     ImGui::SetCurrentContext(uiLibContext->imGuiContext);
     ImGuiIO& io = ImGui::GetIO();
@@ -475,23 +435,27 @@ void TUI_PipelineBase::DrawPane(TUI_PaneBase* pane, CurrentFrameData& frame)
         pane->DrawPane();
     pipelineManager.readyToDraw = true;
 
-    // Images and descriptor sets are rewritten in place. New images replace
-    // ones that earlier panes, or frames still in flight, may be sampling; a
-    // stale set may be bound by a pane of this frame still on the queue.
-    const bool texturesChanged = TexturesChanged(textures, uiLibContext->frameImages);
-    if (texturesChanged || staleSets[frame.frameIndex]) {
-        if (texturesChanged || pendingSubmissions > 0)
-            WaitForSubmitted();
-        if (texturesChanged)
-            UpdateTextures();
+    if (CompareTextures() || staleSets[frame.frameIndex])
         UpdateDescriptorSet(static_cast<int>(frame.frameIndex));
-    }
 
-    const VkCommandBuffer commandBuffer = NextCommandBuffer(frame);
+    const VkFence fence = frame.resources->inFlight.get();
+    Check(VK().vkResetFences(Device(), 1, &fence), "vk::Device::resetFences");
     RecordCommandBuffer(frame, commandBuffer);
     SubmitCommandBuffer(frame, commandBuffer, false);
-    recordNs += static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count());
+    const auto submitted = std::chrono::steady_clock::now();
+    WaitForFrame(frame);
+    const auto done = std::chrono::steady_clock::now();
+    recordNs += std::chrono::duration_cast<std::chrono::nanoseconds>(submitted - started).count();
+    waitNs += std::chrono::duration_cast<std::chrono::nanoseconds>(done - submitted).count();
+}
+
+void TUI_PipelineBase::WaitForFrame(CurrentFrameData& frame)
+{
+    const VkFence fence = frame.resources->inFlight.get();
+    const VkResult result = VK().vkWaitForFences(Device(), 1, &fence, VK_TRUE, UINT64_MAX);
+    if (result == VK_TIMEOUT)
+        throw std::runtime_error("Waiting for a fence takes too long!");
+    Check(result, "vk::Device::waitForFences");
 }
 
 void TUI_PipelineBase::RecordCommandBuffer(CurrentFrameData& frame, VkCommandBuffer commandBuffer)
@@ -528,31 +492,20 @@ void TUI_PipelineBase::DrawFrameData(VkCommandBuffer commandBuffer, DrawResource
     if (!drawData || drawData->TotalVtxCount <= 0)
         return;
 
-    // Each pane of a frame takes the next stretch of the frame's buffers, so
-    // a pane still on the queue keeps its vertices while the next one writes.
-    const uint64_t align = std::max<uint64_t>(pipelineManager.GetPhysicalDeviceLimits().nonCoherentAtomSize, 16);
     const uint64_t vertexBytes = uint64_t(drawData->TotalVtxCount) * sizeof(ImDrawVert);
-    const uint64_t indexBytes = std::max<uint64_t>(uint64_t(drawData->TotalIdxCount) * sizeof(ImDrawIdx), 4);
-    const uint64_t vertexStart = GpuSelection::RoundUpToAtom(resources.vertexUsed, align);
-    const uint64_t indexStart = GpuSelection::RoundUpToAtom(resources.indexUsed, align);
+    const uint64_t indexBytes = uint64_t(drawData->TotalIdxCount) * sizeof(ImDrawIdx);
     auto grow = [&](ch_Buffer& buffer, void*& mapped, uint64_t bytes, VkBufferUsageFlags usage) {
         if (buffer.Buffer && buffer.Size >= bytes)
             return;
-        // The old buffer may still be read by this frame's earlier panes. A
-        // half again larger one lets later frames of the same kind fit.
-        if (pendingSubmissions > 0)
-            WaitForSubmitted();
         mapped = nullptr;
-        buffer = pipelineManager.CreateBuffer(bytes + bytes / 2, usage, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+        buffer = pipelineManager.CreateBuffer(bytes, usage, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
         Check(VK().vkMapMemory(Device(), buffer.Memory.get(), 0, VK_WHOLE_SIZE, 0, &mapped), "vk::Device::mapMemory");
     };
-    grow(resources.vertexBuffer, resources.vertexMapped, vertexStart + vertexBytes, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
-    grow(resources.indexBuffer, resources.indexMapped, indexStart + indexBytes, VK_BUFFER_USAGE_INDEX_BUFFER_BIT);
-    resources.vertexUsed = vertexStart + vertexBytes;
-    resources.indexUsed = indexStart + indexBytes;
+    grow(resources.vertexBuffer, resources.vertexMapped, vertexBytes, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
+    grow(resources.indexBuffer, resources.indexMapped, std::max<uint64_t>(indexBytes, 4), VK_BUFFER_USAGE_INDEX_BUFFER_BIT);
 
-    auto* vertices = reinterpret_cast<ImDrawVert*>(static_cast<char*>(resources.vertexMapped) + vertexStart);
-    auto* indices = reinterpret_cast<ImDrawIdx*>(static_cast<char*>(resources.indexMapped) + indexStart);
+    auto* vertices = static_cast<ImDrawVert*>(resources.vertexMapped);
+    auto* indices = static_cast<ImDrawIdx*>(resources.indexMapped);
     for (int n = 0; n < drawData->CmdListsCount; ++n) {
         const ImDrawList* list = drawData->CmdLists[n];
         std::memcpy(vertices, list->VtxBuffer.Data, list->VtxBuffer.Size * sizeof(ImDrawVert));
@@ -560,25 +513,17 @@ void TUI_PipelineBase::DrawFrameData(VkCommandBuffer commandBuffer, DrawResource
         vertices += list->VtxBuffer.Size;
         indices += list->IdxBuffer.Size;
     }
-    // Flushed ranges start on an atom and end on one or at the buffer's end.
-    auto flushSize = [&](const ch_Buffer& buffer, uint64_t start, uint64_t bytes) -> VkDeviceSize {
-        const uint64_t rounded = GpuSelection::RoundUpToAtom(bytes, align);
-        return start + rounded >= buffer.Size ? VK_WHOLE_SIZE : rounded;
-    };
     VkMappedMemoryRange ranges[2]{};
     ranges[0].sType = ranges[1].sType = VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE;
     ranges[0].memory = resources.vertexBuffer.Memory.get();
-    ranges[0].offset = vertexStart;
-    ranges[0].size = flushSize(resources.vertexBuffer, vertexStart, vertexBytes);
     ranges[1].memory = resources.indexBuffer.Memory.get();
-    ranges[1].offset = indexStart;
-    ranges[1].size = flushSize(resources.indexBuffer, indexStart, indexBytes);
+    ranges[0].size = ranges[1].size = VK_WHOLE_SIZE;
     Check(VK().vkFlushMappedMemoryRanges(Device(), 2, ranges), "vk::Device::flushMappedMemoryRanges");
 
     const VkBuffer vertexBuffer = resources.vertexBuffer.Buffer.get();
-    const VkDeviceSize offset = vertexStart;
+    const VkDeviceSize offset = 0;
     VK().vkCmdBindVertexBuffers(commandBuffer, 0, 1, &vertexBuffer, &offset);
-    VK().vkCmdBindIndexBuffer(commandBuffer, resources.indexBuffer.Buffer.get(), indexStart,
+    VK().vkCmdBindIndexBuffer(commandBuffer, resources.indexBuffer.Buffer.get(), 0,
                               sizeof(ImDrawIdx) == 2 ? VK_INDEX_TYPE_UINT16 : VK_INDEX_TYPE_UINT32);
 
     PushConstants constants{{2.0f / drawData->DisplaySize.x, 2.0f / drawData->DisplaySize.y},
@@ -641,13 +586,9 @@ void TUI_PipelineBase::SubmitCommandBuffer(CurrentFrameData& frame, VkCommandBuf
                                                    : frame.resources->renderFinished.get();
     info.signalSemaphoreCount = signal ? 1 : 0;
     info.pSignalSemaphores = signal ? &signal : nullptr;
-    // Only the frame's last submission carries the fence: the panes before it
-    // are not waited for one by one, and the queue runs them in order.
-    const VkFence fence = last ? frame.resources->inFlight.get() : VK_NULL_HANDLE;
     std::unique_lock<std::mutex> lock = pipelineManager.LockQueues();
-    Check(VK().vkQueueSubmit(pipelineManager.GetGraphicsQueue().Queue, 1, &info, fence), "vk::Queue::submit");
-    if (!last)
-        ++pendingSubmissions;
+    Check(VK().vkQueueSubmit(pipelineManager.GetGraphicsQueue().Queue, 1, &info, frame.resources->inFlight.get()),
+          "vk::Queue::submit");
 }
 
 void TUI_PipelineBase::FlushImGui()
@@ -655,9 +596,9 @@ void TUI_PipelineBase::FlushImGui()
     CurrentFrameData& frame = PipelineManager::current_frame;
     if (!initialised || !frame.resources)
         return;
-    // What the pane drew so far goes on the queue ahead of the GPU chart
-    // drawing that follows it; the pane's own submission comes after both.
-    const VkCommandBuffer commandBuffer = NextCommandBuffer(frame);
+    const VkFence fence = frame.resources->inFlight.get();
+    Check(VK().vkResetFences(Device(), 1, &fence), "vk::Device::resetFences");
+    const VkCommandBuffer commandBuffer = frame.resources->commandBuffers.front().get();
     RecordCommandBuffer(frame, commandBuffer);
     SubmitCommandBuffer(frame, commandBuffer, false);
 }

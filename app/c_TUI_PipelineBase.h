@@ -28,16 +28,12 @@ struct CurrentFrameData;
 
 class TUI_PipelineBase {
 public:
-    // The frame's vertex and index buffers; they grow, never shrink, and stay
-    // mapped. The panes of a frame fill them one after another: the used
-    // counts are the bytes taken by the frame's earlier panes.
+    // The frame's vertex and index buffers; they grow, never shrink, and stay mapped.
     struct DrawResourcesData {
         ch_Buffer vertexBuffer;
         ch_Buffer indexBuffer;
         void* vertexMapped = nullptr;
         void* indexMapped = nullptr;
-        uint64_t vertexUsed = 0;
-        uint64_t indexUsed = 0;
     };
 
     // A draw command's scissor in framebuffer pixels; draw is false for an
@@ -57,17 +53,14 @@ public:
     // After the device exists: resident textures, buffers, descriptor sets,
     // render pass, pipeline layout and pipeline for `frames` frames in flight.
     void Init(unsigned long frames);
-    // Each pane in its own UI frame and submission, then the frame's last
-    // submission, which moves the image to the present layout, signals and
-    // carries the slot's fence. The panes are not waited for one by one: the
-    // frame waits once, when its slot is next used (or the present waits).
-    // commandBuffer is the slot's first command buffer.
+    // Each pane in its own UI frame and waited submission, then the frame's
+    // last submission, which moves the image to the present layout and signals.
     void Render(CurrentFrameData& frame, VkCommandBuffer commandBuffer, const std::vector<TUI_PaneBase*>& panes);
     void RecordCommandBuffer(CurrentFrameData& frame, VkCommandBuffer commandBuffer);
     // The last submission of the frame (last true) signals what the present waits on.
     void SubmitCommandBuffer(CurrentFrameData& frame, VkCommandBuffer commandBuffer, bool last);
     void DrawFrameData(VkCommandBuffer commandBuffer, DrawResourcesData& resources);
-    // Submits what a pane drew so far (GPU-drawn charts), without waiting.
+    // Submits what a pane drew so far without waiting (GPU-drawn charts).
     void FlushImGui();
 
     void ResizeResources(unsigned long frames);
@@ -102,23 +95,17 @@ public:
     std::vector<ch_Texture> textures;
     // Descriptor set rewrites, for tests and diagnostics.
     uint64_t descriptorUpdates = 0;
-    // Time spent drawing, recording and submitting the panes, and waiting in
-    // the middle of a frame for panes already submitted (new images, a stale
-    // descriptor set or a growing buffer), summed over every frame drawn.
+    // Time spent drawing and recording the panes, and waiting for the GPU
+    // to finish them, summed over every frame drawn.
     uint64_t recordNs = 0;
     uint64_t waitNs = 0;
-    // How many such waits there were; a frame like the one before needs none.
-    uint64_t frameWaits = 0;
 
 private:
     VkDevice Device() const;
     void UploadImage(ch_Image& image, const unsigned char* pixels, int width, int height, VkImageUsageFlags usage,
                      const VkSamplerCreateInfo* sampler);
-    void DrawPane(TUI_PaneBase* pane, CurrentFrameData& frame);
-    // The slot's next unused command buffer of this frame, made when missing.
-    VkCommandBuffer NextCommandBuffer(CurrentFrameData& frame);
-    // Waits until everything submitted to the graphics queue has run.
-    void WaitForSubmitted();
+    void DrawPane(TUI_PaneBase* pane, CurrentFrameData& frame, VkCommandBuffer commandBuffer);
+    void WaitForFrame(CurrentFrameData& frame);
     uint32_t LoadedImages() const;
 
     PipelineManager& pipelineManager;
@@ -136,11 +123,6 @@ private:
     std::vector<DrawResourcesData> drawResources;
     bool initialised = false;
     uint32_t drawFrame = 0; // frame whose descriptor sets DrawFrameData binds
-    // Within a frame: the command buffer Render was given, the number of
-    // command buffers used, and pane submissions not known to have finished.
-    VkCommandBuffer firstCommandBuffer = VK_NULL_HANDLE;
-    size_t nextCommandBuffer = 0;
-    uint32_t pendingSubmissions = 0;
 };
 
 } // namespace AppCore

@@ -212,56 +212,6 @@ TEST_F(FrameCycle, SnapshotShowsThePanesAndAnImageFile)
     EXPECT_EQ(pm->layoutManager.GetRenderer()->textures[0].fileName, image);
 }
 
-// Covers its rectangle with squares of one colour: many vertices, so the
-// panes of a frame fill the frame's buffers one after another and outgrow them.
-class SquaresPane : public TUI_PaneBase {
-public:
-    SquaresPane(int rgb, float side) : rgb(rgb), side(side) {}
-    void DrawPane() override
-    {
-        ImDrawList* list = ImGui::GetBackgroundDrawList();
-        const ImU32 fill = IM_COL32((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, 0xFF);
-        for (float y = posY; y < posY + sizeY; y += side)
-            for (float x = posX; x < posX + sizeX; x += side)
-                list->AddRectFilled(ImVec2(x, y), ImVec2(x + side, y + side), fill);
-    }
-    int rgb;
-    float side;
-};
-
-TEST_F(FrameCycle, PanesSubmittedWithoutWaitingKeepTheirOwnVertices)
-{
-    // The right half draws four times the vertices of the left half after
-    // it: the first frame of each slot grows the buffers while a pane is
-    // still queued; later frames fit and never wait.
-    hub->SavedSettings.SplitScreen = true;
-    pm->layoutManager.GetPaneTrees().AddTUIObject("Left", std::make_unique<SquaresPane>(0xC03020, 6.0f));
-    pm->layoutManager.GetPaneTrees().AddTUIObject("Right", std::make_unique<SquaresPane>(0x2040C0, 3.0f));
-    pm->layoutManager.SetSheetsLayout("Left", "Right");
-    TUI_PipelineBase& renderer = *pm->layoutManager.GetRenderer();
-    for (uint32_t i = 0; i < PipelineManager::current_frame.frameCount; ++i)
-        pm->RenderPipelines();
-    const uint64_t waits = renderer.frameWaits;
-    EXPECT_GT(waits, 0u) << "a buffer that grows under a queued pane is waited for";
-
-    const std::string shot = (tarvo::test::ScratchDir("queued") / "queued.png").string();
-    pm->SendAppMessage("PM", "Snapshot", {shot});
-    ASSERT_GT(DrawUntilWritten(shot, 10), 0);
-    for (int i = 0; i < 3; ++i)
-        pm->RenderPipelines();
-    EXPECT_EQ(renderer.frameWaits, waits) << "frames like the ones before submit every pane without a wait";
-
-    int w = 0, h = 0;
-    const auto rgb = LoadRGB(shot, w, h);
-    ASSERT_EQ(w, 640);
-    EXPECT_EQ(Pixel(rgb, w, 300, 5), 0x061B42u) << "tab bar";
-    EXPECT_EQ(Pixel(rgb, w, 300, 40), 0x225EA8u) << "button bar";
-    EXPECT_EQ(Pixel(rgb, w, 150, 200), 0xC03020u) << "left half";
-    EXPECT_EQ(Pixel(rgb, w, 500, 200), 0x2040C0u) << "right half";
-    EXPECT_EQ(Pixel(rgb, w, 620, 300), 0x2040C0u) << "right half, last vertices";
-    EXPECT_EQ(Pixel(rgb, w, 300, h - 10), 0x061B42u) << "bottom bar";
-}
-
 TEST_F(FrameCycle, ResizedWindowIsDrawnAndCapturedAtItsNewSize)
 {
     glfwSetWindowSize(window->GetParameters().Window, 500, 300);
