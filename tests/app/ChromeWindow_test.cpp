@@ -60,14 +60,19 @@ public:
         return false;
     }
     void Xdo(const std::string& actions) { Shell(xenv + "xdotool " + actions + " 2>/dev/null"); }
+    void MoveTo(int x, int y) { Xdo("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y)); }
+    // Each step waits for the frames of the one before: a press and its
+    // release that reach the program while one slow frame is drawn are seen
+    // by the next frame together, which then sees no click at all.
     void Click(int x, int y)
     {
-        Xdo("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y));
-        std::this_thread::sleep_for(100ms);
+        MoveTo(x, y);
+        Settle();
         Xdo("mousedown 1");
-        std::this_thread::sleep_for(150ms);
+        Settle();
         Xdo("mouseup 1");
     }
+    void Settle() { tarvo::test::window::Settle(pid); }
 
     XServer display;
     std::filesystem::path home;
@@ -191,15 +196,16 @@ TEST(ChromeWindow, TabsToolbarsSplitDividerAndCloseButtonWorkInTheRealWindow)
     EXPECT_TRUE(w.WaitForShot([&](const Shot& s) { return (close = CloseButton(s)).has_value(); }));
 
     // Dragging the divider far up stops it at its 3 % limit.
-    w.Xdo("mousemove --window " + w.window + " " + std::to_string(column) + " " + std::to_string(*divider + 2));
-    std::this_thread::sleep_for(150ms);
+    w.MoveTo(column, *divider + 2);
+    w.Settle();
     w.Xdo("mousedown 1");
+    w.Settle();
     for (int y = *divider; y > 20; y -= 25) {
-        w.Xdo("mousemove --window " + w.window + " " + std::to_string(column) + " " + std::to_string(y));
-        std::this_thread::sleep_for(40ms);
+        w.MoveTo(column, y);
+        w.Settle();
     }
-    w.Xdo("mousemove --window " + w.window + " " + std::to_string(column) + " 10");
-    std::this_thread::sleep_for(150ms);
+    w.MoveTo(column, 10);
+    w.Settle();
     w.Xdo("mouseup 1");
     const float top = kWorkTop + span * 0.03f - 1;
     std::optional<int> moved;
@@ -208,15 +214,29 @@ TEST(ChromeWindow, TabsToolbarsSplitDividerAndCloseButtonWorkInTheRealWindow)
         return moved && std::abs(*moved - top) <= 3;
     })) << "divider at " << (moved ? *moved : -1) << ", its limit at " << top;
 
-    // A double click on it puts it back in the middle.
+    // A double click on it puts it back in the middle. The program times a
+    // double click by when its frames see the two releases, so a frame slower
+    // than the double-click time hides one; the pair is sent again (it only
+    // ever sets the middle) until the divider is there.
     if (moved) {
-        w.Xdo("mousemove --window " + w.window + " " + std::to_string(column) + " " + std::to_string(*moved + 2));
-        std::this_thread::sleep_for(150ms);
-        w.Xdo("click --repeat 2 --delay 80 1");
-        EXPECT_TRUE(w.WaitForShot([&](const Shot& s) {
-            moved = DividerRow(s, column);
-            return moved && std::abs(*moved - (kWorkTop + span * 0.5f - 1)) <= 3;
-        })) << "divider at " << (moved ? *moved : -1) << " after the double click";
+        bool middle = false;
+        int row = *moved;
+        for (auto end = Clock::now() + 90s; !middle && Clock::now() < end;) {
+            w.MoveTo(column, row + 2);
+            w.Settle();
+            w.Xdo("mousedown 1");
+            w.Settle();
+            // The second press and release follow the first release before
+            // the frame it wakes is likely over, so both releases are seen
+            // one frame apart.
+            w.Xdo("mouseup 1 sleep 0.1 mousedown 1 mouseup 1");
+            middle = w.WaitForShot([&](const Shot& s) {
+                moved = DividerRow(s, column);
+                row = moved ? *moved : row;
+                return moved && std::abs(*moved - (kWorkTop + span * 0.5f - 1)) <= 3;
+            }, 5s);
+        }
+        EXPECT_TRUE(middle) << "divider at " << (moved ? *moved : -1) << " after the double click";
     }
 
     // The close button leaves split screen: the divider goes.

@@ -3,6 +3,7 @@
 // manager's close request, and reading screenshots.
 #pragma once
 
+#include "support/Screenshot.h"
 #include "support/TestEnv.h"
 
 
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,6 +89,41 @@ inline int WaitFor(pid_t pid, std::chrono::seconds limit)
         std::this_thread::sleep_for(50ms);
     }
     return -1000;
+}
+
+// The process's user and system time in clock ticks, all its threads; -1
+// once it is gone.
+inline long CpuTicks(pid_t pid)
+{
+    const std::string stat = tarvo::test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t name = stat.rfind(')');
+    if (name == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(name + 1));
+    std::string field;
+    long ticks = 0;
+    // Fields 14 and 15 (utime, stime); the stream starts at field 3.
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14)
+            ticks += std::atol(field.c_str());
+    return ticks;
+}
+
+// Waits (at most 20 s) until the program has drawn what the input sent so
+// far asked for: its frame loop sleeps in the window system's wait between
+// events, so its CPU time stops growing once those frames are drawn. Input
+// sent while one slow frame is drawn is seen by the next frame all at once,
+// so a press and its release sent then make no click.
+inline void Settle(pid_t pid)
+{
+    long last = CpuTicks(pid);
+    int quiet = 0;
+    for (auto end = Clock::now() + 20s; quiet < 2 && Clock::now() < end;) {
+        std::this_thread::sleep_for(100ms);
+        const long now = CpuTicks(pid);
+        quiet = now - last <= 1 ? quiet + 1 : 0;
+        last = now;
+    }
 }
 
 // A private X server when the tests run without one.
@@ -180,27 +217,7 @@ inline std::set<uint32_t> Colours(const std::string& png)
     return colours;
 }
 
-// A screenshot's pixels as 0xRRGGBB; 0 outside the image.
-struct Shot {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    bool Load(const std::string& png)
-    {
-        int n = 0;
-        unsigned char* data = stbi_load(png.c_str(), &width, &height, &n, 3);
-        if (!data)
-            return false;
-        pixels.resize(size_t(width) * size_t(height));
-        for (size_t i = 0; i < pixels.size(); ++i)
-            pixels[i] = uint32_t(data[3 * i]) << 16 | uint32_t(data[3 * i + 1]) << 8 | data[3 * i + 2];
-        stbi_image_free(data);
-        return true;
-    }
-    uint32_t At(int x, int y) const
-    {
-        return x < 0 || y < 0 || x >= width || y >= height ? 0 : pixels[size_t(y) * size_t(width) + size_t(x)];
-    }
-};
+using tarvo::test::Shot;
 
 // Whether two colours differ by at most `tolerance` in each channel.
 inline bool Near(uint32_t a, uint32_t b, int tolerance)

@@ -63,7 +63,11 @@ TEST(ProgramWindow, StartsDrawsThePanesAndClosesCleanly)
     int status = -1000;
     for (auto end = Clock::now() + 30s; status == -1000 && Clock::now() < end;) {
         Shell(xenv + "xdotool mousemove --window " + window + " " + std::to_string(clickX) + " " +
-              std::to_string(clickY) + " click 1 2>/dev/null");
+              std::to_string(clickY) + " 2>/dev/null");
+        Settle(pid);
+        Shell(xenv + "xdotool mousedown 1 2>/dev/null");
+        Settle(pid);
+        Shell(xenv + "xdotool mouseup 1 2>/dev/null");
         status = WaitFor(pid, 1s);
     }
     if (status == -1000) {

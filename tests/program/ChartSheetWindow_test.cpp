@@ -50,23 +50,6 @@ public:
     }
 };
 
-// Pixels of one colour inside [x0, x1) x [y0, y1) of a screenshot.
-size_t ChartWindowPixels(const std::string& png, uint32_t rgb, int x0, int y0, int x1, int y1)
-{
-    int w = 0, h = 0, n = 0;
-    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &n, 3);
-    if (!pixels)
-        return 0;
-    size_t count = 0;
-    for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
-        for (int x = std::max(0, x0); x < std::min(w, x1); ++x) {
-            const unsigned char* p = pixels + 3 * (size_t(y) * size_t(w) + size_t(x));
-            count += (uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]) == rgb;
-        }
-    stbi_image_free(pixels);
-    return count;
-}
-
 TEST(ChartSheetWindow, AChartTabShowsItsPaneWithTheCloseButtonOnTop)
 {
     if (!std::getenv("DISPLAY"))
@@ -74,9 +57,7 @@ TEST(ChartSheetWindow, AChartTabShowsItsPaneWithTheCloseButtonOnTop)
     ChartWindowFillPairs pairs;
     InstallChartPairs(&pairs);
     Tarvo::Program program;
-    const char* argv[] = {"tarvo", "-new"};
-    std::ostringstream err;
-    program.Start(2, argv, err);
+    tarvo::test::frames::StartNew(program);
     Blocks::SheetManager& sheets = *Blocks::SMGR();
     ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Chart", "Bar"}, "Bars", -1), "Bars");
     // A second sheet in the other half turns split screen on.
@@ -116,11 +97,11 @@ TEST(ChartSheetWindow, AChartTabShowsItsPaneWithTheCloseButtonOnTop)
             std::system(("import -window \"$(xdotool search --name '^Tarvo - tvo_' 2>/dev/null | head -n 1)\" '" +
                          shot + "' 2>/dev/null")
                             .c_str()) == 0) {
-            fill = ChartWindowPixels(shot, kChartWindowFill, int(x), int(y), int(x + w), int(y) + 200);
+            fill = tarvo::test::PixelsOfColour(shot, kChartWindowFill, int(x), int(y), int(x + w), int(y) + 200);
             // The close button's square: 23.5 pixels, 3 in from the pane's top-right corner.
             const int left = int(x + w - 23.5f - 3.0f), top = int(y + 3.0f);
-            closeGrey = ChartWindowPixels(shot, kChartWindowCloseGrey, left, top, left + 24, top + 24);
-            closeFill = ChartWindowPixels(shot, kChartWindowFill, left + 6, top + 6, left + 18, top + 18);
+            closeGrey = tarvo::test::PixelsOfColour(shot, kChartWindowCloseGrey, left, top, left + 24, top + 24);
+            closeFill = tarvo::test::PixelsOfColour(shot, kChartWindowFill, left + 6, top + 6, left + 18, top + 18);
         }
         program.RequestQuit();
     });

@@ -16,6 +16,7 @@
 #include "sheets/SheetManager.h"
 #include "support/FradTestWriter.h"
 #include "support/RecipeTestRegistry.h"
+#include "support/StoredSheetConfig.h"
 #include "support/ProgramFrames.h"
 #include "support/TestEnv.h"
 
@@ -32,38 +33,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void CodeBarClick(float x, float y)
-{
-    std::ostringstream cmd;
-    cmd << "xdotool mousemove " << int(x) << " " << int(y) << " sleep 0.2 click 1 2>/dev/null";
-    std::system(cmd.str().c_str());
-}
-
-// Pixels of one colour inside a rectangle of the screenshot.
-size_t CodeBarPixelsOfColour(const std::string& png, uint32_t rgb, int x0, int y0, int x1, int y1)
-{
-    int w = 0, h = 0, n = 0;
-    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &n, 3);
-    if (!pixels)
-        return 0;
-    size_t count = 0;
-    for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
-        for (int x = std::max(0, x0); x < std::min(w, x1); ++x) {
-            const unsigned char* p = pixels + 3 * (size_t(y) * size_t(w) + size_t(x));
-            count += (uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]) == rgb;
-        }
-    stbi_image_free(pixels);
-    return count;
-}
-
 TEST(CodeBarWindow, TypedStepCodeRunsFromTheToolbarAndTheOutputBarShowsComplete)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
     Tarvo::Program program;
-    const char* argv[] = {"tarvo", "-new"};
-    std::ostringstream err;
-    program.Start(2, argv, err);
+    tarvo::test::frames::StartNew(program);
     Blocks::SheetManager& sheets = *Blocks::SMGR();
     // The source table, then the cross-link sheet that takes its data from it.
     ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::DataSheet, 0, {}, "Src", -1), "Src");
@@ -77,12 +52,7 @@ TEST(CodeBarWindow, TypedStepCodeRunsFromTheToolbarAndTheOutputBarShowsComplete)
     const FradSource source = table.Write(sheets.DataFolder(), "Src");
     Blocks::DataSConfig* src = sheets.GetDSheetP("Src");
     ASSERT_NE(src, nullptr);
-    src->NbCols = source.NbCols;
-    src->NbRows = source.NbRows;
-    src->ColNames = source.ColNames;
-    src->ColTypes = source.ColTypes;
-    src->ColSizes = source.ColSizes;
-    src->ColFormat = source.ColFormat;
+    tarvo::test::DescribeStoredTable(*src, source);
     const std::string sheet = sheets.NewSheet(Blocks::SheetManager::DataSheet, 0, {"", "|Crosslink", ""}, "Node", -1);
     ASSERT_EQ(sheet, "Node");
     Blocks::DataSConfig* config = sheets.GetDSheetP(sheet);
@@ -106,7 +76,7 @@ TEST(CodeBarWindow, TypedStepCodeRunsFromTheToolbarAndTheOutputBarShowsComplete)
     AppCore::SDCell cellBefore{-1, -1}, cellAfter{-1, -1};
     std::vector<std::pair<int, int>> caret;
     float outputTop = 0, outputBottom = 0, outputLeft = 0, outputRight = 0;
-    int wx = 0, wy = 0;
+    float originX = 0, originY = 0; // the window on the screen
     uint32_t completeColour = 0;
     program.OpenWindow();
     AppCore::PipelineManager* pipelines = program.Pipelines();
@@ -138,25 +108,30 @@ TEST(CodeBarWindow, TypedStepCodeRunsFromTheToolbarAndTheOutputBarShowsComplete)
             finish();
             return;
         }
-        float x = 0, y = 0, cx = 0, cy = 0;
+        float x = 0, y = 0, cx = 0, cy = 0, lineEndX = 0;
+        tarvo::test::frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        originX = float(pointer.OriginX());
+        originY = float(pointer.OriginY());
         tarvo::test::frames::OnMain(*pipelines, [&] {
-            glfwGetWindowPos(program.Window()->GetParameters().Window, &wx, &wy);
             x = pane->posX + 60;
             y = pane->posY + 30;
-            codeBar = ImRect(pane->posX + float(wx), pane->posY + float(wy), pane->posX + pane->sizeX + float(wx),
-                             pane->posY + pane->IDEHeight + float(wy));
+            codeBar = ImRect(pane->posX + originX, pane->posY + originY, pane->posX + pane->sizeX + originX,
+                             pane->posY + pane->IDEHeight + originY);
         });
         std::system(("import -window root '" + before + "' 2>/dev/null").c_str());
         // A click in the code bar makes it the active input; typed keys go there.
-        CodeBarClick(x + float(wx), y + float(wy));
+        pointer.Click(x, y);
         focused = tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->DFEditors.Editor1.CodeMap.focused; }, 20);
         if (!focused) {
             finish();
             return;
         }
-        std::system("xdotool type --delay 60 'CROSSLINK(\"Src\")' 2>/dev/null");
-        std::system("xdotool key Return 2>/dev/null");
-        std::system("xdotool type --delay 60 'SORT(A:A)' 2>/dev/null");
+        // The editor pairs brackets and quotes as they are typed: the caret
+        // tells how far the typing has come.
+        pointer.Type(code, [&] {
+            const auto selection = pane->DFEditors.Editor1.CodeMap.GetSelection();
+            return selection.empty() ? -1 : selection[0].first;
+        });
         typed = tarvo::test::frames::WaitFor(*pipelines, [&] {
             typedCode = pane->DFEditors.Editor1.CodeMap.GetText();
             return typedCode == code;
@@ -173,7 +148,7 @@ TEST(CodeBarWindow, TypedStepCodeRunsFromTheToolbarAndTheOutputBarShowsComplete)
             bx = toolbar->posX + toolbar->LabelBoxWidth + 5 + 40;
             by = toolbar->posY + 17;
         });
-        CodeBarClick(bx + float(wx), by + float(wy));
+        pointer.Click(bx, by);
         ran = tarvo::test::frames::WaitFor(*pipelines, [&] {
             output = pane->DFEditors.OutputMap.GetText();
             firstShown = pane->Linked && pane->RowCount == 12 ? pane->ShownCellText(0, 0) : "";
@@ -197,11 +172,12 @@ TEST(CodeBarWindow, TypedStepCodeRunsFromTheToolbarAndTheOutputBarShowsComplete)
         tarvo::test::frames::OnMain(*pipelines, [&] {
             cx = pane->CellRect.Min.x + float(pane->ColumnPositions[1] - pane->ScrollX) + 20;
             cy = pane->CellRect.Min.y + 2.5f * float(pane->RowHeight);
+            lineEndX = pane->posX + 400;
         });
-        CodeBarClick(cx + float(wx), cy + float(wy));
+        pointer.Click(cx, cy);
         tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->ActiveCell[1] == 2; }, 20);
         tarvo::test::frames::OnMain(*pipelines, [&] { cellBefore = pane->ActiveCell; });
-        CodeBarClick(pane->posX + 400 + float(wx), y + float(wy));
+        pointer.Click(lineEndX, y);
         tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->DFEditors.Editor1.CodeMap.focused; }, 20);
         std::system("xdotool key --delay 80 Down Left Left 2>/dev/null");
         tarvo::test::frames::WaitFor(*pipelines, [&] {
@@ -218,8 +194,8 @@ TEST(CodeBarWindow, TypedStepCodeRunsFromTheToolbarAndTheOutputBarShowsComplete)
     ASSERT_TRUE(typed) << "typed text reaches the code bar: " << typedCode;
     // The typed code drawn in the code bar (black code text on white).
     const auto inBar = [&](const std::string& png) {
-        return CodeBarPixelsOfColour(png, 0x000000, int(codeBar.Min.x), int(codeBar.Min.y), int(codeBar.Max.x),
-                                     int(codeBar.Max.y));
+        return tarvo::test::PixelsOfColour(png, 0x000000, int(codeBar.Min.x), int(codeBar.Min.y),
+                                                   int(codeBar.Max.x), int(codeBar.Max.y));
     };
     EXPECT_EQ(inBar(before), 0u) << before;
     EXPECT_GT(inBar(typedShot), 50u) << typedShot;
@@ -228,8 +204,9 @@ TEST(CodeBarWindow, TypedStepCodeRunsFromTheToolbarAndTheOutputBarShowsComplete)
     ASSERT_TRUE(fs::exists(shot));
     EXPECT_EQ(completeColour, 0x008000u);
     // "[COMPLETE]" in the tag's green inside the output bar, nowhere above it.
-    EXPECT_GT(CodeBarPixelsOfColour(shot, completeColour, int(outputLeft) + wx, int(outputTop) + wy,
-                                    int(outputRight) + wx, int(outputBottom) + wy),
+    EXPECT_GT(tarvo::test::PixelsOfColour(shot, completeColour, int(outputLeft + originX),
+                                                  int(outputTop + originY), int(outputRight + originX),
+                                                  int(outputBottom + originY)),
               20u)
         << shot;
     EXPECT_EQ(cellBefore, (AppCore::SDCell{1, 2})) << "the click chose B3 (column, row)";

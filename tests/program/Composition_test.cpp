@@ -26,6 +26,8 @@
 #include "sheets/SheetManager.h"
 #include "sheets/TileCache.h"
 #include "support/FradTestWriter.h"
+#include "support/ProgramFrames.h"
+#include "support/StoredSheetConfig.h"
 #include "support/TestEnv.h"
 
 #include <GLFW/glfw3.h>
@@ -49,9 +51,7 @@ namespace {
 
 void StartNew(Tarvo::Program& program)
 {
-    const char* argv[] = {"tarvo", "-new"};
-    std::ostringstream err;
-    program.Start(2, argv, err);
+    tarvo::test::frames::StartNew(program);
     ASSERT_NE(Blocks::SMGR(), nullptr);
 }
 
@@ -301,22 +301,33 @@ double ProcessCpuSeconds()
 }
 
 // Waits until the loop stops polling (splash screen and start-up poll over)
-// and the frames start-up queued have been drawn: no new frame for two seconds.
-// Gives up after a bound.
-bool WaitForIdleLoop(const AppCore::PipelineManager& pipelines)
+// and the frames start-up queued have been drawn: no new frame for two
+// seconds, then the loop's poll flag read where it lives, on the main thread
+// (the read wakes a frame, so two more quiet seconds follow). Gives up after
+// a bound.
+bool WaitForIdleLoop(AppCore::PipelineManager& pipelines)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     uint64_t lastCount = pipelines.framesDrawn;
     auto lastChange = Clock::now();
+    bool pollingOver = false;
     while (Clock::now() < deadline) {
         const uint64_t count = pipelines.framesDrawn;
         if (count != lastCount) {
             lastCount = count;
             lastChange = Clock::now();
         }
-        if (count > 0 && !pipelines.pollEvents && Clock::now() - lastChange > std::chrono::seconds(2))
-            return true;
+        if (count > 0 && Clock::now() - lastChange > std::chrono::seconds(2)) {
+            if (pollingOver)
+                return true;
+            bool polls = true;
+            if (!tarvo::test::frames::OnMain(pipelines, [&] { polls = pipelines.pollEvents; }))
+                return false;
+            pollingOver = !polls;
+            lastCount = pipelines.framesDrawn;
+            lastChange = Clock::now();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
@@ -382,22 +393,6 @@ TEST(Composition, SaveProjectAsSavesIntoTheFolderTheDialogAnswers)
     EXPECT_FALSE(sheets.IsTempProject());
 }
 
-// How many pixels of a screenshot have this colour (0xRRGGBB).
-size_t PixelsOfColour(const std::string& png, uint32_t rgb)
-{
-    int w = 0, h = 0, n = 0;
-    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &n, 3);
-    if (!pixels)
-        return 0;
-    size_t count = 0;
-    for (size_t i = 0; i < static_cast<size_t>(w) * static_cast<size_t>(h); ++i) {
-        const unsigned char* p = pixels + 3 * i;
-        count += (static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2]) == rgb;
-    }
-    stbi_image_free(pixels);
-    return count;
-}
-
 TEST(ProgramExit, AWindowCloseRequestShowsTheSaveQuestion)
 {
     if (!std::getenv("DISPLAY"))
@@ -421,12 +416,12 @@ TEST(ProgramExit, AWindowCloseRequestShowsTheSaveQuestion)
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (pipelines.framesDrawn < before + 3 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        closeState = pipelines.closeState;
+        tarvo::test::frames::OnMain(pipelines, [&] { closeState = pipelines.closeState; });
         const std::string command = "import -window root '" + shot + "' 2>/dev/null";
         if (std::system(command.c_str()) != 0)
             return;
         // The question's blue buttons and icon: nothing else on screen is that blue.
-        blue = PixelsOfColour(shot, 0x228BC5);
+        blue = tarvo::test::PixelsOfColour(shot, 0x228BC5);
     });
     EXPECT_EQ(closeState, 1) << "the question is up and the program still runs";
     EXPECT_GT(blue, 1500u) << "the question's blue buttons are on screen: " << shot;
@@ -454,12 +449,7 @@ TEST(ProgramDataSheet, AMillionRowDataframeShowsScrollsAndSelects)
         table.Columns[1].Cells.push_back(std::to_string(r) + ".5");
     }
     const FradSource source = table.Write(sheets.DataFolder(), config->FradName.empty() ? name : config->FradName);
-    config->NbCols = source.NbCols;
-    config->NbRows = source.NbRows;
-    config->ColNames = source.ColNames;
-    config->ColTypes = source.ColTypes;
-    config->ColSizes = source.ColSizes;
-    config->ColFormat = source.ColFormat;
+    tarvo::test::DescribeStoredTable(*config, source);
 
     const std::string shot = (fs::path(TARVO_BINARY_DIR) / "data_sheet_million.png").string();
     const std::string middle = (fs::path(TARVO_BINARY_DIR) / "data_sheet_middle.png").string();
@@ -472,35 +462,21 @@ TEST(ProgramDataSheet, AMillionRowDataframeShowsScrollsAndSelects)
             return;
         // Everything below reads and drives the pane on the main thread.
         auto onMain = [&pipelines](const std::function<void()>& work) {
-            std::promise<void> done;
-            TPOOL->PushMainJob([&] {
-                work();
-                pipelines.QueueForwardFrames(3);
-                done.set_value();
-            });
-            glfwPostEmptyEvent();
-            done.get_future().wait_for(std::chrono::seconds(30));
-        };
-        // Input events each draw a frame: wait for one (bounded).
-        auto settle = [&pipelines] {
-            const uint64_t before = pipelines.framesDrawn;
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (pipelines.framesDrawn <= before && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            tarvo::test::frames::OnMain(pipelines, work);
         };
         // The sheet was made before the window had layouts: show it now.
         onMain([&] { Blocks::SMGR()->SelectTabName(name, 0); });
-        settle();
-        onMain([&] {
+        tarvo::test::frames::WaitFor(pipelines, [&] {
             std::vector<AppCore::DataSheet*> loaded = AppCore::GetLoadedDataSheets();
             pane = loaded.empty() ? nullptr : loaded.front();
             if (pane)
                 firstRow = pane->FirstVisibleRow;
-        });
-        settle();
+            return pane && pane->Linked && pane->CellRect.GetWidth() > 0;
+        }, 30);
+        tarvo::test::frames::WaitFrames(pipelines, 2);
         if (!pane || std::system(("import -window root '" + shot + "' 2>/dev/null").c_str()) != 0)
             return;
-        labelPixels = PixelsOfColour(shot, 0xF3F3F3);
+        labelPixels = tarvo::test::PixelsOfColour(shot, 0xF3F3F3);
 
         // The vertical scroller's thumb dragged to the middle of its track, as the mouse would.
         float x = 0, top = 0, bottom = 0;
@@ -509,21 +485,14 @@ TEST(ProgramDataSheet, AMillionRowDataframeShowsScrollsAndSelects)
             top = pane->CellRect.Min.y + 3;
             bottom = pane->CellRect.Max.y - pane->ScrollBarSize;
         });
-        auto xdo = [](const std::string& args) { return std::system(("xdotool " + args + " 2>/dev/null").c_str()); };
-        const std::string window = "$(xdotool search --name '^Tarvo' | head -1)";
-        auto at = [&](float px, float py) {
-            return "mousemove --window " + window + " " + std::to_string(int(px)) + " " + std::to_string(int(py));
-        };
-        xdo(at(x, top));
-        settle();
-        xdo("mousedown 1");
-        settle();
-        for (int step = 1; step <= 10; ++step) {
-            xdo(at(x, top + (bottom - top) * 0.05f * float(step)));
-            settle();
-        }
-        xdo("mouseup 1");
-        settle();
+        tarvo::test::frames::Pointer pointer(pipelines, program.Window()->GetParameters().Window);
+        pointer.MoveTo(x, top);
+        pointer.Press();
+        for (int step = 1; step <= 10; ++step)
+            pointer.MoveTo(x, top + (bottom - top) * 0.05f * float(step));
+        pointer.Release();
+        tarvo::test::frames::WaitFor(pipelines, [&] { return pane->FirstVisibleRow > 0; }, 20);
+        tarvo::test::frames::WaitFrames(pipelines, 2);
         onMain([&] { middleRow = pane->FirstVisibleRow; });
         if (std::system(("import -window root '" + middle + "' 2>/dev/null").c_str()) != 0)
             std::printf("no screenshot of the middle rows\n");
@@ -534,10 +503,8 @@ TEST(ProgramDataSheet, AMillionRowDataframeShowsScrollsAndSelects)
             hx = float(pane->CellRect.Min.x + pane->ColumnPositions[1] + pane->ColumnWidths[1] / 2);
             hy = pane->SheetRect.Min.y + float(pane->HeaderHeight) / 2;
         });
-        xdo(at(hx, hy));
-        settle();
-        xdo("click 1");
-        settle();
+        pointer.Click(hx, hy);
+        tarvo::test::frames::WaitFor(pipelines, [&] { return !pane->ColSelections.empty(); }, 20);
         onMain([&] { selected = pane->ColSelections; });
     });
     ASSERT_NE(pane, nullptr) << "the data sheet has its pane";

@@ -15,6 +15,7 @@
 #include "sheets/SheetManager.h"
 #include "support/FradTestWriter.h"
 #include "support/ProgramFrames.h"
+#include "support/StoredSheetConfig.h"
 #include "support/TestEnv.h"
 
 #include <GLFW/glfw3.h>
@@ -32,22 +33,12 @@ namespace fs = std::filesystem;
 namespace {
 
 
-std::string DataWindowClick(float x, float y)
-{
-    std::ostringstream cmd;
-    cmd << "xdotool mousemove " << int(x) << " " << int(y) << " sleep 0.2 click 1 2>/dev/null";
-    std::system(cmd.str().c_str());
-    return cmd.str();
-}
-
 TEST(DataSheetWindow, SortZToAInTheFilterPopUpShowsTheColumnDescending)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
     Tarvo::Program program;
-    const char* argv[] = {"tarvo", "-new"};
-    std::ostringstream err;
-    program.Start(2, argv, err);
+    tarvo::test::frames::StartNew(program);
     Blocks::SheetManager& sheets = *Blocks::SMGR();
     const std::string sheet = sheets.NewSheet(Blocks::SheetManager::DataSheet, 0, {}, "Data1", -1);
     ASSERT_EQ(sheet, "Data1");
@@ -61,12 +52,7 @@ TEST(DataSheetWindow, SortZToAInTheFilterPopUpShowsTheColumnDescending)
     const FradSource source = table.Write(sheets.DataFolder(), sheet);
     Blocks::DataSConfig* config = sheets.GetDSheetP(sheet);
     ASSERT_NE(config, nullptr);
-    config->NbCols = source.NbCols;
-    config->NbRows = source.NbRows;
-    config->ColNames = source.ColNames;
-    config->ColTypes = source.ColTypes;
-    config->ColSizes = source.ColSizes;
-    config->ColFormat = source.ColFormat;
+    tarvo::test::DescribeStoredTable(*config, source);
     config->IDEHeight = 0;
 
     const std::string before = (fs::path(TARVO_BINARY_DIR) / "datasheet_before_sort.png").string();
@@ -97,16 +83,13 @@ TEST(DataSheetWindow, SortZToAInTheFilterPopUpShowsTheColumnDescending)
         // The letter box of column A sits at the left of its header cell; the
         // window lies where it was centred on the screen.
         float x = 0, y = 0;
-        int wx = 0, wy = 0;
+        tarvo::test::frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
         tarvo::test::frames::OnMain(*pipelines, [&] {
-            glfwGetWindowPos(program.Window()->GetParameters().Window, &wx, &wy);
             x = pane->CellRect.Min.x + float(pane->ColumnPositions[0] - pane->ScrollX) + 8;
             y = pane->SheetRect.Min.y + float(pane->HeaderHeight) / 2;
         });
         std::system(("import -window root '" + before + "' 2>/dev/null").c_str());
-        x += float(wx);
-        y += float(wy);
-        DataWindowClick(x, y);
+        pointer.Click(x, y);
         popUpOpened = tarvo::test::frames::WaitFor(*pipelines, [&] { return Blocks::FM()->HasFocus(25); }, 20);
         listReady = popUpOpened && tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->Frad.FilterUICanDraw; }, 30);
         if (!listReady) {
@@ -119,7 +102,7 @@ TEST(DataSheetWindow, SortZToAInTheFilterPopUpShowsTheColumnDescending)
             ay = AppCore::ADIO->DataSheetPopUpAnchor[3];
         });
         // "Sort Z to A": the second button of the pop-up.
-        DataWindowClick(ax + 60 + float(wx), ay + 52 + float(wy));
+        pointer.Click(ax + 60, ay + 52);
         sorted = tarvo::test::frames::WaitFor(*pipelines, [&] {
             return pane->JobStatus.load() == 0 && !pane->Config->SortDir.empty() && pane->RowCount == 40 &&
                    pane->Frad.SortState == -1;

@@ -30,40 +30,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using FormulaWindowClock = std::chrono::steady_clock;
-
-// Pixels within a small distance of the colour inside the box.
-size_t FormulaWindowPixelsNear(const std::string& png, uint32_t rgb, const ImRect& box)
-{
-    int w = 0, h = 0, n = 0;
-    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &n, 3);
-    if (!pixels)
-        return 0;
-    size_t count = 0;
-    for (int y = std::max(0, int(box.Min.y)); y < std::min(h, int(box.Max.y)); ++y)
-        for (int x = std::max(0, int(box.Min.x)); x < std::min(w, int(box.Max.x)); ++x) {
-            const unsigned char* p = pixels + 3 * (static_cast<size_t>(y) * static_cast<size_t>(w) + x);
-            bool near = true;
-            for (int c = 0; c < 3; ++c)
-                near = near && std::abs(int(p[c]) - int((rgb >> (16 - 8 * c)) & 0xFF)) <= 12;
-            count += near;
-        }
-    stbi_image_free(pixels);
-    return count;
-}
-
 TEST(FormulaReferenceWindow, TypingAFormulaOffersFunctionsAndAClickWritesAColouredReference)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
     Tarvo::Program program;
-    const char* argv[] = {"tarvo", "-new"};
-    std::ostringstream err;
-    program.Start(2, argv, err);
-    Blocks::SheetManager& sheets = *Blocks::SMGR();
-    const std::string sheet = sheets.NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Sheet1", -1);
+    tarvo::test::frames::StartNew(program);
+    const std::string sheet = tarvo::test::frames::NewConnectedWorksheet("Sheet1");
     ASSERT_EQ(sheet, "Sheet1");
-    sheets.Tiles().Connect(sheet, 40, 200);
 
     const std::string shot = (fs::path(TARVO_BINARY_DIR) / "formula_reference.png").string();
     fs::remove(shot);
@@ -75,25 +49,23 @@ TEST(FormulaReferenceWindow, TypingAFormulaOffersFunctionsAndAClickWritesAColour
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {
-        AppCore::WorkSheet* pane = nullptr;
-        const auto deadline = FormulaWindowClock::now() + std::chrono::seconds(60);
-        while (!pane && FormulaWindowClock::now() < deadline) {
-            tarvo::test::frames::OnMain(*pipelines, [&] { pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false); });
-            if (!pane)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (!pane || !tarvo::test::frames::WaitFrames(*pipelines, 5)) {
+        AppCore::WorkSheet* pane = tarvo::test::frames::WaitForPane(
+            *pipelines, [&] { return AppCore::WorkSheet::GetWorkSheetPtr(sheet, false); });
+        if (!pane) {
             program.RequestQuit();
             return;
         }
-        std::system("xdotool type --delay 80 '=SU' 2>/dev/null");
+        tarvo::test::frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        pointer.Type("=SU", [] { return Blocks::ActiveValue().size(); });
         tarvo::test::frames::WaitFor(*pipelines, [] { return Blocks::ActiveValue() == "=SU"; });
-        tarvo::test::frames::OnMain(*pipelines, [&] {
+        // The list opens in a frame after the text changed.
+        tarvo::test::frames::WaitFor(*pipelines, [&] {
             Blocks::CellInput* input = Blocks::CI();
             listShown = input && input->AutoCompleteShowing();
             if (listShown && !input->Suggestions.empty())
                 firstSuggestion = input->Suggestions.front()->name;
-        });
+            return listShown;
+        }, 20);
         // SUBSTITUTE comes first in the catalogue; SUM is the next entry.
         std::system("xdotool key --delay 120 Down Tab 2>/dev/null");
         tarvo::test::frames::WaitFor(*pipelines, [] { return Blocks::ActiveValue() != "=SU"; });
@@ -101,28 +73,18 @@ TEST(FormulaReferenceWindow, TypingAFormulaOffersFunctionsAndAClickWritesAColour
             completed = Blocks::ActiveValue();
             b2 = Blocks::WS_ImRectFromCord({1, 2}, pane->State);
         });
-        // Where the window lies on the screen: the pointer moved to a known
-        // place, as the program sees it.
-        std::system("xdotool mousemove 600 450 2>/dev/null");
-        glm::vec2 seen{-1.0f, -1.0f};
-        tarvo::test::frames::WaitFor(*pipelines, [&] {
-            seen = UILib::GetGlobalMousePos();
-            return seen.x > 0 && seen.y > 0 && seen.x < 600 + 1 && seen.y < 450 + 1;
-        });
-        const glm::vec2 origin{600.0f - seen.x, 450.0f - seen.y};
-        const std::string click =
-            "xdotool mousemove " + std::to_string(int(origin.x + (b2.Min.x + b2.Max.x) / 2)) + " " +
-            std::to_string(int(origin.y + (b2.Min.y + b2.Max.y) / 2)) + " mousedown 1 sleep 0.3 mouseup 1 2>/dev/null";
-        std::system(click.c_str());
+        pointer.Click(b2.GetCenter().x, b2.GetCenter().y);
         tarvo::test::frames::WaitFor(*pipelines, [&] { return Blocks::ActiveValue() != completed; });
         tarvo::test::frames::OnMain(*pipelines, [&] { linked = Blocks::ActiveValue(); });
         // Away from the cell, so the pointer hides nothing of the box.
-        std::system("xdotool mousemove 700 500 2>/dev/null");
+        pointer.MoveTo(float(700 - pointer.OriginX()), float(500 - pointer.OriginY()));
         tarvo::test::frames::WaitFrames(*pipelines, 3);
         if (std::system(("import -window root '" + shot + "' 2>/dev/null").c_str()) == 0) {
-            ImRect around(b2.Min.x + origin.x, b2.Min.y + origin.y, b2.Max.x + origin.x, b2.Max.y + origin.y);
+            ImRect around(b2.Min.x + float(pointer.OriginX()), b2.Min.y + float(pointer.OriginY()),
+                          b2.Max.x + float(pointer.OriginX()), b2.Max.y + float(pointer.OriginY()));
             around.Expand(3.0f);
-            boxPixels = FormulaWindowPixelsNear(shot, 0x70B945, around);
+            boxPixels = tarvo::test::PixelsOfColour(shot, 0x70B945, int(around.Min.x), int(around.Min.y),
+                                                            int(around.Max.x), int(around.Max.y), 12);
         }
         program.RequestQuit();
     });

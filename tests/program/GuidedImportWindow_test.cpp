@@ -35,63 +35,6 @@ namespace {
 
 using ImportClock = std::chrono::steady_clock;
 
-// Pixels of that colour inside the rectangle (the whole shot for an empty one).
-size_t ImportPixels(const std::string& png, uint32_t rgb, ImRect area = ImRect(0, 0, 0, 0))
-{
-    int w = 0, h = 0, n = 0;
-    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &n, 3);
-    if (!pixels)
-        return 0;
-    if (area.GetWidth() <= 0)
-        area = ImRect(0, 0, float(w), float(h));
-    size_t count = 0;
-    for (int y = std::max(0, int(area.Min.y)); y < std::min(h, int(area.Max.y)); ++y)
-        for (int x = std::max(0, int(area.Min.x)); x < std::min(w, int(area.Max.x)); ++x) {
-            const unsigned char* p = pixels + 3 * (size_t(y) * size_t(w) + size_t(x));
-            count += (uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]) == rgb;
-        }
-    stbi_image_free(pixels);
-    return count;
-}
-
-std::string ImportShell(const std::string& command)
-{
-    std::string out;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
-
-// Where the program's window lies on the screen.
-ImVec2 ImportWindowOrigin()
-{
-    std::string id = ImportShell("xdotool search --name '^Tarvo' 2>/dev/null | head -n 1");
-    while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
-        id.pop_back();
-    if (id.empty())
-        return ImVec2(0, 0);
-    const std::string geometry = ImportShell("xdotool getwindowgeometry --shell " + id + " 2>/dev/null");
-    const auto value = [&](const char* key) {
-        const size_t at = geometry.find(key);
-        return at == std::string::npos ? 0.0f : std::strtof(geometry.c_str() + at + std::strlen(key), nullptr);
-    };
-    return ImVec2(value("X="), value("Y="));
-}
-
-// A click at the centre of a box in window coordinates; origin is the
-// window's place on the screen.
-void ImportClick(const ImRect& box, const ImVec2& origin)
-{
-    const std::string command = "xdotool mousemove " + std::to_string(int(origin.x + box.GetCenter().x)) + " " +
-                                std::to_string(int(origin.y + box.GetCenter().y)) + " click 1 2>/dev/null";
-    const int clicked = std::system(command.c_str());
-    (void)clicked;
-}
-
 TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
 {
     if (!std::getenv("DISPLAY"))
@@ -140,7 +83,6 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
     std::thread watcher([&] {
         AppCore::ImportSheet* pane = nullptr;
         ImRect band, forward;
-        ImVec2 origin;
         const auto fail = [&] { program.RequestQuit(); };
         // The sign-in, then the connect page's continuation.
         SERVER->Connect("127.0.0.1", server.Port(), false);
@@ -164,16 +106,16 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
             band = pane->m_typeComboRect;
             forward = pane->m_forwardRect;
         });
-        origin = ImportWindowOrigin();
+        tarvo::test::frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        const int ox = pointer.OriginX(), oy = pointer.OriginY();
         if (std::system(("import -window root '" + shot + "' 2>/dev/null").c_str()) == 0) {
-            title = ImportPixels(shot, 0x6D6D6D);
-            headerRow = ImportPixels(shot, 0xCCE9E6);
-            typeBoxes = ImportPixels(shot, 0xFFFFFF,
-                                     ImRect(band.Min.x + origin.x, band.Min.y + origin.y, band.Max.x + origin.x,
-                                            band.Max.y + origin.y));
+            title = tarvo::test::PixelsOfColour(shot, 0x6D6D6D);
+            headerRow = tarvo::test::PixelsOfColour(shot, 0xCCE9E6);
+            typeBoxes = tarvo::test::PixelsOfColour(shot, 0xFFFFFF, int(band.Min.x) + ox, int(band.Min.y) + oy,
+                                                            int(band.Max.x) + ox, int(band.Max.y) + oy);
         }
         // NEXT.
-        ImportClick(forward, origin);
+        pointer.Click(forward.GetCenter().x, forward.GetCenter().y);
         if (!tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->m_stageDone[2] && !pane->m_previewView; }))
             return fail();
         tarvo::test::frames::WaitFrames(*pipelines, 4);
@@ -182,9 +124,9 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
             forward = pane->m_forwardRect;
         });
         if (std::system(("import -window root '" + reviewShot + "' 2>/dev/null").c_str()) == 0)
-            badges = ImportPixels(reviewShot, 0x939393);
+            badges = tarvo::test::PixelsOfColour(reviewShot, 0x939393);
         // UPLOAD, and the page's scripted reply.
-        ImportClick(forward, origin);
+        pointer.Click(forward.GetCenter().x, forward.GetCenter().y);
         if (!tarvo::test::frames::WaitFor(*pipelines, [&] {
                 std::lock_guard<std::mutex> lock(seen);
                 return uploadAsked;
@@ -201,7 +143,7 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
         tarvo::test::frames::WaitFrames(*pipelines, 4);
         tarvo::test::frames::OnMain(*pipelines, [&] { complete = pane->m_stageDone[3]; });
         if (std::system(("import -window root '" + doneShot + "' 2>/dev/null").c_str()) == 0)
-            finish = ImportPixels(doneShot, 0xABABAB);
+            finish = tarvo::test::PixelsOfColour(doneShot, 0xABABAB);
         program.RequestQuit();
     });
     program.Run();

@@ -26,59 +26,15 @@ namespace {
 
 constexpr char kSelWindowSep = 0x13;
 
-struct SelWindowShot {
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgb;
-    bool Load(const std::string& png)
-    {
-        int n = 0;
-        unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &n, 3);
-        if (!pixels)
-            return false;
-        rgb.assign(pixels, pixels + 3 * static_cast<size_t>(w) * static_cast<size_t>(h));
-        stbi_image_free(pixels);
-        return true;
-    }
-    uint32_t At(int x, int y) const
-    {
-        if (x < 0 || y < 0 || x >= w || y >= h)
-            return 0xFFFFFFFF;
-        const unsigned char* p = &rgb[3 * (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x))];
-        return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
-    }
-    // Pixels of exactly this colour inside the box.
-    size_t Count(uint32_t colour, int x0, int y0, int x1, int y1) const
-    {
-        size_t count = 0;
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x)
-                count += At(x, y) == colour;
-        return count;
-    }
-};
-
-void SelWindowRun(const std::string& command) { std::system((command + " 2>/dev/null").c_str()); }
-
-std::string SelWindowMove(float x, float y)
-{
-    std::ostringstream cmd;
-    cmd << "xdotool mousemove " << static_cast<int>(x) << " " << static_cast<int>(y);
-    return cmd.str();
-}
-
 TEST(WorksheetSelectionWindow, ADragOutlinesTheBlockAndCopyPasteShowsItAtF2)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
     Tarvo::Program program;
-    const char* argv[] = {"tarvo", "-new"};
-    std::ostringstream err;
-    program.Start(2, argv, err);
-    Blocks::SheetManager& sheets = *Blocks::SMGR();
-    const std::string sheet = sheets.NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Sheet1", -1);
+    tarvo::test::frames::StartNew(program);
+    const std::string sheet = tarvo::test::frames::NewConnectedWorksheet("Sheet1");
     ASSERT_EQ(sheet, "Sheet1");
-    Blocks::TileCache& tiles = sheets.Tiles();
-    tiles.Connect(sheet, 40, 200);
+    Blocks::TileCache& tiles = Blocks::SMGR()->Tiles();
     for (long r = 1; r <= 3; ++r)
         for (long c = 1; c <= 3; ++c)
             tiles.SetCell(sheet, c, r, "v" + std::to_string(r) + std::to_string(c) + std::string(4, kSelWindowSep));
@@ -106,42 +62,43 @@ TEST(WorksheetSelectionWindow, ADragOutlinesTheBlockAndCopyPasteShowsItAtF2)
             program.RequestQuit();
             return;
         }
+        tarvo::test::frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        wx = pointer.OriginX();
+        wy = pointer.OriginY();
         tarvo::test::frames::OnMain(*pipelines, [&] {
-            glfwGetWindowPos(program.Window()->GetParameters().Window, &wx, &wy);
             b2 = Blocks::WS_ImRectFromCord({1, 2}, pane->State);
             c3 = Blocks::WS_ImRectFromCord({2, 3}, pane->State);
             d4 = Blocks::WS_ImRectFromCord({3, 4}, pane->State);
             f2 = Blocks::WS_ImRectFromCord({5, 2}, pane->State);
         });
-        const auto screen = [&](const ImRect& r) { return ImVec2(r.GetCenter().x + wx, r.GetCenter().y + wy); };
         // Press on B2, move over C3 to D4, release.
-        SelWindowRun(SelWindowMove(screen(b2).x, screen(b2).y));
-        tarvo::test::frames::WaitFrames(*pipelines, 2);
-        SelWindowRun("xdotool mousedown 1");
+        pointer.MoveTo(b2.GetCenter().x, b2.GetCenter().y);
+        pointer.Press();
         tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->State.DragMode == 0; }, 20);
-        SelWindowRun(SelWindowMove(screen(c3).x, screen(c3).y));
-        tarvo::test::frames::WaitFrames(*pipelines, 2);
-        SelWindowRun(SelWindowMove(screen(d4).x, screen(d4).y));
+        pointer.MoveTo(c3.GetCenter().x, c3.GetCenter().y);
+        pointer.MoveTo(d4.GetCenter().x, d4.GetCenter().y);
         tarvo::test::frames::WaitFor(*pipelines, [&] {
             return !pane->State.CellSelections.empty() && pane->State.CellSelections.back()[2] == 3 &&
                    pane->State.CellSelections.back()[3] == 4;
         }, 20);
-        SelWindowRun("xdotool mouseup 1");
+        pointer.Release();
         selected = tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->State.DragMode == -1; }, 20);
         // The mouse leaves the grid so that nothing hovers over the shot.
-        SelWindowRun(SelWindowMove(static_cast<float>(wx) + 5, static_cast<float>(wy) + 5));
+        pointer.MoveTo(5, 5);
         tarvo::test::frames::WaitFrames(*pipelines, 3);
         tarvo::test::frames::OnMain(*pipelines, [&] {
             selection = pane->State.CellSelections.empty() ? std::array<long, 4>{} : pane->State.CellSelections[0];
             active = pane->State.ActiveCell;
         });
-        SelWindowRun("import -window root '" + shot + "'");
+        std::system(("import -window root '" + shot + "' 2>/dev/null").c_str());
 
-        SelWindowRun("xdotool keydown ctrl keydown c sleep 0.3 keyup c keyup ctrl");
-        copied = tarvo::test::frames::WaitFor(*pipelines, [] { return AppCore::ADIO->ClipboardText == "SheetStateDataWS"; }, 20);
-        SelWindowRun(SelWindowMove(screen(f2).x, screen(f2).y) + " click 1");
+        copied = pointer.Chord({"ctrl", "c"}, [] { return AppCore::ADIO->ClipboardText == "SheetStateDataWS"; });
+        pointer.Click(f2.GetCenter().x, f2.GetCenter().y);
         tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->State.ActiveCell == std::array<long, 2>{5, 2}; }, 20);
-        SelWindowRun("xdotool keydown ctrl keydown v sleep 0.3 keyup v keyup ctrl");
+        pointer.Chord({"ctrl", "v"}, [&] {
+            const std::string* cell = pane->State.WindowCell(7, 3);
+            return cell && cell->rfind("v33", 0) == 0;
+        });
         pastedSeen = tarvo::test::frames::WaitFor(*pipelines, [&] {
             const std::string* cell = pane->State.WindowCell(7, 3);
             return cell && cell->rfind("v33", 0) == 0;
@@ -154,7 +111,7 @@ TEST(WorksheetSelectionWindow, ADragOutlinesTheBlockAndCopyPasteShowsItAtF2)
                     shown.push_back(cell ? cell->substr(0, cell->find(kSelWindowSep)) : "<none>");
                 }
         });
-        SelWindowRun("import -window root '" + pasted + "'");
+        std::system(("import -window root '" + pasted + "' 2>/dev/null").c_str());
         program.RequestQuit();
     });
     program.Run();
@@ -162,12 +119,12 @@ TEST(WorksheetSelectionWindow, ADragOutlinesTheBlockAndCopyPasteShowsItAtF2)
     ASSERT_TRUE(selected) << "the drag ended";
     EXPECT_EQ(selection, (std::array<long, 4>{1, 2, 3, 4}));
     EXPECT_EQ(active, (std::array<long, 2>{1, 2}));
-    SelWindowShot image;
+    tarvo::test::Shot image;
     ASSERT_TRUE(image.Load(shot)) << shot;
     const int ox = wx, oy = wy;
     // The outline runs around B2:D4 in the selected pane's blue.
     const size_t blue = image.Count(0x228BC5, static_cast<int>(b2.Min.x) + ox - 3, static_cast<int>(b2.Min.y) + oy - 3,
-                                    static_cast<int>(d4.Max.x) + ox + 3, static_cast<int>(d4.Max.y) + oy + 3);
+                                    static_cast<int>(d4.Max.x) + ox + 4, static_cast<int>(d4.Max.y) + oy + 4);
     EXPECT_GT(blue, static_cast<size_t>(2 * (d4.Max.x - b2.Min.x))) << shot;
     // The active cell B2 keeps its white; C3 beside it is shaded.
     const int bx = static_cast<int>(b2.GetCenter().x + 40) + ox, by = static_cast<int>(b2.GetCenter().y) + oy;

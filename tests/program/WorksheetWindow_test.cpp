@@ -8,6 +8,7 @@
 #include "core/ch_ThreadPool.h"
 #include "formula/DashEvalLoop.h"
 #include "panes/WorkSheet.h"
+#include "sheets/CellParts.h"
 #include "sheets/SheetManager.h"
 #include "sheets/TileCache.h"
 #include "support/ProgramFrames.h"
@@ -28,38 +29,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using WorksheetClock = std::chrono::steady_clock;
-
 constexpr char kWindowSep = 0x13;
-
-size_t WorksheetPixelsOfColour(const std::string& png, uint32_t rgb)
-{
-    int w = 0, h = 0, n = 0;
-    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &n, 3);
-    if (!pixels)
-        return 0;
-    size_t count = 0;
-    for (size_t i = 0; i < static_cast<size_t>(w) * static_cast<size_t>(h); ++i) {
-        const unsigned char* p = pixels + 3 * i;
-        count += (static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2]) == rgb;
-    }
-    stbi_image_free(pixels);
-    return count;
-}
 
 TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
     Tarvo::Program program;
-    const char* argv[] = {"tarvo", "-new"};
-    std::ostringstream err;
-    program.Start(2, argv, err);
-    Blocks::SheetManager& sheets = *Blocks::SMGR();
-    const std::string sheet = sheets.NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Sheet1", -1);
+    tarvo::test::frames::StartNew(program);
+    const std::string sheet = tarvo::test::frames::NewConnectedWorksheet("Sheet1");
     ASSERT_EQ(sheet, "Sheet1");
-    Blocks::TileCache& tiles = sheets.Tiles();
-    tiles.Connect(sheet, 40, 200);
+    Blocks::TileCache& tiles = Blocks::SMGR()->Tiles();
     // A5 = 12 on a green fill, B5 = A5*3 computed by the recalculation, a
     // merged B2:C3 on an orange fill; A1 stays empty for typing.
     DASHEVAL::DashEvalLoop::ELoop().SetupEval(sheet, true);
@@ -82,24 +62,22 @@ TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {
-        AppCore::WorkSheet* pane = nullptr;
-        const auto deadline = WorksheetClock::now() + std::chrono::seconds(60);
-        while (!pane && WorksheetClock::now() < deadline) {
-            tarvo::test::frames::OnMain(*pipelines, [&] { pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false); });
-            if (!pane)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (!pane || !tarvo::test::frames::WaitFrames(*pipelines, 5)) {
+        AppCore::WorkSheet* pane = tarvo::test::frames::WaitForPane(
+            *pipelines, [&] { return AppCore::WorkSheet::GetWorkSheetPtr(sheet, false); });
+        if (!pane) {
             program.RequestQuit();
             return;
         }
-        tarvo::test::frames::OnMain(*pipelines, [&] {
+        // The tiles reach the pane some frames after it shows.
+        tarvo::test::frames::WaitFor(*pipelines, [&] {
             if (const std::string* cell = pane->State.WindowCell(1, 4))
                 shownValue = *cell;
-        });
+            return shownValue.rfind("36", 0) == 0;
+        }, 30);
+        tarvo::test::frames::WaitFrames(*pipelines, 2);
         if (std::system(("import -window root '" + shot + "' 2>/dev/null").c_str()) == 0) {
-            green = WorksheetPixelsOfColour(shot, 0x40C060);
-            orange = WorksheetPixelsOfColour(shot, 0xFF9900);
+            green = tarvo::test::PixelsOfColour(shot, 0x40C060);
+            orange = tarvo::test::PixelsOfColour(shot, 0xFF9900);
         }
         // The wheel turned down over the grid at the bottom of the sheet.
         tarvo::test::frames::OnMain(*pipelines, [&] {
@@ -107,8 +85,14 @@ TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
             rowsBefore = pane->State.RowCount;
         });
         tarvo::test::frames::WaitFrames(*pipelines, 2);
-        std::system("xdotool mousemove 400 300 click 5 click 5 2>/dev/null");
-        tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->State.RowCount > rowsBefore; });
+        tarvo::test::frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        pointer.MoveTo(float(400 - pointer.OriginX()), float(300 - pointer.OriginY()));
+        // A slow frame may take two turns of the wheel as one: turn it until rows come.
+        for (int turn = 0; turn < 10; ++turn) {
+            tarvo::test::frames::Xdo("click 5");
+            if (tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->State.RowCount > rowsBefore; }, 6))
+                break;
+        }
         tarvo::test::frames::OnMain(*pipelines, [&] {
             rowsAfter = pane->State.RowCount;
             // Back to the top, nothing selected, for typing into A1.
@@ -117,14 +101,12 @@ TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
             pane->State.ActiveCell = {-1, -1};
         });
         tarvo::test::frames::WaitFrames(*pipelines, 2);
-        std::system("xdotool type --delay 60 '=1+2' 2>/dev/null");
-        tarvo::test::frames::WaitFrames(*pipelines, 2);
-        std::system("xdotool key Return 2>/dev/null");
+        pointer.Type("=1+2", [] { return Blocks::ActiveValue().size(); });
+        tarvo::test::frames::Xdo("key Return");
         tarvo::test::frames::WaitFor(*pipelines, [&] { return !Blocks::TCACHE()->GetCellValue(sheet, 0, 0).empty(); });
         tarvo::test::frames::OnMain(*pipelines, [&] { typedValue = Blocks::TCACHE()->GetCellValue(sheet, 0, 0); });
         std::system(("import -window root '" + typedShot + "' 2>/dev/null").c_str());
-        std::system("xdotool keydown ctrl keydown z sleep 0.3 keyup z keyup ctrl 2>/dev/null");
-        tarvo::test::frames::WaitFor(*pipelines, [&] { return Blocks::TCACHE()->GetCell(sheet, 0, 0).empty(); });
+        pointer.Chord({"ctrl", "z"}, [&] { return Blocks::TCACHE()->GetCell(sheet, 0, 0).empty(); });
         tarvo::test::frames::OnMain(*pipelines, [&] { undoneCell = Blocks::TCACHE()->GetCell(sheet, 0, 0); });
         program.RequestQuit();
     });

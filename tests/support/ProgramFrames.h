@@ -1,16 +1,30 @@
-// Driving a running program from a test thread: work run on its main thread
-// between frames, waiting for frames, and waiting for a condition seen there.
+// Driving the real program in its window from a test thread: starting it,
+// work run on its main thread between frames, waiting for frames or for a
+// condition seen there, and the pointer and keys as a user drives them.
 #pragma once
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/c_PipelineManager.h"
 #include "core/ch_ThreadPool.h"
+#include "program/Composition.h"
+#include "sheets/SheetManager.h"
+#include "sheets/TileCache.h"
+#include "support/Screenshot.h"
+#include "ui/core/UILibContext.h"
 
 namespace tarvo::test::frames {
 
@@ -61,5 +75,115 @@ template <class F> bool WaitFor(AppCore::PipelineManager& pipelines, F&& conditi
     }
     return holds;
 }
+
+// Starts the program on a new temporary project, as "tarvo -new" does.
+inline void StartNew(Tarvo::Program& program)
+{
+    const char* argv[] = {"tarvo", "-new"};
+    std::ostringstream err;
+    program.Start(2, argv, err);
+}
+
+// A new worksheet in the first half with its tiles connected (40 columns,
+// 200 rows); the name the registry gave it.
+inline std::string NewConnectedWorksheet(const std::string& name)
+{
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    const std::string sheet = sheets.NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, name, -1);
+    if (sheet == name)
+        sheets.Tiles().Connect(sheet, 40, 200);
+    return sheet;
+}
+
+// The pane `find` returns on the main thread once it is there (at most
+// 60 s), after a few more frames drawn with it; null when it never came.
+template <class F> auto WaitForPane(AppCore::PipelineManager& pipelines, F&& find) -> decltype(find())
+{
+    decltype(find()) pane = nullptr;
+    if (!WaitFor(pipelines, [&] { return (pane = find()) != nullptr; }) || !WaitFrames(pipelines, 5))
+        return nullptr;
+    return pane;
+}
+
+// xdotool with its error output hidden.
+inline void Xdo(const std::string& args) { std::system(("xdotool " + args + " 2>/dev/null").c_str()); }
+
+// The pointer and the keyboard as a user drives them, each step waited for
+// until the program's own input has seen it (at most 20 s). A press and its
+// release, or a key and its modifier, sent close together can reach a slow
+// program between two of its frames, and then no frame sees the click or the
+// shortcut; a fixed pause between them only makes that rarer.
+class Pointer {
+public:
+    // Coordinates are the window's own; the window's place on the screen is
+    // read once here.
+    Pointer(AppCore::PipelineManager& pipelines, GLFWwindow* window) : m_pipelines(pipelines)
+    {
+        OnMain(pipelines, [&] { glfwGetWindowPos(window, &m_originX, &m_originY); });
+    }
+
+    bool MoveTo(float x, float y)
+    {
+        const int px = int(x), py = int(y);
+        Xdo("mousemove " + std::to_string(m_originX + px) + " " + std::to_string(m_originY + py));
+        return WaitFor(m_pipelines, [&] {
+            const UILib::InputStateData* in = UILib::UILibIS;
+            const glm::vec2 scale = UILib::UILibDS ? UILib::UILibDS->scale : glm::vec2(1.0f);
+            return in && std::abs(in->mousePos.x - px * scale.x) < scale.x + 0.01 &&
+                   std::abs(in->mousePos.y - py * scale.y) < scale.y + 0.01;
+        }, 20);
+    }
+    bool Press() { return Button("mousedown 1", true); }
+    bool Release() { return Button("mouseup 1", false); }
+    bool Click(float x, float y) { return MoveTo(x, y) && Press() && Release(); }
+
+    // Holds the keys down in order (e.g. {"ctrl", "c"}) until `seen` holds on
+    // the main thread, then lets them go in reverse order; whether it held.
+    template <class F> bool Chord(std::initializer_list<const char*> keys, F&& seen)
+    {
+        std::string down, up;
+        for (const char* key : keys) {
+            down += std::string(" keydown ") + key;
+            up = std::string(" keyup ") + key + up;
+        }
+        Xdo(down.substr(1));
+        const bool held = WaitFor(m_pipelines, seen, 20);
+        Xdo(up.substr(1));
+        return held;
+    }
+
+    // Types the text one character at a time ("\n" as Return), each waited
+    // for until `taken()` (read on the main thread: the length of the edited
+    // text, or the caret's place where the editor pairs brackets) has grown
+    // by one: a program that draws slowly takes one typed character a frame.
+    template <class F> bool Type(const std::string& text, F&& taken)
+    {
+        long start = -1;
+        OnMain(m_pipelines, [&] { start = long(taken()); });
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '\n')
+                Xdo("key Return");
+            else
+                Xdo("type -- '" + (c == '\'' ? std::string("'\\''") : std::string(1, c)) + "'");
+            if (!WaitFor(m_pipelines, [&] { return long(taken()) == start + long(i) + 1; }, 20))
+                return false;
+        }
+        return true;
+    }
+
+    int OriginX() const { return m_originX; }
+    int OriginY() const { return m_originY; }
+
+private:
+    bool Button(const char* action, bool down)
+    {
+        Xdo(action);
+        return WaitFor(m_pipelines, [&] { return UILib::UILibIS && UILib::UILibIS->leftDown == down; }, 20);
+    }
+
+    AppCore::PipelineManager& m_pipelines;
+    int m_originX = 0, m_originY = 0;
+};
 
 } // namespace tarvo::test::frames
