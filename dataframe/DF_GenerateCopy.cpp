@@ -3,6 +3,7 @@
 #include "dataframe/DF_GenerateCopy.h"
 
 #include "core/FileEngine.h"
+#include "core/ch_FileSystem.h"
 #include "data/ColumnTypes.h"
 #include "data/FradSeams.h"
 #include "data/IO_Frad.h"
@@ -79,7 +80,9 @@ bool RunCopy(DataSConfig* source, DataSConfig* destination, const CopyRequest& r
         return false;
     }
     const std::string stem = destination->FradName.empty() ? destination->Name : destination->FradName;
-    if (!DFFiles::ValidStem(stem)) {
+    // Names come from configurations the sheet registry checked; this keeps
+    // every write inside the folder even when one was edited by hand.
+    if (!FSIsPlainFileName(stem)) {
         std::printf("DFCopy refused the dataframe name: %s\n", stem.c_str());
         return false;
     }

@@ -78,16 +78,6 @@ std::string FilePath(const IO_Frad& frad, const std::string& extension)
     return (fs::path(frad.Folder) / (frad.FileName + extension)).string();
 }
 
-bool ValidStem(const std::string& stem)
-{
-    if (stem.empty() || stem == "." || stem == "..")
-        return false;
-    for (char c : stem)
-        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            return false;
-    return true;
-}
-
 bool AsideFile::Create(const std::string& path, uint64_t size, const char* who)
 {
     Drop();

@@ -24,12 +24,6 @@ std::string TempBase(const IO_Frad& frad);
 // The path of a reader's file with the extension (".cTile", ".cMint", ...).
 std::string FilePath(const IO_Frad& frad, const std::string& extension);
 
-// A plain file name of the dataframe folder: not empty, no folder part, no
-// "." or "..", no control characters. Names come from configurations that
-// the sheet registry checked; this keeps every write inside the folder even
-// when a configuration was edited by hand.
-bool ValidStem(const std::string& stem);
-
 // Renames a file; false with a printed line naming it.
 bool MoveAside(const std::string& from, const std::string& to, const char* who);
 void RemoveFile(const std::string& path);

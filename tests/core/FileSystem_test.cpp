@@ -324,3 +324,18 @@ TEST(FileSystemTest, Lists)
     auto folders = FSListDirectoryFolders(dir);
     EXPECT_EQ(std::set<std::string>(folders.begin(), folders.end()), (std::set<std::string>{"backup", "Sheet1"}));
 }
+
+TEST(FileSystemTest, PlainFileNamesStayInsideTheirFolder)
+{
+    struct Case {
+        std::string name;
+        bool plain;
+    } cases[] = {
+        {"Sales", true},          {"Sales 2024.v2", true}, {".hidden", true},      {"...", true},
+        {"Caf\xC3\xA9", true},    {"", false},             {".", false},           {"..", false},
+        {"../Sales", false},      {"a/b", false},          {"/abs", false},        {"a\\b", false},
+        {"tab\there", false},     {"line\n", false},       {"del\x7F", false},     {std::string("nul\0x", 5), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FSIsPlainFileName(c.name), c.plain) << c.name;
+}
