@@ -1,9 +1,13 @@
 // The code editor on long texts: the Python formatter and the highlight pass
 // over 10,000 lines, and one keystroke (relayout and recipe scan) in a
 // data sheet's 2,000-line step code. Each prints beside a plain loop over the
-// same characters in the same run, the speed a one-pass restyle should stay near.
+// same characters in the same run, the speed a one-pass restyle should stay
+// near; the keystroke also beside the relayout alone, which the rescan of
+// the edited lines should barely add to.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <string>
 
@@ -102,7 +106,9 @@ public:
     CodeBenchGrid() : TUI_PaneBase(nullptr), SheetStateBase(nullptr, 2) {}
 };
 
-// state.range(0): 1 with the recipe scan, 0 the relayout alone.
+// state.range(0): 1 with the recipe scan of the edited lines, 0 the relayout
+// alone (the limit), 2 with the scan of the whole code on every key (the scan
+// told it cannot know what the edit changed).
 void BM_StepCodeKeystroke2000Lines(benchmark::State& state)
 {
     BenchUiContext ui;
@@ -113,6 +119,16 @@ void BM_StepCodeKeystroke2000Lines(benchmark::State& state)
     editors->SetEditor1(CodeBenchSteps(2000));
     UILib::UITextMap& code = editors->Editor1.CodeMap;
     code.useModifyFunction = state.range(0) != 0;
+    if (state.range(0) == 2) {
+        code.ModifyFunction = [scan = code.ModifyFunction](CodeEditor::CharStore& chars, int& first, int& end) {
+            const int editFirst = first, editEnd = end;
+            first = INT_MAX;
+            end = -1;
+            scan(chars, first, end);
+            first = std::min(first, editFirst);
+            end = std::max(end, editEnd);
+        };
+    }
     const int middle = code.lines[1000].first + 2;
     int typed = 0;
     for (auto _ : state) {
@@ -135,7 +151,7 @@ void BM_StepCodeKeystroke2000Lines(benchmark::State& state)
     editors.reset();
     Blocks::ServerRecipeManager::Publish(std::make_unique<Blocks::ServerRecipeManager>());
 }
-BENCHMARK(BM_StepCodeKeystroke2000Lines)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepCodeKeystroke2000Lines)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_StepCodeKeystrokeLimitPlainLoop(benchmark::State& state) { CodeBenchLimit(state, CodeBenchSteps(2000)); }
 BENCHMARK(BM_StepCodeKeystrokeLimitPlainLoop)->Unit(benchmark::kMicrosecond);

@@ -3,6 +3,7 @@
 #include "interaction/DataframeEditors.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "app/user_AppDataIO.h"
@@ -45,35 +46,66 @@ void RecipeBlocksScanner::Setup(const std::string& sheetName, int recipeType)
         m_blocks.Type = static_cast<ServerRecipe::RecipeType>(recipeType);
 }
 
+namespace {
+
+void EditorsViewOfBlock(const ServerRecipeBlocks::FormulaBlock& in, RecipeCodeBlock& out,
+                        const UILib::UITextMap::CharStore& chars)
+{
+    const int count = int(chars.size());
+    out.start = in.Start;
+    out.end = in.End;
+    out.text = in.Text;
+    out.line = in.Line;
+    out.isRecipe = in.IsRecipe;
+    out.error = in.HasError;
+    out.errorText = in.Error;
+    out.args.resize(in.Args.size());
+    for (size_t a = 0; a < in.Args.size(); ++a) {
+        RecipeCodeArg& arg = out.args[a];
+        arg.text = in.Args[a];
+        arg.start = a < in.ArgRanges.size() ? in.ArgRanges[a].first : -1;
+        arg.end = a < in.ArgRanges.size() ? in.ArgRanges[a].second : -1;
+        arg.type = a < in.ArgTypes.size() ? int(in.ArgTypes[a]) : 0;
+        arg.source.clear();
+        for (int i = std::max(0, arg.start); i < arg.end && i < count; ++i)
+            if (chars[size_t(i)].textIndex != -1)
+                arg.source.push_back(char(chars[size_t(i)].ch));
+    }
+}
+
+} // namespace
+
 void RecipeBlocksScanner::Scan(UILib::UITextMap::CharStore& chars, int& first, int& end)
 {
     // The graph may come and go with the project: take the current one.
     m_blocks.Graph = DataGraph();
     m_hook(chars, first, end);
-    m_view.resize(m_blocks.Blocks.size());
-    const int count = int(chars.size());
-    for (size_t b = 0; b < m_blocks.Blocks.size(); ++b) {
-        const ServerRecipeBlocks::FormulaBlock& in = m_blocks.Blocks[b];
-        RecipeCodeBlock& out = m_view[b];
-        out.start = in.Start;
-        out.end = in.End;
-        out.text = in.Text;
-        out.line = in.Line;
-        out.isRecipe = in.IsRecipe;
-        out.error = in.HasError;
-        out.errorText = in.Error;
-        out.args.resize(in.Args.size());
-        for (size_t a = 0; a < in.Args.size(); ++a) {
-            RecipeCodeArg& arg = out.args[a];
-            arg.text = in.Args[a];
-            arg.start = a < in.ArgRanges.size() ? in.ArgRanges[a].first : -1;
-            arg.end = a < in.ArgRanges.size() ? in.ArgRanges[a].second : -1;
-            arg.type = a < in.ArgTypes.size() ? int(in.ArgTypes[a]) : 0;
-            arg.source.clear();
-            for (int i = std::max(0, arg.start); i < arg.end && i < count; ++i)
-                if (chars[size_t(i)].textIndex != -1)
-                    arg.source.push_back(char(chars[size_t(i)].ch));
-        }
+    const ServerRecipeBlocks::Rescan& change = m_blocks.LastRescan();
+    const std::vector<ServerRecipeBlocks::FormulaBlock>& blocks = m_blocks.Blocks;
+    if (change.Whole || m_view.size() + size_t(change.Added) != blocks.size() + size_t(change.Removed)) {
+        m_view.resize(blocks.size());
+        for (size_t b = 0; b < blocks.size(); ++b)
+            EditorsViewOfBlock(blocks[b], m_view[b], chars);
+        return;
+    }
+    // Only the rescanned blocks are new; the ones behind them moved.
+    const auto at = m_view.begin() + change.FirstBlock;
+    if (change.Removed > change.Added)
+        m_view.erase(at, at + (change.Removed - change.Added));
+    else
+        m_view.insert(at, size_t(change.Added - change.Removed), RecipeCodeBlock{});
+    for (int b = 0; b < change.Added; ++b)
+        EditorsViewOfBlock(blocks[size_t(change.FirstBlock + b)], m_view[size_t(change.FirstBlock + b)], chars);
+    for (size_t b = size_t(change.FirstBlock + change.Added); b < m_view.size(); ++b) {
+        RecipeCodeBlock& moved = m_view[b];
+        moved.start += change.Shift;
+        moved.end += change.Shift;
+        moved.line += change.LineShift;
+        for (RecipeCodeArg& arg : moved.args)
+            if (arg.start != -1 || arg.end != -1) {
+                arg.start += change.Shift;
+                arg.end += change.Shift;
+            }
     }
 }
 
@@ -104,7 +136,20 @@ void DataframeEditors::SetupEditors(const std::string& name, int recipeType)
     UILib::UITextMap& code = Editor1.CodeMap;
     code.useModifyFunction = true;
     code.ModifyFunction = [this](UILib::UITextMap::CharStore& chars, int& first, int& end) {
+        // The scan rescans only the edited lines when the elements stay the
+        // text's own and keep the classes it writes: a wrap inserts hyphens,
+        // and a layout with fewer styles than classes rewrites the classes.
+        const UILib::UITextMap& map = Editor1.CodeMap;
+        if (map.format.wrap == UILib::UITextWrapNone && map.format.fonts.size() > size_t(RecipeColourError)) {
+            RecipeBlocks->Scan(chars, first, end);
+            return;
+        }
+        const int editFirst = first, editEnd = end;
+        first = INT_MAX;
+        end = -1;
         RecipeBlocks->Scan(chars, first, end);
+        first = std::min(first, editFirst);
+        end = std::max(end, editEnd);
     };
     code.useCustomDrawBelow = true;
     code.CustomDrawBelow = [this](UILib::UITextMap::CharStore& chars) { DrawEditor1Highlights(chars); };

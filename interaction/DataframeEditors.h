@@ -46,8 +46,10 @@ public:
     virtual ~RecipeCodeScanner() = default;
     // A negative recipe type keeps the current one.
     virtual void Setup(const std::string& sheetName, int recipeType) = 0;
-    // The code editor's modify hook: rebuilds the blocks, writes class 15 into
-    // the characters of invalid calls and widens [first, end) over them.
+    // The code editor's modify hook: [first, end) is what the edit changed as
+    // the text map reports it (first > end: unknown). Brings the blocks up to
+    // date, writes class 15 into the characters of invalid calls and widens
+    // [first, end) over every character whose class changed.
     virtual void Scan(UILib::UITextMap::CharStore& chars, int& first, int& end) = 0;
     virtual const std::vector<RecipeCodeBlock>& Blocks() const = 0;
     virtual bool HasError() const = 0;

@@ -177,12 +177,9 @@ public:
     void SD_UpdateSelDrag();
     void SD_CutOutCol();
     void SD_CutOutRow();
+    // Cuts the newest rectangle out of the others as the worksheet does, on
+    // rectangles rather than cells.
     void SD_DeselectDragRect();
-    // The cut-out works on rectangles: `covered` lists the rectangles already
-    // removed or handed to a replacement, with ordered corners.
-    void SD_CutOutRects(const SDRect& rect, std::vector<SDRect>& covered, std::vector<SDRect>& out) const;
-    std::array<long, 2> SD_CordCornerCrawl(long startCol, long startRow, long maxCol, long maxRow,
-                                           std::vector<SDRect>& covered, long anyWidth) const;
     static void SD_RemoveOverlaps(std::vector<SDRange>& ranges);
 
     // ---- Copy ----

@@ -5,10 +5,10 @@
 #include "interaction/SheetStateBase.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
+#include "sheets/SheetStateDataWS.h"
 #include "ui/core/UILibContext.h"
 
 namespace AppCore {
@@ -225,7 +225,9 @@ void SheetStateBase::SD_DeselectDragRect()
     for (size_t i = 0; i + 1 < CellSelections.size(); ++i) {
         SDRect r = CellSelections[i];
         SD_OrderRect(r);
-        SD_CutOutRects(r, covered, out);
+        // The worksheet's cut-out: full-width bands first, then the rest.
+        Blocks::WS_CutOutRects(r, 0, covered, out);
+        Blocks::WS_CutOutRects(r, 1, covered, out);
     }
     std::reverse(out.begin(), out.end());
     CellSelections = std::move(out);
@@ -233,90 +235,6 @@ void SheetStateBase::SD_DeselectDragRect()
     // was, as on worksheets.
     if (!CellSelections.empty())
         SD_SetActiveCell({CellSelections.back()[0], CellSelections.back()[1]});
-}
-
-namespace {
-
-// The covered rectangle holding the cell, or null.
-const SDRect* SheetCoveredAt(const std::vector<SDRect>& covered, long col, long row)
-{
-    for (const SDRect& c : covered)
-        if (col >= c[0] && col <= c[2] && row >= c[1] && row <= c[3])
-            return &c;
-    return nullptr;
-}
-
-// The first row after `row` at which the covered set's coverage of any
-// column may change; LONG_MAX when none.
-long SheetNextCoverEdge(const std::vector<SDRect>& covered, long row)
-{
-    long next = std::numeric_limits<long>::max();
-    for (const SDRect& c : covered) {
-        if (c[1] > row)
-            next = std::min(next, c[1]);
-        if (c[3] + 1 > row)
-            next = std::min(next, c[3] + 1);
-    }
-    return next;
-}
-
-} // namespace
-
-std::array<long, 2> SheetStateBase::SD_CordCornerCrawl(long startCol, long startRow, long maxCol, long maxRow,
-                                                       std::vector<SDRect>& covered, long anyWidth) const
-{
-    // The run of uncovered cells to the right ends before the nearest covered
-    // rectangle that holds a cell of this row.
-    long endCol = maxCol;
-    for (const SDRect& c : covered)
-        if (startRow >= c[1] && startRow <= c[3] && c[2] >= startCol && c[0] <= endCol)
-            endCol = std::min(endCol, c[0] - 1);
-    endCol = std::max(endCol, startCol);
-    if (!anyWidth && endCol != maxCol)
-        return {-1, -1};
-    // Downwards until a covered rectangle meets the columns of the run.
-    long endRow = maxRow;
-    for (const SDRect& c : covered)
-        if (c[2] >= startCol && c[0] <= endCol && c[3] > startRow && c[1] <= endRow)
-            endRow = std::min(endRow, c[1] - 1);
-    endRow = std::max(endRow, startRow);
-    covered.push_back({startCol, startRow, endCol, endRow});
-    return {endCol, endRow};
-}
-
-void SheetStateBase::SD_CutOutRects(const SDRect& rect, std::vector<SDRect>& covered, std::vector<SDRect>& out) const
-{
-    const long c0 = rect[0], r0 = rect[1], c1 = rect[2], r1 = rect[3];
-    // Rows between two coverage edges look the same, so only edge rows and
-    // rows right after an emitted band are visited.
-    for (long i = r0; i <= r1;) {
-        if (const SDRect* hit = SheetCoveredAt(covered, c0, i)) {
-            i = std::max(i + 1, hit->at(3) + 1);
-            continue;
-        }
-        const std::array<long, 2> end = SD_CordCornerCrawl(c0, i, c1, r1, covered, 0);
-        if (end[0] == -1 && end[1] == -1) {
-            i = SheetNextCoverEdge(covered, i);
-            continue;
-        }
-        out.push_back({c0, i, end[0], end[1]});
-        i = end[1] + 1;
-    }
-    for (long j = r0; j <= r1;) {
-        bool any = false;
-        for (long k = c0; k <= c1;) {
-            if (const SDRect* hit = SheetCoveredAt(covered, k, j)) {
-                k = hit->at(2) + 1;
-                continue;
-            }
-            const std::array<long, 2> end = SD_CordCornerCrawl(k, j, c1, r1, covered, 1);
-            out.push_back({k, j, end[0], end[1]});
-            any = true;
-            k = end[0] + 1;
-        }
-        // A row found fully covered stays so until the next coverage edge.
-        j = any ? j + 1 : std::max(j + 1, SheetNextCoverEdge(covered, j));
-    }
 }
 
 void SheetStateBase::SD_RemoveOverlaps(std::vector<SDRange>& ranges)

@@ -172,6 +172,11 @@ public:
     // The bars' messages; -1 for a message that is not theirs.
     int ListenForBarMessage(const std::string& message, const std::vector<std::string>& args);
     void DrawBars();
+    // The outline around the part of the pane that has the keyboard (code
+    // bar, output bar or table), while this is the current pane; the part
+    // outlined last is kept in SubPaneRect.
+    void DrawSubPane();
+    ImRect SubPaneRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     // The bar borders: a drag on the code bar's lower or the output bar's
     // upper edge resizes that bar.
     void IDE_BarDim();

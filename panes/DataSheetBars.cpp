@@ -363,6 +363,9 @@ void DataSheet::DrawBars()
         DFEditors.DrawDFOutput(out);
         UILib::UIDrawBB(ImRect(out.Min.x, out.Min.y, out.Max.x, out.Min.y + 2), BarsGripColour(*this, "DF_DragOut"));
     }
+    // Over the table, not over the placard of a sheet without columns.
+    if (ColCount > 0)
+        DrawSubPane();
     // An edited code is saved, with the project, once the user pauses.
     if (DFEditors.CodeModified && !BarsFrameHasInput() &&
         std::chrono::system_clock::now() - LastSave > std::chrono::seconds(3)) {
@@ -370,6 +373,39 @@ void DataSheet::DrawBars()
         if (Blocks::SheetManager* sheets = Blocks::SMGR())
             sheets->SaveProject();
     }
+}
+
+void DataSheet::DrawSubPane()
+{
+    Blocks::FocusManager* fm = Blocks::FM();
+    if (!IsCurrentPane || !fm)
+        return;
+    const ImRect code(posX, posY, posX + sizeX, posY + IDEHeight);
+    const ImRect output(posX, posY + sizeY - COutHeight, posX + sizeX, posY + sizeY);
+    const ImRect table(posX, posY + IDEHeight, posX + sizeX, posY + sizeY - COutHeight);
+    const int type = fm->GetFocusType();
+    if (type == 9 || type == 11) {
+        SubPaneRect = code;
+    } else if (type == 10) {
+        SubPaneRect = output;
+    } else if (type == 2) {
+        SubPaneRect = table;
+    } else {
+        // A bar's edge or the divider being dragged keeps the outline on the
+        // bar that had the keyboard.
+        const std::string& held = fm->GetFocusName();
+        const auto resizing = [&](const char* edge) {
+            return held == BarsSlotName(*this, edge) || held == "divResizeX" || held == "divResizeY";
+        };
+        const int last = fm->GetLastPaneType();
+        if ((last == 9 || last == 11) && resizing("DF_DragIDE"))
+            SubPaneRect = code;
+        else if (last == 10 && resizing("DF_DragOut"))
+            SubPaneRect = output;
+        else
+            SubPaneRect = table;
+    }
+    UILib::UIDrawBBOutline(SubPaneRect, 0x228BC5, 1.2f);
 }
 
 void InstallDataSheetEditorLinks()

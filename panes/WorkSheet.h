@@ -80,10 +80,6 @@ public:
     void PressCells(bool shift);
     // Whole selected columns and rows: bands over the cells, header highlights.
     void DrawColRowSelection();
-    // A click on cells while a formula is typed: the link rectangle starts
-    // there and follows the mouse until the button comes up.
-    void StartLinkDrag(std::array<long, 2> cell);
-    void UpdateLinkDrag();
     // Shift with an arrow or page key: the selection grows by the anchor's
     // kind. The edge it moves past, for growing the sheet first.
     bool ExtendSelectionByKey(int direction, int count);

@@ -168,11 +168,12 @@ void WsDragTakeFocus(const SheetStateDataWS& state, int type, const char* dragNa
     }
 }
 
-// Link drags over headers: 4 columns, 5 rows.
+// Link drags: 3 over the cells, 4 over the column headers, 5 over the row labels.
 struct WsLinkAxis {
     int kind;
     const char* focusName;
 };
+constexpr WsLinkAxis kWsLinkCells{3, "LinkSelectionDrag"};
 constexpr WsLinkAxis kWsLinkColumns{4, "LinkColSelectionDrag"};
 constexpr WsLinkAxis kWsLinkRows{5, "LinkRowSelectionDrag"};
 
@@ -221,13 +222,40 @@ void WsLinkShiftClick(SheetStateDataWS& state, const WsLinkAxis& axis, int mode)
     state.SelKind = axis.kind == 4 ? 1 : 2;
 }
 
+// A cell link from the anchor cell to the cell under the pointer, grown
+// over the merged blocks it touches.
+void WsLinkCellsTo(SheetStateDataWS& state, std::array<long, 2> anchor)
+{
+    const std::array<long, 2> cell = WsDragCellUnderMouse(state);
+    state.DragMode = state.LastDragMode = kWsLinkCells.kind;
+    state.DragSubMode = 1;
+    state.DragCell = cell;
+    WsDragTakeFocus(state, 64, kWsLinkCells.focusName);
+    state.LinkRect = {anchor[0], anchor[1], cell[0], cell[1]};
+    WS_ExpandRectToMerges(state, state.LinkRect);
+    state.SelKind = 0;
+}
+
+bool WsLinkOverCells(const SheetStateDataWS& state)
+{
+    const glm::vec2 mouse = UILib::GetGlobalMousePos();
+    return state.CellRect.Contains(ImVec2(mouse.x, mouse.y));
+}
+
 void WsLinkUpdate(SheetStateDataWS& state, const WsLinkAxis& axis)
 {
     if (UILib::MouseDown()) {
-        if (axis.kind == 4)
+        if (axis.kind == kWsLinkCells.kind) {
+            const std::array<long, 2> cell = WsDragCellUnderMouse(state);
+            state.DragCell = cell;
+            state.LinkRect[2] = cell[0];
+            state.LinkRect[3] = cell[1];
+            WS_ExpandRectToMerges(state, state.LinkRect);
+        } else if (axis.kind == kWsLinkColumns.kind) {
             state.LinkRect[2] = WS_ColumnUnderMouse(state);
-        else
+        } else {
             state.LinkRect[3] = WsLinkRowUnderMouse(state);
+        }
         return;
     }
     // The released rectangle is written before the drag ends.
@@ -409,6 +437,31 @@ void WS_FillFromCorner(SheetStateDataWS& state, const std::array<long, 4>& sourc
                      filled, WsWriteKind::Cells);
 }
 
+void WS_StartLinkDrag(SheetStateDataWS& state, int)
+{
+    LinkState::Global.SetLinkDrag(true, state.SheetName);
+    if (!WsLinkOverCells(state))
+        return;
+    const std::array<long, 2> cell = WsDragCellUnderMouse(state);
+    state.SelAnchor = cell;
+    WsLinkCellsTo(state, cell);
+}
+
+void WS_ShiftClickLink(SheetStateDataWS& state, int source)
+{
+    if (!state.LinkMode) {
+        WS_StartLinkDrag(state, source);
+        return;
+    }
+    LinkState::Global.SetLinkDrag(false, state.SheetName);
+    if (!WsLinkOverCells(state))
+        return;
+    // The reference grows from where the link was anchored (a clicked cell,
+    // or where the arrow keys started it).
+    WsLinkCellsTo(state, {std::max(state.SelAnchor[0], 0L), std::max(state.SelAnchor[1], 1L)});
+}
+
+void WS_UpdateLinkDrag(SheetStateDataWS& state) { WsLinkUpdate(state, kWsLinkCells); }
 void WS_StartColLinkDrag(SheetStateDataWS& state, int mode) { WsLinkStart(state, kWsLinkColumns, mode); }
 void WS_ShiftClickColLink(SheetStateDataWS& state, int mode) { WsLinkShiftClick(state, kWsLinkColumns, mode); }
 void WS_UpdateColLinkDrag(SheetStateDataWS& state) { WsLinkUpdate(state, kWsLinkColumns); }

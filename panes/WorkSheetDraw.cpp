@@ -392,35 +392,6 @@ bool WorkSheet::UpdateKeyNavigation()
     return true;
 }
 
-void WorkSheet::StartLinkDrag(std::array<long, 2> cell)
-{
-    Blocks::WS_ClipCords(cell, State);
-    State.LinkRect = {cell[0], cell[1], cell[0], cell[1]};
-    State.DragCell = cell;
-    State.DragMode = 3;
-    Blocks::LinkState::Global.SetLinkDrag(true, State.SheetName);
-}
-
-void WorkSheet::UpdateLinkDrag()
-{
-    if (State.DragMode != 3 || !UILib::UILibIS)
-        return;
-    if (UILib::UILibIS->leftDown) {
-        std::array<long, 2> cell = Blocks::WS_GPosToCord(UILib::GetGlobalMousePos(), State);
-        Blocks::WS_ClipCords(cell, State);
-        State.LinkRect[2] = cell[0];
-        State.LinkRect[3] = cell[1];
-        return;
-    }
-    // The button came up: the last rectangle is written before the drag ends.
-    Blocks::CellInput* editor = Blocks::CI();
-    if (editor && editor->CellIsFocused() && editor->CellIsFormula() && State.LinkMode)
-        editor->UpdateDragLinkText(State);
-    State.LastDragMode = State.DragMode;
-    State.DragMode = -1;
-    Blocks::LinkState::Global.SetLinkDrag(false, State.SheetName);
-}
-
 void WorkSheet::UpdateFocus()
 {
     Blocks::FocusManager* focus = Blocks::FM();
@@ -428,7 +399,6 @@ void WorkSheet::UpdateFocus()
     const UILib::InputStateData* input = UILib::UILibIS;
     if (!editor || !input)
         return;
-    UpdateLinkDrag();
     const glm::vec2 mouse = UILib::GetGlobalMousePos();
     const bool inside = mouse.x >= posX && mouse.x < posX + sizeX && mouse.y >= posY && mouse.y < posY + sizeY;
     const int slot = State.PaneSlot;
@@ -447,7 +417,7 @@ void WorkSheet::UpdateFocus()
             if (editor->GetSourceSheet() == State.SheetName && editor->FillRect.Contains(ImVec2(mouse.x, mouse.y)))
                 editor->EnterFocus(slot, Blocks::PrimaryCellFocus::Cell, "");
             else if (editor->InitDragLinkCord())
-                StartLinkDrag(Blocks::WS_GPosToCord(mouse, State));
+                input->shiftDown ? Blocks::WS_ShiftClickLink(State, 0) : Blocks::WS_StartLinkDrag(State, 0);
         } else if (State.CellRect.Contains(ImVec2(mouse.x, mouse.y)) && !editor->CellIsFormula()) {
             if (editor->CellIsFocused() && editor->FillRect.Contains(ImVec2(mouse.x, mouse.y))) {
                 editor->EnterFocus(slot, Blocks::PrimaryCellFocus::Cell, "");

@@ -193,6 +193,7 @@ bool WS_UpdateMouseState(SheetStateDataWS& state)
     case 0: WS_UpdateSelDrag(state); return true;
     case 1: WsSelUpdateAxisDrag(state, kWsSelColumns); return true;
     case 2: WsSelUpdateAxisDrag(state, kWsSelRows); return true;
+    case 3: WS_UpdateLinkDrag(state); return true;
     case 4: WS_UpdateColLinkDrag(state); return true;
     case 5: WS_UpdateRowLinkDrag(state); return true;
     case 6: WS_UpdateCornerDrag(state); return true;

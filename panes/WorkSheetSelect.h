@@ -63,6 +63,14 @@ void WS_FillFromCorner(SheetStateDataWS& state, const std::array<long, 4>& sourc
 // A grid of the rectangle's size with the text in every cell.
 std::vector<std::vector<std::string>> WS_InitCellsFromRect(const std::array<long, 4>& rect, std::string text);
 
+// Link drags over the cells while a formula is edited: the reference of the
+// cells dragged over ("B2:D4"); the start turns the link state's drag on.
+// A Shift-press in link mode grows the link from its anchor cell to the
+// pressed one instead; without link mode it is a plain start. The int is
+// the input that asked (0 the cell input, 1 a chart field) and changes nothing.
+void WS_StartLinkDrag(SheetStateDataWS& state, int source);
+void WS_ShiftClickLink(SheetStateDataWS& state, int source);
+void WS_UpdateLinkDrag(SheetStateDataWS& state);
 // Link drags over the headers while a formula is edited: whole columns
 // ("B:D") and whole rows ("3:7"). mode 0 turns the link state's drag on,
 // 1 does nothing, others start without touching the link state.

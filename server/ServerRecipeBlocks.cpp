@@ -129,11 +129,10 @@ GGNode BlocksOpNode(std::string op, std::vector<std::string> args, std::vector<i
 
 } // namespace
 
-void ServerRecipeBlocks::ValidateSqlBlock(FormulaBlock& block, ServerRecipe* recipe)
+void ServerRecipeBlocks::ValidateSqlBlock(FormulaBlock& block, ServerRecipe* recipe, int32_t position)
 {
     if (block.HasError || !block.IsRecipe || !recipe)
         return;
-    const int32_t position = static_cast<int32_t>(Blocks.size());
     if (block.Formula == "CONNECT") {
         if (ConnectBlock >= 0)
             return BlocksBlockError(*this, block, "More than one CONNECT function");
@@ -165,7 +164,7 @@ void ServerRecipeBlocks::ValidateSqlBlock(FormulaBlock& block, ServerRecipe* rec
     }
 }
 
-void ServerRecipeBlocks::ValidateCrosslinkBlock(FormulaBlock& block, ServerRecipe* recipe)
+void ServerRecipeBlocks::ValidateCrosslinkBlock(FormulaBlock& block, ServerRecipe* recipe, int32_t position)
 {
     if (block.HasError || !block.IsRecipe || !recipe)
         return;
@@ -179,12 +178,22 @@ void ServerRecipeBlocks::ValidateCrosslinkBlock(FormulaBlock& block, ServerRecip
     const std::string source = BlocksArg(block, 0);
     if (source.empty())
         return BlocksBlockError(*this, block, "Missing CROSSLINK dataframe");
-    if (!SheetExists(source))
+    block.SourceCheck = CheckSource(source);
+    if (block.SourceCheck == SourceMissing)
         return BlocksBlockError(*this, block, "CROSSLINK dataframe \"" + source + "\" does not exist");
+    if (block.SourceCheck == SourceFeedsSheet)
+        return BlocksBlockError(*this, block, "CROSSLINK dataframe \"" + source + "\" takes its data from this sheet");
+    CrosslinkBlock = position;
+}
+
+ServerRecipeBlocks::SourceCheckResult ServerRecipeBlocks::CheckSource(const std::string& source) const
+{
+    if (!SheetExists(source))
+        return SourceMissing;
     if (Graph &&
         FeedsItself(Graph->IndexFromNameType(SheetName, GGNode::CrossLink), Graph->IndexFromDFName(source)))
-        return BlocksBlockError(*this, block, "CROSSLINK dataframe \"" + source + "\" takes its data from this sheet");
-    CrosslinkBlock = static_cast<int32_t>(Blocks.size());
+        return SourceFeedsSheet;
+    return SourceFound;
 }
 
 bool ServerRecipeBlocks::SheetExists(const std::string& name) const

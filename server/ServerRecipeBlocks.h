@@ -10,6 +10,7 @@
 // Everything here runs on its caller's thread and takes no lock.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -64,6 +65,8 @@ class ServerRecipeBlocks {
 public:
     using CharData = UILib::UITextMap::CharData;
 
+    enum SourceCheckResult : int8_t { SourceNotChecked = 0, SourceFound, SourceMissing, SourceFeedsSheet };
+
     // One block of the text: a statement, a comment, a run of line breaks,
     // or the text after a call on its line.
     struct FormulaBlock {
@@ -83,6 +86,33 @@ public:
         std::vector<RecipeArgTypes> ArgTypes;
         // Positions in the recipe's Parts of its argument parts.
         std::vector<int32_t> ArgParts;
+        // A CROSSLINK call whose source was looked up among the sheets and in
+        // the graph: what was found (SourceFound, SourceMissing, SourceFeedsSheet).
+        int8_t SourceCheck = SourceNotChecked;
+    };
+
+    // A line start the scan reached with no block open: the scan from here on
+    // depends only on the characters from here and on which key calls came
+    // before, so an edited text is rescanned from the last one before the edit.
+    struct LineStart {
+        int32_t At = 0;    // element index
+        int32_t Line = 0;  // 0-based line, counted as the blocks count it
+        int32_t Block = 0; // blocks before it
+        int32_t Recipes = 0;
+        int32_t Errors = 0;
+        std::array<int32_t, 4> Keys{-1, -1, -1, -1}; // ConnectBlock, GetTableBlock, SqlBlock, CrosslinkBlock
+    };
+    // What the last hooked scan replaced: Blocks [FirstBlock, FirstBlock +
+    // Added) replace the Removed blocks from FirstBlock on; the blocks after
+    // them start Shift elements and LineShift lines later than before. Whole:
+    // everything was scanned again.
+    struct Rescan {
+        bool Whole = true;
+        int32_t FirstBlock = 0;
+        int32_t Removed = 0;
+        int32_t Added = 0;
+        int32_t Shift = 0;
+        int32_t LineShift = 0;
     };
 
     std::vector<FormulaBlock> Blocks;
@@ -115,9 +145,20 @@ public:
     // map or be uninstalled first. The hook widens the map's changed range
     // to every character whose colour class the scan changed.
     void InstallOn(UILib::UITextMap& map);
-    // The hook itself: scans the characters and widens [first, end) over
-    // every element whose class changed.
+    // The hook itself (RescanEdited).
     std::function<void(UILib::UITextMap::CharStore&, int& first, int& end)> ModifyHook();
+    // The text changed only in [first, end) since the last call: the
+    // elements before first are as they were and the elements from end on
+    // are the old text's last ones. Rescans from the line start before the
+    // edit until the scan is back in step with the old blocks, and gives
+    // exactly what a whole scan gives; then widens [first, end) over every
+    // element whose class changed. The list must hold no element outside the
+    // text but the terminator (a text map that does not wrap). The first
+    // call, one with first > end (the caller cannot tell what changed), and
+    // any after a change of the kind, the registry or a CROSSLINK source's
+    // sheet scan the whole list.
+    void RescanEdited(UILib::UITextMap::CharStore& chars, int& first, int& end);
+    const Rescan& LastRescan() const { return m_rescan; }
     // Scans a code text as the editor would (a text map's characters without
     // drawing); the rebuild of the graph uses it for each sheet's code.
     void ScanText(const std::string& code);
@@ -135,8 +176,9 @@ public:
     // The order and key arguments of CONNECT, GETTABLE and SQL calls of a
     // live sheet, and of the CROSSLINK call of a cross-link sheet; called on
     // each closed call block before it is stored.
-    void ValidateSqlBlock(FormulaBlock& block, ServerRecipe* recipe);
-    void ValidateCrosslinkBlock(FormulaBlock& block, ServerRecipe* recipe);
+    // position: the block's index in Blocks once stored.
+    void ValidateSqlBlock(FormulaBlock& block, ServerRecipe* recipe, int32_t position);
+    void ValidateCrosslinkBlock(FormulaBlock& block, ServerRecipe* recipe, int32_t position);
     // The sheet's operation chain in the graph from the recorded calls,
     // replaced only when an operation or an argument text changed.
     void ProcessSqlRecipes();
@@ -144,10 +186,28 @@ public:
 
 private:
     bool SheetExists(const std::string& name) const;
+    // Where a CROSSLINK source stands now: found, missing, or fed by this sheet.
+    SourceCheckResult CheckSource(const std::string& source) const;
+    // The recipe lookups, kind and date the last hooked scan used still hold,
+    // and every checked CROSSLINK source stands as it stood.
+    bool InputsUnchanged(ServerRecipeManager& registry) const;
+    void RememberInputs(ServerRecipeManager& registry);
+    void RescanWhole(UILib::UITextMap::CharStore& chars, ServerRecipeManager& registry);
     // The sheet's node would lie on a cycle if it took its data from source.
     bool FeedsItself(int32_t sheet, int32_t source) const;
     void ReplaceChain(int32_t& node, const std::vector<GGNode>& chain);
-    std::vector<int8_t> m_before; // colour classes before a hooked scan
+    std::vector<int8_t> m_before; // colour classes before a hooked scan, from its first element
+    int32_t m_beforeFrom = 0;
+    Rescan m_rescan;
+    // What the last hooked scan read besides the text; -1 size: no such scan.
+    int64_t m_hookedSize = -1;
+    ServerRecipe::RecipeType m_hookedType = ServerRecipe::NONE;
+    const ServerRecipeManager* m_hookedRegistry = nullptr;
+    uint64_t m_hookedPublication = 0;
+    std::string m_hookedDate;
+    std::vector<LineStart> m_lineStarts; // every line start of the last scan, in order
+    std::vector<FormulaBlock> m_fresh;
+    std::vector<LineStart> m_freshStarts;
 };
 
 } // namespace Blocks

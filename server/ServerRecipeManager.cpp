@@ -29,6 +29,12 @@ std::unique_ptr<ServerRecipeManager>& PublishedRegistry()
     return registry;
 }
 
+uint64_t& RecipePublications()
+{
+    static uint64_t count = 0;
+    return count;
+}
+
 void RecipeBootPoll(const char* on)
 {
     if (TPOOL)
@@ -41,9 +47,13 @@ ServerRecipeManager& ServerRecipeManager::Current() { return *PublishedRegistry(
 
 void ServerRecipeManager::Publish(std::unique_ptr<ServerRecipeManager> registry)
 {
-    if (registry)
-        PublishedRegistry() = std::move(registry);
+    if (!registry)
+        return;
+    PublishedRegistry() = std::move(registry);
+    ++RecipePublications();
 }
+
+uint64_t ServerRecipeManager::Publications() { return RecipePublications(); }
 
 void ServerRecipeManager::SetThumbnails(RecipeThumbnailLink* link)
 {

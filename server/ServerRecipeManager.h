@@ -85,6 +85,9 @@ public:
     // thread and then ends the boot's poll.
     static void BootUp(const std::string& folder);
     static void Publish(std::unique_ptr<ServerRecipeManager> registry);
+    // How many registries were published so far: readers that keep what
+    // they looked up know from it when to look again.
+    static uint64_t Publications();
     static void SetThumbnails(RecipeThumbnailLink* link);
     static bool ThumbnailsAreStandIn();
 

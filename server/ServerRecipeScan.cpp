@@ -1,11 +1,14 @@
 // The one-pass scan of a data sheet's code into blocks, recipe calls and
 // colour classes. The pass never goes back: every character is reached once,
 // appended to the block text and token one at a time, and the argument lists
-// are moved into their block.
+// are moved into their block. After an edit the pass runs again only from the
+// line start before the edit to the first line start after it where it is in
+// step with the old scan; the blocks behind that point are kept and moved.
 #include "server/ServerRecipeBlocks.h"
 
 #include <algorithm>
 
+#include "core/MathLib.h"
 #include "core/StringLib.h"
 #include "server/ServerRecipeManager.h"
 
@@ -13,24 +16,77 @@ namespace Blocks {
 
 namespace {
 
+using RecipeLineStart = ServerRecipeBlocks::LineStart;
+
+std::array<int32_t, 4> RecipeScanKeys(const ServerRecipeBlocks& owner)
+{
+    return {owner.ConnectBlock, owner.GetTableBlock, owner.SqlBlock, owner.CrosslinkBlock};
+}
+
+void RecipeScanSetKeys(ServerRecipeBlocks& owner, const std::array<int32_t, 4>& keys)
+{
+    owner.ConnectBlock = keys[0];
+    owner.GetTableBlock = keys[1];
+    owner.SqlBlock = keys[2];
+    owner.CrosslinkBlock = keys[3];
+}
+
+// The calls after a line start are checked alike when the same key calls
+// came before it, wherever they stood.
+bool RecipeScanSameKeys(const std::array<int32_t, 4>& a, const std::array<int32_t, 4>& b)
+{
+    for (size_t k = 0; k < a.size(); ++k)
+        if ((a[k] >= 0) != (b[k] >= 0))
+            return false;
+    return true;
+}
+
+// Where a pass rejoins an earlier scan of the same text: at a line start at
+// or after stopFrom whose old place (at + shift back) was a line start of
+// the old scan with the same key calls before it.
+struct RecipeScanRejoin {
+    const std::vector<RecipeLineStart>* old = nullptr;
+    size_t cursor = 0;
+    int32_t stopFrom = 0;
+    int32_t delta = 0; // old element index minus new
+};
+
 // The scan over one character list (a vector or the text map's gap buffer).
+// New blocks go to out, standing at index base + their place in it; each line
+// start reached goes to starts. With before, the classes the pass overwrites
+// are kept there, from the element it starts at on.
 template <class Chars>
 class RecipeScanPass {
 public:
-    RecipeScanPass(ServerRecipeBlocks& owner, Chars& chars, ServerRecipeManager& registry)
-        : m_owner(owner), m_chars(chars), m_registry(registry), m_last(static_cast<int32_t>(chars.size()) - 1)
+    RecipeScanPass(ServerRecipeBlocks& owner, Chars& chars, ServerRecipeManager& registry,
+                   std::vector<ServerRecipeBlocks::FormulaBlock>& out, int32_t base,
+                   std::vector<RecipeLineStart>& starts, std::vector<int8_t>* before)
+        : m_owner(owner), m_chars(chars), m_registry(registry), m_last(static_cast<int32_t>(chars.size()) - 1),
+          m_out(out), m_base(base), m_starts(starts), m_before(before)
     {
     }
 
-    void Run()
+    void RejoinAt(const RecipeScanRejoin& rejoin) { m_rejoin = rejoin; }
+
+    // Scans from the line start to the end, or to where it rejoins.
+    void Run(RecipeLineStart from)
     {
-        m_chars[0].style = RecipeColourPlain;
-        m_c = m_chars[0].ch;
+        m_i = m_blockStart = from.At;
+        m_line = from.Line;
+        Touch(m_i);
+        m_c = m_chars[m_i].ch;
         Step step = Step::Dispatch;
-        while (!m_ended)
+        while (!m_ended && m_rejoined < 0)
             step = step == Step::Dispatch ? Dispatch() : Argument();
-        CloseBlock();
+        if (m_rejoined < 0)
+            CloseBlock();
     }
+
+    // The old line start the pass rejoined at, -1 when it ran to the end.
+    int32_t Rejoined() const { return m_rejoined; }
+    int32_t Line() const { return m_line; }
+    // One past the last element the pass wrote a class into.
+    int32_t Reached() const { return m_rejoined >= 0 ? m_i : m_last + 1; }
 
 private:
     enum class Step { Dispatch, Argument };
@@ -57,13 +113,19 @@ private:
         TakeToken();
         TakeText(m_c);
     }
+    void Touch(int32_t at)
+    {
+        if (m_before)
+            m_before->push_back(m_chars[at].style);
+        m_chars[at].style = RecipeColourPlain;
+    }
     void Advance()
     {
         if (++m_i > m_last) {
             m_ended = true;
             return;
         }
-        m_chars[m_i].style = RecipeColourPlain;
+        Touch(m_i);
         m_c = m_chars[m_i].ch;
     }
     // Colours [first, end), stopping at the terminator.
@@ -96,6 +158,7 @@ private:
     {
         CloseBlock();
         int32_t feeds = 0;
+        const int32_t runStart = m_i;
         while (!m_ended && IsBreak(m_c)) {
             TakeText(m_c);
             feeds += m_c == '\n';
@@ -105,7 +168,32 @@ private:
             return Step::Dispatch;
         CloseBlock();
         m_line += feeds;
+        // A line ending at the terminator has coloured it already: only a
+        // character reached by a break starts a line the rescan can rejoin at.
+        if (m_i != runStart)
+            ReachLineStart();
         return Step::Dispatch;
+    }
+
+    void ReachLineStart()
+    {
+        const std::array<int32_t, 4> keys = RecipeScanKeys(m_owner);
+        if (m_rejoin.old && m_i >= m_rejoin.stopFrom) {
+            const std::vector<RecipeLineStart>& old = *m_rejoin.old;
+            const int32_t oldAt = m_i + m_rejoin.delta;
+            while (m_rejoin.cursor < old.size() && old[m_rejoin.cursor].At < oldAt)
+                ++m_rejoin.cursor;
+            if (m_rejoin.cursor < old.size() && old[m_rejoin.cursor].At == oldAt &&
+                RecipeScanSameKeys(old[m_rejoin.cursor].Keys, keys)) {
+                // In step again: this element keeps the class the old scan gave it.
+                m_chars[m_i].style = m_before->back();
+                m_before->pop_back();
+                m_rejoined = static_cast<int32_t>(m_rejoin.cursor);
+                return;
+            }
+        }
+        m_starts.push_back({m_i, m_line, m_base + static_cast<int32_t>(m_out.size()), m_owner.NbRecipes,
+                            m_owner.NbErrors, keys});
     }
 
     // Takes up to the line's end, then the line breaks after it.
@@ -341,10 +429,11 @@ private:
         block.ArgRanges = std::move(m_argRanges);
         block.ArgTypes = std::move(m_argTypes);
         block.ArgParts = std::move(m_argParts);
+        const int32_t position = m_base + static_cast<int32_t>(m_out.size());
         if (m_owner.Type == ServerRecipe::LIVE && !block.HasError && m_recipe && block.IsRecipe)
-            m_owner.ValidateSqlBlock(block, m_recipe);
+            m_owner.ValidateSqlBlock(block, m_recipe, position);
         else if (m_owner.Type == ServerRecipe::CROSSLINK)
-            m_owner.ValidateCrosslinkBlock(block, m_recipe);
+            m_owner.ValidateCrosslinkBlock(block, m_recipe, position);
     }
 
     void CloseBlock()
@@ -379,7 +468,7 @@ private:
             Colour(block.Start, block.End + 1, RecipeColourError);
             ++m_owner.NbErrors;
         }
-        m_owner.Blocks.push_back(std::move(block));
+        m_out.push_back(std::move(block));
         m_blockStart = m_i;
         ClearState();
     }
@@ -404,6 +493,12 @@ private:
     Chars& m_chars;
     ServerRecipeManager& m_registry;
     const int32_t m_last;
+    std::vector<ServerRecipeBlocks::FormulaBlock>& m_out;
+    const int32_t m_base;
+    std::vector<RecipeLineStart>& m_starts;
+    std::vector<int8_t>* m_before;
+    RecipeScanRejoin m_rejoin;
+    int32_t m_rejoined = -1;
     int32_t m_i = 0;
     uint8_t m_c = 0;
     bool m_ended = false;
@@ -428,25 +523,59 @@ private:
     RecipeArgTypes m_argType = RecipeArgTypes::INVALID;
 };
 
-template <class Chars>
-void RecipeScanRun(ServerRecipeBlocks& owner, Chars& chars)
+// The sheet's operation chain follows the calls after every scan.
+void RecipeScanProcess(ServerRecipeBlocks& owner)
 {
-    owner.Reset();
-    if (chars.empty())
-        return;
-    ServerRecipeManager& registry = owner.Registry ? *owner.Registry : ServerRecipeManager::Current();
-    RecipeScanPass<Chars>(owner, chars, registry).Run();
     if (owner.Type == ServerRecipe::LIVE)
         owner.ProcessSqlRecipes();
     else if (owner.Type == ServerRecipe::CROSSLINK)
         owner.ProcessCrosslinkRecipes();
 }
 
+ServerRecipeManager& RecipeScanRegistry(const ServerRecipeBlocks& owner)
+{
+    return owner.Registry ? *owner.Registry : ServerRecipeManager::Current();
+}
+
+template <class Chars>
+void RecipeScanRun(ServerRecipeBlocks& owner, Chars& chars, std::vector<RecipeLineStart>& starts,
+                   std::vector<int8_t>* before)
+{
+    owner.Reset();
+    starts.clear();
+    if (chars.empty())
+        return;
+    starts.push_back(RecipeLineStart{});
+    RecipeScanPass<Chars>(owner, chars, RecipeScanRegistry(owner), owner.Blocks, 0, starts, before).Run(starts[0]);
+    RecipeScanProcess(owner);
+}
+
+// Moves the blocks and line starts behind a rescan to where their text now stands.
+void RecipeScanShiftBlock(ServerRecipeBlocks::FormulaBlock& block, int32_t shift, int32_t lineShift)
+{
+    block.Start += shift;
+    block.End += shift;
+    block.Line += lineShift;
+    for (auto& [first, end] : block.ArgRanges)
+        if (first != -1 || end != -1) {
+            first += shift;
+            end += shift;
+        }
+}
+
 } // namespace
 
-void ServerRecipeBlocks::ScanFormulas(std::vector<CharData>& chars) { RecipeScanRun(*this, chars); }
+void ServerRecipeBlocks::ScanFormulas(std::vector<CharData>& chars)
+{
+    m_hookedSize = -1;
+    RecipeScanRun(*this, chars, m_lineStarts, nullptr);
+}
 
-void ServerRecipeBlocks::ScanFormulas(UILib::UITextMap::CharStore& chars) { RecipeScanRun(*this, chars); }
+void ServerRecipeBlocks::ScanFormulas(UILib::UITextMap::CharStore& chars)
+{
+    m_hookedSize = -1;
+    RecipeScanRun(*this, chars, m_lineStarts, nullptr);
+}
 
 void ServerRecipeBlocks::InstallOn(UILib::UITextMap& map)
 {
@@ -456,18 +585,153 @@ void ServerRecipeBlocks::InstallOn(UILib::UITextMap& map)
 
 std::function<void(UILib::UITextMap::CharStore&, int&, int&)> ServerRecipeBlocks::ModifyHook()
 {
-    return [this](UILib::UITextMap::CharStore& chars, int& first, int& end) {
-        m_before.resize(chars.size());
-        for (size_t at = 0; at < chars.size(); ++at)
-            m_before[at] = chars[at].style;
-        ScanFormulas(chars);
-        for (size_t at = 0; at < chars.size(); ++at) {
-            if (chars[at].style == m_before[at])
-                continue;
-            first = std::min(first, static_cast<int>(at));
-            end = std::max(end, static_cast<int>(at) + 1);
+    return [this](UILib::UITextMap::CharStore& chars, int& first, int& end) { RescanEdited(chars, first, end); };
+}
+
+bool ServerRecipeBlocks::InputsUnchanged(ServerRecipeManager& registry) const
+{
+    if (m_hookedType != Type || m_hookedRegistry != &registry ||
+        m_hookedPublication != ServerRecipeManager::Publications() || m_hookedDate != MLib::CurrentDate("/"))
+        return false;
+    // A source sheet made, deleted or re-fed since changes the calls after it.
+    for (const FormulaBlock& block : Blocks)
+        if (block.SourceCheck != SourceNotChecked &&
+            CheckSource(SLib::STR_RemoveQuotes(block.Args.empty() ? std::string() : block.Args[0])) !=
+                block.SourceCheck)
+            return false;
+    return true;
+}
+
+void ServerRecipeBlocks::RememberInputs(ServerRecipeManager& registry)
+{
+    m_hookedType = Type;
+    m_hookedRegistry = &registry;
+    m_hookedPublication = ServerRecipeManager::Publications();
+    m_hookedDate = MLib::CurrentDate("/");
+}
+
+void ServerRecipeBlocks::RescanWhole(UILib::UITextMap::CharStore& chars, ServerRecipeManager& registry)
+{
+    m_before.clear();
+    m_beforeFrom = 0;
+    RecipeScanRun(*this, chars, m_lineStarts, &m_before);
+    m_rescan = Rescan{};
+    m_hookedSize = static_cast<int64_t>(chars.size());
+    RememberInputs(registry);
+}
+
+void ServerRecipeBlocks::RescanEdited(UILib::UITextMap::CharStore& chars, int& first, int& end)
+{
+    ServerRecipeManager& registry = RecipeScanRegistry(*this);
+    const int32_t count = static_cast<int32_t>(chars.size());
+    // The edit as the map reports it: [first, end) new, the rest as before.
+    const bool edited = m_hookedSize >= 0 && !m_lineStarts.empty() && count > 0 && first >= 0 && first <= end &&
+                        end <= count && first + (count - end) <= m_hookedSize;
+    if (!edited || !InputsUnchanged(registry)) {
+        RescanWhole(chars, registry);
+    } else {
+        // The last line start before the edit; the text's start always is one.
+        auto after = std::lower_bound(m_lineStarts.begin() + 1, m_lineStarts.end(), first,
+                                      [](const LineStart& start, int32_t at) { return start.At < at; });
+        const size_t from = static_cast<size_t>(after - m_lineStarts.begin()) - 1;
+        const LineStart start = m_lineStarts[from];
+        const std::array<int32_t, 4> oldKeys = RecipeScanKeys(*this);
+        const int32_t oldRecipes = NbRecipes, oldErrors = NbErrors;
+
+        RecipeScanSetKeys(*this, start.Keys);
+        NbRecipes = start.Recipes;
+        NbErrors = start.Errors;
+        m_fresh.clear();
+        m_freshStarts.clear();
+        m_before.clear();
+        m_beforeFrom = start.At;
+        RecipeScanPass<UILib::UITextMap::CharStore> pass(*this, chars, registry, m_fresh, start.Block, m_freshStarts,
+                                                         &m_before);
+        RecipeScanRejoin rejoin;
+        rejoin.old = &m_lineStarts;
+        rejoin.cursor = from + 1;
+        rejoin.stopFrom = end;
+        rejoin.delta = static_cast<int32_t>(m_hookedSize) - count;
+        pass.RejoinAt(rejoin);
+        pass.Run(start);
+
+        const int32_t rejoined = pass.Rejoined();
+        const int32_t oldEndBlock = rejoined >= 0 ? m_lineStarts[static_cast<size_t>(rejoined)].Block
+                                                  : static_cast<int32_t>(Blocks.size());
+        m_rescan.Whole = false;
+        m_rescan.FirstBlock = start.Block;
+        m_rescan.Removed = oldEndBlock - start.Block;
+        m_rescan.Added = static_cast<int32_t>(m_fresh.size());
+        m_rescan.Shift = -rejoin.delta;
+        m_rescan.LineShift = rejoined >= 0 ? pass.Line() - m_lineStarts[static_cast<size_t>(rejoined)].Line : 0;
+        const int32_t blockShift = m_rescan.Added - m_rescan.Removed;
+
+        if (rejoined >= 0) {
+            // Behind the rejoin the old scan holds: its key calls, counts,
+            // blocks and line starts, moved.
+            const LineStart& join = m_lineStarts[static_cast<size_t>(rejoined)];
+            const std::array<int32_t, 4> joinKeys = RecipeScanKeys(*this);
+            // A key call before the rescan stays; one in it is where the
+            // rescan found it; one behind it moved with its block.
+            const auto moveKey = [&](size_t k, int32_t oldKey) {
+                if (oldKey < start.Block)
+                    return oldKey;
+                return oldKey < oldEndBlock ? joinKeys[k] : oldKey + blockShift;
+            };
+            std::array<int32_t, 4> keys = joinKeys;
+            for (size_t k = 0; k < keys.size(); ++k)
+                if (keys[k] < 0 && oldKeys[k] >= 0)
+                    keys[k] = moveKey(k, oldKeys[k]);
+            RecipeScanSetKeys(*this, keys);
+            NbRecipes += oldRecipes - join.Recipes;
+            NbErrors += oldErrors - join.Errors;
+            for (size_t b = static_cast<size_t>(oldEndBlock); b < Blocks.size(); ++b)
+                RecipeScanShiftBlock(Blocks[b], m_rescan.Shift, m_rescan.LineShift);
+            for (size_t k = static_cast<size_t>(rejoined); k < m_lineStarts.size(); ++k) {
+                LineStart& moved = m_lineStarts[k];
+                moved.At += m_rescan.Shift;
+                moved.Line += m_rescan.LineShift;
+                moved.Block += blockShift;
+                moved.Recipes += NbRecipes - oldRecipes;
+                moved.Errors += NbErrors - oldErrors;
+                for (size_t k = 0; k < moved.Keys.size(); ++k)
+                    moved.Keys[k] = moveKey(k, moved.Keys[k]);
+            }
         }
-    };
+        // The fresh blocks take the place of the replaced ones.
+        const size_t first0 = static_cast<size_t>(start.Block);
+        const size_t common = static_cast<size_t>(std::min(m_rescan.Removed, m_rescan.Added));
+        std::move(m_fresh.begin(), m_fresh.begin() + static_cast<std::ptrdiff_t>(common),
+                  Blocks.begin() + static_cast<std::ptrdiff_t>(first0));
+        if (m_rescan.Removed > m_rescan.Added)
+            Blocks.erase(Blocks.begin() + static_cast<std::ptrdiff_t>(first0 + common),
+                         Blocks.begin() + static_cast<std::ptrdiff_t>(oldEndBlock));
+        else
+            Blocks.insert(Blocks.begin() + static_cast<std::ptrdiff_t>(first0 + common),
+                          std::make_move_iterator(m_fresh.begin() + static_cast<std::ptrdiff_t>(common)),
+                          std::make_move_iterator(m_fresh.end()));
+        const auto kept = m_lineStarts.begin() + static_cast<std::ptrdiff_t>(from + 1);
+        const auto joined = rejoined >= 0 ? m_lineStarts.begin() + rejoined : m_lineStarts.end();
+        const size_t replaced = static_cast<size_t>(joined - kept);
+        if (replaced == m_freshStarts.size()) {
+            std::copy(m_freshStarts.begin(), m_freshStarts.end(), kept);
+        } else {
+            m_lineStarts.erase(kept, joined);
+            m_lineStarts.insert(m_lineStarts.begin() + static_cast<std::ptrdiff_t>(from + 1), m_freshStarts.begin(),
+                                m_freshStarts.end());
+        }
+        HasErrors = NbErrors > 0;
+        m_hookedSize = count;
+        RecipeScanProcess(*this);
+    }
+    // Widen the map's changed range over the classes the scan changed.
+    for (size_t k = 0; k < m_before.size(); ++k) {
+        const size_t at = static_cast<size_t>(m_beforeFrom) + k;
+        if (at >= chars.size() || chars[at].style == m_before[k])
+            continue;
+        first = std::min(first, static_cast<int>(at));
+        end = std::max(end, static_cast<int>(at) + 1);
+    }
 }
 
 void ServerRecipeBlocks::ScanText(const std::string& code)

@@ -5,9 +5,12 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -509,6 +512,69 @@ TEST_F(DataframeEditorsScanTest, AnErrorTipShowsOverTheFaultyCallWhileTheEditorH
     Code().SetFocus(true);
     DrawFrame();
     EXPECT_NE(tips->tipId, "Sales_Editor1") << "no tip while the user edits";
+}
+
+// A code block as the editors read it, everything shown.
+std::string EditorsBlockText(const Blocks::RecipeCodeBlock& block)
+{
+    std::string out = std::to_string(block.start) + "-" + std::to_string(block.end) + " L" +
+                      std::to_string(block.line) + (block.isRecipe ? " R " : " - ") + block.text + "|" +
+                      (block.error ? block.errorText : "ok");
+    for (const Blocks::RecipeCodeArg& arg : block.args)
+        out += "|" + arg.text + "<" + arg.source + ">" + std::to_string(arg.start) + ":" + std::to_string(arg.end) +
+               "/" + std::to_string(arg.type);
+    return out;
+}
+
+std::vector<std::string> EditorsBlockTexts(const std::vector<Blocks::RecipeCodeBlock>& blocks)
+{
+    std::vector<std::string> out;
+    for (const Blocks::RecipeCodeBlock& block : blocks)
+        out.push_back(EditorsBlockText(block));
+    return out;
+}
+
+TEST_F(DataframeEditorsScanTest, TypingKeepsTheCallsAndClassesAWholeScanGives)
+{
+    // Random typing, deleting and pasting in the code editor: after each edit
+    // the calls the editors read and the classes in the code map are those a
+    // scan of the whole code gives.
+    const char* const pieces[] = {"CONNECT(\"a\",\"b\")", "SQL(\"s\")", "CROSSLINK(\"Src\")", "SORT(A:A)",
+                                  "FILTER(B:B,\"x\")", "PAIR(\"a\",\"b\")", "# note", "\n", "\n", "\"", "(",
+                                  ")", ",", "x", " "};
+    uint32_t seed = 77;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int type : {int(Blocks::ServerRecipe::LIVE), int(Blocks::ServerRecipe::CROSSLINK)}) {
+        editors->SetupEditors("Sales", type);
+        std::string code;
+        for (int k = 0; k < 60; ++k)
+            code += pieces[next() % std::size(pieces)];
+        editors->SetEditor1(code);
+        for (int step = 0; step < 120; ++step) {
+            const int length = int(Code().chars.size()) - 1;
+            const int at = int(next() % uint32_t(length + 1));
+            if (next() % 3 == 0) {
+                Code().SetSelection({{at, std::min(length, at + int(next() % 10))}});
+                Code().InsertOrReplace("");
+            } else {
+                Code().SetCarets({at});
+                Code().InsertOrReplace(std::string(pieces[next() % std::size(pieces)]));
+            }
+            SCOPED_TRACE("step " + std::to_string(step) + ":\n" + Text());
+            Blocks::RecipeBlocksScanner whole;
+            whole.Setup("Sales", type);
+            UILib::UITextMap::CharStore copy(std::vector<CharData>(Code().chars.begin(), Code().chars.end()));
+            int first = INT_MAX, end = -1;
+            whole.Scan(copy, first, end);
+            ASSERT_EQ(EditorsBlockTexts(editors->RecipeBlocks->Blocks()), EditorsBlockTexts(whole.Blocks()));
+            ASSERT_EQ(editors->RecipeBlocks->HasError(), whole.HasError());
+            for (size_t i = 0; i < copy.size(); ++i)
+                ASSERT_EQ(Code().chars[i].style, copy[i].style) << "class of element " << i;
+        }
+    }
 }
 
 TEST_F(DataframeEditorsTest, TheViewPaneMarksEachVisibleOccurrenceOfItsWordsAndResetEmptiesIt)

@@ -1,7 +1,8 @@
 // The data sheet's code and output bars: the ".formula" and ".out" files
 // (one zero byte for an empty text, a byte-order mark skipped), a code that
 // cannot be written staying modified, the output bar growing with new output,
-// a live sheet's output in its graph node, and the code found by sheet name.
+// a live sheet's output in its graph node, the code found by sheet name, and
+// the outline around the part of the pane that has the keyboard.
 #include <gtest/gtest.h>
 
 #include <GLFW/glfw3.h>
@@ -254,6 +255,67 @@ TEST_F(DataSheetBarsTest, APressInABarGivesItTheKeyboardAndARightClickOpensTheOu
                                                          "Clear Output"}));
         Frame({UiEvent::ButtonUp(1)});
     }
+}
+
+// The box of every vertex drawn in the focus outline's colour; empty when none.
+ImRect BarsOutlineBounds(const ImDrawData* data)
+{
+    ImRect box(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+    const ImU32 blue = IM_COL32(0x22, 0x8B, 0xC5, 0);
+    for (int l = 0; data && l < data->CmdListsCount; ++l)
+        for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+            if ((v.col & 0x00FFFFFF) == blue && (v.col >> 24) != 0)
+                box.Add(v.pos);
+    return box;
+}
+
+TEST_F(DataSheetBarsTest, TheFocusOutlineFollowsThePartThatHasTheKeyboard)
+{
+    Bind("");
+    pane->visibleSlot = 0;
+    pane->IDEHeight = 100;
+    pane->COutHeight = 100;
+    // The pane spans y 61 to 561.
+    const ImRect code(0, 61, 800, 161), output(0, 461, 800, 561), table(0, 161, 800, 461);
+    using Focus = std::pair<int, std::string>;
+    const struct {
+        const char* what;
+        std::vector<Focus> focus; // taken in turn
+        ImRect outlined;
+    } cases[] = {
+        {"the table", {{2, "DataSheet0"}}, table},
+        {"the code bar", {{2, "DataSheet0"}, {9, "DF_Formula_0"}}, code},
+        {"the output bar", {{2, "DataSheet0"}, {10, "DF_Output0"}}, output},
+        {"the code bar's edge dragged", {{9, "DF_Formula_0"}, {60, "DF_DragIDE0"}}, code},
+        {"the output bar's edge dragged", {{10, "DF_Output0"}, {60, "DF_DragOut0"}}, output},
+        {"the divider dragged", {{10, "DF_Output0"}, {59, "divResizeX"}}, output},
+        {"another slot's bar edge", {{9, "DF_Formula_0"}, {60, "DF_DragIDE1"}}, table},
+        {"a menu over the code bar", {{9, "DF_Formula_0"}, {21, "DF_OutputContextMenu"}}, table},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Blocks::FM()->ClearFocus();
+        for (const Focus& f : c.focus)
+            Blocks::FM()->SetFocus(f.first, f.second);
+        pane->IsCurrentPane = true;
+        ImDrawData* drawn = harness->Frame({}, [this] { pane->DrawSubPane(); });
+        EXPECT_FLOAT_EQ(pane->SubPaneRect.Min.y, c.outlined.Min.y);
+        EXPECT_FLOAT_EQ(pane->SubPaneRect.Max.y, c.outlined.Max.y);
+        EXPECT_FLOAT_EQ(pane->SubPaneRect.GetWidth(), 800.0f);
+        const ImRect box = BarsOutlineBounds(drawn);
+        EXPECT_NEAR(box.Min.x, c.outlined.Min.x, 1.5f);
+        EXPECT_NEAR(box.Min.y, c.outlined.Min.y, 1.5f);
+        EXPECT_NEAR(box.Max.x, c.outlined.Max.x, 1.5f);
+        EXPECT_NEAR(box.Max.y, c.outlined.Max.y, 1.5f);
+        harness->EndFrame();
+    }
+    // Another pane is the current one: no outline.
+    pane->IsCurrentPane = false;
+    const ImRect before = pane->SubPaneRect;
+    ImDrawData* drawn = harness->Frame({}, [this] { pane->DrawSubPane(); });
+    EXPECT_GT(BarsOutlineBounds(drawn).Min.x, BarsOutlineBounds(drawn).Max.x) << "nothing drawn";
+    EXPECT_FLOAT_EQ(pane->SubPaneRect.Min.y, before.Min.y);
+    harness->EndFrame();
 }
 
 } // namespace

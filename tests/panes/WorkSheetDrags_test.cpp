@@ -341,3 +341,73 @@ TEST_F(WorkSheetDragsTest, ArrowsMoveAndGrowTheLinkOfAFormulaBeingTyped)
     EXPECT_EQ(Blocks::ActiveValue(), "=D1");
     EXPECT_TRUE(input.CellIsFocused());
 }
+
+TEST_F(WorkSheetDragsTest, APressOnCellsWhileAFormulaIsTypedPicksAReferenceAndShiftGrowsIt)
+{
+    pane->SelectCell({4, 6});
+    input.EnterFocus(0, Blocks::PrimaryCellFocus::Cell, "");
+    Type(GLFW_KEY_EQUAL, '=');
+    ASSERT_TRUE(input.CellIsFormula());
+
+    // A press on A1 holds the link drag's focus until the button comes up.
+    Press(CellCentre(0, 1));
+    EXPECT_EQ(S().DragMode, 3);
+    EXPECT_TRUE(Blocks::FM()->HasFocus(64, "LinkSelectionDrag"));
+    Release();
+    EXPECT_EQ(Blocks::ActiveValue(), "=A1");
+    EXPECT_EQ(S().DragMode, -1);
+    EXPECT_FALSE(Blocks::FM()->HasFocus(64, "LinkSelectionDrag")) << "the focus before the drag is back";
+    EXPECT_EQ(S().SelAnchor, (DragRange{0, 1}));
+    EXPECT_EQ(S().ActiveCell, (DragRange{4, 6})) << "a link leaves the active cell";
+
+    // Shift-press on C3: the reference grows from A1.
+    Frame({UiEvent::KeyDown(GLFW_KEY_LEFT_SHIFT)});
+    Press(CellCentre(2, 3));
+    EXPECT_EQ(S().DragMode, 3);
+    EXPECT_TRUE(Blocks::FM()->HasFocus(64, "LinkSelectionDrag"));
+    Release();
+    EXPECT_EQ(Blocks::ActiveValue(), "=A1:C3");
+    // Again, dragged on from D4 to B5: still from A1, following the pointer.
+    Press(CellCentre(3, 4));
+    MoveTo(CellCentre(1, 5));
+    Release();
+    Frame({UiEvent::KeyUp(GLFW_KEY_LEFT_SHIFT)});
+    EXPECT_EQ(Blocks::ActiveValue(), "=A1:B5");
+    EXPECT_TRUE(input.CellIsFocused()) << "the edit goes on";
+    EXPECT_TRUE(S().CellSelections.size() == 1 && S().CellSelections[0] == (DragRect{4, 6, 4, 6}))
+        << "the selection is left alone";
+}
+
+TEST_F(WorkSheetDragsTest, AShiftPressWithoutALinkPicksOneCellAndAfterATypedReferenceCommits)
+{
+    // No link yet: a Shift-press is a plain press.
+    pane->SelectCell({4, 6});
+    input.EnterFocus(0, Blocks::PrimaryCellFocus::Cell, "");
+    Type(GLFW_KEY_EQUAL, '=');
+    Frame({UiEvent::KeyDown(GLFW_KEY_LEFT_SHIFT)});
+    Press(CellCentre(2, 3));
+    Release();
+    Frame({UiEvent::KeyUp(GLFW_KEY_LEFT_SHIFT)});
+    EXPECT_EQ(Blocks::ActiveValue(), "=C3");
+    CellInputTest::Press(GLFW_KEY_ESCAPE);
+    ASSERT_FALSE(input.CellIsFocused());
+
+    // A reference typed by hand ends the formula at the caret: a press on
+    // cells, with or without Shift, commits it rather than adding to it.
+    pane->SelectCell({4, 6});
+    input.EnterFocus(0, Blocks::PrimaryCellFocus::Cell, "");
+    Type(GLFW_KEY_EQUAL, '=');
+    Type(GLFW_KEY_A, 'A');
+    Type(GLFW_KEY_1, '1');
+    ASSERT_EQ(Blocks::ActiveValue(), "=A1");
+    {
+        StdoutCapture quiet;
+        Frame({UiEvent::KeyDown(GLFW_KEY_LEFT_SHIFT)});
+        Press(CellCentre(2, 3));
+        Release();
+        Frame({UiEvent::KeyUp(GLFW_KEY_LEFT_SHIFT)});
+    }
+    EXPECT_FALSE(input.CellIsFocused());
+    EXPECT_NE(S().DragMode, 3);
+    EXPECT_EQ(Blocks::CellParser::ParseCellPart(tiles->GetCell("Sheet1", 4, 5).c_str(), 1), "A1");
+}

@@ -409,3 +409,209 @@ TEST_F(ServerRecipeScanTest, TheHookRestylesOnlyWhatChanged)
 }
 
 } // namespace
+
+namespace {
+
+// Everything a scan gives for a block, line breaks shown.
+std::string ScanBlockAll(const ServerRecipeBlocks::FormulaBlock& block)
+{
+    std::string out = ScanBlockText(block) + "|" + std::to_string(block.Start) + "-" + std::to_string(block.End) +
+                      "|" + (block.HasError ? "E" : "-") + "|" + std::to_string(block.SourceCheck) + "|";
+    for (size_t k = 0; k < block.ArgRanges.size(); ++k)
+        out += std::to_string(block.ArgRanges[k].first) + ":" + std::to_string(block.ArgRanges[k].second) + "/" +
+               std::to_string(static_cast<int>(block.ArgTypes[k])) + " ";
+    for (int32_t part : block.ArgParts)
+        out += std::to_string(part) + " ";
+    return out;
+}
+
+std::vector<std::string> ScanResult(const ServerRecipeBlocks& scan)
+{
+    std::vector<std::string> out;
+    for (const auto& block : scan.Blocks)
+        out.push_back(ScanBlockAll(block));
+    out.push_back("keys " + std::to_string(scan.ConnectBlock) + " " + std::to_string(scan.GetTableBlock) + " " +
+                  std::to_string(scan.SqlBlock) + " " + std::to_string(scan.CrosslinkBlock) + " counts " +
+                  std::to_string(scan.NbRecipes) + " " + std::to_string(scan.NbErrors) + " " +
+                  std::to_string(scan.HasErrors));
+    return out;
+}
+
+std::string ScanStoreColours(const UILib::UITextMap::CharStore& store)
+{
+    return ScanColours(std::vector<ServerRecipeBlocks::CharData>(store.begin(), store.end()));
+}
+
+std::string ScanStoreText(const UILib::UITextMap::CharStore& store)
+{
+    std::string text;
+    for (size_t i = 0; i + 1 < store.size(); ++i)
+        text += static_cast<char>(store[i].ch);
+    return text;
+}
+
+UILib::UITextMap::CharStore ScanStoreOf(const std::string& code)
+{
+    std::vector<ServerRecipeBlocks::CharData> chars(code.size() + 1);
+    for (size_t i = 0; i < code.size(); ++i) {
+        chars[i].ch = static_cast<uint8_t>(code[i]);
+        chars[i].textIndex = static_cast<int>(i);
+    }
+    chars.back().textIndex = -1;
+    return UILib::UITextMap::CharStore(std::move(chars));
+}
+
+// Replaces [at, at + erased) of the store's text by text, as a text map's
+// edit does; [first, end) is then what the map reports as changed.
+void ScanStoreEdit(UILib::UITextMap::CharStore& store, size_t at, size_t erased, const std::string& text, int& first,
+                   int& end)
+{
+    store.erase(store.begin() + static_cast<std::ptrdiff_t>(at),
+                store.begin() + static_cast<std::ptrdiff_t>(at + erased));
+    std::vector<ServerRecipeBlocks::CharData> added(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        added[i].ch = static_cast<uint8_t>(text[i]);
+        added[i].style = 7;
+    }
+    store.insert(store.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+    first = static_cast<int>(at);
+    end = static_cast<int>(at + text.size());
+}
+
+} // namespace
+
+TEST_F(ServerRecipeScanTest, AnEditedCodeRescannedInPartGivesWhatAWholeScanGives)
+{
+    // Random edits of codes made of what the scan reacts to (calls of every
+    // kind, key calls out of order, quotes and arguments over line breaks,
+    // comments, CR breaks): after each, the hooked rescan's blocks, key calls,
+    // counts and classes equal a whole scan of the edited text, and the range
+    // it reports covers every class it changed.
+    const std::vector<std::string> pieces = {
+        "CROSSLINK(\"Src\")", "CROSSLINK(\"Nope\")", "CONNECT(\"a\",\"b\")", "SQL(\"select 1\")", "GETTABLE(\"t\")",
+        "SORT(A:A)", "FILTER(B:B,\"x\")", "MANY(A:A,B:B,C:C)", "JSONARG({\"a\":[1,2]})", "LISTARG((1,2))", "NOW()",
+        "OPT(\"a\")", "OPT(\"a\",)", "PAIR(\"a\",\n\"b\")", "ONE(\"a\\\"b\")", "\n", "\n", "\n", "\n\n", "\r\n", "\r",
+        "# note", "#", "\"", "(", ")", ",", " ", "x", "\\", "{", "NOW( )  # after"};
+    uint32_t seed = 20261217;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto randomText = [&](size_t most) {
+        std::string text;
+        for (size_t k = next() % (most + 1); k > 0; --k)
+            text += pieces[next() % pieces.size()];
+        return text;
+    };
+    ServerRecipeBlocks whole;
+    whole.Registry = registry;
+    whole.Sheets = sheets;
+    int rescannedInPart = 0;
+    for (int round = 0; round < 240; ++round) {
+        const ServerRecipe::RecipeType type = round % 2 ? ScanCross : ScanLive;
+        ServerRecipeBlocks hooked;
+        hooked.Registry = registry;
+        hooked.Sheets = sheets;
+        hooked.Type = whole.Type = type;
+        UILib::UITextMap::CharStore store = ScanStoreOf(randomText(40));
+        int first = 0, end = static_cast<int>(store.size());
+        hooked.RescanEdited(store, first, end);
+        for (int step = 0; step < 25; ++step) {
+            const size_t length = store.size() - 1;
+            const size_t at = next() % (length + 1);
+            const size_t erased = std::min<size_t>(next() % 12, length - at);
+            const std::string text = next() % 3 ? randomText(2) : std::string(1, "\n\"()#,x"[next() % 7]);
+            const std::string was = ScanStoreText(store);
+            ScanStoreEdit(store, at, erased, text, first, end);
+            const int editFirst = first, editEnd = end;
+            const std::string before = ScanStoreColours(store);
+            hooked.RescanEdited(store, first, end);
+            SCOPED_TRACE("round " + std::to_string(round) + " step " + std::to_string(step) + ": at " +
+                         std::to_string(at) + " " + std::to_string(erased) + " replaced by [" + text + "] in:\n" +
+                         was + "\ngiving:\n" + ScanStoreText(store));
+
+            std::vector<ServerRecipeBlocks::CharData> copy(store.begin(), store.end());
+            for (auto& c : copy)
+                c.style = 7;
+            whole.ScanFormulas(copy);
+            ASSERT_EQ(ScanResult(hooked), ScanResult(whole));
+            const std::string after = ScanStoreColours(store);
+            ASSERT_EQ(after, ScanColours(copy));
+            EXPECT_LE(first, editFirst);
+            EXPECT_GE(end, editEnd);
+            for (size_t i = 0; i < after.size(); ++i)
+                if (after[i] != before[i])
+                    ASSERT_TRUE(static_cast<int>(i) >= first && static_cast<int>(i) < end) << "class changed at " << i;
+            rescannedInPart += !hooked.LastRescan().Whole;
+        }
+    }
+    EXPECT_GT(rescannedInPart, 240 * 25 / 2) << "most edits rescan only their lines";
+}
+
+TEST_F(ServerRecipeScanTest, AKeystrokeRescansItsLineAndWhatDependsOnIt)
+{
+    std::string code = "CROSSLINK(\"Src\")\n";
+    for (int line = 1; line < 1000; ++line)
+        code += line % 2 ? "SORT(A:A)\n" : "# a comment\n";
+    UILib::UITextMap::CharStore store = ScanStoreOf(code);
+    scan.Type = ScanCross;
+    int first = 0, end = static_cast<int>(store.size());
+    scan.RescanEdited(store, first, end);
+    ASSERT_EQ(scan.NbErrors, 0);
+
+    // A letter typed into the call on line 501 makes it unknown: that call's
+    // line is scanned again, nothing else.
+    const size_t line501 = code.find("SORT", 17 + 250 * 22);
+    ScanStoreEdit(store, line501 + 2, 0, "x", first, end);
+    scan.RescanEdited(store, first, end);
+    EXPECT_FALSE(scan.LastRescan().Whole);
+    EXPECT_LE(scan.LastRescan().Removed, 2);
+    EXPECT_EQ(scan.LastRescan().Added, scan.LastRescan().Removed);
+    EXPECT_EQ(scan.NbErrors, 1);
+    EXPECT_EQ(scan.NbRecipes, 500);
+
+    // Breaking the CROSSLINK call makes every later call faulty: the rescan
+    // runs to the end, since every line start after it now has no source.
+    ScanStoreEdit(store, 1, 1, "", first, end);
+    scan.RescanEdited(store, first, end);
+    EXPECT_FALSE(scan.LastRescan().Whole);
+    EXPECT_EQ(scan.NbErrors, 501);
+    ScanStoreEdit(store, 1, 0, "R", first, end);
+    scan.RescanEdited(store, first, end);
+    EXPECT_EQ(scan.NbErrors, 1) << "only the mistyped call on line 501";
+    EXPECT_EQ(scan.CrosslinkBlock, 0);
+}
+
+TEST_F(ServerRecipeScanTest, ARescanSeesSourcesAndRecipesThatChangedSinceTheLastOne)
+{
+    UILib::UITextMap::CharStore store = ScanStoreOf("CROSSLINK(\"Later\")\nSORT(A:A)\n# end");
+    scan.Type = ScanCross;
+    int first = 0, end = static_cast<int>(store.size());
+    scan.RescanEdited(store, first, end);
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"CROSSLINK dataframe \"Later\" does not exist",
+                                                   "Missing CROSSLINK function"}));
+    {
+        tarvo::test::StdoutCapture quiet;
+        sheets->NewSheet(Blocks::SheetManager::DataSheet, 0, {"", "|Server", ""}, "Later", -1);
+    }
+    // A keystroke in the last line: the source's line is checked again.
+    const size_t last = ScanStoreText(store).size();
+    ScanStoreEdit(store, last, 0, "!", first, end);
+    scan.RescanEdited(store, first, end);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(scan.CrosslinkBlock, 0);
+
+    // Without a registry of its own the scan reads the published one; a newly
+    // published registry is read from the start.
+    scan.Registry = nullptr;
+    Blocks::ServerRecipeManager::Publish(tarvo::test::MakeTestRecipeRegistry());
+    ScanStoreEdit(store, last, 0, "!", first, end);
+    scan.RescanEdited(store, first, end);
+    EXPECT_TRUE(scan.LastRescan().Whole);
+    EXPECT_TRUE(Errors().empty());
+    Blocks::ServerRecipeManager::Publish(std::make_unique<Blocks::ServerRecipeManager>());
+    ScanStoreEdit(store, last, 0, "!", first, end);
+    scan.RescanEdited(store, first, end);
+    EXPECT_TRUE(scan.LastRescan().Whole);
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"Formula not found", "Formula not found"}));
+}
