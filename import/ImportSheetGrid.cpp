@@ -11,6 +11,7 @@
 #include "data/IO_Tools.h"
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/InteractionLayer.h"
+#include "interaction/SheetGridDraw.h"
 #include "ui/core/UICombo.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UIInput.h"
@@ -283,8 +284,7 @@ void ImportSheet::DrawBackground()
 void ImportSheet::DrawCornerBox()
 {
     const ImRect corner = UILib::GetBB(SheetRect.Min.x, SheetRect.Min.y, float(RowLabelWidth), float(HeaderHeight));
-    UILib::UIAddGradientFade(corner.Min.x, corner.Min.y, corner.GetWidth(), corner.GetHeight(), 0xF3F3F3, true);
-    UILib::UIDrawAlphaBB(corner, 0, m_previewView ? 0.32f : 0.08f);
+    Blocks::GridCornerBox(corner, m_previewView ? 0.32f : 0.08f);
     if (m_previewView && sizeX > ContentWidth) {
         const float left = SheetRect.Min.x + float(RowLabelWidth + ContentWidth - ScrollX);
         if (left < SheetRect.Max.x)
@@ -295,16 +295,7 @@ void ImportSheet::DrawCornerBox()
 
 void ImportSheet::DrawCellText(const ImRect& cell, const std::string& text, int colour)
 {
-    const int font = SafeFont(FontIndex);
-    if (UILib::UITextIsWider(text, font, cell.GetWidth(), FontScale)) {
-        // Too wide for its column: from the left, cut at the cell's edge.
-        const ImRect left(cell.Min.x + 2, cell.Min.y, cell.Max.x, cell.Max.y);
-        ImGui::PushClipRect(left.Min, left.Max, true);
-        UILib::UIAddTextWithFontBB(left, text, colour, font, {0.0f, 0.5f}, FontScale);
-        ImGui::PopClipRect();
-        return;
-    }
-    UILib::UIAddTextWithFontBB(cell, text, colour, font, {0.5f, 0.5f}, FontScale);
+    Blocks::GridCellText(cell, text, colour, FontIndex, FontScale);
 }
 
 void ImportSheet::DrawContent()

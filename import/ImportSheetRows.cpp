@@ -5,6 +5,7 @@
 #include "app/user_AppDataIO.h"
 #include "data/IO_Tools.h"
 #include "interaction/InteractionLayer.h"
+#include "interaction/SheetGridDraw.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibText.h"
@@ -14,12 +15,6 @@
 namespace AppCore {
 
 namespace {
-
-void RowLine(float x0, float x1, float y, int colour)
-{
-    if (x1 > x0)
-        UILib::UIDrawBB(ImRect(x0, y, x1, y + 1), colour);
-}
 
 std::vector<std::string> RowLetterNames(long count)
 {
@@ -71,23 +66,16 @@ void ImportSheet::DrawRowLabels()
     Blocks::FocusManager* fm = Blocks::FM();
     const float left = SheetRect.Min.x, labelW = float(RowLabelWidth);
     const float viewRight = left + labelW + float(ViewWidth);
-    RowLine(left, viewRight, CellRect.Min.y, 0xC0C0C0);
+    Blocks::GridRowLine(left, viewRight, viewRight, CellRect.Min.y, true, 0xC0C0C0);
     ImGui::PushClipRect(ImVec2(left, CellRect.Min.y), ImVec2(viewRight, CellRect.Max.y), true);
     const float contentRight = left + labelW + float(ContentWidth - ScrollX);
     const glm::vec2 mouse{MousePos.x, MousePos.y};
-    const int font = SafeFont(FontIndex);
     for (long r = FirstVisibleRow; r <= LastVisibleRow; ++r) {
         const float y = CellRect.Min.y + float(double(r) * RowHeight - ScrollY);
-        if (HasHScroll) {
-            RowLine(left, viewRight, y, 0xC0C0C0);
-        } else {
-            RowLine(left, std::min(contentRight, viewRight), y, 0xC0C0C0);
-            RowLine(contentRight, viewRight, y, 0xEBEBEB);
-        }
+        Blocks::GridRowLine(left, viewRight, contentRight, y, HasHScroll, 0xC0C0C0);
         if (r < LastVisibleRow && r < RowCount) {
             const ImRect label = UILib::GetBB(left, y, labelW, float(RowHeight));
-            UILib::UIAddGradientFade(label.Min.x, label.Min.y, label.GetWidth(), label.GetHeight(), 0xF3F3F3, false);
-            UILib::UIAddTextWithFontBB(label, std::to_string(r + 1), 0x000000, font, {0.5f, 0.5f}, FontScale);
+            Blocks::GridRowLabel(label, r, 0x000000, FontIndex, FontScale);
             if (m_previewView && m_diagnosticState == 2) {
                 const int strip = RowStripColour(r);
                 if (strip != 0)

@@ -135,7 +135,7 @@ std::string DialogStartFolder(const std::string& defaultPath)
     return path.parent_path().string();
 }
 
-std::string WithFilterExtension(const std::string& path, const std::string& filter)
+std::string WithFilterExtension(const std::string& path, const std::string& filter, SaveExtensionRule rule)
 {
     if (path.empty() || filter.empty())
         return path;
@@ -143,6 +143,8 @@ std::string WithFilterExtension(const std::string& path, const std::string& filt
     const std::string name = std::filesystem::path(path).filename().string();
     const size_t dot = name.rfind('.');
     const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+    if (rule == SaveExtensionRule::AppendWhenMissing)
+        return extension.empty() ? path + wanted : path;
     return extension == wanted ? path : path + wanted;
 }
 
@@ -152,9 +154,9 @@ std::string DrawOpenFileDialog(const std::string& filter, const std::string& def
 }
 
 std::string DrawSaveFileDialog(const std::string& filter, const std::string& defaultPath,
-                               const std::string& defaultName)
+                               const std::string& defaultName, SaveExtensionRule rule)
 {
-    return WithFilterExtension(Run({FileDialogKind::SaveFile, filter, defaultPath, defaultName}), filter);
+    return WithFilterExtension(Run({FileDialogKind::SaveFile, filter, defaultPath, defaultName}), filter, rule);
 }
 
 std::string DrawSaveFolderDialog(const std::string& defaultPath, const std::string& defaultName)

@@ -21,10 +21,16 @@ struct FileDialogRequest {
     std::string Name;
 };
 
+// When a saved file's name gets the filter's extension: whenever its own
+// extension differs ("a.zip" becomes "a.zip.tvo", so a project archive is
+// always found again), or only when it has none (a CSV export kept as "a.txt").
+enum class SaveExtensionRule { AppendWhenDifferent, AppendWhenMissing };
+
 // The four dialogs.
 std::string DrawOpenFileDialog(const std::string& filter, const std::string& defaultPath);
 std::string DrawSaveFileDialog(const std::string& filter, const std::string& defaultPath,
-                               const std::string& defaultName);
+                               const std::string& defaultName,
+                               SaveExtensionRule rule = SaveExtensionRule::AppendWhenDifferent);
 std::string DrawSaveFolderDialog(const std::string& defaultPath, const std::string& defaultName);
 std::string DrawPickFolderDialog(const std::string& defaultPath);
 
@@ -38,7 +44,8 @@ void SetScriptedFileDialog(std::function<std::optional<std::string>(const FileDi
 // The folder an open-file or pick-folder dialog starts in: the path itself
 // when it is a folder, else its parent; "" when there is none.
 std::string DialogStartFolder(const std::string& defaultPath);
-// A saved file's path with the filter's extension added when it has another.
-std::string WithFilterExtension(const std::string& path, const std::string& filter);
+// A saved file's path with the filter's extension added by the rule.
+std::string WithFilterExtension(const std::string& path, const std::string& filter,
+                                SaveExtensionRule rule = SaveExtensionRule::AppendWhenDifferent);
 
 } // namespace Blocks

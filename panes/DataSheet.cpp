@@ -502,7 +502,9 @@ void DataSheet::ExportToCsv(const std::string& sheetName)
         const char* home = std::getenv("HOME");
         folder = FSFormattedPath(std::filesystem::path(home ? home : "") / "Documents");
     }
-    const std::string path = Blocks::DrawSaveFileDialog("csv", folder, "");
+    // A name the user gave an extension of its own (".txt") keeps it.
+    const std::string path =
+        Blocks::DrawSaveFileDialog("csv", folder, "", Blocks::SaveExtensionRule::AppendWhenMissing);
     if (path.empty())
         return;
     if (pane->ExportToPath(path))

@@ -25,6 +25,9 @@ class DataSConfig;
 namespace DASHEVAL {
 class DashEval;
 }
+namespace UILib {
+struct InputStateData;
+}
 
 namespace AppCore {
 
@@ -117,6 +120,18 @@ public:
 
     // The texts of the card a sheet without columns shows, for the tab bar's sheet names.
     static std::vector<DataSheetCardLine> EmptySheetCard(const std::vector<std::string>& tabNames);
+
+    // ---- Focus and events ----
+    // Who gets the keyboard and the mouse among the code bar, the table and
+    // the output bar, and the pane's keys (Escape, copy, hot keys, arrows)
+    // and wheel.
+    void UpdateFocus();
+    void UpdateEvents();
+    // Ctrl+C or Ctrl+X copies the selection in the shown order; Ctrl+V is
+    // swallowed (a data sheet is not edited in place). True when the key was taken.
+    bool UpdateClipboard();
+    // No button, wheel or key moved this frame: the moment to save an edited code.
+    static bool InputIsIdle(const UILib::InputStateData& input);
 
     // ---- Layout ----
     void SyncDimensions();
@@ -314,9 +329,9 @@ protected:
 private:
     void GetColumnDim();
     void GetRowDim();
-    void UpdateFocusAndEvents();
     void DrawSheet();
     void DrawEmptySheet();
+    void DrawBorders();
     void DrawBackground();
     void DrawColumnHeaders();
     void DrawRowLabels();

@@ -61,14 +61,6 @@ bool BarsWrite(const std::string& fileName, const std::string& text)
     return false;
 }
 
-// Any mouse button, key or wheel this frame.
-bool BarsFrameHasInput()
-{
-    const UILib::InputStateData* in = UILib::UILibIS;
-    return in && (in->leftDown || in->rightDown || in->middleDown || in->key != 0 || in->typedChar != 0 ||
-                  in->wheel != 0.0f);
-}
-
 // The bars' messages go to the pane the user works in: the current pane, or
 // the sheet of the selected tab (a bar's own focus is not the table's).
 bool BarsIsCurrent(const DataSheet& pane)
@@ -363,16 +355,8 @@ void DataSheet::DrawBars()
         DFEditors.DrawDFOutput(out);
         UILib::UIDrawBB(ImRect(out.Min.x, out.Min.y, out.Max.x, out.Min.y + 2), BarsGripColour(*this, "DF_DragOut"));
     }
-    // Over the table, not over the placard of a sheet without columns.
-    if (ColCount > 0)
-        DrawSubPane();
-    // An edited code is saved, with the project, once the user pauses.
-    if (DFEditors.CodeModified && !BarsFrameHasInput() &&
-        std::chrono::system_clock::now() - LastSave > std::chrono::seconds(3)) {
-        SaveToDisk();
-        if (Blocks::SheetManager* sheets = Blocks::SMGR())
-            sheets->SaveProject();
-    }
+    // Over the table, or over the placard of a sheet without columns.
+    DrawSubPane();
 }
 
 void DataSheet::DrawSubPane()

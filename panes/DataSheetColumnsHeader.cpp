@@ -21,6 +21,7 @@
 #include "sheets/SheetManager.h"
 #include "ui/core/UIClock.h"
 #include "ui/core/UIGeometry.h"
+#include "ui/core/UILines.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UILibText.h"
@@ -134,7 +135,7 @@ void DataSheet::DrawHeaderEditor(const ImRect& box)
     input.inputRect = box;
     UILib::UIDrawBB(box, 0xCCE1F1);
     const UILib::InputStateData& in = *UILib::UILibIS;
-    if (in.keyState == UILib::UIEdgeDown && (in.key == 256 || in.key == 257 || in.key == 335)) {
+    if (in.keyState == UILib::UIEdgeDown && (in.key == 256 || in.key == 257 || in.key == 258 || in.key == 335)) {
         EndHeaderEdit(in.key != 256);
         return;
     }
@@ -323,6 +324,9 @@ void DataSheet::DrawColumnHeaders()
                                  {labelBox.Min.x, labelBox.Max.y + 5}, labelBox);
         }
         UILib::UIDrawBB(ImRect(box.Max.x - 1, box.Min.y, box.Max.x, box.Max.y), 0xC0C0C0);
+        // The header border separates the columns in its own colour.
+        if (tf.ApplyFormat && tf.ShowHeadBorder && i > FirstVisibleCol)
+            UILib::UIAddGlobalLine(x, box.Min.y, x, box.Max.y, tf.BorderColor, tf.BorderThickness * ZoomScale);
         ColDragBoxes.push_back(UILib::GetBB(box.Max.x - 3, box.Min.y, 6, box.GetHeight()));
         ColDragCols.push_back(i + 1);
     }

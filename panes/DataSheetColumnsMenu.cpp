@@ -81,31 +81,27 @@ void DataSheet::StartDeleteColumns()
         return;
     SyncToConfig();
     const std::string focusName = SlotName("DF_Delete_Column");
-    auto start = [this, focusName](bool clearUndo) {
+    Blocks::FocusManager* focus = Blocks::FM();
+    if (Config->NbRows <= kMenuDeleteWithoutQuestion) {
         std::vector<long> columns;
         for (long shown : SD_GetSelCols(true))
             columns.push_back(StoredColumn(shown));
-        if (Blocks::FocusManager* focus = Blocks::FM())
+        if (focus)
             focus->SetFocus(35, focusName);
-        MenuQueue([this, columns, clearUndo] { DeleteColumns(columns, clearUndo); });
-    };
-    if (Config->NbRows <= kMenuDeleteWithoutQuestion) {
-        start(false);
+        MenuQueue([this, columns] { DeleteColumns(columns, false); });
         return;
     }
-    const size_t n = SD_GetSelCols(true).size();
     if (!ADIO)
         return;
+    // The delete-columns question finds this pane by its slot and deletes
+    // the selection it shows when the user confirms.
+    const size_t n = SD_GetSelCols(true).size();
     ADIO->ErrorTitle = "Delete Column";
     ADIO->ErrorText = "About to delete " + std::to_string(n) + " column" + (n > 1 ? "s" : "") +
                       " for a large number of records. This action can't be undone. Proceed?";
-    ADIO->ErrorMessage = AppMessage{};
-    ADIO->ErrorMessageCallback = [start](bool yes) {
-        if (yes)
-            start(true);
-    };
-    if (Blocks::FocusManager* focus = Blocks::FM())
-        focus->SetFocus(30, focusName);
+    ADIO->DataSheetPopUpAnchor[0] = float(visibleSlot);
+    if (focus)
+        focus->SetFocus(39, focusName);
 }
 
 } // namespace AppCore

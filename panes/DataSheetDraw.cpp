@@ -4,6 +4,7 @@
 #include "panes/DataSheet.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "app/user_AppDataIO.h"
@@ -11,12 +12,16 @@
 #include "interaction/ChartInput.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
+#include "interaction/SheetGridDraw.h"
 #include "panes/CellInput.h"
 #include "sheets/DataSConfig.h"
+#include "sheets/SheetManager.h"
+#include "ui/core/InputStateData.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UILibText.h"
+#include "ui/core/UILines.h"
 #include "ui/core/UIScrollers.h"
 #include "ui/core/UIShapes.h"
 #include "ui/text/UITextInput.h"
@@ -25,9 +30,7 @@ namespace AppCore {
 
 namespace {
 
-constexpr int kDataSheetKeyC = 67, kDataSheetKeyX = 88;
-
-int DataSheetFont(int font) { return font < ImGui::GetIO().Fonts->Fonts.Size ? font : 0; }
+constexpr int kDataSheetKeyC = 67, kDataSheetKeyV = 86, kDataSheetKeyX = 88;
 
 // A horizontal or vertical line one pixel wide, in global coordinates.
 void DataSheetLine(float x0, float y0, float x1, float y1, int colour)
@@ -37,12 +40,19 @@ void DataSheetLine(float x0, float y0, float x1, float y1, int colour)
 
 } // namespace
 
+bool DataSheet::InputIsIdle(const UILib::InputStateData& in)
+{
+    const auto buttonQuiet = [](bool down, int32_t edge) { return !down && edge != UILib::UIEdgeReleased; };
+    // A held key or a typed character is typing too, though no key changed this frame.
+    return buttonQuiet(in.leftDown, in.leftState) && buttonQuiet(in.rightDown, in.rightState) && in.wheel == 0.0f &&
+           in.keyState <= 0 && in.keyEvents.empty() && in.key == 0 && in.typedChar == 0;
+}
+
 void DataSheet::DrawPane()
 {
     if (!Config)
         return;
-    Blocks::FocusManager* fm = Blocks::FM();
-    IsCurrentPane = fm && (fm->HasFocus(FocusType, name) || fm->GetLastPaneName() == name);
+    IsCurrentPane = ADIO && visibleSlot == ADIO->SavedSettings.SelectedSheet;
     isActive = IsCurrentPane;
     const glm::vec2 mouse = UILib::GetGlobalMousePos();
     MousePos = ImVec2(mouse.x, mouse.y);
@@ -51,12 +61,21 @@ void DataSheet::DrawPane()
     ImGui::SetNextWindowSize(ImVec2(sizeX, sizeY));
     ImGui::Begin(name.c_str(), nullptr, 15);
     UILib::UIDrawBB(ImRect(posX, posY, posX + sizeX, posY + sizeY), 0xFFFFFF);
-    OverCloseBox = OverSPaneX({0, 0});
+    // The split-screen close box moves left of the code bar's own scroller.
+    const glm::vec2 closeOffset{DFEditors.ContentOverflow ? 11.0f : 0.0f, 0.0f};
+    OverCloseBox = OverSPaneX(closeOffset);
+    // An edited code is saved, with the project, once the user pauses.
+    if (DFEditors.CodeModified && UILib::UILibIS && InputIsIdle(*UILib::UILibIS) &&
+        std::chrono::system_clock::now() - LastSave > std::chrono::seconds(3)) {
+        SaveToDisk();
+        if (Blocks::SheetManager* sheets = Blocks::SMGR())
+            sheets->SaveProject();
+    }
     if (ColCount > 0)
         DrawSheet();
     else
         DrawEmptySheet();
-    DrawSPaneExit({0, 0});
+    DrawSPaneExit(closeOffset);
     ImGui::End();
     FinishPane();
 }
@@ -269,30 +288,82 @@ double DataSheet::FitColumnToContent(int64_t column)
     return std::clamp(widest / s + 20, 30.0, 1000.0);
 }
 
-void DataSheet::UpdateFocusAndEvents()
+void DataSheet::UpdateFocus()
 {
     Blocks::FocusManager* fm = Blocks::FM();
     if (!fm)
         return;
     const glm::vec2 m{MousePos.x, MousePos.y};
-    if (UILib::VecInBB(m, SheetRect) && fm->MouseOK(10) && UILib::AnyScroll()) {
-        const float wheel = UILib::GetMouseScroll();
-        if (UILib::UILibIS->shiftDown) {
-            if (HasHScroll)
-                SD_UpdateMouseScroll(wheel, 150, 1);
-        } else if (HasVScroll) {
-            SD_UpdateMouseScroll(wheel, 20, 0);
-        }
+    const ImRect paneRect(posX, posY, posX + sizeX, posY + sizeY);
+    const bool inTable = m.y >= posY + IDEHeight && m.y < posY + sizeY - COutHeight;
+    // The bars take their own presses (see DrawBars); the table takes the
+    // keyboard on a press unless the press picks a link for a formula or a
+    // chart field, or for the code editor waiting for one.
+    if (UILib::VecInBB(m, paneRect) && fm->ClickOK(10) && inTable) {
+        Blocks::CellInput* cell = Blocks::CI();
+        Blocks::ChartInput* chart = Blocks::CHI();
+        const bool picksLink = (cell && cell->CellIsFormula()) || (chart && chart->IsFocused()) ||
+                               Blocks::DataframeEditors::CanLinkDrag(visibleSlot);
+        if (UILib::DragStart() && !picksLink)
+            fm->SetFocus(FocusType, name);
+        fm->SetMFocus(FocusType, name);
+    } else if (fm->HasMFocus(FocusType, name) && !UILib::VecInBB(m, paneRect)) {
+        fm->ClearMFocus(FocusType, name);
     }
-    if (!isActive || !fm->HasFocus(FocusType, name))
+}
+
+void DataSheet::UpdateEvents()
+{
+    Blocks::FocusManager* fm = Blocks::FM();
+    if (!fm)
         return;
-    const UILib::InputStateData& in = *UILib::UILibIS;
-    if (in.ctrlDown && in.keyState == UILib::UIEdgeDown && (in.key == kDataSheetKeyC || in.key == kDataSheetKeyX)) {
-        SD_CopySelection([this](uint64_t row, uint64_t column) { return ShownCellText(row, column); });
+    if (isActive && fm->HasFocus(Blocks::FocusEscape)) {
+        // A running column job keeps the selection it works on.
+        if (JobStatus.load() == 0)
+            SD_ResetSel();
         return;
     }
-    if (!UpdateColOrderHotkey() && !SD_UpdateSelHotKeys() && !SD_UpdateLinkHotKeys())
-        SD_UpdateKeyNavigation();
+    if (!fm->AnyClickOK(80))
+        return;
+    if (EditCol >= 0) {
+        // The renamed column went away (deleted by a job): nothing to store.
+        if (!Config || uint64_t(EditCol) >= Config->NbCols)
+            EndHeaderEdit(false);
+        return;
+    }
+    if (isActive) {
+        if (UpdateClipboard())
+            return;
+        Blocks::ChartInput* chart = Blocks::CHI();
+        const bool chartFocused = chart && chart->IsFocused();
+        if (!(fm->HasFocus(7) && !chartFocused) && (fm->HasFocus(FocusType, name) || chartFocused) &&
+            (UpdateColOrderHotkey() || SD_UpdateSelHotKeys() || SD_UpdateLinkHotKeys() || SD_UpdateKeyNavigation()))
+            return;
+    } else if (SD_UpdateLinkHotKeys() || SD_UpdateKeyNavigation()) {
+        return;
+    }
+    if (!fm->HasMFocus(FocusType, name) && !fm->HasMFocus(48, name + "Media"))
+        return;
+    if (!UILib::AnyScroll())
+        return;
+    // Taking the wheel resets it; a scroll the sheet cannot use is left to others.
+    if (UILib::UILibIS->shiftDown) {
+        if (HasHScroll)
+            SD_UpdateMouseScroll(UILib::GetMouseScroll(), 150, 1);
+    } else if (HasVScroll) {
+        SD_UpdateMouseScroll(UILib::GetMouseScroll(), 20, 0);
+    }
+}
+
+bool DataSheet::UpdateClipboard()
+{
+    Blocks::FocusManager* fm = Blocks::FM();
+    const UILib::InputStateData* in = UILib::UILibIS;
+    if (!fm || !in || !fm->HasFocus(FocusType, name) || !in->ctrlDown || in->keyState != UILib::UIEdgeDown)
+        return false;
+    if (in->key == kDataSheetKeyC || in->key == kDataSheetKeyX)
+        return SD_CopySelection([this](uint64_t row, uint64_t column) { return ShownCellText(row, column); });
+    return in->key == kDataSheetKeyV;
 }
 
 void DataSheet::DrawSheet()
@@ -300,20 +371,41 @@ void DataSheet::DrawSheet()
     TipShown = false;
     SyncDimensions();
     UpdateViewDim();
-    UpdateFocusAndEvents();
+    UpdateFocus();
+    UpdateEvents();
     DrawBackground();
     DrawColumnHeaders();
     DrawRowLabels();
-    // The corner box above the row labels.
-    const ImRect corner = UILib::GetBB(SheetRect.Min.x, SheetRect.Min.y, float(RowLabelWidth), float(HeaderHeight));
-    UILib::UIDrawBB(corner, 0xF3F3F3);
-    UILib::UIDrawAlphaBB(corner, 0, IsCurrentPane ? 0.08f : 0.03f);
+    Blocks::GridCornerBox(UILib::GetBB(SheetRect.Min.x, SheetRect.Min.y, float(RowLabelWidth), float(HeaderHeight)),
+                          IsCurrentPane ? 0.08f : 0.03f);
     DrawContent();
     DrawSelectionLayer();
+    DrawBorders();
     DrawScrollers();
     DrawBars();
     ProcessMoveCols();
     FinishTips();
+}
+
+void DataSheet::DrawBorders()
+{
+    if (!Config || !Config->TF.ApplyFormat)
+        return;
+    const Blocks::TableFormat& tf = Config->TF;
+    const float t = tf.BorderThickness * ZoomScale, h = t / 2, header = float(HeaderHeight);
+    const float x0 = GridRect.Min.x, y0 = GridRect.Min.y;
+    const float xr = std::min(GridRect.Max.x - h, float(ContentWidth - ExtraWidth) + x0);
+    if (tf.ShowDataframeBorder) {
+        const float yb = std::min(GridRect.Max.y - h, float(ContentHeight - ExtraHeight) + y0 + header);
+        UILib::UIAddGlobalPolyline(std::vector<glm::vec2>{{x0, y0 + h}, {xr, y0 + h}, {xr, yb}, {x0, yb}},
+                                   tf.BorderColor, t, true);
+        if (tf.ShowHeadBorder)
+            UILib::UIAddGlobalLine(x0, y0 + header - h, xr, y0 + header - h, tf.BorderColor, t);
+    } else if (tf.ShowHeadBorder) {
+        UILib::UIAddGlobalPolyline(
+            std::vector<glm::vec2>{{x0, y0 + h}, {xr, y0 + h}, {xr, y0 + header - h}, {x0, y0 + header - h}},
+            tf.BorderColor, t, true);
+    }
 }
 
 std::vector<DataSheetCardLine> DataSheet::EmptySheetCard(const std::vector<std::string>& tabNames)
@@ -336,6 +428,10 @@ std::vector<DataSheetCardLine> DataSheet::EmptySheetCard(const std::vector<std::
 void DataSheet::DrawEmptySheet()
 {
     SyncDimensions();
+    UpdateFocus();
+    // Without columns the pane's keys (Escape, the wheel) act only while the table area has the keyboard.
+    if (Blocks::FocusManager* fm = Blocks::FM(); fm && fm->HasFocus(FocusType))
+        UpdateEvents();
     const float top = posY + IDEHeight, bottom = posY + sizeY - COutHeight;
     ImGui::PushClipRect(ImVec2(posX, top), ImVec2(posX + sizeX, bottom), true);
     for (int k = 1; k <= int(std::ceil(sizeY / 20)); ++k)
@@ -346,7 +442,8 @@ void DataSheet::DrawEmptySheet()
     const ImRect card(x, y0, x + 500, y0 + 195);
     UILib::UIDrawBB(card, 0xFFFFFF);
     UILib::UIDrawBBOutline(card, 0xCCCCCC, 1);
-    const int title = DataSheetFont(Blocks::GetFontInd(0, 1, 6)), body = DataSheetFont(Blocks::GetFontInd(0, 0, 3));
+    const int title = Blocks::GridFont(Blocks::GetFontInd(0, 1, 6));
+    const int body = Blocks::GridFont(Blocks::GetFontInd(0, 0, 3));
     const std::vector<std::string> noTabs;
     for (const DataSheetCardLine& line : EmptySheetCard(ADIO ? ADIO->SavedSettings.TabNames : noTabs))
         UILib::UIAddTextWithFontBB(UILib::GetBB(x, y0 + line.top, 500, line.height), line.text,
@@ -364,20 +461,12 @@ void DataSheet::DrawRowLabels()
     RowDragRows.clear();
     ImGui::PushClipRect(ImVec2(SheetRect.Min.x, CellRect.Min.y), ImVec2(SheetRect.Max.x, CellRect.Max.y), true);
     const float right = float(ContentWidth - ExtraWidth - ScrollX) + CellRect.Min.x;
-    const int font = DataSheetFont(FontIndex);
     for (long r = FirstVisibleRow; r <= LastVisibleRow; ++r) {
         const float y = float(double(r) * RowHeight - ScrollY) + CellRect.Min.y;
-        if (HasHScroll) {
-            DataSheetLine(SheetRect.Min.x, y, SheetRect.Max.x, y + 1, line);
-        } else {
-            DataSheetLine(SheetRect.Min.x, y, right, y + 1, line);
-            DataSheetLine(right, y, SheetRect.Max.x, y + 1, 0xEBEBEB);
-        }
-        if (r < LastVisibleRow && r < RowCount) {
-            const ImRect box = UILib::GetBB(SheetRect.Min.x, y, float(RowLabelWidth), float(RowHeight));
-            UILib::UIDrawBB(box, 0xF3F3F3);
-            UILib::UIAddTextWithFontBB(box, std::to_string(r + 1), text, font, {0.5f, 0.5f}, FontScale);
-        }
+        Blocks::GridRowLine(SheetRect.Min.x, SheetRect.Max.x, right, y, HasHScroll, line);
+        if (r < LastVisibleRow && r < RowCount)
+            Blocks::GridRowLabel(UILib::GetBB(SheetRect.Min.x, y, float(RowLabelWidth), float(RowHeight)), r, text,
+                                 FontIndex, FontScale);
         if (r != 0) {
             RowDragBoxes.push_back(UILib::GetBB(SheetRect.Min.x, y - 3, float(RowLabelWidth), 6));
             RowDragRows.push_back(r);
@@ -389,7 +478,6 @@ void DataSheet::DrawRowLabels()
 void DataSheet::DrawContent()
 {
     ImGui::PushClipRect(CellRect.Min, CellRect.Max, true);
-    const int font = DataSheetFont(FontIndex);
     std::string text;
     MediaHover = false;
     for (long r = FirstVisibleRow; r < LastVisibleRow && r < RowCount; ++r) {
@@ -405,11 +493,8 @@ void DataSheet::DrawContent()
                 DrawMediaCell(ImRect(x, y, x + float(ColumnWidths[size_t(i)]), y + float(RowHeight)), text, type, i, r);
                 continue;
             }
-            const ImRect cell(x + 4, y, x + float(ColumnWidths[size_t(i)]) - 2, y + float(RowHeight));
-            const int shown = text == "NULL" ? 0xCCCCCC : colour;
-            ImGui::PushClipRect(cell.Min, cell.Max, true);
-            UILib::UIAddTextWithFontBB(cell, text, shown, font, {0.0f, 0.5f}, FontScale);
-            ImGui::PopClipRect();
+            const ImRect cell(x, y, x + float(ColumnWidths[size_t(i)]), y + float(RowHeight));
+            Blocks::GridCellText(cell, text, text == "NULL" ? 0xCCCCCC : std::max(colour, 0), FontIndex, FontScale);
         }
     }
     ImGui::PopClipRect();

@@ -1,6 +1,7 @@
 // The registry's pane factory and bindings for data sheets.
 #include "panes/DataSheetPanes.h"
 
+#include "core/ch_ThreadPool.h"
 #include "data/FradSeams.h"
 #include "panes/DataSheet.h"
 #include "sheets/DataSConfig.h"
@@ -62,6 +63,22 @@ std::vector<std::pair<int64_t, int64_t>> DataSheetPanes::SelectedColumnRanges(TU
         for (const SDRange& r : data->ColSelections)
             out.push_back({r[0], r[1]});
     return out;
+}
+
+void DataSheetPopUps::DeleteColumns(TUI_PaneBase* dataSheet, std::vector<long> storedColumns)
+{
+    DataSheet* sheet = DataSheetOf(dataSheet);
+    if (!sheet) {
+        StandInDataPopUpLinks::DeleteColumns(dataSheet, std::move(storedColumns));
+        return;
+    }
+    // The job hands the busy focus back when it ends; a deletion confirmed
+    // through the question cannot be undone.
+    auto job = [sheet, columns = std::move(storedColumns)] { sheet->DeleteColumns(columns, true); };
+    if (TPOOL)
+        (void)TPOOL->PushJob(std::move(job));
+    else
+        job();
 }
 
 void InstallDataSheetReader() { FradSeams::SetPaneReader(&DataSheetPaneReader); }

@@ -3,6 +3,7 @@
 // pane classes exist.
 #pragma once
 
+#include "interaction/DataPopUpSeams.h"
 #include "sheets/SheetManagerSeams.h"
 
 namespace AppCore {
@@ -15,6 +16,14 @@ public:
     void SyncRenameSheetRefs(Blocks::DataSConfig* config, const std::string& oldName,
                              const std::string& newName) override;
     std::vector<std::pair<int64_t, int64_t>> SelectedColumnRanges(TUI_PaneBase* dataPane) override;
+};
+
+// The data pop-ups' reach into data sheets: a confirmed column deletion runs
+// the sheet's own deletion job on a worker (the chart and server pages stay
+// the pop-ups' stand-ins).
+class DataSheetPopUps : public Blocks::StandInDataPopUpLinks {
+public:
+    void DeleteColumns(TUI_PaneBase* dataSheet, std::vector<long> storedColumns) override;
 };
 
 // Installs the open data sheet panes' readers for the stored dataframe

@@ -286,25 +286,9 @@ public:
 };
 
 // What the data pop-ups reach above them: a confirmed column deletion runs
-// the data sheet's own job on a worker; the chart and server pages are still
-// the pop-ups' stand-ins (see interaction/DataPopUpSeams.h).
-class ProgramDataPopUps : public Blocks::StandInDataPopUpLinks {
-public:
-    void DeleteColumns(AppCore::TUI_PaneBase* pane, std::vector<long> columns) override
-    {
-        auto* sheet = pane ? dynamic_cast<AppCore::DataSheet*>(pane->GetSelf()) : nullptr;
-        if (!sheet) {
-            Blocks::StandInDataPopUpLinks::DeleteColumns(pane, std::move(columns));
-            return;
-        }
-        // The job hands the busy focus back when it ends.
-        auto job = [sheet, columns = std::move(columns)] { sheet->DeleteColumns(columns, true); };
-        if (TPOOL)
-            (void)TPOOL->PushJob(std::move(job));
-        else
-            job();
-    }
-};
+// the data sheet's own job; the chart and server pages are still the
+// pop-ups' stand-ins (see interaction/DataPopUpSeams.h).
+class ProgramDataPopUps : public AppCore::DataSheetPopUps {};
 
 ProgramDataPopUps& InstalledDataPopUpLinks()
 {

@@ -90,6 +90,35 @@ TEST_F(FileDialogs, SavedFilesGetTheFilterExtensionUnlessTheyHaveIt)
         EXPECT_EQ(Blocks::WithFilterExtension(c.path, c.filter), c.out) << c.path << " " << c.filter;
 }
 
+TEST_F(FileDialogs, AnExtensionCanBeKeptSoOnlyANameWithoutOneGetsTheFilters)
+{
+    using Blocks::SaveExtensionRule;
+    struct Case {
+        const char* path;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"/d/report", "/d/report.csv"},    {"/d/report.csv", "/d/report.csv"}, {"/d/report.txt", "/d/report.txt"},
+        {"/d/report.CSV", "/d/report.CSV"}, {"/d/.hidden", "/d/.hidden.csv"},   {"/d.x/report", "/d.x/report.csv"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Blocks::WithFilterExtension(c.path, "csv", SaveExtensionRule::AppendWhenMissing), c.out) << c.path;
+
+    // The dialog applies the rule it is given to its answer; a project
+    // archive keeps the default rule.
+    Answer("/tmp/table.txt");
+    EXPECT_EQ(Blocks::DrawSaveFileDialog("csv", "/tmp", "", SaveExtensionRule::AppendWhenMissing), "/tmp/table.txt");
+    EXPECT_EQ(Blocks::DrawSaveFileDialog("csv", "/tmp", ""), "/tmp/table.txt.csv");
+    Answer("/tmp/table");
+    EXPECT_EQ(Blocks::DrawSaveFileDialog("csv", "/tmp", "", SaveExtensionRule::AppendWhenMissing), "/tmp/table.csv");
+    Answer("/tmp/project.zip");
+    EXPECT_EQ(Blocks::DrawSaveFileDialog("tvo", "/tmp", "project"), "/tmp/project.zip.tvo");
+    Answer(std::nullopt);
+    EXPECT_EQ(Blocks::DrawSaveFileDialog("csv", "/tmp", "", SaveExtensionRule::AppendWhenMissing), "")
+        << "a cancel gets no extension";
+}
+
 TEST_F(FileDialogs, EachDialogAsksWithItsKindFolderAndNameAndCancelGivesNothing)
 {
     const fs::path root = tarvo::test::ScratchDir("dialogs");

@@ -15,6 +15,7 @@
 #include "interaction/InteractionFixture.h"
 #include "interaction/InteractionLayer.h"
 #include "sheets/SheetRegistryFixture.h"
+#include "support/ProgramFonts.h"
 #include "ui/core/UIImages.h"
 #include "ui/support/UiHarness.h"
 
@@ -38,24 +39,7 @@ protected:
     }
     // The program's 69 fonts (the tab bar draws in fonts 0, 1 and 10), built
     // once and lent to each test's UI context.
-    static void UseProgramFonts()
-    {
-        static ImFontAtlas* atlas = [] {
-            auto* built = new ImFontAtlas;
-            if (!AppCore::AddUIFonts(built, std::string(TARVO_BINARY_DIR) + "/Data"))
-                ADD_FAILURE() << "the program's fonts are missing";
-            unsigned char* pixels = nullptr;
-            int w = 0, h = 0;
-            built->GetTexDataAsRGBA32(&pixels, &w, &h);
-            built->SetTexID(UILib::UIImageTextureID(0));
-            return built;
-        }();
-        ImGuiContext& g = *ImGui::GetCurrentContext();
-        if (g.FontAtlasOwnedByContext)
-            IM_DELETE(g.IO.Fonts);
-        g.IO.Fonts = atlas;
-        g.FontAtlasOwnedByContext = false;
-    }
+    static void UseProgramFonts() { tarvo::test::UseProgramFonts(); }
     void TearDown() override
     {
         harness.reset();

@@ -7,6 +7,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "panes/DataSheet.h"
 #include "sheets/DataSConfig.h"
 #include "support/TestEnv.h"
+#include "ui/core/InputStateData.h"
 #include "ui/core/UIContextMenu.h"
 #include "ui/core/UIWidgets.h"
 
@@ -316,6 +318,50 @@ TEST_F(DataSheetBarsTest, TheFocusOutlineFollowsThePartThatHasTheKeyboard)
     EXPECT_GT(BarsOutlineBounds(drawn).Min.x, BarsOutlineBounds(drawn).Max.x) << "nothing drawn";
     EXPECT_FLOAT_EQ(pane->SubPaneRect.Min.y, before.Min.y);
     harness->EndFrame();
+}
+
+TEST_F(DataSheetBarsTest, AnEditedCodeIsSavedOnceTheUserPausesForThreeSeconds)
+{
+    using Input = UILib::InputStateData;
+    struct Case {
+        const char* what;
+        void (*set)(Input&);
+        bool idle;
+    } cases[] = {
+        {"nothing moves", [](Input&) {}, true},
+        {"left button held", [](Input& i) { i.leftDown = true; }, false},
+        {"left button released", [](Input& i) { i.leftState = UILib::UIEdgeReleased; }, false},
+        {"right button held", [](Input& i) { i.rightDown = true; }, false},
+        {"right button released", [](Input& i) { i.rightState = UILib::UIEdgeReleased; }, false},
+        {"wheel", [](Input& i) { i.wheel = -1; }, false},
+        {"key went down", [](Input& i) { i.keyState = UILib::UIEdgeDown; }, false},
+        {"key went up", [](Input& i) { i.keyState = UILib::UIEdgeReleased; }, false},
+        {"key event queued", [](Input& i) { i.keyEvents.push_back({UILib::UIKeyPress, 65}); }, false},
+        {"key held", [](Input& i) { i.key = 65; }, false},
+        {"character typed", [](Input& i) { i.typedChar = 'a'; }, false},
+    };
+    for (const Case& c : cases) {
+        Input input;
+        c.set(input);
+        EXPECT_EQ(AppCore::DataSheet::InputIsIdle(input), c.idle) << c.what;
+    }
+
+    using tarvo::test::UiEvent;
+    Bind("");
+    pane->DFEditors.SetFormulaCode("SORT(1)", false);
+    const auto ago = [](int seconds) { return std::chrono::system_clock::now() - std::chrono::seconds(seconds); };
+    pane->LastSave = ago(1);
+    Frame({});
+    EXPECT_TRUE(pane->IsModified()) << "too soon after the last save";
+    pane->LastSave = ago(4);
+    for (const UiEvent& e : {UiEvent::ButtonDown(), UiEvent::ButtonUp(), UiEvent::Scroll(-1)}) {
+        Frame({e});
+        EXPECT_TRUE(pane->IsModified()) << "no save in a frame with input";
+    }
+    Frame({});
+    EXPECT_FALSE(pane->IsModified());
+    EXPECT_EQ(BarsReadBytes(Data() / "Sales.formula"), "SORT(1)");
+    EXPECT_LT(std::chrono::system_clock::now() - pane->LastSave, std::chrono::seconds(3)) << "the save was stamped";
 }
 
 } // namespace

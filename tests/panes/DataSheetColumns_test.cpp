@@ -14,9 +14,12 @@
 #include "DataSheetFixture.h"
 #include "data/ColumnTypes.h"
 #include "data/FradSeams.h"
+#include "interaction/Block_Modal_Popups.h"
 #include "panes/DataSheet.h"
+#include "panes/DataSheetPanes.h"
 #include "sheets/DataSConfig.h"
 #include "support/FradTestWriter.h"
+#include "support/ProgramFonts.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UIStatus.h"
 #include "ui/support/UiHarness.h"
@@ -364,6 +367,7 @@ TEST_F(DataSheetColumnsTest, ChangeDisplayNameEditsTheHeaderLabel)
 
 TEST_F(DataSheetColumnsTest, DeletingFromALargeDataframeAsksFirst)
 {
+    using tarvo::test::UiEvent;
     Bind(FiveColumns());
     struct Case {
         uint64_t rows;
@@ -379,24 +383,50 @@ TEST_F(DataSheetColumnsTest, DeletingFromALargeDataframeAsksFirst)
         pane->ProcessRClickColumnOptions("Delete Column");
         EXPECT_EQ(hub->ErrorTitle, "Delete Column");
         EXPECT_EQ(hub->ErrorText, c.question);
-        EXPECT_EQ(layer->Focus.GetFocusName(), "DF_Delete_Column0");
+        EXPECT_TRUE(layer->Focus.HasFocus(39, "DF_Delete_Column0")) << "the delete-columns question";
+        EXPECT_EQ(int(hub->DataSheetPopUpAnchor[0]), 0) << "of this pane's slot";
         layer->Focus.RevertToPane();
     }
     EXPECT_EQ(config.NbCols, 5u) << "nothing deleted before the answer";
-    hub->ErrorMessageCallback(true);
-    tarvo::test::StdoutCapture quiet;
-    SettleUntil([&] { return config.NbCols == 4u; });
-    EXPECT_EQ(config.NbCols, 4u) << "the answer deletes";
+
+    // The question as the program draws it, answered "Yes" with the mouse.
+    harness->EndFrame();
+    tarvo::test::UseProgramFonts();
+    AppCore::DataSheetPopUps deletion;
+    Blocks::InstallDataPopUps(&deletion);
+    sheets->SetVisibleTab(0, Blocks::SheetManager::DataSheet, pane.get());
+    pane->ProcessRClickColumnOptions("Delete Column");
+    const glm::vec2 yes{0.5f * (kW - 400) + 321 + 35, 0.4f * (kH - 145) + 145 - 34 + 12};
+    for (const auto& events :
+         {std::vector<UiEvent>{UiEvent::Move(yes.x, yes.y)}, {UiEvent::ButtonDown(0)}, {UiEvent::ButtonUp(0)}}) {
+        harness->EndFrame();
+        harness->Frame(events, [this] {
+            layer->PreRenderSetup();
+            Blocks::DrawModalPopUps(kW, kH);
+            layer->PostRenderSetup();
+        });
+    }
+    EXPECT_FALSE(layer->Focus.HasFocus(39)) << "the question closed";
+    {
+        tarvo::test::StdoutCapture quiet;
+        SettleUntil([&] { return config.NbCols == 4u && !layer->Focus.HasFocus(35); });
+    }
+    EXPECT_EQ(config.NbCols, 4u) << "the answer deletes the selected column";
+    EXPECT_EQ(config.ColNames, (std::vector<std::string>{"A", "C", "D", "E"}));
+    EXPECT_FALSE(layer->Focus.HasFocus(35)) << "the job gave the busy focus back";
     EXPECT_FALSE(pm->undoManager.CanUndo()) << "a large deletion cannot be undone";
 
     config.NbRows = 3;
     pane->ColSelections = {{0, 0}};
+    tarvo::test::StdoutCapture quiet;
     pane->ProcessRClickColumnOptions("Delete Column");
     EXPECT_TRUE(layer->Focus.HasFocus(35, "DF_Delete_Column0")) << "a small one starts at once";
     SettleUntil([&] { return config.NbCols == 3u && !layer->Focus.HasFocus(35); });
     EXPECT_EQ(config.NbCols, 3u);
     EXPECT_FALSE(layer->Focus.HasFocus(35)) << "the job gave the busy focus back";
     EXPECT_TRUE(pm->undoManager.CanUndo());
+    sheets->ClearVisibleTab(pane.get());
+    Blocks::InstallDataPopUps(nullptr);
 }
 
 TEST_F(DataSheetColumnsTest, DraggingAHeaderMovesTheSelectedColumnsWithAGhost)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <tuple>
 
 #include <GLFW/glfw3.h>
 
@@ -12,11 +13,14 @@
 #include "data/ColumnTypes.h"
 #include "data/FradSeams.h"
 #include "panes/DataSheet.h"
+#include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
 #include "sheets/DataSConfig.h"
 #include "support/FradTestWriter.h"
 #include "support/TestEnv.h"
 #include "ui/core/ColorThemes.h"
+#include "ui/core/InputStateData.h"
+#include "ui/core/UILibContext.h"
 #include "ui/core/UILibText.h"
 #include "ui/text/UITextKeys.h"
 #include "ui/support/UiHarness.h"
@@ -25,6 +29,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using tarvo::test::FradTestTable;
+
+// A drawn vertex's colour as 0xRRGGBB.
+int VertexColour(const ImDrawVert& v)
+{
+    return int(((v.col & 0xFF) << 16) | (v.col & 0xFF00) | ((v.col >> 16) & 0xFF));
+}
 
 std::string drawSheetFolder;
 FradHubFields DrawSheetHub()
@@ -59,6 +69,7 @@ protected:
         config.RowHeight = rowHeight;
         config.IDEHeight = 0;
         pane.name = "DataSheet0";
+        pane.visibleSlot = 0;
         pane.UpdateDimensions(0, 0, 600, 400);
         pane.ConfigDS(&config);
     }
@@ -71,7 +82,7 @@ protected:
         for (const tarvo::test::UiDrawnCommand& c : tarvo::test::UiHarness::Commands(data))
             for (const ImDrawVert& v : c.vertices)
                 if (!cellsOnly || (v.pos.x >= pane.CellRect.Min.x && v.pos.y >= pane.CellRect.Min.y))
-                    colours.push_back(int(((v.col & 0xFF) << 16) | (v.col & 0xFF00) | ((v.col >> 16) & 0xFF)));
+                    colours.push_back(VertexColour(v));
         harness.EndFrame();
         return colours;
     }
@@ -94,6 +105,48 @@ TEST_F(DataSheetDrawTest, NullCellsAreGrey)
     Bind(plain);
     colours = DrawnColours();
     EXPECT_EQ(std::count(colours.begin(), colours.end(), 0xCCCCCC), 0);
+}
+
+TEST_F(DataSheetDrawTest, TheTableFormatsBordersFrameTheTableOrItsHeaderRow)
+{
+    FradTestTable t;
+    t.Columns = {{"N", TypeInt, {"4", "5", "6"}, "", 0}, {"M", TypeInt, {"1", "2", "3"}, "", 0}};
+    Bind(t);
+    constexpr int kBorder = 0x7A1F3D;
+    struct Case {
+        const char* what;
+        bool apply, frame, head;
+        bool drawn;
+        bool belowHeader; // the border reaches below the header row
+    } cases[] = {
+        {"the whole table framed", true, true, false, true, true},
+        {"table and header line", true, true, true, true, true},
+        {"only the header row", true, false, true, true, false},
+        {"no border asked", true, false, false, false, false},
+        {"formatting off", false, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        config.TF.ApplyFormat = c.apply;
+        config.TF.ShowDataframeBorder = c.frame;
+        config.TF.ShowHeadBorder = c.head;
+        config.TF.BorderColor = kBorder;
+        config.TF.BorderThickness = 2;
+        float lowest = -1;
+        bool separator = false; // a mark on the boundary of the two columns
+        ImDrawData* data = harness.Frame({}, [&] { pane.DrawPane(); });
+        const float boundary = pane.CellRect.Min.x + float(pane.ColumnPositions[1]);
+        for (const tarvo::test::UiDrawnCommand& cmd : tarvo::test::UiHarness::Commands(data))
+            for (const ImDrawVert& v : cmd.vertices)
+                if (VertexColour(v) == kBorder) {
+                    lowest = std::max(lowest, v.pos.y);
+                    separator = separator || std::abs(v.pos.x - boundary) < 2;
+                }
+        harness.EndFrame();
+        EXPECT_EQ(lowest >= 0, c.drawn) << c.what;
+        if (c.drawn)
+            EXPECT_EQ(lowest > pane.GridRect.Min.y + float(pane.HeaderHeight) + 2, c.belowHeader) << c.what;
+        EXPECT_EQ(separator, c.apply && c.head) << c.what << ": the header border separates the columns";
+    }
 }
 
 TEST_F(DataSheetDrawTest, AColourFormulaPaintsTheColumnsScaleBehindItsCells)
@@ -247,6 +300,138 @@ TEST_F(DataSheetEventsTest, APressKeysAndCtrlCCopyWhatTheUserSelected)
     }
     EXPECT_EQ(dataSheetEventClipboard, "x\ny");
     EXPECT_EQ(hub->ClipboardText, "DataframeSD");
+}
+
+TEST_F(DataSheetEventsTest, EscapeWaitsForARunningJobAndPasteIsSwallowed)
+{
+    using tarvo::test::UiEvent;
+    FradTestTable t;
+    t.Columns = {{"A", TypeInt, {"1", "2", "3"}, "", 0}};
+    Bind(t);
+    Frame({});
+    Frame({At(0, 1)});
+    Frame({UiEvent::ButtonDown()});
+    Frame({UiEvent::ButtonUp()});
+    ASSERT_EQ(pane.ActiveCell, (AppCore::SDCell{0, 1}));
+    const std::vector<AppCore::SDRect> selected = pane.CellSelections;
+    ASSERT_FALSE(selected.empty());
+    // The focus layer turns an Escape into this focus for one frame.
+    pane.JobStatus = 1;
+    Blocks::FM()->SetFocus(Blocks::FocusEscape, "FM ESCAPE");
+    Frame({});
+    EXPECT_EQ(pane.CellSelections, selected) << "a running column job keeps the selection";
+    pane.JobStatus = 0;
+    Frame({});
+    EXPECT_TRUE(pane.CellSelections.empty()) << "once idle, Escape clears it";
+    Blocks::FM()->ClearFocus();
+    ASSERT_TRUE(Blocks::FM()->SetFocus(2, "DataSheet0"));
+
+    dataSheetEventClipboard = "pasted";
+    pane.CellSelections = selected;
+    struct Key {
+        int key;
+        bool ctrl;
+        bool taken;
+        const char* clipboard;
+    } keys[] = {
+        {GLFW_KEY_V, true, true, "pasted"}, // swallowed: a data sheet is not edited in place
+        {GLFW_KEY_C, true, true, "2"},      {GLFW_KEY_X, true, true, "2"}, // Ctrl+X only copies
+        {GLFW_KEY_B, true, false, "pasted"}, {GLFW_KEY_C, false, false, "pasted"},
+    };
+    for (const Key& k : keys) {
+        dataSheetEventClipboard = "pasted";
+        bool taken = false;
+        tarvo::test::StdoutCapture quiet;
+        // The key as the input layer reports it in the frame it goes down.
+        harness.Frame({}, [&] {
+            UILib::UILibIS->ctrlDown = k.ctrl;
+            UILib::UILibIS->key = k.key;
+            UILib::UILibIS->keyState = UILib::UIEdgeDown;
+            taken = pane.UpdateClipboard();
+            UILib::UILibIS->ctrlDown = false;
+            UILib::UILibIS->key = 0;
+            UILib::UILibIS->keyState = UILib::UIEdgeNone;
+        });
+        harness.EndFrame();
+        EXPECT_EQ(taken, k.taken) << k.key;
+        EXPECT_EQ(dataSheetEventClipboard, k.clipboard) << k.key;
+    }
+    EXPECT_EQ(pane.RowCount, 3) << "nothing was pasted into the table";
+}
+
+TEST_F(DataSheetEventsTest, TheWheelScrollsTheTableUnderThePointer)
+{
+    using tarvo::test::UiEvent;
+    FradTestTable t;
+    std::vector<std::optional<std::string>> many;
+    for (int i = 0; i < 200; ++i)
+        many.push_back(std::to_string(i));
+    t.Columns = {{"A", TypeInt, many, "", 0}};
+    for (int c = 0; c < 8; ++c)
+        t.Columns.push_back({"W" + std::to_string(c), TypeInt, many, "", 0});
+    Bind(t);
+    Frame({});
+    ASSERT_TRUE(pane.HasVScroll && pane.HasHScroll);
+    Frame({UiEvent::Move(300, 200)});
+    Frame({UiEvent::Scroll(-1)});
+    Frame({});
+    EXPECT_NEAR(pane.ScrollY, 60, 0.5) << "one wheel unit is three rows";
+    Frame({UiEvent::KeyDown(GLFW_KEY_LEFT_SHIFT)});
+    Frame({UiEvent::Scroll(-1)});
+    Frame({UiEvent::KeyUp(GLFW_KEY_LEFT_SHIFT)});
+    EXPECT_NEAR(pane.ScrollX, 450, 0.5) << "with Shift, 450 pixels sideways";
+    EXPECT_NEAR(pane.ScrollY, 60, 0.5);
+    // Over another window part the wheel is not the table's.
+    Frame({UiEvent::Move(700, 500)});
+    Frame({UiEvent::Scroll(-1)});
+    Frame({});
+    EXPECT_NEAR(pane.ScrollY, 60, 0.5);
+}
+
+TEST_F(DataSheetEventsTest, TheOutlineFollowsThePartOfThePaneWithTheKeyboard)
+{
+    using tarvo::test::UiEvent;
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "a sheet without columns" : "a table");
+        FradTestTable t;
+        if (!empty)
+            t.Columns = {{"A", TypeInt, {"1", "2"}, "", 0}};
+        Bind(t);
+        pane.IDEHeight = 80;
+        pane.COutHeight = 60;
+        pane.LayoutDirty = true;
+        Blocks::FM()->ClearFocus();
+        // The y range of the outline colour along the pane's left edge (the
+        // selection's own marks lie right of the row labels).
+        const auto outline = [&](const std::vector<UiEvent>& events) {
+            float top = 1e9f, bottom = -1e9f;
+            ImDrawData* data = harness.Frame(events, [&] { pane.DrawPane(); });
+            for (const tarvo::test::UiDrawnCommand& c : tarvo::test::UiHarness::Commands(data))
+                for (const ImDrawVert& v : c.vertices)
+                    if (v.pos.x < 2 &&
+                        VertexColour(v) == 0x228BC5)
+                        top = std::min(top, v.pos.y), bottom = std::max(bottom, v.pos.y);
+            harness.EndFrame();
+            return std::make_pair(top, bottom);
+        };
+        outline({UiEvent::Move(300, 250)});
+        outline({UiEvent::ButtonDown()});
+        outline({UiEvent::ButtonUp()});
+        EXPECT_TRUE(Blocks::FM()->HasFocus(2, "DataSheet0")) << "a press between the bars gives the table the keys";
+        auto [top, bottom] = outline({});
+        EXPECT_NEAR(top, 80, 1.5f);
+        EXPECT_NEAR(bottom, 400 - 60, 1.5f);
+        outline({UiEvent::Move(300, 30)});
+        outline({UiEvent::ButtonDown()});
+        outline({UiEvent::ButtonUp()});
+        EXPECT_TRUE(Blocks::FM()->HasFocus(9, "DF_Formula_0"));
+        std::tie(top, bottom) = outline({});
+        EXPECT_NEAR(top, 0, 1.5f);
+        EXPECT_NEAR(bottom, 80, 1.5f) << "the code bar is outlined";
+        pane.visibleSlot = 1;
+        std::tie(top, bottom) = outline({});
+        EXPECT_GT(top, bottom) << "a pane that is not the current one has no outline";
+    }
 }
 
 } // namespace

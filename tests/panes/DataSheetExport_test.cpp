@@ -110,18 +110,27 @@ TEST_F(DataSheetExportTest, TheSaveDialogChoosesTheFileAndRemembersItsFolder)
     EXPECT_EQ(fs::path(asked[1].Folder), out) << "then where the last export went";
     EXPECT_TRUE(fs::exists(other / "second.csv"));
 
+    answer = (other / "third.txt").string();
+    {
+        tarvo::test::StdoutCapture quiet;
+        AppCore::DataSheet::ExportToCsv("Sales");
+        ASSERT_TRUE(WaitIdle());
+    }
+    EXPECT_EQ(tarvo::test::ReadFile((other / "third.txt").string()), "N\n3\n1\n2\n") << "another extension is kept";
+    EXPECT_FALSE(fs::exists(other / "third.txt.csv"));
+
     answer = std::nullopt;
     AppCore::DataSheet::ExportToCsv("Sales");
-    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked.size(), 4u);
     EXPECT_EQ(pane->JobStatus.load(), 0) << "a cancel starts nothing";
-    EXPECT_EQ(fs::path(asked[2].Folder), other);
+    EXPECT_EQ(fs::path(asked[3].Folder), other);
 
     pane->JobStatus = 4;
     AppCore::DataSheet::ExportToCsv("Sales");
-    EXPECT_EQ(asked.size(), 3u) << "a busy sheet asks for no file";
+    EXPECT_EQ(asked.size(), 4u) << "a busy sheet asks for no file";
     pane->JobStatus = 0;
     AppCore::DataSheet::ExportToCsv("Nowhere");
-    EXPECT_EQ(asked.size(), 3u) << "nor does a sheet that does not exist";
+    EXPECT_EQ(asked.size(), 4u) << "nor does a sheet that does not exist";
 }
 
 } // namespace
