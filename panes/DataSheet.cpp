@@ -527,7 +527,7 @@ bool DataSheet::ExportToPath(std::string path)
     if (pipelineManager)
         pipelineManager->SetPoll("ExportFrad_" + name, true);
     if (UILib::UILibCTX)
-        UILib::UISetFormattedStatusMessage("Exporting " + SheetName + " ...", 0x7FCDBB, 0, 0);
+        UILib::UISetFormattedStatusMessage("Exporting " + SheetName + " ...", 0x000000, 0x7FCDBB, 0);
     const auto start = std::chrono::system_clock::now();
     auto job = [this, path, order, start] {
         bool ok = false;
@@ -553,10 +553,11 @@ bool DataSheet::ExportToPath(std::string path)
             if (ok) {
                 const std::string line = "Export completed in " + SLib::STR_FromNum(seconds, 3) + " s";
                 if (UILib::UILibCTX)
-                    UILib::UISetFormattedTimedStatusMessage(line, 0x29DDAB, 0, 0, 3.0, "");
+                    UILib::UISetFormattedTimedStatusMessage(line, 0x000000, 0x29DDAB, 0, 3.0, "");
                 LogManager::Project <<= line;
             } else if (UILib::UILibCTX)
-                UILib::UISetFormattedTimedStatusMessage("Export failed: " + error, 0xE0605A, 0, 0, 5.0, "");
+                UILib::UISetFormattedTimedStatusMessage("Export failed: " + error, 0x000000, 0xE0605A, 0, 5.0,
+                                                        "");
             {
                 std::lock_guard<std::mutex> lock(JobMutex);
                 JobStatus = 0;

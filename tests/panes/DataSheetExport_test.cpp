@@ -15,6 +15,7 @@
 #include "sheets/DataSConfig.h"
 #include "support/FradTestWriter.h"
 #include "support/TestEnv.h"
+#include "ui/core/UIStatus.h"
 
 namespace {
 
@@ -98,6 +99,11 @@ TEST_F(DataSheetExportTest, TheSaveDialogChoosesTheFileAndRemembersItsFolder)
     EXPECT_EQ(asked[0].Name, "");
     EXPECT_EQ(fs::path(asked[0].Folder), fs::path(std::getenv("HOME")) / "Documents") << "first in the documents folder";
     EXPECT_EQ(tarvo::test::ReadFile((out / "first.csv").string()), "N\n3\n1\n2\n") << "\".csv\" appended";
+    // Dark text on the status strip's green, as the strip's other messages.
+    const UILib::UIStatusMessage status = UILib::UIGetStatusMessage();
+    EXPECT_EQ(status.text.rfind("Export completed in ", 0), 0u) << status.text;
+    EXPECT_EQ(status.textColor, 0x000000);
+    EXPECT_EQ(status.backgroundColor, 0x29DDAB);
 
     const fs::path other = tarvo::test::ScratchDir("export-other");
     answer = (other / "second.csv").string();
