@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "interaction/DataframeEditors.h"
 #include "interaction/SheetStateBase.h"
 #include "media/MediaCodes.h"
+#include "ui/text/UITextMap.h"
 
 namespace Blocks {
 class DataSConfig;
@@ -316,6 +318,10 @@ public:
     // Reconnects that arrived while an export read the dataframe.
     bool ReconnectPending = false;
     bool MediaHover = false;
+    // A cell value wider than its cell is wrapped in this map, one cell at a
+    // time; CellFormat holds the cell font and its colour.
+    UILib::UITextFormat CellFormat;
+    std::optional<UILib::UITextMap> CellText;
     // A tip was set by this pane this frame, and the id of the last one.
     bool TipShown = false;
     std::string TipId;
@@ -336,6 +342,7 @@ private:
     void DrawColumnHeaders();
     void DrawRowLabels();
     void DrawContent();
+    void DrawCellText(const ImRect& cell, const std::string& text, int colour);
     void DrawSelectionLayer();
     void DrawScrollers();
     std::string SlotName(const char* word) const { return word + std::to_string(visibleSlot); }

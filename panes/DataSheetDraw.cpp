@@ -494,11 +494,42 @@ void DataSheet::DrawContent()
                 continue;
             }
             const ImRect cell(x, y, x + float(ColumnWidths[size_t(i)]), y + float(RowHeight));
-            Blocks::GridCellText(cell, text, text == "NULL" ? 0xCCCCCC : std::max(colour, 0), FontIndex, FontScale);
+            DrawCellText(cell, text, text == "NULL" ? 0xCCCCCC : std::max(colour, 0));
         }
     }
     ImGui::PopClipRect();
     FinishMediaCells();
+}
+
+void DataSheet::DrawCellText(const ImRect& cell, const std::string& text, int colour)
+{
+    const int font = Blocks::GridFont(FontIndex);
+    if (!UILib::UITextIsWider(text, font, cell.GetWidth(), FontScale)) {
+        UILib::UIAddTextWithFontBB(cell, text, colour, font, {0.5f, 0.5f}, FontScale);
+        return;
+    }
+    // Too wide for its column: wrapped from the top left, centred upright when
+    // the wrapped lines leave room, and cut at the cell's edges.
+    const ImRect rect(cell.Min.x + 2, cell.Min.y, cell.Max.x, cell.Max.y);
+    CellFormat.fonts = {UILib::UIFontData{font, FontScale, uint32_t(colour)}};
+    CellFormat.wrap = UILib::UITextWrapChar;
+    CellFormat.alignX = 0.0f;
+    CellFormat.alignY = 0.0f;
+    if (!CellText) {
+        CellText.emplace(UILib::UITextMap::ModeReadOnly, std::string(), CellFormat, rect);
+        CellText->mouseLocked = true;
+        CellText->noScroll = true;
+        CellText->autoFocus = false;
+    }
+    CellText->Set(text, rect, CellFormat);
+    if (rect.GetHeight() > CellText->textHeight) {
+        CellFormat.alignY = 0.5f;
+        CellText->UpdateFormat(CellFormat);
+    }
+    ImGui::PushClipRect(rect.Min, rect.Max, true);
+    ImRect drawRect = rect;
+    CellText->Draw(drawRect, rect);
+    ImGui::PopClipRect();
 }
 
 void DataSheet::DrawSelectionLayer()

@@ -107,6 +107,29 @@ TEST_F(DataSheetDrawTest, NullCellsAreGrey)
     EXPECT_EQ(std::count(colours.begin(), colours.end(), 0xCCCCCC), 0);
 }
 
+TEST_F(DataSheetDrawTest, ValuesWiderThanTheirCellWrapInsideIt)
+{
+    std::string longText;
+    for (int i = 0; i < 12; ++i)
+        longText += "alpha beta ";
+    FradTestTable t;
+    t.Columns = {{"T", TypeText, {"short", longText}, "", 0}};
+    Bind(t, 60);
+    DrawnColours();
+    ASSERT_TRUE(pane.CellText.has_value()) << "the wide value goes through the wrapping map";
+    EXPECT_GT(pane.CellText->lineCount, 1) << "wrapped onto several lines";
+    EXPECT_EQ(pane.CellText->GetText(), longText) << "the whole value is laid out";
+    const float cellLeft = float(pane.ColumnPositions[0] - pane.ScrollX) + pane.CellRect.Min.x;
+    EXPECT_FLOAT_EQ(pane.CellText->rect.Min.x, cellLeft + 2) << "two pixels in from the cell's left edge";
+
+    FradTestTable narrow;
+    narrow.Columns = {{"T", TypeText, {"short", "tiny"}, "", 0}};
+    Bind(narrow, 60);
+    pane.CellText.reset();
+    DrawnColours();
+    EXPECT_FALSE(pane.CellText.has_value()) << "values that fit are drawn centred without the map";
+}
+
 TEST_F(DataSheetDrawTest, TheTableFormatsBordersFrameTheTableOrItsHeaderRow)
 {
     FradTestTable t;
