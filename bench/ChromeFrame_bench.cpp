@@ -9,6 +9,13 @@
 // the X connection and waits for the server: the floor is mostly the X
 // server's work, and the panes' cost shows as rasterising, which the present
 // waits for (present_ms), not as time in the panes' own step (render_ms).
+// Most of that floor is Xvfb's allocator taking fresh pages for every image it
+// reads; give the X server (only) larger malloc thresholds to see the frame
+// without it:
+//   MALLOC_MMAP_THRESHOLD_=67108864 MALLOC_TRIM_THRESHOLD_=134217728 \
+//   MALLOC_TOP_PAD_=16777216 xvfb-run -a -s "-screen 0 1280x800x24" \
+//   env -u MALLOC_MMAP_THRESHOLD_ -u MALLOC_TRIM_THRESHOLD_ -u MALLOC_TOP_PAD_ \
+//   bench/tarvo_bench --benchmark_filter=Chrome
 #include <benchmark/benchmark.h>
 
 #include "app/c_PipelineManager.h"
