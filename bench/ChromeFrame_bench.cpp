@@ -11,10 +11,10 @@
 // waits for (present_ms), not as time in the panes' own step (render_ms).
 // Most of that floor is Xvfb's allocator taking fresh pages for every image it
 // reads; give the X server (only) larger malloc thresholds to see the frame
-// without it:
-//   MALLOC_MMAP_THRESHOLD_=67108864 MALLOC_TRIM_THRESHOLD_=134217728 \
-//   MALLOC_TOP_PAD_=16777216 xvfb-run -a -s "-screen 0 1280x800x24" \
-//   env -u MALLOC_MMAP_THRESHOLD_ -u MALLOC_TRIM_THRESHOLD_ -u MALLOC_TOP_PAD_ \
+// without it (one command line):
+//   MALLOC_MMAP_THRESHOLD_=67108864 MALLOC_TRIM_THRESHOLD_=134217728
+//   MALLOC_TOP_PAD_=16777216 xvfb-run -a -s "-screen 0 1280x800x24"
+//   env -u MALLOC_MMAP_THRESHOLD_ -u MALLOC_TRIM_THRESHOLD_ -u MALLOC_TOP_PAD_
 //   bench/tarvo_bench --benchmark_filter=Chrome
 #include <benchmark/benchmark.h>
 
