@@ -68,7 +68,7 @@ public:
                             int section);
 
     // A date-time field in the fixed-width layout most files use ("yyyy-mm-dd"
-    // and "HH:mm" or "HH:mm:ss" with the spec's separators), read without
+    // and "HH:mm" or "HH:mm:ss" with the pattern's separators), read without
     // the general parser. True, with value set, only where the general parser
     // reads the whole field to the same value; false leaves the field to it.
     static bool ReadFixedDatetime(const unsigned char* text, uint64_t length, const IO_Datetimes::DateTimeSpec& spec,
