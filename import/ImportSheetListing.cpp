@@ -152,7 +152,7 @@ int ImportSheet::BadgeColour(std::string label)
     return 0x565656;
 }
 
-ImportSheet::FileIconLayout ImportSheet::LayoutFileIcon(const ImRect& cell, const std::string& label) const
+ImportSheet::FileIconLayout ImportSheet::LayoutFileIcon(const ImRect& cell, const std::string& label)
 {
     FileIconLayout layout;
     float bw = kIconW, bh = kIconH;

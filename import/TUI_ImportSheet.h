@@ -148,7 +148,8 @@ public:
     void DrawFileCell(const ImRect& cell, const std::string& text, long row, long col);
     int DrawImageThumb(const ImRect& cell, int sheet, float x1, float y1, float x2, float y2, float sheetW,
                        float sheetH, const std::string& path);
-    void DrawFileIcon(const ImRect& cell, std::string label);
+    // A page with its extension on a coloured badge; the data sheet draws its file cells with it too.
+    static void DrawFileIcon(const ImRect& cell, std::string label);
     static int BadgeColour(std::string label);
     // The icon scale g and badge rectangle and text scale for a cell.
     struct FileIconLayout {
@@ -156,7 +157,7 @@ public:
         ImRect badge;
         float textScale = 1.0f;
     };
-    FileIconLayout LayoutFileIcon(const ImRect& cell, const std::string& label) const;
+    static FileIconLayout LayoutFileIcon(const ImRect& cell, const std::string& label);
 
     // ---- Fields (declaration order follows the stage model) ----
     std::vector<std::string> m_stageNames{"Ingest", "Preview", "Review", "Upload"};

@@ -168,7 +168,6 @@ public:
                        float sheetH, const std::string& source);
     void Draw3DIcon(const ImRect& cell);
     // The file icon with a badge of the extension, coloured by its kind.
-    void DrawFileIcon(const ImRect& cell, std::string ext);
     static int FileBadgeColour(const std::string& upperExtension);
     // After the cells: the media cursor's mouse focus while a media cell with a file is hovered.
     void FinishMediaCells();

@@ -302,7 +302,7 @@ int DataSheet::DrawFileCell(const ImRect& cell, const std::string& code, long co
         return DrawImageThumb(cell, HoverFile.sheetIndex, HoverFile.uMin, HoverFile.vMin, HoverFile.uMax,
                               HoverFile.vMax, float(HoverFile.sheetWidth), float(HoverFile.sheetHeight),
                               HoverFile.previewPath);
-    DrawFileIcon(cell, ext);
+    ImportSheet::DrawFileIcon(cell, ext);
     return 0;
 }
 
@@ -348,45 +348,6 @@ int DataSheet::FileBadgeColour(const std::string& upperExtension)
 {
     // The guided import's folder listing shows files with the same badges.
     return ImportSheet::BadgeColour(upperExtension);
-}
-
-void DataSheet::DrawFileIcon(const ImRect& cell, std::string ext)
-{
-    float iw = 73.53f, ih = 77.0f, s = 0.5f;
-    if (cell.GetWidth() < iw || cell.GetHeight() < ih)
-        s *= UILib::RescaleToFit(iw, ih, cell.GetWidth() - 10, cell.GetHeight() - 10);
-    const ImVec2 c = cell.GetCenter();
-    if (ADIO)
-        UILib::UICenteredSprite(ADIO->IconTexture, {c.x + 0.11f * iw, c.y}, {1592, 1041, 114, 154},
-                                {ADIO->IconAtlasSize[0], ADIO->IconAtlasSize[1]}, s);
-    if (ext.empty())
-        return;
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return char(std::toupper(ch)); });
-    float left = c.x - iw / 2, width = 122 * s;
-    const float top = c.y - 0.12f * ih, a = 55.5f * s;
-    int font = 0;
-    float scale = 1;
-    Blocks::GetFontIndAndScale(0, 1.2f * a, 1, font, scale);
-    if (font >= ImGui::GetIO().Fonts->Fonts.Size)
-        font = 0;
-    const float d = UILib::UIGetTextWidth(ext, font, scale) + 5;
-    if (d > width) {
-        left -= (d - width) / 2;
-        width = d;
-        const float room = cell.GetWidth() - 10;
-        if (width > room) {
-            // A long extension in a narrow cell: the badge and its text shrink to the cell.
-            width = std::max(room, 0.0f);
-            left = c.x - width / 2;
-            scale *= width / d;
-        } else if (left < cell.Min.x + 5) {
-            left = cell.Min.x + 5;
-        }
-    }
-    const ImRect badge(left, top, left + width, top + a);
-    UILib::UIDrawRoundBB(badge, FileBadgeColour(ext), 4);
-    UILib::UIAddTextWithFontBB(ImRect(badge.Min.x, badge.Min.y - 0.12f * a, badge.Max.x, badge.Max.y - 0.12f * a), ext,
-                               0xFFFFFF, font, {0.5f, 0.5f}, scale);
 }
 
 } // namespace AppCore
