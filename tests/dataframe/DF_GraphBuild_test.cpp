@@ -371,12 +371,19 @@ TEST_F(GraphLiveThreadTest, AReplyAfterTheTimeoutIsDropped)
     EXPECT_EQ(graph.Nodes[1].EvalMsg, "Query failed: the server did not answer in time");
     EXPECT_EQ(shownLog, "Query failed: the server did not answer in time\nQuery sent to sales/main: SELECT * FROM "
                         "orders;");
+    // Under load the timeout can end the evaluation before the server has
+    // even read the request: wait for the request itself.
     std::string msid;
-    {
-        std::lock_guard<std::mutex> lock(pendingMutex);
-        msid = pending;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (msid.empty() && std::chrono::steady_clock::now() < end) {
+        {
+            std::lock_guard<std::mutex> lock(pendingMutex);
+            msid = pending;
+        }
+        if (msid.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_FALSE(msid.empty());
+    ASSERT_FALSE(msid.empty()) << "the server never received the query";
     server.Broadcast(TableReply(msid));
     ASSERT_TRUE(Flush());
     Drain();
