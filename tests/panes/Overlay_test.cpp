@@ -1,7 +1,11 @@
 // The placeholder's close button and the files dropped on the overlay.
 #include "ChromeFixture.h"
 
+#include <algorithm>
 #include <fstream>
+
+#include "ui/core/UIImages.h"
+#include "ui/core/UILibContext.h"
 
 using namespace panes_test;
 using tarvo::test::StdoutCapture;
@@ -125,4 +129,36 @@ TEST_F(ChromeTest, DropWaitsWhileAPageHoldsTheClick)
     Frame();
     Frame();
     EXPECT_EQ(services.imports, std::vector<std::string>{path});
+}
+
+TEST_F(ChromeTest, TheStartUpStageShowsTheSplashImageOverTheWholeSplashWindow)
+{
+    hub->SplashState = 0;
+    ImDrawData* data = Frame();
+    const UILib::UILibContext& ctx = *UILib::UILibCTX;
+    const auto image = std::find_if(ctx.frameImages.begin(), ctx.frameImages.end(), [](const std::string& path) {
+        return std::filesystem::path(path).filename() == "TVO_Splash.png";
+    });
+    ASSERT_NE(image, ctx.frameImages.end());
+    const int index = ctx.imageIndexBase + int(image - ctx.frameImages.begin());
+    // One quad with the whole image over the splash window's rectangle.
+    int quads = 0;
+    for (const auto& command : UiHarness::CommandsWithImage(data, index)) {
+        if (command.vertices.size() != 6)
+            continue;
+        ImVec2 low{1e9f, 1e9f}, high{-1e9f, -1e9f}, uvHigh{0, 0};
+        for (const ImDrawVert& v : command.vertices) {
+            low = ImMin(low, v.pos);
+            high = ImMax(high, v.pos);
+            uvHigh = ImMax(uvHigh, v.uv);
+        }
+        if (low.x == 0 && low.y == 0 && high.x == 885 && high.y == 558 && uvHigh.x == 1 && uvHigh.y == 1)
+            ++quads;
+    }
+    EXPECT_EQ(quads, 1);
+    // The image ships with the program and fills the splash window exactly.
+    int width = 0, height = 0;
+    ASSERT_TRUE(UILib::GetPngSize(*image, width, height)) << *image;
+    EXPECT_EQ(width, 885);
+    EXPECT_EQ(height, 558);
 }
