@@ -153,12 +153,18 @@ TEST(ChromeWindow, TabsToolbarsSplitDividerAndCloseButtonWorkInTheRealWindow)
     ChromeWindow w;
     ASSERT_TRUE(w.Start()) << "no window appeared\n" << tarvo::test::ReadFile(w.out);
 
-    // Five menu tabs on the grey bar.
+    // Five menu tabs on the grey bar. The first main-window frame of a
+    // sanitized program comes after the splash, the Vulkan set-up and the
+    // font atlas: on a loaded machine that alone can take tens of seconds.
     std::vector<std::pair<int, int>> tabs;
-    ASSERT_TRUE(w.WaitForShot([&](const Shot& s) {
-        tabs = TabLabels(s);
-        return s.At(4, 12) == kTabBarGrey && tabs.size() == 5;
-    })) << tabs.size() << " labels in the tab bar";
+    ASSERT_TRUE(w.WaitForShot(
+        [&](const Shot& s) {
+            tabs = TabLabels(s);
+            return s.At(4, 12) == kTabBarGrey && tabs.size() == 5;
+        },
+        90s))
+        << tabs.size() << " labels in the tab bar\n"
+        << tarvo::test::ReadFile(w.out);
     const auto centre = [&](int i) { return (tabs[i].first + tabs[i].second) / 2; };
 
     // File: no label box, the project buttons with their icons, "Ready" below.
