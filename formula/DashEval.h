@@ -247,7 +247,9 @@ public:
     bool ChildToArray(int node, std::vector<long>& out);
     bool ChildToArray(int node, std::vector<double>& out);
     bool ChildToArray(int node, std::vector<std::string>& out, bool withErrors);
-    int GetChildTypeSFromParseLinks(int node, bool stopOnError);
+    // withTotals: the walk also keeps the range's sums and first error for
+    // SUM (see RangeTotals).
+    int GetChildTypeSFromParseLinks(int node, bool stopOnError, bool withTotals = false);
     int GetChildTypeSFromDataframe(const Blocks::Coordinate& ref);
     static long ToInt(double value, bool roundUp);
 
@@ -486,6 +488,19 @@ public:
 
 private:
     EvalEnvironment* environment;
+
+    // What the kind inference of SUM learnt of one worksheet range argument
+    // while it read the cells: the sums the two result kinds would give and
+    // the code of the first error cell (-1 none). SUM takes them instead of
+    // reading a million cells a second time. Valid for one Eval only.
+    struct RangeTotals {
+        int node = -1;
+        int errorCode = -1;
+        long longSum = 0;
+        double doubleSum = 0.0;
+    };
+    std::vector<RangeTotals> rangeTotals;
+    const RangeTotals* FindRangeTotals(int node) const;
 
     // The rest of a set-up once the node table is loaded: binds the data
     // sheets it reads (but the excluded ones) and learns the current cell.

@@ -648,7 +648,7 @@ bool DashEval::ChildToArray(int node, std::vector<std::string>& out, bool withEr
 
 // ---- Type summaries ----
 
-int DashEval::GetChildTypeSFromParseLinks(int node, bool stopOnError)
+int DashEval::GetChildTypeSFromParseLinks(int node, bool stopOnError, bool withTotals)
 {
     const std::vector<int>* links = Links(node);
     if (!links)
@@ -657,6 +657,10 @@ int DashEval::GetChildTypeSFromParseLinks(int node, bool stopOnError)
         return 0;
     int s = -1;
     bool allBlank = true;
+    // The sums follow SUM's own reading: blanks skipped, texts and arrays
+    // add nothing, and nothing counts after the first error cell.
+    RangeTotals totals;
+    totals.node = node;
     for (int link : *links) {
         const CellResult* cell = LinkedCell(link);
         if (!cell)
@@ -664,6 +668,19 @@ int DashEval::GetChildTypeSFromParseLinks(int node, bool stopOnError)
         if (cell->IsBlank())
             continue;
         allBlank = false;
+        if (withTotals && totals.errorCode < 0) {
+            int code;
+            long l;
+            double d;
+            if (cell->GetError(code)) {
+                totals.errorCode = code;
+            } else {
+                if (cell->GetResult(l))
+                    totals.longSum = ArithAdd(totals.longSum, l);
+                if (cell->GetResult(d))
+                    totals.doubleSum = ArithAdd(totals.doubleSum, d);
+            }
+        }
         switch (cell->kind) {
         case KindLong:
         case KindLongArray:
@@ -689,9 +706,19 @@ int DashEval::GetChildTypeSFromParseLinks(int node, bool stopOnError)
         default: break;
         }
     }
+    if (withTotals)
+        rangeTotals.push_back(totals);
     if (s == -1)
         return allBlank ? 0 : -1;
     return s;
+}
+
+const DashEval::RangeTotals* DashEval::FindRangeTotals(int node) const
+{
+    for (const RangeTotals& totals : rangeTotals)
+        if (totals.node == node)
+            return &totals;
+    return nullptr;
 }
 
 int DashEval::GetChildTypeSFromDataframe(const Blocks::Coordinate& ref)

@@ -168,6 +168,7 @@ bool DashEval::Eval(std::string& out)
         return true;
     }
     Clear();
+    rangeTotals.clear();
     nodeSlots.assign(static_cast<size_t>(n), -1);
     if (n == 1 && nodeKinds[0] != 2)
         return EvalSingleToken(out);
@@ -254,6 +255,7 @@ bool DashEval::InferKind(int node)
     const int type = evalSpec.funcType;
     const bool function = type == EvalSpec::Fixed || type == EvalSpec::Variadic;
     const bool propagate = evalSpec.errorPolicy == EvalSpec::Propagate;
+    const bool sums = function && evalSpec.name == "SUM";
     int working = function ? evalSpec.returnKind : KindLong;
     const std::vector<int32_t>& children = nodeChildren[node];
     auto raise = [&working](int kind) { working = std::max(working, kind); };
@@ -288,7 +290,7 @@ bool DashEval::InferKind(int node)
         if (function) {
             int code = -100;
             if (kind >= 31 && kind <= 38) {
-                code = GetChildTypeSFromParseLinks(child, propagate);
+                code = GetChildTypeSFromParseLinks(child, propagate, sums);
                 if (code == 5)
                     return false;
                 if (code == -2)

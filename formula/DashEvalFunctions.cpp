@@ -19,6 +19,19 @@ template <typename T> bool DashEval::SUM(int node, T& out)
     for (int child : nodeChildren[node]) {
         const int kind = nodeKinds[child];
         if (kind >= 31 && kind <= 38) {
+            // The totals of the kind inference stand for the walk below when
+            // adding them gives the same bits: always for integers, which
+            // wrap, and for doubles when nothing was added before the range.
+            const RangeTotals* totals = FindRangeTotals(child);
+            if (totals && (std::is_integral_v<T> || out == 0)) {
+                if (totals->errorCode >= 0)
+                    return Fail(totals->errorCode);
+                if constexpr (std::is_integral_v<T>)
+                    out = ArithAdd(out, static_cast<T>(totals->longSum));
+                else
+                    out = totals->doubleSum;
+                continue;
+            }
             const bool ok = VisitRangeCells(child, [&out](const CellResult& cell) {
                 T value;
                 if (cell.GetResult(value))

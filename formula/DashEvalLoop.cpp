@@ -251,7 +251,7 @@ namespace {
 // Puts one token's links in the order the evaluator reads a range: row by
 // row, left to right, each cell once. The crawl's own order usually is that
 // already (one column, one row), which one pass confirms.
-void OrderTokenLinks(std::vector<int>& links, const std::vector<DagNode>& nodes, const DashEvalLoop& graph)
+void OrderTokenLinks(std::vector<int>& links, const NodeList& nodes, const DashEvalLoop& graph)
 {
     if (links.size() < 2)
         return;

@@ -257,6 +257,42 @@ public:
     void ClearResult() { result = CellResult{}; }
 };
 
+// The graph's nodes in chunks of fixed capacity: appending never moves the
+// nodes of a full chunk, so a crawl of a million formulas does not copy the
+// nodes made before, and the first chunk grows like a vector so that a small
+// graph stays small. Indexed by int like the vector it stands for.
+class NodeList {
+public:
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    DagNode& operator[](size_t i) { return m_chunks[i >> kChunkBits][i & kChunkMask]; }
+    const DagNode& operator[](size_t i) const { return m_chunks[i >> kChunkBits][i & kChunkMask]; }
+    DagNode& back() { return (*this)[m_size - 1]; }
+    template <class... Args> DagNode& emplace_back(Args&&... args)
+    {
+        if (m_chunks.empty() || m_chunks.back().size() == kChunkSize) {
+            m_chunks.emplace_back();
+            if (m_chunks.size() > 1)
+                m_chunks.back().reserve(kChunkSize);
+        }
+        ++m_size;
+        return m_chunks.back().emplace_back(std::forward<Args>(args)...);
+    }
+    void push_back(DagNode&& node) { emplace_back(std::move(node)); }
+    void clear()
+    {
+        m_chunks.clear();
+        m_size = 0;
+    }
+
+private:
+    static constexpr size_t kChunkBits = 14;
+    static constexpr size_t kChunkSize = size_t(1) << kChunkBits;
+    static constexpr size_t kChunkMask = kChunkSize - 1;
+    std::vector<std::vector<DagNode>> m_chunks;
+    size_t m_size = 0;
+};
+
 class DashEvalLoop : public EvalGraphLink {
 public:
     // The one graph of the process's worksheets, made on first use (its
@@ -265,7 +301,7 @@ public:
     static DashEvalLoop& ELoop();
 
     DashEval evaluator;
-    std::vector<DagNode> nodes;
+    NodeList nodes;
     GraphKeyMap nodeIndex;
     std::vector<std::pair<int, int>> edges; // (parent node, child node)
     // The cells the run wrote, in writing order; cells written one below the

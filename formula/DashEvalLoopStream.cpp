@@ -21,7 +21,7 @@ bool IsReferenceKind(int kind) { return kind >= 31 && kind <= 42; }
 // Every link of the non-cyclic nodes must lead to a node of the stream and,
 // followed from node to node, never come back: the reader evaluates in the
 // stream's order. An explicit stack keeps a long chain from recursing.
-bool StreamLinksAcyclic(const std::vector<DagNode>& read)
+bool StreamLinksAcyclic(const NodeList& read)
 {
     const size_t n = read.size();
     std::vector<uint8_t> state(n, 0); // 0 new, 1 on the path, 2 done
@@ -242,9 +242,8 @@ bool DashEvalLoop::FromByteStream(ByteStream& in)
     std::vector<ByteStream> streams;
     in.GetStreamVector("DAG", streams);
     const int count = static_cast<int>(streams.size());
-    std::vector<DagNode> read;
+    NodeList read;
     std::vector<std::string> sheets;
-    read.reserve(streams.size());
     std::string why;
     bool valid = true;
     for (int i = 0; i < count && valid; ++i) {
@@ -268,7 +267,8 @@ bool DashEvalLoop::FromByteStream(ByteStream& in)
         nodes = std::move(read);
         nodeIndex.Clear();
         m_queuedStamp.assign(nodes.size(), 0);
-        for (const DagNode& node : nodes) {
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const DagNode& node = nodes[i];
             nodeIndex.Set(node.cell, node.index);
             if (!m_evalSet.Empty() && m_evalSet.Contains(node.cell))
                 m_queuedStamp[static_cast<size_t>(node.index)] = m_queuedGeneration;
@@ -276,8 +276,8 @@ bool DashEvalLoop::FromByteStream(ByteStream& in)
         // Every read node is computed by the next run.
         m_inRun.assign(nodes.size(), 0);
         m_runNodes.clear();
-        for (const DagNode& node : nodes)
-            JoinRun(node.index);
+        for (size_t i = 0; i < nodes.size(); ++i)
+            JoinRun(nodes[i].index);
         m_orderIndex.clear();
         m_orderLow.clear();
         evaluator.Clear();
