@@ -203,7 +203,9 @@ void Window::RenderingLoop(WindowBase& target) const
     static std::chrono::system_clock::time_point start;
     static bool started = false;
     while (!target.quitRequested) {
-        if (target.pollEvents)
+        // Events a slow frame left queued are drawn in the next frames without
+        // waiting for new input; with nothing queued the loop sleeps.
+        if (target.pollEvents || UILib::UIInputPending())
             glfwPollEvents();
         else
             glfwWaitEvents();

@@ -45,7 +45,7 @@ bool DataSheet::InputIsIdle(const UILib::InputStateData& in)
     const auto buttonQuiet = [](bool down, int32_t edge) { return !down && edge != UILib::UIEdgeReleased; };
     // A held key or a typed character is typing too, though no key changed this frame.
     return buttonQuiet(in.leftDown, in.leftState) && buttonQuiet(in.rightDown, in.rightState) && in.wheel == 0.0f &&
-           in.keyState <= 0 && in.keyEvents.empty() && in.key == 0 && in.typedChar == 0;
+           in.keyState <= 0 && in.events.empty() && in.key == 0 && in.typedChar == 0;
 }
 
 void DataSheet::DrawPane()

@@ -283,15 +283,18 @@ TEST_F(FrameCycle, WindowCallbacks)
     UILib::UISetClockSource(&CallbackClock);
     UILib::InputStateData& in = *UILib::UILibIS;
 
-    // Shift: the press sets the flag without drawing, the release clears it and draws.
+    // Shift: the press is queued without drawing, the release draws; the
+    // flag follows them as the frames' input updates apply them.
     Window::KeyEvent(handle, GLFW_KEY_LEFT_SHIFT, 0, GLFW_PRESS, 0);
-    EXPECT_TRUE(in.shiftDown);
     EXPECT_EQ(target.frames, 0);
     Window::KeyEvent(handle, GLFW_KEY_A, 0, GLFW_REPEAT, 0);
     Window::KeyEvent(handle, GLFW_KEY_LEFT_SHIFT, 0, GLFW_RELEASE, 0);
-    EXPECT_FALSE(in.shiftDown);
     EXPECT_EQ(target.frames, 1);
-    EXPECT_EQ(in.keyEvents.size(), 2u) << "repeats add nothing";
+    EXPECT_EQ(in.events.size(), 2u) << "repeats add nothing";
+    UILib::UIInputUpdate();
+    EXPECT_TRUE(in.shiftDown);
+    UILib::UIInputUpdate();
+    EXPECT_FALSE(in.shiftDown);
 
     // Button 4 is not stored, but its press and release each draw.
     Window::MouseEvent(handle, 4, GLFW_PRESS, 0);
@@ -305,9 +308,11 @@ TEST_F(FrameCycle, WindowCallbacks)
     for (const Case& c : cases) {
         callbackNow += 1'000'000'000;
         Window::MouseEvent(handle, 0, GLFW_RELEASE, 0);
+        UILib::UIInputUpdate();
         in.doubleClicked = false;
         callbackNow += c.gapMs * 1'000'000;
         Window::MouseEvent(handle, 0, GLFW_RELEASE, 0);
+        UILib::UIInputUpdate();
         EXPECT_EQ(in.doubleClicked, c.doubleClick) << c.gapMs << " ms";
     }
 
@@ -325,6 +330,7 @@ TEST_F(FrameCycle, WindowCallbacks)
     Window::DropEvent(handle, 3, paths);
     EXPECT_EQ(in.droppedPath, "/a.csv");
     Window::ScrollEvent(handle, 4.0, -2.5);
+    UILib::UIInputUpdate();
     EXPECT_FLOAT_EQ(in.wheel, -2.5f);
 
     glfwSetWindowUserPointer(handle, nullptr);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <GLFW/glfw3.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include "support/TestEnv.h"
 #include "ui/core/UIClock.h"
 #include "ui/core/UIInput.h"
+#include "ui/core/UIInputEvents.h"
 #include "ui/core/UILibContext.h"
 
 namespace interaction_test {
@@ -96,8 +99,8 @@ protected:
         in.altDown = alt;
         in.key = 0;
         in.keyHeld = false;
-        in.keyEvents.clear();
-        in.keyEvents.push_back({UILib::UIKeyPress, key});
+        in.events.clear();
+        UILib::UIRecordKey(key, GLFW_PRESS);
     }
     void AdvanceSeconds(double s) { fakeNow += static_cast<int64_t>(s * 1e9); }
 

@@ -102,8 +102,8 @@ protected:
         UILib::InputStateData& in = *UILib::UILibIS;
         in.key = 0;
         in.keyHeld = false;
-        in.keyEvents.clear();
-        in.keyEvents.push_back({UILib::UIKeyPress, key});
+        in.events.clear();
+        UILib::UIRecordKey(key, GLFW_PRESS);
         UILib::UIInputUpdate();
         in.shiftDown = mods & kShift;
         in.ctrlDown = mods & kCtrl;

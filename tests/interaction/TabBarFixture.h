@@ -97,12 +97,12 @@ protected:
         Draw({UiEvent::ButtonUp(0)});
         Draw();
     }
+    // The keys go down first, a frame each: a frame applies one key transition.
     void Click(glm::vec2 at, std::vector<UiEvent> keys = {}, int button = 0)
     {
-        std::vector<UiEvent> press = std::move(keys);
-        press.insert(press.begin(), UiEvent::Move(at.x, at.y));
-        press.push_back(UiEvent::ButtonDown(button));
-        Draw(press);
+        for (const UiEvent& key : keys)
+            Draw({key});
+        Draw({UiEvent::Move(at.x, at.y), UiEvent::ButtonDown(button)});
         Draw({UiEvent::ButtonUp(button)});
     }
 

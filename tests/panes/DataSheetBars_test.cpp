@@ -336,7 +336,8 @@ TEST_F(DataSheetBarsTest, AnEditedCodeIsSavedOnceTheUserPausesForThreeSeconds)
         {"wheel", [](Input& i) { i.wheel = -1; }, false},
         {"key went down", [](Input& i) { i.keyState = UILib::UIEdgeDown; }, false},
         {"key went up", [](Input& i) { i.keyState = UILib::UIEdgeReleased; }, false},
-        {"key event queued", [](Input& i) { i.keyEvents.push_back({UILib::UIKeyPress, 65}); }, false},
+        {"key event queued", [](Input& i) { i.events.push_back({UILib::UIInputEvent::Kind::Key, 65, UILib::UIKeyPress}); },
+         false},
         {"key held", [](Input& i) { i.key = 65; }, false},
         {"character typed", [](Input& i) { i.typedChar = 'a'; }, false},
     };

@@ -71,8 +71,11 @@ TEST_F(ChromeTest, DoubleClickResetsOnlyItsOwnSplit)
     const AppCore::PaneRect strip = Node("WorkSpace X Split", "XDivider").rect;
     const double sx = strip.x + 2, sy = strip.y + 100;
     Frame({UiEvent::Move(sx, sy)});
-    Frame({UiEvent::ButtonDown(), UiEvent::ButtonUp()});
-    Frame({UiEvent::ButtonDown(), UiEvent::ButtonUp()});
+    // A click a frame, as a user's; the drag each press starts holds the
+    // focus until the frame after the release.
+    for (const UiEvent& e : {UiEvent::ButtonDown(), UiEvent::ButtonUp(), UiEvent::ButtonDown(), UiEvent::ButtonUp()})
+        Frame({e});
+    Frame();
     EXPECT_FLOAT_EQ(hub->SavedSettings.XSplit, 0.5f);
     EXPECT_EQ(Node("WorkSpace X Split", "SheetA").widthText, "50%");
     EXPECT_FLOAT_EQ(hub->SavedSettings.YSplit, 0.2f);

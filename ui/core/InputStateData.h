@@ -1,11 +1,11 @@
-// The mouse, key and wheel state that every widget reads: raw values from the
-// window's callbacks plus the per-frame edges UIInputUpdate derives from them.
+// The mouse, key and wheel state that every widget reads: the window's events
+// queued in arrival order, the values UIInputUpdate applied from them, and the
+// per-frame edges it derives.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <string>
-#include <utility>
 
 #include <glm/vec2.hpp>
 
@@ -13,8 +13,19 @@ namespace UILib {
 
 // Edge codes of buttons and keys, valid from one UIInputUpdate to the next.
 enum UIEdge : int32_t { UIEdgeNone = 0, UIEdgeDown = 1, UIEdgeReleased = 2 };
-// Actions of queued key events.
+// Actions of queued key and button events.
 enum UIKeyAction : int32_t { UIKeyPress = 1, UIKeyRelease = 2 };
+
+// One window event waiting for a frame to apply it.
+struct UIInputEvent {
+    enum class Kind : int32_t { Key, Char, Button, Cursor, Wheel };
+    Kind kind = Kind::Key;
+    int32_t code = 0;    // GLFW key, code point or button
+    int32_t action = 0;  // UIKeyAction of a key or button
+    glm::dvec2 pos{0.0, 0.0}; // cursor position (UI pixels); a wheel's offset is pos.y
+    int64_t timeNs = 0;  // clock time of the event, for the double-click rule
+    uint64_t seq = 0;    // arrival number
+};
 
 struct InputStateData {
     bool leftDown = false;
@@ -27,20 +38,28 @@ struct InputStateData {
     bool middleDownPrev = false;
     int32_t middleState = 0;
 
+    // Window events not applied yet, oldest first. A slow frame leaves them
+    // here instead of merging them, so no click or typed character is lost.
+    std::deque<UIInputEvent> events;
+    uint64_t nextEventSeq = 0;
+    uint64_t seqAtLastUpdate = 0; // events numbered below it were queued at the last update
+    bool eventsOverflow = false;  // the queue was full and an event was dropped
+
     int32_t typedChar = 0;   // code point typed this frame, 0 when none
     int32_t key = 0;         // GLFW key code held, 0 when none
     int32_t prevKey = 0;     // key before this update, or the key just released
     int32_t keyState = 0;    // UIEdge of the key
     bool keyHeld = false;
-    std::deque<std::pair<int32_t, int32_t>> keyEvents; // (UIKeyAction, key), oldest first
-    bool clearKeyEvents = false; // a reader consumed the key: drop queue and key fields next update
+    // A reader consumed the key: the next update forgets the key fields and
+    // drops the key events that were already queued at this frame's update.
+    bool clearKeyEvents = false;
 
     glm::dvec2 mousePos{0.0, 0.0};     // global coordinates (UI pixels)
     glm::dvec2 prevMousePos{0.0, 0.0};
     glm::dvec2 mouseDelta{0.0, 0.0};
 
     std::string droppedPath;
-    float wheel = 0.0f;      // latest wheel offset of this frame
+    float wheel = 0.0f;      // wheel offsets applied this frame, added up
 
     bool shiftDown = false;
     bool altDown = false;
@@ -52,7 +71,7 @@ struct InputStateData {
 
     // Not set by anything yet; text editing reads it as "caps lock off".
     bool capsLockDown = false;
-    // Clock time (ns) of the previous button release, for the double-click rule.
+    // Clock time (ns) of the previous applied button release, for the double-click rule.
     int64_t lastReleaseNs = 0;
 };
 

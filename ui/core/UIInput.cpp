@@ -4,12 +4,17 @@
 #include <cmath>
 #include <cstdio>
 
+#include <GLFW/glfw3.h>
+
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UILibContext.h"
 
 namespace UILib {
 
 namespace {
+
+constexpr int64_t kInputDoubleClickMinNs = 10'000'000;
+constexpr int64_t kInputDoubleClickMaxNs = 300'000'000;
 
 void UpdateButton(bool down, bool& prev, int32_t& state)
 {
@@ -22,6 +27,21 @@ void UpdateButton(bool down, bool& prev, int32_t& state)
     prev = down;
 }
 
+void InputSetModifier(InputStateData& in, int key, bool down)
+{
+    switch (key) {
+    case GLFW_KEY_LEFT_SHIFT:
+    case GLFW_KEY_RIGHT_SHIFT: in.shiftDown = down; break;
+    case GLFW_KEY_LEFT_CONTROL:
+    case GLFW_KEY_RIGHT_CONTROL: in.ctrlDown = down; break;
+    case GLFW_KEY_LEFT_ALT:
+    case GLFW_KEY_RIGHT_ALT: in.altDown = down; break;
+    case GLFW_KEY_LEFT_SUPER:
+    case GLFW_KEY_RIGHT_SUPER: in.superDown = down; break;
+    default: break;
+    }
+}
+
 void ReleaseHeldKey(InputStateData& in)
 {
     in.prevKey = in.key;
@@ -30,58 +50,122 @@ void ReleaseHeldKey(InputStateData& in)
     in.keyState = UIEdgeReleased;
 }
 
-void NoKeyChange(InputStateData& in)
+bool* InputButtonFlag(InputStateData& in, int button)
 {
-    in.prevKey = in.key;
-    in.keyState = UIEdgeNone;
-    in.keyEvents.clear();
+    switch (button) {
+    case 0: return &in.leftDown;
+    case 1: return &in.rightDown;
+    case 2: return &in.middleDown;
+    default: return nullptr;
+    }
 }
 
-// At most one key transition per update; events behind it wait for later frames.
-void UpdateKeys(InputStateData& in)
+// What this update already changed: an event that would change it again waits for the next frame.
+struct InputFrameChanges {
+    bool key = false;
+    bool character = false;
+    bool buttons[3] = {false, false, false};
+    bool anyButton = false;
+};
+
+// The key events that were waiting when a reader consumed the key go; the
+// characters stay (they are typed text, and a text field consumes the key
+// of every character it takes), and so does what arrived after that update.
+void InputDropConsumedKeys(InputStateData& in)
 {
-    auto& queue = in.keyEvents;
-    if (in.clearKeyEvents) {
-        in.key = in.prevKey = in.keyState = 0;
-        in.keyHeld = false;
-        queue.clear();
-        in.clearKeyEvents = false;
-        return;
-    }
-    if (queue.empty()) {
-        in.prevKey = in.key;
-        in.keyState = UIEdgeNone;
-        return;
+    in.key = in.prevKey = in.keyState = 0;
+    in.keyHeld = false;
+    in.clearKeyEvents = false;
+    std::erase_if(in.events, [&](const UIInputEvent& e) {
+        if (e.kind != UIInputEvent::Kind::Key || e.seq >= in.seqAtLastUpdate)
+            return false;
+        InputSetModifier(in, e.code, e.action == UIKeyPress);
+        return true;
+    });
+}
+
+// Applies the key event at the front of the queue; false when it has to wait
+// for a later frame. Only one key transition per frame: a release while no
+// key is held changes nothing and does not count as the frame's transition.
+bool InputApplyKey(InputStateData& in, InputFrameChanges& changed)
+{
+    const UIInputEvent& e = in.events.front();
+    if (changed.key)
+        return false;
+    if (e.action == UIKeyRelease) {
+        InputSetModifier(in, e.code, false);
+        // A release of any key ends the held key.
+        if (in.keyHeld) {
+            ReleaseHeldKey(in);
+            changed.key = true;
+        }
+        return true;
     }
     if (in.keyHeld) {
-        for (size_t i = 0; i < queue.size(); ++i) {
-            const int32_t action = queue[i].first;
-            if (action == UIKeyPress) {
-                // A new key ends the held one first; the press waits for the next update.
-                ReleaseHeldKey(in);
-                queue.erase(queue.begin(), queue.begin() + i);
-                return;
-            }
-            if (action == UIKeyRelease) {
-                ReleaseHeldKey(in);
-                queue.erase(queue.begin(), queue.begin() + i + 1);
-                return;
-            }
-        }
-        NoKeyChange(in);
+        // A new key ends the held one first; the press waits for the next update.
+        ReleaseHeldKey(in);
+        changed.key = true;
+        return false;
+    }
+    // The character a press types belongs to the frame of the press.
+    if (changed.character && in.events.size() > 1 && in.events[1].kind == UIInputEvent::Kind::Char)
+        return false;
+    InputSetModifier(in, e.code, true);
+    in.key = e.code;
+    in.keyHeld = true;
+    in.prevKey = 0;
+    in.keyState = UIEdgeDown;
+    changed.key = true;
+    return true;
+}
+
+void InputApplyButton(InputStateData& in, const UIInputEvent& e, InputFrameChanges& changed)
+{
+    if (bool* down = InputButtonFlag(in, e.code)) {
+        *down = e.action == UIKeyPress;
+        changed.buttons[e.code] = true;
+        changed.anyButton = true;
+    }
+    if (e.action != UIKeyRelease)
         return;
-    }
-    for (size_t i = 0; i < queue.size(); ++i) {
-        if (queue[i].first == UIKeyPress) {
-            in.key = queue[i].second;
-            in.keyHeld = true;
-            in.prevKey = 0;
-            in.keyState = UIEdgeDown;
-            queue.erase(queue.begin(), queue.begin() + i + 1);
-            return;
+    const int64_t sincePrevious = e.timeNs - in.lastReleaseNs;
+    if (in.lastReleaseNs != 0 && sincePrevious > kInputDoubleClickMinNs && sincePrevious < kInputDoubleClickMaxNs)
+        in.doubleClicked = true;
+    in.lastReleaseNs = e.timeNs;
+}
+
+// Applies queued events from the front until one would change what this
+// frame already changed; the rest wait for the following frames.
+void InputApplyQueued(InputStateData& in, InputFrameChanges& changed)
+{
+    while (!in.events.empty()) {
+        const UIInputEvent& e = in.events.front();
+        switch (e.kind) {
+        case UIInputEvent::Kind::Key:
+            if (!InputApplyKey(in, changed))
+                return;
+            break;
+        case UIInputEvent::Kind::Char:
+            if (changed.character)
+                return;
+            in.typedChar = e.code;
+            changed.character = true;
+            break;
+        case UIInputEvent::Kind::Button:
+            if (e.code >= 0 && e.code < 3 && changed.buttons[e.code])
+                return;
+            InputApplyButton(in, e, changed);
+            break;
+        case UIInputEvent::Kind::Cursor:
+            // The click of this frame is seen where it happened.
+            if (changed.anyButton)
+                return;
+            in.mousePos = e.pos;
+            break;
+        case UIInputEvent::Kind::Wheel: in.wheel += static_cast<float>(e.pos.y); break;
         }
+        in.events.pop_front();
     }
-    NoKeyChange(in);
 }
 
 char KeyChar(int32_t key) { return key == 0 ? '0' : static_cast<char>(key & 0xFF); }
@@ -93,6 +177,14 @@ void UIInputUpdate()
     if (!UILibIS)
         return;
     InputStateData& in = *UILibIS;
+    InputFrameChanges changed;
+    if (in.clearKeyEvents) {
+        InputDropConsumedKeys(in);
+        changed.key = true; // the frame's key fields are the cleared ones
+    }
+    InputApplyQueued(in, changed);
+    in.seqAtLastUpdate = in.nextEventSeq;
+
     UpdateButton(in.leftDown, in.leftDownPrev, in.leftState);
     UpdateButton(in.rightDown, in.rightDownPrev, in.rightState);
     UpdateButton(in.middleDown, in.middleDownPrev, in.middleState);
@@ -102,8 +194,13 @@ void UIInputUpdate()
         in.doubleClicked = false;
     in.prevMousePos = in.mousePos;
 
-    UpdateKeys(in);
+    if (!changed.key) {
+        in.prevKey = in.key;
+        in.keyState = UIEdgeNone;
+    }
 }
+
+bool UIInputPending() { return UILibIS && !UILibIS->events.empty(); }
 
 glm::dvec2 GetMousePosD() { return UILibIS->mousePos; }
 

@@ -10,9 +10,14 @@
 
 namespace UILib {
 
-// Turns the raw input record into this frame's button edges, mouse delta and
-// at most one key transition. Once per frame, before any pane draws.
+// Applies the queued window events in order until one would change what this
+// frame already changed (a second character, a second transition of a button,
+// a key transition after one, a move after a click), then derives this
+// frame's button edges, mouse delta and at most one key transition. Once per
+// frame, before any pane draws; what waits is applied in the next frames.
 void UIInputUpdate();
+// Whether events wait for a frame: the frame loop then draws without waiting for new input.
+bool UIInputPending();
 
 // Mouse position: global (UI pixels of the window) or local (relative to the current ImGui window).
 glm::dvec2 GetMousePosD();

@@ -1,7 +1,10 @@
-// Recording of window events into the current input and display records.
+// Recording of window events into the current input and display records:
+// input events are queued for UIInputUpdate, sizes and drops apply at once.
 #include "ui/core/UIInputEvents.h"
 
 #include <GLFW/glfw3.h>
+
+#include <cstdio>
 
 #include "ui/core/UIClock.h"
 #include "ui/core/UILibContext.h"
@@ -10,22 +13,36 @@ namespace UILib {
 
 namespace {
 
-constexpr int64_t kDoubleClickMinNs = 10'000'000;
-constexpr int64_t kDoubleClickMaxNs = 300'000'000;
+// A program stuck for minutes with a key repeating must not grow without bound.
+constexpr size_t kInputEventsMax = 65536;
 
-void SetModifier(InputStateData& in, int key, bool down)
+void InputEventsAppend(UIInputEvent e)
 {
-    switch (key) {
-    case GLFW_KEY_LEFT_SHIFT:
-    case GLFW_KEY_RIGHT_SHIFT: in.shiftDown = down; break;
-    case GLFW_KEY_LEFT_CONTROL:
-    case GLFW_KEY_RIGHT_CONTROL: in.ctrlDown = down; break;
-    case GLFW_KEY_LEFT_ALT:
-    case GLFW_KEY_RIGHT_ALT: in.altDown = down; break;
-    case GLFW_KEY_LEFT_SUPER:
-    case GLFW_KEY_RIGHT_SUPER: in.superDown = down; break;
-    default: break;
+    InputStateData& in = *UILibIS;
+    // Moves and wheel steps next to each other apply in one frame anyway:
+    // keeping one of each costs nothing and bounds a long drag or spin.
+    if (!in.events.empty() && in.events.back().kind == e.kind) {
+        UIInputEvent& last = in.events.back();
+        if (e.kind == UIInputEvent::Kind::Cursor) {
+            last.pos = e.pos;
+            return;
+        }
+        if (e.kind == UIInputEvent::Kind::Wheel) {
+            last.pos.y += e.pos.y;
+            return;
+        }
     }
+    if (in.events.size() >= kInputEventsMax) {
+        if (!in.eventsOverflow) {
+            std::printf("Input queue full: events are dropped until frames catch up\n");
+            std::fflush(stdout);
+        }
+        in.eventsOverflow = true;
+        return;
+    }
+    in.eventsOverflow = false;
+    e.seq = in.nextEventSeq++;
+    in.events.push_back(e);
 }
 
 } // namespace
@@ -34,20 +51,12 @@ void UIRecordMouseButton(int button, bool pressed)
 {
     if (!UILibIS)
         return;
-    InputStateData& in = *UILibIS;
-    if (button == 0)
-        in.leftDown = pressed;
-    else if (button == 1)
-        in.rightDown = pressed;
-    else if (button == 2)
-        in.middleDown = pressed;
-    if (pressed)
-        return;
-    const int64_t now = UINowNs();
-    const int64_t sincePrevious = now - in.lastReleaseNs;
-    if (in.lastReleaseNs != 0 && sincePrevious > kDoubleClickMinNs && sincePrevious < kDoubleClickMaxNs)
-        in.doubleClicked = true;
-    in.lastReleaseNs = now;
+    UIInputEvent e;
+    e.kind = UIInputEvent::Kind::Button;
+    e.code = button;
+    e.action = pressed ? UIKeyPress : UIKeyRelease;
+    e.timeNs = UINowNs();
+    InputEventsAppend(e);
 }
 
 void UIRecordCursorPos(double x, double y)
@@ -55,32 +64,41 @@ void UIRecordCursorPos(double x, double y)
     if (!UILibIS)
         return;
     const glm::dvec2 scale = UILibDS ? glm::dvec2(UILibDS->scale) : glm::dvec2(1.0);
-    UILibIS->mousePos = glm::dvec2(x, y) * scale;
+    UIInputEvent e;
+    e.kind = UIInputEvent::Kind::Cursor;
+    e.pos = glm::dvec2(x, y) * scale;
+    InputEventsAppend(e);
 }
 
 void UIRecordKey(int key, int action)
 {
-    if (!UILibIS)
+    if (!UILibIS || (action != GLFW_PRESS && action != GLFW_RELEASE))
         return;
-    if (action == GLFW_PRESS) {
-        UILibIS->keyEvents.emplace_back(UIKeyPress, key);
-        SetModifier(*UILibIS, key, true);
-    } else if (action == GLFW_RELEASE) {
-        UILibIS->keyEvents.emplace_back(UIKeyRelease, key);
-        SetModifier(*UILibIS, key, false);
-    }
+    UIInputEvent e;
+    e.kind = UIInputEvent::Kind::Key;
+    e.code = key;
+    e.action = action == GLFW_PRESS ? UIKeyPress : UIKeyRelease;
+    InputEventsAppend(e);
 }
 
 void UIRecordChar(unsigned int codepoint)
 {
-    if (UILibIS)
-        UILibIS->typedChar = static_cast<int32_t>(codepoint);
+    if (!UILibIS)
+        return;
+    UIInputEvent e;
+    e.kind = UIInputEvent::Kind::Char;
+    e.code = static_cast<int32_t>(codepoint);
+    InputEventsAppend(e);
 }
 
 void UIRecordScroll(double yOffset)
 {
-    if (UILibIS)
-        UILibIS->wheel = static_cast<float>(yOffset);
+    if (!UILibIS)
+        return;
+    UIInputEvent e;
+    e.kind = UIInputEvent::Kind::Wheel;
+    e.pos.y = yOffset;
+    InputEventsAppend(e);
 }
 
 void UIRecordDrop(const std::string& firstPath)

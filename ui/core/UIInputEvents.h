@@ -1,21 +1,24 @@
 // Recording of window events into the current input and display records:
 // the window's GLFW callbacks call these, and so do the tests' scripted feeds.
+// Buttons, cursor, keys, characters and the wheel are queued in arrival order
+// and applied by UIInputUpdate; drops, refresh and sizes apply at once.
 #pragma once
 
 #include <string>
 
 namespace UILib {
 
-// Button 0 left, 1 right, 2 middle. A release within (10 ms, 300 ms) of the
-// previous release marks a double click.
+// Button 0 left, 1 right, 2 middle; others only time the double click. The
+// event keeps its clock time: a release within (10 ms, 300 ms) of the
+// previous release marks a double click when it is applied.
 void UIRecordMouseButton(int button, bool pressed);
 // Cursor position in screen coordinates; stored multiplied by the display scale.
 void UIRecordCursorPos(double x, double y);
-// GLFW key and action: a press or release is queued and keeps the modifier
-// flags; repeats are ignored.
+// GLFW key and action: a press or release is queued (the modifier flags
+// follow it when it is applied); repeats are ignored.
 void UIRecordKey(int key, int action);
 void UIRecordChar(unsigned int codepoint);
-// Each event replaces the previous offset of the frame.
+// The offsets applied in one frame add up.
 void UIRecordScroll(double yOffset);
 void UIRecordDrop(const std::string& firstPath);
 void UIRecordRefresh();

@@ -199,6 +199,7 @@ TEST(UiContext, DisplayScaleAppliesToMouseAndDisplaySize)
     UIRecordFramebufferSize(800, 600);
     EXPECT_EQ(UILibDS->framebufferScale, glm::vec2(2.0f, 2.0f));
     UIRecordCursorPos(10.0, 10.0);
+    UIInputUpdate();
     EXPECT_EQ(UILibIS->mousePos, glm::dvec2(20.0, 15.0));
     // A minimised window keeps its last framebuffer scale.
     UIRecordWindowSize(0, 0);

@@ -1,4 +1,5 @@
-// Input edges over frames, the key queue, double clicks and the pointer queries.
+// Input edges over frames, the ordered event queue (nothing a slow frame
+// receives is lost or reordered), double clicks and the pointer queries.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,8 +35,10 @@ TEST(UiInput, LeftButtonEdgesOverFrames)
         {{}, 0, true, false, false, true},
         {{UiEvent::ButtonUp(0)}, 2, false, false, true, true},    // released
         {{}, 0, false, false, false, false},
-        // pressed and released between two updates: no edge at all
-        {{UiEvent::ButtonDown(0), UiEvent::ButtonUp(0)}, 0, false, false, false, false},
+        // pressed and released between two updates: a down frame, then a release frame
+        {{UiEvent::ButtonDown(0), UiEvent::ButtonUp(0)}, 1, true, true, false, true},
+        {{}, 2, false, false, true, true},
+        {{}, 0, false, false, false, false},
     };
     for (size_t i = 0; i < frames.size(); ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
@@ -83,6 +86,7 @@ struct KeyFrame {
     int prevKey;
     int keyState;
     bool held;
+    int typedChar = 0;
 };
 
 void RunKeyFrames(UiHarness& ui, const std::vector<KeyFrame>& frames)
@@ -95,6 +99,7 @@ void RunKeyFrames(UiHarness& ui, const std::vector<KeyFrame>& frames)
         EXPECT_EQ(UILibIS->prevKey, frames[i].prevKey);
         EXPECT_EQ(UILibIS->keyState, frames[i].keyState);
         EXPECT_EQ(UILibIS->keyHeld, frames[i].held);
+        EXPECT_EQ(UILibIS->typedChar, frames[i].typedChar);
     }
 }
 
@@ -134,7 +139,7 @@ TEST(UiInput, ClearKeyEventsDropsQueueAndKeyFields)
     EXPECT_EQ(UILibIS->prevKey, 0);
     EXPECT_EQ(UILibIS->keyState, 0);
     EXPECT_FALSE(UILibIS->keyHeld);
-    EXPECT_TRUE(UILibIS->keyEvents.empty());
+    EXPECT_TRUE(UILibIS->events.empty());
     EXPECT_FALSE(UILibIS->clearKeyEvents);
     ui.Frame(); // the queued Y press is gone
     EXPECT_EQ(UILibIS->key, 0);
@@ -156,12 +161,33 @@ TEST(UiInput, ModifierFlagsFollowLeftAndRightKeys)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         UIRecordKey(c.key, GLFW_PRESS);
-        EXPECT_TRUE(UILibIS->*c.flag);
         UIRecordKey(c.key, GLFW_REPEAT); // repeats are not queued
         UIRecordKey(c.key, GLFW_RELEASE);
+        EXPECT_EQ(UILibIS->events.size(), 2u);
+        EXPECT_FALSE(UILibIS->*c.flag) << "the flag follows the key when a frame applies it";
+        ui.Frame();
+        EXPECT_TRUE(UILibIS->*c.flag);
+        ui.Frame();
         EXPECT_FALSE(UILibIS->*c.flag);
     }
-    EXPECT_EQ(UILibIS->keyEvents.size(), 16u);
+}
+
+// Ctrl+C typed within one slow frame: the C press must still see Ctrl down,
+// though Ctrl was let go before the frame came.
+TEST(UiInput, ModifiersChangeInOrderWithTheirKeys)
+{
+    UiHarness ui;
+    ui.Feed({UiEvent::KeyDown(GLFW_KEY_LEFT_CONTROL), UiEvent::KeyDown(GLFW_KEY_C), UiEvent::KeyUp(GLFW_KEY_C),
+             UiEvent::KeyUp(GLFW_KEY_LEFT_CONTROL)});
+    bool sawCtrlC = false;
+    for (int i = 0; i < 8; ++i) {
+        ui.Frame();
+        if (UILibIS->keyState == UIEdgeDown && UILibIS->key == GLFW_KEY_C)
+            sawCtrlC = UILibIS->ctrlDown;
+    }
+    EXPECT_TRUE(sawCtrlC);
+    EXPECT_FALSE(UILibIS->ctrlDown);
+    EXPECT_TRUE(UILibIS->events.empty());
 }
 
 struct ClickCase {
@@ -172,6 +198,8 @@ struct ClickCase {
 
 TEST(UiInput, DoubleClickNeedsTwoReleasesBetween10And300Ms)
 {
+    // The gaps are those between the events, not between the frames that
+    // apply them: two clicks queued within one slow frame still count.
     const ClickCase cases[] = {
         {"too fast", 5.0, false},
         {"quick", 100.0, true},
@@ -181,9 +209,15 @@ TEST(UiInput, DoubleClickNeedsTwoReleasesBetween10And300Ms)
     for (const ClickCase& c : cases) {
         SCOPED_TRACE(c.name);
         UiHarness ui;
-        ui.Frame({UiEvent::ButtonDown(0), UiEvent::ButtonUp(0), UiEvent::WaitMs(c.gapMs), UiEvent::ButtonDown(0),
-                  UiEvent::ButtonUp(0)});
-        EXPECT_EQ(DoubleClicked(), c.doubleClick);
+        ui.SetFrameMs(40.0);
+        ui.Feed({UiEvent::ButtonDown(0), UiEvent::ButtonUp(0), UiEvent::WaitMs(c.gapMs), UiEvent::ButtonDown(0),
+                 UiEvent::ButtonUp(0)});
+        const bool releases[] = {false, true, false, true};
+        for (int frame = 0; frame < 4; ++frame) {
+            ui.Frame();
+            EXPECT_EQ(MouseRelease(), releases[frame]) << "frame " << frame;
+            EXPECT_EQ(DoubleClicked(), frame == 3 && c.doubleClick) << "frame " << frame;
+        }
     }
 }
 
@@ -204,17 +238,21 @@ TEST(UiInput, DoubleClickIsForgottenOnceTheMouseMoves)
     EXPECT_FALSE(DoubleClicked());
 }
 
-TEST(UiInput, WheelIsConsumedByTheFirstReader)
+TEST(UiInput, WheelStepsOfAFrameAddUpAndTheFirstReaderTakesThem)
 {
     UiHarness ui;
-    ui.Frame({UiEvent::Scroll(1.0), UiEvent::Scroll(-3.0)}); // the latest event wins
+    ui.Frame({UiEvent::Scroll(1.0), UiEvent::Scroll(-3.0)});
     EXPECT_TRUE(AnyScroll());
     EXPECT_TRUE(AnyScroll()); // not consumed
-    EXPECT_EQ(GetMouseScroll(), -3.0f);
+    EXPECT_EQ(GetMouseScroll(), -2.0f);
     EXPECT_EQ(GetMouseScroll(), 0.0f);
     EXPECT_FALSE(AnyScroll());
     UILibIS->wheel = std::nanf("");
     EXPECT_TRUE(AnyScroll());
+    // Steps on both sides of a click are not held back by it.
+    ui.Frame({UiEvent::Scroll(1.0), UiEvent::ButtonDown(0), UiEvent::Scroll(2.0)});
+    EXPECT_TRUE(DragStart());
+    EXPECT_EQ(GetMouseScroll(), 3.0f);
 }
 
 TEST(UiInput, OverStateUsesInclusiveMinAndExclusiveMaxEdges)
@@ -229,7 +267,7 @@ TEST(UiInput, OverStateUsesInclusiveMinAndExclusiveMaxEdges)
                           {49.9, 59.9, true}, {9.9, 40, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
-        UIRecordCursorPos(c.x, c.y);
+        ui.Frame({UiEvent::Move(c.x, c.y)});
         EXPECT_EQ(GetOverState(r), c.over);
     }
 }
@@ -293,6 +331,132 @@ TEST(UiInput, UpdateWithoutInputRecordDoesNothing)
     UISetInputStatePointer(&input);
     UIInputUpdate();
     EXPECT_EQ(input.leftState, 1);
+}
+
+std::vector<UiEvent> Keystroke(int key, char c)
+{
+    return {UiEvent::KeyDown(key), UiEvent::Char(unsigned(c)), UiEvent::KeyUp(key)};
+}
+
+std::vector<UiEvent> Joined(std::initializer_list<std::vector<UiEvent>> parts)
+{
+    std::vector<UiEvent> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+TEST(UiInput, TypingWithinOneFrameReachesLaterFramesInOrder)
+{
+    const int A = GLFW_KEY_A, B = GLFW_KEY_B, C = GLFW_KEY_C;
+    struct Case {
+        const char* name;
+        std::vector<UiEvent> events; // all queued before the first frame
+        std::vector<KeyFrame> frames;
+    };
+    const Case cases[] = {
+        {"abc typed between two updates",
+         Joined({Keystroke(A, 'a'), Keystroke(B, 'b'), Keystroke(C, 'c')}),
+         {{{}, A, 0, 1, true, 'a'},
+          {{}, 0, A, 2, false},
+          {{}, B, 0, 1, true, 'b'},
+          {{}, 0, B, 2, false},
+          {{}, C, 0, 1, true, 'c'},
+          {{}, 0, C, 2, false},
+          {{}, 0, 0, 0, false}}},
+        {"keys rolled over: b pressed before a is let go",
+         {UiEvent::KeyDown(A), UiEvent::Char('a'), UiEvent::KeyDown(B), UiEvent::Char('b'), UiEvent::KeyUp(A),
+          UiEvent::KeyUp(B)},
+         {{{}, A, 0, 1, true, 'a'},
+          {{}, 0, A, 2, false},       // ended by b's press
+          {{}, B, 0, 1, true, 'b'},
+          {{}, 0, B, 2, false},       // a's release ends the held b
+          {{}, 0, 0, 0, false}}},     // b's own release changes nothing
+        {"a character with no key waits for the next frame with the press that follows it",
+         {UiEvent::Char('x'), UiEvent::KeyDown(A), UiEvent::Char('a')},
+         {{{}, 0, 0, 0, false, 'x'}, {{}, A, 0, 1, true, 'a'}, {{}, A, A, 0, true}}},
+        {"a doubled letter: the second comes as a repeat, a character only",
+         {UiEvent::KeyDown(A), UiEvent::Char('a'), UiEvent::Char('a'), UiEvent::KeyUp(A)},
+         {{{}, A, 0, 1, true, 'a'}, {{}, 0, A, 2, false, 'a'}, {{}, 0, 0, 0, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiHarness ui;
+        ui.Feed(c.events);
+        RunKeyFrames(ui, c.frames);
+        EXPECT_FALSE(UIInputPending());
+    }
+}
+
+TEST(UiInput, AClickIsSeenWhereItHappened)
+{
+    UiHarness ui;
+    // Pressed at A, dragged to B and let go there, all before one frame.
+    ui.Feed({UiEvent::Move(10, 20), UiEvent::ButtonDown(0), UiEvent::Move(50, 60), UiEvent::Move(70, 80),
+             UiEvent::ButtonUp(0), UiEvent::Move(90, 95)});
+    ui.Frame();
+    EXPECT_TRUE(DragStart());
+    EXPECT_EQ(GetMousePos(), glm::vec2(10, 20));
+    ui.Frame();
+    EXPECT_TRUE(MouseRelease()) << "the release follows the moves before it";
+    EXPECT_EQ(GetMousePos(), glm::vec2(70, 80));
+    EXPECT_EQ(GetMouseDelta(), glm::vec2(60, 60));
+    ui.Frame();
+    EXPECT_EQ(UILibIS->leftState, 0);
+    EXPECT_EQ(GetMousePos(), glm::vec2(90, 95));
+    EXPECT_FALSE(UIInputPending());
+}
+
+TEST(UiInput, ConsumedKeyDropsOnlyTheKeysThatWereWaiting)
+{
+    UiHarness ui;
+    const int A = GLFW_KEY_A, B = GLFW_KEY_B, T = GLFW_KEY_TAB;
+    // Tab taken by a reader while a and its character wait: the waiting key
+    // events go, the character stays.
+    ui.Frame(Joined({{UiEvent::KeyDown(T), UiEvent::KeyUp(T)}, Keystroke(A, 'a')}));
+    ASSERT_EQ(UILibIS->key, T);
+    UILibIS->clearKeyEvents = true;
+    // b arrives after the frame in which Tab was taken: it is kept whole.
+    ui.Feed(Keystroke(B, 'b'));
+    RunKeyFrames(ui, {{{}, 0, 0, 0, false, 'a'}, {{}, B, 0, 1, true, 'b'}, {{}, 0, B, 2, false}});
+    EXPECT_FALSE(UIInputPending());
+}
+
+TEST(UiInput, ALetGoModifierIsClearedWhenItsKeyIsDropped)
+{
+    UiHarness ui;
+    ui.Frame({UiEvent::KeyDown(GLFW_KEY_X), UiEvent::KeyDown(GLFW_KEY_LEFT_SHIFT), UiEvent::KeyUp(GLFW_KEY_LEFT_SHIFT)});
+    UILibIS->clearKeyEvents = true;
+    ui.Frame();
+    EXPECT_TRUE(UILibIS->events.empty());
+    EXPECT_FALSE(UILibIS->shiftDown);
+}
+
+TEST(UiInput, MovesAndWheelStepsInARowAreKeptAsOne)
+{
+    UiHarness ui;
+    for (int i = 0; i < 10000; ++i)
+        UIRecordCursorPos(i, 2 * i);
+    for (int i = 0; i < 100; ++i)
+        UIRecordScroll(0.5);
+    EXPECT_EQ(UILibIS->events.size(), 2u);
+    ui.Frame();
+    EXPECT_EQ(GetMousePos(), glm::vec2(9999, 19998));
+    EXPECT_EQ(GetMouseScroll(), 50.0f);
+}
+
+TEST(UiInput, AFullQueueDropsNewEventsAndSaysSo)
+{
+    UiHarness ui;
+    tarvo::test::StdoutCapture capture;
+    // Characters of a key repeating while no frame comes.
+    for (int i = 0; i < 70000; ++i)
+        UIRecordChar('a' + i % 26);
+    EXPECT_EQ(UILibIS->events.size(), 65536u);
+    EXPECT_EQ(UILibIS->events.back().code, 'a' + 65535 % 26) << "the oldest are kept, in order";
+    EXPECT_EQ(capture.Text(), "Input queue full: events are dropped until frames catch up\n");
+    ui.Frame();
+    EXPECT_EQ(UILibIS->typedChar, 'a');
 }
 
 } // namespace

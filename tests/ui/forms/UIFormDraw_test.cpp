@@ -292,7 +292,7 @@ TEST(UiFormDraw, OverlaysAreDrawnLastAndTakeTheMouse)
     EXPECT_FALSE(form.hovered);
     EXPECT_EQ(combo->overlayDraws, 2);
     // Outside it the items have the mouse again.
-    DrawFrame(ui, form, {200, 200}, {UiEvent::ButtonUp(), UiEvent::Move(150, 150)});
+    DrawFrame(ui, form, {200, 200}, {UiEvent::Move(150, 150), UiEvent::ButtonUp()});
     EXPECT_FALSE(below->lastBlocked);
     EXPECT_FALSE(form.OverlayHit());
 

@@ -1,0 +1,132 @@
+// A word typed at full speed into a worksheet cell while the program's frames
+// are slow reaches the cell whole and in order: the window's events wait in
+// the input queue for the frames that apply them instead of overwriting each
+// other (a doubled letter came as two characters within one frame).
+#include "program/Composition.h"
+
+#include "app/c_PipelineManager.h"
+#include "core/ch_ThreadPool.h"
+#include "panes/WorkSheet.h"
+#include "sheets/CellParts.h"
+#include "support/ProgramFrames.h"
+
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Holds the program's main thread inside one frame until Open(): every event
+// sent meanwhile reaches the program in one batch, as it does after a long
+// column job.
+class FrameGate {
+public:
+    // Waits (at most 30 s) until the main thread is held.
+    static void Hold(const std::shared_ptr<FrameGate>& gate, ch_ThreadPool& pool)
+    {
+        pool.PushMainJob([gate] {
+            std::unique_lock<std::mutex> lock(gate->m_mutex);
+            gate->m_holding = true;
+            gate->m_changed.notify_all();
+            gate->m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return gate->m_open; });
+        });
+        glfwPostEmptyEvent();
+        std::unique_lock<std::mutex> lock(gate->m_mutex);
+        gate->m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return gate->m_holding; });
+    }
+    bool Holding()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_holding;
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_holding = false;
+    bool m_open = false;
+};
+
+TEST(SlowFrameTypingWindow, AWordTypedDuringSlowFramesArrivesWholeAndInOrder)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    Tarvo::Program program;
+    tarvo::test::frames::StartNew(program);
+    const std::string sheet = tarvo::test::frames::NewConnectedWorksheet("Sheet1");
+    ASSERT_EQ(sheet, "Sheet1");
+    // Doubled letters: the window system reports the second of a pair as a
+    // repeat of a key still held, so its character comes with no key press.
+    const std::string word = "balloonkeeper";
+    std::string arrived;
+    bool gateHeld = false;
+    program.OpenWindow();
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    std::thread watcher([&] {
+        AppCore::WorkSheet* pane = tarvo::test::frames::WaitForPane(
+            *pipelines, [&] { return AppCore::WorkSheet::GetWorkSheetPtr(sheet, false); });
+        if (!pane) {
+            program.RequestQuit();
+            return;
+        }
+        tarvo::test::frames::OnMain(*pipelines, [&] {
+            Blocks::WS_ResetSel(pane->State);
+            pane->State.ActiveCell = {-1, -1};
+        });
+        tarvo::test::frames::WaitFrames(*pipelines, 2);
+        // The pointer over the sheet, so the keys go to it.
+        tarvo::test::frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        pointer.MoveTo(400.0f - float(pointer.OriginX()), 300.0f - float(pointer.OriginY()));
+
+        auto gate = std::make_shared<FrameGate>();
+        FrameGate::Hold(gate, program.Pool());
+        gateHeld = gate->Holding();
+        tarvo::test::frames::Xdo("type --delay 0 -- '" + word + "'");
+        gate->Open();
+        // Later frames stay slow too: each takes a job that sleeps 30 ms.
+        std::atomic<bool> slow{true};
+        std::thread slower([&] {
+            while (slow) {
+                auto ran = std::make_shared<std::atomic<bool>>(false);
+                program.Pool().PushMainJob([ran] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                    *ran = true;
+                });
+                glfwPostEmptyEvent();
+                while (!*ran && slow)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        tarvo::test::frames::WaitFor(*pipelines, [&] {
+            arrived = Blocks::ActiveValue();
+            return arrived.size() >= word.size();
+        }, 30);
+        slow = false;
+        slower.join();
+        tarvo::test::frames::WaitFrames(*pipelines, 3);
+        // Nothing more comes once the queue is drained.
+        tarvo::test::frames::OnMain(*pipelines, [&] { arrived = Blocks::ActiveValue(); });
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    EXPECT_TRUE(gateHeld) << "the main thread was held while the word was typed";
+    EXPECT_EQ(arrived, word);
+}
+
+} // namespace
