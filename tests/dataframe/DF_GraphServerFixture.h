@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <mutex>
 
 #include "data/ByteStream.h"
@@ -17,13 +18,22 @@ namespace pipeline_test {
 // installs it as SERVER. False when either fails.
 inline ::testing::AssertionResult ConnectGraphClient(ServerConnect& client, uint16_t port)
 {
-    std::promise<void> signedIn;
-    std::once_flag once;
-    client.StatCallback = [&](ByteStream&) { std::call_once(once, [&] { signedIn.set_value(); }); };
+    // The network thread may still be inside the callback when the wait
+    // below ends, and it reads the callback on every later status: the
+    // callback owns what it touches and stays installed, never replaced
+    // while the connection runs.
+    struct Greeting {
+        std::promise<void> signedIn;
+        std::once_flag once;
+    };
+    auto greeting = std::make_shared<Greeting>();
+    std::future<void> signedIn = greeting->signedIn.get_future();
+    client.StatCallback = [greeting](ByteStream&) {
+        std::call_once(greeting->once, [&] { greeting->signedIn.set_value(); });
+    };
     if (!client.Connect("127.0.0.1", port, false))
         return ::testing::AssertionFailure() << "no connection";
-    const bool greeted = signedIn.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-    client.StatCallback = [](ByteStream&) {};
+    const bool greeted = signedIn.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     if (!greeted)
         return ::testing::AssertionFailure() << "no greeting";
     SetSERVER(&client);

@@ -3,8 +3,7 @@
 #include "CsvFixtures.h"
 #include "import/ImportSections.h"
 #include "support/TestEnv.h"
-
-#include "core/ch_ThreadPool.h"
+#include "support/TestPool.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +15,6 @@
 namespace {
 
 using csvtest::ReferenceIndex;
-
-// A pool for the multi-section loads, as the application has one.
-class PoolScope {
-public:
-    PoolScope() : pool_(std::make_unique<ch_ThreadPool>(4)) { SetTPOOL(pool_.get()); }
-    ~PoolScope()
-    {
-        SetTPOOL(nullptr);
-        pool_->JoinThreads();
-    }
-
-private:
-    std::unique_ptr<ch_ThreadPool> pool_;
-};
 
 struct DetectCase {
     const char* name;
@@ -208,7 +193,8 @@ class SectionLoadTest : public ::testing::TestWithParam<SectionCase> {};
 // index equals one plain pass and the one-step load.
 TEST_P(SectionLoadTest, EqualsTheSingleThreadedIndex)
 {
-    PoolScope pool;
+    // A pool for the multi-section loads, as the application has one.
+    tarvo::test::PoolScope pool(4);
     const SectionCase& c = GetParam();
     const std::string text = csvtest::MixedCsv(3u << 20, c.newline);
     const auto reference = ReferenceIndex(text, ',', '"', c.form);
@@ -239,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(Sections, SectionLoadTest,
 
 TEST(IO_Csv, ARowLongerThanASectionLeavesAnEmptySection)
 {
-    PoolScope pool;
+    // A pool for the multi-section loads, as the application has one.
+    tarvo::test::PoolScope pool(4);
     std::string text = "a,b\n";
     for (int i = 0; i < 400; ++i)
         text += "1,2\n";
@@ -264,7 +251,8 @@ TEST(IO_Csv, ARowLongerThanASectionLeavesAnEmptySection)
 // section starts far from their rows. The file is deleted at the end.
 TEST(IO_Csv, ALargeFileIndexedInSectionsEqualsTheOnePassIndex)
 {
-    PoolScope pool;
+    // A pool for the multi-section loads, as the application has one.
+    tarvo::test::PoolScope pool(4);
     struct RemoveAtEnd {
         std::filesystem::path folder;
         ~RemoveAtEnd()
@@ -319,9 +307,8 @@ TEST(IO_Csv, SectionsRunWithoutAPoolAndOnABusyOne)
     EXPECT_GE(Blocks::DefaultSectionCount(), 1);
 
     // A pool job that waits for its sections while every worker is that job.
-    ch_ThreadPool pool(1);
-    SetTPOOL(&pool);
-    auto job = pool.PushJob([] {
+    tarvo::test::PoolScope pool(1);
+    auto job = pool.Pool().PushJob([] {
         std::vector<int> inner(5, 0);
         Blocks::RunSections(5, [&](int i) { inner[i] = i; });
         return inner[4];
@@ -330,8 +317,6 @@ TEST(IO_Csv, SectionsRunWithoutAPoolAndOnABusyOne)
     EXPECT_EQ(job.get(), 4);
     EXPECT_THROW(Blocks::RunSections(3, [](int i) { if (i == 1) throw std::runtime_error("x"); }),
                  std::runtime_error);
-    SetTPOOL(nullptr);
-    pool.JoinThreads();
 }
 
 struct RowCase {

@@ -3,10 +3,10 @@
 // failures that say so, and the round trip CSV -> dataframe -> CSV.
 #include "ConvertFixtures.h"
 
-#include "core/ch_ThreadPool.h"
 #include "data/ColumnTypes.h"
 #include "import/IO_Export.h"
 #include "import/SheetConverterSeams.h"
+#include "support/TestPool.h"
 
 #include <gtest/gtest.h>
 
@@ -100,8 +100,7 @@ TEST(IO_Export, SmallAndLargeTablesGiveTheExactText)
 
 TEST(IO_Export, LargeTablesSplitIntoPartsOfAtLeastAThousandRows)
 {
-    ch_ThreadPool pool(7);
-    SetTPOOL(&pool);
+    tarvo::test::PoolScope pool(7);
     auto c = Convert(NumberedCsv(2500), {TypeInt, TypeBigInt, TypeText});
     ASSERT_EQ(c->result, 1);
     auto frad = Open(*c);
@@ -109,8 +108,6 @@ TEST(IO_Export, LargeTablesSplitIntoPartsOfAtLeastAThousandRows)
     EXPECT_EQ(Export(*frad, c->folder / "out.csv", {}, &parts), NumberedExport(2500));
     EXPECT_GE(parts, 1u);
     EXPECT_LE(parts, 3u);
-    SetTPOOL(nullptr);
-    pool.JoinThreads();
 }
 
 TEST(IO_Export, FollowsTheSheetsSortAndFilter)

@@ -4,9 +4,9 @@
 // and the runs it refuses or fails without leaving files behind.
 #include "ConvertFixtures.h"
 
-#include "core/ch_ThreadPool.h"
 #include "data/ColumnTypes.h"
 #include "media/MediaCodes.h"
+#include "support/TestPool.h"
 
 #include <stb_image_write.h>
 
@@ -452,8 +452,7 @@ TEST(SheetConverter, OneAndManySectionsWriteIdenticalFiles)
 
 TEST(SheetConverter, AMultiSectionRunOnThePoolCallsBackOnAWorker)
 {
-    ch_ThreadPool pool(3);
-    SetTPOOL(&pool);
+    tarvo::test::PoolScope pool(3);
     const std::string text = csvtest::MixedCsv(30000);
     std::promise<void> called;
     auto c = std::make_unique<convtest::Conversion>();
@@ -482,8 +481,6 @@ TEST(SheetConverter, AMultiSectionRunOnThePoolCallsBackOnAWorker)
     ASSERT_EQ(rows.size(), record.NbRows - 2);
     EXPECT_EQ(rows[0][0], "0");
     EXPECT_EQ(rows.back()[0], std::to_string(rows.size() - 1));
-    SetTPOOL(nullptr);
-    pool.JoinThreads();
 }
 
 TEST(SheetConverter, ConvertsAFileThroughTheReaderAndTheDiagnostic)

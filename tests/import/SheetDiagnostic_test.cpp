@@ -3,8 +3,8 @@
 #include "CsvFixtures.h"
 #include "import/SheetDiagnostic.h"
 #include "support/TestEnv.h"
+#include "support/TestPool.h"
 
-#include "core/ch_ThreadPool.h"
 #include "data/ColumnTypes.h"
 
 #include <gtest/gtest.h>
@@ -424,8 +424,7 @@ TEST(SheetDiagnostic, SkipAndKeepCountsFollowTheRowsSection)
 // gives the same counts, choices, flags and error totals.
 TEST(SheetDiagnostic, SectionsAgreeWithOneThread)
 {
-    ch_ThreadPool pool(4);
-    SetTPOOL(&pool);
+    tarvo::test::PoolScope pool(4);
     for (const char* newline : {"\n", "\r\n"}) {
         Loaded one(csvtest::MixedCsv(1u << 20, newline), true);
         Loaded many(one.text, true);
@@ -438,6 +437,8 @@ TEST(SheetDiagnostic, SectionsAgreeWithOneThread)
         many.diagnostic.SectionCount = 7;
         std::promise<void> done;
         many.diagnostic.Callback = [&] { done.set_value(); };
+        // The workers of the first text's run may not count as idle yet.
+        ASSERT_TRUE(pool.WaitIdle(2)) << "the pool's workers never became idle";
         ASSERT_EQ(many.Run(), 2);
         ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
         many.diagnostic.Job.get();
@@ -462,14 +463,11 @@ TEST(SheetDiagnostic, SectionsAgreeWithOneThread)
         EXPECT_EQ(skipped, a.ThreadPlan.SkipCounts[0]);
         EXPECT_EQ(skipped, 3u); // header, dropped row and the empty last row
     }
-    SetTPOOL(nullptr);
-    pool.JoinThreads();
 }
 
 TEST(SheetDiagnostic, SmallContentRunsHereAndLargeContentOnThePool)
 {
-    ch_ThreadPool pool(4);
-    SetTPOOL(&pool);
+    tarvo::test::PoolScope pool(4);
     for (const uint64_t size : {9999u, 10000u}) {
         std::string text;
         while (text.size() < size)
@@ -480,16 +478,13 @@ TEST(SheetDiagnostic, SmallContentRunsHereAndLargeContentOnThePool)
         std::promise<void> done;
         in.diagnostic.Callback = [&] { done.set_value(); };
         // Wait until the pool's workers are idle, so the choice is by size.
-        for (int i = 0; i < 200 && pool.GetNbThreadsFree() < 2; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(pool.WaitIdle(2)) << "the pool's workers never became idle";
         const int result = in.Run();
         EXPECT_EQ(result, size == 9999 ? 1 : 2);
         ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
         if (result == 2)
             in.diagnostic.Job.get();
     }
-    SetTPOOL(nullptr);
-    pool.JoinThreads();
 }
 
 TEST(SheetDiagnostic, CompletionMessageNamesFileSecondsAndRows)
