@@ -48,8 +48,11 @@ Card CardParser::FreshCard(char c, int pos)
 void CardParser::Reset()
 {
     nodeIndex.clear();
+    anyIndexed = false;
     cards.clear();
-    bubbles.assign(1, {});
+    // Bubble 0 keeps its buffer: most formulas never open another.
+    bubbles.resize(1);
+    bubbles[0].clear();
     charCards.clear();
     result.clear();
     popped.clear();
@@ -440,7 +443,10 @@ void CardParser::AppendNode(Node node)
 {
     if (curBubble < 0 || curBubble >= int(bubbles.size())) return;
     auto& bubble = bubbles[curBubble];
-    if (curBubble == 0) nodeIndex.emplace(node.pos, int(bubble.size()));
+    if (curBubble == 0 && node.pos >= 0 && size_t(node.pos) < nodeIndex.size() && nodeIndex[node.pos] < 0) {
+        nodeIndex[node.pos] = int(bubble.size());
+        anyIndexed = true;
+    }
     bubble.push_back(std::move(node));
 }
 
@@ -491,6 +497,7 @@ bool CardParser::Run(std::string_view formula)
     Reset();
     text = formula;
     const int n = int(text.size());
+    nodeIndex.assign(text.size(), -1);
     for (int i = 0; i < n && !failed; ++i) {
         const char c = text[i];
         card = FreshCard(c, i);
@@ -552,13 +559,14 @@ bool CardParser::Run(std::string_view formula)
     End();
     if (failed) return false;
 
-    result = std::move(bubbles[0]);
+    // Swapped rather than moved, so the next formula's bubble 0 reuses the
+    // last result's buffer.
+    result.swap(bubbles[0]);
     bubbles[0].clear();
-    if (!nodeIndex.empty()) {
-        for (Node& node : result) {
-            auto it = nodeIndex.find(node.parent);
-            if (it != nodeIndex.end()) node.parent = it->second;
-        }
+    if (anyIndexed) {
+        for (Node& node : result)
+            if (node.parent >= 0 && size_t(node.parent) < nodeIndex.size() && nodeIndex[node.parent] >= 0)
+                node.parent = nodeIndex[node.parent];
     }
     return true;
 }

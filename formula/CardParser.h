@@ -121,7 +121,11 @@ private:
     std::string pending;
     std::vector<Card> cards;
     std::vector<std::vector<Node>> bubbles;
-    std::map<int, int> nodeIndex;
+    // Bubble 0's node at each character position, -1 for none: a table as
+    // long as the formula, reused from formula to formula (a map cost an
+    // allocation per node of every formula a crawl reads).
+    std::vector<int> nodeIndex;
+    bool anyIndexed = false;
     std::vector<Card> charCards;
     std::vector<Node> result;
     bool failed = false;
