@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -84,8 +85,10 @@ struct ReferrerHash {
 };
 
 // An insertion-ordered set that scans while small and adds a hash index once
-// it grows, so the common one-element sets stay cheap and a cell read by
-// 100k formulas is not a quadratic list.
+// it grows, so a cell read by 100k formulas is not a quadratic list. One
+// element, by far the commonest (a cell read by one formula, a formula
+// reading one cell), is held inline: a crawl of a million formulas then makes
+// no list for it.
 template <class T, class Hash>
 class SmallSet {
 public:
@@ -93,14 +96,19 @@ public:
     bool Erase(const T& value);
     bool Contains(const T& value) const;
     template <class Pred> void EraseIf(Pred pred);
-    const std::vector<T>& Items() const { return items; }
-    size_t size() const { return items.size(); }
-    bool empty() const { return items.empty(); }
+    std::span<const T> Items() const
+    {
+        return m_single ? std::span<const T>(&m_one, 1) : std::span<const T>(items.data(), items.size());
+    }
+    size_t size() const { return m_single ? 1 : items.size(); }
+    bool empty() const { return !m_single && items.empty(); }
     void clear();
 
 private:
     static constexpr size_t kIndexFrom = 16;
     long Find(const T& value) const;
+    T m_one{};
+    bool m_single = false; // the one element is m_one and items is empty
     std::vector<T> items;
     std::unique_ptr<std::unordered_map<T, size_t, Hash>> positions;
 };
@@ -109,6 +117,8 @@ private:
 
 template <class T, class Hash> inline long SmallSet<T, Hash>::Find(const T& value) const
 {
+    if (m_single)
+        return m_one == value ? 0 : -1;
     if (positions) {
         auto it = positions->find(value);
         return it == positions->end() ? -1 : static_cast<long>(it->second);
@@ -125,6 +135,16 @@ template <class T, class Hash> inline bool SmallSet<T, Hash>::Insert(const T& va
 {
     if (Find(value) >= 0)
         return false;
+    if (!m_single && items.empty()) {
+        m_one = value;
+        m_single = true;
+        return true;
+    }
+    if (m_single) {
+        items.reserve(2);
+        items.push_back(m_one);
+        m_single = false;
+    }
     items.push_back(value);
     if (positions) {
         positions->emplace(value, items.size() - 1);
@@ -142,6 +162,10 @@ template <class T, class Hash> inline bool SmallSet<T, Hash>::Erase(const T& val
     const long at = Find(value);
     if (at < 0)
         return false;
+    if (m_single) {
+        m_single = false;
+        return true;
+    }
     const size_t i = static_cast<size_t>(at);
     if (positions)
         positions->erase(value);
@@ -156,6 +180,11 @@ template <class T, class Hash> inline bool SmallSet<T, Hash>::Erase(const T& val
 
 template <class T, class Hash> template <class Pred> void SmallSet<T, Hash>::EraseIf(Pred pred)
 {
+    if (m_single) {
+        if (pred(m_one))
+            m_single = false;
+        return;
+    }
     items.erase(std::remove_if(items.begin(), items.end(), pred), items.end());
     if (positions) {
         positions->clear();
@@ -166,6 +195,7 @@ template <class T, class Hash> template <class Pred> void SmallSet<T, Hash>::Era
 
 template <class T, class Hash> inline void SmallSet<T, Hash>::clear()
 {
+    m_single = false;
     items.clear();
     positions.reset();
 }

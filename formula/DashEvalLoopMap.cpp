@@ -163,7 +163,8 @@ void DashEvalLoop::RemoveDependency(const CellKey& b)
     KeySet* readers = ReverseSet(element, false);
     if (!readers)
         return;
-    const std::vector<GraphKey> formulas = readers->Items();
+    const std::span<const GraphKey> readerItems = readers->Items();
+    const std::vector<GraphKey> formulas(readerItems.begin(), readerItems.end());
     for (const GraphKey& formula : formulas) {
         if (formula == element)
             continue;
@@ -195,7 +196,10 @@ void DashEvalLoop::CollectDependents(int32_t sheet, long column0, long row0, lon
     const SheetIndex& index = sheetIt->second;
     const bool columnBound = NormaliseQueryAxis(column0, column1);
     const bool rowBound = NormaliseQueryAxis(row0, row1);
-    auto take = [&out](const KeySet& set) { out.insert(out.end(), set.Items().begin(), set.Items().end()); };
+    auto take = [&out](const KeySet& set) {
+        const std::span<const GraphKey> items = set.Items();
+        out.insert(out.end(), items.begin(), items.end());
+    };
 
     take(index.whole);
     // A whole line matches when the query includes it or is unbounded across it.

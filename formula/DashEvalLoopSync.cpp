@@ -38,8 +38,10 @@ void DashEvalLoop::SyncRenameSheet(const std::string& oldName, const std::string
         bool names = key.sheet == from;
         for (const GraphKey& element : set.Items())
             names = names || element.sheet == from;
-        if (names)
-            touched.emplace_back(key, set.Items());
+        if (names) {
+            const std::span<const GraphKey> items = set.Items();
+            touched.emplace_back(key, std::vector<GraphKey>(items.begin(), items.end()));
+        }
     }
     for (auto& [key, elements] : touched) {
         EraseEntry(key);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -98,6 +100,55 @@ TEST(DashEvalLoopRecords, GraphKeyMapHoldsWhatAPlainMapHolds)
         ASSERT_FALSE(map.Contains(key));
     EXPECT_TRUE(map.Insert(keys[0], 1));
     EXPECT_EQ(map.Find(keys[0]), 1);
+}
+
+// The set behind referrers and the dependency map against a plain set, over
+// the sizes where it changes form: empty, one inline element, a list, a list
+// with its hash index, and back down.
+TEST(DashEvalLoopRecords, SmallSetHoldsWhatAPlainSetHolds)
+{
+    using Set = DASHEVAL::SmallSet<std::pair<int, int>, DASHEVAL::ReferrerHash>;
+    Set set;
+    std::set<std::pair<int, int>> plain;
+    auto same = [&](const char* step) {
+        const std::span<const std::pair<int, int>> items = set.Items();
+        const std::set<std::pair<int, int>> held(items.begin(), items.end());
+        EXPECT_EQ(held, plain) << step;
+        EXPECT_EQ(items.size(), plain.size()) << step; // no element twice
+        EXPECT_EQ(set.size(), plain.size()) << step;
+        EXPECT_EQ(set.empty(), plain.empty()) << step;
+        for (int k = 0; k < 40; ++k)
+            EXPECT_EQ(set.Contains({k, 1}), plain.count({k, 1}) == 1) << step << " " << k;
+    };
+    struct Op {
+        const char* step;
+        char what; // i insert, e erase, f erase the even ones, c clear
+        int first, last;
+    } ops[] = {
+        {"one element", 'i', 0, 0},     {"the same again", 'i', 0, 0},  {"a missing one erased", 'e', 5, 5},
+        {"the only one erased", 'e', 0, 0}, {"one again", 'i', 3, 3},   {"a second", 'i', 4, 4},
+        {"the first of two erased", 'e', 3, 3}, {"past the index size", 'i', 0, 30}, {"half erased", 'e', 0, 14},
+        {"the even ones dropped", 'f', 0, 0}, {"down to one", 'e', 16, 28},  {"one dropped by a test", 'f', 0, 0},
+        {"refilled", 'i', 1, 35},       {"cleared", 'c', 0, 0},          {"one after clearing", 'i', 7, 7},
+        {"its test keeps it", 'f', 0, 0},
+    };
+    for (const Op& op : ops) {
+        for (int k = op.first; k <= op.last; ++k) {
+            if (op.what == 'i')
+                EXPECT_EQ(set.Insert({k, 1}), plain.insert({k, 1}).second) << op.step << " " << k;
+            if (op.what == 'e')
+                EXPECT_EQ(set.Erase({k, 1}), plain.erase({k, 1}) == 1) << op.step << " " << k;
+        }
+        if (op.what == 'f') {
+            set.EraseIf([](const std::pair<int, int>& p) { return p.first % 2 == 0; });
+            std::erase_if(plain, [](const std::pair<int, int>& p) { return p.first % 2 == 0; });
+        }
+        if (op.what == 'c') {
+            set.clear();
+            plain.clear();
+        }
+        same(op.step);
+    }
 }
 
 struct LoopMapFixture : ::testing::Test {
