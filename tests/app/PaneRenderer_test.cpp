@@ -215,6 +215,7 @@ void CountingOpener(WindowBase&) { ++opened; }
 
 TEST(Window, CloseRequestsOpenThenNudgeTheExitDialog)
 {
+    opened = 0; // counts from zero on every run of the test (--gtest_repeat)
     SetExitDialogOpener(&CountingOpener);
     CountingBase base;
     base.RequestClose();
