@@ -4,6 +4,7 @@
 // summaries.
 #include "formula/DashEval.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -413,6 +414,15 @@ int DashEval::CastConvertString(const std::string& text, long& i, double& d, std
     if (text.empty()) {
         s.clear();
         return 8;
+    }
+    // A whole number written in digits is read exactly: through a double, one
+    // past 2^53 would come back as a neighbour.
+    long whole = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, whole);
+    if (error == std::errc() && stop == end) {
+        i = whole;
+        return KindLong;
     }
     double value;
     if (ReadDouble(text, value)) {

@@ -70,6 +70,26 @@ TEST(DashEvalConvert, CastConvertStringClassifiesCellTexts)
     }
 }
 
+TEST(DashEvalConvert, WholeNumbersBeyondADoublesPrecisionStayExact)
+{
+    struct Case {
+        const char* text;
+        long value;
+    };
+    const Case cases[] = {{"922337203685477580", 922337203685477580L},
+                          {"9007199254740993", 9007199254740993L},
+                          {"-9223372036854775807", -9223372036854775807L},
+                          {"9223372036854775807", 9223372036854775807L},
+                          {"007", 7}};
+    for (const Case& c : cases) {
+        long i = 0;
+        double d = 0.0;
+        std::string s;
+        ASSERT_EQ(DashEval::CastConvertString(c.text, i, d, s), 20) << c.text;
+        EXPECT_EQ(i, c.value) << c.text;
+    }
+}
+
 TEST(DashEvalConvert, LiteralsAndCellsAsSingleValues)
 {
     eval_test::World world;
