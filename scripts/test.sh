@@ -15,8 +15,15 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON \
 cmake --build "$build"
 jobs=$(nproc)
 export TZ=UTC
+run=(ctest --test-dir "$build" --output-on-failure -j "$jobs")
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x800x24" \
-    ctest --test-dir "$build" --output-on-failure -j "$jobs"
+  run=(xvfb-run -a -s "-screen 0 1280x800x24" "${run[@]}")
 fi
-exec ctest --test-dir "$build" --output-on-failure -j "$jobs"
+status=0
+"${run[@]}" || status=$?
+# A failing shard's output can run to thousands of lines in the middle of the
+# log: the failures themselves are repeated here, at its end.
+if [ "$status" -ne 0 ]; then
+  bash scripts/test_failures.sh "$build/Testing/Temporary/LastTest.log"
+fi
+exit "$status"

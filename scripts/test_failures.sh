@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Prints what failed in a CTest log: each failing test's name, the assertion
+# messages of GoogleTest, sanitizer reports and timeouts, at most 250 lines.
+#   test_failures.sh LastTest.log
+set -uo pipefail
+log=$1
+[ -f "$log" ] || { echo "no test log at $log"; exit 0; }
+echo
+echo "==== failures (from $log) ===="
+awk '
+  /^[0-9]+\/[0-9]+ Testing: / { test = $0; next }
+  /: Failure$/ || /^\[  FAILED  \]/ || /ERROR: (Address|Leak|UndefinedBehavior|Thread)Sanitizer/ ||
+  /runtime error:/ || /\*\*\*(Timeout|Exception)/ || /terminate called/ || /Segmentation fault/ {
+    if (test != shown) { print "-- " test; shown = test }
+    print
+    if ($0 ~ /: Failure$/ || $0 ~ /Sanitizer/) { left = 8 }
+    next
+  }
+  left > 0 { print; left-- }
+' "$log" | head -n 250
