@@ -24,7 +24,6 @@ struct UIInputEvent {
     int32_t action = 0;  // UIKeyAction of a key or button
     glm::dvec2 pos{0.0, 0.0}; // cursor position (UI pixels); a wheel's offset is pos.y
     int64_t timeNs = 0;  // clock time of the event, for the double-click rule
-    uint64_t seq = 0;    // arrival number
 };
 
 struct InputStateData {
@@ -41,8 +40,6 @@ struct InputStateData {
     // Window events not applied yet, oldest first. A slow frame leaves them
     // here instead of merging them, so no click or typed character is lost.
     std::deque<UIInputEvent> events;
-    uint64_t nextEventSeq = 0;
-    uint64_t seqAtLastUpdate = 0; // events numbered below it were queued at the last update
     bool eventsOverflow = false;  // the queue was full and an event was dropped
 
     int32_t typedChar = 0;   // code point typed this frame, 0 when none
@@ -50,8 +47,8 @@ struct InputStateData {
     int32_t prevKey = 0;     // key before this update, or the key just released
     int32_t keyState = 0;    // UIEdge of the key
     bool keyHeld = false;
-    // A reader consumed the key: the next update forgets the key fields and
-    // drops the key events that were already queued at this frame's update.
+    // A reader consumed the key: the next update forgets the key fields; the
+    // events queued behind it stay.
     bool clearKeyEvents = false;
 
     glm::dvec2 mousePos{0.0, 0.0};     // global coordinates (UI pixels)

@@ -42,6 +42,21 @@ void InputSetModifier(InputStateData& in, int key, bool down)
     }
 }
 
+bool InputIsModifier(int key)
+{
+    switch (key) {
+    case GLFW_KEY_LEFT_SHIFT:
+    case GLFW_KEY_RIGHT_SHIFT:
+    case GLFW_KEY_LEFT_CONTROL:
+    case GLFW_KEY_RIGHT_CONTROL:
+    case GLFW_KEY_LEFT_ALT:
+    case GLFW_KEY_RIGHT_ALT:
+    case GLFW_KEY_LEFT_SUPER:
+    case GLFW_KEY_RIGHT_SUPER: return true;
+    default: return false;
+    }
+}
+
 void ReleaseHeldKey(InputStateData& in)
 {
     in.prevKey = in.key;
@@ -62,26 +77,22 @@ bool* InputButtonFlag(InputStateData& in, int button)
 
 // What this update already changed: an event that would change it again waits for the next frame.
 struct InputFrameChanges {
-    bool key = false;
+    bool key = false;        // the key fields must not change again
+    bool keyApplied = false; // a queued key event changed them
     bool character = false;
     bool buttons[3] = {false, false, false};
     bool anyButton = false;
 };
 
-// The key events that were waiting when a reader consumed the key go; the
-// characters stay (they are typed text, and a text field consumes the key
-// of every character it takes), and so does what arrived after that update.
-void InputDropConsumedKeys(InputStateData& in)
+// A reader consumed the key: the key fields are forgotten, so no later
+// reader sees it again. The events queued behind it stay and apply in order:
+// a text field consumes the key of every character it takes, and the keys
+// typed after it (an Enter at the end of a fast burst) are the user's next keys.
+void InputForgetConsumedKey(InputStateData& in)
 {
     in.key = in.prevKey = in.keyState = 0;
     in.keyHeld = false;
     in.clearKeyEvents = false;
-    std::erase_if(in.events, [&](const UIInputEvent& e) {
-        if (e.kind != UIInputEvent::Kind::Key || e.seq >= in.seqAtLastUpdate)
-            return false;
-        InputSetModifier(in, e.code, e.action == UIKeyPress);
-        return true;
-    });
 }
 
 // Applies the key event at the front of the queue; false when it has to wait
@@ -90,12 +101,17 @@ void InputDropConsumedKeys(InputStateData& in)
 bool InputApplyKey(InputStateData& in, InputFrameChanges& changed)
 {
     const UIInputEvent& e = in.events.front();
-    if (changed.key)
+    // Keys and clicks take turns: a key after a click waits for the next
+    // frame, so a reader sees the click (the cell it selects) before the key.
+    // Modifiers are not turns of their own: Ctrl and a click make one Ctrl-click.
+    const bool modifier = InputIsModifier(e.code);
+    if (changed.key || (changed.anyButton && !modifier))
         return false;
     if (e.action == UIKeyRelease) {
         InputSetModifier(in, e.code, false);
         // A release of any key ends the held key.
         if (in.keyHeld) {
+            changed.keyApplied = !InputIsModifier(in.key);
             ReleaseHeldKey(in);
             changed.key = true;
         }
@@ -103,6 +119,7 @@ bool InputApplyKey(InputStateData& in, InputFrameChanges& changed)
     }
     if (in.keyHeld) {
         // A new key ends the held one first; the press waits for the next update.
+        changed.keyApplied = !InputIsModifier(in.key);
         ReleaseHeldKey(in);
         changed.key = true;
         return false;
@@ -116,6 +133,7 @@ bool InputApplyKey(InputStateData& in, InputFrameChanges& changed)
     in.prevKey = 0;
     in.keyState = UIEdgeDown;
     changed.key = true;
+    changed.keyApplied = !modifier;
     return true;
 }
 
@@ -146,13 +164,13 @@ void InputApplyQueued(InputStateData& in, InputFrameChanges& changed)
                 return;
             break;
         case UIInputEvent::Kind::Char:
-            if (changed.character)
+            if (changed.character || changed.anyButton)
                 return;
             in.typedChar = e.code;
             changed.character = true;
             break;
         case UIInputEvent::Kind::Button:
-            if (e.code >= 0 && e.code < 3 && changed.buttons[e.code])
+            if ((e.code >= 0 && e.code < 3 && changed.buttons[e.code]) || changed.keyApplied || changed.character)
                 return;
             InputApplyButton(in, e, changed);
             break;
@@ -179,11 +197,10 @@ void UIInputUpdate()
     InputStateData& in = *UILibIS;
     InputFrameChanges changed;
     if (in.clearKeyEvents) {
-        InputDropConsumedKeys(in);
+        InputForgetConsumedKey(in);
         changed.key = true; // the frame's key fields are the cleared ones
     }
     InputApplyQueued(in, changed);
-    in.seqAtLastUpdate = in.nextEventSeq;
 
     UpdateButton(in.leftDown, in.leftDownPrev, in.leftState);
     UpdateButton(in.rightDown, in.rightDownPrev, in.rightState);

@@ -41,7 +41,6 @@ void InputEventsAppend(UIInputEvent e)
         return;
     }
     in.eventsOverflow = false;
-    e.seq = in.nextEventSeq++;
     in.events.push_back(e);
 }
 

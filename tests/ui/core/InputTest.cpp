@@ -128,7 +128,7 @@ TEST(UiInput, ReleaseOfAnotherKeyEndsTheHeldKey)
     });
 }
 
-TEST(UiInput, ClearKeyEventsDropsQueueAndKeyFields)
+TEST(UiInput, AConsumedKeyIsForgottenButTheQueueStays)
 {
     UiHarness ui;
     ui.Frame({UiEvent::KeyDown(GLFW_KEY_X), UiEvent::KeyDown(GLFW_KEY_Y)});
@@ -139,10 +139,10 @@ TEST(UiInput, ClearKeyEventsDropsQueueAndKeyFields)
     EXPECT_EQ(UILibIS->prevKey, 0);
     EXPECT_EQ(UILibIS->keyState, 0);
     EXPECT_FALSE(UILibIS->keyHeld);
-    EXPECT_TRUE(UILibIS->events.empty());
     EXPECT_FALSE(UILibIS->clearKeyEvents);
-    ui.Frame(); // the queued Y press is gone
-    EXPECT_EQ(UILibIS->key, 0);
+    ui.Frame(); // the queued Y press is the user's next key
+    EXPECT_EQ(UILibIS->key, GLFW_KEY_Y);
+    EXPECT_EQ(UILibIS->keyState, 1);
 }
 
 TEST(UiInput, ModifierFlagsFollowLeftAndRightKeys)
@@ -407,29 +407,101 @@ TEST(UiInput, AClickIsSeenWhereItHappened)
     EXPECT_FALSE(UIInputPending());
 }
 
-TEST(UiInput, ConsumedKeyDropsOnlyTheKeysThatWereWaiting)
+TEST(UiInput, ConsumedKeyIsForgottenAndTheKeysQueuedBehindItStay)
 {
     UiHarness ui;
     const int A = GLFW_KEY_A, B = GLFW_KEY_B, T = GLFW_KEY_TAB;
-    // Tab taken by a reader while a and its character wait: the waiting key
-    // events go, the character stays.
+    // Tab taken by a reader while a and its character wait: nothing waiting is lost.
     ui.Frame(Joined({{UiEvent::KeyDown(T), UiEvent::KeyUp(T)}, Keystroke(A, 'a')}));
     ASSERT_EQ(UILibIS->key, T);
     UILibIS->clearKeyEvents = true;
-    // b arrives after the frame in which Tab was taken: it is kept whole.
     ui.Feed(Keystroke(B, 'b'));
-    RunKeyFrames(ui, {{{}, 0, 0, 0, false, 'a'}, {{}, B, 0, 1, true, 'b'}, {{}, 0, B, 2, false}});
+    RunKeyFrames(ui, {{{}, 0, 0, 0, false},  // Tab forgotten; its release changes nothing
+                      {{}, A, 0, 1, true, 'a'},
+                      {{}, 0, A, 2, false},
+                      {{}, B, 0, 1, true, 'b'},
+                      {{}, 0, B, 2, false}});
     EXPECT_FALSE(UIInputPending());
 }
 
-TEST(UiInput, ALetGoModifierIsClearedWhenItsKeyIsDropped)
+// A text field consumes the key of every character it takes, as the
+// single-line input does; the Enter typed at the end of a fast burst must
+// still reach it.
+TEST(UiInput, TextTypedInABurstKeepsItsEnter)
+{
+    UiHarness ui;
+    const int E = GLFW_KEY_ENTER;
+    ui.Feed(Joined({Keystroke(GLFW_KEY_A, 'a'), Keystroke(GLFW_KEY_B, 'b'), Keystroke(GLFW_KEY_C, 'c'),
+                    {UiEvent::KeyDown(E), UiEvent::KeyUp(E)}}));
+    std::string typed;
+    bool entered = false;
+    for (int frame = 0; frame < 20 && !entered; ++frame) {
+        ui.Frame();
+        if (UILibIS->typedChar != 0) {
+            typed += char(UILibIS->typedChar);
+            UILibIS->clearKeyEvents = true;
+        } else if (UILibIS->key == E && UILibIS->keyState == UIEdgeDown) {
+            entered = true;
+            UILibIS->clearKeyEvents = true;
+        }
+    }
+    EXPECT_EQ(typed, "abc");
+    EXPECT_TRUE(entered);
+}
+
+TEST(UiInput, ModifiersQueuedBehindAConsumedKeyStillApply)
 {
     UiHarness ui;
     ui.Frame({UiEvent::KeyDown(GLFW_KEY_X), UiEvent::KeyDown(GLFW_KEY_LEFT_SHIFT), UiEvent::KeyUp(GLFW_KEY_LEFT_SHIFT)});
     UILibIS->clearKeyEvents = true;
+    for (int frame = 0; frame < 4; ++frame)
+        ui.Frame();
+    EXPECT_FALSE(UIInputPending());
+    EXPECT_FALSE(UILibIS->shiftDown) << "the shift press and its release both applied, in order";
+    ui.Frame({UiEvent::KeyDown(GLFW_KEY_LEFT_CONTROL), UiEvent::KeyDown(GLFW_KEY_C)});
+    UILibIS->clearKeyEvents = true;
     ui.Frame();
-    EXPECT_TRUE(UILibIS->events.empty());
-    EXPECT_FALSE(UILibIS->shiftDown);
+    ui.Frame();
+    EXPECT_TRUE(UILibIS->ctrlDown) << "a consumed Ctrl is still held";
+    EXPECT_EQ(UILibIS->key, GLFW_KEY_C);
+}
+
+// Enter in one cell, a click on another and typing there, all before one
+// frame: each reader sees them in the order they came.
+TEST(UiInput, KeysAndClicksTakeTurns)
+{
+    UiHarness ui;
+    const int E = GLFW_KEY_ENTER;
+    ui.Feed(Joined({{UiEvent::KeyDown(E), UiEvent::KeyUp(E), UiEvent::Move(40, 50), UiEvent::ButtonDown(0),
+                     UiEvent::ButtonUp(0)},
+                    Keystroke(GLFW_KEY_EQUAL, '=')}));
+    ui.Frame();
+    EXPECT_EQ(UILibIS->key, E);
+    EXPECT_EQ(UILibIS->leftState, 0) << "the click waits for the key's frame to end";
+    ui.Frame();
+    EXPECT_EQ(UILibIS->keyState, UIEdgeReleased);
+    EXPECT_EQ(UILibIS->leftState, 0);
+    ui.Frame();
+    EXPECT_TRUE(DragStart());
+    EXPECT_EQ(GetMousePos(), glm::vec2(40, 50));
+    EXPECT_EQ(UILibIS->typedChar, 0);
+    ui.Frame();
+    EXPECT_TRUE(MouseRelease());
+    EXPECT_EQ(UILibIS->typedChar, 0) << "the typing waits for the click to end";
+    ui.Frame();
+    EXPECT_EQ(UILibIS->typedChar, '=');
+    EXPECT_EQ(UILibIS->key, GLFW_KEY_EQUAL);
+
+    // And the other way round: a key typed before a click is seen first.
+    ui.Feed(Joined({Keystroke(GLFW_KEY_A, 'a'), {UiEvent::ButtonDown(0)}}));
+    ui.Frame();
+    ui.Frame();
+    EXPECT_EQ(UILibIS->typedChar, 'a');
+    EXPECT_EQ(UILibIS->leftState, 0);
+    ui.Frame();
+    EXPECT_EQ(UILibIS->keyState, UIEdgeReleased);
+    ui.Frame();
+    EXPECT_TRUE(DragStart());
 }
 
 TEST(UiInput, MovesAndWheelStepsInARowAreKeptAsOne)
