@@ -59,6 +59,9 @@ public:
     virtual void Unlink(int linkMode) {}
     virtual std::string GetSheetName() { return {}; }
     virtual TUI_PaneBase* GetSelf() { return this; }
+    // A job of the pane runs on a worker or waits for its main-thread end: a
+    // pane removed meanwhile is kept, out of the registry, until it is idle.
+    virtual bool HasRunningJob() { return false; }
     // Only a chart pane drawn through the GPU chart renderer answers true.
     virtual bool HasVUIDraw() { return false; }
     // The pane style: six style variables and two white backgrounds.

@@ -376,7 +376,15 @@ void PaneTreeManager::RemoveTUI(const std::string& name)
         return;
     if (it->second && onRemovePane)
         onRemovePane(it->second.get());
+    if (it->second && it->second->HasRunningJob())
+        retired.push_back(std::move(it->second));
     panes.erase(it);
+    ReleaseRetired();
+}
+
+void PaneTreeManager::ReleaseRetired()
+{
+    std::erase_if(retired, [](const std::unique_ptr<TUI_PaneBase>& pane) { return !pane->HasRunningJob(); });
 }
 
 } // namespace AppCore

@@ -82,7 +82,12 @@ public:
     TUI_PaneBase* AddTUIObject(const std::string& name, std::unique_ptr<TUI_PaneBase> pane);
     PipelineManager* GetPipelineManager() const { return pipelineManager; }
     TUI_PaneBase* GetTUI(const std::string& name);
+    // Removes the pane from the registry; one with a running job is deleted
+    // by ReleaseRetired once the job has ended, as the job still uses it.
     void RemoveTUI(const std::string& name);
+    // Deletes the removed panes whose jobs have ended; the frame loop calls it.
+    void ReleaseRetired();
+    size_t RetiredCount() const { return retired.size(); }
 
     // Called before a registered pane is deleted so the sheet layer can drop it
     // from the visible slots; the sheet registry fills it.
@@ -103,6 +108,7 @@ private:
 
     PipelineManager* pipelineManager;
     std::map<std::string, std::unique_ptr<TUI_PaneBase>> panes;
+    std::vector<std::unique_ptr<TUI_PaneBase>> retired;
     std::map<std::string, int> treeIndex;
     std::vector<std::unique_ptr<PaneTree>> trees;
 };

@@ -188,6 +188,7 @@ void PipelineManager::RenderPipelines()
 {
     CheckSnapshots();
     CheckThreadPoolMessages();
+    layoutManager.GetPaneTrees().ReleaseRetired();
     CheckTimedPoll();
     if (inSplash)
         return;

@@ -90,17 +90,10 @@ void WindowBase::UpdateFramebufferSize(int width, int height) { UILib::UIRecordF
 
 void WindowBase::UpdateMousePosition(double x, double y) { UILib::UIRecordCursorPos(x, y); }
 
+// Queued like the button callback's event, so it takes its turn in order.
 void WindowBase::UpdateMouseButton(unsigned long button, bool down)
 {
-    if (!UILib::UILibIS)
-        return;
-    UILib::InputStateData& in = *UILib::UILibIS;
-    if (button == 0)
-        in.leftDown = down;
-    else if (button == 1)
-        in.rightDown = down;
-    else if (button == 2)
-        in.middleDown = down;
+    UILib::UIRecordMouseButton(static_cast<int>(button), down);
 }
 
 std::vector<std::pair<int, int>> WindowBase::GetMonitorSizes()

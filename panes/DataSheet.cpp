@@ -19,7 +19,9 @@
 #include "formula/DashEval.h"
 #include "interaction/Block_NFD.h"
 #include "import/IO_Export.h"
+#include "formula/Coordinate.h"
 #include "panes/ChartSheet.h"
+#include "panes/WorkSheet.h"
 #include "sheets/DataSConfig.h"
 #include "sheets/SheetManager.h"
 #include "ui/core/UILibContext.h"
@@ -57,7 +59,8 @@ bool DataSheetIsMediaType(int32_t type)
 }
 
 // One export at a time per pane reads through the pane's reader; unlinking
-// and destroying the pane wait for it.
+// the pane waits for it, and the pane registry keeps a removed pane until
+// its export has ended (HasRunningJob).
 std::mutex& DataSheetExportLock()
 {
     static std::mutex lock;
@@ -219,7 +222,7 @@ void DataSheet::SaveToDisk()
     LastSave = std::chrono::system_clock::now();
 }
 
-void DataSheet::ProcessReconnect(bool)
+void DataSheet::ProcessReconnect(bool announce)
 {
     if (!Config)
         return;
@@ -239,6 +242,13 @@ void DataSheet::ProcessReconnect(bool)
         Eval->ResetCalcMap();
     SetSpanData();
     InitTiles();
+    // The whole dataframe may have changed: the worksheets and charts reading
+    // any part of it evaluate again.
+    if (announce) {
+        const std::vector<Blocks::Coordinate> sheet{Blocks::Coordinate(Config->Name, -1, -1, -1, -1)};
+        WorkSheet::BroadcastEvalUpdate(sheet);
+        ChartSheet::BroadcastEvalUpdate(sheet);
+    }
 }
 
 void DataSheet::SetSpanData()

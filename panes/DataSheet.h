@@ -77,6 +77,8 @@ public:
 
     explicit DataSheet(PipelineManager* pipeline);
     ~DataSheet() override;
+    // A column job or the export still uses the pane.
+    bool HasRunningJob() override { return JobStatus.load() != 0; }
 
     static DataSheetLinks links;
 
@@ -99,7 +101,7 @@ public:
     // ---- Binding ----
     void SyncFromConfig();
     void SyncToConfig();
-    void ProcessReconnect(bool keepSelection);
+    void ProcessReconnect(bool announce);
     void SetSpanData();
 
     // ---- Row tiles ----

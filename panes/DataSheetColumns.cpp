@@ -364,7 +364,6 @@ void DataSheet::DeleteColumnsPostSync(int result, bool clearUndo, std::vector<lo
     ProcessReconnect(true);
     ColumnsSaveProject();
     ColumnsForgetClipboardOf(c.Name);
-    ColumnsTellDependants(c.Name);
     ColumnsRevertBusyFocus();
     ColumnsTimedStatus("Columns deleted in " + ColumnsSecondsText(JobStart) + " s", kColumnsDoneColour);
     JobStart = std::chrono::system_clock::now();

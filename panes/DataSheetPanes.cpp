@@ -44,6 +44,15 @@ std::vector<TUI_PaneBase*> DataSheetPanes::LoadedDataSheets()
     return out;
 }
 
+// A colour formula's evaluator keeps results per dataframe: a deleted or
+// renamed sheet's are dropped.
+void DataSheetPanes::RemoveFromCalcMap(TUI_PaneBase* dataPane, const std::string& name)
+{
+    if (DataSheet* data = DataSheetOf(dataPane))
+        if (data->Eval)
+            data->Eval->RemoveFromCalcMap(name);
+}
+
 void DataSheetPanes::SyncRenameSheetRefs(Blocks::DataSConfig* config, const std::string& oldName,
                                          const std::string& newName)
 {

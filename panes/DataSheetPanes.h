@@ -13,6 +13,7 @@ public:
     std::unique_ptr<TUI_PaneBase> MakePane(int type) override;
     void ConfigDS(TUI_PaneBase* pane, Blocks::DataSConfig* config) override;
     std::vector<TUI_PaneBase*> LoadedDataSheets() override;
+    void RemoveFromCalcMap(TUI_PaneBase* dataPane, const std::string& name) override;
     void SyncRenameSheetRefs(Blocks::DataSConfig* config, const std::string& oldName,
                              const std::string& newName) override;
     std::vector<std::pair<int64_t, int64_t>> SelectedColumnRanges(TUI_PaneBase* dataPane) override;

@@ -86,4 +86,27 @@ TEST(InputQueueLoop, QueuedKeystrokesAreDrawnWithoutNewInput)
     UILib::UIDestroyContext(ctx);
 }
 
+// The window's own button update queues like the callback: a press and its
+// release given between two frames are a down frame, then a release frame.
+TEST(InputQueueLoop, TheWindowsButtonUpdateTakesItsTurnInTheQueue)
+{
+    UILib::UILibContext* ctx = UILib::UICreateContext();
+    UILib::UISetCurrentContext(ctx);
+    {
+        QueueDrainTarget target;
+        target.UpdateMousePosition(30, 40);
+        target.UpdateMouseButton(0, true);
+        target.UpdateMouseButton(0, false);
+        target.UpdateMouseButton(1, true);
+        UILib::UIInputUpdate();
+        EXPECT_TRUE(UILib::DragStart());
+        EXPECT_FALSE(UILib::RightMouseDown()) << "the right press waits behind the left release";
+        UILib::UIInputUpdate();
+        EXPECT_TRUE(UILib::MouseRelease());
+        EXPECT_TRUE(UILib::RightDragStart());
+        EXPECT_FALSE(UILib::UIInputPending());
+    }
+    UILib::UIDestroyContext(ctx);
+}
+
 } // namespace

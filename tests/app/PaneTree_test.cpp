@@ -234,6 +234,44 @@ TEST(PaneTree, RemovingAPaneTellsTheSheetLayerFirst)
     EXPECT_EQ(trees.GetTUI("WorkSheet0"), nullptr);
 }
 
+// A pane whose worker job still runs when it is removed: the job must find it.
+struct BusyPane : TUI_PaneBase {
+    explicit BusyPane(int& deleted) : deleted(deleted) {}
+    ~BusyPane() override { ++deleted; }
+    bool HasRunningJob() override { return busy; }
+    int& deleted;
+    bool busy = true;
+};
+
+TEST(PaneTree, APaneRemovedWhileItsJobRunsLivesUntilTheJobEnds)
+{
+    int deleted = 0;
+    {
+        PaneTreeManager trees;
+        auto pane = std::make_unique<BusyPane>(deleted);
+        BusyPane* busy = pane.get();
+        trees.AddTUIObject("DataSheet0", std::move(pane));
+        trees.AddTUIObject("DataSheet1", std::make_unique<BusyPane>(deleted));
+        trees.RemoveTUI("DataSheet0");
+        EXPECT_EQ(trees.GetTUI("DataSheet0"), nullptr) << "out of the registry at once";
+        EXPECT_EQ(deleted, 0) << "but kept while its job runs";
+        EXPECT_EQ(trees.RetiredCount(), 1u);
+        trees.ReleaseRetired();
+        EXPECT_EQ(deleted, 0);
+        busy->busy = false;
+        trees.ReleaseRetired();
+        EXPECT_EQ(deleted, 1) << "deleted once the job has ended";
+        EXPECT_EQ(trees.RetiredCount(), 0u);
+
+        static_cast<BusyPane*>(trees.GetTUI("DataSheet1"))->busy = false;
+        trees.RemoveTUI("DataSheet1");
+        EXPECT_EQ(deleted, 2) << "an idle pane goes at once";
+        // A name of a retired pane can be taken again by a new pane.
+        EXPECT_NE(trees.AddTUIObject("DataSheet0", std::make_unique<TUI_PaneBase>()), nullptr);
+    }
+    EXPECT_EQ(deleted, 2);
+}
+
 TEST(UIFonts, AtlasBuildsWithEveryIndex)
 {
     ImGuiContext* ctx = ImGui::CreateContext();

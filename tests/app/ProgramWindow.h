@@ -112,8 +112,8 @@ inline long CpuTicks(pid_t pid)
 // Waits (at most 20 s) until the program has drawn what the input sent so
 // far asked for: its frame loop sleeps in the window system's wait between
 // events, so its CPU time stops growing once those frames are drawn. Input
-// sent while one slow frame is drawn is seen by the next frame all at once,
-// so a press and its release sent then make no click.
+// sent while one slow frame is drawn waits in the program's input queue and
+// reaches the frames after it in order.
 inline void Settle(pid_t pid)
 {
     long last = CpuTicks(pid);

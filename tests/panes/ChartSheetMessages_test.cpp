@@ -4,7 +4,12 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
+#include "data/ColumnTypes.h"
+#include "data/FradSeams.h"
 #include "formula/Coordinate.h"
+#include "panes/DataSheet.h"
+#include "sheets/DataSConfig.h"
+#include "support/FradTestWriter.h"
 #include "sheets/SheetManager.h"
 
 namespace panes_test {
@@ -131,6 +136,47 @@ TEST_F(ChartMessages, ABurstOfNoticesRefreshesEachAffectedChartOnceInTheNextFram
     AppCore::ChartSheet::BroadcastEvalUpdate({});
     DrawPanes({alpha, beta});
     EXPECT_EQ(Probe(*alpha).fullUpdates + Probe(*beta).fullUpdates, 2) << "an empty list touches nothing";
+}
+
+std::string reconnectFolder;
+FradHubFields ReconnectHub()
+{
+    FradHubFields f;
+    f.DataframeFolder = reconnectFolder;
+    f.MappedFiles = false;
+    return f;
+}
+
+// A data sheet reopened after its files changed tells the charts that read
+// it; reopening it to show it changes nothing for them.
+TEST_F(ChartMessages, AReconnectedDataSheetTellsTheChartsThatReadIt)
+{
+    reconnectFolder = tarvo::test::ScratchDir("reconnect").string();
+    FradSeams::SetHubReader(&ReconnectHub);
+    tarvo::test::FradTestTable table;
+    table.Columns = {{"N", TypeInt, {"1", "2"}, "", 0}};
+    const FradSource s = table.Write(reconnectFolder, "Sales");
+    Blocks::DataSConfig config;
+    config.Name = "Sales";
+    config.NbCols = s.NbCols;
+    config.NbRows = s.NbRows;
+    config.ColNames = s.ColNames;
+    config.ColTypes = s.ColTypes;
+    config.ColSizes = s.ColSizes;
+    config.ColFormat = s.ColFormat;
+    alpha->Layout->Sources = {Blocks::Coordinate("Sales", 0, 0, 0, 1)};
+    beta->Layout->Sources = {ChartCell("Sheet1", 0, 0)};
+    {
+        AppCore::DataSheet data{nullptr};
+        tarvo::test::StdoutCapture quiet;
+        data.ConfigDS(&config);
+        EXPECT_FALSE(alpha->Layout->EvalUpdate) << "binding the pane announces nothing";
+        data.ProcessReconnect(true);
+        EXPECT_TRUE(alpha->Layout->EvalUpdate);
+        EXPECT_FALSE(alpha->EvalSynced);
+        EXPECT_FALSE(beta->Layout->EvalUpdate) << "a chart of another sheet is left alone";
+    }
+    FradSeams::SetHubReader(nullptr);
 }
 
 TEST_F(ChartMessages, ADashboardIsRefreshedWhenItsPreviewsReadAChangedCell)

@@ -139,4 +139,32 @@ TEST_F(DataSheetExportTest, TheSaveDialogChoosesTheFileAndRemembersItsFolder)
     EXPECT_EQ(asked.size(), 4u) << "nor does a sheet that does not exist";
 }
 
+// Deleting the sheet while its export runs: the export still ends and
+// reports, and its pane lives until then (a freed pane would be written to
+// by the export's end on the main thread).
+TEST_F(DataSheetExportTest, ASheetDeletedDuringItsExportKeepsItsPaneUntilTheExportEnds)
+{
+    const fs::path out = tarvo::test::ScratchDir("export-deleted");
+    answer = (out / "gone").string();
+    int reports = 0;
+    AppCore::DataSheet::links.exportDone = [&](bool, const std::string&, const std::string&) { ++reports; };
+    AppCore::PaneTreeManager& trees = pm->layoutManager.GetPaneTrees();
+    {
+        tarvo::test::StdoutCapture quiet;
+        AppCore::DataSheet::ExportToCsv("Sales");
+        ASSERT_TRUE(pane->HasRunningJob());
+        sheets->DeleteSheet("Sales", false);
+        EXPECT_EQ(AppCore::DataSheet::GetDataSheetPtr("Sales", false), nullptr);
+        EXPECT_EQ(trees.RetiredCount(), 1u) << "the export's end has not run yet";
+        for (int i = 0; i < 500 && trees.RetiredCount() > 0; ++i) {
+            pool->ExecMainQueue();
+            trees.ReleaseRetired();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    AppCore::DataSheet::links = AppCore::StandInDataSheetLinks();
+    EXPECT_EQ(trees.RetiredCount(), 0u) << "the pane goes once its export has ended";
+    EXPECT_EQ(reports, 1);
+}
+
 } // namespace

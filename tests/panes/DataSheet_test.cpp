@@ -9,8 +9,10 @@
 
 #include "data/ColumnTypes.h"
 #include "data/FradSeams.h"
+#include "formula/DashEval.h"
 #include "formula/DashEvalSeams.h"
 #include "panes/DataSheet.h"
+#include "panes/DataSheetPanes.h"
 #include "sheets/DataSConfig.h"
 #include "support/FradTestWriter.h"
 #include "support/TestEnv.h"
@@ -115,7 +117,7 @@ TEST_F(DataSheetTest, TilesAreRefilledOnlyWhenTheFirstRowEntersAnotherTile)
     ShowRow(60);
     EXPECT_EQ(pane.TilePlan, (std::array<int32_t, 3>{1, 2, -1})) << "forward";
     EXPECT_EQ(pane.TileRanges, (Ranges{{{0, 60}, {60, 120}, {120, 180}}}));
-    EXPECT_EQ(pane.TileText[0].data(), current) << "the old current tile moved, not dataSheetCopied";
+    EXPECT_EQ(pane.TileText[0].data(), current) << "the old current tile moved, not copied";
 
     ShowRow(130);
     ShowRow(100);
@@ -331,6 +333,27 @@ TEST_F(DataSheetColorTest, AFormulaChangeRecomputesColoursWithoutReadingRows)
     config.ColFormat[0].Formula.clear();
     pane.ListenForMessage("DF_ColumnFormat", {"Sales"});
     EXPECT_EQ(pane.GetCellColor(3, 0), -1.0) << "no formula, no colour";
+}
+
+// The registry calls this on every loaded data sheet when it deletes or
+// renames a sheet: the colour evaluator forgets that dataframe's results.
+TEST_F(DataSheetColorTest, ADeletedOrRenamedSheetsResultsLeaveTheColourCache)
+{
+    BindColoured("=B2>0");
+    (void)pane.GetCellColor(0, 0);
+    ASSERT_NE(pane.Eval, nullptr);
+    pane.Eval->AddCalcResult("SUM", "Gone", 0, 3L);
+    pane.Eval->AddCalcResult("SUM", "Kept", 0, 4L);
+    AppCore::DataSheetPanes panes;
+    panes.RemoveFromCalcMap(&pane, "Gone");
+    long value = 0;
+    EXPECT_FALSE(pane.Eval->GetCalcResult("SUM", "Gone", 0, value));
+    ASSERT_TRUE(pane.Eval->GetCalcResult("SUM", "Kept", 0, value));
+    EXPECT_EQ(value, 4);
+    AppCore::TUI_PaneBase notASheet;
+    panes.RemoveFromCalcMap(&notASheet, "Kept");
+    panes.RemoveFromCalcMap(nullptr, "Kept");
+    EXPECT_TRUE(pane.Eval->GetCalcResult("SUM", "Kept", 0, value));
 }
 
 TEST_F(DataSheetColorTest, ColoursStayWithTheirStoredColumnWhenColumnsAreReordered)

@@ -109,10 +109,8 @@ template <class F> auto WaitForPane(AppCore::PipelineManager& pipelines, F&& fin
 inline void Xdo(const std::string& args) { std::system(("xdotool " + args + " 2>/dev/null").c_str()); }
 
 // The pointer and the keyboard as a user drives them, each step waited for
-// until the program's own input has seen it (at most 20 s). A press and its
-// release, or a key and its modifier, sent close together can reach a slow
-// program between two of its frames, and then no frame sees the click or the
-// shortcut; a fixed pause between them only makes that rarer.
+// until the program's own input has seen it (at most 20 s), so a test checks
+// what the program drew for each step rather than for several at once.
 class Pointer {
 public:
     // Coordinates are the window's own; the window's place on the screen is
