@@ -10,6 +10,7 @@
 #include "panes/DataSheet.h"
 #include "sheets/DataSConfig.h"
 #include "support/FradTestWriter.h"
+#include "support/StoredSheetConfig.h"
 #include "sheets/SheetManager.h"
 
 namespace panes_test {
@@ -158,12 +159,7 @@ TEST_F(ChartMessages, AReconnectedDataSheetTellsTheChartsThatReadIt)
     const FradSource s = table.Write(reconnectFolder, "Sales");
     Blocks::DataSConfig config;
     config.Name = "Sales";
-    config.NbCols = s.NbCols;
-    config.NbRows = s.NbRows;
-    config.ColNames = s.ColNames;
-    config.ColTypes = s.ColTypes;
-    config.ColSizes = s.ColSizes;
-    config.ColFormat = s.ColFormat;
+    tarvo::test::DescribeStoredTable(config, s);
     alpha->Layout->Sources = {Blocks::Coordinate("Sales", 0, 0, 0, 1)};
     beta->Layout->Sources = {ChartCell("Sheet1", 0, 0)};
     {
