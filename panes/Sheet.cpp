@@ -1,6 +1,7 @@
 // The placeholder sheet pane.
 #include "panes/Sheet.h"
 
+#include "interaction/Block_ZoomManager.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UILibText.h"
 #include "ui/core/UIShapes.h"
@@ -18,8 +19,10 @@ void Sheet::DrawPane()
     ImGui::SetNextWindowSize(ImVec2(sizeX, sizeY));
     ImGui::Begin(name.c_str(), nullptr, 15);
     UILib::UIAddRect(0, 0, sizeX, sizeY, 0xFFFFFF, true, 0);
-    // An atlas without the full font list (tests, a missing face) has at least the first font.
-    const int font = kPlaceholderFont < ImGui::GetIO().Fonts->Fonts.Size ? kPlaceholderFont : 0;
+    // The large header face; an atlas without the full font list (a missing
+    // face) has at least the first font.
+    const int header = Blocks::GetGeneralFont("headerL");
+    const int font = header < ImGui::GetIO().Fonts->Fonts.Size ? header : 0;
     // Boxes 200 wide centred on the pane's centre line, even past a narrow pane's left edge.
     UILib::UIAddTextWithFontBB(UILib::GetGlobalBB(sizeX * 0.5f - 100, sizeY * 0.5f - 37, 200, 37), "Empty",
                                0xDDDDDD, font, {0.5f, 0.5f});

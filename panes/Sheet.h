@@ -14,7 +14,4 @@ public:
     Sheet* GetSelf() override { return this; }
 };
 
-// The font the placeholder's words use (a large semibold face).
-constexpr int kPlaceholderFont = 18;
-
 } // namespace AppCore

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include "interaction/Block_ZoomManager.h"
+#include "support/ProgramFonts.h"
 #include "ui/core/UIImages.h"
 #include "ui/core/UILibContext.h"
 
@@ -46,6 +48,43 @@ TEST_F(ChromeTest, PlaceholderShowsItsCloseButtonOnlyInSplitScreen)
     }
 }
 
+// The placeholder's two words in light grey, in the large header face,
+// "Empty" above "Sheet", both centred on the pane's centre line.
+TEST_F(ChromeTest, PlaceholderWritesEmptySheetInTheHeaderFaceAtItsCentre)
+{
+    tarvo::test::UseProgramFonts();
+    ImDrawData* data = Frame();
+    const AppCore::TUI_PaneBase* blank = Pane("BLANK");
+    // Glyph quads: four vertices each, in the words' colour.
+    std::vector<ImRect> glyphs;
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+        const ImDrawList* list = data->CmdLists[l];
+        for (int v = 0; v + 3 < list->VtxBuffer.Size; ++v) {
+            const ImDrawVert& a = list->VtxBuffer[v];
+            if (a.col != IM_COL32(0xDD, 0xDD, 0xDD, 0xFF) || list->VtxBuffer[v + 2].col != a.col)
+                continue;
+            glyphs.emplace_back(ImVec2(a.pos.x, a.pos.y), list->VtxBuffer[v + 2].pos);
+            v += 3;
+        }
+    }
+    ASSERT_EQ(glyphs.size(), 10u) << "E m p t y S h e e t";
+    const ImFont* header = ImGui::GetIO().Fonts->Fonts[Blocks::GetGeneralFont("headerL")];
+    const auto word = [&](size_t first) {
+        ImRect r = glyphs[first];
+        for (size_t i = first + 1; i < first + 5; ++i)
+            r.Add(glyphs[i]);
+        return r;
+    };
+    const ImRect empty = word(0), sheet = word(5);
+    const float centreX = blank->posX + blank->sizeX * 0.5f, centreY = blank->posY + blank->sizeY * 0.5f;
+    const float emptyWidth = header->CalcTextSizeA(header->FontSize, FLT_MAX, 0, "Empty").x;
+    EXPECT_NEAR(empty.GetWidth(), emptyWidth, 4.0f) << "the header face";
+    EXPECT_NEAR(empty.GetCenter().x, centreX, 3.0f);
+    EXPECT_NEAR(sheet.GetCenter().x, centreX, 3.0f);
+    EXPECT_LT(empty.Max.y, centreY + 1) << "\"Empty\" in the box above the centre line";
+    EXPECT_GT(sheet.Min.y, centreY - 1) << "\"Sheet\" in the box below it";
+}
+
 TEST_F(ChromeTest, CloseButtonOfTheLowerHalfSitsFifteenPixelsLower)
 {
     hub->SavedSettings.SplitScreen = true;
@@ -82,6 +121,50 @@ TEST_F(ChromeTest, ClickOnThePlaceholderCloseButtonLeavesSplitScreen)
     }
     EXPECT_FALSE(hub->SavedSettings.SplitScreen);
     EXPECT_EQ(pm->layoutManager.GetCurrentLayout(), "WorkSpace");
+}
+
+// A click in the workspace selects the half under it; in the top-and-bottom
+// split the tab band along the divider belongs to the upper half, from
+// where the tab manager starts its tabs.
+TEST_F(ChromeTest, AClickSelectsTheHalfUnderIt)
+{
+    const AppCore::TUI_PaneBase* overlay = Pane("Overlay");
+    ASSERT_NE(overlay, nullptr);
+    const float w = overlay->sizeX, wh = overlay->sizeY - 113;
+    hub->SavedSettings.XSplit = 0.5f;
+    hub->SavedSettings.YSplit = 0.5f;
+    const float t = 0.5f * wh - 4;
+    struct Case {
+        const char* what;
+        int split;
+        float x, y;
+        int slot;
+    } cases[] = {
+        {"left half", 0, w * 0.25f, 200, 0},
+        {"right half", 0, w * 0.75f, 200, 1},
+        {"upper half", 1, w * 0.5f, 61 + t * 0.5f, 1},
+        {"lower half", 1, w * 0.5f, 65 + t + 100, 0},
+        // No tab manager here: the band runs from the left edge.
+        {"tab band over the lower half", 1, 20, 61 + t + 11, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Split(c.split);
+        hub->SavedSettings.SelectedSheet = 1 - c.slot;
+        Frame({UiEvent::Move(c.x, c.y)});
+        Frame({UiEvent::ButtonDown()});
+        Frame({UiEvent::ButtonUp()});
+        {
+            StdoutCapture quiet;
+            sheets->PostRenderSetup();
+        }
+        EXPECT_EQ(hub->SavedSettings.SelectedSheet, c.slot);
+    }
+    // The band's left end is the one the tab manager placed its tabs at.
+    AppCore::InstallPaneLinks();
+    ASSERT_TRUE(AppCore::Overlay::links.tabBandLeft);
+    layer->Tabs.tabSetStartX[3] = 123;
+    EXPECT_EQ(AppCore::Overlay::links.tabBandLeft(), 123);
 }
 
 TEST_F(ChromeTest, DroppedFilesGoByTheirExtension)
