@@ -8,6 +8,13 @@ ch_ThreadPool* TPOOL = nullptr;
 
 void SetTPOOL(ch_ThreadPool* pool) { TPOOL = pool; }
 
+namespace {
+// Static initialisation runs on the thread that starts the process.
+const std::thread::id kProcessMainThread = std::this_thread::get_id();
+} // namespace
+
+bool OnMainThread() { return std::this_thread::get_id() == kProcessMainThread; }
+
 unsigned char ch_ThreadPool::ClampWorkerCount(unsigned requested, unsigned hardware)
 {
     unsigned count = requested;

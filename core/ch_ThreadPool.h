@@ -133,3 +133,8 @@ private:
 // The application's pool; null until SetTPOOL.
 extern ch_ThreadPool* TPOOL;
 void SetTPOOL(ch_ThreadPool* pool);
+
+// True on the thread that started the process, the one that runs the frame
+// loop and ExecMainQueue; work reaching panes from elsewhere goes through
+// PushMainJob.
+bool OnMainThread();

@@ -9,16 +9,8 @@
 #include "ui/core/UILibContext.h"
 #include "ui/core/UIStatus.h"
 
-#include <thread>
 
 namespace Blocks {
-
-namespace {
-// Static initialisation runs on the thread that starts the process.
-const std::thread::id kMainThread = std::this_thread::get_id();
-
-bool OnMainThread() { return std::this_thread::get_id() == kMainThread; }
-} // namespace
 
 bool ImportUsesMemoryMap() { return AppCore::ADIO ? AppCore::ADIO->UseMemoryMap : true; }
 

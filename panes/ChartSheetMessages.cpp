@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <thread>
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
@@ -21,11 +20,6 @@ namespace AppCore {
 
 namespace {
 
-bool ChartSheetOnMainThread()
-{
-    static const std::thread::id mainThread = std::this_thread::get_id();
-    return std::this_thread::get_id() == mainThread;
-}
 
 int ChartSheetSelectedSlot() { return ADIO ? ADIO->SavedSettings.SelectedSheet : 0; }
 
@@ -110,7 +104,7 @@ void ChartSheet::ProcessChartUpdate(const std::vector<std::string>& args)
 
 void ChartSheet::BroadcastEvalUpdate(const std::vector<Blocks::Coordinate>& changed)
 {
-    if (!ChartSheetOnMainThread()) {
+    if (!OnMainThread()) {
         if (TPOOL)
             TPOOL->PushMainJob([copy = changed] { BroadcastEvalUpdate(copy); });
         return;

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
-#include <thread>
 #include <utility>
 
 #include "app/c_LayoutManager.h"
@@ -72,18 +71,11 @@ struct WorkSheetCacheView {
     std::vector<std::array<int64_t, 2>> SelectedRows;
 };
 
-bool WorkSheetOnMainThread()
-{
-    static const std::thread::id mainThread = std::this_thread::get_id();
-    return std::this_thread::get_id() == mainThread;
-}
-
 } // namespace
 
 WorkSheet::WorkSheet(PipelineManager* pipelineManager) : TUI_PaneBase(pipelineManager), State("Work", "BLANK", 0)
 {
     paneKind = 3;
-    WorkSheetOnMainThread();
 }
 
 WorkSheet::~WorkSheet() = default;
@@ -378,7 +370,7 @@ std::vector<WorkSheet*> WorkSheet::GetLoadedWorkSheets()
 
 void WorkSheet::BroadcastEvalUpdate(const std::vector<Blocks::Coordinate>& changed)
 {
-    if (!WorkSheetOnMainThread()) {
+    if (!OnMainThread()) {
         if (TPOOL)
             TPOOL->PushMainJob([copy = changed] { BroadcastEvalUpdate(copy); });
         return;

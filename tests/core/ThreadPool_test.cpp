@@ -25,6 +25,15 @@ TEST(ThreadPool, WorkerCountIsClampedToHardwareMinusOneAndNeverZero)
             << c.requested << " on " << c.hardware;
 }
 
+// Whichever thread asks first, the main thread is the one that started the process.
+TEST(ThreadPool, OnlyTheProcesssFirstThreadIsTheMainThread)
+{
+    bool onWorker = true;
+    std::thread([&] { onWorker = OnMainThread(); }).join();
+    EXPECT_FALSE(onWorker);
+    EXPECT_TRUE(OnMainThread());
+}
+
 TEST(ThreadPool, StartsWithAllWorkersIdleAndRunsJobs)
 {
     ch_ThreadPool pool(2);

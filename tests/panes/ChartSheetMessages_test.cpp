@@ -2,6 +2,8 @@
 // sheets, colour themes, dashboard hooks and time-series steps.
 #include "ChartSheetFixture.h"
 
+#include <thread>
+
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "data/ColumnTypes.h"
@@ -173,6 +175,17 @@ TEST_F(ChartMessages, AReconnectedDataSheetTellsTheChartsThatReadIt)
         EXPECT_FALSE(beta->Layout->EvalUpdate) << "a chart of another sheet is left alone";
     }
     FradSeams::SetHubReader(nullptr);
+}
+
+// A recalculation on a worker hands its notice to the main thread: the
+// panes change only when the main-thread jobs run.
+TEST_F(ChartMessages, ANoticeFromAWorkerReachesTheChartsOnTheMainThread)
+{
+    alpha->Layout->Sources = {ChartCell("Sheet1", 0, 0)};
+    std::thread([] { AppCore::ChartSheet::BroadcastEvalUpdate({ChartCell("Sheet1", 0, 0)}); }).join();
+    EXPECT_FALSE(alpha->Layout->EvalUpdate) << "the worker touched no pane";
+    pool->ExecMainQueue();
+    EXPECT_TRUE(alpha->Layout->EvalUpdate);
 }
 
 TEST_F(ChartMessages, ADashboardIsRefreshedWhenItsPreviewsReadAChangedCell)
