@@ -13,6 +13,7 @@
 #include "sheets/SheetManager.h"
 #include "ui/core/UIButtons.h"
 #include "ui/core/UIGeometry.h"
+#include "ui/text/UITextMap.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UILibText.h"
@@ -154,6 +155,12 @@ void ImportSheet::DrawIngest()
             SetStage(ImportStage::Preview);
         }
         return;
+    }
+    // A source that could not be read leaves the user here: say why.
+    if (m_loadState == 3 && !m_failure.empty()) {
+        const auto [fontC, scaleC] = BannerFont(18);
+        UILib::UITextAlignedG(posX + 20, button.Max.y + 25, SheetRect.GetWidth() - 40, 60, m_failure,
+                              kImportReasonColour, fontC, {0.5f, 0.0f}, UILib::UITextWrapWord, false, scaleC);
     }
     if (!UILib::UILibIS || UILib::UILibIS->droppedPath.empty())
         return;

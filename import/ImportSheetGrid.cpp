@@ -239,8 +239,12 @@ void ImportSheet::DrawInvalid()
     UILib::UIAddTextWithFontBB(UILib::GetBB(x, y + 35, 500, 40), "Import Sheet Not Available", 0xB3B3B3,
                                SafeFont(Blocks::GetFontInd(0, 1, 6)), {0.5f, 0.5f});
     UILib::UIAddTextWithFontBB(UILib::GetBB(x + 4, y + 80, 492, 60), "FilePath:", 0x999999, body, {0.0f, 0.5f});
-    UILib::UITextAlignedG(x + 4, y + 115, 492, 180, m_sourcePath, 0x999999, body, {0.0f, 0.0f},
+    UILib::UITextAlignedG(x + 4, y + 115, 492, 40, m_sourcePath, 0x999999, body, {0.0f, 0.0f},
                           UILib::UITextWrapChar, false, 1.0f);
+    // Why the reader refused it (an empty file, a file it cannot open).
+    if (!m_failure.empty())
+        UILib::UITextAlignedG(x + 4, y + 157, 492, 36, m_failure, kImportReasonColour, body, {0.0f, 0.0f},
+                              UILib::UITextWrapWord, false, 1.0f);
     ImGui::PopClipRect();
 }
 

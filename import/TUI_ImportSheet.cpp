@@ -29,7 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kGuidedImportName = "GuidedImport";
-constexpr int kImportStarting = 0x7FCDBB, kImportDone = 0x29DDAB, kImportFailure = 0xFF0000;
+constexpr int kImportStarting = 0x7FCDBB, kImportDone = 0x29DDAB, kImportFailure = 0xFF0000,
+              kImportWarning = 0xF5B041;
 
 std::string ImportElapsed(std::chrono::system_clock::time_point since)
 {
@@ -324,7 +325,15 @@ void ImportSheet::CsvLoaded()
     }
     SetSpanData();
     InitTiles();
-    Blocks::ImportStatus("CSV Loaded in " + ImportElapsed(m_timer) + " s", kImportDone, 3.0);
+    // A notice of the reader's (the last quote never closes) stays readable
+    // longer, in the warning colour, and goes to the project log.
+    if (!m_csv.Message().empty()) {
+        Blocks::ImportStatus("CSV Loaded in " + ImportElapsed(m_timer) + " s. " + m_csv.Message(), kImportWarning,
+                             10.0);
+        Blocks::ImportProjectLog(m_csv.Message());
+    } else {
+        Blocks::ImportStatus("CSV Loaded in " + ImportElapsed(m_timer) + " s", kImportDone, 3.0);
+    }
     m_timer = std::chrono::system_clock::now();
     SetPoller("IS_OpenCsv", false);
     SetPoller("IS_RunDiagnostic", true);

@@ -33,6 +33,9 @@ struct UIComboBox;
 
 namespace AppCore {
 
+// The colour of the reason a source could not be read, on the pane's screens.
+constexpr int kImportReasonColour = 0xC0392B;
+
 class ImportSheet : public SheetStateBase {
 public:
     enum class ImportStage : int8_t { Ingest = 0, Preview = 1, Review = 2, Upload = 3, Finish = 4 };

@@ -4,6 +4,7 @@
 // in the failed state instead of a running poller.
 #include "ImportSheetFixture.h"
 
+#include "core/LogManager.h"
 #include "data/ColumnTypes.h"
 #include "interaction/Block_NFD.h"
 #include "ui/core/UICombo.h"
@@ -289,6 +290,43 @@ TEST_F(ImportSheetTest, AFailedLoadShowsTheUnavailableCardAndEndsItsPoller)
     pane->CsvLoadFailed("disk gone");
     EXPECT_EQ(pane->m_loadState, 3);
     EXPECT_EQ(pane->m_failure, "disk gone");
+}
+
+// The card says why the file could not be read, in its own colour.
+TEST_F(ImportSheetTest, AFailedLoadSaysWhyOnTheCard)
+{
+    const std::string path = WriteCsv("nothing.csv", "");
+    AppCore::ImportSheet::OpenGuidedImport(path, Type::File);
+    AppCore::ImportSheet* pane = AppCore::ImportSheet::Find();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->m_loadState, 3);
+    EXPECT_EQ(pane->m_failure, "The file is empty: " + path);
+    const auto reasonVertices = [](ImDrawData* data) {
+        int count = 0;
+        for (int l = 0; l < data->CmdListsCount; ++l)
+            for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+                count += v.col == IM_COL32(0xC0, 0x39, 0x2B, 0xFF);
+        return count;
+    };
+    EXPECT_GE(reasonVertices(Frame(pane)), 4 * 10) << "the reason's glyphs";
+    pane->m_failure.clear();
+    EXPECT_EQ(reasonVertices(Frame(pane)), 0);
+}
+
+// A last quote that never closes keeps every byte and says so: in the status
+// strip (until the diagnostic's own message) and in the project log.
+TEST_F(ImportSheetTest, AnUnclosedLastQuoteIsLoadedAndReported)
+{
+    ASSERT_TRUE(LogManager::Project.Init(home.string(), "Project.txt", 'w'));
+    const std::string path = WriteCsv("open.csv", "a,b\n1,\"x\n2,y\n");
+    AppCore::ImportSheet::OpenGuidedImport(path, Type::File);
+    AppCore::ImportSheet* pane = AppCore::ImportSheet::Find();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->m_loadState, 2);
+    EXPECT_EQ(pane->RowCount, 2) << "the header and one long last row";
+    EXPECT_NE(LogManager::Project.GetLogString().find("The last quoted field never closes"), std::string::npos)
+        << LogManager::Project.GetLogString();
+    LogManager::Project.Close();
 }
 
 TEST_F(ImportSheetTest, AFolderWalkThatFailsIsAFailedLoad)
