@@ -70,6 +70,7 @@ struct InputStateData {
     bool capsLockDown = false;
     // Clock time (ns) of the previous applied button release, for the double-click rule.
     int64_t lastReleaseNs = 0;
+    glm::dvec2 lastReleasePos{0.0, 0.0}; // where that release happened
 };
 
 } // namespace UILib

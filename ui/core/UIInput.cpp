@@ -146,10 +146,16 @@ void InputApplyButton(InputStateData& in, const UIInputEvent& e, InputFrameChang
     }
     if (e.action != UIKeyRelease)
         return;
+    // Two releases close in time make a double click only where the mouse
+    // did not move between them (the same rule that forgets one): a click on
+    // another cell right after a click is a new click.
     const int64_t sincePrevious = e.timeNs - in.lastReleaseNs;
-    if (in.lastReleaseNs != 0 && sincePrevious > kInputDoubleClickMinNs && sincePrevious < kInputDoubleClickMaxNs)
+    const glm::dvec2 moved = in.mousePos - in.lastReleasePos;
+    if (in.lastReleaseNs != 0 && sincePrevious > kInputDoubleClickMinNs && sincePrevious < kInputDoubleClickMaxNs &&
+        std::fabs(moved.x + moved.y) < 2.0)
         in.doubleClicked = true;
     in.lastReleaseNs = e.timeNs;
+    in.lastReleasePos = in.mousePos;
 }
 
 // Applies queued events from the front until one would change what this

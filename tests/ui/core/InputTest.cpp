@@ -238,6 +238,30 @@ TEST(UiInput, DoubleClickIsForgottenOnceTheMouseMoves)
     EXPECT_FALSE(DoubleClicked());
 }
 
+// A click on one cell, then soon a click on the next: two clicks, not a
+// double click (typing into the second cell would select what was typed).
+TEST(UiInput, QuickClicksInTwoPlacesAreNoDoubleClick)
+{
+    struct Case {
+        const char* name;
+        double x;
+        bool doubleClick;
+    } cases[] = {{"same place", 100, true}, {"one pixel over", 101, true}, {"the next cell", 250, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiHarness ui;
+        ui.SetFrameMs(40.0);
+        ui.Feed({UiEvent::Move(100, 100), UiEvent::ButtonDown(0), UiEvent::ButtonUp(0), UiEvent::WaitMs(100),
+                 UiEvent::Move(c.x, 100), UiEvent::ButtonDown(0), UiEvent::ButtonUp(0)});
+        bool seen = false;
+        for (int frame = 0; frame < 6; ++frame) {
+            ui.Frame();
+            seen = seen || DoubleClicked();
+        }
+        EXPECT_EQ(seen, c.doubleClick);
+    }
+}
+
 TEST(UiInput, WheelStepsOfAFrameAddUpAndTheFirstReaderTakesThem)
 {
     UiHarness ui;
