@@ -238,6 +238,25 @@ TEST_F(ImportSheetTest, ALargeFileShowsItsPreviewAndLoadsTheRestOnTheWorkers)
     EXPECT_EQ(cell, "599");
 }
 
+// The user's file is only read: a read-only file loads on the workers, is
+// diagnosed and converted, and keeps every byte and its time stamp.
+TEST_F(ImportSheetTest, AnImportLeavesTheSourceFileAsItWas)
+{
+    const std::string text = NumberedCsv(30000);
+    const std::string path = WriteCsv("readonly.csv", text);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const auto stamp = fs::last_write_time(path);
+    AppCore::ImportSheet* pane = OpenDiagnosed(path);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->m_loadState, 2);
+    EXPECT_EQ(pane->RowCount, 30001);
+    ASSERT_TRUE(Convert(pane));
+    EXPECT_EQ(tarvo::test::ReadFile(path), text);
+    EXPECT_EQ(fs::last_write_time(path), stamp);
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
 TEST_F(ImportSheetTest, ANewSourceOrClosingWhileAStepRunsWaitsAndIgnoresLateCompletions)
 {
     const std::string large = WriteCsv("large.csv", NumberedCsv(30000));
