@@ -229,6 +229,7 @@ TEST_F(DataSheetDrawTest, ColumnsFitTheirWidestTextForTheRowHeight)
     harness.Frame();
     const std::string wide(40, 'W');
     const float width = UILib::UIGetTextDim(wide, 0).x;
+    ASSERT_GT(UILib::UIGetTextDim(std::string(400, 'W'), 0).x, 1000.0f);
     harness.EndFrame();
     struct Case {
         const char* what;
@@ -240,6 +241,7 @@ TEST_F(DataSheetDrawTest, ColumnsFitTheirWidestTextForTheRowHeight)
         {"at row height 40", {wide}, 40, std::min(1000.0, width / 2 + 20.0)},
         {"below 17 pixels", {wide}, 12, 1000},
         {"all empty", {"", ""}, 20, 30},
+        {"a text wider than 1000 pixels", {std::string(400, 'W')}, 20, 1000},
     };
     for (const Case& c : cases) {
         FradTestTable t;
