@@ -52,12 +52,6 @@ void InstallPaneLinks()
         if (Blocks::InteractionLayer* layer = Blocks::Interaction())
             layer->Tabs.Draw(w, h);
     };
-    // The tab band along the top-and-bottom divider starts where the tab
-    // manager placed the tabs of its fourth set.
-    Overlay::links.tabBandLeft = [] {
-        const Blocks::InteractionLayer* layer = Blocks::Interaction();
-        return layer ? layer->Tabs.tabSetStartX[3] : 0.0f;
-    };
     Overlay::links.drawModalPopUps = [](float w, float h) { Blocks::DrawModalPopUps(w, h); };
     Chrome().setToolTip = [](const std::string& id, const std::string& text, ImVec2 pos, const ImRect& hover) {
         if (Blocks::TipManager* tips = Blocks::TIPS())

@@ -124,8 +124,7 @@ TEST_F(ChromeTest, ClickOnThePlaceholderCloseButtonLeavesSplitScreen)
 }
 
 // A click in the workspace selects the half under it; in the top-and-bottom
-// split the tab band along the divider belongs to the upper half, from
-// where the tab manager starts its tabs.
+// split the band along the divider belongs to the upper half.
 TEST_F(ChromeTest, AClickSelectsTheHalfUnderIt)
 {
     const AppCore::TUI_PaneBase* overlay = Pane("Overlay");
@@ -144,8 +143,7 @@ TEST_F(ChromeTest, AClickSelectsTheHalfUnderIt)
         {"right half", 0, w * 0.75f, 200, 1},
         {"upper half", 1, w * 0.5f, 61 + t * 0.5f, 1},
         {"lower half", 1, w * 0.5f, 65 + t + 100, 0},
-        // No tab manager here: the band runs from the left edge.
-        {"tab band over the lower half", 1, 20, 61 + t + 11, 1},
+        {"band over the lower half", 1, 20, 61 + t + 11, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -160,11 +158,6 @@ TEST_F(ChromeTest, AClickSelectsTheHalfUnderIt)
         }
         EXPECT_EQ(hub->SavedSettings.SelectedSheet, c.slot);
     }
-    // The band's left end is the one the tab manager placed its tabs at.
-    AppCore::InstallPaneLinks();
-    ASSERT_TRUE(AppCore::Overlay::links.tabBandLeft);
-    layer->Tabs.tabSetStartX[3] = 123;
-    EXPECT_EQ(AppCore::Overlay::links.tabBandLeft(), 123);
 }
 
 TEST_F(ChromeTest, DroppedFilesGoByTheirExtension)
