@@ -9,7 +9,6 @@
 #include "ui/core/UILibContext.h"
 #include "ui/core/UIStatus.h"
 
-
 namespace Blocks {
 
 bool ImportUsesMemoryMap() { return AppCore::ADIO ? AppCore::ADIO->UseMemoryMap : true; }

@@ -13,11 +13,11 @@
 #include "sheets/SheetManager.h"
 #include "ui/core/UIButtons.h"
 #include "ui/core/UIGeometry.h"
-#include "ui/text/UITextMap.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UILibText.h"
 #include "ui/core/UIShapes.h"
+#include "ui/text/UITextMap.h"
 
 namespace AppCore {
 

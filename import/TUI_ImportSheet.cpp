@@ -327,12 +327,12 @@ void ImportSheet::CsvLoaded()
     InitTiles();
     // A notice of the reader's (the last quote never closes) stays readable
     // longer, in the warning colour, and goes to the project log.
+    const std::string loaded = "CSV Loaded in " + ImportElapsed(m_timer) + " s";
     if (!m_csv.Message().empty()) {
-        Blocks::ImportStatus("CSV Loaded in " + ImportElapsed(m_timer) + " s. " + m_csv.Message(), kImportWarning,
-                             10.0);
+        Blocks::ImportStatus(loaded + ". " + m_csv.Message(), kImportWarning, 10.0);
         Blocks::ImportProjectLog(m_csv.Message());
     } else {
-        Blocks::ImportStatus("CSV Loaded in " + ImportElapsed(m_timer) + " s", kImportDone, 3.0);
+        Blocks::ImportStatus(loaded, kImportDone, 3.0);
     }
     m_timer = std::chrono::system_clock::now();
     SetPoller("IS_OpenCsv", false);

@@ -20,7 +20,6 @@ namespace AppCore {
 
 namespace {
 
-
 int ChartSheetSelectedSlot() { return ADIO ? ADIO->SavedSettings.SelectedSheet : 0; }
 
 } // namespace

@@ -315,8 +315,7 @@ TEST_F(ImportSheetTest, AFailedLoadShowsTheUnavailableCardAndEndsItsPoller)
 TEST_F(ImportSheetTest, AFailedLoadSaysWhyOnTheCard)
 {
     const std::string path = WriteCsv("nothing.csv", "");
-    AppCore::ImportSheet::OpenGuidedImport(path, Type::File);
-    AppCore::ImportSheet* pane = AppCore::ImportSheet::Find();
+    AppCore::ImportSheet* pane = OpenDiagnosed(path);
     ASSERT_NE(pane, nullptr);
     ASSERT_EQ(pane->m_loadState, 3);
     EXPECT_EQ(pane->m_failure, "The file is empty: " + path);
@@ -338,8 +337,7 @@ TEST_F(ImportSheetTest, AnUnclosedLastQuoteIsLoadedAndReported)
 {
     ASSERT_TRUE(LogManager::Project.Init(home.string(), "Project.txt", 'w'));
     const std::string path = WriteCsv("open.csv", "a,b\n1,\"x\n2,y\n");
-    AppCore::ImportSheet::OpenGuidedImport(path, Type::File);
-    AppCore::ImportSheet* pane = AppCore::ImportSheet::Find();
+    AppCore::ImportSheet* pane = OpenDiagnosed(path);
     ASSERT_NE(pane, nullptr);
     ASSERT_EQ(pane->m_loadState, 2);
     EXPECT_EQ(pane->RowCount, 2) << "the header and one long last row";

@@ -1,18 +1,15 @@
 // The chart sheet pane's messages, recalculation notices, renamed and deleted
 // sheets, colour themes, dashboard hooks and time-series steps.
 #include "ChartSheetFixture.h"
+#include "DataSheetFixture.h"
 
 #include <thread>
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "data/ColumnTypes.h"
-#include "data/FradSeams.h"
 #include "formula/Coordinate.h"
-#include "panes/DataSheet.h"
-#include "sheets/DataSConfig.h"
 #include "support/FradTestWriter.h"
-#include "support/StoredSheetConfig.h"
 #include "sheets/SheetManager.h"
 
 namespace panes_test {
@@ -141,27 +138,14 @@ TEST_F(ChartMessages, ABurstOfNoticesRefreshesEachAffectedChartOnceInTheNextFram
     EXPECT_EQ(Probe(*alpha).fullUpdates + Probe(*beta).fullUpdates, 2) << "an empty list touches nothing";
 }
 
-std::string reconnectFolder;
-FradHubFields ReconnectHub()
-{
-    FradHubFields f;
-    f.DataframeFolder = reconnectFolder;
-    f.MappedFiles = false;
-    return f;
-}
-
 // A data sheet reopened after its files changed tells the charts that read
 // it; reopening it to show it changes nothing for them.
 TEST_F(ChartMessages, AReconnectedDataSheetTellsTheChartsThatReadIt)
 {
-    reconnectFolder = tarvo::test::ScratchDir("reconnect").string();
-    FradSeams::SetHubReader(&ReconnectHub);
+    const std::string folder = panes_test::UseDataSheetFolder("reconnect");
     tarvo::test::FradTestTable table;
     table.Columns = {{"N", TypeInt, {"1", "2"}, "", 0}};
-    const FradSource s = table.Write(reconnectFolder, "Sales");
-    Blocks::DataSConfig config;
-    config.Name = "Sales";
-    tarvo::test::DescribeStoredTable(config, s);
+    Blocks::DataSConfig config = panes_test::DataSheetConfigFor(table.Write(folder, "Sales"), "Sales");
     alpha->Layout->Sources = {Blocks::Coordinate("Sales", 0, 0, 0, 1)};
     beta->Layout->Sources = {ChartCell("Sheet1", 0, 0)};
     {

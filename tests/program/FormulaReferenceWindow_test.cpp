@@ -49,12 +49,9 @@ TEST(FormulaReferenceWindow, TypingAFormulaOffersFunctionsAndAClickWritesAColour
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {
-        AppCore::WorkSheet* pane = tarvo::test::frames::WaitForPane(
-            *pipelines, [&] { return AppCore::WorkSheet::GetWorkSheetPtr(sheet, false); });
-        if (!pane) {
-            program.RequestQuit();
+        AppCore::WorkSheet* pane = tarvo::test::frames::WaitForWorkSheet(program, sheet);
+        if (!pane)
             return;
-        }
         tarvo::test::frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
         pointer.Type("=SU", [] { return Blocks::ActiveValue().size(); });
         tarvo::test::frames::WaitFor(*pipelines, [] { return Blocks::ActiveValue() == "=SU"; });

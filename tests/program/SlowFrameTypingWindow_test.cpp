@@ -78,12 +78,9 @@ TEST(SlowFrameTypingWindow, AWordTypedDuringSlowFramesArrivesWholeAndInOrder)
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {
-        AppCore::WorkSheet* pane = tarvo::test::frames::WaitForPane(
-            *pipelines, [&] { return AppCore::WorkSheet::GetWorkSheetPtr(sheet, false); });
-        if (!pane) {
-            program.RequestQuit();
+        AppCore::WorkSheet* pane = tarvo::test::frames::WaitForWorkSheet(program, sheet);
+        if (!pane)
             return;
-        }
         tarvo::test::frames::OnMain(*pipelines, [&] {
             Blocks::WS_ResetSel(pane->State);
             pane->State.ActiveCell = {-1, -1};

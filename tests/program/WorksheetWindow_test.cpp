@@ -62,12 +62,9 @@ TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {
-        AppCore::WorkSheet* pane = tarvo::test::frames::WaitForPane(
-            *pipelines, [&] { return AppCore::WorkSheet::GetWorkSheetPtr(sheet, false); });
-        if (!pane) {
-            program.RequestQuit();
+        AppCore::WorkSheet* pane = tarvo::test::frames::WaitForWorkSheet(program, sheet);
+        if (!pane)
             return;
-        }
         // The tiles reach the pane some frames after it shows.
         tarvo::test::frames::WaitFor(*pipelines, [&] {
             if (const std::string* cell = pane->State.WindowCell(1, 4))

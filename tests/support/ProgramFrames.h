@@ -20,6 +20,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "core/ch_ThreadPool.h"
+#include "panes/WorkSheet.h"
 #include "program/Composition.h"
 #include "sheets/SheetManager.h"
 #include "sheets/TileCache.h"
@@ -102,6 +103,17 @@ template <class F> auto WaitForPane(AppCore::PipelineManager& pipelines, F&& fin
     decltype(find()) pane = nullptr;
     if (!WaitFor(pipelines, [&] { return (pane = find()) != nullptr; }) || !WaitFrames(pipelines, 5))
         return nullptr;
+    return pane;
+}
+
+// The worksheet pane of `sheet`, as WaitForPane finds it; when it never
+// comes the program is asked to quit, so the test's frame loop ends.
+inline AppCore::WorkSheet* WaitForWorkSheet(Tarvo::Program& program, const std::string& sheet)
+{
+    AppCore::WorkSheet* pane =
+        WaitForPane(*program.Pipelines(), [&] { return AppCore::WorkSheet::GetWorkSheetPtr(sheet, false); });
+    if (!pane)
+        program.RequestQuit();
     return pane;
 }
 

@@ -27,35 +27,29 @@ void UpdateButton(bool down, bool& prev, int32_t& state)
     prev = down;
 }
 
-void InputSetModifier(InputStateData& in, int key, bool down)
+// The flag of a modifier key (left or right), null for any other key.
+bool* InputModifierFlag(InputStateData& in, int key)
 {
     switch (key) {
     case GLFW_KEY_LEFT_SHIFT:
-    case GLFW_KEY_RIGHT_SHIFT: in.shiftDown = down; break;
+    case GLFW_KEY_RIGHT_SHIFT: return &in.shiftDown;
     case GLFW_KEY_LEFT_CONTROL:
-    case GLFW_KEY_RIGHT_CONTROL: in.ctrlDown = down; break;
+    case GLFW_KEY_RIGHT_CONTROL: return &in.ctrlDown;
     case GLFW_KEY_LEFT_ALT:
-    case GLFW_KEY_RIGHT_ALT: in.altDown = down; break;
+    case GLFW_KEY_RIGHT_ALT: return &in.altDown;
     case GLFW_KEY_LEFT_SUPER:
-    case GLFW_KEY_RIGHT_SUPER: in.superDown = down; break;
-    default: break;
+    case GLFW_KEY_RIGHT_SUPER: return &in.superDown;
+    default: return nullptr;
     }
 }
 
-bool InputIsModifier(int key)
+void InputSetModifier(InputStateData& in, int key, bool down)
 {
-    switch (key) {
-    case GLFW_KEY_LEFT_SHIFT:
-    case GLFW_KEY_RIGHT_SHIFT:
-    case GLFW_KEY_LEFT_CONTROL:
-    case GLFW_KEY_RIGHT_CONTROL:
-    case GLFW_KEY_LEFT_ALT:
-    case GLFW_KEY_RIGHT_ALT:
-    case GLFW_KEY_LEFT_SUPER:
-    case GLFW_KEY_RIGHT_SUPER: return true;
-    default: return false;
-    }
+    if (bool* flag = InputModifierFlag(in, key))
+        *flag = down;
 }
+
+bool InputIsModifier(InputStateData& in, int key) { return InputModifierFlag(in, key) != nullptr; }
 
 void ReleaseHeldKey(InputStateData& in)
 {
@@ -104,14 +98,14 @@ bool InputApplyKey(InputStateData& in, InputFrameChanges& changed)
     // Keys and clicks take turns: a key after a click waits for the next
     // frame, so a reader sees the click (the cell it selects) before the key.
     // Modifiers are not turns of their own: Ctrl and a click make one Ctrl-click.
-    const bool modifier = InputIsModifier(e.code);
+    const bool modifier = InputIsModifier(in, e.code);
     if (changed.key || (changed.anyButton && !modifier))
         return false;
     if (e.action == UIKeyRelease) {
         InputSetModifier(in, e.code, false);
         // A release of any key ends the held key.
         if (in.keyHeld) {
-            changed.keyApplied = !InputIsModifier(in.key);
+            changed.keyApplied = !InputIsModifier(in, in.key);
             ReleaseHeldKey(in);
             changed.key = true;
         }
@@ -119,7 +113,7 @@ bool InputApplyKey(InputStateData& in, InputFrameChanges& changed)
     }
     if (in.keyHeld) {
         // A new key ends the held one first; the press waits for the next update.
-        changed.keyApplied = !InputIsModifier(in.key);
+        changed.keyApplied = !InputIsModifier(in, in.key);
         ReleaseHeldKey(in);
         changed.key = true;
         return false;
