@@ -3,6 +3,7 @@
 
 #include "core/ch_ThreadPool.h"
 #include "data/FradSeams.h"
+#include "formula/DashEval.h"
 #include "panes/DataSheet.h"
 #include "sheets/DataSConfig.h"
 #include "sheets/SheetManager.h"
