@@ -137,11 +137,12 @@ void ServerConnect::RouteMessage(std::string_view payload, bool tls)
         return;
 
     // A reply that does not read as a byte stream is never handed on: its
-    // handlers would see records that are not there.
+    // handlers would see records that are not there. Bytes after the last
+    // record are no part of the stream and are ignored.
     ByteStream stream(true);
     const char* body = payload.data() + 3;
     const uint64_t length = payload.size() - 3;
-    if (!ByteStream::ValidateStream(body, length) || !stream.LoadStream(body, length)) {
+    if (!stream.LoadStream(body, length)) {
         LogManager::Global <<= "Dropped: the message does not hold a readable byte stream";
         return;
     }

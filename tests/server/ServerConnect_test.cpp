@@ -195,6 +195,19 @@ TEST_F(ServerConnectUnit, ReceiveRouting)
     server.RouteMessage(damaged, false);
     EXPECT_EQ(results.size(), 3u);
 
+    // Bytes after the last record are no part of the stream: the reply still
+    // reaches its handler instead of leaving the request to time out.
+    server.AddSuccessCallback("GTS_5", [&](ByteStream& r, std::shared_ptr<void>) {
+        std::string table;
+        r.GetString("Table", table);
+        results.push_back("5 " + table);
+    }, nullptr);
+    ByteStream padded = ServerConnect::InitBStream("GTS", "GTS_5");
+    padded.AddString("Table", "stock");
+    server.RouteMessage(Envelope(padded) + std::string("\0\xff trailing", 10), false);
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results.back(), "5 stock");
+
     ByteStream login;
     login.AddString("Func", "STAT");
     login.AddUInt8("H", 1);
