@@ -2,6 +2,7 @@
 #include "core/FileEngine.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -94,7 +95,9 @@ bool MMFile::OpenFile(const std::string& path, const std::string& access, FileCo
     ClearAll();
     m_access = access;
     m_content = content;
-    m_fd = ::open(path.c_str(), access == "w" ? O_RDWR : O_RDONLY);
+    // A file opened for writing is never reached through a symbolic link: a
+    // project folder from elsewhere could point one anywhere.
+    m_fd = ::open(path.c_str(), access == "w" ? O_RDWR | O_NOFOLLOW | O_CLOEXEC : O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) {
         Report("MMFile - CreateFile failed with error");
         ClearAll();
@@ -124,7 +127,7 @@ bool MMFile::NewFile(const std::string& path, uint64_t size)
     ClearAll();
     m_access = "w";
     m_content = FileContent::Binary;
-    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (m_fd < 0) {
         Report("MMFile - CreateFile failed with error");
         ClearAll();
@@ -306,6 +309,22 @@ void BasicFile::CloseStream()
     m_path.clear();
 }
 
+namespace {
+
+// A stream for writing that does not follow a symbolic link at path.
+FILE* OpenStream(const std::string& path, int flags, const char* mode)
+{
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = ::fdopen(fd, mode);
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
+} // namespace
+
 bool BasicFile::OpenFile(const std::string& path, const std::string& access, FileContent content)
 {
     if (!IsValidAccessType(access))
@@ -315,7 +334,7 @@ bool BasicFile::OpenFile(const std::string& path, const std::string& access, Fil
     m_fileSize = 0;
     m_access = access;
     m_content = content;
-    m_file = std::fopen(path.c_str(), access == "r" ? "rb" : "rb+");
+    m_file = access == "r" ? std::fopen(path.c_str(), "rb") : OpenStream(path, O_RDWR, "rb+");
     if (!m_file) {
         std::printf("BasicFile - Error opening file %s with error no: %d\n", path.c_str(), errno);
         m_access.clear();
@@ -342,7 +361,7 @@ bool BasicFile::NewFile(const std::string& path, uint64_t size)
     ClearView();
     m_access = "w";
     m_content = FileContent::Binary;
-    m_file = std::fopen(path.c_str(), "wb+");
+    m_file = OpenStream(path, O_RDWR | O_CREAT | O_TRUNC, "wb+");
     if (!m_file) {
         std::printf("BasicFile - Error creating new file %s\n", path.c_str());
         return false;
@@ -397,7 +416,7 @@ bool BasicFile::ResizeFile(uint64_t size)
     std::string path = m_path;
     if (m_file)
         std::fclose(m_file);
-    m_file = std::fopen(path.c_str(), "wb+");
+    m_file = OpenStream(path, O_RDWR | O_CREAT | O_TRUNC, "wb+");
     if (!m_file) {
         std::printf("BasicFile - Error creating new file %s\n", path.c_str());
         ClearView();

@@ -19,6 +19,10 @@ uint64_t ByteOrderMarkLength(const unsigned char* bytes, uint64_t size);
 // (column, index, tile and stream files) are read from their first byte.
 enum class FileContent { Text, Binary };
 
+// Files opened for writing ("w" access, NewFile) are never reached through a
+// symbolic link at their own name: such an open fails.
+
+
 class MMFile {
 public:
     MMFile();

@@ -57,9 +57,9 @@ bool StartsWith(const std::string& text, const std::string& prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::string Decimal(uint32_t n)
+std::string Decimal(uint64_t n)
 {
-    char digits[16];
+    char digits[24];
     return std::string(digits, std::to_chars(digits, digits + sizeof(digits), n).ptr);
 }
 
@@ -374,7 +374,8 @@ bool FSZipDirectory(const fs::path& source, const fs::path& archive, const std::
     return complete;
 }
 
-bool FSUnzipDirectory(const fs::path& archive, std::atomic<float>& progress, std::string& folder)
+bool FSUnzipDirectory(const fs::path& archive, std::atomic<float>& progress, std::string& folder, std::string* why,
+                      uint64_t keepFree)
 {
     if (!IsRegularFile(archive)) {
         std::printf("Unzip Error: Not a file: %s\n", archive.c_str());
@@ -396,10 +397,32 @@ bool FSUnzipDirectory(const fs::path& archive, std::atomic<float>& progress, std
             return false;
         }
 
+        // An archive is outside input: what it unpacks to is bounded by the
+        // sizes its entries declare, and those by the disk's free space. A
+        // refusal on size takes the partly filled folder away again.
+        const auto refuse = [&](const std::string& reason) {
+            std::printf("Unzip Error: %s\n", reason.c_str());
+            if (why)
+                *why = reason;
+            std::error_code ec;
+            fs::remove_all(target, ec);
+            return false;
+        };
         AppCore::ZipReader reader;
         if (!reader.Open(archive.string()))
             return false;
         uint64_t count = reader.EntryCount();
+        uint64_t declared = 0;
+        for (uint64_t k = 0; k < count; ++k) {
+            AppCore::ZipEntryInfo info;
+            if (reader.Stat(k, info))
+                declared += std::min(info.size, std::numeric_limits<uint64_t>::max() - declared);
+        }
+        std::error_code spaceError;
+        const fs::space_info space = fs::space(target, spaceError);
+        if (!spaceError && (space.available < keepFree || declared > space.available - keepFree))
+            return refuse("The archive unpacks to " + Decimal(declared) + " bytes; that would leave less than " +
+                          Decimal(keepFree) + " bytes free on the disk");
         for (uint64_t k = 0; k < count; ++k) {
             AppCore::ZipEntryInfo info;
             if (!reader.Stat(k, info)) {
@@ -421,7 +444,10 @@ bool FSUnzipDirectory(const fs::path& archive, std::atomic<float>& progress, std
                     std::printf("Unzip Error: Could not make directory: %s\n", joined.c_str());
                     return false;
                 }
-            } else if (!reader.ExtractToFile(k, joined)) {
+            } else if (bool tooLarge = false; !reader.ExtractToFile(k, joined, info.size, &tooLarge)) {
+                if (tooLarge)
+                    return refuse("The entry " + name + " holds more than the " + Decimal(info.size) +
+                                  " bytes it declares");
                 std::printf("Unzip Error: Could not extract to file: %s\n", joined.c_str());
                 return false;
             }
@@ -444,7 +470,15 @@ bool FSIsPlainFileName(std::string_view name)
 bool FSWriteFileAtomically(const fs::path& path, std::string_view bytes, std::string& error)
 {
     const fs::path temporary = path.string() + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // The temporary file is made anew: whatever stands at its name (a
+    // leftover, or a symbolic link planted in a project folder) is removed
+    // first, never written through. The rename replaces a link at path
+    // itself, not the file it points to.
+    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;

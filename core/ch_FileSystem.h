@@ -29,9 +29,10 @@ using FSFileNamer = std::function<std::string(const std::string& stem, const std
 bool FSIsPlainFileName(std::string_view name);
 
 // Writes bytes to path + ".tmp", flushes them to disk and renames the file
-// over path, so readers only ever see the old or the new whole file. On
-// failure the old file stays, the temporary one is removed and error holds
-// the system's reason.
+// over path, so readers only ever see the old or the new whole file. The
+// temporary file is created new (a symbolic link at its name is removed,
+// never followed). On failure the old file stays, the temporary one is
+// removed and error holds the system's reason.
 bool FSWriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string& error);
 // Renames a regular file; an existing destination file is replaced.
 bool FSMoveFile(const std::filesystem::path& source, const std::filesystem::path& destination);
@@ -68,8 +69,14 @@ std::vector<std::string> FSListDirectoryFolders(const std::filesystem::path& fol
 // not refused. False when the archive could not be written completely.
 bool FSZipDirectory(const std::filesystem::path& source, const std::filesystem::path& archive,
                     const std::function<void()>& onEntry);
+// Unpacking leaves at least this much free on the target's disk.
+constexpr uint64_t kUnzipKeepFree = 512ull << 20;
 // Unpacks an archive into a new folder beside it named after its stem
 // (stem_1, stem_2 ... when taken) and sets folder to that path. Entries that
 // would land outside that folder are refused. progress goes to
-// (k + 1) / entries after each entry and is not reset at the start.
-bool FSUnzipDirectory(const std::filesystem::path& archive, std::atomic<float>& progress, std::string& folder);
+// (k + 1) / entries after each entry and is not reset at the start. An
+// archive whose entries together declare more than the disk can hold while
+// keeping keepFree free, or an entry that yields more bytes than it
+// declares, stops the unpacking: the new folder is removed and why says so.
+bool FSUnzipDirectory(const std::filesystem::path& archive, std::atomic<float>& progress, std::string& folder,
+                      std::string* why = nullptr, uint64_t keepFree = kUnzipKeepFree);

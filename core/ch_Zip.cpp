@@ -155,8 +155,11 @@ bool ZipReader::Stat(uint64_t index, ZipEntryInfo& info) const
     return true;
 }
 
-bool ZipReader::ExtractToFile(uint64_t index, const std::string& destination) const
+bool ZipReader::ExtractToFile(uint64_t index, const std::string& destination, uint64_t maxBytes,
+                              bool* tooLarge) const
 {
+    if (tooLarge)
+        *tooLarge = false;
     if (!m_zip)
         return false;
     zip_file_t* entry = zip_fopen_index(m_zip, index, 0);
@@ -170,6 +173,7 @@ bool ZipReader::ExtractToFile(uint64_t index, const std::string& destination) co
     }
     std::vector<char> chunk(1 << 16);
     bool ok = true;
+    uint64_t written = 0;
     for (;;) {
         zip_int64_t got = zip_fread(entry, chunk.data(), chunk.size());
         if (got < 0) {
@@ -178,6 +182,13 @@ bool ZipReader::ExtractToFile(uint64_t index, const std::string& destination) co
         }
         if (got == 0)
             break;
+        if (static_cast<uint64_t>(got) > maxBytes - written) {
+            ok = false;
+            if (tooLarge)
+                *tooLarge = true;
+            break;
+        }
+        written += static_cast<uint64_t>(got);
         if (!WriteAll(fd, chunk.data(), got)) {
             ok = false;
             break;

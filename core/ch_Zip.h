@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 typedef struct zip zip_t;
@@ -55,8 +56,11 @@ public:
     uint64_t EntryCount() const;
     bool Stat(uint64_t index, ZipEntryInfo& info) const;
     // Creates or truncates destination and writes the entry's bytes; does not
-    // create folders. A checksum mismatch is a failure.
-    bool ExtractToFile(uint64_t index, const std::string& destination) const;
+    // create folders. A checksum mismatch is a failure, and so is an entry
+    // that yields more than maxBytes (tooLarge is then set): the bytes beyond
+    // are never written.
+    bool ExtractToFile(uint64_t index, const std::string& destination,
+                       uint64_t maxBytes = std::numeric_limits<uint64_t>::max(), bool* tooLarge = nullptr) const;
     void Close();
 
 private:

@@ -201,3 +201,24 @@ TEST(FileEngine, MoveTakesTheOpenFile)
     c = std::move(b);
     EXPECT_EQ(std::string(c.GetData(), c.GetFileSize()), "moved");
 }
+
+// A symbolic link at the name of a file opened for writing is never followed:
+// a project folder from elsewhere could point it at any file of the user.
+TEST_P(BothEngines, WritesNeverFollowASymbolicLink)
+{
+    const std::filesystem::path outside = WriteFile(dir / "outside" / "victim.txt", "precious");
+    const std::filesystem::path link = dir / "project" / "link.bin";
+    std::filesystem::create_directories(link.parent_path());
+    std::filesystem::create_symlink(outside, link);
+
+    FileEngine created(Mapped());
+    EXPECT_FALSE(created.NewFile(link.string(), 16));
+    FileEngine opened(Mapped());
+    EXPECT_FALSE(opened.OpenFile(link.string(), "w", FileContent::Binary));
+    EXPECT_EQ(ReadFile(outside), "precious");
+
+    // Reading through a link is not a write and still works.
+    FileEngine read(Mapped());
+    ASSERT_TRUE(read.OpenFile(link.string(), "r", FileContent::Binary));
+    EXPECT_EQ(std::string(read.GetData(), read.GetFileSize()), "precious");
+}

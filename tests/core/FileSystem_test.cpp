@@ -339,3 +339,26 @@ TEST(FileSystemTest, PlainFileNamesStayInsideTheirFolder)
     for (const Case& c : cases)
         EXPECT_EQ(FSIsPlainFileName(c.name), c.plain) << c.name;
 }
+
+TEST(FileSystemTest, AtomicWritesReplaceALinkedTemporaryFileInsteadOfWritingThroughIt)
+{
+    const fs::path dir = ScratchDir("atomic-links");
+    const fs::path outside = WriteFile(dir / "outside" / "victim.txt", "precious");
+    const fs::path target = dir / "project" / "Settings.ptvo";
+    fs::create_directories(target.parent_path());
+    fs::create_symlink(outside, target.string() + ".tmp");
+
+    std::string error;
+    ASSERT_TRUE(FSWriteFileAtomically(target, "{\"settings\":1}", error)) << error;
+    EXPECT_EQ(ReadFile(outside), "precious");
+    EXPECT_EQ(ReadFile(target), "{\"settings\":1}");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target.string() + ".tmp")));
+
+    // A link at the file's own name is replaced, its target left alone.
+    fs::remove(target);
+    fs::create_symlink(outside, target);
+    ASSERT_TRUE(FSWriteFileAtomically(target, "new", error)) << error;
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(ReadFile(target), "new");
+    EXPECT_EQ(ReadFile(outside), "precious");
+}

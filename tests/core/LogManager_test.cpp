@@ -295,3 +295,27 @@ TEST(LogManagerTest, AppendKeepsAByteOrderMarkedFileConsistent)
     log.Close();
     EXPECT_EQ(ReadFile(dir / "Log.txt"), "\xEF\xBB\xBFold\nnew\n");
 }
+
+// A project's "Log.txt" that is a symbolic link (to a file, or to nothing) is
+// neither truncated, appended to nor created through: the log stays closed.
+TEST(LogManagerTest, ALinkedLogFileIsNeverWrittenThrough)
+{
+    fs::path dir = ScratchDir("log-link");
+    const fs::path outside = WriteFile(dir / "outside" / "victim.txt", "precious");
+    const fs::path settings = dir / "Project" / "Settings";
+    fs::create_directories(settings);
+    for (char mode : {'a', 'w'}) {
+        fs::remove(settings / "Log.txt");
+        fs::create_symlink(outside, settings / "Log.txt");
+        LogManager log;
+        EXPECT_FALSE(log.Init(settings.string(), "Log.txt", mode)) << mode;
+        log += "entry";
+        log.Close();
+        EXPECT_EQ(ReadFile(outside), "precious") << mode;
+    }
+    fs::remove(settings / "Log.txt");
+    fs::create_symlink(dir / "outside" / "created.txt", settings / "Log.txt");
+    LogManager dangling;
+    EXPECT_FALSE(dangling.Init(settings.string(), "Log.txt", 'a'));
+    EXPECT_FALSE(fs::exists(dir / "outside" / "created.txt"));
+}

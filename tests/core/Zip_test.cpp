@@ -389,3 +389,65 @@ TEST(ZipTest, ArchivesFromOtherWritersUnpack)
     EXPECT_EQ(TreeOf(dir / "Other"), TreeOf(dir / "src"));
     EXPECT_EQ(ReadFile(dir / "Other" / "sub" / "name.txt"), "from zip");
 }
+
+// ---- Archives from elsewhere are bounded by size ----
+
+namespace {
+
+// Rewrites the uncompressed size every header of the archive declares for
+// its entries (an archive holding one entry).
+void DeclareSize(const fs::path& archive, uint32_t size)
+{
+    std::string bytes = ReadFile(archive);
+    const auto put = [&](size_t at) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>(size >> (8 * i));
+    };
+    const size_t local = bytes.find(std::string("PK\x03\x04", 4));
+    const size_t central = bytes.find(std::string("PK\x01\x02", 4));
+    ASSERT_NE(local, std::string::npos);
+    ASSERT_NE(central, std::string::npos);
+    put(local + 22);
+    put(central + 24);
+    WriteFile(archive, bytes);
+}
+
+} // namespace
+
+TEST(ZipTest, UnpackingStopsAtTheDeclaredSizesAndTheDisksFreeSpace)
+{
+    struct Case {
+        const char* name;
+        bool lies;     // the entry yields more than its header declares
+        bool fillsDisk; // asks to keep all but 512 KiB of the disk free
+        std::string why;
+    };
+    const Case cases[] = {
+        {"an entry larger than it declares", true, false, "The entry big.bin holds more than the 1000 bytes it declares"},
+        {"an archive that would fill the disk", false, true, "The archive unpacks to 4194304 bytes; that would leave"},
+        {"an honest archive with room to spare", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        const fs::path dir = ScratchDir("bomb");
+        // 4 MiB of zeros deflate to a few kilobytes.
+        const fs::path archive = CraftArchive(dir / "Bomb.tvo", {{"a.txt", "a"}, {"big.bin", std::string(4 << 20, '\0')}});
+        if (c.lies)
+            DeclareSize(archive, 1000);
+        const fs::space_info space = fs::space(dir);
+        const uint64_t keepFree = c.fillsDisk ? space.available - (512 << 10) : kUnzipKeepFree;
+
+        std::atomic<float> progress{0.0f};
+        std::string folder, why;
+        StdoutCapture capture;
+        const bool unpacked = FSUnzipDirectory(archive, progress, folder, &why, keepFree);
+        if (c.why.empty()) {
+            EXPECT_TRUE(unpacked) << c.name << ": " << capture.Text();
+            EXPECT_EQ(fs::file_size(dir / "Bomb" / "big.bin"), 4u << 20) << c.name;
+            continue;
+        }
+        EXPECT_FALSE(unpacked) << c.name;
+        EXPECT_EQ(why.rfind(c.why, 0), 0u) << c.name << ": " << why;
+        EXPECT_NE(capture.Text().find("Unzip Error: " + c.why), std::string::npos) << c.name;
+        EXPECT_FALSE(fs::exists(dir / "Bomb")) << c.name << ": the partial folder is removed";
+    }
+}
