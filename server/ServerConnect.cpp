@@ -78,12 +78,7 @@ void ServerConnect::SetUpEndpoint(ServerWire::Endpoint& endpoint, bool tls)
         LogManager::Global << (tls ? "CONNECTION STATUS - TLS Open" : "CONNECTION STATUS - Open");
         m_status = 2;
     };
-    events.fail = [this, tls](const std::string& error) {
-        LogManager::Global << (tls ? "CONNECTION STATUS - TLS Failed" : "CONNECTION STATUS - Failed");
-        LogManager::Global <<= error;
-        m_status = 4;
-        CloseCallback(true);
-    };
+    events.fail = [this, tls](const std::string& error) { ReportFailure(tls, error); };
     events.close = [this, tls](uint16_t code, const std::string& name, const std::string& reason) {
         LogManager::Global << (tls ? "CONNECTION STATUS - TLS Close" : "CONNECTION STATUS - Close");
         LogManager::Global <<= "close code: " + std::to_string(code) + " (" + name + "), close reason: " + reason;
@@ -91,13 +86,26 @@ void ServerConnect::SetUpEndpoint(ServerWire::Endpoint& endpoint, bool tls)
         CloseCallback(false);
     };
     events.message = [this, tls](const std::string& payload) { RouteMessage(payload, tls); };
+    events.fault = [tls](const std::string& what) {
+        LogManager::Global << (tls ? "CONNECTION STATUS - TLS Error" : "CONNECTION STATUS - Error");
+        LogManager::Global <<= what;
+    };
     events.tlsInit = [] { LogManager::Global << "CONNECTION - TLS Init"; };
-    events.tlsRefused = [](const std::string& error) {
+    events.tlsRefused = [this](const std::string& error) {
         LogManager::Global << "> TLS set-up refused the connection: " + error;
+        m_refusal = error;
     };
     // The host of the attempt in progress, not the one of the first set-up.
     endpoint.SetUp(std::move(events), LogManager::Global.Stream(), [this] { return AuthorityFile; },
                    [this] { return m_tlsHost; });
+}
+
+void ServerConnect::ReportFailure(bool tls, const std::string& reason)
+{
+    LogManager::Global << (tls ? "CONNECTION STATUS - TLS Failed" : "CONNECTION STATUS - Failed");
+    LogManager::Global <<= reason;
+    m_status = 4;
+    CloseCallback(true);
 }
 
 bool ServerConnect::Connect(const std::string& host, int port, bool secure)
@@ -120,9 +128,12 @@ bool ServerConnect::Connect(const std::string& host, int port, bool secure)
 
     const std::string uri = std::string(secure ? "wss://" : "ws://") + host + ":" + std::to_string(port) + LoginPath;
     LogManager::Global << "> Connecting to: " + uri + "\n";
-    if (ServerWire::Result error = endpoint.Open(uri, kMaxIncoming)) {
+    m_refusal.clear();
+    if (ServerWire::Result error = endpoint.Open(uri, MaxIncoming)) {
         LogManager::Global << "> Connect initialization error: " + error.message + "\n";
-        m_status = 4;
+        // The attempt failed as surely as one the server refused: the failure
+        // handler hears of it, with the set-up's own reason when it has one.
+        ReportFailure(secure, m_refusal.empty() ? error.message : m_refusal);
         return false;
     }
     m_uri = uri;

@@ -61,7 +61,8 @@ public:
     // fragments of at most 32,000,000 bytes.
     static constexpr unsigned long kMaxOnePiece = 31'999'999;
     static constexpr unsigned long kFragmentStep = 31'999'997;
-    // Incoming messages above this size are refused by the websocket layer.
+    // Incoming messages above this size are refused by the websocket layer;
+    // a compressed message counts its inflated bytes.
     static constexpr uint64_t kMaxIncoming = 4'000'000'000ull;
 
     ServerConnect();
@@ -74,8 +75,9 @@ public:
     // (status 1 to 3) or cannot be created. Main thread.
     bool Connect(const std::string& host, int port, bool secure) override;
     AppCore::ServerUserRecord& User() override { return m_user; }
-    // Closes the connection, joins the network thread and drops every pending
-    // handler uncalled. Never on the network thread.
+    // Closes the connection (waiting a frame or two for the server's part of
+    // the closing handshake, never longer), joins the network thread and
+    // drops every pending handler uncalled. Never on the network thread.
     void Disconnect();
     std::string GetVersionString() const;
 
@@ -102,6 +104,8 @@ public:
     // ---- Settings: the authority file for TLS and the login path of the URI.
     std::string AuthorityFile = "/etc/ssl/certs/ca-certificates.crt";
     std::string LoginPath = "/?login=plindo";
+    // The incoming size limit of the next connection.
+    uint64_t MaxIncoming = kMaxIncoming;
 
     ServerUser m_user;
     std::atomic<int32_t> m_versionMajor{0}, m_versionMinor{0}, m_versionPatch{0};
@@ -124,6 +128,8 @@ public:
 
 private:
     void ParseVersion(const std::string& text);
+    // The fail handler: the status line, the reason, status 4, CloseCallback(true).
+    void ReportFailure(bool tls, const std::string& reason);
     void SetUpEndpoint(ServerWire::Endpoint& endpoint, bool tls);
     bool ImplSendMsg(ServerWire::Endpoint& endpoint, ByteStream& stream);
     bool ImplSendText(ServerWire::Endpoint& endpoint, const std::string& text);
@@ -136,6 +142,7 @@ private:
     bool m_initTls = true;
     bool m_running = false;
     std::string m_tlsHost; // host of the connection attempt in progress
+    std::string m_refusal; // why the TLS set-up refused the attempt in progress
     std::unordered_map<std::string, SuccessFunctionData> m_successHandlers;
     std::unordered_map<std::string, FailureFunctionData> m_failureHandlers;
     mutable std::mutex m_handlerMutex;

@@ -11,9 +11,42 @@
 #include <websocketpp/config/asio_no_tls_client.hpp>
 #include <websocketpp/extensions/permessage_deflate/enabled.hpp>
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace ServerWire {
+
+// The incoming size limit of the connections being opened, in bytes of the
+// message as the handlers see it: a compressed message counts its inflated
+// bytes. The websocket layer checks the limit on the bytes on the wire, which
+// for a compressed message says nothing about what they inflate to.
+std::atomic<uint64_t>& IncomingLimit();
+
+// The message buffers of incoming frames. The stock manager reserves the size
+// a frame header declares before one byte of it has arrived, so a 14-byte
+// header could claim gigabytes; here the payload grows with what arrives.
+template <class Message>
+class BoundedMessageManager : public websocketpp::lib::enable_shared_from_this<BoundedMessageManager<Message>> {
+public:
+    typedef BoundedMessageManager<Message> type;
+    typedef websocketpp::lib::shared_ptr<type> ptr;
+    typedef websocketpp::lib::weak_ptr<type> weak_ptr;
+    typedef typename Message::ptr message_ptr;
+
+    static constexpr size_t kFirstReserve = 64 * 1024;
+
+    message_ptr get_message() { return websocketpp::lib::make_shared<Message>(this->shared_from_this()); }
+    message_ptr get_message(websocketpp::frame::opcode::value op, size_t size)
+    {
+        return websocketpp::lib::make_shared<Message>(this->shared_from_this(), op, std::min(size, kFirstReserve));
+    }
+    bool recycle(Message*) { return false; }
+};
 
 // What the sender wants for the messages it sends on this thread: the
 // websocket layer prepares (and compresses) a message inside send(), on the
@@ -46,7 +79,46 @@ public:
         websocketpp::lib::error_code ec = Base::init(isServer);
         m_initialized = !ec;
         m_isServer = isServer;
+        if (m_initialized) {
+            // Raw deflate with the largest window reads every window size
+            // the peer may have chosen.
+            auto inflater = std::unique_ptr<z_stream, InflateEnd>(new z_stream{});
+            if (inflateInit2(inflater.get(), -15) != Z_OK) {
+                m_initialized = false;
+                return websocketpp::extensions::permessage_deflate::error::make_error_code(
+                    websocketpp::extensions::permessage_deflate::error::zlib_error);
+            }
+            m_inflater = std::move(inflater);
+        }
         return ec;
+    }
+
+    // The stock inflater appends whatever a message inflates to; this one
+    // stops at the incoming limit, counting the bytes of the message so far
+    // (out), so a small compressed frame cannot become a huge message.
+    websocketpp::lib::error_code decompress(uint8_t const* buf, size_t len, std::string& out)
+    {
+        namespace pmd = websocketpp::extensions::permessage_deflate;
+        if (!m_inflater)
+            return pmd::error::make_error_code(pmd::error::uninitialized);
+        z_stream& s = *m_inflater;
+        s.next_in = const_cast<unsigned char*>(buf);
+        s.avail_in = static_cast<uInt>(len);
+        const uint64_t limit = IncomingLimit().load(std::memory_order_relaxed);
+        unsigned char chunk[16384];
+        do {
+            s.next_out = chunk;
+            s.avail_out = sizeof(chunk);
+            const int rc = inflate(&s, Z_SYNC_FLUSH);
+            if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR)
+                return pmd::error::make_error_code(pmd::error::zlib_error);
+            const size_t produced = sizeof(chunk) - s.avail_out;
+            if (out.size() > limit || produced > limit - out.size())
+                return websocketpp::processor::error::make_error_code(
+                    websocketpp::processor::error::message_too_big);
+            out.append(reinterpret_cast<const char*>(chunk), produced);
+        } while (s.avail_out == 0);
+        return {};
     }
 
     websocketpp::err_str_pair negotiate(websocketpp::http::attribute_list const& attributes)
@@ -99,6 +171,15 @@ public:
     zThread m_segments;
 
 private:
+    struct InflateEnd {
+        void operator()(z_stream* s) const
+        {
+            inflateEnd(s);
+            delete s;
+        }
+    };
+
+    std::unique_ptr<z_stream, InflateEnd> m_inflater;
     bool m_initialized = false;
     bool m_isServer = false;
     bool m_serverResets = false;
@@ -107,13 +188,25 @@ private:
 
 struct DeflateSettings {};
 
-struct ClientConfig : websocketpp::config::asio_client {
+// A client configuration: the segmented deflate, bounded message buffers, and
+// a short wait for the peer's part of a TLS shutdown, so that closing never
+// hangs on a peer that keeps sending.
+template <class Base>
+struct BoundedConfig : Base {
+    typedef websocketpp::message_buffer::message<BoundedMessageManager> message_type;
+    typedef BoundedMessageManager<message_type> con_msg_manager_type;
+    typedef websocketpp::message_buffer::alloc::endpoint_msg_manager<con_msg_manager_type>
+        endpoint_msg_manager_type;
     typedef SegmentedDeflate<DeflateSettings> permessage_deflate_type;
+
+    struct transport_config : Base::transport_config {
+        static const long timeout_socket_shutdown = 100;
+    };
+    typedef websocketpp::transport::asio::endpoint<transport_config> transport_type;
 };
 
-struct ClientTlsConfig : websocketpp::config::asio_tls_client {
-    typedef SegmentedDeflate<DeflateSettings> permessage_deflate_type;
-};
+using ClientConfig = BoundedConfig<websocketpp::config::asio_client>;
+using ClientTlsConfig = BoundedConfig<websocketpp::config::asio_tls_client>;
 
 using PlainClient = websocketpp::client<ClientConfig>;
 using TlsClient = websocketpp::client<ClientTlsConfig>;

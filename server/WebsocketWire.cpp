@@ -6,8 +6,13 @@
 
 #include <boost/asio/ssl.hpp>
 
+#include <atomic>
 #include <cstdio>
+#include <future>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace ServerWire {
 
@@ -17,7 +22,18 @@ CompressHint& PendingCompressHint()
     return hint;
 }
 
+std::atomic<uint64_t>& IncomingLimit()
+{
+    static std::atomic<uint64_t> limit{4'000'000'000ull};
+    return limit;
+}
+
 namespace {
+
+// How long a closing connection waits for the peer's close frame once the
+// program itself ends it (Disconnect, or a fault on the network thread): a
+// frame or two. A peer busy sending cannot hold the caller longer.
+constexpr long kClosingWaitMs = 50;
 
 using SslContext = boost::asio::ssl::context;
 
@@ -43,7 +59,10 @@ public:
         using websocketpp::connection_hdl;
         m_events = std::move(events);
         m_client.init_asio();
-        m_client.set_open_handler([this](connection_hdl) { m_events.open(); });
+        m_client.set_open_handler([this](connection_hdl) {
+            m_ownClose.reset();
+            m_events.open();
+        });
         m_client.set_fail_handler([this](connection_hdl hdl) {
             websocketpp::lib::error_code ec;
             auto con = m_client.get_con_from_hdl(hdl, ec);
@@ -52,8 +71,16 @@ public:
         m_client.set_close_handler([this](connection_hdl hdl) {
             websocketpp::lib::error_code ec;
             auto con = m_client.get_con_from_hdl(hdl, ec);
-            const uint16_t code = ec ? 0 : con->get_local_close_code();
-            m_events.close(code, websocketpp::close::status::get_string(code), ec ? "" : con->get_local_close_reason());
+            uint16_t code = ec ? 0 : con->get_local_close_code();
+            std::string reason = ec ? "" : con->get_local_close_reason();
+            // A close the program started reports its own frame, also when
+            // the peer's answer did not come within the short wait.
+            if (m_ownClose) {
+                code = m_ownClose->first;
+                reason = m_ownClose->second;
+                m_ownClose.reset();
+            }
+            m_events.close(code, websocketpp::close::status::get_string(code), reason);
         });
         m_client.set_message_handler(
             [this](connection_hdl, typename Client::message_ptr msg) { m_events.message(msg->get_payload()); });
@@ -87,27 +114,28 @@ public:
     void StartLoop() override
     {
         m_client.start_perpetual();
-        m_thread = std::thread([this] { m_client.run(); });
+        m_thread = std::thread([this] { RunLoop(); });
     }
 
     Result Open(const std::string& uri, uint64_t maxIncoming) override
     {
+        IncomingLimit().store(maxIncoming, std::memory_order_relaxed);
         websocketpp::lib::error_code ec;
         typename Client::connection_ptr con = m_client.get_connection(uri, ec);
         if (ec)
             return From(ec);
-        m_hdl = con->get_handle();
+        SetHandle(con->get_handle());
         con->set_max_message_size(maxIncoming);
         m_client.connect(con);
         return {};
     }
 
-    bool Live() const override { return !m_hdl.expired(); }
+    bool Live() const override { return !Handle().expired(); }
 
     Result Send(const Outgoing& out, const std::function<void(char*)>& fill) override
     {
         websocketpp::lib::error_code ec;
-        auto con = m_client.get_con_from_hdl(m_hdl, ec);
+        auto con = m_client.get_con_from_hdl(Handle(), ec);
         if (ec || !con) {
             Result gone = ec ? From(ec) : Endpoint::BadConnection();
             gone.code = -1;
@@ -128,13 +156,20 @@ public:
     Result Stop(uint16_t code, const std::string& reason) override
     {
         Result result;
-        m_client.stop_perpetual();
         websocketpp::lib::error_code ec;
-        auto con = m_client.get_con_from_hdl(m_hdl, ec);
-        if (!ec && con) {
-            m_client.close(m_hdl, code, reason, ec);
-            result = From(ec);
+        auto con = m_client.get_con_from_hdl(Handle(), ec);
+        if (!ec && con && m_thread.joinable()) {
+            // The close runs on the network thread, which owns the
+            // connection's state; the caller waits only for its start. The
+            // keep-alive still holds, so the loop is there to run it.
+            std::promise<Result> started;
+            std::future<Result> outcome = started.get_future();
+            boost::asio::post(m_client.get_io_service(), [this, con, code, reason, &started] {
+                started.set_value(EndConnection(con, code, reason));
+            });
+            result = outcome.get();
         }
+        m_client.stop_perpetual();
         if (m_thread.joinable())
             m_thread.join();
         m_client.reset();
@@ -150,8 +185,72 @@ public:
     }
 
 private:
+    websocketpp::connection_hdl Handle() const
+    {
+        std::lock_guard<std::mutex> lock(m_hdlMutex);
+        return m_hdl;
+    }
+    void SetHandle(websocketpp::connection_hdl hdl)
+    {
+        std::lock_guard<std::mutex> lock(m_hdlMutex);
+        m_hdl = std::move(hdl);
+    }
+
+    // Network thread: closes the connection, waiting a frame or two for the
+    // peer's close frame; one still connecting is ended at once.
+    Result EndConnection(const typename Client::connection_ptr& con, uint16_t code, const std::string& reason)
+    {
+        websocketpp::lib::error_code ec;
+        if (con->get_state() == websocketpp::session::state::connecting) {
+            con->terminate(ec);
+            return {};
+        }
+        if (con->get_state() != websocketpp::session::state::open)
+            return {};
+        con->set_close_handshake_timeout(kClosingWaitMs);
+        m_ownClose.emplace(code, reason);
+        con->close(code, reason, ec);
+        if (ec) {
+            m_ownClose.reset();
+            con->terminate(ec);
+        }
+        return From(ec);
+    }
+
+    // The event loop of the network thread. Nothing a handler throws leaves
+    // the thread (which would end the program): the connection is closed
+    // with the reason and the loop runs on.
+    void RunLoop()
+    {
+        for (;;) {
+            std::string fault;
+            try {
+                m_client.run();
+                return;
+            } catch (const std::exception& e) {
+                fault = e.what();
+            } catch (...) {
+                fault = "unknown exception";
+            }
+            // The throw may have left the connection mid-read or mid-write,
+            // so no closing handshake is attempted: the socket is dropped
+            // and the close handler reports the fault.
+            try {
+                m_events.fault(fault);
+                websocketpp::lib::error_code ec;
+                if (auto con = m_client.get_con_from_hdl(Handle(), ec); !ec && con) {
+                    m_ownClose.emplace(websocketpp::close::status::internal_endpoint_error, fault);
+                    con->terminate(websocketpp::error::make_error_code(websocketpp::error::general));
+                }
+            } catch (...) {
+            }
+        }
+    }
+
     Client m_client;
     Events m_events;
+    std::optional<std::pair<uint16_t, std::string>> m_ownClose; // network thread only
+    mutable std::mutex m_hdlMutex;
     websocketpp::connection_hdl m_hdl;
     std::thread m_thread;
 };

@@ -19,6 +19,8 @@ struct Events {
     // The connection's own close frame: code, its standard name, reason.
     std::function<void(uint16_t code, const std::string& name, const std::string& reason)> close;
     std::function<void(const std::string& payload)> message;
+    // Something thrown on the network thread; the connection is then closed.
+    std::function<void(const std::string& what)> fault;
     std::function<void()> tlsInit;
     std::function<void(const std::string& error)> tlsRefused;
 };
@@ -54,15 +56,17 @@ public:
                std::function<std::string()> host);
     // Keeps the event loop alive and runs it on a new network thread.
     void StartLoop();
-    // Creates the connection to uri and starts connecting.
+    // Creates the connection to uri and starts connecting. maxIncoming bounds
+    // an incoming message, compressed ones by their inflated size.
     Result Open(const std::string& uri, uint64_t maxIncoming);
     // The last connection still exists.
     bool Live() const;
     // Fills a message of the connection through fill and sends it. code -1:
     // the connection is gone (message: the layer's text); else the send's.
     Result Send(const Outgoing& message, const std::function<void(char*)>& fill);
-    // Ends the keep-alive, closes a live connection, joins the network thread
-    // and makes the event loop ready to run again. The close's error, if any.
+    // Ends the keep-alive, closes a live connection (waiting a frame or two
+    // for the peer's part), joins the network thread and makes the event loop
+    // ready to run again. The close's error, if any.
     Result Stop(uint16_t code, const std::string& reason);
     // The layer's code and text for a connection that is gone.
     static Result BadConnection();

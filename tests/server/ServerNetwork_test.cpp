@@ -1,23 +1,77 @@
 // The server connection against the tests' data server on 127.0.0.1: plain and
 // TLS connections, sign-in status, requests paired with replies, failure
-// replies, compressed and fragmented messages, and every way a connection ends.
+// replies, compressed and fragmented messages, every way a connection ends,
+// and a hostile server that sends bombs, lies about sizes or never finishes.
 #include "server/ServerConnect.h"
 
 #include "ServerTestLog.h"
+#include "server/zThread.h"
 #include "support/TestDataServer.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
+using tarvo::test::RawFrame;
 using tarvo::test::RunCertificates;
 using tarvo::test::TestDataServer;
+
+// A field of /proc/self/status in bytes ("VmSize", "VmHWM").
+uint64_t ProcessMemory(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stoull(line.substr(field.size() + 1)) * 1024;
+    return 0;
+}
+
+// Starts a fresh peak of the resident size ("VmHWM").
+bool ResetMemoryPeak()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+// A message deflated as permessage-deflate sends it: raw deflate, flushed,
+// without the final 00 00 FF FF.
+std::string Deflated(const std::string& data)
+{
+    z_stream s{};
+    deflateInit2(&s, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&s, data.size()) + 16, '\0');
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    s.avail_in = static_cast<uInt>(data.size());
+    s.next_out = reinterpret_cast<Bytef*>(out.data());
+    s.avail_out = static_cast<uInt>(out.size());
+    deflate(&s, Z_SYNC_FLUSH);
+    out.resize(s.total_out - 4);
+    deflateEnd(&s);
+    return out;
+}
+
+// The same through the parallel segments of the program's own compressor.
+std::string SegmentDeflated(const std::string& data)
+{
+    zThread z;
+    AppCore::CharBuffer raw;
+    if (!z.CompressRaw(reinterpret_cast<const unsigned char*>(data.data()), static_cast<long>(data.size()), raw, 4, 6))
+        return {};
+    return std::string(raw.data, raw.size - 4);
+}
 
 class ServerNetwork : public ServerTestLog {
 protected:
@@ -104,7 +158,7 @@ TEST_F(ServerNetwork, PlainConnectSignsInAndDisconnects)
     EXPECT_NE(log.find("CONNECTION STATUS - Open"), std::string::npos);
     EXPECT_NE(log.find("> Disconnecting"), std::string::npos);
     EXPECT_NE(log.find("CONNECTION STATUS - Close"), std::string::npos);
-    EXPECT_NE(log.find("close code: 1001 (Going away), close reason: Closing Connection"), std::string::npos);
+    EXPECT_NE(log.find("close code: 1001 (Going away), close reason: Closing Connection"), std::string::npos) << log;
 
     // The endpoint runs again for the next connection.
     ASSERT_TRUE(client->Connect("127.0.0.1", server.Port(), false));
@@ -288,10 +342,16 @@ TEST_F(ServerNetwork, SecureConnections)
         const int failsBefore = fails;
         const bool started = client->Connect(c.host, server.Port(), true);
         if (c.missingFile) {
-            // The context is refused before the connection exists.
+            // The context is refused before the connection exists, and the
+            // failure handler hears of it with the reason.
             EXPECT_FALSE(started);
             EXPECT_EQ(ServerConnect::m_status, 4);
-            EXPECT_NE(LogText().find("> TLS set-up refused the connection: "), std::string::npos);
+            EXPECT_EQ(fails, failsBefore + 1) << c.name;
+            const std::string log = LogText();
+            EXPECT_NE(log.find("> TLS set-up refused the connection: "), std::string::npos);
+            const size_t failed = log.rfind("CONNECTION STATUS - TLS Failed");
+            ASSERT_NE(failed, std::string::npos);
+            EXPECT_NE(log.find("load_verify_file", failed), std::string::npos) << log.substr(failed);
             continue;
         }
         ASSERT_TRUE(started) << c.name;
@@ -315,6 +375,170 @@ TEST_F(ServerNetwork, SecureConnections)
     }
     EXPECT_NE(LogText().find("CONNECTION STATUS - TLS Failed"), std::string::npos);
     EXPECT_EQ(client->m_uri.rfind("wss://", 0), 0u);
+}
+
+// ---- A hostile server ----------------------------------------------------------------
+
+TEST_F(ServerNetwork, IncomingMessagesAreBoundedByTheirInflatedSize)
+{
+    enum class Layout { Whole, Fragments, Segments, Plain };
+    struct Case {
+        const char* name;
+        Layout layout;
+        bool overLimit;
+    };
+    const Case cases[] = {
+        {"one compressed frame", Layout::Whole, false},
+        {"a compressed message in three frames", Layout::Fragments, false},
+        {"parallel deflated segments", Layout::Segments, false},
+        {"one compressed frame inflating past the limit", Layout::Whole, true},
+        {"compressed frames inflating past the limit together", Layout::Fragments, true},
+        {"segments inflating past the limit", Layout::Segments, true},
+        {"uncompressed frames past the limit together", Layout::Plain, true},
+    };
+    constexpr uint64_t kLimit = 4 << 20;
+    client->MaxIncoming = kLimit;
+    TestDataServer server(false);
+    for (const Case& c : cases) {
+        // A reply of 1 MiB under the limit, or 64 MiB of zeros that deflate
+        // to a few tens of kilobytes.
+        const std::string msid = ServerConnect::GenerateMSID("BULK");
+        std::string message;
+        if (c.overLimit) {
+            message.assign(64u << 20, '\0');
+        } else {
+            ByteStream reply = ServerConnect::InitBStream("BULK", msid);
+            reply.AddString("Data", std::string(1 << 20, 'd'));
+            message = TestDataServer::Envelope(reply);
+        }
+        std::string wire;
+        if (c.layout == Layout::Plain) {
+            // Three frames of 2 MiB: each within the limit, not together.
+            message.resize(6u << 20);
+            const size_t third = message.size() / 3;
+            wire = RawFrame(2, false, false, message.substr(0, third)) +
+                   RawFrame(0, false, false, message.substr(third, third)) +
+                   RawFrame(0, true, false, message.substr(2 * third));
+        } else {
+            const std::string deflated = c.layout == Layout::Segments ? SegmentDeflated(message) : Deflated(message);
+            ASSERT_FALSE(deflated.empty()) << c.name;
+            if (c.layout == Layout::Fragments) {
+                const size_t third = deflated.size() / 3;
+                wire = RawFrame(2, false, true, deflated.substr(0, third)) +
+                       RawFrame(0, false, false, deflated.substr(third, third)) +
+                       RawFrame(0, true, false, deflated.substr(2 * third));
+            } else {
+                wire = RawFrame(2, true, true, deflated);
+            }
+        }
+        message = std::string();
+
+        std::atomic<int> delivered{0};
+        client->AddSuccessCallback(msid, [&](ByteStream& reply, std::shared_ptr<void>) {
+            std::string data;
+            reply.GetString("Data", data);
+            delivered = static_cast<int>(data.size() == (1u << 20) && data.find_first_not_of('d') == std::string::npos);
+            notices.Notify();
+        }, nullptr);
+        const int closesBefore = closes;
+        ASSERT_TRUE(client->Connect("127.0.0.1", server.Port(), false)) << c.name;
+        ASSERT_TRUE(WaitStatus(3)) << c.name;
+        ASSERT_TRUE(ResetMemoryPeak());
+        const uint64_t resident = ProcessMemory("VmHWM");
+        server.SendRawBytes(wire);
+        if (!c.overLimit) {
+            ASSERT_TRUE(notices.WaitUntil([&] { return delivered != 0; })) << c.name;
+            EXPECT_EQ(delivered, 1) << c.name;
+            client->Disconnect();
+            continue;
+        }
+        // The connection closes as too big, with its status line, long
+        // before the message could take its 64 MiB.
+        ASSERT_TRUE(notices.WaitUntil([&] { return closes == closesBefore + 1; })) << c.name;
+        EXPECT_EQ(ServerConnect::m_status, 5) << c.name;
+        EXPECT_EQ(delivered, 0) << c.name;
+        EXPECT_LT(ProcessMemory("VmHWM") - resident, uint64_t{32} << 20) << c.name;
+        const std::string log = LogText();
+        EXPECT_NE(log.find("close code: 1009 (Message too big)"), std::string::npos) << c.name;
+        client->Disconnect();
+        client->RemoveCallback(msid);
+    }
+}
+
+TEST_F(ServerNetwork, AReplyThatClaimsGigabytesAndNeverEndsHoldsNeitherMemoryNorDisconnect)
+{
+    TestDataServer server(false);
+    ASSERT_TRUE(client->Connect("127.0.0.1", server.Port(), false));
+    ASSERT_TRUE(WaitStatus(3));
+    const uint64_t before = ProcessMemory("VmSize");
+
+    // A 14-byte header declaring 3.99 GB (within the limit), then a few
+    // bytes every few milliseconds, never the end.
+    server.SendRawBytes(RawFrame(2, true, false, "BS=", 3'990'000'000));
+    std::atomic<bool> stop{false};
+    std::atomic<int> trickles{0};
+    std::thread trickle([&] {
+        while (!stop) {
+            server.SendRawBytes(std::string(16, 'x'));
+            ++trickles;
+            notices.Notify();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    ASSERT_TRUE(notices.WaitUntil([&] { return trickles >= 5; }));
+    const uint64_t during = ProcessMemory("VmSize");
+
+    const auto start = std::chrono::steady_clock::now();
+    client->Disconnect();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    stop = true;
+    trickle.join();
+
+    EXPECT_LT(during - std::min(during, before), uint64_t{1} << 30) << "the declared size was reserved";
+    // The close waits a frame or two for the peer, not the seconds a
+    // closing handshake may take.
+    EXPECT_LT(waited, std::chrono::milliseconds(1000));
+    EXPECT_EQ(ServerConnect::m_status, 5);
+    EXPECT_EQ(closes, 1);
+    EXPECT_NE(LogText().find("close code: 1001 (Going away), close reason: Closing Connection"), std::string::npos);
+
+    ASSERT_TRUE(client->Connect("127.0.0.1", server.Port(), false));
+    ASSERT_TRUE(WaitStatus(3));
+}
+
+TEST_F(ServerNetwork, AnExceptionOnTheNetworkThreadEndsOnlyTheConnection)
+{
+    client->StatCallback = [this](ByteStream&) {
+        ++stats;
+        notices.Notify();
+        throw std::runtime_error("a status handler broke");
+    };
+    TestDataServer server(false);
+    ASSERT_TRUE(client->Connect("127.0.0.1", server.Port(), false));
+    ASSERT_TRUE(notices.WaitUntil([this] { return closes == 1; })) << LogText();
+    EXPECT_EQ(ServerConnect::m_status, 5);
+    const std::string log = LogText();
+    const size_t error = log.find("CONNECTION STATUS - Error");
+    ASSERT_NE(error, std::string::npos) << log;
+    EXPECT_NE(log.find("a status handler broke", error), std::string::npos);
+    EXPECT_NE(log.find("close code: 1011 (Internal endpoint error), close reason: a status handler broke", error),
+              std::string::npos)
+        << log.substr(error);
+
+    // The program and its network side carry on.
+    client->StatCallback = [this](ByteStream&) {
+        ++stats;
+        notices.Notify();
+    };
+    ASSERT_TRUE(client->Connect("127.0.0.1", server.Port(), false));
+    ASSERT_TRUE(WaitStatus(3));
+    std::vector<int64_t> sizes;
+    ByteStream request;
+    ASSERT_TRUE(SendEcho(request, sizes));
+    ASSERT_TRUE(notices.WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return sizes.size() == 1;
+    }));
 }
 
 } // namespace

@@ -130,6 +130,7 @@ void TestDataServer::SetReply(const std::string& func, Reply reply)
 void TestDataServer::Broadcast(const ByteStream& stream) { m_socket->Send(Envelope(stream), true); }
 
 void TestDataServer::BroadcastRaw(const std::string& payload, bool binary) { m_socket->Send(payload, binary); }
+void TestDataServer::SendRawBytes(const std::string& bytes) { m_socket->SendRaw(bytes); }
 
 void TestDataServer::CloseAll(uint16_t code, const std::string& reason) { m_socket->CloseAll(code, reason); }
 

@@ -58,6 +58,8 @@ public:
     // Sends to every open connection: "BS=" + the stream, or raw bytes.
     void Broadcast(const ByteStream& stream);
     void BroadcastRaw(const std::string& payload, bool binary);
+    // Writes bytes onto every open connection's socket as they stand.
+    void SendRawBytes(const std::string& bytes);
     // Closes every open connection from the server's side.
     void CloseAll(uint16_t code, const std::string& reason);
 

@@ -14,6 +14,7 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <future>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -142,6 +143,7 @@ struct EngineBase {
     virtual uint16_t Port() const = 0;
     virtual void Send(const std::string& payload, bool binary) = 0;
     virtual void CloseAll(uint16_t code, const std::string& reason) = 0;
+    virtual void SendRaw(const std::string& bytes) = 0;
 };
 
 template <class Config>
@@ -236,6 +238,28 @@ public:
         }
     }
 
+    void SendRaw(const std::string& bytes) override
+    {
+        auto data = std::make_shared<std::string>(bytes);
+        for (const websocketpp::connection_hdl& hdl : Copy()) {
+            auto written = std::make_shared<std::promise<void>>();
+            std::future<void> done = written->get_future();
+            boost::asio::post(m_server.get_io_service(), [this, hdl, data, written] {
+                websocketpp::lib::error_code ec;
+                auto con = m_server.get_con_from_hdl(hdl, ec);
+                if (ec || !con) {
+                    written->set_value();
+                    return;
+                }
+                boost::asio::async_write(con->get_socket(), boost::asio::buffer(*data),
+                                         [con, data, written](const boost::system::error_code&, size_t) {
+                                             written->set_value();
+                                         });
+            });
+            done.wait_for(std::chrono::seconds(5));
+        }
+    }
+
 private:
     std::vector<websocketpp::connection_hdl> Copy()
     {
@@ -271,5 +295,25 @@ TestWebsocketServer::~TestWebsocketServer() = default;
 uint16_t TestWebsocketServer::Port() const { return m_impl->engine->Port(); }
 void TestWebsocketServer::Send(const std::string& payload, bool binary) { m_impl->engine->Send(payload, binary); }
 void TestWebsocketServer::CloseAll(uint16_t code, const std::string& reason) { m_impl->engine->CloseAll(code, reason); }
+void TestWebsocketServer::SendRaw(const std::string& bytes) { m_impl->engine->SendRaw(bytes); }
+
+std::string RawFrame(int opcode, bool fin, bool compressed, const std::string& payload, int64_t declaredSize)
+{
+    const uint64_t size = declaredSize < 0 ? payload.size() : static_cast<uint64_t>(declaredSize);
+    std::string frame;
+    frame += static_cast<char>((fin ? 0x80 : 0) | (compressed ? 0x40 : 0) | (opcode & 0x0F));
+    if (size < 126) {
+        frame += static_cast<char>(size);
+    } else if (size <= 0xFFFF) {
+        frame += static_cast<char>(126);
+        frame += static_cast<char>(size >> 8);
+        frame += static_cast<char>(size);
+    } else {
+        frame += static_cast<char>(127);
+        for (int shift = 56; shift >= 0; shift -= 8)
+            frame += static_cast<char>(size >> shift);
+    }
+    return frame + payload;
+}
 
 } // namespace tarvo::test

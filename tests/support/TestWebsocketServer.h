@@ -20,6 +20,11 @@ struct TestCertificates {
 };
 const TestCertificates& RunCertificates();
 
+// The bytes of one unmasked server frame: the header declares declaredSize
+// (payload.size() when negative), so a frame may claim more than it carries.
+// compressed sets the permessage-deflate bit of a message's first frame.
+std::string RawFrame(int opcode, bool fin, bool compressed, const std::string& payload, int64_t declaredSize = -1);
+
 class TestWebsocketServer {
 public:
     struct Handlers {
@@ -38,6 +43,11 @@ public:
     uint16_t Port() const;
     void Send(const std::string& payload, bool binary);
     void CloseAll(uint16_t code, const std::string& reason);
+    // The hostile side: writes bytes as they stand onto every open
+    // connection's socket, bypassing the websocket framing (see RawFrame).
+    // Returns once they are written, or after a few seconds when the client
+    // stops reading.
+    void SendRaw(const std::string& bytes);
 
     struct Impl;
 
