@@ -523,9 +523,11 @@ void PipelineManager::ApplyServerStatus(const ServerStatusData& status)
         return;
     ServerUserRecord& user = data.Server->User();
     if (status.status == 1 || status.status == 2) {
-        user.UserName = status.first;
-        user.Password = status.second;
+        // "W" and "T" are the sign-in texts the login page derives its cipher
+        // from: they belong to the connection, never to the stored user name
+        // and password, which a server could otherwise overwrite.
         user.LoginKind = status.status;
+        seams.storeUserExtras(status);
         seams.openLoginPage(status.status);
         return;
     }

@@ -66,8 +66,9 @@ bool ReadServerStatus(const ByteStream& status, ServerStatusData& data);
 // connection and its sign-in pages (page messages and the page fit go to the
 // hub's page layer). The defaults are stand-ins, the one list of them: the
 // connection does not exist (nothing to disconnect), the sign-in page does
-// not open, and the user's id, roles and access flags, which the hub's user
-// record has no room for yet, are dropped.
+// not open, and the user's id, roles and access flags and the two sign-in
+// texts of a login request, which the hub's user record has no room for, are
+// dropped.
 struct ShellSeams {
     std::function<void()> disconnectServer = [] {};
     std::function<void(int loginMode)> openLoginPage = [](int) {};

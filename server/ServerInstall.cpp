@@ -42,6 +42,11 @@ void AttachServerToShell(ServerConnect& server, AppCore::PipelineManager& shell)
     shell.seams.serverInstalled = true;
     shell.seams.storeUserExtras = [&server](const AppCore::ServerStatusData& status) {
         ServerUser& user = server.m_user;
+        if (status.status == 1 || status.status == 2) {
+            user.m_loginText = status.first;
+            user.m_loginStamp = status.second;
+            return;
+        }
         user.m_id = status.id;
         if (status.hasRoles)
             user.SetRoles(status.roles);

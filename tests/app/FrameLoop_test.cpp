@@ -283,6 +283,12 @@ TEST_F(FrameLoop, ServerStatusRefusedDisconnectsNextFrame)
 
 TEST_F(FrameLoop, ServerStatusSignInNeededOpensTheLoginPage)
 {
+    std::vector<ServerStatusData> extras;
+    pm->seams.storeUserExtras = [&](const ServerStatusData& d) { extras.push_back(d); };
+    ServerUserRecord& stored = hub->Server->User();
+    stored.UserName = "ada";
+    stored.Password = "saved secret";
+
     ByteStream s = Status(2);
     s.AddString("W", "first");
     s.AddString("T", "second");
@@ -291,8 +297,14 @@ TEST_F(FrameLoop, ServerStatusSignInNeededOpensTheLoginPage)
     pm->CheckThreadPoolMessages();
     const ServerUserRecord& user = hub->Server->User();
     EXPECT_EQ(user.LoginKind, 2);
-    EXPECT_EQ(user.UserName, "first");
-    EXPECT_EQ(user.Password, "second");
+    // The sign-in texts go to the connection; the server cannot overwrite the
+    // user's stored name and password with them.
+    EXPECT_EQ(user.UserName, "ada");
+    EXPECT_EQ(user.Password, "saved secret");
+    ASSERT_EQ(extras.size(), 1u);
+    EXPECT_EQ(extras[0].status, 2);
+    EXPECT_EQ(extras[0].first, "first");
+    EXPECT_EQ(extras[0].second, "second");
     EXPECT_EQ(loginPages, std::vector<int>{2});
 }
 
