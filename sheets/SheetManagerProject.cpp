@@ -121,6 +121,19 @@ int SheetManager::ValidateProject(const std::string& folder)
         error = shown + " is missing a settings file.";
         return 1;
     }
+    // The program writes into these folders; one that is a symbolic link
+    // would carry those writes outside the project (a folder received by
+    // archive, version control or a shared drive may hold anything).
+    std::error_code ec;
+    for (const fs::path& inside : {root / m_projectFolders[0], root / m_projectFolders[1], root / m_projectFolders[2],
+                                   root / m_projectFolders[3], root / m_projectFolders[2] / "temp"}) {
+        if (fs::is_symlink(inside, ec)) {
+            error = "The project folder: " + shown + " is not opened: its folder \"" +
+                    inside.lexically_relative(root).generic_string() +
+                    "\" is a symbolic link, and the program never writes through one.";
+            return 1;
+        }
+    }
     for (size_t i = 1; i < 4; ++i) {
         if (!fs::is_directory(root / m_projectFolders[i])) {
             error = "The project folder: " + shown + " is missing some directories and may be corrupted. \n\nProceed to open?";
@@ -299,7 +312,10 @@ bool SheetManager::WriteAssetsFile()
         }
         stream.AddStringVector2D(sheet, rows);
     }
+    // Made anew: a symbolic link planted at the temporary name is removed,
+    // not written through.
     const fs::path temporary = path.string() + ".tmp";
+    fs::remove(temporary, ec);
     if (stream.Save(temporary.string())) {
         fs::rename(temporary, path, ec);
         if (!ec)

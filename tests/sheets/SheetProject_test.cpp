@@ -365,6 +365,29 @@ TEST_F(SheetRegistryTest, DeleteCascadeOrder)
     EXPECT_TRUE(sheets->dispatchRequested);
 }
 
+TEST_F(SheetRegistryTest, SavesNeverWriteThroughLinkedTemporaryFiles)
+{
+    // A project folder received from elsewhere with links planted at the
+    // names the save writes before renaming.
+    const fs::path outside = tarvo::test::ScratchDir("outside");
+    const fs::path settingsVictim = tarvo::test::WriteFile(outside / "settings-victim", "precious");
+    const fs::path assetsVictim = tarvo::test::WriteFile(outside / "assets-victim", "precious");
+    fs::create_symlink(settingsVictim, sheets->SettingsFile().string() + ".tmp");
+    fs::create_symlink(assetsVictim, sheets->SettingsFolder() / "assets.bstr.tmp");
+
+    sheets->NewSheet(SheetManager::WorkSheet, 0, {}, "First", -1);
+    sheets->Assets["First"] = {SheetManager::AssetDetails("/x/a.png", "a.png")};
+    ASSERT_TRUE(sheets->SaveProject());
+    EXPECT_EQ(tarvo::test::ReadFile(settingsVictim), "precious");
+    EXPECT_EQ(tarvo::test::ReadFile(assetsVictim), "precious");
+    EXPECT_NE(SettingsText(sheets).find("First"), std::string::npos);
+    const std::string bytes = tarvo::test::ReadFile(sheets->SettingsFolder() / "assets.bstr");
+    ByteStream assets;
+    ASSERT_TRUE(assets.LoadStream(bytes.data(), bytes.size()));
+    ByteStream::Rows<std::string> rows;
+    EXPECT_TRUE(assets.GetStringVector2D("First", rows));
+}
+
 TEST_F(SheetRegistryTest, DeleteSeveralSavesOnce)
 {
     for (const char* name : {"A", "B", "C", "Keep"})
