@@ -2,6 +2,7 @@
 // shared by scalars and list elements.
 #include "core/JsonReader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -100,7 +101,7 @@ error_code Convert(element e, std::vector<double>& out)
 
 } // namespace
 
-JsonReader::JsonReader(const std::string& path)
+JsonReader::JsonReader(const std::string& path, uint64_t maxBytes)
 {
     error = simdjson::IO_ERROR;
     if (FILE* file = std::fopen(path.c_str(), "rb")) {
@@ -108,7 +109,7 @@ JsonReader::JsonReader(const std::string& path)
         if (std::fseek(file, 0, SEEK_END) == 0)
             size = std::ftell(file);
         if (size >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
-            if (static_cast<uint64_t>(size) > parser.max_capacity()) {
+            if (static_cast<uint64_t>(size) > std::min<uint64_t>(maxBytes, parser.max_capacity())) {
                 error = simdjson::CAPACITY;
             } else {
                 try {

@@ -11,8 +11,10 @@
 
 class JsonReader {
 public:
-    // Loads and parses the file; `valid` tells whether both succeeded.
-    explicit JsonReader(const std::string& path);
+    // Loads and parses the file; `valid` tells whether both succeeded. A file
+    // larger than maxBytes (or than the parser can hold) is refused before
+    // anything is read, with `error` CAPACITY.
+    explicit JsonReader(const std::string& path, uint64_t maxBytes = UINT64_MAX);
     JsonReader(const JsonReader&) = delete;
     JsonReader& operator=(const JsonReader&) = delete;
 

@@ -397,13 +397,20 @@ bool GlobalGraph::LoadGraph(const std::filesystem::path& path)
         BuildGraph();
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The size is checked before anything is read: the file comes with the
+    // project folder, from wherever that came.
+    std::string bytes, error;
+    const uint64_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size <= kMaxGraphBytes) {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     ByteStream stream(true);
     std::vector<GGNode> previous = Nodes;
-    std::string error;
     bool usable = !bytes.empty() && stream.LoadStream(bytes.data(), bytes.size()) && stream.HasRecord("Nodes");
-    if (usable) {
+    if (!ec && size > kMaxGraphBytes) {
+        error = "it is larger than the " + std::to_string(kMaxGraphBytes >> 20) + " MiB a data graph may take";
+    } else if (usable) {
         FromByteStream(stream);
         usable = ValidShape(Nodes, error);
     } else {

@@ -87,10 +87,12 @@ public:
     bool SaveGraph(const std::filesystem::path& path);
     // The file's bytes for these nodes, evaluation state included.
     static std::string FileBytes(const std::vector<GGNode>& nodes);
-    // Reads the file; a file that is unreadable, breaks the tree's shape or
-    // does not match the project's sheets is refused and the graph rebuilt.
-    // True when the file was used.
+    // Reads the file; a file that is larger than kMaxGraphBytes (checked
+    // before reading), unreadable, breaks the tree's shape or does not match
+    // the project's sheets is refused and the graph rebuilt. True when the
+    // file was used.
     bool LoadGraph(const std::filesystem::path& path);
+    static constexpr uint64_t kMaxGraphBytes = 64ull << 20;
     bool ValidateGraph() const;
     // The tree's shape: the root at 0, every index in range, no cycle.
     static bool ValidShape(const std::vector<GGNode>& nodes, std::string& error);

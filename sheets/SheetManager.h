@@ -42,6 +42,9 @@ public:
     // The value is the tab type of every tab and visible slot; -1 is no sheet.
     enum ESheetType : int { WorkSheet = 0, DataSheet = 1, ImportSheet = 2, ChartSheet = 3, NotebookSheet = 4 };
 
+    // A "Settings.ptvo" above this size is refused before it is read.
+    static constexpr uint64_t kMaxSettingsBytes = 64ull << 20;
+
     // One file copied into a sheet's asset folder.
     struct AssetDetails {
         std::string AssetFile;  // bare file name of the copy

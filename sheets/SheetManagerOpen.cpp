@@ -175,10 +175,13 @@ bool SheetManager::OpenProject(const std::string& folder, int mode)
     const fs::path settingsFile = fs::path(folder) / m_projectFolders[0] / "Settings.ptvo";
     // The settings are parsed before anything is detached: a project whose
     // settings cannot be read is refused and the open one stays as it was.
-    auto reader = std::make_unique<JsonReader>(settingsFile.string());
+    auto reader = std::make_unique<JsonReader>(settingsFile.string(), kMaxSettingsBytes);
     if (!reader->valid) {
         hub.ErrorTitle = "Project Open Error";
-        hub.ErrorText = FSFormattedPath(folder) + " has a settings file that cannot be read.";
+        hub.ErrorText = FSFormattedPath(folder) + (reader->error == simdjson::CAPACITY
+                                                       ? " has a settings file larger than the 64 MiB a project's "
+                                                         "settings may take."
+                                                       : " has a settings file that cannot be read.");
         LogManager::Global << "[ERROR] OpenProject - Unreadable settings file: " + FSFormattedPath(settingsFile);
         ShowStatus("Failed to open project: " + name, kRed);
         return false;

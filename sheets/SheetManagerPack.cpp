@@ -116,8 +116,8 @@ bool SheetManager::UnPackProject(const fs::path& archive)
     const std::string fileName = archive.filename().string();
     SetPackStatusText(fileName);
 
-    std::string folder;
-    const bool unpacked = FSUnzipDirectory(archive, hub.PackProgress, folder);
+    std::string folder, why;
+    const bool unpacked = FSUnzipDirectory(archive, hub.PackProgress, folder, &why);
     std::string report;
     if (unpacked) {
         SetUnpackFolder(folder);
@@ -126,8 +126,9 @@ bool SheetManager::UnPackProject(const fs::path& archive)
     } else {
         // A partly extracted folder is never handed over as the project.
         SetUnpackFolder("");
-        LogManager::Global <<= "Failed to extract project from " + FSFormattedPath(archive);
-        report = "Failed to unpack project: " + fileName;
+        LogManager::Global <<= "Failed to extract project from " + FSFormattedPath(archive) +
+                               (why.empty() ? "" : ": " + why);
+        report = "Failed to unpack project: " + fileName + (why.empty() ? "" : " (" + why + ")");
         SetPackStatusText(report);
     }
     hub.PackDone.store(true);

@@ -230,6 +230,22 @@ TEST_F(GraphTest, ADamagedOrStaleFileIsRefusedAndTheGraphRebuilt)
         EXPECT_EQ(loaded.ToString(false, false), rebuilt);
         EXPECT_TRUE(loaded.Changed) << "the rebuilt graph is written at the next save";
     }
+    // A file above the size limit is refused before it is read (a sparse
+    // file here), even though its first bytes are a good graph.
+    {
+        std::ofstream(GraphFile(), std::ios::binary) << nodeFile(built.Nodes);
+    }
+    std::filesystem::resize_file(GraphFile(), GlobalGraph::kMaxGraphBytes + 1);
+    {
+        GlobalGraph huge;
+        huge.Sheets = sheets;
+        tarvo::test::StdoutCapture said;
+        EXPECT_FALSE(huge.LoadGraph(GraphFile()));
+        EXPECT_NE(said.Text().find("was refused (it is larger than the 64 MiB a data graph may take)"),
+                  std::string::npos)
+            << said.Text();
+        EXPECT_EQ(huge.ToString(false, false), rebuilt);
+    }
     std::filesystem::remove(GraphFile());
     GlobalGraph missing;
     missing.Sheets = sheets;

@@ -82,6 +82,56 @@ TEST_F(OpenProjectTest, RefusedFoldersKeepTheOpenProjectAndDeleteNothing)
     }
 }
 
+// Every file and folder under a folder, as relative paths.
+std::vector<std::string> Tree(const fs::path& folder)
+{
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        entries.push_back(entry.path().lexically_relative(folder).generic_string());
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+TEST_F(OpenProjectTest, AnOversizedSettingsFileIsRefusedBeforeItIsRead)
+{
+    const fs::path folder = MakeProject("Huge", "{\"Settings\": {}}");
+    // Sparse: the size is all the refusal may look at.
+    fs::resize_file(folder / "Settings" / "Settings.ptvo", SheetManager::kMaxSettingsBytes + 1);
+    const fs::path open = sheets->ProjectPath();
+    hub->ErrorTitle.clear();
+    EXPECT_FALSE(Open(folder));
+    EXPECT_EQ(hub->ErrorTitle, "Project Open Error");
+    EXPECT_EQ(hub->ErrorText,
+              folder.string() + " has a settings file larger than the 64 MiB a project's settings may take.");
+    EXPECT_EQ(sheets->ProjectPath(), open);
+}
+
+TEST_F(OpenProjectTest, FoldersThatLinkOutsideTheProjectAreRefused)
+{
+    const char* const linked[] = {"Settings", "Sheets_Work", "Sheets_Dataframe", "Sheets_Chart",
+                                  "Sheets_Dataframe/temp"};
+    const fs::path open = sheets->ProjectPath();
+    for (const char* sub : linked) {
+        const fs::path folder = MakeProject("Linked", "{}");
+        fs::create_directories(folder / "Sheets_Dataframe" / "temp");
+        const fs::path outside = root / "outside";
+        fs::remove_all(outside);
+        fs::create_directories(outside);
+        fs::rename(folder / sub, outside / "target");
+        fs::create_symlink(outside / "target", folder / sub);
+        const std::vector<std::string> before = Tree(outside);
+
+        hub->ErrorTitle.clear();
+        EXPECT_FALSE(Open(folder)) << sub;
+        EXPECT_EQ(hub->ErrorTitle, "Project Open Error") << sub;
+        EXPECT_NE(hub->ErrorText.find("\"" + std::string(sub) + "\" is a symbolic link"), std::string::npos)
+            << hub->ErrorText;
+        EXPECT_EQ(sheets->ProjectPath(), open) << sub;
+        EXPECT_EQ(Tree(outside), before) << sub << ": nothing was made outside the project";
+        fs::remove_all(folder);
+    }
+}
+
 TEST_F(OpenProjectTest, ReadsSheetsAndReplacesTheOldLists)
 {
     sheets->NewSheet(SheetManager::WorkSheet, 0, {}, "Old", -1);
