@@ -61,6 +61,7 @@ public:
         m_client.init_asio();
         m_client.set_open_handler([this](connection_hdl) {
             m_ownClose.reset();
+            m_open = true;
             m_events.open();
         });
         m_client.set_fail_handler([this](connection_hdl hdl) {
@@ -80,6 +81,7 @@ public:
                 reason = m_ownClose->second;
                 m_ownClose.reset();
             }
+            m_open = false;
             m_events.close(code, websocketpp::close::status::get_string(code), reason);
         });
         m_client.set_message_handler(
@@ -234,13 +236,21 @@ private:
             }
             // The throw may have left the connection mid-read or mid-write,
             // so no closing handshake is attempted: the socket is dropped
-            // and the close handler reports the fault.
+            // and the close handler reports the fault. Often the unwinding
+            // has already destroyed the connection (the handlers in flight
+            // held the last references); then its end is reported here.
             try {
                 m_events.fault(fault);
+                const uint16_t code = websocketpp::close::status::internal_endpoint_error;
                 websocketpp::lib::error_code ec;
                 if (auto con = m_client.get_con_from_hdl(Handle(), ec); !ec && con) {
-                    m_ownClose.emplace(websocketpp::close::status::internal_endpoint_error, fault);
+                    m_ownClose.emplace(code, fault);
                     con->terminate(websocketpp::error::make_error_code(websocketpp::error::general));
+                } else if (m_open) {
+                    m_open = false;
+                    m_events.close(code, websocketpp::close::status::get_string(code), fault);
+                } else {
+                    m_events.fail(fault);
                 }
             } catch (...) {
             }
@@ -249,7 +259,10 @@ private:
 
     Client m_client;
     Events m_events;
-    std::optional<std::pair<uint16_t, std::string>> m_ownClose; // network thread only
+    // Network thread only: the close the program started, and whether the
+    // connection is open (its close not yet reported).
+    std::optional<std::pair<uint16_t, std::string>> m_ownClose;
+    bool m_open = false;
     mutable std::mutex m_hdlMutex;
     websocketpp::connection_hdl m_hdl;
     std::thread m_thread;
