@@ -148,8 +148,11 @@ bool WriteIndexTemp(const std::string& path, const uint32_t* entries, uint64_t c
         error = "no file to replace";
         return false;
     }
+    // Made anew: a symbolic link planted at the temporary name is removed,
+    // never written through.
     const std::string temporary = path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ::unlink(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = "cannot create " + temporary + ": " + std::strerror(errno);
         return false;
