@@ -192,6 +192,8 @@ void PipelineManager::RenderPipelines()
     CheckTimedPoll();
     if (inSplash)
         return;
+    // This frame's drawing asks again for the later frames it needs.
+    UILib::UIClearFrameRequests();
     UpdateUIInputs();
     UpdateUndoManager();
     data.PreRenderSetup();

@@ -124,6 +124,15 @@ void WindowBase::NudgeExitDialog()
     SetPoll("Exit", true);
 }
 
+void WindowBase::SetBlinkPoll(const std::string& name, bool on)
+{
+    auto it = std::find(blinkPollers.begin(), blinkPollers.end(), name);
+    if (on && it == blinkPollers.end())
+        blinkPollers.push_back(name);
+    else if (!on && it != blinkPollers.end())
+        blinkPollers.erase(it);
+}
+
 // ---- Window ------------------------------------------------------------------
 
 Window::~Window()
@@ -195,18 +204,16 @@ void Window::RenderingLoop(WindowBase& target) const
 
     static std::chrono::system_clock::time_point start;
     static bool started = false;
+    const double period = FramePeriod();
+    std::chrono::steady_clock::time_point lastFrame{};
     while (!target.quitRequested) {
-        // Events a slow frame left queued are drawn in the next frames without
-        // waiting for new input; with nothing queued the loop sleeps.
-        if (target.pollEvents || UILib::UIInputPending())
-            glfwPollEvents();
-        else
-            glfwWaitEvents();
+        WaitForNextFrame(target, lastFrame, period);
         if (target.quitRequested)
             break;
         if (target.readyToDraw) {
             if (UILib::UILibIS)
                 UILib::UILibIS->refreshRequested = false;
+            lastFrame = std::chrono::steady_clock::now();
             target.RenderPipelines();
         } else {
             // sleep_for resumes after a signal until the whole time has passed
@@ -229,6 +236,37 @@ void Window::RenderingLoop(WindowBase& target) const
             SwitchToMainWindow(target);
         }
     }
+}
+
+double Window::FramePeriod()
+{
+    int rate = 0;
+    if (GLFWmonitor* primary = glfwGetPrimaryMonitor())
+        if (const GLFWvidmode* mode = glfwGetVideoMode(primary))
+            rate = mode->refreshRate;
+    return 1.0 / (rate > 0 ? rate : 60);
+}
+
+void Window::WaitForNextFrame(WindowBase& target, std::chrono::steady_clock::time_point last, double period) const
+{
+    using Clock = std::chrono::steady_clock;
+    // Events a slow frame left queued are drawn in the next frames without
+    // waiting for new input; so are pollers' frames, and a text field's
+    // while a key or button is held.
+    const bool animating = target.pollEvents || UILib::UIInputPending() ||
+                           (!target.blinkPollers.empty() && UILib::UIInputHeld());
+    const int64_t requestedNs = UILib::UIRequestedFrameInNs();
+    if (animating || requestedNs == 0)
+        glfwPollEvents();
+    else if (requestedNs > 0)
+        glfwWaitEventsTimeout(static_cast<double>(requestedNs) / 1e9);
+    else
+        glfwWaitEvents();
+    // No frame sooner than the display can show it: the events that come
+    // meanwhile are handled and wait in the input queue for that frame.
+    const auto due = last + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
+    for (auto now = Clock::now(); now < due && !target.quitRequested; now = Clock::now())
+        glfwWaitEventsTimeout(std::chrono::duration<double>(due - now).count());
 }
 
 // ---- Callbacks ---------------------------------------------------------------

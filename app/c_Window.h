@@ -39,6 +39,13 @@ public:
     void RequestClose();
     void NudgeExitDialog();
 
+    // A poller that needs frames only when the drawing asks for one at a
+    // time (a blinking caret's next change) or while a key or mouse button
+    // is held (key repeat, a drag): a text field's focus. Input still wakes
+    // the loop as always.
+    void SetBlinkPoll(const std::string& name, bool on);
+    std::vector<std::string> blinkPollers;
+
     bool quitRequested = false;
     // 0 running, 1 exit dialog open, 2 exit dialog blinking, 3 saving then
     // quitting, 4 quitting without saving.
@@ -72,8 +79,13 @@ public:
     // prints "Could not create Window " when GLFW gives none.
     void Create(const char* title, int width, int height);
     WindowParameters GetParameters() const { return WindowParameters{window}; }
-    // Runs until the target's quitRequested is set.
+    // Runs until the target's quitRequested is set. Draws at most at the
+    // display's refresh rate (60 frames a second when it is unknown): while
+    // something polls or input waits, one frame per refresh; otherwise it
+    // sleeps until input comes or the time a drawing asked for.
     void RenderingLoop(WindowBase& target) const;
+    // Seconds between two frames at the primary monitor's refresh rate.
+    static double FramePeriod();
 
     static void WindowRefreshEvent(GLFWwindow* window);
     static void WindowResizeEvent(GLFWwindow* window, int width, int height);
@@ -91,6 +103,10 @@ public:
     void SwitchToMainWindow(WindowBase& target) const;
 
 private:
+    // Waits in the window system until the next frame is due: events are
+    // handled meanwhile, and no frame comes sooner than period after last.
+    void WaitForNextFrame(WindowBase& target, std::chrono::steady_clock::time_point last, double period) const;
+
     GLFWwindow* window = nullptr;
 };
 

@@ -1,5 +1,6 @@
-// LogManager: entries are appended to a memory-mapped file that grows in
-// steps of at least growthStep bytes and is cut to its text on Close.
+// LogManager: entries are appended to a memory-mapped file that grows by
+// exactly each write, so a program killed at any moment leaves a log that
+// holds only the text written (no zero bytes after it).
 #include "core/LogManager.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <system_error>
 
@@ -42,6 +44,7 @@ bool LogManager::Init(const std::string& folder, const std::string& name, char m
         CloseLocked();
     m_path = (std::filesystem::path(folder) / name).string();
     m_written = 0;
+    m_startOnWrite = false;
 
     bool create = false;
     bool ok = true;
@@ -56,11 +59,17 @@ bool LogManager::Init(const std::string& folder, const std::string& name, char m
                 // An empty file has no view to write into: it is started anew.
                 create = true;
             } else if (m_file.GetData()) {
+                // Zero bytes after the text (left by an older version of the
+                // log) are cut now, so the file holds only text from here on.
                 const char* data = m_file.GetData();
                 uint64_t size = m_file.GetFileSize();
                 while (size > 0 && data[size - 1] == 0)
                     --size;
                 m_written = size;
+                if (size == 0)
+                    create = true;
+                else if (size < m_file.GetFileSize())
+                    ok = m_file.ResizeFile(size);
             } else {
                 ok = false;
             }
@@ -73,12 +82,18 @@ bool LogManager::Init(const std::string& folder, const std::string& name, char m
         return false;
     }
 
-    if (ok && create)
-        ok = m_file.NewFile(m_path, 1);
+    if (ok && create) {
+        // An empty file now; its mapping starts with the first text.
+        m_file.ClearAll();
+        std::ofstream empty(m_path, std::ios::binary | std::ios::trunc);
+        ok = static_cast<bool>(empty);
+        m_startOnWrite = ok;
+    }
     if (!ok) {
         std::printf("Failed to initialize Log File: %s\n", m_path.c_str());
         m_file.ClearAll();
         m_path.clear();
+        m_startOnWrite = false;
         return false;
     }
     std::printf("Initialized Log File: %s\n", m_path.c_str());
@@ -124,11 +139,15 @@ void LogManager::FlushStream()
 
 void LogManager::FlushText()
 {
-    uint64_t length = m_pending.size();
-    if (length > 0 && !m_path.empty() && m_file.GetData()) {
-        bool room = true;
-        if (m_file.GetFileSize() < m_written + length)
-            room = m_file.ResizeFile(m_written + std::max(length, growthStep));
+    const uint64_t length = m_pending.size();
+    if (length > 0 && !m_path.empty()) {
+        bool room = m_file.GetData() != nullptr;
+        if (m_startOnWrite) {
+            room = m_file.NewFile(m_path, length);
+            m_startOnWrite = !room;
+        } else if (room && m_file.GetFileSize() < m_written + length) {
+            room = m_file.ResizeFile(m_written + length);
+        }
         if (room && m_file.WriteToDisk(m_pending.data(), m_written, length))
             m_written += length;
     }
@@ -140,9 +159,10 @@ void LogManager::CloseLocked()
     m_pending += m_sinkText;  // a last line without its line end
     m_sinkText.clear();
     FlushText();
-    if (!m_path.empty() && m_file.GetData())
+    if (!m_path.empty() && m_file.GetData() && m_file.GetFileSize() != m_written)
         m_file.ResizeFile(m_written);
     m_file.ClearAll();
+    m_startOnWrite = false;
 }
 
 void LogManager::Close()

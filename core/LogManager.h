@@ -1,5 +1,7 @@
 // The application log and the project log: time-stamped text entries written
 // through a memory-mapped file from any thread, on disk when a write returns.
+// The file is never longer than its text: a killed program leaves only what
+// it wrote.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +35,8 @@ public:
     // The text unchanged.
     LogManager& operator+=(const std::string& text);
 
-    // Writes what is pending, cuts the file to its text and closes it; the
-    // path and the written length stay.
+    // Writes what is pending and closes the file; the path and the written
+    // length stay.
     void Close();
 
     uint64_t GetSize() const;
@@ -59,8 +61,6 @@ public:
     std::string timeFormat = "%F %T";
     uint64_t continuationIndent = 22;
     uint64_t fractionDigits = 0;
-
-    static constexpr uint64_t growthStep = 1024;
 
 private:
     // Collects the sink's text under the log's lock, one write at a time.
@@ -87,4 +87,6 @@ private:
     std::string m_path;
     AppCore::FileEngine m_file{true};
     uint64_t m_written = 0;
+    // The file was made empty: the first write maps it with that text.
+    bool m_startOnWrite = false;
 };

@@ -20,7 +20,9 @@
 #include "server/ServerConnect.h"
 #include "ui/core/UICombo.h"
 #include "ui/core/UIInput.h"
+#include "ui/core/UILibContext.h"
 #include "ui/core/UIShapes.h"
+#include "ui/core/UIStatus.h"
 
 namespace AppCore {
 
@@ -131,11 +133,27 @@ ImportSheet* ImportSheet::Find()
     return pane ? dynamic_cast<ImportSheet*>(pane->GetSelf()) : nullptr;
 }
 
+const char* const ImportSheet::kSignInNeeded =
+    "Importing needs a signed-in data server: connect to one from Get Data, then import again";
+
 void ImportSheet::OpenGuidedImport(std::string path, ImportType type)
 {
     if (Blocks::PPGManager* pages = Blocks::PPGM())
         pages->RemoveExistingPPGs();
     if (ServerConnect::m_status.load() != 3) {
+        // Said on the status strip too: a file given on the command line or
+        // dropped must never seem to vanish. Before the window has its UI
+        // the notice waits for the first frames.
+        const auto notice = [] {
+            if (UILib::UILibCTX)
+                UILib::UISetFormattedTimedStatusMessage(kSignInNeeded, 0, kImportWarning, 0, 12.0, "");
+        };
+        if (UILib::UILibCTX && OnMainThread())
+            notice();
+        else if (TPOOL)
+            TPOOL->PushMainJob(notice);
+        std::printf("%s: %s\n", kSignInNeeded, path.c_str());
+        std::fflush(stdout);
         GuidedImportSeams::OpenConnectPage(MakeContinuation(path, type));
         return;
     }

@@ -49,6 +49,9 @@ public:
 
     // ---- Entry points ----
     static void OpenGuidedImport(std::string path, ImportType type);
+    // The status strip's notice that importing needs a signed-in data server
+    // and where to connect; shown whenever an import is asked for without one.
+    static const char* const kSignInNeeded;
     // The connect page's continuation "OpenGuidedImport|<path>|<type>": the
     // type is split off at the last '|', so a path holding '|' stays whole.
     static bool ParseContinuation(const std::string& text, std::string& path, ImportType& type);

@@ -49,6 +49,7 @@ void EditorsConsumeKey()
         in->clearKeyEvents = true;
         in->key = 0;
         in->typedChar = 0;
+        in->typedText.clear();
     }
 }
 

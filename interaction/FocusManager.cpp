@@ -100,15 +100,24 @@ bool FocusManager::PPGMouseOK(int page, int weight) const { return weight >= mFo
 
 // ---- Keyboard focus ---------------------------------------------------------------------
 
+// A text field's focus polls only for its caret's blink and held keys.
 void FocusManager::PollOff(int type)
 {
-    if (m_window)
+    if (!m_window)
+        return;
+    if (IsInputFocusType(type))
+        m_window->SetBlinkPoll(PollerName(type), false);
+    else
         m_window->SetPoll(PollerName(type), false);
 }
 
 void FocusManager::PollOnIfPolling(int type)
 {
-    if (m_window && GetFocusMap(type)[1] == 1)
+    if (!m_window || GetFocusMap(type)[1] != 1)
+        return;
+    if (IsInputFocusType(type))
+        m_window->SetBlinkPoll(PollerName(type), true);
+    else
         m_window->SetPoll(PollerName(type), true);
 }
 

@@ -118,6 +118,9 @@ void TipManager::Draw()
     }
     if (std::chrono::duration<double>(UILib::UINow() - startTime).count() < kDelay)
         return;
+    // A tip on screen stands still: it needs no frames of its own (moving
+    // the mouse brings the next one). Only the wait before it kept them coming.
+    SetPoller(false);
     if (kind == 1) {
         ToolTipFunc(position);
         return;

@@ -1,6 +1,6 @@
 // The window's frame loop keeps drawing while input events wait in the queue,
 // though no new event comes: a slow frame's backlog is not left until the
-// user touches the mouse again.
+// user touches the mouse again; and it draws no faster than the display.
 #include "app/c_Window.h"
 #include "ui/core/UILib.h"
 
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -22,8 +23,8 @@ struct QueueDrainTarget : AppCore::WindowBase {
     void RenderPipelines() override
     {
         UILib::UIInputUpdate();
-        if (UILib::UILibIS->typedChar != 0)
-            typed += char(UILib::UILibIS->typedChar);
+        for (char32_t c : UILib::UITypedText())
+            typed += char(c);
         UILib::UIClearFrame();
         ++frames;
         if (!UILib::UIInputPending() || giveUp)
@@ -51,7 +52,8 @@ TEST(InputQueueLoop, QueuedKeystrokesAreDrawnWithoutNewInput)
         ASSERT_NE(window.GetParameters().Window, nullptr);
         QueueDrainTarget target;
         target.readyToDraw = true;
-        // Keystrokes that reached a slow frame at once: two frames each.
+        // Keystrokes that reached a slow frame at once: all typed in the next
+        // frame, the last key's release in the one after.
         const std::string word = "keystrokes";
         for (char c : word) {
             UILib::UIRecordKey(GLFW_KEY_A + (c - 'a'), GLFW_PRESS);
@@ -80,7 +82,7 @@ TEST(InputQueueLoop, QueuedKeystrokesAreDrawnWithoutNewInput)
         EXPECT_FALSE(rescued) << "the loop waited for new input with " << UILib::UILibIS->events.size()
                               << " events queued";
         EXPECT_EQ(target.typed, word);
-        EXPECT_GE(target.frames, int(2 * word.size()));
+        EXPECT_EQ(target.frames, 2);
         EXPECT_FALSE(UILib::UIInputPending());
     }
     UILib::UIDestroyContext(ctx);
@@ -105,6 +107,84 @@ TEST(InputQueueLoop, TheWindowsButtonUpdateTakesItsTurnInTheQueue)
         EXPECT_TRUE(UILib::MouseRelease());
         EXPECT_TRUE(UILib::RightDragStart());
         EXPECT_FALSE(UILib::UIInputPending());
+    }
+    UILib::UIDestroyContext(ctx);
+}
+
+// Counts frames; on each frame asks, when told to, for the next one 200 ms on
+// (as a blinking caret does).
+struct PacedTarget : AppCore::WindowBase {
+    void OnWindowSizeChanged() override {}
+    void RenderPipelines() override
+    {
+        UILib::UIClearFrameRequests();
+        UILib::UIInputUpdate();
+        UILib::UIClearFrame();
+        ++frames;
+        if (asksEvery200Ms)
+            UILib::UIRequestFrameAt(UILib::UINow() + std::chrono::milliseconds(200));
+    }
+    void SetPoll(std::string, bool) override {}
+    void SetTimedPoll(int) override {}
+    void QueueForwardFrames(int) override {}
+    std::vector<unsigned char> GetDisplayBuffer(unsigned, unsigned, unsigned, unsigned) override { return {}; }
+
+    std::atomic<int> frames{0};
+    bool asksEvery200Ms = false;
+};
+
+// The loop never draws faster than the display: a poller, or a text field
+// with a key held, gets one frame per refresh; a text field alone gets the
+// frames its caret asks for, and without those none.
+TEST(InputQueueLoop, FramesComeAtMostAtTheDisplaysRateAndOnlyWhenAskedFor)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    struct Case {
+        const char* name;
+        bool poll, blinkPoller, keyHeld, asks;
+        int least, most; // frames in one second; most < 0: the display's rate
+    };
+    const Case cases[] = {
+        {"a poller", true, false, false, false, 5, -1},
+        {"a text field with a key held", false, true, true, false, 5, -1},
+        {"a text field whose caret asks every 200 ms", false, true, false, true, 3, 8},
+        {"a text field that asks for nothing", false, true, false, false, 0, 3},
+    };
+    UILib::UILibContext* ctx = UILib::UICreateContext();
+    UILib::UISetCurrentContext(ctx);
+    {
+        AppCore::Window window;
+        window.Create("frame pace", 200, 120);
+        ASSERT_NE(window.GetParameters().Window, nullptr);
+        const double rate = 1.0 / AppCore::Window::FramePeriod();
+        EXPECT_GE(rate, 1.0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            PacedTarget target;
+            target.readyToDraw = true;
+            target.pollEvents = c.poll;
+            target.asksEvery200Ms = c.asks;
+            if (c.blinkPoller)
+                target.SetBlinkPoll("Caret", true);
+            UILib::UILibIS->keyHeld = c.keyHeld;
+            UILib::UIClearFrameRequests();
+            if (c.asks)
+                UILib::UIRequestFrameAt(UILib::UINow()); // the caret's first frame
+            // The window's own first events (exposure, focus) settle first.
+            glfwPollEvents();
+            std::thread stopper([&] {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                target.quitRequested = true;
+                glfwPostEmptyEvent();
+            });
+            window.RenderingLoop(target);
+            stopper.join();
+            const int most = c.most < 0 ? int(rate) + 5 : c.most;
+            EXPECT_GE(target.frames, c.least);
+            EXPECT_LE(target.frames, most) << "at " << rate << " frames a second";
+            UILib::UILibIS->keyHeld = false;
+        }
     }
     UILib::UIDestroyContext(ctx);
 }

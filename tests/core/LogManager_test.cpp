@@ -1,12 +1,18 @@
-// Log files: entry format, growth in steps, appending, closing and the sink.
+// Log files: entry format, a file exactly as long as its text, appending,
+// closing, a killed writer and the sink.
 #include "core/LogManager.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/TestEnv.h"
 
@@ -26,6 +32,7 @@ TEST(LogManagerTest, AppendStartsAfterTheLastNonZeroByte)
     LogManager log;
     ASSERT_TRUE(log.Init(dir.string(), "Log.txt", 'a'));
     EXPECT_EQ(log.GetSize(), 3u);
+    EXPECT_EQ(ReadFile(dir / "Log.txt"), "abc") << "the padding is cut when the log is opened";
     log += "def";
     EXPECT_EQ(log.GetSize(), 6u);
     EXPECT_EQ(log.GetLogString(), "abcdef");
@@ -83,32 +90,74 @@ TEST(LogManagerTest, EmptyFolderOrNameKeepsTheOpenFile)
     EXPECT_FALSE(fs::exists(dir / "Other.txt"));
 }
 
-TEST(LogManagerTest, FileGrowsInStepsAndIsCutOnClose)
+TEST(LogManagerTest, FileHoldsExactlyItsTextAfterEveryWrite)
 {
     fs::path dir = ScratchDir("log");
     fs::path file = dir / "Log.txt";
     LogManager log;
     ASSERT_TRUE(log.Init(dir.string(), "Log.txt", 'w'));
-    for (const char* text : {"0123456789", "abcdefghij", "ABCDEFGHIJ"})
+    EXPECT_EQ(fs::file_size(file), 0u);
+    std::string expected;
+    for (const std::string& text : {std::string("0123456789"), std::string("abcdefghij"), std::string(1500, 'x')}) {
         log += text;
-    EXPECT_EQ(fs::file_size(file), 1024u);
-    std::string bytes = ReadFile(file);
-    EXPECT_EQ(bytes.substr(0, 30), "0123456789abcdefghijABCDEFGHIJ");
-    EXPECT_EQ(bytes.substr(30), Zeros(1024 - 30));
-    EXPECT_EQ(log.GetSize(), 30u);
-
-    // A pending text larger than the step grows the file by exactly that text.
-    std::string big(1500, 'x');
-    log += big;
-    EXPECT_EQ(fs::file_size(file), 30u + 1500u);
-
+        expected += text;
+        EXPECT_EQ(ReadFile(file), expected);
+        EXPECT_EQ(log.GetSize(), expected.size());
+    }
     log.Close();
-    EXPECT_EQ(fs::file_size(file), 1530u);
-    EXPECT_EQ(log.GetSize(), 1530u);
+    EXPECT_EQ(ReadFile(file), expected);
+    EXPECT_EQ(log.GetSize(), 1520u);
     EXPECT_EQ(log.GetLogString(), "");  // closed: no view
 }
 
-TEST(LogManagerTest, CloseWithNothingWrittenLeavesOneZeroByte)
+// A program killed while its log is open (no Close, no destructors): the
+// file ends with the last entry written, with nothing after it.
+TEST(LogManagerTest, AKilledWriterLeavesOnlyItsText)
+{
+    struct Case {
+        const char* name;
+        std::string before; // the file before the writer opens it ('a'), or none ('w')
+        char mode;
+    };
+    const Case cases[] = {
+        {"new log", "", 'w'},
+        {"appended log", "[old] entry\n", 'a'},
+        {"appended log padded by an older writer", "[old] entry\n" + Zeros(4096), 'a'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = ScratchDir("log");
+        if (c.mode == 'a')
+            WriteFile(dir / "Log.txt", c.before);
+        std::fflush(stdout);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            LogManager log;
+            if (!log.Init(dir.string(), "Log.txt", c.mode))
+                _exit(2);
+            log << "first entry";
+            log <<= "a continuation";
+            log.Stream() << "from the sink\n";
+            log << "last entry";
+            raise(SIGKILL);
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer was killed, not ended";
+        const std::string text = ReadFile(dir / "Log.txt");
+        EXPECT_EQ(text.find('\0'), std::string::npos) << "no zero bytes in the log";
+        const std::string kept = c.mode == 'a' ? std::string("[old] entry\n") : std::string();
+        ASSERT_GT(text.size(), kept.size());
+        EXPECT_EQ(text.substr(0, kept.size()), kept);
+        const std::regex entries("\\[[^\\]]+\\] first entry\n {22}a continuation\nfrom the sink\n"
+                                 "\\[[^\\]]+\\] last entry\n");
+        EXPECT_TRUE(std::regex_match(text.substr(kept.size()), entries)) << text;
+    }
+}
+
+TEST(LogManagerTest, CloseWithNothingWrittenLeavesAnEmptyFile)
 {
     fs::path dir = ScratchDir("log");
     {
@@ -116,7 +165,7 @@ TEST(LogManagerTest, CloseWithNothingWrittenLeavesOneZeroByte)
         ASSERT_TRUE(log.Init(dir.string(), "Log.txt", 'w'));
         log.Close();
     }
-    EXPECT_EQ(ReadFile(dir / "Log.txt"), Zeros(1));
+    EXPECT_EQ(ReadFile(dir / "Log.txt"), "");
     LogManager again;
     ASSERT_TRUE(again.Init(dir.string(), "Log.txt", 'a'));
     EXPECT_EQ(again.GetSize(), 0u);

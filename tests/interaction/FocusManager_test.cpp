@@ -124,23 +124,31 @@ TEST(FocusArbitration, ClearFocusOnlyOnAMatch)
     EXPECT_TRUE(fm.HasFocus(1, "WS_A"));
 }
 
+// A text field's focus asks only for its caret's frames (a blink poller);
+// other polling types keep the window redrawing.
 TEST(FocusArbitration, PollingTypesKeepTheWindowRedrawing)
 {
     FocusManager fm;
     RecordingWindow window;
     fm.Connect(nullptr, &window);
+    using Names = std::vector<std::string>;
     fm.SetFocus(12, "WS_CellInput");
-    EXPECT_EQ(window.pollers, std::vector<std::string>{"FocusManager12"});
+    EXPECT_EQ(window.blinkPollers, Names{"FocusManager12"});
+    EXPECT_TRUE(window.pollers.empty());
     fm.SetFocus(21, "WS_RClickSpreadsheet");
+    EXPECT_TRUE(window.blinkPollers.empty());
     EXPECT_TRUE(window.pollers.empty());
     fm.RevertFocus();
-    EXPECT_EQ(window.pollers, std::vector<std::string>{"FocusManager12"});
+    EXPECT_EQ(window.blinkPollers, Names{"FocusManager12"});
     fm.SetFocus(29, "PopUp_PackingProject");
-    EXPECT_EQ(window.pollers, std::vector<std::string>{"FocusManager29"});
+    EXPECT_EQ(window.pollers, Names{"FocusManager29"});
+    EXPECT_TRUE(window.blinkPollers.empty());
     fm.RevertToPane();
-    EXPECT_EQ(window.pollers, std::vector<std::string>{"FocusManager12"});
+    EXPECT_EQ(window.blinkPollers, Names{"FocusManager12"});
+    EXPECT_TRUE(window.pollers.empty());
     fm.ClearFocus();
     EXPECT_TRUE(window.pollers.empty());
+    EXPECT_TRUE(window.blinkPollers.empty());
     EXPECT_EQ(window.forwardFrames, 6) << "every change asks for one more frame";
     fm.SetFocus(0, "");
     EXPECT_EQ(window.forwardFrames, 6) << "retaking the held focus is no change";

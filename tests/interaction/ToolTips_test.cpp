@@ -39,12 +39,15 @@ TEST_F(ToolTips, WaitsThenShowsAndAWaitingTipFollowsTheMouse)
     Tips().SetToolTip("A", "Sum of the column", {160, 135}, hover);
     EXPECT_EQ(Tips().position, glm::vec2(160, 135));
     EXPECT_TRUE(DrawAt(inside, 250)) << "shown at 0.35 s";
+    EXPECT_FALSE(window.HasPoller("ToolTip")) << "a tip on screen stands still: no more frames for it";
+    EXPECT_TRUE(DrawAt(inside, 1000)) << "and stays";
     Tips().SetToolTip("A", "Sum of the column", {170, 140}, hover);
     EXPECT_EQ(Tips().position, glm::vec2(160, 135)) << "a shown tip stays where it appeared";
 
     // Another id replaces it and restarts the wait.
     Tips().SetToolTip("B", "Mean", {120, 110}, hover);
     EXPECT_EQ(Tips().tipId, "B");
+    EXPECT_TRUE(window.HasPoller("ToolTip"));
     EXPECT_FALSE(DrawAt(inside, 200));
     EXPECT_TRUE(DrawAt(inside, 150));
 }

@@ -12,15 +12,18 @@
 #include "interaction/Block_NFD.h"
 #include "interaction/DataPopUpSeams.h"
 #include "interaction/InteractionLayer.h"
+#include "interaction/TipManager.h"
 #include "media/MediaIngester.h"
 #include "panes/BottomBar.h"
 #include "panes/ButtonBar.h"
+#include "panes/CellInput.h"
 #include "panes/ChromePanes.h"
 #include "panes/DataSheet.h"
 #include "panes/Divider.h"
 #include "panes/Overlay.h"
 #include "panes/Sheet.h"
 #include "panes/TabBar.h"
+#include "sheets/CellParts.h"
 #include "sheets/TabModel.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
@@ -29,6 +32,7 @@
 #include "support/ProgramFrames.h"
 #include "support/StoredSheetConfig.h"
 #include "support/TestEnv.h"
+#include "ui/core/UIInput.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
@@ -366,6 +370,79 @@ TEST(ProgramIdle, DrawsNothingUntilSomethingAsksForFrames)
     EXPECT_LE(idleFrames, 3u);
     EXPECT_LT(idleCpu, 0.25);
     EXPECT_GE(polledFrames, 5u);
+}
+
+// What the program costs while it waits with a worksheet cell left in edit
+// mode (its caret blinks) or a tool tip left on screen: the caret's frames
+// come only when it shows or hides, and a standing tip needs none once it has
+// shown. Process CPU time over a few seconds, so a loaded machine does not
+// make it fail: a busy machine only draws fewer frames.
+TEST(ProgramIdle, ACellInEditModeAndAToolTipCostFarLessThanACore)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    Tarvo::Program program;
+    StartNew(program);
+    const std::string sheet = tarvo::test::frames::NewConnectedWorksheet("Sheet1");
+    bool settled = false, editing = false, tipShown = false;
+    uint64_t editFrames = 0, tipFrames = 0;
+    double editCpu = 0, tipCpu = 0;
+    constexpr double kSeconds = 4.0;
+    const auto measure = [&](AppCore::PipelineManager& pipelines, uint64_t& frames, double& cpu) {
+        const uint64_t frames0 = pipelines.framesDrawn;
+        const double cpu0 = ProcessCpuSeconds();
+        std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
+        frames = pipelines.framesDrawn - frames0;
+        cpu = ProcessCpuSeconds() - cpu0;
+    };
+    RunWithProbe(program, [&](AppCore::PipelineManager& pipelines) {
+        if (!tarvo::test::frames::WaitForWorkSheet(program, sheet) || !(settled = WaitForIdleLoop(pipelines)))
+            return;
+        // A letter typed on the sheet starts editing its active cell; the
+        // pointer then stays still.
+        tarvo::test::frames::Pointer pointer(pipelines, program.Window()->GetParameters().Window);
+        pointer.MoveTo(float(400 - pointer.OriginX()), float(300 - pointer.OriginY()));
+        pointer.Type("7", [] { return Blocks::ActiveValue().size(); });
+        tarvo::test::frames::OnMain(pipelines, [&] {
+            const Blocks::CellInput* input = Blocks::CI();
+            editing = input && input->CellIsFocused();
+        });
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        measure(pipelines, editFrames, editCpu);
+
+        // Escape leaves the cell; a tip then stands under the pointer.
+        tarvo::test::frames::Xdo("key Escape");
+        tarvo::test::frames::WaitFor(pipelines, [] {
+            const Blocks::CellInput* input = Blocks::CI();
+            return input && !input->CellIsFocused();
+        }, 20);
+        tarvo::test::frames::OnMain(pipelines, [&] {
+            const glm::vec2 at = UILib::GetMousePos();
+            if (Blocks::TipManager* tips = Blocks::TIPS())
+                tips->SetToolTip("ProgramIdleTip", "A tip left on screen", at,
+                                 ImRect(at.x - 50, at.y - 50, at.x + 50, at.y + 50));
+        });
+        std::this_thread::sleep_for(std::chrono::seconds(2)); // the tip's delay
+        tarvo::test::frames::OnMain(pipelines, [&] {
+            const Blocks::TipManager* tips = Blocks::TIPS();
+            tipShown = tips && tips->kind != -1;
+        });
+        measure(pipelines, tipFrames, tipCpu);
+    });
+    ASSERT_TRUE(settled) << "the loop kept polling after start-up";
+    const double rate = 1.0 / AppCore::Window::FramePeriod();
+    std::printf("in %.0f s: a cell in edit mode %llu frames, %.3f s of CPU; a tool tip %llu frames, %.3f s of CPU "
+                "(display %.0f frames a second)\n",
+                kSeconds, static_cast<unsigned long long>(editFrames), editCpu,
+                static_cast<unsigned long long>(tipFrames), tipCpu, rate);
+    EXPECT_TRUE(editing) << "the typed letter started editing the cell";
+    EXPECT_TRUE(tipShown);
+    // The caret shows and hides every 0.6 s: about seven frames, and a stray
+    // window-system event or two.
+    EXPECT_LE(editFrames, uint64_t(kSeconds / 0.6) + 4);
+    EXPECT_LT(editCpu / kSeconds, 0.25);
+    EXPECT_LE(tipFrames, 4u);
+    EXPECT_LT(tipCpu / kSeconds, 0.25);
 }
 
 TEST(Composition, SaveProjectAsSavesIntoTheFolderTheDialogAnswers)

@@ -2,7 +2,8 @@
 // sign-in the connect page gets the continuation; once signed in to the test
 // data server the guided import shows its banner and the preview grid with
 // type boxes (checked on a screenshot), "NEXT" shows the converted view, and
-// a scripted reply of the upload page shows "Upload Complete".
+// a scripted reply of the upload page shows "Upload Complete". Without a
+// signed-in server every way into the import says so on the status strip.
 #include "program/Composition.h"
 
 #include "app/c_PipelineManager.h"
@@ -15,6 +16,8 @@
 #include "support/TestDataServer.h"
 #include "support/ProgramFrames.h"
 #include "support/TestEnv.h"
+#include "ui/core/UIInputEvents.h"
+#include "ui/core/UIStatus.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
@@ -25,9 +28,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -161,6 +166,71 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
     EXPECT_TRUE(complete);
     EXPECT_GT(finish, 100u) << "\"Upload Complete\" in grey: " << doneShot;
     EXPECT_EQ(liveTables, std::vector<std::string>{"test/db/sales"});
+}
+
+// Without a signed-in data server none of the three ways into the import
+// (a file on the command line, a file dropped on the window, Get Data's
+// import entry) may end in silence: the status strip says that importing
+// needs a signed-in server and where to connect, and no pane opens.
+TEST(GuidedImportWindow, WithoutASignedInServerEveryEntryPointSaysWhereToConnect)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    const fs::path csv = tarvo::test::WriteFile(tarvo::test::ScratchDir("unsigned") / "sales.csv", "city,amount\nOslo,12\n");
+    Tarvo::Program program;
+    const std::string path = csv.string();
+    const char* argv[] = {"tarvo", "-import", path.c_str()};
+    std::ostringstream err;
+    program.Start(3, argv, err);
+    ASSERT_NE(ServerConnect::m_status.load(), 3);
+    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "import_needs_server.png").string();
+    fs::remove(shot);
+
+    struct Entry {
+        const char* name;
+        std::function<void()> ask; // run on the main thread; null for the command line
+        std::string status;
+        bool paneOpened = true;
+    };
+    std::vector<Entry> entries = {
+        {"command line", nullptr},
+        {"dropped file", [&] { UILib::UIRecordDrop(path); }},
+        {"Get Data's file entry", [] { Blocks::SMGR()->Services().OpenGuidedImport("", 0); }},
+    };
+    size_t notePixels = 0;
+    program.OpenWindow();
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    std::thread watcher([&] {
+        for (Entry& entry : entries) {
+            if (entry.ask)
+                tarvo::test::frames::OnMain(*pipelines, [&] {
+                    UILib::UIResetStatusMessage();
+                    entry.ask();
+                });
+            tarvo::test::frames::WaitFor(*pipelines, [&] {
+                entry.status = UILib::UIGetStatusMessage().text;
+                entry.paneOpened = AppCore::ImportSheet::Find() != nullptr;
+                return entry.status == AppCore::ImportSheet::kSignInNeeded;
+            }, 20);
+            if (!entry.ask) {
+                // On screen: the strip in the notice's amber.
+                tarvo::test::frames::WaitFrames(*pipelines, 3);
+                if (std::system(("import -window root '" + shot + "' 2>/dev/null").c_str()) == 0)
+                    notePixels = tarvo::test::PixelsOfColour(shot, 0xF5B041);
+            }
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    for (const Entry& entry : entries) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(entry.status, AppCore::ImportSheet::kSignInNeeded);
+        EXPECT_FALSE(entry.paneOpened);
+    }
+    EXPECT_NE(std::string(AppCore::ImportSheet::kSignInNeeded).find("Get Data"), std::string::npos);
+    EXPECT_GT(notePixels, 2000u) << "the notice is on the status strip: " << shot;
 }
 
 } // namespace

@@ -42,7 +42,10 @@ struct InputStateData {
     std::deque<UIInputEvent> events;
     bool eventsOverflow = false;  // the queue was full and an event was dropped
 
-    int32_t typedChar = 0;   // code point typed this frame, 0 when none
+    int32_t typedChar = 0;   // first code point typed this frame, 0 when none
+    // Every code point typed this frame, in order: the characters typed
+    // between two frames arrive together (UITypedText reads them).
+    std::u32string typedText;
     int32_t key = 0;         // GLFW key code held, 0 when none
     int32_t prevKey = 0;     // key before this update, or the key just released
     int32_t keyState = 0;    // UIEdge of the key

@@ -76,7 +76,14 @@ struct InputFrameChanges {
     bool character = false;
     bool buttons[3] = {false, false, false};
     bool anyButton = false;
+    // Only typing so far: a key's press with its character, or a character
+    // alone. More typing joins the frame; a key that needs its own frame or
+    // a click ends it.
+    bool typing = false;
+    bool typedKeyReleased = false; // the key pressed last in the typing was let go
 };
+
+bool InputIsShift(int key) { return key == GLFW_KEY_LEFT_SHIFT || key == GLFW_KEY_RIGHT_SHIFT; }
 
 // A reader consumed the key: the key fields are forgotten, so no later
 // reader sees it again. The events queued behind it stay and apply in order:
@@ -89,12 +96,45 @@ void InputForgetConsumedKey(InputStateData& in)
     in.clearKeyEvents = false;
 }
 
+// A key event while the frame holds only typing: releases and Shift join
+// it; so does a press that types a character (the character follows it).
+// Any other key waits for its own frame. The key fields show the last typed
+// key pressed; its release, when it came, is applied in the next frame.
+bool InputApplyTypingKey(InputStateData& in, InputFrameChanges& changed)
+{
+    const UIInputEvent& e = in.events.front();
+    if (e.action == UIKeyRelease) {
+        if (InputIsModifier(in, e.code))
+            InputSetModifier(in, e.code, false);
+        else if (e.code == in.key)
+            changed.typedKeyReleased = true;
+        return true;
+    }
+    if (InputIsShift(e.code)) {
+        InputSetModifier(in, e.code, true);
+        return true;
+    }
+    const bool types = in.events.size() > 1 && in.events[1].kind == UIInputEvent::Kind::Char;
+    if (InputIsModifier(in, e.code) || !types)
+        return false;
+    in.key = e.code;
+    in.keyHeld = true;
+    in.prevKey = 0;
+    in.keyState = UIEdgeDown;
+    changed.key = changed.keyApplied = true;
+    changed.typedKeyReleased = false;
+    return true;
+}
+
 // Applies the key event at the front of the queue; false when it has to wait
-// for a later frame. Only one key transition per frame: a release while no
-// key is held changes nothing and does not count as the frame's transition.
+// for a later frame. Only one key transition per frame, typing aside: a
+// release while no key is held changes nothing and does not count as the
+// frame's transition.
 bool InputApplyKey(InputStateData& in, InputFrameChanges& changed)
 {
     const UIInputEvent& e = in.events.front();
+    if (changed.typing)
+        return !changed.anyButton && InputApplyTypingKey(in, changed);
     // Keys and clicks take turns: a key after a click waits for the next
     // frame, so a reader sees the click (the cell it selects) before the key.
     // Modifiers are not turns of their own: Ctrl and a click make one Ctrl-click.
@@ -164,9 +204,15 @@ void InputApplyQueued(InputStateData& in, InputFrameChanges& changed)
                 return;
             break;
         case UIInputEvent::Kind::Char:
-            if (changed.character || changed.anyButton)
+            if ((changed.character && !changed.typing) || changed.anyButton)
                 return;
-            in.typedChar = e.code;
+            if (!changed.character) {
+                in.typedChar = e.code;
+                // Typing goes on in this frame after a character alone or
+                // after the press of the key that typed it.
+                changed.typing = !changed.key || (changed.keyApplied && in.keyState == UIEdgeDown);
+            }
+            in.typedText.push_back(static_cast<char32_t>(e.code));
             changed.character = true;
             break;
         case UIInputEvent::Kind::Button:
@@ -186,6 +232,20 @@ void InputApplyQueued(InputStateData& in, InputFrameChanges& changed)
     }
 }
 
+// Applies the queue for this frame; a typed key let go within the typing
+// gets its release edge in the next frame.
+void InputApplyFrame(InputStateData& in, InputFrameChanges& changed)
+{
+    InputApplyQueued(in, changed);
+    if (changed.typedKeyReleased) {
+        UIInputEvent release;
+        release.kind = UIInputEvent::Kind::Key;
+        release.code = in.key;
+        release.action = UIKeyRelease;
+        in.events.push_front(release);
+    }
+}
+
 char KeyChar(int32_t key) { return key == 0 ? '0' : static_cast<char>(key & 0xFF); }
 
 } // namespace
@@ -196,11 +256,17 @@ void UIInputUpdate()
         return;
     InputStateData& in = *UILibIS;
     InputFrameChanges changed;
+    in.typedText.clear();
     if (in.clearKeyEvents) {
+        const int32_t forgotten = in.key;
         InputForgetConsumedKey(in);
         changed.key = true; // the frame's key fields are the cleared ones
+        // The forgotten key's release would change nothing: it does not hold up the queue.
+        if (forgotten != 0 && !in.events.empty() && in.events.front().kind == UIInputEvent::Kind::Key &&
+            in.events.front().action == UIKeyRelease && in.events.front().code == forgotten)
+            in.events.pop_front();
     }
-    InputApplyQueued(in, changed);
+    InputApplyFrame(in, changed);
 
     UpdateButton(in.leftDown, in.leftDownPrev, in.leftState);
     UpdateButton(in.rightDown, in.rightDownPrev, in.rightState);
@@ -218,6 +284,30 @@ void UIInputUpdate()
 }
 
 bool UIInputPending() { return UILibIS && !UILibIS->events.empty(); }
+
+std::u32string UITypedText()
+{
+    if (!UILibIS)
+        return {};
+    const InputStateData& in = *UILibIS;
+    if (!in.typedText.empty())
+        return in.typedText;
+    return in.typedChar != 0 ? std::u32string(1, static_cast<char32_t>(in.typedChar)) : std::u32string();
+}
+
+void UIConsumeTypedText()
+{
+    if (!UILibIS)
+        return;
+    UILibIS->typedChar = 0;
+    UILibIS->typedText.clear();
+    UILibIS->clearKeyEvents = true;
+}
+
+bool UIInputHeld()
+{
+    return UILibIS && (UILibIS->keyHeld || UILibIS->leftDown || UILibIS->rightDown || UILibIS->middleDown);
+}
 
 glm::dvec2 GetMousePosD() { return UILibIS->mousePos; }
 

@@ -11,13 +11,22 @@
 namespace UILib {
 
 // Applies the queued window events in order until one would change what this
-// frame already changed (a second character, a second transition of a button,
-// a key transition after one, a move after a click), then derives this
-// frame's button edges, mouse delta and at most one key transition. Once per
-// frame, before any pane draws; what waits is applied in the next frames.
+// frame already changed (a second transition of a button, a key transition
+// after one, a move after a click), then derives this frame's button edges,
+// mouse delta and key transition. Typing is the exception: the characters
+// typed between two frames (each key's press, its character and its release)
+// apply in one frame, until a click or a key that types nothing comes; the
+// key fields then show the last typed key pressed. Once per frame, before
+// any pane draws; what waits is applied in the next frames.
 void UIInputUpdate();
 // Whether events wait for a frame: the frame loop then draws without waiting for new input.
 bool UIInputPending();
+// The code points typed this frame, in order (typedText, or typedChar alone).
+std::u32string UITypedText();
+// A reader took the typed text: no later reader sees it, and the key is forgotten.
+void UIConsumeTypedText();
+// Whether a key or a mouse button is held (as the last update applied it).
+bool UIInputHeld();
 
 // Mouse position: global (UI pixels of the window) or local (relative to the current ImGui window).
 glm::dvec2 GetMousePosD();

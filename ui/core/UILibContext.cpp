@@ -109,6 +109,7 @@ void UIClearFrame()
     }
     if (UILibIS) {
         UILibIS->typedChar = 0;
+        UILibIS->typedText.clear();
         UILibIS->wheel = 0.0f;
     }
 }

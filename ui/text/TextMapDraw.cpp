@@ -110,6 +110,8 @@ void UIDrawCaret(TextMap& m)
     if (m.selections.empty())
         return;
     if (m.editPending == 0) {
+        // The next frame comes when the caret shows or hides again.
+        UIRequestBlinkFrame(blink, 0.6);
         const double t = std::chrono::duration<double>(UINow() - blink).count() / 0.6;
         if (static_cast<long long>(std::floor(t)) % 2 == 1)
             return;

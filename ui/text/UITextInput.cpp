@@ -212,6 +212,8 @@ void UIInputText(float x, float y, float w, float h, std::string text, int colou
         } else if (caret != -1) {
             caret = std::clamp(caret, 0, n);
             const double t = std::chrono::duration<double>(now - lastTime).count();
+            // The next frame comes when the caret shows or hides again.
+            UIRequestBlinkFrame(lastTime, kBlinkHalfPeriod);
             if (changed == 1 || static_cast<long long>(std::floor(t / kBlinkHalfPeriod)) % 2 == 0)
                 UIAddRect(p[size_t(caret)] - origin.x - kCaretWidth / 2.0f, y, kCaretWidth, h, kCaretColour, true,
                           0.0f);

@@ -154,13 +154,20 @@ std::string UIGetKeyInput(std::string text, int& caret, int& selEnd, int& change
     const size_t selStop = selEnd == -1 ? selStart : size_t(selEnd);
     const bool hasSelection = selStop > selStart;
 
-    if (in.typedChar != 0) {
+    const std::u32string typed = UITypedText();
+    if (!typed.empty()) {
         in.clearKeyEvents = true;
-        unsigned int code = unsigned(in.typedChar);
-        if (!FilterAccepts(code))
+        // Every character typed since the last frame, in order.
+        std::string accepted;
+        for (char32_t typedCode : typed) {
+            unsigned int code = unsigned(typedCode);
+            if (FilterAccepts(code))
+                accepted.push_back(static_cast<char>(code & 0xFF));
+        }
+        if (accepted.empty())
             return text;
-        text.replace(selStart, selStop - selStart, 1, static_cast<char>(code & 0xFF));
-        caret += 1;
+        text.replace(selStart, selStop - selStart, accepted);
+        caret = int(selStart + accepted.size());
         selEnd = -1;
         changed = 1;
         return text;

@@ -146,6 +146,8 @@ void UITextMap::DrawCaret(bool force)
     if ((!focused && !force) || selections.empty())
         return;
     if (!force && !mouseSelecting && !boxSelecting) {
+        // The next frame comes when the caret shows or hides again.
+        UIRequestBlinkFrame(blinkStart, 0.6);
         if (int(std::floor(SecondsSince(blinkStart) / 0.6)) % 2 == 1)
             return;
     }
@@ -342,20 +344,27 @@ void UITextMap::KeyInput()
     if (!focused || !UILibIS)
         return;
     InputStateData& in = *UILibIS;
-    if (in.typedChar != 0) {
+    const std::u32string typed = UITypedText();
+    if (!typed.empty()) {
         if (ReadOnly())
             return;
-        unsigned k = unsigned(in.typedChar);
-        if (!ValidateKey(k))
-            return;
-        const char c = static_cast<char>(k & 0xFF);
-        if (mode == ModeCode && (c == '"' || c == '\''))
-            QuoteSelection(c);
-        else if (mode == ModeCode && c != 0 && std::strchr("()[]{}", c))
-            BracketSelection(c);
-        else
-            InsertOrReplace(std::string(1, c));
-        in.clearKeyEvents = true;
+        // Every character typed since the last frame, in order.
+        bool took = false;
+        for (char32_t code : typed) {
+            unsigned k = unsigned(code);
+            if (!ValidateKey(k))
+                continue;
+            const char c = static_cast<char>(k & 0xFF);
+            if (mode == ModeCode && (c == '"' || c == '\''))
+                QuoteSelection(c);
+            else if (mode == ModeCode && c != 0 && std::strchr("()[]{}", c))
+                BracketSelection(c);
+            else
+                InsertOrReplace(std::string(1, c));
+            took = true;
+        }
+        if (took)
+            in.clearKeyEvents = true;
         return;
     }
     if (in.key == 0)

@@ -86,8 +86,16 @@ struct KeyFrame {
     int prevKey;
     int keyState;
     bool held;
-    int typedChar = 0;
+    const char* typed = ""; // every character the frame applied
 };
+
+std::string TypedAscii()
+{
+    std::string out;
+    for (char32_t c : UITypedText())
+        out.push_back(static_cast<char>(c));
+    return out;
+}
 
 void RunKeyFrames(UiHarness& ui, const std::vector<KeyFrame>& frames)
 {
@@ -99,7 +107,8 @@ void RunKeyFrames(UiHarness& ui, const std::vector<KeyFrame>& frames)
         EXPECT_EQ(UILibIS->prevKey, frames[i].prevKey);
         EXPECT_EQ(UILibIS->keyState, frames[i].keyState);
         EXPECT_EQ(UILibIS->keyHeld, frames[i].held);
-        EXPECT_EQ(UILibIS->typedChar, frames[i].typedChar);
+        EXPECT_EQ(TypedAscii(), frames[i].typed);
+        EXPECT_EQ(UILibIS->typedChar, frames[i].typed[0]) << "the first character typed";
     }
 }
 
@@ -370,9 +379,13 @@ std::vector<UiEvent> Joined(std::initializer_list<std::vector<UiEvent>> parts)
     return all;
 }
 
-TEST(UiInput, TypingWithinOneFrameReachesLaterFramesInOrder)
+// Characters typed between two frames arrive in one frame, with the last
+// typed key's press; its release follows in the next frame. A key that types
+// nothing, Ctrl or a click ends the typing: what comes after it waits.
+TEST(UiInput, TypingBetweenTwoFramesArrivesInOneFrame)
 {
-    const int A = GLFW_KEY_A, B = GLFW_KEY_B, C = GLFW_KEY_C;
+    const int A = GLFW_KEY_A, B = GLFW_KEY_B, C = GLFW_KEY_C, H = GLFW_KEY_H;
+    const int Back = GLFW_KEY_BACKSPACE, Shift = GLFW_KEY_LEFT_SHIFT, Ctrl = GLFW_KEY_LEFT_CONTROL;
     struct Case {
         const char* name;
         std::vector<UiEvent> events; // all queued before the first frame
@@ -381,27 +394,36 @@ TEST(UiInput, TypingWithinOneFrameReachesLaterFramesInOrder)
     const Case cases[] = {
         {"abc typed between two updates",
          Joined({Keystroke(A, 'a'), Keystroke(B, 'b'), Keystroke(C, 'c')}),
-         {{{}, A, 0, 1, true, 'a'},
-          {{}, 0, A, 2, false},
-          {{}, B, 0, 1, true, 'b'},
-          {{}, 0, B, 2, false},
-          {{}, C, 0, 1, true, 'c'},
-          {{}, 0, C, 2, false},
-          {{}, 0, 0, 0, false}}},
+         {{{}, C, 0, 1, true, "abc"}, {{}, 0, C, 2, false}, {{}, 0, 0, 0, false}}},
         {"keys rolled over: b pressed before a is let go",
          {UiEvent::KeyDown(A), UiEvent::Char('a'), UiEvent::KeyDown(B), UiEvent::Char('b'), UiEvent::KeyUp(A),
           UiEvent::KeyUp(B)},
-         {{{}, A, 0, 1, true, 'a'},
-          {{}, 0, A, 2, false},       // ended by b's press
-          {{}, B, 0, 1, true, 'b'},
-          {{}, 0, B, 2, false},       // a's release ends the held b
-          {{}, 0, 0, 0, false}}},     // b's own release changes nothing
-        {"a character with no key waits for the next frame with the press that follows it",
+         {{{}, B, 0, 1, true, "ab"}, {{}, 0, B, 2, false}, {{}, 0, 0, 0, false}}},
+        {"b still held when the frame comes",
+         {UiEvent::KeyDown(A), UiEvent::Char('a'), UiEvent::KeyUp(A), UiEvent::KeyDown(B), UiEvent::Char('b')},
+         {{{}, B, 0, 1, true, "ab"}, {{}, B, B, 0, true}, {{UiEvent::KeyUp(B)}, 0, B, 2, false}}},
+        {"a character with no key and the keystroke after it",
          {UiEvent::Char('x'), UiEvent::KeyDown(A), UiEvent::Char('a')},
-         {{{}, 0, 0, 0, false, 'x'}, {{}, A, 0, 1, true, 'a'}, {{}, A, A, 0, true}}},
+         {{{}, A, 0, 1, true, "xa"}, {{}, A, A, 0, true}}},
         {"a doubled letter: the second comes as a repeat, a character only",
          {UiEvent::KeyDown(A), UiEvent::Char('a'), UiEvent::Char('a'), UiEvent::KeyUp(A)},
-         {{{}, A, 0, 1, true, 'a'}, {{}, 0, A, 2, false, 'a'}, {{}, 0, 0, 0, false}}},
+         {{{}, A, 0, 1, true, "aa"}, {{}, 0, A, 2, false}, {{}, 0, 0, 0, false}}},
+        {"Shift within the typing changes only the characters",
+         Joined({Keystroke(A, 'a'), {UiEvent::KeyDown(Shift)}, Keystroke(H, 'H'), {UiEvent::KeyUp(Shift)},
+                 Keystroke(B, 'b')}),
+         {{{}, B, 0, 1, true, "aHb"}, {{}, 0, B, 2, false}}},
+        {"Backspace needs its own frame: the typing after it waits",
+         Joined({Keystroke(A, 'a'), {UiEvent::KeyDown(Back), UiEvent::KeyUp(Back)}, Keystroke(B, 'b')}),
+         {{{}, A, 0, 1, true, "a"},
+          {{}, 0, A, 2, false},
+          {{}, Back, 0, 1, true},
+          {{}, 0, Back, 2, false},
+          {{}, B, 0, 1, true, "b"},
+          {{}, 0, B, 2, false}}},
+        {"Ctrl ends the typing",
+         Joined({Keystroke(A, 'a'), {UiEvent::KeyDown(Ctrl), UiEvent::KeyDown(C)}}),
+         {{{}, A, 0, 1, true, "a"}, {{}, 0, A, 2, false}, {{}, Ctrl, 0, 1, true}, {{}, 0, Ctrl, 2, false},
+          {{}, C, 0, 1, true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -441,16 +463,14 @@ TEST(UiInput, ConsumedKeyIsForgottenAndTheKeysQueuedBehindItStay)
     UILibIS->clearKeyEvents = true;
     ui.Feed(Keystroke(B, 'b'));
     RunKeyFrames(ui, {{{}, 0, 0, 0, false},  // Tab forgotten; its release changes nothing
-                      {{}, A, 0, 1, true, 'a'},
-                      {{}, 0, A, 2, false},
-                      {{}, B, 0, 1, true, 'b'},
+                      {{}, B, 0, 1, true, "ab"},
                       {{}, 0, B, 2, false}});
     EXPECT_FALSE(UIInputPending());
 }
 
 // A text field consumes the key of every character it takes, as the
 // single-line input does; the Enter typed at the end of a fast burst must
-// still reach it.
+// still reach it, and the burst takes no more frames than its Enter needs.
 TEST(UiInput, TextTypedInABurstKeepsItsEnter)
 {
     UiHarness ui;
@@ -459,11 +479,13 @@ TEST(UiInput, TextTypedInABurstKeepsItsEnter)
                     {UiEvent::KeyDown(E), UiEvent::KeyUp(E)}}));
     std::string typed;
     bool entered = false;
-    for (int frame = 0; frame < 20 && !entered; ++frame) {
+    int frames = 0;
+    for (; frames < 20 && !entered; ++frames) {
         ui.Frame();
-        if (UILibIS->typedChar != 0) {
-            typed += char(UILibIS->typedChar);
-            UILibIS->clearKeyEvents = true;
+        if (!UITypedText().empty()) {
+            typed += TypedAscii();
+            UIConsumeTypedText();
+            EXPECT_TRUE(UITypedText().empty()) << "no later reader sees it";
         } else if (UILibIS->key == E && UILibIS->keyState == UIEdgeDown) {
             entered = true;
             UILibIS->clearKeyEvents = true;
@@ -471,6 +493,7 @@ TEST(UiInput, TextTypedInABurstKeepsItsEnter)
     }
     EXPECT_EQ(typed, "abc");
     EXPECT_TRUE(entered);
+    EXPECT_LE(frames, 3) << "the characters in one frame, the consumed key forgotten, then Enter";
 }
 
 TEST(UiInput, ModifiersQueuedBehindAConsumedKeyStillApply)
@@ -553,6 +576,7 @@ TEST(UiInput, AFullQueueDropsNewEventsAndSaysSo)
     EXPECT_EQ(capture.Text(), "Input queue full: events are dropped until frames catch up\n");
     ui.Frame();
     EXPECT_EQ(UILibIS->typedChar, 'a');
+    EXPECT_EQ(UILibIS->typedText.size(), 65536u) << "every kept character, in one frame";
 }
 
 } // namespace
