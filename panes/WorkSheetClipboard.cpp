@@ -7,7 +7,6 @@
 #include <memory>
 #include <string_view>
 
-#include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "formula/DashEvalLoop.h"
 #include "formula/ReferenceAdjust.h"
@@ -15,6 +14,7 @@
 #include "interaction/InteractionLayer.h"
 #include "panes/WorkSheet.h"
 #include "panes/WorkSheetSelect.h"
+#include "panes/WorkSheetUndo.h"
 #include "sheets/CellFormatCommands.h"
 #include "sheets/CellParser.h"
 #include "sheets/CellParts.h"
@@ -535,7 +535,8 @@ bool WS_CopySelection(SheetStateDataWS& state, bool cut)
     std::fflush(stdout);
     if (cut) {
         CellCommandSelection selection = FormatSelectionOf(state);
-        Multi_CellChange(state.StoreOrRegistry()).DeleteSelCells(selection);
+        RecordCellEdit({SelectionArea(selection)}, state.ConfigSynced,
+                       [&] { Multi_CellChange(state.StoreOrRegistry()).DeleteSelCells(selection); });
         state.TilesDirty = true;
         state.Redraw = true;
     }
@@ -585,18 +586,10 @@ void WS_UndoableWrite(const SheetStateDataWS& state, const std::array<long, 4>& 
         return;
     // The rectangle the grid covers: a short grid leaves the rest as it was.
     const std::array<long, 4> covered = WsClipRectAt(rect[0], rect[1], grid);
-    const CellGrid previous =
-        tiles->GetCells(state.SheetName, covered[0], covered[1] - 1, covered[2], covered[3] - 1);
-    const std::string sheet = state.SheetName;
-    const bool live = state.ConfigSynced;
-    auto apply = [sheet, covered, grid, kind, live] { WsClipWriteGrid(sheet, covered, grid, kind, live); };
-    auto undo = [sheet, covered, previous, live] {
-        WsClipWriteGrid(sheet, covered, previous, WsWriteKind::Cells, live);
-    };
-    if (AppCore::PMPTR)
-        AppCore::PMPTR->undoManager.Exec({apply, undo});
-    else
-        apply();
+    const std::string& sheet = state.SheetName;
+    const CellEditArea area{sheet, {{covered[0], covered[1] - 1, covered[2], covered[3] - 1}}, false};
+    RecordCellEdit({area}, state.ConfigSynced,
+                   [&] { WsClipWriteGrid(sheet, covered, grid, kind, state.ConfigSynced); });
 }
 
 } // namespace Blocks

@@ -1,0 +1,248 @@
+// Worksheet edits as undo steps: reading the cells an edit may change, the
+// changed cells kept, and their strings written back with recalculation.
+#include "panes/WorkSheetUndo.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <tuple>
+#include <utility>
+
+#include "app/c_PipelineManager.h"
+#include "app/c_UndoManager.h"
+#include "app/user_AppDataIO.h"
+#include "formula/DashEvalLoop.h"
+#include "panes/WorkSheet.h"
+#include "sheets/CellFormatCommands.h"
+#include "sheets/CellParser.h"
+#include "sheets/Multi_CellChange.h"
+#include "sheets/SheetStateDataWS.h"
+#include "sheets/TileCache.h"
+
+namespace Blocks {
+
+namespace {
+
+using ImageKey = std::tuple<std::string, int64_t, int64_t>; // sheet, row, column
+
+bool HoldsFormula(const std::string& cell)
+{
+    return !CellParser::ParseCellPart(cell.c_str(), CellParser::FormulaPart).empty();
+}
+
+// The step the last record left unsealed, with the history length that
+// recorded it and its merge key.
+struct PendingStep {
+    std::weak_ptr<CellEditStep> step;
+    AppCore::UndoManager* history = nullptr;
+    size_t size = 0;
+    std::string mergeKey;
+    std::vector<CellEditArea> areas;
+};
+
+PendingStep& Pending()
+{
+    static PendingStep pending;
+    return pending;
+}
+
+bool SameAreas(const std::vector<CellEditArea>& a, const std::vector<CellEditArea>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].sheet != b[i].sheet || a[i].rects != b[i].rects || a[i].formulasOnly != b[i].formulasOnly)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// Every non-empty cell of the areas (of a formulas-only area, those holding a
+// formula), keyed by sheet, row and column.
+struct CellEditStep::Image {
+    std::map<ImageKey, std::string> cells;
+
+    void Read(TileCache& tiles, const std::vector<CellEditArea>& areas)
+    {
+        for (const CellEditArea& area : areas)
+            for (const auto& rect : area.rects)
+                tiles.ReadCells(area.sheet, rect[0], rect[1], rect[2], rect[3],
+                                [&](const std::string& cell, int64_t column, int64_t row) {
+                                    if (!area.formulasOnly || HoldsFormula(cell))
+                                        cells.emplace(ImageKey{area.sheet, row, column}, cell);
+                                });
+    }
+};
+
+CellEditStep::CellEditStep(std::vector<CellEditArea> areas, bool live, TileCache* tiles)
+    : m_tiles(tiles ? tiles : TCACHE()), m_areas(std::move(areas)), m_live(live), m_before(std::make_shared<Image>())
+{
+    if (m_tiles)
+        m_before->Read(*m_tiles, m_areas);
+}
+
+void CellEditStep::Seal()
+{
+    if (m_sealed)
+        return;
+    m_sealed = true;
+    if (!m_tiles)
+        return;
+    if (!WaitForFormatJobs())
+        std::printf("Undo: a whole-sheet format job is still running; its later cells are not in the step\n");
+    m_tiles->WaitForFollowUps();
+    Image after;
+    after.Read(*m_tiles, m_areas);
+    // A cell of a formulas-only area that lost its formula is read as it is.
+    for (const auto& [key, cell] : m_before->cells)
+        if (!after.cells.count(key))
+            if (std::string now = m_tiles->GetCell(std::get<0>(key), std::get<2>(key), std::get<1>(key));
+                !now.empty())
+                after.cells.emplace(key, std::move(now));
+    auto b = m_before->cells.begin();
+    auto a = after.cells.begin();
+    const std::string none;
+    while (b != m_before->cells.end() || a != after.cells.end()) {
+        const bool takeBefore = a == after.cells.end() || (b != m_before->cells.end() && b->first <= a->first);
+        const bool takeAfter = b == m_before->cells.end() || (a != after.cells.end() && a->first <= b->first);
+        const ImageKey& key = takeBefore ? b->first : a->first;
+        const std::string& was = takeBefore ? b->second : none;
+        const std::string& now = takeAfter ? a->second : none;
+        if (was != now)
+            m_changes.push_back({std::get<0>(key), std::get<2>(key), std::get<1>(key), was, now});
+        if (takeBefore)
+            ++b;
+        if (takeAfter)
+            ++a;
+    }
+    m_before.reset();
+}
+
+void CellEditStep::Undo()
+{
+    Seal();
+    Write(false);
+}
+
+void CellEditStep::Redo() { Write(true); }
+
+void CellEditStep::Write(bool after)
+{
+    if (!m_tiles || m_changes.empty())
+        return;
+    WaitForFormatJobs();
+    m_tiles->WaitForFollowUps();
+    DASHEVAL::DashEvalLoop& loop = DASHEVAL::DashEvalLoop::ELoop();
+    // The changes are sorted by sheet: one recalculation run per sheet.
+    for (size_t first = 0; first < m_changes.size();) {
+        const std::string& sheet = m_changes[first].sheet;
+        size_t end = first;
+        int64_t c0 = m_changes[first].column, c1 = c0, r0 = m_changes[first].row, r1 = r0;
+        loop.SetupEval(sheet, m_live);
+        for (; end < m_changes.size() && m_changes[end].sheet == sheet; ++end) {
+            const CellEditChange& change = m_changes[end];
+            m_tiles->SetCell(sheet, change.column, change.row, after ? change.after : change.before);
+            // The written cell leaves the graph and is read again, with what reads it.
+            const DASHEVAL::CellKey key{sheet, change.column, change.row};
+            loop.RemoveFromCoordMap(key);
+            loop.AddToEval(key);
+            c0 = std::min(c0, change.column);
+            c1 = std::max(c1, change.column);
+            r0 = std::min(r0, change.row);
+            r1 = std::max(r1, change.row);
+        }
+        loop.AddDepToEval(sheet, c0, r0, c1, r1);
+        loop.RunEval();
+        RefreshWorkSheetPane(sheet);
+        first = end;
+    }
+    m_tiles->SaveTiles();
+}
+
+void RefreshWorkSheetPane(const std::string& sheet)
+{
+    if (AppCore::WorkSheet* pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false))
+        ReloadSheetState(pane->State);
+}
+
+void ReloadSheetState(SheetStateDataWS& state)
+{
+    const std::string& sheet = state.SheetName;
+    state.TilesDirty = true;
+    state.Redraw = true;
+    if (TileCache* tiles = state.StoreOrRegistry()) {
+        state.Merges.clear();
+        for (const auto& merge : tiles->GetMergeList(sheet))
+            state.Merges.push_back({static_cast<long>(merge[0]), static_cast<long>(merge[1]),
+                                    static_cast<long>(merge[2]), static_cast<long>(merge[3])});
+    }
+    state.SyncDim(true);
+    // The formula bar shows what the active cell holds now.
+    WS_SetActiveCell(state.ActiveCell, state);
+}
+
+CellEditArea SelectionArea(const CellCommandSelection& selection)
+{
+    if (selection.wholeSheet)
+        return CellEditArea::WholeSheet(selection.sheet);
+    CellEditArea area{selection.sheet, {}, false};
+    for (const auto& rect : selection.rects)
+        area.rects.push_back({std::min(rect[0], rect[2]), std::min(rect[1], rect[3]) - 1, std::max(rect[0], rect[2]),
+                              std::max(rect[1], rect[3]) - 1});
+    for (const auto& [first, last] : selection.columnRanges)
+        area.rects.push_back({std::min(first, last), 0, std::max(first, last), CellEditArea::kEnd});
+    for (const auto& [first, last] : selection.rowRanges)
+        area.rects.push_back({0, std::min(first, last), CellEditArea::kEnd, std::max(first, last)});
+    if (selection.HasActiveCell())
+        area.rects.push_back(
+            {selection.activeColumn, selection.activeRow - 1, selection.activeColumn, selection.activeRow - 1});
+    return area;
+}
+
+void SettleCellEdits()
+{
+    PendingStep& pending = Pending();
+    if (const std::shared_ptr<CellEditStep> step = pending.step.lock())
+        step->Seal();
+    pending = PendingStep{};
+}
+
+void RecordCellEdit(const std::vector<CellEditArea>& areas, bool live, const std::function<void()>& edit,
+                    const CellEditOptions& options, TileCache* tiles, AppCore::UndoManager* history)
+{
+    if (!history && AppCore::PMPTR)
+        history = &AppCore::PMPTR->undoManager;
+    PendingStep& pending = Pending();
+    // The edit joins the unsealed step of its run while nothing else came between.
+    if (!options.mergeKey.empty() && options.mergeKey == pending.mergeKey && history == pending.history &&
+        history && history->Size() == pending.size && history->Cursor() == pending.size &&
+        SameAreas(areas, pending.areas) && !pending.step.expired()) {
+        edit();
+        if (options.endsMerge)
+            SettleCellEdits();
+        return;
+    }
+    SettleCellEdits();
+    if (!history) {
+        edit();
+        return;
+    }
+    auto step = std::make_shared<CellEditStep>(areas, live, tiles);
+    edit();
+    if (!options.sealLater && options.mergeKey.empty()) {
+        step->Seal();
+        if (step->Changes().empty())
+            return;
+    }
+    history->Fill({[step] { step->Redo(); }, [step] { step->Undo(); }});
+    if (!step->Sealed()) {
+        pending.step = step;
+        pending.history = history;
+        pending.size = history->Size();
+        pending.mergeKey = options.endsMerge ? std::string() : options.mergeKey;
+        pending.areas = areas;
+    }
+}
+
+} // namespace Blocks
