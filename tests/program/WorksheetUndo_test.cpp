@@ -296,6 +296,12 @@ TEST_F(WorksheetUndo, EachEditIsUndoneAndRedoneExactly)
          {{"bold A1:B2", [&] { Command(0, 1, 1, 2, "Format", {"F0"}); }},
           {"centre C1:C3", [&] { Command(2, 1, 2, 3, "Format", {"F10"}); }},
           {"number format of A1:A5", [&] { Command(0, 1, 0, 5, "SS_ApplyFormatFormula", {"0.0"}); }},
+          {"a cell colour dragged over three colours on B2:C4",
+           [&] {
+               Command(1, 2, 2, 4, "Format", {"Cell Color", "255", "1"});
+               Message("Format", {"Cell Color", "65280", "1"});
+               Message("Format", {"Cell Color", "16711680", "3"});
+           }},
           {"merge A1:B2", [&] { Command(0, 1, 1, 2, "SS_Merge"); }},
           {"unmerge D7:E8", [&] { Command(3, 7, 4, 8, "SS_Unmerge"); }},
           {"clear format of A1:C5", [&] { Command(0, 1, 2, 5, "WS_RClickSpreadsheet", {"Clear Format"}); }},
