@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <tuple>
 #include <utility>
 
 #include "app/c_PipelineManager.h"
@@ -22,8 +21,6 @@
 namespace Blocks {
 
 namespace {
-
-using ImageKey = std::tuple<std::string, int64_t, int64_t>; // sheet, row, column
 
 bool HoldsFormula(const std::string& cell)
 {
@@ -59,19 +56,46 @@ bool SameAreas(const std::vector<CellEditArea>& a, const std::vector<CellEditAre
 } // namespace
 
 // Every non-empty cell of the areas (of a formulas-only area, those holding a
-// formula), keyed by sheet, row and column.
+// formula), per sheet by row and then by column.
 struct CellEditStep::Image {
-    std::map<ImageKey, std::string> cells;
+    struct Entry {
+        int64_t row;
+        int64_t column;
+        std::string cell;
+        bool operator<(const Entry& other) const
+        {
+            return row != other.row ? row < other.row : column < other.column;
+        }
+        bool SamePlace(const Entry& other) const { return row == other.row && column == other.column; }
+    };
+    std::map<std::string, std::vector<Entry>> sheets;
 
     void Read(TileCache& tiles, const std::vector<CellEditArea>& areas)
     {
-        for (const CellEditArea& area : areas)
+        for (const CellEditArea& area : areas) {
+            std::vector<Entry>& cells = sheets[area.sheet];
             for (const auto& rect : area.rects)
                 tiles.ReadCells(area.sheet, rect[0], rect[1], rect[2], rect[3],
                                 [&](const std::string& cell, int64_t column, int64_t row) {
                                     if (!area.formulasOnly || HoldsFormula(cell))
-                                        cells.emplace(ImageKey{area.sheet, row, column}, cell);
+                                        cells.push_back({row, column, cell});
                                 });
+        }
+        for (auto& [sheet, cells] : sheets)
+            Order(cells);
+    }
+    // Sorted, each place once (overlapping rectangles read a cell twice).
+    static void Order(std::vector<Entry>& cells)
+    {
+        std::stable_sort(cells.begin(), cells.end());
+        cells.erase(std::unique(cells.begin(), cells.end(),
+                                [](const Entry& x, const Entry& y) { return x.SamePlace(y); }),
+                    cells.end());
+    }
+    static bool Holds(const std::vector<Entry>& cells, const Entry& place)
+    {
+        const auto it = std::lower_bound(cells.begin(), cells.end(), place);
+        return it != cells.end() && it->SamePlace(place);
     }
 };
 
@@ -94,27 +118,35 @@ void CellEditStep::Seal()
     m_tiles->WaitForFollowUps();
     Image after;
     after.Read(*m_tiles, m_areas);
-    // A cell of a formulas-only area that lost its formula is read as it is.
-    for (const auto& [key, cell] : m_before->cells)
-        if (!after.cells.count(key))
-            if (std::string now = m_tiles->GetCell(std::get<0>(key), std::get<2>(key), std::get<1>(key));
-                !now.empty())
-                after.cells.emplace(key, std::move(now));
-    auto b = m_before->cells.begin();
-    auto a = after.cells.begin();
     const std::string none;
-    while (b != m_before->cells.end() || a != after.cells.end()) {
-        const bool takeBefore = a == after.cells.end() || (b != m_before->cells.end() && b->first <= a->first);
-        const bool takeAfter = b == m_before->cells.end() || (a != after.cells.end() && a->first <= b->first);
-        const ImageKey& key = takeBefore ? b->first : a->first;
-        const std::string& was = takeBefore ? b->second : none;
-        const std::string& now = takeAfter ? a->second : none;
-        if (was != now)
-            m_changes.push_back({std::get<0>(key), std::get<2>(key), std::get<1>(key), was, now});
-        if (takeBefore)
-            ++b;
-        if (takeAfter)
-            ++a;
+    for (const auto& [sheet, was] : m_before->sheets) {
+        std::vector<Image::Entry>& now = after.sheets[sheet];
+        // A cell of a formulas-only area that lost its formula is read as it is.
+        const size_t read = now.size();
+        for (const Image::Entry& entry : was)
+            if (!Image::Holds(now, entry))
+                if (std::string cell = m_tiles->GetCell(sheet, entry.column, entry.row); !cell.empty())
+                    now.push_back({entry.row, entry.column, std::move(cell)});
+        if (now.size() != read)
+            Image::Order(now);
+        SheetEditChanges changes{sheet, {}};
+        auto b = was.begin();
+        auto a = now.begin();
+        while (b != was.end() || a != now.end()) {
+            const bool takeBefore = a == now.end() || (b != was.end() && !(*a < *b));
+            const bool takeAfter = b == was.end() || (a != now.end() && !(*b < *a));
+            const Image::Entry& place = takeBefore ? *b : *a;
+            const std::string& before = takeBefore ? b->cell : none;
+            const std::string& cellAfter = takeAfter ? a->cell : none;
+            if (before != cellAfter)
+                changes.cells.push_back({place.column, place.row, before, cellAfter});
+            if (takeBefore)
+                ++b;
+            if (takeAfter)
+                ++a;
+        }
+        if (!changes.cells.empty())
+            m_changes.push_back(std::move(changes));
     }
     m_before.reset();
 }
@@ -134,14 +166,12 @@ void CellEditStep::Write(bool after)
     WaitForFormatJobs();
     m_tiles->WaitForFollowUps();
     DASHEVAL::DashEvalLoop& loop = DASHEVAL::DashEvalLoop::ELoop();
-    // The changes are sorted by sheet: one recalculation run per sheet.
-    for (size_t first = 0; first < m_changes.size();) {
-        const std::string& sheet = m_changes[first].sheet;
-        size_t end = first;
-        int64_t c0 = m_changes[first].column, c1 = c0, r0 = m_changes[first].row, r1 = r0;
+    // One recalculation run per sheet.
+    for (const SheetEditChanges& changes : m_changes) {
+        const std::string& sheet = changes.sheet;
+        int64_t c0 = changes.cells[0].column, c1 = c0, r0 = changes.cells[0].row, r1 = r0;
         loop.SetupEval(sheet, m_live);
-        for (; end < m_changes.size() && m_changes[end].sheet == sheet; ++end) {
-            const CellEditChange& change = m_changes[end];
+        for (const CellEditChange& change : changes.cells) {
             m_tiles->SetCell(sheet, change.column, change.row, after ? change.after : change.before);
             // The written cell leaves the graph and is read again, with what reads it.
             const DASHEVAL::CellKey key{sheet, change.column, change.row};
@@ -155,7 +185,6 @@ void CellEditStep::Write(bool after)
         loop.AddDepToEval(sheet, c0, r0, c1, r1);
         loop.RunEval();
         RefreshWorkSheetPane(sheet);
-        first = end;
     }
     m_tiles->SaveTiles();
 }

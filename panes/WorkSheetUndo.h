@@ -54,11 +54,16 @@ CellEditArea SelectionArea(const CellCommandSelection& selection);
 
 // One changed cell with its strings before and after the edit.
 struct CellEditChange {
-    std::string sheet;
     int64_t column = 0;
     int64_t row = 0;
     std::string before;
     std::string after;
+};
+
+// The changed cells of one sheet, by row and then by column.
+struct SheetEditChanges {
+    std::string sheet;
+    std::vector<CellEditChange> cells;
 };
 
 class CellEditStep {
@@ -73,7 +78,8 @@ public:
     bool Sealed() const { return m_sealed; }
     void Undo();
     void Redo();
-    const std::vector<CellEditChange>& Changes() const { return m_changes; }
+    // Only sheets with changed cells are listed.
+    const std::vector<SheetEditChanges>& Changes() const { return m_changes; }
 
 private:
     struct Image;
@@ -84,7 +90,7 @@ private:
     bool m_live;
     bool m_sealed = false;
     std::shared_ptr<Image> m_before; // until sealed
-    std::vector<CellEditChange> m_changes;
+    std::vector<SheetEditChanges> m_changes;
 };
 
 // How RecordCellEdit records.
