@@ -43,6 +43,23 @@ PendingStep& Pending()
     return pending;
 }
 
+// The steps of one history entry: undone last first, redone in order.
+using StepList = std::vector<std::shared_ptr<CellEditStep>>;
+
+// The entry of the last recorded cut, with the history length that recorded
+// it; a paste of its cells recorded next joins it, once.
+struct OpenCut {
+    std::weak_ptr<StepList> steps;
+    AppCore::UndoManager* history = nullptr;
+    size_t size = 0;
+};
+
+OpenCut& LastCut()
+{
+    static OpenCut cut;
+    return cut;
+}
+
 bool SameAreas(const std::vector<CellEditArea>& a, const std::vector<CellEditArea>& b)
 {
     if (a.size() != b.size())
@@ -253,6 +270,8 @@ void RecordCellEdit(const std::vector<CellEditArea>& areas, bool live, const std
         return;
     }
     SettleCellEdits();
+    // Whatever is recorded now, a later paste no longer follows the cut.
+    const OpenCut cut = std::exchange(LastCut(), OpenCut{});
     if (!history) {
         edit();
         return;
@@ -264,7 +283,25 @@ void RecordCellEdit(const std::vector<CellEditArea>& areas, bool live, const std
         if (step->Changes().empty())
             return;
     }
-    history->Fill({[step] { step->Redo(); }, [step] { step->Undo(); }});
+    const std::shared_ptr<StepList> cutSteps = cut.steps.lock();
+    if (options.pasteOfCut && cutSteps && cut.history == history && history->Size() == cut.size &&
+        history->Cursor() == cut.size) {
+        // The paste joins the cut's entry; the step is sealed, as a paste never
+        // merges nor waits.
+        cutSteps->push_back(step);
+        return;
+    }
+    auto steps = std::make_shared<StepList>(1, step);
+    history->Fill({[steps] {
+                       for (const auto& each : *steps)
+                           each->Redo();
+                   },
+                   [steps] {
+                       for (auto each = steps->rbegin(); each != steps->rend(); ++each)
+                           (*each)->Undo();
+                   }});
+    if (options.cut)
+        LastCut() = {steps, history, history->Size()};
     if (!step->Sealed()) {
         pending.step = step;
         pending.history = history;

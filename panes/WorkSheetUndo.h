@@ -104,6 +104,11 @@ struct CellEditOptions {
     std::string mergeKey;
     // The last edit of such a run: later edits with the key start a new step.
     bool endsMerge = false;
+    // A cut: the first paste of its cells, recorded right after it with
+    // pasteOfCut and nothing recorded between, joins its step, so one undo
+    // puts the cells back where they were cut from.
+    bool cut = false;
+    bool pasteOfCut = false;
 };
 
 // Runs the edit and records it as one step on the history (null: the program's;

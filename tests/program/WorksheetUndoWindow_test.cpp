@@ -184,32 +184,45 @@ TEST_F(UndoWindow, UndoOfTheDeleteKeyBringsTheValueBackAndKeepsTheEntryBefore)
 
 TEST_F(UndoWindow, UndoOfACutAndPasteKeepsTheValue)
 {
-    bool typed = false, cut = false, pasted = false, pasteUndone = false, cutUndone = false, redone = false;
-    std::string c3AfterUndo, a1AfterUndo;
+    bool typed = false, cut = false, pasted = false, undone = false, redone = false;
+    std::string c3AfterUndo, a1AfterUndo, c3AfterRedo, a1AfterRedo;
+    size_t stepsAfterTyping = 0, stepsAfterPaste = 0, cursorAfterUndo = 0;
+    const auto steps = [&] {
+        size_t cursor = 0;
+        frames::OnMain(*pipelines, [&] { cursor = pipelines->undoManager.Cursor(); });
+        return cursor;
+    };
     Run([&] {
         typed = TypeInto(0, 1, "11");
         ClickCell(0, 1);
+        stepsAfterTyping = steps();
         cut = Ctrl("x", [&] { return Blocks::TCACHE()->GetCell(sheet, 0, 0).empty(); });
         ClickCell(2, 3);
         pasted = Ctrl("v", [&] { return Blocks::TCACHE()->GetCellValue(sheet, 2, 2) == "11"; });
-        // The paste goes first, then the cut: the value is back where it was.
-        pasteUndone = Ctrl("z", [&] { return Blocks::TCACHE()->GetCellValue(sheet, 2, 2).empty(); });
-        cutUndone = Ctrl("z", [&] { return Blocks::TCACHE()->GetCellValue(sheet, 0, 0) == "11"; });
+        stepsAfterPaste = steps();
+        // One Ctrl+Z takes back the paste and the cut together.
+        undone = Ctrl("z", [&] { return Blocks::TCACHE()->GetCellValue(sheet, 0, 0) == "11"; });
         frames::WaitFrames(*pipelines, 3);
         c3AfterUndo = Value(2, 3);
         a1AfterUndo = Value(0, 1);
-        // Both again: the value is at C3 only.
-        redone = Ctrl("y", [&] { return Blocks::TCACHE()->GetCell(sheet, 0, 0).empty(); }) &&
-                 Ctrl("y", [&] { return Blocks::TCACHE()->GetCellValue(sheet, 2, 2) == "11"; });
+        cursorAfterUndo = steps();
+        // One Ctrl+Y moves it again.
+        redone = Ctrl("y", [&] { return Blocks::TCACHE()->GetCellValue(sheet, 2, 2) == "11"; });
+        frames::WaitFrames(*pipelines, 3);
+        c3AfterRedo = Value(2, 3);
+        a1AfterRedo = Value(0, 1);
     });
     ASSERT_TRUE(typed);
     ASSERT_TRUE(cut) << "Ctrl+X emptied A1";
     ASSERT_TRUE(pasted) << "Ctrl+V wrote 11 at C3";
-    EXPECT_TRUE(pasteUndone) << "the first Ctrl+Z takes the paste back";
-    EXPECT_TRUE(cutUndone) << "the second Ctrl+Z brings 11 back to A1";
+    EXPECT_EQ(stepsAfterPaste, stepsAfterTyping + 1) << "the cut and its paste are one step";
+    EXPECT_TRUE(undone) << "one Ctrl+Z brings 11 back to A1";
     EXPECT_EQ(a1AfterUndo, "11");
     EXPECT_EQ(c3AfterUndo, "");
-    EXPECT_TRUE(redone) << "Ctrl+Y twice moves it again";
+    EXPECT_EQ(cursorAfterUndo, stepsAfterTyping);
+    EXPECT_TRUE(redone) << "one Ctrl+Y moves it to C3 again";
+    EXPECT_EQ(a1AfterRedo, "");
+    EXPECT_EQ(c3AfterRedo, "11");
 }
 
 TEST_F(UndoWindow, TheFormulaBarFollowsADeletedSheet)

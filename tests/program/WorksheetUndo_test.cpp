@@ -211,31 +211,42 @@ protected:
 
     // Runs the edits, then undoes them all and redoes them all, comparing the
     // whole of both sheets with the snapshot of each step.
+    // An edit that sets joinedPrevious joined the step before it.
     void CheckSequence(const std::string& name, const std::vector<std::pair<std::string, std::function<void()>>>& edits)
     {
         std::vector<Snapshot> states{Take()};
+        std::vector<std::string> steps;
         const size_t start = pipelines->undoManager.Size();
         for (const auto& [what, edit] : edits) {
+            joinedPrevious = false;
             edit();
-            states.push_back(Take());
-            EXPECT_EQ(pipelines->undoManager.Size(), start + states.size() - 1)
+            if (joinedPrevious && !steps.empty()) {
+                states.back() = Take();
+                steps.back() += " + " + what;
+            } else {
+                states.push_back(Take());
+                steps.push_back(what);
+            }
+            EXPECT_EQ(pipelines->undoManager.Size(), start + steps.size())
                 << name << ": \"" << what << "\" is one step";
         }
-        for (size_t k = edits.size(); k-- > 0;) {
+        for (size_t k = steps.size(); k-- > 0;) {
             pipelines->undoManager.Undo();
             const Snapshot now = Take();
-            EXPECT_EQ(now, states[k]) << name << ": undo of \"" << edits[k].first << "\"\nexpected:\n"
+            EXPECT_EQ(now, states[k]) << name << ": undo of \"" << steps[k] << "\"\nexpected:\n"
                                       << Describe(states[k]) << "got:\n" << Describe(now);
-            ExpectMergesShown(name + ": undo of " + edits[k].first);
+            ExpectMergesShown(name + ": undo of " + steps[k]);
         }
-        for (size_t k = 0; k < edits.size(); ++k) {
+        for (size_t k = 0; k < steps.size(); ++k) {
             pipelines->undoManager.Redo();
             const Snapshot now = Take();
-            EXPECT_EQ(now, states[k + 1]) << name << ": redo of \"" << edits[k].first << "\"\nexpected:\n"
+            EXPECT_EQ(now, states[k + 1]) << name << ": redo of \"" << steps[k] << "\"\nexpected:\n"
                                           << Describe(states[k + 1]) << "got:\n" << Describe(now);
-            ExpectMergesShown(name + ": redo of " + edits[k].first);
+            ExpectMergesShown(name + ": redo of " + steps[k]);
         }
     }
+
+    bool joinedPrevious = false;
 
     Tarvo::Program program;
     std::unique_ptr<AppCore::PipelineManager> pipelines;
@@ -260,10 +271,13 @@ TEST_F(WorksheetUndo, EachEditIsUndoneAndRedoneExactly)
          {{"A1 = 9", [&] { Type(0, 1, "9"); }},
           {"Delete on A2:C3", [&] { DeleteKey(0, 2, 2, 3); }},
           {"Delete on the merged block", [&] { DeleteKey(3, 7, 4, 8); }}}},
-        {"cut, paste and copies of formulas",
-         {{"cut A1:B2", [&] { Copy(0, 1, 1, 2, true); }},
-          {"its paste at E1", [&] { Paste(4, 1); }},
-          {"its paste again at B2", [&] { Paste(1, 2); }},
+        {"cut and paste as one step, and copies of formulas",
+         {{"cut A1:B2 and its paste at E1",
+           [&] {
+               Copy(0, 1, 1, 2, true);
+               Paste(4, 1);
+           }},
+          {"its paste again at B2 (a step of its own)", [&] { Paste(1, 2); }},
           {"copy of B5 pasted at F3",
            [&] {
                Copy(1, 5, 1, 5, false);
@@ -279,6 +293,17 @@ TEST_F(WorksheetUndo, EachEditIsUndoneAndRedoneExactly)
                Copy(0, 4, 0, 4, false);
                Paste(2, 5, 2);
            }}}},
+        {"a cut pasted over a formula, as one step",
+         {{"cut A4 (a number format) and its paste over B3 (A3+B1)",
+           [&] {
+               Copy(0, 4, 0, 4, true);
+               Paste(1, 3);
+           }},
+          {"A1 = 6 (B1 and the moved value's readers recalculate)", [&] { Type(0, 1, "6"); }}}},
+        {"a cut, a typed edit, then the paste: three steps",
+         {{"cut A2:A3", [&] { Copy(0, 2, 0, 3, true); }},
+          {"C1 = 12", [&] { Type(2, 1, "12"); }},
+          {"the cut's paste at A7", [&] { Paste(0, 7); }}}},
         {"fill down",
          {{"fill A4:B5 down to row 9", [&] { FillDown(0, 4, 1, 5, 9); }}}},
         {"rows inserted and deleted, with typing around them",
@@ -350,13 +375,20 @@ TEST_F(WorksheetUndo, TwentyRandomEditsAreUndoneToTheStartAndRedoneToTheEnd)
         case 9: edit = [=, this] { Command(c, r, c1, r1, c % 2 ? "SS_Merge" : "SS_Unmerge"); }; break;
         default: edit = [=, this] { FillDown(c, r, c, r, r1 + 1); }; break;
         }
-        edits.emplace_back(at, [this, edit] {
+        edits.emplace_back(at, [this, edit, kind] {
             const size_t before = pipelines->undoManager.Size();
+            const Snapshot was = kind == 4 ? Take() : Snapshot{};
             edit();
+            if (pipelines->undoManager.Size() != before)
+                return;
+            // A paste right after a cut joins the cut's step.
+            if (kind == 4 && Take() != was) {
+                joinedPrevious = true;
+                return;
+            }
             // An edit that changed nothing records nothing: a typed marker
             // stands in for it, so every entry stays one step.
-            if (pipelines->undoManager.Size() == before)
-                Type(7, 20, std::to_string(before));
+            Type(7, 20, std::to_string(before));
         });
     }
     CheckSequence("random", edits);
