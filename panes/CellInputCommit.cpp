@@ -5,6 +5,7 @@
 #include "app/user_AppDataIO.h"
 #include "formula/DashEvalLoop.h"
 #include "panes/WorkSheet.h"
+#include "panes/WorkSheetUndo.h"
 #include "sheets/TileCache.h"
 
 namespace Blocks {
@@ -30,13 +31,18 @@ void UndoableInputValueOrFormula(const std::string& sheet, std::array<long, 2> c
     TileCache* tiles = TCACHE();
     if (!tiles || cell[0] < 0 || cell[1] < 1)
         return;
+    // A whole-sheet command still writing finishes before the cell is read.
+    SettleCellEdits();
     const std::string previous = tiles->GetCell(sheet, cell[0], cell[1] - 1);
-    auto apply = [sheet, cell, text, live] { DoInputValueOrFormula(sheet, cell, text, live); };
-    auto undo = [sheet, cell, previous, live] { DoInputValueOrFormula(sheet, cell, previous, live); };
-    if (AppCore::PMPTR)
-        AppCore::PMPTR->undoManager.Exec({apply, undo});
-    else
-        apply();
+    DoInputValueOrFormula(sheet, cell, text, live);
+    if (!AppCore::PMPTR)
+        return;
+    // Undo and redo also show the cell's texts again in the formula bar.
+    const auto write = [sheet, cell, live](const std::string& cellText) {
+        DoInputValueOrFormula(sheet, cell, cellText, live);
+        RefreshWorkSheetPane(sheet);
+    };
+    AppCore::PMPTR->undoManager.Fill({[write, text] { write(text); }, [write, previous] { write(previous); }});
 }
 
 } // namespace Blocks

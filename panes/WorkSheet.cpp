@@ -15,7 +15,10 @@
 #include "formula/Coordinate.h"
 #include "formula/DashEvalLoop.h"
 #include "interaction/Block_ZoomManager.h"
+#include "panes/CellInput.h"
+#include "panes/WorkSheetUndo.h"
 #include "sheets/CellFormatCommands.h"
+#include "sheets/CellParts.h"
 #include "sheets/Multi_CellChange.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
@@ -88,6 +91,13 @@ void WorkSheet::InitPane(int slot)
         sheets->SetVisibleTab(slot, 0, this);
     visibleSlot = slot;
     State.PaneSlot = slot;
+    // Shown again after another sheet (a tab switch, a deleted sheet): the
+    // formula bar reads this sheet's active cell, unless the cell editor is
+    // open, where a formula being typed may be pointing at this sheet.
+    const Blocks::CellInput* input = Blocks::CI();
+    if (Config && Linked && State.HasActiveCell() && ADIO && ADIO->SavedSettings.SelectedSheet == slot &&
+        !(input && input->CellIsFocused()))
+        Blocks::TStringToTFormat(State);
 }
 
 std::string WorkSheet::GetSheetName() { return Config ? Config->Name : std::string(); }
@@ -252,9 +262,18 @@ void WorkSheet::SyncEvalUpdate()
 void WorkSheet::ClearSelectedCells()
 {
     Blocks::CellCommandSelection selection = Blocks::FormatSelectionOf(State);
-    Blocks::Multi_CellChange().DeleteSelCells(selection);
+    Blocks::RecordCellEdit({Blocks::SelectionArea(selection)}, State.ConfigSynced,
+                           [&] { Blocks::Multi_CellChange().DeleteSelCells(selection); });
     State.TilesDirty = true;
     State.Redraw = true;
+}
+
+void WorkSheet::RecordCommand(const Blocks::CellCommandSelection& selection, const std::function<void()>& command,
+                              Blocks::CellEditOptions options)
+{
+    // A whole sheet is rewritten by a job that runs on after the command.
+    options.sealLater = options.sealLater || selection.wholeSheet;
+    Blocks::RecordCellEdit({Blocks::SelectionArea(selection)}, State.ConfigSynced, command, options);
 }
 
 int WorkSheet::ListenForMessage(std::string message, std::vector<std::string> args)
@@ -274,19 +293,26 @@ int WorkSheet::ListenForMessage(std::string message, std::vector<std::string> ar
         return 0;
     // Format commands from the toolbar, the colour page and the number
     // format page go to the selected pane, with or without an active cell.
+    Blocks::CellCommandSelection selection = Blocks::FormatSelectionOf(State);
     if (message == "Format") {
-        if (State.HasActiveCell())
-            Blocks::ProcessFormatMessage(message, args, State);
+        if (State.HasActiveCell()) {
+            Blocks::CellEditOptions options;
+            // A colour being dragged (change kind 1) up to its end (2 or 3) is one step.
+            if (args.size() >= 3 && (args[0] == "Cell Color" || args[0] == "Text Color")) {
+                options.mergeKey = "colour " + State.SheetName + " " + args[0];
+                options.endsMerge = args[2] != "1";
+            }
+            RecordCommand(selection, [&] { Blocks::ProcessFormatMessage(message, args, State); }, options);
+        }
         State.Redraw = true;
         return 2;
     }
     if (message == "SS_ApplyFormatFormula") {
         if (!args.empty())
-            Blocks::ApplyFormatFormula(args[0], State);
+            RecordCommand(selection, [&] { Blocks::ApplyFormatFormula(args[0], State); });
         State.Redraw = true;
         return 2;
     }
-    Blocks::CellCommandSelection selection = Blocks::FormatSelectionOf(State);
     const auto apply = [this](const Blocks::CellCommandSelection& done) {
         if (done.reloadTiles) {
             State.TilesDirty = true;
@@ -296,10 +322,12 @@ int WorkSheet::ListenForMessage(std::string message, std::vector<std::string> ar
         State.Redraw = true;
     };
     if (message == "SS_Merge" || message == "SS_Unmerge") {
-        if (message == "SS_Merge")
-            Blocks::MergeCells(selection);
-        else
-            Blocks::UnmergeCells(selection);
+        RecordCommand(selection, [&] {
+            if (message == "SS_Merge")
+                Blocks::MergeCells(selection);
+            else
+                Blocks::UnmergeCells(selection);
+        });
         apply(selection);
         return 2;
     }
@@ -309,11 +337,13 @@ int WorkSheet::ListenForMessage(std::string message, std::vector<std::string> ar
         if (RunMenuItem(message, item))
             return 2;
         if (item == "Clear" || item == "Clear Format") {
-            Blocks::Multi_CellChange change;
-            if (item == "Clear")
-                change.DeleteSelCells(selection);
-            else
-                change.DeleteSelCellsFormat(selection);
+            RecordCommand(selection, [&] {
+                Blocks::Multi_CellChange change;
+                if (item == "Clear")
+                    change.DeleteSelCells(selection);
+                else
+                    change.DeleteSelCellsFormat(selection);
+            });
             apply(selection);
         }
         return 2;

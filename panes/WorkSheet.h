@@ -4,12 +4,15 @@
 // Scrolling past the end grows the sheet.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/TUI_PaneBase.h"
 #include "sheets/Block_LinkSel.h"
+#include "panes/WorkSheetUndo.h"
+#include "sheets/Multi_CellChange.h"
 #include "sheets/SheetStateDataWS.h"
 
 namespace Blocks {
@@ -94,6 +97,9 @@ public:
     bool PressChrome(bool shift);
     // What Delete and the menus' "Clear" do: the selected cells' contents go.
     void ClearSelectedCells();
+    // Runs a command over the selection as one undo step.
+    void RecordCommand(const Blocks::CellCommandSelection& selection, const std::function<void()>& command,
+                       Blocks::CellEditOptions options = {});
     void DrawColumnHeaders();
     void DrawRowLabels();
     void DrawCellContent(bool textPass);

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string_view>
 
-#include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "formula/DashEvalLoop.h"
 #include "formula/ReferenceAdjust.h"
@@ -15,6 +14,7 @@
 #include "interaction/InteractionLayer.h"
 #include "panes/WorkSheet.h"
 #include "panes/WorkSheetSelect.h"
+#include "panes/WorkSheetUndo.h"
 #include "sheets/CellFormatCommands.h"
 #include "sheets/CellParser.h"
 #include "sheets/CellParts.h"
@@ -258,7 +258,8 @@ bool WsClipPasteOwn(SheetStateDataWS& state, const ClipboardWS& copy, int mode)
         const CellGrid grid = WsClipOwnGrid(copy, [&](long, long j, size_t) {
             return std::array<long, 2>{0, first + j - index(static_cast<size_t>(j))};
         });
-        WS_UndoableWrite(state, {first, 1, first + copy.CopyColCount - 1, copy.CopyRowCount}, grid, WsWriteKind::Cells);
+        WS_UndoableWrite(state, {first, 1, first + copy.CopyColCount - 1, copy.CopyRowCount}, grid, WsWriteKind::Cells,
+                         copy.CopyCut);
         range[1] = first + copy.CopyColCount - 1;
         return true;
     }
@@ -269,7 +270,7 @@ bool WsClipPasteOwn(SheetStateDataWS& state, const ClipboardWS& copy, int mode)
             return std::array<long, 2>{first + i - index(static_cast<size_t>(i)), 0};
         });
         WS_UndoableWrite(state, {0, first + 1, copy.CopyColCount - 1, first + copy.CopyRowCount}, grid,
-                         WsWriteKind::Cells);
+                         WsWriteKind::Cells, copy.CopyCut);
         range[1] = first + copy.CopyRowCount - 1;
         return true;
     }
@@ -296,7 +297,8 @@ bool WsClipPasteOwn(SheetStateDataWS& state, const ClipboardWS& copy, int mode)
     WS_UndoableWrite(state, target, grid,
                      mode == 1   ? WsWriteKind::Values
                      : mode == 2 ? WsWriteKind::Formats
-                                 : WsWriteKind::Cells);
+                                 : WsWriteKind::Cells,
+                     copy.CopyCut);
     state.CellSelections[0][0] = target[0];
     state.CellSelections[0][1] = target[1];
     state.CellSelections[0][2] = target[2];
@@ -535,7 +537,10 @@ bool WS_CopySelection(SheetStateDataWS& state, bool cut)
     std::fflush(stdout);
     if (cut) {
         CellCommandSelection selection = FormatSelectionOf(state);
-        Multi_CellChange(state.StoreOrRegistry()).DeleteSelCells(selection);
+        CellEditOptions options;
+        options.cut = true;
+        RecordCellEdit({SelectionArea(selection)}, state.ConfigSynced,
+                       [&] { Multi_CellChange(state.StoreOrRegistry()).DeleteSelCells(selection); }, options);
         state.TilesDirty = true;
         state.Redraw = true;
     }
@@ -578,25 +583,19 @@ bool WS_UpdateClipboard(SheetStateDataWS& state)
 }
 
 void WS_UndoableWrite(const SheetStateDataWS& state, const std::array<long, 4>& rect,
-                      const std::vector<std::vector<std::string>>& grid, WsWriteKind kind)
+                      const std::vector<std::vector<std::string>>& grid, WsWriteKind kind, bool pasteOfCut)
 {
     TileCache* tiles = TCACHE();
     if (!tiles || rect[0] < 0 || rect[1] < 1 || grid.empty())
         return;
     // The rectangle the grid covers: a short grid leaves the rest as it was.
     const std::array<long, 4> covered = WsClipRectAt(rect[0], rect[1], grid);
-    const CellGrid previous =
-        tiles->GetCells(state.SheetName, covered[0], covered[1] - 1, covered[2], covered[3] - 1);
-    const std::string sheet = state.SheetName;
-    const bool live = state.ConfigSynced;
-    auto apply = [sheet, covered, grid, kind, live] { WsClipWriteGrid(sheet, covered, grid, kind, live); };
-    auto undo = [sheet, covered, previous, live] {
-        WsClipWriteGrid(sheet, covered, previous, WsWriteKind::Cells, live);
-    };
-    if (AppCore::PMPTR)
-        AppCore::PMPTR->undoManager.Exec({apply, undo});
-    else
-        apply();
+    const std::string& sheet = state.SheetName;
+    const CellEditArea area{sheet, {{covered[0], covered[1] - 1, covered[2], covered[3] - 1}}, false};
+    CellEditOptions options;
+    options.pasteOfCut = pasteOfCut;
+    RecordCellEdit({area}, state.ConfigSynced,
+                   [&] { WsClipWriteGrid(sheet, covered, grid, kind, state.ConfigSynced); }, options);
 }
 
 } // namespace Blocks

@@ -58,7 +58,9 @@ bool WS_UpdateClipboard(SheetStateDataWS& state);
 enum class WsWriteKind { Cells, Values, Formats };
 // Writes a grid at the rectangle (rows from 1) as one undoable step, then
 // recalculates what it touched and saves, as a committed cell input does.
+// pasteOfCut: the grid is a paste of cut cells, which joins the cut's step
+// when it follows it directly.
 void WS_UndoableWrite(const SheetStateDataWS& state, const std::array<long, 4>& rect,
-                      const std::vector<std::vector<std::string>>& grid, WsWriteKind kind);
+                      const std::vector<std::vector<std::string>>& grid, WsWriteKind kind, bool pasteOfCut = false);
 
 } // namespace Blocks

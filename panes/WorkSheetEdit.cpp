@@ -12,6 +12,7 @@
 #include "interaction/InteractionLayer.h"
 #include "panes/WorkSheet.h"
 #include "panes/WorkSheetClipboard.h"
+#include "panes/WorkSheetUndo.h"
 #include "sheets/TileCache.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
@@ -125,15 +126,25 @@ bool WsEditRun(SheetStateDataWS& state, const WsEditOp& op, bool withCopy)
     TileCache* tiles = state.StoreOrRegistry();
     if (!tiles)
         return false;
+    // Every cell of the sheet may move, and the other sheets' references into it
+    // are renumbered: one step over all of them.
+    std::vector<CellEditArea> areas{CellEditArea::WholeSheet(state.SheetName)};
+    for (const std::string& other : tiles->ConnectedSheets(state.SheetName))
+        areas.push_back(CellEditArea::WholeSheet(other, true));
     bool done = false;
-    if (op.insert && withCopy)
-        done = WsEditInsertCopied(state, *tiles, op.axis);
-    else if (op.insert)
-        done = op.axis == 0 ? tiles->InsertColumns(state.SheetName, WsEditSpans(own))
-                            : tiles->InsertRows(state.SheetName, WsEditSpans(own));
-    else
-        done = op.axis == 0 ? tiles->DeleteColumns(state.SheetName, WsEditSpans(own))
-                            : tiles->DeleteRows(state.SheetName, WsEditSpans(own));
+    RecordCellEdit(
+        areas, state.ConfigSynced,
+        [&] {
+            if (op.insert && withCopy)
+                done = WsEditInsertCopied(state, *tiles, op.axis);
+            else if (op.insert)
+                done = op.axis == 0 ? tiles->InsertColumns(state.SheetName, WsEditSpans(own))
+                                    : tiles->InsertRows(state.SheetName, WsEditSpans(own));
+            else
+                done = op.axis == 0 ? tiles->DeleteColumns(state.SheetName, WsEditSpans(own))
+                                    : tiles->DeleteRows(state.SheetName, WsEditSpans(own));
+        },
+        {}, tiles);
     state.Redraw = true;
     return done;
 }
@@ -261,16 +272,9 @@ bool WorkSheet::RunMenuItem(const std::string& menu, const std::string& item)
     } else {
         return false;
     }
-    if (changed) {
-        State.TilesDirty = true;
-        State.SyncDim(true);
-        if (Blocks::TileCache* tiles = State.StoreOrRegistry()) {
-            State.Merges.clear();
-            for (const auto& merge : tiles->GetMergeList(State.SheetName))
-                State.Merges.push_back({static_cast<long>(merge[0]), static_cast<long>(merge[1]),
-                                        static_cast<long>(merge[2]), static_cast<long>(merge[3])});
-        }
-    }
+    // Cells moved under the active cell: the formula bar shows what it holds now.
+    if (changed)
+        Blocks::ReloadSheetState(State);
     return true;
 }
 

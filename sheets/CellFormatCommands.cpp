@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -101,6 +103,25 @@ void FormatBand(TileCache& tiles, const CellCommandSelection& state, const CellV
     tiles.ModifyCells(state.sheet, c0, r0, c1, r1, rewrite, "");
 }
 
+// The whole-sheet jobs pushed and not yet ended.
+struct FormatJobsInFlight {
+    std::mutex mutex;
+    std::condition_variable done;
+    int count = 0;
+    void Leave()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        --count;
+        done.notify_all();
+    }
+};
+
+FormatJobsInFlight& JobsInFlight()
+{
+    static FormatJobsInFlight jobs;
+    return jobs;
+}
+
 // Pushes a whole-sheet job, its ticket taken now so that jobs keep the order
 // of the commands. A stopped pool leaves the band rewritten and says so.
 void PushFormatJob(FormatJobKind kind, const std::function<void(uint64_t)>& job)
@@ -110,8 +131,16 @@ void PushFormatJob(FormatJobKind kind, const std::function<void(uint64_t)>& job)
         std::printf("Format job not started: no thread pool\n");
         return;
     }
+    FormatJobsInFlight& jobs = JobsInFlight();
+    {
+        std::lock_guard<std::mutex> lock(jobs.mutex);
+        ++jobs.count;
+    }
+    // The job counts as ended when its last copy goes: after it ran, or
+    // when a stopping pool drops it unrun.
+    std::shared_ptr<void> inFlight(nullptr, [](void*) { JobsInFlight().Leave(); });
     try {
-        TPOOL->PushJob([job, ticket] { job(ticket); });
+        TPOOL->PushJob([job, ticket, inFlight] { job(ticket); });
     } catch (const std::exception& error) {
         std::printf("Format job not started: %s\n", error.what());
     }
@@ -351,6 +380,13 @@ void ApplyFormatFormula(const std::string& code, CellCommandSelection& state, Ti
 // ---- Whole-sheet jobs ----
 
 uint64_t TakeFormatJobTicket(FormatJobKind kind) { return ++FormatLine(kind).tickets; }
+
+bool WaitForFormatJobs(int seconds)
+{
+    FormatJobsInFlight& jobs = JobsInFlight();
+    std::unique_lock<std::mutex> lock(jobs.mutex);
+    return jobs.done.wait_for(lock, std::chrono::seconds(seconds), [&jobs] { return jobs.count == 0; });
+}
 
 bool AdmitFormatJob(FormatJobKind kind, uint64_t ticket, const std::string& key, TileCache* tiles)
 {

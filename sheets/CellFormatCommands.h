@@ -64,6 +64,11 @@ void SetAllCellsColor(const std::string& sheet, char letter, int colour, long ti
 void SetAllCellsFormatFormula(const std::string& sheet, const std::string& code, long tileColumn, long tileRow,
                               TileCache* tiles = nullptr, uint64_t ticket = 0);
 
+// Blocks until every whole-sheet job pushed so far has ended, at most the
+// given seconds; false when one was still running then. An undo step reads
+// the cells only once the jobs of the commands before it are done.
+bool WaitForFormatJobs(int seconds = 120);
+
 // The job's turn: false when a later job of another key has come in first
 // (the job then rewrites nothing). Otherwise a differing key stops the runs
 // of the last key and the job becomes the one to follow.

@@ -278,6 +278,13 @@ public:
     void SetCells(const std::string& sheet, const std::string& a1, const CellGrid& grid, bool queue);
     // (column, row, columns spanned, rows spanned) of every merged block.
     std::vector<std::array<int64_t, 4>> GetMergeList(const std::string& sheet);
+    // visit(cell, column, row) for every non-empty cell of the rectangle, which
+    // may reach past the sheet's end; reads only tiles that exist and makes none.
+    // It runs under the tile mutex and must not call back into the store.
+    void ReadCells(const std::string& sheet, int64_t col0, int64_t row0, int64_t col1, int64_t row1,
+                   const std::function<void(const std::string& cell, int64_t column, int64_t row)>& visit);
+    // Names of the connected sheets but skipSheet ("" none), in the sheet map's order.
+    std::vector<std::string> ConnectedSheets(const std::string& skipSheet);
 
     // ---- Bulk modification, as named actions that AbortAction stops ----
     void ModifyCells(const std::string& sheet, int64_t col0, int64_t row0, int64_t col1, int64_t row1,
@@ -320,8 +327,6 @@ private:
     void QueueWritten(const std::string& sheet, const std::vector<std::pair<int64_t, int64_t>>& cells);
     // Rewrites every connected sheet but skipSheet ("" none) cell by cell.
     void RewriteSheets(const std::string& skipSheet, const std::function<std::string(const std::string&)>& rewrite);
-    // Names of the connected sheets but skipSheet, in the sheet map's order.
-    std::vector<std::string> ConnectedSheets(const std::string& skipSheet);
     // Runs work on the ordered thread after what was queued before; a failure
     // is printed with what it followed, never dropped.
     void QueueFollowUp(const char* what, std::function<void()> work);

@@ -3,6 +3,7 @@
 // entry of texts the way a user types them.
 #include "sheets/TileCache.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/user_AppDataIO.h"
@@ -408,6 +409,38 @@ std::vector<std::array<int64_t, 4>> TileCache::GetMergeList(const std::string& s
         }
     }
     return out;
+}
+
+void TileCache::ReadCells(const std::string& sheet, int64_t col0, int64_t row0, int64_t col1, int64_t row1,
+                          const std::function<void(const std::string& cell, int64_t column, int64_t row)>& visit)
+{
+    const SheetRef data = GetSheetData(sheet);
+    if (!data)
+        return;
+    const int64_t width = data->TileWidth;
+    const int64_t height = data->TileHeight;
+    col0 = std::max<int64_t>(col0, 0);
+    row0 = std::max<int64_t>(row0, 0);
+    col1 = std::min(col1, (data->HighestTileCol.load() + 1) * width - 1);
+    row1 = std::min(row1, (data->HighestTileRow.load() + 1) * height - 1);
+    if (col1 < col0 || row1 < row0)
+        return;
+    for (int64_t tileCol = col0 / width; tileCol <= col1 / width; ++tileCol) {
+        for (int64_t tileRow = row0 / height; tileRow <= row1 / height; ++tileRow) {
+            TileData* tile = LoadTile(*data, tileCol, tileRow, false);
+            if (!tile)
+                continue;
+            const int64_t c0 = std::max(col0, tileCol * width), c1 = std::min(col1, tileCol * width + width - 1);
+            const int64_t r0 = std::max(row0, tileRow * height), r1 = std::min(row1, tileRow * height + height - 1);
+            std::lock_guard<std::mutex> lock(tile->Mutex);
+            for (int64_t r = r0; r <= r1; ++r) {
+                const auto& line = tile->Cells[At(r - tileRow * height)];
+                for (int64_t c = c0; c <= c1; ++c)
+                    if (const std::string& cell = line[At(c - tileCol * width)]; !cell.empty())
+                        visit(cell, c, r);
+            }
+        }
+    }
 }
 
 // ---- Typed entry ----

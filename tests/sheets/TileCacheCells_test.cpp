@@ -227,6 +227,30 @@ TEST_F(CellsFixture, RectanglesAndQueueing)
         EXPECT_TRUE(fs::exists(folder / name)) << name;
 }
 
+TEST_F(CellsFixture, ReadCellsVisitsTheNonEmptyCellsOfExistingTilesOnly)
+{
+    cache.SetCell("S", 0, 0, "a");
+    cache.SetCell("S", 4, 3, "b");
+    cache.SetCell("S", 5, 3, "c");
+    cache.SetCell("S", 5, 3, ""); // emptied: not visited
+    const size_t tiles = TilesInMemory();
+    auto read = [&](int64_t c0, int64_t r0, int64_t c1, int64_t r1) {
+        std::string seen;
+        cache.ReadCells("S", c0, r0, c1, r1, [&](const std::string& cell, int64_t c, int64_t r) {
+            seen += cell + "@" + std::to_string(c) + "," + std::to_string(r) + " ";
+        });
+        return seen;
+    };
+    // Bounds far past the sheet's end reach its last tile and no further.
+    EXPECT_EQ(read(0, 0, int64_t{1} << 40, int64_t{1} << 40), "a@0,0 b@4,3 ");
+    EXPECT_EQ(read(1, 0, 4, 2), "");
+    EXPECT_EQ(read(4, 3, 4, 3), "b@4,3 ");
+    EXPECT_EQ(read(-5, -5, 0, 0), "a@0,0 ");
+    EXPECT_EQ(read(3, 0, 2, 5), "") << "an empty rectangle";
+    cache.ReadCells("Nope", 0, 0, 9, 9, [](const std::string&, int64_t, int64_t) { FAIL(); });
+    EXPECT_EQ(TilesInMemory(), tiles) << "reading makes no tile";
+}
+
 TEST_F(CellsFixture, A1PositionNeedsTheFormulaLibrarysReader)
 {
     const auto saved = Blocks::WorkSConfig::ReadReference;

@@ -1,0 +1,277 @@
+// Undo in the real window, typed with xdotool as a new user does it: a deleted
+// row comes back, a cell cleared with Delete gets its value back without
+// touching the entry typed before, and a cut and paste is undone without
+// losing the value; the formula bar follows a deleted row and a deleted sheet.
+#include "program/Composition.h"
+
+#include "app/c_PipelineManager.h"
+#include "app/user_AppDataIO.h"
+#include "core/ch_ThreadPool.h"
+#include "panes/WorkSheet.h"
+#include "sheets/CellParts.h"
+#include "sheets/SheetManager.h"
+#include "sheets/SheetStateDataWS.h"
+#include "sheets/TileCache.h"
+#include "support/ProgramFrames.h"
+#include "support/TestEnv.h"
+#include "ui/core/UIContextMenu.h"
+#include "ui/core/UIWidgets.h"
+
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace frames = tarvo::test::frames;
+
+// The program on a new project with one worksheet, the test's steps run on a
+// watcher thread while the frame loop runs; the steps see the pane and the
+// pointer, and what they find is checked after the program ended.
+class UndoWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs the virtual display";
+        frames::StartNew(program);
+        sheet = frames::NewConnectedWorksheet("Sheet1");
+        ASSERT_EQ(sheet, "Sheet1");
+    }
+
+    void Run(const std::function<void()>& steps)
+    {
+        program.OpenWindow();
+        pipelines = program.Pipelines();
+        ASSERT_NE(pipelines, nullptr);
+        std::thread watcher([&] {
+            const bool ready = frames::WaitFor(*pipelines, [&] {
+                pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false);
+                return pane && AppCore::ADIO->SplashState == 2 && pane->State.CellRect.GetWidth() > 0;
+            });
+            if (ready && frames::WaitFrames(*pipelines, 3)) {
+                frames::Pointer input(*pipelines, program.Window()->GetParameters().Window);
+                pointer = &input;
+                steps();
+                pointer = nullptr;
+            }
+            program.RequestQuit();
+        });
+        program.Run();
+        watcher.join();
+    }
+
+    // Cells count columns from 0 and rows from 1, as the pane does.
+    ImRect CellRect(long column, long row)
+    {
+        ImRect rect;
+        frames::OnMain(*pipelines, [&] { rect = Blocks::WS_ImRectFromCord({column, row}, pane->State); });
+        return rect;
+    }
+    std::string Value(long column, long row)
+    {
+        std::string value;
+        frames::OnMain(*pipelines, [&] { value = Blocks::TCACHE()->GetCellValue(sheet, column, row - 1); });
+        return value;
+    }
+    bool ValueIs(long column, long row, const std::string& expected)
+    {
+        return frames::WaitFor(*pipelines, [&] { return Blocks::TCACHE()->GetCellValue(sheet, column, row - 1) == expected; },
+                               20);
+    }
+    bool ClickCell(long column, long row)
+    {
+        const ImRect rect = CellRect(column, row);
+        pointer->Click(rect.GetCenter().x, rect.GetCenter().y);
+        return frames::WaitFor(*pipelines, [&] {
+            return pane->State.ActiveCell == std::array<long, 2>{column, row};
+        }, 20);
+    }
+    // Clicks the cell, types the text and Return.
+    bool TypeInto(long column, long row, const std::string& text)
+    {
+        if (!ClickCell(column, row))
+            return false;
+        pointer->Type(text, [] { return Blocks::ActiveValue().size(); });
+        frames::Xdo("key Return");
+        return ValueIs(column, row, text);
+    }
+    // Ctrl with the key, held until the condition holds.
+    bool Ctrl(const char* key, const std::function<bool()>& seen) { return pointer->Chord({"ctrl", key}, seen); }
+    std::string FormulaBar()
+    {
+        std::string shown;
+        frames::OnMain(*pipelines, [&] { shown = Blocks::ActiveValue(); });
+        return shown;
+    }
+
+    Tarvo::Program program;
+    AppCore::PipelineManager* pipelines = nullptr;
+    AppCore::WorkSheet* pane = nullptr;
+    frames::Pointer* pointer = nullptr;
+    std::string sheet;
+};
+
+TEST_F(UndoWindow, UndoOfARowDeletionBringsTheRowBack)
+{
+    bool typed = false, menu = false, deleted = false, undone = false, redone = false;
+    std::string barAfterDelete, a1, a2, a3, a4;
+    Run([&] {
+        typed = TypeInto(0, 1, "11") && TypeInto(0, 2, "22") && TypeInto(0, 3, "33");
+        // A right click on the label of row 2 and "Delete" in its menu.
+        const ImRect a2Rect = CellRect(0, 2);
+        pointer->MoveTo(a2Rect.Min.x - 15, a2Rect.GetCenter().y);
+        frames::Xdo("click 3");
+        std::array<float, 4> box{};
+        menu = frames::WaitFor(*pipelines, [&] {
+            const UILib::UIContextMenu* shown = UILib::UIGetContextMenu();
+            box = AppCore::ADIO->ContextMenuRect;
+            return shown && shown->name == "WS_RClickRowOptions" && box[0] < box[2];
+        }, 20);
+        if (!menu)
+            return;
+        // Cut, Copy, Paste (22 pixels each), a divider (10), Insert, then Delete.
+        pointer->Click(box[0] + 20, box[1] + 3 * 22 + 10 + 22 + 11);
+        deleted = ValueIs(0, 2, "33");
+        frames::WaitFrames(*pipelines, 3);
+        barAfterDelete = FormulaBar();
+        undone = Ctrl("z", [&] { return Blocks::TCACHE()->GetCellValue(sheet, 0, 2) == "33"; });
+        a1 = Value(0, 1);
+        a2 = Value(0, 2);
+        a3 = Value(0, 3);
+        a4 = Value(0, 4);
+        redone = Ctrl("y", [&] { return Blocks::TCACHE()->GetCellValue(sheet, 0, 1) == "33"; });
+    });
+    ASSERT_TRUE(typed) << "11, 22 and 33 typed into A1:A3";
+    ASSERT_TRUE(menu) << "the row label's menu opened";
+    ASSERT_TRUE(deleted) << "row 2 deleted from its menu";
+    EXPECT_EQ(barAfterDelete, "33") << "the formula bar shows the cell that moved under the active cell";
+    EXPECT_TRUE(undone) << "Ctrl+Z";
+    EXPECT_EQ(a1, "11");
+    EXPECT_EQ(a2, "22") << "the deleted row is back";
+    EXPECT_EQ(a3, "33") << "the row below it moved back down";
+    EXPECT_EQ(a4, "") << "nothing written past the rows";
+    EXPECT_TRUE(redone) << "Ctrl+Y deletes the row again";
+}
+
+TEST_F(UndoWindow, UndoOfTheDeleteKeyBringsTheValueBackAndKeepsTheEntryBefore)
+{
+    bool typed = false, cleared = false, undone = false, redone = false;
+    std::string a1, a2;
+    Run([&] {
+        typed = TypeInto(0, 1, "11") && TypeInto(0, 2, "22");
+        ClickCell(0, 2);
+        frames::Xdo("key Delete");
+        cleared = ValueIs(0, 2, "");
+        undone = Ctrl("z", [&] { return Blocks::TCACHE()->GetCellValue(sheet, 0, 1) == "22"; });
+        frames::WaitFrames(*pipelines, 3);
+        a1 = Value(0, 1);
+        a2 = Value(0, 2);
+        redone = Ctrl("y", [&] { return Blocks::TCACHE()->GetCellValue(sheet, 0, 1).empty(); });
+    });
+    ASSERT_TRUE(typed) << "11 and 22 typed into A1:A2";
+    ASSERT_TRUE(cleared) << "Delete cleared A2";
+    EXPECT_TRUE(undone) << "Ctrl+Z brings 22 back";
+    EXPECT_EQ(a2, "22");
+    EXPECT_EQ(a1, "11") << "the entry typed before stays";
+    EXPECT_TRUE(redone) << "Ctrl+Y clears A2 again";
+}
+
+TEST_F(UndoWindow, UndoOfACutAndPasteKeepsTheValue)
+{
+    bool typed = false, cut = false, pasted = false, undone = false, redone = false;
+    std::string c3AfterUndo, a1AfterUndo, c3AfterRedo, a1AfterRedo;
+    size_t stepsAfterTyping = 0, stepsAfterPaste = 0, cursorAfterUndo = 0;
+    const auto steps = [&] {
+        size_t cursor = 0;
+        frames::OnMain(*pipelines, [&] { cursor = pipelines->undoManager.Cursor(); });
+        return cursor;
+    };
+    Run([&] {
+        typed = TypeInto(0, 1, "11");
+        ClickCell(0, 1);
+        stepsAfterTyping = steps();
+        cut = Ctrl("x", [&] { return Blocks::TCACHE()->GetCell(sheet, 0, 0).empty(); });
+        ClickCell(2, 3);
+        pasted = Ctrl("v", [&] { return Blocks::TCACHE()->GetCellValue(sheet, 2, 2) == "11"; });
+        stepsAfterPaste = steps();
+        // One Ctrl+Z takes back the paste and the cut together.
+        undone = Ctrl("z", [&] { return Blocks::TCACHE()->GetCellValue(sheet, 0, 0) == "11"; });
+        frames::WaitFrames(*pipelines, 3);
+        c3AfterUndo = Value(2, 3);
+        a1AfterUndo = Value(0, 1);
+        cursorAfterUndo = steps();
+        // One Ctrl+Y moves it again.
+        redone = Ctrl("y", [&] { return Blocks::TCACHE()->GetCellValue(sheet, 2, 2) == "11"; });
+        frames::WaitFrames(*pipelines, 3);
+        c3AfterRedo = Value(2, 3);
+        a1AfterRedo = Value(0, 1);
+    });
+    ASSERT_TRUE(typed);
+    ASSERT_TRUE(cut) << "Ctrl+X emptied A1";
+    ASSERT_TRUE(pasted) << "Ctrl+V wrote 11 at C3";
+    EXPECT_EQ(stepsAfterPaste, stepsAfterTyping + 1) << "the cut and its paste are one step";
+    EXPECT_TRUE(undone) << "one Ctrl+Z brings 11 back to A1";
+    EXPECT_EQ(a1AfterUndo, "11");
+    EXPECT_EQ(c3AfterUndo, "");
+    EXPECT_EQ(cursorAfterUndo, stepsAfterTyping);
+    EXPECT_TRUE(redone) << "one Ctrl+Y moves it to C3 again";
+    EXPECT_EQ(a1AfterRedo, "");
+    EXPECT_EQ(c3AfterRedo, "11");
+}
+
+TEST_F(UndoWindow, TheFormulaBarFollowsADeletedSheet)
+{
+    std::string second, barBefore, barAfter, shownSheet;
+    long activeColumn = -2, activeRow = -2;
+    std::string underActive;
+    Run([&] {
+        TypeInto(0, 1, "first");
+        ClickCell(0, 1);
+        frames::OnMain(*pipelines, [&] {
+            second = Blocks::SMGR()->NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Sheet2", -1);
+            Blocks::SMGR()->Tiles().Connect(second, 40, 200);
+            Blocks::SMGR()->SelectTabName(second, -1);
+        });
+        AppCore::WorkSheet* other = frames::WaitForPane(*pipelines, [&] {
+            AppCore::WorkSheet* found = AppCore::WorkSheet::GetWorkSheetPtr(second, false);
+            return found && found->State.CellRect.GetWidth() > 0 ? found : nullptr;
+        });
+        if (!other)
+            return;
+        pane = other;
+        std::swap(sheet, second);
+        TypeInto(0, 1, "second");
+        ClickCell(0, 1);
+        barBefore = FormulaBar();
+        std::swap(sheet, second);
+        // The tab menu's "Delete" on Sheet2.
+        frames::OnMain(*pipelines, [&] { Blocks::SMGR()->DeleteSheets({second}); });
+        frames::WaitFrames(*pipelines, 5);
+        frames::OnMain(*pipelines, [&] {
+            AppCore::TUI_PaneBase* shown = Blocks::SMGR()->GetVisibleWorkSheet(0);
+            auto* work = shown ? dynamic_cast<AppCore::WorkSheet*>(shown->GetSelf()) : nullptr;
+            if (!work)
+                return;
+            shownSheet = work->State.SheetName;
+            activeColumn = work->State.ActiveCell[0];
+            activeRow = work->State.ActiveCell[1];
+            underActive = activeColumn >= 0 && activeRow > 0
+                              ? Blocks::TCACHE()->GetCellValue(shownSheet, activeColumn, activeRow - 1)
+                              : std::string();
+            barAfter = Blocks::ActiveValue();
+        });
+    });
+    EXPECT_EQ(barBefore, "second");
+    EXPECT_EQ(shownSheet, "Sheet1");
+    EXPECT_EQ(underActive, "first");
+    EXPECT_EQ(barAfter, underActive) << "the formula bar shows the active cell (" << activeColumn << ", " << activeRow
+                                     << ") of the sheet now shown";
+}
+
+} // namespace
