@@ -55,6 +55,7 @@
 #include "sheets/SheetManager.h"
 #include "sheets/SheetManagerSeams.h"
 #include "sheets/TileCache.h"
+#include "ui/core/UICombo.h"
 #include "ui/core/UILibContext.h"
 #include "ui/text/UITextInput.h"
 
@@ -732,6 +733,12 @@ void Program::OpenWindow()
     // The layout setup makes the chrome panes while the pipelines start.
     m_pipelines->layoutManager.paneFactory = &AppCore::MakeChromePane;
     AppCore::InstallPaneLinks();
+    // An open combo list lies over every pane: the overlay draws it last.
+    AppCore::Overlay::links.drawComboList = [] {
+        UILib::UILibContext* ui = UILib::UILibCTX;
+        if (ui && ui->comboMode == UILib::UIComboOverlay && ui->focusedCombo)
+            UILib::UIDrawComboItems(ui->focusedCombo, ui->listRect, ui->listItems, ui->listScroll, ui->listDragging);
+    };
     AppCore::Overlay::links.drawTips = [] {
         if (Blocks::TipManager* tips = Blocks::TIPS())
             tips->Draw();
