@@ -166,7 +166,7 @@ TEST_F(CellInputTest, ARefusedFormulaRaisesTheFormulaErrorPopUpOverTheOpenEdit)
 // Typed text takes the cell's alignment, sits 2.4 zoomed pixels in
 // from the cell's sides and one from its top and bottom, and the cells under
 // it take the cell's fill; the formula bar is never filled with that colour.
-TEST_F(CellInputTest, TypedTextTakesTheCellsAlignmentWrapAndFill)
+TEST_F(CellInputTest, TypedTextTakesTheCellsAlignmentInsetAndFill)
 {
     Type(GLFW_KEY_A, 'a');
     ASSERT_TRUE(input.CellIsFocused());
