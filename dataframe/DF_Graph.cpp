@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/user_AppDataIO.h"
 #include "core/AppMessage.h"
 #include "core/ch_FileSystem.h"
 #include "core/ch_ThreadPool.h"
@@ -702,8 +703,11 @@ void GlobalGraph::ProcessLiveNode(int32_t index)
     request.AddString("DBAlias", alias);
     request.AddString("DBName", dbName);
     request.AddStringVector("Parts", parts);
-    if (PreviewLimit > 0)
-        request.AddInt64("Limit", PreviewLimit);
+    // The user's "Limit Server Preview Records" setting, read at each query
+    // so an edit on the settings page holds from the next one.
+    const int64_t limit = AppCore::ADIO ? AppCore::ADIO->UserSettings.ServerDefaultLimit : -1;
+    if (limit > 0)
+        request.AddInt64("Limit", limit);
     StartWatch(ticket, name);
     if (!SERVER->SendMsg(request)) {
         // Neither handler will ever run: the evaluation ends here.

@@ -48,8 +48,6 @@ public:
     // Where the project's data sheets and their code come from (null: a
     // project without data sheets).
     Blocks::SheetManager* Sheets = nullptr;
-    // The "Limit Server Preview Records" setting; sent when above 0.
-    int64_t PreviewLimit = -1;
     // How long a live evaluation waits for the server's reply before it ends
     // with an error, so the panes never stay locked.
     std::chrono::milliseconds ReplyTimeout{std::chrono::seconds(60)};

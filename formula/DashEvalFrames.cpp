@@ -85,6 +85,11 @@ DashEval::EvalFrad::EvalFrad(Blocks::DataSConfig* config, const std::string& fol
         if (static_cast<int64_t>(row) >= frame.NbRows)
             return;
     visibleRows = static_cast<int64_t>(rows.size());
+    // A filter that passes no row leaves a table without rows: an empty row
+    // list means "every row" to the kernels and lookups, which would read the
+    // rows the user hid.
+    if (rows.empty())
+        frame.NbRows = 0;
     rowMap = AppCore::CharBuffer(rows.size(), 4);
     if (!rows.empty())
         std::memcpy(rowMap.data, rows.data(), rows.size() * 4);

@@ -196,7 +196,7 @@ void DrawFilterPopUp()
         if (checks.size() != frad->FilterListCount)
             checks.assign(size_t(frad->FilterListCount), 0);
         const float wheel = UILib::GetMouseScroll();
-        if (wheel != 0 && !checks.empty() && UILib::VecInBB(mouse, list))
+        if (wheel != 0 && !checks.empty())
             hub.FilterListScroll = std::clamp(hub.FilterListScroll - 3 * wheel / float(checks.size()), 0.0f, 1.0f);
         UILib::UICheckListByCallback(
             list, [frad](int64_t i) { return frad->GetFilterUIListRecord(uint64_t(i)); }, checks, hub.FilterListScroll,

@@ -53,12 +53,19 @@ UILib::UITextMap CellInputMap()
     return map;
 }
 
-// The edited text in the sheet font, vertically centred.
-UILib::UITextFormat CellInputFormat()
+// The edited text in the sheet font: in the cell with the cell's alignment
+// and underline; in the formula bar from its top-left corner. (The editor's
+// one-line map does not wrap yet: a wrapped cell's text runs on like any other.)
+UILib::UITextFormat CellInputFormat(bool inCell)
 {
     const ZoomState& zoom = Zoom();
     UILib::UITextFormat format;
-    format.alignY = 0.5f;
+    if (inCell) {
+        const TFormat& cell = ActiveTFormat();
+        format.alignX = cell.AlignH;
+        format.alignY = cell.AlignV;
+        format.underline = cell.Underline != 0;
+    }
     format.fonts = CellInputStyles(CellInputFont(zoom.SheetFontIndex), zoom.SheetFontScale, 0x000000);
     return format;
 }
@@ -323,8 +330,10 @@ ImRect CellInput::CellEditRect(SheetStateDataWS& state)
     if (rect.Min.x > rect.Max.x)
         return rect;
     const ZoomState& zoom = Zoom();
+    // The text keeps clear of the grid lines: 2.4 zoomed pixels at the sides, one above and below.
+    const float z = zoom.SheetZoomRatio, p = 2.4f * z;
     const float needed = UILib::UIGetTextWidth(ActiveValue(), CellInputFont(zoom.SheetFontIndex), zoom.SheetFontScale) +
-                         6.0f * zoom.SheetZoomRatio;
+                         2.0f * p;
     // Whole cells to the right take a text wider than its cell.
     long column = std::max(state.ActiveMerge[2], state.ActiveCell[0]);
     while (rect.GetWidth() < needed && column + 1 < state.ColCount && rect.Max.x < state.CellRect.Max.x) {
@@ -332,7 +341,8 @@ ImRect CellInput::CellEditRect(SheetStateDataWS& state)
         rect.Max.x = WS_ImRectFromCord({column, state.ActiveCell[1]}, state).Max.x;
     }
     rect.Max.x = std::min(rect.Max.x, state.CellRect.Max.x);
-    return rect;
+    return ImRect(rect.Min.x + p, rect.Min.y + z, std::max(rect.Min.x + p, rect.Max.x - p),
+                  std::max(rect.Min.y + z, rect.Max.y - z));
 }
 
 ImRect CellInput::BarEditRect(SheetStateDataWS& state) const
@@ -345,7 +355,7 @@ void CellInput::TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomCha
 {
     if (rect.Min.x >= rect.Max.x || rect.Min.y >= rect.Max.y)
         return;
-    const UILib::UITextFormat format = CellInputFormat();
+    const UILib::UITextFormat format = CellInputFormat(&map == m_cellMap.get());
     if (m_laidOut != ActiveValue() || zoomChanged) {
         const auto selections = map.selections;
         map.Set(ActiveValue(), rect, format);
@@ -361,8 +371,6 @@ void CellInput::TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomCha
         map.UpdateRect(rect);
         GetFillRect(*SourceState);
         placed = map.rect;
-    } else {
-        UILib::UIDrawBB(rect, static_cast<int>(ActiveTFormat().CellColour));
     }
     // Between the map's input and its drawing: the frame's text and caret,
     // then the token colours of the text as it now stands.
@@ -384,7 +392,7 @@ void CellInput::TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomCha
 void CellInput::Mirror(UILib::UITextMap& map, const ImRect& rect, bool show)
 {
     const bool placed = rect.Min.x < rect.Max.x && rect.Min.y < rect.Max.y;
-    const UILib::UITextFormat format = CellInputFormat();
+    const UILib::UITextFormat format = CellInputFormat(&map == m_cellMap.get());
     if (map.GetText() != ActiveValue() || LayoutRebuilt)
         map.Set(ActiveValue(), placed ? rect : ImRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX), format);
     map.focused = false;
@@ -397,8 +405,6 @@ void CellInput::Mirror(UILib::UITextMap& map, const ImRect& rect, bool show)
             map.UpdateRect(rect);
             GetFillRect(*SourceState);
             at = map.rect;
-        } else {
-            UILib::UIDrawBB(rect, static_cast<int>(ActiveTFormat().CellColour));
         }
         ImRect drawn = at;
         map.Draw(drawn, at);
@@ -429,7 +435,7 @@ void CellInput::Draw(bool zoomChanged)
         const std::string shown = !ActiveFormula().empty() ? "=" + ActiveFormula() : ActiveValue();
         const ImRect bar = BarEditRect(pane->State);
         if (bar.Min.x < bar.Max.x && !shown.empty())
-            UILib::UIAddTextWithFontBB(bar, shown, 0x000000, CellInputFont(zoom.SheetFontIndex), {0.0f, 0.5f},
+            UILib::UIAddTextWithFontBB(bar, shown, 0x000000, CellInputFont(zoom.SheetFontIndex), {0.0f, 0.0f},
                                        zoom.SheetFontScale);
         return;
     }

@@ -36,9 +36,6 @@ DataSheetLinks StandInDataSheetLinks()
     l.requestAsset = [](const std::string&, long, const std::string&, char,
                         std::function<void(const unsigned char*, unsigned long)>) {};
     l.openImageViewer = [](const std::string&) {};
-    l.exportDone = [](bool ok, const std::string& path, const std::string& error) {
-        std::printf("Export %s: %s %s\n", ok ? "completed" : "failed", path.c_str(), error.c_str());
-    };
     l.openTableFormat = [](const std::string&, float, float) {};
     l.openEditColumn = [](const std::string&, int) {};
     l.openColumnSettings = [](const std::string&, int) {};
@@ -249,6 +246,18 @@ void DataSheet::ProcessReconnect(bool announce)
         WorkSheet::BroadcastEvalUpdate(sheet);
         ChartSheet::BroadcastEvalUpdate(sheet);
     }
+}
+
+void DataSheet::CloseTable()
+{
+    // A column job or the export reads through the reader on a worker: the
+    // files it holds open stay readable after their deletion, and the
+    // reconnect waits for the job to end.
+    std::lock_guard<std::mutex> lock(JobMutex);
+    if (JobStatus.load() != 0)
+        return;
+    std::lock_guard<std::mutex> reading(DataSheetExportLock());
+    Frad.Clear();
 }
 
 void DataSheet::SetSpanData()
@@ -565,16 +574,20 @@ bool DataSheet::ExportToPath(std::string path)
                 if (UILib::UILibCTX)
                     UILib::UISetFormattedTimedStatusMessage(line, 0x000000, 0x29DDAB, 0, 3.0, "");
                 LogManager::Project <<= line;
-            } else if (UILib::UILibCTX)
-                UILib::UISetFormattedTimedStatusMessage("Export failed: " + error, 0x000000, 0xE0605A, 0, 5.0,
-                                                        "");
+            } else {
+                const std::string line = "Export failed: " + error;
+                if (UILib::UILibCTX)
+                    UILib::UISetFormattedTimedStatusMessage(line, 0x000000, 0xE0605A, 0, 5.0, "");
+                LogManager::Project <<= line;
+            }
             {
                 std::lock_guard<std::mutex> lock(JobMutex);
                 JobStatus = 0;
             }
             if (pipelineManager)
                 pipelineManager->SetPoll("ExportFrad_" + name, false);
-            links.exportDone(ok, path, error);
+            if (links.exportDone)
+                links.exportDone(ok, path, error);
             if (ReconnectPending) {
                 ReconnectPending = false;
                 ProcessReconnect(true);

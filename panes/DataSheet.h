@@ -36,7 +36,7 @@ namespace AppCore {
 // What the pane needs of neighbours that are not built yet or lie above
 // panes/. Until they are installed the stand-ins (StandInDataSheetLinks)
 // answer: a live sheet has no asset folder and no asset is downloaded, the
-// image viewer page does not open, a finished export only prints its line.
+// image viewer page does not open.
 struct DataSheetLinks {
     // The folder a live sheet's downloaded assets of one stored column are kept in; "" for none.
     std::function<std::string(const std::string& sheet, long column)> liveAssetFolder;
@@ -48,7 +48,8 @@ struct DataSheetLinks {
         requestAsset;
     // Opens the image viewer page on an image cell's file.
     std::function<void(const std::string& path)> openImageViewer;
-    // The export's outcome, on the main thread: ok, the path written and the error text.
+    // Told the export's outcome on the main thread, after the pane has shown
+    // and logged it: ok, the path written and the error text. Optional.
     std::function<void(bool ok, const std::string& path, const std::string& error)> exportDone;
     // The property pages the column menu opens, on the main thread: the table
     // format page at a window point, the edit-column and column-settings
@@ -102,6 +103,9 @@ public:
     void SyncFromConfig();
     void SyncToConfig();
     void ProcessReconnect(bool announce);
+    // Lets go of the stored table's files before they are deleted; the
+    // reconnect that follows opens the new ones.
+    void CloseTable();
     void SetSpanData();
 
     // ---- Row tiles ----

@@ -74,45 +74,31 @@ std::vector<Span> WsEditSpans(const std::vector<std::array<long, 2>>& ranges)
     return spans;
 }
 
-// Inserts as many lines as were copied at the first line of each range, the
-// copied cells filling them with their references moved like a paste.
+// Inserts as many lines as were copied before the first line of each range,
+// the copied cells filling them with their references moved like a paste.
 bool WsEditInsertCopied(SheetStateDataWS& state, TileCache& tiles, int axis)
 {
     const ClipboardWS* copy = WS_GetClipboardWS();
     if (!copy || copy->CopyMode != (axis == 0 ? 1 : 2) || copy->CopyRowCount <= 0 || copy->CopyColCount <= 0)
         return false;
-    const ClipboardWS record = *copy;
-    const long lines = axis == 0 ? record.CopyColCount : record.CopyRowCount;
-    std::vector<long> firsts;
-    for (const auto& range : axis == 0 ? state.ColSelections : state.RowSelections)
-        firsts.push_back(WS_OrderRange(range)[0]);
-    // From the last place back, so earlier places keep their numbers.
-    std::sort(firsts.rbegin(), firsts.rend());
-    firsts.erase(std::unique(firsts.begin(), firsts.end()), firsts.end());
-    thread_local ReferenceAdjust adjust;
-    for (const long first : firsts) {
-        const bool done = axis == 0 ? tiles.InsertColumns(state.SheetName, {{first, first + lines - 1}})
-                                    : tiles.InsertRows(state.SheetName, {{first, first + lines - 1}});
-        if (!done)
-            return false;
-        CellGrid grid(static_cast<size_t>(record.CopyRowCount));
-        size_t k = 0;
-        for (long i = 0; i < record.CopyRowCount; ++i)
-            for (long j = 0; j < record.CopyColCount; ++j, ++k) {
-                const std::string& cell = k < record.CopyCells.size() ? record.CopyCells[k] : std::string();
-                const long line = axis == 0 ? j : i;
-                const long shift = record.CopyCut || static_cast<size_t>(line) >= record.CopyIndexes.size()
-                                       ? 0
-                                       : first + line - record.CopyIndexes[static_cast<size_t>(line)];
-                grid[static_cast<size_t>(i)].push_back(
-                    shift == 0 ? cell : adjust.AdjustCellA1(cell, axis == 0 ? 0 : shift, axis == 0 ? shift : 0));
-            }
-        if (axis == 0)
-            tiles.SetCells(state.SheetName, first, 0, grid, true);
-        else
-            tiles.SetCells(state.SheetName, 0, first, grid, true);
+    TileCache::ClipLines clip;
+    clip.rowCount = copy->CopyRowCount;
+    clip.colCount = copy->CopyColCount;
+    clip.cells = copy->CopyCells;
+    // Cut cells keep their references as they are.
+    if (!copy->CopyCut)
+        clip.from.assign(copy->CopyIndexes.begin(), copy->CopyIndexes.end());
+    clip.move = [](const std::string& cell, int64_t rows, int64_t columns) {
+        thread_local ReferenceAdjust adjust;
+        return adjust.AdjustCellA1(cell, rows, columns);
+    };
+    std::vector<Span> spans;
+    for (const auto& range : axis == 0 ? state.ColSelections : state.RowSelections) {
+        const auto ordered = WS_OrderRange(range);
+        spans.emplace_back(ordered[0], ordered[1]);
     }
-    return true;
+    return axis == 0 ? tiles.InsertColumnsWithClip(state.SheetName, spans, clip)
+                     : tiles.InsertRowsWithClip(state.SheetName, spans, clip);
 }
 
 bool WsEditRun(SheetStateDataWS& state, const WsEditOp& op, bool withCopy)

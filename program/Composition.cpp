@@ -55,6 +55,7 @@
 #include "sheets/SheetManager.h"
 #include "sheets/SheetManagerSeams.h"
 #include "sheets/TileCache.h"
+#include "ui/core/UICombo.h"
 #include "ui/core/UILibContext.h"
 #include "ui/text/UITextInput.h"
 
@@ -104,6 +105,12 @@ public:
     {
         const Blocks::FocusManager* focus = Blocks::FM();
         return focus && focus->ClickOK(weight);
+    }
+    // The key event of this frame is F4 going down.
+    bool F4Pressed() override
+    {
+        const UILib::InputStateData* input = UILib::UILibIS;
+        return input && input->key == GLFW_KEY_F4 && input->keyState == UILib::UIEdgeDown;
     }
     void ResetRecalcGraph() override { DASHEVAL::DashEvalLoop::ELoop().ResetAll(); }
     // The cell editor.
@@ -205,14 +212,6 @@ public:
     // The tile-cache calls (TileCacheInit, TileCacheConnect, TileCacheRemoveSheet,
     // TileCacheRenameSheet) reach the registry's own tile store through the base.
 
-    // The services above that still go to the registry's stand-in, by the
-    // subsystem that will answer them.
-    static std::vector<std::string> StandInServices()
-    {
-        return {
-            "keyboard state: the registry's F4 check (F4Pressed) answers no",
-        };
-    }
 };
 
 namespace {
@@ -276,6 +275,12 @@ public:
     {
         for (AppCore::ChartSheet* pane : AppCore::ChartSheet::GetLoadedChartSheets())
             pane->UnlinkFrad();
+    }
+    // The sheet's pane lets go of the files the pipeline is about to delete.
+    void CloseSheetTable(const std::string& sheet) override
+    {
+        if (AppCore::DataSheet* pane = AppCore::DataSheet::GetDataSheetPtr(sheet, false))
+            pane->CloseTable();
     }
     // The run log reaches the data sheet's output pane.
     void ClearOutputMessage(const std::string& sheet) override { Blocks::DataframeEditors::ClearOutputMessage(sheet); }
@@ -604,8 +609,7 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         out.push_back("data sheet pane, chart panes and dashboard widgets as the dataframe pipelines "
                       "reach them: run-log lines and table reloads go nowhere, WIDGET knows no widget");
     else if (dynamic_cast<ProgramPipelineLinks*>(&ImplDF::Links()))
-        out.push_back("data sheet pane and dashboard widgets as the dataframe pipelines reach them: table "
-                      "reloads go nowhere, WIDGET knows no widget");
+        out.push_back("dashboard widgets as the dataframe pipelines reach them: WIDGET knows no widget");
     if (!Blocks::ChartInput::links.worksheetRecord)
         out.push_back("chart input: the shown worksheets' links are not written into chart fields");
     if (ChartPairsAreStandIn())
@@ -650,13 +654,9 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         }
         else if (dynamic_cast<Blocks::StandInSheetPanes*>(&sheets->Panes()))
             out.push_back("worksheet, data sheet and chart panes: sheets open plain panes with no binding");
-        Blocks::SheetServicesLink& services = sheets->Services();
-        if (dynamic_cast<ProgramSheetServices*>(&services)) {
-            for (std::string& line : ProgramSheetServices::StandInServices())
-                out.push_back(std::move(line));
-        } else if (dynamic_cast<Blocks::StandInSheetServices*>(&services)) {
+        if (Blocks::SheetServicesLink* services = &sheets->Services();
+            !dynamic_cast<ProgramSheetServices*>(services) && dynamic_cast<Blocks::StandInSheetServices*>(services))
             out.push_back("sheet registry services: every neighbour of the registry is a stand-in");
-        }
     }
 
     if (const AppCore::PipelineManager* pipelines = AppCore::PMPTR) {
@@ -733,6 +733,12 @@ void Program::OpenWindow()
     // The layout setup makes the chrome panes while the pipelines start.
     m_pipelines->layoutManager.paneFactory = &AppCore::MakeChromePane;
     AppCore::InstallPaneLinks();
+    // An open combo list lies over every pane: the overlay draws it last.
+    AppCore::Overlay::links.drawComboList = [] {
+        UILib::UILibContext* ui = UILib::UILibCTX;
+        if (ui && ui->comboMode == UILib::UIComboOverlay && ui->focusedCombo)
+            UILib::UIDrawComboItems(ui->focusedCombo, ui->listRect, ui->listItems, ui->listScroll, ui->listDragging);
+    };
     AppCore::Overlay::links.drawTips = [] {
         if (Blocks::TipManager* tips = Blocks::TIPS())
             tips->Draw();

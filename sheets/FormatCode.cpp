@@ -456,6 +456,11 @@ void FormatCode::RenderFixed(int valueClass, double number, std::string& out) {
     for (size_t i = 0; i < h; ++i)
       if (IsSym(tokens[i], ' ') || IsDigitHolder(tokens[i]) || (IsSym(tokens[i], '?') && !hasSlash))
         intEnd = i + 1;
+    // A slash code that is all numerator ("?/9999999") shows its integer
+    // part in the numerator's places, so a number never renders as nothing.
+    if (integerOnly && intEnd == 0)
+      for (size_t i = 0; i < n && intEnd == 0; ++i)
+        if (tokens[i].kind == SlashSign) intEnd = i;
     restStart = intEnd;
   }
   if (integerOnly) holders.clear();

@@ -108,7 +108,8 @@ void TileCache::GetDeleteMaps(std::vector<int64_t>& newToOld, std::vector<int64_
     }
 }
 
-bool TileCache::ShiftSheet(const std::string& sheet, int axis, std::vector<Span> spans, bool insert)
+bool TileCache::ShiftSheet(const std::string& sheet, int axis, std::vector<Span> spans, bool insert,
+                           const ClipLines* clip)
 {
     if (spans.empty())
         return true;
@@ -126,7 +127,13 @@ bool TileCache::ShiftSheet(const std::string& sheet, int axis, std::vector<Span>
 
     std::vector<int64_t> newToOld, oldToNew;
     int64_t changed = 0;
-    if (insert)
+    // A clipboard block is as many lines as were copied along the axis;
+    // across it, the copied lines are this long.
+    const int64_t clipLines = clip ? (axis == 0 ? clip->colCount : clip->rowCount) : 0;
+    const int64_t clipLength = clip ? (axis == 0 ? clip->rowCount : clip->colCount) : 0;
+    if (clip)
+        GetInsertClipMaps(newToOld, oldToNew, extent, spans, clipLines, changed);
+    else if (insert)
         GetInsertMaps(newToOld, oldToNew, extent, spans, changed);
     else
         GetDeleteMaps(newToOld, oldToNew, extent, spans, changed);
@@ -149,6 +156,7 @@ bool TileCache::ShiftSheet(const std::string& sheet, int axis, std::vector<Span>
 
     const std::vector<std::pair<int64_t, int64_t>> deletedSpans = insert ? std::vector<Span>{} : spans;
     ModifiedTileSet written;
+    std::vector<std::pair<int64_t, int64_t>> copiedFormulas; // (column, row) of new cells with a formula
     std::vector<std::vector<std::string>> band(static_cast<size_t>(std::max<int64_t>(extent, 0)));
     for (int64_t c = 0; c <= highAcross; ++c) {
         // One band of tiles across: read each tile under its own lock.
@@ -178,6 +186,23 @@ bool TileCache::ShiftSheet(const std::string& sheet, int axis, std::vector<Span>
                         cell = CellHasFormula(source) && Links.AdjustCell
                                    ? Links.AdjustCell(source, sheet, axis, oldToNew, deletedSpans, sheet)
                                    : source;
+                    } else if (clip && j < newCount) {
+                        const int64_t k = -s - 1;
+                        const int64_t y = c * across + x;
+                        const size_t at = static_cast<size_t>(axis == 0 ? y * clip->colCount + k : k * clip->colCount + y);
+                        if (y >= clipLength || k >= clipLines || at >= clip->cells.size()) {
+                            cell.clear();
+                            continue;
+                        }
+                        const int64_t shift =
+                            static_cast<size_t>(k) < clip->from.size() ? j - clip->from[static_cast<size_t>(k)] : 0;
+                        const std::string& copied = clip->cells[at];
+                        cell = shift != 0 && clip->move && CellHasFormula(copied)
+                                   ? clip->move(copied, axis == 0 ? 0 : shift, axis == 0 ? shift : 0)
+                                   : copied;
+                        ReplaceTileSeparators(cell);
+                        if (CellHasFormula(cell))
+                            copiedFormulas.emplace_back(axis == 0 ? j : y, axis == 0 ? y : j);
                     } else if (insert && j < newCount) {
                         const int64_t k = -s - 1;
                         const int64_t before = j - k - 1;
@@ -196,8 +221,16 @@ bool TileCache::ShiftSheet(const std::string& sheet, int axis, std::vector<Span>
     }
     AddToModifiedTiles(written);
     QueueFollowUp(insert ? "insertion" : "deletion",
-                  [this, sheet, axis, spans = deletedSpans, map = std::move(oldToNew)] {
+                  [this, sheet, axis, spans = deletedSpans, map = std::move(oldToNew),
+                   copied = std::move(copiedFormulas)] {
                       UpdateAfterDeleteOrInsert(sheet, axis, spans, map);
+                      // The copied formulas join the graph at their places
+                      // once the moved cells have taken theirs.
+                      if (!copied.empty()) {
+                          QueueWritten(sheet, copied);
+                          if (Links.RunEval)
+                              Links.RunEval();
+                      }
                   });
     return true;
 }
@@ -210,6 +243,16 @@ bool TileCache::InsertColumns(const std::string& sheet, std::vector<Span> spans)
 bool TileCache::InsertRows(const std::string& sheet, std::vector<Span> spans)
 {
     return ShiftSheet(sheet, 1, std::move(spans), true);
+}
+
+bool TileCache::InsertColumnsWithClip(const std::string& sheet, std::vector<Span> spans, const ClipLines& clip)
+{
+    return ShiftSheet(sheet, 0, std::move(spans), true, &clip);
+}
+
+bool TileCache::InsertRowsWithClip(const std::string& sheet, std::vector<Span> spans, const ClipLines& clip)
+{
+    return ShiftSheet(sheet, 1, std::move(spans), true, &clip);
 }
 
 bool TileCache::DeleteColumns(const std::string& sheet, std::vector<Span> spans)

@@ -231,6 +231,24 @@ public:
     // the sheet cannot be read.
     bool InsertColumns(const std::string& sheet, std::vector<Span> spans);
     bool InsertRows(const std::string& sheet, std::vector<Span> spans);
+    // Whole columns (rows) taken from the clipboard: `cells` holds rowCount x
+    // colCount cells row by row, `from` the sheet column (row) each clipboard
+    // column (row) was copied from, and `move` gives a cell's text with its
+    // relative references moved by (rows, columns), as a paste moves them.
+    struct ClipLines {
+        int64_t rowCount = 0;
+        int64_t colCount = 0;
+        std::vector<std::string> cells;
+        std::vector<int64_t> from;
+        std::function<std::string(const std::string& cell, int64_t rows, int64_t columns)> move;
+    };
+    // Inserts the clipboard's colCount columns (rowCount rows) before the
+    // first index of each span, whatever the span's width. The new lines hold
+    // the copied cells with their references moved from where they were
+    // copied, and nothing past the copied rows (columns): no neighbour's
+    // format. The new formulas join the recalculation after the follow-up.
+    bool InsertColumnsWithClip(const std::string& sheet, std::vector<Span> spans, const ClipLines& clip);
+    bool InsertRowsWithClip(const std::string& sheet, std::vector<Span> spans, const ClipLines& clip);
     bool DeleteColumns(const std::string& sheet, std::vector<Span> spans);
     bool DeleteRows(const std::string& sheet, std::vector<Span> spans);
     // Index maps of an insertion: new-to-old holds each new index's old one,
@@ -330,7 +348,8 @@ private:
     // Runs work on the ordered thread after what was queued before; a failure
     // is printed with what it followed, never dropped.
     void QueueFollowUp(const char* what, std::function<void()> work);
-    bool ShiftSheet(const std::string& sheet, int axis, std::vector<Span> spans, bool insert);
+    bool ShiftSheet(const std::string& sheet, int axis, std::vector<Span> spans, bool insert,
+                    const ClipLines* clip = nullptr);
 
     std::unordered_map<std::string, std::unique_ptr<SheetTileData>> m_sheets;
     mutable std::shared_mutex m_sheetLock;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "data/ByteStream.h"
@@ -295,7 +296,7 @@ TEST_F(LiveGraphTest, AReplyWritesTheTableAndRunsTheCrossLinksBelowDepthFirst)
         table.AddToByteStream(reply, "orders");
         return reply;
     });
-    graph.PreviewLimit = 500;
+    hub->UserSettings.ServerDefaultLimit = 500;
     graph.SetEvalDirty(1, true);
     graph.EvalNodeByName("L");
     EXPECT_TRUE(graph.Evaluating.load());
@@ -356,6 +357,38 @@ TEST_F(LiveGraphTest, AFailureReplyKeepsThePreviousTableAndRecordsTheServersText
         EXPECT_EQ(graph.Nodes[1].EvalMsg, shown);
         EXPECT_EQ(Texts(Stored("L")), (Rows{{"1"}, {"2"}}));
         EXPECT_EQ(graph.Nodes[5].EvalRes, -1) << "the cross-link sheets are not re-run";
+    }
+}
+
+// The query carries the user's preview limit as it stands when it is sent.
+TEST_F(LiveGraphTest, TheQueryCarriesTheUsersPreviewLimitWhenAboveZero)
+{
+    server.SetReply("GTS", [](const ByteStream& request) -> std::optional<ByteStream> {
+        std::string msid;
+        request.GetString("MSID", msid);
+        ByteStream reply;
+        reply.AddString("Func", "ERR");
+        reply.AddString("MSID", msid);
+        return reply;
+    });
+    const std::vector<std::pair<int64_t, std::optional<int64_t>>> cases = {
+        {-1, std::nullopt}, {0, std::nullopt}, {1, 1}, {250000, 250000}};
+    for (const auto& [setting, sent] : cases) {
+        SCOPED_TRACE(setting);
+        hub->UserSettings.ServerDefaultLimit = setting;
+        const size_t before = server.Messages().size();
+        graph.EvalNode(1);
+        ASSERT_TRUE(DrainUntil([&] { return Ended(); }, std::chrono::seconds(10)));
+        const std::vector<tarvo::test::TestDataServer::Received> received = server.Messages();
+        ASSERT_GT(received.size(), before);
+        const auto& request = received.back();
+        ASSERT_EQ(request.func, "GTS");
+        ByteStream stream(true);
+        ASSERT_TRUE(stream.LoadStream(request.bytes.data() + 3, request.bytes.size() - 3));
+        int64_t limit = 0;
+        EXPECT_EQ(stream.GetInt64("Limit", limit), sent.has_value());
+        if (sent)
+            EXPECT_EQ(limit, *sent);
     }
 }
 

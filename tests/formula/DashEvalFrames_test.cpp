@@ -144,6 +144,47 @@ TEST_F(DataSheetFiles, FormulasReadTheSheetAsShown)
     EXPECT_EQ(e.GetDF("S"), nullptr);
 }
 
+// A filter that passes no row leaves nothing visible: a whole column then
+// covers no cell at all, never the rows the user hid.
+TEST_F(DataSheetFiles, WhollyFilteredSheetShowsNoRow)
+{
+    WriteRows(".cFilt", {});
+    config->FilterCol = {0};
+    for (int sortDir : {0, 1}) {
+        SCOPED_TRACE(sortDir);
+        WriteRows(".cSort", {4, 3, 2, 1, 0});
+        config->SortDir = {sortDir};
+        DashEval::EvalFrad frad(config, folder.string());
+        EXPECT_EQ(frad.visibleRows, 0);
+        EXPECT_TRUE(VisibleRows(frad).empty());
+    }
+    config->SortDir = {};
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"=SUM(S!A:A)", "0"},
+        {"=COUNT(S!A:A)", "0"},
+        {"=COUNTA(S!B:B)", "0"},
+        {"=AVERAGE(S!A:A)", "#DIV/0!"},
+        {"=COUNTIF(S!A:A,\">=0\")", "0"},
+        {"=SUMIF(S!A:A,\">=0\")", "0"},
+        {"=COUNTIFS(S!A:A,\">=0\",S!B:B,\"r*\")", "0"},
+        {"=MATCH(2,S!A:A,0)", "#N/A"},
+        {"=VLOOKUP(2,S!A:B,2,FALSE)", "#N/A"},
+        {"=MAX(S!A:A)", "0"},
+        {"=SUM(S!A:A)+MEDIAN(S!A:A,1)", "1"},
+        // The first row reads as a row below the last one does.
+        {"=S!A1", "#VALUE!"},
+        {"=S!A9", "#VALUE!"},
+    };
+    for (const auto& [formula, expected] : cases) {
+        SCOPED_TRACE(formula);
+        DashEval e(&environment);
+        e.InitEval(formula);
+        std::string out;
+        e.Eval(out);
+        EXPECT_EQ(out, expected);
+    }
+}
+
 TEST(DashEvalCache, EntriesLookupsAndRemoval)
 {
     DashEval e;

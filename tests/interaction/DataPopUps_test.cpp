@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "data/FradSeams.h"
+#include "data/IO_Frad.h"
+#include "interaction/Block_ContextMenu.h"
 #include "interaction/Block_Modal_Popups.h"
 #include "interaction/DataPopUpSeams.h"
 #include "interaction/SheetStateBase.h"
@@ -327,6 +330,131 @@ TEST_F(DeleteColumns, WithoutAnInstalledDataSheetTheBusyFocusComesBack)
     Ask();
     Press(Button(321));
     EXPECT_TRUE(Focus().HasFocus(1, "WorkSheetA")) << "the stand-in runs no job that would end the spinner";
+}
+
+// The filter pop-up over a data sheet whose value list of 300 entries is
+// ready: what each button sends to the sheet and does to the check states.
+class FilterPopUp : public DeleteColumns {
+protected:
+    void SetUp() override
+    {
+        DeleteColumns::SetUp();
+        Holder() = std::make_unique<IO_Frad>();
+        Reader().FilterListCount = 300;
+        Reader().FilterUICanDraw = true;
+        FradSeams::SetPaneReader([](const std::string& sheet) { return sheet == "Frame1" ? &Reader() : nullptr; });
+        Blocks::SetPaneMessageSink([this](const std::string& target, const std::string& message,
+                                          const std::vector<std::string>& args) {
+            std::string line = target + " " + message;
+            for (const std::string& arg : args)
+                line += " " + arg;
+            sent.push_back(line);
+        });
+        hub->FilterListScroll = 0;
+        Focus().SetFocus(25, "DF_Popup_Filter");
+        Frame({UiEvent::Move(0, 0)});
+    }
+    void TearDown() override
+    {
+        Blocks::SetPaneMessageSink(nullptr);
+        FradSeams::SetPaneReader(nullptr);
+        Holder().reset();
+        DeleteColumns::TearDown();
+    }
+    static std::unique_ptr<IO_Frad>& Holder()
+    {
+        static std::unique_ptr<IO_Frad> reader;
+        return reader;
+    }
+    static IO_Frad& Reader() { return *Holder(); }
+    // A point of the pop-up, whose box has its top-left corner at (300, 200).
+    static glm::vec2 At(float dx, float dy) { return {300 + dx, 200 + dy}; }
+    bool Open() { return Focus().HasFocus(25) || Focus().HasFocus(70); }
+    size_t Checked() const
+    {
+        const auto& checks = Reader().FilterListChecks;
+        return size_t(std::count(checks.begin(), checks.end(), 1));
+    }
+
+    Names sent;
+};
+
+TEST_F(FilterPopUp, SortButtonsSendTheDirectionAndClose)
+{
+    const struct {
+        float dy;
+        const char* message;
+    } cases[] = {{27, "TUI DF_SortColumn 1"}, {52, "TUI DF_SortColumn -1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        sent.clear();
+        Focus().SetFocus(25, "DF_Popup_Filter");
+        Frame({UiEvent::Move(0, 0)});
+        Press(At(123, c.dy));
+        EXPECT_EQ(sent, Names{c.message});
+        EXPECT_FALSE(Open());
+    }
+}
+
+TEST_F(FilterPopUp, SelectAllOkAndCancelSetTheChecksAndWhatIsSent)
+{
+    Press(At(42, 110));
+    EXPECT_EQ(Checked(), 300u) << "Select All";
+    EXPECT_TRUE(sent.empty());
+    Press(At(190, 110));
+    EXPECT_EQ(Checked(), 0u) << "Select None";
+    Press(At(42, 110));
+    Press(At(123, 368));
+    EXPECT_EQ(Checked(), 0u) << "Cancel clears the choice";
+    EXPECT_TRUE(sent.empty()) << "and sends nothing";
+    EXPECT_FALSE(Open());
+
+    // OK without a search filters by the checks.
+    Focus().SetFocus(25, "DF_Popup_Filter");
+    Frame({UiEvent::Move(0, 0)});
+    Press(At(42, 110));
+    Press(At(202, 368));
+    EXPECT_EQ(sent, Names{"TUI DF_FilterColumn Filter"});
+    EXPECT_EQ(Checked(), 300u);
+    EXPECT_FALSE(Open());
+
+    // OK with a search text sends the text and clears the checks.
+    sent.clear();
+    Focus().SetFocus(25, "DF_Popup_Filter");
+    Frame({UiEvent::Move(0, 0)});
+    Press(At(123, 82));
+    EXPECT_TRUE(Focus().HasFocus(70)) << "the search field edits";
+    Frame({UiEvent::Char('p')});
+    Frame({UiEvent::Char('e')});
+    Press(At(202, 368));
+    EXPECT_EQ(sent, Names{"TUI DF_FilterColumn Search pe"});
+    EXPECT_EQ(Checked(), 0u);
+    EXPECT_FALSE(Open());
+}
+
+// Each notch moves three of the 300 rows, wherever the mouse is over the
+// pop-up, and the scroll stays within [0, 1].
+TEST_F(FilterPopUp, TheWheelScrollsTheListThreeRowsANotch)
+{
+    const struct {
+        const char* place;
+        glm::vec2 mouse;
+    } places[] = {{"over the list", At(120, 200)}, {"over the sort buttons", At(120, 27)}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.place);
+        hub->FilterListScroll = 0.5f;
+        Frame({UiEvent::Move(place.mouse.x, place.mouse.y)});
+        Frame({UiEvent::Scroll(-1)});
+        EXPECT_NEAR(hub->FilterListScroll, 0.51f, 1e-5f);
+        Frame({UiEvent::Scroll(2)});
+        EXPECT_NEAR(hub->FilterListScroll, 0.49f, 1e-5f);
+    }
+    hub->FilterListScroll = 0.995f;
+    Frame({UiEvent::Scroll(-1)});
+    EXPECT_FLOAT_EQ(hub->FilterListScroll, 1.0f);
+    hub->FilterListScroll = 0.005f;
+    Frame({UiEvent::Scroll(1)});
+    EXPECT_FLOAT_EQ(hub->FilterListScroll, 0.0f);
 }
 
 } // namespace

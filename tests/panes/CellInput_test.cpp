@@ -7,6 +7,7 @@
 #include "app/c_UndoManager.h"
 #include "sheets/CellParser.h"
 #include "sheets/CellParts.h"
+#include "sheets/SheetStateDataWS.h"
 
 using namespace panes_test;
 
@@ -160,4 +161,47 @@ TEST_F(CellInputTest, ARefusedFormulaRaisesTheFormulaErrorPopUpOverTheOpenEdit)
     Frame();
     EXPECT_TRUE(input.CellIsFocused()) << "the pop-up keeps the edit open";
     EXPECT_EQ(Blocks::ActiveValue(), "=Missing!A1");
+}
+
+// Typed text takes the cell's alignment, sits 2.4 zoomed pixels in
+// from the cell's sides and one from its top and bottom, and the cells under
+// it take the cell's fill; the formula bar is never filled with that colour.
+TEST_F(CellInputTest, TypedTextTakesTheCellsAlignmentInsetAndFill)
+{
+    Type(GLFW_KEY_A, 'a');
+    ASSERT_TRUE(input.CellIsFocused());
+    const ImRect cell = Blocks::WS_GetActiveCellImRect(pane->State);
+    Blocks::TFormat& format = Blocks::ActiveTFormat();
+    format.CellColour = 0xFFEE00;
+    format.AlignH = 1.0f;
+    ImDrawData* drawn = Frame();
+    const ImRect laid = input.CellMap().rect;
+    EXPECT_NEAR((laid.Min.x - cell.Min.x) / (laid.Min.y - cell.Min.y), 2.4f, 1e-3f);
+    EXPECT_NEAR(cell.Max.x - laid.Max.x, laid.Min.x - cell.Min.x, 1e-3f);
+    const ImRect text = input.CellMap().GetTextBoundingBox();
+    EXPECT_GT(text.Min.x, cell.GetCenter().x) << "right-aligned";
+    EXPECT_NEAR(text.Max.x, laid.Max.x, 1.5f);
+    EXPECT_EQ(input.FillRect.Min.x, cell.Min.x);
+    EXPECT_EQ(input.FillRect.Min.y, cell.Min.y);
+    EXPECT_EQ(input.FillRect.Max.x, cell.Max.x);
+    EXPECT_EQ(input.FillRect.Max.y, cell.Max.y);
+    const ImU32 fill = IM_COL32(0xFF, 0xEE, 0x00, 0xFF);
+    size_t inCell = 0, inBar = 0;
+    for (const tarvo::test::UiDrawnCommand& command : tarvo::test::UiHarness::Commands(drawn))
+        for (const ImDrawVert& v : command.vertices) {
+            if (v.col != fill)
+                continue;
+            inCell += cell.Contains(v.pos);
+            inBar += pane->State.FormulaBarRect.Contains(v.pos);
+        }
+    EXPECT_GT(inCell, 0u) << "the cell under the text takes its fill";
+    EXPECT_EQ(inBar, 0u) << "the formula bar keeps its own colour";
+
+    // A long text runs on over the cells to the right, filled with the cell's colour.
+    format.AlignH = 0.0f;
+    Blocks::ActiveValue() = "alpha beta gamma delta epsilon zeta eta theta";
+    Frame();
+    EXPECT_GT(input.CellMap().rect.Max.x, cell.Max.x);
+    EXPECT_GT(input.FillRect.Max.x, cell.Max.x);
+    EXPECT_EQ(input.FillRect.Max.y, cell.Max.y);
 }

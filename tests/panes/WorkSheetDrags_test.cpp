@@ -294,17 +294,28 @@ TEST_F(WorkSheetDragsTest, InsertCopiedPutsTheCopiedColumnsInFrontOfTheSelection
     tiles->SetCell("Sheet1", 0, 0, Cell("a"));
     tiles->SetCell("Sheet1", 1, 0, Cell("b"));
     tiles->SetCell("Sheet1", 4, 0, Cell("e"));
+    tiles->SetCell("Sheet1", 1, 1, "\x13=A1");
     S().ColSelections = {{0, 1}};
     {
         StdoutCapture quiet;
         ASSERT_TRUE(Blocks::WS_CopySelection(S(), false));
     }
+    // Written after the copy, far below the copied rows: a style in the column
+    // left of the insertion.
+    const std::string styled = "\x13\x13" "B";
+    tiles->SetCell("Sheet1", 3, 5000, styled);
     S().ColSelections = {{4, 4}};
     EXPECT_TRUE(pane->RunMenuItem("WS_RClickColumnOptions", "Insert Copied"));
     EXPECT_EQ(Value(4, 0), "a");
     EXPECT_EQ(Value(5, 0), "b");
     EXPECT_EQ(Value(6, 0), "e");
     EXPECT_EQ(Value(0, 0), "a") << "the source stays";
+    EXPECT_EQ(Blocks::CellParser::ParseCell(tiles->GetCell("Sheet1", 5, 1).c_str())[Blocks::CellParser::FormulaPart],
+              "=E1")
+        << "the copied formula moved as a paste would move it";
+    EXPECT_EQ(tiles->GetCell("Sheet1", 3, 5000), styled);
+    EXPECT_EQ(tiles->GetCell("Sheet1", 4, 5000), "") << "no neighbour's format in the new columns";
+    EXPECT_EQ(tiles->GetCell("Sheet1", 5, 5000), "");
 }
 
 TEST_F(WorkSheetDragsTest, ArrowsMoveAndGrowTheLinkOfAFormulaBeingTyped)

@@ -33,6 +33,7 @@
 #include "support/StoredSheetConfig.h"
 #include "support/TestEnv.h"
 #include "ui/core/UIInput.h"
+#include "ui/core/UILibContext.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
@@ -242,6 +243,10 @@ TEST(Composition, StandInsLeftNameSubsystemsNotBuilt)
                               "data sheet pane:", "data sheet and chart panes:"})
         for (const std::string& line : standIns)
             EXPECT_NE(line.rfind(built, 0), 0u) << line;
+    for (const std::string& line : standIns) {
+        EXPECT_EQ(line.find("F4"), std::string::npos) << line;
+        EXPECT_EQ(line.find("table reloads"), std::string::npos) << line;
+    }
     // The data pop-ups reach the data sheet's deletion job; only their pages are stand-ins.
     EXPECT_FALSE(Blocks::DataPopUpsAreStandIn());
     // The tab sets are the transformer's: a sheet made for pane 1 splits the screen.
@@ -250,6 +255,52 @@ TEST(Composition, StandInsLeftNameSubsystemsNotBuilt)
     sheets.NewSheet(Blocks::SheetManager::DataSheet, 1, {}, "Side", -1);
     EXPECT_TRUE(program.Hub().SavedSettings.SplitScreen);
     EXPECT_EQ(sheets.TabModel().SetNames(1), std::vector<std::string>{"Side"});
+}
+
+// The pipelines close the pane's reader before they delete its table's files;
+// F4 going down switches split screen at the next frame boundary.
+TEST(Composition, PipelinesCloseTheSheetsTableAndF4SwitchesSplitScreen)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    Tarvo::Program program;
+    StartNew(program);
+    program.OpenWindow(); // panes live in the window's layouts
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    const std::string name = sheets.NewSheet(Blocks::SheetManager::DataSheet, 0, {}, "Rows", -1);
+    Blocks::DataSConfig* config = sheets.GetDSheetP(name);
+    ASSERT_NE(config, nullptr);
+    FradTestTable table;
+    table.Columns = {{"Id", TypeInt, {"1", "2"}, "", 0}};
+    tarvo::test::DescribeStoredTable(*config, table.Write(sheets.DataFolder(), name));
+    AppCore::DataSheet* pane = AppCore::DataSheet::GetDataSheetPtr(name, true);
+    ASSERT_NE(pane, nullptr);
+    pane->ProcessReconnect(false);
+    ASSERT_TRUE(pane->Frad.IsConnected());
+    ImplDF::Links().CloseSheetTable(name);
+    EXPECT_FALSE(pane->Frad.IsConnected()) << "the pane let go of the files";
+    ImplDF::Links().CloseSheetTable("Nowhere");
+
+    UILib::InputStateData* before = UILib::UILibIS;
+    UILib::InputStateData keys;
+    UILib::UISetInputStatePointer(&keys);
+    const bool split = program.Hub().SavedSettings.SplitScreen;
+    struct Case {
+        int32_t key;
+        int32_t state;
+        bool switches;
+    };
+    for (const Case& c : {Case{GLFW_KEY_F4, UILib::UIEdgeDown, true}, Case{GLFW_KEY_F4, UILib::UIEdgeNone, false},
+                          Case{GLFW_KEY_F5, UILib::UIEdgeDown, false}, Case{GLFW_KEY_F4, UILib::UIEdgeDown, true}}) {
+        SCOPED_TRACE(c.key);
+        const bool was = program.Hub().SavedSettings.SplitScreen;
+        keys.key = c.key;
+        keys.keyState = c.state;
+        sheets.PreRenderSetup();
+        EXPECT_EQ(program.Hub().SavedSettings.SplitScreen, c.switches ? !was : was);
+    }
+    EXPECT_EQ(program.Hub().SavedSettings.SplitScreen, split);
+    UILib::UISetInputStatePointer(before);
 }
 
 TEST(Composition, WindowChromeIsTheRealPaneClasses)

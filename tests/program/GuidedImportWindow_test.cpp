@@ -13,6 +13,9 @@
 #include "import/TUI_ImportSheet.h"
 #include "server/ServerConnect.h"
 #include "sheets/SheetManager.h"
+#include "ui/core/UICombo.h"
+#include "ui/core/UIComboBox.h"
+#include "ui/core/UILibContext.h"
 #include "support/TestDataServer.h"
 #include "support/ProgramFrames.h"
 #include "support/TestEnv.h"
@@ -80,7 +83,9 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
     const std::string shot = (fs::path(TARVO_BINARY_DIR) / "guided_import.png").string();
     const std::string reviewShot = (fs::path(TARVO_BINARY_DIR) / "guided_import_review.png").string();
     const std::string doneShot = (fs::path(TARVO_BINARY_DIR) / "guided_import_done.png").string();
-    size_t title = 0, headerRow = 0, typeBoxes = 0, badges = 0, finish = 0;
+    const std::string comboShot = (fs::path(TARVO_BINARY_DIR) / "guided_import_type_list.png").string();
+    size_t title = 0, headerRow = 0, typeBoxes = 0, badges = 0, finish = 0, listPixels = 0;
+    int typeBefore = -1, typeWanted = -1, typeAfter = -1;
     bool preview = false, converted = false, complete = false;
     program.OpenWindow();
     AppCore::PipelineManager* pipelines = program.Pipelines();
@@ -119,6 +124,44 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
             typeBoxes = tarvo::test::PixelsOfColour(shot, 0xFFFFFF, int(band.Min.x) + ox, int(band.Min.y) + oy,
                                                             int(band.Max.x) + ox, int(band.Max.y) + oy);
         }
+        // The first column's type box: its list opens over the grid, and a
+        // click on another row picks that type.
+        glm::vec2 boxCentre{0, 0};
+        tarvo::test::frames::OnMain(*pipelines, [&] {
+            boxCentre = {float(pane->CellRect.Min.x + pane->ColumnPositions[0] - pane->ScrollX +
+                               pane->ColumnWidths[0] / 2),
+                         band.Min.y + band.GetHeight() / 4};
+            typeBefore = pane->m_comboIndexes.empty() ? -1 : pane->m_comboIndexes[0];
+        });
+        pointer.Click(boxCentre.x, boxCentre.y);
+        ImRect list;
+        float rowHeight = 0;
+        tarvo::test::frames::WaitFor(*pipelines, [&] {
+            list = UILib::UIGetComboRect();
+            return list.GetHeight() > 0;
+        }, 10);
+        tarvo::test::frames::WaitFrames(*pipelines, 3);
+        tarvo::test::frames::OnMain(*pipelines, [&] {
+            if (UILib::UIComboBox* box = UILib::UIComboGetFocusHandle())
+                rowHeight = 2 * box->rowPadding + UILib::UILibCTX->listFontSize;
+        });
+        if (list.GetHeight() > 0 && std::system(("import -window root '" + comboShot + "' 2>/dev/null").c_str()) == 0)
+            // A strip at the list's left edge where it covers the grey type
+            // band below the box (right of it lies the white text-size box).
+            listPixels = tarvo::test::PixelsOfColour(comboShot, 0xFFFFFF, int(list.Min.x) + ox + 1,
+                                                     int(list.Min.y) + oy + 2, int(list.Min.x) + ox + 28,
+                                                     int(band.Max.y) + oy - 2);
+        typeWanted = typeBefore == 1 ? 2 : 1;
+        pointer.Click(list.GetCenter().x, list.Min.y + (float(typeWanted) + 0.5f) * rowHeight);
+        tarvo::test::frames::WaitFor(*pipelines, [&] {
+            return !pane->m_comboIndexes.empty() && pane->m_comboIndexes[0] == typeWanted;
+        }, 10);
+        tarvo::test::frames::OnMain(*pipelines, [&] {
+            typeAfter = pane->m_comboIndexes.empty() ? -1 : pane->m_comboIndexes[0];
+        });
+        if (!tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->m_stageDone[1] && !pane->m_busy; }))
+            return fail();
+        tarvo::test::frames::WaitFrames(*pipelines, 4);
         // NEXT.
         pointer.Click(forward.GetCenter().x, forward.GetCenter().y);
         if (!tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->m_stageDone[2] && !pane->m_previewView; }))
@@ -161,6 +204,9 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
     EXPECT_GT(title, 1000u) << "the banner's title box: " << shot;
     EXPECT_GT(headerRow, 3000u) << "the header row's tint: " << shot;
     EXPECT_GT(typeBoxes, 3 * 1500u) << "three white type boxes in the type band: " << shot;
+    EXPECT_GT(listPixels, 300u) << "the open type list lies over the type band: " << comboShot;
+    EXPECT_NE(typeBefore, typeWanted);
+    EXPECT_EQ(typeAfter, typeWanted) << "a click on the list picked the type";
     EXPECT_TRUE(converted) << "NEXT converted the four rows";
     EXPECT_GT(badges, 3 * 200u) << "the converted headers' letter badges: " << reviewShot;
     EXPECT_TRUE(complete);

@@ -10,6 +10,7 @@
 #include "panes/WorkSheet.h"
 #include "sheets/CellParts.h"
 #include "sheets/SheetManager.h"
+#include "sheets/SheetStateDataWS.h"
 #include "sheets/TileCache.h"
 #include "support/ProgramFrames.h"
 #include "support/TestEnv.h"
@@ -58,6 +59,8 @@ TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
     long rowsBefore = 0, rowsAfter = 0;
     std::string shownValue, typedValue, undoneCell = "unread";
     const std::string typedShot = (fs::path(TARVO_BINARY_DIR) / "worksheet_typed.png").string();
+    const std::string typingShot = (fs::path(TARVO_BINARY_DIR) / "worksheet_typing_right.png").string();
+    size_t typingFill = 0, fillLeft = 0, fillRight = 0;
     program.OpenWindow();
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
@@ -99,6 +102,24 @@ TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
         });
         tarvo::test::frames::WaitFrames(*pipelines, 2);
         pointer.Type("=1+2", [] { return Blocks::ActiveValue().size(); });
+        // The edited cell made right-aligned on a yellow fill: the typed text
+        // stands at its right side.
+        ImRect a1;
+        tarvo::test::frames::OnMain(*pipelines, [&] {
+            Blocks::ActiveTFormat().AlignH = 1.0f;
+            Blocks::ActiveTFormat().CellColour = 0xFFE699;
+            a1 = Blocks::WS_GetActiveCellImRect(pane->State);
+        });
+        tarvo::test::frames::WaitFrames(*pipelines, 3);
+        if (std::system(("import -window root '" + typingShot + "' 2>/dev/null").c_str()) == 0) {
+            const int ox = pointer.OriginX(), oy = pointer.OriginY();
+            const int x0 = int(a1.Min.x) + ox, y0 = int(a1.Min.y) + oy, x1 = int(a1.Max.x) + ox,
+                      y1 = int(a1.Max.y) + oy, mid = (x0 + x1) / 2;
+            typingFill = tarvo::test::PixelsOfColour(typingShot, 0xFFE699, x0, y0, x1, y1);
+            // The text covers fill: the half it stands in shows less of it.
+            fillLeft = tarvo::test::PixelsOfColour(typingShot, 0xFFE699, x0, y0, mid, y1);
+            fillRight = tarvo::test::PixelsOfColour(typingShot, 0xFFE699, mid, y0, x1, y1);
+        }
         tarvo::test::frames::Xdo("key Return");
         tarvo::test::frames::WaitFor(*pipelines, [&] { return !Blocks::TCACHE()->GetCellValue(sheet, 0, 0).empty(); });
         tarvo::test::frames::OnMain(*pipelines, [&] { typedValue = Blocks::TCACHE()->GetCellValue(sheet, 0, 0); });
@@ -114,6 +135,8 @@ TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
     EXPECT_GT(green, 2500u) << shot;
     EXPECT_GT(orange, 2 * 2500u) << shot;
     EXPECT_GT(rowsAfter, rowsBefore) << "rows added by the wheel";
+    EXPECT_GT(typingFill, 1500u) << "the edited cell takes its fill: " << typingShot;
+    EXPECT_GT(fillLeft, fillRight + 60) << "a right-aligned cell's text stands at its right: " << typingShot;
     EXPECT_EQ(typedValue, "3") << "=1+2 typed into A1 and Enter: " << typedShot;
     EXPECT_EQ(undoneCell, "") << "Ctrl+Z empties A1";
 }

@@ -116,6 +116,54 @@ TEST_F(StructureFixture, InsertedColumnsMoveCellsAndTakeTheFormatOfTheirLeftNeig
     EXPECT_EQ(Row(0, 7), (std::vector<std::string>{"", "a", "b", "", "", "c", "d"}));
 }
 
+// Copied lines fill the new columns (rows) as copied, their references
+// moved from where they were copied; past the copied rows (columns) the new
+// cells stay empty instead of taking the neighbour's format.
+TEST_F(StructureFixture, ClipboardLinesTakeTheCopiedCellsAndNoNeighboursFormat)
+{
+    const std::string styled = "\x13\x13" "B";
+    cache.SetCells("S", 0, 0,
+                   CellGrid{{"a", "b" + styled, "c", "d"}, {"a1", styled, "c1", "d1"}, {"", styled, "", ""},
+                            {"", styled, "", ""}},
+                   false);
+    cache.Links.AddToEval = [this](const std::string& sheet, int64_t column, int64_t row) {
+        log.push_back("queue " + sheet + " " + std::to_string(column) + " " + std::to_string(row));
+    };
+    TileCache::ClipLines clip;
+    clip.rowCount = 2;
+    clip.colCount = 2;
+    clip.cells = {"p", "\x13=H1", "q", "r"};
+    clip.from = {7, 8};
+    clip.move = [](const std::string& cell, int64_t rows, int64_t columns) {
+        return cell + " moved " + std::to_string(rows) + " " + std::to_string(columns);
+    };
+    // A span three columns wide takes the clipboard's two.
+    ASSERT_TRUE(cache.InsertColumnsWithClip("S", {{2, 4}}, clip));
+    EXPECT_EQ(Row(0, 6), (std::vector<std::string>{"a", "b", "p", "", "c", "d"}));
+    EXPECT_EQ(cache.GetCell("S", 3, 0), "\x13=H1 moved 0 -5");
+    EXPECT_EQ(Row(1, 6), (std::vector<std::string>{"a1", "", "q", "r", "c1", "d1"}));
+    for (int64_t r = 2; r < 4; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(cache.GetCell("S", 1, r), styled);
+        EXPECT_EQ(cache.GetCell("S", 2, r), "");
+        EXPECT_EQ(cache.GetCell("S", 3, r), "");
+    }
+    // The copied formula joins the graph after the moved cells took their places.
+    EXPECT_EQ(log, (std::vector<std::string>{"sync S axis 0 spans 0 map 0 1 4 5", "queue S 3 0"}));
+
+    // Rows: one copied row of one cell, from row 3, inserted before row 1.
+    TileCache::ClipLines row;
+    row.rowCount = 1;
+    row.colCount = 1;
+    row.cells = {"\x13=A4"};
+    row.from = {3};
+    row.move = clip.move;
+    ASSERT_TRUE(cache.InsertRowsWithClip("S", {{1, 1}}, row));
+    EXPECT_EQ(cache.GetCell("S", 0, 1), "\x13=A4 moved -2 0");
+    EXPECT_EQ(cache.GetCell("S", 1, 1), "") << "past the copied columns";
+    EXPECT_EQ(Row(2, 6), (std::vector<std::string>{"a1", "", "q", "r", "c1", "d1"}));
+}
+
 TEST_F(StructureFixture, RowsInsertAndDeleteAlongTheirAxis)
 {
     cache.SetCells("S", 0, 0, CellGrid{{"1"}, {"2"}, {"3"}, {"4"}}, false);
