@@ -121,8 +121,9 @@ private:
     // Fills the helper's index with the key order and, with divide, its
     // divisions (with divisionOf, also the division of every row): by
     // hashing the keys when they repeat enough, else by IndirectSort and
-    // ComputeDivs, with the same result either way.
-    void OrderRows(SortHelper& helper, bool divide, AppCore::CharBuffer* divisionOf = nullptr);
+    // ComputeDivs, with the same result either way. With firstsOnly the
+    // caller reads only each division's first row of the index.
+    void OrderRows(SortHelper& helper, bool divide, AppCore::CharBuffer* divisionOf = nullptr, bool firstsOnly = false);
     // Sorts by one numeric or text column; false when the column has no sort.
     bool SortColumn(MiniFrad* table, int column, uint32_t* index, bool init, EvalCore::RadixSort32& sort32,
                     EvalCore::RadixSort64& sort64);

@@ -232,7 +232,7 @@ void DFEvalCPU::GroupBy(MiniFrad* source, const std::vector<int>& columns, MiniF
     if (!source || !source->Initialised || !output)
         return;
     GroupByHelper helper(source, columns);
-    OrderRows(helper, true, &helper.DivOfRow);
+    OrderRows(helper, true, &helper.DivOfRow, true);
 
     std::vector<std::string> names;
     std::vector<int32_t> types, sizes;

@@ -227,7 +227,7 @@ void DFEvalCPU::IndirectSort(MiniFrad* table, const std::vector<int>& columns, u
         Identity(index, table->NbRows);
 }
 
-void DFEvalCPU::OrderRows(SortHelper& helper, bool divide, AppCore::CharBuffer* divisionOf)
+void DFEvalCPU::OrderRows(SortHelper& helper, bool divide, AppCore::CharBuffer* divisionOf, bool firstsOnly)
 {
     MiniFrad* table = helper.Frad;
     uint32_t* index = helper.GetIndexBuffer();
@@ -261,7 +261,7 @@ void DFEvalCPU::OrderRows(SortHelper& helper, bool divide, AppCore::CharBuffer* 
         *divisionOf = AppCore::CharBuffer(rows * sizeof(uint32_t));
     uint32_t* map = divisionOf ? reinterpret_cast<uint32_t*>(divisionOf->data) : nullptr;
     if (hashable && EvalCore::HashOrder(keys, rows, static_cast<unsigned>(std::max(NbThreads, 1)), index,
-                                        divide ? &helper.DivStarts : nullptr, map)) {
+                                        divide ? &helper.DivStarts : nullptr, map, firstsOnly)) {
         if (divide)
             helper.NbDivs = helper.DivStarts.size() - 1;
         return;
@@ -297,7 +297,7 @@ void DFEvalCPU::Dedup(MiniFrad* source, const std::vector<int>& columns, MiniFra
     if (!source || !source->Initialised || !output)
         return;
     SortHelper helper(source, columns);
-    OrderRows(helper, true);
+    OrderRows(helper, true, nullptr, true);
     if (!helper.GetIndexBuffer())
         return;
     std::vector<uint32_t> firsts(helper.NbDivs);

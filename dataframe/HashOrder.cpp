@@ -253,7 +253,7 @@ struct Piece {
 } // namespace
 
 bool HashOrder(const std::vector<KeyColumn>& columns, uint64_t rows, unsigned threads, uint32_t* index,
-               std::vector<uint32_t>* divStarts, uint32_t* divisionOf)
+               std::vector<uint32_t>* divStarts, uint32_t* divisionOf, bool firstsOnly)
 {
     if (rows == 0) {
         if (divStarts)
@@ -314,6 +314,10 @@ bool HashOrder(const std::vector<KeyColumn>& columns, uint64_t rows, unsigned th
                 return false;
     }
     const size_t keyCount = distinct.Rows.size();
+    std::vector<uint64_t> keyRows(keyCount, 0);
+    for (const Piece& piece : pieces)
+        for (size_t id = 0; id < piece.Counts.size(); ++id)
+            keyRows[piece.ToGlobal[id]] += piece.Counts[id];
 
     // The distinct keys in order; keys equal by order but not byte for byte
     // (texts differing only in case) are adjacent and make one rank.
@@ -343,6 +347,29 @@ bool HashOrder(const std::vector<KeyColumn>& columns, uint64_t rows, unsigned th
         rankOf[order[i].Key] = static_cast<uint32_t>(mixed.size() - 1);
     }
     const size_t rankCount = mixed.size();
+
+    // A rank of one key is one run, whose first row is the one the table of
+    // distinct keys kept (met first, pieces being merged in order): with
+    // every rank such, a caller that wants only those rows needs no scatter.
+    if (firstsOnly && divStarts && std::find(mixed.begin(), mixed.end(), true) == mixed.end()) {
+        divStarts->assign(rankCount + 1, 0);
+        uint64_t at = 0;
+        for (size_t r = 0; r < rankCount; ++r) {
+            const uint32_t key = order[r].Key;
+            (*divStarts)[r] = static_cast<uint32_t>(at);
+            index[at] = distinct.Rows[key];
+            at += keyRows[key];
+        }
+        (*divStarts)[rankCount] = static_cast<uint32_t>(rows);
+        if (divisionOf) {
+            ColumnWork::RunParts(pieceCount, [&](size_t p) {
+                const Piece& piece = pieces[p];
+                for (uint64_t row = piece.Begin; row < piece.End; ++row)
+                    divisionOf[row] = rankOf[piece.ToGlobal[keyOf[row]]];
+            });
+        }
+        return true;
+    }
 
     // Where each piece writes the rows of each rank: ranks in order, pieces
     // in order within a rank, so equal keys keep table order.

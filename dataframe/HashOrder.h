@@ -24,10 +24,13 @@ struct KeyColumn {
 // by the case-blind weights; rows of equal keys in table order). With
 // divStarts, also the first position of every run of consecutive rows whose
 // key cells are byte-identical, then rows; with divStarts and divisionOf,
-// also the run of every row (divisionOf[row]). Uses up to threads threads.
+// also the run of every row (divisionOf[row]). With firstsOnly and
+// divStarts, the index may instead hold only the first row of each run, at
+// the run's start, the other positions left as they were: all a caller that
+// keeps one row per run reads. Uses up to threads threads.
 // Returns false, having written nothing, when the keys take so many distinct
 // values that sorting the rows is the faster way.
 bool HashOrder(const std::vector<KeyColumn>& keys, uint64_t rows, unsigned threads, uint32_t* index,
-               std::vector<uint32_t>* divStarts, uint32_t* divisionOf = nullptr);
+               std::vector<uint32_t>* divStarts, uint32_t* divisionOf = nullptr, bool firstsOnly = false);
 
 } // namespace EvalCore
