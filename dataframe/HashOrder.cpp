@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace EvalCore {
 namespace {
@@ -282,7 +283,14 @@ bool HashOrder(const std::vector<KeyColumn>& columns, uint64_t rows, unsigned th
         pieces[p].End = rows * (p + 1) / pieceCount;
     }
     // The key number of every row: local to its piece first, then distinct.
-    std::vector<uint32_t> keyOf(rows);
+    // Kept in the caller's division buffer when there is one: the division
+    // of a row replaces its key number once that has been read.
+    std::unique_ptr<uint32_t[]> ownKeys;
+    uint32_t* keyOf = divisionOf;
+    if (!keyOf) {
+        ownKeys.reset(new uint32_t[rows]);
+        keyOf = ownKeys.get();
+    }
     std::atomic<bool> tooMany{false};
     ColumnWork::RunParts(pieceCount, [&](size_t p) {
         Piece& piece = pieces[p];
@@ -406,17 +414,21 @@ bool HashOrder(const std::vector<KeyColumn>& columns, uint64_t rows, unsigned th
     if (!divisionOf)
         return true;
     // A rank of one key is one run; the rows of a rank of several keys take
-    // their runs from the walk over its positions.
+    // their runs from the walk over its positions, which reads the keys
+    // after the divisions have replaced them.
+    std::unique_ptr<uint32_t[]> keptKeys(new uint32_t[rows]);
+    std::memcpy(keptKeys.get(), keyOf, rows * sizeof(uint32_t));
+    const uint32_t* keyAt = keptKeys.get();
     ColumnWork::RunParts(pieceCount, [&](size_t p) {
         for (uint64_t row = pieces[p].Begin; row < pieces[p].End; ++row)
-            divisionOf[row] = firstDivision[rankOf[keyOf[row]]];
+            divisionOf[row] = firstDivision[rankOf[keyAt[row]]];
     });
     for (size_t r = 0; r < rankCount; ++r) {
         if (!mixed[r])
             continue;
         uint32_t division = firstDivision[r];
         for (uint64_t t = rankStart[r]; t < rankStart[r + 1]; ++t) {
-            if (t > rankStart[r] && keyOf[index[t]] != keyOf[index[t - 1]])
+            if (t > rankStart[r] && keyAt[index[t]] != keyAt[index[t - 1]])
                 ++division;
             divisionOf[index[t]] = division;
         }

@@ -27,9 +27,9 @@ struct KeyColumn {
 // also the run of every row (divisionOf[row]). With firstsOnly and
 // divStarts, the index may instead hold only the first row of each run, at
 // the run's start, the other positions left as they were: all a caller that
-// keeps one row per run reads. Uses up to threads threads.
-// Returns false, having written nothing, when the keys take so many distinct
-// values that sorting the rows is the faster way.
+// keeps one row per run reads. Uses up to threads threads. Returns false,
+// the index and divStarts left as they were, when the keys take so many
+// distinct values that sorting the rows is the faster way.
 bool HashOrder(const std::vector<KeyColumn>& keys, uint64_t rows, unsigned threads, uint32_t* index,
                std::vector<uint32_t>* divStarts, uint32_t* divisionOf = nullptr, bool firstsOnly = false);
 
