@@ -20,7 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace {
+namespace dfeval_keys_bench {
 
 // Columns: 0 TEXT key of `distinct` values in mixed case, 1 INT key of
 // 1000 values, 2 BIG FLOAT value, 3 INT of random values.
@@ -226,4 +226,4 @@ BENCHMARK(StdSortTextLimit)->Apply([](auto* b) { Limit(b, 50000); });
 BENCHMARK(SortInt)->Apply([](auto* b) { Threads(b, 100); });
 BENCHMARK(StdSortIntLimit)->Apply([](auto* b) { Limit(b, 100); });
 
-} // namespace
+} // namespace dfeval_keys_bench

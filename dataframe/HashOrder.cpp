@@ -37,7 +37,7 @@ inline uint32_t Load4(const unsigned char* p)
 
 inline uint64_t Mix(uint64_t h, uint64_t word) { return (std::rotl(h, 5) ^ word) * 0x9E3779B97F4A7C15ull; }
 
-inline uint64_t Finish(uint64_t h)
+inline uint64_t FinishHash(uint64_t h)
 {
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdull;
@@ -70,7 +70,7 @@ template <class T> inline uint64_t OrderKey(const unsigned char* p)
 }
 
 // A key column as the passes read it.
-struct Key {
+struct KeyReader {
     int32_t Base = 0;
     unsigned Width = 0; // bytes per numeric cell; 0 for texts
     const unsigned char* Cells = nullptr;
@@ -84,7 +84,7 @@ public:
     explicit RowKeys(const std::vector<KeyColumn>& keys)
     {
         for (const KeyColumn& k : keys) {
-            Key key;
+            KeyReader key;
             key.Base = k.Base;
             key.Width = k.Base == BaseText ? 0 : (k.Base == BaseInt || k.Base == BaseFloat ? 4 : 8);
             key.Cells = k.Cells;
@@ -96,7 +96,7 @@ public:
     uint64_t Hash(uint64_t row) const
     {
         uint64_t h = 0;
-        for (const Key& k : Keys) {
+        for (const KeyReader& k : Keys) {
             if (k.Width == 4) {
                 h = Mix(h, Load4(k.Cells + row * 4));
             } else if (k.Width == 8) {
@@ -112,12 +112,12 @@ public:
                     h = Mix(h, TailWord(p, n));
             }
         }
-        return Finish(h);
+        return FinishHash(h);
     }
 
     bool Same(uint64_t a, uint64_t b) const
     {
-        for (const Key& k : Keys) {
+        for (const KeyReader& k : Keys) {
             if (k.Width == 4) {
                 if (Load4(k.Cells + a * 4) != Load4(k.Cells + b * 4))
                     return false;
@@ -148,7 +148,7 @@ public:
     // -1, 0 or 1 by the order of the keys, the first key most significant.
     int Compare(uint64_t a, uint64_t b) const
     {
-        for (const Key& k : Keys) {
+        for (const KeyReader& k : Keys) {
             if (k.Width) {
                 const uint64_t ka = OrderOf(k, a), kb = OrderOf(k, b);
                 if (ka != kb)
@@ -166,9 +166,9 @@ public:
     }
 
 private:
-    std::vector<Key> Keys;
+    std::vector<KeyReader> Keys;
 
-    static uint64_t OrderOf(const Key& k, uint64_t row)
+    static uint64_t OrderOf(const KeyReader& k, uint64_t row)
     {
         switch (k.Base) {
         case BaseInt: return OrderKey<int32_t>(k.Cells + row * 4);
@@ -331,7 +331,7 @@ bool HashOrder(const std::vector<KeyColumn>& columns, uint64_t rows, unsigned th
     // (texts differing only in case) are adjacent and make one rank.
     struct Ranked {
         uint64_t Prefix;
-        uint32_t Key;
+        uint32_t KeyReader;
     };
     std::vector<Ranked> order(keyCount);
     for (uint32_t k = 0; k < keyCount; ++k)
@@ -339,20 +339,20 @@ bool HashOrder(const std::vector<KeyColumn>& columns, uint64_t rows, unsigned th
     std::sort(order.begin(), order.end(), [&](const Ranked& a, const Ranked& b) {
         if (a.Prefix != b.Prefix)
             return a.Prefix < b.Prefix;
-        const int c = keys.Compare(distinct.Rows[a.Key], distinct.Rows[b.Key]);
-        return c != 0 ? c < 0 : a.Key < b.Key;
+        const int c = keys.Compare(distinct.Rows[a.KeyReader], distinct.Rows[b.KeyReader]);
+        return c != 0 ? c < 0 : a.KeyReader < b.KeyReader;
     });
     std::vector<uint32_t> rankOf(keyCount);
     std::vector<bool> mixed; // by rank: several distinct keys share it
     for (size_t i = 0; i < keyCount; ++i) {
         const bool same = i > 0 && order[i].Prefix == order[i - 1].Prefix &&
-                          keys.Compare(distinct.Rows[order[i].Key], distinct.Rows[order[i - 1].Key]) == 0;
+                          keys.Compare(distinct.Rows[order[i].KeyReader], distinct.Rows[order[i - 1].KeyReader]) == 0;
         if (same) {
             mixed.back() = true;
         } else {
             mixed.push_back(false);
         }
-        rankOf[order[i].Key] = static_cast<uint32_t>(mixed.size() - 1);
+        rankOf[order[i].KeyReader] = static_cast<uint32_t>(mixed.size() - 1);
     }
     const size_t rankCount = mixed.size();
 
@@ -363,7 +363,7 @@ bool HashOrder(const std::vector<KeyColumn>& columns, uint64_t rows, unsigned th
         divStarts->assign(rankCount + 1, 0);
         uint64_t at = 0;
         for (size_t r = 0; r < rankCount; ++r) {
-            const uint32_t key = order[r].Key;
+            const uint32_t key = order[r].KeyReader;
             (*divStarts)[r] = static_cast<uint32_t>(at);
             index[at] = distinct.Rows[key];
             at += keyRows[key];

@@ -13,7 +13,7 @@
 
 using namespace dfeval_test;
 
-namespace {
+namespace dfeval_key_order_test {
 
 // Key columns 0 (TEXT), 1 (INT), 2 (FLOAT); value columns 3 (BIG FLOAT) and 4 (INT).
 MiniFrad RandomTable(size_t rows, unsigned distinct, unsigned seed)
@@ -235,4 +235,4 @@ TEST(DFEvalKeyOrder, MatchesThePlainStableSortOnRandomTables)
     }
 }
 
-} // namespace
+} // namespace dfeval_key_order_test
