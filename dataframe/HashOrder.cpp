@@ -115,22 +115,45 @@ public:
         return FinishHash(h);
     }
 
-    bool Same(uint64_t a, uint64_t b) const
+    // Appends the row's key cells to a table's store of keys: numbers as
+    // their bytes, texts as a 2-byte length and their bytes.
+    void Store(uint64_t row, std::vector<unsigned char>& store) const
+    {
+        for (const KeyReader& k : Keys) {
+            if (k.Width) {
+                const unsigned char* p = k.Cells + row * k.Width;
+                store.insert(store.end(), p, p + k.Width);
+                continue;
+            }
+            const unsigned char* p;
+            uint16_t n;
+            k.Texts.Text(row, p, n);
+            const auto* length = reinterpret_cast<const unsigned char*>(&n);
+            store.insert(store.end(), length, length + 2);
+            store.insert(store.end(), p, p + n);
+        }
+    }
+
+    // Whether the row's key cells are byte for byte the stored ones.
+    bool SameAsStored(uint64_t row, const unsigned char* stored) const
     {
         for (const KeyReader& k : Keys) {
             if (k.Width == 4) {
-                if (Load4(k.Cells + a * 4) != Load4(k.Cells + b * 4))
+                if (Load4(k.Cells + row * 4) != Load4(stored))
                     return false;
+                stored += 4;
             } else if (k.Width == 8) {
-                if (Load8(k.Cells + a * 8) != Load8(k.Cells + b * 8))
+                if (Load8(k.Cells + row * 8) != Load8(stored))
                     return false;
+                stored += 8;
             } else {
-                const unsigned char *pa, *pb;
-                uint16_t na, nb;
-                k.Texts.Text(a, pa, na);
-                k.Texts.Text(b, pb, nb);
-                if (na != nb || !SameBytes(pa, pb, na))
+                const unsigned char* p;
+                uint16_t n, m;
+                k.Texts.Text(row, p, n);
+                std::memcpy(&m, stored, 2);
+                if (n != m || !SameBytes(p, stored + 2, n))
                     return false;
+                stored += 2 + n;
             }
         }
         return true;
@@ -187,8 +210,10 @@ private:
     }
 };
 
-// Open addressing over the distinct keys met so far: each slot holds a hash,
-// the key's number and the row that stands for it.
+// Open addressing over the distinct keys met so far: each slot holds a hash
+// and the key's number. The keys' cells are copied into one store, so
+// checking a row against a key reads the store, not the table's cells at
+// the key's first row, which lie anywhere in a large table.
 class KeyTable {
 public:
     std::vector<uint32_t> Rows;    // by key number: the first row met with it
@@ -206,14 +231,16 @@ public:
                 if (Rows.size() >= Limit)
                     return kNone;
                 const auto id = static_cast<uint32_t>(Rows.size());
-                s = Slot{hash, id, row};
+                s = Slot{hash, id};
                 Rows.push_back(row);
                 Hashes.push_back(hash);
+                StoredAt.push_back(Stored.size());
+                Keys.Store(row, Stored);
                 if (Rows.size() * 2 > Slots.size())
                     Resize(Slots.size() * 2);
                 return id;
             }
-            if (s.Hash == hash && Keys.Same(s.Row, row))
+            if (s.Hash == hash && Keys.SameAsStored(row, Stored.data() + StoredAt[s.Id]))
                 return s.Id;
         }
     }
@@ -222,12 +249,13 @@ private:
     struct Slot {
         uint64_t Hash = 0;
         uint32_t Id = kNone;
-        uint32_t Row = 0;
     };
     const RowKeys& Keys;
     uint64_t Limit;
     std::vector<Slot> Slots;
     uint64_t Mask = 0;
+    std::vector<unsigned char> Stored; // the key cells of every key number
+    std::vector<uint64_t> StoredAt;    // by key number: where its cells start
 
     void Resize(uint64_t size)
     {
@@ -237,7 +265,7 @@ private:
             uint64_t i = Hashes[id] & Mask;
             while (Slots[i].Id != kNone)
                 i = (i + 1) & Mask;
-            Slots[i] = Slot{Hashes[id], id, Rows[id]};
+            Slots[i] = Slot{Hashes[id], id};
         }
     }
 };
