@@ -1,6 +1,9 @@
 // Stable text sort: row positions carry the first eight weights of their
-// text packed into one number, so most comparisons never reach the heap.
+// text packed into one number, so most comparisons never reach the heap;
+// pieces sort on threads of their own and merge pairwise.
 #include "dataframe/Collation.h"
+
+#include "dataframe/ParallelWork.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,7 +44,8 @@ struct Record {
 
 } // namespace
 
-void TextStableSort(const TextCells& texts, uint64_t n, uint32_t* index, bool init, const unsigned char* weights)
+void TextStableSort(const TextCells& texts, uint64_t n, uint32_t* index, bool init, const unsigned char* weights,
+                    unsigned threads)
 {
     if (n == 0)
         return;
@@ -60,7 +64,7 @@ void TextStableSort(const TextCells& texts, uint64_t n, uint32_t* index, bool in
     }
     // Equal prefixes still differ by a padding zero against a weight-0 byte,
     // or by bytes past the eighth: the whole texts decide then.
-    std::stable_sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
+    auto less = [&](const Record& a, const Record& b) {
         if (a.Prefix != b.Prefix)
             return a.Prefix < b.Prefix;
         const unsigned char *ba, *bb;
@@ -68,7 +72,33 @@ void TextStableSort(const TextCells& texts, uint64_t n, uint32_t* index, bool in
         texts.Text(a.Entry, ba, la);
         texts.Text(b.Entry, bb, lb);
         return CompareText(weights, ba, la, bb, lb) < 0;
+    };
+    // Consecutive pieces sorted at once, then merged pairwise; a merge takes
+    // the left piece's record first on a tie, so the whole stays stable.
+    const uint64_t pieces = n < (uint64_t(1) << 16) ? 1 : std::clamp<uint64_t>(threads, 1, 64);
+    std::vector<uint64_t> bounds(pieces + 1);
+    for (uint64_t p = 0; p <= pieces; ++p)
+        bounds[p] = n * p / pieces;
+    ColumnWork::RunParts(pieces, [&](size_t p) {
+        std::stable_sort(records.begin() + static_cast<int64_t>(bounds[p]),
+                         records.begin() + static_cast<int64_t>(bounds[p + 1]), less);
     });
+    if (pieces > 1) {
+        std::vector<Record> merged(n);
+        for (uint64_t width = 1; width < pieces; width *= 2) {
+            const uint64_t pairs = (pieces + 2 * width - 1) / (2 * width);
+            ColumnWork::RunParts(pairs, [&](size_t pair) {
+                const uint64_t first = pair * 2 * width;
+                const uint64_t begin = bounds[first];
+                const uint64_t middle = bounds[std::min(pieces, first + width)];
+                const uint64_t end = bounds[std::min(pieces, first + 2 * width)];
+                std::merge(records.begin() + static_cast<int64_t>(begin), records.begin() + static_cast<int64_t>(middle),
+                           records.begin() + static_cast<int64_t>(middle), records.begin() + static_cast<int64_t>(end),
+                           merged.begin() + static_cast<int64_t>(begin), less);
+            });
+            records.swap(merged);
+        }
+    }
     for (uint64_t i = 0; i < n; ++i)
         index[i] = records[i].Entry;
 }

@@ -32,8 +32,10 @@ int CompareText(const unsigned char* weights, const unsigned char* a, uint16_t l
                 uint16_t lb);
 
 // Stable sort of index[0 .. n - 1] (a permutation of 0 .. n - 1, or set to
-// it first when init) by ascending collation order of the texts.
-void TextStableSort(const TextCells& texts, uint64_t n, uint32_t* index, bool init, const unsigned char* weights);
+// it first when init) by ascending collation order of the texts, on up to
+// threads threads.
+void TextStableSort(const TextCells& texts, uint64_t n, uint32_t* index, bool init, const unsigned char* weights,
+                    unsigned threads = 1);
 // caseSensitive not 0 selects ascii_map_with_case, 0 ascii_map_no_case.
 void TextStableSort(const unsigned char* heap, const uint64_t* offsets, const uint16_t* lengths, uint64_t n,
                     uint32_t* index, bool init, int caseSensitive);

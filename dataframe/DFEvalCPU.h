@@ -54,6 +54,11 @@ public:
     // texts); callers pass a valid column whose base type matches T.
     class GroupByHelper : public virtual SortHelper {
     public:
+        // The division of every row (uint32 per table row), when the owner
+        // has it: the aggregates then read the rows in table order, one
+        // sequential pass, with the same result as division by division.
+        AppCore::CharBuffer DivOfRow;
+
         GroupByHelper(MiniFrad* source, const std::vector<int>& keys);
 
         // The key cell of each division, or null for a column out of range.
@@ -113,6 +118,12 @@ public:
 private:
     enum class Aggregate { Count, Sum, Average, Ops };
     void GroupBy(MiniFrad* source, const std::vector<int>& columns, MiniFrad* output, Aggregate kind);
+    // Fills the helper's index with the key order and, with divide, its
+    // divisions (with divisionOf, also the division of every row): by
+    // hashing the keys when they repeat enough, else by IndirectSort and
+    // ComputeDivs, with the same result either way. With firstsOnly the
+    // caller reads only each division's first row of the index.
+    void OrderRows(SortHelper& helper, bool divide, AppCore::CharBuffer* divisionOf = nullptr, bool firstsOnly = false);
     // Sorts by one numeric or text column; false when the column has no sort.
     bool SortColumn(MiniFrad* table, int column, uint32_t* index, bool init, EvalCore::RadixSort32& sort32,
                     EvalCore::RadixSort64& sort64);

@@ -7,20 +7,32 @@
 
 #include <string>
 #include <type_traits>
+#include <vector>
 
 using namespace DFEvalCells;
 using IO_Datetimes::DateTime;
 
 namespace {
 
-// Rows of division g of a sorted helper, in sorted (hence table) order.
-template <class F> void ForEachDivision(const DFEvalCPU::SortHelper& h, F&& f)
+// Calls f(g, row) for every row of every division g, the rows of each
+// division in their sorted order: in table order through the division map
+// when the helper has one (a stable order keeps table order within a
+// division), else division by division through the index.
+template <class F> void ForEachRow(const DFEvalCPU::GroupByHelper& h, F&& f)
 {
     const uint32_t* index = h.GetIndexBuffer();
     if (!index)
         return;
+    if (h.DivOfRow.size) {
+        const auto* division = reinterpret_cast<const uint32_t*>(h.DivOfRow.data);
+        const uint64_t rows = h.DivOfRow.size / sizeof(uint32_t);
+        for (uint64_t row = 0; row < rows; ++row)
+            f(division[row], static_cast<uint32_t>(row));
+        return;
+    }
     for (size_t g = 0; g < h.NbDivs; ++g)
-        f(g, index + h.DivStarts[g], index + h.DivStarts[g + 1]);
+        for (uint32_t t = h.DivStarts[g]; t < h.DivStarts[g + 1]; ++t)
+            f(g, index[t]);
 }
 
 bool IsDatetime(const MiniFrad& t, int column)
@@ -105,56 +117,50 @@ void DFEvalCPU::GroupByHelper::WriteCategories(MiniFrad* output, std::vector<int
 template <class T> void DFEvalCPU::GroupByHelper::GetCount(int column, char* out) const
 {
     const Column c = ColumnOf(*Frad, column);
+    std::vector<int64_t> counts(NbDivs, 0);
     if constexpr (std::is_same_v<T, std::string>) {
         const EvalCore::TextCells cells = TextsOf(*Frad, c);
-        ForEachDivision(*this, [&](size_t g, const uint32_t* row, const uint32_t* end) {
-            int64_t n = 0;
-            for (; row != end; ++row) {
-                const unsigned char* bytes;
-                uint16_t length;
-                cells.Text(*row, bytes, length);
-                n += TextHoldsValue(bytes, length);
-            }
-            Store<int64_t>(out, g, n);
+        ForEachRow(*this, [&](size_t g, uint32_t row) {
+            const unsigned char* bytes;
+            uint16_t length;
+            cells.Text(row, bytes, length);
+            counts[g] += TextHoldsValue(bytes, length);
         });
     } else {
-        ForEachDivision(*this, [&](size_t g, const uint32_t* row, const uint32_t* end) {
-            int64_t n = 0;
-            for (; row != end; ++row)
-                n += !IsNull(Load<T>(c.Cells, *row));
-            Store<int64_t>(out, g, n);
-        });
+        ForEachRow(*this, [&](size_t g, uint32_t row) { counts[g] += !IsNull(Load<T>(c.Cells, row)); });
     }
+    for (size_t g = 0; g < counts.size(); ++g)
+        Store<int64_t>(out, g, counts[g]);
 }
 
 template <class T, class A> uint64_t DFEvalCPU::GroupByHelper::GetSum(int column, char* out) const
 {
     const Column c = ColumnOf(*Frad, column);
     const bool serial = IsDatetime(*Frad, column);
-    uint64_t overflows = 0;
-    ForEachDivision(*this, [&](size_t g, const uint32_t* row, const uint32_t* end) {
-        A sum{};
-        bool overflow = false;
-        for (; row != end; ++row) {
-            const T v = Load<T>(c.Cells, *row);
-            if (IsNull(v))
-                continue;
-            if constexpr (std::is_integral_v<A>) {
-                overflow |= __builtin_add_overflow(sum, static_cast<A>(v), &sum);
-            } else if constexpr (std::is_same_v<T, int64_t>) {
-                sum += serial ? DateTime::Datetime64ToExcel(v) : static_cast<double>(v);
-            } else {
-                sum += static_cast<A>(v);
-            }
-        }
+    std::vector<A> sums(NbDivs, A{});
+    std::vector<char> overflow(std::is_integral_v<A> ? NbDivs : 0, 0);
+    ForEachRow(*this, [&](size_t g, uint32_t row) {
+        const T v = Load<T>(c.Cells, row);
+        if (IsNull(v))
+            return;
         if constexpr (std::is_integral_v<A>) {
-            if (overflow) {
-                sum = _null_value_bigint;
+            overflow[g] |= __builtin_add_overflow(sums[g], static_cast<A>(v), &sums[g]);
+        } else if constexpr (std::is_same_v<T, int64_t>) {
+            sums[g] += serial ? DateTime::Datetime64ToExcel(v) : static_cast<double>(v);
+        } else {
+            sums[g] += static_cast<A>(v);
+        }
+    });
+    uint64_t overflows = 0;
+    for (size_t g = 0; g < sums.size(); ++g) {
+        if constexpr (std::is_integral_v<A>) {
+            if (overflow[g]) {
+                sums[g] = _null_value_bigint;
                 ++overflows;
             }
         }
-        Store<A>(out, g, sum);
-    });
+        Store<A>(out, g, sums[g]);
+    }
     return overflows;
 }
 
@@ -162,21 +168,20 @@ template <class T> void DFEvalCPU::GroupByHelper::GetAverage(int column, char* o
 {
     const Column c = ColumnOf(*Frad, column);
     const bool serial = IsDatetime(*Frad, column);
-    ForEachDivision(*this, [&](size_t g, const uint32_t* row, const uint32_t* end) {
-        double sum = 0;
-        int64_t n = 0;
-        for (; row != end; ++row) {
-            const T v = Load<T>(c.Cells, *row);
-            if (IsNull(v))
-                continue;
-            if constexpr (std::is_same_v<T, int64_t>)
-                sum += serial ? DateTime::Datetime64ToExcel(v) : static_cast<double>(v);
-            else
-                sum += static_cast<double>(v);
-            ++n;
-        }
-        Store<double>(out, g, n ? sum / static_cast<double>(n) : _null_value_bigfloat);
+    std::vector<double> sums(NbDivs, 0.0);
+    std::vector<int64_t> counts(NbDivs, 0);
+    ForEachRow(*this, [&](size_t g, uint32_t row) {
+        const T v = Load<T>(c.Cells, row);
+        if (IsNull(v))
+            return;
+        if constexpr (std::is_same_v<T, int64_t>)
+            sums[g] += serial ? DateTime::Datetime64ToExcel(v) : static_cast<double>(v);
+        else
+            sums[g] += static_cast<double>(v);
+        ++counts[g];
     });
+    for (size_t g = 0; g < sums.size(); ++g)
+        Store<double>(out, g, counts[g] ? sums[g] / static_cast<double>(counts[g]) : _null_value_bigfloat);
 }
 
 template void DFEvalCPU::GroupByHelper::GetCategoryNumber<int32_t>(int, char*, const int32_t&) const;
@@ -227,8 +232,7 @@ void DFEvalCPU::GroupBy(MiniFrad* source, const std::vector<int>& columns, MiniF
     if (!source || !source->Initialised || !output)
         return;
     GroupByHelper helper(source, columns);
-    IndirectSort(source, helper.KeyCols, helper.GetIndexBuffer());
-    helper.ComputeDivs();
+    OrderRows(helper, true, &helper.DivOfRow, true);
 
     std::vector<std::string> names;
     std::vector<int32_t> types, sizes;

@@ -4,6 +4,7 @@
 #include "dataframe/DFEvalCPU.h"
 
 #include "dataframe/DFEvalCells.h"
+#include "dataframe/HashOrder.h"
 #include "dataframe/RadixSort.h"
 #include "dataframe/RVRadixSort.h"
 
@@ -84,10 +85,18 @@ void DFEvalCPU::SortHelper::Divide(uint32_t* map)
             keys.push_back(c);
     }
     const EvalCore::TextCells heap = TextsOf(*Frad, Column{});
+    // Cells of 4 and 8 bytes compare as one load each, not a library call.
+    auto sameCells = [](const char* x, const char* y, int32_t stride) {
+        if (stride == 4)
+            return Load<uint32_t>(x, 0) == Load<uint32_t>(y, 0);
+        if (stride == 8)
+            return Load<uint64_t>(x, 0) == Load<uint64_t>(y, 0);
+        return std::memcmp(x, y, static_cast<size_t>(stride)) == 0;
+    };
     auto same = [&](uint32_t a, uint32_t b) {
         for (const Column& c : keys) {
             if (c.Base != BaseText) {
-                if (std::memcmp(c.Cells + uint64_t(a) * c.Stride, c.Cells + uint64_t(b) * c.Stride, c.Stride) != 0)
+                if (!sameCells(c.Cells + uint64_t(a) * c.Stride, c.Cells + uint64_t(b) * c.Stride, c.Stride))
                     return false;
                 continue;
             }
@@ -146,7 +155,7 @@ void DFEvalCPU::ComputeSort(MiniFrad* table, int column, uint32_t* index, bool i
     if (!c.Cells || c.Base != BaseText)
         return;
     EvalCore::TextStableSort(TextsOf(*table, c), static_cast<uint64_t>(table->NbRows), index, init,
-                             EvalCore::ascii_map_no_case);
+                             EvalCore::ascii_map_no_case, static_cast<unsigned>(std::max(NbThreads, 1)));
 }
 template void DFEvalCPU::ComputeSort<unsigned char>(MiniFrad*, int, uint32_t*, bool, int);
 
@@ -218,13 +227,59 @@ void DFEvalCPU::IndirectSort(MiniFrad* table, const std::vector<int>& columns, u
         Identity(index, table->NbRows);
 }
 
+void DFEvalCPU::OrderRows(SortHelper& helper, bool divide, AppCore::CharBuffer* divisionOf, bool firstsOnly)
+{
+    MiniFrad* table = helper.Frad;
+    uint32_t* index = helper.GetIndexBuffer();
+    if (!table || !index)
+        return;
+    const uint64_t rows = helper.NbRows();
+    // The key columns the sorts and the divisions both read; a column of a
+    // kind that has no sort but has cell bytes leaves it to them.
+    std::vector<EvalCore::KeyColumn> keys;
+    bool hashable = table->Initialised && table->NbCols >= 1 && !helper.KeyCols.empty();
+    for (int k : helper.KeyCols) {
+        const Column c = ColumnOf(*table, k);
+        if (!c.Cells || (c.Base != BaseText && c.Stride == 0))
+            continue;
+        EvalCore::KeyColumn key;
+        key.Base = c.Base;
+        if (c.Base == BaseText)
+            key.Texts = TextsOf(*table, c);
+        else if (c.Base >= BaseInt && c.Base <= BaseBigFloat)
+            key.Cells = reinterpret_cast<const unsigned char*>(c.Cells);
+        else
+            hashable = false;
+        keys.push_back(key);
+    }
+    if (hashable) {
+        auto [computeType, lock] = ComputeType(rows, NbThreads);
+        hashable = computeType == 0;
+    }
+    divide = divide || divisionOf;
+    if (divisionOf)
+        *divisionOf = AppCore::CharBuffer(rows * sizeof(uint32_t));
+    uint32_t* map = divisionOf ? reinterpret_cast<uint32_t*>(divisionOf->data) : nullptr;
+    if (hashable && EvalCore::HashOrder(keys, rows, static_cast<unsigned>(std::max(NbThreads, 1)), index,
+                                        divide ? &helper.DivStarts : nullptr, map, firstsOnly)) {
+        if (divide)
+            helper.NbDivs = helper.DivStarts.size() - 1;
+        return;
+    }
+    IndirectSort(table, helper.KeyCols, index);
+    if (divisionOf)
+        *divisionOf = helper.ComputeDivsMap();
+    else if (divide)
+        helper.ComputeDivs();
+}
+
 void DFEvalCPU::Sort(MiniFrad* source, const std::vector<int>& columns, MiniFrad* output, bool ascending)
 {
     Message.clear();
     if (!source || !source->Initialised || !output)
         return;
     SortHelper helper(source, columns);
-    IndirectSort(source, helper.KeyCols, helper.GetIndexBuffer());
+    OrderRows(helper, false);
     if (!ascending)
         helper.ReverseIndexBuffer();
     if (!helper.GetIndexBuffer())
@@ -242,8 +297,7 @@ void DFEvalCPU::Dedup(MiniFrad* source, const std::vector<int>& columns, MiniFra
     if (!source || !source->Initialised || !output)
         return;
     SortHelper helper(source, columns);
-    IndirectSort(source, helper.KeyCols, helper.GetIndexBuffer());
-    helper.ComputeDivs();
+    OrderRows(helper, true, nullptr, true);
     if (!helper.GetIndexBuffer())
         return;
     std::vector<uint32_t> firsts(helper.NbDivs);

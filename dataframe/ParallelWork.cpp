@@ -8,6 +8,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace ColumnWork {
 
@@ -79,6 +81,37 @@ void ParallelFor(uint64_t count, const std::function<void(uint64_t)>& task)
     state->cond.wait(lock, [&] { return state->done == state->count; });
     if (state->error)
         std::rethrow_exception(state->error);
+}
+
+void RunParts(size_t parts, const std::function<void(size_t)>& part)
+{
+    std::vector<std::exception_ptr> errors(parts);
+    auto run = [&](size_t i) {
+        try {
+            part(i);
+        } catch (...) {
+            errors[i] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    std::vector<size_t> leftover;
+    threads.reserve(parts);
+    for (size_t i = 1; i < parts; ++i) {
+        try {
+            threads.emplace_back(run, i);
+        } catch (const std::system_error&) {
+            leftover.push_back(i);
+        }
+    }
+    if (parts > 0)
+        run(0);
+    for (size_t i : leftover)
+        run(i);
+    for (std::thread& t : threads)
+        t.join();
+    for (std::exception_ptr& e : errors)
+        if (e)
+            std::rethrow_exception(e);
 }
 
 void ParallelRanges(uint64_t count, uint64_t minPiece, const std::function<void(uint64_t, uint64_t)>& body)

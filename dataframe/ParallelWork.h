@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -20,10 +21,37 @@ unsigned ThreadCount();
 // others have ended.
 void ParallelFor(uint64_t count, const std::function<void(uint64_t)>& task);
 
+// Runs part(0) .. part(parts - 1) at once, each on a thread of its own
+// started for the call (part 0 on the caller's), for work that must run with
+// a chosen number of threads whatever the pool holds. A thread that cannot be
+// started leaves its part to the caller. The first exception of a part is
+// rethrown here after all have ended.
+void RunParts(size_t parts, const std::function<void(size_t)>& part);
+
 // Runs body(begin, end) over [0, count) in consecutive pieces of at least
 // minPiece items, a few pieces per thread. Inner piece boundaries are
 // multiples of 64, so pieces may set bits of one packed bit vector.
 void ParallelRanges(uint64_t count, uint64_t minPiece, const std::function<void(uint64_t, uint64_t)>& body);
+
+// Turns counts[piece * buckets + b], the records of each piece in each
+// bucket, into where the piece writes its first record of that bucket:
+// buckets in order, pieces in order within a bucket, so a scatter keeps the
+// pieces' order. Returns the first position of every bucket, then the total.
+inline std::vector<uint64_t> PlaceByBucket(std::vector<uint64_t>& counts, uint64_t pieces, uint64_t buckets)
+{
+    std::vector<uint64_t> bucketStart(buckets + 1, 0);
+    uint64_t total = 0;
+    for (uint64_t b = 0; b < buckets; ++b) {
+        bucketStart[b] = total;
+        for (uint64_t piece = 0; piece < pieces; ++piece) {
+            const uint64_t c = counts[piece * buckets + b];
+            counts[piece * buckets + b] = total;
+            total += c;
+        }
+    }
+    bucketStart[buckets] = total;
+    return bucketStart;
+}
 
 // Sorts data by less, which must be a strict total order (no two records
 // equal), so the result does not depend on how the work was split: records
@@ -67,19 +95,7 @@ void ParallelSort(std::vector<T>& data, Less less)
             ++count[b];
         }
     });
-    // Where each piece writes into each bucket: buckets in order, pieces in
-    // order within a bucket.
-    std::vector<uint64_t> bucketStart(buckets + 1, 0);
-    uint64_t total = 0;
-    for (uint64_t b = 0; b < buckets; ++b) {
-        bucketStart[b] = total;
-        for (uint64_t piece = 0; piece < pieces; ++piece) {
-            const uint64_t c = counts[piece * buckets + b];
-            counts[piece * buckets + b] = total;
-            total += c;
-        }
-    }
-    bucketStart[buckets] = total;
+    const std::vector<uint64_t> bucketStart = PlaceByBucket(counts, pieces, buckets);
     std::vector<T> out(n);
     ParallelFor(pieces, [&](uint64_t piece) {
         uint64_t* next = counts.data() + piece * buckets;

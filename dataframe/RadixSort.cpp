@@ -3,16 +3,17 @@
 // anything and is skipped.
 #include "dataframe/RadixSort.h"
 
+#include "dataframe/ParallelWork.h"
+
 #include <algorithm>
-#include <exception>
 #include <functional>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 namespace EvalCore {
 namespace {
+
+using ColumnWork::RunParts;
 
 template <class T> using Key = decltype(RadixKey(T{}));
 template <class T> constexpr unsigned DigitBits = sizeof(T) == 4 ? 8 : 16;
@@ -29,36 +30,6 @@ template <class T> inline Key<T> KeyAt(const unsigned char* keys, size_t i)
 template <class T> inline uint32_t DigitOf(Key<T> key, unsigned pass)
 {
     return static_cast<uint32_t>((key >> (pass * DigitBits<T>)) & (Buckets<T> - 1));
-}
-
-void RunParts(size_t parts, const std::function<void(size_t)>& body)
-{
-    std::vector<std::exception_ptr> errors(parts);
-    auto run = [&](size_t part) {
-        try {
-            body(part);
-        } catch (...) {
-            errors[part] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> threads;
-    std::vector<size_t> leftover;
-    threads.reserve(parts);
-    for (size_t part = 1; part < parts; ++part) {
-        try {
-            threads.emplace_back(run, part);
-        } catch (const std::system_error&) {
-            leftover.push_back(part);
-        }
-    }
-    run(0);
-    for (size_t part : leftover)
-        run(part);
-    for (std::thread& t : threads)
-        t.join();
-    for (std::exception_ptr& e : errors)
-        if (e)
-            std::rethrow_exception(e);
 }
 
 // The counters of all four passes come from one sequential read of the keys:
