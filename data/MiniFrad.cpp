@@ -268,7 +268,8 @@ bool MiniFrad::Validate(bool deep) const
         return false;
     if (!deep)
         return true;
-    if (tileBytes == 0 || !cTile)
+    // Rows of columns without cell data (or of no columns) take no bytes.
+    if (tileBytes > 0 && !cTile)
         return false;
     // The tables come from files and peers: check everything an accessor will
     // use, so that no later read leaves the two areas.
