@@ -227,7 +227,8 @@ void DFEvalCPU::Sort(MiniFrad* source, const std::vector<int>& columns, MiniFrad
     IndirectSort(source, helper.KeyCols, helper.GetIndexBuffer());
     if (!ascending)
         helper.ReverseIndexBuffer();
-    if (!helper.GetIndexBuffer())
+    // A table of 0 rows has no order to build, and keeps its columns.
+    if (!helper.GetIndexBuffer() && source->NbRows > 0)
         return;
     const std::string name = output->Name;
     const std::string folder = output->Folder;
@@ -244,7 +245,7 @@ void DFEvalCPU::Dedup(MiniFrad* source, const std::vector<int>& columns, MiniFra
     SortHelper helper(source, columns);
     IndirectSort(source, helper.KeyCols, helper.GetIndexBuffer());
     helper.ComputeDivs();
-    if (!helper.GetIndexBuffer())
+    if (!helper.GetIndexBuffer() && source->NbRows > 0)
         return;
     std::vector<uint32_t> firsts(helper.NbDivs);
     for (size_t g = 0; g < helper.NbDivs; ++g)
