@@ -1,8 +1,9 @@
 // libFuzzer target for a data server's table reply: the input is the reply as
 // a peer's bytes, handed to the live sheet "Live" of a scratch project. A
 // reply that is refused must leave the sheet's files and configuration as
-// they were; one that is taken must leave a sheet that opens through the
-// stored reader and the in-memory table, with the reply's rows and cells.
+// they were; one that is taken must leave a sheet whose files hold the
+// reply's cells and which opens through the stored reader and the in-memory
+// table with the reply's rows.
 // Fuzz sources: dataframe server formula sheets app ui gpu data core
 #include "data/ByteStream.h"
 #include "data/MiniFrad.h"
@@ -76,17 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
             std::abort();
         return 0;
     }
-    // Taken: the reply was a table, and the sheet opens with its cells.
-    fuzzsupport::Cells cells;
+    // Taken: the reply was a table, the sheet's files hold its bytes (one
+    // zero byte for none), and the sheet opens. Cells are not compared as
+    // text: the sheet keeps its columns' display formats across replies.
     if (!loads || config->NbRows != static_cast<uint64_t>(sent.NbRows) ||
-        !fuzzsupport::StoredTableOpens(*config, folder, &cells))
+        !fuzzsupport::StoredTableOpens(*config, folder))
         std::abort();
-    for (size_t r = 0; r < cells.size(); ++r)
-        for (size_t c = 0; c < cells[r].size(); ++c) {
-            std::string text;
-            sent.ToString(static_cast<int64_t>(c), static_cast<int64_t>(r), text);
-            if (text != cells[r][c])
-                std::abort();
-        }
+    const auto fileOf = [](const char* bytes, uint64_t count) {
+        return count ? std::string(bytes, count) : std::string(1, '\0');
+    };
+    if (fuzzsupport::ReadBytes(folder / "Live.cTile") != fileOf(sent.cTile, sent.cTileSize) ||
+        fuzzsupport::ReadBytes(folder / "Live.cMint") != fileOf(sent.cMint, sent.cMintSize))
+        std::abort();
     return 0;
 }
