@@ -256,6 +256,11 @@ bool MiniFrad::Validate(bool deep) const
     // with a longer list would load, then fail once a row is added.
     if (!CheckColumnLists())
         return false;
+    // A text column's size is its longest text; the stored reader refuses a
+    // negative one, so a table holding one could never open as a sheet.
+    for (int64_t c = 0; c < NbCols; ++c)
+        if (ColSizes[c] < 0)
+            return false;
     if (NbRows == 0)
         return true;
     int64_t tileBytes = 0;
@@ -263,7 +268,8 @@ bool MiniFrad::Validate(bool deep) const
         return false;
     if (!deep)
         return true;
-    if (tileBytes == 0 || !cTile)
+    // Rows of columns without cell data (or of no columns) take no bytes.
+    if (tileBytes > 0 && !cTile)
         return false;
     // The tables come from files and peers: check everything an accessor will
     // use, so that no later read leaves the two areas.

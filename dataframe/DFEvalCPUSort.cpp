@@ -282,7 +282,8 @@ void DFEvalCPU::Sort(MiniFrad* source, const std::vector<int>& columns, MiniFrad
     OrderRows(helper, false);
     if (!ascending)
         helper.ReverseIndexBuffer();
-    if (!helper.GetIndexBuffer())
+    // A table of 0 rows has no order to build, and keeps its columns.
+    if (!helper.GetIndexBuffer() && source->NbRows > 0)
         return;
     const std::string name = output->Name;
     const std::string folder = output->Folder;
@@ -298,7 +299,7 @@ void DFEvalCPU::Dedup(MiniFrad* source, const std::vector<int>& columns, MiniFra
         return;
     SortHelper helper(source, columns);
     OrderRows(helper, true, nullptr, true);
-    if (!helper.GetIndexBuffer())
+    if (!helper.GetIndexBuffer() && source->NbRows > 0)
         return;
     std::vector<uint32_t> firsts(helper.NbDivs);
     for (size_t g = 0; g < helper.NbDivs; ++g)

@@ -441,7 +441,7 @@ bool DFConvertColumnText(IO_Frad* frad, int column, int width, DFConvertReport* 
         frad->ColSizes[column] = width;
         return true;
     }
-    return GuardConversion("DFConvertColumnText", [&] {
+    return GuardConversion("DFConvertColumnText", [&, &begin = begin, &end = end] {
         const uint64_t rows = frad->NbRows;
         ConvertPlan plan{"DFConvertColumnText", static_cast<uint64_t>(column), 10, true};
         plan.HeapBegin = begin;

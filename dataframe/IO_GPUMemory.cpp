@@ -199,7 +199,9 @@ static void IoGpuStagedCopy(RVCore& core, unsigned index, size_t bytes, const vo
         const unsigned char* mapped = static_cast<const unsigned char*>(dev.mapMemory(staging.Memory, 0, size, {}, d));
         std::vector<std::thread> threads;
         for (const auto& [offset, length] : RVCore::ReadbackPieces(bytes))
-            threads.emplace_back([=] { std::memcpy(static_cast<unsigned char*>(readback) + offset, mapped + offset, length); });
+            threads.emplace_back([=, offset = offset, length = length] {
+                std::memcpy(static_cast<unsigned char*>(readback) + offset, mapped + offset, length);
+            });
         for (std::thread& t : threads)
             t.join();
         dev.unmapMemory(staging.Memory, d);

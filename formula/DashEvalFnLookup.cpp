@@ -545,7 +545,7 @@ bool DashEval::VLookupSheet(int node, int table, int lookupKind, long column, bo
     }
     if (column >= columns || columns * rows != size)
         return Fail(ETypes::Ref);
-    auto cellAt = [&](int64_t r, int64_t k) {
+    auto cellAt = [&, &rows = rows, &columns = columns](int64_t r, int64_t k) {
         return LinkedCell((*links)[static_cast<size_t>(rowsBounded ? k * rows + r : r * columns + k)]);
     };
     const double number = tmpDouble;

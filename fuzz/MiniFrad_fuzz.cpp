@@ -1,7 +1,8 @@
 // libFuzzer target for the in-memory table: the input is read as a byte
 // stream and loaded both ways (a view and a copy); a table that loads must
-// validate, survive edits (rows added and deleted, cells changed, views
-// saved and reloaded) and validate after each.
+// validate, survive edits (rows added and deleted, cells changed, every
+// column deleted) and, after each, validate and have a stream form that
+// loads again both ways.
 // Fuzz sources: data core
 #include "data/MiniFrad.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 void Check(const MiniFrad& t)
 {
-    if (!t.Validate(true) && t.NbRows > 0 && t.RowStride > 0)
+    if (!t.Validate(true))
         std::abort();
     std::string text;
     for (int64_t c = 0; c < t.NbCols && c < 8; ++c)
@@ -22,31 +23,44 @@ void Check(const MiniFrad& t)
             t.ToString(c, r, text);
 }
 
-void Exercise(MiniFrad& t)
+// Every edit leaves a table whose stream form loads, both ways, with its rows.
+void CheckStreamForm(const MiniFrad& t)
 {
     Check(t);
-    ByteStream view = t.GetViewByteStream(0, t.NbRows, "v");
-    MiniFrad back;
-    if (back.Load(&view, false))
+    for (bool view : {false, true}) {
+        ByteStream stream = t.GetViewByteStream(0, t.NbRows, "v");
+        MiniFrad back;
+        if (!back.Load(&stream, view) || back.NbRows != t.NbRows || back.NbCols != t.NbCols)
+            std::abort();
         Check(back);
+    }
+}
+
+void Exercise(MiniFrad& t)
+{
+    CheckStreamForm(t);
     if (t.ReadOnly || t.NbRows > 100000)
         return;
     std::vector<std::string> row;
     for (int64_t c = 0; c < t.NbCols && c < 64; ++c)
         row.push_back(c % 2 ? "text" : "12");
     t.AddRow(row);
-    Check(t);
+    CheckStreamForm(t);
     t.IncreaseRows(2);
-    Check(t);
+    CheckStreamForm(t);
     if (t.NbRows > 0 && t.NbCols > 0)
         t.ModifyValue(0, t.NbRows - 1, "a longer text than before");
-    Check(t);
+    CheckStreamForm(t);
     t.DeleteRows({0, t.NbRows - 1});
-    Check(t);
-    ByteStream again = t.GetViewByteStream(0, t.NbRows, "again");
-    MiniFrad reread;
-    if (reread.Load(&again, true))
-        Check(reread);
+    CheckStreamForm(t);
+    // Without its columns the table keeps its rows, which take no bytes.
+    std::vector<int64_t> columns;
+    for (int64_t c = 0; c < t.NbCols; ++c)
+        columns.push_back(c);
+    t.DeleteColumns(columns);
+    CheckStreamForm(t);
+    t.AddRow(row);
+    CheckStreamForm(t);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "import/ImportSections.h"
 #include "sheets/DataSConfig.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <limits>
@@ -316,12 +317,14 @@ bool SheetConverter::CreateDataframeFiles()
         LastError = "Failed to create " + FilePath(extension) + (reason.empty() ? "" : ": " + reason);
         return false;
     };
-    // The cells are written by the sections, each stretch once.
-    if (!m_tileFile.Create(PartialPath(".cTile"), m_nbRows * m_rowSize))
+    // The cells are written by the sections, each stretch once. Every file
+    // has at least one byte (the reader maps none of 0 bytes): a table of 0
+    // rows, or of columns without cell bytes, still opens.
+    if (!m_tileFile.Create(PartialPath(".cTile"), std::max<uint64_t>(m_nbRows * m_rowSize, 1)))
         return failed(".cTile", m_tileFile.Error());
     // The index files hold zeros: no sort order and no filter stored yet.
     // They are synced with the others once the cells are written.
-    if (!m_sortFile.Create(PartialPath(".cSort"), m_nbRows * 4))
+    if (!m_sortFile.Create(PartialPath(".cSort"), std::max<uint64_t>(m_nbRows * 4, 1)))
         return failed(".cSort", m_sortFile.Error());
     if (!m_filtFile.Create(PartialPath(".cFilt"), 1))
         return failed(".cFilt", m_filtFile.Error());

@@ -494,10 +494,15 @@ uint8_t SheetDiagnostic::AnalyzeErrors(const unsigned char* data, unsigned long 
         mismatch = false;
         finished = skipRows();
     }
-    // The empty row after a final line break is no data: it is dropped once.
-    if (examinedAny && lastExamined + 1 == NbRows && LineStarts[lastExamined] == DataSize) {
-        if (lastExamined < flagCount)
-            flags[lastExamined] |= RowDropped;
+    // The empty row after a final line break is no data: it is dropped once,
+    // also when skipped rows (a header line alone, say) ran the section to
+    // its end before that row was examined.
+    const uint64_t final = NbRows - 1;
+    const bool reachedFinal = (examinedAny && lastExamined == final) ||
+                              (row == final && p >= length && !(ImportData->Flag(final) & RowSkipped));
+    if (reachedFinal && LineStarts[final] == DataSize) {
+        if (final < flagCount)
+            flags[final] |= RowDropped;
         ++ThreadPlan.SkipCounts[s];
     }
     return last;

@@ -1,7 +1,6 @@
 // Splitting, joining and classifying worksheet cell strings.
 #include "sheets/CellParser.h"
 
-#include <climits>
 #include <cstring>
 
 #include "core/StringLib.h"
@@ -144,24 +143,27 @@ int CellParser::GetMergeDetails(const char* cell, unsigned int& first, unsigned 
   if (m == std::string::npos || m + 2 >= format.size()) return -1;
   char kind = format[m + 1];
   if ((kind != '0' && kind != '1') || format[m + 2] != '|') return -1;
-  unsigned long long numbers[2] = {0, 0};
+  int32_t numbers[2] = {0, 0};
+  ReadMergeNumbers(format, m + 3, numbers, 2);
+  first = static_cast<unsigned int>(numbers[0]);
+  second = static_cast<unsigned int>(numbers[1]);
+  return kind == '0' ? 0 : 1;
+}
+
+size_t CellParser::ReadMergeNumbers(std::string_view text, size_t at, int32_t* numbers, int count) {
   int which = 0;
-  for (size_t i = m + 3; i < format.size(); ++i) {
-    char c = format[i];
-    if (c == '|') {
-      if (which == 1) break;
-      which = 1;
-    } else if (IsCellDigit(c)) {
-      // Saturate: a damaged mark must not wrap into a small block size.
-      numbers[which] = numbers[which] * 10 + static_cast<unsigned>(c - '0');
-      if (numbers[which] > UINT_MAX) numbers[which] = UINT_MAX;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (IsCellDigit(c)) {
+      const int64_t grown = static_cast<int64_t>(numbers[which]) * 10 + (c - '0');
+      numbers[which] = grown > kMergeNumberCap ? kMergeNumberCap : static_cast<int32_t>(grown);
+    } else if (c == '|') {
+      if (++which == count) return at + 1;
     } else {
       break;
     }
   }
-  first = static_cast<unsigned int>(numbers[0]);
-  second = static_cast<unsigned int>(numbers[1]);
-  return kind == '0' ? 0 : 1;
+  return at;
 }
 
 }  // namespace Blocks

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -58,6 +59,14 @@ class CellParser {
   // -1 without a merge mark, 0 for the first cell of a merged block ("M0|cols|rows"),
   // 1 for a covered cell ("M1|colOffset|rowOffset"); the two numbers go to first, second.
   static int GetMergeDetails(const char* cell, unsigned int& first, unsigned int& second);
+  // The largest number a merge mark reads as: a damaged mark saturates here
+  // rather than wrapping into a small or negative block size.
+  static constexpr int32_t kMergeNumberCap = INT32_MAX;
+  // Reads up to count decimal numbers separated by '|' from text at `at` into
+  // numbers, which start at zero (each is capped at kMergeNumberCap). The
+  // count-th '|' ends the reading and is consumed, any other byte ends it
+  // unconsumed; returns where the reading stopped.
+  static size_t ReadMergeNumbers(std::string_view text, size_t at, int32_t* numbers, int count);
 };
 
 }  // namespace Blocks

@@ -198,26 +198,11 @@ TFormat ParseTFormat(const std::string& letters)
             break;
         }
         case 'M': {
-            std::array<long, 3> numbers{0, 0, 0};
-            size_t n = 0;
-            size_t j = i + 1;
-            for (; j < letters.size(); ++j) {
-                const char c = letters[j];
-                if (c >= '0' && c <= '9') {
-                    numbers[n] = numbers[n] * 10 + (c - '0');
-                } else if (c == '|') {
-                    if (++n == 3) {
-                        ++j;
-                        break;
-                    }
-                } else {
-                    break;
-                }
-            }
-            i = j - 1;
+            int32_t numbers[3] = {0, 0, 0};
+            i = CellParser::ReadMergeNumbers(letters, i + 1, numbers, 3) - 1;
             if (numbers[0] == 0 || numbers[0] == 1) {
-                format.MergeKind = static_cast<int32_t>(numbers[0]);
-                format.MergeNumbers = {static_cast<int32_t>(numbers[1]), static_cast<int32_t>(numbers[2])};
+                format.MergeKind = numbers[0];
+                format.MergeNumbers = {numbers[1], numbers[2]};
             } else {
                 format.MergeKind = -1;
                 format.MergeNumbers = {0, 0};

@@ -342,8 +342,9 @@ TileData* TileCache::LoadTile(SheetTileData& sheet, int64_t tileCol, int64_t til
         if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec) {
             tile->Cells = MakeBlankTile(sheet.TileWidth, sheet.TileHeight);
         } else {
+            // Byte for byte: a first cell may start with a byte-order mark.
             AppCore::FileEngine file(MappedFiles());
-            if (!file.OpenFile(path, "r")) {
+            if (!file.OpenFile(path, "r", AppCore::FileContent::Binary)) {
                 std::printf("ERROR: TileCache::LoadTile failed to open file. \n");
                 return nullptr;
             }

@@ -25,18 +25,8 @@ bool ReadMasterMark(const std::string& style, int64_t& columns, int64_t& rows)
     const size_t m = style.find('M');
     if (m == std::string::npos || style.compare(m + 1, 2, "0|") != 0)
         return false;
-    int64_t numbers[2] = {0, 0};
-    int which = 0;
-    for (size_t i = m + 3; i < style.size(); ++i) {
-        const char c = style[i];
-        if (c >= '0' && c <= '9') {
-            numbers[which] = numbers[which] * 10 + (c - '0');
-            continue;
-        }
-        if (c != '|' || which == 1)
-            break;
-        which = 1;
-    }
+    int32_t numbers[2] = {0, 0};
+    CellParser::ReadMergeNumbers(style, m + 3, numbers, 2);
     columns = numbers[0];
     rows = numbers[1];
     return true;

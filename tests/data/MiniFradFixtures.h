@@ -1,6 +1,7 @@
 // Small tables and layout checks shared by the in-memory table tests.
 #pragma once
 
+#include "data/ByteStream.h"
 #include "data/MiniFrad.h"
 
 #include <gtest/gtest.h>
@@ -47,12 +48,17 @@ inline Rows Texts(const MiniFrad& t)
     return rows;
 }
 
-// The table is valid and every text column's texts form one contiguous span
-// in row order, with no two spans overlapping.
+// The table is valid, its stream form loads, and every text column's texts
+// form one contiguous span in row order, with no two spans overlapping.
 inline ::testing::AssertionResult LayoutHolds(const MiniFrad& t)
 {
-    if (!t.Validate(true) && t.NbRows > 0)
+    if (!t.Validate(true))
         return ::testing::AssertionFailure() << "deep validation fails";
+    ByteStream stream;
+    t.AddToByteStream(stream, "");
+    MiniFrad back;
+    if (!back.Load(&stream, false) || back.NbRows != t.NbRows || back.NbCols != t.NbCols)
+        return ::testing::AssertionFailure() << "its stream form does not load";
     std::vector<std::pair<uint64_t, uint64_t>> spans;
     for (int64_t c = 0; c < t.NbCols; ++c) {
         if (t.BaseType(c) != BaseText || t.NbRows == 0)

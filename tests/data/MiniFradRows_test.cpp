@@ -251,6 +251,6 @@ TEST(MiniFradRows, ZeroWidthColumnsTakeRows)
     EXPECT_EQ(t.NbRows, 5);
     ASSERT_TRUE(t.DecreaseRows(1));
     EXPECT_EQ(t.NbRows, 4);
-    EXPECT_TRUE(t.Validate(false));
+    EXPECT_TRUE(LayoutHolds(t));
     EXPECT_EQ(t.cTileSize, 0u);
 }

@@ -103,6 +103,7 @@ TEST(MiniFradStream, MalformedStreamsAreRefused)
         {"text past the heap", [](ByteStream& s) { s.AddBuffer("cMint", "ab", 2); }},
         {"no cell area", [](ByteStream& s) { s.AddBuffer("cTile", nullptr, 0); }},
         {"negative column count", [](ByteStream& s) { s.AddInt64("NbCols", -1); }},
+        {"text column of negative size", [](ByteStream& s) { s.AddInt32Vector("ColSizes", {4, -7, 8, 20}); }},
     };
     for (const Case& c : cases) {
         ByteStream s;

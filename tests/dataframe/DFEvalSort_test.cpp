@@ -5,6 +5,7 @@
 #include "dataframe/RadixSort.h"
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <numeric>
@@ -175,17 +176,32 @@ TEST(DFEvalDedup, FirstRowOfEachKeyInKeyOrder)
     EXPECT_EQ(Texts(out), Texts(t));
 }
 
-TEST(DFEvalSort, UnusableSourceLeavesTheOutput)
+TEST(DFEvalSort, UnusableSourceLeavesTheOutputAndNoRowsKeepTheColumns)
 {
     const auto eval = Evaluator();
     MiniFrad out = Table({"keep"}, {TypeInt}, {{"1"}});
-    MiniFrad empty = Table({"k"}, {TypeInt}, {});
     MiniFrad closed;
-    for (MiniFrad* source : {&empty, &closed, static_cast<MiniFrad*>(nullptr)}) {
+    for (MiniFrad* source : {&closed, static_cast<MiniFrad*>(nullptr)}) {
         eval->Sort(source, {0}, &out, true);
         eval->Dedup(source, {0}, &out);
         EXPECT_EQ(Texts(out), (Rows{{"1"}}));
         EXPECT_EQ(out.ColNames, (std::vector<std::string>{"keep"}));
+    }
+    // What a filter that kept no row leaves: sorted or deduplicated, it is
+    // still a table of 0 rows with its columns and their types.
+    MiniFrad empty = Table({"k", "t"}, {TypeInt, TypeText}, {});
+    const std::function<void(MiniFrad&)> steps[] = {
+        [&](MiniFrad& o) { eval->Sort(&empty, {0}, &o, true); },
+        [&](MiniFrad& o) { eval->Sort(&empty, {1, 0}, &o, false); },
+        [&](MiniFrad& o) { eval->Dedup(&empty, {0}, &o); },
+    };
+    for (const auto& step : steps) {
+        MiniFrad o = Table({"keep"}, {TypeInt}, {{"1"}});
+        step(o);
+        EXPECT_EQ(o.NbRows, 0);
+        EXPECT_EQ(o.ColNames, (std::vector<std::string>{"k", "t"}));
+        EXPECT_EQ(o.ColTypes, (std::vector<int32_t>{TypeInt, TypeText}));
+        EXPECT_TRUE(o.Validate(true));
     }
 }
 

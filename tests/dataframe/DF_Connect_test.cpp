@@ -166,6 +166,13 @@ TEST_F(ConnectTest, RepliesThatDoNotReadOrAskTooMuchLeaveThePreviousTable)
              return r;
          },
          nullptr},
+        {"a text column of negative size",
+         [this] {
+             ByteStream r = Reply();
+             r.AddInt32Vector("ColSizes", {-4, 4, 8});
+             return r;
+         },
+         nullptr},
         {"no table at all",
          [] {
              ByteStream r;

@@ -184,10 +184,26 @@ TEST_F(PipelineRunTest, WarningsRaiseTheStatusAndTheZeroRowWarningComesOnce)
                              "[RUNNING] SORT(A:A, :, AB:AB)\n"
                              "[WARNING] SORT - ignoring column :, column out of range\n"
                              "[WARNING] SORT - ignoring column AB:AB, column out of range\n"
-                             // SORT of no rows leaves a table without columns.
+                             // SORT of no rows keeps the columns: DROP finds its column.
                              "[RUNNING] DROP(A:A, \"x\")\n"
-                             "[WARNING] DROP - ignoring column A:A, column out of range\n"
                              "[COMPLETE] - with warnings\n");
+}
+
+TEST_F(PipelineRunTest, AFilterThatKeepsNoRowThenASortOrDedupStoresTheColumnsAndTypes)
+{
+    for (const char* step : {"SORT", "SORTDESCENDING", "DEDUP"}) {
+        SCOPED_TRACE(step);
+        const Result run = Run("Out", {{"CROSSLINK", {Q + "Src" + Q, "0", "2", "4"}},
+                                       {"FILTER", {"0", Q + "Nowhere" + Q}},
+                                       {step, {"1"}}});
+        EXPECT_EQ(run.status, 1);
+        const MiniFrad stored = Stored("Out");
+        ASSERT_TRUE(stored.Initialised);
+        EXPECT_EQ(stored.NbRows, 0);
+        EXPECT_EQ(stored.ColNames, (std::vector<std::string>{"Region", "Year", "Note"}));
+        EXPECT_EQ(stored.ColTypes, (std::vector<int32_t>{TypeText, TypeInt, TypeText}));
+        EXPECT_EQ(sheets->GetDSheetP("Out")->NbCols, 3u);
+    }
 }
 
 TEST_F(PipelineRunTest, EveryStepNamesTheArgumentThatIsMissingOrWrong)

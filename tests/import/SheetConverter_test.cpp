@@ -499,6 +499,33 @@ TEST(SheetConverter, ConvertsAFileThroughTheReaderAndTheDiagnostic)
     EXPECT_EQ(rows[29], (std::vector<std::string>{"29", "x29", "29.5"}));
 }
 
+TEST(SheetConverter, TablesWithoutCellBytesStillWriteFilesTheReaderOpens)
+{
+    // A header line alone is a table of 0 rows; a column typed NULL has no
+    // cell bytes at all. Every file gets at least one byte and connects.
+    auto header = convtest::ImportFile("id,name,price\n");
+    ASSERT_EQ(header->result, 1) << header->converter.LastError;
+    auto nulls = Convert("\n\n", {TypeNull});
+    ASSERT_EQ(nulls->result, 1) << nulls->converter.LastError;
+    struct Case {
+        const char* name;
+        const Blocks::DataSConfig& config;
+        std::filesystem::path folder;
+        uint64_t rows;
+    } cases[] = {{"header only", header->config, header->folder, 0}, {"null column", nulls->config, nulls->folder, 2}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.config.NbRows, c.rows) << c.name;
+        for (const char* ext : {".cTile", ".cMint", ".cSort", ".cFilt"})
+            EXPECT_GE(std::filesystem::file_size(c.folder / ("t" + std::string(ext))), 1u) << c.name << ext;
+        IO_Frad frad(c.folder.string(), true, 20);
+        frad.Connect(&c.config);
+        ASSERT_TRUE(frad.IsConnected()) << c.name;
+        EXPECT_EQ(frad.GetNbRows(), c.rows) << c.name;
+    }
+    EXPECT_EQ(ReadBack(*nulls), (Rows{{"NULL"}, {"NULL"}}));
+    EXPECT_EQ(ReadBack(header->config, header->folder), (Rows{}));
+}
+
 // One line of one INT column.
 void OneIntColumn(Blocks::SheetImportData& record, const std::string& sheetName, const std::string& folder)
 {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 using Blocks::CellContentType;
 using Blocks::CellParser;
 
@@ -140,6 +143,7 @@ TEST(CellParserTest, MergeDetails) {
       {C("~~BIM0|12|7"), 0, 12, 7},  // style tokens in front of the mark
       {C("~~M0|5"), 0, 5, 0},         // missing second number reads as 0
       {C("~~M0|2|3|9"), 0, 2, 3},     // a second "|" ends the reading
+      {C("~~M1|99999999999999999999|7"), 1, INT32_MAX, 7},  // too long: saturates
       {C("~~BI"), -1, 99, 99},
       {C("~~MX"), -1, 99, 99},
       {C("~~M0"), -1, 99, 99},

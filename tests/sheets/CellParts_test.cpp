@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "sheets/TileCache.h"
 #include "support/TestEnv.h"
 
@@ -14,13 +21,14 @@ class CellPartsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        tiles = std::make_unique<Blocks::TileCache>(tarvo::test::ScratchDir("cell_parts").string());
+        tiles = std::make_unique<Blocks::TileCache>(folder.string());
         ASSERT_TRUE(tiles->Connect("Sheet1", 40, 200));
         state.Store = tiles.get();
         for (std::string* text : {&Blocks::ActiveValue(), &Blocks::ActiveFormula(), &Blocks::ActiveFormat(),
                                   &Blocks::ActiveFormatFormula(), &Blocks::ActiveDisplayValue()})
             text->clear();
     }
+    std::filesystem::path folder = tarvo::test::ScratchDir("cell_parts");
     std::unique_ptr<Blocks::TileCache> tiles;
     Blocks::SheetStateDataWS state{"Work", "Sheet1", 0};
 };
@@ -82,6 +90,10 @@ TEST_F(CellPartsTest, TextFormatLettersReadAndWriteBack)
         {"BM0|3|2", "M0|3|2BO000000CFFFFFF", 0.0f, 0.5f, 0x000000, 0xFFFFFF, 0, {3, 2}},
         {"M7|1|1I", "IO000000CFFFFFF", 0.0f, 0.5f, 0x000000, 0xFFFFFF, -1, {0, 0}},
         {"Hx", "O000000CFFFFFF", 0.0f, 0.5f, 0x000000, 0xFFFFFF, -1, {0, 0}},
+        // Numbers too long for any block size saturate instead of wrapping.
+        {"M0|99999999999999999999|3B", "M0|2147483647|3BO000000CFFFFFF", 0.0f, 0.5f, 0x000000, 0xFFFFFF, 0,
+         {INT32_MAX, 3}},
+        {"M1234567890123456789012|1|1I", "IO000000CFFFFFF", 0.0f, 0.5f, 0x000000, 0xFFFFFF, -1, {0, 0}},
     };
     for (const Case& c : cases) {
         const Blocks::TFormat format = Blocks::ParseTFormat(c.letters);
@@ -112,6 +124,24 @@ TEST_F(CellPartsTest, LoadingTheActiveCellAndWritingItsFormatBack)
     Blocks::TFormatToTString(state);
     EXPECT_EQ(tiles->GetCell("Sheet1", 0, 0),
               "12" + kCellPartsSep + kCellPartsSep + "BIO00ff00CFFFFFF" + kCellPartsSep + "0.0" + kCellPartsSep + "12.0");
+}
+
+TEST_F(CellPartsTest, ADamagedMergeMarkInATileFileSaturatesWhenTheCellBecomesActive)
+{
+    // A tile from elsewhere: cell A1 holds a merge mark whose numbers do not
+    // fit any integer, B1 a mark whose kind does not.
+    tarvo::test::WriteFile(folder / "Sheet1_0_0.tile", "v" + kCellPartsSep + kCellPartsSep +
+                                                            "M0|123456789012345678901|40" + "\x14" + "w" +
+                                                            kCellPartsSep + kCellPartsSep + "M98765432109876543210B");
+    state.ActiveCell = {0, 1};
+    Blocks::TStringToTFormat(state);
+    EXPECT_EQ(Blocks::ActiveTFormat().MergeKind, 0);
+    EXPECT_EQ(Blocks::ActiveTFormat().MergeNumbers, (std::array<int32_t, 2>{INT32_MAX, 40}));
+    state.ActiveCell = {1, 1};
+    Blocks::TStringToTFormat(state);
+    EXPECT_EQ(Blocks::ActiveTFormat().MergeKind, -1);
+    EXPECT_EQ(Blocks::ActiveTFormat().Bold, 1);
+    EXPECT_EQ(tiles->GetMergeList("Sheet1"), (std::vector<std::array<int64_t, 4>>{{0, 0, INT32_MAX, 40}}));
 }
 
 TEST_F(CellPartsTest, FormatCopiesKeepValuesAndFormulas)

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -284,8 +285,10 @@ TEST_F(CellsFixture, MergeList)
     cache.SetCell("S", 2, 1, s + s + "OFF0000M0|2|2"); // an earlier 'M'... none here: O and F
     cache.SetCell("S", 0, 3, s + s + "M2M0|2|2");
     cache.SetCell("S", 1, 3, "M0|4|4"); // in the value part, not the style part
-    EXPECT_EQ(cache.GetMergeList("S"), (std::vector<std::array<int64_t, 4>>{
-                                           {0, 0, 3, 2}, {2, 1, 2, 2}, {4, 0, 0, 0}, {5, 3, 7, 0}}));
+    cache.SetCell("S", 2, 2, s + s + "M0|4|99999999999999999999"); // saturates
+    EXPECT_EQ(cache.GetMergeList("S"),
+              (std::vector<std::array<int64_t, 4>>{
+                  {0, 0, 3, 2}, {2, 1, 2, 2}, {2, 2, 4, INT32_MAX}, {4, 0, 0, 0}, {5, 3, 7, 0}}));
     EXPECT_TRUE(cache.GetMergeList("Nope").empty());
 }
 

@@ -61,18 +61,25 @@ TEST(TileFileTest, ReadingAlwaysGivesTheTileShape)
         EXPECT_EQ(TileCache::ReadTileText(c.bytes.data(), c.bytes.size(), 3, 2), c.grid) << c.name;
 }
 
-TEST(TileFileTest, ByteOrderMarkIsDroppedAndEmptyFileIsBlank)
+TEST(TileFileTest, ByteOrderMarkIsKeptAndEmptyFileIsBlank)
 {
+    // A first cell that starts with a byte-order mark is a cell's text like
+    // any other: it reads, and saves again, byte for byte.
     const fs::path folder = ScratchDir("tiles");
-    WriteFile(folder / "S_0_0.tile", "\xEF\xBB\xBFhi\x14" "there");
+    const std::string marked = "\xEF\xBB\xBFhi\x14" "there";
+    WriteFile(folder / "S_0_0.tile", marked);
     WriteFile(folder / "S_1_0.tile", "");
     TileCache cache(folder.string());
     ASSERT_TRUE(cache.Connect("S", 2, 1));
-    EXPECT_EQ(cache.GetCell("S", 0, 0), "hi");
+    EXPECT_EQ(cache.GetCell("S", 0, 0), "\xEF\xBB\xBFhi");
     EXPECT_EQ(cache.GetCell("S", 1, 0), "there");
+    cache.SetCell("S", 1, 0, "x");
+    cache.SetCell("S", 1, 0, "there");
     // An empty file is a blank tile, so its cells can still be written.
     cache.SetCell("S", 2, 0, "new");
     EXPECT_EQ(cache.GetCell("S", 2, 0), "new");
+    ASSERT_TRUE(cache.SaveTiles());
+    EXPECT_EQ(ReadFile(folder / "S_0_0.tile"), marked);
 }
 
 TEST(TileFileTest, SeparatorBytesInCellsCannotSplitATile)
