@@ -1,8 +1,9 @@
-// Recalculation graph speed on a million cells: the crawl of 1M formula
-// cells, the run after an edit at the head of a 1M-cell chain, of one cell
-// read by 100k formulas, and of =SUM(A1:A1000000) after one edit. Each
-// stands beside a limit measured in the same run: the tile store reads and
-// writes of the same cells alone, with the same arithmetic in a plain loop.
+// Recalculation graph speed up to a million cells: the first evaluation of a
+// whole sheet, the crawl of 1M formula cells, the run after an edit at the
+// head of a 1M-cell chain, of one cell read by up to 1M formulas, and of
+// =SUM(A1:A1000000) after one edit. Each stands beside a limit measured in
+// the same run: the tile store reads and writes of the same cells alone,
+// with the same arithmetic in a plain loop.
 #include "RecalcBench.h"
 
 #include <benchmark/benchmark.h>
@@ -210,23 +211,52 @@ void BM_Crawl1MFormulas_ReadLimit(benchmark::State& state)
 }
 BENCHMARK(BM_Crawl1MFormulas_ReadLimit)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// A1 read by B1..B100000 (= A1 + row).
-void BM_FanOut100k(benchmark::State& state)
+// A1 read by B1..BN (= A1 + row): N readers, each its own formula text.
+void PutFanOut(BenchSheet& sheet, long count)
 {
-    BenchSheet sheet("fanout");
-    CellGrid readers(kLoopFanOut, std::vector<std::string>(1));
-    for (long r = 0; r < kLoopFanOut; ++r)
+    CellGrid readers(static_cast<size_t>(count), std::vector<std::string>(1));
+    for (long r = 0; r < count; ++r)
         readers[static_cast<size_t>(r)][0] = LoopFormula("A1+" + std::to_string(r));
     sheet.cache->SetCell("S", 0, 0, "1");
     sheet.cache->SetCells("S", 1, 0, readers, false);
+}
+
+void BM_FanOut(benchmark::State& state)
+{
+    const long count = static_cast<long>(state.range(0));
+    BenchSheet sheet("fanout");
+    PutFanOut(sheet, count);
     sheet.loop->EvalSheet("S", false);
     long value = 1;
     for (auto _ : state)
         sheet.Edit(0, 0, std::to_string(++value));
-    if (sheet.cache->GetCellValue("S", 1, kLoopFanOut - 1) != std::to_string(value + kLoopFanOut - 1))
+    if (sheet.cache->GetCellValue("S", 1, count - 1) != std::to_string(value + count - 1))
         state.SkipWithError("a reader is wrong");
 }
-BENCHMARK(BM_FanOut100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FanOut)->Arg(10000)->Arg(kLoopFanOut)->Arg(kLoopMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The limit: each reader read and its new value written back through the
+// tile store, the additions in a plain loop.
+void BM_FanOut_StoreLimit(benchmark::State& state)
+{
+    const long count = static_cast<long>(state.range(0));
+    BenchSheet sheet("fanoutlimit");
+    PutFanOut(sheet, count);
+    long value = 1;
+    for (auto _ : state) {
+        ++value;
+        for (long r = 0; r < count; ++r) {
+            benchmark::DoNotOptimize(sheet.cache->GetCellChars("S", 1, r));
+            sheet.cache->SetCellValue("S", 1, r, std::to_string(value + r), "");
+        }
+    }
+}
+BENCHMARK(BM_FanOut_StoreLimit)
+    ->Arg(10000)
+    ->Arg(kLoopFanOut)
+    ->Arg(kLoopMillion)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // A1:A1000000 and B1 = SUM of them; one value changes.
 void BM_SumMillionEdit(benchmark::State& state)
