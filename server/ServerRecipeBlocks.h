@@ -340,7 +340,9 @@ private:
     // How many blocks hold each CROSSLINK source check (source, result).
     std::map<std::pair<std::string, int8_t>, int32_t> m_sourceChecks;
     void CountSourceChecks(const FormulaBlock& block, int32_t count);
-    // Takes m_fresh and m_freshStarts as the whole scan's, then its calls.
+    // A whole scan runs in the lists' own room (m_fresh, m_freshStarts) and
+    // then takes them as its blocks and line starts, and processes its calls.
+    void GiveRoomForWholeScan();
     void TakeWholeScan();
     std::vector<FormulaBlock> m_fresh;
     std::vector<LineStart> m_freshStarts;

@@ -591,6 +591,15 @@ void ServerRecipeBlocks::CountSourceChecks(const FormulaBlock& block, int32_t co
         m_sourceChecks.erase(at);
 }
 
+void ServerRecipeBlocks::GiveRoomForWholeScan()
+{
+    // The lists' room goes to the scan, so one set of buffers serves every scan.
+    Blocks.clear();
+    Blocks.Assign(m_fresh);
+    m_lineStarts.clear();
+    m_lineStarts.Assign(m_freshStarts);
+}
+
 void ServerRecipeBlocks::TakeWholeScan()
 {
     Blocks.Assign(m_fresh);
@@ -605,6 +614,7 @@ void ServerRecipeBlocks::TakeWholeScan()
 void ServerRecipeBlocks::ScanFormulas(std::vector<CharData>& chars)
 {
     m_hookedSize = -1;
+    GiveRoomForWholeScan();
     RecipeScanRun(*this, chars, m_fresh, m_freshStarts, nullptr);
     TakeWholeScan();
 }
@@ -612,6 +622,7 @@ void ServerRecipeBlocks::ScanFormulas(std::vector<CharData>& chars)
 void ServerRecipeBlocks::ScanFormulas(UILib::UITextMap::CharStore& chars)
 {
     m_hookedSize = -1;
+    GiveRoomForWholeScan();
     RecipeScanRun(*this, chars, m_fresh, m_freshStarts, nullptr);
     TakeWholeScan();
 }
@@ -651,6 +662,7 @@ void ServerRecipeBlocks::RescanWhole(UILib::UITextMap::CharStore& chars, ServerR
 {
     m_before.clear();
     m_beforeFrom = 0;
+    GiveRoomForWholeScan();
     RecipeScanRun(*this, chars, m_fresh, m_freshStarts, &m_before);
     TakeWholeScan();
     m_rescan = Rescan{};
