@@ -1,8 +1,9 @@
-// Recalculation graph speed on a million cells: the crawl of 1M formula
-// cells, the run after an edit at the head of a 1M-cell chain, of one cell
-// read by 100k formulas, and of =SUM(A1:A1000000) after one edit. Each
-// stands beside a limit measured in the same run: the tile store reads and
-// writes of the same cells alone, with the same arithmetic in a plain loop.
+// Recalculation graph speed up to a million cells: the first evaluation of a
+// whole sheet, the crawl of 1M formula cells, the run after an edit at the
+// head of a 1M-cell chain, of one cell read by up to 1M formulas, and of
+// =SUM(A1:A1000000) after one edit. Each stands beside a limit measured in
+// the same run: the tile store reads and writes of the same cells alone,
+// with the same arithmetic in a plain loop.
 #include "RecalcBench.h"
 
 #include <benchmark/benchmark.h>
@@ -22,6 +23,37 @@ std::string LoopFormula(const std::string& text) { return std::string(1, '\x13')
 
 using BenchSheet = recalc_bench::BenchWorksheet;
 
+// Column A: 1, then A(r) = A(r-1) + 1, down to row count.
+void PutChain(BenchSheet& sheet, long count)
+{
+    CellGrid column(static_cast<size_t>(count), std::vector<std::string>(1));
+    column[0][0] = "1";
+    for (long r = 1; r < count; ++r)
+        column[static_cast<size_t>(r)][0] = LoopFormula("A" + std::to_string(r) + "+1");
+    sheet.cache->SetCells("S", 0, 0, column, false);
+}
+
+// What a run over the chain cannot do without: each cell read and its new
+// value written back through the tile store, the additions in a plain loop.
+void ReadAndWriteChain(BenchSheet& sheet, long count)
+{
+    long value = 1;
+    for (long r = 1; r < count; ++r) {
+        benchmark::DoNotOptimize(sheet.cache->GetCellChars("S", 0, r));
+        ++value;
+        sheet.cache->SetCellValue("S", 0, r, std::to_string(value), "");
+    }
+}
+
+// Column A: a million digits, 0 to 9 over and over (their sum 4,500,000).
+void PutDigits(BenchSheet& sheet)
+{
+    CellGrid column(kLoopMillion, std::vector<std::string>(1));
+    for (long r = 0; r < kLoopMillion; ++r)
+        column[static_cast<size_t>(r)][0] = std::to_string(r % 10);
+    sheet.cache->SetCells("S", 0, 0, column, false);
+}
+
 // The million-cell sheets and their graphs take gigabytes: each is let go
 // once the last benchmark reading it ran, so a run of them all fits in
 // memory.
@@ -37,15 +69,63 @@ BenchSheet& LoopChain()
     std::unique_ptr<BenchSheet>& sheet = LoopChainHolder();
     if (!sheet) {
         sheet = std::make_unique<BenchSheet>("chain");
-        CellGrid column(kLoopMillion, std::vector<std::string>(1));
-        column[0][0] = "1";
-        for (long r = 1; r < kLoopMillion; ++r)
-            column[static_cast<size_t>(r)][0] = LoopFormula("A" + std::to_string(r) + "+1");
-        sheet->cache->SetCells("S", 0, 0, column, false);
+        PutChain(*sheet, kLoopMillion);
         sheet->loop->EvalSheet("S", false);
     }
     return *sheet;
 }
+
+// A sheet opened and evaluated whole: a chain of N cells (A1 = 1, then
+// A(r) = A(r-1) + 1) with no node and no map entry kept from before.
+void BM_FirstEvalChain(benchmark::State& state)
+{
+    const long count = static_cast<long>(state.range(0));
+    BenchSheet sheet("first");
+    PutChain(sheet, count);
+    for (auto _ : state) {
+        state.PauseTiming();
+        sheet.loop->ResetAll();
+        state.ResumeTiming();
+        sheet.loop->EvalSheet("S", false);
+    }
+    if (sheet.cache->GetCellValue("S", 0, count - 1) != std::to_string(count))
+        state.SkipWithError("the chain's last cell is wrong");
+}
+BENCHMARK(BM_FirstEvalChain)->Arg(10000)->Arg(100000)->Arg(kLoopMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The limit: reading every cell of the chain and writing its value back
+// through the tile store, the additions in a plain loop.
+void BM_FirstEvalChain_StoreLimit(benchmark::State& state)
+{
+    const long count = static_cast<long>(state.range(0));
+    BenchSheet sheet("firstlimit");
+    PutChain(sheet, count);
+    for (auto _ : state)
+        ReadAndWriteChain(sheet, count);
+}
+BENCHMARK(BM_FirstEvalChain_StoreLimit)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(kLoopMillion)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// A sheet opened and evaluated whole: a million values and one SUM of them.
+void BM_FirstEvalSum1M(benchmark::State& state)
+{
+    BenchSheet sheet("firstsum");
+    PutDigits(sheet);
+    sheet.cache->SetCell("S", 1, 0, LoopFormula("SUM(A1:A1000000)"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        sheet.loop->ResetAll();
+        state.ResumeTiming();
+        sheet.loop->EvalSheet("S", false);
+    }
+    if (sheet.cache->GetCellValue("S", 1, 0) != "4500000")
+        state.SkipWithError("the sum is wrong");
+}
+BENCHMARK(BM_FirstEvalSum1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ChainRecalc1M(benchmark::State& state)
 {
@@ -63,14 +143,8 @@ BENCHMARK(BM_ChainRecalc1M)->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_ChainRecalc1M_StoreLimit(benchmark::State& state)
 {
     BenchSheet& sheet = LoopChain();
-    for (auto _ : state) {
-        long value = 1;
-        for (long r = 1; r < kLoopMillion; ++r) {
-            benchmark::DoNotOptimize(sheet.cache->GetCellChars("S", 0, r));
-            ++value;
-            sheet.cache->SetCellValue("S", 0, r, std::to_string(value), "");
-        }
-    }
+    for (auto _ : state)
+        ReadAndWriteChain(sheet, kLoopMillion);
     LoopChainHolder().reset();
 }
 BENCHMARK(BM_ChainRecalc1M_StoreLimit)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -137,32 +211,58 @@ void BM_Crawl1MFormulas_ReadLimit(benchmark::State& state)
 }
 BENCHMARK(BM_Crawl1MFormulas_ReadLimit)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// A1 read by B1..B100000 (= A1 + row).
-void BM_FanOut100k(benchmark::State& state)
+// A1 read by B1..BN (= A1 + row): N readers, each its own formula text.
+void PutFanOut(BenchSheet& sheet, long count)
 {
-    BenchSheet sheet("fanout");
-    CellGrid readers(kLoopFanOut, std::vector<std::string>(1));
-    for (long r = 0; r < kLoopFanOut; ++r)
+    CellGrid readers(static_cast<size_t>(count), std::vector<std::string>(1));
+    for (long r = 0; r < count; ++r)
         readers[static_cast<size_t>(r)][0] = LoopFormula("A1+" + std::to_string(r));
     sheet.cache->SetCell("S", 0, 0, "1");
     sheet.cache->SetCells("S", 1, 0, readers, false);
+}
+
+void BM_FanOut(benchmark::State& state)
+{
+    const long count = static_cast<long>(state.range(0));
+    BenchSheet sheet("fanout");
+    PutFanOut(sheet, count);
     sheet.loop->EvalSheet("S", false);
     long value = 1;
     for (auto _ : state)
         sheet.Edit(0, 0, std::to_string(++value));
-    if (sheet.cache->GetCellValue("S", 1, kLoopFanOut - 1) != std::to_string(value + kLoopFanOut - 1))
+    if (sheet.cache->GetCellValue("S", 1, count - 1) != std::to_string(value + count - 1))
         state.SkipWithError("a reader is wrong");
 }
-BENCHMARK(BM_FanOut100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FanOut)->Arg(10000)->Arg(kLoopFanOut)->Arg(kLoopMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The limit: each reader read and its new value written back through the
+// tile store, the additions in a plain loop.
+void BM_FanOut_StoreLimit(benchmark::State& state)
+{
+    const long count = static_cast<long>(state.range(0));
+    BenchSheet sheet("fanoutlimit");
+    PutFanOut(sheet, count);
+    long value = 1;
+    for (auto _ : state) {
+        ++value;
+        for (long r = 0; r < count; ++r) {
+            benchmark::DoNotOptimize(sheet.cache->GetCellChars("S", 1, r));
+            sheet.cache->SetCellValue("S", 1, r, std::to_string(value + r), "");
+        }
+    }
+}
+BENCHMARK(BM_FanOut_StoreLimit)
+    ->Arg(10000)
+    ->Arg(kLoopFanOut)
+    ->Arg(kLoopMillion)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // A1:A1000000 and B1 = SUM of them; one value changes.
 void BM_SumMillionEdit(benchmark::State& state)
 {
     BenchSheet sheet("sum");
-    CellGrid column(kLoopMillion, std::vector<std::string>(1));
-    for (long r = 0; r < kLoopMillion; ++r)
-        column[static_cast<size_t>(r)][0] = std::to_string(r % 10);
-    sheet.cache->SetCells("S", 0, 0, column, false);
+    PutDigits(sheet);
     sheet.cache->SetCell("S", 1, 0, LoopFormula("SUM(A1:A1000000)"));
     sheet.loop->EvalSheet("S", false);
     long value = 0;
@@ -179,10 +279,7 @@ BENCHMARK(BM_SumMillionEdit)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_SumMillionEdit_ReadLimit(benchmark::State& state)
 {
     BenchSheet sheet("sumlimit");
-    CellGrid column(kLoopMillion, std::vector<std::string>(1));
-    for (long r = 0; r < kLoopMillion; ++r)
-        column[static_cast<size_t>(r)][0] = std::to_string(r % 10);
-    sheet.cache->SetCells("S", 0, 0, column, false);
+    PutDigits(sheet);
     for (auto _ : state) {
         long sum = 0;
         for (long r = 0; r < kLoopMillion; ++r) {

@@ -1,10 +1,14 @@
 // The recipe scan of a data sheet's code runs at every edit of the code
-// editor: a 4,000-line code scanned whole, and again after a letter typed
-// into its middle (only the edited lines), beside the floor of one pass that
-// only resets each character's class and copies it into a text.
+// editor. At 500, 4,000 and 32,000 lines: the code scanned whole, a letter
+// and a line break typed into its middle (only the edited lines are scanned
+// again, and the blocks behind them are not moved one by one), beside the
+// limits of one pass that only resets each character's class and copies it
+// into a text, and of a plain copy of the characters.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,12 +17,16 @@
 
 namespace {
 
-std::vector<Blocks::ServerRecipeBlocks::CharData> RecipeScanBenchChars()
+using RecipeScanBenchChar = Blocks::ServerRecipeBlocks::CharData;
+
+// A live sheet's code of about lines lines: a CONNECT call, then comments
+// and calls in turn.
+std::vector<RecipeScanBenchChar> RecipeScanBenchChars(int64_t lines)
 {
     std::string code = "CONNECT(\"sales\", \"main\")\n";
-    for (int line = 0; line < 2000; ++line)
+    for (int64_t line = 1; line + 1 < lines; line += 2)
         code += "# the orders of the last quarter, by region\nSQL(\"SELECT a, b FROM orders WHERE x > 1;\")  # again\n";
-    std::vector<Blocks::ServerRecipeBlocks::CharData> chars(code.size() + 1);
+    std::vector<RecipeScanBenchChar> chars(code.size() + 1);
     for (size_t i = 0; i < code.size(); ++i) {
         chars[i].ch = static_cast<uint8_t>(code[i]);
         chars[i].textIndex = static_cast<int>(i);
@@ -43,54 +51,67 @@ void BM_RecipeScanWholeCode(benchmark::State& state)
 {
     RecipeScanBenchSetup setup;
     Blocks::ServerRecipeBlocks& scan = setup.scan;
-    std::vector<Blocks::ServerRecipeBlocks::CharData> chars = RecipeScanBenchChars();
+    std::vector<RecipeScanBenchChar> chars = RecipeScanBenchChars(state.range(0));
     for (auto _ : state) {
         scan.ScanFormulas(chars);
-        benchmark::DoNotOptimize(scan.Blocks.data());
+        benchmark::DoNotOptimize(scan.Blocks.size());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(chars.size()));
 }
-BENCHMARK(BM_RecipeScanWholeCode);
+BENCHMARK(BM_RecipeScanWholeCode)->Arg(500)->Arg(4000)->Arg(32000)->Unit(benchmark::kMicrosecond);
 
-// A letter typed into line 2,000 and taken away again, each followed by the
-// text map's rescan of what the edit changed.
-void BM_RecipeScanKeystroke(benchmark::State& state)
+// The key typed into the SQL call of the middle line and taken away again,
+// each followed by the text map's rescan of what the edit changed.
+void RecipeScanBenchTyping(benchmark::State& state, uint8_t key)
 {
     RecipeScanBenchSetup setup;
     Blocks::ServerRecipeBlocks& scan = setup.scan;
-    UILib::UITextMap::CharStore chars(RecipeScanBenchChars());
+    UILib::UITextMap::CharStore chars(RecipeScanBenchChars(state.range(0)));
     int first = 0, end = static_cast<int>(chars.size());
     scan.RescanEdited(chars, first, end);
     size_t middle = 0;
-    for (int line = 0; line < 2000; ++line)
+    for (int64_t breaks = state.range(0) / 4 * 2; breaks > 0; --breaks)
         middle = static_cast<size_t>(std::find_if(chars.begin() + static_cast<std::ptrdiff_t>(middle) + 1,
                                                   chars.end(), [](const auto& c) { return c.ch == '\n'; }) -
                                      chars.begin());
     middle += 3; // inside "SQL"
-    Blocks::ServerRecipeBlocks::CharData letter;
-    letter.ch = 'x';
+    RecipeScanBenchChar letter;
+    letter.ch = key;
+    // Types the key, or takes it away again, and rescans what changed.
     bool typed = false;
-    for (auto _ : state) {
+    const auto press = [&] {
+        const auto at = chars.begin() + static_cast<std::ptrdiff_t>(middle);
         if (typed)
-            chars.erase(chars.begin() + static_cast<std::ptrdiff_t>(middle),
-                        chars.begin() + static_cast<std::ptrdiff_t>(middle) + 1);
+            chars.erase(at, at + 1);
         else
-            chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(middle), letter);
+            chars.insert(at, letter);
         first = static_cast<int>(middle);
         end = first + (typed ? 0 : 1);
         typed = !typed;
         scan.RescanEdited(chars, first, end);
-        benchmark::DoNotOptimize(scan.Blocks.data());
+    };
+    // Once before the timing: the character list and the block lists have
+    // their gaps at the edit, as while typing.
+    press();
+    press();
+    for (auto _ : state) {
+        press();
+        benchmark::DoNotOptimize(scan.Blocks.size());
     }
     if (scan.LastRescan().Whole)
         state.SkipWithError("the keystroke rescanned the whole code");
 }
-BENCHMARK(BM_RecipeScanKeystroke)->Unit(benchmark::kMicrosecond);
 
-// The limit: every character reset and appended to a text once.
+void BM_RecipeScanKeystroke(benchmark::State& state) { RecipeScanBenchTyping(state, 'x'); }
+BENCHMARK(BM_RecipeScanKeystroke)->Arg(500)->Arg(4000)->Arg(32000)->Unit(benchmark::kMicrosecond);
+
+void BM_RecipeScanLineBreak(benchmark::State& state) { RecipeScanBenchTyping(state, '\n'); }
+BENCHMARK(BM_RecipeScanLineBreak)->Arg(500)->Arg(4000)->Arg(32000)->Unit(benchmark::kMicrosecond);
+
+// A limit: every character reset and appended to a text once.
 void BM_RecipeScanFloorOnePass(benchmark::State& state)
 {
-    std::vector<Blocks::ServerRecipeBlocks::CharData> chars = RecipeScanBenchChars();
+    std::vector<RecipeScanBenchChar> chars = RecipeScanBenchChars(state.range(0));
     std::string text;
     for (auto _ : state) {
         text.clear();
@@ -103,6 +124,20 @@ void BM_RecipeScanFloorOnePass(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(chars.size()));
 }
-BENCHMARK(BM_RecipeScanFloorOnePass);
+BENCHMARK(BM_RecipeScanFloorOnePass)->Arg(500)->Arg(4000)->Arg(32000)->Unit(benchmark::kMicrosecond);
+
+// A limit: a plain copy of the characters.
+void BM_RecipeScanFloorCopy(benchmark::State& state)
+{
+    const std::vector<RecipeScanBenchChar> chars = RecipeScanBenchChars(state.range(0));
+    std::vector<RecipeScanBenchChar> copy(chars.size());
+    for (auto _ : state) {
+        std::copy(chars.begin(), chars.end(), copy.begin());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(chars.size() * sizeof(RecipeScanBenchChar)));
+}
+BENCHMARK(BM_RecipeScanFloorCopy)->Arg(500)->Arg(4000)->Arg(32000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

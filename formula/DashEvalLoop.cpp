@@ -84,6 +84,69 @@ void DashEvalLoop::StartCell(const GraphKey& key)
     }
 }
 
+void DashEvalLoop::StartFilledCells(int32_t sheet, long column0, long column1, long row0, long row1)
+{
+    // An empty cell's start only forgets the formula it held: those entries
+    // go first, and the walk then skips every empty cell, so a sheet's
+    // extent costs what its filled cells cost, not its area.
+    std::vector<GraphKey> emptied;
+    {
+        std::shared_lock<std::shared_timed_mutex> lock(mapLock);
+        for (const auto& [key, set] : m_coordMap)
+            if (key.sheet == sheet && key.column >= column0 && key.column <= column1 && key.row >= row0 &&
+                key.row <= row1)
+                emptied.push_back(key);
+    }
+    for (const GraphKey& key : emptied) {
+        const char* text = CellChars(key);
+        if (!text || !*text) {
+            std::unique_lock<std::shared_timed_mutex> lock(mapLock);
+            EraseEntry(key);
+        }
+    }
+    // Row by row, left to right, as the cells would be started one by one.
+    // The filled columns of each row are listed under the tiles' locks and
+    // started after, since a start reads other cells of the same tiles.
+    Blocks::TileCache& store = Tiles();
+    const std::string name = SheetName(sheet);
+    std::vector<long> filled;
+    std::vector<Blocks::TileData*> band;
+    long bandHeight = 1;
+    long tileWidth = 1;
+    for (long r = row0; r <= row1;) {
+        long bandEnd = row1;
+        {
+            const Blocks::TileCache::SheetRef data = store.GetSheetData(name);
+            if (!data)
+                return;
+            bandHeight = static_cast<long>(data->TileHeight);
+            tileWidth = static_cast<long>(data->TileWidth);
+            bandEnd = std::min(row1, (r / bandHeight + 1) * bandHeight - 1);
+            band.clear();
+            for (long tc = column0 / tileWidth; tc <= column1 / tileWidth; ++tc)
+                band.push_back(store.LoadTile(*data, tc, r / bandHeight, false));
+        }
+        for (; r <= bandEnd; ++r) {
+            filled.clear();
+            const size_t inTile = static_cast<size_t>(r % bandHeight);
+            for (size_t t = 0; t < band.size(); ++t) {
+                Blocks::TileData* tile = band[t];
+                if (!tile)
+                    continue;
+                const long first = std::max(column0, static_cast<long>(column0 / tileWidth + t) * tileWidth);
+                const long last = std::min(column1, first - first % tileWidth + tileWidth - 1);
+                std::lock_guard<std::mutex> lock(tile->Mutex);
+                const std::vector<std::string>& cells = tile->Cells[inTile];
+                for (long c = first; c <= last; ++c)
+                    if (!cells[static_cast<size_t>(c % tileWidth)].empty())
+                        filled.push_back(c);
+            }
+            for (long c : filled)
+                StartCell(GraphKey{sheet, c, r});
+        }
+    }
+}
+
 void DashEvalLoop::RunEval()
 {
     std::lock_guard<std::mutex> lock(runMutex);
@@ -430,9 +493,14 @@ void DashEvalLoop::EvalCells(const std::string& sheet, long column0, long column
     // being queued included.
     ForgetNodesLocked();
     const int32_t id = InternSheet(currentSheet);
-    for (long r = row0; r <= row1; ++r)
-        for (long c = column0; c <= column1; ++c)
-            StartCell(GraphKey{id, c, r});
+    const uint64_t area = static_cast<uint64_t>(column1 - column0 + 1) * static_cast<uint64_t>(row1 - row0 + 1);
+    if (area <= 4096 || area <= CoordMapSize()) {
+        for (long r = row0; r <= row1; ++r)
+            for (long c = column0; c <= column1; ++c)
+                StartCell(GraphKey{id, c, r});
+    } else {
+        StartFilledCells(id, column0, column1, row0, row1);
+    }
     EvalDAG();
     PostEvalLocked();
 }

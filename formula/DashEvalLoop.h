@@ -20,6 +20,7 @@
 #include <shared_mutex>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -323,6 +324,49 @@ private:
     size_t m_size = 0;
 };
 
+// Parses shared between formulas that differ only in the row numbers of
+// their references (copies of one formula down a column): the first formula
+// of a shape is parsed twice, once with a probe number in place of each
+// number, and the shape is kept when the probe's parse with the formula's
+// numbers put back equals the formula's own. A formula of a kept shape is
+// then the probe's parse with its numbers put in and its references read
+// again, which is what the parser gives for it; anything else is parsed.
+class SharedParses {
+public:
+    explicit SharedParses(FormulaParser& parser) : m_parser(parser) {}
+    // What the parser gives for formula.
+    ParseD Parse(const std::string& formula);
+    void Clear();
+    // Formulas given a shared parse so far.
+    size_t SharedCount() const { return m_sharedCount; }
+
+private:
+    struct Place {
+        uint32_t token;
+        uint32_t offset; // of the probe number in the token's text
+        uint32_t run;
+    };
+    struct Shape {
+        bool shared = false;
+        ParseD probe;
+        std::vector<Place> places; // token by token, later offsets first
+        std::vector<uint32_t> references; // tokens whose reference is read again
+        // Runs outside references (in a name, a text, a function): a formula
+        // of the shape shares the parse only with the same digits there.
+        std::vector<std::pair<uint32_t, std::string>> literals;
+    };
+    void ReadShape(const std::string& formula);
+    bool MakeShape(const ParseD& real, Shape& shape);
+    bool Fill(const Shape& shape, ParseD& out) const;
+
+    FormulaParser& m_parser;
+    std::unordered_map<std::string, Shape> m_shapes;
+    std::unordered_set<std::string> m_seenOnce; // shapes parsed once, not yet kept
+    std::string m_shape;                  // of the formula being parsed
+    std::vector<std::string_view> m_runs; // its runs of digits, in text order
+    size_t m_sharedCount = 0;
+};
+
 class DashEvalLoop : public EvalGraphLink {
 public:
     // The one graph of the process's worksheets, made on first use (its
@@ -492,6 +536,9 @@ private:
     // A run's first steps for one started cell: crawl a formula, or forget
     // the cell's dependencies when it no longer holds one.
     void StartCell(const GraphKey& key);
+    // StartCell for the filled cells of a block and for those whose formula
+    // was emptied; no other cell's start changes anything.
+    void StartFilledCells(int32_t sheet, long column0, long column1, long row0, long row1);
     void SetupLocked(const std::string& sheet, bool live);
     void PostEvalLocked();
     void ForgetNodesLocked();
@@ -542,6 +589,7 @@ private:
     GraphKeyMap m_readSet; // values unused
 
     FormulaParser m_parser;
+    SharedParses m_parses{m_parser};
     std::unordered_map<std::string, bool> m_dataSheets; // per run
     // The nodes of the next evaluation, and a flag per node for membership.
     std::vector<int> m_runNodes;

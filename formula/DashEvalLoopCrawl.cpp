@@ -46,7 +46,7 @@ void DashEvalLoop::ParseFormula(DagNode& node)
         return;
     }
     ParseD& parse = node.EditParse();
-    parse = m_parser.Parse(node.formula);
+    parse = m_parses.Parse(node.formula);
     parse.ranges.resize(parse.tokens.size());
     parse.kinds.resize(parse.tokens.size(), 0);
     node.parseLinks.assign(parse.tokens.size(), {});

@@ -81,7 +81,7 @@ void RecipeBlocksScanner::Scan(UILib::UITextMap::CharStore& chars, int& first, i
     m_blocks.Graph = DataGraph();
     m_hook(chars, first, end);
     const ServerRecipeBlocks::Rescan& change = m_blocks.LastRescan();
-    const std::vector<ServerRecipeBlocks::FormulaBlock>& blocks = m_blocks.Blocks;
+    const RecipeShiftedList<ServerRecipeBlocks::FormulaBlock>& blocks = m_blocks.Blocks;
     if (change.Whole || m_view.size() + size_t(change.Added) != blocks.size() + size_t(change.Removed)) {
         m_view.resize(blocks.size());
         for (size_t b = 0; b < blocks.size(); ++b)

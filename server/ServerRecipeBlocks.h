@@ -10,18 +10,138 @@
 // Everything here runs on its caller's thread and takes no lock.
 #pragma once
 
-#include <array>
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "server/GGNode.h"
 #include "server/ServerRecipe.h"
+#include "ui/text/UIGapBuffer.h"
 #include "ui/text/UITextMap.h"
 
 namespace Blocks {
+
+// How far an edit moved what stands behind it: elements, lines, blocks, and
+// the recipe and error counts before it.
+struct RecipeShift {
+    int32_t At = 0;
+    int32_t Line = 0;
+    int32_t Block = 0;
+    int32_t Recipes = 0;
+    int32_t Errors = 0;
+};
+
+// The blocks or line starts of a scan in text order. What stands behind the
+// last edit still owes the shifts of the edits since it was last read, so an
+// edit moves only the elements between it and the edit before (the storage
+// is a gap buffer, and the owed shift has its boundary at the same place).
+// Reading an element settles it and those before it; a read through Placed
+// settles nothing. Every read gives the element where it stands now.
+template <class T>
+class RecipeShiftedList {
+public:
+    using const_iterator = typename UILib::UIGapBuffer<T>::const_iterator;
+    using iterator = typename UILib::UIGapBuffer<T>::iterator;
+
+    size_t size() const { return m_items.size(); }
+    bool empty() const { return m_items.empty(); }
+    const T& operator[](size_t i) const
+    {
+        SettleTo(i + 1);
+        return m_items[i];
+    }
+    T& operator[](size_t i)
+    {
+        SettleTo(i + 1);
+        return m_items[i];
+    }
+    const T& back() const { return (*this)[size() - 1]; }
+    const_iterator begin() const
+    {
+        SettleTo(size());
+        return std::as_const(m_items).begin();
+    }
+    const_iterator end() const { return std::as_const(m_items).end(); }
+    iterator begin()
+    {
+        SettleTo(size());
+        return m_items.begin();
+    }
+    iterator end() { return m_items.end(); }
+
+    // A copy of element i where it stands.
+    T Placed(size_t i) const
+    {
+        T item = m_items[i];
+        if (i >= m_settled)
+            item.Move(m_owed, 1);
+        return item;
+    }
+    // Takes the elements of items and leaves it empty, with the room the
+    // list held before (a scan after the next fills it again).
+    void Assign(std::vector<T>& items)
+    {
+        std::vector<T> room = m_items.Take();
+        m_items = std::move(items);
+        items = std::move(room);
+        items.clear();
+        m_settled = m_items.size();
+        m_owed = RecipeShift{};
+    }
+    void clear()
+    {
+        m_items.clear();
+        m_settled = 0;
+        m_owed = RecipeShift{};
+    }
+    // Elements [first, last) give way to fresh (taken); those from last on
+    // move by shift. Costs the replaced and fresh elements and the distance
+    // from the edit before.
+    void Replace(size_t first, size_t last, std::vector<T>& fresh, const RecipeShift& shift)
+    {
+        SettleTo(first);
+        // Settled elements behind the replaced ones owe again, as the rest do.
+        for (; m_settled > last; --m_settled)
+            m_items[m_settled - 1].Move(m_owed, -1);
+        m_owed.At += shift.At;
+        m_owed.Line += shift.Line;
+        m_owed.Block += shift.Block;
+        m_owed.Recipes += shift.Recipes;
+        m_owed.Errors += shift.Errors;
+        const size_t common = std::min(last - first, fresh.size());
+        for (size_t k = 0; k < common; ++k)
+            m_items[first + k] = std::move(fresh[k]);
+        const auto at = m_items.begin() + static_cast<std::ptrdiff_t>(first + common);
+        if (last - first > common)
+            m_items.erase(at, m_items.begin() + static_cast<std::ptrdiff_t>(last));
+        else
+            m_items.insert(at, std::make_move_iterator(fresh.begin() + static_cast<std::ptrdiff_t>(common)),
+                           std::make_move_iterator(fresh.end()));
+        m_settled = first + fresh.size();
+        fresh.clear();
+        SettleTo(m_settled);
+    }
+
+private:
+    void SettleTo(size_t n) const
+    {
+        for (; m_settled < n; ++m_settled)
+            m_items[m_settled].Move(m_owed, 1);
+        if (m_settled == m_items.size())
+            m_owed = RecipeShift{};
+    }
+
+    // Elements [0, m_settled) stand where they are; the rest stand m_owed later.
+    mutable UILib::UIGapBuffer<T> m_items;
+    mutable size_t m_settled = 0;
+    mutable RecipeShift m_owed;
+};
 
 class ServerRecipeManager;
 class SheetManager;
@@ -86,9 +206,14 @@ public:
         std::vector<RecipeArgTypes> ArgTypes;
         // Positions in the recipe's Parts of its argument parts.
         std::vector<int32_t> ArgParts;
+        // The leading ArgRanges that lie in the text (the rest are defaults).
+        int32_t TextArgs = 0;
         // A CROSSLINK call whose source was looked up among the sheets and in
         // the graph: what was found (SourceFound, SourceMissing, SourceFeedsSheet).
         int8_t SourceCheck = SourceNotChecked;
+
+        // Moves it by shift (sign 1) or back (sign -1).
+        void Move(const RecipeShift& shift, int32_t sign);
     };
 
     // A line start the scan reached with no block open: the scan from here on
@@ -100,7 +225,12 @@ public:
         int32_t Block = 0; // blocks before it
         int32_t Recipes = 0;
         int32_t Errors = 0;
-        std::array<int32_t, 4> Keys{-1, -1, -1, -1}; // ConnectBlock, GetTableBlock, SqlBlock, CrosslinkBlock
+        // Bit k: key call k (ConnectBlock, GetTableBlock, SqlBlock,
+        // CrosslinkBlock) came before. A key call is found once, so where it
+        // stands is the scan's own key.
+        uint8_t Keys = 0;
+
+        void Move(const RecipeShift& shift, int32_t sign);
     };
     // What the last hooked scan replaced: Blocks [FirstBlock, FirstBlock +
     // Added) replace the Removed blocks from FirstBlock on; the blocks after
@@ -115,7 +245,8 @@ public:
         int32_t LineShift = 0;
     };
 
-    std::vector<FormulaBlock> Blocks;
+    // The blocks in text order (indexes and iteration as a vector's).
+    RecipeShiftedList<FormulaBlock> Blocks;
     bool HasErrors = false;
     int32_t NbRecipes = 0;
     int32_t NbErrors = 0;
@@ -205,7 +336,14 @@ private:
     const ServerRecipeManager* m_hookedRegistry = nullptr;
     uint64_t m_hookedPublication = 0;
     std::string m_hookedDate;
-    std::vector<LineStart> m_lineStarts; // every line start of the last scan, in order
+    RecipeShiftedList<LineStart> m_lineStarts; // every line start of the last scan, in order
+    // How many blocks hold each CROSSLINK source check (source, result).
+    std::map<std::pair<std::string, int8_t>, int32_t> m_sourceChecks;
+    void CountSourceChecks(const FormulaBlock& block, int32_t count);
+    // A whole scan runs in the lists' own room (m_fresh, m_freshStarts) and
+    // then takes them as its blocks and line starts, and processes its calls.
+    void GiveRoomForWholeScan();
+    void TakeWholeScan();
     std::vector<FormulaBlock> m_fresh;
     std::vector<LineStart> m_freshStarts;
 };

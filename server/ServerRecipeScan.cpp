@@ -7,6 +7,8 @@
 #include "server/ServerRecipeBlocks.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "core/MathLib.h"
 #include "core/StringLib.h"
@@ -31,21 +33,23 @@ void RecipeScanSetKeys(ServerRecipeBlocks& owner, const std::array<int32_t, 4>& 
     owner.CrosslinkBlock = keys[3];
 }
 
-// The calls after a line start are checked alike when the same key calls
-// came before it, wherever they stood.
-bool RecipeScanSameKeys(const std::array<int32_t, 4>& a, const std::array<int32_t, 4>& b)
+// Which key calls the scan has found so far, one bit each. The calls after a
+// line start are checked alike when the same key calls came before it,
+// wherever they stood.
+uint8_t RecipeScanKeyBits(const std::array<int32_t, 4>& keys)
 {
-    for (size_t k = 0; k < a.size(); ++k)
-        if ((a[k] >= 0) != (b[k] >= 0))
-            return false;
-    return true;
+    uint8_t bits = 0;
+    for (size_t k = 0; k < keys.size(); ++k)
+        if (keys[k] >= 0)
+            bits = static_cast<uint8_t>(bits | (1u << k));
+    return bits;
 }
 
 // Where a pass rejoins an earlier scan of the same text: at a line start at
 // or after stopFrom whose old place (at + shift back) was a line start of
 // the old scan with the same key calls before it.
 struct RecipeScanRejoin {
-    const std::vector<RecipeLineStart>* old = nullptr;
+    const RecipeShiftedList<RecipeLineStart>* old = nullptr;
     size_t cursor = 0;
     int32_t stopFrom = 0;
     int32_t delta = 0; // old element index minus new
@@ -177,14 +181,14 @@ private:
 
     void ReachLineStart()
     {
-        const std::array<int32_t, 4> keys = RecipeScanKeys(m_owner);
+        const uint8_t keys = RecipeScanKeyBits(RecipeScanKeys(m_owner));
         if (m_rejoin.old && m_i >= m_rejoin.stopFrom) {
-            const std::vector<RecipeLineStart>& old = *m_rejoin.old;
+            const RecipeShiftedList<RecipeLineStart>& old = *m_rejoin.old;
             const int32_t oldAt = m_i + m_rejoin.delta;
-            while (m_rejoin.cursor < old.size() && old[m_rejoin.cursor].At < oldAt)
+            while (m_rejoin.cursor < old.size() && old.Placed(m_rejoin.cursor).At < oldAt)
                 ++m_rejoin.cursor;
-            if (m_rejoin.cursor < old.size() && old[m_rejoin.cursor].At == oldAt &&
-                RecipeScanSameKeys(old[m_rejoin.cursor].Keys, keys)) {
+            if (m_rejoin.cursor < old.size() && old.Placed(m_rejoin.cursor).At == oldAt &&
+                old.Placed(m_rejoin.cursor).Keys == keys) {
                 // In step again: this element keeps the class the old scan gave it.
                 m_chars[m_i].style = m_before->back();
                 m_before->pop_back();
@@ -429,6 +433,9 @@ private:
         block.ArgRanges = std::move(m_argRanges);
         block.ArgTypes = std::move(m_argTypes);
         block.ArgParts = std::move(m_argParts);
+        block.TextArgs = static_cast<int32_t>(
+            std::find(block.ArgRanges.begin(), block.ArgRanges.end(), std::make_pair(-1, -1)) -
+            block.ArgRanges.begin());
         const int32_t position = m_base + static_cast<int32_t>(m_out.size());
         if (m_owner.Type == ServerRecipe::LIVE && !block.HasError && m_recipe && block.IsRecipe)
             m_owner.ValidateSqlBlock(block, m_recipe, position);
@@ -537,44 +544,87 @@ ServerRecipeManager& RecipeScanRegistry(const ServerRecipeBlocks& owner)
     return owner.Registry ? *owner.Registry : ServerRecipeManager::Current();
 }
 
+// Scans the whole list into blocks and starts (both emptied first).
 template <class Chars>
-void RecipeScanRun(ServerRecipeBlocks& owner, Chars& chars, std::vector<RecipeLineStart>& starts,
-                   std::vector<int8_t>* before)
+void RecipeScanRun(ServerRecipeBlocks& owner, Chars& chars, std::vector<ServerRecipeBlocks::FormulaBlock>& blocks,
+                   std::vector<RecipeLineStart>& starts, std::vector<int8_t>* before)
 {
     owner.Reset();
+    blocks.clear();
     starts.clear();
     if (chars.empty())
         return;
     starts.push_back(RecipeLineStart{});
-    RecipeScanPass<Chars>(owner, chars, RecipeScanRegistry(owner), owner.Blocks, 0, starts, before).Run(starts[0]);
-    RecipeScanProcess(owner);
-}
-
-// Moves the blocks and line starts behind a rescan to where their text now stands.
-void RecipeScanShiftBlock(ServerRecipeBlocks::FormulaBlock& block, int32_t shift, int32_t lineShift)
-{
-    block.Start += shift;
-    block.End += shift;
-    block.Line += lineShift;
-    for (auto& [first, end] : block.ArgRanges)
-        if (first != -1 || end != -1) {
-            first += shift;
-            end += shift;
-        }
+    RecipeScanPass<Chars>(owner, chars, RecipeScanRegistry(owner), blocks, 0, starts, before).Run(starts[0]);
 }
 
 } // namespace
 
+void ServerRecipeBlocks::FormulaBlock::Move(const RecipeShift& shift, int32_t sign)
+{
+    Start += sign * shift.At;
+    End += sign * shift.At;
+    Line += sign * shift.Line;
+    for (size_t k = 0; k < ArgRanges.size() && static_cast<int32_t>(k) < TextArgs; ++k) {
+        ArgRanges[k].first += sign * shift.At;
+        ArgRanges[k].second += sign * shift.At;
+    }
+}
+
+void ServerRecipeBlocks::LineStart::Move(const RecipeShift& shift, int32_t sign)
+{
+    At += sign * shift.At;
+    Line += sign * shift.Line;
+    Block += sign * shift.Block;
+    Recipes += sign * shift.Recipes;
+    Errors += sign * shift.Errors;
+}
+
+void ServerRecipeBlocks::CountSourceChecks(const FormulaBlock& block, int32_t count)
+{
+    if (block.SourceCheck == SourceNotChecked)
+        return;
+    const auto key = std::make_pair(SLib::STR_RemoveQuotes(block.Args.empty() ? std::string() : block.Args[0]),
+                                    block.SourceCheck);
+    const auto at = m_sourceChecks.emplace(key, 0).first;
+    if ((at->second += count) == 0)
+        m_sourceChecks.erase(at);
+}
+
+void ServerRecipeBlocks::GiveRoomForWholeScan()
+{
+    // The lists' room goes to the scan, so one set of buffers serves every scan.
+    Blocks.clear();
+    Blocks.Assign(m_fresh);
+    m_lineStarts.clear();
+    m_lineStarts.Assign(m_freshStarts);
+}
+
+void ServerRecipeBlocks::TakeWholeScan()
+{
+    Blocks.Assign(m_fresh);
+    m_lineStarts.Assign(m_freshStarts);
+    m_sourceChecks.clear();
+    for (const FormulaBlock& block : Blocks)
+        if (block.SourceCheck != SourceNotChecked)
+            CountSourceChecks(block, 1);
+    RecipeScanProcess(*this);
+}
+
 void ServerRecipeBlocks::ScanFormulas(std::vector<CharData>& chars)
 {
     m_hookedSize = -1;
-    RecipeScanRun(*this, chars, m_lineStarts, nullptr);
+    GiveRoomForWholeScan();
+    RecipeScanRun(*this, chars, m_fresh, m_freshStarts, nullptr);
+    TakeWholeScan();
 }
 
 void ServerRecipeBlocks::ScanFormulas(UILib::UITextMap::CharStore& chars)
 {
     m_hookedSize = -1;
-    RecipeScanRun(*this, chars, m_lineStarts, nullptr);
+    GiveRoomForWholeScan();
+    RecipeScanRun(*this, chars, m_fresh, m_freshStarts, nullptr);
+    TakeWholeScan();
 }
 
 void ServerRecipeBlocks::InstallOn(UILib::UITextMap& map)
@@ -594,10 +644,8 @@ bool ServerRecipeBlocks::InputsUnchanged(ServerRecipeManager& registry) const
         m_hookedPublication != ServerRecipeManager::Publications() || m_hookedDate != MLib::CurrentDate("/"))
         return false;
     // A source sheet made, deleted or re-fed since changes the calls after it.
-    for (const FormulaBlock& block : Blocks)
-        if (block.SourceCheck != SourceNotChecked &&
-            CheckSource(SLib::STR_RemoveQuotes(block.Args.empty() ? std::string() : block.Args[0])) !=
-                block.SourceCheck)
+    for (const auto& [check, count] : m_sourceChecks)
+        if (CheckSource(check.first) != check.second)
             return false;
     return true;
 }
@@ -614,7 +662,9 @@ void ServerRecipeBlocks::RescanWhole(UILib::UITextMap::CharStore& chars, ServerR
 {
     m_before.clear();
     m_beforeFrom = 0;
-    RecipeScanRun(*this, chars, m_lineStarts, &m_before);
+    GiveRoomForWholeScan();
+    RecipeScanRun(*this, chars, m_fresh, m_freshStarts, &m_before);
+    TakeWholeScan();
     m_rescan = Rescan{};
     m_hookedSize = static_cast<int64_t>(chars.size());
     RememberInputs(registry);
@@ -631,14 +681,25 @@ void ServerRecipeBlocks::RescanEdited(UILib::UITextMap::CharStore& chars, int& f
         RescanWhole(chars, registry);
     } else {
         // The last line start before the edit; the text's start always is one.
-        auto after = std::lower_bound(m_lineStarts.begin() + 1, m_lineStarts.end(), first,
-                                      [](const LineStart& start, int32_t at) { return start.At < at; });
-        const size_t from = static_cast<size_t>(after - m_lineStarts.begin()) - 1;
-        const LineStart start = m_lineStarts[from];
+        size_t after = 1;
+        for (size_t hi = m_lineStarts.size(); after < hi;) {
+            const size_t mid = after + (hi - after) / 2;
+            if (m_lineStarts.Placed(mid).At < first)
+                after = mid + 1;
+            else
+                hi = mid;
+        }
+        const size_t from = after - 1;
+        const LineStart start = m_lineStarts.Placed(from);
         const std::array<int32_t, 4> oldKeys = RecipeScanKeys(*this);
         const int32_t oldRecipes = NbRecipes, oldErrors = NbErrors;
 
-        RecipeScanSetKeys(*this, start.Keys);
+        // A key call found before the line start stands where it stood.
+        std::array<int32_t, 4> startKeys = oldKeys;
+        for (size_t k = 0; k < startKeys.size(); ++k)
+            if (!(start.Keys & (1u << k)))
+                startKeys[k] = -1;
+        RecipeScanSetKeys(*this, startKeys);
         NbRecipes = start.Recipes;
         NbErrors = start.Errors;
         m_fresh.clear();
@@ -656,70 +717,47 @@ void ServerRecipeBlocks::RescanEdited(UILib::UITextMap::CharStore& chars, int& f
         pass.Run(start);
 
         const int32_t rejoined = pass.Rejoined();
-        const int32_t oldEndBlock = rejoined >= 0 ? m_lineStarts[static_cast<size_t>(rejoined)].Block
-                                                  : static_cast<int32_t>(Blocks.size());
+        const LineStart join = rejoined >= 0 ? m_lineStarts.Placed(static_cast<size_t>(rejoined)) : LineStart{};
+        const int32_t oldEndBlock = rejoined >= 0 ? join.Block : static_cast<int32_t>(Blocks.size());
         m_rescan.Whole = false;
         m_rescan.FirstBlock = start.Block;
         m_rescan.Removed = oldEndBlock - start.Block;
         m_rescan.Added = static_cast<int32_t>(m_fresh.size());
         m_rescan.Shift = -rejoin.delta;
-        m_rescan.LineShift = rejoined >= 0 ? pass.Line() - m_lineStarts[static_cast<size_t>(rejoined)].Line : 0;
+        m_rescan.LineShift = rejoined >= 0 ? pass.Line() - join.Line : 0;
         const int32_t blockShift = m_rescan.Added - m_rescan.Removed;
 
         if (rejoined >= 0) {
             // Behind the rejoin the old scan holds: its key calls, counts,
             // blocks and line starts, moved.
-            const LineStart& join = m_lineStarts[static_cast<size_t>(rejoined)];
             const std::array<int32_t, 4> joinKeys = RecipeScanKeys(*this);
             // A key call before the rescan stays; one in it is where the
             // rescan found it; one behind it moved with its block.
-            const auto moveKey = [&](size_t k, int32_t oldKey) {
-                if (oldKey < start.Block)
-                    return oldKey;
-                return oldKey < oldEndBlock ? joinKeys[k] : oldKey + blockShift;
-            };
             std::array<int32_t, 4> keys = joinKeys;
             for (size_t k = 0; k < keys.size(); ++k)
                 if (keys[k] < 0 && oldKeys[k] >= 0)
-                    keys[k] = moveKey(k, oldKeys[k]);
+                    keys[k] = oldKeys[k] < start.Block    ? oldKeys[k]
+                              : oldKeys[k] < oldEndBlock ? joinKeys[k]
+                                                         : oldKeys[k] + blockShift;
             RecipeScanSetKeys(*this, keys);
             NbRecipes += oldRecipes - join.Recipes;
             NbErrors += oldErrors - join.Errors;
-            for (size_t b = static_cast<size_t>(oldEndBlock); b < Blocks.size(); ++b)
-                RecipeScanShiftBlock(Blocks[b], m_rescan.Shift, m_rescan.LineShift);
-            for (size_t k = static_cast<size_t>(rejoined); k < m_lineStarts.size(); ++k) {
-                LineStart& moved = m_lineStarts[k];
-                moved.At += m_rescan.Shift;
-                moved.Line += m_rescan.LineShift;
-                moved.Block += blockShift;
-                moved.Recipes += NbRecipes - oldRecipes;
-                moved.Errors += NbErrors - oldErrors;
-                for (size_t k = 0; k < moved.Keys.size(); ++k)
-                    moved.Keys[k] = moveKey(k, moved.Keys[k]);
-            }
         }
-        // The fresh blocks take the place of the replaced ones.
-        const size_t first0 = static_cast<size_t>(start.Block);
-        const size_t common = static_cast<size_t>(std::min(m_rescan.Removed, m_rescan.Added));
-        std::move(m_fresh.begin(), m_fresh.begin() + static_cast<std::ptrdiff_t>(common),
-                  Blocks.begin() + static_cast<std::ptrdiff_t>(first0));
-        if (m_rescan.Removed > m_rescan.Added)
-            Blocks.erase(Blocks.begin() + static_cast<std::ptrdiff_t>(first0 + common),
-                         Blocks.begin() + static_cast<std::ptrdiff_t>(oldEndBlock));
-        else
-            Blocks.insert(Blocks.begin() + static_cast<std::ptrdiff_t>(first0 + common),
-                          std::make_move_iterator(m_fresh.begin() + static_cast<std::ptrdiff_t>(common)),
-                          std::make_move_iterator(m_fresh.end()));
-        const auto kept = m_lineStarts.begin() + static_cast<std::ptrdiff_t>(from + 1);
-        const auto joined = rejoined >= 0 ? m_lineStarts.begin() + rejoined : m_lineStarts.end();
-        const size_t replaced = static_cast<size_t>(joined - kept);
-        if (replaced == m_freshStarts.size()) {
-            std::copy(m_freshStarts.begin(), m_freshStarts.end(), kept);
-        } else {
-            m_lineStarts.erase(kept, joined);
-            m_lineStarts.insert(m_lineStarts.begin() + static_cast<std::ptrdiff_t>(from + 1), m_freshStarts.begin(),
-                                m_freshStarts.end());
-        }
+        // The fresh blocks and line starts take the place of the replaced
+        // ones; those behind them owe the move until they are read.
+        for (int32_t b = start.Block; b < oldEndBlock; ++b)
+            CountSourceChecks(Blocks[static_cast<size_t>(b)], -1);
+        for (const FormulaBlock& block : m_fresh)
+            CountSourceChecks(block, 1);
+        RecipeShift moved;
+        moved.At = m_rescan.Shift;
+        moved.Line = m_rescan.LineShift;
+        Blocks.Replace(static_cast<size_t>(start.Block), static_cast<size_t>(oldEndBlock), m_fresh, moved);
+        moved.Block = blockShift;
+        moved.Recipes = NbRecipes - oldRecipes;
+        moved.Errors = NbErrors - oldErrors;
+        m_lineStarts.Replace(from + 1, rejoined >= 0 ? static_cast<size_t>(rejoined) : m_lineStarts.size(),
+                             m_freshStarts, moved);
         HasErrors = NbErrors > 0;
         m_hookedSize = count;
         RecipeScanProcess(*this);
@@ -759,6 +797,7 @@ ServerRecipeBlocks::FormulaBlock* ServerRecipeBlocks::BlockFromCharIndex(int ind
 void ServerRecipeBlocks::Reset()
 {
     Blocks.clear();
+    m_sourceChecks.clear();
     HasErrors = false;
     NbRecipes = NbErrors = 0;
     GetTableBlock = ConnectBlock = CrosslinkBlock = SqlBlock = -1;

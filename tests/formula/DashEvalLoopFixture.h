@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "formula/DashEvalLoop.h"
+#include "formula/ReferenceAdjust.h"
 #include "sheets/CellParser.h"
 #include "sheets/DataSConfig.h"
 #include "sheets/TileCache.h"
@@ -113,6 +116,45 @@ struct LoopFixture : ::testing::Test {
         const auto [c, r] = At(a1);
         const int i = loop.GetDagNodeIndex(DASHEVAL::CellKey{sheet, c, r});
         return i < 0 ? nullptr : &loop.nodes[static_cast<size_t>(i)];
+    }
+};
+
+// The same with the store's sheet changes wired to the graph and to the
+// formula library's reference rewriting, as the program wires them, and a
+// second worksheet "Sheet2".
+struct SheetLinkedFixture : LoopFixture {
+    Blocks::ReferenceAdjust adjust;
+
+    void SetUp() override
+    {
+        LoopFixture::SetUp();
+        ASSERT_TRUE(cache.Connect("Sheet2", 8, 16));
+        cache.Links.AdjustCell = [this](const std::string& cell, const std::string& changed, int axis,
+                                        const std::vector<int64_t>& oldToNew, const std::vector<Blocks::Span>& deleted,
+                                        const std::string& cellSheet) {
+            return adjust.AdjustCellA1(cell, Blocks::ReferenceAdjust::AdjustData{changed, axis, oldToNew, deleted},
+                                       cellSheet);
+        };
+        cache.Links.SheetLinkDelete = [this](const std::string& cell, const std::string& sheet) {
+            return adjust.SheetLinkDelete(cell, sheet);
+        };
+        cache.Links.SheetLinkRename = [this](const std::string& cell, const std::string& a, const std::string& b) {
+            return adjust.SheetLinkRename(cell, a, b);
+        };
+        cache.Links.SetupEval = [this](const std::string& sheet, bool live) { loop.SetupEval(sheet, live); };
+        cache.Links.RunEval = [this] { loop.RunEval(); };
+        cache.Links.SyncDeleteSheet = [this](const std::string& sheet) { loop.SyncDeleteSheet(sheet); };
+        cache.Links.SyncRenameSheet = [this](const std::string& a, const std::string& b) {
+            loop.SyncRenameSheet(a, b);
+        };
+        cache.Links.SyncAfterDeleteOrInsert = [this](const std::string& sheet, int axis,
+                                                     const std::vector<Blocks::Span>& spans,
+                                                     const std::vector<int64_t>& oldToNew) {
+            std::vector<std::array<long, 2>> bounds;
+            for (const auto& [first, last] : spans)
+                bounds.push_back({first, last});
+            loop.SyncAfterDeleteOrInsert(sheet, axis, bounds, std::vector<long>(oldToNew.begin(), oldToNew.end()));
+        };
     }
 };
 

@@ -6,47 +6,13 @@
 #include <algorithm>
 
 #include "DashEvalLoopFixture.h"
-#include "formula/ReferenceAdjust.h"
 #include "sheets/Multi_CellChange.h"
 
 using DASHEVAL::CellKey;
 
 namespace {
 
-struct SheetChangeFixture : loop_test::LoopFixture {
-    Blocks::ReferenceAdjust adjust;
-
-    void SetUp() override
-    {
-        LoopFixture::SetUp();
-        ASSERT_TRUE(cache.Connect("Sheet2", 8, 16));
-        cache.Links.AdjustCell = [this](const std::string& cell, const std::string& changed, int axis,
-                                        const std::vector<int64_t>& oldToNew, const std::vector<Blocks::Span>& deleted,
-                                        const std::string& cellSheet) {
-            return adjust.AdjustCellA1(cell, Blocks::ReferenceAdjust::AdjustData{changed, axis, oldToNew, deleted},
-                                       cellSheet);
-        };
-        cache.Links.SheetLinkDelete = [this](const std::string& cell, const std::string& sheet) {
-            return adjust.SheetLinkDelete(cell, sheet);
-        };
-        cache.Links.SheetLinkRename = [this](const std::string& cell, const std::string& a, const std::string& b) {
-            return adjust.SheetLinkRename(cell, a, b);
-        };
-        cache.Links.SetupEval = [this](const std::string& sheet, bool live) { loop.SetupEval(sheet, live); };
-        cache.Links.RunEval = [this] { loop.RunEval(); };
-        cache.Links.SyncDeleteSheet = [this](const std::string& sheet) { loop.SyncDeleteSheet(sheet); };
-        cache.Links.SyncRenameSheet = [this](const std::string& a, const std::string& b) {
-            loop.SyncRenameSheet(a, b);
-        };
-        cache.Links.SyncAfterDeleteOrInsert = [this](const std::string& sheet, int axis,
-                                                     const std::vector<Blocks::Span>& spans,
-                                                     const std::vector<int64_t>& oldToNew) {
-            std::vector<std::array<long, 2>> bounds;
-            for (const auto& [first, last] : spans)
-                bounds.push_back({first, last});
-            loop.SyncAfterDeleteOrInsert(sheet, axis, bounds, std::vector<long>(oldToNew.begin(), oldToNew.end()));
-        };
-    }
+struct SheetChangeFixture : loop_test::SheetLinkedFixture {
     std::string Formula(const std::string& sheet, const std::string& a1) { return Parts(sheet, a1)[1]; }
     // A1 = 1, B1 = 2, C1 = 3 on S; formulas on S and Sheet2 read them.
     void Fill()

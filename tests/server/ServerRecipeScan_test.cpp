@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 #include "app/user_AppDataIO.h"
@@ -484,68 +486,137 @@ TEST_F(ServerRecipeScanTest, AnEditedCodeRescannedInPartGivesWhatAWholeScanGives
 {
     // Random edits of codes made of what the scan reacts to (calls of every
     // kind, key calls out of order, quotes and arguments over line breaks,
-    // comments, CR breaks): after each, the hooked rescan's blocks, key calls,
-    // counts and classes equal a whole scan of the edited text, and the range
-    // it reports covers every class it changed.
+    // comments, CR breaks): after each, the hooked rescan's blocks (lines,
+    // places, arguments and their ranges), key calls, counts and classes
+    // equal a whole scan of the edited text, and the range it reports covers
+    // every class it changed. The edits come in kinds: inside one block,
+    // across blocks, at the start, at the end, a call typed one key at a time
+    // at a line start, and anywhere. Between edits a few blocks are read in
+    // random order, so what the blocks behind an edit owe is settled at
+    // random places.
     const std::vector<std::string> pieces = {
         "CROSSLINK(\"Src\")", "CROSSLINK(\"Nope\")", "CONNECT(\"a\",\"b\")", "SQL(\"select 1\")", "GETTABLE(\"t\")",
         "SORT(A:A)", "FILTER(B:B,\"x\")", "MANY(A:A,B:B,C:C)", "JSONARG({\"a\":[1,2]})", "LISTARG((1,2))", "NOW()",
         "OPT(\"a\")", "OPT(\"a\",)", "PAIR(\"a\",\n\"b\")", "ONE(\"a\\\"b\")", "\n", "\n", "\n", "\n\n", "\r\n", "\r",
         "# note", "#", "\"", "(", ")", ",", " ", "x", "\\", "{", "NOW( )  # after"};
-    uint32_t seed = 20261217;
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
-    auto randomText = [&](size_t most) {
-        std::string text;
-        for (size_t k = next() % (most + 1); k > 0; --k)
-            text += pieces[next() % pieces.size()];
-        return text;
-    };
-    ServerRecipeBlocks whole;
-    whole.Registry = registry;
-    whole.Sheets = sheets;
-    int rescannedInPart = 0;
-    for (int round = 0; round < 240; ++round) {
-        const ServerRecipe::RecipeType type = round % 2 ? ScanCross : ScanLive;
-        ServerRecipeBlocks hooked;
-        hooked.Registry = registry;
-        hooked.Sheets = sheets;
-        hooked.Type = whole.Type = type;
-        UILib::UITextMap::CharStore store = ScanStoreOf(randomText(40));
-        int first = 0, end = static_cast<int>(store.size());
-        hooked.RescanEdited(store, first, end);
-        for (int step = 0; step < 25; ++step) {
-            const size_t length = store.size() - 1;
-            const size_t at = next() % (length + 1);
-            const size_t erased = std::min<size_t>(next() % 12, length - at);
-            const std::string text = next() % 3 ? randomText(2) : std::string(1, "\n\"()#,x"[next() % 7]);
-            const std::string was = ScanStoreText(store);
-            ScanStoreEdit(store, at, erased, text, first, end);
-            const int editFirst = first, editEnd = end;
-            const std::string before = ScanStoreColours(store);
+    const std::vector<std::string> typed = {"CROSSLINK(\"Src\")\n", "CONNECT(\"a\",\"b\")\n", "SQL(\"select 1\")\n",
+                                            "GETTABLE(\"t\")\n", "SORT(A:A)\n", "OPT(\"a\")"};
+    enum EditKind { InsideBlock, AcrossBlocks, AtStart, AtEnd, TypedCall, Anywhere, EditKinds };
+    for (const uint32_t firstSeed : {20261217u, 7u, 424242u}) {
+        uint32_t seed = firstSeed;
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        auto randomText = [&](size_t most) {
+            std::string text;
+            for (size_t k = next() % (most + 1); k > 0; --k)
+                text += pieces[next() % pieces.size()];
+            return text;
+        };
+        ServerRecipeBlocks whole;
+        whole.Registry = registry;
+        whole.Sheets = sheets;
+        std::array<int, EditKinds> kindsSeen{};
+        int steps = 0, rescannedInPart = 0;
+        for (int round = 0; round < 80; ++round) {
+            const ServerRecipe::RecipeType type = round % 2 ? ScanCross : ScanLive;
+            ServerRecipeBlocks hooked;
+            hooked.Registry = registry;
+            hooked.Sheets = sheets;
+            hooked.Type = whole.Type = type;
+            UILib::UITextMap::CharStore store = ScanStoreOf(randomText(40));
+            int first = 0, end = static_cast<int>(store.size());
             hooked.RescanEdited(store, first, end);
-            SCOPED_TRACE("round " + std::to_string(round) + " step " + std::to_string(step) + ": at " +
-                         std::to_string(at) + " " + std::to_string(erased) + " replaced by [" + text + "] in:\n" +
-                         was + "\ngiving:\n" + ScanStoreText(store));
+            std::string typing; // the rest of a call being typed, and where
+            size_t typingAt = 0;
+            for (int step = 0; step < 30; ++step) {
+                const size_t length = store.size() - 1;
+                const size_t blocks = hooked.Blocks.size();
+                size_t at = next() % (length + 1), erased = 0;
+                std::string text;
+                EditKind kind = typing.empty() ? static_cast<EditKind>(next() % EditKinds) : TypedCall;
+                if ((kind == InsideBlock || kind == AcrossBlocks) && blocks == 0)
+                    kind = Anywhere;
+                if (kind == InsideBlock) {
+                    const auto& block = hooked.Blocks[next() % blocks];
+                    at = static_cast<size_t>(block.Start) + next() % static_cast<size_t>(block.End - block.Start);
+                    erased = std::min<size_t>(next() % 3, static_cast<size_t>(block.End) - at);
+                    text = next() % 2 ? std::string(1, "x\"(),#"[next() % 6]) : std::string();
+                } else if (kind == AcrossBlocks) {
+                    const size_t b = next() % blocks;
+                    const size_t b2 = std::min(blocks - 1, b + 1 + next() % 3);
+                    const auto& from = hooked.Blocks[b];
+                    at = static_cast<size_t>(from.Start) + next() % static_cast<size_t>(from.End - from.Start);
+                    const auto& to = hooked.Blocks[b2];
+                    const size_t until =
+                        std::min(length, static_cast<size_t>(to.Start) + next() % static_cast<size_t>(to.End - to.Start + 1));
+                    erased = until > at ? until - at : 0;
+                    text = next() % 2 ? randomText(1) : std::string();
+                } else if (kind == AtStart) {
+                    at = 0;
+                    erased = std::min<size_t>(next() % 4, length);
+                    text = randomText(1);
+                } else if (kind == AtEnd) {
+                    erased = std::min<size_t>(next() % 4, length);
+                    at = length - erased;
+                    text = randomText(1);
+                } else if (kind == TypedCall) {
+                    if (typing.empty()) {
+                        // A call typed key by key after a random line break.
+                        const std::string code = ScanStoreText(store);
+                        const size_t line = code.find('\n', at);
+                        typingAt = line == std::string::npos ? 0 : line + 1;
+                        typing = typed[next() % typed.size()];
+                    }
+                    at = typingAt++;
+                    text = typing.substr(0, 1);
+                    typing.erase(0, 1);
+                } else {
+                    erased = std::min<size_t>(next() % 12, length - at);
+                    text = next() % 3 ? randomText(2) : std::string(1, "\n\"()#,x"[next() % 7]);
+                }
+                // A block's end may be the terminator, which stays.
+                at = std::min(at, length);
+                erased = std::min(erased, length - at);
+                ++kindsSeen[kind];
+                const std::string was = ScanStoreText(store);
+                ScanStoreEdit(store, at, erased, text, first, end);
+                const int editFirst = first, editEnd = end;
+                const std::string before = ScanStoreColours(store);
+                hooked.RescanEdited(store, first, end);
+                SCOPED_TRACE("seed " + std::to_string(firstSeed) + " round " + std::to_string(round) + " step " +
+                             std::to_string(step) + " kind " + std::to_string(kind) + ": at " + std::to_string(at) +
+                             " " + std::to_string(erased) + " replaced by [" + text + "] in:\n" + was +
+                             "\ngiving:\n" + ScanStoreText(store));
+                for (size_t reads = next() % 3; reads > 0 && !hooked.Blocks.empty(); --reads) {
+                    const size_t b = next() % hooked.Blocks.size();
+                    ASSERT_LE(hooked.Blocks[b].End, static_cast<int32_t>(store.size()));
+                }
 
-            std::vector<ServerRecipeBlocks::CharData> copy(store.begin(), store.end());
-            for (auto& c : copy)
-                c.style = 7;
-            whole.ScanFormulas(copy);
-            ASSERT_EQ(ScanResult(hooked), ScanResult(whole));
-            const std::string after = ScanStoreColours(store);
-            ASSERT_EQ(after, ScanColours(copy));
-            EXPECT_LE(first, editFirst);
-            EXPECT_GE(end, editEnd);
-            for (size_t i = 0; i < after.size(); ++i)
-                if (after[i] != before[i])
-                    ASSERT_TRUE(static_cast<int>(i) >= first && static_cast<int>(i) < end) << "class changed at " << i;
-            rescannedInPart += !hooked.LastRescan().Whole;
+                std::vector<ServerRecipeBlocks::CharData> copy(store.begin(), store.end());
+                for (auto& c : copy)
+                    c.style = 7;
+                whole.ScanFormulas(copy);
+                ASSERT_EQ(ScanResult(hooked), ScanResult(whole));
+                const std::string after = ScanStoreColours(store);
+                ASSERT_EQ(after, ScanColours(copy));
+                EXPECT_LE(first, editFirst);
+                EXPECT_GE(end, editEnd);
+                for (size_t i = 0; i < after.size(); ++i) {
+                    if (after[i] != before[i]) {
+                        ASSERT_TRUE(static_cast<int>(i) >= first && static_cast<int>(i) < end)
+                            << "class changed at " << i;
+                    }
+                }
+                rescannedInPart += !hooked.LastRescan().Whole;
+                ++steps;
+            }
         }
+        for (int kind = 0; kind < EditKinds; ++kind)
+            EXPECT_GT(kindsSeen[static_cast<size_t>(kind)], 100) << "edit kind " << kind;
+        EXPECT_GT(rescannedInPart, steps / 2) << "most edits rescan only their lines";
     }
-    EXPECT_GT(rescannedInPart, 240 * 25 / 2) << "most edits rescan only their lines";
 }
 
 TEST_F(ServerRecipeScanTest, AKeystrokeRescansItsLineAndWhatDependsOnIt)

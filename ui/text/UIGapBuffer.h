@@ -151,7 +151,11 @@ private:
     // Puts the gap just before element i.
     void MoveGap(size_t i)
     {
-        if (i < gapStart_) {
+        if (gapStart_ == gapEnd_) {
+            // No gap: nothing moves (moving each element onto itself would
+            // empty a string or a vector).
+            gapStart_ = gapEnd_ = i;
+        } else if (i < gapStart_) {
             std::move_backward(store_.begin() + std::ptrdiff_t(i), store_.begin() + std::ptrdiff_t(gapStart_),
                                store_.begin() + std::ptrdiff_t(gapEnd_));
             gapEnd_ -= gapStart_ - i;

@@ -99,4 +99,17 @@ TEST(UIGapBuffer, EndsAndClear)
     EXPECT_TRUE(SameAs(gap, {5}));
 }
 
+TEST(UIGapBuffer, ElementsThatOwnMemoryKeepItWhenTheGapIsEmpty)
+{
+    // A buffer made from a full vector has no gap: the first edit before its
+    // end must not move the elements behind it onto themselves.
+    UILib::UIGapBuffer<std::string> gap(std::vector<std::string>{"alpha", "beta", "gamma", "delta"});
+    gap.erase(gap.begin() + 1, gap.begin() + 2);
+    EXPECT_EQ(std::vector<std::string>(gap), (std::vector<std::string>{"alpha", "gamma", "delta"}));
+    UILib::UIGapBuffer<std::string> full(std::vector<std::string>{"alpha", "beta"});
+    const std::string added = "between";
+    full.insert(full.begin() + 1, added);
+    EXPECT_EQ(std::vector<std::string>(full), (std::vector<std::string>{"alpha", "between", "beta"}));
+}
+
 } // namespace

@@ -1,0 +1,165 @@
+// Parses shared between formulas that differ only in the numbers of their
+// references: a column filled with "=A1+1", "=A2+1", ... is parsed once and
+// each further formula is the first one's parse with its numbers put in.
+#include "formula/DashEvalLoop.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace DASHEVAL {
+
+namespace {
+
+// A probe number per run: all of one length, so none lies inside another,
+// and each a row every sheet has.
+constexpr size_t kProbeDigits = 6;
+constexpr size_t kMostRuns = 400;
+// Shapes kept before the table starts afresh.
+constexpr size_t kMostShapes = 65536;
+
+std::string ProbeNumber(size_t run) { return std::to_string(100000 + run * 1009); }
+
+bool IsReferenceKind(int kind) { return kind >= 31 && kind <= 38; }
+
+bool SameParse(const ParseD& a, const ParseD& b)
+{
+    return a.tokens == b.tokens && a.kinds == b.kinds && a.children == b.children && a.parents == b.parents &&
+           a.reserved == b.reserved && a.ranges == b.ranges;
+}
+
+} // namespace
+
+void SharedParses::Clear()
+{
+    m_shapes.clear();
+    m_seenOnce.clear();
+}
+
+void SharedParses::ReadShape(const std::string& formula)
+{
+    // A run: the digits after a letter or '$', where a reference's row
+    // number stands. The shape is the text with each run replaced by a mark
+    // (0x01 0x01; a 0x01 of the text itself is written 0x01 0x02).
+    m_shape.clear();
+    m_runs.clear();
+    for (size_t i = 0; i < formula.size();) {
+        const char c = formula[i];
+        const bool afterName =
+            i > 0 && (std::isalpha(static_cast<unsigned char>(formula[i - 1])) || formula[i - 1] == '$');
+        if (afterName && std::isdigit(static_cast<unsigned char>(c))) {
+            size_t end = i;
+            while (end < formula.size() && std::isdigit(static_cast<unsigned char>(formula[end])))
+                ++end;
+            m_runs.push_back(std::string_view(formula).substr(i, end - i));
+            m_shape += "\x01\x01";
+            i = end;
+            continue;
+        }
+        if (c == '\x01')
+            m_shape += "\x01\x02";
+        else
+            m_shape += c;
+        ++i;
+    }
+}
+
+bool SharedParses::Fill(const Shape& shape, ParseD& out) const
+{
+    for (size_t k = 0; k < shape.literals.size(); ++k)
+        if (m_runs[shape.literals[k].first] != shape.literals[k].second)
+            return false;
+    out = shape.probe;
+    // Places run token by token, the later place in a token first, so an
+    // earlier offset stays right after a longer or shorter number goes in.
+    for (const Place& place : shape.places)
+        out.tokens[place.token].replace(place.offset, kProbeDigits, m_runs[place.run]);
+    for (uint32_t token : shape.references) {
+        Blocks::Coordinate ref;
+        if (FormulaParser::GetA1Type(out.tokens[token], ref) != out.kinds[token])
+            return false;
+        out.ranges[token] = std::move(ref);
+    }
+    return true;
+}
+
+bool SharedParses::MakeShape(const ParseD& real, Shape& shape)
+{
+    if (m_runs.empty() || m_runs.size() > kMostRuns)
+        return false;
+    std::string probeText;
+    size_t run = 0;
+    for (size_t i = 0; i < m_shape.size(); ++i) {
+        if (m_shape[i] == '\x01') {
+            probeText += m_shape[i + 1] == '\x01' ? ProbeNumber(run++) : std::string(1, '\x01');
+            ++i;
+        } else {
+            probeText += m_shape[i];
+        }
+    }
+    shape.probe = m_parser.Parse(probeText);
+    const ParseD& probe = shape.probe;
+    if (probe.tokens.size() != real.tokens.size() || probe.kinds != real.kinds || probe.parents != real.parents)
+        return false;
+    // Each probe number must stand in exactly one token.
+    std::vector<uint8_t> found(m_runs.size(), 0);
+    for (size_t t = 0; t < probe.tokens.size(); ++t) {
+        const std::string& text = probe.tokens[t];
+        std::vector<Place> inToken;
+        for (size_t r = 0; r < m_runs.size(); ++r) {
+            const std::string number = ProbeNumber(r);
+            for (size_t at = text.find(number); at != std::string::npos; at = text.find(number, at + 1)) {
+                if (found[r]++)
+                    return false;
+                inToken.push_back(Place{static_cast<uint32_t>(t), static_cast<uint32_t>(at), static_cast<uint32_t>(r)});
+            }
+        }
+        std::sort(inToken.begin(), inToken.end(), [](const Place& a, const Place& b) { return a.offset > b.offset; });
+        const bool reference = IsReferenceKind(probe.kinds[t]);
+        if (reference && !inToken.empty())
+            shape.references.push_back(static_cast<uint32_t>(t));
+        for (const Place& place : inToken) {
+            shape.places.push_back(place);
+            if (!reference)
+                shape.literals.emplace_back(place.run, std::string(m_runs[place.run]));
+        }
+    }
+    for (uint8_t count : found)
+        if (count != 1)
+            return false;
+    // The shape serves only when it gives back the formula's own parse.
+    ParseD again;
+    return Fill(shape, again) && SameParse(again, real);
+}
+
+ParseD SharedParses::Parse(const std::string& formula)
+{
+    ReadShape(formula);
+    if (m_runs.empty())
+        return m_parser.Parse(formula);
+    auto it = m_shapes.find(m_shape);
+    if (it != m_shapes.end()) {
+        ParseD out;
+        if (it->second.shared && Fill(it->second, out)) {
+            ++m_sharedCount;
+            return out;
+        }
+        return m_parser.Parse(formula);
+    }
+    if (m_shapes.size() >= kMostShapes)
+        m_shapes.clear();
+    ParseD real = m_parser.Parse(formula);
+    // A shape met once is only noted: a formula whose other numbers are its
+    // own (=A1+1, =A1+2, ...) would otherwise cost three parses.
+    if (m_seenOnce.size() >= kMostShapes)
+        m_seenOnce.clear();
+    if (m_seenOnce.insert(m_shape).second)
+        return real;
+    Shape shape;
+    shape.shared = MakeShape(real, shape);
+    if (!shape.shared)
+        shape = Shape{}; // remembered as unshared, without its parse
+    m_shapes.emplace(m_shape, std::move(shape));
+    return real;
+}
+
+} // namespace DASHEVAL

@@ -1,0 +1,90 @@
+// Shared parses: formulas of one shape (copies of a formula down a column)
+// share the first one's parse, and every formula gets exactly what the
+// parser gives for it, shared or not.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "formula/DashEvalLoop.h"
+
+namespace {
+
+void ExpectSameParse(const ParseD& got, const ParseD& want, const std::string& formula)
+{
+    EXPECT_EQ(got.tokens, want.tokens) << formula;
+    EXPECT_EQ(got.kinds, want.kinds) << formula;
+    EXPECT_EQ(got.children, want.children) << formula;
+    EXPECT_EQ(got.parents, want.parents) << formula;
+    EXPECT_EQ(got.reserved, want.reserved) << formula;
+    EXPECT_EQ(got.ranges, want.ranges) << formula;
+}
+
+// Pieces with numbers in every place a number can stand: references of each
+// form, names, texts, functions and sheet names with digits, and numbers.
+// "#" is a row number drawn anew for each copy of a skeleton.
+const std::vector<std::string> kPieces = {
+    "A#",        "$B$#",         "AA#",       "C#:D#",         "Sheet2!E#",    "'My Sheet 3'!F#", "A:A",
+    "#:#",       "$A#:$A$#",     "1",         "25",            "1.5",          "1E5",             "100000",
+    "\"x#\"",    "\"A1\"",       "LOG10(A#)", "ROUND(B#,2)",   "SUM(A#:A#)",   "ABC#",            "TRUE",
+    "XFD#",      "A0",           "A#0",       "Sheet#!A#",     "-A#",          "(A#+1)",          "A1048577",
+};
+
+std::string Skeleton(std::mt19937& random)
+{
+    std::uniform_int_distribution<size_t> piece(0, kPieces.size() - 1);
+    const char* operators[] = {"+", "-", "*", "/", "&", ","};
+    std::string text = kPieces[piece(random)];
+    for (int k = std::uniform_int_distribution<int>(0, 3)(random); k > 0; --k)
+        text += std::string(operators[random() % 6]) + kPieces[piece(random)];
+    return random() % 3 == 0 ? "SUM(" + text + ")" : text;
+}
+
+std::string Copy(const std::string& skeleton, std::mt19937& random)
+{
+    std::string out;
+    for (char c : skeleton)
+        out += c == '#' ? std::to_string(1 + random() % (random() % 4 == 0 ? 2000000 : 60)) : std::string(1, c);
+    return out;
+}
+
+TEST(SharedParses, EveryFormulaGetsWhatTheParserGives)
+{
+    std::mt19937 random(119);
+    FormulaParser sharing;
+    FormulaParser plain;
+    DASHEVAL::SharedParses shared(sharing);
+    for (int round = 0; round < 300; ++round) {
+        const std::string skeleton = Skeleton(random);
+        for (int copy = 0; copy < 6; ++copy) {
+            const std::string formula = Copy(skeleton, random);
+            ExpectSameParse(shared.Parse(formula), plain.Parse(formula), formula);
+        }
+    }
+    EXPECT_GT(shared.SharedCount(), 300u); // most copies shared a parse
+}
+
+TEST(SharedParses, CopiesDownAColumnShareAndOthersDoNotMixUp)
+{
+    FormulaParser sharing;
+    FormulaParser plain;
+    DASHEVAL::SharedParses shared(sharing);
+    // Same shape, different numbers outside references: never the first's parse.
+    const std::vector<std::string> formulas = {
+        "A1+1",        "A2+1",         "A3+1",          "A4+2",           "A5*\"x1\"",   "A6*\"x2\"",
+        "LOG10(B7)",   "LOG10(B8)",    "LOG11(B9)",     "Sheet1!A1",      "Sheet1!A2",   "Sheet2!A3",
+        "A1:B2",       "A3:B4",        "A0",            "A1",             "A1048577",    "A1048576",
+        "SUM(C1:C9)",  "SUM(C2:C10)",  "SUM(C100:C1)",  "\x01" "A1",      "\x01" "A2",   "A1\x01",
+    };
+    size_t before = 0;
+    for (const std::string& formula : formulas) {
+        before = shared.SharedCount();
+        ExpectSameParse(shared.Parse(formula), plain.Parse(formula), formula);
+        // The third copy of "A#+1" and of "SUM(C#:C#)" is the first shared.
+        if (formula == "A3+1" || formula == "SUM(C100:C1)")
+            EXPECT_EQ(shared.SharedCount(), before + 1) << formula;
+    }
+}
+
+} // namespace
