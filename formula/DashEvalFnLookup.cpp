@@ -5,6 +5,7 @@
 #include "formula/DashEval.h"
 #include "formula/DashEvalBodies.h"
 #include "formula/FradEval.h"
+#include "formula/ParseD.h"
 
 #include <cmath>
 #include <limits>
@@ -15,7 +16,6 @@ namespace DASHEVAL {
 
 namespace {
 
-bool IsReferenceKind(int kind) { return kind >= 31 && kind <= 42; }
 
 bool ReadWholeNumber(const std::string& text, double& out)
 {

@@ -2,6 +2,7 @@
 // references: a column filled with "=A1+1", "=A2+1", ... is parsed once and
 // each further formula is the first one's parse with its numbers put in.
 #include "formula/DashEvalLoop.h"
+#include "formula/ParseD.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,7 +20,6 @@ constexpr size_t kMostShapes = 65536;
 
 std::string ProbeNumber(size_t run) { return std::to_string(100000 + run * 1009); }
 
-bool IsReferenceKind(int kind) { return kind >= 31 && kind <= 38; }
 
 bool SameParse(const ParseD& a, const ParseD& b)
 {
@@ -114,7 +114,7 @@ bool SharedParses::MakeShape(const ParseD& real, Shape& shape)
             }
         }
         std::sort(inToken.begin(), inToken.end(), [](const Place& a, const Place& b) { return a.offset > b.offset; });
-        const bool reference = IsReferenceKind(probe.kinds[t]);
+        const bool reference = IsWorksheetReferenceKind(probe.kinds[t]);
         if (reference && !inToken.empty())
             shape.references.push_back(static_cast<uint32_t>(t));
         for (const Place& place : inToken) {

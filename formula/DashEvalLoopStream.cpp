@@ -10,13 +10,13 @@
 
 #include "data/ByteStream.h"
 #include "formula/DagGraph.h"
+#include "formula/ParseD.h"
 #include "sheets/TileCache.h"
 
 namespace DASHEVAL {
 
 namespace {
 
-bool IsReferenceKind(int kind) { return kind >= 31 && kind <= 42; }
 
 // Every link of the non-cyclic nodes must lead to a node of the stream and,
 // followed from node to node, never come back: the reader evaluates in the

@@ -17,3 +17,8 @@ struct ParseD {
 
     bool empty() const { return tokens.empty(); }
 };
+
+// Worksheet references (31 to 38: cells, ranges, whole columns and rows, with
+// or without a sheet) and, from 39 to 42, the same into a data sheet.
+constexpr bool IsWorksheetReferenceKind(int kind) { return kind >= 31 && kind <= 38; }
+constexpr bool IsReferenceKind(int kind) { return kind >= 31 && kind <= 42; }

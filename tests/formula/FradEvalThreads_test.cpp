@@ -18,7 +18,7 @@ namespace {
 using namespace fe_test;
 
 // Long enough for several blocks of rows per thread, with a short last block.
-constexpr size_t kRows = 45001;
+constexpr size_t kThreadRows = 45001;
 constexpr int kThreadCounts[] = {1, 2, 3, 5, 8};
 
 template <typename T> std::vector<T> RandomCells(std::mt19937& rng, size_t n)
@@ -83,15 +83,15 @@ template <typename A> void ExpectSame(A a, A b, const std::string& what)
 template <typename T, typename A> void CheckNumberColumn(uint32_t seed)
 {
     std::mt19937 rng(seed);
-    const std::vector<T> cells = RandomCells<T>(rng, kRows);
+    const std::vector<T> cells = RandomCells<T>(rng, kThreadRows);
     const MiniFrad frame = Column<T>(cells);
-    const std::vector<uint32_t> list = RandomRows(rng, kRows, kRows / 2);
+    const std::vector<uint32_t> list = RandomRows(rng, kThreadRows, kThreadRows / 2);
     const auto less = FRADEVAL::CriteriaFunction<T>("<");
     const T criterion = T(100);
 
     for (int64_t listLength : {int64_t{0}, static_cast<int64_t>(list.size())}) {
         const uint32_t* rows = listLength > 0 ? list.data() : nullptr;
-        const size_t n = listLength > 0 ? list.size() : kRows;
+        const size_t n = listLength > 0 ? list.size() : kThreadRows;
         A sum1{}, lo1{}, hi1{};
         double avg1 = 0;
         int64_t count1 = 0, blank1 = 0, avgCount1 = 0, if1 = 0;
@@ -170,7 +170,7 @@ TEST(FradEvalThreadsProperty, DoubleColumns) { CheckNumberColumn<double, double>
 TEST(FradEvalThreadsProperty, IntegerSumMatchesAPlainLoop)
 {
     std::mt19937 rng(5);
-    const std::vector<int> cells = RandomCells<int>(rng, kRows);
+    const std::vector<int> cells = RandomCells<int>(rng, kThreadRows);
     const MiniFrad frame = Column<int>(cells);
     long expected = 0;
     for (int v : cells)
@@ -184,14 +184,14 @@ TEST(FradEvalThreadsProperty, IntegerSumMatchesAPlainLoop)
 TEST(FradEvalThreadsProperty, TextColumns)
 {
     std::mt19937 rng(6);
-    const std::vector<Text> cells = RandomTexts(rng, kRows);
+    const std::vector<Text> cells = RandomTexts(rng, kThreadRows);
     const MiniFrad frame = TextColumn(cells);
-    const std::vector<uint32_t> list = RandomRows(rng, kRows, kRows / 3);
+    const std::vector<uint32_t> list = RandomRows(rng, kThreadRows, kThreadRows / 3);
     const auto contains = FRADEVAL::CriteriaFunction<std::string>("*=");
     const std::string criterion = "ap";
     for (int64_t listLength : {int64_t{0}, static_cast<int64_t>(list.size())}) {
         const uint32_t* rows = listLength > 0 ? list.data() : nullptr;
-        const size_t n = listLength > 0 ? list.size() : kRows;
+        const size_t n = listLength > 0 ? list.size() : kThreadRows;
         int64_t refCount = 0, refBlank = 0, refIf = 0;
         uint64_t refTrue = 0, refFalse = 0;
         for (size_t p = 0; p < n; ++p) {
