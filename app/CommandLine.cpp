@@ -22,7 +22,7 @@ bool ExistingEntry(const std::string& word)
     return !ec && std::filesystem::exists(status);
 }
 
-// Base-10 integer with leading blanks and a sign allowed, stopping at the
+// Base-10 integer (a GPU index, a frame count) with leading blanks and a sign allowed, stopping at the
 // first non-digit; no digits gives 0. Values past the int range saturate.
 int32_t ReadGpuIndex(const std::string& word)
 {
@@ -67,10 +67,27 @@ void ReadCommandLine(int argc, const char* const* argv, AppDataIO& hub, std::ost
                 hub.StartupPath = path;
         } else if (word == "-nogpucom") {
             hub.NoGpuCompute = true;
+        } else if (word == "-quitafter") {
+            ++i; // ReadQuitAfterFrames reads its number
         } else if (std::filesystem::path(word).extension() == ".tvo" && ExistingEntry(word)) {
             hub.StartupPath = word;
         }
     }
+}
+
+int32_t ReadQuitAfterFrames(int argc, const char* const* argv, std::ostream& err)
+{
+    int32_t frames = 0;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (!argv[i] || std::string(argv[i]) != "-quitafter")
+            continue;
+        const int32_t count = ReadGpuIndex(argv[++i] ? argv[i] : "");
+        if (count > 0)
+            frames = count;
+        else
+            err << "Invalid -quitafter argument supplied. Expect a positive number of frames.\n";
+    }
+    return frames;
 }
 
 std::string FailureLine(FailureKind kind, const std::string& text)

@@ -1,6 +1,7 @@
 // The command line of the program and the way start-up failures end it.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <iosfwd>
 #include <string>
@@ -14,6 +15,11 @@ class AppDataIO;
 // "-nogpucom" and an existing path whose extension is exactly ".tvo".
 // Complaints about a word go to err.
 void ReadCommandLine(int argc, const char* const* argv, AppDataIO& hub, std::ostream& err);
+
+// "-quitafter N": the program ends by itself once N frames of its main
+// window are drawn (scripts use it to check that it starts and draws); 0 when
+// the word is not given, and after a complaint to err when N is not positive.
+int32_t ReadQuitAfterFrames(int argc, const char* const* argv, std::ostream& err);
 
 // The kind of failure that reached main, by the exception's type.
 enum class FailureKind { Vulkan, Runtime, Other };

@@ -63,3 +63,24 @@ function(tarvo_unity target)
       UNITY_BUILD_BATCH_SIZE ${TARVO_UNITY_BATCH})
   endif()
 endfunction()
+
+# A batched build still checks that each test and benchmark source compiles on
+# its own: one that leans on a header an earlier source of its batch included
+# fails here. Syntax only (nothing is generated, so these steps run again in
+# every build) and with the test headers precompiled, it costs a fraction of
+# compiling the tests unbatched. The libraries' sources are checked by the
+# unbatched build of the run command (scripts/start_check.sh in CI).
+option(TARVO_CHECK_ALONE "In a batched build, check that every test and benchmark source compiles on its own" OFF)
+function(tarvo_check_alone target)
+  if(NOT (TARVO_UNITY AND TARVO_CHECK_ALONE))
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(libs ${target} LINK_LIBRARIES)
+  add_library(${target}_alone OBJECT ${sources})
+  target_link_libraries(${target}_alone PRIVATE ${libs})
+  target_compile_options(${target}_alone PRIVATE -fsyntax-only)
+  if(TARVO_PCH AND TARGET tarvo_testsupport)
+    target_precompile_headers(${target}_alone REUSE_FROM tarvo_testsupport)
+  endif()
+endfunction()

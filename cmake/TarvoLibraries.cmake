@@ -1,3 +1,8 @@
+# The library folders in dependency order: a folder may use only the folders
+# before it. The program, its tests and the fuzz build all take them from here.
+set(TARVO_FOLDERS core data gpu ui app sheets formula server dataframe media
+                  interaction import charts dashboards panes pages tools program)
+
 # One static library per top-level folder, built from the sources found there.
 # A folder links every folder before it in the given order.
 function(tarvo_add_libraries)

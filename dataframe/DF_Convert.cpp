@@ -436,7 +436,9 @@ bool DFConvertColumnText(IO_Frad* frad, int column, int width, DFConvertReport* 
         width == frad->ColSizes[column])
         return false;
     width = std::min(width, 65535);
-    const auto [begin, end] = frad->GetMintFileRange(static_cast<uint64_t>(column));
+    // Plain names rather than a structured binding: the lambdas below capture them.
+    const std::pair<uint64_t, uint64_t> range = frad->GetMintFileRange(static_cast<uint64_t>(column));
+    const uint64_t begin = range.first, end = range.second;
     if (width > frad->ColSizes[column] || frad->NbRows == 0 || begin == end) {
         frad->ColSizes[column] = width;
         return true;

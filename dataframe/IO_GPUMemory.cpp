@@ -198,8 +198,8 @@ static void IoGpuStagedCopy(RVCore& core, unsigned index, size_t bytes, const vo
     if (readback) {
         const unsigned char* mapped = static_cast<const unsigned char*>(dev.mapMemory(staging.Memory, 0, size, {}, d));
         std::vector<std::thread> threads;
-        for (const auto& [offset, length] : RVCore::ReadbackPieces(bytes))
-            threads.emplace_back([=, offset = offset, length = length] {
+        for (const auto& piece : RVCore::ReadbackPieces(bytes))
+            threads.emplace_back([=, offset = piece.first, length = piece.second] {
                 std::memcpy(static_cast<unsigned char*>(readback) + offset, mapped + offset, length);
             });
         for (std::thread& t : threads)

@@ -533,7 +533,9 @@ bool DashEval::VLookupSheet(int node, int table, int lookupKind, long column, bo
     const std::vector<int>* links = Links(table);
     if (!links)
         return Fail(ETypes::Ref);
-    auto [columns, rows] = nodeCoords[table].GetDimensions();
+    // Plain names rather than a structured binding: cellAt below captures them.
+    const auto dimensions = nodeCoords[table].GetDimensions();
+    auto columns = dimensions.first, rows = dimensions.second;
     const bool rowsBounded = rows != -1;
     const int64_t size = static_cast<int64_t>(links->size());
     if (columns == -1) {

@@ -63,6 +63,7 @@
 #include <vulkan/vulkan.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
@@ -690,6 +691,7 @@ void Program::Start(int argc, const char* const* argv, std::ostream& err)
 
     m_hub = std::make_unique<AppCore::AppDataIO>(argc > 0 ? argv[0] : "tarvo");
     AppCore::ReadCommandLine(argc, argv, *m_hub, err);
+    m_quitAfterFrames = AppCore::ReadQuitAfterFrames(argc, argv, err);
     InstallServer(*m_server, *m_hub);
     std::printf("Tarvo %d.%d\n", TARVO_VERSION_MAJOR, TARVO_VERSION_MINOR);
     std::fflush(stdout);
@@ -769,6 +771,20 @@ void Program::OpenWindow()
     m_compute = std::make_unique<AppCore::ComputeManager>(*m_pipelines);
     AppCore::SetCOMPUTE(m_compute.get());
     m_pipelines->InitPipelines(m_window->GetParameters());
+    // "-quitafter N": frames are drawn one after another, without waiting for
+    // input, and the program quits once N are drawn.
+    if (m_quitAfterFrames > 0) {
+        m_pipelines->SetPoll("QuitAfterFrames", true);
+        m_quitWatch = std::thread([this, frames = static_cast<uint64_t>(m_quitAfterFrames)] {
+            while (!m_stopQuitWatch && m_pipelines->framesDrawn.load() < frames)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (m_stopQuitWatch)
+                return;
+            std::printf("Quitting after %llu drawn frames (-quitafter)\n", static_cast<unsigned long long>(frames));
+            std::fflush(stdout);
+            RequestQuit();
+        });
+    }
     // The registry makes sheet panes in the window's pane trees and places
     // them in the workspace layouts.
     if (Blocks::SheetManager* sheets = Blocks::SMGR())
@@ -816,6 +832,9 @@ void Program::RequestQuit()
 
 void Program::CloseWindow()
 {
+    m_stopQuitWatch = true;
+    if (m_quitWatch.joinable())
+        m_quitWatch.join();
     // The network thread's notices reach the renderer: it stops first.
     if (m_server)
         m_server->Disconnect();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -71,6 +72,10 @@ private:
     std::unique_ptr<AppCore::ComputeManager> m_compute;
     std::thread m_calibration;
     std::atomic<bool> m_stopCalibration{false};
+    // "-quitafter N": the thread that asks to quit once N frames are drawn.
+    int32_t m_quitAfterFrames = 0;
+    std::thread m_quitWatch;
+    std::atomic<bool> m_stopQuitWatch{false};
 };
 
 // Installs the real services that do not depend on the window: the stored

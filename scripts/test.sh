@@ -8,7 +8,10 @@ build=build/test
 # Batched sources, precompiled test headers and line tables only make the
 # build from scratch that CI always does far cheaper, and test shards save
 # starting one sanitized process per test (cmake/BuildSpeed.cmake says why a
-# developer's build leaves them off).
+# developer's build leaves them off). The program's sources are compiled
+# unbatched by the run command's build that CI runs first; TARVO_CHECK_ALONE
+# would check the tests' and benchmarks' sources alone too, but costs more
+# than CI's time allows.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON \
       -DTARVO_TESTS=ON -DTARVO_BENCH=ON -DTARVO_UNITY=ON -DTARVO_PCH=ON \
       -DTARVO_LINE_TABLES=ON -DTARVO_TEST_SHARDS=ON

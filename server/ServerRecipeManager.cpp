@@ -152,6 +152,11 @@ void ServerRecipeManager::FolderCrawl(int parent, int depth, const std::string& 
                     folder.c_str(), MaxDepth);
         return;
     }
+    // A recipe folder that was never made (a fresh installation) holds no
+    // recipes; that is no error. One that cannot be read still ends the scan.
+    std::error_code missing;
+    if (!fs::exists(folder, missing) && !missing)
+        return;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
         if (!entry.is_directory() || entry.path().filename().empty())
             continue;

@@ -71,6 +71,41 @@ TEST(CommandLine, Words)
     }
 }
 
+TEST(CommandLine, QuitAfterFrames)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        int32_t frames;
+        bool complaint;
+    };
+    const Case cases[] = {
+        {"not given: runs until closed", {"-new"}, 0, false},
+        {"a count", {"-quitafter", "30"}, 30, false},
+        {"read with other words", {"-new", "-quitafter", "5", "-nogpucom"}, 5, false},
+        {"the last of two counts", {"-quitafter", "5", "-quitafter", "9"}, 9, false},
+        {"zero is refused", {"-quitafter", "0"}, 0, true},
+        {"negative is refused", {"-quitafter", "-4"}, 0, true},
+        {"no digits is refused", {"-quitafter", "soon"}, 0, true},
+        {"as the last word stops", {"-quitafter"}, 0, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"tarvo"};
+        for (const auto& w : c.words)
+            argv.push_back(w.c_str());
+        std::ostringstream err;
+        EXPECT_EQ(ReadQuitAfterFrames(static_cast<int>(argv.size()), argv.data(), err), c.frames) << c.name;
+        EXPECT_EQ(err.str(), c.complaint ? "Invalid -quitafter argument supplied. Expect a positive number of frames.\n" : "")
+            << c.name;
+        // The other words are read as before; the count is not taken for a path.
+        AppDataIO hub("/opt/tarvo/tarvo");
+        std::ostringstream rest;
+        ReadCommandLine(static_cast<int>(argv.size()), argv.data(), hub, rest);
+        EXPECT_EQ(rest.str(), "") << c.name;
+        EXPECT_EQ(hub.StartupPath, "") << c.name;
+    }
+}
+
 TEST(CommandLine, FailureLinesAndExitStatus)
 {
     EXPECT_EQ(FailureLine(FailureKind::Vulkan, "ErrorDeviceLost"), "Vulkan System Error: ErrorDeviceLost, line 110");

@@ -231,13 +231,24 @@ TEST_F(ServerRecipeManagerTest, SpriteSheetsArePackedOnlyWhenTheCacheMissesAThum
     EXPECT_EQ(thumbs.packed.size(), 2u) << "a new thumbnail rebuilds the sheets";
 }
 
-TEST_F(ServerRecipeManagerTest, AMissingFolderKeepsTheBuiltInsAndEndsTheScan)
+TEST_F(ServerRecipeManagerTest, AMissingFolderIsAnEmptyRegistryButAnUnreadableOneEndsTheScanWithAnError)
 {
+    // A fresh installation has no recipe folder: only the built-ins, quietly.
     folder = root / "Nowhere";
-    ServerRecipeManager registry = Scan();
-    EXPECT_EQ(registry.Recipes.size(), 3u);
-    EXPECT_EQ(registry.Folders.size(), 1u);
-    EXPECT_FALSE(registry.ScanError.empty());
+    ServerRecipeManager missing = Scan();
+    EXPECT_EQ(missing.Recipes.size(), 3u);
+    EXPECT_EQ(missing.Folders.size(), 1u);
+    EXPECT_TRUE(missing.ScanError.empty()) << missing.ScanError;
+    EXPECT_EQ(log, "");
+
+    // A file where the folder should be cannot be scanned: that is reported.
+    folder = root / "NotAFolder";
+    tarvo::test::WriteFile(folder, "x");
+    ServerRecipeManager blocked = Scan();
+    EXPECT_EQ(blocked.Recipes.size(), 3u);
+    EXPECT_EQ(blocked.Folders.size(), 1u);
+    EXPECT_FALSE(blocked.ScanError.empty());
+    EXPECT_NE(log.find("stopped"), std::string::npos) << log;
 }
 
 TEST_F(ServerRecipeManagerTest, TheBootPublishesTheFinishedRegistryOnTheMainThread)
