@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 LogManager LogManager::Global;
 LogManager LogManager::Project;
@@ -84,9 +86,13 @@ bool LogManager::Init(const std::string& folder, const std::string& name, char m
 
     if (ok && create) {
         // An empty file now; its mapping starts with the first text.
+        // O_NOFOLLOW: a "Log.txt" planted as a link is never truncated or
+        // created through.
         m_file.ClearAll();
-        std::ofstream empty(m_path, std::ios::binary | std::ios::trunc);
-        ok = static_cast<bool>(empty);
+        const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        ok = fd >= 0;
+        if (ok)
+            ::close(fd);
         m_startOnWrite = ok;
     }
     if (!ok) {

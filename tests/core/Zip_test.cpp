@@ -430,7 +430,7 @@ TEST(ZipTest, UnpackingStopsAtTheDeclaredSizesAndTheDisksFreeSpace)
     for (const Case& c : cases) {
         const fs::path dir = ScratchDir("bomb");
         // 4 MiB of zeros deflate to a few kilobytes.
-        const fs::path archive = CraftArchive(dir / "Bomb.tvo", {{"a.txt", "a"}, {"big.bin", std::string(4 << 20, '\0')}});
+        const fs::path archive = CraftArchive(dir / "Bomb.tvo", {{"big.bin", std::string(4 << 20, '\0')}});
         if (c.lies)
             DeclareSize(archive, 1000);
         const fs::space_info space = fs::space(dir);
