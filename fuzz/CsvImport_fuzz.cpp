@@ -7,12 +7,12 @@
 // table loaded from the same files reads them. The first byte chooses the
 // header row, the delimiter handling and the section count.
 // Fuzz sources: import interaction media dataframe server formula sheets app ui gpu data core
-#include "data/IO_Tools.h"
 #include "fuzz/FuzzSupport.h"
 #include "import/IO_Csv.h"
 #include "import/SheetConverter.h"
 #include "import/SheetDiagnostic.h"
 #include "sheets/DataSConfig.h"
+#include "tests/import/CsvFixtures.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,28 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path g_csvRoot;
-
-// The record as the import dialog fills it from the reader.
-void CsvFuzzFillRecord(Blocks::SheetImportData& record, IO_Csv& csv, bool header)
-{
-    record.NbCols = csv.m_nbColumns;
-    record.NbRows = csv.m_nbRows;
-    record.ColNames.clear();
-    if (header) {
-        record.ColNames = csv.GetRow(0, false);
-        record.ColNames.resize(record.NbCols);
-    } else {
-        for (uint64_t c = 0; c < record.NbCols; ++c)
-            record.ColNames.push_back(IO_Tools::GetA1ColumnName(static_cast<int64_t>(c) + 1));
-    }
-    record.ColTypes.assign(record.NbCols, -1);
-    record.ColSizes.assign(record.NbCols, 0);
-    record.RowFlags.Resize(record.NbRows);
-    std::fill(record.RowFlags.data, record.RowFlags.data + record.RowFlags.size, 0);
-    record.HeaderRow = header ? 0 : -1;
-    if (header && record.NbRows > 0)
-        record.RowFlags.data[0] = Blocks::RowHeader;
-}
 
 // One section over the whole text, skipping the rows the diagnostic flagged.
 Blocks::SheetThreadPlan CsvFuzzSinglePlan(const Blocks::SheetImportData& record, uint64_t size)
@@ -121,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
         csv.Load2_Full();
 
     Blocks::SheetImportData record("Fuzz");
-    CsvFuzzFillRecord(record, csv, header);
+    csvtest::FillRecord(record, csv, header);
     Blocks::SheetDiagnostic diagnostic;
     diagnostic.SmallContent = 0;
     diagnostic.SectionCount = 1 + ((control >> 5) & 7);
