@@ -1,7 +1,7 @@
 // Inserting a column at B of a sheet with 1M filled cells, 100k of them
 // formulas, with the references renumbered and the graph following and
-// recomputing; beside it the limit: reading and writing back the same cells
-// through the tile store's rectangle calls.
+// recomputing what the move can change; beside it the limit: reading and
+// writing back the same cells through the tile store's rectangle calls.
 #include "RecalcBench.h"
 
 #include <benchmark/benchmark.h>
@@ -40,7 +40,7 @@ void BM_InsertColumnAtB(benchmark::State& state)
         sheet->cache->InsertColumns("S", {{1, 1}});
         sheet->cache->WaitForFollowUps();
         state.PauseTiming();
-        // The formula of old column J now in K reads A and D, recomputed.
+        // The formula of old column J now in K reads A and D, its value kept.
         if (sheet->cache->GetCellValue("S", 10, 5) != std::to_string(5 + 5 + 2))
             state.SkipWithError("a moved formula is wrong");
         sheet.reset();

@@ -62,6 +62,12 @@ struct CellData {
     bool IsFormula() const { return !formula.empty(); }
 };
 
+// True when the value of a formula text follows only the values of the
+// single cells it names: plain references (sheet-qualified or not), numbers,
+// operators and parentheses, and no function, name, range, text or error.
+// Moving such a formula together with the cells it reads keeps its value.
+bool FormulaReadsOnlyCellValues(std::string_view formula);
+
 // "Sheet!B7"; column -1 prints no letters and row -1 prints 0.
 std::string LogA1(const CellKey& key);
 // Sheet (bytes, unsigned), then row, then column: row by row, left to right.
@@ -97,6 +103,9 @@ public:
     bool Erase(const T& value);
     bool Contains(const T& value) const;
     template <class Pred> void EraseIf(Pred pred);
+    // Replaces each element e by move(e) in place, keeping the order; move
+    // must not make two elements equal.
+    template <class Move> void Remap(Move move);
     std::span<const T> Items() const
     {
         return m_single ? std::span<const T>(&m_one, 1) : std::span<const T>(items.data(), items.size());
@@ -188,6 +197,27 @@ template <class T, class Hash> template <class Pred> void SmallSet<T, Hash>::Era
     }
     items.erase(std::remove_if(items.begin(), items.end(), pred), items.end());
     if (positions) {
+        positions->clear();
+        for (size_t i = 0; i < items.size(); ++i)
+            positions->emplace(items[i], i);
+    }
+}
+
+template <class T, class Hash> template <class Move> void SmallSet<T, Hash>::Remap(Move move)
+{
+    if (m_single) {
+        m_one = move(m_one);
+        return;
+    }
+    bool changed = false;
+    for (T& item : items) {
+        const T moved = move(item);
+        if (!(moved == item)) {
+            item = moved;
+            changed = true;
+        }
+    }
+    if (changed && positions) {
         positions->clear();
         for (size_t i = 0; i < items.size(); ++i)
             positions->emplace(items[i], i);
@@ -529,6 +559,9 @@ private:
     void DropEmptyReverse(const GraphKey& element);
     // The entry of formula (made even with no element) and its elements.
     void RelinkEntry(const GraphKey& formula, const std::vector<GraphKey>& elements);
+    // Moves every key of the map and of the reverse index through move, in
+    // place; move must keep distinct keys distinct.
+    void MoveMapKeys(const std::function<GraphKey(const GraphKey&)>& move);
     // Under mapLock held (shared is enough): appends the formulas whose
     // elements overlap the query; one may be listed more than once.
     void CollectDependents(int32_t sheet, long column0, long row0, long column1, long row1,

@@ -166,8 +166,9 @@ bool TileCache::ShiftSheet(const std::string& sheet, int axis, std::vector<Span>
             for (int64_t i = 0; i < along; ++i) {
                 std::vector<std::string>& line = band[static_cast<size_t>(a * along + i)];
                 line.resize(static_cast<size_t>(across));
+                // Taken out of the tile, which is written below.
                 for (int64_t x = 0; x < across; ++x)
-                    line[static_cast<size_t>(x)] = axis == 0 ? tile->Cells[StructIndex(x)][StructIndex(i)] : tile->Cells[StructIndex(i)][StructIndex(x)];
+                    line[static_cast<size_t>(x)] = std::move(axis == 0 ? tile->Cells[StructIndex(x)][StructIndex(i)] : tile->Cells[StructIndex(i)][StructIndex(x)]);
             }
         }
         // Then write each destination tile of the band under its lock.
@@ -179,13 +180,19 @@ bool TileCache::ShiftSheet(const std::string& sheet, int axis, std::vector<Span>
             for (int64_t i = 0; i < along; ++i) {
                 const int64_t j = a * along + i;
                 const int64_t s = j < newCount ? newToOld[static_cast<size_t>(j)] : -1;
+                // Each old line lands in one place; it is copied only when the
+                // inserted lines after it take its format parts.
+                const bool keepSource = j + 1 < newCount && newToOld[static_cast<size_t>(j + 1)] < 0;
                 for (int64_t x = 0; x < across; ++x) {
                     std::string& cell = axis == 0 ? tile->Cells[StructIndex(x)][StructIndex(i)] : tile->Cells[StructIndex(i)][StructIndex(x)];
                     if (s >= 0) {
-                        const std::string& source = band[static_cast<size_t>(s)][static_cast<size_t>(x)];
-                        cell = CellHasFormula(source) && Links.AdjustCell
-                                   ? Links.AdjustCell(source, sheet, axis, oldToNew, deletedSpans, sheet)
-                                   : source;
+                        std::string& source = band[static_cast<size_t>(s)][static_cast<size_t>(x)];
+                        if (CellHasFormula(source) && Links.AdjustCell)
+                            cell = Links.AdjustCell(source, sheet, axis, oldToNew, deletedSpans, sheet);
+                        else if (keepSource)
+                            cell = source;
+                        else
+                            cell = std::move(source);
                     } else if (clip && j < newCount) {
                         const int64_t k = -s - 1;
                         const int64_t y = c * across + x;

@@ -3,15 +3,18 @@
 // sheets.
 #include "sheets/TileCache.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
-#include "app/user_AppDataIO.h"
-#include "core/FileEngine.h"
 #include "core/StringLib.h"
 #include "core/ch_FileSystem.h"
 #include "core/ch_ThreadPool.h"
@@ -27,8 +30,6 @@ namespace {
 constexpr char kCellSeparator = 0x14;
 constexpr char kRowSeparator = 0x11;
 constexpr std::string_view kTileReplacement = "\xEF\xBF\xBD"; // U+FFFD
-
-bool MappedFiles() { return AppCore::ADIO ? AppCore::ADIO->UseMemoryMap : true; }
 
 // The leading base-10 integer of a part that STR_IsNum accepts; -1 otherwise
 // or when it does not fit.
@@ -49,6 +50,100 @@ int64_t TileIndexOf(const std::string& part)
     (void)end;
     return value;
 }
+
+// One tile file of a save: where it goes, its bytes, and how far it got.
+struct TileFileWrite {
+    TileFileWrite(std::string path, std::string text) : Path(std::move(path)), Text(std::move(text)) {}
+    std::string Path;
+    std::string Text;
+    std::string Temporary;
+    int Fd = -1;
+    bool Saved = false;
+};
+
+void DropTemporary(TileFileWrite& file)
+{
+    if (file.Fd >= 0)
+        ::close(file.Fd);
+    file.Fd = -1;
+    if (!file.Temporary.empty())
+        ::unlink(file.Temporary.c_str());
+    file.Saved = false;
+}
+
+// Writes each file through a temporary file beside it that is flushed to the
+// disk before it is renamed over the old one, so a failed or interrupted save
+// leaves either the old file or the new one, whole. The files of one call are
+// written first and flushed together: the disk commits them at once instead
+// of once per file. Saved tells which made it.
+void WriteTileFiles(std::vector<TileFileWrite>& files)
+{
+    for (TileFileWrite& file : files) {
+        file.Saved = false;
+        if (file.Path.empty())
+            continue;
+        file.Temporary = file.Path + ".tmp";
+        // Made anew: a leftover or a link planted at the name is removed,
+        // never written through.
+        if (::unlink(file.Temporary.c_str()) != 0 && errno != ENOENT) {
+            file.Temporary.clear();
+            continue;
+        }
+        file.Fd = ::open(file.Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (file.Fd < 0) {
+            file.Temporary.clear();
+            continue;
+        }
+        file.Saved = true;
+        for (size_t written = 0; written < file.Text.size();) {
+            const ssize_t n = ::write(file.Fd, file.Text.data() + written, file.Text.size() - written);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                DropTemporary(file);
+                break;
+            }
+            written += static_cast<size_t>(n);
+        }
+    }
+    // Start every file on its way to the disk, then wait for each: the first
+    // flush commits what the others need too.
+    for (TileFileWrite& file : files)
+        if (file.Saved)
+            ::sync_file_range(file.Fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    bool renamed = false;
+    std::string folder;
+    for (TileFileWrite& file : files) {
+        if (!file.Saved)
+            continue;
+        if (::fsync(file.Fd) != 0) {
+            DropTemporary(file);
+            continue;
+        }
+        const int fd = file.Fd;
+        file.Fd = -1;
+        if (::close(fd) != 0 || ::rename(file.Temporary.c_str(), file.Path.c_str()) != 0) {
+            DropTemporary(file);
+            continue;
+        }
+        renamed = true;
+        folder = fs::path(file.Path).parent_path().string();
+    }
+    // The renames themselves reach the disk with the folder.
+    if (renamed) {
+        const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+    for (const TileFileWrite& file : files)
+        if (!file.Saved)
+            std::printf("TileCache::SaveTile - Failed to create new file: %s\n", file.Path.c_str());
+}
+
+// Tiles of one save written together at most: their texts are held at once.
+constexpr size_t kTilesPerWrite = 64;
 
 } // namespace
 
@@ -257,40 +352,33 @@ std::string TileCache::TilePath(const std::string& sheet, int64_t tileCol, int64
 
 CellGrid TileCache::ReadTileText(const char* bytes, size_t size, int64_t columns, int64_t rows)
 {
-    CellGrid grid;
-    grid.reserve(static_cast<size_t>(rows));
-    std::vector<std::string> row;
-    row.reserve(static_cast<size_t>(columns));
+    const size_t width = static_cast<size_t>(std::max<int64_t>(columns, 0));
+    const size_t height = static_cast<size_t>(std::max<int64_t>(rows, 0));
+    // The grid is made whole first and its cells written in place.
+    CellGrid grid(height, std::vector<std::string>(width));
+    if (height == 0)
+        return grid;
+    size_t row = 0;
+    size_t column = 0;
     const char* cellStart = bytes;
     const char* end = bytes + size;
-    auto endRow = [&] {
-        row.resize(static_cast<size_t>(columns));
-        if (static_cast<int64_t>(grid.size()) < rows)
-            grid.push_back(std::move(row));
-        row = {};
-        row.reserve(static_cast<size_t>(columns));
-    };
     for (const char* p = bytes; p != end; ++p) {
-        if (*p != kCellSeparator && *p != kRowSeparator)
+        const char c = *p;
+        if (c != kCellSeparator && c != kRowSeparator)
             continue;
-        // Cells past the tile width are dropped at the row's end; not storing
-        // them here keeps a hostile row from growing without bound.
-        if (static_cast<int64_t>(row.size()) < columns)
-            row.emplace_back(cellStart, p);
+        // Cells past the tile width are dropped; so are rows past its height.
+        if (column < width)
+            grid[row][column].assign(cellStart, p);
+        ++column;
         cellStart = p + 1;
-        if (*p == kRowSeparator) {
-            endRow();
-            if (static_cast<int64_t>(grid.size()) >= rows)
-                break;
+        if (c == kRowSeparator) {
+            column = 0;
+            if (++row == height)
+                return grid;
         }
     }
-    if (static_cast<int64_t>(grid.size()) < rows) {
-        if (static_cast<int64_t>(row.size()) < columns)
-            row.emplace_back(cellStart, end);
-        endRow();
-    }
-    while (static_cast<int64_t>(grid.size()) < rows)
-        grid.emplace_back(static_cast<size_t>(columns));
+    if (column < width)
+        grid[row][column].assign(cellStart, end);
     return grid;
 }
 
@@ -320,11 +408,10 @@ std::string TileCache::TileText(const CellGrid& grid)
 
 bool TileCache::SaveTile(const std::string& path, const CellGrid& grid)
 {
-    std::string error;
-    if (!path.empty() && FSWriteFileAtomically(path, TileText(grid), error))
-        return true;
-    std::printf("TileCache::SaveTile - Failed to create new file: %s\n", path.c_str());
-    return false;
+    std::vector<TileFileWrite> one;
+    one.emplace_back(path, TileText(grid));
+    WriteTileFiles(one);
+    return one.front().Saved;
 }
 
 TileData* TileCache::LoadTile(SheetTileData& sheet, int64_t tileCol, int64_t tileRow, bool create)
@@ -334,23 +421,45 @@ TileData* TileCache::LoadTile(SheetTileData& sheet, int64_t tileCol, int64_t til
     if (tileCol < 0 || tileRow < 0)
         return nullptr;
     const std::string path = TilePath(sheet.Name, tileCol, tileRow);
-    std::error_code ec;
-    if (!path.empty() && fs::exists(fs::symlink_status(path, ec))) {
-        auto tile = std::make_unique<TileData>();
-        // A tile whose cells were all empty at 1 x 1 is an empty file; the
-        // mapped engine refuses those, but it is a blank tile all the same.
-        if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec) {
-            tile->Cells = MakeBlankTile(sheet.TileWidth, sheet.TileHeight);
-        } else {
+    if (!path.empty()) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        std::error_code ec;
+        // No file (and no link left dangling at its name): a new tile.
+        const bool missing = fd < 0 && errno == ENOENT && !fs::exists(fs::symlink_status(path, ec));
+        if (!missing) {
             // Byte for byte: a first cell may start with a byte-order mark.
-            AppCore::FileEngine file(MappedFiles());
-            if (!file.OpenFile(path, "r", AppCore::FileContent::Binary)) {
+            std::string bytes;
+            struct stat status {};
+            bool read = fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+            if (read) {
+                bytes.resize(static_cast<size_t>(status.st_size));
+                size_t got = 0;
+                while (read) {
+                    if (got == bytes.size())
+                        bytes.resize(bytes.size() + 4096); // the file grew since
+                    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n < 0)
+                        read = false;
+                    if (n <= 0)
+                        break;
+                    got += static_cast<size_t>(n);
+                }
+                bytes.resize(got);
+            }
+            if (fd >= 0)
+                ::close(fd);
+            if (!read) {
                 std::printf("ERROR: TileCache::LoadTile failed to open file. \n");
                 return nullptr;
             }
-            tile->Cells = ReadTileText(file.GetData(), file.GetFileSize(), sheet.TileWidth, sheet.TileHeight);
+            auto tile = std::make_unique<TileData>();
+            // A tile whose cells were all empty at 1 x 1 is an empty file.
+            tile->Cells = bytes.empty() ? MakeBlankTile(sheet.TileWidth, sheet.TileHeight)
+                                        : ReadTileText(bytes.data(), bytes.size(), sheet.TileWidth, sheet.TileHeight);
+            return sheet.AddTile(tileCol, tileRow, std::move(tile));
         }
-        return sheet.AddTile(tileCol, tileRow, std::move(tile));
     }
     if (!create)
         return nullptr;
@@ -388,46 +497,85 @@ bool TileCache::SaveTiles()
         pending.swap(m_modified);
     }
     bool allSaved = true;
-    for (const ModifiedTile& key : pending) {
-        const SheetRef sheet = GetSheetData(key.Sheet);
-        if (!sheet)
-            continue;
-        TileData* tile = sheet->FindTile(key.TileCol, key.TileRow);
-        if (!tile)
-            continue;
-        std::lock_guard<std::mutex> tileLock(tile->Mutex);
-        if (!tile->Modified)
-            continue;
-        if (SaveTile(TilePath(key.Sheet, key.TileCol, key.TileRow), tile->Cells)) {
-            tile->Modified = false;
-            continue;
+    std::vector<ModifiedTile> keys;
+    std::vector<TileFileWrite> files;
+    auto write = [&] {
+        WriteTileFiles(files);
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (files[i].Saved)
+                continue;
+            // Its cells exist only in memory: keep it for the next save.
+            allSaved = false;
+            const ModifiedTile& key = keys[i];
+            if (const SheetRef sheet = GetSheetData(key.Sheet))
+                if (TileData* tile = sheet->FindTile(key.TileCol, key.TileRow)) {
+                    std::lock_guard<std::mutex> tileLock(tile->Mutex);
+                    SetTileIsModified(*sheet, key.TileCol, key.TileRow, *tile);
+                }
         }
-        // Its cells exist only in memory: keep it for the next save.
-        allSaved = false;
-        std::lock_guard<std::mutex> lock(m_modifiedMutex);
-        m_modified.insert(key);
+        keys.clear();
+        files.clear();
+    };
+    for (const ModifiedTile& key : pending) {
+        {
+            const SheetRef sheet = GetSheetData(key.Sheet);
+            if (!sheet)
+                continue;
+            TileData* tile = sheet->FindTile(key.TileCol, key.TileRow);
+            if (!tile)
+                continue;
+            std::lock_guard<std::mutex> tileLock(tile->Mutex);
+            if (!tile->Modified)
+                continue;
+            // Cleared with the text taken: a write after this marks it again.
+            tile->Modified = false;
+            keys.push_back(key);
+            files.emplace_back(TilePath(key.Sheet, key.TileCol, key.TileRow), TileText(tile->Cells));
+        }
+        if (files.size() == kTilesPerWrite)
+            write();
     }
+    write();
     return allSaved;
 }
 
 bool TileCache::SaveSheetTiles(SheetTileData& sheet)
 {
     bool allSaved = true;
-    for (auto& [key, tile] : sheet.Tiles()) {
-        std::lock_guard<std::mutex> tileLock(tile->Mutex);
-        if (!tile->Modified)
-            continue;
-        const ModifiedTile triple{sheet.Name, key.first, key.second};
-        const bool saved = SaveTile(TilePath(sheet.Name, key.first, key.second), tile->Cells);
-        std::lock_guard<std::mutex> lock(m_modifiedMutex);
-        if (saved) {
-            tile->Modified = false;
-            m_modified.erase(triple);
-        } else {
+    std::vector<std::pair<std::pair<int64_t, int64_t>, TileData*>> tiles;
+    std::vector<TileFileWrite> files;
+    auto write = [&] {
+        WriteTileFiles(files);
+        for (size_t i = 0; i < files.size(); ++i) {
+            const auto& [key, tile] = tiles[i];
+            const ModifiedTile triple{sheet.Name, key.first, key.second};
+            if (files[i].Saved) {
+                std::lock_guard<std::mutex> lock(m_modifiedMutex);
+                if (!tile->Modified)
+                    m_modified.erase(triple);
+                continue;
+            }
             allSaved = false;
-            m_modified.insert(triple);
+            std::lock_guard<std::mutex> tileLock(tile->Mutex);
+            SetTileIsModified(sheet, key.first, key.second, *tile);
         }
+        tiles.clear();
+        files.clear();
+    };
+    for (auto& entry : sheet.Tiles()) {
+        {
+            TileData& tile = *entry.second;
+            std::lock_guard<std::mutex> tileLock(tile.Mutex);
+            if (!tile.Modified)
+                continue;
+            tile.Modified = false;
+            tiles.push_back(entry);
+            files.emplace_back(TilePath(sheet.Name, entry.first.first, entry.first.second), TileText(tile.Cells));
+        }
+        if (files.size() == kTilesPerWrite)
+            write();
     }
+    write();
     return allSaved;
 }
 

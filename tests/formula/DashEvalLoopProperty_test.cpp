@@ -1,11 +1,13 @@
 // Random worksheets: the graph's results after a whole evaluation, after
-// edits and after inserted rows and columns equal a plain evaluator's of the
-// same cells; and with cycles, where the plain rules stop, what edits leave
-// equals a fresh evaluation of the whole sheet.
+// edits and after inserted and deleted rows and columns equal a plain
+// evaluator's of the same cells; and with cycles, where the plain rules stop,
+// what edits and structure changes leave equals a fresh evaluation of the
+// whole sheet.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -61,15 +63,20 @@ struct RandomSheetFixture : loop_test::SheetLinkedFixture {
     }
 
     // The plain evaluator: each formula of the grammar above from its text
-    // as the store holds it now, by recursion (the sheet has no cycle).
-    std::map<std::pair<int64_t, int64_t>, long> memo;
-    long PlainValue(int64_t column, int64_t row)
+    // as the store holds it now, by recursion (the sheet has no cycle). No
+    // value is an error: a reference lost to a deletion ("#REF!"), or a
+    // formula reading one.
+    std::map<std::pair<int64_t, int64_t>, std::optional<long>> memo;
+    std::optional<long> PlainValue(int64_t column, int64_t row)
     {
         if (auto it = memo.find({column, row}); it != memo.end())
             return it->second;
         DASHEVAL::CellData data;
         data.FromCellString(cache.GetCell("S", column, row).c_str());
-        long value = 0;
+        std::optional<long> value = 0;
+        auto add = [&value](std::optional<long> term) {
+            value = value && term ? std::optional<long>(*value + *term) : std::nullopt;
+        };
         if (!data.IsFormula()) {
             value = data.value.empty() ? 0 : std::stol(data.value);
         } else {
@@ -81,17 +88,19 @@ struct RandomSheetFixture : loop_test::SheetLinkedFixture {
                     plus = text.size();
                 const std::string term = text.substr(at, plus - at);
                 at = plus + 1;
-                if (term.rfind("SUM(", 0) == 0) {
+                if (term.find("#REF!") != std::string::npos) {
+                    add(std::nullopt);
+                } else if (term.rfind("SUM(", 0) == 0) {
                     const auto [c0, r0] = At(term.substr(4, term.find(':') - 4));
                     const auto [c1, r1] = At(term.substr(term.find(':') + 1, term.size() - term.find(':') - 2));
                     for (int64_t r = r0; r <= r1; ++r)
                         for (int64_t c = c0; c <= c1; ++c)
-                            value += PlainValue(c, r);
+                            add(PlainValue(c, r));
                 } else if (std::isdigit(static_cast<unsigned char>(term[0]))) {
-                    value += std::stol(term);
+                    add(std::stol(term));
                 } else {
                     const auto [c, r] = At(term);
-                    value += PlainValue(c, r);
+                    add(PlainValue(c, r));
                 }
             }
         }
@@ -111,9 +120,13 @@ struct RandomSheetFixture : loop_test::SheetLinkedFixture {
             for (int64_t c = 0; c < kSeenColumns; ++c) {
                 DASHEVAL::CellData data;
                 data.FromCellString(cache.GetCell("S", c, r).c_str());
-                if (data.IsFormula())
-                    ASSERT_EQ(data.value, std::to_string(PlainValue(c, r))) << when << " at " << A1(c, r) << " ="
-                                                                            << data.formula;
+                if (!data.IsFormula())
+                    continue;
+                const std::optional<long> plain = PlainValue(c, r);
+                // An error is any "#" text; a number is the plain one.
+                const std::string expected = plain ? std::to_string(*plain) : "#";
+                ASSERT_EQ(plain ? data.value : data.value.substr(0, 1), expected)
+                    << when << " at " << A1(c, r) << " =" << data.formula;
             }
     }
 
@@ -132,11 +145,21 @@ struct RandomSheetFixture : loop_test::SheetLinkedFixture {
         const int64_t row = 1 + Pick(kRows - 1);
         Edit("S", A1(Pick(kColumns), row), RandomCell(row, acyclic));
     }
+
+    // Edits after a change of the sheet's structure: each reaches the
+    // readers of its cell only through the dependency map the change left.
+    void EditsAfter(const std::string& change)
+    {
+        for (int edit = 0; edit < 6; ++edit) {
+            RandomEdit(true);
+            ExpectPlainResults("edit " + std::to_string(edit) + " after " + change);
+        }
+    }
 };
 
-TEST_F(RandomSheetFixture, WholeEvaluationsEditsAndInsertionsMatchAPlainEvaluator)
+TEST_F(RandomSheetFixture, WholeEvaluationsEditsAndStructureChangesMatchAPlainEvaluator)
 {
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         loop.ResetAll();
         Fill(true);
@@ -146,18 +169,29 @@ TEST_F(RandomSheetFixture, WholeEvaluationsEditsAndInsertionsMatchAPlainEvaluato
             RandomEdit(true);
             ExpectPlainResults("edit " + std::to_string(edit));
         }
-        // Inserting keeps every reference above its formula, so the sheet
-        // stays acyclic; the moved formulas are recomputed in place.
+        // Inserting and deleting keep every reference above its formula, so
+        // the sheet stays acyclic. Formulas whose value follows only the
+        // cells they name keep their values; the others are recomputed.
         const int64_t column = Pick(kColumns);
         ASSERT_TRUE(cache.InsertColumns("S", {{column, column + Pick(2)}}));
         cache.WaitForFollowUps();
         ExpectPlainResults("inserted column");
+        EditsAfter("inserted column");
         const int64_t first = 1 + Pick(kRows - 1);
         ASSERT_TRUE(cache.InsertRows("S", {{first, first + Pick(3)}}));
         cache.WaitForFollowUps();
         ExpectPlainResults("inserted rows");
-        RandomEdit(true);
-        ExpectPlainResults("edit after the insertions");
+        EditsAfter("inserted rows");
+        const int64_t gone = Pick(kColumns);
+        ASSERT_TRUE(cache.DeleteColumns("S", {{gone, gone + Pick(2)}}));
+        cache.WaitForFollowUps();
+        ExpectPlainResults("deleted columns");
+        EditsAfter("deleted columns");
+        const int64_t lost = 1 + Pick(kRows - 4);
+        ASSERT_TRUE(cache.DeleteRows("S", {{lost, lost + Pick(3)}, {lost + 5, lost + 5}}));
+        cache.WaitForFollowUps();
+        ExpectPlainResults("deleted rows");
+        EditsAfter("deleted rows");
         loop.EvalSheet("S", false);
         ExpectPlainResults("second whole evaluation");
     }
@@ -175,6 +209,11 @@ TEST_F(RandomSheetFixture, EditsWithCyclesLeaveWhatAFreshEvaluationGives)
             if (edit % 5 == 4) {
                 const int64_t column = 1 + Pick(kColumns - 1);
                 ASSERT_TRUE(cache.InsertColumns("S", {{column, column}}));
+                cache.WaitForFollowUps();
+            } else if (edit % 5 == 2) {
+                const int64_t row = 1 + Pick(kRows - 1);
+                ASSERT_TRUE(edit % 2 == 0 ? cache.DeleteRows("S", {{row, row}})
+                                          : cache.DeleteColumns("S", {{row % kColumns, row % kColumns}}));
                 cache.WaitForFollowUps();
             }
             const std::vector<std::string> incremental = Snapshot();

@@ -78,6 +78,60 @@ TEST_F(SheetChangeFixture, InsertingAColumnAtBMovesReferencesAndRecomputes)
     EXPECT_EQ(Value("Sheet2", "A2"), "133");
 }
 
+// After an insertion only formulas whose value may follow their place are
+// computed again: a moved formula of plain references keeps the value it had
+// (its cells moved with it), one asking its column or summing a widened
+// range gets the new one.
+TEST_F(SheetChangeFixture, InsertedColumnsRecomputeOnlyWhatCanChange)
+{
+    Fill();
+    Put("S", "G1", "=COLUMN()");
+    Put("S", "G2", "=COUNTBLANK(A1:D1)");
+    Put("S", "G3", "=E3/2");
+    loop.EvalSheet("S", false);
+    EXPECT_EQ(Value("S", "G1"), "7");
+    EXPECT_EQ(Value("S", "G2"), "1");
+    ASSERT_TRUE(cache.InsertColumns("S", {{1, 2}}));
+    cache.WaitForFollowUps();
+    EXPECT_EQ(Value("S", "I1"), "9");
+    EXPECT_EQ(Value("S", "I2"), "3"); // two new blanks in the range
+    EXPECT_EQ(Value("S", "I3"), "10");
+    EXPECT_EQ(Value("S", "G1"), "4");
+    EXPECT_EQ(Value("Sheet2", "A4"), "12");
+    // The kept values stay reachable: an edit reaches them through the map.
+    Edit("S", "D1", "12");
+    EXPECT_EQ(Value("S", "G3"), "120");
+    EXPECT_EQ(Value("S", "I3"), "60");
+    EXPECT_EQ(Value("Sheet2", "A3"), "13");
+}
+
+TEST(FormulaReadsOnlyCellValues, PlainReferencesAndArithmeticOnly)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"A1+C1", true},
+        {"$A$1*(B2-3.5)/2^2%", true},
+        {"S!A1+'My sheet'!B2&'it''s'!C3", true},
+        {"-B1<>xfd1048576", true},
+        {"10", true},
+        {"A1:C1", false},          // a range may widen
+        {"SUM(A1,B1)", false},     // a function
+        {"COLUMN()", false},
+        {"LOG10(A1)", false},      // a function that looks like a reference
+        {"A1+total", false},       // a name
+        {"XFE1", false},           // past the last column
+        {"A1048577", false},       // past the last row
+        {"A0", false},
+        {"\"B1\"&A1", false},    // a text
+        {"#REF!+1", false},
+        {"1E5+A1", false},
+        {"'unclosed!A1", false},
+        {"A:A", false},
+        {"{1,2}", false},
+    };
+    for (const auto& [formula, plain] : cases)
+        EXPECT_EQ(DASHEVAL::FormulaReadsOnlyCellValues(formula), plain) << formula;
+}
+
 TEST_F(SheetChangeFixture, DeletingColumnBGivesRefAndNarrowsRanges)
 {
     Fill();

@@ -216,6 +216,77 @@ TEST(TileSaveTest, FailedSaveKeepsTheTileForTheNextSave)
     EXPECT_EQ(ReadFile(folder / "S_0_0.tile"), std::string("again\x14\x11\x14", 8));
 }
 
+// A save writes its tiles together: every tile that could be written reads
+// back whole, one whose temporary file cannot be made keeps its old file
+// whole and stays modified, and no temporary file is left behind.
+TEST(TileSaveTest, TilesSavedTogetherReadBackAndAFailedOneKeepsItsOldFile)
+{
+    const fs::path folder = ScratchDir("tiles");
+    auto text = [](int64_t c, int64_t r, const std::string& round) {
+        return round + std::to_string(c) + ":" + std::to_string(r) + (c % 3 == 0 ? "\x13" "A1+1" : "");
+    };
+    auto fill = [&](TileCache& cache, const std::string& round) {
+        for (int64_t r = 0; r < 9; ++r)
+            for (int64_t c = 0; c < 7; ++c)
+                if ((r + c) % 4 != 0)
+                    cache.SetCell("S", c, r, text(c, r, round));
+    };
+    auto expectCells = [&](const std::string& round, Cell oldTile, const std::string& oldRound) {
+        TileCache reopened(folder.string());
+        ASSERT_TRUE(reopened.Connect("S", 2, 3));
+        for (int64_t r = 0; r < 9; ++r)
+            for (int64_t c = 0; c < 7; ++c) {
+                const bool old = Cell(c / 2, r / 3) == oldTile;
+                EXPECT_EQ(reopened.GetCell("S", c, r), (r + c) % 4 != 0 ? text(c, r, old ? oldRound : round) : "")
+                    << c << "," << r;
+            }
+    };
+    TileCache cache(folder.string());
+    ASSERT_TRUE(cache.Connect("S", 2, 3));
+    fill(cache, "first ");
+    ASSERT_TRUE(cache.SaveTiles());
+    expectCells("first ", Cell(-1, -1), "");
+
+    fill(cache, "second ");
+    fs::create_directory(folder / "S_1_2.tile.tmp");
+    {
+        StdoutCapture out;
+        EXPECT_FALSE(cache.SaveTiles());
+        EXPECT_NE(out.Text().find((folder / "S_1_2.tile").string()), std::string::npos);
+        EXPECT_EQ(out.Text().find((folder / "S_0_0.tile").string()), std::string::npos);
+    }
+    expectCells("second ", Cell(1, 2), "first ");
+    EXPECT_TRUE(cache.GetSheetData("S")->FindTile(1, 2)->Modified);
+    EXPECT_FALSE(cache.GetSheetData("S")->FindTile(0, 0)->Modified);
+    EXPECT_TRUE(cache.HasModifiedTiles());
+    size_t temporaries = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        temporaries += entry.path().extension() == ".tmp";
+    EXPECT_EQ(temporaries, 1u); // the blocking folder only
+
+    fs::remove(folder / "S_1_2.tile.tmp");
+    EXPECT_TRUE(cache.SaveSheet("S"));
+    EXPECT_FALSE(cache.HasModifiedTiles());
+    expectCells("second ", Cell(-1, -1), "");
+}
+
+// A tile file that cannot be read is never taken for a blank tile, which the
+// next save would write over it.
+TEST(TileLoadTest, UnreadableTileFileIsAnErrorNotABlankTile)
+{
+    const fs::path folder = ScratchDir("tiles");
+    fs::create_directory(folder / "S_0_0.tile");
+    TileCache cache(folder.string());
+    ASSERT_TRUE(cache.Connect("S", 2, 2));
+    StdoutCapture out;
+    const TileCache::SheetRef sheet = cache.GetSheetData("S");
+    EXPECT_EQ(cache.LoadTile(*sheet, 0, 0, true), nullptr);
+    EXPECT_NE(out.Text().find("TileCache::LoadTile failed to open file"), std::string::npos);
+    // A tile without any file is made blank.
+    ASSERT_NE(cache.LoadTile(*sheet, 1, 0, true), nullptr);
+    EXPECT_EQ(cache.LoadTile(*sheet, 2, 0, false), nullptr);
+}
+
 TEST(TileSaveTest, SavesOnlyConnectedModifiedTiles)
 {
     const fs::path folder = ScratchDir("tiles");
