@@ -507,9 +507,10 @@ public:
     // recomputes those others and their dependants.
     void SyncDeleteSheet(const std::string& sheet);
     // Moves keys and referenced keys of the sheet through oldToNew along the
-    // axis (0 columns, 1 rows), drops deleted formula cells, and recomputes
-    // every moved formula, every formula that read a moved or deleted
-    // position, and their dependants.
+    // axis (0 columns, 1 rows) in place, drops deleted formula cells, and
+    // recomputes, with their dependants, the formulas that read a deleted
+    // position or one past the old extent, and those that moved or whose
+    // cells moved unless FormulaReadsOnlyCellValues holds for them.
     void SyncAfterDeleteOrInsert(const std::string& sheet, int axis, const std::vector<std::array<long, 2>>& spans,
                                  const std::vector<long>& oldToNew);
 
