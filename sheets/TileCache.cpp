@@ -422,7 +422,8 @@ TileData* TileCache::LoadTile(SheetTileData& sheet, int64_t tileCol, int64_t til
         return nullptr;
     const std::string path = TilePath(sheet.Name, tileCol, tileRow);
     if (!path.empty()) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Non-blocking: a pipe planted at the name must not hang the load.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         std::error_code ec;
         // No file (and no link left dangling at its name): a new tile.
         const bool missing = fd < 0 && errno == ENOENT && !fs::exists(fs::symlink_status(path, ec));

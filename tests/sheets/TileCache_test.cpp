@@ -4,6 +4,8 @@
 // leave the folder, removed and renamed sheets, and named actions.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -276,11 +278,13 @@ TEST(TileLoadTest, UnreadableTileFileIsAnErrorNotABlankTile)
 {
     const fs::path folder = ScratchDir("tiles");
     fs::create_directory(folder / "S_0_0.tile");
+    ASSERT_EQ(::mkfifo((folder / "S_0_1.tile").c_str(), 0644), 0); // never opened for writing
     TileCache cache(folder.string());
     ASSERT_TRUE(cache.Connect("S", 2, 2));
     StdoutCapture out;
     const TileCache::SheetRef sheet = cache.GetSheetData("S");
     EXPECT_EQ(cache.LoadTile(*sheet, 0, 0, true), nullptr);
+    EXPECT_EQ(cache.LoadTile(*sheet, 0, 1, true), nullptr);
     EXPECT_NE(out.Text().find("TileCache::LoadTile failed to open file"), std::string::npos);
     // A tile without any file is made blank.
     ASSERT_NE(cache.LoadTile(*sheet, 1, 0, true), nullptr);
