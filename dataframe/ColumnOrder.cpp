@@ -30,6 +30,17 @@ inline uint64_t RecordKey(const WideRecord& record) { return record.Key; }
 inline uint32_t RecordEntry(uint64_t record) { return static_cast<uint32_t>(record); }
 inline uint32_t RecordEntry(const WideRecord& record) { return record.Entry; }
 
+// Room for count entries, backed by huge pages when it is fresh and large.
+void ReserveEntries(std::vector<uint32_t>& out, uint64_t count)
+{
+    if (out.capacity() >= count)
+        return;
+    out.clear();
+    out.shrink_to_fit();
+    out.reserve(count);
+    ColumnWork::AdviseHugePages(out.data(), count * sizeof(uint32_t));
+}
+
 template <class T>
 void Numbers(const Column& column, const VisibleRows& rows, bool uniqueOnly, std::vector<uint32_t>& out)
 {
@@ -55,6 +66,7 @@ void Numbers(const Column& column, const VisibleRows& rows, bool uniqueOnly, std
     const unsigned keyBytes = high > low ? (std::bit_width(high - low) + 7) / 8 : 0;
     ColumnWork::RadixSort(records, keyBytes, [low](const Record& r) { return RecordKey(r) - low; });
     if (!uniqueOnly) {
+        ReserveEntries(out, records.size());
         out.resize(records.size());
         ColumnWork::ParallelRanges(records.size(), kPiece, [&](uint64_t begin, uint64_t end) {
             for (uint64_t k = begin; k < end; ++k)
@@ -261,6 +273,7 @@ bool Texts(const Column& column, const VisibleRows& rows, const unsigned char* w
     if (broken)
         return false;
     ColumnWork::ParallelSort(records, TextLess{weights});
+    ReserveEntries(out, records.size());
     out.resize(records.size());
     for (uint64_t k = 0; k < records.size(); ++k)
         out[k] = records[k].Entry;
