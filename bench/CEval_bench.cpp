@@ -1,12 +1,16 @@
 // Column operation speed on the CPU: sort, exact filter, search filter,
 // deduplication and statistics of 1M- and 10M-row INT, BIG FLOAT and TEXT
 // columns, each beside the same work done in memory with the standard library
-// on one thread (std::sort, a copy_if loop, string::find, sort + unique,
-// accumulate). The sort's "cores" counter is the number of threads it may use:
-// a 10M INT sort should beat std::sort by roughly that factor.
+// on one thread (std::sort, a copy_if loop, string::find, sort + unique, a
+// hash set, accumulate). The operations replace ".cSort" or ".cFilt" through
+// a flushed temporary file; BM_WriteOrder and BM_StdFilterWrite_Int time that
+// same write, which on a slow disk outweighs the work. The sort's "cores"
+// counter is the number of threads it may use: a 10M INT sort should beat
+// std::sort by roughly that factor, plus the write.
 #include "core/ch_ThreadPool.h"
 #include "data/IO_Frad.h"
 #include "dataframe/CEvalCPU.h"
+#include "dataframe/ColumnCells.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,8 +23,10 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -198,6 +204,39 @@ void BM_StdFilter_Int(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The plain loop, then its hits written as the filter writes its list.
+void BM_StdFilterWrite_Int(benchmark::State& state)
+{
+    Frame& frame = FrameOf(static_cast<uint64_t>(state.range(0)));
+    const int32_t a = frame.ints[0], b = frame.ints[1];
+    const std::string path = (frame.folder / "Limit.cFilt").string();
+    for (auto _ : state) {
+        std::vector<uint32_t> out;
+        for (uint32_t i = 0; i < frame.ints.size(); ++i)
+            if (frame.ints[i] == a || frame.ints[i] == b)
+                out.push_back(i);
+        std::string error;
+        if (!ColumnCells::ReplaceIndexFile(path, out.data(), out.size(), error))
+            state.SkipWithError(error.c_str());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// One entry per row written as the sort writes its order.
+void BM_WriteOrder(benchmark::State& state)
+{
+    Frame& frame = FrameOf(static_cast<uint64_t>(state.range(0)));
+    std::vector<uint32_t> order(frame.source.NbRows);
+    std::iota(order.begin(), order.end(), 0u);
+    const std::string path = (frame.folder / "Limit.cSort").string();
+    for (auto _ : state) {
+        std::string error;
+        if (!ColumnCells::ReplaceIndexFile(path, order.data(), order.size(), error))
+            state.SkipWithError(error.c_str());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_FilterSearch_Text(benchmark::State& s)
 {
     RunOp(s, [](CEval& e, IO_Frad& r) {
@@ -243,6 +282,21 @@ void BM_StdSortUnique_Int(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The distinct texts through a hash set on one thread.
+void BM_StdHashUnique_Strings(benchmark::State& state)
+{
+    Frame& frame = FrameOf(static_cast<uint64_t>(state.range(0)));
+    for (auto _ : state) {
+        std::unordered_set<std::string_view> seen;
+        std::vector<uint32_t> firsts;
+        for (uint32_t i = 0; i < frame.texts.size(); ++i)
+            if (seen.insert(frame.texts[i]).second)
+                firsts.push_back(i);
+        benchmark::DoNotOptimize(firsts.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // ---- Statistics ----
 
 void BM_Reduce_BigFloat(benchmark::State& s)
@@ -276,18 +330,21 @@ void BM_StdAccumulate_Double(benchmark::State& state)
 
 COLUMN_BENCH(BM_Sort_Int);
 COLUMN_BENCH(BM_StdSort_Int);
+COLUMN_BENCH(BM_WriteOrder);
 COLUMN_BENCH(BM_Sort_BigFloat);
 COLUMN_BENCH(BM_StdSort_Double);
 COLUMN_BENCH(BM_Sort_Text);
 COLUMN_BENCH(BM_StdSort_Strings);
 COLUMN_BENCH(BM_FilterExact_Int);
 COLUMN_BENCH(BM_StdFilter_Int);
+COLUMN_BENCH(BM_StdFilterWrite_Int);
 COLUMN_BENCH(BM_FilterSearch_Text);
 COLUMN_BENCH(BM_FilterSearch_BigFloat);
 COLUMN_BENCH(BM_StdFind_Strings);
 COLUMN_BENCH(BM_Dedup_Int);
 COLUMN_BENCH(BM_Dedup_Text);
 COLUMN_BENCH(BM_StdSortUnique_Int);
+COLUMN_BENCH(BM_StdHashUnique_Strings);
 COLUMN_BENCH(BM_Reduce_Int);
 COLUMN_BENCH(BM_Reduce_BigFloat);
 COLUMN_BENCH(BM_StdAccumulate_Double);

@@ -24,7 +24,8 @@ namespace {
 constexpr const char* kDamaged = "The dataframe's files are damaged.";
 
 // Sets bit i of hits for every visible row i that matches; returns the number
-// of hits. Each piece owns whole 64-bit words of the bit vector.
+// of hits. Each piece owns whole 64-bit words of the bit vector, and builds
+// each word without a branch on the match.
 template <class Match>
 uint64_t MarkRows(uint64_t count, std::vector<uint64_t>& hits, const Match& match)
 {
@@ -32,11 +33,14 @@ uint64_t MarkRows(uint64_t count, std::vector<uint64_t>& hits, const Match& matc
     std::atomic<uint64_t> total{0};
     ColumnWork::ParallelRanges(count, 1 << 14, [&](uint64_t begin, uint64_t end) {
         uint64_t found = 0;
-        for (uint64_t i = begin; i < end; ++i)
-            if (match(i)) {
-                hits[i / 64] |= uint64_t(1) << (i % 64);
-                ++found;
-            }
+        for (uint64_t word = begin; word < end; word += 64) {
+            const uint64_t stop = std::min(end, word + 64);
+            uint64_t bits = 0;
+            for (uint64_t i = word; i < stop; ++i)
+                bits |= uint64_t(match(i) ? 1 : 0) << (i - word);
+            hits[word / 64] = bits;
+            found += static_cast<uint64_t>(std::popcount(bits));
+        }
         total += found;
     });
     return total;
@@ -116,6 +120,15 @@ uint64_t MarkTicked(const Column& cells, const VisibleRows& rows, const std::vec
                     std::vector<uint64_t>& hits)
 {
     const auto keys = TickedKeys<T>(cells, ticked);
+    // A few ticked values, as usual, are compared one by one.
+    if (keys.size() <= 8)
+        return MarkRows(rows.Count, hits, [&](uint64_t i) {
+            const auto key = KeyOf(cells.Value<T>(rows.RowAt(i)));
+            bool found = false;
+            for (const auto k : keys)
+                found |= key == k;
+            return found && !(KeyZeroIsNaN<T> && key == 0);
+        });
     return MarkRows(rows.Count, hits, [&](uint64_t i) {
         const auto key = KeyOf(cells.Value<T>(rows.RowAt(i)));
         return !(KeyZeroIsNaN<T> && key == 0) && std::binary_search(keys.begin(), keys.end(), key);

@@ -1,6 +1,6 @@
 // The distinct values of a column among the visible rows: the filter pop-up's
-// list, and duplicate removal into ".cFilt". Both sort the visible rows by
-// value and keep the first row of each run of equal values.
+// list, and duplicate removal into ".cFilt". Both keep the first visible row
+// of each value, what a stable sort by value keeps first in each run.
 #include "dataframe/CEvalCPU.h"
 
 #include "core/ch_Tools.h"

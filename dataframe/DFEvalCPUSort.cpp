@@ -5,6 +5,7 @@
 
 #include "dataframe/DFEvalCells.h"
 #include "dataframe/HashOrder.h"
+#include "dataframe/ParallelWork.h"
 #include "dataframe/RadixSort.h"
 #include "dataframe/RVRadixSort.h"
 
@@ -23,6 +24,7 @@ DFEvalCPU::SortHelper::SortHelper(MiniFrad* table, const std::vector<int>& colum
     NbKeyCols = static_cast<int>(KeyCols.size());
     const int64_t rows = std::max<int64_t>(table->NbRows, 0);
     IndexBuffer.Resize(static_cast<uint64_t>(rows) * sizeof(uint32_t));
+    ColumnWork::AdviseHugePages(IndexBuffer.data, IndexBuffer.size);
     // Table order until sorted, so a key list with nothing to sort by (which
     // leaves the index alone) still reads a whole permutation.
     for (int64_t i = 0; i < rows; ++i)
@@ -61,6 +63,7 @@ AppCore::CharBuffer DFEvalCPU::SortHelper::ComputeDivsMap()
     if (!IndexBuffer.size)
         return {};
     AppCore::CharBuffer map(IndexBuffer.size);
+    ColumnWork::AdviseHugePages(map.data, map.size);
     Divide(reinterpret_cast<uint32_t*>(map.data));
     return map;
 }
@@ -257,8 +260,10 @@ void DFEvalCPU::OrderRows(SortHelper& helper, bool divide, AppCore::CharBuffer* 
         hashable = computeType == 0;
     }
     divide = divide || divisionOf;
-    if (divisionOf)
+    if (divisionOf) {
         *divisionOf = AppCore::CharBuffer(rows * sizeof(uint32_t));
+        ColumnWork::AdviseHugePages(divisionOf->data, divisionOf->size);
+    }
     uint32_t* map = divisionOf ? reinterpret_cast<uint32_t*>(divisionOf->data) : nullptr;
     if (hashable && EvalCore::HashOrder(keys, rows, static_cast<unsigned>(std::max(NbThreads, 1)), index,
                                         divide ? &helper.DivStarts : nullptr, map, firstsOnly)) {

@@ -318,6 +318,7 @@ bool HashOrder(const std::vector<KeyColumn>& columns, uint64_t rows, unsigned th
     if (!keyOf) {
         ownKeys.reset(new uint32_t[rows]);
         keyOf = ownKeys.get();
+        ColumnWork::AdviseHugePages(keyOf, rows * sizeof(uint32_t));
     }
     std::atomic<bool> tooMany{false};
     ColumnWork::RunParts(pieceCount, [&](size_t p) {
@@ -445,6 +446,7 @@ bool HashOrder(const std::vector<KeyColumn>& columns, uint64_t rows, unsigned th
     // their runs from the walk over its positions, which reads the keys
     // after the divisions have replaced them.
     std::unique_ptr<uint32_t[]> keptKeys(new uint32_t[rows]);
+    ColumnWork::AdviseHugePages(keptKeys.get(), rows * sizeof(uint32_t));
     std::memcpy(keptKeys.get(), keyOf, rows * sizeof(uint32_t));
     const uint32_t* keyAt = keptKeys.get();
     ColumnWork::RunParts(pieceCount, [&](size_t p) {

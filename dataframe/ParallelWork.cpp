@@ -4,12 +4,15 @@
 #include "core/ch_ThreadPool.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#include <sys/mman.h>
 
 namespace ColumnWork {
 
@@ -127,6 +130,43 @@ void ParallelRanges(uint64_t count, uint64_t minPiece, const std::function<void(
         if (begin < end)
             body(begin, end);
     });
+}
+
+void AdviseHugePages(void* data, uint64_t bytes)
+{
+    if (!data || bytes < kLargeBlock)
+        return;
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kPage - 1);
+    // Only advice: a kernel without huge pages leaves the block as it is.
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+void* AllocateLarge(uint64_t bytes)
+{
+    if (bytes < kLargeBlock) {
+        void* data = std::malloc(bytes ? bytes : 1);
+        if (!data)
+            throw std::bad_alloc();
+        return data;
+    }
+    void* data = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data == MAP_FAILED)
+        throw std::bad_alloc();
+    AdviseHugePages(data, bytes);
+    return data;
+}
+
+void FreeLarge(void* data, uint64_t bytes)
+{
+    if (!data)
+        return;
+    if (bytes < kLargeBlock)
+        std::free(data);
+    else
+        ::munmap(data, bytes);
 }
 
 } // namespace ColumnWork

@@ -1,11 +1,13 @@
 // Bulk work of the column operations spread over the thread pool: a loop over
-// numbered tasks in which the calling thread takes part, and a parallel sort.
+// numbered tasks in which the calling thread takes part, parallel sorts, and
+// the memory of their per-row buffers.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <vector>
 
 namespace ColumnWork {
@@ -33,6 +35,42 @@ void RunParts(size_t parts, const std::function<void(size_t)>& part);
 // multiples of 64, so pieces may set bits of one packed bit vector.
 void ParallelRanges(uint64_t count, uint64_t minPiece, const std::function<void(uint64_t, uint64_t)>& body);
 
+// Asks the kernel to back a fresh block with 2 MB pages before it is first
+// touched. A block of tens of megabytes otherwise costs one page fault per
+// 4 KB, which on some machines (virtual ones above all) takes longer than
+// the work done in it. Blocks under kLargeBlock are left alone.
+constexpr uint64_t kLargeBlock = uint64_t(8) << 20;
+void AdviseHugePages(void* data, uint64_t bytes);
+
+// Memory of large blocks mapped on their own and advised as above; smaller
+// ones from the heap. For the per-row buffers of the column operations.
+void* AllocateLarge(uint64_t bytes);
+void FreeLarge(void* data, uint64_t bytes);
+
+template <class T>
+struct LargeAllocator {
+    using value_type = T;
+    LargeAllocator() = default;
+    template <class U>
+    LargeAllocator(const LargeAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(size_t n)
+    {
+        if (n > SIZE_MAX / sizeof(T))
+            throw std::bad_alloc();
+        return static_cast<T*>(AllocateLarge(n * sizeof(T)));
+    }
+    void deallocate(T* data, size_t n) noexcept { FreeLarge(data, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const LargeAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+template <class T>
+using LargeVector = std::vector<T, LargeAllocator<T>>;
+
 // Turns counts[piece * buckets + b], the records of each piece in each
 // bucket, into where the piece writes its first record of that bucket:
 // buckets in order, pieces in order within a bucket, so a scatter keeps the
@@ -57,8 +95,8 @@ inline std::vector<uint64_t> PlaceByBucket(std::vector<uint64_t>& counts, uint64
 // equal), so the result does not depend on how the work was split: records
 // carry their entry as the last key. Large inputs are cut into buckets by
 // sampled splitters, scattered and sorted bucket by bucket on all threads.
-template <class T, class Less>
-void ParallelSort(std::vector<T>& data, Less less)
+template <class T, class Alloc, class Less>
+void ParallelSort(std::vector<T, Alloc>& data, Less less)
 {
     const uint64_t n = data.size();
     const unsigned threads = ThreadCount();
@@ -83,7 +121,7 @@ void ParallelSort(std::vector<T>& data, Less less)
 
     // Bucket of every record, counted per piece.
     const uint64_t pieces = uint64_t(threads) * 4;
-    std::vector<uint16_t> bucketOf(n);
+    LargeVector<uint16_t> bucketOf(n);
     std::vector<uint64_t> counts(pieces * buckets, 0);
     auto pieceBegin = [&](uint64_t piece) { return (piece * n) / pieces; };
     ParallelFor(pieces, [&](uint64_t piece) {
@@ -96,13 +134,13 @@ void ParallelSort(std::vector<T>& data, Less less)
         }
     });
     const std::vector<uint64_t> bucketStart = PlaceByBucket(counts, pieces, buckets);
-    std::vector<T> out(n);
+    std::vector<T, Alloc> out(n);
     ParallelFor(pieces, [&](uint64_t piece) {
         uint64_t* next = counts.data() + piece * buckets;
         for (uint64_t i = pieceBegin(piece), end = pieceBegin(piece + 1); i < end; ++i)
             out[next[bucketOf[i]]++] = data[i];
     });
-    std::vector<uint16_t>().swap(bucketOf);
+    LargeVector<uint16_t>().swap(bucketOf);
     // Largest buckets first, so one big bucket does not start last.
     std::vector<uint64_t> order(buckets);
     for (uint64_t b = 0; b < buckets; ++b)
@@ -122,15 +160,15 @@ void ParallelSort(std::vector<T>& data, Less less)
 // records with equal keys: a least-significant-digit radix sort, one byte per
 // pass, each pass counted and scattered by all threads over consecutive
 // pieces. A pass whose byte is the same in every record is skipped.
-template <class T, class Key>
-void RadixSort(std::vector<T>& data, unsigned keyBytes, Key key)
+template <class T, class Alloc, class Key>
+void RadixSort(std::vector<T, Alloc>& data, unsigned keyBytes, Key key)
 {
     const uint64_t n = data.size();
     if (n < 2)
         return;
     const uint64_t pieces = std::min<uint64_t>(ThreadCount(), std::max<uint64_t>(1, n >> 15));
     auto pieceBegin = [&](uint64_t piece) { return (piece * n) / pieces; };
-    std::vector<T> other(n);
+    std::vector<T, Alloc> other(n);
     std::vector<uint64_t> counts(pieces * 256);
     for (unsigned byte = 0; byte < keyBytes; ++byte) {
         const unsigned shift = byte * 8;

@@ -3,11 +3,17 @@
 // (case-blind, first visible row of each value, ascending positions).
 #include "ColumnOpsFixture.h"
 
+#include "core/ch_ThreadPool.h"
+#include "core/ch_Tools.h"
 #include "data/ColumnTypes.h"
 #include "dataframe/CEvalCPU.h"
 #include "dataframe/CEvalSeams.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
 
 using namespace tarvo::test;
 
@@ -142,6 +148,104 @@ TEST(CEvalFilterUIList, AClosedOrRetargetedPopupKeepsThePreviousList)
     calibrating->GetFilterUIList(t.reader, 1);
     EXPECT_EQ(ListRows(t.reader), (std::vector<uint32_t>{0}));
     EXPECT_EQ(t.reader.FilterListColumn, 1);
+}
+
+// The distinct texts by the definition: a stable sort of the visible rows by
+// weights, then the first row of each run of equal weights.
+std::vector<uint32_t> PlainDistinct(const std::vector<std::optional<std::string>>& viewTexts, const unsigned char* weights)
+{
+    auto compare = [&](uint32_t a, uint32_t b) {
+        // A null text is stored as one zero byte.
+        const std::string x = viewTexts[a].value_or(std::string(1, '\0'));
+        const std::string y = viewTexts[b].value_or(std::string(1, '\0'));
+        for (size_t i = 0; i < std::min(x.size(), y.size()); ++i) {
+            const unsigned char wx = weights[static_cast<unsigned char>(x[i])];
+            const unsigned char wy = weights[static_cast<unsigned char>(y[i])];
+            if (wx != wy)
+                return wx < wy ? -1 : 1;
+        }
+        return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
+    };
+    std::vector<uint32_t> order(viewTexts.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return compare(a, b) < 0; });
+    std::vector<uint32_t> firsts;
+    for (size_t k = 0; k < order.size(); ++k)
+        if (k == 0 || compare(order[k - 1], order[k]) != 0)
+            firsts.push_back(order[k]);
+    return firsts;
+}
+
+// Random text columns with ties, case variants, nulls and empty texts, seen through a
+// shuffled sort and a random filter, with and without a thread pool: the
+// pop-up's list and the duplicate removal keep exactly what the plain stable
+// sort keeps.
+TEST(CEvalDistinct, MatchesAPlainStableSortOnRandomTexts)
+{
+    static const std::vector<std::string> words = {"a", "A", "ab", "Ab", "aB", "", "b", "B", "abcdefghij",
+                                                   "ABCDEFGHIJ", "abcdefghiJ", "abcdefghi", "-1", "#", "a b"};
+    struct Shape {
+        size_t rows;
+        unsigned distinct;
+        bool filtered;
+    };
+    const Shape shapes[] = {{1, 1, false},    {97, 5, true},      {5000, 40, false},
+                            {5000, 5000, true}, {70000, 30, false}, {70000, 60000, true}};
+    ch_ThreadPool* const previous = TPOOL;
+    for (const bool pooled : {false, true}) {
+        std::unique_ptr<ch_ThreadPool> pool;
+        if (pooled) {
+            pool = std::make_unique<ch_ThreadPool>(7);
+            SetTPOOL(pool.get());
+        }
+        unsigned seed = 11;
+        for (const Shape& shape : shapes) {
+            SCOPED_TRACE(testing::Message() << shape.rows << " rows, " << shape.distinct << " values, pool " << pooled);
+            std::mt19937 random(++seed);
+            Cells cells(shape.rows);
+            for (auto& cell : cells) {
+                const unsigned pick = random() % shape.distinct;
+                if (pick % 17 == 3)
+                    continue; // null
+                cell = words[pick % words.size()] + (pick < words.size() ? "" : std::to_string(pick / words.size()));
+            }
+            std::vector<uint32_t> sort(shape.rows);
+            std::iota(sort.begin(), sort.end(), 0u);
+            std::shuffle(sort.begin(), sort.end(), random);
+            std::vector<uint32_t> filter;
+            for (uint32_t p = 0; p < shape.rows; ++p)
+                if (!shape.filtered || random() % 3 != 0)
+                    filter.push_back(p);
+            std::vector<std::optional<std::string>> viewTexts;
+            for (uint32_t p : filter)
+                viewTexts.push_back(cells[sort[p]]);
+
+            const std::vector<uint32_t> listed = PlainDistinct(viewTexts, AppCore::Tools::ascii_map_with_case);
+            std::vector<uint32_t> listRows;
+            for (uint32_t v : listed)
+                listRows.push_back(sort[filter[v]]);
+            std::vector<uint32_t> kept;
+            for (uint32_t v : PlainDistinct(viewTexts, AppCore::Tools::ascii_map_no_case))
+                kept.push_back(filter[v]);
+            std::sort(kept.begin(), kept.end());
+
+            const FradTestTable table = WithView(OneColumn(TypeText, cells), sort, 1, filter, shape.filtered);
+            StdoutCapture quiet;
+            {
+                ColumnOpsTable t(table);
+                auto eval = CEvalFactory::createCalibrate(false);
+                eval->GetFilterUIList(t.reader, 0);
+                EXPECT_EQ(ListRows(t.reader), listRows);
+            }
+            {
+                ColumnOpsTable t(table);
+                CEvalCPU eval;
+                eval.Dedup(t.reader, 0);
+                EXPECT_EQ(t.FilterEntries(), kept);
+            }
+        }
+        SetTPOOL(previous);
+    }
 }
 
 } // namespace
