@@ -348,12 +348,12 @@ UILib::UITextFormat CellInput::MapFormat(const UILib::UITextMap& map)
     return format;
 }
 
-void CellInput::SetCellMapMode()
+void CellInput::SetCellMapMode(bool placed)
 {
     UILib::UITextMap& map = CellMap();
-    const bool wrap = ActiveTFormat().Wrap != 0;
     // Only the edit mode wraps; its rectangle is grown to hold the whole
-    // text, so it never scrolls.
+    // text, so it never scrolls. Text kept at no place is not wrapped.
+    const bool wrap = ActiveTFormat().Wrap != 0 && placed;
     map.mode = wrap ? UILib::UITextMap::ModeEdit : UILib::UITextMap::ModeSingleLine;
     map.noScroll = wrap;
 }
@@ -408,7 +408,7 @@ void CellInput::TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomCha
         return;
     const bool cell = &map == m_cellMap.get();
     if (cell)
-        SetCellMapMode();
+        SetCellMapMode(true);
     const UILib::UITextFormat format = MapFormat(map);
     // A new layout for typed text, a zoom step, or a cell whose contents,
     // format or size changed; only the cell's own step clears that flag.
@@ -452,8 +452,10 @@ void CellInput::Mirror(UILib::UITextMap& map, const ImRect& rect, bool show, con
     const bool placed = show && rect.Min.x < rect.Max.x && rect.Min.y < rect.Max.y;
     const bool cell = &map == m_cellMap.get();
     if (cell)
-        SetCellMapMode();
-    const UILib::UITextFormat format = MapFormat(map);
+        SetCellMapMode(placed);
+    UILib::UITextFormat format = MapFormat(map);
+    if (!placed)
+        format.wrap = UILib::UITextWrapNone;
     if (map.GetText() != text || LayoutRebuilt) {
         map.Set(text, placed ? rect : ImRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX), format);
         if (cell)

@@ -175,8 +175,8 @@ private:
     // The format of a map: the cell's, or the formula bar's BarFormat.
     UILib::UITextFormat MapFormat(const UILib::UITextMap& map);
     // A wrapped cell's text is laid out in the map's edit mode at the cell's
-    // width; an unwrapped one on one line.
-    void SetCellMapMode();
+    // width; an unwrapped one, and one kept at no place, on one line.
+    void SetCellMapMode(bool placed);
     ImRect CellEditRect(SheetStateDataWS& state);
     ImRect BarEditRect(SheetStateDataWS& state) const;
     void ResetMaps();
