@@ -53,21 +53,22 @@ UILib::UITextMap CellInputMap()
     return map;
 }
 
-// The edited text in the sheet font: in the cell with the cell's alignment
-// and underline; in the formula bar from its top-left corner. (The editor's
-// one-line map does not wrap yet: a wrapped cell's text runs on like any other.)
-UILib::UITextFormat CellInputFormat(bool inCell)
+// The four faces of a font (regular, bold, italic, bold italic): the
+// sheet's fonts are followed by their style variants; `one` uses one font four times.
+std::array<int, 4> CellInputFaces(int regular, bool one)
 {
-    const ZoomState& zoom = Zoom();
-    UILib::UITextFormat format;
-    if (inCell) {
-        const TFormat& cell = ActiveTFormat();
-        format.alignX = cell.AlignH;
-        format.alignY = cell.AlignV;
-        format.underline = cell.Underline != 0;
-    }
-    format.fonts = CellInputStyles(CellInputFont(zoom.SheetFontIndex), zoom.SheetFontScale, 0x000000);
-    return format;
+    const int base = CellInputFont(regular);
+    std::array<int, 4> faces{base, base, base, base};
+    for (int k = 1; k < 4 && !one; ++k)
+        faces[static_cast<size_t>(k)] = CellInputFont(regular + k) == regular + k ? regular + k : base;
+    return faces;
+}
+
+// The edited cell's face, as its text is drawn on the sheet.
+int CellInputCellFont()
+{
+    const TFormat& cell = ActiveTFormat();
+    return CellInputFaces(Zoom().SheetFontIndex, false)[static_cast<size_t>((cell.Bold ? 1 : 0) + (cell.Italic ? 2 : 0))];
 }
 
 int CellInputSelectedSlot() { return AppCore::ADIO ? AppCore::ADIO->SavedSettings.SelectedSheet : 0; }
@@ -324,6 +325,39 @@ void CellInput::CellInputSync()
         ProcessCellExit(false);
 }
 
+UILib::UITextFormat CellInput::MapFormat(const UILib::UITextMap& map)
+{
+    const ZoomState& zoom = Zoom();
+    if (&map != m_cellMap.get()) {
+        // The formula bar has its own zoom (the code zoom's font, four times)
+        // and reads from its top-left corner.
+        BarFormat.alignY = 0.0f;
+        BarFormat.fonts = CellInputStyles(CellInputFaces(zoom.CodeFontIndex, true), zoom.CodeFontScale, 0x000000);
+        return BarFormat;
+    }
+    const TFormat& cell = ActiveTFormat();
+    UILib::UITextFormat format;
+    format.alignX = cell.AlignH;
+    format.alignY = cell.AlignV;
+    format.bold = cell.Bold != 0;
+    format.italic = cell.Italic != 0;
+    format.underline = cell.Underline != 0;
+    format.wrap = cell.Wrap ? UILib::UITextWrapWord : UILib::UITextWrapNone;
+    format.fonts = CellInputStyles(CellInputFaces(zoom.SheetFontIndex, false), zoom.SheetFontScale,
+                                   cell.TextColour & 0xFFFFFFu);
+    return format;
+}
+
+void CellInput::SetCellMapMode(bool placed)
+{
+    UILib::UITextMap& map = CellMap();
+    // Only the edit mode wraps; its rectangle is grown to hold the whole
+    // text, so it never scrolls. Text kept at no place is not wrapped.
+    const bool wrap = ActiveTFormat().Wrap != 0 && placed;
+    map.mode = wrap ? UILib::UITextMap::ModeEdit : UILib::UITextMap::ModeSingleLine;
+    map.noScroll = wrap;
+}
+
 ImRect CellInput::CellEditRect(SheetStateDataWS& state)
 {
     ImRect rect = WS_GetActiveCellImRect(state);
@@ -332,40 +366,64 @@ ImRect CellInput::CellEditRect(SheetStateDataWS& state)
     const ZoomState& zoom = Zoom();
     // The text keeps clear of the grid lines: 2.4 zoomed pixels at the sides, one above and below.
     const float z = zoom.SheetZoomRatio, p = 2.4f * z;
-    const float needed = UILib::UIGetTextWidth(ActiveValue(), CellInputFont(zoom.SheetFontIndex), zoom.SheetFontScale) +
-                         2.0f * p;
-    // Whole cells to the right take a text wider than its cell.
-    long column = std::max(state.ActiveMerge[2], state.ActiveCell[0]);
-    while (rect.GetWidth() < needed && column + 1 < state.ColCount && rect.Max.x < state.CellRect.Max.x) {
-        ++column;
-        rect.Max.x = WS_ImRectFromCord({column, state.ActiveCell[1]}, state).Max.x;
+    const int font = CellInputCellFont();
+    if (ActiveTFormat().Wrap) {
+        // Wrapped text keeps the cell's width; whole rows below take the lines that do not fit.
+        const float needed = UILib::UIGetWrappedTextHeight(ActiveValue(), font, zoom.SheetFontScale,
+                                                           rect.GetWidth() - 2.0f * p, UILib::UITextWrapWord) +
+                             2.0f * z;
+        long row = std::max(state.ActiveMerge[3], state.ActiveCell[1]);
+        while (rect.GetHeight() < needed && row + 1 <= state.RowCount && rect.Max.y < state.CellRect.Max.y) {
+            ++row;
+            rect.Max.y = WS_ImRectFromCord({state.ActiveCell[0], row}, state).Max.y;
+        }
+    } else {
+        const float needed = UILib::UIGetTextWidth(ActiveValue(), font, zoom.SheetFontScale) + 2.0f * p;
+        // Whole cells to the right take a text wider than its cell.
+        long column = std::max(state.ActiveMerge[2], state.ActiveCell[0]);
+        while (rect.GetWidth() < needed && column + 1 < state.ColCount && rect.Max.x < state.CellRect.Max.x) {
+            ++column;
+            rect.Max.x = WS_ImRectFromCord({column, state.ActiveCell[1]}, state).Max.x;
+        }
+        rect.Max.x = std::min(rect.Max.x, state.CellRect.Max.x);
     }
-    rect.Max.x = std::min(rect.Max.x, state.CellRect.Max.x);
     return ImRect(rect.Min.x + p, rect.Min.y + z, std::max(rect.Min.x + p, rect.Max.x - p),
                   std::max(rect.Min.y + z, rect.Max.y - z));
 }
 
 ImRect CellInput::BarEditRect(SheetStateDataWS& state) const
 {
+    // Three pixels in from the pane's edges and the bar's bottom, and the
+    // text a further (3, 1) zoomed pixels in at the bar's own zoom.
     const ImRect& bar = state.FormulaBarRect;
-    return ImRect(bar.Min.x + 8, bar.Min.y + 2, std::max(bar.Min.x + 8, bar.Max.x - 8), bar.Max.y - 2);
+    const float b = Zoom().CodeZoomRatio;
+    const float left = bar.Min.x + 3.0f + 3.0f * b, top = bar.Min.y + 3.0f + b;
+    return ImRect(left, top, std::max(left, bar.Max.x - 3.0f - 3.0f * b),
+                  std::max(top, bar.Min.y + state.FormulaBarHeight - 3.0f));
 }
 
 void CellInput::TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomChanged)
 {
     if (rect.Min.x >= rect.Max.x || rect.Min.y >= rect.Max.y)
         return;
-    const UILib::UITextFormat format = CellInputFormat(&map == m_cellMap.get());
-    if (m_laidOut != ActiveValue() || zoomChanged) {
+    const bool cell = &map == m_cellMap.get();
+    if (cell)
+        SetCellMapMode(true);
+    const UILib::UITextFormat format = MapFormat(map);
+    // A new layout for typed text, a zoom step, or a cell whose contents,
+    // format or size changed; only the cell's own step clears that flag.
+    if (m_laidOut != ActiveValue() || zoomChanged || ActiveCellDirty() > 0) {
         const auto selections = map.selections;
         map.Set(ActiveValue(), rect, format);
         map.selections = selections;
+        if (cell)
+            ActiveCellDirty() = 0;
         LayoutRebuilt = true;
     }
     map.UpdateFormat(format);
     map.focused = true;
     ImRect placed = rect;
-    if (&map == m_cellMap.get() && SourceState) {
+    if (cell && SourceState) {
         // The whole cells under the text take the cell's fill; the text may
         // be moved back inside the sheet's cells.
         map.UpdateRect(rect);
@@ -389,19 +447,30 @@ void CellInput::TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomCha
     m_laidOut = ActiveValue();
 }
 
-void CellInput::Mirror(UILib::UITextMap& map, const ImRect& rect, bool show)
+void CellInput::Mirror(UILib::UITextMap& map, const ImRect& rect, bool show, const std::string& text)
 {
-    const bool placed = rect.Min.x < rect.Max.x && rect.Min.y < rect.Max.y;
-    const UILib::UITextFormat format = CellInputFormat(&map == m_cellMap.get());
-    if (map.GetText() != ActiveValue() || LayoutRebuilt)
-        map.Set(ActiveValue(), placed ? rect : ImRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX), format);
+    const bool placed = show && rect.Min.x < rect.Max.x && rect.Min.y < rect.Max.y;
+    const bool cell = &map == m_cellMap.get();
+    if (cell)
+        SetCellMapMode(placed);
+    UILib::UITextFormat format = MapFormat(map);
+    if (!placed)
+        format.wrap = UILib::UITextWrapNone;
+    if (map.GetText() != text || LayoutRebuilt) {
+        map.Set(text, placed ? rect : ImRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX), format);
+        if (cell)
+            ActiveCellDirty() = 0;
+    }
+    map.UpdateFormat(format);
+    // The mirror shows no caret and no selection.
+    map.selections.clear();
     map.focused = false;
     map.mouseLocked = true;
     // The mirror draws the reference boxes, once a frame.
     ColourMap(map, true);
-    if (show && placed) {
+    if (placed) {
         ImRect at = rect;
-        if (&map == m_cellMap.get() && SourceState) {
+        if (cell && SourceState) {
             map.UpdateRect(rect);
             GetFillRect(*SourceState);
             at = map.rect;
@@ -424,19 +493,18 @@ void CellInput::Draw(bool zoomChanged)
         PaneSheetFlags[static_cast<size_t>(slot + 2)] = type == SheetManager::DataSheet;
     }
     CellInputSync();
-    LayoutRebuilt = SourceVisible != wasVisible;
+    // A cell whose contents, format or size changed is laid out again in
+    // both texts (idle: the formula bar, every frame until an edit clears it).
+    LayoutRebuilt = ActiveCellDirty() == 1 || SourceVisible != wasVisible;
     if (!Focused) {
-        // Idle: the formula bar shows the selected worksheet's active cell.
+        // Idle: the formula bar shows the selected worksheet's active cell,
+        // a formula cell its formula.
         AppCore::TUI_PaneBase* visible = sheets ? sheets->GetVisibleWorkSheet(CellInputSelectedSlot()) : nullptr;
         auto* pane = visible ? dynamic_cast<AppCore::WorkSheet*>(visible->GetSelf()) : nullptr;
         if (!pane || !pane->State.HasActiveCell())
             return;
-        const ZoomState& zoom = Zoom();
-        const std::string shown = !ActiveFormula().empty() ? "=" + ActiveFormula() : ActiveValue();
-        const ImRect bar = BarEditRect(pane->State);
-        if (bar.Min.x < bar.Max.x && !shown.empty())
-            UILib::UIAddTextWithFontBB(bar, shown, 0x000000, CellInputFont(zoom.SheetFontIndex), {0.0f, 0.0f},
-                                       zoom.SheetFontScale);
+        const std::string shown = ActiveFormula().empty() ? ActiveValue() : "=" + ActiveFormula();
+        Mirror(BarMap(), BarEditRect(pane->State), true, shown);
         return;
     }
     if (!SourceState || !SourceState->HasActiveCell())
@@ -458,14 +526,19 @@ void CellInput::Draw(bool zoomChanged)
             if ((data->DragMode >= 3 && data->DragMode <= 5 && data->LinkMode) || data->LinkMoved)
                 UpdateDragLinkText(*data);
     }
+    // The formula bar of the edited sheet's pane slot, while that slot shows a
+    // worksheet: the bar keeps mirroring the cell while its sheet is hidden.
+    const int slot = SourceState->PaneSlot;
+    const bool barShown = slot >= 0 && slot < 2 && PaneSheetFlags[static_cast<size_t>(slot)];
+    const ImRect nowhere(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
     if (PrimaryFocus == PrimaryCellFocus::FormulaBar) {
-        TypeInto(BarMap(), BarEditRect(*SourceState), zoomChanged);
-        Mirror(CellMap(), CellEditRect(*SourceState), SourceVisible);
+        if (barShown)
+            TypeInto(BarMap(), BarEditRect(*SourceState), zoomChanged);
+        Mirror(CellMap(), SourceVisible ? CellEditRect(*SourceState) : nowhere, SourceVisible, ActiveValue());
     } else {
-        if (!SourceVisible)
-            return;
-        TypeInto(CellMap(), CellEditRect(*SourceState), zoomChanged);
-        Mirror(BarMap(), BarEditRect(*SourceState), true);
+        if (SourceVisible)
+            TypeInto(CellMap(), CellEditRect(*SourceState), zoomChanged);
+        Mirror(BarMap(), barShown ? BarEditRect(*SourceState) : nowhere, barShown, ActiveValue());
     }
     ProcessAutoComplete();
 }

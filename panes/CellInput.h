@@ -112,6 +112,9 @@ public:
     void GetFillRect(SheetStateDataWS& state);
 
     ImRect FillRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+    // The formula bar's own text format: top-aligned, in the bar's font at
+    // its own zoom, never the cell's fill or alignment.
+    UILib::UITextFormat BarFormat;
     uint32_t AutoCompletePhase = 0;
     bool ParamHelpShown = false;
     glm::vec2 AutoCompletePos{0.0f, 0.0f};
@@ -166,7 +169,14 @@ private:
     void InsertAcceptedSuggestion(UILib::UITextMap& map, int wordStart, int caret);
     void WriteLinkText(const std::string& reference, const std::string& sheet);
     void TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomChanged);
-    void Mirror(UILib::UITextMap& map, const ImRect& rect, bool show);
+    // Lays the text out again when it changed or LayoutRebuilt is set, and
+    // draws it without carets when shown.
+    void Mirror(UILib::UITextMap& map, const ImRect& rect, bool show, const std::string& text);
+    // The format of a map: the cell's, or the formula bar's BarFormat.
+    UILib::UITextFormat MapFormat(const UILib::UITextMap& map);
+    // A wrapped cell's text is laid out in the map's edit mode at the cell's
+    // width; an unwrapped one, and one kept at no place, on one line.
+    void SetCellMapMode(bool placed);
     ImRect CellEditRect(SheetStateDataWS& state);
     ImRect BarEditRect(SheetStateDataWS& state) const;
     void ResetMaps();
@@ -175,17 +185,23 @@ private:
     std::unique_ptr<UILib::UITextMap> m_barMap;
 };
 
-// Writes a cell string as a user's input: stored, recalculated with what
-// depends on it, saved, and recorded so undo writes the previous string back
-// the same way. Rows count from 1.
-// The cell editor's text styles: 0 the plain colour, 1 black, then the link
-// colours of formula references in turn; all in one font.
-std::vector<UILib::UIFontData> CellInputStyles(int font, float scale, uint32_t plain);
+// The cell editor's text styles: each colour in the four faces of a font
+// family (regular, bold, italic, bold italic), so that style = colour x 4 +
+// face. Colour 0 is the plain colour, 1 black, then the link colours of
+// formula references in turn (at most kCellInputLinkColours of them).
+inline constexpr int kCellInputFaces = 4;
+inline constexpr size_t kCellInputLinkColours = 29;
+std::vector<UILib::UIFontData> CellInputStyles(const std::array<int, 4>& faces, float scale, uint32_t plain);
+// The face a map's format asks for: 1 bold, 2 italic, 3 both.
+int CellInputFace(const UILib::UITextFormat& format);
 
 // The parameter labels of a catalogue entry, the repeating ones numbered
 // on to argIndex: "number1", "[number2]", ..., "...".
 std::vector<std::string> StringParamHelper(const DASHEVAL::EvalSpec& spec, int argIndex);
 
+// Writes a cell string as a user's input: stored, recalculated with what
+// depends on it, saved, and recorded so undo writes the previous string back
+// the same way. Rows count from 1.
 void UndoableInputValueOrFormula(const std::string& sheet, std::array<long, 2> cell, const std::string& text,
                                  bool live);
 void DoInputValueOrFormula(const std::string& sheet, std::array<long, 2> cell, const std::string& text, bool live);

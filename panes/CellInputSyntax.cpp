@@ -56,18 +56,23 @@ void CellSyntaxResolve(const std::string& name, CellSyntaxSheet& sheet)
 
 } // namespace
 
-// Styles of the editor's text format: 0 the plain colour, 1 black, 2 on the
-// link colours in turn.
-std::vector<UILib::UIFontData> CellInputStyles(int font, float scale, uint32_t plain)
+std::vector<UILib::UIFontData> CellInputStyles(const std::array<int, 4>& faces, float scale, uint32_t plain)
 {
-    std::vector<UILib::UIFontData> styles{{font, scale, plain}, {font, scale, 0x000000}};
+    std::vector<uint32_t> colours{plain, 0x000000};
     for (int colour : CellSyntaxLinkColours()) {
-        if (styles.size() >= 100)
+        if (colours.size() >= 2 + kCellInputLinkColours)
             break;
-        styles.push_back({font, scale, static_cast<uint32_t>(colour) & 0xFFFFFFu});
+        colours.push_back(static_cast<uint32_t>(colour) & 0xFFFFFFu);
     }
+    std::vector<UILib::UIFontData> styles;
+    styles.reserve(colours.size() * kCellInputFaces);
+    for (uint32_t colour : colours)
+        for (int font : faces)
+            styles.push_back({font, scale, colour});
     return styles;
 }
+
+int CellInputFace(const UILib::UITextFormat& format) { return (format.bold ? 1 : 0) + (format.italic ? 2 : 0); }
 
 bool CellInput::ParseFormulaSyntax(SheetStateDataWS&, UILib::UITextMap& map, bool drawHighlights)
 {
@@ -83,7 +88,8 @@ bool CellInput::ParseFormulaSyntax(SheetStateDataWS&, UILib::UITextMap& map, boo
         return false;
 
     const std::vector<int>& colours = CellSyntaxLinkColours();
-    const size_t styleCount = std::min<size_t>(colours.size(), 98);
+    const size_t styleCount = std::min(colours.size(), kCellInputLinkColours);
+    const int face = CellInputFace(map.format);
     const bool caretMoved = Caret != PrevCaret;
     const int lastChar = static_cast<int>(map.chars.size()) - 1; // the end sentinel is not text
     CellSyntaxSheet sheet;
@@ -94,10 +100,10 @@ bool CellInput::ParseFormulaSyntax(SheetStateDataWS&, UILib::UITextMap& map, boo
         const int n = static_cast<int>(FormulaTokenWritten(Parsed, i).size());
         const int kind = Parsed.kinds[i];
         const bool onCaret = p <= Caret && Caret <= p + n;
-        int8_t style = 1;
+        int8_t style = static_cast<int8_t>(kCellInputFaces + face);
         if (FormulaKindIsReference(kind)) {
             const int colour = colours[k % colours.size()];
-            style = static_cast<int8_t>(2 + k % styleCount);
+            style = static_cast<int8_t>(kCellInputFaces * static_cast<int>(2 + k % styleCount) + face);
             ++k;
             const Coordinate& reference = Parsed.ranges[i];
             CellSyntaxResolve(!reference.sheet.empty() ? reference.sheet : SourceVisible ? SourceSheet : std::string(),
@@ -145,10 +151,11 @@ void CellInput::ColourMap(UILib::UITextMap& map, bool drawHighlights)
 {
     if (Formula && SourceState && ParseFormulaSyntax(*SourceState, map, drawHighlights))
         return;
-    // The plain colour: every character in the format's first style.
+    // The plain colour in the format's face.
+    const auto style = static_cast<int8_t>(CellInputFace(map.format));
     const size_t count = map.chars.size();
     for (size_t c = 0; c < count; ++c)
-        map.chars[c].style = 0;
+        map.chars[c].style = style;
 }
 
 void CellInput::TrackCaret(UILib::UITextMap& map)

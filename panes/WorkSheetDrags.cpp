@@ -15,6 +15,7 @@
 #include "panes/CellInput.h"
 #include "panes/WorkSheetClipboard.h"
 #include "sheets/Block_LinkSel.h"
+#include "sheets/CellParts.h"
 #include "sheets/TileCache.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
@@ -127,6 +128,8 @@ void WsDragUpdateResize(SheetStateDataWS& state, const WsDragAxis& axis)
                 store(j);
         }
     state.PositionsDirty = true;
+    // An open edit lays the cell's text out again at the new size.
+    ActiveCellDirty() = 1;
     const double view = state.*axis.view;
     if (total <= view)
         return;

@@ -56,7 +56,7 @@ TFormat& ActiveTFormat()
     return format;
 }
 
-int& ActiveFormatChanged()
+int& ActiveCellDirty()
 {
     static int changed = 0;
     return changed;
@@ -224,7 +224,7 @@ void TStringToTFormat(SheetStateDataWS& state)
     for (size_t i = 0; i < 5; ++i)
         texts[i] = parts[i];
     ActiveTFormat() = ParseTFormat(parts[2]);
-    ActiveFormatChanged() = 1;
+    ActiveCellDirty() = 1;
     if (AppCore::ADIO)
         AppCore::ADIO->ActiveIndex = state.PaneSlot;
 }
@@ -265,7 +265,7 @@ void TFormatToTString(SheetStateDataWS& state)
         ActiveTileText() = BuildCellTileValue(state);
         state.WriteTileCell(state.ActiveCell[0], state.ActiveCell[1] - 1, ActiveTileText());
     }
-    ActiveFormatChanged() = 1;
+    ActiveCellDirty() = 1;
 }
 
 } // namespace Blocks

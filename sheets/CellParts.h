@@ -36,10 +36,11 @@ std::string& ActiveFormat();
 std::string& ActiveFormatFormula();
 std::string& ActiveDisplayValue();
 std::string& ActiveTileText();
-// The decoded text format of the active cell and the flag set whenever it is
-// reloaded or rebuilt (the cell editor reads and clears it).
+// The decoded text format of the active cell, and the flag set to 1 whenever
+// the active cell's contents, format or size change (the cell editor lays
+// its text out again and clears it).
 TFormat& ActiveTFormat();
-int& ActiveFormatChanged();
+int& ActiveCellDirty();
 
 // The cell string of the active cell from the active texts; trailing empty
 // parts are left out, inner ones keep their separators. "" without an active cell.

@@ -69,23 +69,26 @@ protected:
 
 } // namespace
 
+// Styles are colour x 4 + face: 0 the plain colour, then black, then the
+// link colours in turn (all in the regular face here).
 TEST_F(CellFormulaTest, EachReferenceTakesTheNextLinkColourAndTheSeventhStartsAgain)
 {
+    constexpr int kFaces = Blocks::kCellInputFaces;
     Edit("=A1+B1+C1+D1+E1+F1+Nope!G1");
     const std::vector<int> styles = Styles();
     ASSERT_EQ(styles.size(), 26u);
     EXPECT_EQ(styles[0], 0) << "the = keeps the plain colour";
     for (int k = 0; k < 6; ++k) {
-        EXPECT_EQ(styles[1 + 3 * k], 2 + k) << "reference " << k;
-        EXPECT_EQ(styles[3 + 3 * k], 1) << "an operator is black";
+        EXPECT_EQ(styles[1 + 3 * k], kFaces * (2 + k)) << "reference " << k;
+        EXPECT_EQ(styles[3 + 3 * k], kFaces) << "an operator is black";
     }
-    EXPECT_EQ(styles[19], 2) << "the seventh reference, to a missing sheet, takes the first colour again";
-    EXPECT_EQ(styles[25], 2);
+    EXPECT_EQ(styles[19], kFaces * 2) << "the seventh reference, to a missing sheet, takes the first colour again";
+    EXPECT_EQ(styles[25], kFaces * 2);
 
     // A missing sheet still uses up its colour: the reference after it keeps its own.
     Blocks::ActiveValue() = "=Nope!A1+B2";
     Frame();
-    EXPECT_EQ(Styles()[9], 3);
+    EXPECT_EQ(Styles()[9], kFaces * 3);
 }
 
 TEST_F(CellFormulaTest, AFormulaWithoutReferencesIsDrawnInThePlainColour)

@@ -5,11 +5,46 @@
 #include <GLFW/glfw3.h>
 
 #include "app/c_UndoManager.h"
+#include "interaction/Block_ZoomManager.h"
 #include "sheets/CellParser.h"
 #include "sheets/CellParts.h"
 #include "sheets/SheetStateDataWS.h"
+#include "support/ProgramFonts.h"
+#include "ui/text/UITextMap.h"
 
 using namespace panes_test;
+
+namespace {
+
+// Where a character was drawn in a font: the top-left corners of its glyph
+// quads, found by the glyph's place in the font atlas, with their colours.
+struct DrawnGlyph {
+    ImVec2 at;
+    ImU32 colour;
+};
+std::vector<DrawnGlyph> GlyphsOf(const ImDrawData* drawn, int font, char c)
+{
+    std::vector<DrawnGlyph> found;
+    const ImFont* face = UILib::UIFontByIndex(font);
+    const ImFontGlyph* glyph = face ? face->FindGlyphNoFallback(static_cast<ImWchar>(c)) : nullptr;
+    if (!glyph)
+        return found;
+    for (const tarvo::test::UiDrawnCommand& command : tarvo::test::UiHarness::Commands(drawn))
+        for (const ImDrawVert& v : command.vertices)
+            if (v.uv.x == glyph->U0 && v.uv.y == glyph->V0)
+                found.push_back({v.pos, v.col});
+    return found;
+}
+
+size_t GlyphsInside(const std::vector<DrawnGlyph>& glyphs, const ImRect& box)
+{
+    return static_cast<size_t>(std::count_if(glyphs.begin(), glyphs.end(),
+                                             [&](const DrawnGlyph& g) { return box.Contains(g.at); }));
+}
+
+ImU32 Rgb(uint32_t rgb) { return IM_COL32(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF, 0xFF); }
+
+} // namespace
 
 
 TEST_F(CellInputTest, TypingIntoANewSheetEditsA1AndEnterCommitsTheResult)
@@ -204,4 +239,200 @@ TEST_F(CellInputTest, TypedTextTakesTheCellsAlignmentInsetAndFill)
     EXPECT_GT(input.CellMap().rect.Max.x, cell.Max.x);
     EXPECT_GT(input.FillRect.Max.x, cell.Max.x);
     EXPECT_EQ(input.FillRect.Max.y, cell.Max.y);
+}
+
+// Typed text takes the cell's face from the sheet font's own style variants:
+// plain text and every token colour of a formula alike, while the formula
+// bar keeps its own regular font.
+TEST_F(CellInputTest, TypedTextTakesTheCellsBoldAndItalicFace)
+{
+    harness->EndFrame();
+    tarvo::test::UseProgramFonts();
+    Type(GLFW_KEY_EQUAL, '=');
+    ASSERT_TRUE(input.CellIsFocused());
+    const ImRect cell = Blocks::WS_GetActiveCellImRect(pane->State);
+    const ImRect bar = pane->State.FormulaBarRect;
+    const int regular = Blocks::Zoom().SheetFontIndex;
+    const int barFont = Blocks::Zoom().CodeFontIndex;
+    ASSERT_LT(regular + 3, ImGui::GetIO().Fonts->Fonts.Size);
+    const ImU32 link = Rgb(static_cast<uint32_t>(hub->SyntaxColors.at(0)));
+    struct Case {
+        uint8_t bold, italic;
+        int face;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{1, 0, 1}, Case{0, 1, 2}, Case{1, 1, 3}}) {
+        SCOPED_TRACE(c.face);
+        Blocks::TFormat& format = Blocks::ActiveTFormat();
+        format.Bold = c.bold;
+        format.Italic = c.italic;
+        // A format command marks the cell changed; the next frame lays it out again.
+        Blocks::ActiveCellDirty() = 1;
+        Blocks::ActiveValue() = "=B2+7";
+        const ImDrawData* drawn = Frame();
+        EXPECT_EQ(Blocks::ActiveCellDirty(), 0);
+        for (int face = 0; face < 4; ++face) {
+            const std::vector<DrawnGlyph> b = GlyphsOf(drawn, regular + face, 'B');
+            const std::vector<DrawnGlyph> seven = GlyphsOf(drawn, regular + face, '7');
+            if (face != c.face) {
+                EXPECT_EQ(GlyphsInside(b, cell) + GlyphsInside(seven, cell), 0u) << "no text in face " << face;
+                continue;
+            }
+            ASSERT_GT(GlyphsInside(b, cell), 0u) << "the reference in the cell's face";
+            ASSERT_GT(GlyphsInside(seven, cell), 0u) << "the rest of the formula in the cell's face";
+            for (const DrawnGlyph& g : b)
+                if (cell.Contains(g.at))
+                    EXPECT_EQ(g.colour, link) << "the reference keeps its link colour";
+            for (const DrawnGlyph& g : seven)
+                if (cell.Contains(g.at))
+                    EXPECT_EQ(g.colour, IM_COL32(0, 0, 0, 0xFF));
+        }
+        EXPECT_GT(GlyphsInside(GlyphsOf(drawn, barFont, '7'), bar), 0u) << "the formula bar's own font";
+    }
+}
+
+// A wrapped cell keeps its width: its lines break inside the cell, whole rows
+// below take the lines that do not fit and are filled, and each line takes
+// the cell's alignment. Unwrapped, the same text runs on to the right on one line.
+TEST_F(CellInputTest, WrappedTextKeepsTheCellsWidthAndEachLineItsAlignment)
+{
+    harness->EndFrame();
+    tarvo::test::UseProgramFonts();
+    Type(GLFW_KEY_A, 'a');
+    ASSERT_TRUE(input.CellIsFocused());
+    const ImRect cell = Blocks::WS_GetActiveCellImRect(pane->State);
+    const float z = Blocks::Zoom().SheetZoomRatio;
+    const ImU32 fill = Rgb(0xFFEE00);
+    const ImU32 ink = Rgb(0x204060);
+    struct Case {
+        uint8_t wrap;
+        float alignH;
+    };
+    for (const Case& c : {Case{1, 0.0f}, Case{1, 0.5f}, Case{1, 1.0f}, Case{0, 0.0f}, Case{0, 1.0f}}) {
+        SCOPED_TRACE(testing::Message() << "wrap " << int(c.wrap) << " align " << c.alignH);
+        Blocks::TFormat& format = Blocks::ActiveTFormat();
+        format.Wrap = c.wrap;
+        format.AlignH = c.alignH;
+        format.CellColour = 0xFFEE00;
+        format.TextColour = 0x204060;
+        Blocks::ActiveCellDirty() = 1;
+        Blocks::ActiveValue() = "alpha beta gamma delta epsilon zeta eta theta iota kappa";
+        const ImDrawData* drawn = Frame();
+        const UILib::UITextMap& map = input.CellMap();
+        const ImRect laid = map.rect;
+        // The text's own glyphs, in the cell's text colour.
+        ImRect inked(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+        size_t filled = 0;
+        for (const tarvo::test::UiDrawnCommand& command : tarvo::test::UiHarness::Commands(drawn))
+            for (const ImDrawVert& v : command.vertices) {
+                if (v.col == ink)
+                    inked.Add(v.pos);
+                filled += v.col == fill && v.pos.y > cell.Max.y + 1.0f;
+            }
+        ASSERT_LT(inked.Min.x, inked.Max.x) << "the text is drawn in its colour";
+        if (!c.wrap) {
+            EXPECT_EQ(map.lineCount, 1);
+            EXPECT_GT(laid.Max.x, cell.Max.x) << "runs on to the right";
+            EXPECT_GT(inked.Max.x, cell.Max.x);
+            EXPECT_EQ(input.FillRect.Max.y, cell.Max.y);
+            EXPECT_GT(input.FillRect.Max.x, cell.Max.x);
+            continue;
+        }
+        EXPECT_NEAR(laid.Min.x, cell.Min.x + 2.4f * z, 1e-3f);
+        EXPECT_NEAR(laid.Max.x, cell.Max.x - 2.4f * z, 1e-3f) << "the cell's width";
+        EXPECT_GT(map.lineCount, 2);
+        EXPECT_LE(map.textWidth, laid.GetWidth());
+        EXPECT_LE(map.textHeight, laid.GetHeight()) << "the rectangle holds every line";
+        EXPECT_GT(laid.Max.y, cell.Max.y) << "grown over the rows below";
+        EXPECT_GE(inked.Min.x, cell.Min.x);
+        EXPECT_LE(inked.Max.x, cell.Max.x) << "no glyph past the cell's right edge";
+        EXPECT_GT(inked.Max.y, cell.Max.y) << "lines drawn in the rows below";
+        EXPECT_EQ(input.FillRect.Min.x, cell.Min.x);
+        EXPECT_EQ(input.FillRect.Max.x, cell.Max.x);
+        EXPECT_GE(input.FillRect.Max.y, inked.Max.y) << "the rows under the text are filled";
+        EXPECT_GT(filled, 0u) << "painted below the cell";
+        for (int l = 0; l < map.lineCount; ++l) {
+            const UILib::UITextMap::LineData line = map.lines[static_cast<size_t>(l)];
+            EXPECT_NEAR(map.CharRect(line.first).Min.x, laid.Min.x + (laid.GetWidth() - line.width) * c.alignH, 0.01f)
+                << "line " << l;
+        }
+    }
+}
+
+// The formula bar keeps its own format and zoom: from its top-left corner in
+// the code zoom's font, never the cell's alignment or face; idle, it shows a
+// formula cell's formula the same way.
+TEST_F(CellInputTest, TheFormulaBarHasItsOwnFormatAndZoom)
+{
+    Blocks::ZoomState& zoom = Blocks::Zoom();
+    struct Restore {
+        Blocks::ZoomState kept = Blocks::Zoom();
+        ~Restore() { Blocks::Zoom() = kept; }
+    } restore;
+    zoom.CodeFontScale = 1.5f;
+    Type(GLFW_KEY_EQUAL, '=');
+    ASSERT_TRUE(input.CellIsFocused());
+    Blocks::TFormat& format = Blocks::ActiveTFormat();
+    format.AlignH = 1.0f;
+    format.AlignV = 1.0f;
+    format.Bold = 1;
+    Blocks::ActiveCellDirty() = 1;
+    Type(GLFW_KEY_1, '1');
+    const UILib::UITextMap& cellMap = input.CellMap();
+    const UILib::UITextMap& barMap = input.BarMap();
+    EXPECT_TRUE(cellMap.format.bold);
+    EXPECT_EQ(cellMap.format.fonts.at(0).scale, zoom.SheetFontScale);
+    EXPECT_NEAR(cellMap.GetTextBoundingBox().Max.y, cellMap.rect.Max.y, 0.01f) << "the cell's text at its bottom";
+    EXPECT_EQ(barMap.GetText(), "=1");
+    EXPECT_FALSE(barMap.format.bold);
+    EXPECT_EQ(barMap.format.alignX, 0.0f);
+    EXPECT_EQ(barMap.format.alignY, 0.0f);
+    EXPECT_EQ(barMap.format.fonts.at(0).scale, 1.5f) << "the bar's own zoom";
+    EXPECT_NEAR(barMap.GetTextBoundingBox().Min.y, barMap.rect.Min.y, 0.01f) << "from the bar's top";
+    EXPECT_NEAR(barMap.GetTextBoundingBox().Min.x, barMap.rect.Min.x, 0.01f);
+    EXPECT_TRUE(pane->State.FormulaBarRect.Contains(barMap.rect)) << "inside the bar";
+
+    // Committed and selected again: the idle bar shows the formula, top-aligned.
+    Press(GLFW_KEY_ENTER);
+    ASSERT_FALSE(input.CellIsFocused());
+    pane->SelectCell({0, 1});
+    Frame();
+    EXPECT_EQ(input.BarMap().GetText(), "=1");
+    EXPECT_EQ(input.BarMap().format.alignY, 0.0f);
+    EXPECT_NEAR(input.BarMap().GetTextBoundingBox().Min.y, input.BarMap().rect.Min.y, 0.01f);
+}
+
+// While the edited sheet is hidden behind another worksheet, the formula bar
+// of its pane slot keeps showing the text as it changes (a reference written
+// by a click on the shown sheet); the cell's own text is not drawn.
+TEST_F(CellInputTest, TheBarKeepsMirroringWhileTheEditedSheetIsHidden)
+{
+    harness->EndFrame();
+    tarvo::test::UseProgramFonts();
+    Type(GLFW_KEY_EQUAL, '=');
+    ASSERT_TRUE(input.CellIsFocused());
+    {
+        StdoutCapture quiet;
+        sheets->NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Sheet2", -1);
+    }
+    ASSERT_TRUE(tiles->Connect("Sheet2", 40, 200));
+    AppCore::WorkSheet& other = Registered("Sheet2");
+    const auto frame = [&] {
+        harness->EndFrame();
+        return harness->Frame({}, [&] {
+            layer->PreRenderSetup();
+            input.PreRenderSetup();
+            other.DrawPane();
+            input.Draw(false);
+            layer->PostRenderSetup();
+        });
+    };
+    frame();
+    ASSERT_TRUE(input.CellIsFocused()) << "showing another sheet keeps the edit open";
+    EXPECT_FALSE(input.SourceVisible);
+    Blocks::ActiveValue() = "=Sheet2!B3";
+    const ImDrawData* drawn = frame();
+    EXPECT_EQ(input.BarMap().GetText(), "=Sheet2!B3");
+    const int barFont = Blocks::Zoom().CodeFontIndex;
+    EXPECT_GT(GlyphsInside(GlyphsOf(drawn, barFont, '!'), other.State.FormulaBarRect), 0u) << "drawn in the bar";
+    EXPECT_EQ(GlyphsOf(drawn, Blocks::Zoom().SheetFontIndex, '!').size(), 0u) << "the hidden cell is not drawn";
 }

@@ -13,12 +13,14 @@
 #include "sheets/SheetStateDataWS.h"
 #include "sheets/TileCache.h"
 #include "support/ProgramFrames.h"
+#include "support/Screenshot.h"
 #include "support/TestEnv.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -31,6 +33,21 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kWindowSep = 0x13;
+
+// How much darker than the fill a box of a screenshot is: the weight of the
+// text drawn on it (the mean of the channels, summed over the box).
+double InkOnFill(const std::string& png, uint32_t fill, int x0, int y0, int x1, int y1)
+{
+    tarvo::test::Shot shot;
+    if (!shot.Load(png))
+        return 0.0;
+    const auto level = [](uint32_t rgb) { return ((rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF)) / 3.0; };
+    double ink = 0.0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            ink += std::max(0.0, level(fill) - level(shot.At(x, y)));
+    return ink;
+}
 
 TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
 {
@@ -59,8 +76,10 @@ TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
     long rowsBefore = 0, rowsAfter = 0;
     std::string shownValue, typedValue, undoneCell = "unread";
     const std::string typedShot = (fs::path(TARVO_BINARY_DIR) / "worksheet_typed.png").string();
-    const std::string typingShot = (fs::path(TARVO_BINARY_DIR) / "worksheet_typing_right.png").string();
+    const std::string regularShot = (fs::path(TARVO_BINARY_DIR) / "worksheet_typing_right.png").string();
+    const std::string typingShot = (fs::path(TARVO_BINARY_DIR) / "worksheet_typing_right_bold.png").string();
     size_t typingFill = 0, fillLeft = 0, fillRight = 0;
+    double regularInk = 0, boldInk = 0;
     program.OpenWindow();
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
@@ -103,7 +122,7 @@ TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
         tarvo::test::frames::WaitFrames(*pipelines, 2);
         pointer.Type("=1+2", [] { return Blocks::ActiveValue().size(); });
         // The edited cell made right-aligned on a yellow fill: the typed text
-        // stands at its right side.
+        // stands at its right side, first in the regular face, then in bold.
         ImRect a1;
         tarvo::test::frames::OnMain(*pipelines, [&] {
             Blocks::ActiveTFormat().AlignH = 1.0f;
@@ -111,14 +130,23 @@ TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
             a1 = Blocks::WS_GetActiveCellImRect(pane->State);
         });
         tarvo::test::frames::WaitFrames(*pipelines, 3);
+        const int ox = pointer.OriginX(), oy = pointer.OriginY();
+        const int x0 = int(a1.Min.x) + ox, y0 = int(a1.Min.y) + oy, x1 = int(a1.Max.x) + ox, y1 = int(a1.Max.y) + oy,
+                  mid = (x0 + x1) / 2;
+        if (std::system(("import -window root '" + regularShot + "' 2>/dev/null").c_str()) == 0)
+            regularInk = InkOnFill(regularShot, 0xFFE699, x0 + 3, y0 + 3, x1 - 3, y1 - 3);
+        // Made bold as the format command does: the text is laid out again in the bold face.
+        tarvo::test::frames::OnMain(*pipelines, [&] {
+            Blocks::ActiveTFormat().Bold = 1;
+            Blocks::ActiveCellDirty() = 1;
+        });
+        tarvo::test::frames::WaitFrames(*pipelines, 3);
         if (std::system(("import -window root '" + typingShot + "' 2>/dev/null").c_str()) == 0) {
-            const int ox = pointer.OriginX(), oy = pointer.OriginY();
-            const int x0 = int(a1.Min.x) + ox, y0 = int(a1.Min.y) + oy, x1 = int(a1.Max.x) + ox,
-                      y1 = int(a1.Max.y) + oy, mid = (x0 + x1) / 2;
             typingFill = tarvo::test::PixelsOfColour(typingShot, 0xFFE699, x0, y0, x1, y1);
             // The text covers fill: the half it stands in shows less of it.
             fillLeft = tarvo::test::PixelsOfColour(typingShot, 0xFFE699, x0, y0, mid, y1);
             fillRight = tarvo::test::PixelsOfColour(typingShot, 0xFFE699, mid, y0, x1, y1);
+            boldInk = InkOnFill(typingShot, 0xFFE699, x0 + 3, y0 + 3, x1 - 3, y1 - 3);
         }
         tarvo::test::frames::Xdo("key Return");
         tarvo::test::frames::WaitFor(*pipelines, [&] { return !Blocks::TCACHE()->GetCellValue(sheet, 0, 0).empty(); });
@@ -137,6 +165,8 @@ TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
     EXPECT_GT(rowsAfter, rowsBefore) << "rows added by the wheel";
     EXPECT_GT(typingFill, 1500u) << "the edited cell takes its fill: " << typingShot;
     EXPECT_GT(fillLeft, fillRight + 60) << "a right-aligned cell's text stands at its right: " << typingShot;
+    EXPECT_GT(regularInk, 1000.0) << "the typed text: " << regularShot;
+    EXPECT_GT(boldInk, 1.2 * regularInk) << "the bold face's heavier strokes: " << regularShot << " and " << typingShot;
     EXPECT_EQ(typedValue, "3") << "=1+2 typed into A1 and Enter: " << typedShot;
     EXPECT_EQ(undoneCell, "") << "Ctrl+Z empties A1";
 }

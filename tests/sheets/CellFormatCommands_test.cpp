@@ -281,7 +281,7 @@ TEST_F(FormatFixture, APanesRecordSelectsTheCells)
     EXPECT_EQ(aligned, (std::vector<std::string>{"d", "f", "g", "h", "j", "k", "l"}));
     // The active cell's text was rebuilt from its style, colours included.
     EXPECT_EQ(Format(1, 1), "H1O000000CFFFFFF");
-    EXPECT_EQ(Blocks::ActiveFormatChanged(), 1);
+    EXPECT_EQ(Blocks::ActiveCellDirty(), 1);
 
     // Without an active cell the record is left as it was.
     Blocks::SheetStateDataWS idle("Work", "S", 0);

@@ -112,14 +112,14 @@ TEST_F(CellPartsTest, LoadingTheActiveCellAndWritingItsFormatBack)
     tiles->SetCell("Sheet1", 0, 0, "12" + kCellPartsSep + kCellPartsSep + "BO00ff00" + kCellPartsSep + "0.0" + kCellPartsSep + "12.0");
     state.ActiveCell = {0, 1};
     state.PaneSlot = 1;
-    Blocks::ActiveFormatChanged() = 0;
+    Blocks::ActiveCellDirty() = 0;
     Blocks::TStringToTFormat(state);
     EXPECT_EQ(Blocks::ActiveValue(), "12");
     EXPECT_EQ(Blocks::ActiveFormat(), "BO00ff00") << "the part text as stored";
     EXPECT_EQ(Blocks::ActiveDisplayValue(), "12.0");
     EXPECT_EQ(Blocks::ActiveTFormat().Bold, 1);
     EXPECT_EQ(Blocks::ActiveTFormat().TextColour, 0x00FF00u);
-    EXPECT_EQ(Blocks::ActiveFormatChanged(), 1);
+    EXPECT_EQ(Blocks::ActiveCellDirty(), 1);
     Blocks::ActiveTFormat().Italic = 1;
     Blocks::TFormatToTString(state);
     EXPECT_EQ(tiles->GetCell("Sheet1", 0, 0),
