@@ -25,7 +25,11 @@ target_link_libraries(tarvo_deps INTERFACE
   websocketpp::websocketpp
   PkgConfig::LIBZIP PkgConfig::STB PkgConfig::GLU PkgConfig::TRE PkgConfig::SHP
   PkgConfig::GTK3 PkgConfig::IMGUI ${CMAKE_DL_LIBS})
+# IMGUI_DISABLE_SSE: imgui_internal.h would otherwise pull every x86
+# intrinsics header (about a fifth of what a source that includes it parses)
+# for one static inline reciprocal square root; nothing here needs it.
 target_compile_definitions(tarvo_deps INTERFACE
+  IMGUI_DISABLE_SSE
   VULKAN_HPP_DISPATCH_LOADER_DYNAMIC=1
   GLFW_INCLUDE_NONE
   TARVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds every fuzz target with clang's libFuzzer into its own folder and runs
 # each for a bounded time on its seed corpus. Exits 77 (skipped) without clang.
+#   run_fuzzers.sh SOURCE_DIR BUILD_DIR [SECONDS] [OPTIMISATION, -O1 by default]
 set -euo pipefail
 source_dir=$1
 build_dir=$2
 budget=${3:-60}
+optimisation=${4:--O1}
 
 clangxx=$(command -v clang++ || true)
 clangc=$(command -v clang || true)
@@ -24,7 +26,7 @@ generator=()
 if command -v ninja >/dev/null; then generator=(-G Ninja); fi
 env -u CXXFLAGS -u CFLAGS -u LDFLAGS cmake -S "$source_dir" -B "$build_dir" "${generator[@]}" \
   -DCMAKE_CXX_COMPILER="$clangxx" -DCMAKE_C_COMPILER="$clangc" -DCMAKE_BUILD_TYPE=None \
-  -DTARVO_UNITY=ON > "$build_dir.configure.log" 2>&1 \
+  -DTARVO_UNITY=ON -DTARVO_FUZZ_OPT="$optimisation" > "$build_dir.configure.log" 2>&1 \
   || { cat "$build_dir.configure.log"; exit 1; }
 cmake --build "$build_dir" -j 4
 
