@@ -38,6 +38,16 @@ public:
     void add_elem(float value);
     void add_elem(double value);
 
+    // An inner list of a list of lists, as an array (an empty one as []).
+    template <class T>
+    void add_elem(const std::vector<T>& values)
+    {
+        begin_array();
+        for (const T& v : values)
+            add_elem(v);
+        end_array();
+    }
+
     void begin();
     void end();
     void begin_array();
