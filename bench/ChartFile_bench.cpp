@@ -1,7 +1,9 @@
 // Writing and reading a bar chart file that caches 2,000 bar-order key
 // frames of 200 categories (the target is under 50 ms each). Each prints its
 // milliseconds beside a limit measured in the same run: the same bytes
-// written to, or read from, the same file with plain file IO.
+// written to, or read from, the same file with plain file IO; the write also
+// beside the same bytes saved the safe way (temporary file, sync, rename),
+// which every chart save pays.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "charts/SheetChart.h"
+#include "core/ch_FileSystem.h"
 
 namespace {
 
@@ -98,6 +101,8 @@ void BM_BarChartFileWrite(benchmark::State& state)
     }
     const std::string bytes = ReadWhole(chart.path);
     Report(state, seconds, Milliseconds([&] { WriteWhole(chart.path, bytes); }), bytes.size());
+    std::string error;
+    state.counters["safe_save_ms"] = Milliseconds([&] { FSWriteFileAtomically(chart.path, bytes, error); });
 }
 BENCHMARK(BM_BarChartFileWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 

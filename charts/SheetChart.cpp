@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <sstream>
+#include <ostream>
+#include <streambuf>
 #include <system_error>
 
 #include "app/user_AppDataIO.h"
@@ -19,6 +20,26 @@
 namespace Blocks {
 
 namespace {
+
+// The chart's text in memory, appended to a string (a string stream copies
+// its whole text each time it grows in small steps).
+class ChartTextSink : public std::streambuf {
+public:
+    std::string text;
+
+protected:
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override
+    {
+        text.append(bytes, static_cast<size_t>(count));
+        return count;
+    }
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            text.push_back(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+};
 
 void ReportChartFileError(const std::string& what)
 {
@@ -56,7 +77,8 @@ template <class D, class F>
 bool SheetChart::WriteChartFile(std::string path, const ChartBase& details, const std::vector<D>& series,
                                 const F& format)
 {
-    std::ostringstream text;
+    ChartTextSink sink;
+    std::ostream text(&sink);
     {
         JsonWriter writer(text);
         writer.make_pair("Details", const_cast<ChartBase&>(details));
@@ -66,7 +88,7 @@ bool SheetChart::WriteChartFile(std::string path, const ChartBase& details, cons
     std::string error;
     if (!text)
         error = "the chart could not be formatted";
-    else if (FSWriteFileAtomically(path, text.view(), error))
+    else if (FSWriteFileAtomically(path, sink.text, error))
         return true;
     ReportChartFileError("[ERROR] WriteChartFile - " + path + ": " + error);
     return false;
