@@ -85,14 +85,16 @@ error_code Convert(element e, std::string& out)
     return simdjson::SUCCESS;
 }
 
-error_code Convert(element e, std::vector<double>& out)
+// An inner list of a list of lists: its usable elements, in order.
+template <class T>
+error_code Convert(element e, std::vector<T>& out)
 {
     simdjson::dom::array array;
     if (e.get(array) != simdjson::SUCCESS)
         return simdjson::INCORRECT_TYPE;
     out.clear();
     for (element item : array) {
-        double v = 0;
+        T v{};
         if (Convert(item, v) == simdjson::SUCCESS)
             out.push_back(v);
     }
@@ -205,3 +207,4 @@ bool JsonReader::make_pair(const char* key, std::vector<float>& target) { return
 bool JsonReader::make_pair(const char* key, std::vector<double>& target) { return list(key, target); }
 bool JsonReader::make_pair(const char* key, std::vector<std::string>& target) { return list(key, target); }
 bool JsonReader::make_pair(const char* key, std::vector<std::vector<double>>& target) { return list(key, target); }
+bool JsonReader::make_pair(const char* key, std::vector<std::vector<int>>& target) { return list(key, target); }

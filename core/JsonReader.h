@@ -38,6 +38,7 @@ public:
     bool make_pair(const char* key, std::vector<double>& target);
     bool make_pair(const char* key, std::vector<std::string>& target);
     bool make_pair(const char* key, std::vector<std::vector<double>>& target);
+    bool make_pair(const char* key, std::vector<std::vector<int>>& target);
 
     // A nested record, read by its serialize(JsonReader&) member from the
     // key's value. The record is replaced by a default record into which the

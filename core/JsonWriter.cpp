@@ -15,6 +15,7 @@ JsonWriter::JsonWriter(std::ostream& out) : out(out)
 JsonWriter::~JsonWriter()
 {
     put("}");
+    flush();
 }
 
 void JsonWriter::comma()
@@ -25,7 +26,18 @@ void JsonWriter::comma()
 
 void JsonWriter::put(std::string_view text)
 {
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    // Tokens gather in a buffer that goes to the stream in large pieces: a
+    // chart file's key frames are a million small tokens, and a stream call
+    // per token costs more than the token.
+    pending.append(text);
+    if (pending.size() >= kFlushBytes)
+        flush();
+}
+
+void JsonWriter::flush()
+{
+    out.write(pending.data(), static_cast<std::streamsize>(pending.size()));
+    pending.clear();
 }
 
 void JsonWriter::add_name(const char* key)
@@ -79,13 +91,22 @@ template <class T>
 void JsonWriter::number(T value)
 {
     // std::to_chars without a format gives the shortest round-trip text of
-    // the value's own type, plain unless exponent notation is shorter.
-    auto [end, ec] = std::to_chars(scratch, scratch + sizeof scratch, value);
+    // the value's own type, plain unless exponent notation is shorter. The
+    // comma goes in the same write: long number lists are most of a chart
+    // file with key frames.
+    char* const text = scratch + 1;
+    auto [end, ec] = std::to_chars(text, scratch + sizeof scratch, value);
     bool representable = ec == std::errc();
     if constexpr (std::is_floating_point_v<T>)
         representable = representable && std::isfinite(value);
-    comma();
-    put(representable ? std::string_view(scratch, static_cast<size_t>(end - scratch)) : std::string_view("null"));
+    if (!representable) {
+        std::memcpy(text, "null", 4);
+        end = text + 4;
+    }
+    char* start = text;
+    if (needs_comma)
+        *--start = ',';
+    put(std::string_view(start, static_cast<size_t>(end - start)));
     needs_comma = true;
 }
 

@@ -11,8 +11,10 @@
 
 class JsonWriter {
 public:
-    // Writes "{"; the destructor writes the closing "}". The stream must
-    // outlive the writer; flushing and closing it are the caller's.
+    // Writes "{"; the destructor writes the closing "}". The text reaches
+    // the stream in large pieces, all of it by the end of the destructor.
+    // The stream must outlive the writer; flushing and closing it are the
+    // caller's.
     explicit JsonWriter(std::ostream& out);
     ~JsonWriter();
     JsonWriter(const JsonWriter&) = delete;
@@ -37,6 +39,16 @@ public:
     // infinities, which JSON cannot hold, are written as null.
     void add_elem(float value);
     void add_elem(double value);
+
+    // An inner list of a list of lists, as an array (an empty one as []).
+    template <class T>
+    void add_elem(const std::vector<T>& values)
+    {
+        begin_array();
+        for (const T& v : values)
+            add_elem(v);
+        end_array();
+    }
 
     void begin();
     void end();
@@ -105,10 +117,14 @@ public:
 private:
     void comma();
     void put(std::string_view text);
+    void flush();
     template <class T> void number(T value);
 
     std::ostream& out;
     char scratch[256];
     bool needs_comma = false;
     std::string quoted; // reused for each string, written in one piece
+    // Written text not yet handed to the stream; the destructor hands over the rest.
+    static constexpr size_t kFlushBytes = 64 * 1024;
+    std::string pending;
 };

@@ -107,7 +107,7 @@ TEST(JsonReader, OtherScalarTargets)
 TEST(JsonReader, Lists)
 {
     const std::string path = JsonFile(R"({"Mixed":[1,"x",2.5],"Tail":[1,"x"],"N":3,"Ints":[1,-2,3.5,3000000000],
-        "Strs":["a",1,"b"],"Nested":[[1,2],"x",[3]],"Longs":[-9000000000,9223372036854775808],"Empty":[]})");
+        "Strs":["a",1,"b"],"Nested":[[1,2],"x",[3]],"IntLists":[[2,0,1.5,"x",1],4,[]],"Longs":[-9000000000,9223372036854775808],"Empty":[]})");
     JsonReader reader(path);
     ASSERT_TRUE(reader.valid);
 
@@ -141,6 +141,11 @@ TEST(JsonReader, Lists)
     std::vector<std::vector<double>> nested;
     EXPECT_TRUE(reader.make_pair("Nested", nested));
     EXPECT_EQ(nested, (std::vector<std::vector<double>>{{1, 2}, {3}}));
+
+    // Inner lists keep their usable integers; an inner value that is no list is skipped.
+    std::vector<std::vector<int>> orders{{9}};
+    EXPECT_TRUE(reader.make_pair("IntLists", orders));
+    EXPECT_EQ(orders, (std::vector<std::vector<int>>{{2, 0, 1}, {}}));
 
     std::vector<long> longs;
     EXPECT_TRUE(reader.make_pair("Longs", longs));
