@@ -16,6 +16,7 @@
 #include "core/ch_ThreadPool.h"
 #include "interaction/Block_Modal_Popups.h"
 #include "interaction/Block_ZoomManager.h"
+#include "interaction/SheetGridDraw.h"
 #include "server/ServerConnect.h"
 #include "server/ServerSecrets.h"
 #include "ui/core/UIGeometry.h"
@@ -203,7 +204,7 @@ void DashAdmin::LoadData(ByteStream* reply)
     RowCount = long(UserTable.NbRows);
     ColumnNames = UserTable.ColNames;
     ColumnWidths.assign(size_t(ColCount), kDefaultColWidth);
-    const int font = FontIndex;
+    const int font = Blocks::GridFont(FontIndex);
     for (long c = 0; c < ColCount; ++c) {
         for (long r = 0; r < std::min<long>(RowCount, kMeasuredRows); ++r) {
             if (!GetCell(c, r, CellText))

@@ -10,8 +10,6 @@
 #include <cstring>
 #include <random>
 
-#include <websocketpp/http/constants.hpp>
-
 #include "core/chacha20.h"
 #include "data/IO_Datetimes.h"
 #include "server/ServerConnect.h"
@@ -81,9 +79,7 @@ bool StampNanoseconds(const std::string& text, int64_t& nanoseconds)
 
 std::string KeyText(int32_t status, std::string_view stamp)
 {
-    const auto code = static_cast<websocketpp::http::status_code::value>(status);
-    return std::to_string(status) + " " + websocketpp::http::status_code::get_string(code) + " " +
-           std::string(stamp);
+    return std::to_string(status) + " " + ReasonPhrase(status) + " " + std::string(stamp);
 }
 
 bool Crypt(int32_t status, const std::string& stamp, const void* in, void* out, uint64_t length)

@@ -35,6 +35,9 @@ inline constexpr const char* kStampFormat = "yyyy-mm-dd HH:mm:ss.nss";
 std::string StampText(int64_t nanoseconds);
 bool StampNanoseconds(const std::string& text, int64_t& nanoseconds);
 
+// The standard HTTP reason phrase of a status number, as the websocket
+// library's table gives it; "Unknown" for numbers the table lacks.
+std::string ReasonPhrase(int32_t status);
 // The key text of a status number and a stamp: the number in decimal, one
 // space, the number's standard HTTP reason phrase as the websocket library
 // gives it ("Unknown" for numbers it does not know), one space, the stamp

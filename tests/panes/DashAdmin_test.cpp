@@ -8,6 +8,7 @@
 #include "ChromeFixture.h"
 
 #include "data/MiniFrad.h"
+#include "interaction/SheetGridDraw.h"
 #include "panes/ChromeSeams.h"
 #include "server/ServerConnect.h"
 #include "server/ServerInstall.h"
@@ -240,7 +241,7 @@ TEST_F(DashAdminTest, WidthsFitTheFirstTwentyRowsAndMeasurePasswordsMasked)
     DashAdmin* pane = Open();
     ASSERT_NE(pane, nullptr);
     ASSERT_EQ(pane->RowCount, 25);
-    const double measured = UILib::UIGetTextWidth(wide, pane->FontIndex, pane->FontScale) + 20.0;
+    const double measured = UILib::UIGetTextWidth(wide, Blocks::GridFont(pane->FontIndex), pane->FontScale) + 20.0;
     ASSERT_GT(measured, 150.0);
     EXPECT_DOUBLE_EQ(pane->ColumnWidths[2], measured); // row 22's wider text is not measured
     EXPECT_DOUBLE_EQ(pane->ColumnWidths[3], 150.0);

@@ -46,7 +46,8 @@ ByteStream TestDataServer::UserTableReply(const UserTable& table, const std::str
 
 void TestDataServer::ServeUserTable(UserTable table)
 {
-    std::shared_ptr<State> state = m_state;
+    // Weak: the reply is kept in the state it records into.
+    std::weak_ptr<State> state = m_state;
     SetReply("GUT", [table](const ByteStream& request) -> std::optional<ByteStream> {
         std::string msid;
         request.GetString("MSID", msid);
@@ -73,7 +74,8 @@ void TestDataServer::ServeUserTable(UserTable table)
             }
         }
         const bool readable = upload.readable;
-        RecordUpload(state, std::move(upload));
+        if (const std::shared_ptr<State> live = state.lock())
+            RecordUpload(live, std::move(upload));
         ByteStream reply;
         reply.AddString("Func", refuse || !readable ? "ERR" : "MUT");
         reply.AddString("MSID", msid);
