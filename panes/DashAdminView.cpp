@@ -705,8 +705,9 @@ void DashAdmin::ProcessCellExit(bool commit)
                               [this, c, r, before] { ExecCellChange(c, r, before); }});
     }
     EditText.SetFocus(false);
-    if (Blocks::FocusManager* fm = Blocks::FM())
-        fm->RevertToPane(15, name);
+    // The keyboard goes back to this pane, not to the sheet pane behind it.
+    if (Blocks::FocusManager* fm = Blocks::FM(); fm && fm->HasFocus(15, name))
+        fm->SetFocus(PaneFocusType, name);
 }
 
 bool DashAdmin::UpdateEditKeys()

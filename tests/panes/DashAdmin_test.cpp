@@ -153,10 +153,20 @@ protected:
         Frame({UiEvent::Move(at.x, at.y), UiEvent::ButtonDown()});
         Frame({UiEvent::ButtonUp()});
     }
+    // Two presses in quick succession, well apart from any earlier press.
+    void DoubleClick(ImVec2 at)
+    {
+        harness->AdvanceMs(2000);
+        Press(at);
+        Press(at);
+    }
+    // A key transition ends the input update of its frame: one more frame
+    // applies what waits behind it.
     void Key(int key)
     {
         Frame({UiEvent::KeyDown(key)});
         Frame({UiEvent::KeyUp(key)});
+        Frame();
     }
     void Type(const std::string& text)
     {
@@ -485,8 +495,7 @@ TEST_F(DashAdminTest, EditingThroughTheGrid)
     Settle();
     // A double click edits; Enter commits one undo step and moves down.
     const ImVec2 name = CellCentre(*pane, 1, 1);
-    Press(name);
-    Press(name);
+    DoubleClick(name);
     ASSERT_TRUE(pane->IsEditing());
     EXPECT_EQ(pane->EditText.GetText(), "ana");
     Type("X");
@@ -500,8 +509,7 @@ TEST_F(DashAdminTest, EditingThroughTheGrid)
 
     // The password cell starts empty, shows asterisks and an empty commit keeps it.
     const ImVec2 password = CellCentre(*pane, 5, 2);
-    Press(password);
-    Press(password);
+    DoubleClick(password);
     ASSERT_TRUE(pane->IsEditing());
     EXPECT_EQ(pane->EditText.GetText(), "");
     EXPECT_EQ(pane->EditText.DispChar('p'), '*');
@@ -513,8 +521,7 @@ TEST_F(DashAdminTest, EditingThroughTheGrid)
     pane->ScrollFracX = 1.0;
     Settle();
     const ImVec2 desk = CellCentre(*pane, 10, 1);
-    Press(desk);
-    Press(desk);
+    DoubleClick(desk);
     ASSERT_TRUE(pane->IsEditing());
     Type("!");
     Key(kDaTab);
@@ -524,6 +531,7 @@ TEST_F(DashAdminTest, EditingThroughTheGrid)
     EXPECT_EQ(pane->EditText.GetText(), "d7!");
     // A press elsewhere drops what was typed.
     Type("?");
+    harness->AdvanceMs(2000);
     Press(CellCentre(*pane, 9, 2));
     EXPECT_FALSE(pane->IsEditing());
     EXPECT_EQ(pane->ActiveCell, (AppCore::SDCell{9, 2}));
@@ -533,8 +541,7 @@ TEST_F(DashAdminTest, EditingThroughTheGrid)
 
     // Column 0 and another user's row 0 are selected, not edited.
     for (const ImVec2 at : {CellCentre(*pane, 0, 1), CellCentre(*pane, 2, 0)}) {
-        Press(at);
-        Press(at);
+        DoubleClick(at);
         EXPECT_FALSE(pane->IsEditing());
     }
 }
