@@ -2,7 +2,11 @@
 // that draw (no window, no GPU).
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <imgui.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include "ui/core/UIInputEvents.h"
 #include "ui/core/UILibContext.h"
@@ -42,3 +46,23 @@ struct BenchUiContext {
     BenchUiContext& operator=(const BenchUiContext&) = delete;
     UILib::UILibContext* ctx;
 };
+
+// Mean milliseconds of one frame(i) call: five warm-up frames, then the
+// benchmark's iterations, or `frames` frames without a benchmark state.
+template <class F> double BenchMeanFrameMs(benchmark::State* state, int frames, F&& frame)
+{
+    for (int i = 0; i < 5; ++i)
+        frame(i);
+    const auto start = std::chrono::steady_clock::now();
+    if (state) {
+        int i = 0;
+        for (auto _ : *state)
+            frame(i++);
+        frames = static_cast<int>(state->iterations());
+    } else {
+        for (int i = 0; i < frames; ++i)
+            frame(i);
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+           std::max(frames, 1);
+}

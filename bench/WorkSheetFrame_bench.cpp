@@ -78,19 +78,7 @@ double WorkSheetFrameMs(benchmark::State* state, long rows, int frames)
             pane.DrawPane();
             ImGui::Render();
         };
-        for (int i = 0; i < 5; ++i)
-            frame(i);
-        const auto start = std::chrono::steady_clock::now();
-        if (state) {
-            int i = 0;
-            for (auto _ : *state)
-                frame(i++);
-            frames = static_cast<int>(state->iterations());
-        } else {
-            for (int i = 0; i < frames; ++i)
-                frame(i);
-        }
-        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+        ms = BenchMeanFrameMs(state, frames, frame);
         UILib::UIDestroyContext(ctx);
         pool.JoinThreads();
         SetTPOOL(nullptr);

@@ -112,8 +112,6 @@ std::vector<std::string> OverlayStandIns()
         out.push_back("button bar: Export CSV writes nothing (data sheet pane)");
     if (!c.chartAnimates)
         out.push_back("button bar: only Geo2D charts offer Animate (chart layouts)");
-    if (!c.tableRights || !c.applyEditTable || !c.closeEditTable)
-        out.push_back("button and bottom bars: the server user-table editor's rights and buttons do nothing");
     return out;
 }
 

@@ -16,7 +16,7 @@
 //   tableRights     the signed-in user's table-rights byte (bit 0x02 add rows,
 //                   0x04 a right shown as an icon, 0x08 drop rows)
 //   applyEditTable, closeEditTable
-//                   the server user-table editor
+//                   the server user-table pane (installed by the program)
 #pragma once
 
 #include <functional>

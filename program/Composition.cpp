@@ -41,6 +41,7 @@
 #include "media/MediaIngester.h"
 #include "panes/ChromePanes.h"
 #include "panes/ChromeSeams.h"
+#include "panes/DashAdmin.h"
 #include "panes/DataSheet.h"
 #include "panes/DataSheetPanes.h"
 #include "panes/Divider.h"
@@ -553,6 +554,10 @@ void InstallServices(AppCore::AppDataIO& hub)
     AppCore::InstallDataSheetEditorLinks();
     // The button bar's "Export CSV" asks for the file and writes the sheet.
     AppCore::Chrome().exportCsv = &AppCore::DataSheet::ExportToCsv;
+    // The user-table pane: the bars' rights byte, "APPLY", "CLOSE" and "Cancel".
+    AppCore::Chrome().tableRights = &AppCore::DashAdmin::TableRights;
+    AppCore::Chrome().applyEditTable = &AppCore::DashAdmin::ApplyEditTable;
+    AppCore::Chrome().closeEditTable = &AppCore::DashAdmin::CloseEditTable;
     // The data sheets' link drags and link keys record in the one link state.
     AppCore::SheetStateBase::links.setLinkDrag = [](bool on, const std::string& sheet) {
         Blocks::LinkState::Global.SetLinkDrag(on, sheet);

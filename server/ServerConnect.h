@@ -80,6 +80,8 @@ public:
     // drops every pending handler uncalled. Never on the network thread.
     void Disconnect();
     std::string GetVersionString() const;
+    // The host of the last connection attempt, as it was given to Connect.
+    const std::string& Host() const { return m_tlsHost; }
 
     // ---- Messages ----
     static std::string GenerateMSID(const std::string& prefix);

@@ -21,6 +21,7 @@ struct TestDataServer::State {
     std::optional<Greeting> greeting = Greeting{};
     std::map<std::string, Reply> replies;
     uint64_t generation = 0; // counts changes, so a waiter misses none
+    std::vector<Upload> uploads;
 
     void Note(const std::function<void()>& change)
     {
@@ -195,14 +196,25 @@ ByteStream TestDataServer::StatusMessage(const Greeting& greeting)
         status.AddString("T", greeting.loginStamp);
     } else if (greeting.h == 0 && greeting.withUser) {
         ByteStream user;
-        user.AddInt64("I", 7);
+        user.AddInt64("I", greeting.id);
         user.AddString("U", "tester");
         user.AddString("E", "tester@example.org");
         user.AddString("R", "viewer, editor");
-        user.AddUInt8Vector("A", {1, 1, 0, 0, 1});
+        user.AddUInt8Vector("A", greeting.access);
         status.AddStream("M", user);
     }
     return status;
+}
+
+std::vector<TestDataServer::Upload> TestDataServer::Uploads() const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->uploads;
+}
+
+void TestDataServer::RecordUpload(const std::shared_ptr<State>& state, Upload upload)
+{
+    state->Note([&] { state->uploads.push_back(std::move(upload)); });
 }
 
 } // namespace tarvo::test

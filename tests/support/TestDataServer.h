@@ -8,6 +8,7 @@
 #include "data/ByteStream.h"
 #include "support/TestWebsocketServer.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -36,6 +37,34 @@ public:
         std::string version = "2.7.1"; // "V"
         std::string loginText = "login-text", loginStamp = "240101120000"; // "W", "T" for h 1 and 2
         bool withUser = true;        // "M" for h 0
+        int64_t id = 7;              // "I" of "M"
+        std::vector<uint8_t> access{1, 1, 0, 0, 1}; // "A" of "M"
+    };
+    // The USER table the peer serves on "GUT": column names, column type ids
+    // and rows of texts. The reply's "U" holds these rows and one trailing
+    // row that the client does not show; "S", "T" and "M" carry the password
+    // cipher's nonce and key, enciphered as the client expects.
+    struct UserTable {
+        std::vector<std::string> names;
+        std::vector<int32_t> types;
+        std::vector<std::vector<std::string>> rows;
+        std::vector<std::string> trailing; // the extra last row (empty: a row of empty texts)
+        bool refuse = false;               // answer "GUT" with "ERR"
+        bool refuseUpload = false;         // answer "MUT" with "ERR"
+        std::optional<std::string> rawU;   // sent as "U" in place of the table (a buffer record)
+        uint64_t pwdNonce = 0x0102030405060708ull;
+        std::array<unsigned char, 256> pwdKey{};
+    };
+    // One "MUT" as the peer read it: "S", "T", the enciphered "C" and, when
+    // it deciphers into a byte stream, the five vectors of its body.
+    struct Upload {
+        int32_t status = 0;
+        std::string stamp;
+        std::string cipher;
+        bool readable = false;
+        std::vector<std::vector<std::string>> add;
+        std::vector<int64_t> del, modC, modR;
+        std::vector<std::string> modV;
     };
     // Builds the reply to a request; nullopt sends nothing.
     using Reply = std::function<std::optional<ByteStream>(const ByteStream& request)>;
@@ -54,6 +83,13 @@ public:
     //   "STAT" (a login) -> the signed-in "STAT"
     //   anything else -> "ERR" with "Detail" "Unknown function: " + Func
     void SetReply(const std::string& func, Reply reply);
+    // Serves "GUT" from the table and reads "MUT" (replacing those replies).
+    // These two live in TestDataServerUsers.cpp with the server's cipher, so
+    // only tests of the user table link them.
+    void ServeUserTable(UserTable table);
+    std::vector<Upload> Uploads() const;
+    // The reply to "GUT" for a table and a message id, as the peer sends it.
+    static ByteStream UserTableReply(const UserTable& table, const std::string& msid);
 
     // Sends to every open connection: "BS=" + the stream, or raw bytes.
     void Broadcast(const ByteStream& stream);
@@ -77,6 +113,7 @@ public:
     struct State;
 
 private:
+    static void RecordUpload(const std::shared_ptr<State>& state, Upload upload);
     std::shared_ptr<State> m_state;
     std::unique_ptr<TestWebsocketServer> m_socket;
 };
