@@ -9,8 +9,10 @@
 #include <benchmark/benchmark.h>
 #include <vulkan/vulkan.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -20,11 +22,19 @@ class ChartFrameDevice {
 public:
     bool Start()
     {
-        if (!std::getenv("DISPLAY") || glfwInit() != GLFW_TRUE)
+        if (!std::getenv("DISPLAY"))
             return false;
-        glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        window = glfwCreateWindow(64, 64, "tarvo chart frame bench", nullptr, nullptr);
+        // The display connection of the run before can still be going away;
+        // the X server then refuses the next one for a moment.
+        for (int attempt = 0; attempt < 20 && !window; ++attempt) {
+            if (attempt > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (glfwInit() != GLFW_TRUE)
+                continue;
+            glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+            glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+            window = glfwCreateWindow(64, 64, "tarvo chart frame bench", nullptr, nullptr);
+        }
         if (!window)
             return false;
         device = std::make_unique<AppCore::VkPipelineBase>(ready);
