@@ -3,6 +3,9 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/c_TUI_PipelineBase.h"
+#include "app/ch_Texture.h"
+#include "core/ch_Tools.h"
+#include "gpu/c_VUI_PipelineBase.h"
 #include "app/user_AppDataIO.h"
 #include "ui/core/UICursors.h"
 
@@ -107,6 +110,20 @@ bool AddUIFonts(ImFontAtlas* atlas, const std::string& dataFolder)
     return true;
 }
 
+void InitChartRenderer(VUI_PipelineBase& chartRenderer, unsigned long frames, const std::string& resourceRoot)
+{
+    int w = 0, h = 0, channels = 0, bytes = 0;
+    CharBuffer circle(reinterpret_cast<char*>(
+                          ch_Texture(resourceRoot + "Data/white_circle.png").GetImageData(4, &w, &h, &channels, &bytes)),
+                      static_cast<uint64_t>(bytes));
+    unsigned char* atlas = nullptr;
+    int aw = 0, ah = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&atlas, &aw, &ah);
+    chartRenderer.Init(frames, resourceRoot,
+                       {reinterpret_cast<const unsigned char*>(circle.data), uint32_t(w), uint32_t(h), uint64_t(bytes)},
+                       {atlas, uint32_t(aw), uint32_t(ah), uint64_t(aw) * uint64_t(ah) * 4});
+}
+
 LayoutManager::LayoutManager(PipelineManager* pipelineManager)
     : pipelineManager(pipelineManager), paneTrees(pipelineManager)
 {
@@ -118,6 +135,8 @@ void LayoutManager::CreateRenderer()
 {
     if (!renderer && pipelineManager)
         renderer = std::make_unique<TUI_PipelineBase>(*pipelineManager);
+    if (!chartRenderer && pipelineManager)
+        chartRenderer = std::make_unique<VUI_PipelineBase>(*pipelineManager);
 }
 
 void LayoutManager::Init(unsigned long frames)
@@ -127,6 +146,8 @@ void LayoutManager::Init(unsigned long frames)
     CreateRenderer();
     if (renderer)
         renderer->Init(frames);
+    if (chartRenderer && pipelineManager && pipelineManager->GetDevice() != VK_NULL_HANDLE)
+        InitChartRenderer(*chartRenderer, frames, ADIO ? ADIO->AppFolder.string() + "/" : std::string());
     UpdateCurrentLayout();
 }
 

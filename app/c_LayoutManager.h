@@ -14,6 +14,7 @@ struct ImFontAtlas;
 namespace AppCore {
 
 class TUI_PipelineBase;
+class VUI_PipelineBase;
 struct CurrentFrameData;
 
 // The values of the data hub a layout pass reads.
@@ -32,8 +33,11 @@ public:
     // window, because it owns the UI context the window's events go to.
     void CreateRenderer();
     TUI_PipelineBase* GetRenderer() { return renderer.get(); }
+    // The GPU chart renderer, made with the pane renderer and started after it.
+    VUI_PipelineBase* GetVUIPipeline() { return chartRenderer.get(); }
     // Start-up after the window and the device exist: styles, layouts, the
-    // pane renderer for `frames` frames in flight, and a layout pass.
+    // pane renderer for `frames` frames in flight, the chart renderer, and a
+    // layout pass.
     void Init(unsigned long frames);
     // Draws the panes of the current layout, each in its own UI frame.
     void Render(CurrentFrameData& frame);
@@ -78,11 +82,17 @@ private:
     std::vector<TUI_PaneBase*> currentPanes;
     std::string previousLayout;
     std::unique_ptr<TUI_PipelineBase> renderer;
+    std::unique_ptr<VUI_PipelineBase> chartRenderer;
 };
 
 // Adds the 69 UI fonts in their fixed index order to the atlas, from the font
 // files under dataFolder ("Data/Fonts"); false when a face cannot be read.
 bool AddUIFonts(ImFontAtlas* atlas, const std::string& dataFolder);
+
+// Starts the chart renderer: the white circle from "Data/white_circle.png"
+// under resourceRoot (one white texel when it cannot be read) and the font
+// atlas of the current UI context.
+void InitChartRenderer(VUI_PipelineBase& chartRenderer, unsigned long frames, const std::string& resourceRoot);
 
 // The pixel size of the font at an index of the atlas list, -1 when none.
 float UIFontPixelSize(int index);

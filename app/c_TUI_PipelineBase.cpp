@@ -5,6 +5,8 @@
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "core/ch_Tools.h"
+#include "gpu/GraphicsPipelineState.h"
+#include "gpu/c_VUI_PipelineBase.h"
 #include "ui/core/UILib.h"
 
 #include <imgui.h>
@@ -247,19 +249,10 @@ void TUI_PipelineBase::UpdateDescriptorSet(int frame)
 
 void TUI_PipelineBase::CreateRenderPasses()
 {
-    VkAttachmentDescription color{};
-    color.format = pipelineManager.GetSwapChain().Format;
-    color.samples = VK_SAMPLE_COUNT_1_BIT;
-    color.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
-    color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    color.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-    color.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    color.initialLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    color.finalLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    VkAttachmentDescription depth = color;
-    depth.format = VK_FORMAT_D16_UNORM;
-    depth.initialLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-    depth.finalLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+    const VkAttachmentDescription color = LoadedColorAttachment(pipelineManager.GetSwapChain().Format);
+    VkAttachmentDescription depth = DepthAttachment();
+    depth.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+    depth.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
 
     static const VkAttachmentReference colorRef{0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
     static const VkAttachmentReference depthRef{1, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL};
@@ -269,12 +262,7 @@ void TUI_PipelineBase::CreateRenderPasses()
     subpass.pColorAttachments = &colorRef;
     subpass.pDepthStencilAttachment = &depthRef;
 
-    const VkPipelineStageFlags stage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
-    const VkAccessFlags access = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
-    const std::vector<VkSubpassDependency> dependencies = {
-        {VK_SUBPASS_EXTERNAL, 0, stage, stage, access, access, VK_DEPENDENCY_BY_REGION_BIT},
-        {0, VK_SUBPASS_EXTERNAL, stage, stage, access, access, VK_DEPENDENCY_BY_REGION_BIT},
-    };
+    const std::vector<VkSubpassDependency> dependencies = ColorWriteDependencies();
     renderPass = pipelineManager.CreateRenderPass({color, depth}, {subpass}, dependencies);
 }
 
@@ -314,73 +302,9 @@ void TUI_PipelineBase::CreateGraphicsPipeline()
     vertexInput.vertexAttributeDescriptionCount = 3;
     vertexInput.pVertexAttributeDescriptions = attributes;
 
-    VkPipelineInputAssemblyStateCreateInfo assembly{};
-    assembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
-    assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-
-    VkPipelineViewportStateCreateInfo viewport{};
-    viewport.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
-    viewport.viewportCount = 1;
-    viewport.scissorCount = 1;
-
-    VkPipelineRasterizationStateCreateInfo raster{};
-    raster.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
-    raster.polygonMode = VK_POLYGON_MODE_FILL;
-    raster.cullMode = VK_CULL_MODE_NONE;
-    raster.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
-    raster.lineWidth = 1.0f;
-
-    VkPipelineMultisampleStateCreateInfo multisample{};
-    multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
-    multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
-    multisample.minSampleShading = 1.0f;
-
-    VkPipelineDepthStencilStateCreateInfo depth{};
-    depth.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
-    depth.depthCompareOp = VK_COMPARE_OP_ALWAYS;
-
-    VkPipelineColorBlendAttachmentState blend{};
-    blend.blendEnable = VK_TRUE;
-    blend.srcColorBlendFactor = VK_BLEND_FACTOR_SRC_ALPHA;
-    blend.dstColorBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
-    blend.colorBlendOp = VK_BLEND_OP_ADD;
-    blend.srcAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
-    blend.dstAlphaBlendFactor = VK_BLEND_FACTOR_ZERO;
-    blend.alphaBlendOp = VK_BLEND_OP_ADD;
-    blend.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT |
-                           VK_COLOR_COMPONENT_A_BIT;
-    VkPipelineColorBlendStateCreateInfo colorBlend{};
-    colorBlend.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
-    colorBlend.attachmentCount = 1;
-    colorBlend.pAttachments = &blend;
-
-    const VkDynamicState dynamicStates[2] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
-    VkPipelineDynamicStateCreateInfo dynamic{};
-    dynamic.sType = VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO;
-    dynamic.dynamicStateCount = 2;
-    dynamic.pDynamicStates = dynamicStates;
-
-    VkGraphicsPipelineCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
-    info.stageCount = 2;
-    info.pStages = stages;
-    info.pVertexInputState = &vertexInput;
-    info.pInputAssemblyState = &assembly;
-    info.pViewportState = &viewport;
-    info.pRasterizationState = &raster;
-    info.pMultisampleState = &multisample;
-    info.pDepthStencilState = &depth;
-    info.pColorBlendState = &colorBlend;
-    info.pDynamicState = &dynamic;
-    info.layout = pipelineLayout.get();
-    info.renderPass = renderPass.get();
-    info.subpass = 0;
-    info.basePipelineIndex = -1;
-
-    VkPipeline created = VK_NULL_HANDLE;
-    const VkResult result = VK().vkCreateGraphicsPipelines(Device(), VK_NULL_HANDLE, 1, &info, nullptr, &created);
-    if (result != VK_SUCCESS && result != VK_PIPELINE_COMPILE_REQUIRED)
-        Check(result, "vk::Device::createGraphicsPipelineUnique");
+    GraphicsPipelineState state(VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST);
+    const VkGraphicsPipelineCreateInfo info = state.Link(stages, &vertexInput, pipelineLayout.get(), renderPass.get());
+    const VkPipeline created = CreateGraphicsPipelineChecked(Device(), info);
     if (pipeline != VK_NULL_HANDLE)
         VK().vkDestroyPipeline(Device(), pipeline, nullptr);
     pipeline = created;
@@ -451,11 +375,7 @@ void TUI_PipelineBase::DrawPane(TUI_PaneBase* pane, CurrentFrameData& frame, VkC
 
 void TUI_PipelineBase::WaitForFrame(CurrentFrameData& frame)
 {
-    const VkFence fence = frame.resources->inFlight.get();
-    const VkResult result = VK().vkWaitForFences(Device(), 1, &fence, VK_TRUE, UINT64_MAX);
-    if (result == VK_TIMEOUT)
-        throw std::runtime_error("Waiting for a fence takes too long!");
-    Check(result, "vk::Device::waitForFences");
+    WaitForFrameFence(Device(), frame.resources->inFlight.get());
 }
 
 void TUI_PipelineBase::RecordCommandBuffer(CurrentFrameData& frame, VkCommandBuffer commandBuffer)
@@ -580,15 +500,32 @@ void TUI_PipelineBase::SubmitCommandBuffer(CurrentFrameData& frame, VkCommandBuf
     }
     info.commandBufferCount = commandBuffer ? 1 : 0;
     info.pCommandBuffers = commandBuffer ? &commandBuffer : nullptr;
-    VkSemaphore signal = VK_NULL_HANDLE;
-    if (last)
-        signal = pipelineManager.snapshotRequested ? pipelineManager.snapshots[frame.frameIndex].Semaphore()
-                                                   : frame.resources->renderFinished.get();
+    const VkSemaphore signal = last ? FrameSignal(frame) : VK_NULL_HANDLE;
     info.signalSemaphoreCount = signal ? 1 : 0;
     info.pSignalSemaphores = signal ? &signal : nullptr;
     std::unique_lock<std::mutex> lock = pipelineManager.LockQueues();
     Check(VK().vkQueueSubmit(pipelineManager.GetGraphicsQueue().Queue, 1, &info, frame.resources->inFlight.get()),
           "vk::Queue::submit");
+}
+
+VkSemaphore TUI_PipelineBase::FrameSignal(const CurrentFrameData& frame) const
+{
+    if (pipelineManager.snapshotRequested && frame.frameIndex < pipelineManager.snapshots.size())
+        return pipelineManager.snapshots[frame.frameIndex].Semaphore();
+    return frame.resources ? frame.resources->renderFinished.get() : VK_NULL_HANDLE;
+}
+
+VUI_FrameData TUI_PipelineBase::ChartFrame() const
+{
+    const CurrentFrameData& frame = PipelineManager::current_frame;
+    VUI_FrameData chart;
+    if (!frame.resources)
+        return chart;
+    if (!frame.resources->commandBuffers.empty())
+        chart.CommandBuffer = frame.resources->commandBuffers.front().get();
+    chart.Fence = frame.resources->inFlight.get();
+    chart.Signal = FrameSignal(frame);
+    return chart;
 }
 
 void TUI_PipelineBase::FlushImGui()

@@ -25,6 +25,7 @@ namespace AppCore {
 class PipelineManager;
 class TUI_PaneBase;
 struct CurrentFrameData;
+struct VUI_FrameData;
 
 class TUI_PipelineBase {
 public:
@@ -62,6 +63,12 @@ public:
     void DrawFrameData(VkCommandBuffer commandBuffer, DrawResourcesData& resources);
     // Submits what a pane drew so far without waiting (GPU-drawn charts).
     void FlushImGui();
+    // The current frame's command buffer, fence and end-of-frame semaphore,
+    // for the chart renderer's draws.
+    VUI_FrameData ChartFrame() const;
+    // What the frame's last submission signals: the armed snapshot's
+    // semaphore, else the frame's ready-to-present one.
+    VkSemaphore FrameSignal(const CurrentFrameData& frame) const;
 
     void ResizeResources(unsigned long frames);
     void CreateRenderPasses();

@@ -1,10 +1,41 @@
-// The GPU chart renderer (scatter plots and maps). So far it holds the choice
-// of how map outlines are drawn, which the pipeline manager makes at start-up.
+// The GPU chart renderer (scatter plots and maps): the resources every chart
+// draw shares — a uniform block, one descriptor set, a single-sample and a
+// multisampled render pass, the pipeline layouts, the 17 + 7 pipelines and the
+// resident textures — drawn into the frame the pane renderer is drawing.
 #pragma once
 
+#include "gpu/c_VkPipelineBase.h"
+#include "gpu/ch_DescriptorSet.h"
+#include "gpu/ch_VulkanTools.h"
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
 #include <cstdint>
+#include <string>
+#include <vector>
+
+struct ImRect;
 
 namespace AppCore {
+
+// The frame a chart draw records into, as the pane renderer hands it over.
+struct VUI_FrameData {
+    VkCommandBuffer CommandBuffer = VK_NULL_HANDLE;
+    VkFence Fence = VK_NULL_HANDLE;
+    // What an empty submission signals: the armed snapshot's semaphore, else
+    // the frame's ready-to-present one; null when the frame has neither.
+    VkSemaphore Signal = VK_NULL_HANDLE;
+};
+
+// An RGBA image decoded by the caller; the pixels stay the caller's.
+struct VUI_ImageData {
+    const unsigned char* Pixels = nullptr;
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    uint64_t Bytes = 0;
+};
 
 class VUI_PipelineBase {
 public:
@@ -19,6 +50,177 @@ public:
             return lineMode;
         return gpuCompute ? 1 : 0;
     }
+
+    enum VUI_PIPELINE_TYPE : int32_t {
+        VUI_POINT_2D,
+        VUI_POINT_3D,
+        VUI_LINE_2D,
+        VUI_LINE_3D,
+        VUI_LINE_LIST_3D,
+        VUI_LINE_RECT_2D,
+        VUI_LINE_RECT_3D,
+        VUI_FILL_RECT_2D,
+        VUI_FILL_RECT_3D,
+        VUI_LABEL_2D,
+        VUI_GEO2D_POLYGON,
+        VUI_GEO2D_LINE,
+        VUI_GEO2D_LINE_RECT,
+        VUI_GEO2D_LINE_INST,
+        VUI_GEO2D_JOINT_INST,
+        VUI_GEO2D_COORD_SPRITE,
+        VUI_GEO2D_COORD_BUBBLE,
+    };
+    static constexpr uint32_t PipelineCount = 17;
+    // The map types, VUI_GEO2D_POLYGON on, have a multisampled twin.
+    static constexpr uint32_t FirstMSAAType = VUI_GEO2D_POLYGON;
+    static constexpr uint32_t MSAAPipelineCount = PipelineCount - FirstMSAAType;
+
+    // Uniform block at set 0, binding 0 (vertex stage).
+    struct ChartingData_UBO {
+        glm::mat4 Transform{1.0f};
+        glm::mat4 InverseTransform{1.0f};
+        glm::vec2 ViewportSize{0.0f};
+    };
+
+    // Push block of the 2-D scatter pipelines.
+    struct PushConstants2D {
+        glm::vec2 ScreenScale{0.0f};
+        glm::vec2 ScreenOffset{-1.0f, -1.0f};
+        glm::vec4 Color{0.0f};
+        float Size = 0.0f;
+        int32_t Shape = 0;
+        glm::vec2 FillRange{0.0f};
+        float ClipPosition = -1.0f;
+    };
+
+    // Push block of the 3-D scatter pipelines.
+    struct PushConstants3D {
+        glm::vec4 Color{0.0f};
+        float Size = 0.0f;
+        int32_t Shape = 0;
+    };
+
+    // Push block of the map pipelines: the screen mapping, then 72 bytes whose
+    // meaning depends on the layer drawn (colours, sprite rectangle, sizes),
+    // the row offset and layer index of a shape layer's values, and whether
+    // that layer has values in binding 3 (the shaders read them only then).
+    struct PushConstantsGeo2D {
+        glm::vec2 ScreenScale{0.0f};
+        glm::vec2 ScreenOffset{-1.0f, -1.0f};
+        float Parameters[18] = {};
+        int32_t RowOffset = 0;
+        int32_t LayerIndex = 0;
+        int32_t HasValues = 0;
+    };
+
+    // A scissor rectangle in window pixels.
+    struct ScissorsRect {
+        int32_t X = 0, Y = 0, Width = 0, Height = 0;
+        // From a rectangle in UI units and the UI scale (UI units per pixel);
+        // each value is truncated on its own and nothing is clamped.
+        void Set(const ImRect& rect, glm::vec2 scale);
+    };
+
+    // Descriptor counts of the map bindings for a device: layer buffers
+    // (binding 3) and marker sheets (binding 4).
+    struct DescriptorCounts {
+        uint32_t LayerBuffers = 0;
+        uint32_t MarkerSheets = 0;
+    };
+    static DescriptorCounts DescriptorCountsFor(const VkPhysicalDeviceLimits& limits);
+
+    // How a pipeline of a topology rasterizes lines: the line-state record
+    // (rectangular or smooth lines of the line-rasterization extension) for
+    // line strips, and a dynamic width for every line topology; Bresenham
+    // lines alone give neither.
+    struct LineRasterization {
+        bool LineState = false;
+        VkLineRasterizationModeEXT Mode = VK_LINE_RASTERIZATION_MODE_DEFAULT_EXT;
+        bool DynamicWidth = false;
+    };
+    static LineRasterization LineRasterizationFor(bool rectangularLines, bool smoothLines, VkPrimitiveTopology topology);
+
+    // The three generated 64 x 64 single-channel shapes (disc, square,
+    // triangle), one after the other: 12,288 bytes.
+    static std::vector<uint8_t> MakeShapeTexels();
+
+    explicit VUI_PipelineBase(VkPipelineBase& manager);
+    virtual ~VUI_PipelineBase();
+    VUI_PipelineBase(const VUI_PipelineBase&) = delete;
+    VUI_PipelineBase& operator=(const VUI_PipelineBase&) = delete;
+
+    // Makes every shared resource; nothing without a Vulkan device. `frames`
+    // is the pane renderer's frame count (unused here); shaders are read from
+    // resourceRoot + "Shaders/VUI"; the white circle and the UI font atlas come
+    // decoded from the layer above.
+    void Init(unsigned long frames, const std::string& resourceRoot, const VUI_ImageData& whiteCircle,
+              const VUI_ImageData& fontAtlas);
+    // True when every pipeline exists; GPU-drawn charts show their placeholder otherwise.
+    bool Ready() const;
+    bool HasPipeline(VUI_PIPELINE_TYPE type, bool msaa) const;
+
+    void LoadResidentTextures(const VUI_ImageData& whiteCircle, const VUI_ImageData& fontAtlas);
+    void CreateUniformBuffer();
+    // Copies the block into the uniform buffer through the graphics queue and waits.
+    void UpdateUniformBuffer(const ChartingData_UBO& data);
+    void CreateDescriptorSet();
+    void CreateRenderPasses();
+    VkOwner<VkPipelineLayout> CreatePipelineLayout(uint32_t pushConstantSize);
+    void CreatePipelineLayouts();
+    // Empty when a shader of the type cannot be read or made (the path is
+    // added to MissingShaders).
+    VkOwner<VkPipeline> CreateGraphicsPipeline(VUI_PIPELINE_TYPE type, bool msaa);
+    void CreateGraphicsPipelines();
+
+    // Makes the multisampled images for the swap chain's extent unless they exist for it.
+    void CreateMSAAResources(const SwapChainParameters& swapChain);
+    void ReleaseMSAAResources();
+
+    // Submits one recorded command buffer with the frame's fence; a null
+    // command buffer submits an empty batch that only signals frame.Signal.
+    void SubmitCommandBuffer(const VUI_FrameData& frame, VkCommandBuffer commandBuffer);
+    // The frame protocol of every chart draw: end the command buffer, wait for
+    // and reset the fence, submit, and wait again until the GPU is done.
+    void FinishDraw(const VUI_FrameData& frame);
+    void WaitForFence(VkFence fence) const;
+
+    VkPipelineBase& Manager;
+    std::vector<ch_Image> ResidentTextures;
+    // Width and height of each resident texture.
+    std::vector<VkExtent2D> ResidentTextureSizes;
+    ch_Image FontTexture;
+    // One white RGBA texel for marker slots that hold no sheet.
+    ch_Image BlankTexture;
+    ch_Image MSAAColorImage;
+    ch_Image MSAADepthImage;
+    VkExtent2D MSAAExtent{0, 0};
+    // How often the multisampled images were made.
+    uint32_t MSAAImagesMade = 0;
+    uint32_t MarkerTextureSlots = 100;
+    uint32_t LayerBufferSlots = 100;
+    // The map bindings are partially bound (descriptor indexing). Either way
+    // every element holds BlankBuffer or BlankTexture until a map writes its own.
+    bool PartiallyBound = false;
+    VkImageLayout ColorInitialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    VkImageLayout ColorFinalLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    ch_DescriptorSet DescriptorSet;
+    ch_Buffer UniformBuffer;
+    // A small storage buffer for layer slots that hold no layer.
+    ch_Buffer BlankBuffer;
+    VkOwner<VkRenderPass> RenderPass;
+    VkOwner<VkRenderPass> RenderPassMSAA;
+    std::vector<VkOwner<VkPipeline>> Pipelines;
+    std::vector<VkOwner<VkPipeline>> PipelinesMSAA;
+    VkOwner<VkPipelineLayout> PipelineLayout2D;
+    VkOwner<VkPipelineLayout> PipelineLayout3D;
+    VkOwner<VkPipelineLayout> PipelineLayoutGeo2D;
+    std::string ResourceRoot;
+    // Shader files the last CreateGraphicsPipelines could not read or make.
+    std::vector<std::string> MissingShaders;
+
+private:
+    void UploadTexture(ch_Image& image, VkFormat format, uint32_t width, uint32_t height, const void* texels,
+                       uint64_t bytes);
 };
 
 } // namespace AppCore

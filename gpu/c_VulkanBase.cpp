@@ -368,7 +368,14 @@ bool VulkanBase::CreateDevice()
     Params.LineFallback = 1;
 
     vk::PhysicalDevice gpu(Params.PhysicalDevice);
-    if (gpu.getFeatures().wideLines && Params.Limits.strictLines) {
+    // The chart shaders choose a map layer's buffer and marker sheet by an
+    // index from their push constants.
+    const vk::PhysicalDeviceFeatures core = gpu.getFeatures();
+    if (core.shaderSampledImageArrayDynamicIndexing)
+        enabled.shaderSampledImageArrayDynamicIndexing = VK_TRUE;
+    if (core.shaderStorageBufferArrayDynamicIndexing)
+        enabled.shaderStorageBufferArrayDynamicIndexing = VK_TRUE;
+    if (core.wideLines && Params.Limits.strictLines) {
         Params.WideLines = true;
         enabled.wideLines = VK_TRUE;
     }
