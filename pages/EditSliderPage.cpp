@@ -23,7 +23,7 @@ namespace Blocks {
 
 namespace {
 
-EditSliderPPGData* Data(PropertyPage& page)
+EditSliderPPGData* EditSliderData(PropertyPage& page)
 {
     return page.dataStack.empty() ? nullptr : static_cast<EditSliderPPGData*>(page.dataStack.back());
 }
@@ -89,7 +89,7 @@ PropertyPage* OpenEditSliderPPG(PropertyPage& parent, std::string titleSuffix, i
 
 void InitEditSliderPPG(PropertyPage& page)
 {
-    EditSliderPPGData* d = Data(page);
+    EditSliderPPGData* d = EditSliderData(page);
     if (!d)
         return;
     UILib::UIForm* form = page.MakeNewForm(0);
@@ -117,7 +117,7 @@ void InitEditSliderPPG(PropertyPage& page)
 
 void DrawEditSliderPPG(PropertyPage& page, float, float)
 {
-    EditSliderPPGData* d = Data(page);
+    EditSliderPPGData* d = EditSliderData(page);
     if (!d)
         return;
     DrawPageForm(page, "EditSliderPPG");
@@ -156,7 +156,7 @@ void DrawEditSliderPPG(PropertyPage& page, float, float)
 void ExitEditSliderPPG(PropertyPage& page)
 {
     page.DeletePPGForm();
-    if (EditSliderPPGData* d = Data(page)) {
+    if (EditSliderPPGData* d = EditSliderData(page)) {
         delete d;
         page.dataStack.pop_back();
     }

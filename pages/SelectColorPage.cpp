@@ -26,7 +26,7 @@ namespace Blocks {
 
 namespace {
 
-SelectColorPPGData* Data(PropertyPage& page)
+SelectColorPPGData* SelectColorData(PropertyPage& page)
 {
     return page.dataStack.empty() ? nullptr : static_cast<SelectColorPPGData*>(page.dataStack.back());
 }
@@ -43,7 +43,7 @@ PropertyPage* Retarget(int* color, const std::string& subjectText, int subjectNu
     PPGManager* manager = PPGM();
     for (int i : GetPpgIndexes("Select Color")) {
         PropertyPage& page = manager->Pages()[size_t(i)];
-        SelectColorPPGData* d = Data(page);
+        SelectColorPPGData* d = SelectColorData(page);
         if (!d || d->color != color)
             continue;
         page.nameSuffix = subjectText;
@@ -123,7 +123,7 @@ PropertyPage* OpenSelectColorPPG(PropertyPage& parent, int* color, float* alpha,
                                                                           : parent.pos.x - 10.0f - 270.0f;
     PropertyPage* page =
         AddPage({x, std::max(61.0f, mouse.y - height / 2)}, height, color, alpha, subjectText, subjectNumber);
-    Data(*page)->hasParent = true;
+    SelectColorData(*page)->hasParent = true;
     std::vector<PropertyPage>& pages = PPGM()->Pages();
     const int childIndex = page->index;
     if (parentIndex >= 0 && parentIndex < static_cast<int>(pages.size()))
@@ -133,7 +133,7 @@ PropertyPage* OpenSelectColorPPG(PropertyPage& parent, int* color, float* alpha,
 
 void InitSelectColorPPG(PropertyPage& page)
 {
-    SelectColorPPGData* d = Data(page);
+    SelectColorPPGData* d = SelectColorData(page);
     if (!d)
         return;
     const int baseFont = BaseFont(), codeFont = GetCodeFont(""), tabFont = GetGeneralFont("tab");
@@ -215,7 +215,7 @@ bool Orphaned(const PropertyPage& page)
 
 void DrawSelectColorPPG(PropertyPage& page, float, float)
 {
-    SelectColorPPGData* d = Data(page);
+    SelectColorPPGData* d = SelectColorData(page);
     if (!d)
         return;
     if (!d->color || (d->hasParent && Orphaned(page))) {
@@ -272,7 +272,7 @@ void ExitSelectColorPPG(PropertyPage& page)
     page.DeletePPGForm();
     if (page.dataStack.empty())
         return;
-    delete Data(page);
+    delete SelectColorData(page);
     page.dataStack.pop_back();
 }
 
