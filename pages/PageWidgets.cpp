@@ -1,4 +1,5 @@
-// Colour chips, slider sets, checked text inputs and the B/I/U buttons.
+// Colour chips, slider sets, checked text inputs, the B/I/U buttons and the
+// highlight group.
 #include "pages/PageWidgets.h"
 
 #include "app/user_AppDataIO.h"
@@ -6,6 +7,8 @@
 #include "pages/EditSliderPage.h"
 #include "pages/PageFrame.h"
 #include "pages/SelectColorPage.h"
+#include "ui/core/UILines.h"
+#include "ui/core/UIShapes.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 #include "ui/forms/UIFormButtonRows.h"
@@ -280,6 +283,107 @@ bool BIUButtons::CheckEvents(PropertyPage&, bool& changed)
         }
     }
     return false;
+}
+
+// ---- Highlight group ------------------------------------------------------------------
+
+void DrawNullHighlightButton(ImRect rect)
+{
+    UILib::UIDrawBBOutline(rect, kChipOutline, 1.0f);
+    UILib::UIAddGlobalLine(rect.Min.x, rect.Min.y, rect.Max.x, rect.Max.y, kChipOutline, 1.0f);
+    UILib::UIAddGlobalLine(rect.Max.x, rect.Min.y, rect.Min.x, rect.Max.y, kChipOutline, 1.0f);
+}
+
+namespace {
+
+// The highlight chip's base look: no outline unless white, so that a
+// negative colour leaves neither fill nor outline and the cross is drawn.
+void ShowHighlightColour(UILib::UIFormButton& button, int colour)
+{
+    button.format.fillColour = colour;
+    button.format.outlineWidth = colour == 0xFFFFFF ? 1.0f : -1.0f;
+}
+
+} // namespace
+
+void HighlightColorData::AddHighlightOptions(UILib::UIForm& form, int* boundMode, int* colour,
+                                             const std::vector<SliderData>& sliderData)
+{
+    mode = boundMode;
+    enabled = mode && *mode == 1;
+    UILib::UIFormLabeledCheckBox* box = UILib::AddLabeledCheckBox(form, enabled, 22.0f, label);
+    box->label.format.fontIndex = GetGeneralFont("headerS");
+    box->placement = UILib::UIFormLabeledItem::LabelRight;
+    box->label.align = {0.0f, 0.5f};
+    box->inner.marginTopText = box->inner.marginBottomText = box->inner.marginLeftText = "4";
+    box->inner.marginRightText = "10";
+    wasEnabled = enabled;
+    UILib::AddSpacer(form, 9.0f);
+
+    UILib::UIForm* row = form.AddForm(1);
+    color = colour;
+    chip = UILib::AddButton(*row, chipClicked);
+    chip->widthText = "60";
+    chip->heightText = "35";
+    chip->format.outlineColour = kChipOutline;
+    ShowHighlightColour(*chip, color ? *color : -1);
+    UpdateChipFormat();
+    chip->DrawNullButton = &DrawNullHighlightButton;
+
+    UILib::UIForm* column = row->AddForm(0);
+    column->fillWeight = 1.0f;
+    column->marginLeftText = "10";
+    for (const SliderData& s : sliderData)
+        if (s.value)
+            sliders.MakeSlider(*column, s.label, *s.value, s.range, "");
+    *sliders.lock = !enabled;
+}
+
+void HighlightColorData::UpdateChipFormat()
+{
+    if (!chip)
+        return;
+    if (enabled) {
+        chip->hoverFormat.outlineWidth = 4.0f;
+        chip->hoverFormat.outlineColour = 0xBCBCBC;
+        chip->pressedFormat.outlineWidth = 4.0f;
+        chip->pressedFormat.outlineColour = 0x7C7C7C;
+    } else {
+        chip->hoverFormat.outlineWidth = chip->pressedFormat.outlineWidth = -1.0f;
+        chip->hoverFormat.outlineColour = chip->pressedFormat.outlineColour = -1;
+    }
+}
+
+bool HighlightColorData::CheckAllEvents(PropertyPage& page, int& what, const std::string& name)
+{
+    what = 0;
+    if (enabled != wasEnabled) {
+        wasEnabled = enabled;
+        *sliders.lock = !enabled;
+        if (mode)
+            *mode = enabled ? 1 : 0;
+        UpdateChipFormat();
+        what = 1;
+        return true;
+    }
+    if (!enabled)
+        return false;
+    if (chipClicked) {
+        if (color)
+            OpenSelectColorPPG(page, color, nullptr, name.empty() ? std::string() : ": " + name, 0);
+        return true;
+    }
+    if (color && chip && *color != chip->format.fillColour) {
+        ShowHighlightColour(*chip, *color);
+        what = 2;
+        return true;
+    }
+    bool changed = false;
+    if (!sliders.CheckEvents(page, changed, "", 0))
+        return false;
+    if (changed)
+        what = 3;
+    return true;
 }
 
 } // namespace Blocks

@@ -3,7 +3,8 @@
 // the Edit Slider page, a labelled text input checked when it loses focus,
 // and the bold, italic and underline buttons. Each adds its items to a page
 // form while the page builds it (the form owns the items) and is checked
-// every frame after the form was drawn.
+// every frame after the form was drawn. The highlight group (check box,
+// colour chip and sliders) of the bar and pie settings lives here too.
 #pragma once
 
 #include <functional>
@@ -14,6 +15,8 @@
 #include <glm/vec2.hpp>
 
 #include "interaction/PropertyPage.h"
+
+struct ImRect;
 
 namespace UILib {
 class UIForm;
@@ -126,6 +129,43 @@ public:
     UILib::UIFormButtonRow* MakeButtons(UILib::UIForm& form, std::vector<bool*> boundFlags, std::string sideMargin);
     // The first clicked button's selected state goes to its flag.
     bool CheckEvents(PropertyPage& page, bool& changed);
+};
+
+// The chip of a highlight without a colour: a grey box with a cross.
+void DrawNullHighlightButton(ImRect rect);
+
+// The highlight group of the bar and pie settings: a check box turning the
+// highlight on, a chip for its colour (negative: none) and its sliders,
+// locked while the highlight is off. The check box and the chip are bound to
+// members, so the group stays where it was made.
+class HighlightColorData {
+public:
+    struct SliderData {
+        std::string label;
+        float* value = nullptr;
+        glm::vec2 range{0.0f, 1.0f};
+    };
+
+    std::string label; // the check box text, set before AddHighlightOptions
+    bool enabled = false;
+    bool wasEnabled = false;
+    int* mode = nullptr; // 1 on, 0 off
+    LabeledSliderSet sliders;
+    bool chipClicked = false;
+    int* color = nullptr;
+    UILib::UIFormButton* chip = nullptr;
+
+    HighlightColorData() = default;
+    HighlightColorData(const HighlightColorData&) = delete;
+    HighlightColorData& operator=(const HighlightColorData&) = delete;
+
+    void AddHighlightOptions(UILib::UIForm& form, int* boundMode, int* colour,
+                             const std::vector<SliderData>& sliderData);
+    // Hover and pressed outlines only while the highlight is on.
+    void UpdateChipFormat();
+    // what: 1 the highlight was switched, 2 its colour changed, 3 a slider
+    // changed, 0 otherwise (a page was opened or nothing happened).
+    bool CheckAllEvents(PropertyPage& page, int& what, const std::string& name);
 };
 
 } // namespace Blocks

@@ -27,35 +27,6 @@ namespace {
 using Blocks::PropertyPage;
 using Colours = PagesTest;
 
-// A page whose form the test builds and whose draw hook runs check.
-struct FormPage {
-    std::function<void(UILib::UIForm&)> build;
-    std::function<void(PropertyPage&)> check;
-};
-
-PropertyPage& AddFormPage(Blocks::PPGManager& m, FormPage& spec, glm::vec2 pos = {100, 100},
-                          glm::vec2 size = {300, 300})
-{
-    PropertyPage& page = m.AddPPG("Widgets", true, pos, size);
-    page.InitFunction = [&spec](PropertyPage& p) { spec.build(*p.MakeNewForm(0)); };
-    page.DrawFunction = [&spec](PropertyPage& p, float, float) {
-        Blocks::DrawPageForm(p, "WidgetsPPG");
-        if (spec.check)
-            spec.check(p);
-    };
-    page.ExitFunction = [](PropertyPage& p) { p.DeletePPGForm(); };
-    return page;
-}
-
-// Centre of the last item of a chain of nested items (root form first) on a page.
-glm::vec2 Centre(const PropertyPage& page, const std::vector<UILib::UIFormItem*>& chain)
-{
-    glm::vec2 at = page.pos + glm::vec2{0.0f, 20.0f};
-    for (const UILib::UIFormItem* item : chain)
-        at += item->pos;
-    return at + chain.back()->dim * 0.5f;
-}
-
 // Whether any vertex drawn has the colour.
 bool HasColour(const tarvo::test::Drawn& d, int rgb)
 {

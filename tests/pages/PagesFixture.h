@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "pages/ThemeRows.h"
 #include "support/ProgramFonts.h"
 #include "support/TestEnv.h"
+#include "ui/forms/UIForm.h"
 #include "ui/support/UiHarness.h"
 
 namespace pages_test {
@@ -171,5 +173,36 @@ protected:
     Blocks::InteractionLayer* layer = nullptr;
     std::unique_ptr<tarvo::test::UiHarness> harness;
 };
+
+// ---- Pages of widgets ----
+
+// A page whose form the test builds and whose draw hook runs check.
+struct FormPage {
+    std::function<void(UILib::UIForm&)> build;
+    std::function<void(Blocks::PropertyPage&)> check;
+};
+
+inline Blocks::PropertyPage& AddFormPage(Blocks::PPGManager& m, FormPage& spec, glm::vec2 pos = {100, 100},
+                                         glm::vec2 size = {300, 300})
+{
+    Blocks::PropertyPage& page = m.AddPPG("Widgets", true, pos, size);
+    page.InitFunction = [&spec](Blocks::PropertyPage& p) { spec.build(*p.MakeNewForm(0)); };
+    page.DrawFunction = [&spec](Blocks::PropertyPage& p, float, float) {
+        Blocks::DrawPageForm(p, "WidgetsPPG");
+        if (spec.check)
+            spec.check(p);
+    };
+    page.ExitFunction = [](Blocks::PropertyPage& p) { p.DeletePPGForm(); };
+    return page;
+}
+
+// Centre of the last item of a chain of nested items (root form first) on a page.
+inline glm::vec2 Centre(const Blocks::PropertyPage& page, const std::vector<UILib::UIFormItem*>& chain)
+{
+    glm::vec2 at = page.pos + glm::vec2{0.0f, 20.0f};
+    for (const UILib::UIFormItem* item : chain)
+        at += item->pos;
+    return at + chain.back()->dim * 0.5f;
+}
 
 } // namespace pages_test
