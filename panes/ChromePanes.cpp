@@ -88,8 +88,6 @@ std::vector<std::string> OverlayStandIns()
         out.push_back("overlay: the sheet tabs are not drawn (tab manager)");
     if (!l.drawModalPopUps)
         out.push_back("overlay: the modal pop-ups are not drawn");
-    if (!l.drawPages || !l.drawTips || !l.drawComboList)
-        out.push_back("overlay: property pages, tool tips and combo lists are not drawn");
     if (!l.drawCellInput)
         out.push_back("overlay: the cell editor is not drawn");
     if (!l.drawChartInput)
@@ -104,8 +102,6 @@ std::vector<std::string> OverlayStandIns()
     if (!c.openPage)
         out.push_back("tab, button and bottom bars: the property pages they open (connect, settings, help, log, "
                       "graph, chart, dashboard, number format, set area) do not open");
-    if (!c.openColorPage)
-        out.push_back("button bar: Cell Color and Text Color open no colour page");
     if (!c.setToolTip)
         out.push_back("button bar: no tool tips");
     if (!c.exportCsv)

@@ -622,9 +622,6 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         out.push_back("chart layouts and drawers: every chart type shows its blank placeholder");
     if (!AppCore::ChartSheet::links.openEditor)
         out.push_back("chart editor pages: a chart's editor page does not open");
-    if (!AppCore::ChartSheet::links.setCurrentTheme || !AppCore::ChartSheet::links.themeHighlights)
-        out.push_back("colour theme pages: a chart's theme is not made the application's, and the application's "
-                      "theme has no highlight colours");
     if (Blocks::DataframeEditorLinksAreStandIn())
         out.push_back("data sheet panes as their editors reach them: run-log lines, undo steps and code "
                       "look-ups find no pane");
@@ -671,6 +668,8 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         if (factory && *factory == &AppCore::LayoutManager::MakePlainPane)
             out.push_back("window chrome panes: the bars, dividers, overlay and sheet placeholders draw nothing");
         for (std::string& line : AppCore::OverlayStandIns())
+            out.push_back(std::move(line));
+        for (std::string& line : PageStandIns())
             out.push_back(std::move(line));
         if (!pipelines->seams.serverInstalled)
             out.push_back("server connection: the frame loop's disconnect and the user's extra fields do nothing");
@@ -740,6 +739,7 @@ void Program::OpenWindow()
     // The layout setup makes the chrome panes while the pipelines start.
     m_pipelines->layoutManager.paneFactory = &AppCore::MakeChromePane;
     AppCore::InstallPaneLinks();
+    InstallPropertyPages(*m_hub);
     // An open combo list lies over every pane: the overlay draws it last.
     AppCore::Overlay::links.drawComboList = [] {
         UILib::UILibContext* ui = UILib::UILibCTX;

@@ -98,6 +98,13 @@ void InstallTileLinks(Blocks::TileCache& tiles);
 // layout manager's stand-ins for the rest.
 std::unique_ptr<AppCore::TUI_PaneBase> MakeProgramPane(const std::string& className, AppCore::PipelineManager* pm);
 
+// The property pages in the overlay, the bars' colour page and pages by
+// name, the charts' current colour theme and the hub's recent themes.
+// Called by Program::OpenWindow after the pane links.
+void InstallPropertyPages(AppCore::AppDataIO& hub);
+// The pages the bars name that no page answers yet, as one stand-in line.
+std::vector<std::string> PageStandIns();
+
 // The stand-ins still answering in this process, one line each: the
 // subsystem that is not built yet and what stands in for it.
 std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub);

@@ -1,0 +1,101 @@
+// The property pages as the window chrome, the chart panes and the data hub
+// reach them: the page loop in the overlay, the colour page of the button
+// bar, the pages the bars open by name, the current colour theme of the
+// charts and the recording of recent themes.
+#include "program/Composition.h"
+
+#include "app/TUI_PaneBase.h"
+#include "app/c_LayoutManager.h"
+#include "app/c_PipelineManager.h"
+#include "app/user_AppDataIO.h"
+#include "pages/ColorThemePages.h"
+#include "pages/PageFrame.h"
+#include "pages/SelectColorPage.h"
+#include "pages/ThemeRows.h"
+#include "panes/ChartSheet.h"
+#include "panes/ChromeSeams.h"
+#include "panes/Overlay.h"
+#include "sheets/SConfig.h"
+#include "sheets/SheetManager.h"
+
+#include <algorithm>
+
+namespace Tarvo {
+
+namespace {
+
+// Every page the tab, button and bottom bars open by name.
+const char* const kBarPages[] = {"Connect",  "CrossLink",   "ServerRecipe", "InspectGraph", "ColorTheme",
+                                 "ChartSettings", "Layout",  "Animation",    "NumberFormat", "SetArea",
+                                 "DashBrowser",   "DashExplore", "DashPublish", "DashLayout", "Help",
+                                 "Settings",      "Log"};
+
+// The chart type stored with a chart sheet; the selected tab's when the
+// name is empty (and nothing when that tab is not a chart sheet).
+std::string ChartTypeOfSheet(const std::string& sheet)
+{
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    if (!sheets)
+        return {};
+    std::string name = sheet;
+    if (name.empty()) {
+        if (sheets->GetSelectedPaneType() != 3)
+            return {};
+        name = sheets->GetSelectedPane().front();
+    }
+    const Blocks::ChartSConfig* config = sheets->GetHSheetP(name);
+    return config ? config->Type : std::string();
+}
+
+} // namespace
+
+void InstallPropertyPages(AppCore::AppDataIO& hub)
+{
+    AppCore::Overlay::links.drawPages = [](float w, float h) { Blocks::DrawPPGs(w, h); };
+    Blocks::SetDockPaneLookup([](const std::string& pane, ImRect& rect) {
+        AppCore::TUI_PaneBase* found =
+            AppCore::PMPTR ? AppCore::PMPTR->layoutManager.GetPaneTrees().GetTUI(pane) : nullptr;
+        if (!found)
+            return false;
+        rect = ImRect(found->posX, found->posY, found->posX + found->sizeX, found->posY + found->sizeY);
+        return true;
+    });
+    Blocks::SetChartTypeLookup(&ChartTypeOfSheet);
+    AppCore::Chrome().openPage = [](const std::string& page, const std::string& argument) {
+        Blocks::OpenPageByName(page, argument);
+    };
+    AppCore::Chrome().openColorPage = [](int* colour, const std::string& subject, std::function<void(int)> change,
+                                         std::function<void()> noChange) {
+        Blocks::PropertyPage* page = Blocks::OpenSelectColorPPG(colour, nullptr, subject, -1);
+        if (!page || page->dataStack.empty())
+            return;
+        auto* data = static_cast<Blocks::SelectColorPPGData*>(page->dataStack.back());
+        data->changeFunction = std::move(change);
+        data->noChangeFunction = std::move(noChange);
+    };
+    AppCore::ChartSheet::links.setCurrentTheme = [](const std::vector<int>& colours, const std::vector<int>& highlights,
+                                                    float smooth, const std::string& themeName) {
+        Blocks::SetCurrentTheme(colours, highlights, smooth, themeName);
+    };
+    AppCore::ChartSheet::links.themeHighlights = [] {
+        return AppCore::ADIO ? AppCore::ADIO->ThemeSlots : std::vector<int>{};
+    };
+    hub.SyncRecentTheme = &Blocks::SyncRecentTheme;
+}
+
+std::vector<std::string> PageStandIns()
+{
+    std::vector<std::string> missing;
+    const std::vector<std::string>& built = Blocks::OpenablePageNames();
+    for (const char* name : kBarPages)
+        if (std::find(built.begin(), built.end(), name) == built.end())
+            missing.emplace_back(name);
+    if (missing.empty() || !AppCore::Chrome().openPage)
+        return {};
+    std::string line = "tab, button and bottom bars: these pages do not open yet:";
+    for (const std::string& name : missing)
+        line += " " + name;
+    return {line};
+}
+
+} // namespace Tarvo
