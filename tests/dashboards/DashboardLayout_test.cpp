@@ -48,6 +48,9 @@ TEST(DashboardLayout, NewDashboardHasOneRootAndDefaultSettings)
     EXPECT_EQ(dash.GetSelf(), &dash);
     CLO_Base& base = dash;
     EXPECT_EQ(base.GetSelf(), static_cast<CLO_Base*>(&dash));
+    dash.Init();
+    EXPECT_FALSE(dash.Initialized) << "without a chart configuration Init does nothing";
+    EXPECT_EQ(dash.PaneNodes.size(), 1u);
 
     dash.SelectedPane = 0;
     dash.DashData.BkgdMode = 2;
