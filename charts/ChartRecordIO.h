@@ -98,22 +98,21 @@ public:
         return true;
     }
 
-    // A list of records, each read into a default record.
+    // A list of records: cut or extended to the streams stored (new entries
+    // start from the defaults) and entry i updated from stream i, so a
+    // missing key empties the list.
     template <class R>
         requires requires(R& r, ByteStream& s) { r.FromByteStream(s); }
     bool make_pair(const char* key, std::vector<R>& records)
     {
         std::vector<ByteStream> streams;
-        if (!Stream.GetStreamVector(key, streams))
-            return false;
-        records.clear();
-        records.reserve(streams.size());
-        for (ByteStream& s : streams) {
-            R fresh{};
-            fresh.FromByteStream(s);
-            records.push_back(std::move(fresh));
-        }
-        return true;
+        const bool found = Stream.GetStreamVector(key, streams);
+        if (!found)
+            streams.clear();
+        records.resize(streams.size());
+        for (size_t i = 0; i < streams.size(); ++i)
+            records[i].FromByteStream(streams[i]);
+        return found;
     }
 
 private:
@@ -171,3 +170,14 @@ void ListOr(IO& io, const char* key, V& field, const V& fallback)
     template void Record::serialize<JsonReader>(JsonReader&);                                                          \
     template void Record::serialize<StreamOut>(StreamOut&);                                                            \
     template void Record::serialize<StreamIn>(StreamIn&);
+
+// A list a chart file left shorter than its consumers read is completed
+// with fill when read from JSON; other forms take lists as they are.
+template <class IO, class T>
+void PadOnJsonRead(std::vector<T>& list, size_t size, const T& fill)
+{
+    if constexpr (std::is_same_v<IO, JsonReader>) {
+        if (list.size() < size)
+            list.resize(size, fill);
+    }
+}

@@ -1,0 +1,157 @@
+// Chart files and chart sheets for the nine chart types.
+#include "charts/SheetChart.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <sstream>
+#include <system_error>
+
+#include "app/user_AppDataIO.h"
+#include "charts/ChartRecordIO.h"
+#include "core/JsonReader.h"
+#include "core/JsonWriter.h"
+#include "core/LogManager.h"
+#include "core/ch_FileSystem.h"
+#include "sheets/SConfig.h"
+#include "sheets/SheetManager.h"
+
+namespace Blocks {
+
+namespace {
+
+void ReportChartFileError(const std::string& what)
+{
+    std::printf("%s\n", what.c_str());
+    LogManager::Global <<= what;
+}
+
+// A generated name that no sheet has, with the project's counter advanced
+// past it; empty when the stem cannot make a sheet name.
+std::string FreeChartSheetName(SheetManager& sheets, const std::string& stem)
+{
+    // Names a user gave may take a run of numbers; a stem that no number
+    // makes valid gives up instead of counting for ever.
+    for (int attempt = 0; attempt < 100000; ++attempt) {
+        const std::string name = stem + std::to_string(++AppCore::ADIO->SavedSettings.UniqueIndex);
+        if (sheets.SheetNameIsValid(name))
+            return name;
+    }
+    return {};
+}
+
+} // namespace
+
+std::string SheetChart::NameStem(std::string type)
+{
+    for (size_t at = type.find("Plot"); at != std::string::npos; at = type.find("Plot", at))
+        type.erase(at, 4);
+    for (char& c : type)
+        if (c == ' ')
+            c = '_';
+    return type;
+}
+
+template <class D, class F>
+bool SheetChart::WriteChartFile(std::string path, const ChartBase& details, const std::vector<D>& series,
+                                const F& format)
+{
+    std::ostringstream text;
+    {
+        JsonWriter writer(text);
+        writer.make_pair("Details", const_cast<ChartBase&>(details));
+        writer.make_pair("Data", const_cast<std::vector<D>&>(series));
+        writer.make_pair("Format", const_cast<F&>(format));
+    }
+    std::string error;
+    if (!text)
+        error = "the chart could not be formatted";
+    else if (FSWriteFileAtomically(path, text.view(), error))
+        return true;
+    ReportChartFileError("[ERROR] WriteChartFile - " + path + ": " + error);
+    return false;
+}
+
+template <class D, class F>
+void SheetChart::ReadChartFile(std::string path, ChartBase& details, std::vector<D>& series, F& format)
+{
+    std::error_code status;
+    if (!std::filesystem::exists(path, status)) {
+        // Nothing there is a new chart; a folder that cannot be looked into is worth a line.
+        if (status && status != std::errc::no_such_file_or_directory)
+            ReportChartFileError("[ERROR] ReadChartFile - " + path + ": " + status.message());
+        return;
+    }
+    try {
+        // A file being rewritten elsewhere fails to parse and changes nothing.
+        JsonReader reader(path, MaxChartFileBytes);
+        reader.make_pair("Details", details);
+        if (!reader.valid)
+            return;
+        reader.make_pair("Data", series);
+        reader.make_pair("Format", format);
+    } catch (const std::exception& e) {
+        ReportChartFileError(std::string("[ERROR] ReadChartFile - ") + e.what());
+    }
+}
+
+template <class D, class F>
+ChartSConfig* SheetChart::MakeChartSheet(std::string category, const ChartBase& details,
+                                         const std::vector<D>& series, const F& format, int pane, bool select)
+{
+    SheetManager* sheets = SMGR();
+    if (!sheets || !AppCore::ADIO)
+        return nullptr;
+    const std::string name = FreeChartSheetName(*sheets, NameStem(details.Type));
+    if (name.empty() ||
+        sheets->NewSheet(SheetManager::ChartSheet, pane, {"", category, details.Type}, name, -1).empty())
+        return nullptr;
+    ChartSConfig* config = sheets->GetHSheetP(name);
+    if (!config)
+        return nullptr;
+    WriteChartFile(sheets->GetFullPath(config->Path), details, series, format);
+    if (select)
+        sheets->SelectTabName(name, -1);
+    return config;
+}
+
+template <class D, class F>
+void SheetChart::UpdateChartSheet(std::string sheetName, std::string category, const ChartBase& details,
+                                  const std::vector<D>& series, const F& format, bool select)
+{
+    SheetManager* sheets = SMGR();
+    ChartSConfig* config = sheets ? sheets->GetHSheetP(sheetName) : nullptr;
+    if (!config)
+        return;
+    config->Category = category;
+    config->Type = details.Type;
+    WriteChartFile(sheets->GetFullPath(config->Path), details, series, format);
+    if (select)
+        sheets->SelectTabName(sheetName, -1);
+    else
+        sheets->SaveProject();
+}
+
+// The file operations of every chart type; the sheet operations of all but
+// the 3-D scatter chart, whose file only its layout writes.
+#define TARVO_CHART_FILE_PAIR(D, F)                                                                                    \
+    template bool SheetChart::WriteChartFile<D, F>(std::string, const ChartBase&, const std::vector<D>&, const F&);    \
+    template void SheetChart::ReadChartFile<D, F>(std::string, ChartBase&, std::vector<D>&, F&);
+#define TARVO_CHART_SHEET_PAIR(D, F)                                                                                   \
+    TARVO_CHART_FILE_PAIR(D, F)                                                                                        \
+    template ChartSConfig* SheetChart::MakeChartSheet<D, F>(std::string, const ChartBase&, const std::vector<D>&,      \
+                                                            const F&, int, bool);                                      \
+    template void SheetChart::UpdateChartSheet<D, F>(std::string, std::string, const ChartBase&,                      \
+                                                     const std::vector<D>&, const F&, bool);
+
+TARVO_CHART_SHEET_PAIR(BarChartData, BarChartFormat)
+TARVO_CHART_SHEET_PAIR(PieChartData, PieChartFormat)
+TARVO_CHART_SHEET_PAIR(WordCloudData, WordCloudFormat)
+TARVO_CHART_SHEET_PAIR(ScatterPlotData, ScatterPlotFormat)
+TARVO_CHART_FILE_PAIR(ScatterPlotData, ScatterPlot3DFormat)
+TARVO_CHART_SHEET_PAIR(BubblePlotData, BubblePlotFormat)
+TARVO_CHART_SHEET_PAIR(VennData, VennFormat)
+TARVO_CHART_SHEET_PAIR(LinePlotData, LinePlotFormat)
+TARVO_CHART_SHEET_PAIR(Geo2DData, Geo2DFormat)
+
+} // namespace Blocks
