@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int32_t kWidgetCode = 22;
-
 // The number after the last "_" of a pane name (the whole name without one);
 // false when that text is not all digits or passes 32 bits.
 bool PaneNumber(const std::string& name, uint32_t& number)
@@ -96,7 +94,7 @@ void CLO_Dashboard::WriteToChartFile()
     std::vector<std::string> assets;
     for (const DPaneNode& node : PaneNodes) {
         DashData.Panes.push_back(static_cast<const DPaneBase&>(node));
-        if (node.IconIndex == kWidgetCode && node.Card)
+        if (node.IconIndex == DPaneNode::WidgetCode && node.Card)
             node.Card->GetAssets(assets);
     }
     if (Blocks::SheetManager* sheets = Blocks::SMGR())

@@ -93,7 +93,7 @@ public:
 
     // The chart's layout options: the canvas size the root pane fills and the
     // saved view of the layout editor.
-    LayoutOptions& ChartLayout() { return Layout; }
+    LayoutOptions& ChartLayout() { return Details.Layout; }
 
     DashboardData DashData;
     std::vector<DPaneNode> PaneNodes;
@@ -106,9 +106,6 @@ public:
     uint32_t NextPaneNumber = 0;
 
 private:
-    // Kept here until the chart record carries its layout options.
-    LayoutOptions Layout;
-
     void AddRootPane();
     void AppendBorders(int pane);
     // The selected pane's size text along its parent's split (null without one).

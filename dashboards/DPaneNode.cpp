@@ -8,11 +8,7 @@
 
 namespace {
 
-constexpr int32_t kCalcCode = 13;
-constexpr int32_t kTextCode = 14;
-constexpr int32_t kWidgetCode = 22;
-
-bool IsSummaryCode(int32_t code) { return code == kCalcCode || code == kTextCode; }
+bool IsSummaryCode(int32_t code) { return code == DPaneNode::CalcCode || code == DPaneNode::TextCode; }
 
 } // namespace
 
@@ -105,7 +101,7 @@ bool DPaneNode::SetType(const std::string& askedName)
         Pad = 0.0f;
         return true;
     }
-    if (IconIndex == 5 || IconIndex == 19 || IconIndex == kWidgetCode)
+    if (IconIndex == 5 || IconIndex == 19 || IconIndex == WidgetCode)
         Pad = 0.0f;
     else if (IconIndex == 20)
         Pad = 0.15f;
@@ -128,9 +124,9 @@ void DPaneNode::ClearType()
 
 void DPaneNode::MakeCard()
 {
-    if (IsSummaryCode(IconIndex) || IconIndex == kWidgetCode) {
+    if (IsSummaryCode(IconIndex) || IconIndex == WidgetCode) {
         Sheet.clear();
-        Card = IconIndex == kWidgetCode ? DashCards().MakeWidgetCard(*this) : DashCards().MakeSummaryCard(*this);
+        Card = IconIndex == WidgetCode ? DashCards().MakeWidgetCard(*this) : DashCards().MakeSummaryCard(*this);
         ContentChanged = false;
         return;
     }

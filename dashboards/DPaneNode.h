@@ -27,6 +27,10 @@ public:
     static const std::map<std::string, std::string> ConfigToType;
     // Pane type name to its code and sheet kind.
     static const std::map<std::string, NodeType> NodeTypesLookup;
+    // The codes of the card types: two summary cards and the widget.
+    static constexpr int32_t CalcCode = 13;
+    static constexpr int32_t TextCode = 14;
+    static constexpr int32_t WidgetCode = 22;
 
     DPaneNode() = default;
     DPaneNode(std::string name, std::string widthExp, std::string heightExp, std::string split, int32_t parent);

@@ -14,8 +14,6 @@
 #include "sheets/SConfig.h"
 #include "support/TestEnv.h"
 
-namespace {
-
 class DashboardFile : public ::testing::Test {
 protected:
     DashboardFile()
@@ -51,8 +49,6 @@ protected:
     Blocks::ChartSConfig config;
     std::filesystem::path path;
 };
-
-} // namespace
 
 TEST_F(DashboardFile, SavedDashboardReadsBackWhole)
 {

@@ -9,8 +9,6 @@
 #include "dashboards/DPaneNode.h"
 #include "dashboards/DashboardSeams.h"
 
-namespace {
-
 // A card that counts how often it was made to take over its pane.
 class CountingCard : public virtual DPaneCard {
 public:
@@ -41,6 +39,8 @@ protected:
     void TearDown() override { InstallDashCards(nullptr); }
     CountingCards cards;
 };
+
+namespace {
 
 DPaneNode NewPane() { return DPaneNode("Pane_1", "*", "*", "", 0); }
 
