@@ -1,0 +1,155 @@
+// The dashboard layout's lifecycle and its ".cdash" file.
+#include "dashboards/CLO_Dashboard.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/ch_FileSystem.h"
+#include "dashboards/DPaneCard.h"
+#include "dashboards/PaneSizeText.h"
+#include "data/ByteStream.h"
+#include "sheets/SheetManager.h"
+
+namespace {
+
+// The number after the last "_" of a pane name (the whole name without one);
+// false when that text is not all digits or passes 32 bits.
+bool PaneNumber(const std::string& name, uint32_t& number)
+{
+    size_t underscore = name.rfind('_');
+    std::string digits = underscore == std::string::npos ? name : name.substr(underscore + 1);
+    if (digits.empty() || digits.size() > 10)
+        return false;
+    uint64_t value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (value > UINT32_MAX)
+        return false;
+    number = static_cast<uint32_t>(value);
+    return true;
+}
+
+} // namespace
+
+CLO_Dashboard::CLO_Dashboard(Blocks::ChartSConfig* config, int paneId) : CLO_Base(config, paneId)
+{
+    ClassName = "CLO_Dashboard";
+    AddRootPane();
+}
+
+CLO_Dashboard::~CLO_Dashboard() = default;
+
+void CLO_Dashboard::AddRootPane() { PaneNodes.emplace_back("Dashboard", "*", "*", "", -1); }
+
+void CLO_Dashboard::Init()
+{
+    if (!Config)
+        return;
+    if (Initialized)
+        Reset();
+    ReadFromChartFile();
+    UpdateChildren();
+    UpdateDim();
+    CLO_Base::Init();
+}
+
+void CLO_Dashboard::FullUpdate() { Init(); }
+
+void CLO_Dashboard::Reset()
+{
+    std::printf("Got to CLO_Dashboard::Reset for Pane %d\n", PaneID);
+    DashData = DashboardData();
+    PaneNodes.clear();
+    ExplorerList.clear();
+    BorderLines.clear();
+    SelectedPane = -1;
+    HoverPane = -1;
+    TabDropActive = false;
+    LayoutLog.clear();
+    // The chart record's own state: the saved view and the canvas.
+    ChartLayout() = LayoutOptions();
+}
+
+void CLO_Dashboard::Unlink() { CLO_Base::Unlink(); }
+
+void CLO_Dashboard::Relink() { CLO_Base::Relink(); }
+
+void CLO_Dashboard::WriteToChartFile()
+{
+    if (ChartFile.empty())
+        return;
+    DashData.IncludeViewState = true;
+    DashData.Origin = ChartLayout().Origin;
+    DashData.OriginScale = ChartLayout().OriginScale;
+    DashData.PaneDim = ChartLayout().PaneDim;
+    DashData.ZoomPanMode = ChartLayout().ZoomPanMode;
+    DashData.Panes.clear();
+    DashData.Panes.reserve(PaneNodes.size());
+    std::vector<std::string> assets;
+    for (const DPaneNode& node : PaneNodes) {
+        DashData.Panes.push_back(static_cast<const DPaneBase&>(node));
+        if (node.IconIndex == DPaneNode::WidgetCode && node.Card)
+            node.Card->GetAssets(assets);
+    }
+    if (Blocks::SheetManager* sheets = Blocks::SMGR())
+        sheets->SyncAssets(SheetName, assets);
+    ByteStream stream = DashData.ToByteStream();
+    std::string bytes(stream.GetStreamSize(), '\0');
+    stream.GetStream(bytes.data());
+    std::string error;
+    if (!FSWriteFileAtomically(ChartFile, bytes, error))
+        std::printf("Failed to write dashboard file %s: %s\n", ChartFile.c_str(), error.c_str());
+    std::printf("WriteToChartFile: %s\n", ChartFile.c_str());
+    std::fflush(stdout);
+}
+
+void CLO_Dashboard::ReadFromChartFile()
+{
+    std::error_code error;
+    if (ChartFile.empty() || !std::filesystem::exists(ChartFile, error)) {
+        ChartLayout().Width = 1600.0f;
+        ChartLayout().Height = 900.0f;
+        if (PaneNodes.empty())
+            AddRootPane();
+        return;
+    }
+    // A file that does not open or hold together reads as an empty stream.
+    ByteStream stream(true);
+    stream.Read(ChartFile);
+    DashData.IncludeViewState = true;
+    DashData.FromByteStream(stream);
+
+    PaneNodes.clear();
+    PaneNodes.reserve(DashData.Panes.size());
+    NextPaneNumber = 0;
+    for (const DPaneBase& record : DashData.Panes) {
+        DPaneNode& node = PaneNodes.emplace_back(record);
+        node.SyncIconIndex();
+        uint32_t number = 0;
+        if (PaneNumber(node.Name, number) && number > NextPaneNumber)
+            NextPaneNumber = number;
+    }
+    ChartLayout().Origin = DashData.Origin;
+    ChartLayout().OriginScale = DashData.OriginScale;
+    ChartLayout().PaneDim = DashData.PaneDim;
+    ChartLayout().ZoomPanMode = DashData.ZoomPanMode;
+
+    // The layout needs its root: a file without panes, one that does not read
+    // or one whose panes are no tree gets the root a new dashboard has.
+    if (PaneNodes.empty())
+        AddRootPane();
+    if (NextPaneNumber < UINT32_MAX)
+        ++NextPaneNumber;
+    float size = 0.0f;
+    if (PaneSizeText::ReadNumber(PaneNodes[0].WidthExp, size))
+        ChartLayout().Width = size;
+    if (PaneSizeText::ReadNumber(PaneNodes[0].HeightExp, size))
+        ChartLayout().Height = size;
+    ChartLayout().ContentRect = {0.0f, 0.0f, ChartLayout().Width, ChartLayout().Height};
+}

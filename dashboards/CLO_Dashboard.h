@@ -1,0 +1,115 @@
+// The dashboard's chart layout: the tree of panes laid out from their size
+// texts into rectangles, the border lines and explorer rows drawn from it, the
+// operations the dashboard pages run on the selected pane, and the
+// dashboard's ".cdash" file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "charts/CLO_Base.h"
+#include "charts/CoreChartTypes.h"
+#include "dashboards/DPaneNode.h"
+#include "dashboards/DashboardData.h"
+
+namespace Blocks {
+class ChartSConfig;
+}
+
+class CLO_Dashboard : public virtual CLO_Base {
+public:
+    // One row of the pane explorer.
+    struct ExpNode {
+        int32_t PaneIndex = 0;
+        bool Selected = false;
+    };
+    // One border line between panes, in dashboard content pixels.
+    struct BorderSegment {
+        glm::vec2 Start;
+        glm::vec2 End;
+    };
+
+    // One root pane "Dashboard" filling the canvas, nothing selected.
+    CLO_Dashboard(Blocks::ChartSConfig* config, int paneId);
+    ~CLO_Dashboard() override;
+
+    // Reads the ".cdash" file and lays the panes out (a second call resets first).
+    void Init() override;
+    void FullUpdate() override;
+    // Back to default settings with no pane at all.
+    virtual void Reset();
+    CLO_Dashboard* GetSelf() override { return this; }
+    void Unlink() override;
+    void Relink() override;
+    void WriteToChartFile() override;
+    // A missing file gives a 1600 by 900 canvas and reads nothing. Whenever
+    // reading leaves no pane, the dashboard gets the constructor's root pane.
+    void ReadFromChartFile();
+
+    // ---- Pane tree and layout ----
+    void UpdateChildren();
+    // Sizes the root from the canvas and lays out the whole tree, with its border lines.
+    void UpdateDim();
+    // Lays out the children of pane and, below them, their subtrees.
+    void DimCrawl(int pane, int depth);
+    // Rewrites the size texts of pane's children from their current lengths.
+    void SetExpFromWH(int pane, bool alongX);
+    void UpdateExplorer();
+    void ExplorerCrawl(int pane);
+    // The whole text is one finite number: optional sign, digits with an
+    // optional point, an optional exponent; nothing before or after.
+    static bool IsNum(const std::string& text);
+
+    // ---- Layout log (developer dumps on standard output) ----
+    void LogLayout();
+    void LogLayoutText();
+    void LogRow(std::string text, int32_t width);
+    void LogHead(std::string text, int32_t width) { LogRow(std::move(text), width); }
+
+    // ---- The selected pane ----
+    DPaneNode* GetDashPane();
+    DPaneNode* GetDashPaneParent();
+    int GetDashPaneIndex(const std::string& sheet) const;
+    std::string GetDashPaneType();
+    bool SetDashPaneType(const std::string& type);
+    bool ClearType();
+    bool SetPaneStream(ByteStream stream);
+    ByteStream* GetPaneStream();
+    // Size kind (-1 none, 0 "*", 1 pixels, 2 percent) and its number text.
+    std::pair<int, std::string> GetDashSpanData();
+    int GetMaxSize(int kind);
+    int GetNbExpand();
+    int GetFixed();
+    float GetPerc();
+    float GetPercSum();
+    void NormalizePerc(bool skipSelected);
+    int SetAdaptedFixed();
+    // Values below 1 count as 1 for pixels and percentages.
+    bool SetDashPaneSpan(int kind, float value, bool adapt);
+
+    // The chart's layout options: the canvas size the root pane fills and the
+    // saved view of the layout editor.
+    LayoutOptions& ChartLayout() { return Details.Layout; }
+
+    DashboardData DashData;
+    std::vector<DPaneNode> PaneNodes;
+    std::vector<ExpNode> ExplorerList;
+    int32_t SelectedPane = -1;
+    std::string LayoutLog;
+    bool TabDropActive = false;
+    int32_t HoverPane = -1;
+    std::vector<BorderSegment> BorderLines;
+    uint32_t NextPaneNumber = 0;
+
+private:
+    void AddRootPane();
+    void AppendBorders(int pane);
+    // The selected pane's size text along its parent's split (null without one).
+    std::string* SelectedSpan();
+    void PrintLog(bool texts);
+    bool HasSelection() const { return SelectedPane >= 0 && SelectedPane < static_cast<int32_t>(PaneNodes.size()); }
+};
