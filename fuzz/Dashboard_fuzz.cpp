@@ -40,8 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (view.LoadStream(data, size)) {
         DashboardData records;
         records.IncludeViewState = true;
+        // Panes that do not form a tree are refused whole: what is left
+        // always forms one.
         bool tree = records.FromByteStream(view);
-        if (tree != DashboardData::PanesFormTree(records.Panes))
+        if (!DashboardData::PanesFormTree(records.Panes) || (!tree && !records.Panes.empty()))
             std::abort();
     }
 
