@@ -35,6 +35,15 @@ struct ch_Buffer {
     VkOwner<VkBuffer> Buffer;
     VkOwner<VkDeviceMemory> Memory;
     uint64_t Size = 0;
+
+    // Destroys the buffer and frees its memory, each only if present, and
+    // leaves an empty record that can be filled again.
+    void Reset()
+    {
+        Buffer.reset();
+        Memory.reset();
+        Size = 0;
+    }
 };
 
 // A host-visible upload buffer whose owner keeps it mapped at Mapped.

@@ -11,6 +11,7 @@
 
 #include <numeric>
 #include <thread>
+#include <utility>
 
 using namespace AppCore;
 using tarvo::test::GpuTestDevice;
@@ -67,6 +68,29 @@ TEST_F(DeviceResources, BufferKeepsTheAskedSizeAndRoundsTheAllocation)
     const uint64_t atom = base->GetPhysicalDeviceLimits().nonCoherentAtomSize;
     const vk::MemoryRequirements needs = vk::Device(base->GetDevice()).getBufferMemoryRequirements(buffer.Buffer.get());
     EXPECT_GE(needs.size, GpuSelection::RoundUpToAtom(1, atom));
+}
+
+TEST_F(DeviceResources, AResetOrMovedBufferLeavesAnEmptyRecord)
+{
+    ch_Buffer kept = base->CreateBuffer(64, kTransfer, kHost);
+    ch_Buffer other = base->CreateBuffer(32, kTransfer, kHost);
+    const VkBuffer otherHandle = other.Buffer.get();
+    // Moving over a buffer that holds one destroys the old and takes the new.
+    kept = std::move(other);
+    EXPECT_EQ(kept.Buffer.get(), otherHandle);
+    EXPECT_EQ(kept.Size, 32u);
+    EXPECT_FALSE(other.Buffer);
+    EXPECT_FALSE(other.Memory);
+
+    kept.Reset();
+    EXPECT_FALSE(kept.Buffer);
+    EXPECT_FALSE(kept.Memory);
+    EXPECT_EQ(kept.Size, 0u);
+    // A second reset finds nothing to release, and the record can be refilled.
+    kept.Reset();
+    kept = base->CreateBuffer(16, kTransfer, kHost);
+    EXPECT_TRUE(kept.Buffer);
+    EXPECT_EQ(kept.Size, 16u);
 }
 
 TEST_F(DeviceResources, NoFittingMemoryTypeIsAnError)
