@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <ostream>
 #include <streambuf>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "app/user_AppDataIO.h"
@@ -21,24 +23,28 @@ namespace Blocks {
 
 namespace {
 
-// The chart's text in memory, appended to a string (a string stream copies
-// its whole text each time it grows in small steps).
-class ChartTextSink : public std::streambuf {
+// The chart's text goes straight into the temporary file of a safe save, in
+// the writer's large pieces: a chart with many key frames is megabytes of
+// text, and building it in memory first costs more than writing it.
+class ChartFileSink : public std::streambuf {
 public:
-    std::string text;
+    explicit ChartFileSink(FSAtomicFileWriter& file) : m_file(file) {}
 
 protected:
     std::streamsize xsputn(const char* bytes, std::streamsize count) override
     {
-        text.append(bytes, static_cast<size_t>(count));
-        return count;
+        return m_file.Write(std::string_view(bytes, static_cast<size_t>(count))) ? count : 0;
     }
     int_type overflow(int_type c) override
     {
-        if (!traits_type::eq_int_type(c, traits_type::eof()))
-            text.push_back(traits_type::to_char_type(c));
-        return traits_type::not_eof(c);
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        const char byte = traits_type::to_char_type(c);
+        return m_file.Write(std::string_view(&byte, 1)) ? c : traits_type::eof();
     }
+
+private:
+    FSAtomicFileWriter& m_file;
 };
 
 void ReportChartFileError(const std::string& what)
@@ -77,19 +83,20 @@ template <class D, class F>
 bool SheetChart::WriteChartFile(std::string path, const ChartBase& details, const std::vector<D>& series,
                                 const F& format)
 {
-    ChartTextSink sink;
-    std::ostream text(&sink);
-    {
-        JsonWriter writer(text);
-        writer.make_pair("Details", const_cast<ChartBase&>(details));
-        writer.make_pair("Data", const_cast<std::vector<D>&>(series));
-        writer.make_pair("Format", const_cast<F&>(format));
+    FSAtomicFileWriter file;
+    if (file.Open(path)) {
+        ChartFileSink sink(file);
+        std::ostream text(&sink);
+        {
+            JsonWriter writer(text);
+            writer.make_pair("Details", const_cast<ChartBase&>(details));
+            writer.make_pair("Data", const_cast<std::vector<D>&>(series));
+            writer.make_pair("Format", const_cast<F&>(format));
+        }
+        if (text && file.Commit())
+            return true;
     }
-    std::string error;
-    if (!text)
-        error = "the chart could not be formatted";
-    else if (FSWriteFileAtomically(path, sink.text, error))
-        return true;
+    const std::string error = file.Error().empty() ? "the chart could not be written" : file.Error();
     ReportChartFileError("[ERROR] WriteChartFile - " + path + ": " + error);
     return false;
 }

@@ -469,47 +469,96 @@ bool FSIsPlainFileName(std::string_view name)
 
 bool FSWriteFileAtomically(const fs::path& path, std::string_view bytes, std::string& error)
 {
-    const fs::path temporary = path.string() + ".tmp";
+    FSAtomicFileWriter writer;
+    if (writer.Open(path) && writer.Write(bytes) && writer.Commit())
+        return true;
+    error = writer.Error();
+    return false;
+}
+
+FSAtomicFileWriter::~FSAtomicFileWriter()
+{
+    Abandon();
+}
+
+bool FSAtomicFileWriter::Fail()
+{
+    if (!m_failed)
+        m_error = std::strerror(errno);
+    m_failed = true;
+    Abandon();
+    return false;
+}
+
+void FSAtomicFileWriter::Abandon()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        std::error_code ec;
+        fs::remove(m_temporary, ec);
+    }
+}
+
+bool FSAtomicFileWriter::Open(const fs::path& path)
+{
+    Abandon();
+    m_failed = false;
+    m_error.clear();
+    m_path = path;
+    m_temporary = path.string() + ".tmp";
     // The temporary file is made anew: whatever stands at its name (a
     // leftover, or a symbolic link planted in a project folder) is removed
     // first, never written through. The rename replaces a link at path
     // itself, not the file it points to.
-    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) {
-        error = std::strerror(errno);
+    if (::unlink(m_temporary.c_str()) != 0 && errno != ENOENT)
+        return Fail();
+    m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (m_fd < 0)
+        return Fail();
+    return true;
+}
+
+bool FSAtomicFileWriter::Write(std::string_view bytes)
+{
+    if (m_failed || m_fd < 0)
         return false;
-    }
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
     size_t written = 0;
-    bool ok = true;
     while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        const ssize_t n = ::write(m_fd, bytes.data() + written, bytes.size() - written);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            ok = false;
-            break;
+            if (n == 0)
+                errno = EIO;
+            return Fail();
         }
         written += static_cast<size_t>(n);
     }
-    if (!ok || ::fsync(fd) != 0)
-        ok = false;
-    if (!ok)
-        error = std::strerror(errno);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = std::strerror(errno);
+    return true;
+}
+
+bool FSAtomicFileWriter::Commit()
+{
+    if (m_failed || m_fd < 0)
+        return false;
+    if (::fsync(m_fd) != 0)
+        return Fail();
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) {
+        m_error = std::strerror(errno);
+        m_failed = true;
+        std::error_code ec;
+        fs::remove(m_temporary, ec);
+        return false;
     }
     std::error_code ec;
-    if (ok) {
-        fs::rename(temporary, path, ec);
-        if (!ec)
-            return true;
-        error = ec.message();
-    }
-    fs::remove(temporary, ec);
+    fs::rename(m_temporary, m_path, ec);
+    if (!ec)
+        return true;
+    m_error = ec.message();
+    m_failed = true;
+    fs::remove(m_temporary, ec);
     return false;
 }

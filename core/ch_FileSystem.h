@@ -34,6 +34,35 @@ bool FSIsPlainFileName(std::string_view name);
 // never followed). On failure the old file stays, the temporary one is
 // removed and error holds the system's reason.
 bool FSWriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string& error);
+
+// The same safe replacement for a file written in pieces: Open creates
+// path + ".tmp" as above, Write appends to it, and Commit flushes it to disk
+// and renames it over path. A writer that is not committed (a failed piece,
+// or one destroyed early) removes its temporary file and leaves the old file
+// as it was. After the first failure every call returns false and error
+// keeps the system's reason.
+class FSAtomicFileWriter {
+public:
+    FSAtomicFileWriter() = default;
+    FSAtomicFileWriter(const FSAtomicFileWriter&) = delete;
+    FSAtomicFileWriter& operator=(const FSAtomicFileWriter&) = delete;
+    ~FSAtomicFileWriter();
+
+    bool Open(const std::filesystem::path& path);
+    bool Write(std::string_view bytes);
+    bool Commit();
+    const std::string& Error() const { return m_error; }
+
+private:
+    bool Fail();
+    void Abandon();
+
+    std::filesystem::path m_path;
+    std::filesystem::path m_temporary;
+    int m_fd = -1;
+    bool m_failed = false;
+    std::string m_error;
+};
 // Renames a regular file; an existing destination file is replaced.
 bool FSMoveFile(const std::filesystem::path& source, const std::filesystem::path& destination);
 // Copies the tree below source into destination, merging into what is there.

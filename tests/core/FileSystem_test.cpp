@@ -362,3 +362,40 @@ TEST(FileSystemTest, AtomicWritesReplaceALinkedTemporaryFileInsteadOfWritingThro
     EXPECT_EQ(ReadFile(target), "new");
     EXPECT_EQ(ReadFile(outside), "precious");
 }
+
+TEST(FileSystemTest, AFileWrittenInPiecesReplacesTheOldOnlyWhenCommitted)
+{
+    const fs::path dir = ScratchDir("atomic-pieces");
+    const fs::path target = WriteFile(dir / "Chart.chart", "old");
+    const std::string temporary = target.string() + ".tmp";
+
+    // Pieces go to the temporary file; the old file stays until the commit.
+    {
+        FSAtomicFileWriter file;
+        ASSERT_TRUE(file.Open(target)) << file.Error();
+        ASSERT_TRUE(file.Write("{\"A\":"));
+        ASSERT_TRUE(file.Write("1}"));
+        EXPECT_EQ(ReadFile(target), "old");
+        ASSERT_TRUE(file.Commit()) << file.Error();
+        EXPECT_FALSE(file.Write("more")) << "a committed writer takes nothing more";
+    }
+    EXPECT_EQ(ReadFile(target), "{\"A\":1}");
+    EXPECT_FALSE(fs::exists(temporary));
+
+    // A writer given up before its commit removes its temporary file.
+    {
+        FSAtomicFileWriter file;
+        ASSERT_TRUE(file.Open(target));
+        ASSERT_TRUE(file.Write("half"));
+        EXPECT_TRUE(fs::exists(temporary));
+    }
+    EXPECT_EQ(ReadFile(target), "{\"A\":1}");
+    EXPECT_FALSE(fs::exists(temporary));
+
+    // A temporary file that cannot be made is a failure with its reason.
+    FSAtomicFileWriter file;
+    EXPECT_FALSE(file.Open(dir / "missing" / "Chart.chart"));
+    EXPECT_FALSE(file.Error().empty());
+    EXPECT_FALSE(file.Write("x"));
+    EXPECT_FALSE(file.Commit());
+}
