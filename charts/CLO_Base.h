@@ -3,13 +3,17 @@
 // references the chart has read, and the save path of a chart.
 #pragma once
 
+#include <array>
+#include <cfloat>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "charts/ChartBase.h"
+#include "data/IO_Datetimes.h"
 #include "data/IO_Frad.h"
 #include "formula/Coordinate.h"
+#include "sheets/FormatCode.h"
 
 namespace Blocks {
 class ChartSConfig;
@@ -46,6 +50,64 @@ public:
     void RenameBase(const std::string& oldName, const std::string& newName);
     void DeleteBase(const std::string& name);
 
+    // ---- Axis ranges, ticks and labels (axes 'x', 'y', 'z') ----
+
+    // No axis list grows past this many ticks, whatever units the user set.
+    static constexpr size_t MaxAxisTicks = 10000;
+
+    void ResetGlobalMinMax();
+    // NaN values and axes other than 'x', 'y' and 'z' change nothing.
+    void UpdateGlobalMinMax(double value, char axis);
+    void UpdateGlobalMinMax(double low, double high, char axis);
+    // Range, units, ticks and labels of an axis from the values read and the
+    // user's grid choices; the automatic results are written back into grid.
+    void UpdateAxisGrid(char axis, GridOptions& grid, const std::string& labelFormat,
+                        const std::vector<std::string>& categoryLabels);
+    // Only the labels of the axis' current major ticks.
+    void UpdateAxisLabelFormat(char axis, GridOptions& grid, const std::string& labelFormat,
+                               const std::vector<std::string>& categoryLabels);
+    // The interval from one day serial to another in months ('M'), years ('Y')
+    // or days (any other unit); partial months and years count by their own length.
+    double GetRangeInBaseUnits(char unit, double from, double to);
+    // Places a date linearly in months or years between from and to.
+    void AdjustVal(double& value, char unit, double from, double to, double span);
+    std::string GetFormattedValue(const double& value, const std::string& format);
+    // Copies the legacy axis bounds of the chart details into the given grids.
+    static void DEPRC_AxisBounds(GridOptions* x, GridOptions* y, GridOptions* z);
+    static std::vector<float> GetSeriesPerc(const std::vector<double>& values);
+    static std::vector<float> GetSeriesPerc(const std::vector<double>& values, double total);
+
+    // ---- Series texts: constant arrays ={...}, links =Sheet!A1:B2, plain text ----
+
+    // 1 for a constant array, 2 for a link, 0 for plain text.
+    static int GetType(const std::string& text);
+    // The number in a cell's value text: the whole text must be the number
+    // (a leading '.' reads as "0."); anything else gives the null NaN.
+    static double CellNumber(const std::string& valueText);
+    // The values of a constant array, each widening the range of axis 'x',
+    // 'y' or 'z'; at most ValueCap of them when ValueCap is not negative.
+    std::vector<double> ConstantArrayValues(const std::string& text, char axis);
+    // The items of a constant array, quotes dropped; ={} gives one empty item.
+    static std::vector<std::string> ConstantArrayLabels(const std::string& text);
+
+    // ---- Time steps of an animated chart, and trend lines ----
+
+    // With time steps taken from the series grids, raises the step count to
+    // at least count and numbers the steps; gives the blend fraction.
+    float AdjustTSCount(long count);
+    // Step index and blend of the current animation frame over the steps.
+    void UpdateTSIndexAndBlend();
+    // The text of a time step; empty outside the steps.
+    std::string GetTSValueString(long index, bool blankUnlabeled);
+    std::string GetCurrentTSValueString() { return GetTSValueString(static_cast<long>(TSIndex), false); }
+    // Least-squares line y = c0 + c1 x; with useNulls a pair holding NaN still
+    // counts as a point (at 0, 0).
+    static void SolveLinear(const std::vector<double>& x, const std::vector<double>& y,
+                            std::vector<double>& coefficients, double& rSquared, bool useNulls);
+    // The null NaN when fewer than two coefficients are given.
+    static double PredictLinear(const std::vector<double>& coefficients, double x);
+    static double InverseLinear(const std::vector<double>& coefficients, double y);
+
     Blocks::ChartSConfig* Config = nullptr;
     std::string ChartFile;
     std::string SheetName;
@@ -58,6 +120,13 @@ public:
     // 1 while the plot is drawn by the GPU chart renderer.
     int32_t VUIDraw = 0;
     std::string TitleText;
+    // Most values (or grid columns) one series reading takes; -1 for no limit.
+    int32_t ValueCap = -1;
+    std::vector<double> TSValues;
+    std::vector<std::string> TSLabels;
+    std::string TSFormat;
+    // The time steps come from the series grids (the chart has no time values).
+    bool TSFromSeries = false;
     bool TitleChanged = true;
     int64_t TSCount = 0;
     int64_t TSIndex = 0;
@@ -68,4 +137,23 @@ public:
     std::string UpdateMessage = "UpdateChart";
     std::vector<Blocks::Coordinate> Sources;
     IO_Frad Frad;
+
+    std::array<double, 3> GlobalMin{DBL_MAX, DBL_MAX, DBL_MAX};
+    std::array<double, 3> GlobalMax{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    int32_t MaxSeriesLength = 0;
+    std::array<std::vector<double>, 3> MajorTicks;
+    std::array<std::vector<double>, 3> MinorTicks;
+    std::array<std::vector<std::string>, 3> TickLabels;
+    // The widest label of each axis, which the drawer measures.
+    std::array<std::string, 3> LabelSamples;
+    FormatCode NumFormat;
+    IO_Datetimes::DateTimeSpec DateSpec;
+    std::string DateSpecCode;
+    IO_Datetimes::DateTime ScratchTime;
+
+private:
+    void DateAxisTicks(GridOptions& grid, double lo, double hi, int divisions, std::vector<double>& majors,
+                       std::vector<double>& minors);
+    std::string TickLabel(double value, const std::string& labelFormat);
+    void UpdateLabelSample(int axisIndex);
 };
