@@ -13,6 +13,7 @@
 #include "data/IO_Datetimes.h"
 #include "data/IO_Frad.h"
 #include "formula/Coordinate.h"
+#include "formula/ParseD.h"
 #include "sheets/FormatCode.h"
 
 namespace Blocks {
@@ -89,6 +90,15 @@ public:
     std::vector<double> ConstantArrayValues(const std::string& text, char axis);
     // The items of a constant array, quotes dropped; ={} gives one empty item.
     static std::vector<std::string> ConstantArrayLabels(const std::string& text);
+    // Keeps the parse of a link; the same link is parsed once.
+    void SetCurrentParse(const std::string& link);
+    // References to a renamed sheet follow it; those to a deleted sheet become
+    // "#REF!". True when the link changed; texts that are no links never do.
+    static bool ApplyRenameSheetRef(std::string& text, const std::string& oldName, const std::string& newName);
+    static bool ApplyDeleteSheetRef(std::string& text, const std::string& name);
+    // Sources hold each sheet reference once; single cells compare by corner.
+    void AddSourceCoord(const Blocks::Coordinate& reference);
+    void RemoveSourceCoord(const Blocks::Coordinate& reference);
 
     // ---- Time steps of an animated chart, and trend lines ----
 
@@ -136,6 +146,10 @@ public:
     bool EvalUpdate = true;
     std::string UpdateMessage = "UpdateChart";
     std::vector<Blocks::Coordinate> Sources;
+    ParseD CurrentParse;
+    std::string CurrentParseText;
+    // A dataframe link could not be read.
+    bool LinkError = false;
     IO_Frad Frad;
 
     std::array<double, 3> GlobalMin{DBL_MAX, DBL_MAX, DBL_MAX};

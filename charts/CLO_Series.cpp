@@ -3,9 +3,13 @@
 #include "charts/CLO_Base.h"
 
 #include <string_view>
+#include <utility>
 
 #include "core/VectorTools.h"
 #include "data/ColumnTypes.h"
+#include "formula/FormulaParser.h"
+#include "formula/ReferenceAdjust.h"
+#include "sheets/CellParser.h"
 
 int CLO_Base::GetType(const std::string& text)
 {
@@ -72,4 +76,74 @@ std::vector<std::string> CLO_Base::ConstantArrayLabels(const std::string& text)
     }
     labels.push_back(std::move(item));
     return labels;
+}
+
+void CLO_Base::SetCurrentParse(const std::string& link)
+{
+    if (link == CurrentParseText && !CurrentParse.empty())
+        return;
+    CurrentParseText = link;
+    FormulaParser parser;
+    CurrentParse = parser.ParseSyntax(link);
+}
+
+namespace {
+
+// The reference rewriter works on cell strings: the link goes in as the
+// formula of an otherwise empty cell and comes out of the same part.
+std::string AsFormulaCell(const std::string& link) { return std::string(1, Blocks::CellParser::Separator) + link; }
+
+bool ReplaceLink(std::string& text, const std::string& cell)
+{
+    std::string changed = Blocks::CellParser::ParseCell(cell.c_str())[Blocks::CellParser::FormulaPart];
+    if (changed.empty() || changed == text)
+        return false;
+    text = std::move(changed);
+    return true;
+}
+
+} // namespace
+
+bool CLO_Base::ApplyRenameSheetRef(std::string& text, const std::string& oldName, const std::string& newName)
+{
+    if (GetType(text) != 2)
+        return false;
+    return ReplaceLink(text, Blocks::ReferenceAdjust().SheetLinkRename(AsFormulaCell(text), oldName, newName));
+}
+
+bool CLO_Base::ApplyDeleteSheetRef(std::string& text, const std::string& name)
+{
+    if (GetType(text) != 2)
+        return false;
+    return ReplaceLink(text, Blocks::ReferenceAdjust().SheetLinkDelete(AsFormulaCell(text), name));
+}
+
+namespace {
+
+bool SameSource(const Blocks::Coordinate& a, const Blocks::Coordinate& b)
+{
+    if (a.sheet != b.sheet)
+        return false;
+    if (a.col0 == b.col0 && a.row0 == b.row0 && a.col1 == b.col1 && a.row1 == b.row1)
+        return true;
+    return a.IsCoord() && b.IsCoord() && a.col0 == b.col0 && a.row0 == b.row0;
+}
+
+} // namespace
+
+void CLO_Base::AddSourceCoord(const Blocks::Coordinate& reference)
+{
+    for (const Blocks::Coordinate& source : Sources)
+        if (SameSource(source, reference))
+            return;
+    Sources.push_back(reference);
+}
+
+void CLO_Base::RemoveSourceCoord(const Blocks::Coordinate& reference)
+{
+    for (auto it = Sources.begin(); it != Sources.end(); ++it)
+        if (SameSource(*it, reference)) {
+            Sources.erase(it);
+            return;
+        }
 }

@@ -81,4 +81,54 @@ TEST(ChartSeriesText, ConstantArrayItemsKeepInnerSpacesAndDropQuotes)
     EXPECT_EQ(CLO_Base::ConstantArrayLabels("={x,y"), (std::vector<std::string>{"x", "y"}));
 }
 
+TEST(ChartSeriesLinks, RenamedAndDeletedSheetsRewriteTheirReferencesOnly)
+{
+    std::string link = "=Old!A1+Other!B2";
+    EXPECT_TRUE(CLO_Base::ApplyRenameSheetRef(link, "Old", "New"));
+    EXPECT_EQ(link, "=New!A1+Other!B2");
+    std::string older = "=Older!A1+Other!B2";
+    EXPECT_FALSE(CLO_Base::ApplyRenameSheetRef(older, "Old", "New"));
+    EXPECT_EQ(older, "=Older!A1+Other!B2");
+    std::string deleted = "=Old!A1+Other!B2";
+    EXPECT_TRUE(CLO_Base::ApplyDeleteSheetRef(deleted, "Old"));
+    EXPECT_EQ(deleted, "=#REF!+Other!B2");
+    EXPECT_FALSE(CLO_Base::ApplyDeleteSheetRef(deleted, "Old"));
+
+    for (std::string text : {std::string("Old!A1"), std::string("={Old!A1}"), std::string()}) {
+        const std::string before = text;
+        EXPECT_FALSE(CLO_Base::ApplyRenameSheetRef(text, "Old", "New")) << before;
+        EXPECT_FALSE(CLO_Base::ApplyDeleteSheetRef(text, "Old")) << before;
+        EXPECT_EQ(text, before);
+    }
+}
+
+TEST(ChartSeriesLinks, SourcesHoldEachReferenceOnce)
+{
+    Layout layout;
+    layout.AddSourceCoord(Blocks::Coordinate("S", 0, 0, 0, 4));
+    layout.AddSourceCoord(Blocks::Coordinate("S", 0, 0, 0, 4));
+    layout.AddSourceCoord(Blocks::Coordinate("s", 0, 0, 0, 4));
+    layout.AddSourceCoord(Blocks::Coordinate("S", 1, 1, 2, 2));
+    layout.AddSourceCoord(Blocks::Coordinate("S", 1, -1, 2, -1));
+    ASSERT_EQ(layout.Sources.size(), 3u);
+    EXPECT_TRUE(layout.HasCoordOverlap({Blocks::Coordinate("S", 0, 0, 3, 3)}));
+    EXPECT_FALSE(layout.HasCoordOverlap({Blocks::Coordinate("T", 0, 0, 3, 3)}));
+    EXPECT_FALSE(layout.HasCoordOverlap({}));
+    layout.RemoveSourceCoord(Blocks::Coordinate("S", 0, 0, 0, 4));
+    EXPECT_EQ(layout.Sources.size(), 2u);
+    EXPECT_EQ(layout.Sources[0].sheet, "s");
+
+    layout.SetCurrentParse("=Sheet1!A1:A3+Data!B:B");
+    ASSERT_FALSE(layout.CurrentParse.empty());
+    int sheetReferences = 0;
+    for (int kind : layout.CurrentParse.kinds)
+        sheetReferences += kind > 34 ? 1 : 0;
+    EXPECT_EQ(sheetReferences, 2);
+    layout.CurrentParse.tokens.push_back("kept");
+    layout.SetCurrentParse("=Sheet1!A1:A3+Data!B:B");
+    EXPECT_EQ(layout.CurrentParse.tokens.back(), "kept");
+    layout.SetCurrentParse("=Sheet1!C1");
+    EXPECT_EQ(layout.CurrentParseText, "=Sheet1!C1");
+}
+
 } // namespace
