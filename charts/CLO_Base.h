@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "charts/ChartBase.h"
@@ -96,6 +97,16 @@ public:
     // "#REF!". True when the link changed; texts that are no links never do.
     static bool ApplyRenameSheetRef(std::string& text, const std::string& oldName, const std::string& newName);
     static bool ApplyDeleteSheetRef(std::string& text, const std::string& name);
+    // The value texts a link points at, into LinkLabels: the first column of
+    // a tall range, else the first row; maxCount below 0 reads all.
+    void GetSheetLinkValues(const std::string& link, int maxCount);
+    // The numbers a link points at, into LinkValues (and a label per value
+    // into LinkLabels); gives the smallest and largest number read.
+    std::pair<double, double> GetSheetLinkDoubles(const std::string& link, int maxCount, bool withLabels);
+    // The numbers of a series text; axis 'x', 'y' or 'z' widens that axis.
+    std::vector<double> GetSeriesValues(const std::string& series, char axis, std::vector<std::string>* labels);
+    // The label texts of a series, cut or filled to count when count is not negative.
+    std::vector<std::string> GetSeriesLabels(const std::string& text, int count);
     // Sources hold each sheet reference once; single cells compare by corner.
     void AddSourceCoord(const Blocks::Coordinate& reference);
     void RemoveSourceCoord(const Blocks::Coordinate& reference);
@@ -150,6 +161,8 @@ public:
     std::string CurrentParseText;
     // A dataframe link could not be read.
     bool LinkError = false;
+    std::vector<double> LinkValues;
+    std::vector<std::string> LinkLabels;
     IO_Frad Frad;
 
     std::array<double, 3> GlobalMin{DBL_MAX, DBL_MAX, DBL_MAX};
@@ -166,6 +179,9 @@ public:
     IO_Datetimes::DateTime ScratchTime;
 
 private:
+    // The worksheet cells a sheet reference reads, in order: the first
+    // column of a tall range, else the first row. Whole columns and rows read none.
+    static std::vector<std::string> WorksheetCells(const Blocks::Coordinate& reference, int kind);
     void DateAxisTicks(GridOptions& grid, double lo, double hi, int divisions, std::vector<double>& majors,
                        std::vector<double>& minors);
     std::string TickLabel(double value, const std::string& labelFormat);

@@ -2,14 +2,20 @@
 // arrays and the number a cell's value text holds.
 #include "charts/CLO_Base.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <string_view>
 #include <utility>
 
+#include "core/StringLib.h"
 #include "core/VectorTools.h"
 #include "data/ColumnTypes.h"
 #include "formula/FormulaParser.h"
 #include "formula/ReferenceAdjust.h"
 #include "sheets/CellParser.h"
+#include "sheets/SheetManager.h"
+#include "sheets/TileCache.h"
 
 int CLO_Base::GetType(const std::string& text)
 {
@@ -146,4 +152,149 @@ void CLO_Base::RemoveSourceCoord(const Blocks::Coordinate& reference)
             Sources.erase(it);
             return;
         }
+}
+
+std::vector<std::string> CLO_Base::WorksheetCells(const Blocks::Coordinate& reference, int kind)
+{
+    std::vector<std::string> cells;
+    Blocks::TileCache* tiles = Blocks::TCACHE();
+    // A whole column or row of a worksheet is not read: it would fetch
+    // every cell the sheet could hold.
+    if (!tiles || (kind != 35 && kind != 36))
+        return cells;
+    const auto [columns, rows] = reference.GetDimensions();
+    if (columns == 0 || rows == 0)
+        return cells;
+    const int64_t lastColumn = kind == 35 ? reference.col0 : reference.col1;
+    const int64_t lastRow = kind == 35 ? reference.row0 : reference.row1;
+    Blocks::CellGrid grid = tiles->GetCells(reference.sheet, reference.col0, reference.row0, lastColumn, lastRow);
+    if (grid.empty())
+        return cells;
+    if (columns < rows) {
+        for (std::vector<std::string>& row : grid)
+            if (!row.empty())
+                cells.push_back(std::move(row.front()));
+    } else {
+        cells = std::move(grid.front());
+    }
+    return cells;
+}
+
+void CLO_Base::GetSheetLinkValues(const std::string& link, int maxCount)
+{
+    SetCurrentParse(link);
+    LinkLabels.clear();
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    bool worksheetRead = false;
+    for (size_t i = 0; i < CurrentParse.kinds.size(); ++i) {
+        const int kind = CurrentParse.kinds[i];
+        if (kind <= 34 || i >= CurrentParse.ranges.size())
+            continue;
+        const Blocks::Coordinate& reference = CurrentParse.ranges[i];
+        const int type = sheets ? sheets->GetTabType(reference.sheet) : -1;
+        AddSourceCoord(reference);
+        if (type == Blocks::SheetManager::WorkSheet) {
+            for (const std::string& cell : WorksheetCells(reference, kind)) {
+                if (maxCount >= 0 && LinkLabels.size() >= static_cast<size_t>(maxCount))
+                    break;
+                LinkLabels.push_back(Blocks::CellParser::ParseCellValue(cell));
+            }
+            worksheetRead = true;
+        } else if (type == Blocks::SheetManager::DataSheet) {
+            // A link mixing worksheet cells with a following dataframe column reads nothing.
+            if (worksheetRead)
+                LinkLabels.clear();
+            return;
+        }
+        if (maxCount >= 0 && LinkLabels.size() >= static_cast<size_t>(maxCount))
+            return;
+    }
+}
+
+std::pair<double, double> CLO_Base::GetSheetLinkDoubles(const std::string& link, int maxCount, bool withLabels)
+{
+    SetCurrentParse(link);
+    LinkValues.clear();
+    LinkLabels.clear();
+    double low = DBL_MAX, high = -DBL_MAX;
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    bool worksheetRead = false;
+    auto full = [&] { return maxCount >= 0 && LinkValues.size() >= static_cast<size_t>(maxCount); };
+    for (size_t i = 0; i < CurrentParse.kinds.size(); ++i) {
+        const int kind = CurrentParse.kinds[i];
+        if (kind <= 34 || i >= CurrentParse.ranges.size())
+            continue;
+        const Blocks::Coordinate& reference = CurrentParse.ranges[i];
+        const int type = sheets ? sheets->GetTabType(reference.sheet) : -1;
+        AddSourceCoord(reference);
+        if (type == Blocks::SheetManager::WorkSheet) {
+            for (const std::string& cell : WorksheetCells(reference, kind)) {
+                if (full())
+                    break;
+                const Blocks::CellParser::Parts parts = Blocks::CellParser::ParseCell(cell.c_str());
+                const double value = CellNumber(parts[Blocks::CellParser::ValuePart]);
+                LinkValues.push_back(value);
+                if (withLabels) {
+                    const std::string& display = parts[Blocks::CellParser::DisplayPart];
+                    LinkLabels.push_back(display.empty() ? SLib::STR_FromNum(value) : display);
+                }
+                if (!std::isnan(value)) {
+                    low = std::min(low, value);
+                    high = std::max(high, value);
+                }
+            }
+            worksheetRead = true;
+        } else if (type == Blocks::SheetManager::DataSheet) {
+            if (worksheetRead) {
+                LinkValues.clear();
+                LinkLabels.clear();
+            }
+            return {low, high};
+        }
+        if (full())
+            break;
+    }
+    return {low, high};
+}
+
+std::vector<double> CLO_Base::GetSeriesValues(const std::string& series, char axis, std::vector<std::string>* labels)
+{
+    std::vector<double> values;
+    const int kind = GetType(series);
+    if (kind == 2) {
+        const auto [low, high] = GetSheetLinkDoubles(series, ValueCap, labels != nullptr);
+        UpdateGlobalMinMax(low, high, axis);
+        values = std::move(LinkValues);
+        LinkValues.clear();
+        if (labels) {
+            *labels = std::move(LinkLabels);
+            LinkLabels.clear();
+        }
+    } else if (kind == 1) {
+        values = ConstantArrayValues(series, axis);
+        if (labels) {
+            labels->clear();
+            for (double value : values)
+                labels->push_back(SLib::STR_FromNum(value));
+        }
+    }
+    if (axis >= 'x' && axis <= 'z')
+        MaxSeriesLength = std::max<int32_t>(MaxSeriesLength, static_cast<int32_t>(values.size()));
+    return values;
+}
+
+std::vector<std::string> CLO_Base::GetSeriesLabels(const std::string& text, int count)
+{
+    std::vector<std::string> labels;
+    const int kind = GetType(text);
+    if (kind == 1) {
+        labels = ConstantArrayLabels(text);
+    } else if (kind == 2) {
+        GetSheetLinkValues(text, count);
+        labels = std::move(LinkLabels);
+        LinkLabels.clear();
+    }
+    if (count >= 0)
+        labels.resize(static_cast<size_t>(count));
+    return labels;
 }
