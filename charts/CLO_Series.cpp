@@ -154,6 +154,29 @@ void CLO_Base::RemoveSourceCoord(const Blocks::Coordinate& reference)
         }
 }
 
+namespace {
+
+// A reference of a link that names its sheet, with the kind of that sheet
+// (-1 when no sheet has the name).
+struct SheetReference {
+    const Blocks::Coordinate* reference;
+    int kind;
+    int type;
+};
+
+std::vector<SheetReference> SheetReferences(const ParseD& parse)
+{
+    std::vector<SheetReference> references;
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    for (size_t i = 0; i < parse.kinds.size() && i < parse.ranges.size(); ++i)
+        if (parse.kinds[i] > 34)
+            references.push_back({&parse.ranges[i], parse.kinds[i],
+                                  sheets ? sheets->GetTabType(parse.ranges[i].sheet) : -1});
+    return references;
+}
+
+} // namespace
+
 std::vector<std::string> CLO_Base::WorksheetCells(const Blocks::Coordinate& reference, int kind)
 {
     std::vector<std::string> cells;
@@ -184,14 +207,11 @@ void CLO_Base::GetSheetLinkValues(const std::string& link, int maxCount)
 {
     SetCurrentParse(link);
     LinkLabels.clear();
-    Blocks::SheetManager* sheets = Blocks::SMGR();
     bool worksheetRead = false;
-    for (size_t i = 0; i < CurrentParse.kinds.size(); ++i) {
-        const int kind = CurrentParse.kinds[i];
-        if (kind <= 34 || i >= CurrentParse.ranges.size())
-            continue;
-        const Blocks::Coordinate& reference = CurrentParse.ranges[i];
-        const int type = sheets ? sheets->GetTabType(reference.sheet) : -1;
+    for (const SheetReference& sheetReference : SheetReferences(CurrentParse)) {
+        const Blocks::Coordinate& reference = *sheetReference.reference;
+        const int kind = sheetReference.kind;
+        const int type = sheetReference.type;
         AddSourceCoord(reference);
         if (type == Blocks::SheetManager::WorkSheet) {
             for (const std::string& cell : WorksheetCells(reference, kind)) {
@@ -217,15 +237,12 @@ std::pair<double, double> CLO_Base::GetSheetLinkDoubles(const std::string& link,
     LinkValues.clear();
     LinkLabels.clear();
     double low = DBL_MAX, high = -DBL_MAX;
-    Blocks::SheetManager* sheets = Blocks::SMGR();
     bool worksheetRead = false;
     auto full = [&] { return maxCount >= 0 && LinkValues.size() >= static_cast<size_t>(maxCount); };
-    for (size_t i = 0; i < CurrentParse.kinds.size(); ++i) {
-        const int kind = CurrentParse.kinds[i];
-        if (kind <= 34 || i >= CurrentParse.ranges.size())
-            continue;
-        const Blocks::Coordinate& reference = CurrentParse.ranges[i];
-        const int type = sheets ? sheets->GetTabType(reference.sheet) : -1;
+    for (const SheetReference& sheetReference : SheetReferences(CurrentParse)) {
+        const Blocks::Coordinate& reference = *sheetReference.reference;
+        const int kind = sheetReference.kind;
+        const int type = sheetReference.type;
         AddSourceCoord(reference);
         if (type == Blocks::SheetManager::WorkSheet) {
             for (const std::string& cell : WorksheetCells(reference, kind)) {
