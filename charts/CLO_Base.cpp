@@ -38,9 +38,8 @@ void CLO_Base::SaveChart(bool now)
     // A preview inside a dashboard has no pane name and never writes.
     if (PaneID < 0 && PaneName.empty())
         return;
-    // A title edited on the chart replaces the stored one (links are
-    // resolved by the series readers, which keep their own text).
-    if (!TitleText.empty() && TitleText != Details.Title && (Details.Title.empty() || Details.Title[0] != '='))
+    // A title edited on the chart replaces the stored one, a title link too.
+    if (!TitleText.empty() && TitleText != GetSeriesName(Details.Title))
         Details.Title = TitleText;
     WriteToChartFile();
     Blocks::SheetManager* sheets = Blocks::SMGR();
@@ -67,7 +66,7 @@ void CLO_Base::SaveChart(bool now)
 void CLO_Base::UpdateTitle(const std::string& title)
 {
     Details.Title = title;
-    TitleText = title;
+    TitleText = GetSeriesName(title);
     TitleChanged = true;
     SaveChart(true);
 }

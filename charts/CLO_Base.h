@@ -103,6 +103,10 @@ public:
     // The numbers a link points at, into LinkValues (and a label per value
     // into LinkLabels); gives the smallest and largest number read.
     std::pair<double, double> GetSheetLinkDoubles(const std::string& link, int maxCount, bool withLabels);
+    // The cell string of the first cell a link points at in a worksheet.
+    std::string GetSheetLinkTopLeftCell(const std::string& link);
+    // A link shows the value of its first cell; other texts show themselves.
+    std::string GetSeriesName(const std::string& text);
     // The numbers of a series text; axis 'x', 'y' or 'z' widens that axis.
     std::vector<double> GetSeriesValues(const std::string& series, char axis, std::vector<std::string>* labels);
     // The label texts of a series, cut or filled to count when count is not negative.

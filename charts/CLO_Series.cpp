@@ -274,6 +274,30 @@ std::pair<double, double> CLO_Base::GetSheetLinkDoubles(const std::string& link,
     return {low, high};
 }
 
+std::string CLO_Base::GetSheetLinkTopLeftCell(const std::string& link)
+{
+    SetCurrentParse(link);
+    for (const SheetReference& sheetReference : SheetReferences(CurrentParse)) {
+        const Blocks::Coordinate& reference = *sheetReference.reference;
+        AddSourceCoord(reference);
+        if (sheetReference.type != Blocks::SheetManager::WorkSheet)
+            return {};
+        Blocks::TileCache* tiles = Blocks::TCACHE();
+        // A whole column starts at its first row, a whole row at column A.
+        return tiles ? tiles->GetCell(reference.sheet, std::max<int64_t>(reference.col0, 0),
+                                      std::max<int64_t>(reference.row0, 0))
+                     : std::string();
+    }
+    return {};
+}
+
+std::string CLO_Base::GetSeriesName(const std::string& text)
+{
+    if (GetType(text) != 2)
+        return text;
+    return Blocks::CellParser::ParseCellValue(GetSheetLinkTopLeftCell(text));
+}
+
 std::vector<double> CLO_Base::GetSeriesValues(const std::string& series, char axis, std::vector<std::string>* labels)
 {
     std::vector<double> values;

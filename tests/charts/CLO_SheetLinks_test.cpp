@@ -123,4 +123,21 @@ TEST_F(ChartSheetLinks, AWorksheetRangeFollowedByADataSheetReadsNothing)
     EXPECT_EQ(layout.Sources.size(), 2u);
 }
 
+TEST_F(ChartSheetLinks, ALinkedTitleShowsItsCellAndKeepsTheLink)
+{
+    Tiles().SetCell("Sheet1", 0, 0, "42" + kSep + kSep + kSep + kSep + "42.0");
+    Layout layout;
+    layout.UpdateTitle("=Sheet1!A1");
+    EXPECT_EQ(layout.Details.Title, "=Sheet1!A1");
+    EXPECT_EQ(layout.TitleText, "42");
+    EXPECT_TRUE(layout.TitleChanged);
+    EXPECT_EQ(layout.GetSeriesName("=Sheet1!B2"), "r2c2");
+    EXPECT_EQ(layout.GetSeriesName("=Sheet1!C:C"), "r1c3");
+    EXPECT_EQ(layout.GetSeriesName("=Nowhere!A1"), "");
+    EXPECT_EQ(layout.GetSeriesName("Revenue"), "Revenue");
+    layout.UpdateTitle("Revenue");
+    EXPECT_EQ(layout.TitleText, "Revenue");
+    EXPECT_EQ(layout.Sources.size(), 4u);
+}
+
 } // namespace
