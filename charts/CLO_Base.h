@@ -107,6 +107,8 @@ public:
     std::string GetSheetLinkTopLeftCell(const std::string& link);
     // A link shows the value of its first cell; other texts show themselves.
     std::string GetSeriesName(const std::string& text);
+    // The number format code of the first worksheet cell a link points at.
+    std::string GetSeriesFormat(const std::string& text);
     // The numbers of a series text; axis 'x', 'y' or 'z' widens that axis.
     std::vector<double> GetSeriesValues(const std::string& series, char axis, std::vector<std::string>* labels);
     // The label texts of a series, cut or filled to count when count is not negative.
@@ -117,6 +119,9 @@ public:
 
     // ---- Time steps of an animated chart, and trend lines ----
 
+    // Time values, labels and format from the animation's time-values text,
+    // and the step of the current frame; read without the value cap.
+    void GetTSFromDetails();
     // With time steps taken from the series grids, raises the step count to
     // at least count and numbers the steps; gives the blend fraction.
     float AdjustTSCount(long count);

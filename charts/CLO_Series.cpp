@@ -298,6 +298,23 @@ std::string CLO_Base::GetSeriesName(const std::string& text)
     return Blocks::CellParser::ParseCellValue(GetSheetLinkTopLeftCell(text));
 }
 
+std::string CLO_Base::GetSeriesFormat(const std::string& text)
+{
+    if (GetType(text) != 2)
+        return {};
+    SetCurrentParse(text);
+    const std::vector<SheetReference> references = SheetReferences(CurrentParse);
+    if (references.empty() || references.front().type != Blocks::SheetManager::WorkSheet)
+        return {};
+    const Blocks::Coordinate& reference = *references.front().reference;
+    Blocks::TileCache* tiles = Blocks::TCACHE();
+    if (!tiles)
+        return {};
+    const std::string cell =
+        tiles->GetCell(reference.sheet, std::max<int64_t>(reference.col0, 0), std::max<int64_t>(reference.row0, 0));
+    return Blocks::CellParser::ParseCell(cell.c_str())[Blocks::CellParser::FormatFormulaPart];
+}
+
 std::vector<double> CLO_Base::GetSeriesValues(const std::string& series, char axis, std::vector<std::string>* labels)
 {
     std::vector<double> values;

@@ -24,6 +24,20 @@ void CLO_Base::UpdateTSIndexAndBlend()
     TSBlend = std::clamp(TSBlend, 0.0f, 1.0f);
 }
 
+void CLO_Base::GetTSFromDetails()
+{
+    const int32_t cap = ValueCap;
+    ValueCap = -1;
+    const std::string& timeValues = Details.Animation.TimeValues;
+    TSValues = GetSeriesValues(timeValues, 0, nullptr);
+    TSLabels = GetSeriesLabels(timeValues, -1);
+    TSFormat = GetSeriesFormat(timeValues);
+    TSCount = static_cast<int64_t>(TSValues.size());
+    TSFromSeries = TSValues.empty();
+    UpdateTSIndexAndBlend();
+    ValueCap = cap;
+}
+
 float CLO_Base::AdjustTSCount(long count)
 {
     if (!TSFromSeries)

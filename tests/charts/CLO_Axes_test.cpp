@@ -26,8 +26,8 @@ double SerialOf(int year, int month, int day)
     return serial;
 }
 
-struct Layout : CLO_Base {
-    Layout() : CLO_Base(nullptr, -1) {}
+struct AxisLayout : CLO_Base {
+    AxisLayout() : CLO_Base(nullptr, -1) {}
     // Reads values onto an axis and computes its grid.
     void Axis(char axis, GridOptions& grid, std::vector<double> values, std::vector<std::string> categories = {},
               const std::string& format = {})
@@ -77,7 +77,7 @@ TEST_F(ChartAxisRange, ValueScalesFindDivisionsBoundsAndEvenTicks)
         {"0.2..3.1", {0.2, 3.1}, false, 6, 0.2, 3.1},
     };
     for (const Case& c : cases) {
-        Layout layout;
+        AxisLayout layout;
         GridOptions grid;
         grid.Type = 1;
         grid.PreferZero = c.preferZero;
@@ -106,7 +106,7 @@ TEST_F(ChartAxisRange, ValueScalesFindDivisionsBoundsAndEvenTicks)
 
 TEST_F(ChartAxisRange, ValueScaleLabelsFollowTheFormatAndTheFixedBounds)
 {
-    Layout layout;
+    AxisLayout layout;
     GridOptions grid;
     grid.Type = 1;
     grid.AutoMin = grid.AutoMax = grid.AutoMajor = false;
@@ -127,7 +127,7 @@ TEST_F(ChartAxisRange, ValueScaleLabelsFollowTheFormatAndTheFixedBounds)
 TEST_F(ChartAxisRange, EmptyAndFlatValueScalesShowOneTick)
 {
     {
-        Layout layout;
+        AxisLayout layout;
         GridOptions grid;
         grid.Type = 1;
         grid.PreferZero = false;
@@ -136,7 +136,7 @@ TEST_F(ChartAxisRange, EmptyAndFlatValueScalesShowOneTick)
         EXPECT_TRUE(layout.MinorTicks[1].empty());
     }
     {
-        Layout layout;
+        AxisLayout layout;
         GridOptions grid;
         grid.Type = 1;
         grid.PreferZero = false;
@@ -144,7 +144,7 @@ TEST_F(ChartAxisRange, EmptyAndFlatValueScalesShowOneTick)
         EXPECT_EQ(layout.MajorTicks[1].size(), 1u);
         EXPECT_TRUE(layout.MinorTicks[1].empty());
     }
-    Layout layout;
+    AxisLayout layout;
     layout.UpdateGlobalMinMax(std::nan(""), 'y');
     layout.UpdateGlobalMinMax(3, 'w');
     EXPECT_EQ(layout.GlobalMin[1], DBL_MAX);
@@ -157,7 +157,7 @@ TEST_F(ChartAxisRange, EmptyAndFlatValueScalesShowOneTick)
 
 TEST_F(ChartAxisRange, CategoryScalesTickEveryCategoryAndLabelIt)
 {
-    Layout layout;
+    AxisLayout layout;
     layout.MaxSeriesLength = 3;
     GridOptions grid;
     layout.Axis('x', grid, {}, {"North", "South", "East"});
@@ -172,7 +172,7 @@ TEST_F(ChartAxisRange, CategoryScalesTickEveryCategoryAndLabelIt)
     EXPECT_EQ(layout.MinorTicks[0].back(), 2.75);
     EXPECT_EQ(layout.TickLabels[0], (std::vector<std::string>{"North", "South", "East", ""}));
 
-    Layout single;
+    AxisLayout single;
     single.MaxSeriesLength = 1;
     GridOptions one;
     single.Axis('x', one, {}, {"Only"});
@@ -180,7 +180,7 @@ TEST_F(ChartAxisRange, CategoryScalesTickEveryCategoryAndLabelIt)
     EXPECT_EQ(single.TickLabels[0], std::vector<std::string>{"Only"});
 
     // Twelve categories in five divisions: whole-number steps that end on the last category.
-    Layout many;
+    AxisLayout many;
     many.MaxSeriesLength = 12;
     GridOptions five;
     five.Divisions = 5;
@@ -193,7 +193,7 @@ TEST_F(ChartAxisRange, CategoryScalesTickEveryCategoryAndLabelIt)
 
 TEST_F(ChartAxisRange, CategoryLabelsOfAMismatchedCountComeOnlyWithAFormat)
 {
-    Layout layout;
+    AxisLayout layout;
     layout.MaxSeriesLength = 3;
     GridOptions grid;
     const std::vector<std::string> categories = {"1", "2.5"};
@@ -209,7 +209,7 @@ TEST_F(ChartAxisRange, CategoryLabelsOfAMismatchedCountComeOnlyWithAFormat)
 TEST_F(ChartAxisRange, DateScalesStepByDaysMonthsOrYears)
 {
     const double jan1 = SerialOf(2023, 1, 1), dec31 = SerialOf(2023, 12, 31);
-    Layout layout;
+    AxisLayout layout;
     GridOptions grid;
     grid.Type = 2;
     grid.Divisions = 5;
@@ -234,7 +234,7 @@ TEST_F(ChartAxisRange, DateScalesStepByDaysMonthsOrYears)
         double unit;
     };
     for (Span span : {Span{100, 21}, Span{30, 7}, Span{10, 1}}) {
-        Layout days;
+        AxisLayout days;
         GridOptions dayGrid;
         dayGrid.Type = 2;
         dayGrid.Divisions = 5;
@@ -244,7 +244,7 @@ TEST_F(ChartAxisRange, DateScalesStepByDaysMonthsOrYears)
         EXPECT_EQ(dayGrid.MajorStart, jan1) << span.days;
     }
 
-    Layout decade;
+    AxisLayout decade;
     GridOptions years;
     years.Type = 2;
     years.Divisions = 5;
@@ -260,7 +260,7 @@ TEST_F(ChartAxisRange, DateScalesStepByDaysMonthsOrYears)
 
 TEST_F(ChartAxisRange, TinyUnitsStopAtTheTickCap)
 {
-    Layout values;
+    AxisLayout values;
     GridOptions grid;
     grid.Type = 1;
     grid.AutoMajor = grid.AutoMinor = false;
@@ -271,7 +271,7 @@ TEST_F(ChartAxisRange, TinyUnitsStopAtTheTickCap)
     EXPECT_LE(values.MinorTicks[1].size(), CLO_Base::MaxAxisTicks);
     EXPECT_EQ(values.MajorTicks[1].back(), grid.MaxBound);
 
-    Layout categories;
+    AxisLayout categories;
     categories.MaxSeriesLength = 5000000;
     GridOptions many;
     many.Divisions = 1e9f;
@@ -281,7 +281,7 @@ TEST_F(ChartAxisRange, TinyUnitsStopAtTheTickCap)
     EXPECT_LE(categories.MajorTicks[0].size(), CLO_Base::MaxAxisTicks + 2);
     EXPECT_LE(categories.MinorTicks[0].size(), CLO_Base::MaxAxisTicks);
 
-    Layout dates;
+    AxisLayout dates;
     GridOptions days;
     days.Type = 2;
     days.MajorBase = days.MinorBase = 'D';
@@ -296,7 +296,7 @@ TEST_F(ChartAxisRange, TinyUnitsStopAtTheTickCap)
 
 TEST_F(ChartAxisRange, MonthsAndYearsCountPartialPeriodsByTheirLength)
 {
-    Layout layout;
+    AxisLayout layout;
     const double jan15 = SerialOf(2023, 1, 15), mar15 = SerialOf(2023, 3, 15);
     EXPECT_NEAR(layout.GetRangeInBaseUnits('M', jan15, mar15), 2.0, 1e-12);
     EXPECT_NEAR(layout.GetRangeInBaseUnits('M', mar15, jan15), -2.0, 1e-12);
@@ -316,7 +316,7 @@ TEST_F(ChartAxisRange, MonthsAndYearsCountPartialPeriodsByTheirLength)
 
 TEST_F(ChartAxisRange, ValueTextsSharesAndLegacyBounds)
 {
-    Layout layout;
+    AxisLayout layout;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     EXPECT_EQ(layout.GetFormattedValue(nan, "0.00"), "");
     EXPECT_EQ(layout.GetFormattedValue(-nan, "yyyy-mm-dd"), "");

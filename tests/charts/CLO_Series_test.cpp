@@ -11,8 +11,8 @@
 
 namespace {
 
-struct Layout : CLO_Base {
-    Layout() : CLO_Base(nullptr, -1) {}
+struct SeriesLayout : CLO_Base {
+    SeriesLayout() : CLO_Base(nullptr, -1) {}
 };
 
 bool IsNullNaN(double value) { return std::bit_cast<uint64_t>(value) == ~uint64_t(0); }
@@ -50,7 +50,7 @@ TEST(ChartSeriesText, CellTextsAreNumbersOnlyWhenWhole)
 
 TEST(ChartSeriesText, ConstantArrayValuesWidenTheAxisAndStopAtTheCap)
 {
-    Layout layout;
+    SeriesLayout layout;
     std::vector<double> values = layout.ConstantArrayValues("={1, 2,,3}", 'y');
     ASSERT_EQ(values.size(), 4u);
     EXPECT_EQ(values[0], 1);
@@ -104,7 +104,7 @@ TEST(ChartSeriesLinks, RenamedAndDeletedSheetsRewriteTheirReferencesOnly)
 
 TEST(ChartSeriesLinks, SourcesHoldEachReferenceOnce)
 {
-    Layout layout;
+    SeriesLayout layout;
     layout.AddSourceCoord(Blocks::Coordinate("S", 0, 0, 0, 4));
     layout.AddSourceCoord(Blocks::Coordinate("S", 0, 0, 0, 4));
     layout.AddSourceCoord(Blocks::Coordinate("s", 0, 0, 0, 4));

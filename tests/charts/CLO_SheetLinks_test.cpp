@@ -13,10 +13,10 @@
 
 namespace {
 
-const std::string kSep(1, 0x13);
+const std::string kLinkCellSep(1, 0x13);
 
-struct Layout : CLO_Base {
-    Layout() : CLO_Base(nullptr, -1) {}
+struct LinkLayout : CLO_Base {
+    LinkLayout() : CLO_Base(nullptr, -1) {}
 };
 
 // Sheet1 holds the value texts "r<row>c<column>" in A1:C5.
@@ -55,11 +55,11 @@ TEST_F(ChartSheetLinks, TallRangesReadTheirFirstColumnOthersTheirFirstRow)
         {"=Nowhere!A1:A3+Sheet1!C1", -1, {"r1c3"}},
     };
     for (const Case& c : cases) {
-        Layout layout;
+        LinkLayout layout;
         EXPECT_EQ(layout.GetSeriesLabels(c.link, c.maxCount), c.texts) << c.link;
         EXPECT_TRUE(layout.LinkLabels.empty()) << c.link;
     }
-    Layout layout;
+    LinkLayout layout;
     layout.GetSeriesLabels("=Sheet1!A1:A3+Sheet1!C1", -1);
     layout.GetSeriesLabels("=Sheet1!A1:A3+Sheet1!C1", -1);
     EXPECT_EQ(layout.Sources.size(), 2u);
@@ -67,7 +67,7 @@ TEST_F(ChartSheetLinks, TallRangesReadTheirFirstColumnOthersTheirFirstRow)
 
 TEST_F(ChartSheetLinks, SeriesLabelsOfConstantArraysAndPlainText)
 {
-    Layout layout;
+    LinkLayout layout;
     EXPECT_EQ(layout.GetSeriesLabels("={a, b,,c}", -1), (std::vector<std::string>{"a", "b", "", "c"}));
     EXPECT_EQ(layout.GetSeriesLabels("={a, b,,c}", 2), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(layout.GetSeriesLabels("={a, b,,c}", 6), (std::vector<std::string>{"a", "b", "", "c", "", ""}));
@@ -80,8 +80,8 @@ TEST_F(ChartSheetLinks, CellTextsBecomeNumbersWithTheirDisplayAsLabel)
     const char* texts[] = {"12", ".5", "1e3", "abc", "", "+3"};
     for (int row = 0; row < 6; ++row)
         Tiles().SetCell("Sheet1", 4, row, texts[row]);
-    Tiles().SetCell("Sheet1", 5, 0, "0.5" + kSep + kSep + kSep + "0%" + kSep + "50%");
-    Layout layout;
+    Tiles().SetCell("Sheet1", 5, 0, "0.5" + kLinkCellSep + kLinkCellSep + kLinkCellSep + "0%" + kLinkCellSep + "50%");
+    LinkLayout layout;
     std::vector<std::string> labels = {"old"};
     const std::vector<double> values = layout.GetSeriesValues("=Sheet1!E1:E6", 'y', &labels);
     ASSERT_EQ(values.size(), 6u);
@@ -117,7 +117,7 @@ TEST_F(ChartSheetLinks, AWorksheetRangeFollowedByADataSheetReadsNothing)
 {
     tarvo::test::StdoutCapture quiet;
     ASSERT_NE(sheets->GenDataSheet("Data", "", ""), nullptr);
-    Layout layout;
+    LinkLayout layout;
     EXPECT_TRUE(layout.GetSeriesValues("=Sheet1!A1:A3+Data!B:B", 'y', nullptr).empty());
     EXPECT_TRUE(layout.GetSeriesLabels("=Sheet1!A1:A3+Data!B:B", -1).empty());
     EXPECT_EQ(layout.Sources.size(), 2u);
@@ -125,8 +125,8 @@ TEST_F(ChartSheetLinks, AWorksheetRangeFollowedByADataSheetReadsNothing)
 
 TEST_F(ChartSheetLinks, ALinkedTitleShowsItsCellAndKeepsTheLink)
 {
-    Tiles().SetCell("Sheet1", 0, 0, "42" + kSep + kSep + kSep + kSep + "42.0");
-    Layout layout;
+    Tiles().SetCell("Sheet1", 0, 0, "42" + kLinkCellSep + kLinkCellSep + kLinkCellSep + kLinkCellSep + "42.0");
+    LinkLayout layout;
     layout.UpdateTitle("=Sheet1!A1");
     EXPECT_EQ(layout.Details.Title, "=Sheet1!A1");
     EXPECT_EQ(layout.TitleText, "42");
@@ -138,6 +138,43 @@ TEST_F(ChartSheetLinks, ALinkedTitleShowsItsCellAndKeepsTheLink)
     layout.UpdateTitle("Revenue");
     EXPECT_EQ(layout.TitleText, "Revenue");
     EXPECT_EQ(layout.Sources.size(), 4u);
+}
+
+TEST_F(ChartSheetLinks, TimeStepsComeFromTheTimeValuesText)
+{
+    LinkLayout years;
+    years.ValueCap = 2;
+    years.Details.Animation.TimeValues = "={2019, 2020, 2021, 2022}";
+    years.Details.Animation.Frames = 300;
+    years.Details.Animation.CurrentFrame = 100;
+    years.GetTSFromDetails();
+    EXPECT_EQ(years.TSValues, (std::vector<double>{2019, 2020, 2021, 2022}));
+    EXPECT_EQ(years.TSCount, 4);
+    EXPECT_EQ(years.TSIndex, 1);
+    EXPECT_NEAR(years.TSBlend, 1.0f / 3, 1e-6);
+    EXPECT_EQ(years.ValueCap, 2);
+    EXPECT_FALSE(years.TSFromSeries);
+    EXPECT_EQ(years.GetCurrentTSValueString(), "2020");
+    EXPECT_EQ(years.GlobalMax[0], -DBL_MAX) << "time values widen no axis";
+
+    Tiles().SetCell("Sheet1", 6, 0, "Q1");
+    Tiles().SetCell("Sheet1", 6, 1, "Q2");
+    Tiles().SetCell("Sheet1", 6, 2, "44927" + kLinkCellSep + kLinkCellSep + kLinkCellSep + "yyyy-mm-dd" + kLinkCellSep +
+                                        "2023-01-01");
+    LinkLayout quarters;
+    quarters.Details.Animation.TimeValues = "=Sheet1!G1:G2";
+    quarters.GetTSFromDetails();
+    EXPECT_EQ(quarters.GetTSValueString(1, false), "Q2");
+    EXPECT_EQ(quarters.GetTSValueString(1, true), "");
+    EXPECT_EQ(quarters.TSFormat, "");
+    EXPECT_EQ(quarters.GetSeriesFormat("=Sheet1!G3"), "yyyy-mm-dd");
+
+    LinkLayout none;
+    none.Details.Animation.TimeValues = "=Sheet1!A:A";
+    none.GetTSFromDetails();
+    EXPECT_TRUE(none.TSFromSeries);
+    none.AdjustTSCount(5);
+    EXPECT_EQ(none.TSCount, 5);
 }
 
 } // namespace

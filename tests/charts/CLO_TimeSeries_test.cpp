@@ -11,8 +11,8 @@
 
 namespace {
 
-struct Layout : CLO_Base {
-    Layout() : CLO_Base(nullptr, -1) {}
+struct StepLayout : CLO_Base {
+    StepLayout() : CLO_Base(nullptr, -1) {}
 };
 
 TEST(ChartTimeSteps, TheFrameSelectsAStepAndABlend)
@@ -23,7 +23,7 @@ TEST(ChartTimeSteps, TheFrameSelectsAStepAndABlend)
         float blend;
     };
     for (Case c : {Case{150, 2, 0.0f}, Case{100, 1, 1.0f / 3}, Case{300, 3, 0.0f}, Case{0, 0, 0.0f}}) {
-        Layout layout;
+        StepLayout layout;
         layout.TSValues = {2019, 2020, 2021, 2022};
         layout.TSCount = 4;
         layout.Details.Animation.Frames = 300;
@@ -33,13 +33,13 @@ TEST(ChartTimeSteps, TheFrameSelectsAStepAndABlend)
         EXPECT_NEAR(layout.TSBlend, c.blend, 1e-6) << c.frame;
         EXPECT_EQ(layout.GetCurrentTSValueString(), std::to_string(2019 + c.index)) << c.frame;
     }
-    Layout still;
+    StepLayout still;
     still.TSCount = 4;
     still.TSIndex = 2;
     still.Details.Animation.Frames = 0;
     still.UpdateTSIndexAndBlend();
     EXPECT_EQ(still.TSIndex, 2);
-    Layout none;
+    StepLayout none;
     none.Details.Animation.CurrentFrame = 10;
     none.UpdateTSIndexAndBlend();
     EXPECT_EQ(none.TSIndex, -1);
@@ -47,7 +47,7 @@ TEST(ChartTimeSteps, TheFrameSelectsAStepAndABlend)
 
 TEST(ChartTimeSteps, StepsFromSeriesGridsOnlyGrow)
 {
-    Layout layout;
+    StepLayout layout;
     EXPECT_EQ(layout.AdjustTSCount(5), 0.0f);
     EXPECT_EQ(layout.TSCount, 0);
     layout.TSFromSeries = true;
@@ -63,7 +63,7 @@ TEST(ChartTimeSteps, StepsFromSeriesGridsOnlyGrow)
 
 TEST(ChartTimeSteps, StepTextsUseTheFormatOrTheLabels)
 {
-    Layout layout;
+    StepLayout layout;
     const double nan = std::nan("");
     layout.TSValues = {nan, nan, nan};
     layout.TSLabels = {"Q1", "Q2", "Q3"};
