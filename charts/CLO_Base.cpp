@@ -5,6 +5,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
+#include "core/LogManager.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
 
@@ -41,7 +42,12 @@ void CLO_Base::SaveChart(bool now)
     // A title edited on the chart replaces the stored one, a title link too.
     if (!TitleText.empty() && TitleText != GetSeriesName(Details.Title))
         Details.Title = TitleText;
-    WriteToChartFile();
+    // A chart whose file could not be written stays modified, so the next
+    // quiet frame tries again, and nobody is told of a save that did not happen.
+    if (!WriteToChartFile()) {
+        LogManager::Global <<= "Could not save chart " + SheetName + " to " + ChartFile;
+        return;
+    }
     Blocks::SheetManager* sheets = Blocks::SMGR();
     if (Config) {
         Config->LiveSource = 0;

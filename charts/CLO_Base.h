@@ -41,7 +41,8 @@ public:
     virtual void Relink() {}
     virtual void RenameSheetRefs(const std::string& oldName, const std::string& newName) {}
     virtual void DeleteSheetRefs(const std::string& name) {}
-    virtual void WriteToChartFile() {}
+    // Writes the chart file; false when the write failed.
+    virtual bool WriteToChartFile() { return true; }
 
     // With now false on a shown layout only records a deferred save.
     void SaveChart(bool now);

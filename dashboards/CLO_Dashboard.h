@@ -45,7 +45,7 @@ public:
     CLO_Dashboard* GetSelf() override { return this; }
     void Unlink() override;
     void Relink() override;
-    void WriteToChartFile() override;
+    bool WriteToChartFile() override;
     // A missing file gives a 1600 by 900 canvas and reads nothing. Whenever
     // reading leaves no pane, the dashboard gets the constructor's root pane.
     void ReadFromChartFile();
