@@ -3,6 +3,8 @@
 #include "charts/CLO_Base.h"
 
 #include "sheets/SheetRegistryFixture.h"
+#include "sheets/DataSConfig.h"
+#include "sheets/SConfig.h"
 #include "sheets/TileCache.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +177,28 @@ TEST_F(ChartSheetLinks, TimeStepsComeFromTheTimeValuesText)
     EXPECT_TRUE(none.TSFromSeries);
     none.AdjustTSCount(5);
     EXPECT_EQ(none.TSCount, 5);
+}
+
+TEST_F(ChartSheetLinks, AChartReadingALiveDataSheetIsMarkedLiveWhenSaved)
+{
+    tarvo::test::StdoutCapture quiet;
+    Blocks::DataSConfig* live = sheets->GenDataSheet("Feed", "", "");
+    ASSERT_NE(live, nullptr);
+    live->SourcePath = "|Join Orders Customers";
+    Blocks::ChartSConfig config;
+    config.Name = "Bar1";
+    config.Path = "Sheets_Chart/Bar1.chart";
+    config.LiveSource = 1;
+    struct PaneLayout : CLO_Base {
+        explicit PaneLayout(Blocks::ChartSConfig* c) : CLO_Base(c, 0) { Initialized = true; }
+    } layout(&config);
+    ASSERT_FALSE(layout.ChartFile.empty());
+    layout.AddSourceCoord(Blocks::Coordinate("Sheet1", 0, 0, 0, 2));
+    layout.SaveChart(true);
+    EXPECT_EQ(config.LiveSource, 0);
+    layout.AddSourceCoord(Blocks::Coordinate("Feed", 1, 1, -1, -1));
+    layout.SaveChart(true);
+    EXPECT_EQ(config.LiveSource, 1);
 }
 
 } // namespace
