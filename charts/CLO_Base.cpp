@@ -20,6 +20,36 @@ CLO_Base::CLO_Base(Blocks::ChartSConfig* config, int paneId) : Config(config), P
 
 CLO_Base::~CLO_Base() = default;
 
+void CLO_Base::Reset()
+{
+    Details = ChartBase();
+    Initialized = false;
+    Modified = false;
+    EvalUpdate = true;
+    Overlay = false;
+    OverlayText = false;
+    ResetGlobalMinMax();
+    MaxSeriesLength = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        MajorTicks[axis].clear();
+        MinorTicks[axis].clear();
+        TickLabels[axis].clear();
+        LabelSamples[axis].clear();
+    }
+    LegendColors.clear();
+    LegendLabels.clear();
+    LegendChanged = true;
+    TitleChanged = true;
+    TSValues.clear();
+    TSCount = 0;
+    TSIndex = 0;
+    TSFormat.clear();
+    TSBlend = 0.0f;
+    TSFromSeries = false;
+    LinkError = false;
+    Sources.clear();
+}
+
 void CLO_Base::Init()
 {
     Initialized = true;

@@ -28,6 +28,17 @@ public:
     CLO_Base(const CLO_Base&) = delete;
     CLO_Base& operator=(const CLO_Base&) = delete;
 
+    // Frame settings of the dashboard pane that shows the chart: padding as a
+    // share of the smaller pane side, and content filling the pane.
+    struct DPaneData {
+        float Pad = 0.0f;
+        bool PaneStretch = true;
+        bool PaneChanged = true;
+    };
+
+    // Back to an empty, unread chart before a complete rebuild; derived
+    // layouts reset their own state and call this one.
+    virtual void Reset();
     // Reads the chart file and data; the base only marks the layout loaded and up to date.
     virtual void Init();
     virtual void FullUpdate() {}
@@ -148,8 +159,13 @@ public:
     ChartBase Details;
     bool Overlay = false;
     bool OverlayText = false;
+    // The layout options were edited; the drawer lays the chart out again.
+    bool LayoutChanged = false;
     // 1 while the plot is drawn by the GPU chart renderer.
     int32_t VUIDraw = 0;
+    std::vector<int32_t> LegendColors;
+    std::vector<std::string> LegendLabels;
+    bool LegendChanged = true;
     std::string TitleText;
     // Most values (or grid columns) one series reading takes; -1 for no limit.
     int32_t ValueCap = -1;
@@ -162,6 +178,9 @@ public:
     int64_t TSCount = 0;
     int64_t TSIndex = 0;
     float TSBlend = 0.0f;
+    // Build-up animation position, 0 to 1 (complete).
+    float AnimProgress = 1.0f;
+    DPaneData PaneData;
     bool Initialized = false;
     bool Modified = false;
     bool EvalUpdate = true;

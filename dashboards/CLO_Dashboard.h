@@ -41,7 +41,7 @@ public:
     void Init() override;
     void FullUpdate() override;
     // Back to default settings with no pane at all.
-    virtual void Reset();
+    void Reset() override;
     CLO_Dashboard* GetSelf() override { return this; }
     void Unlink() override;
     void Relink() override;

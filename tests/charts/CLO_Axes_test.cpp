@@ -6,6 +6,8 @@
 #include "data/IO_Datetimes.h"
 
 #include <gtest/gtest.h>
+
+#include <cfloat>
 #include <imgui.h>
 
 #include <cmath>
