@@ -112,6 +112,8 @@ public:
     // The value texts a link points at, into LinkLabels: the first column of
     // a tall range, else the first row; maxCount below 0 reads all.
     void GetSheetLinkValues(const std::string& link, int maxCount);
+    // GetSheetLinkValues, with the texts handed over (LinkLabels is left empty).
+    std::vector<std::string> GetSheetLinkStrings(const std::string& link, int maxCount);
     // The numbers a link points at, into LinkValues (and a label per value
     // into LinkLabels); gives the smallest and largest number read.
     std::pair<double, double> GetSheetLinkDoubles(const std::string& link, int maxCount, bool withLabels);

@@ -231,6 +231,14 @@ void CLO_Base::GetSheetLinkValues(const std::string& link, int maxCount)
     }
 }
 
+std::vector<std::string> CLO_Base::GetSheetLinkStrings(const std::string& link, int maxCount)
+{
+    GetSheetLinkValues(link, maxCount);
+    std::vector<std::string> texts = std::move(LinkLabels);
+    LinkLabels.clear();
+    return texts;
+}
+
 std::pair<double, double> CLO_Base::GetSheetLinkDoubles(const std::string& link, int maxCount, bool withLabels)
 {
     SetCurrentParse(link);
@@ -348,9 +356,7 @@ std::vector<std::string> CLO_Base::GetSeriesLabels(const std::string& text, int 
     if (kind == 1) {
         labels = ConstantArrayLabels(text);
     } else if (kind == 2) {
-        GetSheetLinkValues(text, count);
-        labels = std::move(LinkLabels);
-        LinkLabels.clear();
+        labels = GetSheetLinkStrings(text, count);
     }
     if (count >= 0)
         labels.resize(static_cast<size_t>(count));

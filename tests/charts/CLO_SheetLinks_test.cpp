@@ -64,6 +64,9 @@ TEST_F(ChartSheetLinks, TallRangesReadTheirFirstColumnOthersTheirFirstRow)
         EXPECT_TRUE(layout.LinkLabels.empty()) << c.link;
     }
     LinkLayout layout;
+    EXPECT_EQ(layout.GetSheetLinkStrings("=Sheet1!B2:C2", 1), std::vector<std::string>{"r2c2"});
+    EXPECT_TRUE(layout.LinkLabels.empty());
+    layout.Sources.clear();
     layout.GetSeriesLabels("=Sheet1!A1:A3+Sheet1!C1", -1);
     layout.GetSeriesLabels("=Sheet1!A1:A3+Sheet1!C1", -1);
     EXPECT_EQ(layout.Sources.size(), 2u);
