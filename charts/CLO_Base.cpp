@@ -5,6 +5,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
+#include "core/LogManager.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
 
@@ -18,6 +19,36 @@ CLO_Base::CLO_Base(Blocks::ChartSConfig* config, int paneId) : Config(config), P
 }
 
 CLO_Base::~CLO_Base() = default;
+
+void CLO_Base::Reset()
+{
+    Details = ChartBase();
+    Initialized = false;
+    Modified = false;
+    EvalUpdate = true;
+    Overlay = false;
+    OverlayText = false;
+    ResetGlobalMinMax();
+    MaxSeriesLength = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        MajorTicks[axis].clear();
+        MinorTicks[axis].clear();
+        TickLabels[axis].clear();
+        LabelSamples[axis].clear();
+    }
+    LegendColors.clear();
+    LegendLabels.clear();
+    LegendChanged = true;
+    TitleChanged = true;
+    TSValues.clear();
+    TSCount = 0;
+    TSIndex = 0;
+    TSFormat.clear();
+    TSBlend = 0.0f;
+    TSFromSeries = false;
+    LinkError = false;
+    Sources.clear();
+}
 
 void CLO_Base::Init()
 {
@@ -38,11 +69,15 @@ void CLO_Base::SaveChart(bool now)
     // A preview inside a dashboard has no pane name and never writes.
     if (PaneID < 0 && PaneName.empty())
         return;
-    // A title edited on the chart replaces the stored one (links are
-    // resolved by the series readers, which keep their own text).
-    if (!TitleText.empty() && TitleText != Details.Title && (Details.Title.empty() || Details.Title[0] != '='))
+    // A title edited on the chart replaces the stored one, a title link too.
+    if (!TitleText.empty() && TitleText != GetSeriesName(Details.Title))
         Details.Title = TitleText;
-    WriteToChartFile();
+    // A chart whose file could not be written stays modified, so the next
+    // quiet frame tries again, and nobody is told of a save that did not happen.
+    if (!WriteToChartFile()) {
+        LogManager::Global <<= "Could not save chart " + SheetName + " to " + ChartFile;
+        return;
+    }
     Blocks::SheetManager* sheets = Blocks::SMGR();
     if (Config) {
         Config->LiveSource = 0;
@@ -67,7 +102,7 @@ void CLO_Base::SaveChart(bool now)
 void CLO_Base::UpdateTitle(const std::string& title)
 {
     Details.Title = title;
-    TitleText = title;
+    TitleText = GetSeriesName(title);
     TitleChanged = true;
     SaveChart(true);
 }

@@ -3,13 +3,19 @@
 // references the chart has read, and the save path of a chart.
 #pragma once
 
+#include <array>
+#include <cfloat>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "charts/ChartBase.h"
+#include "data/IO_Datetimes.h"
 #include "data/IO_Frad.h"
 #include "formula/Coordinate.h"
+#include "formula/ParseD.h"
+#include "sheets/FormatCode.h"
 
 namespace Blocks {
 class ChartSConfig;
@@ -22,6 +28,17 @@ public:
     CLO_Base(const CLO_Base&) = delete;
     CLO_Base& operator=(const CLO_Base&) = delete;
 
+    // Frame settings of the dashboard pane that shows the chart: padding as a
+    // share of the smaller pane side, and content filling the pane.
+    struct DPaneData {
+        float Pad = 0.0f;
+        bool PaneStretch = true;
+        bool PaneChanged = true;
+    };
+
+    // Back to an empty, unread chart before a complete rebuild; derived
+    // layouts reset their own state and call this one.
+    virtual void Reset();
     // Reads the chart file and data; the base only marks the layout loaded and up to date.
     virtual void Init();
     virtual void FullUpdate() {}
@@ -35,7 +52,8 @@ public:
     virtual void Relink() {}
     virtual void RenameSheetRefs(const std::string& oldName, const std::string& newName) {}
     virtual void DeleteSheetRefs(const std::string& name) {}
-    virtual void WriteToChartFile() {}
+    // Writes the chart file; false when the write failed.
+    virtual bool WriteToChartFile() { return true; }
 
     // With now false on a shown layout only records a deferred save.
     void SaveChart(bool now);
@@ -46,6 +64,94 @@ public:
     void RenameBase(const std::string& oldName, const std::string& newName);
     void DeleteBase(const std::string& name);
 
+    // ---- Axis ranges, ticks and labels (axes 'x', 'y', 'z') ----
+
+    // No axis list grows past this many ticks, whatever units the user set.
+    static constexpr size_t MaxAxisTicks = 10000;
+
+    void ResetGlobalMinMax();
+    // NaN values and axes other than 'x', 'y' and 'z' change nothing.
+    void UpdateGlobalMinMax(double value, char axis);
+    void UpdateGlobalMinMax(double low, double high, char axis);
+    // Range, units, ticks and labels of an axis from the values read and the
+    // user's grid choices; the automatic results are written back into grid.
+    void UpdateAxisGrid(char axis, GridOptions& grid, const std::string& labelFormat,
+                        const std::vector<std::string>& categoryLabels);
+    // Only the labels of the axis' current major ticks.
+    void UpdateAxisLabelFormat(char axis, GridOptions& grid, const std::string& labelFormat,
+                               const std::vector<std::string>& categoryLabels);
+    // The interval from one day serial to another in months ('M'), years ('Y')
+    // or days (any other unit); partial months and years count by their own length.
+    double GetRangeInBaseUnits(char unit, double from, double to);
+    // Places a date linearly in months or years between from and to.
+    void AdjustVal(double& value, char unit, double from, double to, double span);
+    std::string GetFormattedValue(const double& value, const std::string& format);
+    // Copies the legacy axis bounds of the chart details into the given grids.
+    static void DEPRC_AxisBounds(GridOptions* x, GridOptions* y, GridOptions* z);
+    static std::vector<float> GetSeriesPerc(const std::vector<double>& values);
+    static std::vector<float> GetSeriesPerc(const std::vector<double>& values, double total);
+
+    // ---- Series texts: constant arrays ={...}, links =Sheet!A1:B2, plain text ----
+
+    // 1 for a constant array, 2 for a link, 0 for plain text.
+    static int GetType(const std::string& text);
+    // The number in a cell's value text: the whole text must be the number
+    // (a leading '.' reads as "0."); anything else gives the null NaN.
+    static double CellNumber(const std::string& valueText);
+    // The values of a constant array, each widening the range of axis 'x',
+    // 'y' or 'z'; at most ValueCap of them when ValueCap is not negative.
+    std::vector<double> ConstantArrayValues(const std::string& text, char axis);
+    // The items of a constant array, quotes dropped; ={} gives one empty item.
+    static std::vector<std::string> ConstantArrayLabels(const std::string& text);
+    // Keeps the parse of a link; the same link is parsed once.
+    void SetCurrentParse(const std::string& link);
+    // References to a renamed sheet follow it; those to a deleted sheet become
+    // "#REF!". True when the link changed; texts that are no links never do.
+    static bool ApplyRenameSheetRef(std::string& text, const std::string& oldName, const std::string& newName);
+    static bool ApplyDeleteSheetRef(std::string& text, const std::string& name);
+    // The value texts a link points at, into LinkLabels: the first column of
+    // a tall range, else the first row; maxCount below 0 reads all.
+    void GetSheetLinkValues(const std::string& link, int maxCount);
+    // GetSheetLinkValues, with the texts handed over (LinkLabels is left empty).
+    std::vector<std::string> GetSheetLinkStrings(const std::string& link, int maxCount);
+    // The numbers a link points at, into LinkValues (and a label per value
+    // into LinkLabels); gives the smallest and largest number read.
+    std::pair<double, double> GetSheetLinkDoubles(const std::string& link, int maxCount, bool withLabels);
+    // The cell string of the first cell a link points at in a worksheet.
+    std::string GetSheetLinkTopLeftCell(const std::string& link);
+    // A link shows the value of its first cell; other texts show themselves.
+    std::string GetSeriesName(const std::string& text);
+    // The number format code of the first worksheet cell a link points at.
+    std::string GetSeriesFormat(const std::string& text);
+    // The numbers of a series text; axis 'x', 'y' or 'z' widens that axis.
+    std::vector<double> GetSeriesValues(const std::string& series, char axis, std::vector<std::string>* labels);
+    // The label texts of a series, cut or filled to count when count is not negative.
+    std::vector<std::string> GetSeriesLabels(const std::string& text, int count);
+    // Sources hold each sheet reference once; single cells compare by corner.
+    void AddSourceCoord(const Blocks::Coordinate& reference);
+    void RemoveSourceCoord(const Blocks::Coordinate& reference);
+
+    // ---- Time steps of an animated chart, and trend lines ----
+
+    // Time values, labels and format from the animation's time-values text,
+    // and the step of the current frame; read without the value cap.
+    void GetTSFromDetails();
+    // With time steps taken from the series grids, raises the step count to
+    // at least count and numbers the steps; gives the blend fraction.
+    float AdjustTSCount(long count);
+    // Step index and blend of the current animation frame over the steps.
+    void UpdateTSIndexAndBlend();
+    // The text of a time step; empty outside the steps.
+    std::string GetTSValueString(long index, bool blankUnlabeled);
+    std::string GetCurrentTSValueString() { return GetTSValueString(static_cast<long>(TSIndex), false); }
+    // Least-squares line y = c0 + c1 x; with useNulls a pair holding NaN still
+    // counts as a point (at 0, 0).
+    static void SolveLinear(const std::vector<double>& x, const std::vector<double>& y,
+                            std::vector<double>& coefficients, double& rSquared, bool useNulls);
+    // The null NaN when fewer than two coefficients are given.
+    static double PredictLinear(const std::vector<double>& coefficients, double x);
+    static double InverseLinear(const std::vector<double>& coefficients, double y);
+
     Blocks::ChartSConfig* Config = nullptr;
     std::string ChartFile;
     std::string SheetName;
@@ -55,17 +161,60 @@ public:
     ChartBase Details;
     bool Overlay = false;
     bool OverlayText = false;
+    // The layout options were edited; the drawer lays the chart out again.
+    bool LayoutChanged = false;
     // 1 while the plot is drawn by the GPU chart renderer.
     int32_t VUIDraw = 0;
+    std::vector<int32_t> LegendColors;
+    std::vector<std::string> LegendLabels;
+    bool LegendChanged = true;
     std::string TitleText;
+    // Most values (or grid columns) one series reading takes; -1 for no limit.
+    int32_t ValueCap = -1;
+    std::vector<double> TSValues;
+    std::vector<std::string> TSLabels;
+    std::string TSFormat;
+    // The time steps come from the series grids (the chart has no time values).
+    bool TSFromSeries = false;
     bool TitleChanged = true;
     int64_t TSCount = 0;
     int64_t TSIndex = 0;
     float TSBlend = 0.0f;
+    // Build-up animation position, 0 to 1 (complete).
+    float AnimProgress = 1.0f;
+    DPaneData PaneData;
     bool Initialized = false;
     bool Modified = false;
     bool EvalUpdate = true;
     std::string UpdateMessage = "UpdateChart";
     std::vector<Blocks::Coordinate> Sources;
+    ParseD CurrentParse;
+    std::string CurrentParseText;
+    // A dataframe link could not be read.
+    bool LinkError = false;
+    std::vector<double> LinkValues;
+    std::vector<std::string> LinkLabels;
     IO_Frad Frad;
+
+    std::array<double, 3> GlobalMin{DBL_MAX, DBL_MAX, DBL_MAX};
+    std::array<double, 3> GlobalMax{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    int32_t MaxSeriesLength = 0;
+    std::array<std::vector<double>, 3> MajorTicks;
+    std::array<std::vector<double>, 3> MinorTicks;
+    std::array<std::vector<std::string>, 3> TickLabels;
+    // The widest label of each axis, which the drawer measures.
+    std::array<std::string, 3> LabelSamples;
+    FormatCode NumFormat;
+    IO_Datetimes::DateTimeSpec DateSpec;
+    std::string DateSpecCode;
+    IO_Datetimes::DateTime ScratchTime;
+
+private:
+    // The worksheet cells a sheet reference reads, in order: the first
+    // column of a tall range, else the first row. Whole columns and rows read none.
+    static std::vector<std::string> WorksheetCells(const Blocks::Coordinate& reference, int kind);
+    void DateAxisTicks(GridOptions& grid, double lo, double hi, int divisions, std::vector<double>& majors,
+                       std::vector<double>& minors);
+    std::string TickLabel(double value, const std::string& labelFormat);
+    void UpdateLabelSample(int axisIndex);
 };

@@ -80,10 +80,10 @@ void CLO_Dashboard::Unlink() { CLO_Base::Unlink(); }
 
 void CLO_Dashboard::Relink() { CLO_Base::Relink(); }
 
-void CLO_Dashboard::WriteToChartFile()
+bool CLO_Dashboard::WriteToChartFile()
 {
     if (ChartFile.empty())
-        return;
+        return true;
     DashData.IncludeViewState = true;
     DashData.Origin = ChartLayout().Origin;
     DashData.OriginScale = ChartLayout().OriginScale;
@@ -103,10 +103,12 @@ void CLO_Dashboard::WriteToChartFile()
     std::string bytes(stream.GetStreamSize(), '\0');
     stream.GetStream(bytes.data());
     std::string error;
-    if (!FSWriteFileAtomically(ChartFile, bytes, error))
+    const bool written = FSWriteFileAtomically(ChartFile, bytes, error);
+    if (!written)
         std::printf("Failed to write dashboard file %s: %s\n", ChartFile.c_str(), error.c_str());
     std::printf("WriteToChartFile: %s\n", ChartFile.c_str());
     std::fflush(stdout);
+    return written;
 }
 
 void CLO_Dashboard::ReadFromChartFile()

@@ -41,11 +41,11 @@ public:
     void Init() override;
     void FullUpdate() override;
     // Back to default settings with no pane at all.
-    virtual void Reset();
+    void Reset() override;
     CLO_Dashboard* GetSelf() override { return this; }
     void Unlink() override;
     void Relink() override;
-    void WriteToChartFile() override;
+    bool WriteToChartFile() override;
     // A missing file gives a 1600 by 900 canvas and reads nothing. Whenever
     // reading leaves no pane, the dashboard gets the constructor's root pane.
     void ReadFromChartFile();
