@@ -5,8 +5,14 @@
 
 #include "app/c_PipelineManager.h"
 #include "interaction/PPGManager.h"
+#include "pages/ColorThemePages.h"
+#include "pages/ConnectPage.h"
+#include "pages/ConnectRules.h"
 #include "pages/LoginRequests.h"
 #include "pages/ServerRequest.h"
+#include "ui/forms/UIFormButtons.h"
+#include "ui/forms/UIFormInputs.h"
+#include "ui/forms/UIFormStatic.h"
 #include "server/ServerConnect.h"
 #include "server/ServerInstall.h"
 #include "support/TestDataServer.h"
@@ -89,6 +95,21 @@ protected:
         if (!server->Connect(host, peer->Port(), tls))
             return false;
         return Pump([&] { return ServerConnect::m_status.load() == 3 || !loginModes.empty(); });
+    }
+    // The centre of an item of the Connect page's form or of one of its rows.
+    glm::vec2 At(const UILib::UIFormItem* item)
+    {
+        Blocks::PropertyPage& page = Page("Connect");
+        for (UILib::UIFormItem* child : page.form->items) {
+            if (child == item)
+                return Centre(page, {page.form, child});
+            if (auto* row = dynamic_cast<UILib::UIForm*>(child))
+                for (UILib::UIFormItem* inner : row->items)
+                    if (inner == item)
+                        return Centre(page, {page.form, row, inner});
+        }
+        ADD_FAILURE() << "item not on the page";
+        return {};
     }
     std::string Log() { return LogManager::Global.GetLogString(); }
 
@@ -297,6 +318,90 @@ TEST_F(ServerRequestTest, CookieSignInOverTls)
             EXPECT_TRUE(server->m_user.Email.empty());
         }
     }
+}
+
+// The Connect page: Connect to the peer shows "Connected (v" + version + ")"
+// and "Disconnect"; the continuation given at opening runs at status 3 and
+// closes the page; Disconnect goes back to "Not Connected".
+TEST_F(ServerRequestTest, TheConnectPageConnectsAndRunsItsContinuation)
+{
+    StartPeer(false, 0);
+    const Blocks::ContinuationTargets saved = Blocks::Continuations();
+    std::vector<std::string> imports;
+    Blocks::Continuations().openGuidedImport = [&](const std::string& path, int type) {
+        imports.push_back(path + " " + std::to_string(type));
+    };
+    hub->ServerHost = "127.0.0.1";
+    hub->ServerPort = peer->Port();
+    hub->ServerWSS = false;
+
+    for (const std::string continuation : {"OpenGuidedImport|/data/x.csv|2", ""}) {
+        SCOPED_TRACE(continuation);
+        ASSERT_TRUE(Blocks::OpenPageByName("Connect", continuation));
+        Draw();
+        Blocks::ConnectPPGData* d = static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
+        EXPECT_EQ(d->statusText->text, "Not Connected");
+        EXPECT_EQ(d->header->text, "Connect To Server");
+        EXPECT_TRUE(window.HasPoller("ConnectPPG"));
+        const glm::vec2 button = At(d->connectButton);
+        Click(button);
+        ASSERT_TRUE(Pump([&] {
+            Draw();
+            return ServerConnect::m_status.load() == 3 && (Blocks::GetPpgIndex("Connect") < 0 ||
+                                                         d->statusText->text.rfind("Connected", 0) == 0);
+        }));
+        Draw();
+        if (!continuation.empty()) {
+            EXPECT_LT(Blocks::GetPpgIndex("Connect"), 0);
+            EXPECT_EQ(imports, std::vector<std::string>{"/data/x.csv 0"});
+            EXPECT_FALSE(window.HasPoller("ConnectPPG"));
+            server->Disconnect();
+            pool->ExecMainQueue();
+            continue;
+        }
+        EXPECT_EQ(d->statusText->text, "Connected (v2.7.1)");
+        EXPECT_EQ(d->connectButton->text, "Disconnect");
+        EXPECT_EQ(d->header->text, "Server");
+        EXPECT_EQ(imports.size(), 1u); // no continuation this time
+        Click(At(d->connectButton));
+        d = static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
+        Draw();
+        EXPECT_NE(ServerConnect::m_status.load(), 3);
+        EXPECT_EQ(d->statusText->text, "Not Connected");
+        EXPECT_FALSE(server->m_user.SignedIn);
+        EXPECT_EQ(hub->ServerState, 0);
+        Blocks::CloseConnectPPG();
+        Draw();
+    }
+    Blocks::Continuations() = saved;
+}
+
+// The server and port inputs are filtered when they lose focus, and the
+// page keeps its continuation when it is opened a second time.
+TEST_F(ServerRequestTest, TheConnectPageFiltersItsInputsOnFocusLoss)
+{
+    hub->ServerHost = ".data-1.example.org:";
+    hub->ServerPort = 80;
+    Blocks::OpenConnectPPG("ConnectServerPPG||-1");
+    Blocks::OpenConnectPPG("OpenGuidedImport|/x|0");
+    Draw();
+    EXPECT_EQ(Page("Connect").stringValues, (std::vector<std::string>{"ConnectServerPPG", "", "-1"}));
+    Blocks::ConnectPPGData* d = static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
+    d->port = "80a8";
+    Draw();
+    Click(At(d->portInput));
+    Draw();
+    ASSERT_TRUE(d->portInput->focus);
+    Click(At(d->serverInput));
+    Draw();
+    EXPECT_EQ(d->port, "808");
+    Click({5.0f, 5.0f});
+    Draw();
+    EXPECT_EQ(d->server, "data-1.example.org");
+    Blocks::CloseConnectPPG();
+    Draw();
+    EXPECT_EQ(hub->ServerPort, 808);
+    EXPECT_EQ(hub->ServerHost, "data-1.example.org");
 }
 
 } // namespace
