@@ -18,7 +18,7 @@ class UIFormTextButton;
 
 namespace Blocks {
 
-struct PropertyPage;
+class PropertyPage;
 
 struct ConnectPPGData {
     UILib::UIFormHeader* header = nullptr;
