@@ -1,5 +1,6 @@
 // The Color Theme and Color Presets pages, and the page-name table of the bars.
 #include "pages/ColorThemePages.h"
+#include "pages/ConnectPage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -435,6 +436,7 @@ struct NamedPage {
 
 const NamedPage kNamedPages[] = {
     {"ColorTheme", [](const std::string&) { OpenColorThemePPG(); }},
+    {"Connect", [](const std::string& continuation) { OpenConnectPPG(continuation); }},
 };
 
 } // namespace

@@ -22,6 +22,7 @@ struct TestDataServer::State {
     std::map<std::string, Reply> replies;
     uint64_t generation = 0; // counts changes, so a waiter misses none
     std::vector<Upload> uploads;
+    std::vector<SignIn> signIns;
 
     void Note(const std::function<void()>& change)
     {
@@ -210,6 +211,23 @@ std::vector<TestDataServer::Upload> TestDataServer::Uploads() const
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     return m_state->uploads;
+}
+
+std::vector<TestDataServer::SignIn> TestDataServer::SignIns() const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->signIns;
+}
+
+void TestDataServer::RecordSignIn(const std::shared_ptr<State>& state, SignIn signIn)
+{
+    state->Note([&] { state->signIns.push_back(std::move(signIn)); });
+}
+
+std::optional<TestDataServer::Greeting> TestDataServer::CurrentGreeting(const std::shared_ptr<State>& state)
+{
+    std::lock_guard<std::mutex> lock(state->mutex);
+    return state->greeting;
 }
 
 void TestDataServer::RecordUpload(const std::shared_ptr<State>& state, Upload upload)

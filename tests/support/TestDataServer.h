@@ -66,6 +66,19 @@ public:
         std::vector<int64_t> del, modC, modR;
         std::vector<std::string> modV;
     };
+    // The accounts the peer signs in on "STAT" with H 101 (user name and
+    // password, deciphered under the greeting's "W" and "T") or H 201 (e-mail
+    // and cookie). A sign-in that matches none is answered with "ERR".
+    struct Account {
+        std::string userName, password, email, cookie;
+    };
+    // One sign-in request as the peer read it.
+    struct SignIn {
+        int h = -1;
+        std::string userName, password; // deciphered (H 101)
+        std::string email, cookie;      // as sent (H 201)
+        bool accepted = false;
+    };
     // Builds the reply to a request; nullopt sends nothing.
     using Reply = std::function<std::optional<ByteStream>(const ByteStream& request)>;
 
@@ -88,6 +101,10 @@ public:
     // only tests of the user table link them.
     void ServeUserTable(UserTable table);
     std::vector<Upload> Uploads() const;
+    // Answers sign-ins from these accounts (TestDataServerLogin.cpp, with the
+    // cipher); SignIns() returns what was read.
+    void ServeSignIns(std::vector<Account> accounts);
+    std::vector<SignIn> SignIns() const;
     // The reply to "GUT" for a table and a message id, as the peer sends it.
     static ByteStream UserTableReply(const UserTable& table, const std::string& msid);
 
@@ -114,6 +131,8 @@ public:
 
 private:
     static void RecordUpload(const std::shared_ptr<State>& state, Upload upload);
+    static void RecordSignIn(const std::shared_ptr<State>& state, SignIn signIn);
+    static std::optional<Greeting> CurrentGreeting(const std::shared_ptr<State>& state);
     std::shared_ptr<State> m_state;
     std::unique_ptr<TestWebsocketServer> m_socket;
 };

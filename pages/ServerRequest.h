@@ -1,0 +1,42 @@
+// The request cycle of the pages that wait for the data server: the open
+// function sends one request over SERVER with its two reply handlers
+// registered under a fresh message id and returns at once; a handler runs on
+// the connection's network thread, copies what it read into a main-thread
+// job and switches the page's waiting poll off.
+#pragma once
+
+#include "data/ByteStream.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Blocks {
+
+// One request of a page. The handlers run on the network thread and must
+// touch no page: they read the reply and queue main-thread work (QueueMain,
+// ShowRefusal). The cycle switches the poll off after whichever handler ran.
+struct PageRequest {
+    std::string func;        // the function code, "GDL", "GTL", "STAT" ...
+    std::string poll;        // the waiting poll; empty for none
+    std::function<void(ByteStream&)> addRecords; // the request's own records
+    std::function<void(ByteStream&, std::shared_ptr<void>)> onReply;
+    // Without one, no failure handler is registered.
+    std::function<void(std::string, std::shared_ptr<void>)> onFailure;
+    std::shared_ptr<void> context; // shared by both handlers
+};
+
+// Sends the request: poll on, handlers registered, request built and sent.
+// False when there is no server or the send failed; the handlers are then
+// forgotten by the connection and the poll is switched off again, so a
+// failed click leaves nothing waiting.
+bool SendPageRequest(PageRequest request);
+
+// The main-thread side, safe from any thread: a job for the frame loop, the
+// "Invalid Access" dialog with a page's refusal text, and the poll-off
+// message ("PM", "SetPoll", [poll, "false"]).
+void QueueMain(std::function<void()> job);
+void ShowRefusal(const std::string& text);
+void PostPollOff(const std::string& poll);
+
+} // namespace Blocks
