@@ -162,6 +162,34 @@ void SheetStateVisibleSpan(const std::vector<double>& edges, long count, double 
 
 } // namespace
 
+namespace {
+
+void ApplyScrollFraction(bool hasBar, double content, double view, double frac, double& prevFrac, double& maxScroll,
+                         double& scroll, bool& rangeDirty)
+{
+    if (hasBar) {
+        maxScroll = content - view;
+        scroll = frac * maxScroll;
+    } else {
+        maxScroll = scroll = 0;
+        frac = 0;
+    }
+    if (frac != prevFrac) {
+        rangeDirty = true;
+        prevFrac = frac;
+    }
+}
+
+} // namespace
+
+void SheetStateBase::SD_ApplyScrollFractions()
+{
+    ApplyScrollFraction(HasVScroll, ContentHeight, ViewHeight, ScrollFracY, PrevScrollFracY, MaxScrollY, ScrollY,
+                        RowRangeDirty);
+    ApplyScrollFraction(HasHScroll, ContentWidth, ViewWidth, ScrollFracX, PrevScrollFracX, MaxScrollX, ScrollX,
+                        ColRangeDirty);
+}
+
 void SheetStateBase::SD_GetStartEndColI()
 {
     if (!ColRangeDirty || ColCount == 0)

@@ -140,6 +140,10 @@ public:
     void SD_ScrollToTargetCell(const SDCell& cell);
     void SD_UpdateMouseScroll(double wheel, double stepPixels, int horizontal);
     void SD_ScrollSnapY(int direction);
+    // Turns the scroll bars' fractions into pixel offsets for the current
+    // content and view sizes; a moved fraction, or a bar that has gone,
+    // marks that axis' visible range for recomputing.
+    void SD_ApplyScrollFractions();
 
     // ---- Column and row sizing, zoom ----
     void SD_StartColResize(long boundary);

@@ -193,26 +193,7 @@ void DashAdmin::SyncDimensions()
 
 void DashAdmin::UpdateViewDim()
 {
-    if (HasVScroll) {
-        if (ScrollFracY != PrevScrollFracY) {
-            RowRangeDirty = true;
-            PrevScrollFracY = ScrollFracY;
-        }
-        MaxScrollY = ContentHeight - ViewHeight;
-        ScrollY = ScrollFracY * MaxScrollY;
-    } else {
-        MaxScrollY = ScrollY = 0;
-    }
-    if (HasHScroll) {
-        if (ScrollFracX != PrevScrollFracX) {
-            ColRangeDirty = true;
-            PrevScrollFracX = ScrollFracX;
-        }
-        MaxScrollX = ContentWidth - ViewWidth;
-        ScrollX = ScrollFracX * MaxScrollX;
-    } else {
-        MaxScrollX = ScrollX = 0;
-    }
+    SD_ApplyScrollFractions();
     // The running sums ascend: a binary search finds what a scan from the
     // first row would, in the same time for 100 rows as for 100,000.
     if (RowRangeDirty && RowCount != 0) {

@@ -109,28 +109,7 @@ void DataSheet::UpdateViewDim()
     ContentWidth = (ColumnPositions.empty() ? 0.0 : ColumnPositions.back()) + ExtraWidth;
     HasVScroll = ContentHeight > ViewHeight;
     HasHScroll = ContentWidth > ViewWidth;
-    if (HasVScroll) {
-        if (ScrollFracY != PrevScrollFracY) {
-            RowRangeDirty = true;
-            PrevScrollFracY = ScrollFracY;
-        }
-        MaxScrollY = ContentHeight - ViewHeight;
-        ScrollY = ScrollFracY * MaxScrollY;
-    } else {
-        MaxScrollY = ScrollY = 0;
-        RowRangeDirty = RowRangeDirty || PrevScrollFracY != 0;
-        PrevScrollFracY = 0;
-    }
-    if (HasHScroll) {
-        if (ScrollFracX != PrevScrollFracX) {
-            ColRangeDirty = true;
-            PrevScrollFracX = ScrollFracX;
-        }
-        MaxScrollX = ContentWidth - ViewWidth;
-        ScrollX = ScrollFracX * MaxScrollX;
-    } else {
-        MaxScrollX = ScrollX = 0;
-    }
+    SD_ApplyScrollFractions();
     SD_GetStartEndRowI();
     SD_GetStartEndColI();
     UpdateTileCords();

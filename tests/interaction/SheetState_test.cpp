@@ -280,6 +280,39 @@ TEST_F(SheetStateTest, TheWheelAndScrollingIntoViewWriteTheFractions)
     EXPECT_DOUBLE_EQ(std::fmod(g.ScrollY, 20.0), 0.0) << "the top row starts at the top";
 }
 
+TEST_F(SheetStateTest, ScrollFractionsBecomeOffsetsAndAGoneBarResetsTheRange)
+{
+    GridPane g;
+    g.Layout(3, 100);
+    g.HasVScroll = true;
+    g.HasHScroll = false;
+    g.ContentHeight = 2000;
+    g.ContentWidth = 300;
+    g.ScrollFracY = 0.25;
+    g.ScrollFracX = 0.5;
+    g.RowRangeDirty = g.ColRangeDirty = false;
+    g.SD_ApplyScrollFractions();
+    EXPECT_DOUBLE_EQ(g.MaxScrollY, 2000 - 205.0);
+    EXPECT_DOUBLE_EQ(g.ScrollY, 0.25 * (2000 - 205.0));
+    EXPECT_TRUE(g.RowRangeDirty) << "a moved fraction";
+    EXPECT_EQ(g.ScrollX, 0.0) << "no bar, no offset, whatever the fraction says";
+    EXPECT_EQ(g.MaxScrollX, 0.0);
+    EXPECT_FALSE(g.ColRangeDirty) << "nothing moved across";
+
+    g.RowRangeDirty = false;
+    g.SD_ApplyScrollFractions();
+    EXPECT_FALSE(g.RowRangeDirty) << "an unchanged fraction keeps the range";
+
+    // The rows shrink until the bar goes: the top row must come back into
+    // view, so the range is recomputed from offset 0.
+    g.HasVScroll = false;
+    g.SD_ApplyScrollFractions();
+    EXPECT_EQ(g.ScrollY, 0.0);
+    EXPECT_TRUE(g.RowRangeDirty);
+    g.SD_GetStartEndRowI();
+    EXPECT_EQ(g.FirstVisibleRow, 0);
+}
+
 // ---- Sizing and zoom ----
 
 TEST_F(SheetStateTest, DraggingAColumnBoundaryResizesWithAFloor)
