@@ -56,7 +56,7 @@ void CLO_Base::Init()
     EvalUpdate = false;
 }
 
-void CLO_Base::Unlink() { Frad.Clear(); }
+void CLO_Base::Unlink() { UnsetFradPtr(); }
 
 void CLO_Base::SaveChart(bool now)
 {
