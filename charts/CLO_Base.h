@@ -21,6 +21,7 @@ namespace Blocks {
 class ChartSConfig;
 class DataSConfig;
 } // namespace Blocks
+struct DashPaneSync;
 
 class CLO_Base {
 public:
@@ -35,6 +36,9 @@ public:
         float Pad = 0.0f;
         bool PaneStretch = true;
         bool PaneChanged = true;
+        // Takes the pane's padding and the dashboard's stretch choice;
+        // PaneChanged is set when either differs.
+        void Sync(const DashPaneSync& pane);
     };
 
     // Back to an empty, unread chart before a complete rebuild; derived
@@ -53,6 +57,10 @@ public:
     virtual void Relink() {}
     virtual void RenameSheetRefs(const std::string& oldName, const std::string& newName) {}
     virtual void DeleteSheetRefs(const std::string& name) {}
+    // Takes the frame settings of the dashboard pane showing the chart; with
+    // full, a pane whose content was replaced reads the chart again. The
+    // pane's request is cleared in every case.
+    virtual void SyncDashPane(DashPaneSync& pane, bool full);
     // Writes the chart file; false when the write failed.
     virtual bool WriteToChartFile() { return true; }
 
@@ -143,6 +151,9 @@ public:
     std::vector<double> GetSeriesValues(const std::string& series, char axis, std::vector<std::string>* labels);
     // The label texts of a series, cut or filled to count when count is not negative.
     std::vector<std::string> GetSeriesLabels(const std::string& text, int count);
+    // The sources of the chart on a chart sheet, from the layout of its pane
+    // (made when the sheet has none yet); none for any other sheet.
+    static std::vector<Blocks::Coordinate> GetSources(const std::string& chartSheetName);
     // Sources hold each sheet reference once; single cells compare by corner.
     void AddSourceCoord(const Blocks::Coordinate& reference);
     void RemoveSourceCoord(const Blocks::Coordinate& reference);
