@@ -281,6 +281,33 @@ bool ReadFrameNumbers(const IO_Frad& frad, int64_t column, Store store)
                                         column, IO_Frad::SkipNull);
 }
 
+// The cells of a 64-bit float column are doubles whose null is the null
+// value: they are copied straight into the result, sized to the visible rows,
+// in the view's order. False (nothing done) for other columns.
+bool CopyFrameDoubles(const IO_Frad& frad, int64_t column, std::vector<double>& values)
+{
+    const size_t c = static_cast<size_t>(column);
+    if (ColumnBaseTypeOf(frad.ColTypes[c]) != BaseBigFloat || frad.ColSizes[c] != sizeof(double))
+        return false;
+    const uint64_t rows = values.size();
+    if (rows == 0)
+        return true;
+    char* cells = reinterpret_cast<char*>(values.data());
+    const uint64_t col = static_cast<uint64_t>(column);
+    if (frad.FilterActive && frad.SortState != 0)
+        frad.CopyToBufferSF(cells, 0, rows, col, sizeof(double), false);
+    else if (frad.SortState != 0)
+        frad.CopyToBufferS(cells, 0, rows, col, sizeof(double), false);
+    else if (frad.FilterActive)
+        frad.CopyToBufferF(cells, 0, rows, col, sizeof(double), false);
+    else
+        frad.CopyToBuffer(cells, 0, rows, col, sizeof(double), false);
+    // The index files hold the ascending order; a descending view shows it backwards.
+    if (frad.SortState == -1)
+        std::reverse(values.begin(), values.end());
+    return true;
+}
+
 void Widen(double value, double& low, double& high)
 {
     if (!std::isnan(value)) {
@@ -429,12 +456,22 @@ std::pair<double, double> CLO_Base::GetSheetLinkDoubles(const std::string& link,
             const bool dates = IsDateTimeColumn(Frad, column);
             if (withLabels)
                 LinkLabels.assign(rows, std::string());
-            const bool read = ReadFrameNumbers(Frad, column, [&](uint64_t position, double value) {
-                LinkValues[position] = value;
+            auto widenAndLabel = [&](uint64_t position, double value) {
                 if (withLabels && !dates)
                     LinkLabels[position] = SLib::STR_FromNum(value);
                 Widen(value, low, high);
-            });
+            };
+            bool read = true;
+            if (CopyFrameDoubles(Frad, column, LinkValues)) {
+                for (size_t i = 0; i < LinkValues.size(); ++i)
+                    if (!std::isnan(LinkValues[i]))
+                        widenAndLabel(i, LinkValues[i]);
+            } else {
+                read = ReadFrameNumbers(Frad, column, [&](uint64_t position, double value) {
+                    LinkValues[position] = value;
+                    widenAndLabel(position, value);
+                });
+            }
             if (!read)
                 LinkError = true;
             UnsetFradPtr();
