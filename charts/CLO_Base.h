@@ -55,6 +55,27 @@ public:
     // Lets go of the dataframe files the layout reads.
     virtual void Unlink();
     virtual void Relink() {}
+    // The overlay and its texts; a layout that has not read its chart keeps them.
+    virtual void ToggleOverlay()
+    {
+        if (Initialized)
+            Overlay = !Overlay;
+    }
+    virtual void ToggleOverlayText()
+    {
+        if (Initialized)
+            OverlayText = !OverlayText;
+    }
+    virtual void SetOverlay(bool on)
+    {
+        if (Initialized)
+            Overlay = on;
+    }
+    virtual void SetOverlayText(bool on)
+    {
+        if (Initialized)
+            OverlayText = on;
+    }
     virtual void RenameSheetRefs(const std::string& oldName, const std::string& newName) {}
     virtual void DeleteSheetRefs(const std::string& name) {}
     // Takes the frame settings of the dashboard pane showing the chart; with

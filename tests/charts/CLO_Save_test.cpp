@@ -129,4 +129,23 @@ TEST(ChartDashPane, PaneSettingsMarkAChangeOnlyWhenTheyDiffer)
     EXPECT_TRUE(std::isnan(data.Pad));
 }
 
+// The overlay switches wait until the layout has read its chart.
+TEST(ChartOverlay, SwitchesActOnlyOnAnInitialisedLayout)
+{
+    FramedLayout layout;
+    layout.ToggleOverlay();
+    layout.SetOverlayText(true);
+    EXPECT_FALSE(layout.Overlay);
+    EXPECT_FALSE(layout.OverlayText);
+    layout.Init();
+    layout.ToggleOverlay();
+    layout.ToggleOverlayText();
+    EXPECT_TRUE(layout.Overlay);
+    EXPECT_TRUE(layout.OverlayText);
+    layout.SetOverlay(false);
+    layout.SetOverlayText(true);
+    EXPECT_FALSE(layout.Overlay);
+    EXPECT_TRUE(layout.OverlayText);
+}
+
 } // namespace
