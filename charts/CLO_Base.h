@@ -230,6 +230,9 @@ public:
     float TSBlend = 0.0f;
     // Build-up animation position, 0 to 1 (complete).
     float AnimProgress = 1.0f;
+    // The chart can be animated without time values (set by the layouts that
+    // can); Reset keeps it.
+    bool Animatable = false;
     DPaneData PaneData;
     bool Initialized = false;
     bool Modified = false;

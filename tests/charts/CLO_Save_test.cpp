@@ -66,6 +66,7 @@ TEST(ChartSave, ResetEmptiesWhatTheChartReadAndKeepsItsBinding)
     layout.TSFromSeries = true;
     layout.TitleText = "Sales";
     layout.ValueCap = 100;
+    layout.Animatable = true;
     layout.AddSourceCoord(Blocks::Coordinate("S", 0, 0, 0, 0));
     layout.TitleChanged = layout.LegendChanged = false;
     layout.Reset();
@@ -83,6 +84,7 @@ TEST(ChartSave, ResetEmptiesWhatTheChartReadAndKeepsItsBinding)
     EXPECT_EQ(layout.TSLabels.size(), 2u);
     EXPECT_EQ(layout.TitleText, "Sales");
     EXPECT_EQ(layout.ValueCap, 100);
+    EXPECT_TRUE(layout.Animatable);
     EXPECT_EQ(layout.SheetName, "Bar1");
 }
 
