@@ -5,6 +5,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
+#include "charts/ChartSeams.h"
 #include "core/LogManager.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
@@ -56,7 +57,38 @@ void CLO_Base::Init()
     EvalUpdate = false;
 }
 
-void CLO_Base::Unlink() { Frad.Clear(); }
+void CLO_Base::Unlink() { UnsetFradPtr(); }
+
+void CLO_Base::DPaneData::Sync(const DashPaneSync& pane)
+{
+    // A NaN padding never equals anything, so it always counts as a change.
+    if (!(pane.Pad == Pad)) {
+        Pad = pane.Pad;
+        PaneChanged = true;
+    }
+    if (pane.PaneStretch != PaneStretch) {
+        PaneStretch = pane.PaneStretch;
+        PaneChanged = true;
+    }
+}
+
+void CLO_Base::SyncDashPane(DashPaneSync& pane, bool full)
+{
+    PaneData.Sync(pane);
+    if (full && pane.UpdateRequested)
+        FullUpdate();
+    pane.UpdateRequested = false;
+}
+
+std::vector<Blocks::Coordinate> CLO_Base::GetSources(const std::string& chartSheetName)
+{
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    Blocks::ChartSConfig* config = sheets ? sheets->GetHSheetP(chartSheetName) : nullptr;
+    if (!config)
+        return {};
+    const CLO_Base* layout = ChartSheetLayout(config);
+    return layout ? layout->Sources : std::vector<Blocks::Coordinate>();
+}
 
 void CLO_Base::SaveChart(bool now)
 {

@@ -19,7 +19,9 @@
 
 namespace Blocks {
 class ChartSConfig;
-}
+class DataSConfig;
+} // namespace Blocks
+struct DashPaneSync;
 
 class CLO_Base {
 public:
@@ -34,6 +36,9 @@ public:
         float Pad = 0.0f;
         bool PaneStretch = true;
         bool PaneChanged = true;
+        // Takes the pane's padding and the dashboard's stretch choice;
+        // PaneChanged is set when either differs.
+        void Sync(const DashPaneSync& pane);
     };
 
     // Back to an empty, unread chart before a complete rebuild; derived
@@ -50,8 +55,33 @@ public:
     // Lets go of the dataframe files the layout reads.
     virtual void Unlink();
     virtual void Relink() {}
+    // The overlay and its texts; a layout that has not read its chart keeps them.
+    virtual void ToggleOverlay()
+    {
+        if (Initialized)
+            Overlay = !Overlay;
+    }
+    virtual void ToggleOverlayText()
+    {
+        if (Initialized)
+            OverlayText = !OverlayText;
+    }
+    virtual void SetOverlay(bool on)
+    {
+        if (Initialized)
+            Overlay = on;
+    }
+    virtual void SetOverlayText(bool on)
+    {
+        if (Initialized)
+            OverlayText = on;
+    }
     virtual void RenameSheetRefs(const std::string& oldName, const std::string& newName) {}
     virtual void DeleteSheetRefs(const std::string& name) {}
+    // Takes the frame settings of the dashboard pane showing the chart; with
+    // full, a pane whose content was replaced reads the chart again. The
+    // pane's request is cleared in every case.
+    virtual void SyncDashPane(DashPaneSync& pane, bool full);
     // Writes the chart file; false when the write failed.
     virtual bool WriteToChartFile() { return true; }
 
@@ -121,12 +151,30 @@ public:
     std::string GetSheetLinkTopLeftCell(const std::string& link);
     // A link shows the value of its first cell; other texts show themselves.
     std::string GetSeriesName(const std::string& text);
-    // The number format code of the first worksheet cell a link points at.
+    // The number format code of the first cell or dataframe column a link points at.
     std::string GetSeriesFormat(const std::string& text);
+    // The value kind of the first cell or dataframe column a link points at:
+    // 1 number, 2 date, 0 text, -1 unknown.
+    int GetSeriesType(const std::string& text);
+    // The numbers a link points at as rows of columns, into GridValues and
+    // GridLabels; at most maxColumns columns when it is not negative.
+    std::pair<double, double> GetSheetLinkDoublesGrid(const std::string& link, int maxColumns);
+    // The numbers of a series text as rows (one row for a constant array).
+    std::vector<std::vector<double>> GetSeriesGrid(const std::string& series, char axis,
+                                                   std::vector<std::vector<std::string>>* labels);
+    // Every number a link points at, with their smallest and largest.
+    std::vector<double> GetSheetLinkDoubleValues(const std::string& link, double& min, double& max);
+    // Connects the dataframe reader to a data sheet (ActiveFrad then points at
+    // it); UnsetFradPtr closes it again.
+    void SetFradPtr(const std::string& sheetName);
+    void UnsetFradPtr();
     // The numbers of a series text; axis 'x', 'y' or 'z' widens that axis.
     std::vector<double> GetSeriesValues(const std::string& series, char axis, std::vector<std::string>* labels);
     // The label texts of a series, cut or filled to count when count is not negative.
     std::vector<std::string> GetSeriesLabels(const std::string& text, int count);
+    // The sources of the chart on a chart sheet, from the layout of its pane
+    // (made when the sheet has none yet); none for any other sheet.
+    static std::vector<Blocks::Coordinate> GetSources(const std::string& chartSheetName);
     // Sources hold each sheet reference once; single cells compare by corner.
     void AddSourceCoord(const Blocks::Coordinate& reference);
     void RemoveSourceCoord(const Blocks::Coordinate& reference);
@@ -182,6 +230,9 @@ public:
     float TSBlend = 0.0f;
     // Build-up animation position, 0 to 1 (complete).
     float AnimProgress = 1.0f;
+    // The chart can be animated without time values (set by the layouts that
+    // can); Reset keeps it.
+    bool Animatable = false;
     DPaneData PaneData;
     bool Initialized = false;
     bool Modified = false;
@@ -195,6 +246,17 @@ public:
     std::vector<double> LinkValues;
     std::vector<std::string> LinkLabels;
     IO_Frad Frad;
+    // Frad while it is connected for a reading, else null.
+    IO_Frad* ActiveFrad = nullptr;
+    std::vector<std::vector<double>> GridValues;
+    std::vector<std::vector<std::string>> GridLabels;
+
+    // The date codes the number format page offers, month-first and
+    // day-first, with the sample text it shows for each (same index).
+    static const std::vector<std::string> DTFormatsUS;
+    static const std::vector<std::string> DateCodesUS;
+    static const std::vector<std::string> DTFormatsUK;
+    static const std::vector<std::string> DateCodesUK;
 
     std::array<double, 3> GlobalMin{DBL_MAX, DBL_MAX, DBL_MAX};
     std::array<double, 3> GlobalMax{-DBL_MAX, -DBL_MAX, -DBL_MAX};
@@ -213,6 +275,19 @@ private:
     // The worksheet cells a sheet reference reads, in order: the first
     // column of a tall range, else the first row. Whole columns and rows read none.
     static std::vector<std::string> WorksheetCells(const Blocks::Coordinate& reference, int kind);
+    // Every fetched row of a single cell or rectangular worksheet reference.
+    static std::vector<std::vector<std::string>> WorksheetRows(const Blocks::Coordinate& reference, int kind);
+    // Connects the reader to the data sheet of a reference and gives the
+    // stored column it names; -1, with LinkError set and the reader closed,
+    // when the sheet has no such column.
+    int64_t OpenFrameColumn(const Blocks::Coordinate& reference);
+    // The text of each visible row of a data sheet column, into LinkLabels.
+    void ReadFrameTexts(const Blocks::Coordinate& reference, int maxCount);
+    // Connects the reader to the data sheet of a reference and finds the
+    // stored column and view row of its first cell; false (LinkError set) when
+    // the sheet has no configuration.
+    bool FrameTopLeft(const Blocks::Coordinate& reference, Blocks::DataSConfig*& config, int64_t& row,
+                      int64_t& column);
     void DateAxisTicks(GridOptions& grid, double lo, double hi, int divisions, std::vector<double>& majors,
                        std::vector<double>& minors);
     std::string TickLabel(double value, const std::string& labelFormat);

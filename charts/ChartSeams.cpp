@@ -4,6 +4,9 @@
 namespace {
 StandInChartPairs g_standInChartPairs;
 ChartPairFactory* g_chartPairs = &g_standInChartPairs;
+
+CLO_Base* NoChartSheetLayout(Blocks::ChartSConfig*) { return nullptr; }
+ChartSheetLayoutFinder g_chartSheetLayouts = &NoChartSheetLayout;
 } // namespace
 
 std::unique_ptr<CLO_Base> StandInChartPairs::MakeLayout(const std::string&, Blocks::ChartSConfig* config, int paneSlot)
@@ -23,3 +26,12 @@ ChartPairFactory& ChartPairs() { return *g_chartPairs; }
 void InstallChartPairs(ChartPairFactory* factory) { g_chartPairs = factory ? factory : &g_standInChartPairs; }
 
 bool ChartPairsAreStandIn() { return g_chartPairs == &g_standInChartPairs; }
+
+void InstallChartSheetLayouts(ChartSheetLayoutFinder finder)
+{
+    g_chartSheetLayouts = finder ? finder : &NoChartSheetLayout;
+}
+
+bool ChartSheetLayoutsAreStandIn() { return g_chartSheetLayouts == &NoChartSheetLayout; }
+
+CLO_Base* ChartSheetLayout(Blocks::ChartSConfig* config) { return g_chartSheetLayouts(config); }

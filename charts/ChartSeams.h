@@ -1,10 +1,14 @@
 // What the chart pane needs of the chart classes not built yet: one factory
 // that makes the layout and drawer of a chart type, and the dashboard
-// layout's hooks. This is the one list of the chart folder's stand-ins:
+// layout's hooks; what the chart layouts need of the chart panes above this
+// folder; and what a dashboard pane tells the chart it shows. This is the one
+// list of the chart folder's stand-ins:
 //   StandInChartPairs   for the layouts and drawers of every chart type
 //                       (bar, pie, line, bubble, scatter, 3-D scatter, Venn,
 //                       word cloud, map, canvas, dashboard): every type gets
 //                       the plain pair, which shows the blank placeholder.
+//   chart sheet layouts no chart sheet has a pane, so CLO_Base::GetSources
+//                       finds no sources for any chart.
 #pragma once
 
 #include <memory>
@@ -47,6 +51,26 @@ public:
 ChartPairFactory& ChartPairs();
 void InstallChartPairs(ChartPairFactory* factory);
 bool ChartPairsAreStandIn();
+
+// The layout of the chart pane showing a chart sheet, the pane made when the
+// sheet has none yet; null when there is no pane. The chart panes install it.
+using ChartSheetLayoutFinder = CLO_Base* (*)(Blocks::ChartSConfig* config);
+// The installed finder; null restores the stand-in.
+void InstallChartSheetLayouts(ChartSheetLayoutFinder finder);
+bool ChartSheetLayoutsAreStandIn();
+CLO_Base* ChartSheetLayout(Blocks::ChartSConfig* config);
+
+// What a dashboard pane tells the chart layout it shows (CLO_Base::SyncDashPane):
+// the dashboard editor fills it from the pane node and the dashboard.
+struct DashPaneSync {
+    // The pane's padding, as a share of its smaller side.
+    float Pad = 0.0f;
+    // The dashboard's choice that contents fill their panes.
+    bool PaneStretch = true;
+    // The pane's content was replaced and the chart should be read again;
+    // SyncDashPane clears it.
+    bool UpdateRequested = false;
+};
 
 // What the chart pane asks of a dashboard's layout; the dashboard layout
 // class implements it, and the pane finds it on the layout by a cast.

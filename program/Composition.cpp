@@ -534,6 +534,12 @@ void InstallServices(AppCore::AppDataIO& hub)
         AppCore::ChartSheet::BroadcastEvalUpdate(cells);
     };
     ImplDF::InstallPipelineLinks(&PipelineLinks());
+    // A chart's sources, which dashboards and publishing ask for, come from
+    // the layout of its sheet's pane.
+    InstallChartSheetLayouts([](Blocks::ChartSConfig* config) -> CLO_Base* {
+        AppCore::ChartSheet* pane = AppCore::ChartSheet::GetChartSheetPtr(config, true);
+        return pane ? pane->Layout.get() : nullptr;
+    });
     Blocks::CellCommandPaneLink().SetActiveCell = &RefreshCommandPane;
     Blocks::CellCommandPaneLink().ExitCellEditing = [] {
         if (Blocks::CellInput* input = Blocks::CI())
@@ -619,6 +625,8 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         out.push_back("dashboard widgets as the dataframe pipelines reach them: WIDGET knows no widget");
     if (!Blocks::ChartInput::links.worksheetRecord)
         out.push_back("chart input: the shown worksheets' links are not written into chart fields");
+    if (ChartSheetLayoutsAreStandIn())
+        out.push_back("chart sheet layouts: no chart tells dashboards or publishing the sheets it reads");
     if (ChartPairsAreStandIn())
         out.push_back("chart layouts and drawers: every chart type shows its blank placeholder");
     if (DashCardsAreStandIn())

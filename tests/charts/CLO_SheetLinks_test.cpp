@@ -1,6 +1,7 @@
 // Series links into worksheets: which cells a reference reads, the numbers
 // and labels they give, reading limits and links that mix sheet kinds.
 #include "charts/CLO_Base.h"
+#include "charts/ChartSeams.h"
 
 #include "sheets/SheetRegistryFixture.h"
 #include "sheets/DataSConfig.h"
@@ -204,6 +205,42 @@ TEST_F(ChartSheetLinks, AChartReadingALiveDataSheetIsMarkedLiveWhenSaved)
     layout.AddSourceCoord(Blocks::Coordinate("Feed", 1, 1, -1, -1));
     layout.SaveChart(true);
     EXPECT_EQ(config.LiveSource, 1);
+}
+
+CLO_Base* g_foundLayout = nullptr;
+Blocks::ChartSConfig* g_askedFor = nullptr;
+
+// The chart on a chart sheet tells its sources through the layout of the
+// sheet's pane; other sheets, and a program without chart panes, have none.
+TEST_F(ChartSheetLinks, ChartSheetsTellTheSourcesOfTheirPanesLayout)
+{
+    {
+        tarvo::test::StdoutCapture quiet;
+        ASSERT_EQ(sheets->NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Bar", "Bar"}, "Bars", -1), "Bars");
+    }
+    LinkLayout layout;
+    layout.GetSeriesLabels("=Sheet1!A1:A3+Sheet1!C1", -1);
+    ASSERT_TRUE(ChartSheetLayoutsAreStandIn());
+    EXPECT_TRUE(CLO_Base::GetSources("Bars").empty()) << "no chart pane is installed";
+
+    g_foundLayout = &layout;
+    InstallChartSheetLayouts([](Blocks::ChartSConfig* config) {
+        g_askedFor = config;
+        return g_foundLayout;
+    });
+    const std::vector<Blocks::Coordinate> sources = CLO_Base::GetSources("Bars");
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources[1].sheet, "Sheet1");
+    EXPECT_EQ(sources[1].col0, 2);
+    EXPECT_EQ(g_askedFor, sheets->GetHSheetP("Bars"));
+    g_askedFor = nullptr;
+    EXPECT_TRUE(CLO_Base::GetSources("Sheet1").empty());
+    EXPECT_TRUE(CLO_Base::GetSources("Nowhere").empty());
+    EXPECT_EQ(g_askedFor, nullptr) << "only chart sheets are asked for";
+    g_foundLayout = nullptr;
+    EXPECT_TRUE(CLO_Base::GetSources("Bars").empty()) << "a chart sheet without a pane";
+    InstallChartSheetLayouts(nullptr);
+    EXPECT_TRUE(ChartSheetLayoutsAreStandIn());
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include "app/TUI_PaneBase.h"
 #include "app/user_AppDataIO.h"
+#include "charts/CLO_Base.h"
+#include "charts/ChartSeams.h"
 #include "dataframe/DF_PipelineSeams.h"
 #include "interaction/ChartInput.h"
 #include "interaction/SheetStateBase.h"
@@ -60,6 +62,39 @@ TEST(ChartSheetProgram, TheChartInputIsInstalled)
     Blocks::CHI()->ExitFocus();
     for (const std::string& line : Tarvo::InstalledStandIns(program.Hub()))
         EXPECT_EQ(line.rfind("chart input:", 0), std::string::npos) << line;
+}
+
+} // namespace
+
+namespace {
+
+// A chart's sources come from the layout of its sheet's pane, which is made
+// when the sheet has none yet.
+TEST(ChartSheetProgram, ChartSourcesComeFromTheSheetsPane)
+{
+    Tarvo::Program program;
+    const char* argv[] = {"tarvo", "-new"};
+    std::ostringstream err;
+    program.Start(2, argv, err);
+    EXPECT_FALSE(ChartSheetLayoutsAreStandIn());
+    // Chart panes live in the window's pane trees.
+    program.OpenWindow();
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    {
+        tarvo::test::StdoutCapture quiet;
+        ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Bar", "Bar"}, "Bars", -1), "Bars");
+        EXPECT_TRUE(CLO_Base::GetSources("Bars").empty());
+    }
+    AppCore::ChartSheet* pane = AppCore::ChartSheet::GetChartSheetPtr("Bars", false);
+    ASSERT_NE(pane, nullptr) << "asking for the sources made the pane";
+    ASSERT_NE(pane->Layout, nullptr);
+    pane->Layout->AddSourceCoord(Blocks::Coordinate("Sales", 1, 1, 0, 9));
+    const std::vector<Blocks::Coordinate> sources = CLO_Base::GetSources("Bars");
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0].sheet, "Sales");
+    EXPECT_EQ(sources[0].row1, 9);
+    for (const std::string& line : Tarvo::InstalledStandIns(program.Hub()))
+        EXPECT_EQ(line.rfind("chart sheet layouts:", 0), std::string::npos) << line;
 }
 
 } // namespace
