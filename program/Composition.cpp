@@ -270,6 +270,27 @@ public:
     }
 };
 
+// The chart classes of every chart type: a type whose layout and drawer are
+// not built yet gets the plain pair, which shows "<Type> Not Available".
+class ProgramChartPairs : public ChartPairFactory {
+public:
+    std::unique_ptr<CLO_Base> MakeLayout(const std::string&, Blocks::ChartSConfig* config, int paneSlot) override
+    {
+        return std::make_unique<CLO_Base>(config, paneSlot);
+    }
+    std::unique_ptr<CDR_Base> MakeDrawer(const std::string&, Blocks::ChartSConfig* config, CLO_Base* layout,
+                                         int paneSlot, float& x, float& y, float& width, float& height) override
+    {
+        return std::make_unique<CDR_Base>(config, layout, paneSlot, x, y, width, height);
+    }
+};
+
+ProgramChartPairs& ChartPairsOfProgram()
+{
+    static ProgramChartPairs pairs;
+    return pairs;
+}
+
 // What the dataframe pipelines reach above them: the chart panes let go of
 // the dataframe files they read; the rest is still the pipelines' stand-in.
 class ProgramPipelineLinks : public ImplDF::StandInPipelineLinks {
@@ -534,6 +555,7 @@ void InstallServices(AppCore::AppDataIO& hub)
         AppCore::ChartSheet::BroadcastEvalUpdate(cells);
     };
     ImplDF::InstallPipelineLinks(&PipelineLinks());
+    InstallChartPairs(&ChartPairsOfProgram());
     Blocks::CellCommandPaneLink().SetActiveCell = &RefreshCommandPane;
     Blocks::CellCommandPaneLink().ExitCellEditing = [] {
         if (Blocks::CellInput* input = Blocks::CI())
@@ -619,8 +641,6 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         out.push_back("dashboard widgets as the dataframe pipelines reach them: WIDGET knows no widget");
     if (!Blocks::ChartInput::links.worksheetRecord)
         out.push_back("chart input: the shown worksheets' links are not written into chart fields");
-    if (ChartPairsAreStandIn())
-        out.push_back("chart layouts and drawers: every chart type shows its blank placeholder");
     if (DashCardsAreStandIn())
         out.push_back("dashboard cards: summary and widget panes get the plain card, which draws nothing and has no "
                       "value");
