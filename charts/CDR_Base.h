@@ -226,6 +226,9 @@ public:
     // (before the program's fonts are loaded) falls back to the first font.
     void SelectFont(int face, float size, bool bold, bool italic);
 
+    // The outline of a hovered or dragged chart element.
+    static constexpr int HoverOutlineColor = 0x2BA9E0;
+
     static ImRect EmptyBox() { return ImRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX); }
     static ImRect EmptyContentBox() { return ImRect(FLT_MAX, FLT_MAX, FLT_MIN, FLT_MIN); }
 

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kHoverColor = 0x2BA9E0;
 constexpr int kEmptyLabelColor = 0xCDCDCD;
 constexpr float kVerticalAngle = 4.71238898038469f;
 constexpr int kLabelEditFocus = 14;
@@ -90,7 +89,7 @@ void CDR_Base::DrawTitle()
                 focus->SetUITransformBBFocus(TitleTransform.zone, FocusName("TitleBB"), true, false);
         const int state = TitleTransform.phase;
         if (state >= 1 && state <= 3) {
-            DrawOutline(TitleRect, kHoverColor, 1.0f);
+            DrawOutline(TitleRect, CDR_Base::HoverOutlineColor, 1.0f);
             MouseClaimed = true;
         }
         else if (state == 4) {
@@ -153,7 +152,7 @@ void CDR_Base::DrawLabelBB(LabelTextInputData& label)
                 focus->SetUITransformBBFocus(label.Transform.zone, FocusName(label.Id), true, false);
         const int state = label.Transform.phase;
         if (state >= 1 && state <= 3) {
-            DrawOutline(label.Box, kHoverColor, 1.0f);
+            DrawOutline(label.Box, CDR_Base::HoverOutlineColor, 1.0f);
             MouseClaimed = true;
         }
         else if (state == 4 && label.TextPos) {
@@ -253,7 +252,7 @@ void CDR_Base::DrawLabelTM()
     }
     SyncLabelTF();
     LabelEditor.UpdateFormat(LabelFormat);
-    UILib::UIDrawBBOutline(hit, kHoverColor, 1.0f);
+    UILib::UIDrawBBOutline(hit, CDR_Base::HoverOutlineColor, 1.0f);
     LabelEditor.Draw(box, hit);
     LabelRect = GlobalToContentSpace(box);
 }

@@ -14,12 +14,10 @@
 
 namespace {
 
-constexpr int kHoverColor = 0x2BA9E0;
-
 void DrawHoverOutline(ImRect box)
 {
     box.Expand(1.0f);
-    UILib::UIDrawBBOutline(box, kHoverColor, 1.0f);
+    UILib::UIDrawBBOutline(box, CDR_Base::HoverOutlineColor, 1.0f);
 }
 
 void RequestBoxFocus(const UILib::UITransformBBData& state, const std::string& name, bool lockSize,

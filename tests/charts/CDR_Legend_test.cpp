@@ -108,6 +108,46 @@ TEST_F(LegendTest, DraggingTheLegendStoresItsPlaceAsADeferredSave)
     EXPECT_FLOAT_EQ(drawer->LegendRect.Max.y, 400.0f);
 }
 
+TEST_F(LegendTest, OnlyMeasuresOfTheLegendLayItOutAgain)
+{
+    LegendOptions& legend = layout.Details.Legend;
+    legend.Show = true;
+    legend.Pos = {0.5f, 0.25f};
+    layout.LegendLabels = {"A"};
+    drawer->chart = [&] { drawer->DrawLegend(); };
+    Frame({UiEvent::Move(5, 5)});
+    EXPECT_FALSE(layout.LegendChanged) << "cleared by the layout";
+    const float left = drawer->LegendRect.Min.x;
+    legend.Pos = {0.1f, 0.25f};
+    legend.Font.Color = 0xFF0000;
+    Frame();
+    EXPECT_FLOAT_EQ(drawer->LegendRect.Min.x, left) << "a colour is no measure";
+    legend.Font.Size = 24.0f;
+    Frame();
+    EXPECT_FLOAT_EQ(drawer->LegendRect.Min.x, 40.0f);
+}
+
+TEST_F(LegendTest, AVerticalLabelTurnsItsBoxAboutItsCentre)
+{
+    std::string text = "Revenue";
+    FontOptions font;
+    std::vector<float> pos{0.5f, 0.5f};
+    CDR_Base::LabelTextInputData flat{"Chart1_XAxisTitle", &text, &font, &pos};
+    CDR_Base::LabelTextInputData turned{"Chart1_YAxisTitle", &text, &font, &pos};
+    turned.Vertical = true;
+    drawer->chart = [&] {
+        drawer->DrawLabelBB(flat);
+        drawer->DrawLabelBB(turned);
+    };
+    Frame({UiEvent::Move(5, 5)});
+    ASSERT_GT(flat.Box.GetWidth(), flat.Box.GetHeight());
+    EXPECT_NEAR(turned.Box.GetWidth(), flat.Box.GetHeight(), 1e-3);
+    EXPECT_NEAR(turned.Box.GetHeight(), flat.Box.GetWidth(), 1e-3);
+    EXPECT_NEAR(turned.Box.GetCenter().x, 200.0f, 1e-3);
+    EXPECT_NEAR(turned.Box.GetCenter().y, 200.0f, 1e-3);
+    EXPECT_FALSE(turned.Changed);
+}
+
 TEST_F(LegendTest, TheTitleIsEditedInPlaceAndKeepsItsText)
 {
     layout.TitleText = "Sales";
