@@ -3,6 +3,9 @@
 #include "charts/CDR_Fixture.h"
 
 #include "charts/CoreChartTypes.h"
+#include "ui/support/DrawCapture.h"
+
+#include <cfloat>
 #include "ui/core/UILibText.h"
 
 namespace charts_test {
@@ -108,6 +111,62 @@ TEST_F(DataLabelTest, LabelsWithoutTextMeasureNothingAndDrawNothing)
     });
     harness->EndFrame();
     EXPECT_GT(vertices, 0u);
+}
+
+// Where the two parts of a drawn label land: primary text red, secondary blue.
+class DataLabelPlacementTest : public DataLabelTest {
+protected:
+    struct Parts {
+        ImRect primary{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+        ImRect secondary{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+    };
+    Parts Draw(const CDR_Base::DataLabelsData& label, float align, bool mirror)
+    {
+        Parts parts;
+        harness->Frame({}, [&] {
+            const tarvo::test::Drawn drawn =
+                tarvo::test::Capture([&] { drawer->DrawDataLabels({100, 100}, label, {align, 0.5f}, mirror); });
+            for (const ImDrawVert& v : drawn.v) {
+                const unsigned red = v.col & 0xFF, blue = (v.col >> 16) & 0xFF;
+                if (red > 128 && blue < 64)
+                    parts.primary.Add(v.pos);
+                else if (blue > 128 && red < 64)
+                    parts.secondary.Add(v.pos);
+            }
+        });
+        harness->EndFrame();
+        EXPECT_LT(parts.primary.Min.x, parts.primary.Max.x) << "the primary text is drawn";
+        EXPECT_LT(parts.secondary.Min.x, parts.secondary.Max.x) << "the secondary text is drawn";
+        return parts;
+    }
+    void SetUp() override
+    {
+        DataLabelTest::SetUp();
+        primaryFont.Color = 0xFF0000;
+        secondaryFont.Color = 0x0000FF;
+    }
+};
+
+TEST_F(DataLabelPlacementTest, TheSecondaryBlockGoesBesideAboveOrBelowThePrimary)
+{
+    // Beside: after the primary, or before it with SecondaryFirst.
+    Parts parts = Draw(Measure("42", 1, {"North", "Q1"}, 2, false), 0.0f, false);
+    EXPECT_LE(parts.primary.Max.x, parts.secondary.Min.x + 1.0f);
+    parts = Draw(Measure("42", 1, {"North", "Q1"}, 2, true), 0.0f, false);
+    EXPECT_LE(parts.secondary.Max.x, parts.primary.Min.x + 1.0f);
+
+    // Stacked: below the primary, or above it with SecondaryFirst.
+    parts = Draw(Measure("42", 4, {"North", "Q1"}, 4, false), 0.0f, false);
+    EXPECT_LE(parts.primary.Max.y, parts.secondary.Min.y + 1.0f);
+    parts = Draw(Measure("42", 4, {"North", "Q1"}, 4, true), 0.0f, false);
+    EXPECT_LE(parts.secondary.Max.y, parts.primary.Min.y + 1.0f);
+
+    // Mirrored with alignment 0: the parts are right-aligned in the label.
+    const auto label = Measure("4", 4, {"Northern region"}, 4, false);
+    parts = Draw(label, 0.0f, false);
+    EXPECT_NEAR(parts.primary.Min.x, parts.secondary.Min.x, 2.0f) << "left-aligned";
+    parts = Draw(label, 0.0f, true);
+    EXPECT_NEAR(parts.primary.Max.x, parts.secondary.Max.x, 2.0f) << "right-aligned";
 }
 
 } // namespace
