@@ -148,6 +148,32 @@ TEST_F(LegendTest, AVerticalLabelTurnsItsBoxAboutItsCentre)
     EXPECT_FALSE(turned.Changed);
 }
 
+TEST_F(LegendTest, DraggingTheChartAreaMovesItsPaddings)
+{
+    const LayoutOptions& o = layout.Details.Layout;
+    Frame({UiEvent::Move(200, 200)});
+    EXPECT_EQ(drawer->LayoutTransform.phase, 1) << "the chart area is hovered";
+    EXPECT_TRUE(drawer->MouseClaimed);
+    Frame({UiEvent::ButtonDown(0)});
+    Frame({UiEvent::Move(204, 203)});
+    EXPECT_TRUE(drawer->ChartAreaChanged) << "the area follows the mouse during the drag";
+    Frame({UiEvent::ButtonUp(0)});
+    EXPECT_FLOAT_EQ(o.LPadding, 14.0f);
+    EXPECT_FLOAT_EQ(o.TPadding, 13.0f);
+    EXPECT_FLOAT_EQ(o.RPadding, 6.0f);
+    EXPECT_FLOAT_EQ(o.BPadding, 7.0f);
+    EXPECT_FLOAT_EQ(drawer->ChartArea.Min.x, 14.0f);
+    EXPECT_TRUE(layout.Modified);
+    EXPECT_EQ(layout.writes, 0);
+
+    // Previews and drawers without the handles leave the chart area alone.
+    drawer->NoExpando = true;
+    Frame({UiEvent::ButtonDown(0)});
+    Frame({UiEvent::Move(220, 220)});
+    Frame({UiEvent::ButtonUp(0)});
+    EXPECT_FLOAT_EQ(o.LPadding, 14.0f);
+}
+
 TEST_F(LegendTest, TheTitleIsEditedInPlaceAndKeepsItsText)
 {
     layout.TitleText = "Sales";
