@@ -43,11 +43,16 @@ public:
     long& refreshes;
 };
 
-class ChartEvalCountingPairs : public StandInChartPairs {
+class ChartEvalCountingPairs : public ChartPairFactory {
 public:
     std::unique_ptr<CLO_Base> MakeLayout(const std::string&, Blocks::ChartSConfig* config, int slot) override
     {
         return std::make_unique<ChartEvalCountingLayout>(config, slot, refreshes);
+    }
+    std::unique_ptr<CDR_Base> MakeDrawer(const std::string&, Blocks::ChartSConfig* config, CLO_Base* layout, int slot,
+                                         float& x, float& y, float& w, float& h) override
+    {
+        return std::make_unique<CDR_Base>(config, layout, slot, x, y, w, h);
     }
     long refreshes = 0;
 };

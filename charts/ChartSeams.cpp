@@ -1,20 +1,20 @@
-// The installed chart factory and its stand-in.
+// The installed chart factory and the chart pane's layout finder.
 #include "charts/ChartSeams.h"
 
 namespace {
-StandInChartPairs g_standInChartPairs;
-ChartPairFactory* g_chartPairs = &g_standInChartPairs;
+ChartTypePairs g_chartTypePairs;
+ChartPairFactory* g_chartPairs = &g_chartTypePairs;
 
 CLO_Base* NoChartSheetLayout(Blocks::ChartSConfig*) { return nullptr; }
 ChartSheetLayoutFinder g_chartSheetLayouts = &NoChartSheetLayout;
 } // namespace
 
-std::unique_ptr<CLO_Base> StandInChartPairs::MakeLayout(const std::string&, Blocks::ChartSConfig* config, int paneSlot)
+std::unique_ptr<CLO_Base> ChartTypePairs::MakeLayout(const std::string&, Blocks::ChartSConfig* config, int paneSlot)
 {
     return std::make_unique<CLO_Base>(config, paneSlot);
 }
 
-std::unique_ptr<CDR_Base> StandInChartPairs::MakeDrawer(const std::string&, Blocks::ChartSConfig* config,
+std::unique_ptr<CDR_Base> ChartTypePairs::MakeDrawer(const std::string&, Blocks::ChartSConfig* config,
                                                         CLO_Base* layout, int paneSlot, float& x, float& y,
                                                         float& width, float& height)
 {
@@ -23,9 +23,9 @@ std::unique_ptr<CDR_Base> StandInChartPairs::MakeDrawer(const std::string&, Bloc
 
 ChartPairFactory& ChartPairs() { return *g_chartPairs; }
 
-void InstallChartPairs(ChartPairFactory* factory) { g_chartPairs = factory ? factory : &g_standInChartPairs; }
+void InstallChartPairs(ChartPairFactory* factory) { g_chartPairs = factory ? factory : &g_chartTypePairs; }
 
-bool ChartPairsAreStandIn() { return g_chartPairs == &g_standInChartPairs; }
+bool ChartPairsAreTheChartTypes() { return g_chartPairs == &g_chartTypePairs; }
 
 void InstallChartSheetLayouts(ChartSheetLayoutFinder finder)
 {

@@ -1,12 +1,8 @@
-// What the chart pane needs of the chart classes not built yet: one factory
-// that makes the layout and drawer of a chart type, and the dashboard
-// layout's hooks; what the chart layouts need of the chart panes above this
-// folder; and what a dashboard pane tells the chart it shows. This is the one
-// list of the chart folder's stand-ins:
-//   StandInChartPairs   for the layouts and drawers of every chart type
-//                       (bar, pie, line, bubble, scatter, 3-D scatter, Venn,
-//                       word cloud, map, canvas, dashboard): every type gets
-//                       the plain pair, which shows the blank placeholder.
+// What the chart pane needs of the chart classes: one factory that makes the
+// layout and drawer of a chart type, and the dashboard layout's hooks; what
+// the chart layouts need of the chart panes above this folder; and what a
+// dashboard pane tells the chart it shows. This is the one list of the chart
+// folder's stand-ins:
 //   chart sheet layouts no chart sheet has a pane, so CLO_Base::GetSources
 //                       finds no sources for any chart.
 #pragma once
@@ -40,17 +36,20 @@ public:
                                                  float& height) = 0;
 };
 
-class StandInChartPairs : public ChartPairFactory {
+// The chart folder's own pairs, by class name: a chart type whose classes are
+// not here yet gets the base pair, whose drawer says the type is not available.
+class ChartTypePairs : public ChartPairFactory {
 public:
     std::unique_ptr<CLO_Base> MakeLayout(const std::string&, Blocks::ChartSConfig* config, int paneSlot) override;
     std::unique_ptr<CDR_Base> MakeDrawer(const std::string&, Blocks::ChartSConfig* config, CLO_Base* layout,
                                          int paneSlot, float& x, float& y, float& width, float& height) override;
 };
 
-// The installed factory (the stand-in until one is installed; null restores it).
+// The installed factory: ChartTypePairs unless another (a test's) is
+// installed; null restores it.
 ChartPairFactory& ChartPairs();
 void InstallChartPairs(ChartPairFactory* factory);
-bool ChartPairsAreStandIn();
+bool ChartPairsAreTheChartTypes();
 
 // The layout of the chart pane showing a chart sheet, the pane made when the
 // sheet has none yet; null when there is no pane. The chart panes install it.

@@ -270,6 +270,8 @@ public:
     }
 };
 
+// The chart classes of every chart type: a type whose layout and drawer are
+// not built yet gets the plain pair, which shows "<Type> Not Available".
 // What the dataframe pipelines reach above them: the chart panes let go of
 // the dataframe files they read; the rest is still the pipelines' stand-in.
 class ProgramPipelineLinks : public ImplDF::StandInPipelineLinks {
@@ -627,8 +629,6 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         out.push_back("chart input: the shown worksheets' links are not written into chart fields");
     if (ChartSheetLayoutsAreStandIn())
         out.push_back("chart sheet layouts: no chart tells dashboards or publishing the sheets it reads");
-    if (ChartPairsAreStandIn())
-        out.push_back("chart layouts and drawers: every chart type shows its blank placeholder");
     if (DashCardsAreStandIn())
         out.push_back("dashboard cards: summary and widget panes get the plain card, which draws nothing and has no "
                       "value");

@@ -38,9 +38,9 @@ TEST_F(ChartSheetTest, EachCategoryAndTypeGetsItsPairOrTheBaseOne)
     }
 }
 
-TEST_F(ChartSheetTest, TheStandInGivesTheMapItsRendererAndBasePairsStayBlank)
+TEST_F(ChartSheetTest, TheChartTypesGiveTheMapItsRendererAndBasePairsStayBlank)
 {
-    ASSERT_TRUE(ChartPairsAreStandIn());
+    ASSERT_TRUE(ChartPairsAreTheChartTypes());
     NewChart("Map", "Canvas", "Geo2D");
     NewChart("Lines", "Chart", "LinePlot");
     AppCore::ChartSheet* map = PaneOf("Map");
@@ -219,7 +219,14 @@ TEST_F(ChartSheetTest, ThePointerOverTheCloseButtonDoesNotReachTheChart)
     // The close button's square lies 3 pixels in from the top-right corner.
     DrawPanes({pane}, {UiEvent::Move(800 - 3 - 10, 3 + 10)});
     EXPECT_TRUE(pane->Drawer->EventsBlocked);
-    DrawPanes({pane}, {UiEvent::Move(300, 300)});
+    // A point of the pane away from the content box, whose body and edges
+    // are the chart's own handles.
+    const ImRect content = pane->Drawer->ContentToPaneSpace(pane->Drawer->ContentBB);
+    const bool roomBelow = pane->sizeY - content.Max.y > pane->sizeX - content.Max.x;
+    const float px = pane->posX + (roomBelow ? 300.0f : (content.Max.x + pane->sizeX) / 2);
+    const float py = pane->posY + (roomBelow ? (content.Max.y + pane->sizeY) / 2 : 300.0f);
+    ASSERT_GT(roomBelow ? pane->sizeY - content.Max.y : pane->sizeX - content.Max.x, 30.0f);
+    DrawPanes({pane}, {UiEvent::Move(px, py)});
     EXPECT_FALSE(pane->Drawer->EventsBlocked);
     DrawPanes({pane}, {UiEvent::ButtonDown(0)});
     EXPECT_TRUE(Blocks::FM()->HasFocus(4, pane->name)) << "a click in the chart focuses the pane";

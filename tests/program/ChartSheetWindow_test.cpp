@@ -1,6 +1,7 @@
 // The real program shows a chart sheet: its tab opens a chart pane whose
 // chart fills the pane, with the split-screen close button drawn on top of
-// the chart (checked on a screenshot).
+// the chart, and a chart type without classes of its own shows what is
+// missing in its pane (checked on screenshots).
 #include "program/Composition.h"
 
 #include "app/c_PipelineManager.h"
@@ -39,8 +40,12 @@ public:
     void DrawPane() override { UILib::UIDrawBB(ImRect(PaneX, PaneY, PaneX + PaneW, PaneY + PaneH), kChartWindowFill); }
 };
 
-class ChartWindowFillPairs : public StandInChartPairs {
+class ChartWindowFillPairs : public ChartPairFactory {
 public:
+    std::unique_ptr<CLO_Base> MakeLayout(const std::string&, Blocks::ChartSConfig* config, int slot) override
+    {
+        return std::make_unique<CLO_Base>(config, slot);
+    }
     std::unique_ptr<CDR_Base> MakeDrawer(const std::string&, Blocks::ChartSConfig* config, CLO_Base* layout,
                                          int slot, float& x, float& y, float& w, float& h) override
     {
@@ -54,10 +59,11 @@ TEST(ChartSheetWindow, AChartTabShowsItsPaneWithTheCloseButtonOnTop)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
-    ChartWindowFillPairs pairs;
-    InstallChartPairs(&pairs);
     Tarvo::Program program;
     tarvo::test::frames::StartNew(program);
+    // In place of the chart types' own pairs.
+    ChartWindowFillPairs pairs;
+    InstallChartPairs(&pairs);
     Blocks::SheetManager& sheets = *Blocks::SMGR();
     ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Chart", "Bar"}, "Bars", -1), "Bars");
     // A second sheet in the other half turns split screen on.
@@ -113,6 +119,58 @@ TEST(ChartSheetWindow, AChartTabShowsItsPaneWithTheCloseButtonOnTop)
     EXPECT_GT(fill, 1000u) << "the chart is drawn in its pane: " << shot;
     EXPECT_GT(closeGrey, 20u) << "the close button is drawn over the chart: " << shot;
     EXPECT_LT(closeFill, 100u) << "the chart does not show through the button's middle: " << shot;
+}
+
+TEST(ChartSheetWindow, AChartTypeWithoutClassesShowsWhatIsMissing)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    Tarvo::Program program;
+    tarvo::test::frames::StartNew(program);
+    ASSERT_TRUE(ChartPairsAreTheChartTypes()) << "the chart types' own pairs";
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Chart", "LinePlot"}, "Lines", -1), "Lines");
+
+    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "chartsheet_placeholder.png").string();
+    fs::remove(shot);
+    bool shown = false;
+    std::string drawerType;
+    float x = 0, y = 0, w = 0, h = 0;
+    size_t middle = 0, top = 0;
+    program.OpenWindow();
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    std::thread watcher([&] {
+        AppCore::ChartSheet* pane = nullptr;
+        shown = tarvo::test::frames::WaitFor(*pipelines, [&] {
+            pane = AppCore::ChartSheet::GetChartSheetPtr("Lines", false);
+            return pane && pane->visibleSlot == 0 && pane->Linked && pane->sizeX > 100 && pane->sizeY > 100;
+        });
+        if (shown && tarvo::test::frames::WaitFrames(*pipelines, 5))
+            tarvo::test::frames::OnMain(*pipelines, [&] {
+                drawerType = pane->Drawer ? pane->Drawer->TypeName : "";
+                x = pane->posX;
+                y = pane->posY;
+                w = pane->sizeX;
+                h = pane->sizeY;
+            });
+        if (shown && tarvo::test::frames::WaitFrames(*pipelines, 2) &&
+            std::system(("import -window \"$(xdotool search --name '^Tarvo - tvo_' 2>/dev/null | head -n 1)\" '" +
+                         shot + "' 2>/dev/null")
+                            .c_str()) == 0) {
+            // The grey placeholder text, centred in the pane; nothing grey near the top.
+            const int cx = int(x + w / 2), cy = int(y + h / 2);
+            middle = tarvo::test::PixelsOfColour(shot, 0xCDCDCD, cx - 250, cy - 30, cx + 250, cy + 30, 6);
+            top = tarvo::test::PixelsOfColour(shot, 0xCDCDCD, int(x) + 5, int(y) + 40, int(x + w) - 60, int(y) + 80, 6);
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(shown) << "the chart tab's pane was shown in slot 0";
+    EXPECT_EQ(drawerType, "CDR_Base") << "the plain drawer of a type without classes";
+    EXPECT_GT(middle, 100u) << "\"LinePlot Not Available\" is drawn in the middle of the pane: " << shot;
+    EXPECT_LT(top, 5u) << shot;
 }
 
 } // namespace

@@ -240,7 +240,8 @@ TEST(Composition, StandInsLeftNameSubsystemsNotBuilt)
     for (const char* built : {"sheet registry:", "data hub:", "number format codes:", "formula references:",
                               "worksheet tile store:", "formula checker:", "tab transformer and tab manager:",
                               "worksheet selection:", "worksheet panes:", "worksheet, data sheet and chart panes:",
-                              "data sheet pane:", "data sheet and chart panes:"})
+                              "data sheet pane:", "data sheet and chart panes:",
+                              "chart layouts and drawers:"})
         for (const std::string& line : standIns)
             EXPECT_NE(line.rfind(built, 0), 0u) << line;
     for (const std::string& line : standIns) {
