@@ -1,0 +1,105 @@
+// The real program opens Global Settings from the button bar's settings
+// icon (checked on a screenshot) and the Help page from its help icon, whose
+// hardware diagnostic names the GPU the program draws with.
+#include "program/Composition.h"
+
+#include "app/c_PipelineManager.h"
+#include "app/user_AppDataIO.h"
+#include "interaction/InteractionLayer.h"
+#include "pages/ColorThemePages.h"
+#include "pages/GlobalSettingsPage.h"
+#include "panes/ButtonBar.h"
+#include "support/ProgramFrames.h"
+#include "support/Screenshot.h"
+#include "support/TestEnv.h"
+#include "ui/forms/UIForm.h"
+#include "ui/forms/UIFormLabeled.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+namespace frames = tarvo::test::frames;
+
+TEST(AppPagesWindow, SettingsAndHelpOpenFromTheirIcons)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    Tarvo::Program program;
+    frames::StartNew(program);
+    for (const std::string& line : Tarvo::InstalledStandIns(program.Hub()))
+        if (line.rfind("tab, button and bottom bars: these pages do not open yet:", 0) == 0)
+            for (const char* name : {" Settings", " Help", " Log", " SetArea"})
+                EXPECT_EQ((line + " ").find(std::string(name) + " "), std::string::npos) << line;
+
+    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "globalsettings_open.png").string();
+    fs::remove(shot);
+    program.OpenWindow();
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+
+    bool settingsOpened = false, helpOpened = false, shotTaken = false;
+    ImRect header;
+    std::string gpu, api;
+    std::thread watcher([&] {
+        frames::WaitFrames(*pipelines, 5);
+        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        glm::vec2 settings{0, 0}, help{0, 0};
+        frames::OnMain(*pipelines, [&] {
+            auto* bar = dynamic_cast<AppCore::TButtonBar*>(pipelines->layoutManager.GetPaneTrees().GetTUI("TButtonBar"));
+            if (bar) {
+                settings = {bar->posX + bar->sizeX - 55 + 12, bar->posY + 6 + 12};
+                help = {bar->posX + bar->sizeX - 28 + 12, bar->posY + 6 + 12};
+            }
+        });
+        pointer.Click(settings.x, settings.y);
+        settingsOpened = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Global Settings") >= 0; }, 20);
+        if (settingsOpened) {
+            frames::WaitFrames(*pipelines, 4);
+            frames::OnMain(*pipelines, [&] {
+                const Blocks::PropertyPage& p = (*Blocks::PPGs())[size_t(Blocks::GetPpgIndex("Global Settings"))];
+                const UILib::UIFormItem* first = p.form->items.front();
+                const glm::vec2 o = p.pos + glm::vec2{0, 20} + p.form->pos + first->pos;
+                header = ImRect(o.x, o.y, o.x + first->dim.x, o.y + first->dim.y);
+            });
+            shotTaken = tarvo::test::ShootProgramWindow(shot);
+        }
+        pointer.Click(help.x, help.y);
+        helpOpened = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Help") >= 0; }, 20);
+        if (helpOpened) {
+            frames::WaitFrames(*pipelines, 3);
+            frames::OnMain(*pipelines, [&] {
+                const Blocks::PropertyPage& p = (*Blocks::PPGs())[size_t(Blocks::GetPpgIndex("Help"))];
+                for (UILib::UIFormItem* item : p.form->items)
+                    if (item->kind == UILib::UIFormKindLabeledText) {
+                        auto* row = static_cast<UILib::UIFormLabeledText*>(item);
+                        if (row->label.text == "Selected GPU:")
+                            gpu = row->inner.text;
+                        if (row->label.text == "Graphics API:")
+                            api = row->inner.text;
+                    }
+            });
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(settingsOpened) << "the settings icon opens Global Settings";
+    ASSERT_TRUE(shotTaken);
+    const size_t headerPixels = tarvo::test::PixelsOfColour(shot, 0xCDCDCD, int(header.Min.x), int(header.Min.y),
+                                                            int(header.Max.x), int(header.Max.y));
+    EXPECT_GT(headerPixels, size_t(header.GetWidth() * header.GetHeight() / 3))
+        << "the version header of Global Settings is drawn: " << shot;
+    ASSERT_TRUE(helpOpened) << "the help icon opens the Help page";
+    EXPECT_NE(gpu.find("llvmpipe"), std::string::npos) << gpu;
+    EXPECT_NE(gpu.find(" GB VRAM"), std::string::npos) << gpu;
+    EXPECT_EQ(api, "Vulkan");
+}
+
+} // namespace
