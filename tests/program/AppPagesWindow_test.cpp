@@ -39,13 +39,15 @@ TEST(AppPagesWindow, SettingsAndHelpOpenFromTheirIcons)
                 EXPECT_EQ((line + " ").find(std::string(name) + " "), std::string::npos) << line;
 
     const std::string shot = (fs::path(TARVO_BINARY_DIR) / "globalsettings_open.png").string();
+    const std::string helpShot = (fs::path(TARVO_BINARY_DIR) / "help_open.png").string();
     fs::remove(shot);
+    fs::remove(helpShot);
     program.OpenWindow();
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
 
-    bool settingsOpened = false, helpOpened = false, shotTaken = false;
-    ImRect header;
+    bool settingsOpened = false, helpOpened = false, shotTaken = false, helpShotTaken = false;
+    ImRect header, helpPage;
     std::string gpu, api;
     std::thread watcher([&] {
         frames::WaitFrames(*pipelines, 5);
@@ -76,6 +78,7 @@ TEST(AppPagesWindow, SettingsAndHelpOpenFromTheirIcons)
             frames::WaitFrames(*pipelines, 3);
             frames::OnMain(*pipelines, [&] {
                 const Blocks::PropertyPage& p = (*Blocks::PPGs())[size_t(Blocks::GetPpgIndex("Help"))];
+                helpPage = ImRect(p.pos.x, p.pos.y, p.pos.x + p.size.x, p.pos.y + p.size.y);
                 for (UILib::UIFormItem* item : p.form->items)
                     if (item->kind == UILib::UIFormKindLabeledText) {
                         auto* row = static_cast<UILib::UIFormLabeledText*>(item);
@@ -85,6 +88,7 @@ TEST(AppPagesWindow, SettingsAndHelpOpenFromTheirIcons)
                             api = row->inner.text;
                     }
             });
+            helpShotTaken = tarvo::test::ShootProgramWindow(helpShot);
         }
         program.RequestQuit();
     });
@@ -100,6 +104,12 @@ TEST(AppPagesWindow, SettingsAndHelpOpenFromTheirIcons)
     EXPECT_NE(gpu.find("llvmpipe"), std::string::npos) << gpu;
     EXPECT_NE(gpu.find(" GB VRAM"), std::string::npos) << gpu;
     EXPECT_EQ(api, "Vulkan");
+    ASSERT_TRUE(helpShotTaken);
+    // The three links are drawn in link blue.
+    EXPECT_GT(tarvo::test::PixelsOfColour(helpShot, 0x0000FF, int(helpPage.Min.x), int(helpPage.Min.y),
+                                          int(helpPage.Max.x), int(helpPage.Max.y), 40),
+              100u)
+        << helpShot;
 }
 
 } // namespace
