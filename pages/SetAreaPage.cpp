@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/c_PipelineManager.h"
+#include "app/user_AppDataIO.h"
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/ChartInput.h"
 #include "interaction/InteractionLayer.h"
@@ -54,13 +56,37 @@ bool StoreSetArea(const std::string& sheet, const std::string& area)
     WorkSConfig* config = sheets ? sheets->GetWSheetP(sheet) : nullptr;
     if (!config)
         return false;
+    const std::vector<int64_t> before = config->SetArea;
     config->UpdateSetArea(area);
+    const std::vector<int64_t> after = config->SetArea;
     std::string line = "Set Area: {";
-    for (size_t i = 0; i < config->SetArea.size(); ++i)
-        line += (i ? ", " : " ") + std::to_string(config->SetArea[i]);
+    for (size_t i = 0; i < after.size(); ++i)
+        line += (i ? ", " : " ") + std::to_string(after[i]);
     std::printf("%s }\n", line.c_str());
     sheets->SaveProject();
+    if (AppCore::PMPTR && before != after)
+        AppCore::PMPTR->undoManager.Fill(
+            {[sheet, after] { RestoreSetArea(sheet, after); }, [sheet, before] { RestoreSetArea(sheet, before); }});
     return true;
+}
+
+void RestoreSetArea(const std::string& sheet, const std::vector<int64_t>& area)
+{
+    SheetManager* sheets = SMGR();
+    WorkSConfig* config = sheets ? sheets->GetWSheetP(sheet) : nullptr;
+    if (!config)
+        return;
+    config->SetArea = area;
+    sheets->SaveProject();
+    PPGManager* manager = PPGM();
+    const int open = GetPpgIndex(kPageName);
+    if (!manager || open < 0)
+        return;
+    PropertyPage& page = manager->Pages()[size_t(open)];
+    if (SetAreaPPGData* d = AreaData(page); d && page.subject == sheet) {
+        d->area = SetAreaText(sheet);
+        d->input.accepted = d->area;
+    }
 }
 
 void OpenSetAreaPPG()

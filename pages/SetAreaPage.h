@@ -4,6 +4,7 @@
 // changed range stores it and saves the project.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,11 @@ void ExitSetAreaPPG(PropertyPage& page);
 // with the sheet name, or "=" alone without one.
 std::string SetAreaText(const std::string& sheet);
 // Stores a typed area on the named worksheet (a cell or a valid range; any
-// other text clears it) and saves the project. False without that sheet.
+// other text clears it) and saves the project, as one step of the
+// application's undo history. False without that sheet.
 bool StoreSetArea(const std::string& sheet, const std::string& area);
+// Puts a stored area back on the named worksheet (undo and redo), saves the
+// project and shows it on an open page for that sheet.
+void RestoreSetArea(const std::string& sheet, const std::vector<int64_t>& area);
 
 } // namespace Blocks

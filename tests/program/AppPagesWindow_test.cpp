@@ -8,7 +8,11 @@
 #include "interaction/InteractionLayer.h"
 #include "pages/ColorThemePages.h"
 #include "pages/GlobalSettingsPage.h"
+#include "pages/SetAreaPage.h"
 #include "panes/ButtonBar.h"
+#include "panes/ChromeSeams.h"
+#include "sheets/SConfig.h"
+#include "sheets/SheetManager.h"
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
 #include "support/TestEnv.h"
@@ -110,6 +114,55 @@ TEST(AppPagesWindow, SettingsAndHelpOpenFromTheirIcons)
                                           int(helpPage.Max.x), int(helpPage.Max.y), 40),
               100u)
         << helpShot;
+}
+
+TEST(AppPagesWindow, SetAreaEditIsOneUndoStep)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    Tarvo::Program program;
+    frames::StartNew(program);
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Sales", -1), "Sales");
+    program.OpenWindow();
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+
+    bool opened = false;
+    std::vector<int64_t> original, stored, undone, redone;
+    std::string shownAfterUndo;
+    std::thread watcher([&] {
+        frames::WaitFrames(*pipelines, 5);
+        frames::OnMain(*pipelines, [&] {
+            sheets.SelectTabName("Sales", 0);
+        });
+        frames::WaitFrames(*pipelines, 5);
+        frames::OnMain(*pipelines, [&] { AppCore::Chrome().openPage("SetArea", ""); });
+        opened = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Set Spreadsheet Area") >= 0; }, 20);
+        frames::WaitFrames(*pipelines, 3);
+        frames::OnMain(*pipelines, [&] {
+            Blocks::WorkSConfig& config = *sheets.GetWSheetP("Sales");
+            original = config.SetArea;
+            Blocks::StoreSetArea("Sales", "=Sales!B2:D7");
+            stored = config.SetArea;
+            pipelines->undoManager.Undo();
+            undone = config.SetArea;
+            const Blocks::PropertyPage& p = (*Blocks::PPGs())[size_t(Blocks::GetPpgIndex("Set Spreadsheet Area"))];
+            if (p.subject == "Sales" && !p.dataStack.empty())
+                shownAfterUndo = static_cast<Blocks::SetAreaPPGData*>(p.dataStack.back())->area;
+            pipelines->undoManager.Redo();
+            redone = config.SetArea;
+        });
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(opened) << "the Set Area button's page opens";
+    EXPECT_EQ(stored, (std::vector<int64_t>{1, 2, 3, 7}));
+    EXPECT_EQ(undone, original);
+    EXPECT_EQ(redone, stored);
+    EXPECT_EQ(shownAfterUndo, "=" + Blocks::WorkSConfig::WriteReference("Sales", original[0], original[2],
+                                                                         original[1] - 1, original[3] - 1));
 }
 
 } // namespace
