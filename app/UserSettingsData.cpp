@@ -3,15 +3,29 @@
 
 #include "core/JsonReader.h"
 #include "core/JsonWriter.h"
+#include "core/ch_FileSystem.h"
 
 #include <cstdio>
-#include <fstream>
+#include <sstream>
+#include <string>
 #include <system_error>
 
 namespace AppCore {
 
 namespace {
 const char* const kFileName = "TVO_User.settings";
+const char* const kBadSuffix = ".bad";
+}
+
+std::string UserSettingsData::ToJson() const
+{
+    std::ostringstream out;
+    {
+        JsonWriter writer(out);
+        UserSettingsData copy = *this;
+        writer.make_pair("User", copy);
+    }
+    return out.str();
 }
 
 void UserSettingsData::ReadFromDisk(const std::filesystem::path& folder)
@@ -22,6 +36,16 @@ void UserSettingsData::ReadFromDisk(const std::filesystem::path& folder)
         if (!std::filesystem::exists(path, ec))
             return;
         JsonReader reader(path.string());
+        if (!reader.valid) {
+            // The next write replaces the file: keep what was there beside it
+            // so that a damaged file can still be looked at or mended.
+            std::filesystem::path kept = path;
+            kept += kBadSuffix;
+            std::filesystem::copy_file(path, kept, std::filesystem::copy_options::overwrite_existing, ec);
+            std::printf("[ERROR] Unable to read TVO_User.settings file - %s; the file was kept as %s\n",
+                        simdjson::error_message(reader.error), kept.filename().string().c_str());
+            return;
+        }
         // A missing "User" leaves the record; a "User" of any kind replaces it.
         reader.make_pair("User", *this);
     } catch (const std::exception& e) {
@@ -32,17 +56,11 @@ void UserSettingsData::ReadFromDisk(const std::filesystem::path& folder)
 void UserSettingsData::WriteToDisk(const std::filesystem::path& folder) const
 {
     try {
-        std::ofstream out(folder / kFileName, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return;
-        {
-            JsonWriter writer(out);
-            UserSettingsData copy = *this;
-            writer.make_pair("User", copy);
-        }
-        out.close();
-        if (!out)
-            std::printf("[ERROR] Unable to write TVO_User.settings file - %s\n", "the file could not be written");
+        // Written beside the file and renamed over it: a failed write leaves
+        // the previous file whole.
+        std::string error;
+        if (!FSWriteFileAtomically(folder / kFileName, ToJson(), error))
+            std::printf("[ERROR] Unable to write TVO_User.settings file - %s\n", error.c_str());
     } catch (const std::exception& e) {
         std::printf("[ERROR] Unable to write TVO_User.settings file - %s\n", e.what());
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace AppCore {
 
@@ -16,10 +17,15 @@ struct UserSettingsData {
 
     // Replaces the whole record from folder / "TVO_User.settings" when the
     // file holds a "User" member; keys missing inside it take the defaults.
-    // A missing or unreadable file leaves the record as it is.
+    // A missing file leaves the record as it is. A file that is not JSON
+    // leaves it too, with an error line, and is copied to
+    // "TVO_User.settings.bad" before a later write replaces it.
     void ReadFromDisk(const std::filesystem::path& folder);
-    // Writes folder / "TVO_User.settings", replacing the file.
+    // Writes folder / "TVO_User.settings", replacing the file whole: a write
+    // that fails (error line on standard output) leaves the old file.
     void WriteToDisk(const std::filesystem::path& folder) const;
+    // The file's bytes: one line of JSON without blanks or line break.
+    std::string ToJson() const;
 
     // The five keys, for the JSON writer and reader alike.
     template <class Archive>

@@ -11,8 +11,12 @@
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
 #include "pages/EditSliderPage.h"
+#include "pages/GlobalSettingsPage.h"
+#include "pages/HelpPage.h"
+#include "pages/LogPage.h"
 #include "pages/PageFrame.h"
 #include "pages/SelectColorPage.h"
+#include "pages/SetAreaPage.h"
 #include "pages/ThemeRows.h"
 #include "ui/core/ColorThemes.h"
 #include "ui/core/UIInput.h"
@@ -437,6 +441,10 @@ struct NamedPage {
 const NamedPage kNamedPages[] = {
     {"ColorTheme", [](const std::string&) { OpenColorThemePPG(); }},
     {"Connect", [](const std::string& continuation) { OpenConnectPPG(continuation); }},
+    {"Settings", [](const std::string&) { OpenSettingsPPG(); }},
+    {"SetArea", [](const std::string&) { OpenSetAreaPPG(); }},
+    {"Log", [](const std::string& argument) { OpenLogPPG(argument); }},
+    {"Help", [](const std::string& topic) { OpenHelpPPG(topic); }},
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/FocusManager.h"
@@ -375,6 +376,12 @@ PropertyPage* OpenSubPPG(PropertyPage& parent, std::string name, glm::vec2 size,
         manager->MovePPGToTop(parentIndex);
     }
     return &pages[static_cast<size_t>(childIndex)];
+}
+
+void SetPagePoll(const std::string& name, bool on)
+{
+    if (PPGManager* manager = PPGM(); manager && manager->Window())
+        manager->Window()->SetPoll(name, on);
 }
 
 void DrawPageForm(PropertyPage& page, const std::string& focusName)

@@ -66,6 +66,10 @@ void ExitTemplatePPG(PropertyPage& page);
 // focusName. Nothing without a form.
 void DrawPageForm(PropertyPage& page, const std::string& focusName);
 
+// Turns a named poller of the frame loop on or off, so that frames keep
+// being drawn without input while a page needs them.
+void SetPagePoll(const std::string& name, bool on);
+
 // The page window size held by the data hub (800 x 600 without one).
 glm::vec2 PageWindowSize();
 

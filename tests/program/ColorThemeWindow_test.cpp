@@ -35,14 +35,6 @@ namespace {
 
 namespace frames = tarvo::test::frames;
 
-// The program's window as a PNG file; false when it could not be taken.
-bool ShootWindow(const std::string& file)
-{
-    return std::system(("import -window \"$(xdotool search --name '^Tarvo - tvo_' 2>/dev/null | head -n 1)\" '" + file +
-                        "' 2>/dev/null")
-                           .c_str()) == 0;
-}
-
 TEST(ColorThemeWindow, InstallsReplaceThePageStandIns)
 {
     if (!std::getenv("DISPLAY"))
@@ -62,7 +54,7 @@ TEST(ColorThemeWindow, InstallsReplaceThePageStandIns)
         if (line.rfind("tab, button and bottom bars: these pages do not open yet:", 0) == 0) {
             pagesLine = true;
             EXPECT_EQ(line.find("ColorTheme"), std::string::npos) << line;
-            EXPECT_NE(line.find("Settings"), std::string::npos) << line;
+            EXPECT_NE(line.find("Layout"), std::string::npos) << line;
         }
     }
     EXPECT_TRUE(pagesLine);
@@ -146,7 +138,7 @@ TEST(ColorThemeWindow, ChartColorOpensThePageAndThePickerChangesTheChip)
                 to = o + glm::vec2{d.selector.dim.x * 0.8f, d.selector.dim.y * 0.5f};
             });
             frames::WaitFrames(*pipelines, 2);
-            shotBefore = ShootWindow(before);
+            shotBefore = tarvo::test::ShootProgramWindow(before);
             pointer.MoveTo(from.x, from.y);
             pointer.Press();
             for (int k = 1; k <= 10; ++k)
@@ -157,7 +149,7 @@ TEST(ColorThemeWindow, ChartColorOpensThePageAndThePickerChangesTheChip)
                 const Blocks::PropertyPage& p = (*Blocks::PPGs())[size_t(Blocks::GetPpgIndex("Color Theme"))];
                 chipAfter = static_cast<Blocks::ColorThemePPGData*>(p.dataStack.back())->item.colors[0];
             });
-            shotAfter = ShootWindow(after);
+            shotAfter = tarvo::test::ShootProgramWindow(after);
         }
         program.RequestQuit();
     });

@@ -60,4 +60,13 @@ inline size_t PixelsOfColour(const std::string& png, uint32_t rgb, int x0 = 0, i
     return shot.Load(png) ? shot.Count(rgb, x0, y0, x1, y1, tolerance) : 0;
 }
 
+// The program's window ("Tarvo - tvo_..." on the display) as a PNG file;
+// false when it could not be taken.
+inline bool ShootProgramWindow(const std::string& png)
+{
+    return std::system(("import -window \"$(xdotool search --name '^Tarvo - tvo_' 2>/dev/null | head -n 1)\" '" + png +
+                        "' 2>/dev/null")
+                           .c_str()) == 0;
+}
+
 } // namespace tarvo::test

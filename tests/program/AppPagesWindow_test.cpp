@@ -1,0 +1,168 @@
+// The real program opens Global Settings from the button bar's settings
+// icon (checked on a screenshot) and the Help page from its help icon, whose
+// hardware diagnostic names the GPU the program draws with.
+#include "program/Composition.h"
+
+#include "app/c_PipelineManager.h"
+#include "app/user_AppDataIO.h"
+#include "interaction/InteractionLayer.h"
+#include "pages/ColorThemePages.h"
+#include "pages/GlobalSettingsPage.h"
+#include "pages/SetAreaPage.h"
+#include "panes/ButtonBar.h"
+#include "panes/ChromeSeams.h"
+#include "sheets/SConfig.h"
+#include "sheets/SheetManager.h"
+#include "support/ProgramFrames.h"
+#include "support/Screenshot.h"
+#include "support/TestEnv.h"
+#include "ui/forms/UIForm.h"
+#include "ui/forms/UIFormLabeled.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+namespace frames = tarvo::test::frames;
+
+TEST(AppPagesWindow, SettingsAndHelpOpenFromTheirIcons)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    Tarvo::Program program;
+    frames::StartNew(program);
+    for (const std::string& line : Tarvo::InstalledStandIns(program.Hub()))
+        if (line.rfind("tab, button and bottom bars: these pages do not open yet:", 0) == 0)
+            for (const char* name : {" Settings", " Help", " Log", " SetArea"})
+                EXPECT_EQ((line + " ").find(std::string(name) + " "), std::string::npos) << line;
+
+    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "globalsettings_open.png").string();
+    const std::string helpShot = (fs::path(TARVO_BINARY_DIR) / "help_open.png").string();
+    fs::remove(shot);
+    fs::remove(helpShot);
+    program.OpenWindow();
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+
+    bool settingsOpened = false, helpOpened = false, shotTaken = false, helpShotTaken = false;
+    ImRect header, helpPage;
+    std::string gpu, api;
+    std::thread watcher([&] {
+        frames::WaitFrames(*pipelines, 5);
+        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        glm::vec2 settings{0, 0}, help{0, 0};
+        frames::OnMain(*pipelines, [&] {
+            auto* bar = dynamic_cast<AppCore::TButtonBar*>(pipelines->layoutManager.GetPaneTrees().GetTUI("TButtonBar"));
+            if (bar) {
+                settings = {bar->posX + bar->sizeX - 55 + 12, bar->posY + 6 + 12};
+                help = {bar->posX + bar->sizeX - 28 + 12, bar->posY + 6 + 12};
+            }
+        });
+        pointer.Click(settings.x, settings.y);
+        settingsOpened = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Global Settings") >= 0; }, 20);
+        if (settingsOpened) {
+            frames::WaitFrames(*pipelines, 4);
+            frames::OnMain(*pipelines, [&] {
+                const Blocks::PropertyPage& p = (*Blocks::PPGs())[size_t(Blocks::GetPpgIndex("Global Settings"))];
+                const UILib::UIFormItem* first = p.form->items.front();
+                const glm::vec2 o = p.pos + glm::vec2{0, 20} + p.form->pos + first->pos;
+                header = ImRect(o.x, o.y, o.x + first->dim.x, o.y + first->dim.y);
+            });
+            shotTaken = tarvo::test::ShootProgramWindow(shot);
+        }
+        pointer.Click(help.x, help.y);
+        helpOpened = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Help") >= 0; }, 20);
+        if (helpOpened) {
+            frames::WaitFrames(*pipelines, 3);
+            frames::OnMain(*pipelines, [&] {
+                const Blocks::PropertyPage& p = (*Blocks::PPGs())[size_t(Blocks::GetPpgIndex("Help"))];
+                helpPage = ImRect(p.pos.x, p.pos.y, p.pos.x + p.size.x, p.pos.y + p.size.y);
+                for (UILib::UIFormItem* item : p.form->items)
+                    if (item->kind == UILib::UIFormKindLabeledText) {
+                        auto* row = static_cast<UILib::UIFormLabeledText*>(item);
+                        if (row->label.text == "Selected GPU:")
+                            gpu = row->inner.text;
+                        if (row->label.text == "Graphics API:")
+                            api = row->inner.text;
+                    }
+            });
+            helpShotTaken = tarvo::test::ShootProgramWindow(helpShot);
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(settingsOpened) << "the settings icon opens Global Settings";
+    ASSERT_TRUE(shotTaken);
+    const size_t headerPixels = tarvo::test::PixelsOfColour(shot, 0xCDCDCD, int(header.Min.x), int(header.Min.y),
+                                                            int(header.Max.x), int(header.Max.y));
+    EXPECT_GT(headerPixels, size_t(header.GetWidth() * header.GetHeight() / 3))
+        << "the version header of Global Settings is drawn: " << shot;
+    ASSERT_TRUE(helpOpened) << "the help icon opens the Help page";
+    EXPECT_NE(gpu.find("llvmpipe"), std::string::npos) << gpu;
+    EXPECT_NE(gpu.find(" GB VRAM"), std::string::npos) << gpu;
+    EXPECT_EQ(api, "Vulkan");
+    ASSERT_TRUE(helpShotTaken);
+    // The three links are drawn in link blue.
+    EXPECT_GT(tarvo::test::PixelsOfColour(helpShot, 0x0000FF, int(helpPage.Min.x), int(helpPage.Min.y),
+                                          int(helpPage.Max.x), int(helpPage.Max.y), 40),
+              100u)
+        << helpShot;
+}
+
+TEST(AppPagesWindow, SetAreaEditIsOneUndoStep)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    Tarvo::Program program;
+    frames::StartNew(program);
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Sales", -1), "Sales");
+    program.OpenWindow();
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+
+    bool opened = false;
+    std::vector<int64_t> original, stored, undone, redone;
+    std::string shownAfterUndo;
+    std::thread watcher([&] {
+        frames::WaitFrames(*pipelines, 5);
+        frames::OnMain(*pipelines, [&] {
+            sheets.SelectTabName("Sales", 0);
+        });
+        frames::WaitFrames(*pipelines, 5);
+        frames::OnMain(*pipelines, [&] { AppCore::Chrome().openPage("SetArea", ""); });
+        opened = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Set Spreadsheet Area") >= 0; }, 20);
+        frames::WaitFrames(*pipelines, 3);
+        frames::OnMain(*pipelines, [&] {
+            Blocks::WorkSConfig& config = *sheets.GetWSheetP("Sales");
+            original = config.SetArea;
+            Blocks::StoreSetArea("Sales", "=Sales!B2:D7");
+            stored = config.SetArea;
+            pipelines->undoManager.Undo();
+            undone = config.SetArea;
+            const Blocks::PropertyPage& p = (*Blocks::PPGs())[size_t(Blocks::GetPpgIndex("Set Spreadsheet Area"))];
+            if (p.subject == "Sales" && !p.dataStack.empty())
+                shownAfterUndo = static_cast<Blocks::SetAreaPPGData*>(p.dataStack.back())->area;
+            pipelines->undoManager.Redo();
+            redone = config.SetArea;
+        });
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(opened) << "the Set Area button's page opens";
+    EXPECT_EQ(stored, (std::vector<int64_t>{1, 2, 3, 7}));
+    EXPECT_EQ(undone, original);
+    EXPECT_EQ(redone, stored);
+    EXPECT_EQ(shownAfterUndo, "=" + Blocks::WorkSConfig::WriteReference("Sales", original[0], original[2],
+                                                                         original[1] - 1, original[3] - 1));
+}
+
+} // namespace
