@@ -25,7 +25,7 @@ const char* const kConnectHelpLink = "https://help.tarvo.app/Help/V3_5/Install_D
 
 namespace {
 
-constexpr const char* kPageName = "Connect";
+constexpr const char* kConnectPageName = "Connect";
 constexpr const char* kFocusName = "ConnectPPG";
 constexpr const char* kPoll = "ConnectPPG";
 constexpr float kTitleHeight = 20.0f;
@@ -175,13 +175,13 @@ void OpenConnectPPG(std::string continuation)
     PPGManager* manager = PPGM();
     if (!manager)
         return;
-    if (const int open = GetPpgIndex(kPageName); open >= 0) {
+    if (const int open = GetPpgIndex(kConnectPageName); open >= 0) {
         manager->MovePPGToTop(open);
         return;
     }
     const glm::vec2 window = PageWindowSize();
     PropertyPage& page = manager->AddPPG(
-        kPageName, true, {std::max(50.0f, (window.x - 530.0f) / 2), std::max(50.0f, (window.y - 465.0f) / 2)},
+        kConnectPageName, true, {std::max(50.0f, (window.x - 530.0f) / 2), std::max(50.0f, (window.y - 465.0f) / 2)},
         {530.0f, 465.0f});
     page.InitFunction = &InitConnectPPG;
     page.ExitFunction = &ExitConnectPPG;
@@ -194,7 +194,7 @@ void OpenConnectPPG(std::string continuation)
 void CloseConnectPPG()
 {
     if (PPGManager* manager = PPGM())
-        if (const int open = GetPpgIndex(kPageName); open >= 0)
+        if (const int open = GetPpgIndex(kConnectPageName); open >= 0)
             manager->RemovePPG(open);
 }
 

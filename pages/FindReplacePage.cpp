@@ -20,7 +20,7 @@ namespace Blocks {
 
 namespace {
 
-const char* const kPageName = "Find & Replace";
+const char* const kFindReplaceName = "Find & Replace";
 constexpr float kRowStep = 42.0f;
 
 CTRLMenuPPGData* MenuData(PropertyPage& page)
@@ -82,13 +82,13 @@ void OpenCTRLMenuPPG(bool replaceShown)
     PPGManager* manager = PPGM();
     SheetManager* sheets = SMGR();
     AppCore::AppDataIO* hub = AppCore::ADIO;
-    if (!manager || !sheets || !hub || GetPpgIndex(kPageName) >= 0)
+    if (!manager || !sheets || !hub || GetPpgIndex(kFindReplaceName) >= 0)
         return;
     AppCore::TUI_PaneBase* pane = sheets->GetVisibleDataSheet(hub->SavedSettings.SelectedSheet);
     if (!pane)
         return;
     const float height = replaceShown ? 94.0f : 52.0f;
-    PropertyPage& page = manager->AddPPG(kPageName, true, {PageWindowSize().x - 600.0f, pane->posY}, {600.0f, height});
+    PropertyPage& page = manager->AddPPG(kFindReplaceName, true, {PageWindowSize().x - 600.0f, pane->posY}, {600.0f, height});
     page.InitFunction = &InitCTRLMenuPPG;
     page.DrawFunction = &DrawCTRLMenuPPG;
     page.UpdateFunction = &UpdateCTRLMenuPPG;

@@ -35,7 +35,7 @@ const char* const kSettingsPoll = "SettingsPPGPoll";
 
 namespace {
 
-const char* const kPageName = "Global Settings";
+const char* const kSettingsPageName = "Global Settings";
 
 SettingsPPGData* SettingsData(PropertyPage& page)
 {
@@ -150,12 +150,12 @@ float MaxAggregateThreads()
 void OpenSettingsPPG()
 {
     PPGManager* manager = PPGM();
-    if (!manager || GetPpgIndex(kPageName) >= 0)
+    if (!manager || GetPpgIndex(kSettingsPageName) >= 0)
         return;
     const glm::vec2 size{380.0f, 500.0f};
     const glm::vec2 window = PageWindowSize();
     const glm::vec2 pos = glm::max(glm::vec2{50.0f, 50.0f}, (window - size) * 0.5f);
-    PropertyPage& page = manager->AddPPG(kPageName, true, pos, size);
+    PropertyPage& page = manager->AddPPG(kSettingsPageName, true, pos, size);
     page.InitFunction = &InitSettingsPPG;
     page.DrawFunction = &DrawSettingsPPG;
     page.UpdateFunction = &UpdateSettingsPPG;

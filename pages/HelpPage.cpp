@@ -26,7 +26,7 @@ const char* const kHelpPoll = "HelpPPG";
 
 namespace {
 
-const char* const kPageName = "Help";
+const char* const kHelpPageName = "Help";
 
 HelpPPGData_Base* Top(PropertyPage& page)
 {
@@ -139,7 +139,7 @@ void OpenHelpPPG(const std::string& topic)
     PPGManager* manager = PPGM();
     if (!manager)
         return;
-    const int open = GetPpgIndex(kPageName);
+    const int open = GetPpgIndex(kHelpPageName);
     if (open >= 0) {
         PropertyPage& page = manager->Pages()[size_t(open)];
         UpdateHelpPPG(page, "Change Help", {topic});
@@ -148,7 +148,7 @@ void OpenHelpPPG(const std::string& topic)
     }
     const glm::vec2 size = HelpPageSize(topic);
     const glm::vec2 pos = glm::max(glm::vec2{50.0f, 50.0f}, (PageWindowSize() - size) * 0.5f);
-    PropertyPage& page = manager->AddPPG(kPageName, true, pos, size);
+    PropertyPage& page = manager->AddPPG(kHelpPageName, true, pos, size);
     page.InitFunction = &InitHelpPPG;
     page.ExitFunction = &ExitHelpPPG;
     page.DrawFunction = &DrawHelpPPG;

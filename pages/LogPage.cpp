@@ -19,7 +19,7 @@ const char* const kLogPoll = "LogPPG";
 
 namespace {
 
-const char* const kPageName = "Log Editor";
+const char* const kLogPageName = "Log Editor";
 
 LogPPGData* LogData(PropertyPage& page)
 {
@@ -36,9 +36,9 @@ glm::vec2 LogPagePosition(glm::vec2 window)
 void OpenLogPPG(const std::string&)
 {
     PPGManager* manager = PPGM();
-    if (!manager || GetPpgIndex(kPageName) >= 0)
+    if (!manager || GetPpgIndex(kLogPageName) >= 0)
         return;
-    PropertyPage& page = manager->AddPPG(kPageName, true, LogPagePosition(PageWindowSize()), {550.0f, 400.0f});
+    PropertyPage& page = manager->AddPPG(kLogPageName, true, LogPagePosition(PageWindowSize()), {550.0f, 400.0f});
     page.InitFunction = &InitLogPPG;
     page.DrawFunction = &DrawLogPPG;
     page.UpdateFunction = &UpdateLogPPG;

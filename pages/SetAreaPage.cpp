@@ -23,7 +23,7 @@ namespace Blocks {
 
 namespace {
 
-const char* const kPageName = "Set Spreadsheet Area";
+const char* const kSetAreaPageName = "Set Spreadsheet Area";
 
 SetAreaPPGData* AreaData(PropertyPage& page)
 {
@@ -79,7 +79,7 @@ void RestoreSetArea(const std::string& sheet, const std::vector<int64_t>& area)
     config->SetArea = area;
     sheets->SaveProject();
     PPGManager* manager = PPGM();
-    const int open = GetPpgIndex(kPageName);
+    const int open = GetPpgIndex(kSetAreaPageName);
     if (!manager || open < 0)
         return;
     PropertyPage& page = manager->Pages()[size_t(open)];
@@ -92,10 +92,10 @@ void RestoreSetArea(const std::string& sheet, const std::vector<int64_t>& area)
 void OpenSetAreaPPG()
 {
     PPGManager* manager = PPGM();
-    if (!manager || GetPpgIndex(kPageName) >= 0)
+    if (!manager || GetPpgIndex(kSetAreaPageName) >= 0)
         return;
     const glm::vec2 window = PageWindowSize();
-    PropertyPage& page = manager->AddPPG(kPageName, true, {std::max(50.0f, window.x - 280.0f), 86.0f}, {250.0f, 150.0f});
+    PropertyPage& page = manager->AddPPG(kSetAreaPageName, true, {std::max(50.0f, window.x - 280.0f), 86.0f}, {250.0f, 150.0f});
     page.InitFunction = &InitSetAreaPPG;
     page.DrawFunction = &DrawSetAreaPPG;
     page.UpdateFunction = &UpdateSetAreaPPG;

@@ -27,7 +27,7 @@ const char* const kTaskManagerPoll = "TaskManagerPPGPoll";
 
 namespace {
 
-const char* const kPageName = "Tarvo Task Manager";
+const char* const kTaskManagerName = "Tarvo Task Manager";
 
 TaskManagerPPGData* TaskData(PropertyPage& page)
 {
@@ -252,11 +252,11 @@ std::vector<std::pair<std::string, std::string>> CalibrationRows(bool calibrated
 void OpenTaskManagerPPG()
 {
     PPGManager* manager = PPGM();
-    if (!manager || GetPpgIndex(kPageName) >= 0)
+    if (!manager || GetPpgIndex(kTaskManagerName) >= 0)
         return;
     const glm::vec2 size{400.0f, 350.0f};
     const glm::vec2 pos = glm::max(glm::vec2{50.0f, 50.0f}, (PageWindowSize() - size) * 0.5f);
-    PropertyPage& page = manager->AddPPG(kPageName, true, pos, size);
+    PropertyPage& page = manager->AddPPG(kTaskManagerName, true, pos, size);
     page.InitFunction = &InitTaskManagerPPG;
     page.DrawFunction = &DrawTaskManagerPPG;
     page.UpdateFunction = &UpdateTaskManagerPPG;
