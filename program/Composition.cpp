@@ -11,7 +11,6 @@
 #include "app/user_AppDataIO.h"
 #include "charts/ChartSeams.h"
 #include "core/ch_ThreadPool.h"
-#include "dashboards/DashboardSeams.h"
 #include "data/FradSeams.h"
 #include "dataframe/CEvalSeams.h"
 #include "dataframe/DF_Graph.h"
@@ -621,9 +620,6 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         out.push_back("chart input: the shown worksheets' links are not written into chart fields");
     if (ChartPairsAreStandIn())
         out.push_back("chart layouts and drawers: every chart type shows its blank placeholder");
-    if (DashCardsAreStandIn())
-        out.push_back("dashboard cards: summary and widget panes get the plain card, which draws nothing and has no "
-                      "value");
     if (!AppCore::ChartSheet::links.openEditor)
         out.push_back("chart editor pages: a chart's editor page does not open");
     if (Blocks::DataframeEditorLinksAreStandIn())
