@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
+#include <type_traits>
 
 #include "core/StringLib.h"
 #include "data/MiniFrad.h"
@@ -28,7 +28,9 @@ int32_t CheckSummary(const std::vector<int32_t>& checks)
     return checks[0];
 }
 
-// Sorted row order and the distinct values of one column, as item texts.
+// The distinct values of one column in ascending order, as item texts. Only
+// the values are sorted: the rows they come from do not matter here. NaN
+// cells, which order against nothing, come last and give one item together.
 template <class T, class Read, class Text>
 std::vector<std::string> DistinctItems(const MiniFrad& frame, int64_t col, Read read, Text text)
 {
@@ -36,14 +38,14 @@ std::vector<std::string> DistinctItems(const MiniFrad& frame, int64_t col, Read 
     std::vector<T> values(static_cast<size_t>(rows));
     for (int64_t row = 0; row < rows; ++row)
         read(frame, col, row, values[static_cast<size_t>(row)]);
-    std::vector<uint32_t> order(values.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return values[a] < values[b]; });
+    auto numbers = values.end();
+    if constexpr (std::is_floating_point_v<T>)
+        numbers = std::partition(values.begin(), values.end(), [](T v) { return v == v; });
+    std::sort(values.begin(), numbers);
     std::vector<std::string> items;
-    items.reserve(order.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        if (i == 0 || !(values[order[i]] == values[order[i - 1]]))
-            items.push_back(text(values[order[i]]));
+    for (auto it = values.begin(); it != values.end(); ++it)
+        if (it == values.begin() || !(*it == *(it - 1) || (it >= numbers && it - 1 >= numbers)))
+            items.push_back(text(*it));
     return items;
 }
 

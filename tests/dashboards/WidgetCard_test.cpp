@@ -373,7 +373,8 @@ TEST(WidgetCombo, AutoFiltersListTheDistinctValuesOfALiveColumn)
     FradTestTable orders;
     orders.Columns = {FradTestColumn{"n", TypeInt, {"3", "1", "3", "2"}},
                       FradTestColumn{"city", TypeText, {"Oslo", "Bergen", "Oslo", ""}},
-                      FradTestColumn{"price", TypeBigFloat, {"2.5", "0.125", "2.5", "-1"}}};
+                      FradTestColumn{"price", TypeBigFloat, {"2.5", "0.125", "2.5", "-1"}},
+                      FradTestColumn{"rate", TypeBigFloat, {"1.5", std::nullopt, std::nullopt, "1.5"}}};
     environment.AddSheet("Orders", orders);
     environment.AddSheet("Local", orders, false);
     FradTestTable empty;
@@ -410,6 +411,13 @@ TEST(WidgetCombo, AutoFiltersListTheDistinctValuesOfALiveColumn)
         const char* column;
         std::vector<std::string> items;
     };
+    // Empty cells of a float column give one item together, after the numbers.
+    DPaneNode rates = WidgetPane(Settings("Combo - Auto Filter", {}, "Orders!D:D"));
+    const std::vector<std::string>& rateItems = WidgetOf<WidgetCombo>(rates).Items;
+    ASSERT_EQ(rateItems.size(), 3u);
+    EXPECT_EQ(rateItems[0], "1.50");
+    EXPECT_EQ(rateItems[2], "All");
+
     const CheckCase checkCases[] = {
         {"Orders!A:A", {"1", "2", "3"}},
         {"Empty!A:A", defaults},
