@@ -64,6 +64,9 @@ void WidgetDateRange::SyncFromWDATA(bool)
         if (row.empty() || row[0].empty())
             row.assign(1, withTime ? "=NOW()" : "=TODAY()");
         Texts[k] = Texts[k + 2] = EvalDateString(row[0]);
+        if (Texts[k].empty())
+            Card.Errors.push_back("date range \"" + Data->Label + "\": the saved " + (k == 0 ? "start" : "end") +
+                                  " \"" + row[0] + "\" gives no date; the field stays empty and the text is kept");
     }
     Card.Ready = true;
 }

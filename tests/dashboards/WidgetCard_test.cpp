@@ -460,6 +460,8 @@ TEST(WidgetDateRange, FieldsShowTheStoredDates)
         EXPECT_EQ(range.Texts[2], c.start) << c.name;
         const Grid& grid = CardOf(pane).Data.Grid;
         ASSERT_EQ(grid.size(), 2u) << c.name;
+        EXPECT_EQ(CardOf(pane).Errors.size(), size_t(c.start.empty()) + size_t(c.end.empty()))
+            << "each field without a date is reported: " << c.name;
         long whole = 0;
         double real = 0;
         std::string text;
