@@ -35,15 +35,26 @@ bool PaneNumber(const std::string& name, uint32_t& number)
     return true;
 }
 
+
+
+std::vector<CLO_Dashboard*>& LiveLayouts()
+{
+    static std::vector<CLO_Dashboard*> layouts;
+    return layouts;
+}
+
 } // namespace
 
 CLO_Dashboard::CLO_Dashboard(Blocks::ChartSConfig* config, int paneId) : CLO_Base(config, paneId)
 {
     ClassName = "CLO_Dashboard";
     AddRootPane();
+    LiveLayouts().push_back(this);
 }
 
-CLO_Dashboard::~CLO_Dashboard() = default;
+CLO_Dashboard::~CLO_Dashboard() { std::erase(LiveLayouts(), this); }
+
+const std::vector<CLO_Dashboard*>& CLO_Dashboard::OpenLayouts() { return LiveLayouts(); }
 
 void CLO_Dashboard::AddRootPane() { PaneNodes.emplace_back("Dashboard", "*", "*", "", -1); }
 

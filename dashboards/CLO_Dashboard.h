@@ -36,6 +36,12 @@ public:
     // One root pane "Dashboard" filling the canvas, nothing selected.
     CLO_Dashboard(Blocks::ChartSConfig* config, int paneId);
     ~CLO_Dashboard() override;
+    CLO_Dashboard(const CLO_Dashboard&) = delete;
+    CLO_Dashboard& operator=(const CLO_Dashboard&) = delete;
+
+    // Every dashboard layout alive, oldest first (main thread only): where a
+    // widget's current value is read.
+    static const std::vector<CLO_Dashboard*>& OpenLayouts();
 
     // Reads the ".cdash" file and lays the panes out (a second call resets first).
     void Init() override;

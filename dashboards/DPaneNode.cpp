@@ -4,7 +4,8 @@
 #include <utility>
 
 #include "dashboards/DPaneCard.h"
-#include "dashboards/DashboardSeams.h"
+#include "dashboards/SummaryCard.h"
+#include "dashboards/WidgetCard.h"
 
 namespace {
 
@@ -126,7 +127,10 @@ void DPaneNode::MakeCard()
 {
     if (IsSummaryCode(IconIndex) || IconIndex == WidgetCode) {
         Sheet.clear();
-        Card = IconIndex == WidgetCode ? DashCards().MakeWidgetCard(*this) : DashCards().MakeSummaryCard(*this);
+        if (IconIndex == WidgetCode)
+            Card = std::make_shared<WidgetCard>(*this);
+        else
+            Card = std::make_shared<SummaryCard>(*this);
         ContentChanged = false;
         return;
     }

@@ -9,12 +9,14 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <unordered_set>
 
 #include "core/StringLib.h"
 #include "core/VectorTools.h"
 #include "data/IO_Tools.h"
 #include "dataframe/DF_PipelineSeams.h"
+#include "dataframe/DF_WidgetValues.h"
 #include "dataframe/ParallelWork.h"
 #include "sheets/DataSConfig.h"
 #include "sheets/SheetManager.h"
@@ -187,9 +189,11 @@ RowEvalSetup EvalGraph::InitDashEval(const std::string& formula)
     // A cache of whole-column results from an earlier step describes an
     // earlier table of the same name.
     m_eval.ResetCalcMap();
-    m_eval.WidgetFunc = [](const std::string& first, const std::string& second, long& outInt, double& outReal,
-                           std::string& outText, int& outKind) {
-        return Links().WidgetValue(first, second, outInt, outReal, outText, outKind);
+    auto widgets = std::make_shared<WidgetRunCache>();
+    widgets->Prefetch(m_parsed);
+    m_eval.WidgetFunc = [widgets](const std::string& first, const std::string& second, long& outInt,
+                                  double& outReal, std::string& outText, int& outKind) {
+        return widgets->Get(first, second, outInt, outReal, outText, outKind);
     };
     return setup;
 }

@@ -10,8 +10,9 @@
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
 #include "charts/ChartSeams.h"
+#include "core/LogManager.h"
 #include "core/ch_ThreadPool.h"
-#include "dashboards/DashboardSeams.h"
+#include "dashboards/WidgetValueHelper.h"
 #include "data/FradSeams.h"
 #include "dataframe/CEvalSeams.h"
 #include "dataframe/DF_Graph.h"
@@ -66,8 +67,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -292,6 +296,58 @@ public:
     void AppendOutputMessage(const std::string& sheet, const std::string& text) override
     {
         Blocks::DataframeEditors::AppendOutputMessage(sheet, text);
+    }
+    // WIDGET reads dashboards on the main thread only. A pipeline running
+    // elsewhere hands the request over and waits a bounded time for the
+    // answer; a step set up on the main thread has its answers before its
+    // row workers start, so nothing here waits for a thread that waits for it.
+    bool WidgetValue(const std::string& dashboard, const std::string& widget, long& outInt, double& outReal,
+                     std::string& outText, int& outKind) override
+    {
+        if (OnMainThread())
+            return WidgetValueHelper().GetWidgetValue(dashboard, widget, outInt, outReal, outText, outKind);
+        if (!TPOOL)
+            return false;
+        struct Request {
+            std::mutex lock;
+            std::condition_variable done;
+            bool answered = false;
+            bool found = false;
+            long whole = 0;
+            double real = 0.0;
+            std::string text;
+            int kind = 0;
+        };
+        auto request = std::make_shared<Request>();
+        TPOOL->PushMainJob([request, dashboard, widget] {
+            long whole = 0;
+            double real = 0.0;
+            std::string text;
+            int kind = 0;
+            const bool found = WidgetValueHelper().GetWidgetValue(dashboard, widget, whole, real, text, kind);
+            std::lock_guard<std::mutex> hold(request->lock);
+            request->found = found;
+            request->whole = whole;
+            request->real = real;
+            request->text = std::move(text);
+            request->kind = kind;
+            request->answered = true;
+            request->done.notify_all();
+        });
+        glfwPostEmptyEvent();
+        std::unique_lock<std::mutex> hold(request->lock);
+        if (!request->done.wait_for(hold, std::chrono::seconds(10), [&] { return request->answered; })) {
+            LogManager::Global << "WIDGET(" + dashboard + ", " + widget +
+                                      "): the main thread did not answer in 10 seconds";
+            return false;
+        }
+        if (!request->found)
+            return false;
+        outInt = request->whole;
+        outReal = request->real;
+        outText = request->text;
+        outKind = request->kind;
+        return true;
     }
 };
 
@@ -623,15 +679,10 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
     if (ImplDF::PipelineLinksAreStandIn())
         out.push_back("data sheet pane, chart panes and dashboard widgets as the dataframe pipelines "
                       "reach them: run-log lines and table reloads go nowhere, WIDGET knows no widget");
-    else if (dynamic_cast<ProgramPipelineLinks*>(&ImplDF::Links()))
-        out.push_back("dashboard widgets as the dataframe pipelines reach them: WIDGET knows no widget");
     if (!Blocks::ChartInput::links.worksheetRecord)
         out.push_back("chart input: the shown worksheets' links are not written into chart fields");
     if (ChartSheetLayoutsAreStandIn())
         out.push_back("chart sheet layouts: no chart tells dashboards or publishing the sheets it reads");
-    if (DashCardsAreStandIn())
-        out.push_back("dashboard cards: summary and widget panes get the plain card, which draws nothing and has no "
-                      "value");
     if (!AppCore::ChartSheet::links.openEditor)
         out.push_back("chart editor pages: a chart's editor page does not open");
     if (Blocks::DataframeEditorLinksAreStandIn())

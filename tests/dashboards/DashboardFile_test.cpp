@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "dashboards/CLO_Dashboard.h"
+#include "dashboards/WidgetCard.h"
+#include "dashboards/WidgetSlider.h"
 #include "data/ByteStream.h"
 #include "sheets/SConfig.h"
 #include "support/TestEnv.h"
@@ -217,4 +219,41 @@ TEST_F(DashboardFile, HostileStreamsNeverLoopOrLeaveABrokenTree)
         for (const CLO_Dashboard::BorderSegment& line : dash->BorderLines)
             ASSERT_FALSE(std::isnan(line.Start.x) || std::isnan(line.End.y)) << i;
     }
+}
+
+TEST_F(DashboardFile, WidgetSettingsRoundTripAndBadValuesAreKept)
+{
+    {
+        auto dash = Open();
+        WidgetData data;
+        data.SheetName = "Dash";
+        data.Type = "Slider";
+        data.Label = "Level";
+        data.Grid = {{"1"}, {"12x"}, {"0"}, {"80"}};
+        DPaneNode pane("Level_1", "*", "*", "", 0);
+        ASSERT_TRUE(pane.SetType("Widget"));
+        pane.Stream = data.ToByteStream();
+        pane.SyncCard();
+        dash->PaneNodes.push_back(std::move(pane));
+        dash->UpdateChildren();
+        ASSERT_TRUE(dash->WriteToChartFile());
+    }
+    auto dash = Open();
+    ASSERT_EQ(dash->PaneNodes.size(), 2u);
+    DPaneNode& pane = dash->PaneNodes[1];
+    auto* card = dynamic_cast<WidgetCard*>(pane.Card.get());
+    ASSERT_NE(card, nullptr) << "the widget card is made again when the file is read";
+    EXPECT_EQ(card->Data.Grid, (std::vector<std::vector<std::string>>{{"1"}, {"12x"}, {"0"}, {"80"}}));
+    ASSERT_EQ(card->Errors.size(), 1u) << "the unreadable position is reported";
+    auto* slider = dynamic_cast<WidgetSlider*>(card->Widget.get());
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->FilterMode, 1);
+    EXPECT_FLOAT_EQ(slider->Values[0], 50.0f);
+    EXPECT_FLOAT_EQ(slider->Values[2], 80.0f);
+    // Saved again, the text the widget could not read is still there.
+    ASSERT_TRUE(dash->WriteToChartFile());
+    auto again = Open();
+    WidgetData stored;
+    stored.FromByteStream(again->PaneNodes[1].Stream);
+    EXPECT_EQ(stored.Grid[1][0], "12x");
 }

@@ -7,38 +7,10 @@
 
 #include "dashboards/DPaneCard.h"
 #include "dashboards/DPaneNode.h"
-#include "dashboards/DashboardSeams.h"
+#include "dashboards/SummaryCard.h"
+#include "dashboards/WidgetCard.h"
 
-// A card that counts how often it was made to take over its pane.
-class CountingCard : public virtual DPaneCard {
-public:
-    void SyncCard(DPaneNode&) override { ++syncs; }
-    void DrawCard(const ImRect&, float) override {}
-    int syncs = 0;
-};
-
-class CountingCards : public DashCardFactory {
-public:
-    std::shared_ptr<DPaneCard> MakeSummaryCard(DPaneNode&) override
-    {
-        ++summaries;
-        return std::make_shared<CountingCard>();
-    }
-    std::shared_ptr<DPaneCard> MakeWidgetCard(DPaneNode&) override
-    {
-        ++widgets;
-        return std::make_shared<CountingCard>();
-    }
-    int summaries = 0;
-    int widgets = 0;
-};
-
-class PaneTypes : public ::testing::Test {
-protected:
-    void SetUp() override { InstallDashCards(&cards); }
-    void TearDown() override { InstallDashCards(nullptr); }
-    CountingCards cards;
-};
+class PaneTypes : public ::testing::Test {};
 
 namespace {
 
@@ -144,28 +116,31 @@ TEST_F(PaneTypes, SetTypeGivesPaddingAndClearsCardTextsByType)
 TEST_F(PaneTypes, SummaryCardKeepsItsTextsAndIsOnlyResynchronisedWhenAskedAgain)
 {
     DPaneNode pane = NewPane();
-    pane.Equation = "=SUM(Sheet1!A1:A3)";
+    pane.Equation = "Total";
     pane.Pad = 0.2f;
     ASSERT_TRUE(pane.SetType("Calc"));
     EXPECT_EQ(pane.IconIndex, 13);
-    EXPECT_EQ(pane.Equation, "=SUM(Sheet1!A1:A3)");
+    EXPECT_EQ(pane.Equation, "Total");
     EXPECT_FLOAT_EQ(pane.Pad, 0.0f);
     EXPECT_FALSE(pane.ContentChanged);
     ASSERT_TRUE(pane.Card);
     std::shared_ptr<DPaneCard> first = pane.Card;
-    EXPECT_EQ(cards.summaries, 1);
+    auto* summary = dynamic_cast<SummaryCard*>(first.get());
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->Lines[1], "Total");
 
+    pane.Equation = "Sum";
     pane.ContentChanged = true;
+    EXPECT_EQ(summary->Lines[1], "Total") << "the card takes texts over only when asked";
     ASSERT_TRUE(pane.SetType("Calc"));
     EXPECT_EQ(pane.Card, first);
-    EXPECT_EQ(cards.summaries, 1);
-    EXPECT_EQ(dynamic_cast<CountingCard&>(*pane.Card).syncs, 1);
+    EXPECT_EQ(summary->Lines[1], "Sum");
     EXPECT_FALSE(pane.ContentChanged);
 
     ASSERT_TRUE(pane.SetType("Text"));
     EXPECT_EQ(pane.IconIndex, 14);
     EXPECT_NE(pane.Card, first);
-    EXPECT_EQ(cards.summaries, 2);
+    EXPECT_NE(dynamic_cast<SummaryCard*>(pane.Card.get()), nullptr);
     EXPECT_FLOAT_EQ(pane.Pad, 0.0f);
 }
 
@@ -216,7 +191,7 @@ TEST_F(PaneTypes, SyncIconIndexDerivesCodeAndCardFromTheStoredName)
     EXPECT_TRUE(widget.Card);
     EXPECT_EQ(widget.Sheet, "");
     EXPECT_FALSE(widget.ContentChanged);
-    EXPECT_EQ(cards.widgets, 1);
+    EXPECT_NE(dynamic_cast<WidgetCard*>(widget.Card.get()), nullptr);
 
     record.Type = "Sparkline";
     DPaneNode unknown(record);
@@ -250,26 +225,24 @@ TEST_F(PaneTypes, CopiesShareTheCardAndOwnTheirStream)
     EXPECT_TRUE(card.expired());
 }
 
-TEST_F(PaneTypes, StandInCardsDrawNothingAndHaveNoValue)
+TEST_F(PaneTypes, CardsWithoutContentDrawNothingAndHaveNoValue)
 {
-    InstallDashCards(nullptr);
-    EXPECT_TRUE(DashCardsAreStandIn());
-    DPaneNode pane = NewPane();
-    ASSERT_TRUE(pane.SetType("Calc"));
-    ASSERT_TRUE(pane.Card);
-    long whole = 5;
-    double real = 2.5;
-    std::string text = "x";
-    EXPECT_EQ(pane.Card->GetValue(whole, real, text), 0);
-    EXPECT_EQ(whole, 5);
-    EXPECT_EQ(text, "x");
-    std::vector<std::string> files;
-    pane.Card->GetAssets(files);
-    EXPECT_TRUE(files.empty());
-    EXPECT_FALSE(pane.Card->IsOverBB({1.0f, 1.0f}));
-    pane.Card->OverlayRects.push_back(ImRect(0, 0, 10, 10));
-    EXPECT_TRUE(pane.Card->IsOverBB({1.0f, 1.0f}));
-    EXPECT_FALSE(pane.Card->IsOverBB({10.0f, 1.0f}));
-    InstallDashCards(&cards);
-    EXPECT_FALSE(DashCardsAreStandIn());
+    for (const char* type : {"Calc", "Widget"}) {
+        DPaneNode pane = NewPane();
+        ASSERT_TRUE(pane.SetType(type));
+        ASSERT_TRUE(pane.Card);
+        long whole = 5;
+        double real = 2.5;
+        std::string text = "x";
+        EXPECT_EQ(pane.Card->GetValue(whole, real, text), 0) << type;
+        EXPECT_EQ(whole, 5);
+        EXPECT_EQ(text, "x");
+        std::vector<std::string> files;
+        pane.Card->GetAssets(files);
+        EXPECT_TRUE(files.empty());
+        EXPECT_FALSE(pane.Card->IsOverBB({1.0f, 1.0f}));
+        pane.Card->OverlayRects.push_back(ImRect(0, 0, 10, 10));
+        EXPECT_TRUE(pane.Card->IsOverBB({1.0f, 1.0f}));
+        EXPECT_FALSE(pane.Card->IsOverBB({10.0f, 1.0f}));
+    }
 }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "dashboards/CLO_Dashboard.h"
-#include "dashboards/DashboardSeams.h"
 
 namespace {
 
