@@ -11,6 +11,7 @@
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
 #include "pages/EditSliderPage.h"
+#include "pages/NumberFormatPage.h"
 #include "pages/PageFrame.h"
 #include "pages/SelectColorPage.h"
 #include "pages/ThemeRows.h"
@@ -437,6 +438,7 @@ struct NamedPage {
 const NamedPage kNamedPages[] = {
     {"ColorTheme", [](const std::string&) { OpenColorThemePPG(); }},
     {"Connect", [](const std::string& continuation) { OpenConnectPPG(continuation); }},
+    {"NumberFormat", [](const std::string&) { OpenNumberFormatPPG(); }},
 };
 
 } // namespace
