@@ -12,6 +12,7 @@
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
 #include "interaction/PropertyPage.h"
+#include "pages/PageData.h"
 #include "pages/PageFrame.h"
 #include "sheets/CellParts.h"
 #include "sheets/FormatCode.h"
@@ -57,10 +58,7 @@ constexpr const char* kFocusName = "NumberFormatPPG";
 constexpr float kPageW = 300.0f, kPageH = 500.0f;
 constexpr int kOutline = 0xABABAB;
 
-NumberFormatPPGData* DataOf(PropertyPage& page)
-{
-    return page.dataStack.empty() ? nullptr : static_cast<NumberFormatPPGData*>(page.dataStack.back());
-}
+NumberFormatPPGData* DataOf(PropertyPage& page) { return TopPageData<NumberFormatPPGData>(page); }
 
 // The page keeps its own renderer: one instance serves one thread, and the
 // page runs on the main thread only.
