@@ -60,18 +60,10 @@ void Close(PropertyPage& page)
         manager->RemovePPG(page.index);
 }
 
-void StyleDialogButton(UILib::UIFormTextButton& b, bool primary)
+void DialogButton(UILib::UIFormTextButton& b, bool primary)
 {
-    b.widthText = "70";
-    b.heightText = "25";
-    b.cornerRadius = 3.0f;
-    b.corners = "1111";
-    b.format.outlineWidth = 2.0f;
-    b.format.outlineColour = 0x228BC5;
-    b.format.fillColour = primary ? 0x228BC5 : 0xFFFFFF;
-    b.format.textColour = primary ? 0xFFFFFF : 0x228BC5;
-    b.hoverFormat.fillColour = primary ? 0x59A8D4 : 0xE9F4FA;
-    b.pressedFormat.fillColour = primary ? 0x91C5E2 : 0xB2D7EB;
+    StyleDialogButton(b, primary);
+    b.format.fontIndex = BaseFont();
     b.marginBottomText = "2";
     if (primary)
         b.marginRightText = "2";
@@ -254,9 +246,9 @@ void InitEditColumnPPG(PropertyPage& page)
     UILib::UIForm* buttons = UILib::InsertForm(*form, -1, 3);
     buttons->scrollable = false;
     buttons->heightText = "27";
-    StyleDialogButton(*UILib::AddTextButton(*buttons, d->OkPressed, "OK"), true);
+    DialogButton(*UILib::AddTextButton(*buttons, d->OkPressed, "OK"), true);
     UILib::AddSpacer(*buttons, "12");
-    StyleDialogButton(*UILib::AddTextButton(*buttons, d->CancelPressed, "Cancel"), false);
+    DialogButton(*UILib::AddTextButton(*buttons, d->CancelPressed, "Cancel"), false);
     UILib::AddSpacer(*buttons, "12");
 }
 

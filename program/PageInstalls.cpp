@@ -9,6 +9,7 @@
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "pages/ColorThemePages.h"
+#include "pages/ColumnSettingsPage.h"
 #include "pages/DFSummaryPage.h"
 #include "pages/EditColumnPage.h"
 #include "pages/TableFormatPage.h"
@@ -106,6 +107,10 @@ void InstallPropertyPages(AppCore::AppDataIO& hub)
         Blocks::OpenTableFormatPPG(sheet, {x, y});
     };
     gTableFormatLink.installed = true;
+    AppCore::DataSheet::links.openColumnSettings = [](const std::string& sheet, int column) {
+        Blocks::OpenConditionFormatPPG(sheet, column);
+    };
+    gColumnSettingsLink.installed = true;
     // The pane summarises a stored column; the page is titled by its place.
     AppCore::DataSheet::links.showSummary = [](const std::string& sheet, int column,
                                                const std::array<std::string, 6>& texts) {
