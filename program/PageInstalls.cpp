@@ -12,6 +12,7 @@
 #include "pages/ColumnSettingsPage.h"
 #include "pages/DFSummaryPage.h"
 #include "pages/EditColumnPage.h"
+#include "pages/ImageViewerPage.h"
 #include "pages/TableFormatPage.h"
 #include "pages/PageFrame.h"
 #include "pages/SelectColorPage.h"
@@ -103,6 +104,8 @@ void InstallPropertyPages(AppCore::AppDataIO& hub)
         Blocks::OpenEditColumnPPG(sheet, column);
     };
     gEditColumnLink.installed = true;
+    AppCore::DataSheet::links.openImageViewer = [](const std::string& path) { Blocks::OpenImagePPG(path, 0); };
+    gImageViewerLink.installed = true;
     AppCore::DataSheet::links.openTableFormat = [](const std::string& sheet, float x, float y) {
         Blocks::OpenTableFormatPPG(sheet, {x, y});
     };
