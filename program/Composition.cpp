@@ -651,9 +651,6 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
                 out.push_back("dashboards: a tab dragged over a shown dashboard is not taken");
         }
         if (dynamic_cast<ProgramSheetPanes*>(&sheets->Panes())) {
-            // Nothing installs these yet (AppCore::DataSheet::links).
-            out.push_back("server asset requests: a live data sheet's media are not downloaded (copies already in "
-                          "its asset folder open)");
             for (std::string& line : DataSheetPageStandIns())
                 out.push_back(std::move(line));
         }

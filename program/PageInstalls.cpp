@@ -8,6 +8,7 @@
 #include "app/c_LayoutManager.h"
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
+#include "pages/AssetRequests.h"
 #include "pages/ColorThemePages.h"
 #include "pages/ColumnSettingsPage.h"
 #include "pages/DFSummaryPage.h"
@@ -60,6 +61,8 @@ struct DataSheetPageLink {
     const char* missing;
     bool installed = false;
 };
+DataSheetPageLink gAssetRequestLink{"a live data sheet's media are not downloaded (copies already in its "
+                                    "asset folder open)"};
 DataSheetPageLink gImageViewerLink{"the image viewer page does not open"};
 DataSheetPageLink gTableFormatLink{"the column menu's table format page does not open"};
 DataSheetPageLink gEditColumnLink{"the column menu's edit column page does not open"};
@@ -104,6 +107,13 @@ void InstallPropertyPages(AppCore::AppDataIO& hub)
         Blocks::OpenEditColumnPPG(sheet, column);
     };
     gEditColumnLink.installed = true;
+    AppCore::DataSheet::links.requestAsset = [](const std::string& sheet, long column, const std::string& path,
+                                                char kind, Blocks::AssetBytes done) {
+        Blocks::AssetSource source;
+        if (Blocks::ResolveAssetSource(sheet, column, source))
+            Blocks::RequestAsset(source, path, kind, std::move(done));
+    };
+    gAssetRequestLink.installed = true;
     AppCore::DataSheet::links.openImageViewer = [](const std::string& path) { Blocks::OpenImagePPG(path, 0); };
     gImageViewerLink.installed = true;
     AppCore::DataSheet::links.openTableFormat = [](const std::string& sheet, float x, float y) {
@@ -127,7 +137,7 @@ std::vector<std::string> DataSheetPageStandIns()
 {
     std::string line;
     for (const DataSheetPageLink* link :
-         {&gImageViewerLink, &gTableFormatLink, &gEditColumnLink, &gColumnSettingsLink, &gSummaryLink})
+         {&gAssetRequestLink, &gImageViewerLink, &gTableFormatLink, &gEditColumnLink, &gColumnSettingsLink, &gSummaryLink})
         if (!link->installed)
             line += (line.empty() ? "" : "; ") + std::string(link->missing);
     if (line.empty())
