@@ -1,9 +1,13 @@
 #include "pages/ImageViewerPage.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "core/StringLib.h"
+#include "interaction/Block_ZoomManager.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
 #include "interaction/PropertyPage.h"
@@ -11,6 +15,9 @@
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UIImages.h"
 #include "ui/core/UIInput.h"
+#include "ui/text/UITextMap.h"
+#include "sheets/DataSConfig.h"
+#include "sheets/SheetManager.h"
 
 namespace Blocks {
 
@@ -57,16 +64,92 @@ std::string ImageViewerTitle(const std::string& path)
     return ": " + (slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
+namespace {
+
+// Field n of an image code: its fields are separated by bytes 0x13.
+std::string CodeField(const std::string& code, int n)
+{
+    size_t start = 0;
+    for (int i = 0; i < n; ++i) {
+        start = code.find('\x13', start);
+        if (start == std::string::npos)
+            return {};
+        ++start;
+    }
+    const size_t end = code.find('\x13', start);
+    return code.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+bool ReadNumber(const std::string& text, double& out)
+{
+    if (!SLib::STR_IsNum(text))
+        return false;
+    out = std::strtod(text.c_str(), nullptr);
+    return true;
+}
+
+glm::vec2 ImageFileSize(const std::string& path)
+{
+    int w = 0, h = 0;
+    if (UILib::GetImageSize(path, w, h) && w > 0 && h > 0)
+        return {float(w), float(h)};
+    return {300.0f, 200.0f};
+}
+
+} // namespace
+
+float GetImageHeight(float, float, float width, const std::string& code)
+{
+    if (code.empty())
+        return 0.0f;
+    double v[7] = {};
+    for (int i = 1; i <= 6; ++i)
+        if (!ReadNumber(CodeField(code, i), v[i]))
+            return 0.0f;
+    const float sheet = float(v[5]) / float(v[6]);
+    const float box = float(v[3] - v[1]) / float(v[4] - v[2]);
+    const double proportion = double(sheet) * double(box);
+    if (!(proportion > 0.0) || !std::isfinite(proportion))
+        return 0.0f;
+    return float(double(width) / proportion);
+}
+
+void DrawImageFromCode(float x, float y, float width, float height, const std::string& code, PropertyPage& page)
+{
+    if (code.empty())
+        return;
+    std::string path = CodeField(code, 7);
+    if (!path.empty() && path[0] == '/') {
+        SheetManager* sheets = SMGR();
+        const DataSConfig* config = sheets ? sheets->GetDSheetP(page.subject) : nullptr;
+        if (config)
+            path = (std::filesystem::path(config->SourcePath).parent_path() / path.substr(1)).generic_string();
+    }
+    ImRect box = UILib::GetGlobalBB(x, y, width, height);
+    box.Expand(-1.0f);
+    std::error_code error;
+    if (!path.empty() && std::filesystem::is_regular_file(path, error)) {
+        const glm::vec2 size = ImageFileSize(path);
+        UILib::UIAddImage(UILib::UIGetUniformFitBB(box, size.x, size.y), path, ImRect(0, 0, 1, 1));
+        if (!page.clickBlocked && UILib::VecInBB(UILib::GetGlobalMousePos(), box) && UILib::DragStart())
+            OpenImagePPG(path, 1);
+        return;
+    }
+    int font = 0;
+    float scale = 1.0f;
+    GetFontIndAndScale(0, 18.0f, true, false, font, scale);
+    const ImRect area = UILib::GetGlobalBB(x, y, width, height);
+    UILib::UITextAlignedG(area.Min.x, area.Min.y, width, height, "Source Image Not Found", 0xABABAB, font,
+                          {0.5f, 0.5f}, UILib::UITextWrap(2), false, scale);
+}
+
 void OpenImagePPG(const std::string& path, int mode)
 {
     PPGManager* manager = PPGM();
     if (!manager)
         return;
-    glm::vec2 image{300.0f, 200.0f};
     std::error_code error;
-    int w = 0, h = 0;
-    if (std::filesystem::is_regular_file(path, error) && UILib::GetImageSize(path, w, h) && w > 0 && h > 0)
-        image = {float(w), float(h)};
+    const glm::vec2 image = std::filesystem::is_regular_file(path, error) ? ImageFileSize(path) : glm::vec2{300, 200};
     const glm::vec2 window = PageWindowSize();
     const glm::vec2 shown = ImageDisplaySize(image, window);
     const ImRect box = PlaceImageViewer(shown, UILib::GetGlobalMousePos(), window, mode);

@@ -24,6 +24,14 @@ float GetContextualPPGx(float width, bool away);
 // The title suffix of a viewer: ": " and the path's file name.
 std::string ImageViewerTitle(const std::string& path);
 
+// The height an image code's thumbnail takes at width without distortion; 0
+// for an empty code or one without readable thumbnail edges.
+float GetImageHeight(float x, float y, float width, const std::string& code);
+// Draws the full image an image code names into a page rectangle (window
+// coordinates), or "Source Image Not Found"; a click opens a viewer. A path
+// beginning with "/" lies beside the source file of the page's data sheet.
+void DrawImageFromCode(float x, float y, float width, float height, const std::string& code, PropertyPage& page);
+
 // Opens a new viewer on the file; earlier unpinned pages close.
 void OpenImagePPG(const std::string& path, int mode);
 void DrawImagePPG(PropertyPage& page, float width, float height);
