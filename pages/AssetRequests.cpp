@@ -15,7 +15,7 @@ namespace Blocks {
 
 namespace {
 
-struct AssetContext {
+struct ArAssetContext {
     AssetBytes onData;
     std::string path;
 };
@@ -76,7 +76,7 @@ bool RequestAsset(const AssetSource& source, const std::string& path, char type,
         return false;
     }
     static std::atomic<int> counter{0};
-    auto context = std::make_shared<AssetContext>(AssetContext{std::move(onData), path});
+    auto context = std::make_shared<ArAssetContext>(ArAssetContext{std::move(onData), path});
     PageRequest request;
     request.func = "GDI";
     request.poll = "GDI_" + std::to_string(++counter);
@@ -89,14 +89,14 @@ bool RequestAsset(const AssetSource& source, const std::string& path, char type,
         s.AddChar("Type", type);
     };
     request.onReply = [](ByteStream& reply, std::shared_ptr<void> c) {
-        auto* asset = static_cast<AssetContext*>(c.get());
+        auto* asset = static_cast<ArAssetContext*>(c.get());
         uint64_t length = 0;
         const char* data = reply.GetBufferPtr("Data", length);
         if (asset->onData)
             asset->onData(reinterpret_cast<const unsigned char*>(data), data ? static_cast<unsigned long>(length) : 0);
     };
     request.onFailure = [](std::string detail, std::shared_ptr<void> c) {
-        const std::string message = AssetFailureText(static_cast<AssetContext*>(c.get())->path);
+        const std::string message = AssetFailureText(static_cast<ArAssetContext*>(c.get())->path);
         LogManager::Project << message;
         LogManager::Global << message;
         if (const std::string more = AssetFailureDetail(detail); !more.empty()) {

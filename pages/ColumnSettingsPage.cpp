@@ -40,17 +40,17 @@ const std::vector<int> DefaultConditionTheme{0xFFFFFF, 0xFBB9BC, 0xF8696B, 0xF73
 
 namespace {
 
-constexpr const char* kPageName = "Column Settings";
-constexpr const char* kFocusName = "ConditionFormatPPG";
-constexpr int32_t kNullInt = INT32_MIN;
-constexpr int64_t kNullBig = INT64_MIN;
+constexpr const char* kCsPageName = "Column Settings";
+constexpr const char* kCsFocusName = "ConditionFormatPPG";
+constexpr int32_t kCsNullInt = INT32_MIN;
+constexpr int64_t kCsNullBig = INT64_MIN;
 
-ConditionFormatPPGData* DataOf(PropertyPage& page) { return TopPageData<ConditionFormatPPGData>(page); }
+ConditionFormatPPGData* CsDataOf(PropertyPage& page) { return TopPageData<ConditionFormatPPGData>(page); }
 
-int Subject(const PropertyPage& page) { return page.intValues.empty() ? -1 : page.intValues[0]; }
+int CsSubject(const PropertyPage& page) { return page.intValues.empty() ? -1 : page.intValues[0]; }
 
 template <class T>
-bool ReadCell(const std::vector<unsigned char>& cell, T& out)
+bool CsReadCell(const std::vector<unsigned char>& cell, T& out)
 {
     if (cell.size() < sizeof(T))
         return false;
@@ -59,7 +59,7 @@ bool ReadCell(const std::vector<unsigned char>& cell, T& out)
 }
 
 // Hands the input being edited to the chart input under the rules.
-bool EnterChartField(uint32_t rules, const std::string& sheet)
+bool CsEnterChartField(uint32_t rules, const std::string& sheet)
 {
     ChartInput* input = CHI();
     if (!input || !UILib::UILibCTX)
@@ -72,7 +72,7 @@ bool EnterChartField(uint32_t rules, const std::string& sheet)
     return input->EnterFocus(s.inputName, &s.inputText, &s.inputRect, s.inputFont);
 }
 
-bool ExitChartField(bool cancel, std::string& bound)
+bool CsExitChartField(bool cancel, std::string& bound)
 {
     if (!CHI())
         return true;
@@ -82,7 +82,7 @@ bool ExitChartField(bool cancel, std::string& bound)
     return left;
 }
 
-void SectionHeader(UILib::UIForm& form, const std::string& title)
+void CsSectionHeader(UILib::UIForm& form, const std::string& title)
 {
     UILib::UIFormText* text = UILib::AddText(form, title);
     text->format.fontIndex = BaseFontB();
@@ -91,7 +91,7 @@ void SectionHeader(UILib::UIForm& form, const std::string& title)
     text->marginLeftText = text->marginRightText = "15";
 }
 
-UILib::UIFormLabeledTextInput* ChartField(UILib::UIForm& form, LabeledTextInput& widget, std::string& bound,
+UILib::UIFormLabeledTextInput* CsChartField(UILib::UIForm& form, LabeledTextInput& widget, std::string& bound,
                                           const std::string& label)
 {
     auto* item = static_cast<UILib::UIFormLabeledTextInput*>(widget.MakeInput(form, bound, label, "15"));
@@ -104,7 +104,7 @@ UILib::UIFormLabeledTextInput* ChartField(UILib::UIForm& form, LabeledTextInput&
     return item;
 }
 
-void DialogButton(UILib::UIFormTextButton& b, bool primary)
+void CsDialogButton(UILib::UIFormTextButton& b, bool primary)
 {
     StyleDialogButton(b, primary);
     b.format.fontIndex = BaseFont();
@@ -115,7 +115,7 @@ void DialogButton(UILib::UIFormTextButton& b, bool primary)
 
 // The first visible row's cell of a stored column, read from the sheet's
 // pane while it runs no job; empty when there is none.
-std::vector<unsigned char> SampleCellOf(const std::string& sheet, int column, int type)
+std::vector<unsigned char> CsSampleCellOf(const std::string& sheet, int column, int type)
 {
     AppCore::DataSheet* pane = AppCore::DataSheet::GetDataSheetPtr(sheet, false);
     if (!pane || pane->HasRunningJob() || column < 0 || uint64_t(column) >= pane->Frad.NbCols ||
@@ -134,12 +134,12 @@ std::vector<unsigned char> SampleCellOf(const std::string& sheet, int column, in
     return cell;
 }
 
-void Publish(ConditionFormatPPGData& d)
+void CsPublish(ConditionFormatPPGData& d)
 {
     SetCurrentTheme(d.ThemeUI.colors, d.SecondaryColors, d.ThemeUI.blend, "ConditionFormatPPG_" + d.ColumnRef);
 }
 
-void CloseWithSubPages(PropertyPage& page)
+void CsCloseWithSubPages(PropertyPage& page)
 {
     CloseSubPages(page);
     if (PPGManager* manager = PPGM())
@@ -150,13 +150,13 @@ void CloseWithSubPages(PropertyPage& page)
 
 ConditionFormatPPGData::ConditionFormatPPGData() { SampleTime.Now(); }
 
-bool ConditionFormatPPGData::EnterFormulaFocus() { return EnterChartField(0x400 | 0x800 | 0x80 | 0x20, SheetName); }
-bool ConditionFormatPPGData::ExitFormulaFocus(bool cancel) { return ExitChartField(cancel, Formula); }
+bool ConditionFormatPPGData::EnterFormulaFocus() { return CsEnterChartField(0x400 | 0x800 | 0x80 | 0x20, SheetName); }
+bool ConditionFormatPPGData::ExitFormulaFocus(bool cancel) { return CsExitChartField(cancel, Formula); }
 bool ConditionFormatPPGData::EnterReferenceFocus()
 {
-    return EnterChartField(0x400 | 0x800 | 0x1 | 0x4 | 0x10, SheetName);
+    return CsEnterChartField(0x400 | 0x800 | 0x1 | 0x4 | 0x10, SheetName);
 }
-bool ConditionFormatPPGData::ExitReferenceFocus(bool cancel) { return ExitChartField(cancel, Reference); }
+bool ConditionFormatPPGData::ExitReferenceFocus(bool cancel) { return CsExitChartField(cancel, Reference); }
 
 bool ConditionFormatPPGData::ValidateFormatKey(unsigned& key)
 {
@@ -177,28 +177,28 @@ void ConditionFormatPPGData::UpdateCellPreview()
     if (SampleText.empty()) {
         if (SampleType == TypeDatetime) {
             int64_t v = 0;
-            if (ReadCell(SampleCell, v) && v != kNullBig)
+            if (CsReadCell(SampleCell, v) && v != kCsNullBig)
                 SampleTime.FromDatetime64_ns(v);
             SampleSpec.Set("");
             SampleText = SampleSpec.DatetimeToString(SampleTime);
         } else if (base == BaseInt) {
             int32_t v = 0;
             SampleText = "123";
-            if (ReadCell(SampleCell, v) && v != kNullInt) {
+            if (CsReadCell(SampleCell, v) && v != kCsNullInt) {
                 SampleText = SLib::STR_FromNum(int(v));
                 SampleTime.FromDatetime64_ns(v);
             }
         } else if (base == BaseBigInt) {
             int64_t v = 0;
             SampleText = "1234567";
-            if (ReadCell(SampleCell, v) && v != kNullBig) {
+            if (CsReadCell(SampleCell, v) && v != kCsNullBig) {
                 SampleText = SLib::STR_FromNum(long(v));
                 SampleTime.FromDatetime64_ns(v);
             }
         } else if (base == BaseFloat) {
             uint32_t bits = 0;
             SampleText = "123.456";
-            if (ReadCell(SampleCell, bits) && bits != UINT32_MAX) {
+            if (CsReadCell(SampleCell, bits) && bits != UINT32_MAX) {
                 float v = 0;
                 std::memcpy(&v, &bits, sizeof v);
                 SampleText = SLib::STR_FromNum(v);
@@ -207,7 +207,7 @@ void ConditionFormatPPGData::UpdateCellPreview()
         } else if (base == BaseBigFloat) {
             uint64_t bits = 0;
             SampleText = "123.456789";
-            if (ReadCell(SampleCell, bits) && bits != UINT64_MAX) {
+            if (CsReadCell(SampleCell, bits) && bits != UINT64_MAX) {
                 double v = 0;
                 std::memcpy(&v, &bits, sizeof v);
                 SampleText = SLib::STR_FromNum(v);
@@ -258,16 +258,16 @@ void OpenConditionFormatPPG(const std::string& sheet, int column)
     PPGManager* manager = PPGM();
     if (!manager)
         return;
-    for (int open : GetPpgIndexes(kPageName)) {
+    for (int open : GetPpgIndexes(kCsPageName)) {
         const PropertyPage& page = manager->Pages()[size_t(open)];
-        if (page.subject == sheet && Subject(page) == column) {
+        if (page.subject == sheet && CsSubject(page) == column) {
             manager->MovePPGToTop(open);
             return;
         }
     }
     const glm::vec2 window = PageWindowSize();
     PropertyPage& page =
-        manager->AddPPG(kPageName, true, {(window.x - 350.0f) / 2, (window.y - 350.0f) / 2}, {350.0f, 350.0f});
+        manager->AddPPG(kCsPageName, true, {(window.x - 350.0f) / 2, (window.y - 350.0f) / 2}, {350.0f, 350.0f});
     page.subject = sheet;
     page.intValues = {column};
     page.InitFunction = &InitConditionFormatPPG;
@@ -285,7 +285,7 @@ void InitConditionFormatPPG(PropertyPage& page)
     form->paddingTopText = form->paddingBottomText = "5";
     SheetManager* sheets = SMGR();
     DataSConfig* config = sheets ? sheets->GetDSheetP(page.subject) : nullptr;
-    const int c = Subject(page);
+    const int c = CsSubject(page);
     // A column outside the sheet's lists shows the empty page, as a missing sheet does.
     if (!config || c < 0 || size_t(c) >= config->ColFormat.size() || size_t(c) >= config->ColTypes.size())
         return;
@@ -301,9 +301,9 @@ void InitConditionFormatPPG(PropertyPage& page)
     header->format.fontIndex = GetGeneralFont("headerS");
     header->marginLeftText = header->marginRightText = "15";
     UILib::AddSpacer(*form, "5");
-    SectionHeader(*form, "Conditional Formatting");
+    CsSectionHeader(*form, "Conditional Formatting");
     UILib::AddSpacer(*form, "9");
-    UILib::UIFormLabeledTextInput* formula = ChartField(*form, d->FormulaInput, d->Formula, "Formula");
+    UILib::UIFormLabeledTextInput* formula = CsChartField(*form, d->FormulaInput, d->Formula, "Formula");
     formula->inner.EnterFocus = [d] { return d->EnterFormulaFocus(); };
     formula->inner.ExitFocus = [d](bool cancel) { return d->ExitFormulaFocus(cancel); };
     UILib::AddSpacer(*form, "9");
@@ -316,7 +316,7 @@ void InitConditionFormatPPG(PropertyPage& page)
     d->Built = true;
     UILib::AddSpacer(*form, "9");
 
-    SectionHeader(*form, "Number Formatting");
+    CsSectionHeader(*form, "Number Formatting");
     UILib::AddSpacer(*form, "9");
     UILib::UIFormLabeledTextInput* code = UILib::AddLabeledTextInput(*form, d->Code, "Format Code");
     code->heightText = "25";
@@ -333,7 +333,7 @@ void InitConditionFormatPPG(PropertyPage& page)
     d->CodeInput = &code->inner;
     UILib::AddSpacer(*form, "9");
     d->SampleType = config->ColTypes[size_t(c)];
-    d->SampleCell = SampleCellOf(d->SheetName, c, d->SampleType);
+    d->SampleCell = CsSampleCellOf(d->SheetName, c, d->SampleType);
     UILib::UIFormLabeledText* preview = UILib::AddLabeledText(*form, "", "Preview");
     preview->placement = UILib::UIFormLabeledItem::LabelAbove;
     preview->marginLeftText = preview->marginRightText = "15";
@@ -349,10 +349,10 @@ void InitConditionFormatPPG(PropertyPage& page)
     UILib::AddSpacer(*form, "9");
 
     if (d->SampleType == 7) { // IMAGE
-        SectionHeader(*form, "Image Category Column");
+        CsSectionHeader(*form, "Image Category Column");
         d->ImageOpen = &d->ImageOpenFlag;
         UILib::AddSpacer(*form, "9");
-        UILib::UIFormLabeledTextInput* reference = ChartField(*form, d->ReferenceInput, d->Reference, "Reference");
+        UILib::UIFormLabeledTextInput* reference = CsChartField(*form, d->ReferenceInput, d->Reference, "Reference");
         reference->inner.EnterFocus = [d] { return d->EnterReferenceFocus(); };
         reference->inner.ExitFocus = [d](bool cancel) { return d->ExitReferenceFocus(cancel); };
         UILib::AddSpacer(*form, "9");
@@ -362,9 +362,9 @@ void InitConditionFormatPPG(PropertyPage& page)
     buttons->scrollable = false;
     buttons->heightText = "27";
     buttons->marginLeftText = buttons->marginRightText = "15";
-    DialogButton(*UILib::AddTextButton(*buttons, d->OKPressed, "OK"), true);
+    CsDialogButton(*UILib::AddTextButton(*buttons, d->OKPressed, "OK"), true);
     UILib::AddSpacer(*buttons, "10");
-    DialogButton(*UILib::AddTextButton(*buttons, d->CancelPressed, "Cancel"), false);
+    CsDialogButton(*UILib::AddTextButton(*buttons, d->CancelPressed, "Cancel"), false);
     UILib::AddSpacer(*buttons, std::string())->fillWeight = 1.0f;
     UILib::UIFormTextButton* clear = UILib::AddTextButton(*buttons, d->ClearPressed, "Clear Formatting");
     clear->heightText = "25";
@@ -376,14 +376,14 @@ void InitConditionFormatPPG(PropertyPage& page)
 
 void DrawConditionFormatPPG(PropertyPage& page, float, float)
 {
-    ConditionFormatPPGData* d = DataOf(page);
+    ConditionFormatPPGData* d = CsDataOf(page);
     if (!d || !page.form || !d->Built)
         return;
-    DrawPageForm(page, kFocusName);
+    DrawPageForm(page, kCsFocusName);
     bool changed = false;
     const auto publish = [&] {
         if (changed)
-            Publish(*d);
+            CsPublish(*d);
     };
     std::vector<int>& colours = d->ThemeUI.colors;
     if (*d->FormulaOpen) {
@@ -431,7 +431,7 @@ void DrawConditionFormatPPG(PropertyPage& page, float, float)
     if (d->OKPressed) {
         SheetManager* sheets = SMGR();
         DataSConfig* config = sheets ? sheets->GetDSheetP(page.subject) : nullptr;
-        const int c = Subject(page);
+        const int c = CsSubject(page);
         if (config && c >= 0 && size_t(c) < config->ColFormat.size()) {
             ColumnFormat& f = config->ColFormat[size_t(c)];
             f.Formula = d->Formula;
@@ -441,9 +441,9 @@ void DrawConditionFormatPPG(PropertyPage& page, float, float)
             if (AppCore::PMPTR)
                 AppCore::PMPTR->SendAppMessage("TUI", "DF_ColumnFormat", {page.subject});
         }
-        CloseWithSubPages(page);
+        CsCloseWithSubPages(page);
     } else if (d->CancelPressed) {
-        CloseWithSubPages(page);
+        CsCloseWithSubPages(page);
     } else if (d->ClearPressed) {
         d->Formula.clear();
         d->ShownTheme = colours = DefaultChartColorTheme;
@@ -464,13 +464,13 @@ int UpdateConditionFormatPPG(PropertyPage& page, std::string message, std::vecto
     }
     if (message == "DeleteSheet") {
         if (!arguments.empty() && arguments[0] == page.subject)
-            CloseWithSubPages(page);
+            CsCloseWithSubPages(page);
         return 1;
     }
     if (message == "RenameSheet") {
         if (arguments.size() >= 2 && arguments[0] == page.subject) {
             page.subject = arguments[1];
-            if (ConditionFormatPPGData* d = DataOf(page))
+            if (ConditionFormatPPGData* d = CsDataOf(page))
                 d->SheetName = arguments[1];
         }
         return 1;

@@ -22,14 +22,14 @@ namespace Blocks {
 
 namespace {
 
-constexpr const char* kPageName = "Dataframe Summary";
-constexpr const char* kFocusName = "DrawDFSummaryPPG";
+constexpr const char* kDfsPageName = "Dataframe Summary";
+constexpr const char* kDfsFocusName = "DrawDFSummaryPPG";
 
-DFSummaryPPGData* DataOf(PropertyPage& page) { return TopPageData<DFSummaryPPGData>(page); }
+DFSummaryPPGData* DfsDataOf(PropertyPage& page) { return TopPageData<DFSummaryPPGData>(page); }
 
-int Subject(const PropertyPage& page) { return page.intValues.empty() ? 0 : page.intValues[0]; }
+int DfsSubject(const PropertyPage& page) { return page.intValues.empty() ? 0 : page.intValues[0]; }
 
-void AddRow(UILib::UIForm& form, const std::string& label, const std::string& value)
+void DfsAddRow(UILib::UIForm& form, const std::string& label, const std::string& value)
 {
     UILib::UIFormLabeledText* item = UILib::AddLabeledText(form, value, label);
     item->label.widthText = "60";
@@ -60,16 +60,16 @@ DFSummaryPPGData* OpenDFSummaryPPG(const std::string& sheet, int column)
     PPGManager* manager = PPGM();
     if (!manager)
         return nullptr;
-    for (int open : GetPpgIndexes(kPageName)) {
+    for (int open : GetPpgIndexes(kDfsPageName)) {
         const PropertyPage& page = manager->Pages()[size_t(open)];
-        if (page.subject == sheet && Subject(page) == column) {
+        if (page.subject == sheet && DfsSubject(page) == column) {
             manager->MovePPGToTop(open);
             return nullptr;
         }
     }
     const glm::vec2 window = PageWindowSize();
     PropertyPage& page =
-        manager->AddPPG(kPageName, true, {(window.x - 300.0f) / 2, (window.y - 400.0f) / 2}, {300.0f, 400.0f});
+        manager->AddPPG(kDfsPageName, true, {(window.x - 300.0f) / 2, (window.y - 400.0f) / 2}, {300.0f, 400.0f});
     page.subject = sheet;
     page.intValues = {column};
     page.InitFunction = &InitDFSummaryPPG;
@@ -86,7 +86,7 @@ void InitDFSummaryPPG(PropertyPage& page)
 {
     UILib::UIForm* form = page.MakeNewForm(0);
     form->paddingLeftText = form->paddingRightText = form->paddingTopText = "10";
-    const int shown = Subject(page);
+    const int shown = DfsSubject(page);
     UILib::UIFormHeader* header = UILib::AddHeader(*form, "Column " + IO_Tools::GetA1ColumnName(shown + 1));
     header->format.fontIndex = GetGeneralFont("headerS");
     UILib::AddSpacer(*form, "9");
@@ -101,24 +101,24 @@ void InitDFSummaryPPG(PropertyPage& page)
         size_t(stored) >= config->ColTypes.size() || size_t(stored) >= config->ColSizes.size())
         return;
     const int type = config->ColTypes[size_t(stored)];
-    AddRow(*form, "Name:", config->ColNames[size_t(stored)]);
-    AddRow(*form, "Type:", IsColumnTypeId(type) ? column_types_lookup[type].TypeName : std::to_string(type));
-    AddRow(*form, "Size:", std::to_string(config->ColSizes[size_t(stored)]));
+    DfsAddRow(*form, "Name:", config->ColNames[size_t(stored)]);
+    DfsAddRow(*form, "Type:", IsColumnTypeId(type) ? column_types_lookup[type].TypeName : std::to_string(type));
+    DfsAddRow(*form, "Size:", std::to_string(config->ColSizes[size_t(stored)]));
     UILib::UIFormDivider* divider = UILib::AddDivider(*form, 1.0f);
     divider->colour = 0xE9F0F4;
     UILib::AddSpacer(*form, "9");
-    const DFSummaryPPGData* d = DataOf(page);
+    const DFSummaryPPGData* d = DfsDataOf(page);
     if (!d || !IsColumnTypeId(type) || !column_types_lookup[type].IsNumeric)
         return;
-    AddRow(*form, "Count:", d->Count);
-    AddRow(*form, "Sum:", d->Sum);
-    AddRow(*form, "Mean:", d->Mean);
-    AddRow(*form, "Min:", d->Min);
-    AddRow(*form, "Max:", d->Max);
-    AddRow(*form, "Range:", d->Range);
+    DfsAddRow(*form, "Count:", d->Count);
+    DfsAddRow(*form, "Sum:", d->Sum);
+    DfsAddRow(*form, "Mean:", d->Mean);
+    DfsAddRow(*form, "Min:", d->Min);
+    DfsAddRow(*form, "Max:", d->Max);
+    DfsAddRow(*form, "Range:", d->Range);
 }
 
-void DrawDFSummaryPPG(PropertyPage& page, float, float) { DrawPageForm(page, kFocusName); }
+void DrawDFSummaryPPG(PropertyPage& page, float, float) { DrawPageForm(page, kDfsFocusName); }
 
 void ExitDFSummaryPPG(PropertyPage& page) { DeleteFormAndData<DFSummaryPPGData>(page); }
 

@@ -31,16 +31,16 @@ namespace Blocks {
 
 namespace {
 
-constexpr const char* kPageName = "Edit Column";
-constexpr const char* kFocusName = "EditColumnPPG";
-constexpr int kMaxTextSize = 65535;
+constexpr const char* kEcPageName = "Edit Column";
+constexpr const char* kEcFocusName = "EditColumnPPG";
+constexpr int kEcMaxTextSize = 65535;
 
-EditColumnPPGData* DataOf(PropertyPage& page) { return TopPageData<EditColumnPPGData>(page); }
+EditColumnPPGData* EcDataOf(PropertyPage& page) { return TopPageData<EditColumnPPGData>(page); }
 
-int Subject(const PropertyPage& page) { return page.intValues.empty() ? -1 : page.intValues[0]; }
+int EcSubject(const PropertyPage& page) { return page.intValues.empty() ? -1 : page.intValues[0]; }
 
 // A whole number at the start of text: leading blanks, a sign, digits.
-bool ReadWhole(const std::string& text, long& out)
+bool EcReadWhole(const std::string& text, long& out)
 {
     size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
@@ -54,13 +54,13 @@ bool ReadWhole(const std::string& text, long& out)
     return true;
 }
 
-void Close(PropertyPage& page)
+void EcClose(PropertyPage& page)
 {
     if (PPGManager* manager = PPGM())
         manager->RemovePPG(page.index);
 }
 
-void DialogButton(UILib::UIFormTextButton& b, bool primary)
+void EcDialogButton(UILib::UIFormTextButton& b, bool primary)
 {
     StyleDialogButton(b, primary);
     b.format.fontIndex = BaseFont();
@@ -69,7 +69,7 @@ void DialogButton(UILib::UIFormTextButton& b, bool primary)
         b.marginRightText = "2";
 }
 
-void LabelLook(UILib::UIFormText& label, float width)
+void EcLabelLook(UILib::UIFormText& label, float width)
 {
     label.widthText = UILib::UIFormSizeText(width);
     label.align = {1.0f, 0.5f};
@@ -77,21 +77,21 @@ void LabelLook(UILib::UIFormText& label, float width)
     label.format.fontIndex = BaseFont();
 }
 
-void AddCurrent(UILib::UIForm& column, const std::string& label, const std::string& value, float labelWidth)
+void EcAddCurrent(UILib::UIForm& column, const std::string& label, const std::string& value, float labelWidth)
 {
     UILib::UIFormLabeledText* item = UILib::AddLabeledText(column, value, label);
     item->heightText = "25";
-    LabelLook(item->label, labelWidth);
+    EcLabelLook(item->label, labelWidth);
     item->inner.format.fontIndex = BaseFont();
     item->inner.align = {0.0f, 0.5f};
     item->inner.fillWeight = 1.0f;
 }
 
-UILib::UIFormTextInput* AddNew(UILib::UIForm& column, std::string& bound, const std::string& label, float labelWidth)
+UILib::UIFormTextInput* EcAddNew(UILib::UIForm& column, std::string& bound, const std::string& label, float labelWidth)
 {
     UILib::UIFormLabeledTextInput* item = UILib::AddLabeledTextInput(column, bound, label);
     item->heightText = "27";
-    LabelLook(item->label, labelWidth);
+    EcLabelLook(item->label, labelWidth);
     item->inner.fillWeight = 1.0f;
     item->inner.paddingRightText = item->inner.paddingTopText = item->inner.paddingBottomText = "1";
     item->inner.textFormat.alignY = 0.5f;
@@ -105,9 +105,9 @@ UILib::UIFormTextInput* AddNew(UILib::UIForm& column, std::string& bound, const 
 std::string ClampColumnSizeText(const std::string& text, const std::string& previous)
 {
     long size = 0;
-    if (!ReadWhole(text.substr(0, 5), size) || size < 1)
+    if (!EcReadWhole(text.substr(0, 5), size) || size < 1)
         return previous;
-    return std::to_string(std::min<long>(size, kMaxTextSize));
+    return std::to_string(std::min<long>(size, kEcMaxTextSize));
 }
 
 EditColumnPPGData::EditColumnPPGData()
@@ -147,7 +147,7 @@ void OpenEditColumnPPG(const std::string& sheet, int column)
     PPGManager* manager = PPGM();
     if (!manager)
         return;
-    if (const int open = GetPpgIndex(kPageName); open >= 0) {
+    if (const int open = GetPpgIndex(kEcPageName); open >= 0) {
         PropertyPage& page = manager->Pages()[size_t(open)];
         page.subject = sheet;
         page.intValues = {column};
@@ -160,7 +160,7 @@ void OpenEditColumnPPG(const std::string& sheet, int column)
     }
     const glm::vec2 window = PageWindowSize();
     PropertyPage& page =
-        manager->AddPPG(kPageName, false, {(window.x - 560.0f) / 2, (window.y - 215.0f) / 2}, {560.0f, 215.0f});
+        manager->AddPPG(kEcPageName, false, {(window.x - 560.0f) / 2, (window.y - 215.0f) / 2}, {560.0f, 215.0f});
     page.minSize = {200.0f, 100.0f};
     page.InitFunction = &InitEditColumnPPG;
     page.ExitFunction = &ExitEditColumnPPG;
@@ -179,10 +179,10 @@ void InitEditColumnPPG(PropertyPage& page)
     form->paddingTopText = form->paddingBottomText = "5";
     SheetManager* sheets = SMGR();
     DataSConfig* config = sheets ? sheets->GetDSheetP(page.subject) : nullptr;
-    const int column = Subject(page);
+    const int column = EcSubject(page);
     if (!config || column < 0 || uint64_t(column) >= config->NbCols || size_t(column) >= config->ColNames.size() ||
         size_t(column) >= config->ColTypes.size() || size_t(column) >= config->ColSizes.size()) {
-        Close(page);
+        EcClose(page);
         return;
     }
     const std::string name = config->ColNames[size_t(column)];
@@ -210,11 +210,11 @@ void InitEditColumnPPG(PropertyPage& page)
 
     const float currentWidth = UILib::UIGetTextWidth("Current Format:", BaseFont());
     UILib::AddSpacer(*current, "1");
-    AddCurrent(*current, "Current Name:", name, currentWidth);
+    EcAddCurrent(*current, "Current Name:", name, currentWidth);
     UILib::AddSpacer(*current, "12");
-    AddCurrent(*current, "Current Type:", typeName, currentWidth);
+    EcAddCurrent(*current, "Current Type:", typeName, currentWidth);
     UILib::AddSpacer(*current, "12");
-    AddCurrent(*current, "Current Size:", std::to_string(size), currentWidth);
+    EcAddCurrent(*current, "Current Size:", std::to_string(size), currentWidth);
 
     d->NewName = name;
     d->NewSize = std::to_string(size);
@@ -226,16 +226,16 @@ void InitEditColumnPPG(PropertyPage& page)
         offered = d->TypeIds.end() - 1;
     }
     const float newWidth = UILib::UIGetTextWidth("New Format:", BaseFont());
-    AddNew(*edits, d->NewName, "New Name:", newWidth);
+    EcAddNew(*edits, d->NewName, "New Name:", newWidth);
     UILib::AddSpacer(*edits, "11");
     UILib::UIFormLabeledComboBox* combo = UILib::AddLabeledComboBox(*edits, "DrawDFEditColumn", d->TypeNames, "New Type:");
     combo->heightText = "25";
-    LabelLook(combo->label, newWidth);
+    EcLabelLook(combo->label, newWidth);
     combo->inner.fillWeight = 1.0f;
     combo->inner.marginRightText = "2";
     d->TypeCombo = &combo->inner;
     UILib::AddSpacer(*edits, "11");
-    d->SizeInput = AddNew(*edits, d->NewSize, "New Size:", newWidth);
+    d->SizeInput = EcAddNew(*edits, d->NewSize, "New Size:", newWidth);
     d->SizeInput->ExitFocus = [d](bool commit) { return d->ExitSizeInputFocus(commit); };
     UILib::AddSpacer(*edits, "10");
 
@@ -246,18 +246,18 @@ void InitEditColumnPPG(PropertyPage& page)
     UILib::UIForm* buttons = UILib::InsertForm(*form, -1, 3);
     buttons->scrollable = false;
     buttons->heightText = "27";
-    DialogButton(*UILib::AddTextButton(*buttons, d->OkPressed, "OK"), true);
+    EcDialogButton(*UILib::AddTextButton(*buttons, d->OkPressed, "OK"), true);
     UILib::AddSpacer(*buttons, "12");
-    DialogButton(*UILib::AddTextButton(*buttons, d->CancelPressed, "Cancel"), false);
+    EcDialogButton(*UILib::AddTextButton(*buttons, d->CancelPressed, "Cancel"), false);
     UILib::AddSpacer(*buttons, "12");
 }
 
 void DrawEditColumnPPG(PropertyPage& page, float, float)
 {
-    EditColumnPPGData* d = DataOf(page);
+    EditColumnPPGData* d = EcDataOf(page);
     if (!d || !page.form || !d->TypeCombo)
         return;
-    DrawPageForm(page, kFocusName);
+    DrawPageForm(page, kEcFocusName);
     if (d->SizeInputExited) {
         d->NewSize = ClampColumnSizeText(d->NewSize, d->AcceptedSize);
         d->AcceptedSize = d->NewSize;
@@ -274,20 +274,20 @@ void DrawEditColumnPPG(PropertyPage& page, float, float)
     if (d->OkPressed) {
         d->OkPressed = false;
         AppCore::DataSheet* pane = AppCore::DataSheet::GetDataSheetPtr(page.subject, false);
-        const int column = Subject(page);
+        const int column = EcSubject(page);
         Blocks::DataSConfig* config = pane ? pane->Config : nullptr;
         if (!config || column < 0 || size_t(column) >= config->ColNames.size() ||
             size_t(column) >= config->ColTypes.size() || size_t(column) >= config->ColSizes.size()) {
-            Close(page);
+            EcClose(page);
             return;
         }
         long size = 0;
-        if (!ReadWhole(d->NewSize, size))
+        if (!EcReadWhole(d->NewSize, size))
             size = std::strtol(d->AcceptedSize.c_str(), nullptr, 10);
         const int type = d->SelectedType();
         const size_t c = size_t(column);
         if (config->ColNames[c] == d->NewName && config->ColTypes[c] == type && config->ColSizes[c] == size) {
-            Close(page);
+            EcClose(page);
             return;
         }
         if (FocusManager* focus = FM())
@@ -295,12 +295,12 @@ void DrawEditColumnPPG(PropertyPage& page, float, float)
         if (TPOOL)
             TPOOL->PushJob(&AppCore::DataSheet::ModifyColumn, pane, int32_t(column), d->NewName, int32_t(type),
                            int32_t(size));
-        Close(page);
+        EcClose(page);
         return;
     }
     if (d->CancelPressed) {
         d->CancelPressed = false;
-        Close(page);
+        EcClose(page);
     }
 }
 
@@ -310,7 +310,7 @@ int UpdateEditColumnPPG(PropertyPage& page, std::string message, std::vector<std
         return 0;
     if (arguments.empty() || arguments[0] != page.subject) {
         CloseSubPages(page);
-        Close(page);
+        EcClose(page);
     }
     return 1;
 }

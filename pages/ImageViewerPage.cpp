@@ -67,7 +67,7 @@ std::string ImageViewerTitle(const std::string& path)
 namespace {
 
 // Field n of an image code: its fields are separated by bytes 0x13.
-std::string CodeField(const std::string& code, int n)
+std::string IvCodeField(const std::string& code, int n)
 {
     size_t start = 0;
     for (int i = 0; i < n; ++i) {
@@ -80,7 +80,7 @@ std::string CodeField(const std::string& code, int n)
     return code.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-bool ReadNumber(const std::string& text, double& out)
+bool IvReadNumber(const std::string& text, double& out)
 {
     if (!SLib::STR_IsNum(text))
         return false;
@@ -88,7 +88,7 @@ bool ReadNumber(const std::string& text, double& out)
     return true;
 }
 
-glm::vec2 ImageFileSize(const std::string& path)
+glm::vec2 IvImageFileSize(const std::string& path)
 {
     int w = 0, h = 0;
     if (UILib::GetImageSize(path, w, h) && w > 0 && h > 0)
@@ -104,7 +104,7 @@ float GetImageHeight(float, float, float width, const std::string& code)
         return 0.0f;
     double v[7] = {};
     for (int i = 1; i <= 6; ++i)
-        if (!ReadNumber(CodeField(code, i), v[i]))
+        if (!IvReadNumber(IvCodeField(code, i), v[i]))
             return 0.0f;
     const float sheet = float(v[5]) / float(v[6]);
     const float box = float(v[3] - v[1]) / float(v[4] - v[2]);
@@ -118,7 +118,7 @@ void DrawImageFromCode(float x, float y, float width, float height, const std::s
 {
     if (code.empty())
         return;
-    std::string path = CodeField(code, 7);
+    std::string path = IvCodeField(code, 7);
     if (!path.empty() && path[0] == '/') {
         SheetManager* sheets = SMGR();
         const DataSConfig* config = sheets ? sheets->GetDSheetP(page.subject) : nullptr;
@@ -129,7 +129,7 @@ void DrawImageFromCode(float x, float y, float width, float height, const std::s
     box.Expand(-1.0f);
     std::error_code error;
     if (!path.empty() && std::filesystem::is_regular_file(path, error)) {
-        const glm::vec2 size = ImageFileSize(path);
+        const glm::vec2 size = IvImageFileSize(path);
         UILib::UIAddImage(UILib::UIGetUniformFitBB(box, size.x, size.y), path, ImRect(0, 0, 1, 1));
         if (!page.clickBlocked && UILib::VecInBB(UILib::GetGlobalMousePos(), box) && UILib::DragStart())
             OpenImagePPG(path, 1);
@@ -149,7 +149,7 @@ void OpenImagePPG(const std::string& path, int mode)
     if (!manager)
         return;
     std::error_code error;
-    const glm::vec2 image = std::filesystem::is_regular_file(path, error) ? ImageFileSize(path) : glm::vec2{300, 200};
+    const glm::vec2 image = std::filesystem::is_regular_file(path, error) ? IvImageFileSize(path) : glm::vec2{300, 200};
     const glm::vec2 window = PageWindowSize();
     const glm::vec2 shown = ImageDisplaySize(image, window);
     const ImRect box = PlaceImageViewer(shown, UILib::GetGlobalMousePos(), window, mode);

@@ -53,39 +53,39 @@ const std::vector<std::string> DateCodesUK{
 
 namespace {
 
-constexpr const char* kPageName = "Format Cells";
-constexpr const char* kFocusName = "NumberFormatPPG";
-constexpr float kPageW = 300.0f, kPageH = 500.0f;
-constexpr int kOutline = 0xABABAB;
+constexpr const char* kNfPageName = "Format Cells";
+constexpr const char* kNfFocusName = "NumberFormatPPG";
+constexpr float kNfPageW = 300.0f, kNfPageH = 500.0f;
+constexpr int kNfOutline = 0xABABAB;
 
-NumberFormatPPGData* DataOf(PropertyPage& page) { return TopPageData<NumberFormatPPGData>(page); }
+NumberFormatPPGData* NfDataOf(PropertyPage& page) { return TopPageData<NumberFormatPPGData>(page); }
 
 // The page keeps its own renderer: one instance serves one thread, and the
 // page runs on the main thread only.
-FormatCode& PreviewRenderer()
+FormatCode& NfPreviewRenderer()
 {
     static FormatCode renderer;
     return renderer;
 }
 
-std::string& ProjectLocale()
+std::string& NfProjectLocale()
 {
     static std::string fallback = "English - United States";
     return AppCore::ADIO ? AppCore::ADIO->SavedSettings.Locale : fallback;
 }
 
-bool UsesUK(const NumberFormatPPGData& d) { return ProjectLocale() == d.Locales[1]; }
+bool NfUsesUK(const NumberFormatPPGData& d) { return NfProjectLocale() == d.Locales[1]; }
 
-void ChooseLists(NumberFormatPPGData& d)
+void NfChooseLists(NumberFormatPPGData& d)
 {
-    const bool uk = UsesUK(d);
+    const bool uk = NfUsesUK(d);
     d.DTFormats = uk ? &DTFormatsUK : &DTFormatsUS;
     d.DateCodes = uk ? &DateCodesUK : &DateCodesUS;
 }
 
-int SelectedType(const NumberFormatPPGData& d) { return d.TypeCombo ? d.TypeCombo->box.selected : d.Type; }
+int NfSelectedType(const NumberFormatPPGData& d) { return d.TypeCombo ? d.TypeCombo->box.selected : d.Type; }
 
-void Margins(UILib::UIFormItem& item)
+void NfMargins(UILib::UIFormItem& item)
 {
     item.marginLeftText = "10";
     item.marginRightText = "10";
@@ -93,28 +93,28 @@ void Margins(UILib::UIFormItem& item)
 
 // A labelled text with its value boxed under the label, as "Preview:" and
 // "FormatCode:" show.
-UILib::UIFormText* AddBoxedValue(UILib::UIForm& form, const std::string& label, const std::string& value)
+UILib::UIFormText* NfAddBoxedValue(UILib::UIForm& form, const std::string& label, const std::string& value)
 {
     UILib::UIFormLabeledText* item = UILib::AddLabeledText(form, value, label);
     item->placement = UILib::UIFormLabeledItem::LabelAbove;
-    Margins(*item);
+    NfMargins(*item);
     item->label.format.fontIndex = BaseFont();
     item->label.format.textColour = 0x000000;
     item->inner.heightText = "25";
     item->inner.marginTopText = "4";
     item->inner.format.outlineWidth = 1.0f;
-    item->inner.format.outlineColour = kOutline;
+    item->inner.format.outlineColour = kNfOutline;
     item->inner.paddingLeftText = "3%";
     item->inner.align = {0.0f, 0.5f};
     return &item->inner;
 }
 
-UILib::UIFormLabeledComboBox* AddCombo(UILib::UIForm& form, const std::string& name,
+UILib::UIFormLabeledComboBox* NfAddCombo(UILib::UIForm& form, const std::string& name,
                                         std::vector<std::string>& entries, const std::string& label, int selected)
 {
     UILib::UIFormLabeledComboBox* item = UILib::AddLabeledComboBox(form, name, entries, label);
     item->heightText = "25";
-    Margins(*item);
+    NfMargins(*item);
     item->label.widthText = "50";
     item->label.format.fontIndex = BaseFont();
     item->label.align = {0.0f, 0.5f};
@@ -123,18 +123,18 @@ UILib::UIFormLabeledComboBox* AddCombo(UILib::UIForm& form, const std::string& n
     return item;
 }
 
-void AddCheck(UILib::UIForm& form, bool& bound, const std::string& label)
+void NfAddCheck(UILib::UIForm& form, bool& bound, const std::string& label)
 {
     UILib::UIFormLabeledCheckBox* item = UILib::AddLabeledCheckBox(form, bound, 20.0f, label);
     item->placement = UILib::UIFormLabeledItem::LabelRight;
-    Margins(*item);
+    NfMargins(*item);
     item->inner.marginLeftText = "20";
     item->inner.marginRightText = "10";
     item->label.format.fontIndex = BaseFont();
     item->label.align = {0.0f, 0.5f};
 }
 
-void PatternLook(UILib::UIFormTextButton& button, bool selected)
+void NfPatternLook(UILib::UIFormTextButton& button, bool selected)
 {
     button.format.outlineWidth = selected ? 1.0f : 0.0f;
     button.format.outlineColour = 0xBFBFBF;
@@ -149,44 +149,44 @@ void PatternLook(UILib::UIFormTextButton& button, bool selected)
     button.pressedFormat.textColour = 0x000000;
 }
 
-void AddNumberControls(UILib::UIForm& form, NumberFormatPPGData& d)
+void NfAddNumberControls(UILib::UIForm& form, NumberFormatPPGData& d)
 {
     d.DecimalsText = std::to_string(d.Decimals);
     UILib::UIFormLabeledTextInput* places = UILib::AddLabeledTextInput(form, d.DecimalsText, "Decimal Places");
     places->placement = UILib::UIFormLabeledItem::LabelRight;
-    Margins(*places);
+    NfMargins(*places);
     places->heightText = "25";
     places->inner.widthText = "40";
     places->inner.textFormat.alignX = 0.5f;
     places->inner.textFormat.alignY = 0.5f;
     places->inner.format.outlineWidth = 1.0f;
-    places->inner.format.outlineColour = kOutline;
+    places->inner.format.outlineColour = kNfOutline;
     places->label.marginLeftText = "10";
     places->label.format.fontIndex = BaseFont();
     places->label.align = {0.0f, 0.5f};
     d.DecimalsInput = &places->inner;
     UILib::AddSpacer(form, "9");
-    AddCheck(form, d.Comma, "Comma Separated");
+    NfAddCheck(form, d.Comma, "Comma Separated");
     UILib::AddSpacer(form, "9");
-    AddCheck(form, d.Dollar, "Dollar Sign");
+    NfAddCheck(form, d.Dollar, "Dollar Sign");
     UILib::AddSpacer(form, "9");
-    AddCheck(form, d.RedNegative, "Red Negative Numbers");
+    NfAddCheck(form, d.RedNegative, "Red Negative Numbers");
     UILib::AddSpacer(form, "9");
-    AddCheck(form, d.BracketNegative, "Bracket Negative Numbers");
+    NfAddCheck(form, d.BracketNegative, "Bracket Negative Numbers");
 }
 
-void AddDateControls(UILib::UIForm& form, NumberFormatPPGData& d, bool first, int localeIndex)
+void NfAddDateControls(UILib::UIForm& form, NumberFormatPPGData& d, bool first, int localeIndex)
 {
     UILib::UIFormText* type = UILib::AddText(form, "Type:");
     type->format.fontIndex = BaseFont();
-    Margins(*type);
+    NfMargins(*type);
     UILib::AddSpacer(form, "4");
     UILib::UIForm* list = UILib::InsertForm(form, -1, 0);
-    Margins(*list);
+    NfMargins(*list);
     list->fillWeight = 1.0f;
     list->scrollable = true;
     list->borderWidth = 2.0f;
-    list->borderColour = kOutline;
+    list->borderColour = kNfOutline;
     d.PatternPressed.fill(false);
     for (int row = 0; row < kDatePatternRows; ++row) {
         UILib::UIFormTextButton* button =
@@ -196,23 +196,23 @@ void AddDateControls(UILib::UIForm& form, NumberFormatPPGData& d, bool first, in
         button->paddingLeftText = "3%";
         button->align = {0.0f, 0.5f};
         button->format.fontIndex = BaseFont();
-        PatternLook(*button, row == d.DateIndex);
+        NfPatternLook(*button, row == d.DateIndex);
         d.PatternButtons[size_t(row)] = button;
     }
     UILib::AddSpacer(form, "9");
     d.LocaleCombo =
-        &AddCombo(form, "NumberFormatPPG_Location", d.Locales, "Locale:", first ? localeIndex : d.Locale)->inner;
+        &NfAddCombo(form, "NumberFormatPPG_Location", d.Locales, "Locale:", first ? localeIndex : d.Locale)->inner;
     if (first)
         d.Locale = d.LocaleCombo->box.selected;
     UILib::AddSpacer(form, "9");
 }
 
 // Rebuilds the form in this frame, keeping the data.
-void Rebuild(PropertyPage& page)
+void NfRebuild(PropertyPage& page)
 {
     if (page.UpdateFunction)
         page.UpdateFunction(page, "FormatTypeChange",
-                            {"NumberFormatPPG", std::to_string(DataOf(page) ? DataOf(page)->Type : 0)});
+                            {"NumberFormatPPG", std::to_string(NfDataOf(page) ? NfDataOf(page)->Type : 0)});
 }
 
 } // namespace
@@ -248,12 +248,12 @@ int ReadDecimalPlaces(const std::string& text, int previous)
 void OpenNumberFormatPPG()
 {
     PPGManager* manager = PPGM();
-    if (!manager || GetPpgIndex(kPageName) >= 0)
+    if (!manager || GetPpgIndex(kNfPageName) >= 0)
         return;
     const glm::vec2 window = PageWindowSize();
     PropertyPage& page = manager->AddPPG(
-        kPageName, true, {std::max(50.0f, (window.x - kPageW) / 2), std::max(50.0f, (window.y - kPageH) / 2)},
-        {kPageW, kPageH});
+        kNfPageName, true, {std::max(50.0f, (window.x - kNfPageW) / 2), std::max(50.0f, (window.y - kNfPageH) / 2)},
+        {kNfPageW, kNfPageH});
     page.InitFunction = &InitNumberFormatPPG;
     page.ExitFunction = &ExitNumberFormatPPG;
     page.DrawFunction = &DrawNumberFormatPPG;
@@ -271,11 +271,11 @@ void InitNumberFormatPPG(PropertyPage& page)
     int localeIndex = 0;
     if (first) {
         d = new NumberFormatPPGData;
-        const auto found = std::find(d->Locales.begin(), d->Locales.end(), ProjectLocale());
+        const auto found = std::find(d->Locales.begin(), d->Locales.end(), NfProjectLocale());
         localeIndex = found == d->Locales.end() ? 0 : static_cast<int>(found - d->Locales.begin());
-        ChooseLists(*d);
+        NfChooseLists(*d);
         page.dataStack.push_back(d);
-        summary = PreviewRenderer().GetSummary(ActiveFormatFormula(), *d->DateCodes);
+        summary = NfPreviewRenderer().GetSummary(ActiveFormatFormula(), *d->DateCodes);
         d->Type = summary.category;
         d->DateIndex = summary.dateIndex;
         d->Decimals = std::clamp(summary.decimals, 0, kMaxDecimalPlaces);
@@ -287,7 +287,7 @@ void InitNumberFormatPPG(PropertyPage& page)
         if (d->Type == 3)
             d->Code = ActiveFormatFormula();
     } else {
-        d = DataOf(page);
+        d = NfDataOf(page);
     }
     d->CodeItem = nullptr;
     d->CustomInput = nullptr;
@@ -295,33 +295,33 @@ void InitNumberFormatPPG(PropertyPage& page)
     d->LocaleCombo = nullptr;
     d->PatternButtons.fill(nullptr);
 
-    d->TypeCombo = &AddCombo(*form, "NumberFormatPPG_Type", d->Types, "Type:", d->Type)->inner;
+    d->TypeCombo = &NfAddCombo(*form, "NumberFormatPPG_Type", d->Types, "Type:", d->Type)->inner;
     UILib::AddSpacer(*form, "9");
-    d->PreviewItem = AddBoxedValue(*form, "Preview:", d->PreviewText);
+    d->PreviewItem = NfAddBoxedValue(*form, "Preview:", d->PreviewText);
     UILib::AddSpacer(*form, "9");
     if (d->Type == 1)
-        AddNumberControls(*form, *d);
+        NfAddNumberControls(*form, *d);
     else if (d->Type == 2)
-        AddDateControls(*form, *d, first, localeIndex);
+        NfAddDateControls(*form, *d, first, localeIndex);
     UILib::AddSpacer(*form, "9");
     UILib::UIFormDivider* divider = UILib::AddDivider(*form, 1.0f);
-    divider->colour = kOutline;
+    divider->colour = kNfOutline;
     UILib::AddSpacer(*form, "9");
     if (d->Type == 3) {
         UILib::UIFormLabeledTextInput* input = UILib::AddLabeledTextInput(*form, d->Code, "Enter Custom FormatCode:");
         input->placement = UILib::UIFormLabeledItem::LabelAbove;
-        Margins(*input);
+        NfMargins(*input);
         input->label.format.fontIndex = BaseFont();
         input->inner.heightText = "25";
         input->inner.marginTopText = "4";
         input->inner.paddingLeftText = "3%";
         input->inner.textFormat.alignY = 0.5f;
         input->inner.format.outlineWidth = 1.0f;
-        input->inner.format.outlineColour = kOutline;
+        input->inner.format.outlineColour = kNfOutline;
         input->inner.focusFormat.outlineColour = 0x2BA9E0;
         d->CustomInput = &input->inner;
     } else {
-        d->CodeItem = AddBoxedValue(*form, "FormatCode:", d->Code);
+        d->CodeItem = NfAddBoxedValue(*form, "FormatCode:", d->Code);
     }
     if (d->Code != ActiveFormatFormula())
         d->Recompose = 1;
@@ -330,7 +330,7 @@ void InitNumberFormatPPG(PropertyPage& page)
 
 void DrawNumberFormatPPG(PropertyPage& page, float, float)
 {
-    NumberFormatPPGData* d = DataOf(page);
+    NumberFormatPPGData* d = NfDataOf(page);
     if (!d || !page.form)
         return;
     const float x = page.pos.x, y = page.pos.y, w = page.size.x, h = page.size.y;
@@ -338,12 +338,12 @@ void DrawNumberFormatPPG(PropertyPage& page, float, float)
     page.form->Draw(x, y + kPageTitleHeight, page.clickBlocked);
     if (FocusManager* focus = FM()) {
         if (page.form->GetFocus())
-            focus->SetFocus(7, kFocusName);
+            focus->SetFocus(7, kNfFocusName);
         else
-            focus->ClearFocus(7, kFocusName);
+            focus->ClearFocus(7, kNfFocusName);
     }
     PPGManager* manager = PPGM();
-    const int index = GetPpgIndex(kPageName);
+    const int index = GetPpgIndex(kNfPageName);
     if (UILib::UIAddButtonRoundRect(UILib::GetGlobalBB(x + w - 79, y + h - 34, 70, 25), "OK",
                                     {0xFFFFFF, 0x228BC5, 0x228BC5, 0x59A8D4, 0x91C5E2}, 3, 2, page.clickBlocked) ||
         d->OkPressed) {
@@ -362,9 +362,9 @@ void DrawNumberFormatPPG(PropertyPage& page, float, float)
             manager->RemovePPG(index);
         return;
     }
-    if (SelectedType(*d) != d->Type) {
-        d->Type = SelectedType(*d);
-        Rebuild(page);
+    if (NfSelectedType(*d) != d->Type) {
+        d->Type = NfSelectedType(*d);
+        NfRebuild(page);
         return;
     }
     if (d->Type == 1) {
@@ -387,8 +387,8 @@ void DrawNumberFormatPPG(PropertyPage& page, float, float)
         bool localeChanged = false;
         if (d->LocaleCombo && d->LocaleCombo->box.selected != d->Locale) {
             d->Locale = d->LocaleCombo->box.selected;
-            ProjectLocale() = d->Locales[size_t(std::clamp(d->Locale, 0, 1))];
-            ChooseLists(*d);
+            NfProjectLocale() = d->Locales[size_t(std::clamp(d->Locale, 0, 1))];
+            NfChooseLists(*d);
             localeChanged = true;
         }
         for (int row = 0; row < kDatePatternRows; ++row) {
@@ -397,15 +397,15 @@ void DrawNumberFormatPPG(PropertyPage& page, float, float)
             d->PatternPressed[size_t(row)] = false;
             d->Recompose = 1;
             if (UILib::UIFormTextButton* old = d->PatternButtons[size_t(d->DateIndex)])
-                PatternLook(*old, false);
+                NfPatternLook(*old, false);
             if (UILib::UIFormTextButton* now = d->PatternButtons[size_t(row)])
-                PatternLook(*now, true);
+                NfPatternLook(*now, true);
             d->DateIndex = row;
             break;
         }
         CalculatePreview(page);
         if (localeChanged)
-            Rebuild(page);
+            NfRebuild(page);
         return;
     }
     CalculatePreview(page);
@@ -422,7 +422,7 @@ int UpdateNumberFormatPPG(PropertyPage& page, std::string message, std::vector<s
 
 void ExitNumberFormatPPG(PropertyPage& page)
 {
-    NumberFormatPPGData* d = DataOf(page);
+    NumberFormatPPGData* d = NfDataOf(page);
     if (d && d->ExitMode == 1) {
         const std::string code = GetFormatString(page);
         ActiveFormatFormula() = code;
@@ -431,7 +431,7 @@ void ExitNumberFormatPPG(PropertyPage& page)
     }
     // A page closed by its frame keeps ExitMode -1 but is gone: its data
     // goes with it. A rebuild runs with the page still listed.
-    const bool closing = d && (d->ExitMode == 0 || d->ExitMode == 1 || GetPpgIndex(kPageName) < 0 || page.closing);
+    const bool closing = d && (d->ExitMode == 0 || d->ExitMode == 1 || GetPpgIndex(kNfPageName) < 0 || page.closing);
     if (closing) {
         delete d;
         page.dataStack.pop_back();
@@ -441,10 +441,10 @@ void ExitNumberFormatPPG(PropertyPage& page)
 
 std::string GetFormatString(PropertyPage& page)
 {
-    NumberFormatPPGData* d = DataOf(page);
+    NumberFormatPPGData* d = NfDataOf(page);
     if (!d)
         return {};
-    switch (SelectedType(*d)) {
+    switch (NfSelectedType(*d)) {
     case 0:
         return "General";
     case 1:
@@ -468,16 +468,16 @@ std::string GetFormatString(PropertyPage& page)
 
 void CalculatePreview(PropertyPage& page)
 {
-    NumberFormatPPGData* d = DataOf(page);
+    NumberFormatPPGData* d = NfDataOf(page);
     if (!d)
         return;
     d->Code = GetFormatString(page);
-    if (SelectedType(*d) != 3 && d->CodeItem)
+    if (NfSelectedType(*d) != 3 && d->CodeItem)
         d->CodeItem->text = d->Code;
     std::string out;
     int colour = 0;
     bool hasColour = false, ok = false;
-    PreviewRenderer().ApplyFormat(ActiveValue(), d->Code, out, colour, hasColour, ok);
+    NfPreviewRenderer().ApplyFormat(ActiveValue(), d->Code, out, colour, hasColour, ok);
     d->PreviewText = out;
     if (d->PreviewItem) {
         d->PreviewItem->text = d->PreviewText;

@@ -23,20 +23,20 @@ const char* const kRowImageEntry = "_ImagePath";
 
 namespace {
 
-constexpr float kRowHeight = 20.0f;
-constexpr int kLineColour = 0xC0C0C0;
+constexpr float kRowRowHeight = 20.0f;
+constexpr int kRowLineColour = 0xC0C0C0;
 
-std::vector<int>& ProjectRowState()
+std::vector<int>& RowProjectRowState()
 {
     static std::vector<int> fallback{1, 1, 1};
     return AppCore::ADIO ? AppCore::ADIO->SavedSettings.RowPPGState : fallback;
 }
 
-int StateAt(const std::vector<int>& state, size_t i) { return i < state.size() ? state[i] : 1; }
+int RowStateAt(const std::vector<int>& state, size_t i) { return i < state.size() ? state[i] : 1; }
 
-bool IsImage(const std::string& name) { return name == kRowImageEntry; }
+bool RowIsImage(const std::string& name) { return name == kRowImageEntry; }
 
-int PageIndex(const PropertyPage& page)
+int RowPageIndex(const PropertyPage& page)
 {
     PPGManager* manager = PPGM();
     if (!manager)
@@ -70,13 +70,13 @@ RowPPGColumns RowPPGColumnsAt(int split, float width)
 
 float CalculateRowPPGHeight(const std::vector<std::string>& entries, float width)
 {
-    const std::vector<int>& state = ProjectRowState();
+    const std::vector<int>& state = RowProjectRowState();
     float height = kPageTitleHeight;
     for (size_t k = 0; 2 * k + 1 < entries.size(); ++k) {
-        if (IsImage(entries[2 * k]))
-            height += StateAt(state, 0) == 1 ? GetImageHeight(0, 0, width, entries[2 * k + 1]) : 0.0f;
+        if (RowIsImage(entries[2 * k]))
+            height += RowStateAt(state, 0) == 1 ? GetImageHeight(0, 0, width, entries[2 * k + 1]) : 0.0f;
         else
-            height += StateAt(state, 1) == 1 ? kRowHeight : 0.0f;
+            height += RowStateAt(state, 1) == 1 ? kRowRowHeight : 0.0f;
     }
     return height;
 }
@@ -107,23 +107,23 @@ void DrawRowPPG(PropertyPage& page, float, float)
     const size_t count = entries.size() / 2;
     if (page.drawCount <= 0) {
         if (page.drawCount >= -2)
-            page.intValues = ProjectRowState();
+            page.intValues = RowProjectRowState();
         else
             page.drawCount = 1;
         page.intValues.resize(3, 1);
         page.floatValues.clear();
         float height = kPageTitleHeight;
         for (size_t k = 0; k < count; ++k) {
-            const bool image = IsImage(entries[2 * k]);
-            const float h = image ? GetImageHeight(x, y + kPageTitleHeight, w, entries[2 * k + 1]) : kRowHeight;
+            const bool image = RowIsImage(entries[2 * k]);
+            const float h = image ? GetImageHeight(x, y + kPageTitleHeight, w, entries[2 * k + 1]) : kRowRowHeight;
             page.floatValues.push_back(h);
-            if (StateAt(page.intValues, image ? 0 : 1) == 1)
+            if (RowStateAt(page.intValues, image ? 0 : 1) == 1)
                 height += h;
         }
         page.size.y = height;
     }
     std::vector<int>& state = page.intValues;
-    const int index = PageIndex(page);
+    const int index = RowPageIndex(page);
     // Whether the page may take this frame's click is read before its frame
     // handles the press (a press on the title bar starts the page's move).
     FocusManager* focus = FM();
@@ -152,7 +152,7 @@ void DrawRowPPG(PropertyPage& page, float, float)
         } else {
             state[2] = b - 2;
         }
-        ProjectRowState() = state;
+        RowProjectRowState() = state;
     }
     ImGui::PopClipRect();
     if (page.size.y < 25.0f || count == 0)
@@ -164,13 +164,13 @@ void DrawRowPPG(PropertyPage& page, float, float)
     float runTop = -1.0f;
     const auto endRun = [&] {
         if (runTop >= 0.0f)
-            UILib::UIAddLine(x + nameWidth, runTop, x + nameWidth, cy, kLineColour, 1.0f);
+            UILib::UIAddLine(x + nameWidth, runTop, x + nameWidth, cy, kRowLineColour, 1.0f);
         runTop = -1.0f;
     };
     for (size_t k = 0; k < count && k < page.floatValues.size(); ++k) {
-        UILib::UIAddLine(x, cy, x + w, cy, kLineColour, 1.0f);
-        const bool image = IsImage(entries[2 * k]);
-        if (StateAt(state, image ? 0 : 1) != 1)
+        UILib::UIAddLine(x, cy, x + w, cy, kRowLineColour, 1.0f);
+        const bool image = RowIsImage(entries[2 * k]);
+        if (RowStateAt(state, image ? 0 : 1) != 1)
             continue;
         if (image) {
             endRun();
@@ -180,10 +180,10 @@ void DrawRowPPG(PropertyPage& page, float, float)
         }
         if (runTop < 0.0f)
             runTop = cy;
-        UILib::UIAddTextString(x + 2, cy, nameWidth, kRowHeight, entries[2 * k], 0x000000, {0.0f, 0.5f});
-        UILib::UIAddTextString(x + columns.valueX, cy, columns.valueWidth, kRowHeight, entries[2 * k + 1], 0x000000,
+        UILib::UIAddTextString(x + 2, cy, nameWidth, kRowRowHeight, entries[2 * k], 0x000000, {0.0f, 0.5f});
+        UILib::UIAddTextString(x + columns.valueX, cy, columns.valueWidth, kRowRowHeight, entries[2 * k + 1], 0x000000,
                                {0.0f, 0.5f});
-        cy += kRowHeight;
+        cy += kRowRowHeight;
     }
     endRun();
 }

@@ -18,23 +18,23 @@ namespace Blocks {
 
 namespace {
 
-constexpr const char* kPageName = "Table Format";
-constexpr const char* kFocusName = "TableFormatPPG";
-constexpr int kTextColour = 0x333333;
+constexpr const char* kTfPageName = "Table Format";
+constexpr const char* kTfFocusName = "TableFormatPPG";
+constexpr int kTfTextColour = 0x333333;
 
-TableFormatPPGData* DataOf(PropertyPage& page) { return TopPageData<TableFormatPPGData>(page); }
+TableFormatPPGData* TfDataOf(PropertyPage& page) { return TopPageData<TableFormatPPGData>(page); }
 
-UILib::UIFormText* AddLine(UILib::UIForm& form, const std::string& text, const char* left, const char* right)
+UILib::UIFormText* TfAddLine(UILib::UIForm& form, const std::string& text, const char* left, const char* right)
 {
     UILib::UIFormText* item = UILib::AddText(form, text);
-    item->format.textColour = kTextColour;
+    item->format.textColour = kTfTextColour;
     item->marginLeftText = left;
     item->marginRightText = right;
     item->align = {0.0f, 0.5f};
     return item;
 }
 
-UILib::UIForm* AddRow(UILib::UIForm& form)
+UILib::UIForm* TfAddRow(UILib::UIForm& form)
 {
     UILib::UIForm* row = UILib::InsertForm(form, -1, 1);
     row->scrollable = false;
@@ -42,22 +42,22 @@ UILib::UIForm* AddRow(UILib::UIForm& form)
     return row;
 }
 
-void AddCheckRow(UILib::UIForm& form, bool& bound, const std::string& text)
+void TfAddCheckRow(UILib::UIForm& form, bool& bound, const std::string& text)
 {
-    UILib::UIForm* row = AddRow(form);
+    UILib::UIForm* row = TfAddRow(form);
     UILib::UIFormCheckBox* box = UILib::AddCheckBox(*row, bound, 13.0f);
     box->marginTopText = "4";
     box->marginLeftText = box->marginRightText = "5";
-    AddLine(*row, text, "34", "5")->fillWeight = 1.0f;
+    TfAddLine(*row, text, "34", "5")->fillWeight = 1.0f;
 }
 
-void AddChipRow(UILib::UIForm& form, LabeledColorChip& chip, int& colour, const std::string& text)
+void TfAddChipRow(UILib::UIForm& form, LabeledColorChip& chip, int& colour, const std::string& text)
 {
-    UILib::UIForm* row = AddRow(form);
+    UILib::UIForm* row = TfAddRow(form);
     UILib::UIFormItem* item = chip.MakeColorChip(*row, &colour, "", "40", "22");
     item->marginLeftText = "5";
     item->marginRightText = "0.7";
-    AddLine(*row, text, "0.7", "5")->fillWeight = 1.0f;
+    TfAddLine(*row, text, "0.7", "5")->fillWeight = 1.0f;
 }
 
 } // namespace
@@ -74,11 +74,11 @@ void OpenTableFormatPPG(const std::string& sheet, glm::vec2 position)
     PPGManager* manager = PPGM();
     if (!manager)
         return;
-    if (const int open = GetPpgIndex(kPageName); open >= 0) {
+    if (const int open = GetPpgIndex(kTfPageName); open >= 0) {
         manager->MovePPGToTop(open);
         return;
     }
-    PropertyPage& page = manager->AddPPG(kPageName, false, position, {300.0f, 400.0f});
+    PropertyPage& page = manager->AddPPG(kTfPageName, false, position, {300.0f, 400.0f});
     page.minSize = {200.0f, 100.0f};
     page.InitFunction = &InitTableFormatPPG;
     page.ExitFunction = &ExitTableFormatPPG;
@@ -101,18 +101,18 @@ void InitTableFormatPPG(PropertyPage& page)
     TableFormat& tf = d->Config->TF;
     UILib::UIFormHeader* header = UILib::AddHeader(*form, "Format - Table");
     header->format.fontIndex = GetGeneralFont("headerS");
-    header->format.textColour = kTextColour;
+    header->format.textColour = kTfTextColour;
     UILib::AddSpacer(*form, "8");
-    AddCheckRow(*form, tf.ApplyFormat, "Apply Format");
+    TfAddCheckRow(*form, tf.ApplyFormat, "Apply Format");
     UILib::AddSpacer(*form, "15");
-    AddLine(*form, "Header Formatting", "5", "5");
+    TfAddLine(*form, "Header Formatting", "5", "5");
     UILib::AddSpacer(*form, "8");
-    AddChipRow(*form, d->BackgroundChip, tf.BkgdColor, "Background Color");
+    TfAddChipRow(*form, d->BackgroundChip, tf.BkgdColor, "Background Color");
     UILib::AddSpacer(*form, "5");
-    AddChipRow(*form, d->TextChip, tf.TxtColor, "Text Color");
+    TfAddChipRow(*form, d->TextChip, tf.TxtColor, "Text Color");
     UILib::AddSpacer(*form, "8");
 
-    UILib::UIForm* buttons = AddRow(*form);
+    UILib::UIForm* buttons = TfAddRow(*form);
     buttons->heightText = "25";
     buttons->marginLeftText = buttons->marginRightText = "5";
     AppCore::AppDataIO* hub = AppCore::ADIO;
@@ -136,25 +136,25 @@ void InitTableFormatPPG(PropertyPage& page)
     d->AlignButtons.ChangeSelectedIndex(AlignmentButtonOf(float(tf.LMRAlign)));
 
     UILib::AddSpacer(*form, "19");
-    AddLine(*form, "Border Options", "5", "5");
+    TfAddLine(*form, "Border Options", "5", "5");
     UILib::AddSpacer(*form, "8");
-    AddCheckRow(*form, tf.ShowHeadBorder, "Show Header Border");
+    TfAddCheckRow(*form, tf.ShowHeadBorder, "Show Header Border");
     UILib::AddSpacer(*form, "0");
-    AddCheckRow(*form, tf.ShowDataframeBorder, "Show Dataframe Border");
+    TfAddCheckRow(*form, tf.ShowDataframeBorder, "Show Dataframe Border");
     UILib::AddSpacer(*form, "8");
-    AddChipRow(*form, d->BorderChip, tf.BorderColor, "Border Color");
+    TfAddChipRow(*form, d->BorderChip, tf.BorderColor, "Border Color");
     UILib::AddSpacer(*form, "19");
-    AddLine(*form, "Border Thickness", "5", "5");
+    TfAddLine(*form, "Border Thickness", "5", "5");
     UILib::AddSpacer(*form, "8");
     d->ThicknessSlider.MakeSlider(*form, tf.BorderThickness, {1.0f, 5.0f}, "3");
 }
 
 void DrawTableFormatPPG(PropertyPage& page, float, float)
 {
-    TableFormatPPGData* d = DataOf(page);
+    TableFormatPPGData* d = TfDataOf(page);
     if (!d || !d->Config)
         return;
-    DrawPageForm(page, kFocusName);
+    DrawPageForm(page, kTfFocusName);
     TableFormat& tf = d->Config->TF;
     bool changed = false;
     for (LabeledColorChip* chip : {&d->BackgroundChip, &d->TextChip, &d->BorderChip}) {
