@@ -36,7 +36,7 @@ namespace {
 
 namespace frames = tarvo::test::frames;
 
-bool ShootWindow(const std::string& file)
+bool ShootFormatCellsPage(const std::string& file)
 {
     return std::system(("import -window \"$(xdotool search --name '^Tarvo - tvo_' 2>/dev/null | head -n 1)\" '" + file +
                         "' 2>/dev/null")
@@ -131,7 +131,7 @@ TEST(FormatCellsWindow, TheCellMenuOpensThePageAndOkFormatsTheSelectionAsOneUndo
                 page = ImRect(p.pos.x, p.pos.y, p.pos.x + p.size.x, p.pos.y + p.size.y);
             });
             frames::WaitFrames(*pipelines, 3);
-            shotTaken = ShootWindow(shot);
+            shotTaken = ShootFormatCellsPage(shot);
             // The OK button at the page's bottom right.
             pointer.Click(page.Max.x - 79 + 35, page.Max.y - 34 + 12);
             closed = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Format Cells") < 0; }, 20);
