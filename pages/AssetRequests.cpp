@@ -67,10 +67,10 @@ std::string AssetFailureDetail(const std::string& detail)
 
 bool RequestAsset(const AssetSource& source, const std::string& path, char type, AssetBytes onData)
 {
-    // The query names the folder the copy is saved in, the path the file
-    // below it: neither may climb out of the project's temp folder.
-    if (!AssetPathIsSafe(path) || source.query.empty() || source.query == "." || source.query == ".." ||
-        source.query.find('/') != std::string::npos || source.query.find('\\') != std::string::npos) {
+    // The query names the folder the copy is saved in (its slashes are
+    // replaced there), the path the file below it: neither may climb out of
+    // the project's temp folder.
+    if (!AssetPathIsSafe(path) || source.query.empty() || source.query == "." || source.query == "..") {
         std::printf("The asset %s of the query %s is not requested: its path leaves the asset folder\n",
                     path.c_str(), source.query.c_str());
         return false;

@@ -20,9 +20,9 @@ struct AssetSource {
 // the column comes from no live source with database information.
 bool ResolveAssetSource(const std::string& sheet, long column, AssetSource& source);
 
-// Whether an asset path may be asked for and saved: no part of it (nor of
-// the query text that names its folder) is ".." or ".", and none but a
-// leading one is empty.
+// Whether an asset path may be asked for and saved: no part of it is ".."
+// or ".", and none but a leading one is empty. (The query text that names
+// its folder may be none of "", "." and "..".)
 bool AssetPathIsSafe(const std::string& path);
 
 using AssetBytes = std::function<void(const unsigned char* data, unsigned long size)>;
