@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "app/c_PipelineManager.h"
+#include "app/c_UndoManager.h"
 #include "core/StringLib.h"
 #include "data/ColumnTypes.h"
 #include "formula/Coordinate.h"
@@ -132,6 +133,19 @@ std::vector<unsigned char> CsSampleCellOf(const std::string& sheet, int column, 
         cell.erase(end == cell.begin() ? cell.begin() + 1 : end, cell.end());
     }
     return cell;
+}
+
+// Writes a column's format and tells the data sheet pane; one undo step
+// runs it for each direction.
+void CsWriteColumnFormat(const std::string& sheet, int column, const ColumnFormat& format)
+{
+    SheetManager* sheets = SMGR();
+    DataSConfig* config = sheets ? sheets->GetDSheetP(sheet) : nullptr;
+    if (!config || column < 0 || size_t(column) >= config->ColFormat.size())
+        return;
+    config->ColFormat[size_t(column)] = format;
+    if (AppCore::PMPTR)
+        AppCore::PMPTR->SendAppMessage("TUI", "DF_ColumnFormat", {sheet});
 }
 
 void CsPublish(ConditionFormatPPGData& d)
@@ -433,13 +447,19 @@ void DrawConditionFormatPPG(PropertyPage& page, float, float)
         DataSConfig* config = sheets ? sheets->GetDSheetP(page.subject) : nullptr;
         const int c = CsSubject(page);
         if (config && c >= 0 && size_t(c) < config->ColFormat.size()) {
-            ColumnFormat& f = config->ColFormat[size_t(c)];
-            f.Formula = d->Formula;
-            f.Theme.assign(colours.begin(), colours.end());
-            f.Reference = d->Reference;
-            f.Code = d->Code;
+            const ColumnFormat before = config->ColFormat[size_t(c)];
+            ColumnFormat after = before;
+            after.Formula = d->Formula;
+            after.Theme.assign(colours.begin(), colours.end());
+            after.Reference = d->Reference;
+            after.Code = d->Code;
+            const std::string sheet = page.subject;
+            const AppCore::UndoManager::Action step{[sheet, c, after] { CsWriteColumnFormat(sheet, c, after); },
+                                                    [sheet, c, before] { CsWriteColumnFormat(sheet, c, before); }};
             if (AppCore::PMPTR)
-                AppCore::PMPTR->SendAppMessage("TUI", "DF_ColumnFormat", {page.subject});
+                AppCore::PMPTR->undoManager.Exec(step);
+            else
+                step.first();
         }
         CsCloseWithSubPages(page);
     } else if (d->CancelPressed) {

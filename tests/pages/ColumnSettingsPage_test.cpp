@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "app/c_PipelineManager.h"
 #include "pages/ColumnSettingsPage.h"
 #include "ui/core/ColorThemes.h"
 #include "ui/forms/UIForm.h"
@@ -153,6 +154,25 @@ TEST_F(ColumnSettings, ClearingThenCancelChangesNothingAndClearingThenOkStoresTh
     EXPECT_TRUE(config->ColFormat[1].Code.empty());
     EXPECT_TRUE(config->ColFormat[1].Formula.empty());
     EXPECT_EQ(config->ColFormat[1].Reference, "Ref");
+}
+
+TEST_F(ColumnSettings, OkIsOneUndoStepThatPutsTheColumnsFormatBack)
+{
+    AppCore::PipelineManager pipelines("Tarvo", *hub);
+    Blocks::OpenConditionFormatPPG("Sales", 1);
+    Draw();
+    Draw();
+    Press(4);
+    Press(0);
+    EXPECT_TRUE(config->ColFormat[1].Code.empty());
+    ASSERT_EQ(pipelines.undoManager.Size(), 1u);
+    pipelines.undoManager.Undo();
+    EXPECT_EQ(config->ColFormat[1].Code, "0.0");
+    EXPECT_EQ(config->ColFormat[1].Theme, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(config->ColFormat[1].DisplayName, "Units shown");
+    pipelines.undoManager.Redo();
+    EXPECT_TRUE(config->ColFormat[1].Code.empty());
+    EXPECT_EQ(config->ColFormat[1].Theme, Blocks::DefaultChartColorTheme);
 }
 
 TEST_F(ColumnSettings, ARenamedSheetKeepsThePageAndADeletedOneClosesIt)
