@@ -14,6 +14,7 @@
 #include "pages/GlobalSettingsPage.h"
 #include "pages/HelpPage.h"
 #include "pages/LogPage.h"
+#include "pages/NumberFormatPage.h"
 #include "pages/PageFrame.h"
 #include "pages/SelectColorPage.h"
 #include "pages/SetAreaPage.h"
@@ -445,6 +446,7 @@ const NamedPage kNamedPages[] = {
     {"SetArea", [](const std::string&) { OpenSetAreaPPG(); }},
     {"Log", [](const std::string& argument) { OpenLogPPG(argument); }},
     {"Help", [](const std::string& topic) { OpenHelpPPG(topic); }},
+    {"NumberFormat", [](const std::string&) { OpenNumberFormatPPG(); }},
 };
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "formula/DashEvalLoop.h"
 #include "interaction/Block_ZoomManager.h"
 #include "panes/CellInput.h"
+#include "panes/ChromeSeams.h"
 #include "panes/WorkSheetUndo.h"
 #include "sheets/CellFormatCommands.h"
 #include "sheets/CellParts.h"
@@ -336,6 +337,11 @@ int WorkSheet::ListenForMessage(std::string message, std::vector<std::string> ar
         const std::string item = args.empty() ? std::string() : args[0];
         if (RunMenuItem(message, item))
             return 2;
+        if (item == "Format Cells") {
+            if (Chrome().openPage)
+                Chrome().openPage("NumberFormat", "");
+            return 2;
+        }
         if (item == "Clear" || item == "Clear Format") {
             RecordCommand(selection, [&] {
                 Blocks::Multi_CellChange change;

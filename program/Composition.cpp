@@ -710,13 +710,8 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
                 out.push_back("dashboards: a tab dragged over a shown dashboard is not taken");
         }
         if (dynamic_cast<ProgramSheetPanes*>(&sheets->Panes())) {
-            // Nothing installs these yet (AppCore::DataSheet::links).
-            out.push_back("server asset requests: a live data sheet's media are not downloaded (copies already in "
-                          "its asset folder open)");
-            out.push_back("data sheet links: "
-                          "the image viewer page does not open, and the column menu's "
-                          "table format, edit column, column settings and summary pages do not open (the summary "
-                          "prints its six values)");
+            for (std::string& line : DataSheetPageStandIns())
+                out.push_back(std::move(line));
         }
         else if (dynamic_cast<Blocks::StandInSheetPanes*>(&sheets->Panes()))
             out.push_back("worksheet, data sheet and chart panes: sheets open plain panes with no binding");

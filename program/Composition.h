@@ -104,6 +104,9 @@ std::unique_ptr<AppCore::TUI_PaneBase> MakeProgramPane(const std::string& classN
 void InstallPropertyPages(AppCore::AppDataIO& hub);
 // The pages the bars name that no page answers yet, as one stand-in line.
 std::vector<std::string> PageStandIns();
+// The data sheet pane's page links that still answer with their stand-ins,
+// as one line (none when every one is installed).
+std::vector<std::string> DataSheetPageStandIns();
 
 // The stand-ins still answering in this process, one line each: the
 // subsystem that is not built yet and what stands in for it.

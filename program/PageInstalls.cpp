@@ -8,17 +8,25 @@
 #include "app/c_LayoutManager.h"
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
+#include "pages/AssetRequests.h"
 #include "pages/ColorThemePages.h"
+#include "pages/ColumnSettingsPage.h"
+#include "pages/DFSummaryPage.h"
+#include "pages/EditColumnPage.h"
+#include "pages/ImageViewerPage.h"
+#include "pages/TableFormatPage.h"
 #include "pages/PageFrame.h"
 #include "pages/SelectColorPage.h"
 #include "pages/ThemeRows.h"
 #include "panes/ChartSheet.h"
 #include "panes/ChromeSeams.h"
+#include "panes/DataSheet.h"
 #include "panes/Overlay.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
 
 #include <algorithm>
+#include <array>
 
 namespace Tarvo {
 
@@ -46,6 +54,20 @@ std::string ChartTypeOfSheet(const std::string& sheet)
     const Blocks::ChartSConfig* config = sheets->GetHSheetP(name);
     return config ? config->Type : std::string();
 }
+
+// The data sheet pane's page links, whether this process installed each,
+// and what its stand-in leaves undone.
+struct DataSheetPageLink {
+    const char* missing;
+    bool installed = false;
+};
+DataSheetPageLink gAssetRequestLink{"a live data sheet's media are not downloaded (copies already in its "
+                                    "asset folder open)"};
+DataSheetPageLink gImageViewerLink{"the image viewer page does not open"};
+DataSheetPageLink gTableFormatLink{"the column menu's table format page does not open"};
+DataSheetPageLink gEditColumnLink{"the column menu's edit column page does not open"};
+DataSheetPageLink gColumnSettingsLink{"the column menu's column settings page does not open"};
+DataSheetPageLink gSummaryLink{"the summary page does not open (the summary prints its six values)"};
 
 } // namespace
 
@@ -81,6 +103,46 @@ void InstallPropertyPages(AppCore::AppDataIO& hub)
         return AppCore::ADIO ? AppCore::ADIO->ThemeSlots : std::vector<int>{};
     };
     hub.SyncRecentTheme = &Blocks::SyncRecentTheme;
+    AppCore::DataSheet::links.openEditColumn = [](const std::string& sheet, int column) {
+        Blocks::OpenEditColumnPPG(sheet, column);
+    };
+    gEditColumnLink.installed = true;
+    AppCore::DataSheet::links.requestAsset = [](const std::string& sheet, long column, const std::string& path,
+                                                char kind, Blocks::AssetBytes done) {
+        Blocks::AssetSource source;
+        if (Blocks::ResolveAssetSource(sheet, column, source))
+            Blocks::RequestAsset(source, path, kind, std::move(done));
+    };
+    gAssetRequestLink.installed = true;
+    AppCore::DataSheet::links.openImageViewer = [](const std::string& path) { Blocks::OpenImagePPG(path, 0); };
+    gImageViewerLink.installed = true;
+    AppCore::DataSheet::links.openTableFormat = [](const std::string& sheet, float x, float y) {
+        Blocks::OpenTableFormatPPG(sheet, {x, y});
+    };
+    gTableFormatLink.installed = true;
+    AppCore::DataSheet::links.openColumnSettings = [](const std::string& sheet, int column) {
+        Blocks::OpenConditionFormatPPG(sheet, column);
+    };
+    gColumnSettingsLink.installed = true;
+    // The pane summarises a stored column; the page is titled by its place.
+    AppCore::DataSheet::links.showSummary = [](const std::string& sheet, int column,
+                                               const std::array<std::string, 6>& texts) {
+        if (Blocks::DFSummaryPPGData* d = Blocks::OpenDFSummaryPPG(sheet, Blocks::DisplayedColumn(sheet, column)))
+            *d = {texts[0], texts[1], texts[2], texts[3], texts[4], texts[5]};
+    };
+    gSummaryLink.installed = true;
+}
+
+std::vector<std::string> DataSheetPageStandIns()
+{
+    std::string line;
+    for (const DataSheetPageLink* link :
+         {&gAssetRequestLink, &gImageViewerLink, &gTableFormatLink, &gEditColumnLink, &gColumnSettingsLink, &gSummaryLink})
+        if (!link->installed)
+            line += (line.empty() ? "" : "; ") + std::string(link->missing);
+    if (line.empty())
+        return {};
+    return {"data sheet links: " + line};
 }
 
 std::vector<std::string> PageStandIns()
