@@ -30,12 +30,12 @@
 
 namespace {
 
-constexpr int64_t kRows = 10000000;
+constexpr int64_t kComboRows = 10000000;
 
 // Values 0..9,999 in a scattered order.
 std::vector<int32_t> ColumnValues()
 {
-    std::vector<int32_t> values(static_cast<size_t>(kRows));
+    std::vector<int32_t> values(static_cast<size_t>(kComboRows));
     uint32_t x = 12345;
     for (int32_t& v : values) {
         x = x * 1664525u + 1013904223u;
@@ -53,7 +53,7 @@ public:
         std::filesystem::create_directories(folder);
         values = ColumnValues();
         MiniFrad table;
-        table.Set(kRows, {"n"}, {TypeInt}, {});
+        table.Set(kComboRows, {"n"}, {TypeInt}, {});
         std::memcpy(table.cTile, values.data(), values.size() * sizeof(int32_t));
         MiniFrad stored = table.GenerateCopy("Live", folder.string());
         config = std::make_unique<Blocks::DataSConfig>("Live", "");
@@ -103,7 +103,7 @@ void BM_AutoFilterCombo10M(benchmark::State& state)
         benchmark::DoNotOptimize(items);
     }
     state.counters["items"] = static_cast<double>(items);
-    state.counters["rows"] = static_cast<double>(kRows);
+    state.counters["rows"] = static_cast<double>(kComboRows);
 }
 BENCHMARK(BM_AutoFilterCombo10M)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -9,6 +9,8 @@
 #include "dashboards/WidgetInputs.h"
 #include "dashboards/WidgetSlider.h"
 #include "interaction/Block_ZoomManager.h"
+#include "interaction/FocusManager.h"
+#include "interaction/InteractionLayer.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UILibText.h"
@@ -37,6 +39,12 @@ uint16_t NextId(uint16_t& counter)
 } // namespace WidgetRows
 
 WidgetObj::WidgetObj(WidgetCard& card) : Card(card), Data(&card.Data) {}
+
+bool WidgetObj::ClickOK(int weight)
+{
+    Blocks::FocusManager* focus = Blocks::FM();
+    return !focus || focus->ClickOK(weight);
+}
 
 void WidgetObj::Draw(const ImRect& rect, float scale)
 {

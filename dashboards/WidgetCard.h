@@ -38,6 +38,9 @@ public:
     void Draw(const ImRect& rect, float scale);
     // Lays the row out in rect and draws the label.
     void StartDraw(const ImRect& rect, float scale);
+    // Whether a click of this weight reaches the widget (always, without a
+    // focus manager).
+    static bool ClickOK(int weight);
 
     bool NoColumn = false;
     WidgetCard& Card;

@@ -17,12 +17,6 @@
 
 namespace {
 
-bool ClickOK(int weight)
-{
-    Blocks::FocusManager* focus = Blocks::FM();
-    return !focus || focus->ClickOK(weight);
-}
-
 const char* DateFormat = "m/d/yyyy";
 const char* DateTimeFormat = "m/d/yyyy h:mm AMPM";
 

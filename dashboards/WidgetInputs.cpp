@@ -21,12 +21,6 @@
 
 namespace {
 
-bool ClickOK(int weight)
-{
-    Blocks::FocusManager* focus = Blocks::FM();
-    return !focus || focus->ClickOK(weight);
-}
-
 bool IsHttpLink(const std::string& link) { return link.rfind("http://", 0) == 0 || link.rfind("https://", 0) == 0; }
 
 // A file stb reads a picture header from; its size in pixels.

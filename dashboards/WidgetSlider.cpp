@@ -37,12 +37,6 @@ UILib::UITextFormat EditFormat()
     return format;
 }
 
-bool ClickOK(int weight)
-{
-    Blocks::FocusManager* focus = Blocks::FM();
-    return !focus || focus->ClickOK(weight);
-}
-
 // The leading decimal integer of a text; 0 without digits.
 int32_t LeadingInt(const std::string& text) { return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10)); }
 
