@@ -1,6 +1,7 @@
 // The Color Theme and Color Presets pages, and the page-name table of the bars.
 #include "pages/ColorThemePages.h"
 #include "pages/ConnectPage.h"
+#include "pages/LoginPage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -437,6 +438,7 @@ struct NamedPage {
 const NamedPage kNamedPages[] = {
     {"ColorTheme", [](const std::string&) { OpenColorThemePPG(); }},
     {"Connect", [](const std::string& continuation) { OpenConnectPPG(continuation); }},
+    {"Login", [](const std::string&) { OpenLoginPPG(); }},
 };
 
 } // namespace
