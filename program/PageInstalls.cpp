@@ -8,13 +8,17 @@
 #include "app/c_LayoutManager.h"
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
+#include "import/GuidedImportSeams.h"
 #include "pages/ColorThemePages.h"
+#include "pages/ConnectPage.h"
+#include "pages/LoginPage.h"
 #include "pages/PageFrame.h"
 #include "pages/SelectColorPage.h"
 #include "pages/ThemeRows.h"
 #include "panes/ChartSheet.h"
 #include "panes/ChromeSeams.h"
 #include "panes/Overlay.h"
+#include "server/ServerConnect.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
 
@@ -81,6 +85,24 @@ void InstallPropertyPages(AppCore::AppDataIO& hub)
         return AppCore::ADIO ? AppCore::ADIO->ThemeSlots : std::vector<int>{};
     };
     hub.SyncRecentTheme = &Blocks::SyncRecentTheme;
+    InstallServerPages();
+}
+
+void InstallServerPages()
+{
+    // Once after start-up, unless a connection is under way or the browser
+    // sign-in is awaited.
+    AppCore::Overlay::links.connectPageWanted = [] {
+        const int status = ServerConnect::m_status.load();
+        const int mode = SERVER ? SERVER->m_user.LoginKind : 0;
+        return (status == 0 || status == 4 || status == 5) && (mode == 0 || mode == 1);
+    };
+    AppCore::Overlay::links.openConnectPage = [] { Blocks::OpenConnectPPG(""); };
+    GuidedImportSeams::SetConnectPage(&Blocks::OpenConnectPPG);
+    if (AppCore::PipelineManager* pipelines = AppCore::PMPTR) {
+        pipelines->seams.openLoginPage = [](int) { Blocks::OpenLoginPPG(); };
+        pipelines->seams.loginPageInstalled = true;
+    }
 }
 
 std::vector<std::string> PageStandIns()
