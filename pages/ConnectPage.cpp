@@ -267,6 +267,7 @@ void InitConnectPPG(PropertyPage& page)
     const glm::vec2 atlas = hub ? glm::vec2{hub->IconAtlasSize[0], hub->IconAtlasSize[1]} : glm::vec2{2000, 1200};
     d->helpButton = UILib::AddImageButton(*top, d->helpPressed, icons, atlas, {kHelpX, kHelpY, 50.0f, 50.0f});
     d->helpButton->image.scale = 0.5f;
+    d->helpButton->format.outlineWidth = -1.0f;
     UILib::AddSpacer(*form, "37");
 
     UILib::UIForm* row = AddRow(*form, "Protocol");
