@@ -23,23 +23,23 @@ namespace Blocks {
 
 namespace {
 
-constexpr const char* kPageName = "Login";
-constexpr const char* kFocusName = "LoginPPG";
-constexpr const char* kPoll = "ServerLogin";
-constexpr float kTitleHeight = 20.0f;
+constexpr const char* kLoginPage = "Login";
+constexpr const char* kLoginFocus = "LoginPPG";
+constexpr const char* kLoginPoll = "ServerLogin";
+constexpr float kLoginTitleHeight = 20.0f;
 constexpr unsigned kInputOutline = 0xC4C4C4;
 
-LoginPPGData* DataOf(PropertyPage& page)
+LoginPPGData* LoginDataOf(PropertyPage& page)
 {
     return page.dataStack.empty() ? nullptr : static_cast<LoginPPGData*>(page.dataStack.back());
 }
 
-int Status() { return ServerConnect::m_status.load(); }
+int LoginStatus() { return ServerConnect::m_status.load(); }
 
-void SetPoll(bool on)
+void SetLoginPoll(bool on)
 {
     if (PPGManager* manager = PPGM(); manager && manager->Window())
-        manager->Window()->SetPoll(kPoll, on);
+        manager->Window()->SetPoll(kLoginPoll, on);
 }
 
 void NormalLook(UILib::UIFormTextButton& button)
@@ -88,7 +88,7 @@ void ReturnToConnectPage(PropertyPage& page)
         return;
     const std::string continuation = ContinuationOf(page);
     if (PPGManager* manager = PPGM())
-        if (const int open = GetPpgIndex(kPageName); open >= 0)
+        if (const int open = GetPpgIndex(kLoginPage); open >= 0)
             manager->RemovePPG(open);
     OpenConnectPPG(continuation);
 }
@@ -183,14 +183,14 @@ PasswordRow AddUserPasswordInput(UILib::UIForm* form, std::string& bound, bool& 
 void OpenLoginPage(const std::string& message)
 {
     PPGManager* manager = PPGM();
-    if (!manager || GetPpgIndex(kPageName) >= 0)
+    if (!manager || GetPpgIndex(kLoginPage) >= 0)
         return;
     const bool browser = SERVER && SERVER->m_user.LoginKind == 2;
     const glm::vec2 size{320.0f, browser ? 115.0f : 360.0f};
     const glm::vec2 window = PageWindowSize();
     const std::string continuation = ConnectPPGContinuation();
     PropertyPage& page = manager->AddPPG(
-        kPageName, true, {std::max(50.0f, (window.x - size.x) / 2), std::max(50.0f, (window.y - size.y) / 2)}, size);
+        kLoginPage, true, {std::max(50.0f, (window.x - size.x) / 2), std::max(50.0f, (window.y - size.y) / 2)}, size);
     page.InitFunction = &InitLoginPPG;
     page.ExitFunction = &ExitLoginPPG;
     page.DrawFunction = &DrawLoginPPG;
@@ -234,7 +234,7 @@ void OpenLoginPPG()
     }
     const std::string host = AppCore::ADIO ? AppCore::ADIO->ServerHost : SERVER->Host();
     FLib::FLOpenWebLink("https://" + host + "/ds/?plindo=" + user.m_loginStamp);
-    SetPoll(true);
+    SetLoginPoll(true);
     if (connectOpen)
         OpenLoginPage();
 }
@@ -286,21 +286,21 @@ void InitLoginPPG(PropertyPage& page)
 
 void DrawLoginPPG(PropertyPage& page, float, float)
 {
-    LoginPPGData* d = DataOf(page);
+    LoginPPGData* d = LoginDataOf(page);
     if (!d || !page.form || page.closing)
         return;
-    int status = Status();
+    int status = LoginStatus();
     if (status < 1 || status > 3) {
         ReturnToConnectPage(page);
         return;
     }
-    page.form->UpdateDim(page.size.x, page.size.y - kTitleHeight);
-    page.form->Draw(page.pos.x, page.pos.y + kTitleHeight, page.clickBlocked || d->busy);
+    page.form->UpdateDim(page.size.x, page.size.y - kLoginTitleHeight);
+    page.form->Draw(page.pos.x, page.pos.y + kLoginTitleHeight, page.clickBlocked || d->busy);
     if (FocusManager* focus = FM()) {
         if (page.form->GetFocus())
-            focus->SetFocus(7, kFocusName);
+            focus->SetFocus(7, kLoginFocus);
         else
-            focus->ClearFocus(7, kFocusName);
+            focus->ClearFocus(7, kLoginFocus);
     }
     if (!d->browserMode) {
         if (d->showPressed) {
@@ -322,7 +322,7 @@ void DrawLoginPPG(PropertyPage& page, float, float)
             page.form->RequestUpdate();
         }
     }
-    status = Status();
+    status = LoginStatus();
     if (status != 1 && status != 2)
         ReturnToConnectPage(page);
 }
@@ -331,7 +331,7 @@ int UpdateLoginPPG(PropertyPage& page, std::string message, std::vector<std::str
 {
     if (message != "LoginCallback")
         return 0;
-    LoginPPGData* d = DataOf(page);
+    LoginPPGData* d = LoginDataOf(page);
     if (d && !arguments.empty() && !page.closing) {
         if (d->loginButton)
             NormalLook(*d->loginButton);
@@ -342,18 +342,18 @@ int UpdateLoginPPG(PropertyPage& page, std::string message, std::vector<std::str
             if (page.form)
                 page.form->RequestUpdate();
         } else if (arguments[0] == "1") {
-            SetPoll(false);
+            SetLoginPoll(false);
             ReturnToConnectPage(page);
             return 2;
         }
     }
-    SetPoll(false);
+    SetLoginPoll(false);
     return 2;
 }
 
 void ExitLoginPPG(PropertyPage& page)
 {
-    const int status = Status();
+    const int status = LoginStatus();
     if (status == 1 || status == 2) {
         // Closing the page before signing in abandons the connection.
         if (AppCore::AppDataIO* hub = AppCore::ADIO) {
@@ -364,11 +364,11 @@ void ExitLoginPPG(PropertyPage& page)
             SERVER->Disconnect();
     }
     page.DeletePPGForm();
-    if (LoginPPGData* d = DataOf(page)) {
+    if (LoginPPGData* d = LoginDataOf(page)) {
         delete d;
         page.dataStack.pop_back();
     }
-    SetPoll(false);
+    SetLoginPoll(false);
 }
 
 } // namespace Blocks
