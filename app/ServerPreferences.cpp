@@ -1,6 +1,7 @@
 // The server preferences file "Default.theme": the last server and signed-in
 // user as a byte stream enciphered with ChaCha20 under the PreferencesKey
-// setting, readable by its owner only.
+// setting or, without one, under a random key kept beside it in
+// "Preferences.key"; both files are readable by their owner only.
 #include "app/user_AppDataIO.h"
 
 #include "core/FileEngine.h"
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -21,13 +24,13 @@ namespace {
 
 const uint64_t kNonce = 0x3f51d7e0b4296c1eull;
 
-// Installations set their own key through TARVO_PREFERENCES_KEY; this is the
-// value used when they do not.
-const char kDefaultPreferencesKey[] =
+// Files written before the user folder had a key of its own were enciphered
+// under this text; it only reads them back (the next save uses the folder's key).
+const char kEarlierPreferencesKey[] =
     "Tv7#qL2m!Rz9@Kp4$Wx8%Nc3^Hb6&Jd1*Fg5(Ys0)Ue2-Ia7+Ol4=Pq9[Mr3]Sk8{Vn1}Bt6|Cw5;Dx0:Ey7'Gz2,Hu9.Iv4/Jo3"
     "<Kp8>Lq1?Mr6~Ns5`Ot0_Pu7Qv2Rw9Sx4Ty3Uz8Va1Wb6Xc5Yd0Ze7Af2Bg9Ch4Di3Ej8Fk1Gl6Hm5In0Jo7Kp2Lq9Mr4Ns3Ot8P"
     "u1Qv6Rw5Sx0Ty7Uz2Va9Wb4Xc3Yd8Ze1Af6Bg5Ch0Di7Ej2Fk9Gl4Hm";
-static_assert(sizeof kDefaultPreferencesKey == 256, "the key is 255 characters and its terminating zero");
+static_assert(sizeof kEarlierPreferencesKey == 256, "the key is 255 characters and its terminating zero");
 
 // Enciphers or deciphers count bytes from the first byte of the file.
 void CryptPreferences(const std::string& keyText, const unsigned char* in, unsigned char* out, uint64_t count)
@@ -53,10 +56,48 @@ std::string PreferencesKeySetting()
     const char* configured = std::getenv("TARVO_PREFERENCES_KEY");
     if (configured && *configured)
         return std::string(configured).substr(0, 255);
-    return kDefaultPreferencesKey;
+    return {};
 }
 
 namespace {
+
+constexpr size_t kFileKeyBytes = 32;
+
+// The user folder's key file: kFileKeyBytes random bytes as hexadecimal
+// text. Empty when there is none (or it is damaged) and create is off, or it
+// cannot be made.
+std::string FolderKey(const std::filesystem::path& folder, bool create)
+{
+    const std::filesystem::path path = folder / "Preferences.key";
+    std::string key;
+    if (const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW); fd >= 0) {
+        char text[2 * kFileKeyBytes];
+        const ssize_t got = ::read(fd, text, sizeof text);
+        ::close(fd);
+        if (got == static_cast<ssize_t>(sizeof text))
+            key.assign(text, sizeof text);
+        if (!key.empty() || !create)
+            return key;
+    } else if (!create) {
+        return key;
+    }
+    unsigned char bytes[kFileKeyBytes];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+        return {};
+    static const char kHex[] = "0123456789abcdef";
+    for (unsigned char b : bytes) {
+        key += kHex[b >> 4];
+        key += kHex[b & 15];
+    }
+    // Made owner-only before the key is written; a damaged file is replaced.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return {};
+    ::fchmod(fd, 0600);
+    const bool written = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size());
+    ::close(fd);
+    return written ? key : std::string();
+}
 
 std::string EnvironmentSetting(const char* name, const char* fallback)
 {
@@ -104,6 +145,9 @@ void AppDataIO::UpdatePStat()
 
     // The file holds the signed-in user's password: it is made readable by
     // its owner only before anything is written into it.
+    const std::string key = PreferencesKey.empty() ? FolderKey(UserFolder, true) : PreferencesKey;
+    if (key.empty())
+        return; // never written under a key someone else could know
     const std::filesystem::path path = UserFolder / "Default.theme";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
     if (fd < 0)
@@ -114,7 +158,7 @@ void AppDataIO::UpdatePStat()
     FileEngine file(true);
     if (!file.NewFile(path.string(), plain.size()) || !file.GetData())
         return;
-    CryptPreferences(PreferencesKey, plain.data(), reinterpret_cast<unsigned char*>(file.GetData()), plain.size());
+    CryptPreferences(key, plain.data(), reinterpret_cast<unsigned char*>(file.GetData()), plain.size());
     file.FlushView();
     file.ClearAll();
 }
@@ -129,10 +173,20 @@ void AppDataIO::CheckPStat()
     if (!file.OpenFile(path.string(), "r", FileContent::Binary) || !file.GetData())
         return;
     const uint64_t size = file.GetFileSize();
+    std::vector<std::string> keys{PreferencesKey};
+    if (PreferencesKey.empty())
+        keys = {FolderKey(UserFolder, false), kEarlierPreferencesKey};
     std::vector<unsigned char> plain(size);
-    CryptPreferences(PreferencesKey, reinterpret_cast<const unsigned char*>(file.GetData()), plain.data(), size);
+    bool read = false;
+    for (const std::string& key : keys) {
+        if (key.empty())
+            continue;
+        CryptPreferences(key, reinterpret_cast<const unsigned char*>(file.GetData()), plain.data(), size);
+        if ((read = ByteStream::ValidateStream(plain.data(), plain.size())))
+            break;
+    }
     file.ClearAll();
-    if (!ByteStream::ValidateStream(plain.data(), plain.size()))
+    if (!read)
         return;
     ByteStream stream(true);
     if (!stream.LoadStream(plain.data(), plain.size()))

@@ -39,8 +39,9 @@ void SetPMPTR(PipelineManager* manager);
 std::string VersionText();
 // "V3_5": the version folder's name.
 std::string VersionFolderName();
-// The key of "Default.theme": TARVO_PREFERENCES_KEY when set, else the
-// built-in default (255 printable characters).
+// The key of "Default.theme": TARVO_PREFERENCES_KEY when set (its first 255
+// characters), else empty: the key is then the random one of the user
+// folder's "Preferences.key", readable by its owner only.
 std::string PreferencesKeySetting();
 // TARVO_SERVER_AUTHORITY_FILE when set, else "/etc/ssl/certs/ca-certificates.crt".
 std::string ServerAuthorityFileSetting();

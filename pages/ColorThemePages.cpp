@@ -1,6 +1,7 @@
 // The Color Theme and Color Presets pages, and the page-name table of the bars.
 #include "pages/ColorThemePages.h"
 #include "pages/ConnectPage.h"
+#include "pages/LoginPage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -447,6 +448,7 @@ const NamedPage kNamedPages[] = {
     {"Log", [](const std::string& argument) { OpenLogPPG(argument); }},
     {"Help", [](const std::string& topic) { OpenHelpPPG(topic); }},
     {"NumberFormat", [](const std::string&) { OpenNumberFormatPPG(); }},
+    {"Login", [](const std::string&) { OpenLoginPPG(); }},
 };
 
 } // namespace

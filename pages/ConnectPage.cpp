@@ -2,6 +2,7 @@
 
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
+#include "core/FileLib.h"
 #include "core/StringLib.h"
 #include "core/ch_Tools.h"
 #include "interaction/Block_ZoomManager.h"
@@ -123,6 +124,11 @@ void ShowStatus(ConnectPPGData& d, int status)
 void ConnectClicked(ConnectPPGData& d)
 {
     AppCore::AppDataIO* hub = AppCore::ADIO;
+    // Stored credentials and cookie were saved for the stored server; another
+    // server never receives them.
+    if (hub && SERVER && !SERVER->m_user.SignedIn &&
+        (d.server != hub->ServerHost || PortNumber(d.port) != hub->ServerPort))
+        SERVER->m_user.Clear();
     StoreChoices(d);
     const std::string host = hub ? hub->ServerHost : d.server;
     const int port = hub ? hub->ServerPort : PortNumber(d.port);
@@ -155,7 +161,7 @@ void DisconnectClicked(PropertyPage& page, ConnectPPGData& d)
     ExitConnectPPG(page);
     InitConnectPPG(page);
     if (loginMode == 2)
-        AppCore::Tools::OpenWebLink("https://" + host + "/ds/?plindo=logout");
+        FLib::FLOpenWebLink("https://" + host + "/ds/?plindo=logout");
 }
 
 // Rewrites an input's text when it has just lost focus.
@@ -198,6 +204,19 @@ void CloseConnectPPG()
             manager->RemovePPG(open);
 }
 
+std::string ConnectPPGContinuation()
+{
+    PPGManager* manager = PPGM();
+    const int open = GetPpgIndex(kPageName);
+    if (!manager || open < 0)
+        return {};
+    const std::vector<std::string>& parts = manager->Pages()[static_cast<size_t>(open)].stringValues;
+    std::string text;
+    for (size_t i = 0; i < parts.size(); ++i)
+        text += (i ? "|" : "") + parts[i];
+    return text;
+}
+
 void InitConnectPPG(PropertyPage& page)
 {
     SetPoll(true);
@@ -235,7 +254,9 @@ void InitConnectPPG(PropertyPage& page)
         }
         UILib::AddSpacer(*form, "60");
     }
-    d->lastStatus = status;
+    // A continuation handed over by the Login page runs at the first frame
+    // when the user is already signed in.
+    d->lastStatus = page.stringValues.empty() ? status : -1;
 
     UILib::UIForm* top = UILib::InsertForm(*form, -1, 1);
     GetFontIndAndScale(0, 33.0f, true, false, boldFont, boldScale);
@@ -246,6 +267,7 @@ void InitConnectPPG(PropertyPage& page)
     const glm::vec2 atlas = hub ? glm::vec2{hub->IconAtlasSize[0], hub->IconAtlasSize[1]} : glm::vec2{2000, 1200};
     d->helpButton = UILib::AddImageButton(*top, d->helpPressed, icons, atlas, {kHelpX, kHelpY, 50.0f, 50.0f});
     d->helpButton->image.scale = 0.5f;
+    d->helpButton->format.outlineWidth = -1.0f;
     UILib::AddSpacer(*form, "37");
 
     UILib::UIForm* row = AddRow(*form, "Protocol");
@@ -310,7 +332,7 @@ void DrawConnectPPG(PropertyPage& page, float, float)
     d->helpButton->image.UpdatePixels({hot ? kHelpHoverX : kHelpX, kHelpY, 50.0f, 50.0f});
 
     if (d->helpPressed) {
-        AppCore::Tools::OpenWebLink(kConnectHelpLink);
+        FLib::FLOpenWebLink(kConnectHelpLink);
         return;
     }
     if (d->connectPressed) {
@@ -331,7 +353,9 @@ void DrawConnectPPG(PropertyPage& page, float, float)
     FilterOnFocusLoss(d->serverFocus, d->serverFocusSeen, d->server, &FilterServerText);
     FilterOnFocusLoss(d->portFocus, d->portFocusSeen, d->port, &FilterPortText);
     if (status != d->lastStatus) {
-        d->lastStatus = status;
+        // A continuation handed over by the Login page runs at the first frame
+    // when the user is already signed in.
+    d->lastStatus = page.stringValues.empty() ? status : -1;
         if (status == 3 && !page.stringValues.empty()) {
             std::string text = page.stringValues[0];
             for (size_t i = 1; i < page.stringValues.size(); ++i)

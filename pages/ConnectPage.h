@@ -44,6 +44,8 @@ struct ConnectPPGData {
 // Opens the page, or raises it (keeping its continuation) when it is open.
 void OpenConnectPPG(std::string continuation);
 void CloseConnectPPG();
+// The continuation of the open Connect page ("" when none is open).
+std::string ConnectPPGContinuation();
 void InitConnectPPG(PropertyPage& page);
 void DrawConnectPPG(PropertyPage& page, float width, float height);
 int UpdateConnectPPG(PropertyPage& page, std::string message, std::vector<std::string> arguments);

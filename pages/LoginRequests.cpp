@@ -50,6 +50,10 @@ void FailSignIn()
     if (!SERVER)
         return;
     SERVER->m_user.Clear();
+    if (AppCore::ADIO) {
+        AppCore::ADIO->ServerState = 0;
+        AppCore::ADIO->UpdatePStat();
+    }
     if (GetPpgIndex("Login") >= 0)
         TPOOL->AddMsg(AppCore::AppMessage{"PPG", "LoginCallback", {"0"}});
     else

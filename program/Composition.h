@@ -102,6 +102,9 @@ std::unique_ptr<AppCore::TUI_PaneBase> MakeProgramPane(const std::string& classN
 // name, the charts' current colour theme and the hub's recent themes.
 // Called by Program::OpenWindow after the pane links.
 void InstallPropertyPages(AppCore::AppDataIO& hub);
+// The Connect page after start-up and for the guided import, and the sign-in
+// the server asks for; part of InstallPropertyPages.
+void InstallServerPages();
 // The pages the bars name that no page answers yet, as one stand-in line.
 std::vector<std::string> PageStandIns();
 // The data sheet pane's page links that still answer with their stand-ins,

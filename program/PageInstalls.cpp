@@ -8,12 +8,15 @@
 #include "app/c_LayoutManager.h"
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
+#include "import/GuidedImportSeams.h"
 #include "pages/AssetRequests.h"
 #include "pages/ColorThemePages.h"
 #include "pages/ColumnSettingsPage.h"
+#include "pages/ConnectPage.h"
 #include "pages/DFSummaryPage.h"
 #include "pages/EditColumnPage.h"
 #include "pages/ImageViewerPage.h"
+#include "pages/LoginPage.h"
 #include "pages/TableFormatPage.h"
 #include "pages/PageFrame.h"
 #include "pages/SelectColorPage.h"
@@ -22,6 +25,7 @@
 #include "panes/ChromeSeams.h"
 #include "panes/DataSheet.h"
 #include "panes/Overlay.h"
+#include "server/ServerConnect.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
 
@@ -131,6 +135,24 @@ void InstallPropertyPages(AppCore::AppDataIO& hub)
             *d = {texts[0], texts[1], texts[2], texts[3], texts[4], texts[5]};
     };
     gSummaryLink.installed = true;
+    InstallServerPages();
+}
+
+void InstallServerPages()
+{
+    // Once after start-up, unless a connection is under way or the browser
+    // sign-in is awaited.
+    AppCore::Overlay::links.connectPageWanted = [] {
+        const int status = ServerConnect::m_status.load();
+        const int mode = SERVER ? SERVER->m_user.LoginKind : 0;
+        return (status == 0 || status == 4 || status == 5) && (mode == 0 || mode == 1);
+    };
+    AppCore::Overlay::links.openConnectPage = [] { Blocks::OpenConnectPPG(""); };
+    GuidedImportSeams::SetConnectPage(&Blocks::OpenConnectPPG);
+    if (AppCore::PipelineManager* pipelines = AppCore::PMPTR) {
+        pipelines->seams.openLoginPage = [](int) { Blocks::OpenLoginPPG(); };
+        pipelines->seams.loginPageInstalled = true;
+    }
 }
 
 std::vector<std::string> DataSheetPageStandIns()

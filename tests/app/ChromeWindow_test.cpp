@@ -166,6 +166,13 @@ TEST(ChromeWindow, TabsToolbarsSplitDividerAndCloseButtonWorkInTheRealWindow)
         << tabs.size() << " labels in the tab bar\n"
         << tarvo::test::ReadFile(w.out);
     const auto centre = [&](int i) { return (tabs[i].first + tabs[i].second) / 2; };
+    ASSERT_TRUE(CloseConnectPage(
+        [&](Shot& s) {
+            Shell(w.xenv + "import -window " + w.window + " '" + w.shot + "' 2>/dev/null");
+            return s.Load(w.shot);
+        },
+        [&](int x, int y) { w.Click(x, y); }))
+        << "the Connect page shown after start-up";
 
     // File: no label box, the project buttons with their icons, "Ready" below.
     w.Click(centre(0), 14);

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -226,6 +227,32 @@ inline bool Near(uint32_t a, uint32_t b, int tolerance)
         if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
             return false;
     return true;
+}
+
+// The program opens its Connect page (530 x 465, centred, at least 50 px
+// from the window's edges) once after start-up while no server is connected.
+// Tests of the rest of the window close it with its title bar's close box:
+// shoot takes a screenshot of the window, click clicks at window coordinates.
+// True once the page was seen and is gone.
+inline bool CloseConnectPage(const std::function<bool(Shot&)>& shoot, const std::function<void(int, int)>& click,
+                             std::chrono::seconds limit = std::chrono::seconds(90))
+{
+    constexpr uint32_t kTitleGrey = 0xEBEEEF;
+    bool clicked = false;
+    for (auto end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(300))) {
+        Shot s;
+        if (!shoot(s))
+            continue;
+        const int x = std::max(50, (s.width - 530) / 2), y = std::max(50, (s.height - 465) / 2);
+        const bool open = s.At(x + 200, y + 10) == kTitleGrey && s.At(x + 500, y + 3) == kTitleGrey;
+        if (!open && clicked)
+            return true;
+        if (open) {
+            click(x + 520, y + 10);
+            clicked = true;
+        }
+    }
+    return false;
 }
 
 } // namespace tarvo::test::window

@@ -48,6 +48,21 @@ TEST(ProgramWindow, StartsDrawsThePanesAndClosesCleanly)
         drawn = std::all_of(expected.begin(), expected.end(), [&](uint32_t c) { return seen.count(c) > 0; });
     }
     EXPECT_TRUE(drawn) << seen.size() << " colours on the screen";
+    const std::string windowShot = (home / "window.png").string();
+    EXPECT_TRUE(CloseConnectPage(
+        [&](Shot& s) {
+            Shell(xenv + "import -window " + window + " '" + windowShot + "' 2>/dev/null");
+            return s.Load(windowShot);
+        },
+        [&](int x, int y) {
+            Shell(xenv + "xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+                  " 2>/dev/null");
+            Settle(pid);
+            Shell(xenv + "xdotool mousedown 1 2>/dev/null");
+            Settle(pid);
+            Shell(xenv + "xdotool mouseup 1 2>/dev/null");
+        }))
+        << "the Connect page shown after start-up";
 
     // Closing an unsaved project asks whether to save it; the answer "Don't
     // Save" ends the program. The question is centred at 40% of the window's

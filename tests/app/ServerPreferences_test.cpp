@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -38,6 +39,12 @@ std::vector<std::string> RecordKeys(const std::filesystem::path& file, const std
     for (uint64_t i = 0; i < stream.GetRecordCount(); ++i)
         keys.push_back(stream.GetRecordKey(i));
     return keys;
+}
+
+// The key a hub saved under: its setting, else its user folder's key file.
+std::string KeyOf(const AppDataIO& hub)
+{
+    return hub.PreferencesKey.empty() ? ReadFile(hub.UserFolder / "Preferences.key") : hub.PreferencesKey;
 }
 
 struct UserCase {
@@ -75,7 +82,7 @@ TEST_F(ServerPreferences, SavedRecordsAndTheNextStart)
             hub.ServerPort = 9443;
             hub.ServerState = 1;
             hub.UpdatePStat();
-            key = hub.PreferencesKey;
+            key = KeyOf(hub);
         }
         const auto file = user / "Default.theme";
         EXPECT_EQ(RecordKeys(file, key), c.records) << c.name;
@@ -176,7 +183,7 @@ TEST_F(ServerPreferences, HostWithoutSignInDoesNotConnect)
 TEST_F(ServerPreferences, KeyIsASetting)
 {
     const char* saved = std::getenv("TARVO_PREFERENCES_KEY");
-    EXPECT_EQ(PreferencesKeySetting().size(), 255u);
+    EXPECT_EQ(PreferencesKeySetting(), "");
     setenv("TARVO_PREFERENCES_KEY", "site key", 1);
     EXPECT_EQ(PreferencesKeySetting(), "site key");
     {
@@ -220,6 +227,80 @@ TEST_F(ServerPreferences, AuthorityFileAndLoginPathAreSettings)
     AppDataIO hub("tarvo");
     EXPECT_EQ(hub.ServerAuthorityFile, ServerAuthorityFileSetting());
     EXPECT_EQ(hub.ServerLoginPath, ServerLoginPathSetting());
+}
+
+// Saves a signed-in user's preferences (under key when given, else the
+// hub's own) and reads them back in a new hub: the host and the password.
+void SaveSignedIn(const std::string& host, const std::string& password, const std::string& key = {})
+{
+    AppDataIO hub("tarvo");
+    if (!key.empty())
+        hub.PreferencesKey = key;
+    RecordingServer server;
+    server.UserRecord = {1, true, "ann", password, "ann@example.org", ""};
+    hub.Server = &server;
+    hub.ServerHost = host;
+    hub.ServerState = 1;
+    hub.UpdatePStat();
+}
+std::pair<std::string, std::string> Restored()
+{
+    AppDataIO hub("tarvo");
+    RecordingServer server;
+    hub.Server = &server;
+    hub.CheckPStat();
+    return {hub.ServerHost, server.UserRecord.Password};
+}
+
+// Without a key setting the file is enciphered under a random key of the
+// user folder, kept owner-only in "Preferences.key": the password cannot be
+// read from the file, another folder gets another key, and a file written
+// by an earlier version under the built-in key still reads back and is
+// saved again under the folder's key.
+TEST_F(ServerPreferences, RandomFolderKeyAndEarlierFiles)
+{
+    const char* saved = std::getenv("TARVO_PREFERENCES_KEY");
+    unsetenv("TARVO_PREFERENCES_KEY");
+    const auto file = user / "Default.theme";
+    const auto keyFile = user / "Preferences.key";
+    SaveSignedIn("data.example.org", "pass-word-1");
+    const std::string firstKey = ReadFile(keyFile);
+    EXPECT_EQ(firstKey.size(), 64u);
+    EXPECT_EQ(firstKey.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(RecordKeys(file, firstKey).size(), 7u);
+    EXPECT_EQ(ReadFile(file).find("pass-word-1"), std::string::npos);
+    EXPECT_EQ(ReadFile(file).find("ann@example.org"), std::string::npos);
+    struct stat info {};
+    ASSERT_EQ(::stat(keyFile.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    SaveSignedIn("data.example.org", "pass-word-1");
+    EXPECT_EQ(ReadFile(keyFile), firstKey) << "the key stays once made";
+    EXPECT_EQ(Restored(), std::make_pair(std::string("data.example.org"), std::string("pass-word-1")));
+
+    // Another key file, another key.
+    std::filesystem::remove(keyFile);
+    SaveSignedIn("other.example.org", "pw");
+    EXPECT_NE(ReadFile(keyFile), firstKey);
+
+    // An earlier version's file, enciphered under the built-in key.
+    const std::string earlier =
+    "Tv7#qL2m!Rz9@Kp4$Wx8%Nc3^Hb6&Jd1*Fg5(Ys0)Ue2-Ia7+Ol4=Pq9[Mr3]Sk8{Vn1}Bt6|Cw5;Dx0:Ey7'Gz2,Hu9.Iv4/Jo3"
+    "<Kp8>Lq1?Mr6~Ns5`Ot0_Pu7Qv2Rw9Sx4Ty3Uz8Va1Wb6Xc5Yd0Ze7Af2Bg9Ch4Di3Ej8Fk1Gl6Hm5In0Jo7Kp2Lq9Mr4Ns3Ot8P"
+    "u1Qv6Rw5Sx0Ty7Uz2Va9Wb4Xc3Yd8Ze1Af6Bg5Ch0Di7Ej2Fk9Gl4Hm";
+    SaveSignedIn("earlier.example.org", "old-pw", earlier);
+    EXPECT_EQ(Restored(), std::make_pair(std::string("earlier.example.org"), std::string("old-pw")));
+    {
+        AppDataIO next("tarvo");
+        RecordingServer server;
+        next.Server = &server;
+        next.CheckPStat();
+        server.UserRecord.SignedIn = true;
+        next.UpdatePStat();
+    }
+    EXPECT_TRUE(RecordKeys(file, earlier).empty());
+    EXPECT_EQ(RecordKeys(file, ReadFile(keyFile)).size(), 7u);
+    if (saved)
+        setenv("TARVO_PREFERENCES_KEY", saved, 1);
 }
 
 } // namespace

@@ -1,10 +1,8 @@
 // The pages' request cycle and the sign-in requests against the test data
 // server: replies reach the main thread as jobs, polls go off, failed sends
 // leave nothing waiting, and secrets leave only over TLS or to loopback.
-#include "PagesFixture.h"
+#include "ServerPagesFixture.h"
 
-#include "app/c_PipelineManager.h"
-#include "interaction/PPGManager.h"
 #include "pages/ColorThemePages.h"
 #include "pages/ConnectPage.h"
 #include "pages/ConnectRules.h"
@@ -13,112 +11,9 @@
 #include "ui/forms/UIFormButtons.h"
 #include "ui/forms/UIFormInputs.h"
 #include "ui/forms/UIFormStatic.h"
-#include "server/ServerConnect.h"
-#include "server/ServerInstall.h"
-#include "support/TestDataServer.h"
-#include "support/TestWebsocketServer.h"
-
-#include <chrono>
-#include <thread>
 
 namespace pages_test {
 namespace {
-
-using tarvo::test::TestDataServer;
-
-constexpr const char* kStamp = "2026-12-18 02:10:45.123456789";
-
-class ServerRequestTest : public PagesTest {
-protected:
-    void SetUp() override
-    {
-        PagesTest::SetUp();
-        ServerConnect::m_status = 0;
-        LogManager::Global.Init(tarvo::test::ScratchDir("serverpages").string(), "Log.txt", 'w');
-        layer->SetWindow(&window);
-        pm = std::make_unique<AppCore::PipelineManager>("Tarvo", *hub);
-        server = std::make_unique<ServerConnect>();
-        InstallServer(*server, *hub);
-        AttachServerToShell(*server, *pm);
-        pm->seams.openLoginPage = [this](int mode) { loginModes.push_back(mode); };
-    }
-    void TearDown() override
-    {
-        server->Disconnect();
-        pool->ExecMainQueue();
-        SetSERVER(nullptr);
-        hub->Server = nullptr;
-        server.reset();
-        peer.reset();
-        pm.reset();
-        ServerConnect::m_status = 0;
-        PagesTest::TearDown();
-    }
-
-    void StartPeer(bool tls, uint8_t h)
-    {
-        server->Disconnect();
-        pool->ExecMainQueue();
-        peer = std::make_unique<TestDataServer>(tls);
-        TestDataServer::Greeting greeting;
-        greeting.h = h;
-        greeting.loginText = "key-material-from-the-server";
-        greeting.loginStamp = kStamp;
-        peer->SetGreeting(greeting);
-        peer->ServeSignIns({{"tester", "s3cret pw", "tester@example.org", "cookie-1"}});
-        if (tls)
-            server->AuthorityFile = tarvo::test::RunCertificates().authorityFile;
-    }
-    // Runs main-thread jobs and hands the application messages on as the
-    // frame loop would (polls to the window, page messages recorded) until
-    // the condition holds, at most 10 seconds.
-    bool Pump(const std::function<bool()>& done)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < until) {
-            pool->ExecMainQueue();
-            while (pool->GetMsgCount() > 0) {
-                AppCore::AppMessage m = pool->GetNextMsg();
-                if (m.Target == "PM" && m.Command == "SetPoll" && m.Args.size() == 2)
-                    window.SetPoll(m.Args[0], m.Args[1] == "true");
-                else if (m.Target == "PPG")
-                    pageMessages.push_back(m.Command + (m.Args.empty() ? "" : ":" + m.Args[0]));
-            }
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-    bool Connect(const std::string& host = "127.0.0.1", bool tls = false)
-    {
-        if (!server->Connect(host, peer->Port(), tls))
-            return false;
-        return Pump([&] { return ServerConnect::m_status.load() == 3 || !loginModes.empty(); });
-    }
-    // The centre of an item of the Connect page's form or of one of its rows.
-    glm::vec2 At(const UILib::UIFormItem* item)
-    {
-        Blocks::PropertyPage& page = Page("Connect");
-        for (UILib::UIFormItem* child : page.form->items) {
-            if (child == item)
-                return Centre(page, {page.form, child});
-            if (auto* row = dynamic_cast<UILib::UIForm*>(child))
-                for (UILib::UIFormItem* inner : row->items)
-                    if (inner == item)
-                        return Centre(page, {page.form, row, inner});
-        }
-        ADD_FAILURE() << "item not on the page";
-        return {};
-    }
-    std::string Log() { return LogManager::Global.GetLogString(); }
-
-    std::unique_ptr<AppCore::PipelineManager> pm;
-    std::unique_ptr<ServerConnect> server;
-    std::unique_ptr<TestDataServer> peer;
-    std::vector<int> loginModes;
-    std::vector<std::string> pageMessages;
-};
 
 // A page's request: the reply's lists reach a main-thread job as copies and
 // the poll goes off after it; an error reply runs the failure side.

@@ -78,7 +78,7 @@ TEST(CodeBarWindow, TypedStepCodeRunsFromTheToolbarAndTheOutputBarShowsComplete)
     float outputTop = 0, outputBottom = 0, outputLeft = 0, outputRight = 0;
     float originX = 0, originY = 0; // the window on the screen
     uint32_t completeColour = 0;
-    program.OpenWindow();
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {

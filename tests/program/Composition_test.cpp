@@ -337,7 +337,7 @@ TEST(Composition, WindowChromeIsTheRealPaneClasses)
 // another; the probe ends the loop when it returns.
 void RunWithProbe(Tarvo::Program& program, const std::function<void(AppCore::PipelineManager&)>& probe)
 {
-    program.OpenWindow();
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {

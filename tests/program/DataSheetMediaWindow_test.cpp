@@ -99,7 +99,7 @@ TEST(DataSheetMediaWindow, MediaColumnsShowThumbnailsFileBadgesAndTheCube)
     fs::remove(shot);
     std::map<std::string, long> colours;
     double rowHeight = 0;
-    program.OpenWindow();
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {

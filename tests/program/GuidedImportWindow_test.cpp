@@ -244,7 +244,7 @@ TEST(GuidedImportWindow, WithoutASignedInServerEveryEntryPointSaysWhereToConnect
         {"Get Data's file entry", [] { Blocks::SMGR()->Services().OpenGuidedImport("", 0); }},
     };
     size_t notePixels = 0;
-    program.OpenWindow();
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {

@@ -49,7 +49,7 @@ TEST(WorksheetSelectionWindow, ADragOutlinesTheBlockAndCopyPasteShowsItAtF2)
     ImRect b2, c3, d4, f2;
     int wx = 0, wy = 0;
     std::vector<std::string> shown;
-    program.OpenWindow();
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {

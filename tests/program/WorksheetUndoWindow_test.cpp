@@ -46,7 +46,7 @@ protected:
 
     void Run(const std::function<void()>& steps)
     {
-        program.OpenWindow();
+        frames::OpenWindowWithoutConnectPage(program);
         pipelines = program.Pipelines();
         ASSERT_NE(pipelines, nullptr);
         std::thread watcher([&] {

@@ -80,7 +80,7 @@ TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
     const std::string typingShot = (fs::path(TARVO_BINARY_DIR) / "worksheet_typing_right_bold.png").string();
     size_t typingFill = 0, fillLeft = 0, fillRight = 0;
     double regularInk = 0, boldInk = 0;
-    program.OpenWindow();
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {

@@ -20,6 +20,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "core/ch_ThreadPool.h"
+#include "panes/Overlay.h"
 #include "panes/WorkSheet.h"
 #include "program/Composition.h"
 #include "sheets/SheetManager.h"
@@ -83,6 +84,16 @@ inline void StartNew(Tarvo::Program& program)
     const char* argv[] = {"tarvo", "-new"};
     std::ostringstream err;
     program.Start(2, argv, err);
+}
+
+// Opens the window without the Connect page the program shows once after
+// start-up while no server is connected: it covers the middle of the window
+// and keeps frames drawing while it is open, which tests of other parts do
+// not expect.
+inline void OpenWindowWithoutConnectPage(Tarvo::Program& program)
+{
+    program.OpenWindow();
+    AppCore::Overlay::links.connectPageWanted = [] { return false; };
 }
 
 // A new worksheet in the first half with its tiles connected (40 columns,

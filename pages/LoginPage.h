@@ -1,0 +1,62 @@
+// The "Login" page and the choice of sign-in once the data server has asked
+// for one: stored credentials or the stored cookie are sent silently, the
+// browser sign-in opens the server's page, and otherwise the user types a
+// user name and a password. An action waiting on the Connect page (its
+// continuation) is handed back to the Connect page the Login page reopens.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace UILib {
+class UIForm;
+class UIFormText;
+class UIFormTextButton;
+class UIFormTextInput;
+class UIFormLabeledItem;
+} // namespace UILib
+
+namespace Blocks {
+
+class PropertyPage;
+
+struct LoginPPGData {
+    bool browserMode = false;
+    std::string userName;
+    std::string password;
+    UILib::UIFormTextInput* passwordInput = nullptr;
+    UILib::UIFormTextButton* showButton = nullptr;
+    bool showPressed = false;
+    UILib::UIFormText* message = nullptr;
+    bool loginPressed = false;
+    bool busy = false;
+    UILib::UIFormTextButton* loginButton = nullptr;
+};
+
+// Starts the sign-in the server asked for, by the server user's login mode.
+void OpenLoginPPG();
+// Opens the page (nothing when it is open) and closes the Connect page,
+// keeping its continuation. A non-empty message shows at once.
+void OpenLoginPage(const std::string& message = {});
+void InitLoginPPG(PropertyPage& page);
+void DrawLoginPPG(PropertyPage& page, float width, float height);
+int UpdateLoginPPG(PropertyPage& page, std::string message, std::vector<std::string> arguments);
+void ExitLoginPPG(PropertyPage& page);
+
+// The labelled user name input, its label above it.
+UILib::UIFormLabeledItem* AddUserTextInput(UILib::UIForm* form, std::string& bound, const std::string& label);
+// The row "label ... Show" and the masked input under it.
+struct PasswordRow {
+    UILib::UIFormTextInput* input = nullptr;
+    UILib::UIFormTextButton* showButton = nullptr;
+};
+PasswordRow AddUserPasswordInput(UILib::UIForm* form, std::string& bound, bool& showPressed, const std::string& label);
+
+// The key filter of both inputs: printable ASCII, the keypad and the keys
+// that move or delete inside the text; never space, Tab or Delete.
+bool ValidateKeyInput(unsigned& key);
+
+// The message line's text for why the last sign-in request was not sent.
+std::string LoginRefusalText();
+
+} // namespace Blocks

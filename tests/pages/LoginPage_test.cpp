@@ -1,0 +1,290 @@
+// The Login page and the choice of sign-in against the test data server:
+// stored credentials and cookies go silently and only to their own host,
+// the browser sign-in opens the server's page, typed credentials sign in or
+// get their refusal, and a waiting action survives the page.
+#include "ServerPagesFixture.h"
+
+#include "core/FileLib.h"
+#include "pages/ColorThemePages.h"
+#include "pages/ConnectPage.h"
+#include "pages/ConnectRules.h"
+#include "pages/LoginPage.h"
+#include "pages/LoginRequests.h"
+#include "server/ServerSecrets.h"
+#include "ui/forms/UIFormButtons.h"
+#include "ui/forms/UIFormInputs.h"
+#include "ui/forms/UIFormStatic.h"
+
+#include <GLFW/glfw3.h>
+
+namespace pages_test {
+namespace {
+
+class LoginPageTest : public ServerRequestTest {
+protected:
+    void SetUp() override
+    {
+        ServerRequestTest::SetUp();
+        pm->seams.openLoginPage = [this](int mode) {
+            loginModes.push_back(mode);
+            Blocks::OpenLoginPPG();
+        };
+        FLib::SetLauncher([this](const std::vector<std::string>& argv) {
+            launched.push_back(argv);
+            return 0;
+        });
+        saved = Blocks::Continuations();
+        Blocks::Continuations().openGuidedImport = [this](const std::string& path, int type) {
+            imports.push_back(path + " " + std::to_string(type));
+        };
+    }
+    void TearDown() override
+    {
+        Blocks::Continuations() = saved;
+        FLib::SetLauncher({});
+        ServerRequestTest::TearDown();
+    }
+    void UsePeer(bool tls, uint8_t h)
+    {
+        StartPeer(tls, h);
+        hub->ServerHost = tls ? "localhost" : "127.0.0.1";
+        hub->ServerPort = peer->Port();
+        hub->ServerWSS = tls;
+    }
+    Blocks::LoginPPGData* Data() { return static_cast<Blocks::LoginPPGData*>(Page("Login").dataStack.back()); }
+    bool LoginOpen() { return Blocks::GetPpgIndex("Login") >= 0; }
+    // Pumps with a frame drawn each time round.
+    bool PumpDrawing(const std::function<bool()>& done)
+    {
+        return Pump([&] {
+            Draw();
+            return done();
+        });
+    }
+    void TypeInto(UILib::UIFormItem* input, const std::string& text)
+    {
+        Click(At(input, "Login"));
+        Type(text);
+    }
+
+    std::vector<std::vector<std::string>> launched;
+    std::vector<std::string> imports;
+    Blocks::ContinuationTargets saved;
+};
+
+// The inputs take printable ASCII, the keypad and the moving keys only.
+TEST_F(LoginPageTest, TheKeyFilterTakesPrintableAsciiAndTheKeypad)
+{
+    const std::vector<std::pair<unsigned, bool>> keys = {
+        {' ', false},          {'\t', false},        {31, false},           {'!', true},           {'a', true},
+        {'~', true},           {127, true},          {128, false},          {0xE9, false},         {0x20AC, false},
+        {GLFW_KEY_ENTER, true}, {GLFW_KEY_BACKSPACE, true}, {GLFW_KEY_RIGHT, true}, {GLFW_KEY_LEFT, true},
+        {GLFW_KEY_HOME, true}, {GLFW_KEY_END, true},  {GLFW_KEY_TAB, false}, {GLFW_KEY_INSERT, false},
+        {GLFW_KEY_DELETE, false}, {GLFW_KEY_DOWN, false}, {GLFW_KEY_UP, false}, {GLFW_KEY_PAGE_UP, false},
+        {GLFW_KEY_PAGE_DOWN, false}, {GLFW_KEY_KP_0, true}, {GLFW_KEY_KP_DECIMAL, true}, {GLFW_KEY_KP_ADD, true},
+        {GLFW_KEY_KP_EQUAL, false}, {GLFW_KEY_ESCAPE, false}, {GLFW_KEY_F1, false}};
+    for (auto [key, accepted] : keys) {
+        unsigned k = key;
+        EXPECT_EQ(Blocks::ValidateKeyInput(k), accepted) << key;
+    }
+}
+
+// H=1 replaces the Connect page with the Login page; an empty field, a wrong
+// password and the right one; the action the Connect page held runs after.
+TEST_F(LoginPageTest, TypedCredentialsSignInAndTheWaitingActionRuns)
+{
+    UsePeer(false, 1);
+    peer->ServeSignIns({{"tester", "s3cret-pw", "tester@example.org", "cookie-1"}}); // no space: the inputs refuse it
+    ASSERT_TRUE(Blocks::OpenPageByName("Connect", "OpenGuidedImport|/data/x.csv|2"));
+    Draw();
+    auto* connect = static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
+    Click(At(connect->connectButton));
+    ASSERT_TRUE(PumpDrawing([&] { return LoginOpen() && Blocks::GetPpgIndex("Connect") < 0; }));
+    EXPECT_EQ(loginModes, std::vector<int>{1});
+    Draw();
+    EXPECT_EQ(Page("Login").size, glm::vec2(320.0f, 360.0f));
+    Blocks::LoginPPGData* d = Data();
+    ASSERT_NE(d->loginButton, nullptr);
+    EXPECT_EQ(d->loginButton->text, "LOG IN");
+    EXPECT_TRUE(d->message->collapse);
+
+    // Nothing typed: nothing is sent.
+    Click(At(d->loginButton, "Login"));
+    Draw();
+    EXPECT_FALSE(d->message->collapse);
+    EXPECT_EQ(d->message->text, "Please enter a username and password");
+    EXPECT_FALSE(d->busy);
+
+    // The typed user name and a wrong password; space and Tab never reach the text.
+    auto* userInput = dynamic_cast<UILib::UIFormLabeledItem*>(Page("Login").form->items[0]);
+    ASSERT_NE(userInput, nullptr);
+    TypeInto(userInput->item, "tes ter");
+    TypeInto(d->passwordInput, "wrong\t");
+    Click(At(d->loginButton, "Login"));
+    EXPECT_EQ(d->userName, "tester");
+    EXPECT_EQ(d->password, "wrong");
+    EXPECT_TRUE(d->busy);
+    EXPECT_EQ(d->loginButton->format.fillColour, 0xCDCDCD);
+    ASSERT_TRUE(PumpDrawing([&] { return !d->busy; }));
+    EXPECT_EQ(d->message->text, "Incorrect Username or Password");
+    EXPECT_TRUE(d->password.empty());
+    EXPECT_EQ(d->userName, "tester");
+    EXPECT_EQ(d->loginButton->format.fillColour, 0x286FFF);
+    EXPECT_FALSE(window.HasPoller("ServerLogin"));
+    ASSERT_TRUE(peer->WaitFor([](const TestDataServer& p) { return p.SignIns().size() == 1; }));
+    EXPECT_EQ(peer->SignIns()[0].password, "wrong");
+
+    // "Show" unmasks; "LOG IN" masks again and signs in.
+    Click(At(d->showButton, "Login"));
+    EXPECT_EQ(d->passwordInput->inputMode, UILib::UIFormTextInput::InputPlain);
+    EXPECT_EQ(d->showButton->text, "Hide");
+    TypeInto(d->passwordInput, "s3cret-pw");
+    Click(At(d->loginButton, "Login"));
+    EXPECT_EQ(d->passwordInput->inputMode, UILib::UIFormTextInput::InputPassword);
+    EXPECT_EQ(d->showButton->text, "Show");
+    ASSERT_TRUE(PumpDrawing([&] { return !imports.empty(); }));
+    EXPECT_FALSE(LoginOpen());
+    EXPECT_EQ(imports, std::vector<std::string>{"/data/x.csv 0"});
+    EXPECT_EQ(ServerConnect::m_status.load(), 3);
+    EXPECT_EQ(server->m_user.Password, "s3cret-pw");
+    EXPECT_EQ(peer->SignIns().back().userName, "tester");
+    EXPECT_FALSE(window.HasPoller("ServerLogin"));
+}
+
+// Stored credentials go silently to the host they were saved for; a stale
+// password is forgotten and the connection closed; another host gets the
+// Login page instead.
+TEST_F(LoginPageTest, StoredCredentialsGoOnlyToTheirOwnHost)
+{
+    struct Case {
+        std::string storedHost, password;
+        bool sent, signedIn;
+    };
+    const std::vector<Case> cases = {
+        {"127.0.0.1", "s3cret pw", true, true},
+        {"127.0.0.1", "old pw", true, false},
+        {"data.example.org", "s3cret pw", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.storedHost + " " + c.password);
+        UsePeer(false, 1);
+        hub->ServerHost = c.storedHost;
+        server->m_user.UserName = "tester";
+        server->m_user.Password = c.password;
+        ASSERT_TRUE(server->Connect("127.0.0.1", peer->Port(), false));
+        ASSERT_TRUE(PumpDrawing([&] { return !loginModes.empty(); }));
+        loginModes.clear();
+        if (c.signedIn) {
+            ASSERT_TRUE(PumpDrawing([&] { return ServerConnect::m_status.load() == 3; }));
+            EXPECT_FALSE(LoginOpen());
+        } else if (c.sent) {
+            ASSERT_TRUE(PumpDrawing([&] { return ServerConnect::m_status.load() != 3 && server->m_user.Password.empty(); }));
+            EXPECT_TRUE(server->m_user.UserName.empty());
+            EXPECT_FALSE(LoginOpen());
+        } else {
+            EXPECT_TRUE(LoginOpen());
+            EXPECT_TRUE(server->m_user.Password.empty());
+            Draw();
+            EXPECT_TRUE(Data()->message->collapse);
+        }
+        EXPECT_EQ(peer->SignIns().size(), c.sent ? 1u : 0u);
+        server->Disconnect();
+        pool->ExecMainQueue();
+        Draw();
+        Draw();
+        if (LoginOpen())
+            ppgm().RemovePPG(Blocks::GetPpgIndex("Login"));
+        if (Blocks::GetPpgIndex("Connect") >= 0)
+            Blocks::CloseConnectPPG();
+        Draw();
+    }
+}
+
+// Over a plain connection to a host that is not loopback the stored
+// credentials stay back and the Login page says why.
+TEST_F(LoginPageTest, APlainConnectionShowsWhyNothingWasSent)
+{
+    hub->ServerHost = "10.0.0.5";
+    server->m_user.LoginKind = 1;
+    server->m_user.UserName = "tester";
+    server->m_user.Password = "s3cret pw";
+    server->m_user.m_loginText = "key-material-from-the-server";
+    server->m_user.m_loginStamp = kStamp;
+    server->Connect("10.0.0.5", 9, false);
+    Blocks::OpenLoginPPG();
+    server->Disconnect();
+    pool->ExecMainQueue();
+    ServerConnect::m_status = 2; // as while the server waits for the sign-in
+    Draw();
+    ASSERT_TRUE(LoginOpen());
+    EXPECT_EQ(Data()->message->text, ServerSecrets::PlainConnectionRefusal("10.0.0.5"));
+    EXPECT_FALSE(Data()->message->collapse);
+    EXPECT_EQ(Blocks::LastLoginRefusal(), Blocks::LoginRefusal::NotSecure);
+    ServerConnect::m_status = 0;
+    Draw();
+    EXPECT_FALSE(LoginOpen());
+    EXPECT_GE(Blocks::GetPpgIndex("Connect"), 0);
+}
+
+// The browser sign-in: with the Connect page open the server's page opens
+// and the small "Authenticating..." page replaces it; with the Connect page
+// closed a stored cookie signs in and no browser opens.
+TEST_F(LoginPageTest, TheBrowserSignInOpensTheServersPageOrSendsTheCookie)
+{
+    UsePeer(true, 2);
+    Blocks::OpenConnectPPG("");
+    Draw();
+    auto* connect = static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
+    connect->protocolCombo->box.selected = 1;
+    Click(At(connect->connectButton));
+    ASSERT_TRUE(PumpDrawing([&] { return LoginOpen(); }));
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0], (std::vector<std::string>{FLib::kOpener, "https://localhost/ds/?plindo=" + std::string(kStamp)}));
+    EXPECT_TRUE(window.HasPoller("ServerLogin"));
+    Draw();
+    EXPECT_LT(Blocks::GetPpgIndex("Connect"), 0);
+    EXPECT_EQ(Page("Login").size, glm::vec2(320.0f, 115.0f));
+    EXPECT_TRUE(Data()->browserMode);
+    EXPECT_EQ(Data()->loginButton, nullptr);
+    // Closing the page before signing in gives the connection up.
+    hub->ServerState = 1;
+    ppgm().RemovePPG(Blocks::GetPpgIndex("Login"));
+    Draw();
+    EXPECT_EQ(hub->ServerState, 0);
+    EXPECT_FALSE(window.HasPoller("ServerLogin"));
+    ASSERT_TRUE(Pump([] { return ServerConnect::m_status.load() != 2; }));
+
+    launched.clear();
+    UsePeer(true, 2);
+    server->m_user.Email = "tester@example.org";
+    server->m_user.Cookie = "cookie-1";
+    ASSERT_TRUE(server->Connect("localhost", peer->Port(), true));
+    ASSERT_TRUE(PumpDrawing([&] { return ServerConnect::m_status.load() == 3; }));
+    EXPECT_TRUE(launched.empty());
+    EXPECT_FALSE(LoginOpen());
+    ASSERT_FALSE(peer->SignIns().empty());
+    EXPECT_EQ(peer->SignIns().back().cookie, "cookie-1");
+}
+
+// A new server on the Connect page forgets the credentials stored for the
+// old one before connecting.
+TEST_F(LoginPageTest, ConnectingToAnotherServerForgetsTheStoredCredentials)
+{
+    hub->ServerHost = "data.example.org";
+    hub->ServerPort = 9002;
+    server->m_user.UserName = "tester";
+    server->m_user.Password = "s3cret pw";
+    Blocks::OpenConnectPPG("");
+    Draw();
+    auto* d = static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
+    d->server = "127.0.0.1";
+    Click(At(d->connectButton));
+    EXPECT_TRUE(server->m_user.Password.empty());
+    EXPECT_TRUE(server->m_user.UserName.empty());
+    EXPECT_EQ(hub->ServerHost, "127.0.0.1");
+    server->Disconnect();
+    pool->ExecMainQueue();
+}
+
+} // namespace
+} // namespace pages_test

@@ -1,0 +1,188 @@
+// The real program opens the Connect page after start-up; "Connect" reaches
+// the test data server, whose request for a password (H 1) opens the Login
+// page (checked on a screenshot); "LOG IN" signs in and the Connect page
+// comes back showing the status, the user and the e-mail (a second
+// screenshot). The composition root installs the pages in place of their
+// stand-ins.
+#include "program/Composition.h"
+
+#include "app/c_PipelineManager.h"
+#include "app/user_AppDataIO.h"
+#include "core/ch_ThreadPool.h"
+#include "interaction/InteractionLayer.h"
+#include "interaction/PPGManager.h"
+#include "pages/ConnectPage.h"
+#include "pages/LoginPage.h"
+#include "server/ServerConnect.h"
+#include "support/ProgramFrames.h"
+#include "support/Screenshot.h"
+#include "support/TestDataServer.h"
+#include "support/TestEnv.h"
+#include "ui/forms/UIForm.h"
+#include "ui/forms/UIFormButtons.h"
+#include "ui/forms/UIFormStatic.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+namespace frames = tarvo::test::frames;
+
+const Blocks::PropertyPage* OpenPage(const std::string& name)
+{
+    const int i = Blocks::GetPpgIndex(name);
+    return i < 0 || (*Blocks::PPGs())[size_t(i)].closing ? nullptr : &(*Blocks::PPGs())[size_t(i)];
+}
+
+// The window position of an item's centre on a page, searching nested forms.
+bool ItemCentre(const UILib::UIFormItem* in, const UILib::UIFormItem* item, glm::vec2 origin, glm::vec2& centre)
+{
+    const auto* form = dynamic_cast<const UILib::UIForm*>(in);
+    if (!form)
+        return false;
+    for (const UILib::UIFormItem* child : form->items) {
+        const glm::vec2 at = origin + child->pos;
+        if (child == item) {
+            centre = at + child->dim * 0.5f;
+            return true;
+        }
+        if (ItemCentre(child, item, at, centre))
+            return true;
+    }
+    return false;
+}
+
+glm::vec2 CentreOn(const Blocks::PropertyPage& page, const UILib::UIFormItem* item)
+{
+    glm::vec2 centre{-1, -1};
+    ItemCentre(page.form, item, page.pos + glm::vec2{0, 20} + page.form->pos, centre);
+    return centre;
+}
+
+TEST(ServerPagesWindow, TheConnectAndLoginPagesSignInToTheTestServer)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    tarvo::test::TestDataServer peer(false);
+    tarvo::test::TestDataServer::Greeting greeting;
+    greeting.h = 1;
+    greeting.loginText = "key-material-from-the-server";
+    greeting.loginStamp = "2026-12-18 02:10:45.123456789";
+    peer.SetGreeting(greeting);
+    peer.ServeSignIns({{"tester", "s3cret-pw", "tester@example.org", "cookie-1"}});
+
+    Tarvo::Program program;
+    frames::StartNew(program);
+    program.Hub().ServerHost = "127.0.0.1";
+    program.Hub().ServerPort = peer.Port();
+    program.Hub().ServerWSS = false;
+    program.OpenWindow();
+    for (const std::string& line : Tarvo::InstalledStandIns(program.Hub())) {
+        EXPECT_EQ(line.find("server connection page does not open after start-up"), std::string::npos) << line;
+        EXPECT_EQ(line.find("guided import's connect page"), std::string::npos) << line;
+        EXPECT_EQ(line.find("the login page does not open"), std::string::npos) << line;
+    }
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+
+    const std::string loginShot = (fs::path(TARVO_BINARY_DIR) / "server_login_page.png").string();
+    const std::string connectShot = (fs::path(TARVO_BINARY_DIR) / "server_connect_signed_in.png").string();
+    fs::remove(loginShot);
+    fs::remove(connectShot);
+    bool connectOpened = false, loginOpened = false, signedIn = false, shotLogin = false, shotConnect = false;
+    std::string status, userRow, emailRow;
+    ImRect loginRect, connectRect;
+    glm::vec2 origin{0, 0}; // of the window on the screen
+    std::thread watcher([&] {
+        const auto quit = [&] { program.RequestQuit(); };
+        connectOpened = frames::WaitFor(*pipelines, [] { return OpenPage("Connect") != nullptr; }, 30);
+        if (!connectOpened)
+            return quit();
+        frames::WaitFrames(*pipelines, 3);
+        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        origin = {float(pointer.OriginX()), float(pointer.OriginY())};
+        glm::vec2 button{-1, -1};
+        frames::OnMain(*pipelines, [&] {
+            const Blocks::PropertyPage& page = *OpenPage("Connect");
+            button = CentreOn(page, static_cast<Blocks::ConnectPPGData*>(page.dataStack.back())->connectButton);
+        });
+        pointer.Click(button.x, button.y);
+        loginOpened = frames::WaitFor(*pipelines, [] { return OpenPage("Login") != nullptr; }, 30);
+        if (!loginOpened)
+            return quit();
+        frames::WaitFrames(*pipelines, 4);
+        frames::OnMain(*pipelines, [&] {
+            const Blocks::PropertyPage& page = *OpenPage("Login");
+            auto* d = static_cast<Blocks::LoginPPGData*>(page.dataStack.back());
+            loginRect = ImRect(page.pos.x, page.pos.y, page.pos.x + page.size.x, page.pos.y + page.size.y);
+            button = CentreOn(page, d->loginButton);
+            d->userName = "tester";
+            d->password = "s3cret-pw";
+        });
+        frames::WaitFrames(*pipelines, 3);
+        shotLogin = std::system(("import -window root '" + loginShot + "' 2>/dev/null").c_str()) == 0;
+        pointer.Click(button.x, button.y);
+        signedIn = frames::WaitFor(*pipelines, [] {
+            return ServerConnect::m_status.load() == 3 && OpenPage("Login") == nullptr && OpenPage("Connect") != nullptr;
+        }, 30);
+        if (!signedIn)
+            return quit();
+        frames::WaitFrames(*pipelines, 4);
+        frames::OnMain(*pipelines, [&] {
+            const Blocks::PropertyPage& page = *OpenPage("Connect");
+            connectRect = ImRect(page.pos.x, page.pos.y, page.pos.x + page.size.x, page.pos.y + page.size.y);
+            status = static_cast<Blocks::ConnectPPGData*>(page.dataStack.back())->statusText->text;
+            // The user block's value texts, in the rows after "Username" and "Email".
+            for (const UILib::UIFormItem* child : page.form->items)
+                if (const auto* row = dynamic_cast<const UILib::UIForm*>(child); row && row->items.size() >= 3)
+                    if (const auto* label = dynamic_cast<const UILib::UIFormText*>(row->items[0]))
+                        if (const auto* value = dynamic_cast<const UILib::UIFormText*>(row->items[2])) {
+                            if (label->text == "Username")
+                                userRow = value->text;
+                            else if (label->text == "Email")
+                                emailRow = value->text;
+                        }
+        });
+        shotConnect = std::system(("import -window root '" + connectShot + "' 2>/dev/null").c_str()) == 0;
+        quit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(connectOpened) << "the Connect page opens after start-up";
+    ASSERT_TRUE(loginOpened) << "the server's H 1 opens the Login page";
+    ASSERT_TRUE(signedIn) << "LOG IN signs in and the Connect page comes back";
+    ASSERT_TRUE(shotLogin && shotConnect);
+    ASSERT_FALSE(peer.SignIns().empty());
+    EXPECT_EQ(peer.SignIns().back().userName, "tester");
+    EXPECT_EQ(peer.SignIns().back().password, "s3cret-pw");
+    EXPECT_EQ(status, "Connected (v2.7.1)");
+    EXPECT_EQ(userRow, "tester");
+    EXPECT_EQ(emailRow, "tester@example.org");
+
+    loginRect.Translate(ImVec2(origin.x, origin.y));
+    connectRect.Translate(ImVec2(origin.x, origin.y));
+    // The "LOG IN" button's blue and the status text's green on the shots.
+    EXPECT_GT(tarvo::test::PixelsOfColour(loginShot, 0x286FFF, int(loginRect.Min.x), int(loginRect.Min.y),
+                                          int(loginRect.Max.x), int(loginRect.Max.y)),
+              2000u)
+        << loginShot;
+    EXPECT_GT(tarvo::test::PixelsOfColour(connectShot, 0x07B29F, int(connectRect.Min.x), int(connectRect.Min.y),
+                                          int(connectRect.Max.x), int(connectRect.Max.y), 40),
+              20u)
+        << connectShot;
+    // The user block's texts are drawn in black above the header.
+    EXPECT_GT(tarvo::test::PixelsOfColour(connectShot, 0x000000, int(connectRect.Min.x), int(connectRect.Min.y) + 20,
+                                          int(connectRect.Max.x), int(connectRect.Min.y) + 150, 60),
+              100u)
+        << connectShot;
+}
+
+} // namespace
