@@ -207,7 +207,7 @@ void CloseConnectPPG()
 std::string ConnectPPGContinuation()
 {
     PPGManager* manager = PPGM();
-    const int open = GetPpgIndex(kPageName);
+    const int open = GetPpgIndex(kConnectPageName);
     if (!manager || open < 0)
         return {};
     const std::vector<std::string>& parts = manager->Pages()[static_cast<size_t>(open)].stringValues;

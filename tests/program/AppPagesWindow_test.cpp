@@ -46,7 +46,7 @@ TEST(AppPagesWindow, SettingsAndHelpOpenFromTheirIcons)
     const std::string helpShot = (fs::path(TARVO_BINARY_DIR) / "help_open.png").string();
     fs::remove(shot);
     fs::remove(helpShot);
-    program.OpenWindow();
+    frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
 
@@ -124,7 +124,7 @@ TEST(AppPagesWindow, SetAreaEditIsOneUndoStep)
     frames::StartNew(program);
     Blocks::SheetManager& sheets = *Blocks::SMGR();
     ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Sales", -1), "Sales");
-    program.OpenWindow();
+    frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
 

@@ -76,7 +76,7 @@ TEST(DashboardCardsWindow, CardsSliderOpenComboListAndCalendarDraw)
     fs::remove(shot);
     bool listOpen = false, calendarOpen = false;
     ImRect list, calendar, box;
-    program.OpenWindow();
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     std::function<void()> tips = AppCore::Overlay::links.drawTips;

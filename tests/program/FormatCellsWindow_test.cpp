@@ -61,7 +61,7 @@ TEST(FormatCellsWindow, TheCellMenuOpensThePageAndOkFormatsTheSelectionAsOneUndo
     ASSERT_EQ(sheet, "Sheet1");
     const std::string shot = (fs::path(TARVO_BINARY_DIR) / "format_cells_page.png").string();
     fs::remove(shot);
-    program.OpenWindow();
+    frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
 
