@@ -146,6 +146,9 @@ TEST_F(LoginPageTest, TypedCredentialsSignInAndTheWaitingActionRuns)
     EXPECT_FALSE(LoginOpen());
     EXPECT_EQ(imports, std::vector<std::string>{"/data/x.csv 0"});
     EXPECT_EQ(ServerConnect::m_status.load(), 3);
+    // The reply's own handler keeps the password a job or two after the
+    // status signed the user in, which may be a frame after the page closed.
+    EXPECT_TRUE(PumpDrawing([&] { return server->m_user.Password == "s3cret-pw"; }));
     EXPECT_EQ(server->m_user.Password, "s3cret-pw");
     EXPECT_EQ(peer->SignIns().back().userName, "tester");
     EXPECT_FALSE(window.HasPoller("ServerLogin"));

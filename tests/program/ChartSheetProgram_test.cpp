@@ -12,6 +12,7 @@
 #include "interaction/SheetStateBase.h"
 #include "panes/ChartSheet.h"
 #include "sheets/SheetManager.h"
+#include "support/ProgramFrames.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ TEST(ChartSheetProgram, ChartSourcesComeFromTheSheetsPane)
     program.Start(2, argv, err);
     EXPECT_FALSE(ChartSheetLayoutsAreStandIn());
     // Chart panes live in the window's pane trees.
-    program.OpenWindow();
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
     Blocks::SheetManager& sheets = *Blocks::SMGR();
     {
         tarvo::test::StdoutCapture quiet;

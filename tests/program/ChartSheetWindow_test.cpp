@@ -74,7 +74,7 @@ TEST(ChartSheetWindow, AChartTabShowsItsPaneWithTheCloseButtonOnTop)
     bool isChartPane = false, shown = false;
     float x = 0, y = 0, w = 0;
     size_t fill = 0, closeGrey = 0, closeFill = 0;
-    program.OpenWindow();
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {
@@ -137,7 +137,7 @@ TEST(ChartSheetWindow, AChartTypeWithoutClassesShowsWhatIsMissing)
     std::string drawerType;
     float x = 0, y = 0, w = 0, h = 0;
     size_t middle = 0, top = 0;
-    program.OpenWindow();
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {

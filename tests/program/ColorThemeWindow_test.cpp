@@ -41,7 +41,7 @@ TEST(ColorThemeWindow, InstallsReplaceThePageStandIns)
         GTEST_SKIP() << "needs the virtual display";
     Tarvo::Program program;
     frames::StartNew(program);
-    program.OpenWindow();
+    frames::OpenWindowWithoutConnectPage(program);
     EXPECT_TRUE(AppCore::Overlay::links.drawPages);
     EXPECT_TRUE(AppCore::Chrome().openColorPage);
     EXPECT_TRUE(AppCore::ChartSheet::links.setCurrentTheme);
@@ -86,7 +86,7 @@ TEST(ColorThemeWindow, ChartColorOpensThePageAndThePickerChangesTheChip)
     const std::string after = (fs::path(TARVO_BINARY_DIR) / "colortheme_after.png").string();
     fs::remove(before);
     fs::remove(after);
-    program.OpenWindow();
+    frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
 

@@ -57,7 +57,7 @@ TEST(DashAdminWindow, TheUserTableShowsMaskedPasswordsAnEditAndApplies)
     program.Start(1, argv, err);
     for (const std::string& line : Tarvo::InstalledStandIns(program.Hub()))
         EXPECT_EQ(line.find("user-table"), std::string::npos) << line;
-    program.OpenWindow();
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
 

@@ -62,7 +62,7 @@ TEST(DataSheetWindow, SortZToAInTheFilterPopUpShowsTheColumnDescending)
     bool popUpOpened = false, listReady = false, sorted = false;
     std::vector<std::string> shown;
     std::vector<int> sortDir;
-    program.OpenWindow();
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {

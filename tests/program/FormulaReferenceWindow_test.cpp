@@ -45,7 +45,7 @@ TEST(FormulaReferenceWindow, TypingAFormulaOffersFunctionsAndAClickWritesAColour
     std::string completed, linked, firstSuggestion;
     ImRect b2;
     size_t boxPixels = 0;
-    program.OpenWindow();
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {

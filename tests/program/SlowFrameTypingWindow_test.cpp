@@ -74,7 +74,7 @@ TEST(SlowFrameTypingWindow, AWordTypedDuringSlowFramesArrivesWholeAndInOrder)
     const std::string word = "balloonkeeper";
     std::string arrived;
     bool gateHeld = false;
-    program.OpenWindow();
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {
