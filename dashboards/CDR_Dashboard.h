@@ -1,0 +1,84 @@
+// The dashboard's layout editor: the drawer of a dashboard chart sheet. It
+// changes the pane tree of its dashboard layout: splitting a leaf pane into
+// one of the preset arrangements, removing a pane, moving and clearing pane
+// content, and following a resize drag of a divider or of the outer frame.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "charts/CDR_Base.h"
+#include "dashboards/DPaneNode.h"
+
+namespace Blocks {
+class ChartSConfig;
+}
+class CLO_Base;
+class CLO_Dashboard;
+
+class CDR_Dashboard : public CDR_Base {
+public:
+    // Number of split presets: 0 to 2 stack panes, 4 to 6 put them side by
+    // side, 3 is a two by two grid and 7 a three by three grid.
+    static constexpr int kSplitPresets = 8;
+
+    CDR_Dashboard(Blocks::ChartSConfig* config, CLO_Base* layout, int paneId, float& x, float& y, float& width,
+                  float& height);
+
+    CLO_Dashboard* Dashboard() const { return Dash; }
+
+    // ---- Pane editing ----
+    // The base, "_" and the dashboard's next pane number, which advances.
+    std::string NewPaneName(const std::string& base);
+    // Resets the pane's content; Split too unless keepSplit. Indices outside
+    // the pane list change nothing.
+    void ClearPaneAttributes(int pane, bool keepSplit);
+    // Copies the content of one pane into another (the card is shared).
+    void CopyPaneAttributes(const int& from, const int& to, bool keepSplit);
+    // Splits a leaf pane by a preset; its content moves to the first new leaf.
+    // A pane with children or a preset outside 0..7 changes nothing.
+    void SplitPane(int pane, int preset);
+    // Removes the pane with its subtree; the root is never removed. A pair's
+    // parent takes the place of the pair; among more siblings the percentage
+    // siblings share the freed length.
+    void DeletePane(int pane);
+    // One step of the rebuild after a removal: pane i and, depth first, its
+    // children not on the removal list.
+    void DeleteCrawl(int pane, const std::vector<int>& removed, std::vector<int>& indexMap,
+                     std::vector<DPaneNode>& rebuilt);
+
+    // ---- Resize drag ----
+    // Starts a drag of the divider before child position child of parent;
+    // lo and hi are the screen bounds along the axis the divider moves on.
+    void StartDividerDrag(int parent, int child, float lo, float hi, float parentSpan);
+    // Moves the dragged divider to screen coordinate mouse (clamped to the
+    // drag's bounds), rewrites the sizes of the two panes beside it and lays
+    // the tree out. Returns the clamped coordinate.
+    float DragDividerTo(float mouse);
+
+    // Resize drag state, set when a drag starts.
+    bool MouseValid = true;
+    bool Dragging = false;
+    float HandleSize = 8.0f;
+    int32_t DragParent = -1;
+    int32_t DragChild = 0;
+    std::string DragAxis;
+    int32_t DragHandle = 0;
+    float DragRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec2 DragOrigin{0.0f, 0.0f};
+    float DragSpan = 0.0f;
+    float DragParentSpan = 0.0f;
+
+    // How many refreshes ran: every edit ends with one.
+    int RefreshCount = 0;
+
+private:
+    bool ValidPane(int pane) const;
+    // After every edit: the pages are told and the chart is flagged changed.
+    void Refresh();
+
+    CLO_Dashboard* Dash = nullptr;
+};
