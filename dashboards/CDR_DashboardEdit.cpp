@@ -329,5 +329,6 @@ void CDR_Dashboard::Refresh()
         return;
     if (AppCore::PMPTR)
         AppCore::PMPTR->SendAppMessage("PPG", "UpdateDashPane", {SheetName});
+    Dash->MarkEdited();
     Dash->SaveChart(false);
 }
