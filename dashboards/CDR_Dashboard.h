@@ -30,6 +30,18 @@ public:
 
     CLO_Dashboard* Dashboard() const { return Dash; }
 
+    // ---- The editor frame ----
+    // The grey window behind the canvas, then the dashboard.
+    void DrawPane() override;
+    // Background, pane fills and cards, border lines, selection and hover
+    // outlines, the status of a file that was not read, and a running drag.
+    void DrawDashboard();
+    // One frame of a resize drag of a divider: follows the mouse while the
+    // left button is down and ends with its release.
+    void DrawDragging();
+    // A pane's rectangle on screen.
+    ImRect PaneRect(int pane) const;
+
     // ---- Pane editing ----
     // The base, "_" and the dashboard's next pane number, which advances.
     std::string NewPaneName(const std::string& base);
@@ -59,10 +71,17 @@ public:
     // the tree out. Returns the clamped coordinate.
     float DragDividerTo(float mouse);
 
+    // The colours the editor draws with.
+    static constexpr int32_t kWindowColor = 0xECECEC;
+    static constexpr int32_t kSelectionColor = 0x4CA7F6;
+    static constexpr int32_t kDragColor = 0x009DE2;
+
     // Resize drag state, set when a drag starts.
-    bool MouseValid = true;
     bool Dragging = false;
-    float HandleSize = 8.0f;
+    // Size unit of the editing aids in screen pixels: a leaf is hovered
+    // inside its rectangle shrunk by half of it.
+    float HandleSize = 5.0f;
+    int32_t HighlightColor = 0x4CA7F6;
     int32_t DragParent = -1;
     int32_t DragChild = 0;
     std::string DragAxis;

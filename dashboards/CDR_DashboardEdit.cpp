@@ -104,6 +104,11 @@ CDR_Dashboard::CDR_Dashboard(Blocks::ChartSConfig* config, CLO_Base* layout, int
                              float& width, float& height)
     : CDR_Base(config, layout, paneId, x, y, width, height), Dash(dynamic_cast<CLO_Dashboard*>(layout))
 {
+    TypeName = "CDR_Dashboard";
+    // The canvas is edited pane by pane, never moved as one box.
+    NoExpando = true;
+    if (Dash)
+        Dash->UpdateDim();
 }
 
 bool CDR_Dashboard::ValidPane(int pane) const
