@@ -62,6 +62,16 @@ public:
     void DeleteCrawl(int pane, const std::vector<int>& removed, std::vector<int>& indexMap,
                      std::vector<DPaneNode>& rebuilt);
 
+    // ---- Pane context menu ----
+    // The entries of the menu for a pane: ">Pane Options", a "Go to" entry
+    // for a pane showing a sheet, "Clear" for a typed pane, "Delete" when
+    // there is more than the root, and the two splits.
+    std::vector<std::string> ContextMenuEntries(int pane) const;
+    // Carries out a chosen entry for RightClickPane, then forgets the pane.
+    void ProcessDashContextClick(std::string entry);
+    int32_t RightClickPane = -1;
+    glm::vec2 RightClickPos{0.0f, 0.0f};
+
     // ---- Resize drag ----
     // Starts a drag of the divider before child position child of parent;
     // lo and hi are the screen bounds along the axis the divider moves on.
@@ -96,6 +106,12 @@ public:
 
 private:
     bool ValidPane(int pane) const;
+    // A right press on a pane opens its menu on the release, unless the
+    // mouse moved on (a pan).
+    void TrackContextMenu(const glm::vec2& mouse, bool active);
+    // The dividers between sibling panes: hovered ones are highlighted and a
+    // press starts a resize drag.
+    void DrawDividerHandles(const glm::vec2& mouse, bool active);
     // After every edit: the pages are told and the chart is flagged changed.
     void Refresh();
 

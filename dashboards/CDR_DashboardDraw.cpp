@@ -71,7 +71,8 @@ void CDR_Dashboard::DrawDashboard()
     for (int i = 0; i < static_cast<int>(panes.size()); ++i) {
         DPaneNode& pane = panes[i];
         const ImRect r = PaneRect(i);
-        if (pane.Children.empty() && !Dragging && active && PointIn(mouse, Shrunk(r, HandleSize / 2.0f))) {
+        if (pane.Children.empty() && !Dragging && (active || RightClickPane == i) &&
+            PointIn(mouse, Shrunk(r, HandleSize / 2.0f))) {
             Dash->HoverPane = i;
             if (UILib::DragStart() || UILib::RightDragStart()) {
                 const bool changed = Dash->SelectedPane != i;
@@ -108,8 +109,11 @@ void CDR_Dashboard::DrawDashboard()
     if (!Dash->StatusText.empty())
         UILib::UIAddTextBB(ImRect(root.Min.x + 8.0f, root.Min.y + 8.0f, root.Max.x - 8.0f, root.Min.y + 40.0f),
                            Dash->StatusText, 0xC00000, glm::vec2(0.0f, 0.0f));
+    TrackContextMenu(mouse, active);
     if (Dragging)
         DrawDragging();
+    else
+        DrawDividerHandles(mouse, active);
     if (Dash->SelectedPane > 0 && Dash->SelectedPane < static_cast<int>(panes.size()) &&
         panes[Dash->SelectedPane].Card)
         panes[Dash->SelectedPane].Card->DrawOverlay();

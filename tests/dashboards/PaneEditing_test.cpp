@@ -366,3 +366,45 @@ TEST(PaneEditing, DividerDragRewritesTheSizesBesideIt)
     EXPECT_EQ(e[1].HeightExp, kept);
     EXPECT_EQ(e.editor.RefreshCount, refreshes + 1);
 }
+
+TEST(PaneEditing, ContextMenuOffersAndCarriesOutThePaneCommands)
+{
+    Editor e;
+    EXPECT_EQ(e.editor.ContextMenuEntries(0),
+              (std::vector<std::string>{">Pane Options", "Split Vertical", "Split Horizontal"}));
+    EXPECT_EQ(e.editor.ContextMenuEntries(5), (std::vector<std::string>{">Pane Options"}));
+
+    struct Step {
+        int Pane;
+        std::string Entry;
+        std::vector<std::string> Names;
+    };
+    FillContent(e[0]);
+    const std::vector<Step> steps = {
+        {0, "Split Vertical", {"Dashboard", "LeftPane_0", "RightPane_1"}},
+        {2, "Split Horizontal", {"Dashboard", "LeftPane_0", "RightPane_1", "TopPane_2", "BottomPane_3"}},
+        {3, "Delete", {"Dashboard", "LeftPane_0", "RightPane_1"}},
+        {1, "Settings", {"Dashboard", "LeftPane_0", "RightPane_1"}},
+        {0, "Delete", {"Dashboard", "LeftPane_0", "RightPane_1"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Entry);
+        e.editor.RightClickPane = step.Pane;
+        e.editor.ProcessDashContextClick(step.Entry);
+        EXPECT_EQ(e.Names(), step.Names);
+        EXPECT_EQ(e.editor.RightClickPane, -1);
+    }
+    // The typed pane (the content went to LeftPane_0) offers Clear, which keeps its place.
+    EXPECT_EQ(e.editor.ContextMenuEntries(1),
+              (std::vector<std::string>{">Pane Options", "Clear", "Delete", "Split Vertical", "Split Horizontal"}));
+    e.editor.RightClickPane = 1;
+    e.editor.ProcessDashContextClick("Clear");
+    EXPECT_EQ(e[1].Type, "");
+    EXPECT_EQ(e[1].Text, "");
+    EXPECT_EQ(e[1].Name, "LeftPane_0");
+    EXPECT_EQ(e.editor.ContextMenuEntries(1),
+              (std::vector<std::string>{">Pane Options", "Delete", "Split Vertical", "Split Horizontal"}));
+    // No pane recorded: nothing happens.
+    e.editor.ProcessDashContextClick("Delete");
+    EXPECT_EQ(e.Count(), 3);
+}

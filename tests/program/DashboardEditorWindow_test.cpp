@@ -1,7 +1,7 @@
 // The real program opens a dashboard sheet in the dashboard editor: a split
 // into four panes is drawn with its fills, border lines and the selected
-// pane's outline (checked on a screenshot), and a divider drag is saved in
-// the ".cdash" file and read back by a fresh layout.
+// pane's outline (checked on a screenshot), and a divider dragged with the
+// mouse is saved in the ".cdash" file and read back by a fresh layout.
 #include "program/Composition.h"
 
 #include "app/c_PipelineManager.h"
@@ -45,6 +45,7 @@ TEST(DashboardEditorWindow, FourPanesAreDrawnAndADividerDragIsSaved)
     std::vector<ImRect> leaves;
     ImRect selected;
     float dividerX = 0.0f;
+    bool dragging = true;
     std::string leftWidth, rightWidth;
     program.OpenWindow();
     AppCore::PipelineManager* pipelines = program.Pipelines();
@@ -84,21 +85,32 @@ TEST(DashboardEditorWindow, FourPanesAreDrawnAndADividerDragIsSaved)
             });
         if (!leaves.empty() && tarvo::test::frames::WaitFrames(*pipelines, 3))
             captured = tarvo::test::ShootProgramWindow(shot);
-        // Drag the top row's divider to a third of the row, then save.
-        if (!leaves.empty())
+        // Drag the top row's divider with the mouse to a third of the row, then save.
+        if (!leaves.empty()) {
+            const ImRect& left = leaves[0];
+            const int x0 = int(left.Max.x), y0 = int((left.Min.y + left.Max.y) / 2);
+            const int x1 = int(left.Min.x + (leaves[1].Max.x - left.Min.x) / 3.0f);
+            const std::string window = "\"$(xdotool search --name '^Tarvo - tvo_' 2>/dev/null | head -n 1)\"";
+            auto mouse = [&](const std::string& what) {
+                std::system(("xdotool " + what + " 2>/dev/null").c_str());
+                tarvo::test::frames::WaitFrames(*pipelines, 3);
+            };
+            mouse("mousemove --window " + window + " " + std::to_string(x0) + " " + std::to_string(y0));
+            mouse("mousedown 1");
+            for (int step = 1; step <= 4; ++step)
+                mouse("mousemove --window " + window + " " + std::to_string(x0 + (x1 - x0) * step / 4) + " " +
+                      std::to_string(y0));
+            mouse("mouseup 1");
             tarvo::test::frames::OnMain(*pipelines, [&] {
                 auto* editor = dynamic_cast<CDR_Dashboard*>(pane->Drawer.get());
                 CLO_Dashboard& dash = *editor->Dashboard();
-                const DPaneNode& top = dash.PaneNodes[1];
-                const ImRect row = editor->ContentToPaneSpace(
-                    ImRect(float(top.X), float(top.Y), float(top.X + top.W), float(top.Y + top.H)));
-                editor->StartDividerDrag(1, 1, row.Min.x, row.Max.x, row.GetWidth());
-                dividerX = editor->DragDividerTo(row.Min.x + row.GetWidth() / 3.0f);
-                editor->Dragging = false;
+                dragging = editor->Dragging;
                 dash.SaveChart(true);
                 leftWidth = dash.PaneNodes[3].WidthExp;
                 rightWidth = dash.PaneNodes[4].WidthExp;
+                dividerX = float(x1);
             });
+        }
         program.RequestQuit();
     });
     program.Run();
@@ -129,7 +141,8 @@ TEST(DashboardEditorWindow, FourPanesAreDrawnAndADividerDragIsSaved)
     // The drag was saved: a fresh layout reads the new widths back.
     ASSERT_FALSE(chartFile.empty());
     ASSERT_TRUE(fs::exists(chartFile)) << chartFile;
-    EXPECT_NEAR(std::stod(leftWidth), 100.0 / 3.0, 0.1) << leftWidth;
+    EXPECT_FALSE(dragging) << "the release ended the drag";
+    EXPECT_NEAR(std::stod(leftWidth), 100.0 / 3.0, 1.0) << leftWidth << " after a drag to " << dividerX;
     Blocks::ChartSConfig config;
     config.Name = "Dash";
     config.Category = "Canvas";
@@ -142,7 +155,6 @@ TEST(DashboardEditorWindow, FourPanesAreDrawnAndADividerDragIsSaved)
     EXPECT_EQ(reopened.PaneNodes[4].WidthExp, rightWidth);
     EXPECT_EQ(reopened.PaneNodes[5].Name, "BotLeftPane_4");
     EXPECT_EQ(reopened.NextPaneNumber, 6u);
-    EXPECT_GT(dividerX, 0.0f);
 }
 
 } // namespace
