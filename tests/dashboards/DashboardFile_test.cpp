@@ -181,8 +181,9 @@ TEST_F(DashboardFile, FileThatDoesNotReadIsKeptUntilTheDashboardChanges)
         EXPECT_EQ(dash->StatusText.empty(), !c.kept);
         // A save without a change (the project being saved) leaves it alone.
         EXPECT_TRUE(dash->WriteToChartFile());
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(tarvo::test::ReadFile(path), c.bytes);
+        }
         // The user's first change is written, through a temporary file.
         float x = 0, y = 0, w = 1600, h = 900;
         CDR_Dashboard editor(&config, dash.get(), 0, x, y, w, h);

@@ -92,7 +92,7 @@ TEST(DashboardEditorWindow, FourPanesAreDrawnAndADividerDragIsSaved)
             const int x1 = int(left.Min.x + (leaves[1].Max.x - left.Min.x) / 3.0f);
             const std::string window = "\"$(xdotool search --name '^Tarvo - tvo_' 2>/dev/null | head -n 1)\"";
             auto mouse = [&](const std::string& what) {
-                std::system(("xdotool " + what + " 2>/dev/null").c_str());
+                tarvo::test::frames::Xdo(what);
                 tarvo::test::frames::WaitFrames(*pipelines, 3);
             };
             mouse("mousemove --window " + window + " " + std::to_string(x0) + " " + std::to_string(y0));
