@@ -25,7 +25,7 @@ ChartPairFactory& ChartPairs() { return *g_chartPairs; }
 
 void InstallChartPairs(ChartPairFactory* factory) { g_chartPairs = factory ? factory : &g_chartTypePairs; }
 
-bool ChartPairsAreTheChartTypes() { return g_chartPairs == &g_chartTypePairs; }
+bool ChartPairsAreTheChartTypes() { return dynamic_cast<ChartTypePairs*>(g_chartPairs) != nullptr; }
 
 void InstallChartSheetLayouts(ChartSheetLayoutFinder finder)
 {

@@ -91,10 +91,21 @@ void CLO_Dashboard::Unlink() { CLO_Base::Unlink(); }
 
 void CLO_Dashboard::Relink() { CLO_Base::Relink(); }
 
+void CLO_Dashboard::MarkEdited()
+{
+    KeepUnreadFile = false;
+    StatusText.clear();
+}
+
 bool CLO_Dashboard::WriteToChartFile()
 {
     if (ChartFile.empty())
         return true;
+    // Writing the root pane over a file that did not read would lose it.
+    if (KeepUnreadFile) {
+        std::printf("Dashboard file %s is kept as it is until the dashboard is changed\n", ChartFile.c_str());
+        return true;
+    }
     DashData.IncludeViewState = true;
     DashData.Origin = ChartLayout().Origin;
     DashData.OriginScale = ChartLayout().OriginScale;
@@ -134,9 +145,20 @@ void CLO_Dashboard::ReadFromChartFile()
     }
     // A file that does not open or hold together reads as an empty stream.
     ByteStream stream(true);
-    stream.Read(ChartFile);
+    const bool read = stream.Read(ChartFile);
     DashData.IncludeViewState = true;
-    DashData.FromByteStream(stream);
+    const bool tree = DashData.FromByteStream(stream);
+    KeepUnreadFile = !read || !tree;
+    if (!read)
+        StatusText = "The dashboard file " + ChartFile +
+                     " could not be read; it is kept as it is until you change the dashboard.";
+    else if (!tree)
+        StatusText = "The panes in the dashboard file " + ChartFile +
+                     " do not fit together; the file is kept as it is until you change the dashboard.";
+    else
+        StatusText.clear();
+    if (KeepUnreadFile)
+        std::printf("%s\n", StatusText.c_str());
 
     PaneNodes.clear();
     PaneNodes.reserve(DashData.Panes.size());

@@ -54,7 +54,15 @@ public:
     bool WriteToChartFile() override;
     // A missing file gives a 1600 by 900 canvas and reads nothing. Whenever
     // reading leaves no pane, the dashboard gets the constructor's root pane.
+    // A file that does not read, or whose panes are no tree, is kept as it
+    // is on disk until the user changes the dashboard (see StatusText).
     void ReadFromChartFile();
+    // The user changed the dashboard: from now on saves write the file.
+    void MarkEdited();
+    // Why the file on disk was not read and is kept; empty when it was read.
+    std::string StatusText;
+    // Saves leave the file alone until the next MarkEdited.
+    bool KeepUnreadFile = false;
 
     // ---- Pane tree and layout ----
     void UpdateChildren();

@@ -249,6 +249,7 @@ bool CLO_Dashboard::SetDashPaneSpan(int kind, float value, bool adapt)
     if (adapt)
         SetExpFromWH(parentIndex, alongXForAdapt);
     UpdateDim();
+    MarkEdited();
     SaveChart(true);
     return true;
 }

@@ -12,6 +12,7 @@
 #include "charts/ChartSeams.h"
 #include "core/LogManager.h"
 #include "core/ch_ThreadPool.h"
+#include "dashboards/DashboardChartPairs.h"
 #include "dashboards/WidgetValueHelper.h"
 #include "data/FradSeams.h"
 #include "dataframe/CEvalSeams.h"
@@ -594,6 +595,9 @@ void InstallServices(AppCore::AppDataIO& hub)
     ImplDF::InstallPipelineLinks(&PipelineLinks());
     // A chart's sources, which dashboards and publishing ask for, come from
     // the layout of its sheet's pane.
+    // Dashboard sheets open in the dashboard editor.
+    static DashboardChartPairs dashboardPairs;
+    InstallChartPairs(&dashboardPairs);
     InstallChartSheetLayouts([](Blocks::ChartSConfig* config) -> CLO_Base* {
         AppCore::ChartSheet* pane = AppCore::ChartSheet::GetChartSheetPtr(config, true);
         return pane ? pane->Layout.get() : nullptr;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dashboards/CDR_Dashboard.h"
 #include "dashboards/CLO_Dashboard.h"
 #include "dashboards/WidgetCard.h"
 #include "dashboards/WidgetSlider.h"
@@ -150,6 +151,51 @@ TEST_F(DashboardFile, ReadingThatLeavesNoPaneGivesTheRoot)
         ExpectRootOnly(*dash);
         EXPECT_EQ(dash->NextPaneNumber, 1u);
         EXPECT_EQ(tarvo::test::ReadFile(path), c.bytes) << "reading never writes";
+    }
+}
+
+TEST_F(DashboardFile, FileThatDoesNotReadIsKeptUntilTheDashboardChanges)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool kept;
+        const char* status;
+    };
+    ByteStream noPanes;
+    noPanes.AddInt32("BkgdMode", 2);
+    DashboardData cyclic;
+    cyclic.Panes = Panes({-1, 2, 1});
+    const Case cases[] = {
+        {"unreadable bytes", "this is no dashboard file at all", true, "could not be read"},
+        {"panes that are no tree", dashtest::Bytes(cyclic.ToByteStream()), true, "do not fit together"},
+        {"no Panes record", dashtest::Bytes(noPanes), false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tarvo::test::WriteFile(path, c.bytes);
+        testing::internal::CaptureStdout();
+        auto dash = Open();
+        EXPECT_EQ(dash->KeepUnreadFile, c.kept);
+        EXPECT_NE(dash->StatusText.find(c.status), std::string::npos) << dash->StatusText;
+        EXPECT_EQ(dash->StatusText.empty(), !c.kept);
+        // A save without a change (the project being saved) leaves it alone.
+        EXPECT_TRUE(dash->WriteToChartFile());
+        if (c.kept) {
+            EXPECT_EQ(tarvo::test::ReadFile(path), c.bytes);
+        }
+        // The user's first change is written, through a temporary file.
+        float x = 0, y = 0, w = 1600, h = 900;
+        CDR_Dashboard editor(&config, dash.get(), 0, x, y, w, h);
+        editor.SplitPane(0, 4);
+        EXPECT_FALSE(dash->KeepUnreadFile);
+        EXPECT_TRUE(dash->StatusText.empty());
+        EXPECT_TRUE(dash->WriteToChartFile());
+        testing::internal::GetCapturedStdout();
+        auto reopened = Open();
+        ASSERT_EQ(reopened->PaneNodes.size(), 3u);
+        EXPECT_EQ(reopened->PaneNodes[1].Name, "LeftPane_1");
+        EXPECT_FALSE(reopened->KeepUnreadFile);
     }
 }
 

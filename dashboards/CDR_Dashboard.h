@@ -1,0 +1,119 @@
+// The dashboard's layout editor: the drawer of a dashboard chart sheet. It
+// changes the pane tree of its dashboard layout: splitting a leaf pane into
+// one of the preset arrangements, removing a pane, moving and clearing pane
+// content, and following a resize drag of a divider or of the outer frame.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "charts/CDR_Base.h"
+#include "dashboards/DPaneNode.h"
+
+namespace Blocks {
+class ChartSConfig;
+}
+class CLO_Base;
+class CLO_Dashboard;
+
+class CDR_Dashboard : public CDR_Base {
+public:
+    // Number of split presets: 0 to 2 stack panes, 4 to 6 put them side by
+    // side, 3 is a two by two grid and 7 a three by three grid.
+    static constexpr int kSplitPresets = 8;
+
+    CDR_Dashboard(Blocks::ChartSConfig* config, CLO_Base* layout, int paneId, float& x, float& y, float& width,
+                  float& height);
+
+    CLO_Dashboard* Dashboard() const { return Dash; }
+
+    // ---- The editor frame ----
+    // The grey window behind the canvas, then the dashboard.
+    void DrawPane() override;
+    // Background, pane fills and cards, border lines, selection and hover
+    // outlines, the status of a file that was not read, and a running drag.
+    void DrawDashboard();
+    // One frame of a resize drag of a divider: follows the mouse while the
+    // left button is down and ends with its release.
+    void DrawDragging();
+    // A pane's rectangle on screen.
+    ImRect PaneRect(int pane) const;
+
+    // ---- Pane editing ----
+    // The base, "_" and the dashboard's next pane number, which advances.
+    std::string NewPaneName(const std::string& base);
+    // Resets the pane's content; Split too unless keepSplit. Indices outside
+    // the pane list change nothing.
+    void ClearPaneAttributes(int pane, bool keepSplit);
+    // Copies the content of one pane into another (the card is shared).
+    void CopyPaneAttributes(const int& from, const int& to, bool keepSplit);
+    // Splits a leaf pane by a preset; its content moves to the first new leaf.
+    // A pane with children or a preset outside 0..7 changes nothing.
+    void SplitPane(int pane, int preset);
+    // Removes the pane with its subtree; the root is never removed. A pair's
+    // parent takes the place of the pair; among more siblings the percentage
+    // siblings share the freed length.
+    void DeletePane(int pane);
+    // One step of the rebuild after a removal: pane i and, depth first, its
+    // children not on the removal list.
+    void DeleteCrawl(int pane, const std::vector<int>& removed, std::vector<int>& indexMap,
+                     std::vector<DPaneNode>& rebuilt);
+
+    // ---- Pane context menu ----
+    // The entries of the menu for a pane: ">Pane Options", a "Go to" entry
+    // for a pane showing a sheet, "Clear" for a typed pane, "Delete" when
+    // there is more than the root, and the two splits.
+    std::vector<std::string> ContextMenuEntries(int pane) const;
+    // Carries out a chosen entry for RightClickPane, then forgets the pane.
+    void ProcessDashContextClick(std::string entry);
+    int32_t RightClickPane = -1;
+    glm::vec2 RightClickPos{0.0f, 0.0f};
+
+    // ---- Resize drag ----
+    // Starts a drag of the divider before child position child of parent;
+    // lo and hi are the screen bounds along the axis the divider moves on.
+    void StartDividerDrag(int parent, int child, float lo, float hi, float parentSpan);
+    // Moves the dragged divider to screen coordinate mouse (clamped to the
+    // drag's bounds), rewrites the sizes of the two panes beside it and lays
+    // the tree out. Returns the clamped coordinate.
+    float DragDividerTo(float mouse);
+
+    // The colours the editor draws with.
+    static constexpr int32_t kWindowColor = 0xECECEC;
+    static constexpr int32_t kSelectionColor = 0x4CA7F6;
+    static constexpr int32_t kDragColor = 0x009DE2;
+
+    // Resize drag state, set when a drag starts.
+    bool Dragging = false;
+    // Size unit of the editing aids in screen pixels: a leaf is hovered
+    // inside its rectangle shrunk by half of it.
+    float HandleSize = 5.0f;
+    int32_t HighlightColor = 0x4CA7F6;
+    int32_t DragParent = -1;
+    int32_t DragChild = 0;
+    std::string DragAxis;
+    int32_t DragHandle = 0;
+    float DragRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec2 DragOrigin{0.0f, 0.0f};
+    float DragSpan = 0.0f;
+    float DragParentSpan = 0.0f;
+
+    // How many refreshes ran: every edit ends with one.
+    int RefreshCount = 0;
+
+private:
+    bool ValidPane(int pane) const;
+    // A right press on a pane opens its menu on the release, unless the
+    // mouse moved on (a pan).
+    void TrackContextMenu(const glm::vec2& mouse, bool active);
+    // The dividers between sibling panes: hovered ones are highlighted and a
+    // press starts a resize drag.
+    void DrawDividerHandles(const glm::vec2& mouse, bool active);
+    // After every edit: the pages are told and the chart is flagged changed.
+    void Refresh();
+
+    CLO_Dashboard* Dash = nullptr;
+};

@@ -1,0 +1,125 @@
+// The layout editor's pane context menu and the divider handles that start a
+// resize drag.
+#include "dashboards/CDR_Dashboard.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "dashboards/CLO_Dashboard.h"
+#include "sheets/SheetManager.h"
+#include "ui/core/UIInput.h"
+#include "ui/core/UIShapes.h"
+#include "ui/core/UIWidgets.h"
+
+namespace {
+
+// The "Go to" entry for a sheet's tab kind: 0 worksheet, 1 data sheet, 3 chart sheet.
+std::string GoToEntry(int tabType)
+{
+    switch (tabType) {
+    case 0: return "Go to Spreadsheet";
+    case 1: return "Go to Dataframe";
+    case 3: return "Go to Chart";
+    default: return "";
+    }
+}
+
+// A mouse that moved further than this from the right press pans the view.
+constexpr float kMenuSlop = 7.0f;
+
+} // namespace
+
+std::vector<std::string> CDR_Dashboard::ContextMenuEntries(int pane) const
+{
+    std::vector<std::string> entries{">Pane Options"};
+    if (!ValidPane(pane))
+        return entries;
+    const DPaneNode& node = Dash->PaneNodes[pane];
+    if (!node.Type.empty() && !node.Sheet.empty())
+        if (Blocks::SheetManager* sheets = Blocks::SMGR()) {
+            const std::string entry = GoToEntry(sheets->GetTabType(node.Sheet));
+            if (!entry.empty())
+                entries.push_back(entry);
+        }
+    if (!node.Type.empty())
+        entries.push_back("Clear");
+    if (Dash->PaneNodes.size() > 1)
+        entries.push_back("Delete");
+    entries.push_back("Split Vertical");
+    entries.push_back("Split Horizontal");
+    return entries;
+}
+
+void CDR_Dashboard::ProcessDashContextClick(std::string entry)
+{
+    const int pane = RightClickPane;
+    RightClickPane = -1;
+    if (!ValidPane(pane))
+        return;
+    DPaneNode& node = Dash->PaneNodes[pane];
+    if (entry.size() > 5 && entry.rfind("Go to", 0) == 0) {
+        Blocks::SheetManager* sheets = Blocks::SMGR();
+        if (sheets && !node.Sheet.empty())
+            sheets->SelectTabName(node.Sheet, PaneID == 0 ? 1 : 0);
+    } else if (entry == "Clear") {
+        ClearPaneAttributes(pane, true);
+        Refresh();
+    } else if (entry == "Delete") {
+        DeletePane(pane);
+    } else if (entry == "Split Vertical") {
+        SplitPane(pane, 4);
+    } else if (entry == "Split Horizontal") {
+        SplitPane(pane, 0);
+    }
+}
+
+void CDR_Dashboard::TrackContextMenu(const glm::vec2& mouse, bool active)
+{
+    if (active && Dash->HoverPane >= 0 && UILib::RightDragStart()) {
+        RightClickPane = Dash->HoverPane;
+        RightClickPos = mouse;
+        return;
+    }
+    if (RightClickPane < 0)
+        return;
+    const glm::vec2 moved = mouse - RightClickPos;
+    const bool far = std::sqrt(moved.x * moved.x + moved.y * moved.y) > kMenuSlop;
+    if (UILib::RightMouseDown()) {
+        if (far)
+            RightClickPane = -1;
+        return;
+    }
+    if (far || !ValidPane(RightClickPane)) {
+        RightClickPane = -1;
+        return;
+    }
+    // Released in place: the menu opens and keeps the pane until a choice.
+    UILib::UISetContextMenu("DPContext", ContextMenuEntries(RightClickPane),
+                            [this](std::string entry) { ProcessDashContextClick(std::move(entry)); });
+}
+
+void CDR_Dashboard::DrawDividerHandles(const glm::vec2& mouse, bool active)
+{
+    for (int parent = 0; parent < static_cast<int>(Dash->PaneNodes.size()); ++parent) {
+        const std::vector<int32_t>& children = Dash->PaneNodes[parent].Children;
+        const bool alongX = Dash->PaneNodes[parent].Split == "x";
+        const ImRect outer = PaneRect(parent);
+        for (int k = 1; k < static_cast<int>(children.size()); ++k) {
+            const ImRect before = PaneRect(children[k - 1]);
+            const ImRect after = PaneRect(children[k]);
+            const float at = alongX ? after.Min.x : after.Min.y;
+            const ImRect handle = alongX ? ImRect(at - HandleSize / 2.0f, after.Min.y, at + HandleSize / 2.0f, after.Max.y)
+                                         : ImRect(after.Min.x, at - HandleSize / 2.0f, after.Max.x, at + HandleSize / 2.0f);
+            if (!active || !handle.Contains(ImVec2(mouse.x, mouse.y)))
+                continue;
+            UILib::UIDrawBB(alongX ? ImRect(at - 0.4f * HandleSize, after.Min.y, at + 0.4f * HandleSize, after.Max.y)
+                                   : ImRect(after.Min.x, at - 0.4f * HandleSize, after.Max.x, at + 0.4f * HandleSize),
+                            HighlightColor);
+            if (UILib::DragStart())
+                StartDividerDrag(parent, k, alongX ? before.Min.x : before.Min.y, alongX ? after.Max.x : after.Max.y,
+                                 alongX ? outer.GetWidth() : outer.GetHeight());
+            return;
+        }
+    }
+}

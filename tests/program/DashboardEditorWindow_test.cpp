@@ -1,0 +1,160 @@
+// The real program opens a dashboard sheet in the dashboard editor: a split
+// into four panes is drawn with its fills, border lines and the selected
+// pane's outline (checked on a screenshot), and a divider dragged with the
+// mouse is saved in the ".cdash" file and read back by a fresh layout.
+#include "program/Composition.h"
+
+#include "app/c_PipelineManager.h"
+#include "dashboards/CDR_Dashboard.h"
+#include "dashboards/CLO_Dashboard.h"
+#include "panes/ChartSheet.h"
+#include "sheets/SConfig.h"
+#include "sheets/SheetManager.h"
+#include "support/ProgramFrames.h"
+#include "support/Screenshot.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kEditorFills[4] = {0xE04040, 0x40A040, 0x4060E0, 0xE0C020};
+
+TEST(DashboardEditorWindow, FourPanesAreDrawnAndADividerDragIsSaved)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    Tarvo::Program program;
+    tarvo::test::frames::StartNew(program);
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "Dashboard"}, "Dash", -1), "Dash");
+
+    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "dashboard_editor.png").string();
+    fs::remove(shot);
+    bool shown = false, captured = false;
+    std::string drawerType, chartFile;
+    std::vector<ImRect> leaves;
+    ImRect selected;
+    float dividerX = 0.0f;
+    bool dragging = true;
+    std::string leftWidth, rightWidth;
+    program.OpenWindow();
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    std::thread watcher([&] {
+        AppCore::ChartSheet* pane = tarvo::test::frames::WaitForPane(*pipelines, [&]() -> AppCore::ChartSheet* {
+            AppCore::ChartSheet* sheet = AppCore::ChartSheet::GetChartSheetPtr("Dash", false);
+            const bool ready = sheet && sheet->visibleSlot == 0 && sheet->Linked && sheet->sizeX > 100 && sheet->sizeY > 100;
+            return ready ? sheet : nullptr;
+        });
+        shown = pane != nullptr;
+        if (shown)
+            tarvo::test::frames::OnMain(*pipelines, [&] {
+                drawerType = pane->Drawer ? pane->Drawer->TypeName : "";
+                auto* editor = dynamic_cast<CDR_Dashboard*>(pane->Drawer.get());
+                if (!editor || !editor->Dashboard())
+                    return;
+                CLO_Dashboard& dash = *editor->Dashboard();
+                chartFile = dash.ChartFile;
+                editor->SplitPane(0, 3);
+                // Leaves 3 .. 6: top left, top right, bottom left, bottom right.
+                for (int i = 0; i < 4; ++i)
+                    dash.PaneNodes[3 + i].Color = static_cast<int32_t>(kEditorFills[i]);
+                dash.SelectedPane = 4;
+                dash.DashData.BorderSize = 4.0f;
+                // Pane space is local to the pane's window at posX, posY.
+                for (int i = 0; i < 4; ++i) {
+                    const DPaneNode& leaf = dash.PaneNodes[3 + i];
+                    ImRect r = editor->ContentToPaneSpace(ImRect(float(leaf.X), float(leaf.Y), float(leaf.X + leaf.W),
+                                                                 float(leaf.Y + leaf.H)));
+                    r.Translate(ImVec2(pane->posX, pane->posY));
+                    // The canvas is framed into the pane; what lies below it is cut off.
+                    r.Max.y = std::min(r.Max.y, pane->posY + pane->sizeY);
+                    leaves.push_back(r);
+                }
+                selected = leaves[1];
+            });
+        if (!leaves.empty() && tarvo::test::frames::WaitFrames(*pipelines, 3))
+            captured = tarvo::test::ShootProgramWindow(shot);
+        // Drag the top row's divider with the mouse to a third of the row, then save.
+        if (!leaves.empty()) {
+            const ImRect& left = leaves[0];
+            const int x0 = int(left.Max.x), y0 = int((left.Min.y + left.Max.y) / 2);
+            const int x1 = int(left.Min.x + (leaves[1].Max.x - left.Min.x) / 3.0f);
+            const std::string window = "\"$(xdotool search --name '^Tarvo - tvo_' 2>/dev/null | head -n 1)\"";
+            auto mouse = [&](const std::string& what) {
+                tarvo::test::frames::Xdo(what);
+                tarvo::test::frames::WaitFrames(*pipelines, 3);
+            };
+            mouse("mousemove --window " + window + " " + std::to_string(x0) + " " + std::to_string(y0));
+            mouse("mousedown 1");
+            for (int step = 1; step <= 4; ++step)
+                mouse("mousemove --window " + window + " " + std::to_string(x0 + (x1 - x0) * step / 4) + " " +
+                      std::to_string(y0));
+            mouse("mouseup 1");
+            tarvo::test::frames::OnMain(*pipelines, [&] {
+                auto* editor = dynamic_cast<CDR_Dashboard*>(pane->Drawer.get());
+                CLO_Dashboard& dash = *editor->Dashboard();
+                dragging = editor->Dragging;
+                dash.SaveChart(true);
+                leftWidth = dash.PaneNodes[3].WidthExp;
+                rightWidth = dash.PaneNodes[4].WidthExp;
+                dividerX = float(x1);
+            });
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(shown) << "the dashboard's pane was shown in slot 0";
+    EXPECT_EQ(drawerType, "CDR_Dashboard") << "the composition root's pairs make the editor";
+    ASSERT_EQ(leaves.size(), 4u);
+    ASSERT_TRUE(captured) << shot;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const ImRect& r = leaves[i];
+        const size_t inside = tarvo::test::PixelsOfColour(shot, kEditorFills[i], int(r.Min.x), int(r.Min.y),
+                                                          int(r.Max.x), int(r.Max.y), 6);
+        EXPECT_GT(inside, static_cast<size_t>(r.GetArea() * 0.8)) << "the pane's fill covers " << r.Min.x << "," << r.Min.y << " - " << r.Max.x << "," << r.Max.y
+            << ": " << shot;
+    }
+    // The border line between the left and right panes of the bottom row.
+    const ImRect& left = leaves[2];
+    const size_t border = tarvo::test::PixelsOfColour(shot, 0xCDCDCD, int(left.Max.x) - 2, int(left.Min.y) + 10,
+                                                      int(left.Max.x) + 2, int(left.Max.y) - 10, 6);
+    EXPECT_GT(border, static_cast<size_t>(left.GetHeight() * 0.5f)) << shot;
+    // The selected pane's outline runs along its top edge.
+    const size_t outline = tarvo::test::PixelsOfColour(shot, CDR_Dashboard::kSelectionColor, int(selected.Min.x) + 10,
+                                                       int(selected.Min.y) - 2, int(selected.Max.x) - 10,
+                                                       int(selected.Min.y) + 3, 6);
+    EXPECT_GT(outline, static_cast<size_t>(selected.GetWidth() * 0.5f)) << shot;
+
+    // The drag was saved: a fresh layout reads the new widths back.
+    ASSERT_FALSE(chartFile.empty());
+    ASSERT_TRUE(fs::exists(chartFile)) << chartFile;
+    EXPECT_FALSE(dragging) << "the release ended the drag";
+    EXPECT_NEAR(std::stod(leftWidth), 100.0 / 3.0, 1.0) << leftWidth << " after a drag to " << dividerX;
+    Blocks::ChartSConfig config;
+    config.Name = "Dash";
+    config.Category = "Canvas";
+    config.Type = "Dashboard";
+    CLO_Dashboard reopened(&config, 0);
+    reopened.ChartFile = chartFile;
+    reopened.Init();
+    ASSERT_EQ(reopened.PaneNodes.size(), 7u);
+    EXPECT_EQ(reopened.PaneNodes[3].WidthExp, leftWidth);
+    EXPECT_EQ(reopened.PaneNodes[4].WidthExp, rightWidth);
+    EXPECT_EQ(reopened.PaneNodes[5].Name, "BotLeftPane_4");
+    EXPECT_EQ(reopened.NextPaneNumber, 6u);
+}
+
+} // namespace
