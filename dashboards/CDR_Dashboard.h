@@ -104,6 +104,10 @@ public:
     // How many refreshes ran: every edit ends with one.
     int RefreshCount = 0;
 
+    // Puts back the panes of the open dashboard of a sheet, as an undo or
+    // redo of a pane edit does; false when no such dashboard is open.
+    static bool RestorePanes(const std::string& sheet, const std::vector<DPaneNode>& panes);
+
 private:
     bool ValidPane(int pane) const;
     // A right press on a pane opens its menu on the release, unless the
@@ -114,6 +118,12 @@ private:
     void DrawDividerHandles(const glm::vec2& mouse, bool active);
     // After every edit: the pages are told and the chart is flagged changed.
     void Refresh();
+    // An edit of the pane tree is one undo step: the panes before it are
+    // kept when it starts and the pair is recorded when it ends.
+    void BeginPaneEdit();
+    void RecordPaneEdit();
 
     CLO_Dashboard* Dash = nullptr;
+    std::vector<DPaneNode> PanesBeforeEdit;
+    bool PaneEditOpen = false;
 };

@@ -129,9 +129,13 @@ void CDR_Dashboard::DrawDragging()
     if (DragParent < 0) {
         // The outer frame's handles are not offered yet; end such a drag.
         Dragging = false;
+        RecordPaneEdit();
         return;
     }
     const float at = DragDividerTo(DragAxis == "x" ? mouse.x : mouse.y);
+    // The whole drag, from press to release, is one undo step.
+    if (!Dragging)
+        RecordPaneEdit();
     if (!ValidPane(DragParent))
         return;
     const std::vector<int32_t>& children = Dash->PaneNodes[DragParent].Children;

@@ -177,6 +177,7 @@ void CDR_Dashboard::SplitPane(int pane, int preset)
 {
     if (!ValidPane(pane) || preset < 0 || preset >= kSplitPresets || !Dash->PaneNodes[pane].Children.empty())
         return;
+    BeginPaneEdit();
     const SplitPreset& plan = SplitPresets()[preset];
     const int first = static_cast<int>(Dash->PaneNodes.size());
     Dash->PaneNodes[pane].Split = plan.Direction;
@@ -191,12 +192,14 @@ void CDR_Dashboard::SplitPane(int pane, int preset)
     Dash->UpdateChildren();
     Dash->UpdateDim();
     Refresh();
+    RecordPaneEdit();
 }
 
 void CDR_Dashboard::DeletePane(int pane)
 {
     if (!ValidPane(pane) || pane == 0)
         return;
+    BeginPaneEdit();
     std::vector<DPaneNode>& panes = Dash->PaneNodes;
     const int parent = panes[pane].Parent;
     std::vector<int> removed;
@@ -251,6 +254,7 @@ void CDR_Dashboard::DeletePane(int pane)
     Dash->DimCrawl(0, 1);
     Dash->SelectedPane = -1;
     Refresh();
+    RecordPaneEdit();
 }
 
 void CDR_Dashboard::DeleteCrawl(int pane, const std::vector<int>& removed, std::vector<int>& indexMap,
@@ -277,6 +281,7 @@ void CDR_Dashboard::StartDividerDrag(int parent, int child, float lo, float hi, 
 {
     if (!ValidPane(parent))
         return;
+    BeginPaneEdit();
     Dragging = true;
     DragParent = parent;
     DragChild = child;
@@ -325,6 +330,66 @@ float CDR_Dashboard::DragDividerTo(float mouse)
     Dash->UpdateDim();
     Refresh();
     return clamped;
+}
+
+void CDR_Dashboard::BeginPaneEdit()
+{
+    PanesBeforeEdit = Dash->PaneNodes;
+    PaneEditOpen = true;
+}
+
+namespace {
+
+// What a pane edit changes: the tree, the sizes and what each pane shows.
+bool SamePanes(const std::vector<DPaneNode>& a, const std::vector<DPaneNode>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const DPaneNode& x = a[i];
+        const DPaneNode& y = b[i];
+        if (x.Name != y.Name || x.WidthExp != y.WidthExp || x.HeightExp != y.HeightExp || x.Split != y.Split ||
+            x.Parent != y.Parent || x.Children != y.Children || x.Type != y.Type || x.Sheet != y.Sheet ||
+            x.Equation != y.Equation || x.Text2 != y.Text2 || x.Card != y.Card)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void CDR_Dashboard::RecordPaneEdit()
+{
+    if (!PaneEditOpen)
+        return;
+    PaneEditOpen = false;
+    std::vector<DPaneNode> before = std::move(PanesBeforeEdit);
+    PanesBeforeEdit.clear();
+    if (!AppCore::PMPTR || SamePanes(before, Dash->PaneNodes))
+        return;
+    const std::string sheet = Dash->SheetName;
+    std::vector<DPaneNode> after = Dash->PaneNodes;
+    AppCore::PMPTR->undoManager.Fill({[sheet, after] { RestorePanes(sheet, after); },
+                                      [sheet, before] { RestorePanes(sheet, before); }});
+}
+
+bool CDR_Dashboard::RestorePanes(const std::string& sheet, const std::vector<DPaneNode>& panes)
+{
+    for (CLO_Dashboard* dash : CLO_Dashboard::OpenLayouts()) {
+        if (!dash || dash->SheetName != sheet || panes.empty())
+            continue;
+        dash->PaneNodes = panes;
+        dash->UpdateChildren();
+        dash->PaneNodes[0].Level = 0;
+        dash->DimCrawl(0, 1);
+        dash->SelectedPane = -1;
+        if (AppCore::PMPTR)
+            AppCore::PMPTR->SendAppMessage("PPG", "UpdateDashPane", {sheet});
+        dash->MarkEdited();
+        dash->SaveChart(false);
+        return true;
+    }
+    return false;
 }
 
 void CDR_Dashboard::Refresh()

@@ -63,8 +63,10 @@ void CDR_Dashboard::ProcessDashContextClick(std::string entry)
         if (sheets && !node.Sheet.empty())
             sheets->SelectTabName(node.Sheet, PaneID == 0 ? 1 : 0);
     } else if (entry == "Clear") {
+        BeginPaneEdit();
         ClearPaneAttributes(pane, true);
         Refresh();
+        RecordPaneEdit();
     } else if (entry == "Delete") {
         DeletePane(pane);
     } else if (entry == "Split Vertical") {

@@ -47,7 +47,9 @@ TEST(DashboardEditorWindow, FourPanesAreDrawnAndADividerDragIsSaved)
     float dividerX = 0.0f;
     bool dragging = true;
     std::string leftWidth, rightWidth;
-    program.OpenWindow();
+    std::string splitWidth, undoneDragWidth, redoneWidth;
+    size_t undoneSplitPanes = 0, redonePanes = 0;
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {
@@ -82,6 +84,7 @@ TEST(DashboardEditorWindow, FourPanesAreDrawnAndADividerDragIsSaved)
                     leaves.push_back(r);
                 }
                 selected = leaves[1];
+                splitWidth = dash.PaneNodes[3].WidthExp;
             });
         if (!leaves.empty() && tarvo::test::frames::WaitFrames(*pipelines, 3))
             captured = tarvo::test::ShootProgramWindow(shot);
@@ -109,6 +112,16 @@ TEST(DashboardEditorWindow, FourPanesAreDrawnAndADividerDragIsSaved)
                 leftWidth = dash.PaneNodes[3].WidthExp;
                 rightWidth = dash.PaneNodes[4].WidthExp;
                 dividerX = float(x1);
+                // The drag and the split are one undo step each.
+                AppCore::UndoManager& undo = pipelines->undoManager;
+                undo.Undo();
+                undoneDragWidth = dash.PaneNodes.size() > 3 ? dash.PaneNodes[3].WidthExp : "";
+                undo.Undo();
+                undoneSplitPanes = dash.PaneNodes.size();
+                undo.Redo();
+                undo.Redo();
+                redonePanes = dash.PaneNodes.size();
+                redoneWidth = dash.PaneNodes.size() > 3 ? dash.PaneNodes[3].WidthExp : "";
             });
         }
         program.RequestQuit();
@@ -143,6 +156,10 @@ TEST(DashboardEditorWindow, FourPanesAreDrawnAndADividerDragIsSaved)
     ASSERT_TRUE(fs::exists(chartFile)) << chartFile;
     EXPECT_FALSE(dragging) << "the release ended the drag";
     EXPECT_NEAR(std::stod(leftWidth), 100.0 / 3.0, 1.0) << leftWidth << " after a drag to " << dividerX;
+    EXPECT_EQ(undoneDragWidth, splitWidth) << "one undo takes back the whole drag";
+    EXPECT_EQ(undoneSplitPanes, 1u) << "the next takes back the split";
+    EXPECT_EQ(redonePanes, 7u);
+    EXPECT_EQ(redoneWidth, leftWidth) << "redo puts the split and the drag back";
     Blocks::ChartSConfig config;
     config.Name = "Dash";
     config.Category = "Canvas";
