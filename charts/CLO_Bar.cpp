@@ -394,30 +394,39 @@ void CLO_Bar::GenerateKeyFrames(bool force)
     if (!std::isfinite(ReorderSpan) || ReorderSpan < 0)
         ReorderSpan = 0.0;
     KF_BarOrder.Clear();
+    // Frames are made from the last step back; every time is new, so they
+    // are gathered and stored in one go.
+    std::vector<double> times;
+    std::vector<BarDisplayData> frames;
     BarDisplayData prev;
     double last = -1.0;
     const double count = static_cast<double>(TSCount);
     for (int64_t i = TSCount - 1; i >= 0; --i) {
         BarDisplayData cur;
-        cur.Data = {GetBarOrderMap(FrameSeries[static_cast<size_t>(i)], MaxSeriesLength)};
+        cur.Data.push_back(GetBarOrderMap(FrameSeries[static_cast<size_t>(i)], MaxSeriesLength));
         cur.Weight = {1.0};
         cur.Fixed = true;
         if (cur.Data == prev.Data && prev.Weight == std::vector<double>{1.0}) {
             if (i > 0)
                 continue;
-            KF_BarOrder.AddFrame(1.0 / count, cur);
+            times.push_back(1.0 / count);
+            frames.push_back(std::move(cur));
             break;
         }
         const double t = static_cast<double>(i + 1) / count;
         if (i > 0 && last > t + ReorderSpan) {
-            BarDisplayData end = prev;
-            end.Fixed = false;
-            KF_BarOrder.AddFrame(t + ReorderSpan, end);
+            times.push_back(t + ReorderSpan);
+            frames.push_back(prev);
+            frames.back().Fixed = false;
         }
-        KF_BarOrder.AddFrame(t, cur);
-        prev = cur;
+        times.push_back(t);
+        frames.push_back(cur);
+        prev = std::move(cur);
         last = t;
     }
+    std::reverse(times.begin(), times.end());
+    std::reverse(frames.begin(), frames.end());
+    KF_BarOrder.AddFrames(times, frames);
     KeyFramesToDisk();
 }
 
