@@ -496,8 +496,7 @@ CDR_Bar::Placement CDR_Bar::PlaceBars(const CLO_Bar& layout, const ImRect& padG,
                 }
             }
             // A bar of no extent on the value axis draws nothing.
-            if ((horizontal ? bar.Box.GetWidth() : bar.Box.GetHeight()) <= 0.0f)
-                bar.Box = EmptyBox();
+            bar.Drawn = (horizontal ? bar.Box.GetWidth() : bar.Box.GetHeight()) > 0.0f;
             out.Bars.push_back(bar);
         }
     }
@@ -673,8 +672,7 @@ void CDR_Bar::Draw2DChart()
             continue;
         const BarChartData& record = l.Data[s];
         const double value = l.Series[s].Values[i];
-        const bool hasBox = bar.Box.Min.x <= bar.Box.Max.x;
-        if (hasBox) {
+        if (bar.Drawn) {
             const float alpha = record.Alphas.empty() ? 1.0f : record.Alphas.front();
             const int own = record.Colors.empty() ? 0 : std::max(record.Colors.front(), 0);
             // The far end takes the first radius of a vertical bar growing up
@@ -733,21 +731,16 @@ void CDR_Bar::Draw2DChart()
         if (f.ShowLabels) {
             std::string text = l.GetFormattedValue(value, formats[s]);
             const glm::vec2 dim(UILib::UIGetTextWidth(text, labelFont, labelScale), labelH);
-            ImRect box = bar.Box;
-            if (!hasBox) {
-                const float z = placed.ZeroLine;
-                box = horizontal ? ImRect(z, bar.Box.Min.y, z, bar.Box.Max.y) : ImRect(bar.Box.Min.x, z, bar.Box.Max.x, z);
-            }
-            if (hasBox) {
-                if (horizontal)
-                    LabelBoxes[s][i] = bar.Negative
-                                           ? GetLabelBBLeft(dim, box, f.LabelShift, f.StackedBar, ContentToGlobalSpace(2.0f))
-                                           : GetLabelBBRight(dim, box, f.LabelShift, f.StackedBar, ContentToGlobalSpace(2.0f));
-                else
-                    LabelBoxes[s][i] = bar.Negative ? GetLabelBBDown(dim, box, f.LabelShift, f.StackedBar)
-                                                    : GetLabelBBUp(dim, box, f.LabelShift, f.StackedBar);
-                LabelTexts[s][i] = std::move(text);
-            }
+            const ImRect& box = bar.Box;
+            // A bar without extent (a zero) still shows its value at the zero line.
+            const float gap = ContentToGlobalSpace(2.0f);
+            if (horizontal)
+                LabelBoxes[s][i] = bar.Negative ? GetLabelBBLeft(dim, box, f.LabelShift, f.StackedBar, gap)
+                                                : GetLabelBBRight(dim, box, f.LabelShift, f.StackedBar, gap);
+            else
+                LabelBoxes[s][i] = bar.Negative ? GetLabelBBDown(dim, box, f.LabelShift, f.StackedBar)
+                                                : GetLabelBBUp(dim, box, f.LabelShift, f.StackedBar);
+            LabelTexts[s][i] = std::move(text);
         }
     }
     ImGui::PopClipRect();

@@ -43,6 +43,8 @@ public:
         int Series = 0;
         int Category = 0;
         ImRect Box;
+        // False for a bar without extent on the value axis (its box is a line).
+        bool Drawn = true;
         bool Negative = false;
         float EndRadius = 0.0f;
         float BaseRadius = 0.0f;

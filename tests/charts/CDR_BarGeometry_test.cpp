@@ -96,7 +96,9 @@ TEST(BarPlacement, StackedRoundingOnlyAtTheOuterEndsAndNothingForAnEmptyBar)
         EXPECT_EQ(placed.Bars[i].EndRadius, want[i].end) << i;
         EXPECT_EQ(placed.Bars[i].BaseRadius, want[i].base) << i;
     }
-    EXPECT_GT(placed.Bars[2].Box.Min.x, placed.Bars[2].Box.Max.x) << "a zero value draws no bar";
+    EXPECT_FALSE(placed.Bars[2].Drawn) << "a zero value draws no bar";
+    EXPECT_TRUE(placed.Bars[1].Drawn);
+    EXPECT_EQ(placed.Bars[2].Box.Min.y, placed.Bars[2].Box.Max.y);
     EXPECT_NEAR(placed.ZeroLine, 100.0f, 1e-4);
 }
 
