@@ -2,6 +2,8 @@
 // value labels and the shapes of every mode reach the draw list.
 #include "charts/CDR_Bar.h"
 #include "charts/CDR_Fixture.h"
+#include "sheets/SConfig.h"
+#include "support/TestEnv.h"
 
 #include <set>
 #include <string>
@@ -98,6 +100,46 @@ TEST_F(DrawerTest, EveryColourModeDrawsRoundedBarsBothWays)
             EXPECT_GT(vertices, 200u) << "mode " << mode << (horizontal ? " horizontal" : " vertical");
             EXPECT_EQ(bars.LabelTexts[1][2], "0") << "a zero draws no bar but shows its value";
         }
+    }
+}
+
+TEST_F(DrawerTest, OddChartFilesReadAndDrawWithoutHarm)
+{
+    const char* files[] = {
+        "not a chart",
+        R"({"Details":{"Type":"Bar","Gaps":[]},"Data":[{"Values":"={1,2,3}","Colors":[],"Alphas":[]}],"Format":{}})",
+        // A value axis running backwards, a NaN highlight and short highlight lists.
+        R"({"Details":{"Type":"Bar","ColorHighlights":[255,255,255],"UseHighlights":[1],"HighlightSlices":[]},
+            "Data":[{"Values":"={5,-5}","ColorMode":9}],
+            "Format":{"GridlineY":{"AutoMin":false,"AutoMax":false,"MinBound":10,"MaxBound":-10},"ShowLabels":true}})",
+        // Cached race frames whose orders do not fit the categories.
+        R"({"Details":{"Type":"Bar","Animation":{"HasTimeSeries":true,"Smooth":true}},
+            "Data":[{"Values":"={3,1,2}"},{"Values":"={1}"}],
+            "Format":{"BarOrder":2,"Rounding":5,"StackedBar":true,"KF_TimeBarOrder":[0.5,0.1,0.9],
+                      "KF_DataBarOrder":[{"Data":[[7,-3]],"Weight":[],"Fixed":true},
+                                         {"Data":[[0],[1,2,3,4],[5]],"Weight":[0.5],"Fixed":false}]}})",
+        R"({"Details":{"Type":"Bar"},"Data":[],"Format":{"BarSize":-3,"ChartPadX":[]}})",
+    };
+    int index = 0;
+    for (const char* text : files) {
+        Blocks::ChartSConfig config;
+        config.Name = "Odd";
+        CLO_Bar bar(&config, 0);
+        bar.ChartFile =
+            tarvo::test::WriteFile(tarvo::test::ScratchDir("oddbars") / ("odd" + std::to_string(index++) + ".chart"),
+                                   text)
+                .string();
+        {
+            tarvo::test::StdoutCapture quiet;
+            bar.Init();
+        }
+        CDR_Bar bars(nullptr, &bar, 0, x, y, w, h);
+        bars.ContentBB = ImRect(0, 0, 400, 400);
+        bars.UpdateChartArea();
+        harness->Frame({}, [&] { bars.Draw2DChart(); });
+        harness->EndFrame();
+        EXPECT_EQ(bar.Details.Gaps.size(), 2u) << text;
+        EXPECT_EQ(bars.NumSeries, static_cast<int>(bar.Series.size())) << text;
     }
 }
 
