@@ -62,15 +62,32 @@ struct PaneBox {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
+// A new project with a worksheet Sheet1 whose cells the charts read.
+Blocks::TileCache* BarWindowProject(Tarvo::Program& program)
+{
+    tarvo::test::frames::StartNew(program);
+    if (tarvo::test::frames::NewConnectedWorksheet("Sheet1") != "Sheet1")
+        return nullptr;
+    return &Blocks::SMGR()->Tiles();
+}
+
+// The program's window itself, so pixels are in the panes' coordinates.
+bool BarWindowShot(const std::string& png)
+{
+    return std::system(("import -window \"$(xdotool search --name '^Tarvo - tvo_' 2>/dev/null | head -n 1)\" '" + png +
+                        "' 2>/dev/null")
+                           .c_str()) == 0;
+}
+
 TEST(BarChartWindow, BarChartsDrawTheirBarsFromWorksheetCells)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
     Tarvo::Program program;
-    tarvo::test::frames::StartNew(program);
-    const std::string sheet = tarvo::test::frames::NewConnectedWorksheet("Sheet1");
-    ASSERT_EQ(sheet, "Sheet1");
-    Blocks::TileCache& tiles = Blocks::SMGR()->Tiles();
+    Blocks::TileCache* cells = BarWindowProject(program);
+    ASSERT_NE(cells, nullptr);
+    Blocks::TileCache& tiles = *cells;
+    const std::string sheet = "Sheet1";
     const char* labels[] = {"North", "Middle", "South"};
     for (int row = 0; row < 3; ++row) {
         tiles.SetCell(sheet, 0, row, std::to_string(row + 1));     // 1, 2, 3
@@ -127,10 +144,7 @@ TEST(BarChartWindow, BarChartsDrawTheirBarsFromWorksheetCells)
                 left = {int(a->posX), int(a->posY), int(a->posX + a->sizeX), int(a->posY + a->sizeY)};
                 right = {int(b->posX), int(b->posY), int(b->posX + b->sizeX), int(b->posY + b->sizeY)};
             });
-        if (shown && tarvo::test::frames::WaitFrames(*pipelines, 2) &&
-            std::system(("import -window \"$(xdotool search --name '^Tarvo - tvo_' 2>/dev/null | head -n 1)\" '" +
-                         shot + "' 2>/dev/null")
-                            .c_str()) == 0) {
+        if (shown && tarvo::test::frames::WaitFrames(*pipelines, 2) && BarWindowShot(shot)) {
             leftSmall = tarvo::test::PixelsOfColour(shot, kBarWindowNorth, left.x0, left.y0, left.x1, left.y1, 4);
             leftLarge = tarvo::test::PixelsOfColour(shot, kBarWindowSouth, left.x0, left.y0, left.x1, left.y1, 4);
             rightSmall = tarvo::test::PixelsOfColour(shot, kBarWindowNorth, right.x0, right.y0, right.x1, right.y1, 4);
@@ -151,6 +165,87 @@ TEST(BarChartWindow, BarChartsDrawTheirBarsFromWorksheetCells)
     EXPECT_GT(leftLarge, 2 * leftSmall) << shot;
     EXPECT_GT(rightSmall, 500u) << shot;
     EXPECT_GT(rightLarge, 2 * rightSmall) << shot;
+}
+
+// A bar race between two rankings of three regions: the highlighted region
+// is the smallest at the first time step and the largest at the second, so
+// it slides from the bottom of the horizontal chart to its top.
+TEST(BarChartWindow, ABarRaceMovesABarToItsNewRank)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    Tarvo::Program program;
+    Blocks::TileCache* cells = BarWindowProject(program);
+    ASSERT_NE(cells, nullptr);
+    Blocks::TileCache& tiles = *cells;
+    const std::string sheet = "Sheet1";
+    // Rows are time steps, columns the regions.
+    for (int column = 0; column < 3; ++column) {
+        tiles.SetCell(sheet, column, 0, std::to_string(column + 1)); // 1, 2, 3
+        tiles.SetCell(sheet, column, 1, std::to_string(3 - column)); // 3, 2, 1
+    }
+    ChartBase details("Bar", "Race");
+    details.Gaps = {0.1f, 0.3f};
+    details.Animation.HasTimeSeries = true;
+    details.ColorHighlights = {0x00CC00, -1};
+    details.HighlightSlices = {0.0f, 0.25f};
+    BarChartFormat format = BarWindowFormat(false, true);
+    format.BarOrder = 1;
+    format.ShowLabels = false;
+    format.AxisX.ShowTitle = false;
+    std::vector<BarChartData> series = {BarWindowSeries("Sales", "=Sheet1!A1:C2", kBarWindowNorth)};
+    series[0].Labels = R"(={"North","Middle","South"})";
+    Blocks::ChartSConfig* race = Blocks::SheetChart().MakeChartSheet("Chart", details, series, format, 0, true);
+    ASSERT_NE(race, nullptr);
+    const std::string raceName = race->Name;
+
+    const std::string first = (fs::path(TARVO_BINARY_DIR) / "barrace_first.png").string();
+    const std::string second = (fs::path(TARVO_BINARY_DIR) / "barrace_second.png").string();
+    bool shown = false, animates = false;
+    int64_t steps = 0;
+    PaneBox box;
+    size_t firstLow = 0, firstHigh = 0, secondLow = 0, secondHigh = 0;
+    program.OpenWindow();
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    std::thread watcher([&] {
+        AppCore::ChartSheet* pane = nullptr;
+        shown = tarvo::test::frames::WaitFor(*pipelines, [&] {
+            pane = AppCore::ChartSheet::GetChartSheetPtr(raceName, false);
+            return pane && pane->Linked && pane->sizeX > 100 && pane->sizeY > 100 && pane->Layout &&
+                   pane->Layout->Initialized;
+        });
+        if (!shown) {
+            program.RequestQuit();
+            return;
+        }
+        tarvo::test::frames::OnMain(*pipelines, [&] {
+            steps = pane->Layout->TSCount;
+            animates = AppCore::Chrome().chartAnimates && AppCore::Chrome().chartAnimates(pane);
+            pane->UpdateTimeSeriesIndex(0, 0.0f, true);
+            box = {int(pane->posX), int(pane->posY), int(pane->posX + pane->sizeX), int(pane->posY + pane->sizeY)};
+        });
+        const int middle = (box.y0 + box.y1) / 2;
+        if (tarvo::test::frames::WaitFrames(*pipelines, 3) && BarWindowShot(first)) {
+            firstLow = tarvo::test::PixelsOfColour(first, 0x00CC00, box.x0, middle, box.x1, box.y1, 4);
+            firstHigh = tarvo::test::PixelsOfColour(first, 0x00CC00, box.x0, box.y0, box.x1, middle, 4);
+        }
+        tarvo::test::frames::OnMain(*pipelines, [&] { pane->UpdateTimeSeriesIndex(1, 1.0f, true); });
+        if (tarvo::test::frames::WaitFrames(*pipelines, 3) && BarWindowShot(second)) {
+            secondLow = tarvo::test::PixelsOfColour(second, 0x00CC00, box.x0, middle, box.x1, box.y1, 4);
+            secondHigh = tarvo::test::PixelsOfColour(second, 0x00CC00, box.x0, box.y0, box.x1, middle, 4);
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(shown) << "the race chart's pane was shown";
+    EXPECT_EQ(steps, 2);
+    EXPECT_TRUE(animates) << "the button bar offers Animate";
+    EXPECT_GT(firstLow, 200u) << first;
+    EXPECT_LT(firstHigh, firstLow / 4) << first;
+    EXPECT_GT(secondHigh, 200u) << second;
+    EXPECT_LT(secondLow, secondHigh / 4) << second;
 }
 
 } // namespace
