@@ -62,15 +62,6 @@ struct PaneBox {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
-// A new project with a worksheet Sheet1 whose cells the charts read.
-Blocks::TileCache* BarWindowProject(Tarvo::Program& program)
-{
-    tarvo::test::frames::StartNew(program);
-    if (tarvo::test::frames::NewConnectedWorksheet("Sheet1") != "Sheet1")
-        return nullptr;
-    return &Blocks::SMGR()->Tiles();
-}
-
 // The program's window itself, so pixels are in the panes' coordinates.
 bool BarWindowShot(const std::string& png)
 {
@@ -79,15 +70,23 @@ bool BarWindowShot(const std::string& png)
                            .c_str()) == 0;
 }
 
-TEST(BarChartWindow, BarChartsDrawTheirBarsFromWorksheetCells)
-{
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "needs the virtual display";
+// A new project with a worksheet Sheet1 whose cells the charts read.
+class BarChartWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs the virtual display";
+        tarvo::test::frames::StartNew(program);
+        ASSERT_EQ(tarvo::test::frames::NewConnectedWorksheet(sheet), sheet);
+    }
     Tarvo::Program program;
-    Blocks::TileCache* cells = BarWindowProject(program);
-    ASSERT_NE(cells, nullptr);
-    Blocks::TileCache& tiles = *cells;
     const std::string sheet = "Sheet1";
+};
+
+TEST_F(BarChartWindow, BarChartsDrawTheirBarsFromWorksheetCells)
+{
+    Blocks::TileCache& tiles = Blocks::SMGR()->Tiles();
     const char* labels[] = {"North", "Middle", "South"};
     for (int row = 0; row < 3; ++row) {
         tiles.SetCell(sheet, 0, row, std::to_string(row + 1));     // 1, 2, 3
@@ -170,15 +169,9 @@ TEST(BarChartWindow, BarChartsDrawTheirBarsFromWorksheetCells)
 // A bar race between two rankings of three regions: the highlighted region
 // is the smallest at the first time step and the largest at the second, so
 // it slides from the bottom of the horizontal chart to its top.
-TEST(BarChartWindow, ABarRaceMovesABarToItsNewRank)
+TEST_F(BarChartWindow, ABarRaceMovesABarToItsNewRank)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "needs the virtual display";
-    Tarvo::Program program;
-    Blocks::TileCache* cells = BarWindowProject(program);
-    ASSERT_NE(cells, nullptr);
-    Blocks::TileCache& tiles = *cells;
-    const std::string sheet = "Sheet1";
+    Blocks::TileCache& tiles = Blocks::SMGR()->Tiles();
     // Rows are time steps, columns the regions.
     for (int column = 0; column < 3; ++column) {
         tiles.SetCell(sheet, column, 0, std::to_string(column + 1)); // 1, 2, 3
