@@ -1,6 +1,9 @@
 // The installed chart factory and the chart pane's layout finder.
 #include "charts/ChartSeams.h"
 
+#include "charts/CDR_Bar.h"
+#include "charts/CLO_Bar.h"
+
 namespace {
 ChartTypePairs g_chartTypePairs;
 ChartPairFactory* g_chartPairs = &g_chartTypePairs;
@@ -9,15 +12,21 @@ CLO_Base* NoChartSheetLayout(Blocks::ChartSConfig*) { return nullptr; }
 ChartSheetLayoutFinder g_chartSheetLayouts = &NoChartSheetLayout;
 } // namespace
 
-std::unique_ptr<CLO_Base> ChartTypePairs::MakeLayout(const std::string&, Blocks::ChartSConfig* config, int paneSlot)
+std::unique_ptr<CLO_Base> ChartTypePairs::MakeLayout(const std::string& layoutClass, Blocks::ChartSConfig* config,
+                                                     int paneSlot)
 {
+    if (layoutClass == "CLO_Bar")
+        return std::make_unique<CLO_Bar>(config, paneSlot);
     return std::make_unique<CLO_Base>(config, paneSlot);
 }
 
-std::unique_ptr<CDR_Base> ChartTypePairs::MakeDrawer(const std::string&, Blocks::ChartSConfig* config,
+std::unique_ptr<CDR_Base> ChartTypePairs::MakeDrawer(const std::string& drawerClass, Blocks::ChartSConfig* config,
                                                         CLO_Base* layout, int paneSlot, float& x, float& y,
                                                         float& width, float& height)
 {
+    // A bar drawer needs a bar layout to read.
+    if (drawerClass == "CDR_Bar" && layout && dynamic_cast<CLO_Bar*>(layout->GetSelf()))
+        return std::make_unique<CDR_Bar>(config, layout, paneSlot, x, y, width, height);
     return std::make_unique<CDR_Base>(config, layout, paneSlot, x, y, width, height);
 }
 

@@ -623,6 +623,13 @@ void InstallServices(AppCore::AppDataIO& hub)
     AppCore::InstallDataSheetEditorLinks();
     // The button bar's "Export CSV" asks for the file and writes the sheet.
     AppCore::Chrome().exportCsv = &AppCore::DataSheet::ExportToCsv;
+    // The button bar offers "Animate" on a chart whose layout runs over time
+    // or can be animated without time values.
+    AppCore::Chrome().chartAnimates = [](AppCore::TUI_PaneBase* pane) {
+        const auto* chart = dynamic_cast<AppCore::ChartSheet*>(pane);
+        return chart && chart->Layout &&
+               (chart->Layout->Details.Animation.HasTimeSeries || chart->Layout->Animatable);
+    };
     // The user-table pane: the bars' rights byte, "APPLY", "CLOSE" and "Cancel".
     AppCore::Chrome().tableRights = &AppCore::DashAdmin::TableRights;
     AppCore::Chrome().applyEditTable = &AppCore::DashAdmin::ApplyEditTable;

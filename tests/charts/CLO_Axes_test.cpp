@@ -2,6 +2,7 @@
 // their labels, the tick cap, month and year lengths, value texts, shares
 // and the legacy axis bounds.
 #include "charts/CLO_Base.h"
+#include "charts/FontContextFixture.h"
 
 #include "data/IO_Datetimes.h"
 
@@ -41,22 +42,7 @@ struct AxisLayout : CLO_Base {
 };
 
 // Label widths are measured with the default font of a context of the test's own.
-class ChartAxisRange : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        context_ = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.Fonts->AddFontDefault();
-        unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    }
-    void TearDown() override { ImGui::DestroyContext(context_); }
-
-private:
-    ImGuiContext* context_ = nullptr;
-};
+class ChartAxisRange : public charts_test::FontContextTest {};
 
 void ExpectEvenSteps(const std::vector<double>& ticks, double unit, const std::string& name)
 {
