@@ -87,6 +87,7 @@ UILib::UIFormCollapserButton* AddChartSettingsPPGHeader(UILib::UIForm* form, std
     button->widthText = button->heightText = "20";
     button->marginRightText = "1";
     button->triangleStyle = 0;
+    button->itemName = title;
     button->hoverFormat.textColour = 0x444444;
     button->pressedFormat.textColour = 0x777777;
     UILib::UIFormText* text = UILib::AddText(*row, title);
@@ -95,6 +96,18 @@ UILib::UIFormCollapserButton* AddChartSettingsPPGHeader(UILib::UIForm* form, std
     text->fillWeight = 1.0f;
     text->align = {0.0f, 0.45f};
     return button;
+}
+
+UILib::UIFormItem* AddChartSettingsCheckBox(UILib::UIForm& form, bool& flag, const std::string& label,
+                                            const std::string& margin, UILib::UIFormCollapserButton* header)
+{
+    UILib::UIFormLabeledCheckBox* box = UILib::AddLabeledCheckBox(form, flag, 16.0f, label);
+    box->placement = UILib::UIFormLabeledItem::LabelRight;
+    box->inner.marginRightText = "10";
+    box->marginLeftText = box->marginRightText = margin;
+    if (header)
+        header->AddItem(box);
+    return box;
 }
 
 bool AcceptGridValue(const std::string& text, double low, double high, double& value)
@@ -219,13 +232,7 @@ UILib::UIFormCollapserButton* GridLinesSectionData::MakeSection(UILib::UIForm* f
     };
     auto spacer = [&] { under(UILib::AddSpacer(*form, kRowSpacer)); };
     auto shortSpacer = [&] { under(UILib::AddSpacer(*form, std::string("3"))); };
-    auto check = [&](bool& flag, const std::string& label) {
-        UILib::UIFormLabeledCheckBox* box = UILib::AddLabeledCheckBox(*form, flag, 16.0f, label);
-        box->placement = UILib::UIFormLabeledItem::LabelRight;
-        box->inner.marginRightText = "10";
-        box->marginLeftText = box->marginRightText = margin;
-        under(box);
-    };
+    auto check = [&](bool& flag, const std::string& label) { AddChartSettingsCheckBox(*form, flag, label, margin, header); };
     spacer();
     LastShowMajor = options.ShowMajor;
     check(options.ShowMajor, "Major Gridlines");

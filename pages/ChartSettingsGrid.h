@@ -17,14 +17,20 @@ namespace UILib {
 class UIForm;
 class UIFormCollapserButton;
 class UIFormComboBox;
+class UIFormItem;
 } // namespace UILib
 
 namespace Blocks {
 
 // Appends a section header row (a collapser button and the title) to form
-// and returns its button; the caller adds the section's rows to it and then
+// and returns its button, which carries the title as its item name; the caller adds the section's rows to it and then
 // closes it.
 UILib::UIFormCollapserButton* AddChartSettingsPPGHeader(UILib::UIForm* form, std::string title);
+
+// A check box row of a chart section: the box before its label, the side
+// margins margin; added under header when one is given.
+UILib::UIFormItem* AddChartSettingsCheckBox(UILib::UIForm& form, bool& flag, const std::string& label,
+                                            const std::string& margin, UILib::UIFormCollapserButton* header);
 
 // Whether a typed text becomes the new value of a scale row: a number
 // strictly inside (low, high). value is set only when it does.

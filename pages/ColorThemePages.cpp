@@ -10,6 +10,7 @@
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
+#include "pages/ChartSettingsPage.h"
 #include "pages/EditSliderPage.h"
 #include "pages/GlobalSettingsPage.h"
 #include "pages/HelpPage.h"
@@ -447,6 +448,7 @@ const NamedPage kNamedPages[] = {
     {"Log", [](const std::string& argument) { OpenLogPPG(argument); }},
     {"Help", [](const std::string& topic) { OpenHelpPPG(topic); }},
     {"NumberFormat", [](const std::string&) { OpenNumberFormatPPG(); }},
+    {"ChartSettings", [](const std::string&) { OpenChartSettingsPPG(); }},
 };
 
 } // namespace
