@@ -14,6 +14,7 @@
 #include "pages/EditSliderPage.h"
 #include "pages/GlobalSettingsPage.h"
 #include "pages/HelpPage.h"
+#include "pages/LayoutPage.h"
 #include "pages/LogPage.h"
 #include "pages/NumberFormatPage.h"
 #include "pages/PageFrame.h"
@@ -449,6 +450,7 @@ const NamedPage kNamedPages[] = {
     {"Help", [](const std::string& topic) { OpenHelpPPG(topic); }},
     {"NumberFormat", [](const std::string&) { OpenNumberFormatPPG(); }},
     {"ChartSettings", [](const std::string&) { OpenChartSettingsPPG(); }},
+    {"Layout", [](const std::string&) { OpenLayoutPPG(); }},
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 // The real program opens Chart Settings from the button bar on a line chart
 // sheet: the page shows the shared sections (checked on a screenshot), and
 // ticking "Show Title" reaches the chart record, which the chart writes at
-// its next quiet frame.
+// its next quiet frame; the Layout page binds its sliders to the same chart.
 #include "program/Composition.h"
 
 #include "app/c_PipelineManager.h"
@@ -9,6 +9,7 @@
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
 #include "pages/ChartSettingsPage.h"
+#include "pages/LayoutPage.h"
 #include "panes/ChartSheet.h"
 #include "panes/ChromeSeams.h"
 #include "sheets/SheetManager.h"
@@ -77,7 +78,8 @@ TEST(ChartSettingsWindow, TheButtonBarOpensItOnALineChartAndShowTitleIsSaved)
     std::vector<std::string> headers;
     std::string suffix;
     float px = 0, py = 0, pw = 0;
-    bool modifiedAfterTick = false;
+    bool modifiedAfterTick = false, layoutOpened = false, layoutBound = false;
+    size_t layoutSliders = 0;
     size_t headerPixels = 0;
     program.OpenWindow();
     AppCore::PipelineManager* pipelines = program.Pipelines();
@@ -129,6 +131,17 @@ TEST(ChartSettingsWindow, TheButtonBarOpensItOnALineChartAndShowTitleIsSaved)
             });
             frames::WaitFor(*pipelines, [&] { return modifiedAfterTick = pane->IsModified() || pairs.made->writes > 0; });
             saved = frames::WaitFor(*pipelines, [&] { return !pane->IsModified() && pairs.made->writes > 0; });
+            // The button bar's Layout page sizes the same chart.
+            frames::OnMain(*pipelines, [&] { AppCore::Chrome().openPage("Layout", ""); });
+            layoutOpened = frames::WaitFor(*pipelines, [&] {
+                const int i = Blocks::GetPpgIndex("Layout");
+                if (i < 0 || (*Blocks::PPGs())[size_t(i)].dataStack.empty())
+                    return false;
+                auto* d = static_cast<Blocks::LayoutPPGData*>((*Blocks::PPGs())[size_t(i)].dataStack.back());
+                layoutBound = d->Chart == pane->Layout.get();
+                layoutSliders = d->Sliders.sliders.size();
+                return true;
+            });
         }
         program.RequestQuit();
     });
@@ -143,6 +156,9 @@ TEST(ChartSettingsWindow, TheButtonBarOpensItOnALineChartAndShowTitleIsSaved)
     EXPECT_TRUE(modifiedAfterTick);
     ASSERT_TRUE(saved) << "the chart wrote itself at a quiet frame";
     EXPECT_TRUE(pairs.made->writtenShowTitle) << "the ticked title was written";
+    ASSERT_TRUE(layoutOpened) << "the button bar's page name opens Layout";
+    EXPECT_TRUE(layoutBound) << "bound to the chart's layout";
+    EXPECT_EQ(layoutSliders, 6u) << "width, height and four paddings";
 }
 
 } // namespace
