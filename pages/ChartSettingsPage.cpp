@@ -89,7 +89,7 @@ void SetSubject(PropertyPage& page, const std::string& sheet, const std::string&
     page.nameSuffix = ": " + page.stringValues[3];
 }
 
-void ClosePage(PropertyPage& page)
+void CloseChartSettingsPage(PropertyPage& page)
 {
     CloseSubPages(page);
     if (PPGManager* manager = PPGM())
@@ -112,7 +112,7 @@ UILib::UIFormCollapserButton* SectionHeader(PropertyPage& page, ChartSettingsPPG
     return header;
 }
 
-void Spacer(PropertyPage& page, UILib::UIFormCollapserButton* header)
+void SectionSpacer(PropertyPage& page, UILib::UIFormCollapserButton* header)
 {
     header->AddItem(UILib::AddSpacer(*page.form, kSectionSpacer));
 }
@@ -263,13 +263,13 @@ int UpdateChartSettingsPPG(PropertyPage& page, std::string message, std::vector<
             SetSubject(page, args[0], args[1]);
             RemakeChartSettingsPPG(page, false);
         } else {
-            ClosePage(page);
+            CloseChartSettingsPage(page);
         }
         return 1;
     }
     if (message == "DeleteSheet") {
         if (args[0] == sheet)
-            ClosePage(page);
+            CloseChartSettingsPage(page);
         return 1;
     }
     if (message == "RenameSheet") {
@@ -310,7 +310,7 @@ void h_InitChartSettingsPPG_Title(PropertyPage& page)
     d->TitleOpen = &header->open;
     d->LastShowTitle = d->Chart->Details.ShowTitle;
     AddChartSettingsCheckBox(*page.form, d->Chart->Details.ShowTitle, "Show Title", kSectionMargin, header);
-    Spacer(page, header);
+    SectionSpacer(page, header);
     header->SetState(false, false);
 }
 
@@ -334,13 +334,13 @@ void h_InitChartSettingsPPG_Legend(PropertyPage& page)
     d->LegendOpen = &header->open;
     d->LastShowLegend = legend.Show;
     AddChartSettingsCheckBox(*page.form, legend.Show, "Show Legend", kSectionMargin, header);
-    Spacer(page, header);
+    SectionSpacer(page, header);
     d->LastLegendBorder = legend.HasBorder;
     AddChartSettingsCheckBox(*page.form, legend.HasBorder, "Legend Border", kSectionMargin, header);
-    Spacer(page, header);
+    SectionSpacer(page, header);
     d->LastLegendFill = legend.HasFill;
     AddChartSettingsCheckBox(*page.form, legend.HasFill, "Legend Fill", kSectionMargin, header);
-    Spacer(page, header);
+    SectionSpacer(page, header);
     header->SetState(false, false);
 }
 
@@ -367,16 +367,16 @@ void h_InitChartSettingsPPG_Layout(PropertyPage& page)
     if (d->ShowChartBorder) {
         d->LastChartBorder = layout.HasChartBorder;
         AddChartSettingsCheckBox(*page.form, layout.HasChartBorder, "Chart Border", kSectionMargin, header);
-        Spacer(page, header);
+        SectionSpacer(page, header);
     }
     if (d->ShowChartFill) {
         d->LastChartFill = layout.HasChartFill;
         AddChartSettingsCheckBox(*page.form, layout.HasChartFill, "Chart Fill", kSectionMargin, header);
-        Spacer(page, header);
+        SectionSpacer(page, header);
     }
     d->LastBkgdFill = layout.HasBkgdFill;
     AddChartSettingsCheckBox(*page.form, layout.HasBkgdFill, "Background Fill", kSectionMargin, header);
-    Spacer(page, header);
+    SectionSpacer(page, header);
     header->SetState(false, false);
 }
 
