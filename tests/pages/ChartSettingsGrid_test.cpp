@@ -8,8 +8,7 @@
 
 #include "charts/CoreChartTypes.h"
 #include "pages/ChartSettingsGrid.h"
-#include "pages/PagesFixture.h"
-#include "ui/forms/UIFormCollapser.h"
+#include "pages/ChartSectionFixture.h"
 #include "ui/forms/UIFormCombo.h"
 
 namespace pages_test {
@@ -38,26 +37,16 @@ TEST(GridValueInput, AcceptsOnlyNumbersStrictlyInsideTheRange)
     EXPECT_EQ(Blocks::GridValueText(-3.0), "-3");
 }
 
-class GridSectionTest : public PagesTest {
+class GridSectionTest : public ChartSectionTest {
 protected:
-    Blocks::PropertyPage page{"Chart Settings", false, {0, 0}, {300, 600}, 0};
     GridOptions options;
     Blocks::GridLinesSectionData grid;
-    UILib::UIFormCollapserButton* header = nullptr;
-    bool changed = false;
     int gridChanged = -1;
 
     void Build(int type)
     {
         options.Type = type;
-        page.MakeNewForm(0);
-        header = grid.MakeSection(page.form, "Y Grid", options, "15");
-        header->SetState(true, false);
-    }
-    void TearDown() override
-    {
-        page.DeletePPGForm();
-        PagesTest::TearDown();
+        Opened(grid.MakeSection(NewForm(), "Y Grid", options, "15"));
     }
     bool Check()
     {
