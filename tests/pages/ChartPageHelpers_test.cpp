@@ -1,12 +1,17 @@
 // The size a chart link covers: constant lists and plain texts are no
 // links; ranges add their columns and keep the tallest row count; a whole
-// column of a data sheet counts the sheet's rows.
+// column of a data sheet counts the sheet's rows. The animation-style rows:
+// the style shown, the time values row, the help topic.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pages/ChartPageHelpers.h"
 #include "pages/DataSheetFixture.h"
+#include "ui/core/UIComboBox.h"
+#include "ui/forms/UIForm.h"
 
 namespace pages_test {
 namespace {
@@ -45,6 +50,59 @@ TEST_F(ChartLinkDimDataSheet, WholeColumnOfADataSheetCountsItsRows)
     EXPECT_TRUE(Blocks::ChartPPGLinkDim("=Sales!A:A", columns, rows));
     EXPECT_EQ(columns, 1);
     EXPECT_EQ(rows, 1000);
+}
+
+class SnapshotSectionTest : public PagesTest {
+protected:
+    Blocks::PropertyPage page{"Edit Line Plot", false, {0, 0}, {300, 400}, 0};
+    Blocks::ChartSnapshotSection section;
+
+    void Build(int style)
+    {
+        section = Blocks::ChartSnapshotSection();
+        section.StyleNames = {"Reveal", "Snapshots"};
+        section.HideTimeValues = {true, false};
+        page.DeletePPGForm();
+        section.MakeSection(page.MakeNewForm(0), style, "15");
+    }
+    void TearDown() override
+    {
+        page.DeletePPGForm();
+        PagesTest::TearDown();
+    }
+};
+
+TEST_F(SnapshotSectionTest, StyleShownTimeValuesRowAndHelpTopic)
+{
+    for (const auto& [asked, shown] : std::vector<std::pair<int, int>>{{5, 1}, {-1, 0}, {0, 0}}) {
+        Build(asked);
+        EXPECT_EQ(section.StyleChoice->selected, shown) << asked;
+        EXPECT_EQ(section.StyleItems.front()->collapse, shown == 0) << "the time values row shows for Snapshots";
+    }
+    EXPECT_EQ(section.GetOptionIndex("Snapshots"), 1);
+    EXPECT_EQ(section.GetOptionIndex("snapshots"), -1);
+
+    // Reveal to Snapshots: the row shows and the change is reported for one frame.
+    section.StyleChoice->selected = 1;
+    EXPECT_TRUE(section.CheckEvents(page));
+    EXPECT_TRUE(section.StyleChanged);
+    EXPECT_FALSE(section.StyleItems.front()->collapse);
+    EXPECT_EQ(section.GetCurrentOption(), "Snapshots");
+    section.CheckEvents(page);
+    EXPECT_FALSE(section.StyleChanged);
+
+    struct Case {
+        int style;
+        const char* topic;
+    };
+    for (const Case& c : {Case{0, "Chart Reveal"}, Case{1, "Chart Snapshots"}}) {
+        section.StyleChoice->selected = c.style;
+        section.CheckEvents(page);
+        section.HelpClicked = true;
+        EXPECT_TRUE(section.CheckEvents(page));
+        Draw();
+        EXPECT_EQ(Page("Help").subject, c.topic);
+    }
 }
 
 } // namespace
