@@ -6,14 +6,19 @@
 #include "formula/Coordinate.h"
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/ChartInput.h"
+#include "interaction/FocusManager.h"
+#include "interaction/InteractionLayer.h"
+#include "interaction/PPGManager.h"
 #include "pages/HelpPage.h"
 #include "ui/core/UIComboBox.h"
+#include "ui/core/UIInput.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 #include "ui/forms/UIFormButtonRows.h"
 #include "ui/forms/UIFormButtons.h"
 #include "ui/forms/UIFormCombo.h"
 #include "ui/forms/UIFormInputs.h"
+#include "ui/forms/UIFormItem.h"
 #include "ui/forms/UIFormLabeled.h"
 #include "formula/FormulaParser.h"
 #include "formula/ParseD.h"
@@ -146,5 +151,76 @@ std::string ChartSnapshotSection::HelpTopic() const
 }
 
 bool EnterChartSnapshotInputFocus() { return EnterChartInputFocus_1DTxt(); }
+
+namespace {
+
+// The focus type the application's chart input holds while it edits a field.
+constexpr int kChartInputFocus = 27;
+
+bool DropFormFocus(PropertyPage& page)
+{
+    page.form->SetFocus(false, 1, true);
+    return true;
+}
+
+// Takes the focus from the form (running the focused field's exit hook);
+// whether the field let go. The form forgets its focused item either way,
+// so a field that kept the focus is made the form's focused item again.
+bool FormLetsGo(PropertyPage& page)
+{
+    UILib::UIFormItem* field = page.form->GetFocusedItem();
+    page.form->SetFocus(false, 1, false);
+    if (field && field->GetFocus()) {
+        page.form->RevertFocus();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ChartPPGSyncFocus(PropertyPage& page, const std::string& focusName)
+{
+    FocusManager* focus = FM();
+    PPGManager* manager = PPGM();
+    if (!page.form || !page.form->GetFocus() || !focus || !manager)
+        return page.clickBlocked;
+    if (focus->HasFocus(kChartInputFocus)) {
+        if (!manager->IsTopNextFrame(page.index)) {
+            DropFormFocus(page);
+            focus->ClearFocus(kChartInputFocus);
+        }
+        return true;
+    }
+    if (!manager->IsTop(page.index))
+        return DropFormFocus(page);
+    if (focus->AnyClickOK(10)) {
+        if (!focus->HasInputFocus() || focus->HasFocus(7, focusName))
+            return page.clickBlocked;
+        if (UILib::DragStart() && focus->PPGClickOK(page.index, 10))
+            return page.clickBlocked;
+        return DropFormFocus(page);
+    }
+    if (focus->HasDragFocus())
+        return true;
+    return DropFormFocus(page);
+}
+
+bool ChartPPGExitOK(PropertyPage& page)
+{
+    if (!page.form || !page.form->GetFocus())
+        return true;
+    return FormLetsGo(page);
+}
+
+bool ChartPPGUpdateOK(PropertyPage& page)
+{
+    if (!page.form || !page.form->GetFocus())
+        return true;
+    if (!FormLetsGo(page))
+        return false;
+    page.form->RevertFocus();
+    return true;
+}
 
 } // namespace Blocks

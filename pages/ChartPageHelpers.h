@@ -45,6 +45,17 @@ private:
     void ShowStyleRows(int style);
 };
 
+// The focus guards every chart editor runs around its form. SyncFocus, run
+// before the form is drawn, answers the blocked flag to draw it with: the
+// form keeps keyboard focus only while its page is on top and the focus is
+// its own (focusName), and a click elsewhere takes it away.
+bool ChartPPGSyncFocus(PropertyPage& page, const std::string& focusName);
+// Before an editor closes: false while its focused field refuses to let go.
+bool ChartPPGExitOK(PropertyPage& page);
+// Before an editor rebuilds its form: as ExitOK, and a field that let go
+// gets the focus back.
+bool ChartPPGUpdateOK(PropertyPage& page);
+
 // The focus hook of the "Time Values" input: the chart input edits it as a
 // list or a one-column link.
 bool EnterChartSnapshotInputFocus();

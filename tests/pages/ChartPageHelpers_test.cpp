@@ -12,6 +12,8 @@
 #include "pages/DataSheetFixture.h"
 #include "ui/core/UIComboBox.h"
 #include "ui/forms/UIForm.h"
+#include "ui/forms/UIFormBuilders.h"
+#include "ui/forms/UIFormItem.h"
 
 namespace pages_test {
 namespace {
@@ -103,6 +105,74 @@ TEST_F(SnapshotSectionTest, StyleShownTimeValuesRowAndHelpTopic)
         Draw();
         EXPECT_EQ(Page("Help").subject, c.topic);
     }
+}
+
+// A field that keeps the focus while its text is refused, as the chart
+// input does with a bad link.
+struct StubbornField : UILib::UIFormItem {
+    bool* letsGo;
+    bool focused = false;
+    explicit StubbornField(bool& letsGo) : UIFormItem(UILib::UIFormKindProgramItem), letsGo(&letsGo) {}
+    bool SetFocus(bool focus, int, bool) override
+    {
+        if (focus || *letsGo)
+            focused = focus;
+        return focused;
+    }
+    bool GetFocus() override { return focused; }
+    int GetFocusType() override { return focused ? UILib::UIFormKindTextInput : -1; }
+    bool RevertFocus() override { return SetFocus(true, 1, true); }
+};
+
+class ChartFocusGuardTest : public PagesTest {
+protected:
+    Blocks::PropertyPage& Editor()
+    {
+        Blocks::PropertyPage& page = ppgm().AddPPG("Edit Line Plot", true, {0, 0}, {300, 300});
+        UILib::UIForm* form = page.MakeNewForm(0);
+        form->AddCustomItem(new StubbornField(letsGo));
+        form->SetFocus(true, 1, false);
+        return page;
+    }
+    void TearDown() override
+    {
+        letsGo = true;
+        for (Blocks::PropertyPage& page : pages())
+            page.DeletePPGForm();
+        pages().clear();
+        PagesTest::TearDown();
+    }
+    bool letsGo = true;
+};
+
+TEST_F(ChartFocusGuardTest, ExitAndUpdateWaitForAFieldThatRefusesToLetGo)
+{
+    letsGo = false;
+    Blocks::PropertyPage& page = Editor();
+    ASSERT_TRUE(page.form->GetFocus());
+    EXPECT_FALSE(Blocks::ChartPPGExitOK(page));
+    EXPECT_FALSE(Blocks::ChartPPGUpdateOK(page));
+    EXPECT_TRUE(page.form->GetFocus());
+    letsGo = true;
+    EXPECT_TRUE(Blocks::ChartPPGUpdateOK(page));
+    EXPECT_TRUE(page.form->GetFocus()) << "the focus comes back after a rebuild check";
+    EXPECT_TRUE(Blocks::ChartPPGExitOK(page));
+    EXPECT_FALSE(page.form->GetFocus());
+}
+
+TEST_F(ChartFocusGuardTest, APageNotOnTopLosesTheFocusAndIsBlocked)
+{
+    Blocks::PropertyPage& page = Editor();
+    page.clickBlocked = false;
+    fm().SetFocus(7, "LinePlotPPG");
+    EXPECT_FALSE(Blocks::ChartPPGSyncFocus(page, "LinePlotPPG")) << "on top with its own focus";
+    EXPECT_TRUE(page.form->GetFocus());
+    ppgm().AddPPG("Help", true, {0, 0}, {100, 100});
+    Blocks::PropertyPage& editor = pages().front();
+    EXPECT_TRUE(Blocks::ChartPPGSyncFocus(editor, "LinePlotPPG"));
+    EXPECT_FALSE(editor.form->GetFocus());
+    editor.clickBlocked = true;
+    EXPECT_TRUE(Blocks::ChartPPGSyncFocus(editor, "LinePlotPPG")) << "without focus: the page's own flag";
 }
 
 } // namespace
