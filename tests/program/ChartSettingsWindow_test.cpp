@@ -80,6 +80,7 @@ TEST(ChartSettingsWindow, TheButtonBarOpensItOnALineChartAndShowTitleIsSaved)
     float px = 0, py = 0, pw = 0;
     bool modifiedAfterTick = false, layoutOpened = false, layoutBound = false;
     size_t layoutSliders = 0;
+    std::vector<bool> openAfterReload;
     size_t headerPixels = 0;
     program.OpenWindow();
     AppCore::PipelineManager* pipelines = program.Pipelines();
@@ -131,6 +132,16 @@ TEST(ChartSettingsWindow, TheButtonBarOpensItOnALineChartAndShowTitleIsSaved)
             });
             frames::WaitFor(*pipelines, [&] { return modifiedAfterTick = pane->IsModified() || pairs.made->writes > 0; });
             saved = frames::WaitFor(*pipelines, [&] { return !pane->IsModified() && pairs.made->writes > 0; });
+            // A reload of the chart rebuilds the page with the same sections open.
+            frames::OnMain(*pipelines, [&] {
+                Blocks::PropertyPage& page = (*Blocks::PPGs())[size_t(Blocks::GetPpgIndex("Chart Settings"))];
+                if (Blocks::ChartSettingsPPGData* d = Blocks::ChartSettingsDataOf(page); d && d->Headers.size() == 3)
+                    d->Headers[2]->SetState(true, false);
+                Blocks::UpdateChartSettingsPPG(page, "DataChange", {"CLO_Base", "Lines"});
+                if (Blocks::ChartSettingsPPGData* d = Blocks::ChartSettingsDataOf(page))
+                    for (UILib::UIFormCollapserButton* header : d->Headers)
+                        openAfterReload.push_back(header->open);
+            });
             // The button bar's Layout page sizes the same chart.
             frames::OnMain(*pipelines, [&] { AppCore::Chrome().openPage("Layout", ""); });
             layoutOpened = frames::WaitFor(*pipelines, [&] {
@@ -156,6 +167,7 @@ TEST(ChartSettingsWindow, TheButtonBarOpensItOnALineChartAndShowTitleIsSaved)
     EXPECT_TRUE(modifiedAfterTick);
     ASSERT_TRUE(saved) << "the chart wrote itself at a quiet frame";
     EXPECT_TRUE(pairs.made->writtenShowTitle) << "the ticked title was written";
+    EXPECT_EQ(openAfterReload, (std::vector<bool>{true, false, true})) << "title and chart area stay open";
     ASSERT_TRUE(layoutOpened) << "the button bar's page name opens Layout";
     EXPECT_TRUE(layoutBound) << "bound to the chart's layout";
     EXPECT_EQ(layoutSliders, 6u) << "width, height and four paddings";
