@@ -11,9 +11,11 @@
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
+#include "pages/ChartSettingsPage.h"
 #include "pages/EditSliderPage.h"
 #include "pages/GlobalSettingsPage.h"
 #include "pages/HelpPage.h"
+#include "pages/LayoutPage.h"
 #include "pages/LogPage.h"
 #include "pages/NumberFormatPage.h"
 #include "pages/PageFrame.h"
@@ -449,6 +451,8 @@ const NamedPage kNamedPages[] = {
     {"Help", [](const std::string& topic) { OpenHelpPPG(topic); }},
     {"NumberFormat", [](const std::string&) { OpenNumberFormatPPG(); }},
     {"Login", [](const std::string&) { OpenLoginPPG(); }},
+    {"ChartSettings", [](const std::string&) { OpenChartSettingsPPG(); }},
+    {"Layout", [](const std::string&) { OpenLayoutPPG(); }},
 };
 
 } // namespace

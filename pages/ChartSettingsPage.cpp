@@ -1,0 +1,398 @@
+#include "pages/ChartSettingsPage.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "app/user_AppDataIO.h"
+#include "charts/CLO_Base.h"
+#include "interaction/InteractionLayer.h"
+#include "interaction/PPGManager.h"
+#include "pages/ChartSettingsGrid.h"
+#include "pages/PageData.h"
+#include "pages/PageFrame.h"
+#include "panes/ChartSheet.h"
+#include "sheets/SConfig.h"
+#include "sheets/SheetManager.h"
+#include "ui/forms/UIForm.h"
+#include "ui/forms/UIFormBuilders.h"
+#include "ui/forms/UIFormCollapser.h"
+
+namespace Blocks {
+
+namespace {
+
+const char* const kChartSettingsName = "Chart Settings";
+const char* const kChartSettingsFocus = "ChartSettingsPPG";
+constexpr float kChartSettingsWidth = 300.0f;
+const char* const kSectionMargin = "15";
+constexpr float kSectionSpacer = 9.0f;
+
+// Which sections each chart kind gets. A kind whose own section is not
+// built yet has no hooks: the page shows only the shared sections.
+const ChartSettingsKind kChartSettingsKinds[] = {
+    {"Chart", "Bar", nullptr, nullptr, nullptr, true, true, true},
+    {"Chart", "Pie", nullptr, nullptr, nullptr, true, true, false},
+    {"Canvas", "ScatterPlot", nullptr, nullptr, nullptr, true, true, true},
+    {"Canvas", "ScatterPlot3D", nullptr, nullptr, nullptr, true, true, true},
+    {"Canvas", "LinePlot", nullptr, nullptr, nullptr, true, true, true},
+    {"Canvas", "BubblePlot", nullptr, nullptr, nullptr, true, true, true},
+    {"Canvas", "Venn", nullptr, nullptr, nullptr, true, true, true},
+    {"Canvas", "WordCloud", nullptr, nullptr, nullptr, true, false, true},
+    {"Canvas", "Geo2D", nullptr, nullptr, nullptr, false, false, true},
+    {"Canvas", "Dashboard", nullptr, nullptr, nullptr, false, false, false},
+};
+
+bool IsDashboardPage(const PropertyPage& page)
+{
+    return page.stringValues.size() >= 4 && page.stringValues[2] == "Canvas" && page.stringValues[3] == "Dashboard";
+}
+
+const std::string& PageSheet(const PropertyPage& page)
+{
+    static const std::string none;
+    return page.stringValues.empty() ? none : page.stringValues[0];
+}
+
+const ChartSettingsKind* KindOf(const PropertyPage& page)
+{
+    if (page.stringValues.size() < 4)
+        return nullptr;
+    return FindChartSettingsKind(page.stringValues[2], page.stringValues[3]);
+}
+
+// The bar chart drawn by the GPU chart renderer has no chart-area section.
+bool HasLayoutSection(PropertyPage& page, const ChartSettingsKind& kind)
+{
+    if (!kind.layout)
+        return false;
+    if (std::string(kind.type) == "Bar") {
+        ChartSettingsPPGData* d = ChartSettingsDataOf(page);
+        return !d || !d->Chart || d->Chart->VUIDraw == 0;
+    }
+    return true;
+}
+
+void DeleteDataStack(PropertyPage& page)
+{
+    for (void* entry : page.dataStack)
+        delete static_cast<ChartSettingsPPGData_Base*>(entry);
+    page.dataStack.clear();
+}
+
+void SetSubject(PropertyPage& page, const std::string& sheet, const std::string& prefix)
+{
+    SheetManager* sheets = SMGR();
+    const ChartSConfig* config = sheets ? sheets->GetHSheetP(sheet) : nullptr;
+    page.stringValues = {sheet, prefix, config ? config->Category : std::string(),
+                         config ? config->Type : std::string()};
+    page.nameSuffix = ": " + page.stringValues[3];
+}
+
+void CloseChartSettingsPage(PropertyPage& page)
+{
+    CloseSubPages(page);
+    if (PPGManager* manager = PPGM())
+        manager->RemovePPG(page.index);
+}
+
+// A chart record was edited: the chart saves at its next quiet frame.
+bool Saved(ChartSettingsPPGData& d)
+{
+    if (d.Chart)
+        d.Chart->SaveChart(false);
+    return true;
+}
+
+UILib::UIFormCollapserButton* SectionHeader(PropertyPage& page, ChartSettingsPPGData& d, const std::string& title)
+{
+    UILib::UIFormCollapserButton* header = AddChartSettingsPPGHeader(page.form, title);
+    d.Headers.push_back(header);
+    header->AddItem(UILib::AddSpacer(*page.form, kSectionSpacer));
+    return header;
+}
+
+void SectionSpacer(PropertyPage& page, UILib::UIFormCollapserButton* header)
+{
+    header->AddItem(UILib::AddSpacer(*page.form, kSectionSpacer));
+}
+
+// A flag of the record flipped by its check box since last seen.
+bool Flipped(bool now, bool& last)
+{
+    if (now == last)
+        return false;
+    last = now;
+    return true;
+}
+
+} // namespace
+
+ChartSettingsPPGData::ChartSettingsPPGData(const std::string& sheetName)
+{
+    AppCore::ChartSheet* pane = AppCore::ChartSheet::GetChartSheetPtr(sheetName, true);
+    if (pane && pane->Layout) {
+        Chart = pane->Layout.get();
+        ChartLegend = &Chart->Details.Legend;
+        ChartLayout = &Chart->Details.Layout;
+    }
+}
+
+const ChartSettingsKind* FindChartSettingsKind(const std::string& category, const std::string& type)
+{
+    for (const ChartSettingsKind& kind : kChartSettingsKinds)
+        if (category == kind.category && type == kind.type)
+            return &kind;
+    return nullptr;
+}
+
+ChartSettingsPPGData* ChartSettingsDataOf(PropertyPage& page)
+{
+    return page.dataStack.empty() ? nullptr : static_cast<ChartSettingsPPGData*>(page.dataStack.front());
+}
+
+void OpenChartSettingsPPG()
+{
+    PPGManager* manager = PPGM();
+    SheetManager* sheets = SMGR();
+    if (!manager || !sheets || GetPpgIndex(kChartSettingsName) >= 0)
+        return;
+    const std::vector<std::string> selected = sheets->GetSelectedPane();
+    if (selected.size() < 2 || !sheets->GetHSheetP(selected[0]))
+        return;
+    const glm::vec2 window = PageWindowSize();
+    PropertyPage& page = manager->AddPPG(kChartSettingsName, true,
+                                         {std::max(50.0f, window.x - kChartSettingsWidth - 5.0f), 61.0f},
+                                         {kChartSettingsWidth, window.y - 91.0f});
+    page.InitFunction = &InitChartSettingsPPG;
+    page.ExitFunction = &ExitChartSettingsPPG;
+    page.DrawFunction = &DrawChartSettingsPPG;
+    page.UpdateFunction = &UpdateChartSettingsPPG;
+    page.dataStack.clear();
+    SetSubject(page, selected[0], selected[1]);
+}
+
+void InitChartSettingsPPG(PropertyPage& page)
+{
+    page.dataStack.push_back(static_cast<ChartSettingsPPGData_Base*>(new ChartSettingsPPGData(PageSheet(page))));
+    UILib::UIForm* form = page.MakeNewForm(0);
+    form->paddingLeftText = form->paddingRightText = form->paddingBottomText = "1";
+    form->paddingTopText = "0";
+    const ChartSettingsKind* kind = KindOf(page);
+    if (!kind)
+        return;
+    if (IsDashboardPage(page))
+        page.title = "Dashboard Settings";
+    if (kind->init)
+        kind->init(page);
+    if (kind->title)
+        h_InitChartSettingsPPG_Title(page);
+    if (kind->legend)
+        h_InitChartSettingsPPG_Legend(page);
+    if (HasLayoutSection(page, *kind))
+        h_InitChartSettingsPPG_Layout(page);
+}
+
+void RemakeChartSettingsPPG(PropertyPage& page, bool keepState)
+{
+    ChartSettingsPPGData* d = ChartSettingsDataOf(page);
+    if (!d)
+        return;
+    std::map<std::string, bool> open;
+    float scroll = 0.0f;
+    if (keepState) {
+        // A header's button carries its section's title.
+        for (const UILib::UIFormCollapserButton* header : d->Headers)
+            open[header->itemName] = header->open;
+        if (page.form)
+            scroll = page.form->scroll;
+    }
+    page.DeletePPGForm();
+    DeleteDataStack(page);
+    InitChartSettingsPPG(page);
+    CloseSubPages(page);
+    if (!keepState)
+        return;
+    if (ChartSettingsPPGData* fresh = ChartSettingsDataOf(page))
+        for (UILib::UIFormCollapserButton* header : fresh->Headers) {
+            const auto found = open.find(header->itemName);
+            if (found != open.end())
+                header->SetState(found->second, false);
+        }
+    if (page.form)
+        page.form->scroll = scroll;
+}
+
+void DrawChartSettingsPPG(PropertyPage& page, float, float)
+{
+    if (!page.form)
+        return;
+    DrawPageForm(page, kChartSettingsFocus);
+    const ChartSettingsKind* kind = KindOf(page);
+    if (!kind || !ChartSettingsDataOf(page))
+        return;
+    if (kind->events && kind->events(page))
+        return;
+    if (IsDashboardPage(page))
+        return;
+    if (kind->title && h_EventsChartSettingsPPG_Title(page))
+        return;
+    if (kind->legend && h_EventsChartSettingsPPG_Legend(page))
+        return;
+    if (HasLayoutSection(page, *kind))
+        h_EventsChartSettingsPPG_Layout(page);
+}
+
+int UpdateChartSettingsPPG(PropertyPage& page, std::string message, std::vector<std::string> args)
+{
+    if (args.empty())
+        return 0;
+    if (message == "Close") {
+        CloseSubPages(page);
+        return 1;
+    }
+    if (IsDashboardPage(page)) {
+        const ChartSettingsKind* kind = KindOf(page);
+        return kind && kind->update ? kind->update(page, message, args) : 0;
+    }
+    const std::string& sheet = PageSheet(page);
+    if (message == "DispatchSheetSelection") {
+        if (args[0] == sheet)
+            return 1;
+        if (args.size() >= 2 && args[1] == "Chart") {
+            SetSubject(page, args[0], args[1]);
+            RemakeChartSettingsPPG(page, false);
+        } else {
+            CloseChartSettingsPage(page);
+        }
+        return 1;
+    }
+    if (message == "DeleteSheet") {
+        if (args[0] == sheet)
+            CloseChartSettingsPage(page);
+        return 1;
+    }
+    if (message == "RenameSheet") {
+        if (args.size() >= 2 && args[0] == sheet && !page.stringValues.empty())
+            page.stringValues[0] = args[1];
+        return 1;
+    }
+    if (message == "UpdateChart") {
+        if (args.size() >= 2 && args[1] == sheet) {
+            const ChartSettingsKind* kind = KindOf(page);
+            if (kind && kind->update)
+                return kind->update(page, message, args);
+        }
+        return 1;
+    }
+    if (message == "DataChange") {
+        if (args.size() >= 2 && !sheet.empty() && args[1] == sheet)
+            RemakeChartSettingsPPG(page, true);
+        return 1;
+    }
+    return 0;
+}
+
+void ExitChartSettingsPPG(PropertyPage& page)
+{
+    page.DeletePPGForm();
+    DeleteDataStack(page);
+}
+
+// ---- Shared sections ---------------------------------------------------------------------
+
+void h_InitChartSettingsPPG_Title(PropertyPage& page)
+{
+    ChartSettingsPPGData* d = ChartSettingsDataOf(page);
+    if (!d || !d->Chart)
+        return;
+    UILib::UIFormCollapserButton* header = SectionHeader(page, *d, "Title ");
+    d->TitleOpen = &header->open;
+    d->LastShowTitle = d->Chart->Details.ShowTitle;
+    AddChartSettingsCheckBox(*page.form, d->Chart->Details.ShowTitle, "Show Title", kSectionMargin, header);
+    SectionSpacer(page, header);
+    header->SetState(false, false);
+}
+
+bool h_EventsChartSettingsPPG_Title(PropertyPage& page)
+{
+    ChartSettingsPPGData* d = ChartSettingsDataOf(page);
+    if (!d || !d->Chart || !d->TitleOpen || !*d->TitleOpen)
+        return false;
+    if (Flipped(d->Chart->Details.ShowTitle, d->LastShowTitle))
+        return Saved(*d);
+    return false;
+}
+
+void h_InitChartSettingsPPG_Legend(PropertyPage& page)
+{
+    ChartSettingsPPGData* d = ChartSettingsDataOf(page);
+    if (!d || !d->ChartLegend)
+        return;
+    LegendOptions& legend = *d->ChartLegend;
+    UILib::UIFormCollapserButton* header = SectionHeader(page, *d, "Legend ");
+    d->LegendOpen = &header->open;
+    d->LastShowLegend = legend.Show;
+    AddChartSettingsCheckBox(*page.form, legend.Show, "Show Legend", kSectionMargin, header);
+    SectionSpacer(page, header);
+    d->LastLegendBorder = legend.HasBorder;
+    AddChartSettingsCheckBox(*page.form, legend.HasBorder, "Legend Border", kSectionMargin, header);
+    SectionSpacer(page, header);
+    d->LastLegendFill = legend.HasFill;
+    AddChartSettingsCheckBox(*page.form, legend.HasFill, "Legend Fill", kSectionMargin, header);
+    SectionSpacer(page, header);
+    header->SetState(false, false);
+}
+
+bool h_EventsChartSettingsPPG_Legend(PropertyPage& page)
+{
+    ChartSettingsPPGData* d = ChartSettingsDataOf(page);
+    if (!d || !d->ChartLegend || !d->LegendOpen || !*d->LegendOpen)
+        return false;
+    const LegendOptions& legend = *d->ChartLegend;
+    if (Flipped(legend.Show, d->LastShowLegend) || Flipped(legend.HasBorder, d->LastLegendBorder) ||
+        Flipped(legend.HasFill, d->LastLegendFill))
+        return Saved(*d);
+    return false;
+}
+
+void h_InitChartSettingsPPG_Layout(PropertyPage& page)
+{
+    ChartSettingsPPGData* d = ChartSettingsDataOf(page);
+    if (!d || !d->ChartLayout)
+        return;
+    LayoutOptions& layout = *d->ChartLayout;
+    UILib::UIFormCollapserButton* header = SectionHeader(page, *d, "Chart Area");
+    d->LayoutOpen = &header->open;
+    if (d->ShowChartBorder) {
+        d->LastChartBorder = layout.HasChartBorder;
+        AddChartSettingsCheckBox(*page.form, layout.HasChartBorder, "Chart Border", kSectionMargin, header);
+        SectionSpacer(page, header);
+    }
+    if (d->ShowChartFill) {
+        d->LastChartFill = layout.HasChartFill;
+        AddChartSettingsCheckBox(*page.form, layout.HasChartFill, "Chart Fill", kSectionMargin, header);
+        SectionSpacer(page, header);
+    }
+    d->LastBkgdFill = layout.HasBkgdFill;
+    AddChartSettingsCheckBox(*page.form, layout.HasBkgdFill, "Background Fill", kSectionMargin, header);
+    SectionSpacer(page, header);
+    header->SetState(false, false);
+}
+
+bool h_EventsChartSettingsPPG_Layout(PropertyPage& page)
+{
+    ChartSettingsPPGData* d = ChartSettingsDataOf(page);
+    if (!d || !d->ChartLayout || !d->LayoutOpen || !*d->LayoutOpen)
+        return false;
+    const LayoutOptions& layout = *d->ChartLayout;
+    if (Flipped(layout.HasChartBorder, d->LastChartBorder) || Flipped(layout.HasChartFill, d->LastChartFill) ||
+        Flipped(layout.HasBkgdFill, d->LastBkgdFill)) {
+        if (d->Chart)
+            d->Chart->LayoutChanged = true;
+        return Saved(*d);
+    }
+    return false;
+}
+
+} // namespace Blocks
