@@ -113,7 +113,7 @@ TEST_F(BarChartWindow, BarChartsDrawTheirBarsFromWorksheetCells)
     std::vector<std::vector<double>> values;
     PaneBox left, right;
     size_t leftSmall = 0, leftLarge = 0, rightSmall = 0, rightLarge = 0;
-    program.OpenWindow();
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {
@@ -198,7 +198,7 @@ TEST_F(BarChartWindow, ABarRaceMovesABarToItsNewRank)
     int64_t steps = 0;
     PaneBox box;
     size_t firstLow = 0, firstHigh = 0, secondLow = 0, secondHigh = 0;
-    program.OpenWindow();
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {

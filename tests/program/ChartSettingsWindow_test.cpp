@@ -82,7 +82,7 @@ TEST(ChartSettingsWindow, TheButtonBarOpensItOnALineChartAndShowTitleIsSaved)
     size_t layoutSliders = 0;
     std::vector<bool> openAfterReload;
     size_t headerPixels = 0;
-    program.OpenWindow();
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {
