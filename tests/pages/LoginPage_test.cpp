@@ -119,8 +119,14 @@ TEST_F(LoginPageTest, TypedCredentialsSignInAndTheWaitingActionRuns)
     auto* userInput = dynamic_cast<UILib::UIFormLabeledItem*>(Page("Login").form->items[0]);
     ASSERT_NE(userInput, nullptr);
     TypeInto(userInput->item, "tes ter");
+    // "Show" unmasks; "LOG IN" masks again.
+    Click(At(d->showButton, "Login"));
+    EXPECT_EQ(d->passwordInput->inputMode, UILib::UIFormTextInput::InputPlain);
+    EXPECT_EQ(d->showButton->text, "Hide");
     TypeInto(d->passwordInput, "wrong\t");
     Click(At(d->loginButton, "Login"));
+    EXPECT_EQ(d->passwordInput->inputMode, UILib::UIFormTextInput::InputPassword);
+    EXPECT_EQ(d->showButton->text, "Show");
     EXPECT_EQ(d->userName, "tester");
     EXPECT_EQ(d->password, "wrong");
     EXPECT_TRUE(d->busy);
@@ -134,14 +140,10 @@ TEST_F(LoginPageTest, TypedCredentialsSignInAndTheWaitingActionRuns)
     ASSERT_TRUE(peer->WaitFor([](const TestDataServer& p) { return p.SignIns().size() == 1; }));
     EXPECT_EQ(peer->SignIns()[0].password, "wrong");
 
-    // "Show" unmasks; "LOG IN" masks again and signs in.
-    Click(At(d->showButton, "Login"));
-    EXPECT_EQ(d->passwordInput->inputMode, UILib::UIFormTextInput::InputPlain);
-    EXPECT_EQ(d->showButton->text, "Hide");
+    // The right password signs in. The reply may close the page within the
+    // click's own frame, so nothing of the page is read after the click.
     TypeInto(d->passwordInput, "s3cret-pw");
     Click(At(d->loginButton, "Login"));
-    EXPECT_EQ(d->passwordInput->inputMode, UILib::UIFormTextInput::InputPassword);
-    EXPECT_EQ(d->showButton->text, "Show");
     ASSERT_TRUE(PumpDrawing([&] { return !imports.empty(); }));
     EXPECT_FALSE(LoginOpen());
     EXPECT_EQ(imports, std::vector<std::string>{"/data/x.csv 0"});
