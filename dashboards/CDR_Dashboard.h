@@ -70,6 +70,8 @@ public:
     // Carries out a chosen entry for RightClickPane, then forgets the pane.
     void ProcessDashContextClick(std::string entry);
     int32_t RightClickPane = -1;
+    // The menu is up and RightClickPane waits for its choice.
+    bool MenuOpen = false;
     glm::vec2 RightClickPos{0.0f, 0.0f};
 
     // ---- Resize drag ----

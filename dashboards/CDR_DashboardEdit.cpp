@@ -249,9 +249,8 @@ void CDR_Dashboard::DeletePane(int pane)
         if (node.Parent != -1)
             node.Parent = node.Parent >= 0 && node.Parent < static_cast<int>(indexMap.size()) ? indexMap[node.Parent]
                                                                                               : -1;
-    Dash->UpdateChildren();
-    Dash->PaneNodes[0].Level = 0;
-    Dash->DimCrawl(0, 1);
+    // Laid out afresh, border lines included.
+    Dash->UpdateDim();
     Dash->SelectedPane = -1;
     Refresh();
     RecordPaneEdit();
@@ -379,9 +378,7 @@ bool CDR_Dashboard::RestorePanes(const std::string& sheet, const std::vector<DPa
         if (!dash || dash->SheetName != sheet || panes.empty())
             continue;
         dash->PaneNodes = panes;
-        dash->UpdateChildren();
-        dash->PaneNodes[0].Level = 0;
-        dash->DimCrawl(0, 1);
+        dash->UpdateDim();
         dash->SelectedPane = -1;
         if (AppCore::PMPTR)
             AppCore::PMPTR->SendAppMessage("PPG", "UpdateDashPane", {sheet});

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "dashboards/CLO_Dashboard.h"
+#include "interaction/FocusManager.h"
+#include "interaction/InteractionLayer.h"
 #include "sheets/SheetManager.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UIShapes.h"
@@ -78,6 +80,15 @@ void CDR_Dashboard::ProcessDashContextClick(std::string entry)
 
 void CDR_Dashboard::TrackContextMenu(const glm::vec2& mouse, bool active)
 {
+    if (MenuOpen) {
+        // The pane waits for a choice while the menu is up; the mouse moves
+        // to an entry meanwhile.
+        Blocks::FocusManager* focus = Blocks::FM();
+        if (focus && focus->HasFocus(21, "DPContext"))
+            return;
+        MenuOpen = false;
+        RightClickPane = -1;
+    }
     if (active && Dash->HoverPane >= 0 && UILib::RightDragStart()) {
         RightClickPane = Dash->HoverPane;
         RightClickPos = mouse;
@@ -99,6 +110,11 @@ void CDR_Dashboard::TrackContextMenu(const glm::vec2& mouse, bool active)
     // Released in place: the menu opens and keeps the pane until a choice.
     UILib::UISetContextMenu("DPContext", ContextMenuEntries(RightClickPane),
                             [this](std::string entry) { ProcessDashContextClick(std::move(entry)); });
+    // The program's context menu is drawn while it holds the focus.
+    if (Blocks::FocusManager* focus = Blocks::FM()) {
+        focus->SetFocus(21, "DPContext");
+        MenuOpen = true;
+    }
 }
 
 void CDR_Dashboard::DrawDividerHandles(const glm::vec2& mouse, bool active)

@@ -1,7 +1,8 @@
 // The real program opens a dashboard sheet in the dashboard editor: a split
 // into four panes is drawn with its fills, border lines and the selected
 // pane's outline (checked on a screenshot), and a divider dragged with the
-// mouse is saved in the ".cdash" file and read back by a fresh layout.
+// mouse is saved in the ".cdash" file and read back by a fresh layout; the
+// pane's right-click menu splits it, and Ctrl+Z takes the split back.
 #include "program/Composition.h"
 
 #include "app/c_PipelineManager.h"
@@ -172,6 +173,70 @@ TEST(DashboardEditorWindow, FourPanesAreDrawnAndADividerDragIsSaved)
     EXPECT_EQ(reopened.PaneNodes[4].WidthExp, rightWidth);
     EXPECT_EQ(reopened.PaneNodes[5].Name, "BotLeftPane_4");
     EXPECT_EQ(reopened.NextPaneNumber, 6u);
+}
+
+TEST(DashboardEditorWindow, TheRightClickMenuSplitsAPaneAndCtrlZTakesItBack)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    Tarvo::Program program;
+    tarvo::test::frames::StartNew(program);
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "Dashboard"}, "Dash", -1), "Dash");
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    bool shown = false;
+    size_t split = 0, undone = 0;
+    std::thread watcher([&] {
+        namespace frames = tarvo::test::frames;
+        AppCore::ChartSheet* pane = frames::WaitForPane(*pipelines, [&]() -> AppCore::ChartSheet* {
+            AppCore::ChartSheet* sheet = AppCore::ChartSheet::GetChartSheetPtr("Dash", false);
+            const bool ready = sheet && sheet->visibleSlot == 0 && sheet->Linked && sheet->sizeX > 100 && sheet->sizeY > 100;
+            return ready ? sheet : nullptr;
+        });
+        shown = pane != nullptr;
+        if (shown) {
+            int x = 0, y = 0;
+            frames::OnMain(*pipelines, [&] {
+                x = int(pane->posX + pane->sizeX / 2);
+                y = int(pane->posY + pane->sizeY / 2);
+            });
+            const std::string window = "\"$(xdotool search --name '^Tarvo - tvo_' 2>/dev/null | head -n 1)\"";
+            auto xdo = [&](const std::string& what) {
+                frames::Xdo(what);
+                frames::WaitFrames(*pipelines, 3);
+            };
+            auto at = [&](int px, int py) {
+                return "mousemove --window " + window + " " + std::to_string(px) + " " + std::to_string(py);
+            };
+            // Released where it was pressed: the menu opens 15 pixels right
+            // of the mouse, its title row first, "Split Vertical" next.
+            xdo(at(x, y));
+            xdo("mousedown 3");
+            xdo("mouseup 3");
+            xdo(at(x + 45, y + 33));
+            xdo("mousedown 1");
+            xdo("mouseup 1");
+            frames::OnMain(*pipelines, [&] {
+                auto* editor = dynamic_cast<CDR_Dashboard*>(pane->Drawer.get());
+                if (editor && editor->Dashboard())
+                    split = editor->Dashboard()->PaneNodes.size();
+            });
+            xdo("key --window " + window + " ctrl+z");
+            frames::OnMain(*pipelines, [&] {
+                auto* editor = dynamic_cast<CDR_Dashboard*>(pane->Drawer.get());
+                if (editor && editor->Dashboard())
+                    undone = editor->Dashboard()->PaneNodes.size();
+            });
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(split, 3u) << "the menu's Split Vertical made two panes under the root";
+    EXPECT_EQ(undone, 1u) << "Ctrl+Z took the split back";
 }
 
 } // namespace
