@@ -1,7 +1,7 @@
 // The "GDI" asset request against the test data server: what the request
 // carries, the reply's bytes handed over, a refused request logged and shown,
 // refused paths never sent, and no poll left waiting afterwards.
-#include "PagesFixture.h"
+#include "ServerPagesFixture.h"
 
 #include "app/c_PipelineManager.h"
 #include "pages/AssetRequests.h"
@@ -32,18 +32,11 @@ TEST(AssetRequestTexts, FailuresNameTheFileAndPathsStayInTheirFolder)
         EXPECT_EQ(Blocks::AssetPathIsSafe(path), safe) << path;
 }
 
-class AssetRequest : public PagesTest {
+class AssetRequest : public ServerRequestTest {
 protected:
     void SetUp() override
     {
-        PagesTest::SetUp();
-        ServerConnect::m_status = 0;
-        LogManager::Global.Init(tarvo::test::ScratchDir("assets").string(), "Log.txt", 'w');
-        layer->SetWindow(&window);
-        pm = std::make_unique<AppCore::PipelineManager>("Tarvo", *hub);
-        server = std::make_unique<ServerConnect>();
-        InstallServer(*server, *hub);
-        AttachServerToShell(*server, *pm);
+        ServerRequestTest::SetUp();
         peer = std::make_unique<TestDataServer>(false);
         peer->SetGreeting(TestDataServer::Greeting{});
         peer->SetReply("GDI", [this](const ByteStream& request) -> std::optional<ByteStream> {
@@ -69,35 +62,6 @@ protected:
         ASSERT_TRUE(server->Connect("127.0.0.1", peer->Port(), false));
         ASSERT_TRUE(Pump([] { return ServerConnect::m_status.load() == 3; }));
     }
-    void TearDown() override
-    {
-        server->Disconnect();
-        pool->ExecMainQueue();
-        SetSERVER(nullptr);
-        hub->Server = nullptr;
-        server.reset();
-        peer.reset();
-        pm.reset();
-        ServerConnect::m_status = 0;
-        PagesTest::TearDown();
-    }
-    // Runs main-thread jobs and hands polls to the window until done holds.
-    bool Pump(const std::function<bool()>& done)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < until) {
-            pool->ExecMainQueue();
-            while (pool->GetMsgCount() > 0) {
-                AppCore::AppMessage m = pool->GetNextMsg();
-                if (m.Target == "PM" && m.Command == "SetPoll" && m.Args.size() == 2)
-                    window.SetPoll(m.Args[0], m.Args[1] == "true");
-            }
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
     bool Waiting()
     {
         for (int i = 1; i < 100; ++i)
@@ -107,9 +71,6 @@ protected:
     }
     Blocks::AssetSource Source() { return {"alias", "db", "SELECT * FROM photos", 5}; }
 
-    std::unique_ptr<AppCore::PipelineManager> pm;
-    std::unique_ptr<ServerConnect> server;
-    std::unique_ptr<TestDataServer> peer;
     std::string query;
     int32_t seenColumn = -1;
     char seenType = 0;
