@@ -45,8 +45,7 @@ public:
             return false;
         pid = Spawn({std::string(TARVO_BINARY_DIR) + "/tarvo", "-new"},
                     {"HOME=" + home.string(), "DISPLAY=" + display.name, "ASAN_OPTIONS=detect_leaks=0"}, out);
-        for (auto end = Clock::now() + 90s; window.empty() && Clock::now() < end; std::this_thread::sleep_for(200ms))
-            window = Shell(xenv + "xdotool search --name '^Tarvo - tvo_' 2>/dev/null | head -n 1");
+        window = FindProgramWindow(xenv);
         return !window.empty();
     }
     // Takes screenshots of the window until `ready` holds for one, or gives up.

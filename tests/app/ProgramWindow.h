@@ -127,6 +127,18 @@ inline void Settle(pid_t pid)
     }
 }
 
+// The program's main window on the display, "" when none appeared within
+// the limit. The window comes after the splash, the Vulkan set-up and the
+// shader pipelines; on a loaded two-core machine running other window tests
+// beside it (a sanitized build, software Vulkan) that can take minutes.
+inline std::string FindProgramWindow(const std::string& xenv, std::chrono::seconds limit = 240s)
+{
+    std::string window;
+    for (auto end = Clock::now() + limit; window.empty() && Clock::now() < end; std::this_thread::sleep_for(200ms))
+        window = Shell(xenv + "xdotool search --name '^Tarvo - tvo_' 2>/dev/null | head -n 1");
+    return window;
+}
+
 // A private X server when the tests run without one.
 struct XServer {
     std::string name;

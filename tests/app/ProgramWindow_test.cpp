@@ -25,9 +25,7 @@ TEST(ProgramWindow, StartsDrawsThePanesAndClosesCleanly)
                             {"HOME=" + home.string(), "DISPLAY=" + display.name, "ASAN_OPTIONS=detect_leaks=0"}, out);
     ASSERT_GT(pid, 0);
 
-    std::string window;
-    for (auto end = Clock::now() + 90s; window.empty() && Clock::now() < end; std::this_thread::sleep_for(200ms))
-        window = Shell(xenv + "xdotool search --name '^Tarvo - tvo_' 2>/dev/null | head -n 1");
+    const std::string window = FindProgramWindow(xenv);
     if (window.empty()) {
         kill(pid, SIGKILL);
         WaitFor(pid, 10s);
