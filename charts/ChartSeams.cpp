@@ -30,6 +30,25 @@ std::unique_ptr<CDR_Base> ChartTypePairs::MakeDrawer(const std::string& drawerCl
     return std::make_unique<CDR_Base>(config, layout, paneSlot, x, y, width, height);
 }
 
+namespace {
+// Of the pane-view charts only the canvas is made through these rows.
+constexpr ChartClassRow kChartClassRows[] = {
+    {"Chart", "Bar", "CLO_Bar", "CDR_Bar", 0},
+    {"Chart", "Pie", "CLO_Pie", "CDR_Pie", 0},
+    {"Canvas", "Venn", "CLO_Venn", "CDR_Venn", 0},
+    {"Canvas", "Geo2D", "CLO_Geo2D", "CDR_Geo2D", 1},
+    {"Canvas", "Canvas2D", "CLO_Canvas", "CDR_Canvas", 0},
+    {"Canvas", "LinePlot", "CLO_LinePlot", "CDR_LinePlot", 0},
+    {"Canvas", "Dashboard", "CLO_Dashboard", "CDR_Dashboard", 0},
+    {"Canvas", "WordCloud", "CLO_WordCloud", "CDR_WordCloud", 0},
+    {"Canvas", "BubblePlot", "CLO_BubblePlot", "CDR_BubblePlot", 0},
+    {"Canvas", "ScatterPlot", "CLO_ScatterPlot", "CDR_ScatterPlot", 0},
+    {"Canvas", "ScatterPlot3D", "CLO_ScatterPlot3D", "CDR_ScatterPlot3D", 0},
+};
+} // namespace
+
+std::span<const ChartClassRow> ChartClassRows() { return kChartClassRows; }
+
 ChartPairFactory& ChartPairs() { return *g_chartPairs; }
 
 void InstallChartPairs(ChartPairFactory* factory) { g_chartPairs = factory ? factory : &g_chartTypePairs; }

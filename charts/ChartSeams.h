@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,18 @@ public:
     std::unique_ptr<CDR_Base> MakeDrawer(const std::string&, Blocks::ChartSConfig* config, CLO_Base* layout,
                                          int paneSlot, float& x, float& y, float& width, float& height) override;
 };
+
+// The classes each chart type maps to, by the category and type its sheet
+// records: bar and pie are charts, every other type a canvas; a renderer kind
+// of 1 draws through the GPU chart renderer.
+struct ChartClassRow {
+    const char* category;
+    const char* type;
+    const char* layout;
+    const char* drawer;
+    int rendererKind;
+};
+std::span<const ChartClassRow> ChartClassRows();
 
 // The installed factory: ChartTypePairs unless another (a test's) is
 // installed; null restores it.

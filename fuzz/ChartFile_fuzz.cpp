@@ -1,14 +1,23 @@
 // libFuzzer target for chart files: the input is read as the chart file of
 // every chart type. What was read must hold the lists the layouts index
 // (completed when short), go through the byte-stream form, and be written
-// as a file that reads again.
-// Fuzz sources: charts/CoreChartTypes.cpp charts/ChartBase.cpp charts/ChartTypeRecords.cpp charts/SheetChart.cpp sheets app ui gpu data core
+// as a file that reads again. Then every chart type's layout and drawer, as
+// the chart pane makes them, start from the file and draw one frame of a
+// headless UI.
+// Fuzz sources: tests/ui/support/UiHarness.cpp charts import interaction media dataframe server formula sheets app ui gpu data core
+#include "app/user_AppDataIO.h"
+#include "charts/ChartSeams.h"
 #include "charts/SheetChart.h"
 #include "core/JsonReader.h"
+#include "core/LogManager.h"
 #include "fuzz/FuzzSupport.h"
+#include "interaction/InteractionLayer.h"
+#include "sheets/SConfig.h"
+#include "ui/support/UiHarness.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -84,6 +93,47 @@ void ReadAs()
     Require(series2.size() == series.size());
 }
 
+// The program's services a chart frame reaches, made once: a home folder of
+// its own for the logs, the headless UI and the data hub with its focus layer.
+struct FrameServices {
+    FrameServices()
+    {
+        const auto home = std::filesystem::temp_directory_path() / ("tarvo_fuzz_home_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(home / "Documents");
+        setenv("HOME", home.c_str(), 1);
+        ui = std::make_unique<tarvo::test::UiHarness>(glm::vec2{640.0f, 480.0f});
+        hub = std::make_unique<AppCore::AppDataIO>("tarvo");
+        hub->WindowSize = {640.0f, 480.0f};
+        Blocks::InteractionLayer::Install(*hub, nullptr);
+    }
+    std::unique_ptr<tarvo::test::UiHarness> ui;
+    std::unique_ptr<AppCore::AppDataIO> hub;
+};
+
+void StartAndDrawEveryType()
+{
+    static FrameServices services;
+    for (const ChartClassRow& row : ChartClassRows()) {
+        Blocks::ChartSConfig config;
+        config.Name = "Fuzzed";
+        config.Category = row.category;
+        config.Type = row.type;
+        float x = 0.0f, y = 0.0f, width = 400.0f, height = 300.0f;
+        std::unique_ptr<CLO_Base> layout = ChartPairs().MakeLayout(row.layout, &config, 0);
+        Require(layout != nullptr);
+        layout->ChartFile = g_chartPath;
+        layout->SheetName = config.Name;
+        layout->PaneName = "Pane0";
+        layout->Init();
+        std::unique_ptr<CDR_Base> drawer =
+            ChartPairs().MakeDrawer(row.drawer, &config, layout.get(), 0, x, y, width, height);
+        Require(drawer != nullptr);
+        drawer->Init();
+        services.ui->Frame({}, [&] { drawer->Draw(); });
+        services.ui->EndFrame();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* bytes, unsigned long size)
@@ -104,5 +154,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* bytes, unsigned long 
     ReadAs<VennData, VennFormat>();
     ReadAs<LinePlotData, LinePlotFormat>();
     ReadAs<Geo2DData, Geo2DFormat>();
+    StartAndDrawEveryType();
     return 0;
 }

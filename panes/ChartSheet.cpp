@@ -23,30 +23,6 @@ ChartSheetLinks ChartSheet::links;
 
 namespace {
 
-struct ChartPairRow {
-    const char* category;
-    const char* type;
-    const char* layout;
-    const char* drawer;
-    int rendererKind;
-};
-
-// Bar and pie are charts; every other type is a canvas. Of the pane-view
-// charts only the canvas is made here.
-constexpr ChartPairRow kChartPairRows[] = {
-    {"Chart", "Bar", "CLO_Bar", "CDR_Bar", 0},
-    {"Chart", "Pie", "CLO_Pie", "CDR_Pie", 0},
-    {"Canvas", "Venn", "CLO_Venn", "CDR_Venn", 0},
-    {"Canvas", "Geo2D", "CLO_Geo2D", "CDR_Geo2D", 1},
-    {"Canvas", "Canvas2D", "CLO_Canvas", "CDR_Canvas", 0},
-    {"Canvas", "LinePlot", "CLO_LinePlot", "CDR_LinePlot", 0},
-    {"Canvas", "Dashboard", "CLO_Dashboard", "CDR_Dashboard", 0},
-    {"Canvas", "WordCloud", "CLO_WordCloud", "CDR_WordCloud", 0},
-    {"Canvas", "BubblePlot", "CLO_BubblePlot", "CDR_BubblePlot", 0},
-    {"Canvas", "ScatterPlot", "CLO_ScatterPlot", "CDR_ScatterPlot", 0},
-    {"Canvas", "ScatterPlot3D", "CLO_ScatterPlot3D", "CDR_ScatterPlot3D", 0},
-};
-
 Blocks::SheetManager* ChartSheetRegistry() { return Blocks::SMGR(); }
 
 ChartSheet* ChartSheetOf(TUI_PaneBase* pane) { return pane ? dynamic_cast<ChartSheet*>(pane->GetSelf()) : nullptr; }
@@ -69,7 +45,7 @@ bool ChartSheetQuietFrame()
 
 ChartClassNames ChartClassesFor(const std::string& category, const std::string& type)
 {
-    for (const ChartPairRow& row : kChartPairRows)
+    for (const ChartClassRow& row : ChartClassRows())
         if (category == row.category && type == row.type)
             return {row.layout, row.drawer, row.rendererKind, true};
     return {"CLO_Base", "CDR_Base", 0, false};
