@@ -15,7 +15,9 @@ build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON \
       -DTARVO_TESTS=ON -DTARVO_BENCH=ON -DTARVO_UNITY=ON -DTARVO_PCH=ON \
       -DTARVO_LINE_TABLES=ON -DTARVO_TEST_SHARDS=ON
+started=$SECONDS
 cmake --build "$build"
+echo "The test build took $(( SECONDS - started )) s"
 jobs=$(nproc)
 export TZ=UTC
 run=(ctest --test-dir "$build" --output-on-failure -j "$jobs")
