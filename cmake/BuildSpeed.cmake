@@ -25,6 +25,15 @@ if(TARVO_LINE_TABLES)
   add_compile_options(-g1)
 endif()
 
+# LLVM's linker links the sanitized test executables and fuzz targets (some
+# 200 MB each) in a third of the GNU linker's time; it is used when the
+# compiler takes it.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" TARVO_HAVE_LLD)
+if(TARVO_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Sources that include vulkan.hpp (directly, or through the one gpu/ header
 # that does) go first, so that they share batches and the header is parsed as
 # few times as possible.

@@ -82,6 +82,8 @@ public:
     void CloseUnPinnedPPGs();
     // Moves every page into the window (the hub's window size), shrinking
     // those larger than it.
+    // Closes every page at once, running their exit hooks (the program's end).
+    void CloseAllPPGs();
     void FitPPGs();
     void FitPPGs(float width, float height);
 
@@ -108,7 +110,6 @@ private:
     void SortTopAndBottom();
     void ReorderPPGs();
     void CloseDeleteListPPGs();
-    void CloseAllPPGs();
     void RemapLists(const std::vector<int>& table);
     void RemapChildren(const std::vector<int>& table);
     void ClearActivePage();

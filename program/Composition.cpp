@@ -914,9 +914,13 @@ void Program::CloseWindow()
         m_server->Disconnect();
     // The renderer waits for the GPU before it goes; the window goes after it.
     // The focus and page layer outlives it and must not call it any more.
+    // Pages still open close as the user's closing them would, while the
+    // panes they talk to are there: their exit hooks free their forms.
     if (m_hub)
-        if (auto* interaction = dynamic_cast<Blocks::InteractionLayer*>(m_hub->Pages.get()))
+        if (auto* interaction = dynamic_cast<Blocks::InteractionLayer*>(m_hub->Pages.get())) {
+            interaction->PageManager.CloseAllPPGs();
             interaction->SetWindow(nullptr);
+        }
     // The kernels go before the device they were made on, after the
     // calibration (which ends at its next step).
     m_stopCalibration = true;

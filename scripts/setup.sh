@@ -12,7 +12,7 @@ packages=(
   libglm-dev libzip-dev libgtk-3-dev libtre-dev
   fonts-open-sans fonts-inconsolata
   libgtest-dev libgmock-dev libbenchmark-dev unzip zip
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
 )
 
 missing=()
