@@ -139,8 +139,9 @@ bool CLO_LinePlot::AutoGenerateTicks(char axis, double lo, double hi, TickData& 
         }
     }
     // Enough static minors inside: they become the majors, a quarter of them
-    // the minors. A minor unit that is no positive number cannot serve.
-    if (!minors.empty() && minorUnit > 0) {
+    // the minors. A minor unit that is no positive number cannot serve, nor
+    // can a fraction of a category (its labels would repeat category names).
+    if (!minors.empty() && minorUnit > 0 && (g.Type != 0 || minorUnit >= 1)) {
         const size_t first = FirstInside(minors, lo, g.MinBound);
         const size_t last = LastInside(minors, hi, g.MaxBound);
         const size_t count = first < last ? last - first + 1 : 0;

@@ -95,6 +95,15 @@ TEST(LineTickEngine, SpacingsKeepTheStaticGridOrRefineIt)
         ASSERT_TRUE(line.AutoGenerateTicks('x', w.lo, w.hi, out));
         ExpectSpacing(out, w.out, "grid B " + std::to_string(w.lo) + " .. " + std::to_string(w.hi));
     }
+    // Minors of a quarter category never become the majors: the unit stays whole.
+    b.MinorUnit = 0.25;
+    line.MinorTicks[0] = Steps(0, 200, 0.25);
+    TickData whole;
+    ASSERT_TRUE(line.AutoGenerateTicks('x', 10, 30, whole));
+    EXPECT_GE(whole.MajorUnit, 1);
+    EXPECT_EQ(whole.MajorUnit, std::round(whole.MajorUnit));
+    b.MinorUnit = 1;
+    line.MinorTicks[0] = Steps(0, 200, 1);
 
     // Grid C, a date X axis over 2020 by months, minors on the 1st and 16th.
     b.Type = 2;
