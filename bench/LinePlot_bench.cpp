@@ -150,7 +150,7 @@ void BM_LinePlotInitFrameColumn(benchmark::State& state)
 BENCHMARK(BM_LinePlotInitFrameColumn)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A line layout of the given series on a category axis with its grids.
-void FillBenchLines(CLO_LinePlot& line, int series, int points)
+void FillBenchLines(CLO_LinePlot& line, int series, int points, bool gradient)
 {
     line.Series.assign(static_cast<size_t>(series), Series1D());
     line.Data.assign(static_cast<size_t>(series), LinePlotData());
@@ -164,7 +164,7 @@ void FillBenchLines(CLO_LinePlot& line, int series, int points)
         line.Series[static_cast<size_t>(s)].Min = line.GlobalMin[1];
         line.Series[static_cast<size_t>(s)].Max = line.GlobalMax[1];
         line.Data[static_cast<size_t>(s)].Line.Size = 2;
-        line.Data[static_cast<size_t>(s)].FillType = s == 0 ? 2 : 0;
+        line.Data[static_cast<size_t>(s)].FillType = gradient && s == 0 ? 2 : 0;
     }
     line.MaxSeriesLength = points;
     for (int i = 0; i < points; ++i)
@@ -182,7 +182,7 @@ void BM_LinePlotKeyFrames10k(benchmark::State& state)
 {
     BenchUiContext ui;
     CLO_LinePlot line(nullptr, 0);
-    FillBenchLines(line, 1, 10000);
+    FillBenchLines(line, 1, 10000, false);
     double generateMs = 0, plainMs = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -248,7 +248,7 @@ void BM_LinePlotFrame100k(benchmark::State& state)
     UILib::UILibContext* ctx = UILib::UICreateContext();
     BenchUiWindowContext(ctx, 1280, 900);
     CLO_LinePlot line(nullptr, 0);
-    FillBenchLines(line, 1, 100000);
+    FillBenchLines(line, 1, 100000, false);
     float x = 0, y = 0, w = 1280, h = 900;
     CDR_LinePlot drawer(nullptr, &line, 0, x, y, w, h);
     drawer.ContentBB = ImRect(0, 0, 1260, 880);
@@ -267,7 +267,7 @@ void BM_LinePlotRevealFrame(benchmark::State& state)
     UILib::UILibContext* ctx = UILib::UICreateContext();
     BenchUiWindowContext(ctx, 1280, 900);
     CLO_LinePlot line(nullptr, 0);
-    FillBenchLines(line, 3, 1000);
+    FillBenchLines(line, 3, 1000, true);
     line.DynamicReveal = true;
     line.Details.Animation.Style = "Dynamic Reveal";
     line.Details.Animation.Smooth = true;

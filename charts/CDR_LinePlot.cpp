@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
@@ -83,6 +84,33 @@ CDR_LinePlot::RevealTip CDR_LinePlot::TipAt(int64_t n, int64_t count, float r, b
     if (count > 1)
         tip.Glide = static_cast<float>(std::clamp(reached - static_cast<double>(tip.Last - 1), 0.0, 1.0));
     return tip;
+}
+
+void CDR_LinePlot::ReducePolyline(std::vector<glm::vec2>& points)
+{
+    size_t out = 0;
+    for (size_t i = 0; i < points.size();) {
+        // The run of points in one pixel column: its first, lowest, highest
+        // and last point, in their order.
+        const float column = std::floor(points[i].x);
+        size_t end = i + 1, low = i, high = i;
+        while (end < points.size() && std::floor(points[end].x) == column) {
+            if (points[end].y < points[low].y)
+                low = end;
+            if (points[end].y > points[high].y)
+                high = end;
+            ++end;
+        }
+        size_t keep[4] = {i, std::min(low, high), std::max(low, high), end - 1};
+        size_t last = SIZE_MAX;
+        for (size_t k : keep)
+            if (k != last) {
+                points[out++] = points[k];
+                last = k;
+            }
+        i = end;
+    }
+    points.resize(out);
 }
 
 CDR_LinePlot::Ranges CDR_LinePlot::CurrentRanges() const
@@ -333,32 +361,22 @@ void CDR_LinePlot::DrawSeries(size_t index, const Ranges& ranges)
         auto alphaAt = [&](glm::vec2 p) {
             return yb != ya ? std::clamp((p.y - ya) / (yb - ya), 0.0f, 1.0f) * fill.Alpha : fill.Alpha;
         };
-        auto flush = [&] {
+        auto stroke = [&] {
             if (style.HasLine)
-                UILib::UIDrawMiterPolyline(LinePoints, style.Line.Color, style.Line.Alpha,
+                UILib::UIDrawMiterPolyline(StrokePoints, style.Line.Color, style.Line.Alpha,
                                            ContentToGlobalSpace(style.Line.Size), kMiterAngle);
-            LinePoints.clear();
+            StrokePoints.clear();
         };
-        glm::vec2 prev{0, 0};
-        bool havePrev = false;
-        for (int64_t i = 0; i <= tip.Last; ++i) {
-            if (std::isnan(values[static_cast<size_t>(i)])) {
-                // Interpolated nulls are passed over; otherwise the line breaks.
-                if (!f.InterpolateNull) {
-                    flush();
-                    havePrev = false;
+        // One unbroken run of points: its fills segment by segment, and its
+        // line through the segments inside the data area.
+        auto drawRun = [&] {
+            ReducePolyline(LinePoints);
+            for (size_t k = 1; k < LinePoints.size(); ++k) {
+                const glm::vec2 prev = LinePoints[k - 1], p = LinePoints[k];
+                if (!(p.x >= DataBBGlobal.Min.x && prev.x <= DataBBGlobal.Max.x)) {
+                    stroke();
+                    continue;
                 }
-                continue;
-            }
-            glm::vec2 p = pointOf(i);
-            if (!havePrev) {
-                prev = p;
-                havePrev = true;
-                continue;
-            }
-            if (glide && i == tip.Last)
-                p = prev + (p - prev) * tip.Glide;
-            if (p.x >= DataBBGlobal.Min.x && prev.x <= DataBBGlobal.Max.x) {
                 if (style.FillType == 1) {
                     UILib::UIAddQuadPrim(prev, p, {p.x, PlotBBGlobal.Max.y}, {prev.x, PlotBBGlobal.Max.y}, fill.Color,
                                          fill.Color, fill.Color, fill.Color, fill.Alpha, fill.Alpha, fill.Alpha,
@@ -366,24 +384,35 @@ void CDR_LinePlot::DrawSeries(size_t index, const Ranges& ranges)
                 } else if (style.FillType == 2) {
                     const float a0 = alphaAt(prev), a1 = alphaAt(p);
                     const float h0 = (ya - prev.y) / 3, h1 = (ya - p.y) / 3;
-                    for (int k = 0; k < 3; ++k) {
-                        const float f0 = 1.0f - k / 3.0f, f1 = 1.0f - (k + 1) / 3.0f;
-                        UILib::UIAddQuadPrim({prev.x, prev.y + k * h0}, {p.x, p.y + k * h1}, {p.x, p.y + (k + 1) * h1},
-                                             {prev.x, prev.y + (k + 1) * h0}, fill.Color, fill.Color, fill.Color,
+                    for (int b = 0; b < 3; ++b) {
+                        const float f0 = 1.0f - b / 3.0f, f1 = 1.0f - (b + 1) / 3.0f;
+                        UILib::UIAddQuadPrim({prev.x, prev.y + b * h0}, {p.x, p.y + b * h1}, {p.x, p.y + (b + 1) * h1},
+                                             {prev.x, prev.y + (b + 1) * h0}, fill.Color, fill.Color, fill.Color,
                                              fill.Color, a0 * f0, a1 * f0, a1 * f1, a0 * f1);
                     }
                 }
                 if (style.HasLine) {
-                    if (LinePoints.empty())
-                        LinePoints.push_back(prev);
-                    LinePoints.push_back(p);
+                    if (StrokePoints.empty())
+                        StrokePoints.push_back(prev);
+                    StrokePoints.push_back(p);
                 }
-            } else {
-                flush();
             }
-            prev = p;
+            stroke();
+            LinePoints.clear();
+        };
+        for (int64_t i = 0; i <= tip.Last; ++i) {
+            if (std::isnan(values[static_cast<size_t>(i)])) {
+                // Interpolated nulls are passed over; otherwise the line breaks.
+                if (!f.InterpolateNull)
+                    drawRun();
+                continue;
+            }
+            glm::vec2 p = pointOf(i);
+            if (glide && i == tip.Last && !LinePoints.empty())
+                p = LinePoints.back() + (p - LinePoints.back()) * tip.Glide;
+            LinePoints.push_back(p);
         }
-        flush();
+        drawRun();
         ImGui::PopClipRect();
     }
 

@@ -46,6 +46,10 @@ public:
     // fraction r; smooth glides the tip between points.
     static RevealTip TipAt(int64_t n, int64_t count, float r, bool smooth);
 
+    // Thins a polyline to the first, lowest, highest and last point of each
+    // run of points inside one pixel column; the drawn line looks the same.
+    static void ReducePolyline(std::vector<glm::vec2>& points);
+
     // The plot's ranges and scales of this frame.
     struct Ranges {
         double XMin = 0, XMax = 1, YMin = 0, YMax = 1;
@@ -82,6 +86,8 @@ public:
     int32_t SaveState = 0;
     bool KeyFocus = false;
     std::vector<glm::vec2> LinePoints;
+    // The part of a run drawn as one line, kept between frames like LinePoints.
+    std::vector<glm::vec2> StrokePoints;
     LabelTextInputData XTitleLabel;
     LabelTextInputData YTitleLabel;
 

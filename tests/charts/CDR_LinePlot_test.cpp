@@ -285,6 +285,22 @@ TEST_F(LineDrawerTest, FlatRangesAndEmptyDataAreasDrawWithoutDividingByZero)
     }
 }
 
+TEST(LineThinning, EachPixelColumnKeepsItsFirstLowestHighestAndLastPoint)
+{
+    std::vector<glm::vec2> points{{10.1f, 5}, {10.3f, 9}, {10.5f, 1}, {10.7f, 4}, {10.9f, 6}, {11.2f, 3}, {12.5f, 2},
+                                  {12.6f, 2}};
+    CDR_LinePlot::ReducePolyline(points);
+    const std::vector<glm::vec2> expected{{10.1f, 5}, {10.3f, 9}, {10.5f, 1}, {10.9f, 6}, {11.2f, 3}, {12.5f, 2},
+                                          {12.6f, 2}};
+    EXPECT_EQ(points, expected) << "the lowest y comes after the highest here, as in the data";
+    std::vector<glm::vec2> sparse{{1, 1}, {5, 2}, {9, 0}};
+    CDR_LinePlot::ReducePolyline(sparse);
+    EXPECT_EQ(sparse.size(), 3u) << "one point a column is left alone";
+    std::vector<glm::vec2> none;
+    CDR_LinePlot::ReducePolyline(none);
+    EXPECT_TRUE(none.empty());
+}
+
 TEST(LineTimeline, DivisionsFollowTheWidth)
 {
     struct Case {
