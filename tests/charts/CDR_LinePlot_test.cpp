@@ -496,5 +496,30 @@ TEST_F(LineEditorTest, ADropOnAnotherKeysTimeReplacesItAndDeleteClosesTheOpenPag
     EXPECT_NE(std::find(closing.begin(), closing.end(), page), closing.end()) << "the page is closed";
 }
 
+TEST_F(LineEditorTest, NoFramesNoRevealAndNoDataAreaDrawWithoutDividingByZero)
+{
+    line.KF_TickX.AddFrame(0.5, TickDisplayData{{{0, 1, 0, 0.25}}, {1.0}});
+    auto finite = [] {
+        for (const ImDrawVert& v : ImGui::GetWindowDrawList()->VtxBuffer)
+            ASSERT_TRUE(std::isfinite(v.pos.x) && std::isfinite(v.pos.y));
+    };
+    line.Details.Animation.Frames = 0;
+    Draw(*editor, finite, {tarvo::test::UiEvent::Move(XAt(0.5), TrackY())});
+    line.AnimProgress = 0;
+    Draw(*editor, finite);
+    line.AnimProgress = 1;
+    line.Format.ChartPadX = {0.6f, 0.6f};
+    Draw(*editor, finite, {tarvo::test::UiEvent::ButtonDown()});
+    Draw(*editor, finite, {tarvo::test::UiEvent::ButtonUp()});
+    EXPECT_EQ(line.KF_TickX.FrameCount, 1u) << "no key is added where nothing maps to a time";
+    // A page result of an animation without frames keys its frame as if it had one.
+    editor->EditTickX = 0;
+    editor->EditTicks = TickDisplayData{{{0, 2, 0, 0.5}}, {1.0}};
+    editor->EditFrame = 1;
+    editor->SaveState = 1;
+    editor->SaveAO();
+    EXPECT_EQ(line.KF_TickX.FrameTimes, std::vector<double>{1.0});
+}
+
 } // namespace
 } // namespace charts_test
