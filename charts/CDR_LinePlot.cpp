@@ -15,10 +15,10 @@
 
 namespace {
 
-constexpr double kMiterAngle = 0.7853981633974483;
+constexpr double kLineMiterAngle = 0.7853981633974483;
 
 // Each label kind of a data label: 1 the point's label, 2 its value.
-std::string PointText(int kind, const std::vector<std::string>& labels, size_t i, const std::string& value)
+std::string LinePointText(int kind, const std::vector<std::string>& labels, size_t i, const std::string& value)
 {
     if (kind == 1)
         return i < labels.size() ? labels[i] : std::string();
@@ -27,7 +27,7 @@ std::string PointText(int kind, const std::vector<std::string>& labels, size_t i
     return {};
 }
 
-int Entry(const std::vector<int>& list, size_t i) { return i < list.size() ? list[i] : 0; }
+int LabelTypeAt(const std::vector<int>& list, size_t i) { return i < list.size() ? list[i] : 0; }
 
 } // namespace
 
@@ -364,7 +364,7 @@ void CDR_LinePlot::DrawSeries(size_t index, const Ranges& ranges)
         auto stroke = [&] {
             if (style.HasLine)
                 UILib::UIDrawMiterPolyline(StrokePoints, style.Line.Color, style.Line.Alpha,
-                                           ContentToGlobalSpace(style.Line.Size), kMiterAngle);
+                                           ContentToGlobalSpace(style.Line.Size), kLineMiterAngle);
             StrokePoints.clear();
         };
         // One unbroken run of points: its fills segment by segment, and its
@@ -417,8 +417,8 @@ void CDR_LinePlot::DrawSeries(size_t index, const Ranges& ranges)
     }
 
     // Markers and data labels, not clipped.
-    const bool labels = f.DataLabelPos > 0 && (Entry(f.LabelTypes, 0) > 0 || Entry(f.LabelTypes, 1) > 0);
-    const bool valueTexts = Entry(f.LabelTypes, 0) == 2 || Entry(f.LabelTypes, 1) == 2 ||
+    const bool labels = f.DataLabelPos > 0 && (LabelTypeAt(f.LabelTypes, 0) > 0 || LabelTypeAt(f.LabelTypes, 1) > 0);
+    const bool valueTexts = LabelTypeAt(f.LabelTypes, 0) == 2 || LabelTypeAt(f.LabelTypes, 1) == 2 ||
                             std::find(f.DR_LabelTypes.begin(), f.DR_LabelTypes.end(), 3) != f.DR_LabelTypes.end();
     std::string format;
     if (valueTexts) {
@@ -439,8 +439,8 @@ void CDR_LinePlot::DrawSeries(size_t index, const Ranges& ranges)
             continue;
         const std::string valueText =
             valueTexts ? l.GetFormattedValue(value, format) : std::string();
-        const std::string primary = PointText(Entry(f.LabelTypes, 0), series.Labels, static_cast<size_t>(i), valueText);
-        secondary[0] = PointText(Entry(f.LabelTypes, 1), series.Labels, static_cast<size_t>(i), valueText);
+        const std::string primary = LinePointText(LabelTypeAt(f.LabelTypes, 0), series.Labels, static_cast<size_t>(i), valueText);
+        secondary[0] = LinePointText(LabelTypeAt(f.LabelTypes, 1), series.Labels, static_cast<size_t>(i), valueText);
         MeasureDataLabels(Label, primary, f.PrimarySep, f.PrimaryFont, secondary, f.SecondarySep, f.SecondaryFont,
                           f.Reverse, true);
         if (Label.HasText)

@@ -30,26 +30,26 @@
 
 namespace {
 
-constexpr int kHandle = 0x0277C1;
-constexpr int kSelected = 0xFA0F4C;
-constexpr int kStored = 0xFB4B79;
+constexpr int kKeyHandle = 0x0277C1;
+constexpr int kKeySelected = 0xFA0F4C;
+constexpr int kKeyStored = 0xFB4B79;
 constexpr int kBoundLine = 0x1CB7CD;
-constexpr float kDiamond = 0.7853982f;
+constexpr float kKeyDiamond = 0.7853982f;
 
-ImRect HandleBox(glm::vec2 centre) { return ImRect(centre.x - 4.5f, centre.y - 4.5f, centre.x + 4.5f, centre.y + 4.5f); }
+ImRect KeyHandleBox(glm::vec2 centre) { return ImRect(centre.x - 4.5f, centre.y - 4.5f, centre.x + 4.5f, centre.y + 4.5f); }
 
-ImRect Grown(const ImRect& r, float by) { return ImRect(r.Min.x - by, r.Min.y - by, r.Max.x + by, r.Max.y + by); }
+ImRect GrownBox(const ImRect& r, float by) { return ImRect(r.Min.x - by, r.Min.y - by, r.Max.x + by, r.Max.y + by); }
 
-void DrawHandle(const ImRect& box, int colour, float alpha, bool highlighted)
+void DrawKeyHandle(const ImRect& box, int colour, float alpha, bool highlighted)
 {
-    const ImRect r = highlighted ? Grown(box, 2) : box;
-    UILib::UIDrawAlphaRoundBBRotated(r, colour, alpha, 3, {r.GetCenter().x, r.GetCenter().y}, kDiamond);
+    const ImRect r = highlighted ? GrownBox(box, 2) : box;
+    UILib::UIDrawAlphaRoundBBRotated(r, colour, alpha, 3, {r.GetCenter().x, r.GetCenter().y}, kKeyDiamond);
 }
 
-bool ShiftHeld() { return UILib::UILibIS && UILib::UILibIS->shiftDown; }
-bool AltHeld() { return UILib::UILibIS && UILib::UILibIS->altDown; }
+bool KeyShiftHeld() { return UILib::UILibIS && UILib::UILibIS->shiftDown; }
+bool KeyAltHeld() { return UILib::UILibIS && UILib::UILibIS->altDown; }
 
-bool ClickAllowed()
+bool KeyEditorClickAllowed()
 {
     const Blocks::FocusManager* focus = Blocks::FM();
     return focus && focus->ClickOK(10);
@@ -57,7 +57,7 @@ bool ClickAllowed()
 
 // The font of the general role, or the first font when the atlas lacks it
 // (before the program's fonts are loaded).
-int GeneralFont(const std::string& role)
+int KeyEditorFont(const std::string& role)
 {
     const int font = Blocks::GetGeneralFont(role);
     ImGuiContext* context = ImGui::GetCurrentContext();
@@ -65,9 +65,9 @@ int GeneralFont(const std::string& role)
 }
 
 // Frames of the animation as a divisor: an animation of none counts as one.
-double FramesOf(const ChartBase& details) { return static_cast<double>(std::max<uint64_t>(details.Animation.Frames, 1)); }
+double AnimationFrames(const ChartBase& details) { return static_cast<double>(std::max<uint64_t>(details.Animation.Frames, 1)); }
 
-unsigned long FrameNumber(double t, double frames)
+unsigned long KeyFrameNumber(double t, double frames)
 {
     const double f = t * frames;
     return f > 0 && std::isfinite(f) ? static_cast<unsigned long>(f) : 0UL;
@@ -79,8 +79,8 @@ void CDR_LinePlot::DrawEditOptions()
 {
     if (!LineLayout || PaneID < 0 || LineLayout->Details.Animation.Style != "Dynamic Reveal")
         return;
-    const int font = GeneralFont("tab");
-    const bool refused = !ClickAllowed();
+    const int font = KeyEditorFont("tab");
+    const bool refused = !KeyEditorClickAllowed();
     if (EditKeyFrames == 0) {
         const float bw = UILib::UIGetTextWidth("Edit Animation", font) + 10;
         if (UILib::UIAddButtonRoundRectF(UILib::GetGlobalBB(PaneW - 35 - 9 - bw, 10, bw, 25), "Edit Animation",
@@ -101,7 +101,7 @@ void CDR_LinePlot::DrawEditOptions()
     const bool mouseInPane = state == UILib::UIButtonIdle && !refused &&
                              UILib::VecInBB(UILib::GetGlobalMousePos(), UILib::GetGlobalBB(PaneX, PaneY, PaneW, PaneH));
     DrawKeyFrameOptions(mouseInPane);
-    UILib::UIDrawAlphaBBOutline(Grown(veil, -2.5f), outline, 5, 1);
+    UILib::UIDrawAlphaBBOutline(GrownBox(veil, -2.5f), outline, 5, 1);
 }
 
 float CDR_LinePlot::TrackX(double t) const
@@ -155,7 +155,7 @@ void CDR_LinePlot::DrawTrack(KeyFrameMgr<TickDisplayData>& manager, int32_t& act
                              const ImRect& track, bool xTrack, bool mouseInPane, glm::vec2 mouse)
 {
     CLO_LinePlot& l = *LineLayout;
-    const double frames = FramesOf(l.Details);
+    const double frames = AnimationFrames(l.Details);
     const float x0 = DataBBGlobal.Min.x, w = DataBBGlobal.GetWidth();
     const int count = static_cast<int>(manager.FrameCount);
     if (active >= count)
@@ -166,7 +166,7 @@ void CDR_LinePlot::DrawTrack(KeyFrameMgr<TickDisplayData>& manager, int32_t& act
     auto openPage = [&](int k) {
         SaveState = 0;
         EditTicks = manager.FrameData[static_cast<size_t>(k)];
-        EditFrame = FrameNumber(manager.FrameTimes[static_cast<size_t>(k)], frames);
+        EditFrame = KeyFrameNumber(manager.FrameTimes[static_cast<size_t>(k)], frames);
         OpenTickDisplayDataPage(&EditFrame, &EditTicks, &SaveState);
         active = -1;
         KeyFrameBoxState = UILib::UITransformBBData();
@@ -177,15 +177,15 @@ void CDR_LinePlot::DrawTrack(KeyFrameMgr<TickDisplayData>& manager, int32_t& act
     const bool canPick = active == -1 || KeyFrameBoxState.phase == 0;
     for (int k = 0; k < count; ++k) {
         const float fx = static_cast<float>((manager.FrameTimes[static_cast<size_t>(k)] / EditRevealPos) * w);
-        const ImRect box = HandleBox({x0 + fx, y});
+        const ImRect box = KeyHandleBox({x0 + fx, y});
         if (canPick && PickHandle(box, mouse, best)) {
             ClearActive();
             active = k;
             KeyFrameBox = box;
         }
         const bool activeDrawn = active == k && KeyFrameBoxState.phase >= 1 && KeyFrameBoxState.phase <= 4;
-        if (!activeDrawn && fx <= w && Grown(box, 9).Overlaps(pane))
-            DrawHandle(box, kHandle, 1, false);
+        if (!activeDrawn && fx <= w && GrownBox(box, 9).Overlaps(pane))
+            DrawKeyHandle(box, kKeyHandle, 1, false);
     }
 
     if (active == -1) {
@@ -195,7 +195,7 @@ void CDR_LinePlot::DrawTrack(KeyFrameMgr<TickDisplayData>& manager, int32_t& act
                 const double t = TrackTime(mouse.x);
                 selected = manager.AddFrame(t, manager.GetNearestFrameData(t));
             } else {
-                DrawHandle(HandleBox({mouse.x, y}), kHandle, 0.6f, true);
+                DrawKeyHandle(KeyHandleBox({mouse.x, y}), kKeyHandle, 0.6f, true);
             }
         }
     } else {
@@ -204,7 +204,7 @@ void CDR_LinePlot::DrawTrack(KeyFrameMgr<TickDisplayData>& manager, int32_t& act
         TransformStep(track, mouseInPane);
         const ImVec2 c = KeyFrameBox.GetCenter();
         if (c.x <= track.Max.x)
-            DrawHandle(KeyFrameBox, k == selected ? kSelected : kHandle, 1, true);
+            DrawKeyHandle(KeyFrameBox, k == selected ? kKeySelected : kKeyHandle, 1, true);
         switch (KeyFrameBoxState.phase) {
         case UILib::UIPhaseHover:
             MouseClaimed = true;
@@ -215,11 +215,11 @@ void CDR_LinePlot::DrawTrack(KeyFrameMgr<TickDisplayData>& manager, int32_t& act
             EditTickX = EditTickY = EditBoundUpper = EditBoundLower = -1;
             selected = k;
             MouseClaimed = true;
-            if (ShiftHeld())
+            if (KeyShiftHeld())
                 openPage(k);
             break;
         case UILib::UIPhaseDragging:
-            EditFrame = FrameNumber(static_cast<float>(EditRevealPos * ((c.x - x0) / w)), frames);
+            EditFrame = KeyFrameNumber(static_cast<float>(EditRevealPos * ((c.x - x0) / w)), frames);
             MouseClaimed = true;
             break;
         case UILib::UIPhaseDragEnded:
@@ -228,7 +228,7 @@ void CDR_LinePlot::DrawTrack(KeyFrameMgr<TickDisplayData>& manager, int32_t& act
                 const TickDisplayData copy = manager.FrameData[static_cast<size_t>(k)];
                 manager.RemoveFrame(k);
                 selected = manager.AddFrame(moved, copy);
-                EditFrame = FrameNumber(moved, frames);
+                EditFrame = KeyFrameNumber(moved, frames);
                 save();
             }
             active = -1;
@@ -246,11 +246,11 @@ void CDR_LinePlot::DrawTrack(KeyFrameMgr<TickDisplayData>& manager, int32_t& act
         const int key = UILib::GetKeyDown();
         const int direction = key ? UILib::UIGetKeyDirection() : -1;
         if (direction == 0 || direction == 1) {
-            const double d = (ShiftHeld() ? 5.0 : 1.0) / frames * (direction == 1 ? -1 : 1);
+            const double d = (KeyShiftHeld() ? 5.0 : 1.0) / frames * (direction == 1 ? -1 : 1);
             const TickDisplayData copy = manager.FrameData[static_cast<size_t>(j)];
             manager.RemoveFrame(j);
             selected = manager.AddFrame(tj + d, copy);
-            EditFrame = FrameNumber(tj + d, frames);
+            EditFrame = KeyFrameNumber(tj + d, frames);
             save();
         } else if (direction == -5) {
             openPage(j);
@@ -264,7 +264,7 @@ void CDR_LinePlot::DrawTrack(KeyFrameMgr<TickDisplayData>& manager, int32_t& act
     if (selected >= 0 && selected < static_cast<int>(manager.FrameCount) && active != selected) {
         const float x = TrackX(manager.FrameTimes[static_cast<size_t>(selected)]);
         if (x <= track.Max.x)
-            DrawHandle(HandleBox({x, y}), kSelected, 1, true);
+            DrawKeyHandle(KeyHandleBox({x, y}), kKeySelected, 1, true);
     }
 }
 
@@ -309,12 +309,12 @@ void CDR_LinePlot::DrawBoundHandles(bool mouseInPane, glm::vec2 mouse)
 {
     CLO_LinePlot& l = *LineLayout;
     KeyFrameMgr<std::vector<double>>& bounds = l.KF_BoundY;
-    const double frames = FramesOf(l.Details);
+    const double frames = AnimationFrames(l.Details);
     const int count = static_cast<int>(std::min(bounds.FrameTimes.size(), bounds.FrameData.size()));
     for (int32_t* field : {&DragBoundUpper, &DragBoundLower, &EditBoundUpper, &EditBoundLower})
         if (*field >= count)
             *field = -1;
-    const ImRect clip = Grown(DataBBGlobal, 9);
+    const ImRect clip = GrownBox(DataBBGlobal, 9);
     ImGui::PushClipRect(clip.Min, clip.Max, true);
     auto value = [&](int k, int e) {
         const std::vector<double>& frame = bounds.FrameData[static_cast<size_t>(k)];
@@ -329,7 +329,7 @@ void CDR_LinePlot::DrawBoundHandles(bool mouseInPane, glm::vec2 mouse)
     auto openPage = [&](int k) {
         SaveState = 0;
         EditBounds = withTwo(k);
-        EditFrame = FrameNumber(bounds.FrameTimes[static_cast<size_t>(k)], frames);
+        EditFrame = KeyFrameNumber(bounds.FrameTimes[static_cast<size_t>(k)], frames);
         OpenTickBoundsDataPage(&EditFrame, &EditBounds, &SaveState);
         KeyFrameBoxState = UILib::UITransformBBData();
     };
@@ -340,7 +340,7 @@ void CDR_LinePlot::DrawBoundHandles(bool mouseInPane, glm::vec2 mouse)
     for (int k = 0; k < count; ++k) {
         for (int e = 0; e < 2; ++e) {
             int32_t& field = e == 0 ? DragBoundLower : DragBoundUpper;
-            const ImRect box = HandleBox(at(k, e));
+            const ImRect box = KeyHandleBox(at(k, e));
             if ((field == -1 || KeyFrameBoxState.phase == 0) && PickHandle(box, mouse, best)) {
                 ClearActive();
                 field = k;
@@ -351,9 +351,9 @@ void CDR_LinePlot::DrawBoundHandles(bool mouseInPane, glm::vec2 mouse)
         if (activeKey)
             continue;
         for (int e = 0; e < 2; ++e) {
-            const ImRect box = HandleBox(at(k, e));
-            if (Grown(box, 9).Overlaps(DataBBGlobal))
-                DrawHandle(box, kHandle, 1, false);
+            const ImRect box = KeyHandleBox(at(k, e));
+            if (GrownBox(box, 9).Overlaps(DataBBGlobal))
+                DrawKeyHandle(box, kKeyHandle, 1, false);
         }
     }
 
@@ -373,8 +373,8 @@ void CDR_LinePlot::DrawBoundHandles(bool mouseInPane, glm::vec2 mouse)
         const glm::vec2 p = at(k, e);
         TransformStep(DataBBGlobal, mouseInPane);
         ImVec2 c = KeyFrameBox.GetCenter();
-        if (AltHeld() && KeyFrameBoxState.phase >= 2) {
-            const ImRect home = HandleBox(p);
+        if (KeyAltHeld() && KeyFrameBoxState.phase >= 2) {
+            const ImRect home = KeyHandleBox(p);
             if (std::fabs(c.x - p.x) > std::fabs(c.y - p.y)) {
                 KeyFrameBox.Min.y = home.Min.y;
                 KeyFrameBox.Max.y = home.Max.y;
@@ -386,10 +386,10 @@ void CDR_LinePlot::DrawBoundHandles(bool mouseInPane, glm::vec2 mouse)
         }
         if (KeyFrameBoxState.phase == UILib::UIPhaseDragging)
             for (int side = 0; side < 2; ++side)
-                DrawHandle(HandleBox(at(k, side)), kStored, 1, false);
-        const int colour = k == *selectField ? kSelected : kHandle;
-        DrawHandle(KeyFrameBox, colour, 1, true);
-        DrawHandle(HandleBox({c.x, at(k, 1 - e).y}), colour, 1, true);
+                DrawKeyHandle(KeyHandleBox(at(k, side)), kKeyStored, 1, false);
+        const int colour = k == *selectField ? kKeySelected : kKeyHandle;
+        DrawKeyHandle(KeyFrameBox, colour, 1, true);
+        DrawKeyHandle(KeyHandleBox({c.x, at(k, 1 - e).y}), colour, 1, true);
         switch (KeyFrameBoxState.phase) {
         case UILib::UIPhaseHover:
             MouseClaimed = true;
@@ -400,13 +400,13 @@ void CDR_LinePlot::DrawBoundHandles(bool mouseInPane, glm::vec2 mouse)
             EditTickX = EditTickY = EditBoundUpper = EditBoundLower = -1;
             *selectField = k;
             MouseClaimed = true;
-            if (ShiftHeld()) {
+            if (KeyShiftHeld()) {
                 openPage(k);
                 *activeField = -1;
             }
             break;
         case UILib::UIPhaseDragging:
-            EditFrame = FrameNumber(static_cast<float>(EditRevealPos * ((c.x - DataBBGlobal.Min.x) /
+            EditFrame = KeyFrameNumber(static_cast<float>(EditRevealPos * ((c.x - DataBBGlobal.Min.x) /
                                                                            DataBBGlobal.GetWidth())),
                                     frames);
             EditBounds.resize(2, 0.0);
@@ -420,7 +420,7 @@ void CDR_LinePlot::DrawBoundHandles(bool mouseInPane, glm::vec2 mouse)
                 copy[static_cast<size_t>(e)] = BoundValueAt(c.y);
                 bounds.RemoveFrame(k);
                 *selectField = bounds.AddFrame(moved, copy);
-                EditFrame = FrameNumber(moved, frames);
+                EditFrame = KeyFrameNumber(moved, frames);
                 l.SaveBoundY();
             }
             *activeField = -1;
@@ -443,8 +443,8 @@ void CDR_LinePlot::DrawBoundHandles(bool mouseInPane, glm::vec2 mouse)
             (HoverBoundUpper >= 0 ? EditBoundUpper : EditBoundLower) = index;
             l.SaveBoundY();
         } else {
-            DrawHandle(HandleBox(up), kHandle, 0.6f, true);
-            DrawHandle(HandleBox(low), kHandle, 0.6f, true);
+            DrawKeyHandle(KeyHandleBox(up), kKeyHandle, 0.6f, true);
+            DrawKeyHandle(KeyHandleBox(low), kKeyHandle, 0.6f, true);
         }
     }
 
@@ -457,13 +457,13 @@ void CDR_LinePlot::DrawBoundHandles(bool mouseInPane, glm::vec2 mouse)
         if (KeyFocus) {
             const int key = UILib::GetKeyDown();
             const int direction = key ? UILib::UIGetKeyDirection() : -1;
-            const float step = ShiftHeld() ? 5.0f : 1.0f;
+            const float step = KeyShiftHeld() ? 5.0f : 1.0f;
             if (direction == 0 || direction == 1) {
                 const double d = step / frames * (direction == 1 ? -1 : 1);
                 const std::vector<double> copy = bounds.FrameData[static_cast<size_t>(j)];
                 bounds.RemoveFrame(j);
                 *select = bounds.AddFrame(tj + d, copy);
-                EditFrame = FrameNumber(tj + d, frames);
+                EditFrame = KeyFrameNumber(tj + d, frames);
                 l.SaveBoundY();
             } else if (direction == 2 || direction == 3) {
                 const glm::vec2 p = at(j, side);
@@ -487,9 +487,9 @@ void CDR_LinePlot::DrawBoundHandles(bool mouseInPane, glm::vec2 mouse)
         if (*select >= 0 && *select < static_cast<int>(bounds.FrameCount) &&
             (side == 1 ? DragBoundUpper : DragBoundLower) != *select)
             for (int s = 0; s < 2; ++s) {
-                const ImRect box = HandleBox(at(*select, s));
-                if (Grown(box, 2).Overlaps(DataBBGlobal))
-                    DrawHandle(box, kSelected, 1, true);
+                const ImRect box = KeyHandleBox(at(*select, s));
+                if (GrownBox(box, 2).Overlaps(DataBBGlobal))
+                    DrawKeyHandle(box, kKeySelected, 1, true);
             }
     }
     ImGui::PopClipRect();
@@ -535,7 +535,7 @@ void CDR_LinePlot::DrawKeyFrameOptions(bool mouseInPane)
     // Times 0 .. r fill the data area; nothing maps onto an empty one.
     const bool mapped = EditRevealPos > 0 && w > 0 && !ranges.Flat;
     if (mapped) {
-        const double total = EditRevealPos * FramesOf(l.Details);
+        const double total = EditRevealPos * AnimationFrames(l.Details);
         const double step = GetTimelineDivs(w, total).first;
         if (total > 0 && step > 0) {
             long n = static_cast<long>(total / step);
@@ -561,7 +561,7 @@ void CDR_LinePlot::DrawKeyFrameOptions(bool mouseInPane)
         DrawBoundHandles(mouseInPane, mouse);
     }
 
-    const int font = GeneralFont("tab");
+    const int font = KeyEditorFont("tab");
     const float bw = UILib::UIGetTextWidth("Auto", font) + 10;
     if (UILib::UIAddButtonRoundRectF(UILib::GetGlobalBB(PaneW - 35 - 9 - bw, 10, bw, 25), "Auto",
                                      {0xFFFFFF, 0xCACACA, 0xCACACA, 0xBFBFBF, 0xBFBFBF}, 3, 0, !mouseInPane, font, 1)) {

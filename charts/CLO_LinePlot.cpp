@@ -15,7 +15,7 @@
 namespace {
 
 // The extremes of the values, NaN left out; the empty range when none is a number.
-void ValueRange(const std::vector<double>& values, double& lo, double& hi)
+void SeriesValueRange(const std::vector<double>& values, double& lo, double& hi)
 {
     lo = DBL_MAX;
     hi = -DBL_MAX;
@@ -138,7 +138,7 @@ void CLO_LinePlot::ReadStaticSeries()
         series.Values = GetSeriesValues(Data[i].Values, 'y', nullptr);
         if (!Data[i].Labels.empty())
             series.Labels = GetSeriesLabels(Data[i].Labels, static_cast<int>(series.Values.size()));
-        ValueRange(series.Values, series.Min, series.Max);
+        SeriesValueRange(series.Values, series.Min, series.Max);
         if (!series.Values.empty())
             TestLabelSeries(i);
     }
@@ -155,7 +155,7 @@ bool CLO_LinePlot::ReadTimeSeries()
         for (size_t r = 0; r < rows.size() && r < limit; ++r) {
             Series1D& frame = FrameSeries[r][i];
             frame.Values = std::move(rows[r]);
-            ValueRange(frame.Values, frame.Min, frame.Max);
+            SeriesValueRange(frame.Values, frame.Min, frame.Max);
             Series[i].Min = std::min(Series[i].Min, frame.Min);
             Series[i].Max = std::max(Series[i].Max, frame.Max);
         }

@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr int MaxSpacingTries = 1000;
+constexpr int kMaxSpacingTries = 1000;
 // A date walk that has taken this many steps ends, whether or not it reached its end.
-constexpr long MaxDateSteps = 1000000;
+constexpr long kMaxDateSteps = 1000000;
 
-TickDisplayData OneSpacing(const TickData& spacing)
+TickDisplayData SingleSpacingFrame(const TickData& spacing)
 {
     TickDisplayData frame;
     frame.Data = {spacing};
@@ -25,7 +25,7 @@ TickDisplayData OneSpacing(const TickData& spacing)
 }
 
 // The next coarser "nice" unit above a third of u.
-double NiceStep(double u)
+double NiceTickStep(double u)
 {
     const std::vector<double> t = MLib::MGetTickLocations(3, 0.0, u);
     return t.size() >= 2 ? t[1] - t[0] : u / 2;
@@ -33,7 +33,7 @@ double NiceStep(double u)
 
 // A whole unit for a category axis: the first whole part of u (a half to a
 // fifth), else the even whole number at or above half of it.
-double WholeStep(double u)
+double WholeTickStep(double u)
 {
     for (double parts : {2.0, 3.0, 4.0, 5.0}) {
         const double v = u / parts;
@@ -48,7 +48,7 @@ double WholeStep(double u)
 
 // Index of the first entry above lo (the last index when none is), or 0 at
 // the grid's lower bound.
-size_t FirstInside(const std::vector<double>& ticks, double lo, double minBound)
+size_t FirstTickInside(const std::vector<double>& ticks, double lo, double minBound)
 {
     if (lo <= minBound)
         return 0;
@@ -60,7 +60,7 @@ size_t FirstInside(const std::vector<double>& ticks, double lo, double minBound)
 
 // Index of the last entry below hi (0 when none is), or the last index at
 // the grid's upper bound.
-size_t LastInside(const std::vector<double>& ticks, double hi, double maxBound)
+size_t LastTickInside(const std::vector<double>& ticks, double hi, double maxBound)
 {
     if (hi >= maxBound)
         return ticks.size() - 1;
@@ -127,13 +127,13 @@ bool CLO_LinePlot::AutoGenerateTicks(char axis, double lo, double hi, TickData& 
 
     // Enough static majors inside the window keep the static grid.
     if (!majors.empty()) {
-        const size_t first = FirstInside(majors, lo, g.MinBound);
-        const size_t last = LastInside(majors, hi, g.MaxBound);
+        const size_t first = FirstTickInside(majors, lo, g.MinBound);
+        const size_t last = LastTickInside(majors, hi, g.MaxBound);
         if (first < last && static_cast<float>(last - first + 1) >= need) {
             out.MajorStart = dates ? g.MajorStart : g.Type == 0 ? 0.0 : majors[first];
             out.MajorUnit = majorUnit;
             // Without minor ticks the minors start with the majors.
-            out.MinorStart = minors.empty() ? out.MajorStart : minors[FirstInside(minors, lo, g.MinBound)];
+            out.MinorStart = minors.empty() ? out.MajorStart : minors[FirstTickInside(minors, lo, g.MinBound)];
             out.MinorUnit = minorUnit;
             return true;
         }
@@ -142,8 +142,8 @@ bool CLO_LinePlot::AutoGenerateTicks(char axis, double lo, double hi, TickData& 
     // the minors. A minor unit that is no positive number cannot serve, nor
     // can a fraction of a category (its labels would repeat category names).
     if (!minors.empty() && minorUnit > 0 && (g.Type != 0 || minorUnit >= 1)) {
-        const size_t first = FirstInside(minors, lo, g.MinBound);
-        const size_t last = LastInside(minors, hi, g.MaxBound);
+        const size_t first = FirstTickInside(minors, lo, g.MinBound);
+        const size_t last = LastTickInside(minors, hi, g.MaxBound);
         const size_t count = first < last ? last - first + 1 : 0;
         if (static_cast<float>(count) >= need) {
             const double x = g.Type == 0 ? 0.0 : minors[first];
@@ -158,8 +158,8 @@ bool CLO_LinePlot::AutoGenerateTicks(char axis, double lo, double hi, TickData& 
     const double factor = g.MajorBase == 'M' ? 30.0 : g.MajorBase == 'Y' ? 365.0 : 1.0;
     const bool category = g.Type == 0;
     const double anchor = category ? 0.0 : !majors.empty() ? majors.front() : !minors.empty() ? minors.front() : 0.0;
-    double unit = category ? WholeStep(u0) : NiceStep(u0);
-    for (int attempt = 0; attempt < MaxSpacingTries; ++attempt) {
+    double unit = category ? WholeTickStep(u0) : NiceTickStep(u0);
+    for (int attempt = 0; attempt < kMaxSpacingTries; ++attempt) {
         const double d = factor * unit;
         // A unit that cannot step through the window ends the search.
         if (!(d > 0) || !std::isfinite(d))
@@ -188,7 +188,7 @@ bool CLO_LinePlot::AutoGenerateTicks(char axis, double lo, double hi, TickData& 
             out = {start, unit, start - std::floor(std::fabs(start - lo) / q) * q, q};
             return true;
         }
-        unit = category ? WholeStep(unit) : NiceStep(unit);
+        unit = category ? WholeTickStep(unit) : NiceTickStep(unit);
     }
     return false;
 }
@@ -208,7 +208,7 @@ std::vector<double> CLO_LinePlot::GetTickValues(double lo, double hi, double sta
             out.push_back(lo);
         ScratchTime.FromExcelTime(start);
         double p = start;
-        for (long step = 0; p < hi && step < MaxDateSteps && out.size() < MaxAxisTicks; ++step) {
+        for (long step = 0; p < hi && step < kMaxDateSteps && out.size() < MaxAxisTicks; ++step) {
             if (p > lo)
                 out.push_back(p);
             if (baseUnit == 'Y')
@@ -381,8 +381,8 @@ void CLO_LinePlot::GenerateKeyFrames(bool force)
         if (!(ticksY.Earliest() - t >= MinKeyGap))
             return;
         if (AutoGenerateTicks('y', b[0], b[1], spacingY) && differs(spacingY, shownY)) {
-            ticksY.Add(t + MinKeyGap, OneSpacing(shownY));
-            ticksY.Add(t, OneSpacing(spacingY));
+            ticksY.Add(t + MinKeyGap, SingleSpacingFrame(shownY));
+            ticksY.Add(t, SingleSpacingFrame(spacingY));
             shownY = spacingY;
         }
     };
@@ -390,11 +390,11 @@ void CLO_LinePlot::GenerateKeyFrames(bool force)
     const std::vector<double> finalBounds = padded(last);
     bounds.Add(1.0, finalBounds);
     if (AutoGenerateTicks('y', finalBounds[0], finalBounds[1], spacingY)) {
-        ticksY.Add(1.0, OneSpacing(spacingY));
+        ticksY.Add(1.0, SingleSpacingFrame(spacingY));
         shownY = spacingY;
     }
     if (windowX(last, spacingX)) {
-        ticksX.Add(1.0, OneSpacing(spacingX));
+        ticksX.Add(1.0, SingleSpacingFrame(spacingX));
         shownX = spacingX;
     }
     const int64_t step = std::max<int64_t>(1, static_cast<int64_t>(static_cast<float>(last) * 0.05f));
@@ -417,8 +417,8 @@ void CLO_LinePlot::GenerateKeyFrames(bool force)
                 tickTestY(tj, moved);
             }
             if (ticksX.Earliest() - tj >= MinKeyGap && windowX(j, spacingX) && differs(spacingX, shownX)) {
-                ticksX.Add(tj + MinKeyGap, OneSpacing(shownX));
-                ticksX.Add(tj, OneSpacing(spacingX));
+                ticksX.Add(tj + MinKeyGap, SingleSpacingFrame(shownX));
+                ticksX.Add(tj, SingleSpacingFrame(spacingX));
                 shownX = spacingX;
             }
         }

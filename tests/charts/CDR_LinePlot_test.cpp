@@ -21,23 +21,23 @@
 namespace charts_test {
 namespace {
 
-int VertexColour(const ImDrawVert& v)
+int LineVertexColour(const ImDrawVert& v)
 {
     const ImU32 c = v.col;
     return static_cast<int>(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
 }
 
 // The vertices of one colour drawn so far in the current window.
-std::vector<glm::vec2> VerticesOf(int colour)
+std::vector<glm::vec2> LineVerticesOf(int colour)
 {
     std::vector<glm::vec2> out;
     for (const ImDrawVert& v : ImGui::GetWindowDrawList()->VtxBuffer)
-        if (VertexColour(v) == colour && (v.col >> 24) > 0)
+        if (LineVertexColour(v) == colour && (v.col >> 24) > 0)
             out.push_back({v.pos.x, v.pos.y});
     return out;
 }
 
-glm::vec2 Centre(const std::vector<glm::vec2>& points)
+glm::vec2 BoxCentre(const std::vector<glm::vec2>& points)
 {
     glm::vec2 lo(1e9f), hi(-1e9f);
     for (const glm::vec2& p : points) {
@@ -118,7 +118,7 @@ TEST_F(LineDrawerTest, LinesFillsMarkersAndLabelsReachTheDrawList)
     EXPECT_EQ(lines.XTitleLabel.Id, lines.SheetName + "_XAxisTitle");
     Place(lines);
     Draw(lines, [&] {
-        const std::vector<glm::vec2> stroke = VerticesOf(0x112233);
+        const std::vector<glm::vec2> stroke = LineVerticesOf(0x112233);
         ASSERT_FALSE(stroke.empty()) << "the first line";
         const CDR_LinePlot::Ranges r = lines.CurrentRanges();
         // The line runs from the first point at the data area's left edge
@@ -134,18 +134,18 @@ TEST_F(LineDrawerTest, LinesFillsMarkersAndLabelsReachTheDrawList)
         EXPECT_NEAR(left, first.x, 3.0f);
         EXPECT_NEAR(right, last.x, 3.0f);
         // The solid fill reaches down to the plot's bottom edge.
-        const std::vector<glm::vec2> fill = VerticesOf(0x778899);
+        const std::vector<glm::vec2> fill = LineVerticesOf(0x778899);
         ASSERT_FALSE(fill.empty());
         float bottom = -1e9f;
         for (const glm::vec2& p : fill)
             bottom = std::max(bottom, p.y);
         EXPECT_NEAR(bottom, lines.PlotBBGlobal.Max.y, 0.01f);
-        EXPECT_FALSE(VerticesOf(0xAABBCC).empty()) << "the gradient fill";
+        EXPECT_FALSE(LineVerticesOf(0xAABBCC).empty()) << "the gradient fill";
         // Four square markers, centred on their points.
-        const std::vector<glm::vec2> markers = VerticesOf(0x445566);
+        const std::vector<glm::vec2> markers = LineVerticesOf(0x445566);
         ASSERT_FALSE(markers.empty());
         EXPECT_EQ(markers.size() % 4, 0u);
-        EXPECT_FALSE(VerticesOf(0x00FF00).empty()) << "the value labels";
+        EXPECT_FALSE(LineVerticesOf(0x00FF00).empty()) << "the value labels";
     });
     EXPECT_TRUE(line.Format.AxisY.ShowEndTicks) << "every frame shows the Y end ticks";
     EXPECT_FALSE(line.Format.AxisX.ShowEndTicks) << "a category axis without padding shows none";
@@ -175,7 +175,7 @@ TEST_F(LineDrawerTest, TheTipOfARevealingLineGlidesBetweenTwoPoints)
     CDR_LinePlot lines(nullptr, &line, 0, x, y, w, h);
     Place(lines);
     size_t fullMarkers = 0;
-    Draw(lines, [&] { fullMarkers = VerticesOf(0x445566).size(); });
+    Draw(lines, [&] { fullMarkers = LineVerticesOf(0x445566).size(); });
     ASSERT_GT(fullMarkers, 0u);
 
     line.AnimProgress = 0.43f;
@@ -186,12 +186,12 @@ TEST_F(LineDrawerTest, TheTipOfARevealingLineGlidesBetweenTwoPoints)
         const CDR_LinePlot::Ranges r = lines.CurrentRanges();
         const glm::vec2 p4 = lines.PointAt(4, 16, r), p5 = lines.PointAt(5, 25, r);
         const glm::vec2 expected = p4 + (p5 - p4) * tip.Glide;
-        const glm::vec2 tipMarker = Centre(VerticesOf(0xFF00FF));
+        const glm::vec2 tipMarker = BoxCentre(LineVerticesOf(0xFF00FF));
         EXPECT_NEAR(tipMarker.x, expected.x, 0.5f);
         EXPECT_NEAR(tipMarker.y, expected.y, 0.5f);
         // Ordinary markers on points 0 to 4 only: none on the point approached.
-        EXPECT_EQ(VerticesOf(0x445566).size(), fullMarkers * 5 / 11);
-        EXPECT_FALSE(VerticesOf(0x00FF00).empty()) << "the tip's value label";
+        EXPECT_EQ(LineVerticesOf(0x445566).size(), fullMarkers * 5 / 11);
+        EXPECT_FALSE(LineVerticesOf(0x00FF00).empty()) << "the tip's value label";
     });
     // The axes follow the revealed part.
     EXPECT_NEAR(line.RevealView[1], 10 * 0.43 + 1, 1e-5);
@@ -200,7 +200,7 @@ TEST_F(LineDrawerTest, TheTipOfARevealingLineGlidesBetweenTwoPoints)
     line.Details.Animation.Smooth = false;
     Draw(lines, [&] {
         const CDR_LinePlot::Ranges r = lines.CurrentRanges();
-        const glm::vec2 tipMarker = Centre(VerticesOf(0xFF00FF));
+        const glm::vec2 tipMarker = BoxCentre(LineVerticesOf(0xFF00FF));
         EXPECT_NEAR(tipMarker.x, lines.PointAt(4, 16, r).x, 0.5f);
     });
 
@@ -235,9 +235,9 @@ TEST_F(LineDrawerTest, NullsJoinOrBreakTheLineAndOnePointIsADot)
         CDR_LinePlot lines(nullptr, &line, 0, x, y, w, h);
         Place(lines);
         Draw(lines, [&] {
-            EXPECT_EQ(VerticesOf(0x112233).empty(), !interpolate)
+            EXPECT_EQ(LineVerticesOf(0x112233).empty(), !interpolate)
                 << (interpolate ? "the neighbours are joined" : "the line has a gap");
-            EXPECT_EQ(VerticesOf(0x445566).size(), 8u) << "no marker at the null";
+            EXPECT_EQ(LineVerticesOf(0x445566).size(), 8u) << "no marker at the null";
         });
     }
 
@@ -248,9 +248,9 @@ TEST_F(LineDrawerTest, NullsJoinOrBreakTheLineAndOnePointIsADot)
     CDR_LinePlot dot(nullptr, &one, 0, x, y, w, h);
     Place(dot);
     Draw(dot, [&] {
-        const std::vector<glm::vec2> points = VerticesOf(0x112233);
+        const std::vector<glm::vec2> points = LineVerticesOf(0x112233);
         ASSERT_FALSE(points.empty());
-        EXPECT_NEAR(Centre(points).x, dot.DataBBGlobal.GetCenter().x, 0.5f) << "one point sits at the middle";
+        EXPECT_NEAR(BoxCentre(points).x, dot.DataBBGlobal.GetCenter().x, 0.5f) << "one point sits at the middle";
     });
 }
 
@@ -278,7 +278,7 @@ TEST_F(LineDrawerTest, FlatRangesAndEmptyDataAreasDrawWithoutDividingByZero)
             const CDR_LinePlot::Ranges r = lines.CurrentRanges();
             EXPECT_EQ(r.Flat, c.flat);
             EXPECT_TRUE(std::isfinite(r.XScale) && std::isfinite(r.YScale));
-            EXPECT_EQ(VerticesOf(0x112233).empty(), c.flat);
+            EXPECT_EQ(LineVerticesOf(0x112233).empty(), c.flat);
             for (const ImDrawVert& v : ImGui::GetWindowDrawList()->VtxBuffer)
                 ASSERT_TRUE(std::isfinite(v.pos.x) && std::isfinite(v.pos.y));
         });
@@ -494,6 +494,42 @@ TEST_F(LineEditorTest, ADropOnAnotherKeysTimeReplacesItAndDeleteClosesTheOpenPag
     EXPECT_EQ(editor->EditTickX, -1);
     const std::vector<int>& closing = Blocks::PPGM()->CloseList();
     EXPECT_NE(std::find(closing.begin(), closing.end(), page), closing.end()) << "the page is closed";
+}
+
+TEST_F(LineEditorTest, BoundHandlesDragKeysAndALinePressAddsOne)
+{
+    using tarvo::test::UiEvent;
+    line.KF_BoundY.Clear();
+    line.KF_BoundY.AddFrame(0.5, {0, 20});
+    Draw(*editor);
+    // The Y range is the bound frame itself: the upper bound lies on the data area's top edge.
+    const float top = editor->DataBBGlobal.Min.y;
+    Draw(*editor, {}, {UiEvent::Move(XAt(0.5), top)});
+    EXPECT_EQ(editor->DragBoundUpper, 0);
+    Draw(*editor, {}, {UiEvent::ButtonDown()});
+    EXPECT_EQ(editor->EditBoundUpper, 0);
+    for (int step = 1; step <= 5; ++step)
+        Draw(*editor, {}, {UiEvent::Move(XAt(0.5), top + 10.0f * step)});
+    Draw(*editor, {}, {UiEvent::ButtonUp()});
+    Draw(*editor);
+    ASSERT_EQ(line.KF_BoundY.FrameCount, 1u);
+    const std::vector<double> moved = line.KF_BoundY.FrameData[0];
+    EXPECT_EQ(moved[0], 0) << "the other bound stays";
+    EXPECT_LT(moved[1], 20) << "dragged down, the upper bound falls";
+    EXPECT_GT(moved[1], 0);
+    EXPECT_EQ(line.Format.KF_DataBoundY, line.KF_BoundY.FrameData) << "saved";
+
+    // Down lowers the selected bound by a pixel's worth.
+    Key(GLFW_KEY_DOWN);
+    EXPECT_LT(line.KF_BoundY.FrameData[0][1], moved[1]);
+
+    // A press on the upper lead-in adds a key there with the lines' values.
+    const float leadIn = editor->DataBBGlobal.Min.y;
+    Click(XAt(0.25), leadIn);
+    ASSERT_EQ(line.KF_BoundY.FrameCount, 2u);
+    EXPECT_NEAR(line.KF_BoundY.FrameTimes[0], 0.25, 0.01);
+    EXPECT_EQ(editor->EditBoundUpper, 0);
+    EXPECT_NEAR(line.KF_BoundY.FrameData[0][0], 0, 1e-6);
 }
 
 TEST_F(LineEditorTest, NoFramesNoRevealAndNoDataAreaDrawWithoutDividingByZero)

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::vector<double> Steps(double from, double to, double unit)
+std::vector<double> TickSteps(double from, double to, double unit)
 {
     std::vector<double> out;
     for (double v = from; v <= to + 1e-9; v += unit)
@@ -31,18 +31,18 @@ void ExpectSpacing(const TickData& got, const TickData& want, const std::string&
     EXPECT_NEAR(got.MinorUnit, want.MinorUnit, 1e-9) << what;
 }
 
-struct Window {
+struct TickWindow {
     double lo, hi;
     TickData out;
 };
 
 // Excel serial of 1 January 2020.
-constexpr double kS = 43831;
+constexpr double kJan2020 = 43831;
 
 double SerialAfter(double months, double days)
 {
     IO_Datetimes::DateTime date;
-    date.FromExcelTime(kS);
+    date.FromExcelTime(kJan2020);
     date.ShiftMonths(months);
     date.ShiftDays(days);
     double serial = 0;
@@ -61,15 +61,15 @@ TEST(LineTickEngine, SpacingsKeepTheStaticGridOrRefineIt)
     a.MajorUnit = 10;
     a.MinorUnit = 2;
     a.Divisions = 5;
-    line.MajorTicks[1] = Steps(0, 100, 10);
-    line.MinorTicks[1] = Steps(0, 100, 2);
-    const Window gridA[] = {
+    line.MajorTicks[1] = TickSteps(0, 100, 10);
+    line.MinorTicks[1] = TickSteps(0, 100, 2);
+    const TickWindow gridA[] = {
         {0, 100, {0, 10, 0, 2}},
         {12, 57, {20, 10, 14, 2}},
         {12, 27, {14, 2, 12, 0.5}},
         {12, 15, {12, 0.8, 12, 0.2}},
     };
-    for (const Window& w : gridA) {
+    for (const TickWindow& w : gridA) {
         TickData out;
         ASSERT_TRUE(line.AutoGenerateTicks('y', w.lo, w.hi, out));
         ExpectSpacing(out, w.out, "grid A " + std::to_string(w.lo) + " .. " + std::to_string(w.hi));
@@ -83,27 +83,27 @@ TEST(LineTickEngine, SpacingsKeepTheStaticGridOrRefineIt)
     b.MajorUnit = 5;
     b.MinorUnit = 1;
     b.Divisions = 10;
-    line.MajorTicks[0] = Steps(0, 200, 5);
-    line.MinorTicks[0] = Steps(0, 200, 1);
-    const Window gridB[] = {
+    line.MajorTicks[0] = TickSteps(0, 200, 5);
+    line.MinorTicks[0] = TickSteps(0, 200, 1);
+    const TickWindow gridB[] = {
         {10, 30, {0, 1, -10, 0.25}},
         {10, 12, {10, 1, 10, 0.25}},
         {3.5, 3.6, {2, 2, 0.5, 0.5}},
     };
-    for (const Window& w : gridB) {
+    for (const TickWindow& w : gridB) {
         TickData out;
         ASSERT_TRUE(line.AutoGenerateTicks('x', w.lo, w.hi, out));
         ExpectSpacing(out, w.out, "grid B " + std::to_string(w.lo) + " .. " + std::to_string(w.hi));
     }
     // Minors of a quarter category never become the majors: the unit stays whole.
     b.MinorUnit = 0.25;
-    line.MinorTicks[0] = Steps(0, 200, 0.25);
+    line.MinorTicks[0] = TickSteps(0, 200, 0.25);
     TickData whole;
     ASSERT_TRUE(line.AutoGenerateTicks('x', 10, 30, whole));
     EXPECT_GE(whole.MajorUnit, 1);
     EXPECT_EQ(whole.MajorUnit, std::round(whole.MajorUnit));
     b.MinorUnit = 1;
-    line.MinorTicks[0] = Steps(0, 200, 1);
+    line.MinorTicks[0] = TickSteps(0, 200, 1);
 
     // Grid C, a date X axis over 2020 by months, minors on the 1st and 16th.
     b.Type = 2;
@@ -111,9 +111,9 @@ TEST(LineTickEngine, SpacingsKeepTheStaticGridOrRefineIt)
     b.MajorUnit = 1;
     b.MinorUnit = 0.5;
     b.Divisions = 6;
-    b.MinBound = kS;
-    b.MaxBound = kS + 365;
-    b.MajorStart = kS;
+    b.MinBound = kJan2020;
+    b.MaxBound = kJan2020 + 365;
+    b.MajorStart = kJan2020;
     line.MajorTicks[0].clear();
     line.MinorTicks[0].clear();
     for (int m = 0; m <= 12; ++m) {
@@ -122,23 +122,23 @@ TEST(LineTickEngine, SpacingsKeepTheStaticGridOrRefineIt)
         if (m < 12)
             line.MinorTicks[0].push_back(SerialAfter(m, 15));
     }
-    const Window gridC[] = {
-        {kS, kS + 366, {kS, 1, kS, 0.5}},
-        {kS + 19, kS + 169, {kS, 1, kS + 31, 0.5}},
-        {kS + 69, kS + 129, {kS + 75, 0.5, kS + 69, 0.125}},
+    const TickWindow gridC[] = {
+        {kJan2020, kJan2020 + 366, {kJan2020, 1, kJan2020, 0.5}},
+        {kJan2020 + 19, kJan2020 + 169, {kJan2020, 1, kJan2020 + 31, 0.5}},
+        {kJan2020 + 69, kJan2020 + 129, {kJan2020 + 75, 0.5, kJan2020 + 69, 0.125}},
     };
-    for (const Window& w : gridC) {
+    for (const TickWindow& w : gridC) {
         TickData out;
         ASSERT_TRUE(line.AutoGenerateTicks('x', w.lo, w.hi, out));
-        ExpectSpacing(out, w.out, "grid C " + std::to_string(w.lo - kS) + " .. " + std::to_string(w.hi - kS));
+        ExpectSpacing(out, w.out, "grid C " + std::to_string(w.lo - kJan2020) + " .. " + std::to_string(w.hi - kJan2020));
     }
     // Two points of 6 days, then four of 2.4 days: the unit stays in months.
     TickData narrow;
-    ASSERT_TRUE(line.AutoGenerateTicks('x', kS + 69, kS + 79, narrow));
+    ASSERT_TRUE(line.AutoGenerateTicks('x', kJan2020 + 69, kJan2020 + 79, narrow));
     EXPECT_NEAR(narrow.MajorUnit, 0.08, 1e-12);
-    EXPECT_NEAR(narrow.MajorStart, kS + 67.2, 1e-6);
+    EXPECT_NEAR(narrow.MajorStart, kJan2020 + 67.2, 1e-6);
     EXPECT_NEAR(narrow.MinorUnit, 0.02, 1e-12);
-    EXPECT_NEAR(narrow.MinorStart, kS + 65.4, 1e-6);
+    EXPECT_NEAR(narrow.MinorStart, kJan2020 + 65.4, 1e-6);
 
     // A NaN end gives nothing and leaves the spacing as it was.
     TickData kept{1, 2, 3, 4};
@@ -156,8 +156,8 @@ TEST(LineTickEngine, SpacingsWithoutUsableUnitsAreSoundOrRefused)
     g.MajorUnit = 10;
     g.MinorUnit = 0;
     g.Divisions = 5;
-    line.MajorTicks[1] = Steps(0, 100, 10);
-    line.MinorTicks[1] = Steps(0, 100, 2);
+    line.MajorTicks[1] = TickSteps(0, 100, 10);
+    line.MinorTicks[1] = TickSteps(0, 100, 2);
     // A minor unit of 0 with minor ticks still held: no division by it; a
     // new unit is found from the major unit.
     TickData out;
@@ -192,15 +192,15 @@ TEST(LineTickEngine, TickValuesOfASpacing)
         {0.3, 10, 0, 2.5, true, 0, 'D', {0.3, 2.5, 5, 7.5, 10, 11}},
         {0, 4, 0.5, 1, true, 1, 'D', {0, 0.5, 1.5, 2.5, 3.5, 4}},
         {10, 0.3, 0, 2.5, false, 1, 'D', {2.5, 5, 7.5, 10}},
-        {kS + 14, kS + 119, kS, 1, true, 2, 'M', {kS + 14, kS + 31, kS + 60, kS + 91, kS + 119}},
+        {kJan2020 + 14, kJan2020 + 119, kJan2020, 1, true, 2, 'M', {kJan2020 + 14, kJan2020 + 31, kJan2020 + 60, kJan2020 + 91, kJan2020 + 119}},
         // From the 31st the day number stays: 31 February is 2 March.
-        {kS + 14, kS + 169, kS + 30, 1, false, 2, 'M', {kS + 30, kS + 61, kS + 90, kS + 121, kS + 151}},
-        {kS, kS + 9, kS, 2.5, false, 2, 'D', {kS + 2.5, kS + 5, kS + 7.5}},
+        {kJan2020 + 14, kJan2020 + 169, kJan2020 + 30, 1, false, 2, 'M', {kJan2020 + 30, kJan2020 + 61, kJan2020 + 90, kJan2020 + 121, kJan2020 + 151}},
+        {kJan2020, kJan2020 + 9, kJan2020, 2.5, false, 2, 'D', {kJan2020 + 2.5, kJan2020 + 5, kJan2020 + 7.5}},
         // A unit that is no positive number gives no ticks at all.
         {0, 10, 0, 0, true, 1, 'D', {}},
         {0, 10, 0, -2, true, 1, 'D', {}},
         {0, 10, 0, std::nan(""), true, 1, 'D', {}},
-        {kS, kS + 9, kS, 0, true, 2, 'D', {}},
+        {kJan2020, kJan2020 + 9, kJan2020, 0, true, 2, 'D', {}},
     };
     for (const Case& c : cases) {
         const std::vector<double> got = line.GetTickValues(c.lo, c.hi, c.start, c.unit, c.ends, c.type, c.base);
