@@ -212,19 +212,7 @@ BENCHMARK(BM_LinePlotKeyFrames10k)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 template <class Draw> double LineFrameMs(benchmark::State* state, int frames, Draw&& draw)
 {
-    const auto frame = [&](int i) {
-        UILib::UIInputUpdate();
-        ImGui::GetIO().DeltaTime = 1.0f / 60;
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(1280, 900));
-        ImGui::Begin("lines", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize);
-        draw(i);
-        ImGui::End();
-        ImGui::Render();
-        UILib::UIClearFrame();
-    };
-    return BenchMeanFrameMs(state, frames, frame);
+    return BenchWindowFrameMs(state, frames, 1280, 900, draw);
 }
 
 // The points of every series straight into the draw list as one thin polyline each.

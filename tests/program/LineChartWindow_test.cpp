@@ -46,13 +46,6 @@ struct LinePaneBox {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
-bool LineWindowShot(const std::string& png)
-{
-    return std::system(("import -window \"$(xdotool search --name '^Tarvo - tvo_' 2>/dev/null | head -n 1)\" '" + png +
-                        "' 2>/dev/null")
-                           .c_str()) == 0;
-}
-
 // A new project whose Sheet1 holds three series of eight months in A1:C8
 // and the month names in D1:D8.
 class LineChartWindow : public ::testing::Test {
@@ -100,7 +93,7 @@ protected:
                     work(*pane);
                     box = {int(pane->posX), int(pane->posY), int(pane->posX + pane->sizeX), int(pane->posY + pane->sizeY)};
                 });
-                shown = tarvo::test::frames::WaitFrames(*pipelines, 4) && LineWindowShot(png);
+                shown = tarvo::test::frames::WaitFrames(*pipelines, 4) && tarvo::test::ShootProgramWindow(png);
             }
             program.RequestQuit();
         });
