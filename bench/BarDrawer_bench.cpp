@@ -21,19 +21,7 @@ namespace {
 
 template <class Draw> double BarFrameMs(benchmark::State* state, int frames, Draw&& draw)
 {
-    const auto frame = [&](int i) {
-        UILib::UIInputUpdate();
-        ImGui::GetIO().DeltaTime = 1.0f / 60;
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(1280, 900));
-        ImGui::Begin("bars", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize);
-        draw(i);
-        ImGui::End();
-        ImGui::Render();
-        UILib::UIClearFrame();
-    };
-    return BenchMeanFrameMs(state, frames, frame);
+    return BenchWindowFrameMs(state, frames, 1280, 900, draw);
 }
 
 // The same number of one-colour quads, the least a frame of bars costs.

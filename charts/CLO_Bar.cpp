@@ -8,6 +8,7 @@
 #include <iostream>
 #include <numeric>
 
+#include "charts/SeriesSheetRefs.h"
 #include "charts/SheetChart.h"
 #include "ui/core/ColorThemes.h"
 
@@ -63,27 +64,13 @@ bool CLO_Bar::WriteToChartFile()
 
 void CLO_Bar::RenameSheetRefs(const std::string& oldName, const std::string& newName)
 {
-    bool changed = false;
-    for (BarChartData& record : Data) {
-        changed |= ApplyRenameSheetRef(record.Name, oldName, newName);
-        changed |= ApplyRenameSheetRef(record.Values, oldName, newName);
-        changed |= ApplyRenameSheetRef(record.Labels, oldName, newName);
-    }
-    changed |= ApplyRenameSheetRef(Details.Animation.TimeValues, oldName, newName);
-    if (changed)
+    if (RenameSeriesSheetRefs(Data, Details.Animation.TimeValues, oldName, newName))
         SaveChart(true);
 }
 
 void CLO_Bar::DeleteSheetRefs(const std::string& name)
 {
-    bool changed = false;
-    for (BarChartData& record : Data) {
-        changed |= ApplyDeleteSheetRef(record.Name, name);
-        changed |= ApplyDeleteSheetRef(record.Values, name);
-        changed |= ApplyDeleteSheetRef(record.Labels, name);
-    }
-    changed |= ApplyDeleteSheetRef(Details.Animation.TimeValues, name);
-    if (changed)
+    if (DeleteSeriesSheetRefs(Data, Details.Animation.TimeValues, name))
         SaveChart(true);
 }
 

@@ -13,13 +13,17 @@
 #include "charts/ChartTypeRecords.h"
 #include "charts/KeyFrameMgr.h"
 
-// One series as displayed: its name, category labels, values and each
-// value's share of the chart's largest value.
+// One series as displayed: its name, category labels, values, each value's
+// share of the chart's largest value, and its range.
 struct Series1D {
     std::string Name;
     std::vector<std::string> Labels;
     std::vector<double> Values;
     std::vector<float> Perc;
+    // The smallest and largest value shown (NaN left out); the empty range
+    // until a layout computes them.
+    double Min = DBL_MAX;
+    double Max = -DBL_MAX;
 };
 
 class CLO_Bar : public virtual CLO_Base {

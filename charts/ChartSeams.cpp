@@ -3,6 +3,8 @@
 
 #include "charts/CDR_Bar.h"
 #include "charts/CLO_Bar.h"
+#include "charts/CDR_LinePlot.h"
+#include "charts/CLO_LinePlot.h"
 
 namespace {
 ChartTypePairs g_chartTypePairs;
@@ -10,6 +12,7 @@ ChartPairFactory* g_chartPairs = &g_chartTypePairs;
 
 CLO_Base* NoChartSheetLayout(Blocks::ChartSConfig*) { return nullptr; }
 ChartSheetLayoutFinder g_chartSheetLayouts = &NoChartSheetLayout;
+TickKeyFramePages g_tickKeyFramePages;
 } // namespace
 
 std::unique_ptr<CLO_Base> ChartTypePairs::MakeLayout(const std::string& layoutClass, Blocks::ChartSConfig* config,
@@ -17,6 +20,8 @@ std::unique_ptr<CLO_Base> ChartTypePairs::MakeLayout(const std::string& layoutCl
 {
     if (layoutClass == "CLO_Bar")
         return std::make_unique<CLO_Bar>(config, paneSlot);
+    if (layoutClass == "CLO_LinePlot")
+        return std::make_unique<CLO_LinePlot>(config, paneSlot);
     return std::make_unique<CLO_Base>(config, paneSlot);
 }
 
@@ -27,6 +32,8 @@ std::unique_ptr<CDR_Base> ChartTypePairs::MakeDrawer(const std::string& drawerCl
     // A bar drawer needs a bar layout to read.
     if (drawerClass == "CDR_Bar" && layout && dynamic_cast<CLO_Bar*>(layout->GetSelf()))
         return std::make_unique<CDR_Bar>(config, layout, paneSlot, x, y, width, height);
+    if (drawerClass == "CDR_LinePlot" && layout && dynamic_cast<CLO_LinePlot*>(layout->GetSelf()))
+        return std::make_unique<CDR_LinePlot>(config, layout, paneSlot, x, y, width, height);
     return std::make_unique<CDR_Base>(config, layout, paneSlot, x, y, width, height);
 }
 
@@ -63,3 +70,22 @@ void InstallChartSheetLayouts(ChartSheetLayoutFinder finder)
 bool ChartSheetLayoutsAreStandIn() { return g_chartSheetLayouts == &NoChartSheetLayout; }
 
 CLO_Base* ChartSheetLayout(Blocks::ChartSConfig* config) { return g_chartSheetLayouts(config); }
+
+void InstallTickKeyFramePages(const TickKeyFramePages& pages) { g_tickKeyFramePages = pages; }
+
+bool TickKeyFramePagesAreStandIn()
+{
+    return !g_tickKeyFramePages.OpenTickDisplayData || !g_tickKeyFramePages.OpenTickBoundsData;
+}
+
+void OpenTickDisplayDataPage(unsigned long* frame, TickDisplayData* ticks, int* status)
+{
+    if (g_tickKeyFramePages.OpenTickDisplayData)
+        g_tickKeyFramePages.OpenTickDisplayData(frame, ticks, status);
+}
+
+void OpenTickBoundsDataPage(unsigned long* frame, std::vector<double>* bounds, int* status)
+{
+    if (g_tickKeyFramePages.OpenTickBoundsData)
+        g_tickKeyFramePages.OpenTickBoundsData(frame, bounds, status);
+}

@@ -5,6 +5,8 @@
 // folder's stand-ins:
 //   chart sheet layouts no chart sheet has a pane, so CLO_Base::GetSources
 //                       finds no sources for any chart.
+//   tick key-frame pages the line chart's key-frame editor opens no "Tick
+//                       Display Data" or "Tick Bounds Data" page.
 #pragma once
 
 #include <memory>
@@ -19,6 +21,7 @@ namespace Blocks {
 class ChartSConfig;
 class Coordinate;
 } // namespace Blocks
+struct TickDisplayData;
 
 struct ChartPair {
     std::unique_ptr<CLO_Base> Layout;
@@ -97,3 +100,16 @@ public:
     virtual void UpdateDashPreview(const std::string& chartName) = 0;
     virtual void ProcessTabDrop(const std::string& chartName, int paneIndex, const std::string& paneType) = 0;
 };
+
+// The pages that edit one key frame of a line chart: the frame number and
+// the working copy of its tick spacing or Y bounds, through the pointers; the
+// page leaves its verdict in *status (1 store the copy, 2 remove the frame).
+// The pages install them; null entries restore the stand-in, which opens nothing.
+struct TickKeyFramePages {
+    void (*OpenTickDisplayData)(unsigned long* frame, TickDisplayData* ticks, int* status) = nullptr;
+    void (*OpenTickBoundsData)(unsigned long* frame, std::vector<double>* bounds, int* status) = nullptr;
+};
+void InstallTickKeyFramePages(const TickKeyFramePages& pages);
+bool TickKeyFramePagesAreStandIn();
+void OpenTickDisplayDataPage(unsigned long* frame, TickDisplayData* ticks, int* status);
+void OpenTickBoundsDataPage(unsigned long* frame, std::vector<double>* bounds, int* status);
