@@ -183,6 +183,11 @@ struct DashPanePPGData_Text {
     // Shows the dashboard again with its new contents, unless an edit is under way.
     void ShowDashboard();
 
+    // Writes the slot of an input just left whose write no event pass took
+    // up yet (the focus went straight to another input, or the page closes)
+    // and ends its undo step.
+    void FinishLeftInput();
+
     bool EnterFocus0();
     bool EnterFocus1();
     bool EnterFocus2();

@@ -200,8 +200,20 @@ void DashPanePPGData_Text::ShowDashboard()
         sheets->SelectTabName(Dashboard->SheetName, -1);
 }
 
+void DashPanePPGData_Text::FinishLeftInput()
+{
+    if (FocusState != 2)
+        return;
+    if (FocusedInput >= 0)
+        UpdateFormatStrings(SlotOfInput(FocusedInput));
+    FocusState = 0;
+    FocusedInput = -1;
+    Step.End();
+}
+
 bool DashPanePPGData_Text::EnterFocus0()
 {
+    FinishLeftInput();
     Step.Begin(Dashboard);
     FocusState = 1;
     FocusedInput = 0;
@@ -210,6 +222,7 @@ bool DashPanePPGData_Text::EnterFocus0()
 
 bool DashPanePPGData_Text::EnterFocus1()
 {
+    FinishLeftInput();
     if (!EnterChartInputFocus_LiveEqn())
         return false;
     Step.Begin(Dashboard);
@@ -222,6 +235,7 @@ bool DashPanePPGData_Text::EnterFocus1()
 
 bool DashPanePPGData_Text::EnterFocus2()
 {
+    FinishLeftInput();
     Step.Begin(Dashboard);
     FocusState = 1;
     FocusedInput = 2;
@@ -230,6 +244,7 @@ bool DashPanePPGData_Text::EnterFocus2()
 
 bool DashPanePPGData_Text::EnterFocus3()
 {
+    FinishLeftInput();
     Step.Begin(Dashboard);
     FocusState = 1;
     FocusedInput = 3;
@@ -432,11 +447,10 @@ void h_ExitDashPanePPG_Text(PropertyPage& page)
         return;
     // A leave still pending is written, also when the page closes, so the
     // last typed text is not lost.
-    if (d->FocusState == 2 && d->FocusedInput >= 0) {
-        d->UpdateFormatStrings(DashPanePPGData_Text::SlotOfInput(d->FocusedInput));
-        d->FocusState = 0;
+    const bool pending = d->FocusState == 2;
+    d->FinishLeftInput();
+    if (pending)
         d->ShowDashboard();
-    }
     d->Step.End();
     if (d->FrameData)
         d->FrameData->EquationFocus = false;

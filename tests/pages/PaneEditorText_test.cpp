@@ -190,6 +190,24 @@ TEST_F(PaneEditorText, ClosingThePageWhileTypingKeepsTheText)
     EXPECT_EQ(Pane().Text2, "");
 }
 
+TEST_F(PaneEditorText, GoingStraightToAnotherInputMakesTwoSteps)
+{
+    auto& d = OpenText();
+    ClickItem(d.Inputs[0]);
+    Type("Top");
+    // The click on the bottom input leaves the top one in the same frame.
+    ClickItem(d.Inputs[2]);
+    EXPECT_EQ(d.FocusedInput, 2);
+    Type("Low");
+    ClickAway();
+    EXPECT_EQ(Pane().Text, "Top" + Sep + "H2V2S20.000000E12.000000");
+    EXPECT_EQ(Pane().Text2, "Low" + Sep + "V2S14.000000E12.000000");
+    EXPECT_EQ(Undo().Size(), 2u);
+    Undo().Undo();
+    EXPECT_EQ(Pane().Text, "Top" + Sep + "H2V2S20.000000E12.000000");
+    EXPECT_EQ(Pane().Text2, "");
+}
+
 TEST_F(PaneEditorText, SheetRenamesFollowTheFormulaShownNotThePane)
 {
     Pane().Equation = "=Sales!A1" + Sep + "BS28";
