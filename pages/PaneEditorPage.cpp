@@ -35,7 +35,7 @@ DashPanePPGData* PaneFrameData(PropertyPage& page)
     return page.dataStack.empty() ? nullptr : static_cast<DashPanePPGData*>(page.dataStack.front());
 }
 
-std::vector<std::string> SelectedSheet()
+std::vector<std::string> EditorSubjectSheet()
 {
     SheetManager* sheets = SMGR();
     return sheets ? sheets->GetSelectedPane() : std::vector<std::string>{"", ""};
@@ -187,7 +187,7 @@ void OpenDashPanePPG(const std::string& paneType)
         page.UpdateFunction = &UpdateDashPanePPG;
         page.dataStack.clear();
         page.subjectIndex = tab;
-        page.stringValues = SelectedSheet();
+        page.stringValues = EditorSubjectSheet();
         return;
     }
     InteractionLayer* layer = Interaction();
@@ -195,7 +195,7 @@ void OpenDashPanePPG(const std::string& paneType)
         return;
     PropertyPage& page = layer->Pages[size_t(open)];
     page.subjectIndex = tab;
-    page.stringValues = SelectedSheet();
+    page.stringValues = EditorSubjectSheet();
     page.nameSuffix = ": " + (page.stringValues.empty() ? std::string() : page.stringValues[0]);
     // A page not drawn yet builds itself on its first frame.
     if (page.drawCount > 0)
