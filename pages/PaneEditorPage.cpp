@@ -197,13 +197,15 @@ void OpenDashPanePPG(const std::string& paneType)
     page.subjectIndex = tab;
     page.stringValues = EditorSubjectSheet();
     page.nameSuffix = ": " + (page.stringValues.empty() ? std::string() : page.stringValues[0]);
-    // A page not drawn yet builds itself on its first frame.
-    if (page.drawCount > 0)
-        RebuildDashPanePPG(page);
+    RebuildDashPanePPG(page);
 }
 
 void RebuildDashPanePPG(PropertyPage& page)
 {
+    // A page not drawn yet builds itself on its first frame, from the
+    // subject it has by then; building it now would build it twice.
+    if (page.drawCount == 0)
+        return;
     CloseSubPages(page);
     ExitDashPanePPG(page);
     InitDashPanePPG(page);

@@ -171,6 +171,18 @@ TEST_F(PaneEditorFrame, UpdateDashPaneFollowsThePanesType)
     EXPECT_EQ(HeaderText(Editor()), "No Pane Selected");
 }
 
+TEST_F(PaneEditorFrame, MessagesBeforeTheFirstFrameLeaveTheBuildingToIt)
+{
+    dash->SelectedPane = 1;
+    Blocks::OpenDashPanePPG("");
+    for (const char* message : {"DeselectDashPane", "UpdateDashPane"})
+        EXPECT_EQ(Blocks::UpdateDashPanePPG(Editor(), message, {}), 1) << message;
+    EXPECT_TRUE(Editor().dataStack.empty());
+    Draw();
+    EXPECT_EQ(Editor().dataStack.size(), 2u);
+    EXPECT_EQ(Frame().BuiltTab, 0);
+}
+
 TEST_F(PaneEditorFrame, OpeningAgainRebuildsInPlaceForTheNewPane)
 {
     OpenOn(1);
