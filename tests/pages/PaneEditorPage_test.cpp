@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pages/PaneEditorFixture.h"
+#include "ui/forms/UIFormButtonRows.h"
 #include "ui/forms/UIFormInputs.h"
 #include "ui/forms/UIFormStatic.h"
 
@@ -95,6 +96,32 @@ TEST_F(PaneEditorFrame, AnotherTabIsBuiltInTheSameDrawWithoutTheOldTabsEvents)
     Frame().SelectedTab = 1;
     Draw();
     EXPECT_EQ(&TabData<Blocks::DashPanePPGData_Text>(), text);
+}
+
+TEST_F(PaneEditorFrame, AClickOnATabOfTheStripBuildsThatTab)
+{
+    OpenOn(1);
+    // A real click on tab i of the strip (each rebuild makes a new strip).
+    auto clickTab = [this](int i) {
+        auto* bar = dynamic_cast<UILib::UIForm*>(Editor().form->items.at(0));
+        ASSERT_NE(bar, nullptr);
+        auto* row = dynamic_cast<UILib::UIFormRowBase*>(bar->items.at(0));
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(row->Count(), 4);
+        const glm::vec2 rowAt = Centre(Editor(), {Editor().form, bar, row}) - row->dim * 0.5f;
+        const UILib::UIFormButton* tab = row->Button(i);
+        Click(rowAt + tab->pos + tab->dim * 0.5f);
+    };
+    clickTab(1);
+    EXPECT_EQ(Frame().BuiltTab, 1);
+    EXPECT_EQ(Editor().subjectIndex, 1);
+    EXPECT_NE(TabData<Blocks::DashPanePPGData_Text>().Inputs[1], nullptr);
+    clickTab(3);
+    EXPECT_EQ(Frame().BuiltTab, 3);
+    EXPECT_EQ(Editor().dataStack.size(), 1u) << "the Layout tab is not built yet";
+    clickTab(0);
+    EXPECT_EQ(Frame().BuiltTab, 0);
+    EXPECT_FALSE(Undo().CanUndo()) << "switching tabs writes nothing";
 }
 
 TEST_F(PaneEditorFrame, SheetMessagesKeepSwitchOrCloseThePage)

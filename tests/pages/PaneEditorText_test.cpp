@@ -188,6 +188,29 @@ TEST_F(PaneEditorText, ClosingThePageWhileTypingKeepsTheText)
     EXPECT_EQ(Undo().Size(), 1u);
     Undo().Undo();
     EXPECT_EQ(Pane().Text2, "");
+
+    // A leave that no frame took up yet (here the number format's, which
+    // the formula slot carries) is written by the closing page too, and by
+    // a change of tab.
+    for (bool closing : {true, false}) {
+        Pane().Equation = "=1" + Sep + "S28";
+        auto& t = OpenText();
+        t.Texts[3] = "0.0";
+        t.FocusState = 2;
+        t.FocusedInput = 3;
+        if (closing) {
+            Editor().closing = true;
+            Editor().ExitFunction(Editor());
+            pages().erase(pages().begin() + Editor().index);
+        } else {
+            Frame().SelectedTab = 0;
+            Draw();
+            EXPECT_EQ(Frame().BuiltTab, 0);
+            Editor().ExitFunction(Editor());
+            pages().erase(pages().begin() + Editor().index);
+        }
+        EXPECT_EQ(Pane().Equation, "=1" + Sep + "V2S28.000000E12.000000" + Sep + "0.0") << closing;
+    }
 }
 
 TEST_F(PaneEditorText, GoingStraightToAnotherInputMakesTwoSteps)
