@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,19 @@ class ChartSConfig;
 class CLO_Base;
 class CLO_Dashboard;
 
+// What the layout editor needs of the pages built above it. Until the pane
+// editor is installed, the pane menu offers no "Settings" and a double click
+// on a pane only selects it.
+struct DashboardEditorLinks {
+    // Opens the pane editor on the dashboard's selected pane; the pane's type
+    // chooses the tab shown first.
+    std::function<void(const std::string& paneType)> openPaneEditor;
+};
+
 class CDR_Dashboard : public CDR_Base {
 public:
+    static DashboardEditorLinks links;
+
     // Number of split presets: 0 to 2 stack panes, 4 to 6 put them side by
     // side, 3 is a two by two grid and 7 a three by three grid.
     static constexpr int kSplitPresets = 8;
@@ -65,7 +77,8 @@ public:
     // ---- Pane context menu ----
     // The entries of the menu for a pane: ">Pane Options", a "Go to" entry
     // for a pane showing a sheet, "Clear" for a typed pane, "Delete" when
-    // there is more than the root, and the two splits.
+    // there is more than the root, the two splits and, once the pane editor
+    // is installed, "Settings".
     std::vector<std::string> ContextMenuEntries(int pane) const;
     // Carries out a chosen entry for RightClickPane, then forgets the pane.
     void ProcessDashContextClick(std::string entry);
@@ -109,6 +122,10 @@ public:
     // Puts back the panes of the open dashboard of a sheet, as an undo or
     // redo of a pane edit does; false when no such dashboard is open.
     static bool RestorePanes(const std::string& sheet, const std::vector<DPaneNode>& panes);
+    // Records an edit of a dashboard's panes made outside the layout editor
+    // (by the pane pages) as one undo step; nothing when the panes are the same.
+    static void RecordPanesEdit(const std::string& sheet, std::vector<DPaneNode> before,
+                                std::vector<DPaneNode> after);
 
 private:
     bool ValidPane(int pane) const;

@@ -74,7 +74,10 @@ void CDR_Dashboard::DrawDashboard()
         if (pane.Children.empty() && !Dragging && (active || RightClickPane == i) &&
             PointIn(mouse, Shrunk(r, HandleSize / 2.0f))) {
             Dash->HoverPane = i;
-            if (UILib::DragStart() || UILib::RightDragStart()) {
+            if (UILib::DoubleClicked() && links.openPaneEditor) {
+                Dash->SelectedPane = i;
+                links.openPaneEditor(pane.Type);
+            } else if (UILib::DragStart() || UILib::RightDragStart()) {
                 const bool changed = Dash->SelectedPane != i;
                 Dash->SelectedPane = i;
                 if (changed)

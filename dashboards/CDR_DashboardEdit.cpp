@@ -349,7 +349,7 @@ bool SamePanes(const std::vector<DPaneNode>& a, const std::vector<DPaneNode>& b)
         const DPaneNode& y = b[i];
         if (x.Name != y.Name || x.WidthExp != y.WidthExp || x.HeightExp != y.HeightExp || x.Split != y.Split ||
             x.Parent != y.Parent || x.Children != y.Children || x.Type != y.Type || x.Sheet != y.Sheet ||
-            x.Equation != y.Equation || x.Text2 != y.Text2 || x.Card != y.Card)
+            x.Text != y.Text || x.Equation != y.Equation || x.Text2 != y.Text2 || x.Card != y.Card)
             return false;
     }
     return true;
@@ -364,10 +364,14 @@ void CDR_Dashboard::RecordPaneEdit()
     PaneEditOpen = false;
     std::vector<DPaneNode> before = std::move(PanesBeforeEdit);
     PanesBeforeEdit.clear();
-    if (!AppCore::PMPTR || SamePanes(before, Dash->PaneNodes))
+    RecordPanesEdit(Dash->SheetName, std::move(before), Dash->PaneNodes);
+}
+
+void CDR_Dashboard::RecordPanesEdit(const std::string& sheet, std::vector<DPaneNode> before,
+                                    std::vector<DPaneNode> after)
+{
+    if (!AppCore::PMPTR || SamePanes(before, after))
         return;
-    const std::string sheet = Dash->SheetName;
-    std::vector<DPaneNode> after = Dash->PaneNodes;
     AppCore::PMPTR->undoManager.Fill({[sheet, after] { RestorePanes(sheet, after); },
                                       [sheet, before] { RestorePanes(sheet, before); }});
 }
@@ -377,9 +381,16 @@ bool CDR_Dashboard::RestorePanes(const std::string& sheet, const std::vector<DPa
     for (CLO_Dashboard* dash : CLO_Dashboard::OpenLayouts()) {
         if (!dash || dash->SheetName != sheet || panes.empty())
             continue;
+        // A pane edit keeps its pane selected; a changed tree drops the selection.
+        const bool sameTree = dash->PaneNodes.size() == panes.size();
         dash->PaneNodes = panes;
+        // Copies share their cards, so each restored pane gets a card of its
+        // own, made from its restored texts.
+        for (DPaneNode& pane : dash->PaneNodes)
+            pane.SyncIconIndex();
         dash->UpdateDim();
-        dash->SelectedPane = -1;
+        if (!sameTree)
+            dash->SelectedPane = -1;
         if (AppCore::PMPTR)
             AppCore::PMPTR->SendAppMessage("PPG", "UpdateDashPane", {sheet});
         dash->MarkEdited();

@@ -32,6 +32,8 @@ constexpr float kMenuSlop = 7.0f;
 
 } // namespace
 
+DashboardEditorLinks CDR_Dashboard::links;
+
 std::vector<std::string> CDR_Dashboard::ContextMenuEntries(int pane) const
 {
     std::vector<std::string> entries{">Pane Options"};
@@ -50,6 +52,8 @@ std::vector<std::string> CDR_Dashboard::ContextMenuEntries(int pane) const
         entries.push_back("Delete");
     entries.push_back("Split Vertical");
     entries.push_back("Split Horizontal");
+    if (links.openPaneEditor)
+        entries.push_back("Settings");
     return entries;
 }
 
@@ -75,6 +79,9 @@ void CDR_Dashboard::ProcessDashContextClick(std::string entry)
         SplitPane(pane, 4);
     } else if (entry == "Split Horizontal") {
         SplitPane(pane, 0);
+    } else if (entry == "Settings" && links.openPaneEditor) {
+        Dash->SelectedPane = pane;
+        links.openPaneEditor(node.Type);
     }
 }
 

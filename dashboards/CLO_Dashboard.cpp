@@ -56,6 +56,16 @@ CLO_Dashboard::~CLO_Dashboard() { std::erase(LiveLayouts(), this); }
 
 const std::vector<CLO_Dashboard*>& CLO_Dashboard::OpenLayouts() { return LiveLayouts(); }
 
+CLO_Dashboard* CLO_Dashboard::GetPtr(const std::string& sheet)
+{
+    if (sheet.empty())
+        return nullptr;
+    for (CLO_Dashboard* dash : LiveLayouts())
+        if (dash && dash->SheetName == sheet && dash->PaneID >= 0)
+            return dash;
+    return nullptr;
+}
+
 void CLO_Dashboard::AddRootPane() { PaneNodes.emplace_back("Dashboard", "*", "*", "", -1); }
 
 void CLO_Dashboard::Init()

@@ -42,6 +42,9 @@ public:
     // Every dashboard layout alive, oldest first (main thread only): where a
     // widget's current value is read.
     static const std::vector<CLO_Dashboard*>& OpenLayouts();
+    // The open layout of the dashboard sheet of that name (the first one shown
+    // in a pane), or null.
+    static CLO_Dashboard* GetPtr(const std::string& sheet);
 
     // Reads the ".cdash" file and lays the panes out (a second call resets first).
     void Init() override;
@@ -103,7 +106,16 @@ public:
     void NormalizePerc(bool skipSelected);
     int SetAdaptedFixed();
     // Values below 1 count as 1 for pixels and percentages.
-    bool SetDashPaneSpan(int kind, float value, bool adapt);
+    bool SetDashPaneSpan(int kind, double value, bool adapt);
+    // Writes a card string (slot 0 "Text", 1 "Equation", 2 "Text2") of the
+    // pane at paneIndex (-1: the selected pane), retypes the pane ("Calc"
+    // while the formula has content, else "Text" while a text line has, else
+    // no type) and saves. False, and nothing written, for a slot outside 0-2,
+    // no such pane or an unchanged string.
+    bool SetCardData(int slot, const std::string& text, int paneIndex);
+    // A card string has content unless it is empty, a single blank or only a
+    // style (it begins with the field separator 0x13).
+    static bool CardHasContent(const std::string& card);
 
     // The chart's layout options: the canvas size the root pane fills and the
     // saved view of the layout editor.

@@ -218,7 +218,7 @@ int CLO_Dashboard::SetAdaptedFixed()
     return GetFixed();
 }
 
-bool CLO_Dashboard::SetDashPaneSpan(int kind, float value, bool adapt)
+bool CLO_Dashboard::SetDashPaneSpan(int kind, double value, bool adapt)
 {
     DPaneNode* parent = GetDashPaneParent();
     if (!parent)
@@ -229,8 +229,8 @@ bool CLO_Dashboard::SetDashPaneSpan(int kind, float value, bool adapt)
     DPaneNode& pane = PaneNodes[SelectedPane];
     // A size below one pixel or one percent is no size a pane can be given
     // (and a truncated pixel size would leave an empty text).
-    if ((kind == 1 || kind == 2) && !(value >= 1.0f))
-        value = 1.0f;
+    if ((kind == 1 || kind == 2) && !(value >= 1.0))
+        value = 1.0;
     if (kind == 0) {
         pane.WidthExp = "*";
         pane.HeightExp = "*";
@@ -238,7 +238,7 @@ bool CLO_Dashboard::SetDashPaneSpan(int kind, float value, bool adapt)
     else if (kind == 1 || kind == 2) {
         std::string text;
         if (kind == 1) {
-            text = std::to_string(ClampedInt(std::trunc(static_cast<double>(value))));
+            text = std::to_string(ClampedInt(std::trunc(value)));
             SLib::STR_NumTrimZeros(text, false);
         }
         else
@@ -251,5 +251,42 @@ bool CLO_Dashboard::SetDashPaneSpan(int kind, float value, bool adapt)
     UpdateDim();
     MarkEdited();
     SaveChart(true);
+    return true;
+}
+
+bool CLO_Dashboard::CardHasContent(const std::string& card)
+{
+    return !card.empty() && card[0] != '\x13' && card != " ";
+}
+
+bool CLO_Dashboard::SetCardData(int slot, const std::string& text, int paneIndex)
+{
+    if (slot < 0 || slot > 2)
+        return false;
+    const int index = paneIndex == -1 ? SelectedPane : paneIndex;
+    if (index < 0 || index >= static_cast<int>(PaneNodes.size()))
+        return false;
+    DPaneNode& pane = PaneNodes[index];
+    std::string& target = slot == 0 ? pane.Text : (slot == 1 ? pane.Equation : pane.Text2);
+    if (target == text)
+        return false;
+    target = text;
+    std::string type;
+    if (CardHasContent(pane.Equation))
+        type = "Calc";
+    else if (CardHasContent(pane.Text) || CardHasContent(pane.Text2))
+        type = "Text";
+    if (type.empty()) {
+        if (!pane.Type.empty())
+            pane.ClearType();
+    }
+    else if (pane.Type != type)
+        pane.SetType(type);
+    else if (!pane.Card)
+        pane.SyncIconIndex(); // a typed pane read without its card gets one
+    else
+        pane.SyncCard();
+    MarkEdited();
+    SaveChart(false);
     return true;
 }

@@ -2,9 +2,7 @@
 #include "dashboards/SummaryCard.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 #include "core/StringLib.h"
 #include "dashboards/DPaneNode.h"
@@ -13,93 +11,6 @@
 #include "sheets/FormatCode.h"
 #include "ui/core/UILibText.h"
 
-namespace {
-
-bool IsCommand(char c)
-{
-    switch (c) {
-    case 'B': case 'C': case 'E': case 'H': case 'I': case 'O': case 'S': case 'U': case 'V': case 'W':
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Up to `count` characters read as hexadecimal: leading blanks skipped,
-// reading stops at the first other character.
-int32_t ReadHex(const std::string& text, size_t from, size_t count)
-{
-    const char* begin = text.data() + from;
-    const char* end = begin + count;
-    while (begin < end && *begin == ' ')
-        ++begin;
-    int32_t value = 0;
-    if (begin < end && *begin != '-')
-        std::from_chars(begin, end, value, 16);
-    return value;
-}
-
-float Alignment(char c, float current)
-{
-    if (c == '2')
-        return 0.5f;
-    if (c == '3')
-        return 1.0f;
-    return current;
-}
-
-} // namespace
-
-void TextFormatD::ReadStyle(const std::string& style)
-{
-    std::string number;
-    char last = 0;
-    auto storeNumber = [&] {
-        if (last == 'S' || last == 'E') {
-            const float value = number.empty() ? 0.0f : std::strtof(number.c_str(), nullptr);
-            (last == 'S' ? Size : LineGap) = value;
-        }
-        number.clear();
-    };
-    size_t i = 0;
-    while (i < style.size()) {
-        const char c = style[i++];
-        if (!IsCommand(c)) {
-            number.push_back(c);
-            continue;
-        }
-        storeNumber();
-        last = c;
-        switch (c) {
-        case 'B': Bold = true; break;
-        case 'I': Italic = true; break;
-        case 'U': Underline = true; break;
-        case 'W': FlagW = true; break;
-        case 'H':
-        case 'V':
-            if (i >= style.size())
-                return;
-            if (c == 'H')
-                AlignX = Alignment(style[i], AlignX);
-            else
-                AlignY = Alignment(style[i], AlignY);
-            ++i;
-            break;
-        case 'C':
-        case 'O': {
-            // A colour cut short by the end of the text takes what is there.
-            const size_t count = std::min<size_t>(6, style.size() - i);
-            if (count == 0)
-                return;
-            (c == 'C' ? Color : FontColor) = ReadHex(style, i, count);
-            i += count;
-            break;
-        }
-        default: break; // S and E take the number that follows
-        }
-    }
-    storeNumber();
-}
 
 FontMetrics::FontMetrics(const std::string& text, int, float size, bool bold, bool italic, float scale)
 {
@@ -182,7 +93,7 @@ std::vector<ImRect> SummaryCard::LineBoxes(const ImRect& pane, float s) const
     std::vector<ImRect> boxes(3, ImRect(0, 0, 0, 0));
     if (!Ready)
         return boxes;
-    const float gap = s * Formats[0].LineGap;
+    const float gap = s * Formats[0].Spacing;
     std::vector<FontMetrics> metrics;
     float h = 0.0f;
     int n = 0;
@@ -224,9 +135,9 @@ void SummaryCard::DrawCard(const ImRect& pane, float s)
             continue;
         const TextFormatD& f = Formats[i];
         const FontMetrics m(Lines[i], 0, f.Size, f.Bold, f.Italic, s);
-        UILib::UIAddTextWithFontBB(boxes[i], Lines[i], f.FontColor, m.FontIndex, glm::vec2(0.0f, 0.5f), m.FontScale);
+        UILib::UIAddTextWithFontBB(boxes[i], Lines[i], f.TextColor, m.FontIndex, glm::vec2(0.0f, 0.5f), m.FontScale);
         if (f.Underline)
-            UILib::UIAddTextUnderline(boxes[i], Lines[i], f.FontColor, m.FontIndex, glm::vec2(0.0f, 0.5f),
+            UILib::UIAddTextUnderline(boxes[i], Lines[i], f.TextColor, m.FontIndex, glm::vec2(0.0f, 0.5f),
                                       m.LineWeight, m.FontScale);
     }
 }

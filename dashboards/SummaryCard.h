@@ -8,24 +8,7 @@
 #include <vector>
 
 #include "dashboards/DPaneCard.h"
-
-// The style of one card line, read from its style text.
-struct TextFormatD {
-    int32_t Color = 0xFFFFFF;
-    int32_t FontColor = 0x000000;
-    float AlignX = 0.0f;
-    float AlignY = 0.5f;
-    bool Bold = false;
-    bool Italic = false;
-    bool Underline = false;
-    bool FlagW = false;
-    float Size = 12.0f;
-    float LineGap = 12.0f;
-
-    // Reads the style commands of `style` from left to right over the
-    // current fields; never reads past the end of the text.
-    void ReadStyle(const std::string& style);
-};
+#include "dashboards/TextFormatD.h"
 
 // The measured form of one line at a drawing scale.
 struct FontMetrics {

@@ -6,6 +6,7 @@
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
 #include "interaction/PropertyPage.h"
+#include "interaction/Block_ZoomManager.h"
 #include "ui/forms/UIFormButtons.h"
 
 namespace Blocks {
@@ -47,6 +48,24 @@ inline void StyleDialogButton(UILib::UIFormTextButton& b, bool primary)
     b.format.textColour = primary ? 0xFFFFFF : 0x228BC5;
     b.hoverFormat.fillColour = primary ? 0x59A8D4 : 0xE9F4FA;
     b.pressedFormat.fillColour = primary ? 0x91C5E2 : 0xB2D7EB;
+}
+
+// A tab of a page's tab strip: white text on the strip's grey, and a white
+// fill with dark grey text while selected, rounded at the top.
+inline void StyleTabButton(UILib::UIFormSelTextButton& b, const char* width)
+{
+    b.widthText = width;
+    b.heightText = "100%";
+    b.paddingLeftText = "4";
+    b.format.fontIndex = GetGeneralFont("tab");
+    b.format.textColour = 0xFFFFFF;
+    b.format.outlineWidth = 0.0f;
+    b.format.fillAlpha = 0.0f;
+    b.selectedFormat.fillColour = 0xFFFFFF;
+    b.selectedFormat.fillAlpha = 1.0f;
+    b.selectedFormat.textColour = 0x656565;
+    b.cornerRadius = 5.0f;
+    b.corners = "0011";
 }
 
 } // namespace Blocks

@@ -13,6 +13,7 @@
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
+#include "pages/PageData.h"
 #include "pages/PageFrame.h"
 #include "ui/core/UILibText.h"
 #include "ui/core/UILines.h"
@@ -282,19 +283,7 @@ void InitTaskManagerPPG(PropertyPage& page)
     tabs->marginTopText = "4";
     tabs->marginBottomText = "0";
     for (const char* label : {"Process", "Calibration"}) {
-        UILib::UIFormSelTextButton* button = tabs->AddSelTextButton(label);
-        button->widthText = "100";
-        button->heightText = "100%";
-        button->paddingLeftText = "4";
-        button->format.fontIndex = GetGeneralFont("tab");
-        button->format.textColour = 0xFFFFFF;
-        button->format.outlineWidth = 0.0f;
-        button->format.fillAlpha = 0.0f;
-        button->selectedFormat.fillColour = 0xFFFFFF;
-        button->selectedFormat.fillAlpha = 1.0f;
-        button->selectedFormat.textColour = 0x656565;
-        button->cornerRadius = 5.0f;
-        button->corners = "0011";
+        StyleTabButton(*tabs->AddSelTextButton(label), "100");
     }
     UILib::AddSpacer(*strip, "");
 

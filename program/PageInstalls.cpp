@@ -8,6 +8,7 @@
 #include "app/c_LayoutManager.h"
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
+#include "dashboards/CDR_Dashboard.h"
 #include "import/GuidedImportSeams.h"
 #include "pages/AssetRequests.h"
 #include "pages/ColorThemePages.h"
@@ -17,6 +18,7 @@
 #include "pages/EditColumnPage.h"
 #include "pages/ImageViewerPage.h"
 #include "pages/LoginPage.h"
+#include "pages/PaneEditorPage.h"
 #include "pages/TableFormatPage.h"
 #include "pages/PageFrame.h"
 #include "pages/SelectColorPage.h"
@@ -135,6 +137,7 @@ void InstallPropertyPages(AppCore::AppDataIO& hub)
             *d = {texts[0], texts[1], texts[2], texts[3], texts[4], texts[5]};
     };
     gSummaryLink.installed = true;
+    CDR_Dashboard::links.openPaneEditor = [](const std::string& paneType) { Blocks::OpenDashPanePPG(paneType); };
     InstallServerPages();
 }
 
@@ -169,17 +172,28 @@ std::vector<std::string> DataSheetPageStandIns()
 
 std::vector<std::string> PageStandIns()
 {
+    std::vector<std::string> out;
+    if (!CDR_Dashboard::links.openPaneEditor) {
+        out.emplace_back("dashboards: the pane menu's \"Settings\" and a double click on a pane open no pane editor");
+    } else {
+        std::string tabs;
+        for (const std::string& tab : Blocks::DashPaneStandInTabs())
+            tabs += (tabs.empty() ? "" : ", ") + tab;
+        if (!tabs.empty())
+            out.push_back("pane editor: the " + tabs + " tabs show a note and change nothing");
+    }
     std::vector<std::string> missing;
     const std::vector<std::string>& built = Blocks::OpenablePageNames();
     for (const char* name : kBarPages)
         if (std::find(built.begin(), built.end(), name) == built.end())
             missing.emplace_back(name);
     if (missing.empty() || !AppCore::Chrome().openPage)
-        return {};
+        return out;
     std::string line = "tab, button and bottom bars: these pages do not open yet:";
     for (const std::string& name : missing)
         line += " " + name;
-    return {line};
+    out.push_back(line);
+    return out;
 }
 
 } // namespace Tarvo

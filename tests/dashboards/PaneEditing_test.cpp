@@ -408,3 +408,24 @@ TEST(PaneEditing, ContextMenuOffersAndCarriesOutThePaneCommands)
     e.editor.ProcessDashContextClick("Delete");
     EXPECT_EQ(e.Count(), 3);
 }
+
+TEST(PaneEditing, SettingsAndADoubleClickOpenThePaneEditorOnceItIsInstalled)
+{
+    Editor e;
+    e.editor.SplitPane(0, 4);
+    e[2].SetType("Text");
+    std::vector<std::string> opened;
+    CDR_Dashboard::links.openPaneEditor = [&](const std::string& type) {
+        opened.push_back(type + " " + std::to_string(e.editor.Dashboard()->SelectedPane));
+    };
+    const std::vector<std::string> entries = e.editor.ContextMenuEntries(2);
+    EXPECT_EQ(entries.back(), "Settings");
+    e.editor.RightClickPane = 2;
+    e.editor.ProcessDashContextClick("Settings");
+    EXPECT_EQ(opened, (std::vector<std::string>{"Text 2"}));
+    CDR_Dashboard::links.openPaneEditor = nullptr;
+    EXPECT_NE(e.editor.ContextMenuEntries(2).back(), "Settings");
+    e.editor.RightClickPane = 1;
+    e.editor.ProcessDashContextClick("Settings");
+    EXPECT_EQ(opened.size(), 1u);
+}

@@ -259,3 +259,39 @@ TEST(SelectedPane, TypeAndOptionsOfTheSelectedPane)
     EXPECT_EQ(s.dash.PaneNodes[1].Type, "");
     EXPECT_EQ(s.dash.PaneNodes[1].Stream.GetRecordCount(), 0u);
 }
+
+TEST(SelectedPane, CardStringsRetypeThePaneAndOnlyChangesSave)
+{
+    const std::string sep(1, '\x13');
+    struct Case {
+        const char* name;
+        int slot;
+        std::string text;
+        bool written;
+        std::string type;
+    };
+    // One pane, written in turn.
+    const Case cases[] = {
+        {"a style alone is no content", 0, sep + "H2", true, ""},
+        {"a single blank is no content", 2, " ", true, ""},
+        {"a bottom text", 2, "note" + sep + "S14", true, "Text"},
+        {"the same string again", 2, "note" + sep + "S14", false, "Text"},
+        {"a formula", 1, "=1+2", true, "Calc"},
+        {"slot outside the card", 3, "x", false, "Calc"},
+        {"the formula cleared", 1, "", true, "Text"},
+        {"the bottom text cleared", 2, "", true, ""},
+    };
+    Siblings s("x", {"200", "*"});
+    for (const Case& c : cases) {
+        EXPECT_EQ(s.dash.SetCardData(c.slot, c.text, 1), c.written) << c.name;
+        EXPECT_EQ(s.dash.PaneNodes[1].Type, c.type) << c.name;
+        EXPECT_EQ(s.dash.PaneNodes[1].Card != nullptr, !c.type.empty()) << c.name;
+    }
+    EXPECT_EQ(s.dash.PaneNodes[1].Text, sep + "H2");
+    // -1 writes the selected pane; without one, or past the panes, nothing.
+    EXPECT_FALSE(s.dash.SetCardData(0, "T", -1));
+    s.dash.SelectedPane = 2;
+    EXPECT_TRUE(s.dash.SetCardData(0, "T", -1));
+    EXPECT_EQ(s.dash.PaneNodes[2].Type, "Text");
+    EXPECT_FALSE(s.dash.SetCardData(0, "T", 3));
+}

@@ -48,9 +48,10 @@ TEST(SummaryCardStyle, CommandsReadLeftToRight)
         // "H" takes the next character whatever it is; 9 is no alignment.
         {"H9S30", false, false, false, false, 30, 12, 0, 0.5f, 0xFFFFFF, 0x000000},
         {"C00ff00OBBBBBB", false, false, false, false, 12, 12, 0, 0.5f, 0x00FF00, 0xBBBBBB},
-        {"CzzB", false, false, false, false, 12, 12, 0, 0.5f, 0x000000, 0x000000},
-        // Cut short at the end: what is there is read and reading stops.
-        {"OAB", false, false, false, false, 12, 12, 0, 0.5f, 0xFFFFFF, 0x0000AB},
+        // Fewer than six characters after "C": reading stops there.
+        {"CzzB", false, false, false, false, 12, 12, 0, 0.5f, 0xFFFFFF, 0x000000},
+        // Cut short at the end: reading stops before the colour.
+        {"OAB", false, false, false, false, 12, 12, 0, 0.5f, 0xFFFFFF, 0x000000},
         {"BC", true, false, false, false, 12, 12, 0, 0.5f, 0xFFFFFF, 0x000000},
         {"BH", true, false, false, false, 12, 12, 0, 0.5f, 0xFFFFFF, 0x000000},
     };
@@ -62,11 +63,11 @@ TEST(SummaryCardStyle, CommandsReadLeftToRight)
         EXPECT_EQ(f.Underline, c.underline) << c.style;
         EXPECT_EQ(f.FlagW, c.flagW) << c.style;
         EXPECT_FLOAT_EQ(f.Size, c.size) << c.style;
-        EXPECT_FLOAT_EQ(f.LineGap, c.gap) << c.style;
+        EXPECT_FLOAT_EQ(f.Spacing, c.gap) << c.style;
         EXPECT_FLOAT_EQ(f.AlignX, c.alignX) << c.style;
         EXPECT_FLOAT_EQ(f.AlignY, c.alignY) << c.style;
         EXPECT_EQ(f.Color, c.color) << c.style;
-        EXPECT_EQ(f.FontColor, c.fontColor) << c.style;
+        EXPECT_EQ(f.TextColor, c.fontColor) << c.style;
     }
 }
 
@@ -102,7 +103,7 @@ TEST(SummaryCardSync, LinesStylesAndTheValueFormula)
     SummaryCard card(styled);
     EXPECT_TRUE(card.Formats[0].Bold);
     EXPECT_FLOAT_EQ(card.Formats[0].Size, 24.0f);
-    EXPECT_EQ(card.Formats[0].FontColor, 0xFF0000);
+    EXPECT_EQ(card.Formats[0].TextColor, 0xFF0000);
     // A later sync without a style resets the line's format.
     styled.Text = "T";
     card.SyncCard(styled);
