@@ -3,6 +3,10 @@
 
 #include "charts/CDR_Bar.h"
 #include "charts/CLO_Bar.h"
+#include "charts/CDR_Pie.h"
+#include "charts/CLO_Pie.h"
+#include "charts/CDR_BubblePlot.h"
+#include "charts/CLO_BubblePlot.h"
 
 namespace {
 ChartTypePairs g_chartTypePairs;
@@ -17,6 +21,10 @@ std::unique_ptr<CLO_Base> ChartTypePairs::MakeLayout(const std::string& layoutCl
 {
     if (layoutClass == "CLO_Bar")
         return std::make_unique<CLO_Bar>(config, paneSlot);
+    if (layoutClass == "CLO_Pie")
+        return std::make_unique<CLO_Pie>(config, paneSlot);
+    if (layoutClass == "CLO_BubblePlot")
+        return std::make_unique<CLO_BubblePlot>(config, paneSlot);
     return std::make_unique<CLO_Base>(config, paneSlot);
 }
 
@@ -27,6 +35,10 @@ std::unique_ptr<CDR_Base> ChartTypePairs::MakeDrawer(const std::string& drawerCl
     // A bar drawer needs a bar layout to read.
     if (drawerClass == "CDR_Bar" && layout && dynamic_cast<CLO_Bar*>(layout->GetSelf()))
         return std::make_unique<CDR_Bar>(config, layout, paneSlot, x, y, width, height);
+    if (drawerClass == "CDR_Pie" && layout && dynamic_cast<CLO_Pie*>(layout->GetSelf()))
+        return std::make_unique<CDR_Pie>(config, layout, paneSlot, x, y, width, height);
+    if (drawerClass == "CDR_BubblePlot" && layout && dynamic_cast<CLO_BubblePlot*>(layout->GetSelf()))
+        return std::make_unique<CDR_BubblePlot>(config, layout, paneSlot, x, y, width, height);
     return std::make_unique<CDR_Base>(config, layout, paneSlot, x, y, width, height);
 }
 
