@@ -13,7 +13,7 @@
 namespace {
 
 // The points of a series' three lists, all cut to the shortest.
-void CutToShortest(Series3D& s)
+void BubbleCutToShortest(Series3D& s)
 {
     const size_t n = std::min({s.X.size(), s.Y.size(), s.Z.size()});
     s.X.resize(n);
@@ -21,7 +21,7 @@ void CutToShortest(Series3D& s)
     s.Z.resize(n);
 }
 
-void Widen(double value, double& lo, double& hi)
+void BubbleWiden(double value, double& lo, double& hi)
 {
     if (std::isnan(value))
         return;
@@ -30,13 +30,13 @@ void Widen(double value, double& lo, double& hi)
 }
 
 // The series' own extremes from its points, and the chart's size range.
-void WidenByPoints(Series3D& s, double& sizeLo, double& sizeHi)
+void BubbleWidenByPoints(Series3D& s, double& sizeLo, double& sizeHi)
 {
     for (size_t j = 0; j < s.X.size(); ++j) {
-        Widen(s.X[j], s.MinX, s.MaxX);
-        Widen(s.Y[j], s.MinY, s.MaxY);
-        Widen(s.Z[j], s.MinZ, s.MaxZ);
-        Widen(s.Z[j], sizeLo, sizeHi);
+        BubbleWiden(s.X[j], s.MinX, s.MaxX);
+        BubbleWiden(s.Y[j], s.MinY, s.MaxY);
+        BubbleWiden(s.Z[j], s.MinZ, s.MaxZ);
+        BubbleWiden(s.Z[j], sizeLo, sizeHi);
     }
 }
 
@@ -118,8 +118,8 @@ void CLO_BubblePlot::ReadPlainSeries()
         s.X = GetSeriesValues(Data[i].XValues, 'x', nullptr);
         s.Y = GetSeriesValues(Data[i].YValues, 'y', nullptr);
         s.Z = GetSeriesValues(Data[i].ZValues, 'z', nullptr);
-        CutToShortest(s);
-        WidenByPoints(s, GlobalMin[2], GlobalMax[2]);
+        BubbleCutToShortest(s);
+        BubbleWidenByPoints(s, GlobalMin[2], GlobalMax[2]);
         FillTexts(i);
         EquationOptions& eq = Data[i].EQOptions;
         eq.Coeff.resize(1);
@@ -157,8 +157,8 @@ void CLO_BubblePlot::ReadTimeSeries()
             s.X = std::move(gx[t]);
             s.Y = std::move(gy[t]);
             s.Z = std::move(gz[t]);
-            CutToShortest(s);
-            WidenByPoints(s, GlobalMin[2], GlobalMax[2]);
+            BubbleCutToShortest(s);
+            BubbleWidenByPoints(s, GlobalMin[2], GlobalMax[2]);
             shown.MinX = std::min(shown.MinX, s.MinX);
             shown.MaxX = std::max(shown.MaxX, s.MaxX);
             shown.MinY = std::min(shown.MinY, s.MinY);
