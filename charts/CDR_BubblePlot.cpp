@@ -10,6 +10,7 @@
 #include "core/StringLib.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
+#include "ui/core/UIColor.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UILibText.h"
 #include "ui/core/UILines.h"
@@ -35,6 +36,36 @@ std::string BubbleLabelText(int kind, const std::string& label, const std::strin
 }
 
 int BubbleLabelKind(const std::vector<int>& kinds, size_t i) { return i < kinds.size() ? kinds[i] : 0; }
+
+// A circle of 32 segments from a unit table made once: a chart of many
+// bubbles spends no sine or cosine per bubble.
+void BubbleCircle(glm::vec2 c, float radius, int colour, bool filled, float alpha, float thickness)
+{
+    constexpr int kSegments = 32;
+    static const std::vector<ImVec2> unit = [] {
+        std::vector<ImVec2> points;
+        for (int i = 0; i < kSegments; ++i) {
+            const double a = 6.283185307179586 * i / kSegments;
+            points.emplace_back(static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)));
+        }
+        return points;
+    }();
+    if (!(radius >= 0.5f)) {
+        UILib::UIAddGlobalCircleAlpha(c.x, c.y, radius, colour, filled, alpha, thickness, kSegments);
+        return;
+    }
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImU32 col = UILib::ClWithAlpha(static_cast<unsigned>(colour), alpha);
+    if ((col & IM_COL32_A_MASK) == 0)
+        return;
+    list->PathClear();
+    for (const ImVec2& p : unit)
+        list->PathLineTo(ImVec2(c.x + radius * p.x, c.y + radius * p.y));
+    if (filled)
+        list->PathFillConvex(col);
+    else
+        list->PathStroke(col, ImDrawFlags_Closed, thickness);
+}
 
 } // namespace
 
@@ -145,7 +176,7 @@ void CDR_BubblePlot::DrawMarker(int shape, bool filled, glm::vec2 c, float d, in
     } else if (shape == 3) {
         UILib::UIAddTriangleGlobalAlpha(c, d, d, 'u', colour, alpha);
     } else {
-        UILib::UIAddGlobalCircleAlpha(c.x, c.y, d / 2, colour, filled, alpha, 8.0f, 32);
+        BubbleCircle(c, d / 2, colour, filled, alpha, 8.0f);
     }
 }
 
