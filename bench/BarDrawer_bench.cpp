@@ -19,27 +19,10 @@
 
 namespace {
 
-template <class Draw> double BarFrameMs(benchmark::State* state, int frames, Draw&& draw)
-{
-    const auto frame = [&](int i) {
-        UILib::UIInputUpdate();
-        ImGui::GetIO().DeltaTime = 1.0f / 60;
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(1280, 900));
-        ImGui::Begin("bars", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize);
-        draw(i);
-        ImGui::End();
-        ImGui::Render();
-        UILib::UIClearFrame();
-    };
-    return BenchMeanFrameMs(state, frames, frame);
-}
-
 // The same number of one-colour quads, the least a frame of bars costs.
 double PlainQuadsMs(int count)
 {
-    return BarFrameMs(nullptr, 200, [&](int) {
+    return BenchWindowFrameMs(nullptr, 200, [&](int) {
         for (int i = 0; i < count; ++i) {
             const float x = 10.0f + i;
             UILib::UIAddQuadPrim({x, 100}, {x + 1, 100}, {x + 1, 700}, {x, 700}, 0x3366CC, 0x3366CC, 0x3366CC,
@@ -72,7 +55,7 @@ void BM_BarDrawerThemeBars(benchmark::State& state)
     drawer.ContentBB = ImRect(0, 0, 1260, 880);
     drawer.UpdateChartArea();
     const double plainMs = PlainQuadsMs(kBars);
-    const double ms = BarFrameMs(&state, 0, [&](int) { drawer.Draw2DChart(); });
+    const double ms = BenchWindowFrameMs(&state, 0, [&](int) { drawer.Draw2DChart(); });
     state.counters["frame_ms"] = ms;
     state.counters["plain_quads_ms"] = plainMs;
     state.counters["target_ms"] = 5.0;
@@ -109,7 +92,7 @@ void BM_BarRaceAnimationFrame(benchmark::State& state)
     drawer.ContentBB = ImRect(0, 0, 1260, 880);
     drawer.UpdateChartArea();
     const double plainMs = PlainQuadsMs(kCategories);
-    const double ms = BarFrameMs(&state, 0, [&](int i) {
+    const double ms = BenchWindowFrameMs(&state, 0, [&](int i) {
         layout.UpdateTimeSeriesIndex(i % (kSteps - 1), 0.5f);
         drawer.Draw2DChart();
     });

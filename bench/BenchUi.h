@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "ui/core/UIInput.h"
 #include "ui/core/UIInputEvents.h"
 #include "ui/core/UILibContext.h"
 
@@ -65,4 +66,24 @@ template <class F> double BenchMeanFrameMs(benchmark::State* state, int frames, 
     }
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
            std::max(frames, 1);
+}
+
+// Mean milliseconds of one headless frame: a 1280 x 900 window without a
+// title bar whose content draw(i) puts in, rendered and cleared as the
+// program's frame does.
+template <class Draw> double BenchWindowFrameMs(benchmark::State* state, int frames, Draw&& draw)
+{
+    const auto frame = [&](int i) {
+        UILib::UIInputUpdate();
+        ImGui::GetIO().DeltaTime = 1.0f / 60;
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(1280, 900));
+        ImGui::Begin("bench", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize);
+        draw(i);
+        ImGui::End();
+        ImGui::Render();
+        UILib::UIClearFrame();
+    };
+    return BenchMeanFrameMs(state, frames, frame);
 }

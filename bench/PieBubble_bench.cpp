@@ -24,23 +24,6 @@
 
 namespace {
 
-template <class Draw> double PieBubbleFrameMs(benchmark::State* state, int frames, Draw&& draw)
-{
-    const auto frame = [&](int i) {
-        UILib::UIInputUpdate();
-        ImGui::GetIO().DeltaTime = 1.0f / 60;
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(1280, 900));
-        ImGui::Begin("piebubble", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize);
-        draw(i);
-        ImGui::End();
-        ImGui::Render();
-        UILib::UIClearFrame();
-    };
-    return BenchMeanFrameMs(state, frames, frame);
-}
-
 void BM_PieDrawerHundredSlicesWithLabels(benchmark::State& state)
 {
     UILib::UILibContext* ctx = UILib::UICreateContext();
@@ -65,7 +48,7 @@ void BM_PieDrawerHundredSlicesWithLabels(benchmark::State& state)
     drawer.UpdateChartArea();
 
     // The limit: every slice as one fan of its degrees, and its two label texts.
-    const double plainMs = PieBubbleFrameMs(nullptr, 200, [&](int) {
+    const double plainMs = BenchWindowFrameMs(nullptr, 200, [&](int) {
         double a0 = 0.0;
         ImDrawList* list = ImGui::GetWindowDrawList();
         for (int k = 0; k < kSlices; ++k) {
@@ -79,7 +62,7 @@ void BM_PieDrawerHundredSlicesWithLabels(benchmark::State& state)
             a0 = a1;
         }
     });
-    const double ms = PieBubbleFrameMs(&state, 0, [&](int) { drawer.DrawPieChart2D(); });
+    const double ms = BenchWindowFrameMs(&state, 0, [&](int) { drawer.DrawPieChart2D(); });
     state.counters["frame_ms"] = ms;
     state.counters["plain_fans_ms"] = plainMs;
     state.counters["target_ms"] = 5.0;
@@ -118,13 +101,13 @@ void BM_BubbleDrawerHundredThousandPoints(benchmark::State& state)
     drawer.ContentBB = ImRect(0, 0, 1260, 880);
     drawer.UpdateChartArea();
 
-    const double plainMs = PieBubbleFrameMs(nullptr, 20, [&](int) {
+    const double plainMs = BenchWindowFrameMs(nullptr, 20, [&](int) {
         for (int i = 0; i < kPoints; ++i)
             UILib::UIAddGlobalCircleAlpha(static_cast<float>(20 + s.X[static_cast<size_t>(i)] * 12),
                                           static_cast<float>(20 + s.Y[static_cast<size_t>(i)] * 8), 5.0f, 0x3366CC,
                                           true, 1.0f, 8.0f, 32);
     });
-    const double ms = PieBubbleFrameMs(&state, 0, [&](int) { drawer.DrawBubblePlot(); });
+    const double ms = BenchWindowFrameMs(&state, 0, [&](int) { drawer.DrawBubblePlot(); });
     state.counters["frame_ms"] = ms;
     state.counters["plain_circles_ms"] = plainMs;
     state.counters["target_ms"] = 20.0;
