@@ -13,6 +13,8 @@ CLO_Pie::CLO_Pie(Blocks::ChartSConfig* config, int paneId) : CLO_Base(config, pa
 {
     ClassName = "CLO_Pie";
     ValueCap = 100;
+    // A pie can be revealed slice by slice without time values.
+    Animatable = true;
 }
 
 CLO_Pie::~CLO_Pie() = default;

@@ -224,6 +224,7 @@ TEST(PieLayout, TheFactoryMakesThePiePair)
     ASSERT_NE(dynamic_cast<CLO_Pie*>(layout.get()), nullptr);
     EXPECT_EQ(layout->ClassName, "CLO_Pie");
     EXPECT_EQ(layout->ValueCap, 100);
+    EXPECT_TRUE(layout->Animatable);
     float x = 0, y = 0, w = 100, h = 100;
     EXPECT_NE(dynamic_cast<CDR_Pie*>(ChartTypePairs().MakeDrawer("CDR_Pie", &config, layout.get(), 0, x, y, w, h).get()),
               nullptr);

@@ -116,7 +116,7 @@ TEST_F(PieBubbleWindow, ADoughnutChartPushesItsHighlightOutAndDrawsLeaderLines)
 
     std::string drawer, title;
     std::vector<double> read;
-    bool animates = true;
+    bool animates = false;
     int highlight = 0, leaders = 0;
     glm::vec2 push{0, 0}, centre{0, 0};
     double hole = 0;
@@ -138,7 +138,7 @@ TEST_F(PieBubbleWindow, ADoughnutChartPushesItsHighlightOutAndDrawsLeaderLines)
         }
     })) << "the doughnut chart pane was shown";
     EXPECT_EQ(drawer, "CDR_Pie");
-    EXPECT_FALSE(animates) << "a pie without time does not animate";
+    EXPECT_TRUE(animates) << "a pie is revealed slice by slice without time values";
     EXPECT_EQ(read, (std::vector<double>{2, 3, 5})) << "read from the cells";
     EXPECT_EQ(title, "Spending");
     EXPECT_EQ(highlight, 1) << "the last slice is highlighted";
