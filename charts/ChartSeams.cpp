@@ -5,6 +5,10 @@
 #include "charts/CLO_Bar.h"
 #include "charts/CDR_LinePlot.h"
 #include "charts/CLO_LinePlot.h"
+#include "charts/CDR_Pie.h"
+#include "charts/CLO_Pie.h"
+#include "charts/CDR_BubblePlot.h"
+#include "charts/CLO_BubblePlot.h"
 
 namespace {
 ChartTypePairs g_chartTypePairs;
@@ -22,6 +26,10 @@ std::unique_ptr<CLO_Base> ChartTypePairs::MakeLayout(const std::string& layoutCl
         return std::make_unique<CLO_Bar>(config, paneSlot);
     if (layoutClass == "CLO_LinePlot")
         return std::make_unique<CLO_LinePlot>(config, paneSlot);
+    if (layoutClass == "CLO_Pie")
+        return std::make_unique<CLO_Pie>(config, paneSlot);
+    if (layoutClass == "CLO_BubblePlot")
+        return std::make_unique<CLO_BubblePlot>(config, paneSlot);
     return std::make_unique<CLO_Base>(config, paneSlot);
 }
 
@@ -34,6 +42,10 @@ std::unique_ptr<CDR_Base> ChartTypePairs::MakeDrawer(const std::string& drawerCl
         return std::make_unique<CDR_Bar>(config, layout, paneSlot, x, y, width, height);
     if (drawerClass == "CDR_LinePlot" && layout && dynamic_cast<CLO_LinePlot*>(layout->GetSelf()))
         return std::make_unique<CDR_LinePlot>(config, layout, paneSlot, x, y, width, height);
+    if (drawerClass == "CDR_Pie" && layout && dynamic_cast<CLO_Pie*>(layout->GetSelf()))
+        return std::make_unique<CDR_Pie>(config, layout, paneSlot, x, y, width, height);
+    if (drawerClass == "CDR_BubblePlot" && layout && dynamic_cast<CLO_BubblePlot*>(layout->GetSelf()))
+        return std::make_unique<CDR_BubblePlot>(config, layout, paneSlot, x, y, width, height);
     return std::make_unique<CDR_Base>(config, layout, paneSlot, x, y, width, height);
 }
 

@@ -3,7 +3,7 @@
 #include "charts/CLO_Base.h"
 #include "charts/ChartSeams.h"
 
-#include "sheets/SheetRegistryFixture.h"
+#include "charts/ChartWorksheetFixture.h"
 #include "sheets/DataSConfig.h"
 #include "sheets/SConfig.h"
 #include "sheets/TileCache.h"
@@ -25,21 +25,15 @@ struct LinkLayout : CLO_Base {
 };
 
 // Sheet1 holds the value texts "r<row>c<column>" in A1:C5.
-class ChartSheetLinks : public sheets_test::SheetRegistryTest {
+class ChartSheetLinks : public charts_test::ChartWorksheetTest {
 protected:
     void SetUp() override
     {
-        SheetRegistryTest::SetUp();
-        tarvo::test::StdoutCapture quiet;
-        ASSERT_EQ(sheets->NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Sheet1", -1), "Sheet1");
-        if (!Tiles().GetSheetData("Sheet1")) {
-            ASSERT_TRUE(Tiles().Connect("Sheet1", 40, 200));
-        }
+        ChartWorksheetTest::SetUp();
         for (int row = 0; row < 5; ++row)
             for (int column = 0; column < 3; ++column)
                 Tiles().SetCell("Sheet1", column, row, "r" + std::to_string(row + 1) + "c" + std::to_string(column + 1));
     }
-    Blocks::TileCache& Tiles() { return sheets->Tiles(); }
 };
 
 TEST_F(ChartSheetLinks, TallRangesReadTheirFirstColumnOthersTheirFirstRow)

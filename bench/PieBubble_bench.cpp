@@ -1,0 +1,118 @@
+// Pie and bubble drawer frames without a window: a pie of 100 slices with
+// leader lines and labels (the target is under 5 ms), and a bubble chart of
+// 100,000 points with its trend line (under 20 ms). Each prints its
+// milliseconds beside a limit measured in the same run: the same shapes put
+// straight into the draw list (one fan per slice with its label text, one
+// filled circle per bubble).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bench/BenchUi.h"
+#include "charts/CDR_BubblePlot.h"
+#include "charts/CDR_Pie.h"
+#include "charts/CLO_BubblePlot.h"
+#include "charts/CLO_Pie.h"
+#include "ui/core/UIInput.h"
+#include "ui/core/UILibContext.h"
+#include "ui/core/UIPrimitives.h"
+#include "ui/core/UIShapes.h"
+
+#include <imgui.h>
+
+namespace {
+
+void BM_PieDrawerHundredSlicesWithLabels(benchmark::State& state)
+{
+    UILib::UILibContext* ctx = UILib::UICreateContext();
+    BenchUiWindowContext(ctx, 1280, 900);
+    constexpr int kSlices = 100;
+    CLO_Pie layout(nullptr, 0);
+    for (int i = 0; i < kSlices; ++i) {
+        layout.Series.Values.push_back(1.0 + (i % 7));
+        layout.Series.Labels.push_back("Slice " + std::to_string(i));
+    }
+    layout.Series.Perc = CLO_Pie::SliceFractions(layout.Series.Values);
+    layout.MaxSeriesLength = kSlices;
+    layout.Details.Gaps = {2.3f, 1.0f, 1.0f};
+    layout.Details.ColorHighlights = {0x00CC00, -1};
+    layout.Details.HighlightSlices = {0.5f, 0.0f};
+    layout.Format.SpacingByAngle = 0.5f;
+    layout.Format.SpacingByLength = 0.5f;
+    layout.Overlay = true;
+    float x = 0, y = 0, w = 1280, h = 900;
+    CDR_Pie drawer(nullptr, &layout, 0, x, y, w, h);
+    drawer.ContentBB = ImRect(0, 0, 1260, 880);
+    drawer.UpdateChartArea();
+
+    // The limit: every slice as one fan of its degrees, and its two label texts.
+    const double plainMs = BenchWindowFrameMs(nullptr, 200, 1280, 900, [&](int) {
+        double a0 = 0.0;
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        for (int k = 0; k < kSlices; ++k) {
+            const double a1 = a0 + 6.283185307179586 * layout.Series.Perc[static_cast<size_t>(k)];
+            std::vector<glm::vec2> fan = {{640, 450}};
+            for (double a = a0; a <= a1; a += 0.0174533)
+                fan.push_back({640 + 300 * static_cast<float>(std::cos(a)), 450 + 300 * static_cast<float>(std::sin(a))});
+            UILib::UIAddFilledAlphaPolyG(fan, 0x3366CC, 1.0f);
+            list->AddText(ImVec2(fan.back().x, fan.back().y), 0xFF000000, layout.Series.Labels[static_cast<size_t>(k)].c_str());
+            list->AddText(ImVec2(fan.back().x, fan.back().y + 14), 0xFF000000, "1.23%");
+            a0 = a1;
+        }
+    });
+    const double ms = BenchWindowFrameMs(&state, 0, 1280, 900, [&](int) { drawer.DrawPieChart2D(); });
+    state.counters["frame_ms"] = ms;
+    state.counters["plain_fans_ms"] = plainMs;
+    state.counters["target_ms"] = 5.0;
+    UILib::UIDestroyContext(ctx);
+}
+BENCHMARK(BM_PieDrawerHundredSlicesWithLabels)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_BubbleDrawerHundredThousandPoints(benchmark::State& state)
+{
+    UILib::UILibContext* ctx = UILib::UICreateContext();
+    BenchUiWindowContext(ctx, 1280, 900);
+    constexpr int kPoints = 100000;
+    CLO_BubblePlot layout(nullptr, 0);
+    layout.Data.resize(1);
+    layout.Series.resize(1);
+    Series3D& s = layout.Series[0];
+    for (int i = 0; i < kPoints; ++i) {
+        s.X.push_back(std::fmod(i * 0.618034, 100.0));
+        s.Y.push_back(50.0 + 40.0 * std::sin(i * 0.001));
+        s.Z.push_back(1.0 + (i % 50));
+    }
+    s.MinZ = 1;
+    s.MaxZ = 50;
+    layout.GlobalMax[2] = 50;
+    layout.MaxSeriesLength = kPoints;
+    layout.Format.GridlineX.MaxBound = 100;
+    layout.Format.GridlineY.MaxBound = 100;
+    layout.Format.DataLabelPos = 0;
+    layout.Data[0].EQOptions.Coeff = {{50.0, 0.1}};
+    layout.Data[0].EQOptions.RSq = {0.5};
+    layout.Data[0].EQOptions.ShowTrendline = true;
+    layout.Details.Legend.ChipSize = 1.0f;
+    layout.UpdateLegend(true, true);
+    float x = 0, y = 0, w = 1280, h = 900;
+    CDR_BubblePlot drawer(nullptr, &layout, 0, x, y, w, h);
+    drawer.ContentBB = ImRect(0, 0, 1260, 880);
+    drawer.UpdateChartArea();
+
+    const double plainMs = BenchWindowFrameMs(nullptr, 20, 1280, 900, [&](int) {
+        for (int i = 0; i < kPoints; ++i)
+            UILib::UIAddGlobalCircleAlpha(static_cast<float>(20 + s.X[static_cast<size_t>(i)] * 12),
+                                          static_cast<float>(20 + s.Y[static_cast<size_t>(i)] * 8), 5.0f, 0x3366CC,
+                                          true, 1.0f, 8.0f, 32);
+    });
+    const double ms = BenchWindowFrameMs(&state, 0, 1280, 900, [&](int) { drawer.DrawBubblePlot(); });
+    state.counters["frame_ms"] = ms;
+    state.counters["plain_circles_ms"] = plainMs;
+    state.counters["target_ms"] = 20.0;
+    UILib::UIDestroyContext(ctx);
+}
+BENCHMARK(BM_BubbleDrawerHundredThousandPoints)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+} // namespace
