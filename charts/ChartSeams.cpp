@@ -3,6 +3,7 @@
 
 #include "charts/CDR_Bar.h"
 #include "charts/CLO_Bar.h"
+#include "charts/CLO_Geo2D.h"
 
 namespace {
 ChartTypePairs g_chartTypePairs;
@@ -17,6 +18,8 @@ std::unique_ptr<CLO_Base> ChartTypePairs::MakeLayout(const std::string& layoutCl
 {
     if (layoutClass == "CLO_Bar")
         return std::make_unique<CLO_Bar>(config, paneSlot);
+    if (layoutClass == "CLO_Geo2D")
+        return std::make_unique<CLO_Geo2D>(config, paneSlot);
     return std::make_unique<CLO_Base>(config, paneSlot);
 }
 
