@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -236,6 +237,15 @@ TEST(GeoShapeFile, TruncatedAndLyingFilesLoadNothingBroken)
         check(write(patch(record0 + 36, lie), shx, dbf));
     for (int32_t lie : {-5, 1, 9, 11, 1000000})
         check(write(patch(record0 + 44 + 4, lie), shx, dbf)); // the second part's start
+    // A coordinate that is not a number (the fifth point's y) is left out of
+    // the triangulation instead of crashing it.
+    std::string nan = shp;
+    const double notANumber = std::nan("");
+    std::memcpy(&nan[record0 + 44 + 8 + 4 * 16 + 8], &notANumber, 8);
+    const ShapeLoad withNan = check(write(nan, shx, dbf));
+    ASSERT_EQ(withNan.model.Shapes.size(), 2u);
+    EXPECT_NEAR(geofix::TriangleArea(withNan.model.Shapes[0]), 84.0, 1e-3);
+
     const ShapeLoad startLie = check(write(patch(record0 + 44, 2), shx, dbf));
     // A first part that does not start at vertex 0 makes the record unusable.
     ASSERT_EQ(startLie.model.Shapes.size(), 1u);

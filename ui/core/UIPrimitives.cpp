@@ -1,6 +1,7 @@
 // Vertex primitives, polygon fills and the GLU-backed triangulator.
 #include "ui/core/UIPrimitives.h"
 
+#include <cmath>
 #include <deque>
 #include <iostream>
 #include <stdexcept>
@@ -190,6 +191,9 @@ TessellatedMesh TessellateIndexed(const std::vector<std::vector<Point>>& contour
     for (const auto& contour : contours) {
         gluTessBeginContour(tess);
         for (const Point& p : contour) {
+            // GLU's sweep crashes on a coordinate that is not a number.
+            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                continue;
             t.vertices.push_back({{p.x, p.y, 0.0}, -1});
             gluTessVertex(tess, &t.vertices.back().pos.x, &t.vertices.back());
         }
