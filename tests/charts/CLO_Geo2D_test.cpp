@@ -333,6 +333,54 @@ TEST(MapLayout, AttrFilesThatDisagreeAreIgnored)
     }
 }
 
+TEST(MapLayout, AMissingChartFileGivesOneEmptyRecord)
+{
+    MapFixture f("map_missing");
+    f.Init();
+    ASSERT_EQ(f.map->GeoData.size(), 1u);
+    EXPECT_TRUE(f.map->GeoData.front().ShapeLayerData.empty());
+    EXPECT_TRUE(f.map->GeoData.front().CoordLayerData.empty());
+    EXPECT_TRUE(f.map->Models.empty());
+    EXPECT_TRUE(f.map->AttrLookups.empty());
+    EXPECT_TRUE(f.map->Initialized);
+    // Init saved the chart at once.
+    EXPECT_TRUE(std::filesystem::exists(f.map->ChartFile));
+
+    // A map without a configuration loads nothing.
+    CLO_Geo2D bare(nullptr, 0);
+    bare.Init();
+    EXPECT_FALSE(bare.Initialized);
+    EXPECT_TRUE(bare.GeoData.empty());
+}
+
+TEST(MapLayout, CoordinateLayerStreamsKeepWhatTheyLack)
+{
+    Geo2DCoordLayerData sent;
+    sent.Name = "Cities";
+    sent.Color = "=S!C1:C9";
+    sent.Visible = false;
+    sent.Attributes.Radius = 10.0f;
+    const ByteStream full = sent.ToByteStream();
+    for (const char* dropped : {"Attributes", "Color"}) {
+        SCOPED_TRACE(dropped);
+        ByteStream partial;
+        for (uint64_t i = 0; i < full.GetRecordCount(); ++i)
+            if (full.GetRecordKey(i) != dropped)
+                partial.CopyEntry(full, full.GetRecordKey(i));
+        Geo2DCoordLayerData got;
+        got.Color = "=T!A1";
+        got.Attributes.Radius = 77.0f;
+        got.FromByteStream(partial);
+        EXPECT_EQ(got.Name, "Cities");
+        EXPECT_FALSE(got.Visible);
+        EXPECT_EQ(got.Color, std::string(dropped) == "Color" ? "=T!A1" : sent.Color);
+        EXPECT_EQ(got.Attributes.Radius, std::string(dropped) == "Attributes" ? 77.0f : 10.0f);
+    }
+    Geo2DCoordLayerData back;
+    back.FromByteStream(Geo2DCoordLayerData().ToByteStream());
+    EXPECT_EQ(back, Geo2DCoordLayerData());
+}
+
 // Jobs still queued when their map goes away never run on it.
 TEST(MapLayout, AMapOutlivesNoneOfItsJobs)
 {
