@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <filesystem>
 
 #include "GeoFixtures.h"
 #include "charts/SheetChart.h"
+#include "core/LogManager.h"
 #include "data/ByteStream.h"
 #include "sheets/SConfig.h"
 #include "support/TestEnv.h"
@@ -331,6 +333,42 @@ TEST(MapLayout, AttrFilesThatDisagreeAreIgnored)
         std::vector<GeoAttrLookup> cut(2);
         GeoReadAttrFile((dir / "cut.attr").string(), cut);
     }
+}
+
+// The loaders' reports go to the application log and the project log.
+TEST(MapLayout, LoadsReportToTheLogsAndPointFilesWarn)
+{
+    MapFixture f("map_reports");
+    ASSERT_TRUE(LogManager::Global.Init(f.dir.string(), "Global.txt", 'w'));
+    ASSERT_TRUE(LogManager::Project.Init(f.dir.string(), "Project.txt", 'w'));
+    geofix::WriteShapefile(f.dir / "towns.shp", SHPT_POINT, {{{{1, 1}}}});
+    geofix::WriteShapefile(f.dir / "areas.shp", SHPT_POLYGON, {{Square(0, 0, 2, false)}});
+    tarvo::test::WriteFile(f.dir / "mixed.geojson", R"({"type":"Feature","properties":{},
+        "geometry":{"type":"Point","coordinates":[1,2]}})");
+    Geo2DData record;
+    record.ProjectionMode = 1;
+    record.ShapeLayerData = {MapFixture::Layer(f.dir / "towns.shp"), MapFixture::Layer(f.dir / "areas.shp"),
+                             MapFixture::Layer(f.dir / "mixed.geojson")};
+    f.Write(record);
+    f.Init();
+    const std::string global = LogManager::Global.GetLogString();
+    const std::string project = LogManager::Project.GetLogString();
+    LogManager::Global.Close();
+    LogManager::Project.Close();
+    EXPECT_TRUE(f.map->Models[0].Shapes.empty());
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "Map1_S00.geo"));
+    for (const std::string* log : {&global, &project}) {
+        EXPECT_NE(log->find("[WARNING] Shape files with point data cannot be loaded yet."), std::string::npos);
+        EXPECT_NE(log->find("Shapefile load and triangulation: "), std::string::npos);
+        EXPECT_NE(log->find("[WARNING] This GeoJSON file contains point data which are ignored."),
+                  std::string::npos);
+    }
+    EXPECT_NE(project.find("Global X min/max (Mercator):      "), std::string::npos);
+    EXPECT_EQ(global.find("Global X min/max"), std::string::npos);
+    EXPECT_NE(global.find("*** WRITE Geo File processing stats ***"), std::string::npos);
+    // The GeoJSON layer of points only is an empty layer: both ranges open wide.
+    EXPECT_EQ(f.map->GlobalMin[0], -FLT_MAX);
+    EXPECT_EQ(f.map->GlobalMax[1], FLT_MAX);
 }
 
 TEST(MapLayout, AMissingChartFileGivesOneEmptyRecord)
