@@ -109,10 +109,17 @@ void CLO_Geo2D::QueueJob(F&& job)
         }
     };
     // Without a pool (a tool or test that starts none) the job runs at once.
-    if (TPOOL)
-        (void)TPOOL->PushOrderedJob(std::move(run));
-    else
+    // A pool already stopped (the program is closing) runs nothing more: the
+    // job is dropped with a line in the log rather than failing the save.
+    if (!TPOOL) {
         run();
+        return;
+    }
+    try {
+        (void)TPOOL->PushOrderedJob(std::move(run));
+    } catch (const std::runtime_error& e) {
+        LogManager::Global <<= std::string("Map job not queued: ") + e.what();
+    }
 }
 
 // ---- Loading the map ----
