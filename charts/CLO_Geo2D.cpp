@@ -35,11 +35,11 @@ constexpr const char* kNoFeatures = "<No features for this file>";
 constexpr const char* kNoneFeature = "<None>";
 constexpr int kLastMapID = 2147483646;
 
-using Clock = std::chrono::system_clock;
+using LoadClock = std::chrono::system_clock;
 
-double MillisecondsSince(Clock::time_point start)
+double MillisecondsSince(LoadClock::time_point start)
 {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(LoadClock::now() - start).count();
 }
 
 std::string LowerExtension(const std::string& path)
@@ -49,7 +49,7 @@ std::string LowerExtension(const std::string& path)
     return extension;
 }
 
-std::string Fixed(double value)
+std::string PrintedFixed(double value)
 {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%f", value);
@@ -348,7 +348,7 @@ void CLO_Geo2D::WriteLoadReport(const std::string& title, int layer, const GeoLo
     LogManager::Global << text;
     const bool projected = Projection().Projects();
     const std::string datum = projected ? "(Mercator):      " : "(Unknown datum): ";
-    auto range = [](double lo, double hi) { return Fixed(lo) + " / " + Fixed(hi) + "\n"; };
+    auto range = [](double lo, double hi) { return PrintedFixed(lo) + " / " + PrintedFixed(hi) + "\n"; };
     text += "Global X min/max " + datum + range(GlobalMin[0], GlobalMax[0]);
     text += "Global Y min/max " + datum + range(GlobalMin[1], GlobalMax[1]);
     const std::string source = projected ? "(Lat/Lon):        " : "(Unknown datum):  ";
@@ -375,7 +375,7 @@ bool CLO_Geo2D::LoadShapeFile(int layer)
 {
     if (!ShapeLayer(layer) || static_cast<size_t>(layer) >= Models.size())
         return false;
-    const auto start = Clock::now();
+    const auto start = LoadClock::now();
     GeoLoadStats stats;
     const bool loaded = GeoLoadShapeFile(MakeRequest(layer), Features, Models[static_cast<size_t>(layer)], stats);
     if (stats.PointData) {
@@ -397,7 +397,7 @@ bool CLO_Geo2D::LoadGeoJSONFile(int layer)
 {
     if (!ShapeLayer(layer) || static_cast<size_t>(layer) >= Models.size())
         return false;
-    const auto start = Clock::now();
+    const auto start = LoadClock::now();
     GeoLoadStats stats;
     if (!GeoLoadGeoJsonFile(MakeRequest(layer), Features, Models[static_cast<size_t>(layer)], stats))
         return false;
@@ -429,7 +429,7 @@ void CLO_Geo2D::WriteGeoFile(int layer)
     Geo2DShapeLayerData* record = ShapeLayer(layer);
     if (!record || static_cast<size_t>(layer) >= Models.size() || Models[static_cast<size_t>(layer)].Shapes.empty())
         return;
-    const auto start = Clock::now();
+    const auto start = LoadClock::now();
     const std::string path = GeoSavePath(SheetName, layer);
     record->AttrLookup = Features.Keys();
     if (!GeoWriteCache(path, Models[static_cast<size_t>(layer)], record->FilePath, SheetName, layer,
@@ -445,7 +445,7 @@ bool CLO_Geo2D::ReadGeoFile(int layer, bool copied)
     Geo2DShapeLayerData* record = ShapeLayer(layer);
     if (!record || static_cast<size_t>(layer) >= Models.size())
         return false;
-    const auto start = Clock::now();
+    const auto start = LoadClock::now();
     const std::string path = GeoSavePath(SheetName, layer);
     GeoCache cache;
     if (!GeoReadCache(path, cache))

@@ -100,7 +100,7 @@ void GeoWiden(float bounds[4], const float other[4])
 }
 
 namespace {
-void EmptyBounds(float bounds[4])
+void EmptyBox(float bounds[4])
 {
     bounds[0] = bounds[1] = FLT_MAX;
     bounds[2] = bounds[3] = -FLT_MAX;
@@ -112,7 +112,7 @@ AppCore::Geo2DShapeGeometry GeoBuildMesh(const std::vector<std::vector<glm::vec2
 {
     AppCore::Geo2DShapeGeometry shape;
     shape.Type = 1;
-    EmptyBounds(shape.Bounds);
+    EmptyBox(shape.Bounds);
     for (const auto& contour : contours)
         for (const glm::vec2& p : contour)
             GeoWiden(shape.Bounds, p.x, p.y);
@@ -138,7 +138,7 @@ AppCore::Geo2DShapeGeometry GeoBuildLines(const std::vector<std::vector<glm::vec
 {
     AppCore::Geo2DShapeGeometry shape;
     shape.Type = 0;
-    EmptyBounds(shape.Bounds);
+    EmptyBox(shape.Bounds);
     size_t total = 0;
     for (const auto& strip : strips)
         total += strip.size();

@@ -58,7 +58,7 @@ bool GeoWriteCache(const std::string& path, const AppCore::Geo2DModel& model, co
 
 namespace {
 
-bool ReadStream(const std::string& path, ByteStream& stream)
+bool ReadCacheStream(const std::string& path, ByteStream& stream)
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
@@ -71,7 +71,7 @@ bool ReadStream(const std::string& path, ByteStream& stream)
 bool GeoReadCache(const std::string& path, GeoCache& cache)
 {
     ByteStream stream(true);
-    if (!ReadStream(path, stream))
+    if (!ReadCacheStream(path, stream))
         return false;
     GeoCache read;
     read.HasFile = stream.GetString("File", read.File);
@@ -122,7 +122,7 @@ bool GeoUpdateCache(const std::string& path, const std::vector<int32_t>* attrs, 
 {
     ByteStream stream;
     std::error_code ec;
-    if (std::filesystem::exists(path, ec) && !ReadStream(path, stream))
+    if (std::filesystem::exists(path, ec) && !ReadCacheStream(path, stream))
         return false;
     if (attrs)
         stream.AddInt32Vector("Attrs", *attrs);
@@ -152,7 +152,7 @@ bool GeoWriteAttrFile(const std::string& path, const std::vector<GeoAttrLookup>&
 bool GeoReadAttrFile(const std::string& path, std::vector<GeoAttrLookup>& lookups)
 {
     ByteStream stream(true);
-    if (!ReadStream(path, stream))
+    if (!ReadCacheStream(path, stream))
         return false;
     std::vector<int32_t> layers;
     std::vector<int32_t> shapes;

@@ -88,7 +88,7 @@ bool ReadCoordinates(const std::string& type, element c, GeoJsonGeometry& g)
     return true; // other types are kept without coordinates and skipped later
 }
 
-std::string NumberText(double value)
+std::string JsonNumberText(double value)
 {
     char buffer[400];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
@@ -107,7 +107,7 @@ void ReadFeature(object feature, GeoJsonFile& file)
             if (!value.get_string().get(s))
                 text = std::string(s);
             else if (value.is_number() && !value.get_double().get(d))
-                text = NumberText(d);
+                text = JsonNumberText(d);
             else
                 continue;
             std::string name(key);

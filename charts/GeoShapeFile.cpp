@@ -22,17 +22,17 @@ using ShpHandle = std::unique_ptr<SHPInfo, ShpCloser>;
 using DbfHandle = std::unique_ptr<DBFInfo, DbfCloser>;
 using ShpObject = std::unique_ptr<SHPObject, ObjectDestroyer>;
 
-enum class Branch { None, Lines, Mesh, Points };
+enum class ShpBranch { None, Lines, Mesh, Points };
 
-Branch BranchFor(int fileType, int fillMode)
+ShpBranch ShpBranchFor(int fileType, int fillMode)
 {
     if (fileType == SHPT_POLYGON || fileType == SHPT_POLYGONZ)
-        return fillMode == 2 ? Branch::Lines : Branch::Mesh;
+        return fillMode == 2 ? ShpBranch::Lines : ShpBranch::Mesh;
     if (fileType == SHPT_ARC || fileType == SHPT_ARCZ)
-        return fillMode == 1 ? Branch::Mesh : Branch::Lines;
+        return fillMode == 1 ? ShpBranch::Mesh : ShpBranch::Lines;
     if (fileType == SHPT_POINT || fileType == SHPT_POINTZ)
-        return Branch::Points;
-    return Branch::None;
+        return ShpBranch::Points;
+    return ShpBranch::None;
 }
 
 // The part lengths of a record, or false when its parts do not tile its
@@ -55,19 +55,19 @@ bool PartLengths(const SHPObject& o, std::vector<uint32_t>& lengths)
 }
 
 // Reads record i and applies the loader's tests; null for a skipped record.
-ShpObject ReadUsable(SHPInfo* shp, int i, int fileType, Branch branch, std::vector<uint32_t>& lengths)
+ShpObject ReadUsable(SHPInfo* shp, int i, int fileType, ShpBranch branch, std::vector<uint32_t>& lengths)
 {
     ShpObject o(SHPReadObject(shp, i));
     if (!o || o->nSHPType != fileType || o->nParts <= 0)
         return nullptr;
-    if (o->nVertices < (branch == Branch::Lines ? 2 : 1))
+    if (o->nVertices < (branch == ShpBranch::Lines ? 2 : 1))
         return nullptr;
     if (!PartLengths(*o, lengths))
         return nullptr;
     return o;
 }
 
-std::vector<std::string> ColumnNames(DBFInfo* dbf)
+std::vector<std::string> DbfColumnNames(DBFInfo* dbf)
 {
     std::vector<std::string> names;
     if (!dbf)
@@ -81,7 +81,7 @@ std::vector<std::string> ColumnNames(DBFInfo* dbf)
     return names;
 }
 
-std::string CellText(DBFInfo* dbf, int record, int column)
+std::string DbfCellText(DBFInfo* dbf, int record, int column)
 {
     if (!dbf || column < 0 || record < 0 || record >= DBFGetRecordCount(dbf))
         return {};
@@ -111,19 +111,19 @@ bool GeoLoadShapeFile(const GeoLoadRequest& request, GeoFeatureTable& features, 
     stats.SourceMax[1] = maxBound[1];
 
     DbfHandle dbf(DBFOpen(request.Path.c_str(), "rb"));
-    const std::vector<std::string> names = ColumnNames(dbf.get());
+    const std::vector<std::string> names = DbfColumnNames(dbf.get());
     const std::string chosen = request.ChooseFeature ? request.ChooseFeature(names) : std::string();
     const int column = dbf && !chosen.empty() ? DBFGetFieldIndex(dbf.get(), chosen.c_str()) : -1;
 
     GeoResetModel(model, 0, count > 0 ? static_cast<size_t>(count) : 0, request.Visible);
     features.Clear();
 
-    const Branch branch = BranchFor(fileType, request.FillMode);
-    if (branch == Branch::Points) {
+    const ShpBranch branch = ShpBranchFor(fileType, request.FillMode);
+    if (branch == ShpBranch::Points) {
         stats.PointData = true;
         return false;
     }
-    if (branch == Branch::None)
+    if (branch == ShpBranch::None)
         return true;
 
     std::vector<uint32_t> lengths;
@@ -140,10 +140,10 @@ bool GeoLoadShapeFile(const GeoLoadRequest& request, GeoFeatureTable& features, 
                 parts[p].push_back(request.Projection.Project(o->padfX[v], o->padfY[v]));
         }
         const int record = o->nShapeId >= 0 ? o->nShapeId : i;
-        const std::string key = CellText(dbf.get(), record, column);
+        const std::string key = DbfCellText(dbf.get(), record, column);
         const float feature = static_cast<float>(column >= 0 ? features.Insert(key) : -1);
         AppCore::Geo2DShapeGeometry shape =
-            branch == Branch::Mesh ? GeoBuildMesh(parts, feature, stats) : GeoBuildLines(parts, feature, stats);
+            branch == ShpBranch::Mesh ? GeoBuildMesh(parts, feature, stats) : GeoBuildLines(parts, feature, stats);
         GeoWiden(model.Bounds, shape.Bounds);
         model.Shapes.push_back(std::move(shape));
     }
@@ -163,8 +163,8 @@ std::vector<std::vector<std::string>> GeoShapeFileAttributes(const std::string& 
     double minBound[4] = {};
     double maxBound[4] = {};
     SHPGetInfo(shp.get(), &count, &fileType, minBound, maxBound);
-    const Branch branch = BranchFor(fileType, fillMode);
-    if (branch != Branch::Lines && branch != Branch::Mesh)
+    const ShpBranch branch = ShpBranchFor(fileType, fillMode);
+    if (branch != ShpBranch::Lines && branch != ShpBranch::Mesh)
         return rows;
     std::vector<int> columns;
     for (const std::string& name : names)
@@ -177,7 +177,7 @@ std::vector<std::vector<std::string>> GeoShapeFileAttributes(const std::string& 
         const int record = o->nShapeId >= 0 ? o->nShapeId : i;
         std::vector<std::string>& row = rows.emplace_back();
         for (int column : columns)
-            row.push_back(CellText(dbf.get(), record, column));
+            row.push_back(DbfCellText(dbf.get(), record, column));
     }
     return rows;
 }

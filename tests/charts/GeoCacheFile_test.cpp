@@ -139,8 +139,9 @@ TEST(GeoCacheFile, DamagedAndLyingCachesAreStale)
             uint64_t sum = 0;
             for (uint32_t n : s.LineLens)
                 sum += n;
-            if (s.Type == 0)
+            if (s.Type == 0) {
                 EXPECT_EQ(sum, s.Verts.size());
+            }
         }
         EXPECT_EQ(c.Attrs.size(), c.Shapes.size());
     };
@@ -148,8 +149,9 @@ TEST(GeoCacheFile, DamagedAndLyingCachesAreStale)
     for (size_t n = 0; n < good.size(); n += 3) {
         tarvo::test::WriteFile(cut, good.substr(0, n));
         GeoCache c;
-        if (GeoReadCache(cut, c))
+        if (GeoReadCache(cut, c)) {
             consistent(c);
+        }
     }
     for (size_t at = 0; at < good.size(); ++at)
         for (unsigned char value : {0x00, 0xFF}) {
@@ -157,8 +159,9 @@ TEST(GeoCacheFile, DamagedAndLyingCachesAreStale)
             bytes[at] = static_cast<char>(value);
             tarvo::test::WriteFile(cut, bytes);
             GeoCache c;
-            if (GeoReadCache(cut, c))
+            if (GeoReadCache(cut, c)) {
                 consistent(c);
+            }
         }
 }
 

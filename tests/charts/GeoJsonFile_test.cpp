@@ -34,7 +34,7 @@ JsonLoad LoadJson(const std::string& text, int fillMode = 0, const std::string& 
     return out;
 }
 
-const char* kCollection = R"({"type": "FeatureCollection", "features": [
+const char* kGeoCollection = R"({"type": "FeatureCollection", "features": [
   {"type": "Feature", "properties": {"name": "Ring", "pop": 7, "code": "A"},
    "geometry": {"type": "Polygon", "coordinates": [[[0,0],[10,0],[10,10],[0,10],[0,0]], [[3,3],[3,7],[7,7],[7,3],[3,3]]]}},
   {"type": "Feature", "properties": {"pop": 12.5, "name": "Isles", "flag": true},
@@ -49,7 +49,7 @@ const char* kCollection = R"({"type": "FeatureCollection", "features": [
 
 TEST(GeoJsonFile, CommonPropertiesAreOfferedInFileOrder)
 {
-    const JsonLoad load = LoadJson(kCollection, 0, "pop");
+    const JsonLoad load = LoadJson(kGeoCollection, 0, "pop");
     ASSERT_TRUE(load.ok);
     EXPECT_EQ(load.offered, (std::vector<std::string>{"name", "pop"}));
     EXPECT_EQ(load.model.SourceKind, 1);
@@ -58,12 +58,12 @@ TEST(GeoJsonFile, CommonPropertiesAreOfferedInFileOrder)
     EXPECT_EQ(load.features.Get("12.500000"), 1);
     ASSERT_EQ(load.model.Shapes.size(), 4u);
     EXPECT_EQ(load.model.Shapes[2].Verts[0].z, 0.0f); // Road shares Ring's pop
-    EXPECT_EQ(LoadJson(kCollection, 0, "code").model.Shapes[1].Verts[0].z, -1.0f); // Isles lack code
+    EXPECT_EQ(LoadJson(kGeoCollection, 0, "code").model.Shapes[1].Verts[0].z, -1.0f); // Isles lack code
 }
 
 TEST(GeoJsonFile, PolygonsLinesAndFillModes)
 {
-    JsonLoad load = LoadJson(kCollection);
+    JsonLoad load = LoadJson(kGeoCollection);
     ASSERT_EQ(load.model.Shapes.size(), 4u);
     const auto& ring = load.model.Shapes[0];
     EXPECT_EQ(ring.Type, 1u);
@@ -78,12 +78,12 @@ TEST(GeoJsonFile, PolygonsLinesAndFillModes)
     for (const auto& s : load.model.Shapes)
         EXPECT_EQ(s.Verts[0].z, -1.0f);
 
-    load = LoadJson(kCollection, 2);
+    load = LoadJson(kGeoCollection, 2);
     ASSERT_GE(load.model.Shapes.size(), 2u);
     EXPECT_EQ(load.model.Shapes[1].Type, 0u);
     EXPECT_EQ(load.model.Shapes[1].LineLens, (std::vector<uint32_t>{5, 5}));
 
-    load = LoadJson(kCollection, 1);
+    load = LoadJson(kGeoCollection, 1);
     for (const auto& s : load.model.Shapes)
         EXPECT_EQ(s.Type, 1u);
     EXPECT_EQ(load.model.Shapes.size(), 5u); // filled, even one position makes a (triangle-less) shape
@@ -137,7 +137,7 @@ TEST(GeoJsonFile, PointsBareGeometriesAndBadPositions)
 TEST(GeoJsonFile, AttributeRowsFollowTheShapes)
 {
     const auto path = tarvo::test::ScratchDir("geojson_rows") / "rows.json";
-    tarvo::test::WriteFile(path, kCollection);
+    tarvo::test::WriteFile(path, kGeoCollection);
     const auto rows = GeoJsonFileAttributes(path.string(), {"<None>", "name", "pop"}, 0);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"", "Ring", "7.000000"}));
@@ -147,13 +147,14 @@ TEST(GeoJsonFile, AttributeRowsFollowTheShapes)
 
 TEST(GeoJsonFile, EveryPrefixOfAFileParsesOrFailsCleanly)
 {
-    const std::string text = kCollection;
+    const std::string text = kGeoCollection;
     for (size_t n = 0; n < text.size(); n += 3) {
         GeoJsonFile file;
-        if (file.Parse(text.data(), n))
+        if (file.Parse(text.data(), n)) {
             for (const auto& f : file.Features)
                 for (const auto& g : f.Geometries)
                     EXPECT_FALSE(g.Type.empty());
+        }
     }
     std::string deep(100000, '[');
     GeoJsonFile file;

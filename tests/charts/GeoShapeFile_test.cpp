@@ -213,8 +213,9 @@ TEST(GeoShapeFile, TruncatedAndLyingFilesLoadNothingBroken)
             uint64_t sum = 0;
             for (uint32_t n : s.LineLens)
                 sum += n;
-            if (s.Type == 0)
+            if (s.Type == 0) {
                 EXPECT_EQ(sum, s.Verts.size());
+            }
         }
         return load;
     };
