@@ -9,6 +9,7 @@
 #include "charts/CLO_Pie.h"
 #include "charts/CDR_BubblePlot.h"
 #include "charts/CLO_BubblePlot.h"
+#include "charts/CLO_Geo2D.h"
 
 namespace {
 ChartTypePairs g_chartTypePairs;
@@ -30,6 +31,8 @@ std::unique_ptr<CLO_Base> ChartTypePairs::MakeLayout(const std::string& layoutCl
         return std::make_unique<CLO_Pie>(config, paneSlot);
     if (layoutClass == "CLO_BubblePlot")
         return std::make_unique<CLO_BubblePlot>(config, paneSlot);
+    if (layoutClass == "CLO_Geo2D")
+        return std::make_unique<CLO_Geo2D>(config, paneSlot);
     return std::make_unique<CLO_Base>(config, paneSlot);
 }
 

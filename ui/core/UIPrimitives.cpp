@@ -1,6 +1,7 @@
 // Vertex primitives, polygon fills and the GLU-backed triangulator.
 #include "ui/core/UIPrimitives.h"
 
+#include <cmath>
 #include <deque>
 #include <iostream>
 #include <stdexcept>
@@ -128,23 +129,35 @@ void UIGlobalFilledPLineA(const std::vector<glm::vec2>& points, int color, float
 namespace {
 
 // GLU hands back vertex pointers; the deque keeps them stable while the
-// tessellator adds intersection points through the combine callback.
+// tessellator adds intersection points through the combine callback. Each
+// vertex knows its place in the output list once a triangle has used it.
+struct TessVertex {
+    glm::dvec3 pos;
+    int64_t output = -1;
+};
+
 struct Tess {
-    std::deque<glm::dvec3> vertices;
-    std::vector<glm::dvec2> out;
+    std::deque<TessVertex> vertices;
+    std::vector<glm::dvec3> outVertices;
+    std::vector<uint32_t> outIndices;
     GLenum error = 0;
 };
 
 void GLAPIENTRY OnVertex(void* vertex, void* user)
 {
-    const auto* v = static_cast<const glm::dvec3*>(vertex);
-    static_cast<Tess*>(user)->out.emplace_back(v->x, v->y);
+    auto* v = static_cast<TessVertex*>(vertex);
+    Tess* t = static_cast<Tess*>(user);
+    if (v->output < 0) {
+        v->output = static_cast<int64_t>(t->outVertices.size());
+        t->outVertices.push_back(v->pos);
+    }
+    t->outIndices.push_back(static_cast<uint32_t>(v->output));
 }
 
 void GLAPIENTRY OnCombine(GLdouble coords[3], void*[4], GLfloat[4], void** outData, void* user)
 {
     Tess* t = static_cast<Tess*>(user);
-    t->vertices.emplace_back(coords[0], coords[1], 0.0);
+    t->vertices.push_back({{coords[0], coords[1], 0.0}, -1});
     *outData = &t->vertices.back();
 }
 
@@ -157,8 +170,9 @@ void GLAPIENTRY OnBegin(GLenum, void*) {}
 
 void GLAPIENTRY OnEnd(void*) {}
 
-// Triangles of the contours (already in tessellator units), three points each.
-std::vector<glm::dvec2> Tessellate(const std::vector<std::vector<glm::dvec2>>& contours)
+// Indexed triangles of the contours under the odd winding rule.
+template <class Point>
+TessellatedMesh TessellateIndexed(const std::vector<std::vector<Point>>& contours)
 {
     Tess t;
     GLUtesselator* tess = gluNewTess();
@@ -176,9 +190,12 @@ std::vector<glm::dvec2> Tessellate(const std::vector<std::vector<glm::dvec2>>& c
     gluTessBeginPolygon(tess, &t);
     for (const auto& contour : contours) {
         gluTessBeginContour(tess);
-        for (const glm::dvec2& p : contour) {
-            t.vertices.emplace_back(p.x, p.y, 0.0);
-            gluTessVertex(tess, &t.vertices.back().x, &t.vertices.back());
+        for (const Point& p : contour) {
+            // GLU's sweep crashes on a coordinate that is not a number.
+            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                continue;
+            t.vertices.push_back({{p.x, p.y, 0.0}, -1});
+            gluTessVertex(tess, &t.vertices.back().pos.x, &t.vertices.back());
         }
         gluTessEndContour(tess);
     }
@@ -186,11 +203,31 @@ std::vector<glm::dvec2> Tessellate(const std::vector<std::vector<glm::dvec2>>& c
     gluDeleteTess(tess);
     if (t.error != 0)
         throw std::runtime_error(reinterpret_cast<const char*>(gluErrorString(t.error)));
-    t.out.resize(t.out.size() / 3 * 3);
-    return std::move(t.out);
+    TessellatedMesh mesh;
+    t.outIndices.resize(t.outIndices.size() / 3 * 3);
+    mesh.Vertices = std::move(t.outVertices);
+    mesh.Indices = std::move(t.outIndices);
+    mesh.WorkBytes = t.vertices.size() * sizeof(TessVertex);
+    return mesh;
+}
+
+// Triangles of the contours (already in tessellator units), three points each.
+std::vector<glm::dvec2> Tessellate(const std::vector<std::vector<glm::dvec2>>& contours)
+{
+    const TessellatedMesh mesh = TessellateIndexed(contours);
+    std::vector<glm::dvec2> out;
+    out.reserve(mesh.Indices.size());
+    for (uint32_t i : mesh.Indices)
+        out.emplace_back(mesh.Vertices[i].x, mesh.Vertices[i].y);
+    return out;
 }
 
 } // namespace
+
+TessellatedMesh UITessellate(const std::vector<std::vector<glm::vec2>>& contours)
+{
+    return TessellateIndexed(contours);
+}
 
 void UITriangulateContours(const std::vector<std::vector<glm::vec2>>& contours, std::vector<glm::vec2>& triangles)
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 namespace UILib {
 
@@ -36,6 +37,17 @@ void UIGlobalFilledPLineA(const std::vector<glm::vec2>& points, int color, float
 void UITriangulate(const std::vector<glm::vec2>& outline, std::vector<glm::vec2>& triangles);
 // Outlines under the odd winding rule: a contour inside another is a hole.
 void UITriangulateContours(const std::vector<std::vector<glm::vec2>>& contours, std::vector<glm::vec2>& triangles);
+// Triangles of contours under the odd winding rule as index triples over the
+// output vertices (z is 0; intersection points are added as new vertices;
+// points that are not finite are left out).
+// WorkBytes is the size of the tessellator's vertex store. Throws
+// std::runtime_error when the tessellator rejects the input.
+struct TessellatedMesh {
+    std::vector<glm::dvec3> Vertices;
+    std::vector<uint32_t> Indices;
+    uint64_t WorkBytes = 0;
+};
+TessellatedMesh UITessellate(const std::vector<std::vector<glm::vec2>>& contours);
 // Scales the outline, drops near-repeats (points whose x and y both lie within
 // tolerance of the previous input point), triangulates and scales back. Errors are printed
 // and leave triangles as it was; a scale of 0 or fewer than three kept points

@@ -1,0 +1,180 @@
+// Map layer loading: the first load of a country-level shapefile (250
+// polygon records with a hole each, 200,000 vertices, written with
+// shapelib) with its cache write, the same geometry as GeoJSON, the load
+// from the ".geo" cache, and the attribute-lookup build with its ".attr"
+// write. Printed beside each: reading the source file's bytes, measured in
+// the same run.
+#include <benchmark/benchmark.h>
+
+#include <shapefil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "charts/GeoCacheFile.h"
+#include "charts/GeoJsonFile.h"
+#include "charts/GeoShapeFile.h"
+
+namespace map_bench {
+
+constexpr int kRecords = 250;
+constexpr int kRingPoints = 400; // outer ring and hole: 800 vertices a record
+
+struct MapFiles {
+    std::filesystem::path folder;
+    std::string shp, geojson, geo, attr;
+
+    MapFiles()
+    {
+        folder = std::filesystem::temp_directory_path() / ("tarvo_map_bench_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        shp = (folder / "countries.shp").string();
+        geojson = (folder / "countries.geojson").string();
+        geo = (folder / "countries.geo").string();
+        attr = (folder / "countries.attr").string();
+        SHPHandle out = SHPCreate(shp.c_str(), SHPT_POLYGON);
+        DBFHandle table = DBFCreate(shp.c_str());
+        DBFAddField(table, "NAME", FTString, 24, 0);
+        DBFAddField(table, "ISO", FTString, 8, 0);
+        std::string json = R"({"type":"FeatureCollection","features":[)";
+        for (int r = 0; r < kRecords; ++r) {
+            const double cx = -170.0 + (r % 25) * 13.5;
+            const double cy = -60.0 + (r / 25) * 12.0;
+            std::vector<double> xs, ys;
+            for (int ring = 0; ring < 2; ++ring) {
+                const double radius = ring == 0 ? 5.0 : 2.0;
+                for (int i = 0; i < kRingPoints; ++i) {
+                    // A wavy outline keeps the sweep busy, as coastlines do.
+                    const double a = (ring == 0 ? 1 : -1) * 2.0 * M_PI * i / (kRingPoints - 1);
+                    const double wave = 1.0 + 0.15 * std::sin(a * 17.0);
+                    xs.push_back(cx + radius * wave * std::cos(a));
+                    ys.push_back(cy + radius * wave * std::sin(a));
+                }
+            }
+            const int starts[2] = {0, kRingPoints};
+            SHPObject* o = SHPCreateObject(SHPT_POLYGON, -1, 2, starts, nullptr, 2 * kRingPoints, xs.data(),
+                                           ys.data(), nullptr, nullptr);
+            SHPWriteObject(out, -1, o);
+            SHPDestroyObject(o);
+            DBFWriteStringAttribute(table, r, 0, ("Country " + std::to_string(r)).c_str());
+            DBFWriteStringAttribute(table, r, 1, std::to_string(r).c_str());
+            json += std::string(r ? "," : "") + R"({"type":"Feature","properties":{"NAME":"Country )" +
+                    std::to_string(r) + R"(","ISO":")" + std::to_string(r) +
+                    R"("},"geometry":{"type":"Polygon","coordinates":[)";
+            for (int ring = 0; ring < 2; ++ring) {
+                json += ring ? ",[" : "[";
+                for (int i = 0; i < kRingPoints; ++i) {
+                    const size_t k = static_cast<size_t>(ring * kRingPoints + i);
+                    json += (i ? ",[" : "[") + std::to_string(xs[k]) + "," + std::to_string(ys[k]) + "]";
+                }
+                json += "]";
+            }
+            json += "]}}";
+        }
+        json += "]}";
+        SHPClose(out);
+        DBFClose(table);
+        std::ofstream(geojson, std::ios::binary) << json;
+    }
+    ~MapFiles() { std::filesystem::remove_all(folder); }
+};
+
+MapFiles& Files()
+{
+    static MapFiles files;
+    return files;
+}
+
+GeoLoadRequest Request(const std::string& path)
+{
+    GeoLoadRequest request;
+    request.Path = path;
+    request.Projection = GeoProjection::FromRecord(1, {});
+    request.ChooseFeature = [](const std::vector<std::string>&) { return std::string("NAME"); };
+    return request;
+}
+
+// Milliseconds to read a file's bytes (the best of five reads): the floor
+// any loader stands on.
+double ReadMs(const std::string& path)
+{
+    double best = 1e300;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        benchmark::DoNotOptimize(bytes.data());
+        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+void FirstLoad(benchmark::State& state, bool json)
+{
+    MapFiles& f = Files();
+    const std::string& source = json ? f.geojson : f.shp;
+    uint64_t vertices = 0;
+    for (auto _ : state) {
+        GeoFeatureTable features;
+        AppCore::Geo2DModel model;
+        GeoLoadStats stats;
+        const bool ok = json ? GeoLoadGeoJsonFile(Request(source), features, model, stats)
+                             : GeoLoadShapeFile(Request(source), features, model, stats);
+        if (!ok || model.Shapes.size() != kRecords)
+            state.SkipWithError("the layer did not load");
+        GeoWriteCache(f.geo, model, source, "Map1", 0, features.Keys(), "NAME");
+        vertices = stats.Vertices;
+    }
+    state.counters["read_source_ms"] = ReadMs(source);
+    state.counters["output_vertices"] = static_cast<double>(vertices);
+}
+
+void BM_MapShapefileFirstLoad(benchmark::State& state) { FirstLoad(state, false); }
+void BM_MapGeoJsonFirstLoad(benchmark::State& state) { FirstLoad(state, true); }
+
+void BM_MapCacheLoad(benchmark::State& state)
+{
+    MapFiles& f = Files();
+    {
+        GeoFeatureTable features;
+        AppCore::Geo2DModel model;
+        GeoLoadStats stats;
+        GeoLoadShapeFile(Request(f.shp), features, model, stats);
+        GeoWriteCache(f.geo, model, f.shp, "Map1", 0, features.Keys(), "NAME");
+    }
+    for (auto _ : state) {
+        GeoCache cache;
+        if (!GeoReadCache(f.geo, cache) || cache.Shapes.size() != kRecords)
+            state.SkipWithError("the cache did not load");
+        benchmark::DoNotOptimize(cache.Shapes.data());
+    }
+    state.counters["read_cache_file_ms"] = ReadMs(f.geo);
+    state.counters["read_shp_ms"] = ReadMs(f.shp);
+}
+
+void BM_MapAttrBuild(benchmark::State& state)
+{
+    MapFiles& f = Files();
+    for (auto _ : state) {
+        const auto rows = GeoShapeFileAttributes(f.shp, {"<None>", "NAME", "ISO"}, 0);
+        std::vector<GeoAttrLookup> lookups(1);
+        for (size_t i = 0; i < rows.size(); ++i)
+            lookups[0][static_cast<int>(i)] = rows[i];
+        GeoWriteAttrFile(f.attr, lookups);
+    }
+    state.counters["read_shp_ms"] = ReadMs(f.shp);
+}
+
+} // namespace map_bench
+
+BENCHMARK(map_bench::BM_MapShapefileFirstLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(map_bench::BM_MapGeoJsonFirstLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(map_bench::BM_MapCacheLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(map_bench::BM_MapAttrBuild)->Unit(benchmark::kMillisecond);

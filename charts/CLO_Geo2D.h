@@ -1,0 +1,123 @@
+// The layout of a map chart sheet: its layer records from the chart file,
+// one geometry model per shape layer (loaded from the layer's ".geo" cache,
+// else from its shapefile or GeoJSON file), the dirty marks the map drawer
+// uploads by, the feature tables and the attribute lookups that background
+// jobs build and keep in the map's ".attr" file.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "charts/CLO_Base.h"
+#include "charts/ChartTypeRecords.h"
+#include "charts/GeoCacheFile.h"
+#include "charts/GeoProjection.h"
+#include "charts/Geo2DModel.h"
+#include "media/ThumbnailPacker.h"
+
+struct GeoLoadRequest;
+
+class CLO_Geo2D : public virtual CLO_Base {
+public:
+    CLO_Geo2D(Blocks::ChartSConfig* config, int paneId);
+    // Waits for a lookup job of this map that is running and cancels the
+    // queued ones, so no job ever runs on a destroyed map.
+    ~CLO_Geo2D() override;
+
+    void Init() override;
+    void FullUpdate() override { Init(); }
+    void Reset() override;
+    CLO_Geo2D* GetSelf() override { return this; }
+    bool WriteToChartFile() override;
+    void ReadFromChartFile();
+
+    // ---- What the drawer has to upload again ----
+    bool IsDataDirty() const { return DataDirty; }
+    void ClearDataDirty();
+    void SetAllShapesDirty();
+    bool AllShapesDirty() const { return AllShapesDirtyFlag; }
+    void SetAllCoordsDirty();
+    bool AllCoordsDirty() const { return AllCoordsDirtyFlag; }
+    void SetShapeDirty(int layer);
+    void SetCoordDirty(int layer);
+    // Sorted, each layer once.
+    std::vector<int>& GetDirtyShapes();
+    std::vector<int>& GetDirtyCoords();
+
+    // ---- Layers ----
+    // An empty list gets its first, default layer.
+    void InitShapeLayerList();
+    void InitCoordLayerList();
+    // The first record's shape layer, null for an index outside the list.
+    Geo2DShapeLayerData* ShapeLayer(int layer);
+    GeoProjection Projection() const;
+    // The layer's geometry from its cache unless force, else from its own
+    // file by extension (".shp"/".shape", ".geojson"/".json", ".geo"), which
+    // then rewrites the cache. True when a geometry is loaded.
+    bool LoadLayerFile(int layer, bool force);
+    bool LoadShapeFile(int layer);
+    bool LoadGeoJSONFile(int layer);
+
+    // ---- The layer caches ----
+    std::string GeoSavePath(const std::string& sheetName, int layer) const;
+    void WriteGeoFile(int layer);
+    // False (layer untouched) for a missing, stale or damaged cache; a cache
+    // is stale when its source path differs in any byte (unless copied).
+    bool ReadGeoFile(int layer, bool copied);
+    // A layer whose own file is a ".geo" file: it replaces the cache.
+    bool LoadGeoFile(int layer);
+
+    // ---- Feature IDs and attribute lookups ----
+    int GetFeatureID(const std::string& key) const { return Features.Get(key); }
+    int InsertFeatureID(const std::string& key) { return Features.Insert(key); }
+    void SetFeatureID(const std::string& key, int index) { Features.Set(key, index); }
+    void ClearFeatures() { Features.Clear(); }
+    // Stores "<None>" and the names (or "<No features for this file>") as
+    // the layer's choices, saving when they changed, and queues the lookup job.
+    void UpdateFeatureIDs(int layer, std::vector<std::string> names);
+    void CacheAttributeLookup(int layer, std::string filePath, std::vector<std::string> names, int fillMode);
+    void WriteAttributeLookup();
+    // Makes attribute the layer's feature ID and re-keys its shapes and cache.
+    bool ChangeFeatureID(int layer, int attribute);
+    std::string AttrLookupPath() const;
+
+    // Map ids run 0 .. 2147483646 and then start again.
+    static int UniqueID;
+
+    std::vector<Geo2DData> GeoData;
+    Geo2DFormat Format;
+    std::vector<AppCore::Geo2DModel> Models;
+    std::vector<AppCore::Geo2DCoordSet> CoordSets;
+    int MapID = 0;
+    bool ShowCamViews = false;
+    int SelectedCamView = -1;
+    bool CamViewsChanged = false;
+    bool DataDirty = true;
+    bool AllShapesDirtyFlag = false;
+    std::vector<int> DirtyShapes;
+    bool AllCoordsDirtyFlag = false;
+    std::vector<int> DirtyCoords;
+    Blocks::ThumbnailPacker MarkerPacker;
+    // FeatureIDMap and FeatureCodeMap of the layer loaded or re-keyed last.
+    GeoFeatureTable Features;
+    bool LookupDirty = false;
+    std::vector<GeoAttrLookup> AttrLookups;
+    std::shared_mutex LayerLock;
+    int PendingLookups = 0;
+    std::mutex JobMutex;
+    // The project's chart folder, where the caches and the ".attr" file live.
+    std::string ChartFolder;
+
+private:
+    struct JobGuard;
+    template <class F>
+    void QueueJob(F&& job);
+    GeoLoadRequest MakeRequest(int layer);
+    void WriteLoadReport(const std::string& title, int layer, const GeoLoadStats& stats, double ms,
+                         const AppCore::Geo2DModel& model);
+
+    std::shared_ptr<JobGuard> Jobs;
+};

@@ -1,0 +1,95 @@
+// The in-memory geometry of a map's layers, the feature table that numbers a
+// layer's feature keys, and the builders both map loaders share.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+namespace AppCore {
+
+// One record or feature: a line set (Type 0) or a triangle mesh (Type 1).
+// Vertices carry x and y in data units and the feature index (-1 none) as z.
+struct Geo2DShapeGeometry {
+    uint32_t Type = 0;
+    std::vector<glm::vec3> Verts;
+    // Mesh only: three vertex indexes per triangle.
+    std::vector<uint32_t> Inds;
+    // Line set only: the vertex count of each strip, in order.
+    std::vector<uint32_t> LineLens;
+    // min x, min y, max x, max y of the projected input points.
+    float Bounds[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+struct Geo2DModel {
+    // 0 shapefile, 1 GeoJSON, 2 any other source (a map cache).
+    int32_t SourceKind = 0;
+    std::vector<Geo2DShapeGeometry> Shapes;
+    std::vector<std::vector<float>> AuxData;
+    bool Visible = false;
+    float Bounds[4] = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+};
+
+// The points of one coordinate layer: x, y, size scale, colour scale.
+struct Geo2DCoordSet {
+    std::vector<glm::vec4> Points;
+    bool Visible = false;
+};
+
+} // namespace AppCore
+
+// Dense feature indexes of one layer's feature keys, in the order the keys
+// are first met; keys that read as unsigned numbers are also found by value,
+// so 7 finds 007.
+struct GeoFeatureTable {
+    std::unordered_map<std::string, int> FeatureIDMap;
+    std::unordered_map<uint32_t, int> FeatureCodeMap;
+
+    // Only the digits 0 to 9, at least one, value below 2^32.
+    static bool ReadsAsCode(const std::string& key, uint32_t& code);
+    // -1 for an empty or unknown key.
+    int Get(const std::string& key) const;
+    // The key's index, added when new; -1 for an empty key.
+    int Insert(const std::string& key);
+    void Set(const std::string& key, int index);
+    void Clear();
+    // Entry k is the key of index k.
+    std::vector<std::string> Keys() const;
+};
+
+// What a load counted, for its report.
+struct GeoLoadStats {
+    uint64_t Vertices = 0;
+    uint64_t Lines = 0;
+    uint64_t LineParts = 0;
+    uint64_t Triangles = 0;
+    uint64_t MaxTessBytes = 0;
+    // Point geometries were met (and left out).
+    bool PointData = false;
+    // The shapefile's shape type; -1 for a GeoJSON file.
+    int FileType = -1;
+    // Source extent in degrees: min x, min y, max x, max y.
+    double SourceMin[2] = {DBL_MAX, DBL_MAX};
+    double SourceMax[2] = {-DBL_MAX, -DBL_MAX};
+};
+
+// Resets a model for a fresh load of the given kind with room for count shapes.
+void GeoResetModel(AppCore::Geo2DModel& model, int sourceKind, size_t count, bool visible);
+// Widens a box (min x, min y, max x, max y) by a point or another box.
+void GeoWiden(float bounds[4], float x, float y);
+void GeoWiden(float bounds[4], const float other[4]);
+// A triangle mesh of contours of projected points, every vertex tagged with
+// feature; a tessellation the tessellator refuses gives no triangles.
+AppCore::Geo2DShapeGeometry GeoBuildMesh(const std::vector<std::vector<glm::vec2>>& contours, float feature,
+                                         GeoLoadStats& stats);
+// A line set of strips of projected points, every vertex tagged with feature.
+AppCore::Geo2DShapeGeometry GeoBuildLines(const std::vector<std::vector<glm::vec2>>& strips, float feature,
+                                          GeoLoadStats& stats);
+// Numbers of the load reports with thousands separators.
+std::string GeoGroupDigits(double value, int decimals);
