@@ -182,8 +182,10 @@ void VUI_PipelineBase::ScatterPlot2DUpload(int paneId, const Plot2DData& plot, c
             uint32_t glyphs = 0;
             for (size_t i = 0; i < n; ++i) {
                 const Series2DData& s = series[i];
-                std::memcpy(out, s.LabelVerts.data(), s.LabelVerts.size() * sizeof(float));
-                out += s.LabelVerts.size() * sizeof(float);
+                if (!s.LabelVerts.empty()) {
+                    std::memcpy(out, s.LabelVerts.data(), s.LabelVerts.size() * sizeof(float));
+                    out += s.LabelVerts.size() * sizeof(float);
+                }
                 r.PrimaryGlyphCounts[i] = s.PrimaryGlyphCounts;
                 r.SecondaryGlyphCounts[i] = s.SecondaryGlyphCounts;
                 r.PrimaryGlyphTotals[i] = s.PrimaryGlyphTotal;
