@@ -322,6 +322,9 @@ void VUI_PipelineBase::ScatterPlot2DDraw(int paneId, const glm::mat4& transform,
     UpdateUniformBuffer(ubo);
 
     const VkCommandBuffer cb = target.CommandBuffer;
+    // The pane's flushed UI may still be running in this command buffer.
+    if (target.Fence != VK_NULL_HANDLE)
+        WaitForFence(target.Fence);
     VkCommandBufferBeginInfo begin{};
     begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
