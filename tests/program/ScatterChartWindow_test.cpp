@@ -2,7 +2,7 @@
 // chart renderer: markers read from worksheet cells, a trend line and its
 // equation box (checked on screenshots), and the box moved by a mouse drag,
 // which stores its new place in the chart.
-#include "program/Composition.h"
+#include "program/ChartWindowFixture.h"
 
 #include "app/c_PipelineManager.h"
 #include "app/c_Window.h"
@@ -54,18 +54,7 @@ glm::vec2 ColourCentre(const std::string& png, uint32_t rgb, int x0, int y0, int
     return n > 0 ? glm::vec2(float(sx / n), float(sy / n)) : glm::vec2(-1, -1);
 }
 
-class ScatterChartWindow : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs the virtual display";
-        tarvo::test::frames::StartNew(program);
-        ASSERT_EQ(tarvo::test::frames::NewConnectedWorksheet(sheet), sheet);
-    }
-    Tarvo::Program program;
-    const std::string sheet = "Sheet1";
-};
+class ScatterChartWindow : public tarvo::test::ChartWindowTest {};
 
 TEST_F(ScatterChartWindow, MarkersTrendLineAndADraggedEquationBox)
 {
@@ -115,8 +104,7 @@ TEST_F(ScatterChartWindow, MarkersTrendLineAndADraggedEquationBox)
         AppCore::ChartSheet* pane = nullptr;
         shown = tarvo::test::frames::WaitFor(*pipelines, [&] {
             pane = AppCore::ChartSheet::GetChartSheetPtr(chartName, false);
-            return pane && pane->Linked && pane->sizeX > 100 && pane->sizeY > 100 && pane->Layout &&
-                   pane->Layout->Initialized;
+            return tarvo::test::ChartPaneReady(pane);
         });
         if (!shown || !tarvo::test::frames::WaitFrames(*pipelines, 5)) {
             program.RequestQuit();
