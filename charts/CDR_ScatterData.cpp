@@ -378,7 +378,8 @@ void CDR_ScatterPlot::DrawScatterPlotData()
         const glm::dvec2 c = PointToContentSpace({x, y}, dataMin, XScale, YScale, xMin, yMax);
         return ContentToGlobalSpace(glm::vec2(static_cast<float>(c.x), static_cast<float>(c.y)));
     };
-    const bool labelsOn = f.DataLabelPos > 0 &&
+    // A label place outside 1 to 4 shows no labels, as 0 does.
+    const bool labelsOn = f.DataLabelPos >= 1 && f.DataLabelPos <= 4 &&
                           std::any_of(f.LabelTypes.begin(), f.LabelTypes.end(), [](int t) { return t > 0; });
     const int64_t t = l.TSIndex;
     for (size_t i = 0; i < l.Series.size() && i < l.Data.size(); ++i) {

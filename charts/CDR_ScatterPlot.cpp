@@ -349,7 +349,8 @@ void CDR_ScatterPlot::UploadScatterPlotData(glm::mat4& transform, CLO_ScatterPlo
     plot.TrendLinesChanged = flags.TrendlineChanged;
     const size_t n = l.Series.size();
     std::vector<AppCore::VUI_Series2DData> records(n);
-    const bool labelsOn = f.DataLabelPos > 0 &&
+    // A label place outside 1 to 4 shows no labels, as 0 does.
+    const bool labelsOn = f.DataLabelPos >= 1 && f.DataLabelPos <= 4 &&
                           std::any_of(f.LabelTypes.begin(), f.LabelTypes.end(), [](int t) { return t > 0; });
     for (size_t i = 0; i < n; ++i) {
         AppCore::VUI_Series2DData& r = records[i];

@@ -60,8 +60,8 @@ public:
     // "y = <slope>x + <intercept>" and "R-squared = <r2>", four decimals.
     static std::string EquationText(const std::vector<double>& coefficients);
     static std::string FitText(double rSquared);
-    // Top left of a data label of size (w, h) by position kind; a kind
-    // outside 1 to 4 places it as to the right.
+    // Top left of a data label of size (w, h) by position kind 1 to 4 (the
+    // drawer shows no label for other kinds; here they place it to the right).
     static glm::vec2 LabelAnchor(int position, glm::vec2 point, float offset, float markerHalf, glm::vec2 size);
     // The series has a trend line at the current step.
     bool HasTrendLineNow(const ScatterPlotData& record) const;

@@ -166,6 +166,15 @@ TEST_F(ScatterDrawer, UploadsRebuildOnFlagsAndZoomAtMostOnceASecond)
         d.UpdatePlotData(m);
         EXPECT_FALSE(d.UploadPlot.LabelsChanged) << "not again within the second";
 
+        // A label place outside 0 to 4 shows no labels, as 0 does.
+        scatter->Format.DataLabelPos = 7;
+        scatter->SetGraphicsChanges({true, false, false, false, false, false, false});
+        d.UpdatePlotData(m);
+        EXPECT_TRUE(d.UploadPlot.LabelsChanged);
+        EXPECT_EQ(d.UploadSeries[0].PrimaryGlyphTotal + d.UploadSeries[0].SecondaryGlyphTotal, 0u);
+        EXPECT_TRUE(d.UploadSeries[0].LabelVerts.empty());
+        scatter->Format.DataLabelPos = 1;
+
         // The build-up at half way.
         scatter->AnimProgress = 0.5f;
         d.UpdateClippedLengths();

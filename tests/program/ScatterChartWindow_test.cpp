@@ -97,6 +97,8 @@ TEST_F(ScatterChartWindow, MarkersTrendLineAndADraggedEquationBox)
     glm::vec2 box{0, 0};
     size_t markers = 0, trend = 0, equationBefore = 0;
     glm::vec2 centreBefore{-1, -1}, centreAfter{-1, -1};
+    std::vector<glm::vec2> placed;
+    size_t markersWherePlaced = 0;
     tarvo::test::frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
@@ -124,6 +126,16 @@ TEST_F(ScatterChartWindow, MarkersTrendLineAndADraggedEquationBox)
                     if (renderer->ScatterPlot2DMap.count(layout->PlotID))
                         uploaded = renderer->ScatterPlot2DMap.at(layout->PlotID).VertexCounts.size();
             }
+            // Where the chart transform puts each point: the GPU draws its
+            // markers there, as the preview's own mapping does.
+            if (layout && scatter) {
+                const glm::mat4 m = scatter->ComputeChartTransform();
+                for (size_t j = 0; j < layout->Series[0].X.size(); ++j) {
+                    const glm::vec4 p = m * glm::vec4(float(layout->Series[0].X[j]), float(layout->Series[0].Y[j]), 0, 1);
+                    const float scale = UILib::UILibDS ? UILib::UILibDS->scale.x : 1.0f;
+                    placed.push_back(glm::vec2(p.x, p.y) / scale);
+                }
+            }
             x0 = int(pane->posX);
             y0 = int(pane->posY);
             x1 = int(pane->posX + pane->sizeX);
@@ -134,6 +146,12 @@ TEST_F(ScatterChartWindow, MarkersTrendLineAndADraggedEquationBox)
             trend = tarvo::test::PixelsOfColour(before, kScatterTrend, x0, y0, x1, y1, 12);
             equationBefore = tarvo::test::PixelsOfColour(before, kScatterEquation, x0, y0, x1, y1, 12);
             centreBefore = ColourCentre(before, kScatterEquation, x0, y0, x1, y1);
+            // The 14-pixel square's middle 6 x 6 pixels, where the trend line
+            // does not cross it.
+            for (const glm::vec2 p : placed)
+                markersWherePlaced +=
+                    tarvo::test::PixelsOfColour(before, kScatterMarker, int(p.x) - 3, int(p.y) - 3, int(p.x) + 3,
+                                                int(p.y) + 3, 12) >= 10;
         }
         // Drag the equation box 80 pixels right and 60 down.
         tarvo::test::frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
@@ -161,6 +179,8 @@ TEST_F(ScatterChartWindow, MarkersTrendLineAndADraggedEquationBox)
     EXPECT_EQ(uploaded, 1u) << "the renderer holds the chart's series";
     // Eight 14-pixel squares, partly under the trend line.
     EXPECT_GT(markers, 8u * 60u) << before;
+    EXPECT_EQ(placed.size(), 8u);
+    EXPECT_EQ(markersWherePlaced, 8u) << "every marker where the chart transform places its point";
     EXPECT_GT(trend, 300u) << before;
     EXPECT_GT(equationBefore, 100u) << before;
     EXPECT_TRUE(dragged);
