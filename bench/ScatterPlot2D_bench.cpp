@@ -4,9 +4,9 @@
 //     the limit of a memcpy of the same bytes into the same mapping;
 //   - the per-frame upload without flags, which touches no buffer (one pass
 //     over the series), against that memcpy too;
-//   - redrawing uploaded points into a 1280 x 800 target (targets: 1M within
-//     a 33 ms frame, 10M within 100 ms), against the limit of the same draw
-//     with nothing to draw (the frame protocol alone).
+//   - redrawing uploaded points (markers of 4 and 1 pixels) into a 1280 x 800
+//     target (targets: 1M within a 33 ms frame, 10M within 100 ms), against
+//     the limit of the same draw with nothing to draw (the frame protocol alone).
 #include "ChartFrameDevice.h"
 #include "app/c_LayoutManager.h"
 #include "gpu/c_VUI_PipelineBase.h"
@@ -41,7 +41,7 @@ std::string ScatterBenchRoot()
 // framebuffer, and one series of n points scattered over the target.
 class ScatterBench {
 public:
-    bool Start(size_t n)
+    bool Start(size_t n, float markerSize = 4.0f)
     {
         if (!gpu.Start())
             return false;
@@ -83,7 +83,7 @@ public:
         AppCore::VUI_Plot2DStyle style;
         style.Series.resize(1);
         style.Series[0].MarkerShape = 1;
-        style.Series[0].MarkerSize = 4.0f;
+        style.Series[0].MarkerSize = markerSize;
         style.Series[0].MarkerColor = 0x3366CC;
         gpu.renderer->ScatterPlot2DInit(style, 1.0f, 1);
         target.CommandBuffer = gpu.frame.CommandBuffer;
@@ -142,6 +142,8 @@ void BM_Scatter2DUploadPoints(benchmark::State& state)
 {
     const size_t n = static_cast<size_t>(state.range(0));
     SCATTER_BENCH_START(b, n);
+    // The buffer is made once; each upload converts every point into it.
+    b.Upload(true);
     for (auto _ : state)
         b.Upload(true);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n) * 8);
@@ -175,13 +177,18 @@ BENCHMARK(BM_Scatter2DUploadNoFlags)->Arg(1000000)->Arg(10000000)->Unit(benchmar
 void BM_Scatter2DRedraw(benchmark::State& state)
 {
     const size_t n = static_cast<size_t>(state.range(0));
-    SCATTER_BENCH_START(b, n);
+    ScatterBench b;
+    if (!b.Start(n, static_cast<float>(state.range(1)))) {
+        state.SkipWithError("needs an X display, a Vulkan device and the built shaders: run under xvfb-run");
+        return;
+    }
     b.Upload(true);
     for (auto _ : state)
         b.Draw();
     state.counters["points"] = double(n);
 }
-BENCHMARK(BM_Scatter2DRedraw)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+// Markers of 4 and of 1 pixel.
+BENCHMARK(BM_Scatter2DRedraw)->Args({100000, 4})->Args({1000000, 4})->Args({1000000, 1})->Args({10000000, 4})->Unit(benchmark::kMillisecond);
 
 void BM_Scatter2DRedrawLimit_EmptyPass(benchmark::State& state)
 {
