@@ -372,7 +372,7 @@ void CDR_ScatterPlot::DrawScatterPlotData()
     const int32_t N = l.MaxSeriesLength;
     const bool smooth = l.Details.Animation.Smooth;
     const double xMin = f.GridlineX.MinBound, xMax = f.GridlineX.MaxBound;
-    const double yMin = f.GridlineY.MinBound, yMax = f.GridlineY.MaxBound;
+    const double yMax = f.GridlineY.MaxBound;
     const glm::vec2 dataMin(DataBB.Min.x, DataBB.Min.y);
     auto toWindow = [&](double x, double y) {
         const glm::dvec2 c = PointToContentSpace({x, y}, dataMin, XScale, YScale, xMin, yMax);
