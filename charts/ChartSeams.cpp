@@ -10,6 +10,8 @@
 #include "charts/CDR_BubblePlot.h"
 #include "charts/CLO_BubblePlot.h"
 #include "charts/CLO_Geo2D.h"
+#include "charts/CDR_ScatterPlot.h"
+#include "charts/CLO_ScatterPlot.h"
 
 namespace {
 ChartTypePairs g_chartTypePairs;
@@ -33,6 +35,8 @@ std::unique_ptr<CLO_Base> ChartTypePairs::MakeLayout(const std::string& layoutCl
         return std::make_unique<CLO_BubblePlot>(config, paneSlot);
     if (layoutClass == "CLO_Geo2D")
         return std::make_unique<CLO_Geo2D>(config, paneSlot);
+    if (layoutClass == "CLO_ScatterPlot")
+        return std::make_unique<CLO_ScatterPlot>(config, paneSlot);
     return std::make_unique<CLO_Base>(config, paneSlot);
 }
 
@@ -49,6 +53,8 @@ std::unique_ptr<CDR_Base> ChartTypePairs::MakeDrawer(const std::string& drawerCl
         return std::make_unique<CDR_Pie>(config, layout, paneSlot, x, y, width, height);
     if (drawerClass == "CDR_BubblePlot" && layout && dynamic_cast<CLO_BubblePlot*>(layout->GetSelf()))
         return std::make_unique<CDR_BubblePlot>(config, layout, paneSlot, x, y, width, height);
+    if (drawerClass == "CDR_ScatterPlot" && layout && dynamic_cast<CLO_ScatterPlot*>(layout->GetSelf()))
+        return std::make_unique<CDR_ScatterPlot>(config, layout, paneSlot, x, y, width, height);
     return std::make_unique<CDR_Base>(config, layout, paneSlot, x, y, width, height);
 }
 
