@@ -3,6 +3,8 @@
 
 #include "charts/CDR_Bar.h"
 #include "charts/CLO_Bar.h"
+#include "charts/CDR_Venn.h"
+#include "charts/CLO_Venn.h"
 
 namespace {
 ChartTypePairs g_chartTypePairs;
@@ -17,6 +19,8 @@ std::unique_ptr<CLO_Base> ChartTypePairs::MakeLayout(const std::string& layoutCl
 {
     if (layoutClass == "CLO_Bar")
         return std::make_unique<CLO_Bar>(config, paneSlot);
+    if (layoutClass == "CLO_Venn")
+        return std::make_unique<CLO_Venn>(config, paneSlot);
     return std::make_unique<CLO_Base>(config, paneSlot);
 }
 
@@ -27,6 +31,8 @@ std::unique_ptr<CDR_Base> ChartTypePairs::MakeDrawer(const std::string& drawerCl
     // A bar drawer needs a bar layout to read.
     if (drawerClass == "CDR_Bar" && layout && dynamic_cast<CLO_Bar*>(layout->GetSelf()))
         return std::make_unique<CDR_Bar>(config, layout, paneSlot, x, y, width, height);
+    if (drawerClass == "CDR_Venn" && layout && dynamic_cast<CLO_Venn*>(layout->GetSelf()))
+        return std::make_unique<CDR_Venn>(config, layout, paneSlot, x, y, width, height);
     return std::make_unique<CDR_Base>(config, layout, paneSlot, x, y, width, height);
 }
 
