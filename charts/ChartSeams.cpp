@@ -5,6 +5,8 @@
 #include "charts/CLO_Bar.h"
 #include "charts/CDR_Venn.h"
 #include "charts/CLO_Venn.h"
+#include "charts/CDR_WordCloud.h"
+#include "charts/CLO_WordCloud.h"
 
 namespace {
 ChartTypePairs g_chartTypePairs;
@@ -21,6 +23,8 @@ std::unique_ptr<CLO_Base> ChartTypePairs::MakeLayout(const std::string& layoutCl
         return std::make_unique<CLO_Bar>(config, paneSlot);
     if (layoutClass == "CLO_Venn")
         return std::make_unique<CLO_Venn>(config, paneSlot);
+    if (layoutClass == "CLO_WordCloud")
+        return std::make_unique<CLO_WordCloud>(config, paneSlot);
     return std::make_unique<CLO_Base>(config, paneSlot);
 }
 
@@ -33,6 +37,8 @@ std::unique_ptr<CDR_Base> ChartTypePairs::MakeDrawer(const std::string& drawerCl
         return std::make_unique<CDR_Bar>(config, layout, paneSlot, x, y, width, height);
     if (drawerClass == "CDR_Venn" && layout && dynamic_cast<CLO_Venn*>(layout->GetSelf()))
         return std::make_unique<CDR_Venn>(config, layout, paneSlot, x, y, width, height);
+    if (drawerClass == "CDR_WordCloud" && layout && dynamic_cast<CLO_WordCloud*>(layout->GetSelf()))
+        return std::make_unique<CDR_WordCloud>(config, layout, paneSlot, x, y, width, height);
     return std::make_unique<CDR_Base>(config, layout, paneSlot, x, y, width, height);
 }
 
