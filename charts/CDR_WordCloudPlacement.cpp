@@ -4,8 +4,10 @@
 #include "charts/CDR_WordCloud.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -68,25 +70,55 @@ uint32_t CDR_WordCloud::GetXorRandomB(uint32_t x)
 
 float CDR_WordCloud::Normalize32(uint32_t x) { return static_cast<float>(x) * 2.3283064e-10f; }
 
+namespace {
+
+// glibc's additive generator (TYPE_3) starts from 31 words seeded by a
+// Park-Miller sequence, discards 310 outputs and then gives r[i] = r[i-31] +
+// r[i-3] (mod 2^32), shifted right by one. Every word is a sum of the 31
+// seeded ones, so the first output is one fixed weighted sum of them: the
+// weights are found once here instead of stepping 344 words on every call.
+struct FirstRandWeights {
+    uint32_t w[31] = {};
+    FirstRandWeights()
+    {
+        std::vector<std::array<uint32_t, 31>> word(345);
+        for (int i = 0; i < 31; ++i) {
+            word[static_cast<size_t>(i)].fill(0);
+            word[static_cast<size_t>(i)][static_cast<size_t>(i)] = 1;
+        }
+        for (int i = 31; i < 34; ++i)
+            word[static_cast<size_t>(i)] = word[static_cast<size_t>(i - 31)];
+        for (size_t i = 34; i < 345; ++i)
+            for (size_t j = 0; j < 31; ++j)
+                word[i][j] = word[i - 31][j] + word[i - 3][j];
+        for (size_t j = 0; j < 31; ++j)
+            w[j] = word[344][j];
+    }
+};
+
+} // namespace
+
 int32_t CDR_WordCloud::SeededRand(uint32_t seed)
 {
-    // glibc's additive generator (TYPE_3): 31 words seeded by a Park-Miller
-    // sequence, 310 outputs discarded, then r[i] = r[i-31] + r[i-3].
-    uint32_t r[345];
-    r[0] = seed == 0 ? 1u : seed;
-    for (int i = 1; i < 31; ++i) {
-        const int32_t prev = static_cast<int32_t>(r[i - 1]);
-        const int32_t hi = prev / 127773, lo = prev % 127773;
-        int32_t word = 16807 * lo - 2836 * hi;
-        if (word < 0)
-            word += 2147483647;
-        r[i] = static_cast<uint32_t>(word);
+    static const FirstRandWeights weights;
+    uint32_t r = seed == 0 ? 1u : seed;
+    uint32_t sum = weights.w[0] * r;
+    for (size_t i = 1; i < 31; ++i) {
+        if (i == 1) {
+            // Schrage's step as glibc takes it, also for a seed that is negative as an int.
+            const int32_t prev = static_cast<int32_t>(r);
+            const int32_t hi = prev / 127773, lo = prev % 127773;
+            int32_t word = 16807 * lo - 2836 * hi;
+            if (word < 0)
+                word += 2147483647;
+            r = static_cast<uint32_t>(word);
+        } else {
+            // From here on the words lie in 0 .. 2^31 - 2, where the step is a plain product modulo 2^31 - 1.
+            r = static_cast<uint32_t>((16807ull * r) % 2147483647ull);
+        }
+        sum += weights.w[i] * r;
     }
-    for (int i = 31; i < 34; ++i)
-        r[i] = r[i - 31];
-    for (int i = 34; i < 345; ++i)
-        r[i] = r[i - 31] + r[i - 3];
-    return static_cast<int32_t>(r[344] >> 1);
+    return static_cast<int32_t>(sum >> 1);
 }
 
 float CDR_WordCloud::GetSRandPerc(int seed)

@@ -171,8 +171,9 @@ TEST(WordSlotMaps, NineMapsOfEachTableInTheirShape)
                 const std::vector<int32_t>& s = map[j];
                 ASSERT_EQ(s.size(), 6u);
                 vertical += field(s, CLO_WordCloud::SlotVertical);
-                if (j > 0)
+                if (j > 0) {
                     EXPECT_LE(field(s, CLO_WordCloud::SlotFontSize), field(map[j - 1], CLO_WordCloud::SlotFontSize));
+                }
                 EXPECT_GE(field(s, CLO_WordCloud::SlotX), 1);
                 EXPECT_GE(field(s, CLO_WordCloud::SlotY), 1);
                 EXPECT_LE(field(s, CLO_WordCloud::SlotX) + field(s, CLO_WordCloud::SlotWidth), 2003);
