@@ -150,6 +150,13 @@ TEST_F(WordPlacement, PlacedWordsNeverOverlapAndPlaceTheSameEveryTime)
     cloud.FreqList.assign(300, 1.0);
     drawer.LoadFontData(std::string(TARVO_SOURCE_DIR) + "/resources/Data/WordCloud");
     ASSERT_GT(drawer.GlyphCount(), 90);
+    {
+        // Font lists of different lengths are used only as far as every one goes.
+        CDR_WordCloud shorter(nullptr, &cloud, 1, x, y, w, h);
+        shorter.FontData = drawer.FontData;
+        shorter.FontData.MedRes.resize(10);
+        EXPECT_EQ(shorter.GlyphCount(), 10);
+    }
     Pass(drawer, 1280.0f, 800.0f);
     ASSERT_GT(drawer.PlacedWords.size(), 150u);
     EXPECT_FALSE(cloud.NeedsLayout);
