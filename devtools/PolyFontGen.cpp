@@ -177,7 +177,7 @@ std::vector<float> OccupancyRects(const std::vector<unsigned char>& bitmap, int 
                 runStart = cx;
             if (!ink && runStart >= 0) {
                 rects.insert(rects.end(),
-                             {runStart * cellUnits, cy * cellUnits, (cx - runStart) * cellUnits, cellUnits});
+                             {runStart * cellUnits, cy * cellUnits, cx * cellUnits, (cy + 1) * cellUnits});
                 runStart = -1;
             }
         }
