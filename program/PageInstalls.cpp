@@ -8,6 +8,7 @@
 #include "app/c_LayoutManager.h"
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
+#include "charts/ChartSeams.h"
 #include "import/GuidedImportSeams.h"
 #include "pages/AssetRequests.h"
 #include "pages/ColorThemePages.h"
@@ -21,6 +22,7 @@
 #include "pages/PageFrame.h"
 #include "pages/SelectColorPage.h"
 #include "pages/ThemeRows.h"
+#include "pages/TickKeyFramePages.h"
 #include "panes/ChartSheet.h"
 #include "panes/ChromeSeams.h"
 #include "panes/DataSheet.h"
@@ -135,6 +137,9 @@ void InstallPropertyPages(AppCore::AppDataIO& hub)
             *d = {texts[0], texts[1], texts[2], texts[3], texts[4], texts[5]};
     };
     gSummaryLink.installed = true;
+    // The line chart's key-frame editor opens and closes its two pages.
+    InstallTickKeyFramePages(
+        {&Blocks::OpenTickDisplayDataPPG, &Blocks::OpenTickBoundsDataPPG, &Blocks::CloseTickKeyFramePagesFor});
     InstallServerPages();
 }
 

@@ -365,6 +365,14 @@ void OpenTestTickPage(unsigned long* frame, TickDisplayData*, int* status)
     Blocks::PPGM()->AddPPG("Tick Display Data", false, {10, 10}, {200, 200});
 }
 
+// Closes the page the test opener added, when asked for its status.
+void CloseTestTickPage(const int* status)
+{
+    const int page = Blocks::GetPpgIndex("Tick Display Data");
+    if (status == g_openedPage.status && page >= 0)
+        Blocks::PPGM()->RemovePPG(page);
+}
+
 class LineEditorTest : public LineDrawerTest {
 protected:
     void SetUp() override
@@ -386,7 +394,7 @@ protected:
         Place(*editor, 760, 580);
         editor->EditKeyFrames = 1;
         g_openedPage = {};
-        InstallTickKeyFramePages({&OpenTestTickPage, nullptr});
+        InstallTickKeyFramePages({&OpenTestTickPage, nullptr, &CloseTestTickPage});
         Draw(*editor);
     }
     void TearDown() override
