@@ -93,7 +93,6 @@ TEST(TickKeyFrameWindow, EnterOnABoundKeyOpensItsPageWhoseEditIsStored)
             });
         if (keyTime >= 0) {
             frames::WaitFrames(*pipelines, 3);
-            pointer.MoveTo(float(pane->posX + 40), float(pane->posY + 40));
             opened = pointer.Chord({"Return"}, [] { return Blocks::GetPpgIndex("Tick Bounds Data") >= 0; });
         }
         if (opened) {
