@@ -7,8 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "interaction/InteractionLayer.h"
-#include "interaction/PPGManager.h"
+#include "charts/ChartSeams.h"
 #include "ui/core/UIPrimitives.h"
 #include "ui/core/UILines.h"
 #include "ui/core/UIShapes.h"
@@ -51,7 +50,8 @@ CDR_LinePlot::CDR_LinePlot(Blocks::ChartSConfig* config, CLO_Base* layout, int p
     YTitleLabel.Vertical = true;
 }
 
-CDR_LinePlot::~CDR_LinePlot() = default;
+// An open key-frame page holds pointers into this drawer: it closes with it.
+CDR_LinePlot::~CDR_LinePlot() { CloseTickKeyFramePages(&SaveState); }
 
 void CDR_LinePlot::DrawPane()
 {
@@ -526,15 +526,10 @@ void CDR_LinePlot::SaveAO()
 
 void CDR_LinePlot::CloseAO()
 {
-    int page = Blocks::GetPpgIndex("Tick Display Data");
-    if (page < 0)
-        page = Blocks::GetPpgIndex("Tick Bounds Data");
-    if (page < 0)
-        return;
+    // Only the pages editing this drawer's key frame; another chart's stay open.
     if (SaveState != 0)
         SaveAO();
-    if (Blocks::PPGManager* pages = Blocks::PPGM())
-        pages->RemovePPG(page);
+    CloseTickKeyFramePages(&SaveState);
 }
 
 std::pair<double, double> GetTimelineDivs(float width, double span)

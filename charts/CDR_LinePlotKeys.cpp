@@ -55,6 +55,14 @@ bool KeyEditorClickAllowed()
     return focus && focus->ClickOK(10);
 }
 
+// Keys typed into a text field, a key-frame page's among them, are not the
+// editor's: Delete there must not remove the key frame being edited.
+bool KeyEditorKeysFree()
+{
+    const Blocks::FocusManager* focus = Blocks::FM();
+    return !focus || !focus->HasInputFocus();
+}
+
 // The font of the general role, or the first font when the atlas lacks it
 // (before the program's fonts are loaded).
 int KeyEditorFont(const std::string& role)
@@ -242,7 +250,7 @@ void CDR_LinePlot::DrawTrack(KeyFrameMgr<TickDisplayData>& manager, int32_t& act
         return;
     const int j = selected;
     const double tj = manager.FrameTimes[static_cast<size_t>(j)];
-    if (KeyFocus) {
+    if (KeyFocus && KeyEditorKeysFree()) {
         const int key = UILib::GetKeyDown();
         const int direction = key ? UILib::UIGetKeyDirection() : -1;
         if (direction == 0 || direction == 1) {
@@ -454,7 +462,7 @@ void CDR_LinePlot::DrawBoundHandles(bool mouseInPane, glm::vec2 mouse)
     if (select && *select < static_cast<int>(bounds.FrameCount)) {
         const int j = *select;
         const double tj = bounds.FrameTimes[static_cast<size_t>(j)];
-        if (KeyFocus) {
+        if (KeyFocus && KeyEditorKeysFree()) {
             const int key = UILib::GetKeyDown();
             const int direction = key ? UILib::UIGetKeyDirection() : -1;
             const float step = KeyShiftHeld() ? 5.0f : 1.0f;

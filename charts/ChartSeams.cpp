@@ -108,7 +108,8 @@ void InstallTickKeyFramePages(const TickKeyFramePages& pages) { g_tickKeyFramePa
 
 bool TickKeyFramePagesAreStandIn()
 {
-    return !g_tickKeyFramePages.OpenTickDisplayData || !g_tickKeyFramePages.OpenTickBoundsData;
+    return !g_tickKeyFramePages.OpenTickDisplayData || !g_tickKeyFramePages.OpenTickBoundsData ||
+           !g_tickKeyFramePages.CloseFor;
 }
 
 void OpenTickDisplayDataPage(unsigned long* frame, TickDisplayData* ticks, int* status)
@@ -121,4 +122,10 @@ void OpenTickBoundsDataPage(unsigned long* frame, std::vector<double>* bounds, i
 {
     if (g_tickKeyFramePages.OpenTickBoundsData)
         g_tickKeyFramePages.OpenTickBoundsData(frame, bounds, status);
+}
+
+void CloseTickKeyFramePages(const int* status)
+{
+    if (g_tickKeyFramePages.CloseFor)
+        g_tickKeyFramePages.CloseFor(status);
 }

@@ -5,8 +5,6 @@
 // folder's stand-ins:
 //   chart sheet layouts no chart sheet has a pane, so CLO_Base::GetSources
 //                       finds no sources for any chart.
-//   tick key-frame pages the line chart's key-frame editor opens no "Tick
-//                       Display Data" or "Tick Bounds Data" page.
 #pragma once
 
 #include <memory>
@@ -104,12 +102,17 @@ public:
 // The pages that edit one key frame of a line chart: the frame number and
 // the working copy of its tick spacing or Y bounds, through the pointers; the
 // page leaves its verdict in *status (1 store the copy, 2 remove the frame).
-// The pages install them; null entries restore the stand-in, which opens nothing.
+// CloseFor closes every open page that edits through that status (the drawer
+// calls it when its selection ends and when it goes), so no page writes
+// through the pointers of a drawer that is gone; another chart's pages stay.
+// The composition root installs the pages; without them the editor opens none.
 struct TickKeyFramePages {
     void (*OpenTickDisplayData)(unsigned long* frame, TickDisplayData* ticks, int* status) = nullptr;
     void (*OpenTickBoundsData)(unsigned long* frame, std::vector<double>* bounds, int* status) = nullptr;
+    void (*CloseFor)(const int* status) = nullptr;
 };
 void InstallTickKeyFramePages(const TickKeyFramePages& pages);
 bool TickKeyFramePagesAreStandIn();
 void OpenTickDisplayDataPage(unsigned long* frame, TickDisplayData* ticks, int* status);
 void OpenTickBoundsDataPage(unsigned long* frame, std::vector<double>* bounds, int* status);
+void CloseTickKeyFramePages(const int* status);

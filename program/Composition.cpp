@@ -694,9 +694,6 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         out.push_back("chart input: the shown worksheets' links are not written into chart fields");
     if (ChartSheetLayoutsAreStandIn())
         out.push_back("chart sheet layouts: no chart tells dashboards or publishing the sheets it reads");
-    if (TickKeyFramePagesAreStandIn())
-        out.push_back("tick key-frame pages: the line chart's key-frame editor opens no \"Tick Display Data\" "
-                      "or \"Tick Bounds Data\" page");
     if (!AppCore::ChartSheet::links.openEditor)
         out.push_back("chart editor pages: a chart's editor page does not open");
     if (Blocks::DataframeEditorLinksAreStandIn())

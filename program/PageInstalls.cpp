@@ -8,6 +8,7 @@
 #include "app/c_LayoutManager.h"
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
+#include "charts/ChartSeams.h"
 #include "dashboards/CDR_Dashboard.h"
 #include "import/GuidedImportSeams.h"
 #include "pages/AssetRequests.h"
@@ -23,6 +24,7 @@
 #include "pages/PageFrame.h"
 #include "pages/SelectColorPage.h"
 #include "pages/ThemeRows.h"
+#include "pages/TickKeyFramePages.h"
 #include "panes/ChartSheet.h"
 #include "panes/ChromeSeams.h"
 #include "panes/DataSheet.h"
@@ -138,6 +140,9 @@ void InstallPropertyPages(AppCore::AppDataIO& hub)
     };
     gSummaryLink.installed = true;
     CDR_Dashboard::links.openPaneEditor = [](const std::string& paneType) { Blocks::OpenDashPanePPG(paneType); };
+    // The line chart's key-frame editor opens and closes its two pages.
+    InstallTickKeyFramePages(
+        {&Blocks::OpenTickDisplayDataPPG, &Blocks::OpenTickBoundsDataPPG, &Blocks::CloseTickKeyFramePagesFor});
     InstallServerPages();
 }
 

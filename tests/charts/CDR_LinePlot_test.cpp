@@ -5,6 +5,8 @@
 #include "charts/CDR_Fixture.h"
 #include "charts/CDR_LinePlot.h"
 #include "charts/ChartSeams.h"
+#include "interaction/FocusManager.h"
+#include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
 #include "support/TestEnv.h"
 
@@ -365,6 +367,14 @@ void OpenTestTickPage(unsigned long* frame, TickDisplayData*, int* status)
     Blocks::PPGM()->AddPPG("Tick Display Data", false, {10, 10}, {200, 200});
 }
 
+// Closes the page the test opener added, when asked for its status.
+void CloseTestTickPage(const int* status)
+{
+    const int page = Blocks::GetPpgIndex("Tick Display Data");
+    if (status == g_openedPage.status && page >= 0)
+        Blocks::PPGM()->RemovePPG(page);
+}
+
 class LineEditorTest : public LineDrawerTest {
 protected:
     void SetUp() override
@@ -386,7 +396,7 @@ protected:
         Place(*editor, 760, 580);
         editor->EditKeyFrames = 1;
         g_openedPage = {};
-        InstallTickKeyFramePages({&OpenTestTickPage, nullptr});
+        InstallTickKeyFramePages({&OpenTestTickPage, nullptr, &CloseTestTickPage});
         Draw(*editor);
     }
     void TearDown() override
@@ -489,6 +499,11 @@ TEST_F(LineEditorTest, ADropOnAnotherKeysTimeReplacesItAndDeleteClosesTheOpenPag
     EXPECT_EQ(g_openedPage.status, &editor->SaveState);
     const int page = Blocks::GetPpgIndex("Tick Display Data");
     ASSERT_GE(page, 0);
+    // While the page's text field holds the keyboard, Delete is the field's.
+    Blocks::FM()->SetFocus(7, "TickDisplayDataPPG");
+    Key(GLFW_KEY_DELETE);
+    EXPECT_EQ(line.KF_TickX.FrameCount, 1u) << "a key typed into the page leaves the key frame";
+    Blocks::FM()->ClearFocus(7, "TickDisplayDataPPG");
     Key(GLFW_KEY_DELETE);
     EXPECT_EQ(line.KF_TickX.FrameCount, 0u);
     EXPECT_EQ(editor->EditTickX, -1);

@@ -1,0 +1,153 @@
+// The real program opens "Tick Bounds Data" from a revealing line chart's
+// key-frame editor (Enter on a selected bound key); an upper bound entered in the
+// page is stored in the chart's key frame, and deleting the chart sheet
+// closes the page with its drawer.
+#include "program/Composition.h"
+
+#include "app/c_PipelineManager.h"
+#include "app/c_Window.h"
+#include "charts/CDR_LinePlot.h"
+#include "charts/CLO_LinePlot.h"
+#include "charts/SheetChart.h"
+#include "interaction/InteractionLayer.h"
+#include "interaction/PPGManager.h"
+#include "pages/TickKeyFramePages.h"
+#include "panes/ChartSheet.h"
+#include "sheets/SConfig.h"
+#include "sheets/SheetManager.h"
+#include "sheets/TileCache.h"
+#include "support/ProgramFrames.h"
+#include "support/Screenshot.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+namespace frames = tarvo::test::frames;
+
+TEST(TickKeyFrameWindow, EnterOnABoundKeyOpensItsPageWhoseEditIsStored)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    Tarvo::Program program;
+    frames::StartNew(program);
+    ASSERT_EQ(frames::NewConnectedWorksheet("Sheet1"), "Sheet1");
+    Blocks::TileCache& tiles = Blocks::SMGR()->Tiles();
+    for (int row = 0; row < 8; ++row)
+        tiles.SetCell("Sheet1", 0, row, std::to_string(10 + row * (row % 3 ? 7 : -3)));
+    ChartBase details("LinePlot", "Reveal");
+    details.Animation.Style = "Dynamic Reveal";
+    details.Layout.TPadding = 260;
+    LinePlotData series;
+    series.Name = "Values";
+    series.Values = "=Sheet1!A1:A8";
+    series.Line = {0x3366CC, 3.0f, 1.0f};
+    Blocks::ChartSConfig* config =
+        Blocks::SheetChart().MakeChartSheet("Canvas", details, std::vector<LinePlotData>{series}, LinePlotFormat(), 0, true);
+    ASSERT_NE(config, nullptr);
+    const std::string chart = config->Name;
+    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "tickboundspage.png").string();
+    fs::remove(shot);
+
+    frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    bool shown = false, opened = false, stored = false, shotTaken = false, closed = false;
+    double keyTime = -1;
+    std::vector<double> savedBounds;
+    ImRect pageRect;
+    std::thread watcher([&] {
+        AppCore::ChartSheet* pane = nullptr;
+        shown = frames::WaitFor(*pipelines, [&] {
+            pane = AppCore::ChartSheet::GetChartSheetPtr(chart, false);
+            return pane && pane->Linked && pane->sizeX > 100 && pane->sizeY > 100 && pane->Layout &&
+                   pane->Layout->Initialized;
+        });
+        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        CLO_LinePlot* line = nullptr;
+        if (shown)
+            frames::OnMain(*pipelines, [&] {
+                line = dynamic_cast<CLO_LinePlot*>(pane->Layout.get());
+                auto* drawer = dynamic_cast<CDR_LinePlot*>(pane->Drawer.get());
+                if (!line || !drawer || line->KF_BoundY.FrameCount < 2)
+                    return;
+                // Halfway through the reveal with the editor on and the
+                // second bound key selected, as a press on its handle leaves it.
+                line->AnimProgress = 0.5f;
+                drawer->EditKeyFrames = 1;
+                drawer->EditBoundUpper = 1;
+                drawer->KeyFocus = true;
+                keyTime = line->KF_BoundY.FrameTimes[1];
+            });
+        if (keyTime >= 0) {
+            frames::WaitFrames(*pipelines, 3);
+            opened = pointer.Chord({"Return"}, [] { return Blocks::GetPpgIndex("Tick Bounds Data") >= 0; });
+        }
+        if (opened) {
+            frames::WaitFrames(*pipelines, 3);
+            Blocks::TickBoundsDataPPGData* d = nullptr;
+            frames::OnMain(*pipelines, [&] {
+                Blocks::PropertyPage& page = (*Blocks::PPGs())[size_t(Blocks::GetPpgIndex("Tick Bounds Data"))];
+                d = static_cast<Blocks::TickBoundsDataPPGData*>(page.dataStack.back());
+                pageRect = ImRect(page.pos.x, page.pos.y, page.pos.x + page.size.x, page.pos.y + page.size.y);
+            });
+            // The upper bound edited and left, as typing "99" and Return leave it.
+            frames::OnMain(*pipelines, [&] {
+                d->UpperBoundText = "99";
+                d->UpperBoundInput.hadFocus = true;
+            });
+            stored = frames::WaitFor(*pipelines, [&] {
+                for (const std::vector<double>& frame : line->Format.KF_DataBoundY)
+                    if (frame.size() == 2 && frame[1] == 99)
+                        return true;
+                return false;
+            }, 20);
+            frames::WaitFrames(*pipelines, 3);
+            shotTaken = tarvo::test::ShootProgramWindow(shot);
+            frames::OnMain(*pipelines, [&] {
+                // The key's time, rounded to its whole frame number.
+                const double frame = 1.0 / double(std::max<uint64_t>(line->Details.Animation.Frames, 1));
+                for (size_t k = 0; k < line->KF_BoundY.FrameCount; ++k)
+                    if (std::abs(line->KF_BoundY.FrameTimes[k] - keyTime) <= frame)
+                        savedBounds = line->KF_BoundY.FrameData[k];
+            });
+            // The chart sheet goes, and its drawer with it: the page closes.
+            frames::OnMain(*pipelines, [&] { Blocks::SMGR()->DeleteSheet(chart, false); });
+            closed = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Tick Bounds Data") < 0; }, 20);
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(shown) << "the chart pane was shown";
+    ASSERT_GE(keyTime, 0) << "the revealing chart has several bound key frames";
+    ASSERT_TRUE(opened) << "Enter on the selected bound key opens its page";
+    EXPECT_TRUE(stored) << "the typed upper bound is stored in the chart's key frames";
+    ASSERT_EQ(savedBounds.size(), 2u) << "the key frame keeps its time";
+    EXPECT_EQ(savedBounds[1], 99);
+    ASSERT_TRUE(shotTaken);
+    // The page's labels in 0x7AAECE and its button's border in 0x228BC5.
+    EXPECT_GT(tarvo::test::PixelsOfColour(shot, 0x7AAECE, int(pageRect.Min.x), int(pageRect.Min.y),
+                                          int(pageRect.Max.x), int(pageRect.Max.y), 30),
+              20u)
+        << shot;
+    EXPECT_GT(tarvo::test::PixelsOfColour(shot, 0x228BC5, int(pageRect.Min.x), int(pageRect.Min.y),
+                                          int(pageRect.Max.x), int(pageRect.Max.y), 30),
+              100u)
+        << shot;
+    EXPECT_TRUE(closed) << "deleting the chart sheet closes the page";
+}
+
+} // namespace
