@@ -228,6 +228,14 @@ TEST_F(PaneEditorLayout, ClicksAndADragOnThePageAreOneStepEach)
     const float dragged = Left().Pad;
     EXPECT_GT(dragged, 0.1f) << "the drag moved the padding";
 
+    // A press on the slider's value opens the Edit Slider page and writes nothing.
+    const State dragState = Now();
+    const glm::vec2 valueAt{mid.x + d.PadSlider.Slider->dim.x / 2.0f - 6.0f, mid.y};
+    Click(valueAt);
+    Draw();
+    EXPECT_GE(Blocks::GetPpgIndex("Edit Slider"), 0);
+    EXPECT_TRUE(Now() == dragState);
+
     Undo().Undo();
     EXPECT_FLOAT_EQ(Left().Pad, 0.05f) << "the whole drag is one step";
     EXPECT_EQ(Left().CrossLinking, 0);
