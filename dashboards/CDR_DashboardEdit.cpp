@@ -13,6 +13,7 @@
 #include "app/user_AppDataIO.h"
 #include "core/StringLib.h"
 #include "dashboards/CLO_Dashboard.h"
+#include "dashboards/DAdvanceOptions.h"
 #include "dashboards/PaneSizeText.h"
 
 namespace {
@@ -349,7 +350,9 @@ bool SamePanes(const std::vector<DPaneNode>& a, const std::vector<DPaneNode>& b)
         const DPaneNode& y = b[i];
         if (x.Name != y.Name || x.WidthExp != y.WidthExp || x.HeightExp != y.HeightExp || x.Split != y.Split ||
             x.Parent != y.Parent || x.Children != y.Children || x.Type != y.Type || x.Sheet != y.Sheet ||
-            x.Text != y.Text || x.Equation != y.Equation || x.Text2 != y.Text2 || x.Card != y.Card)
+            x.Text != y.Text || x.Equation != y.Equation || x.Text2 != y.Text2 || x.Card != y.Card ||
+            x.Pad != y.Pad || x.Color != y.Color || x.CrossLinking != y.CrossLinking ||
+            !SameStreamBytes(x.Stream, y.Stream))
             return false;
     }
     return true;

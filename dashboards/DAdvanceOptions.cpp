@@ -93,3 +93,13 @@ ByteStream DAdvanceOptions_DF::ToByteStream() const { return RecordToStream(*thi
 void DAdvanceOptions_DF::FromByteStream(const ByteStream& stream) { RecordFromStream(*this, stream); }
 ByteStream DAdvanceOptions_Geo2D::ToByteStream() const { return RecordToStream(*this); }
 void DAdvanceOptions_Geo2D::FromByteStream(const ByteStream& stream) { RecordFromStream(*this, stream); }
+
+bool SameStreamBytes(const ByteStream& a, const ByteStream& b)
+{
+    if (a.GetStreamSize() != b.GetStreamSize())
+        return false;
+    std::vector<unsigned char> x(a.GetStreamSize()), y(b.GetStreamSize());
+    a.GetStream(x.data());
+    b.GetStream(y.data());
+    return x == y;
+}

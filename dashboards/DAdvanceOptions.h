@@ -61,3 +61,6 @@ struct DAdvanceOptions_Geo2D {
     void FromByteStream(const ByteStream& stream);
     template <class IO> void serialize(IO& io);
 };
+
+// Whether two streams have the same binary form.
+bool SameStreamBytes(const ByteStream& a, const ByteStream& b);

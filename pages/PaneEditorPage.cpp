@@ -13,6 +13,7 @@
 #include "interaction/PPGManager.h"
 #include "pages/PageData.h"
 #include "pages/PageFrame.h"
+#include "pages/PaneEditorLayout.h"
 #include "panes/ChartSheet.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
@@ -87,7 +88,7 @@ const std::array<DashPaneTab, 4>& DashPaneTabs()
         {"General", "72", false},
         {"Text", "45", false},
         {"UI Widget", "82", true},
-        {"Layout", "70", true},
+        {"Layout", "70", false},
     }};
     return tabs;
 }
@@ -140,8 +141,13 @@ void DashPanePPGData::SetFuncs(int index)
         ExitFunc = &h_ExitDashPanePPG_Text;
         UpdateFunc = &h_UpdateDashPanePPG_Text;
         return;
-    case 2:
     case 3:
+        InitFunc = &h_InitDashPanePPG_Advance;
+        EventFunc = &h_EventsDashPanePPG_Advance;
+        ExitFunc = &h_ExitDashPanePPG_Advance;
+        UpdateFunc = &h_UpdateDashPanePPG_Advance;
+        return;
+    case 2:
         InitFunc = &h_InitDashPanePPG_StandIn;
         break;
     default:

@@ -1,7 +1,9 @@
 // The "Edit Dashboard Pane" page: edits the selected pane of a dashboard in
 // four tabs. "General" sizes the pane in its parent, "Text" writes its card
 // (top text, live formula with its number format, bottom text, each with
-// its style); "UI Widget" and "Layout" are not built yet and show a note.
+// its style); "Layout" sets its padding, fill colour, cross filtering and
+// the display options of its content; "UI Widget" is not built yet and
+// shows a note.
 // Every change is written into the pane at once, saved with the dashboard
 // and recorded as one undo step; nothing is written when the page closes
 // except an input edit still pending.
@@ -143,6 +145,9 @@ const std::vector<std::string>& PaneFontSizeNames();
 const std::vector<float>& PaneFontSizeValues();
 // The first index whose size is at least size; 10 ("20") when none is.
 int PaneFontSizeIndex(float size);
+// The look of the pane pages' text inputs: 24 high in the base font, with
+// the shared outline, fill and focus colours.
+void StylePaneInput(UILib::UIFormTextInput& input);
 // The field separator of a pane's card strings.
 const std::string& CardFieldSeparator();
 

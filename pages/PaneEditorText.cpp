@@ -37,14 +37,8 @@ DashPanePPGData_Text* TextData(PropertyPage& page) { return TopPageData<DashPane
 // The look of the tab's text inputs.
 void StyleCardInput(UILib::UIFormTextInput& input)
 {
-    input.heightText = "24";
+    StylePaneInput(input);
     input.fillWeight = 1.0f;
-    input.format.outlineColour = 0xABABAB;
-    input.format.outlineWidth = 1.0f;
-    input.format.fillColour = 0xFFFFFF;
-    input.format.fillAlpha = 1.0f;
-    input.format.fontIndex = BaseFont();
-    input.focusFormat.outlineColour = 0x2BA9E0;
     input.focusFormat.fontIndex = GetCodeFont("");
 }
 
@@ -64,6 +58,17 @@ std::string CardString(const std::string& text, const std::string& format)
 } // namespace
 
 // ---- Shared values ----
+
+void StylePaneInput(UILib::UIFormTextInput& input)
+{
+    input.heightText = "24";
+    input.format.outlineColour = 0xABABAB;
+    input.format.outlineWidth = 1.0f;
+    input.format.fillColour = 0xFFFFFF;
+    input.format.fillAlpha = 1.0f;
+    input.format.fontIndex = BaseFont();
+    input.focusFormat.outlineColour = 0x2BA9E0;
+}
 
 const std::vector<std::string>& PaneFontSizeNames()
 {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pages/PaneEditorFixture.h"
+#include "pages/PaneEditorLayout.h"
 #include "ui/forms/UIFormButtonRows.h"
 #include "ui/forms/UIFormInputs.h"
 #include "ui/forms/UIFormStatic.h"
@@ -49,7 +50,7 @@ TEST_F(PaneEditorFrame, ThePanesTypeChoosesTheFirstTab)
         page.ExitFunction(page);
         pages().erase(pages().begin() + page.index);
     }
-    EXPECT_EQ(Blocks::DashPaneStandInTabs(), (std::vector<std::string>{"UI Widget", "Layout"}));
+    EXPECT_EQ(Blocks::DashPaneStandInTabs(), (std::vector<std::string>{"UI Widget"}));
 }
 
 TEST_F(PaneEditorFrame, WithoutAPaneThePageSaysSoAndAnswersOnlyItsOwnMessages)
@@ -118,7 +119,7 @@ TEST_F(PaneEditorFrame, AClickOnATabOfTheStripBuildsThatTab)
     EXPECT_NE(TabData<Blocks::DashPanePPGData_Text>().Inputs[1], nullptr);
     clickTab(3);
     EXPECT_EQ(Frame().BuiltTab, 3);
-    EXPECT_EQ(Editor().dataStack.size(), 1u) << "the Layout tab is not built yet";
+    EXPECT_FLOAT_EQ(TabData<Blocks::DashPanePPGData_Advance>().Pad, dash->PaneNodes[1].Pad);
     clickTab(0);
     EXPECT_EQ(Frame().BuiltTab, 0);
     EXPECT_FALSE(Undo().CanUndo()) << "switching tabs writes nothing";
