@@ -2,7 +2,7 @@
 // a grouped vertical chart with value labels, legend and axis title, and a
 // stacked horizontal one with rounded ends, side by side (checked on a
 // screenshot).
-#include "program/ChartWindowFixture.h"
+#include "program/Composition.h"
 
 #include "app/c_PipelineManager.h"
 #include "charts/CDR_Bar.h"
@@ -71,7 +71,18 @@ bool BarWindowShot(const std::string& png)
 }
 
 // A new project with a worksheet Sheet1 whose cells the charts read.
-class BarChartWindow : public tarvo::test::ChartWindowTest {};
+class BarChartWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs the virtual display";
+        tarvo::test::frames::StartNew(program);
+        ASSERT_EQ(tarvo::test::frames::NewConnectedWorksheet(sheet), sheet);
+    }
+    Tarvo::Program program;
+    const std::string sheet = "Sheet1";
+};
 
 TEST_F(BarChartWindow, BarChartsDrawTheirBarsFromWorksheetCells)
 {
@@ -111,7 +122,11 @@ TEST_F(BarChartWindow, BarChartsDrawTheirBarsFromWorksheetCells)
         shown = tarvo::test::frames::WaitFor(*pipelines, [&] {
             a = AppCore::ChartSheet::GetChartSheetPtr(groupedName, false);
             b = AppCore::ChartSheet::GetChartSheetPtr(stackedName, false);
-            return tarvo::test::ChartPaneReady(a) && tarvo::test::ChartPaneReady(b);
+            auto ready = [](AppCore::ChartSheet* pane) {
+                return pane && pane->Linked && pane->sizeX > 100 && pane->sizeY > 100 && pane->Layout &&
+                       pane->Layout->Initialized;
+            };
+            return ready(a) && ready(b);
         });
         if (shown && tarvo::test::frames::WaitFrames(*pipelines, 5))
             tarvo::test::frames::OnMain(*pipelines, [&] {
@@ -190,7 +205,8 @@ TEST_F(BarChartWindow, ABarRaceMovesABarToItsNewRank)
         AppCore::ChartSheet* pane = nullptr;
         shown = tarvo::test::frames::WaitFor(*pipelines, [&] {
             pane = AppCore::ChartSheet::GetChartSheetPtr(raceName, false);
-            return tarvo::test::ChartPaneReady(pane);
+            return pane && pane->Linked && pane->sizeX > 100 && pane->sizeY > 100 && pane->Layout &&
+                   pane->Layout->Initialized;
         });
         if (!shown) {
             program.RequestQuit();
