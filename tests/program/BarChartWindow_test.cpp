@@ -3,6 +3,7 @@
 // stacked horizontal one with rounded ends, side by side (checked on a
 // screenshot).
 #include "program/Composition.h"
+#include "program/WorksheetChartWindow.h"
 
 #include "app/c_PipelineManager.h"
 #include "charts/CDR_Bar.h"
@@ -71,18 +72,7 @@ bool BarWindowShot(const std::string& png)
 }
 
 // A new project with a worksheet Sheet1 whose cells the charts read.
-class BarChartWindow : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs the virtual display";
-        tarvo::test::frames::StartNew(program);
-        ASSERT_EQ(tarvo::test::frames::NewConnectedWorksheet(sheet), sheet);
-    }
-    Tarvo::Program program;
-    const std::string sheet = "Sheet1";
-};
+using BarChartWindow = WorksheetChartWindow;
 
 TEST_F(BarChartWindow, BarChartsDrawTheirBarsFromWorksheetCells)
 {

@@ -2,6 +2,7 @@
 // three lines in their own colours (checked on a screenshot), and a revealing
 // chart halfway through its reveal with the key-frame editor open on it.
 #include "program/Composition.h"
+#include "program/WorksheetChartWindow.h"
 
 #include "app/c_PipelineManager.h"
 #include "charts/CDR_LinePlot.h"
@@ -48,14 +49,13 @@ struct LinePaneBox {
 
 // A new project whose Sheet1 holds three series of eight months in A1:C8
 // and the month names in D1:D8.
-class LineChartWindow : public ::testing::Test {
+class LineChartWindow : public WorksheetChartWindow {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs the virtual display";
-        tarvo::test::frames::StartNew(program);
-        ASSERT_EQ(tarvo::test::frames::NewConnectedWorksheet(sheet), sheet);
+        WorksheetChartWindow::SetUp();
+        if (SetUpStopped())
+            return;
         Blocks::TileCache& tiles = Blocks::SMGR()->Tiles();
         const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug"};
         for (int row = 0; row < 8; ++row) {
@@ -101,8 +101,6 @@ protected:
         watcher.join();
         return shown;
     }
-    Tarvo::Program program;
-    const std::string sheet = "Sheet1";
 };
 
 TEST_F(LineChartWindow, ThreeLinesAreDrawnFromWorksheetCells)

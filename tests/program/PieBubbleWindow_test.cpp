@@ -2,6 +2,7 @@
 // cells: the doughnut with a pushed-out highlight and leader lines, the
 // bubble chart with its trend line and size legend (checked on screenshots).
 #include "program/Composition.h"
+#include "program/WorksheetChartWindow.h"
 
 #include "app/c_PipelineManager.h"
 #include "charts/CDR_BubblePlot.h"
@@ -42,15 +43,8 @@ struct PieWindowBox {
 };
 
 // A new project with a worksheet Sheet1 whose cells the charts read.
-class PieBubbleWindow : public ::testing::Test {
+class PieBubbleWindow : public WorksheetChartWindow {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs the virtual display";
-        tarvo::test::frames::StartNew(program);
-        ASSERT_EQ(tarvo::test::frames::NewConnectedWorksheet(sheet), sheet);
-    }
     // Opens the window, waits for the chart sheet's pane to be laid out and
     // drawn, runs check on the main thread, and takes a screenshot.
     bool ShowChart(const std::string& name, const std::string& shot,
@@ -81,8 +75,6 @@ protected:
         watcher.join();
         return shown && shotTaken;
     }
-    Tarvo::Program program;
-    const std::string sheet = "Sheet1";
     PieWindowBox box;
 };
 

@@ -2,6 +2,7 @@
 // come from worksheet cells (checked on screenshots), and holding Ctrl over a
 // word of the cloud shows its tip.
 #include "program/Composition.h"
+#include "program/WorksheetChartWindow.h"
 
 #include "app/c_PipelineManager.h"
 #include "charts/CDR_Venn.h"
@@ -44,18 +45,7 @@ bool PaneReady(AppCore::ChartSheet* pane)
     return pane && pane->Linked && pane->sizeX > 100 && pane->sizeY > 100 && pane->Layout && pane->Layout->Initialized;
 }
 
-class DiagramWindow : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs the virtual display";
-        tarvo::test::frames::StartNew(program);
-        ASSERT_EQ(tarvo::test::frames::NewConnectedWorksheet(sheet), sheet);
-    }
-    Tarvo::Program program;
-    const std::string sheet = "Sheet1";
-};
+using DiagramWindow = WorksheetChartWindow;
 
 TEST_F(DiagramWindow, AThreeSetVennChartDrawsItsCirclesFromWorksheetCells)
 {
