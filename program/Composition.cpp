@@ -5,6 +5,7 @@
 
 #include "app/CommandLine.h"
 #include "app/HubStandIns.h"
+#include "program/ChartEditorRoutes.h"
 #include "app/c_LayoutManager.h"
 #include "app/c_PipelineManager.h"
 #include "app/c_Window.h"
@@ -353,9 +354,18 @@ public:
 };
 
 // What the data pop-ups reach above them: a confirmed column deletion runs
-// the data sheet's own job; the chart and server pages are still the
-// pop-ups' stand-ins (see interaction/DataPopUpSeams.h).
-class ProgramDataPopUps : public AppCore::DataSheetPopUps {};
+// the data sheet's own job; a new-chart entry opens its kind's editor page
+// where one exists (program/ChartEditorRoutes.cpp), else the stand-in makes
+// the bare chart sheet; the server page is still the pop-ups' stand-in (see
+// interaction/DataPopUpSeams.h).
+class ProgramDataPopUps : public AppCore::DataSheetPopUps {
+public:
+    void OpenChartPage(Blocks::NewChartKind kind, const std::string& sheetName, bool horizontal) override
+    {
+        if (!OpenChartEditor(Blocks::NewChartType(kind), sheetName, horizontal))
+            AppCore::DataSheetPopUps::OpenChartPage(kind, sheetName, horizontal);
+    }
+};
 
 ProgramDataPopUps& InstalledDataPopUpLinks()
 {
@@ -696,6 +706,9 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         out.push_back("chart sheet layouts: no chart tells dashboards or publishing the sheets it reads");
     if (!AppCore::ChartSheet::links.openEditor)
         out.push_back("chart editor pages: a chart's editor page does not open");
+    else
+        for (std::string& line : ChartEditorStandIns())
+            out.push_back(std::move(line));
     if (Blocks::DataframeEditorLinksAreStandIn())
         out.push_back("data sheet panes as their editors reach them: run-log lines, undo steps and code "
                       "look-ups find no pane");
@@ -703,7 +716,6 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         out.push_back("data pop-ups: chart entries make a chart sheet without its editor page, the server "
                       "connection page does not open, and confirmed column deletions delete nothing");
     else if (dynamic_cast<ProgramDataPopUps*>(&Blocks::DataPopUps())) {
-        out.push_back("chart editor pages: a new-chart menu entry makes its chart sheet and opens no page");
         out.push_back("server pages: the get-data menu's server connection page does not open");
     }
     if (AppCore::ExitDialogIsStandIn())
@@ -796,6 +808,9 @@ void Program::Start(int argc, const char* const* argv, std::ostream& err)
     // The column evaluators keep a filter value list only for the open pop-up's column.
     CEvalSeams::SetFilterPopup(&Blocks::FilterPopupFocus());
     Blocks::InstallDataPopUps(&InstalledDataPopUpLinks());
+    AppCore::ChartSheet::links.openEditor = [](const std::string& type, const std::string& sheetName) {
+        return OpenChartEditor(type, sheetName, false);
+    };
     sheets.TabModel().SetBar(&interaction.Tabs);
     AppCore::SetExitDialogOpener(&Blocks::ExitPopUp::Open);
     sheets.Init();
