@@ -359,6 +359,10 @@ void TUI_PipelineBase::DrawPane(TUI_PaneBase* pane, CurrentFrameData& frame, VkC
         pane->DrawPane();
     pipelineManager.readyToDraw = true;
 
+    // A pane that drew part of itself mid-frame has submitted with this
+    // command buffer and fence; both, and the descriptor set, must be idle
+    // before they are reused.
+    WaitForFrame(frame);
     if (CompareTextures() || staleSets[frame.frameIndex])
         UpdateDescriptorSet(static_cast<int>(frame.frameIndex));
 
@@ -533,11 +537,23 @@ void TUI_PipelineBase::FlushImGui()
     CurrentFrameData& frame = PipelineManager::current_frame;
     if (!initialised || !frame.resources)
         return;
+    // The images drawn so far must be in the descriptor set before they are
+    // recorded, as at the end of every pane.
+    // The frame's command buffer may still run the last submission made
+    // with it (the end of a frame leaves it running): wait for it first.
+    WaitForFrame(frame);
+    if (CompareTextures() || staleSets[frame.frameIndex])
+        UpdateDescriptorSet(static_cast<int>(frame.frameIndex));
     const VkFence fence = frame.resources->inFlight.get();
     Check(VK().vkResetFences(Device(), 1, &fence), "vk::Device::resetFences");
     const VkCommandBuffer commandBuffer = frame.resources->commandBuffers.front().get();
     RecordCommandBuffer(frame, commandBuffer);
     SubmitCommandBuffer(frame, commandBuffer, false);
+    // Whatever the pane records next (a chart pass, or nothing when the chart
+    // skips its draw) may begin the command buffer and reset the fence again,
+    // and the next UI records into the same vertex buffers: the flushed UI
+    // must have run by then.
+    WaitForFrame(frame);
 }
 
 } // namespace AppCore

@@ -10,6 +10,8 @@
 #include "charts/CDR_BubblePlot.h"
 #include "charts/CLO_BubblePlot.h"
 #include "charts/CLO_Geo2D.h"
+#include "charts/CDR_ScatterPlot.h"
+#include "charts/CLO_ScatterPlot.h"
 #include "charts/CDR_Venn.h"
 #include "charts/CLO_Venn.h"
 #include "charts/CDR_WordCloud.h"
@@ -37,6 +39,8 @@ std::unique_ptr<CLO_Base> ChartTypePairs::MakeLayout(const std::string& layoutCl
         return std::make_unique<CLO_BubblePlot>(config, paneSlot);
     if (layoutClass == "CLO_Geo2D")
         return std::make_unique<CLO_Geo2D>(config, paneSlot);
+    if (layoutClass == "CLO_ScatterPlot")
+        return std::make_unique<CLO_ScatterPlot>(config, paneSlot);
     if (layoutClass == "CLO_Venn")
         return std::make_unique<CLO_Venn>(config, paneSlot);
     if (layoutClass == "CLO_WordCloud")
@@ -57,6 +61,8 @@ std::unique_ptr<CDR_Base> ChartTypePairs::MakeDrawer(const std::string& drawerCl
         return std::make_unique<CDR_Pie>(config, layout, paneSlot, x, y, width, height);
     if (drawerClass == "CDR_BubblePlot" && layout && dynamic_cast<CLO_BubblePlot*>(layout->GetSelf()))
         return std::make_unique<CDR_BubblePlot>(config, layout, paneSlot, x, y, width, height);
+    if (drawerClass == "CDR_ScatterPlot" && layout && dynamic_cast<CLO_ScatterPlot*>(layout->GetSelf()))
+        return std::make_unique<CDR_ScatterPlot>(config, layout, paneSlot, x, y, width, height);
     if (drawerClass == "CDR_Venn" && layout && dynamic_cast<CLO_Venn*>(layout->GetSelf()))
         return std::make_unique<CDR_Venn>(config, layout, paneSlot, x, y, width, height);
     if (drawerClass == "CDR_WordCloud" && layout && dynamic_cast<CLO_WordCloud*>(layout->GetSelf()))

@@ -7,6 +7,7 @@
 #include "gpu/c_VkPipelineBase.h"
 #include "gpu/ch_DescriptorSet.h"
 #include "gpu/ch_VulkanTools.h"
+#include "gpu/VUI_ScatterPlot2D.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct ImRect;
@@ -214,6 +216,21 @@ public:
     VkOwner<VkPipelineLayout> PipelineLayout2D;
     VkOwner<VkPipelineLayout> PipelineLayout3D;
     VkOwner<VkPipelineLayout> PipelineLayoutGeo2D;
+
+    // ---- Two-dimensional scatter charts, one record per chart key ----
+    using Series2DData = VUI_Series2DData;
+    using Plot2DData = VUI_Plot2DData;
+    using ChartScatterPlot2DData = VUI_ChartScatterPlot2DData;
+    // Takes the chart's zoom and style for the draws that follow.
+    void ScatterPlot2DInit(const VUI_Plot2DStyle& style, float scale, int paneId);
+    // Rebuilds the buffers the flags of plot select; without flags only the counts.
+    void ScatterPlot2DUpload(int paneId, const Plot2DData& plot, const std::vector<Series2DData>& series);
+    void ScatterPlot2DUpdateClippedLengths(int paneId, const std::vector<Series2DData>& series);
+    // Records, submits and waits for one chart's draw in RenderPass.
+    void ScatterPlot2DDraw(int paneId, const glm::mat4& transform, const ScissorsRect& scissors, float progress,
+                           const VUI_Plot2DTarget& target);
+    void DestroyScatterPlot2DData(int paneId);
+    std::unordered_map<int, ChartScatterPlot2DData> ScatterPlot2DMap;
     std::string ResourceRoot;
     // Shader files the last CreateGraphicsPipelines could not read or make.
     std::vector<std::string> MissingShaders;

@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -54,7 +55,14 @@ const char* EnabledText(bool on) { return on ? "enabled" : "disabled"; }
 // Queue priorities every queue create info points at; kept for the process.
 const float kQueuePriorities[2] = {1.0f, 1.0f};
 
+std::atomic<uint64_t> gValidationErrors{0};
+
 } // namespace
+
+uint64_t ValidationErrorCount()
+{
+    return gValidationErrors.load();
+}
 
 VKAPI_ATTR VkBool32 VKAPI_CALL DebugReportCallback(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
                                                    VkDebugUtilsMessageTypeFlagsEXT types,
@@ -66,6 +74,8 @@ VKAPI_ATTR VkBool32 VKAPI_CALL DebugReportCallback(VkDebugUtilsMessageSeverityFl
     const uint32_t id = static_cast<uint32_t>(data->messageIdNumber);
     if (id == 0x80B9B20Au || id == 0xAB749A6Du)
         return VK_FALSE;
+    if ((severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT) && (types & VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT))
+        gValidationErrors.fetch_add(1);
 
     std::string out;
     switch (static_cast<uint32_t>(severity)) {

@@ -65,6 +65,9 @@ struct VulkanParameters {
 VKAPI_ATTR VkBool32 VKAPI_CALL DebugReportCallback(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
                                                    VkDebugUtilsMessageTypeFlagsEXT types,
                                                    const VkDebugUtilsMessengerCallbackDataEXT* data, void* userData);
+// How many validation errors the callback has printed in this process (zero
+// unless a validation layer is on).
+uint64_t ValidationErrorCount();
 
 class VulkanBase {
 public:

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache
-  libimgui-dev libstb-dev libglfw3-dev libvulkan-dev mesa-vulkan-drivers
+  libimgui-dev libstb-dev libglfw3-dev libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers
   glslc spirv-tools xvfb xauth xdotool imagemagick libglu1-mesa-dev
   libboost-dev libboost-system-dev libboost-regex-dev libwebsocketpp-dev
   libssl-dev zlib1g-dev libsimdjson-dev libfast-float-dev libshp-dev

@@ -1,5 +1,7 @@
-// Data labels: glyph quads in window UI units with font-atlas coordinates.
+// Data labels and equation texts: glyph quads in data space with font-atlas
+// coordinates, placed by the chart transform.
 #version 450
+#include "VUICommon.glsl"
 #include "VUIPush2D.glsl"
 
 layout(location = 0) in vec2 inPosition;
@@ -9,7 +11,7 @@ layout(location = 1) out vec2 outUV;
 
 void main()
 {
-    gl_Position = ToClip(inPosition);
+    gl_Position = ToClip(ToWindow(inPosition));
     outColor = pc.Color;
     outUV = inUV;
 }

@@ -112,11 +112,7 @@ TEST_F(BarChartWindow, BarChartsDrawTheirBarsFromWorksheetCells)
         shown = tarvo::test::frames::WaitFor(*pipelines, [&] {
             a = AppCore::ChartSheet::GetChartSheetPtr(groupedName, false);
             b = AppCore::ChartSheet::GetChartSheetPtr(stackedName, false);
-            auto ready = [](AppCore::ChartSheet* pane) {
-                return pane && pane->Linked && pane->sizeX > 100 && pane->sizeY > 100 && pane->Layout &&
-                       pane->Layout->Initialized;
-            };
-            return ready(a) && ready(b);
+            return tarvo::test::ChartPaneReady(a) && tarvo::test::ChartPaneReady(b);
         });
         if (shown && tarvo::test::frames::WaitFrames(*pipelines, 5))
             tarvo::test::frames::OnMain(*pipelines, [&] {
@@ -195,8 +191,7 @@ TEST_F(BarChartWindow, ABarRaceMovesABarToItsNewRank)
         AppCore::ChartSheet* pane = nullptr;
         shown = tarvo::test::frames::WaitFor(*pipelines, [&] {
             pane = AppCore::ChartSheet::GetChartSheetPtr(raceName, false);
-            return pane && pane->Linked && pane->sizeX > 100 && pane->sizeY > 100 && pane->Layout &&
-                   pane->Layout->Initialized;
+            return tarvo::test::ChartPaneReady(pane);
         });
         if (!shown) {
             program.RequestQuit();

@@ -2,6 +2,8 @@
 // the chart window tests fill and link their charts to.
 #pragma once
 
+#include "charts/CLO_Base.h"
+#include "panes/ChartSheet.h"
 #include "program/Composition.h"
 #include "support/ProgramFrames.h"
 
@@ -25,3 +27,14 @@ protected:
     Tarvo::Program program;
     const std::string sheet = "Sheet1";
 };
+
+namespace tarvo::test {
+
+// The pane is linked, laid out and its layout has read the chart.
+inline bool ChartPaneReady(const AppCore::ChartSheet* pane)
+{
+    return pane && pane->Linked && pane->sizeX > 100 && pane->sizeY > 100 && pane->Layout &&
+           pane->Layout->Initialized;
+}
+
+} // namespace tarvo::test

@@ -1,0 +1,204 @@
+// Two-dimensional scatter charts in the chart renderer on the machine's
+// Vulkan device (lavapipe without a GPU), for 1M and 10M points:
+//   - the upload of every point (doubles to floats in mapped memory), against
+//     the limit of a memcpy of the same bytes into the same mapping;
+//   - the per-frame upload without flags, which touches no buffer (one pass
+//     over the series), against that memcpy too;
+//   - redrawing uploaded points (markers of 4 and 1 pixels) into a 1280 x 800
+//     target (targets: 1M within a 33 ms frame, 10M within 100 ms), against
+//     the limit of the same draw with nothing to draw (the frame protocol alone).
+#include "ChartFrameDevice.h"
+#include "app/c_LayoutManager.h"
+#include "gpu/c_VUI_PipelineBase.h"
+
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+#include <vulkan/vulkan.hpp>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bench::ChartFrameDevice;
+constexpr uint32_t kScatterBenchW = 1280, kScatterBenchH = 800;
+
+// The build folder holding "Shaders": the benchmark's own folder or one above it.
+std::string ScatterBenchRoot()
+{
+    std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    for (int up = 0; up < 3 && !dir.empty(); ++up, dir = dir.parent_path())
+        if (std::filesystem::exists(dir / "Shaders" / "VUI"))
+            return dir.string() + "/";
+    return "./";
+}
+
+// A renderer with every pipeline, a colour and depth target with its
+// framebuffer, and one series of n points scattered over the target.
+class ScatterBench {
+public:
+    bool Start(size_t n, float markerSize = 4.0f)
+    {
+        if (!gpu.Start())
+            return false;
+        context = ImGui::CreateContext();
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        AppCore::InitChartRenderer(*gpu.renderer, 2, ScatterBenchRoot());
+        if (!gpu.renderer->Ready())
+            return false;
+        AppCore::VkPipelineBase& base = *gpu.device;
+        color = base.CreateImage(kScatterBenchW, kScatterBenchH, base.GetSwapChain().Format,
+                                 VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT,
+                                 VK_IMAGE_ASPECT_COLOR_BIT, 2, VK_IMAGE_TILING_OPTIMAL, 1, VK_SAMPLE_COUNT_1_BIT);
+        depth = base.CreateImage(kScatterBenchW, kScatterBenchH, VK_FORMAT_D16_UNORM,
+                                 VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT,
+                                 VK_IMAGE_ASPECT_DEPTH_BIT, 2, VK_IMAGE_TILING_OPTIMAL, 1, VK_SAMPLE_COUNT_1_BIT);
+        base.SetImageMemoryBarrier(color.Image.get(), {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1}, VK_IMAGE_LAYOUT_UNDEFINED, 0,
+                                   VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                                   VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT);
+        base.SetImageMemoryBarrier(depth.Image.get(), {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 1, 0, 1}, VK_IMAGE_LAYOUT_UNDEFINED, 0,
+                                   VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
+                                   VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT);
+        framebuffer = base.CreateFramebuffer({color.View.get(), depth.View.get()}, {kScatterBenchW, kScatterBenchH},
+                                             gpu.renderer->RenderPass.get());
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> x(0.0, kScatterBenchW), y(0.0, kScatterBenchH);
+        xs.resize(n);
+        ys.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            xs[i] = x(random);
+            ys[i] = y(random);
+        }
+        series.resize(1);
+        series[0].XValues = &xs;
+        series[0].YValues = &ys;
+        series[0].ClippedLength = static_cast<uint32_t>(n);
+        series[0].TrendLine.assign(2, glm::vec2(0.0f));
+        AppCore::VUI_Plot2DStyle style;
+        style.Series.resize(1);
+        style.Series[0].MarkerShape = 1;
+        style.Series[0].MarkerSize = markerSize;
+        style.Series[0].MarkerColor = 0x3366CC;
+        gpu.renderer->ScatterPlot2DInit(style, 1.0f, 1);
+        target.CommandBuffer = gpu.frame.CommandBuffer;
+        target.Fence = gpu.frame.Fence;
+        target.Framebuffer = framebuffer.get();
+        target.Extent = {kScatterBenchW, kScatterBenchH};
+        target.DisplaySize = {float(kScatterBenchW), float(kScatterBenchH)};
+        scissors.Width = kScatterBenchW;
+        scissors.Height = kScatterBenchH;
+        return true;
+    }
+
+    void Upload(bool all)
+    {
+        AppCore::VUI_Plot2DData plot;
+        plot.VertexChanged = all;
+        plot.AnimationLength = static_cast<int32_t>(xs.size());
+        gpu.renderer->ScatterPlot2DUpload(1, plot, series);
+    }
+
+    void Draw() { gpu.renderer->ScatterPlot2DDraw(1, glm::mat4(1.0f), scissors, 1.0f, target); }
+
+    AppCore::VUI_MappedBuffer& Points() { return gpu.renderer->ScatterPlot2DMap.at(1).VertexBuffer; }
+
+    ~ScatterBench()
+    {
+        if (gpu.device && gpu.device->GetDevice())
+            vk::Device(gpu.device->GetDevice()).waitIdle();
+        framebuffer.reset();
+        depth = {};
+        color = {};
+        if (gpu.renderer)
+            gpu.renderer->ScatterPlot2DMap.clear();
+        if (context)
+            ImGui::DestroyContext(context);
+    }
+
+    ChartFrameDevice gpu;
+    ImGuiContext* context = nullptr;
+    AppCore::ch_Image color, depth;
+    AppCore::VkOwner<VkFramebuffer> framebuffer;
+    std::vector<double> xs, ys;
+    std::vector<AppCore::VUI_Series2DData> series;
+    AppCore::VUI_Plot2DTarget target;
+    AppCore::VUI_PipelineBase::ScissorsRect scissors;
+};
+
+#define SCATTER_BENCH_START(bench, n)                                                                    \
+    ScatterBench bench;                                                                                  \
+    if (!bench.Start(n)) {                                                                               \
+        state.SkipWithError("needs an X display, a Vulkan device and the built shaders: run under xvfb-run"); \
+        return;                                                                                          \
+    }
+
+void BM_Scatter2DUploadPoints(benchmark::State& state)
+{
+    const size_t n = static_cast<size_t>(state.range(0));
+    SCATTER_BENCH_START(b, n);
+    // The buffer is made once; each upload converts every point into it.
+    b.Upload(true);
+    for (auto _ : state)
+        b.Upload(true);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n) * 8);
+}
+BENCHMARK(BM_Scatter2DUploadPoints)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+
+void BM_Scatter2DUploadLimit_Memcpy(benchmark::State& state)
+{
+    const size_t n = static_cast<size_t>(state.range(0));
+    SCATTER_BENCH_START(b, n);
+    b.Upload(true);
+    const std::vector<float> floats(2 * n, 1.0f);
+    for (auto _ : state) {
+        std::memcpy(b.Points().Mapped, floats.data(), n * 8);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n) * 8);
+}
+BENCHMARK(BM_Scatter2DUploadLimit_Memcpy)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+
+void BM_Scatter2DUploadNoFlags(benchmark::State& state)
+{
+    const size_t n = static_cast<size_t>(state.range(0));
+    SCATTER_BENCH_START(b, n);
+    b.Upload(true);
+    for (auto _ : state)
+        b.Upload(false);
+}
+BENCHMARK(BM_Scatter2DUploadNoFlags)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
+
+void BM_Scatter2DRedraw(benchmark::State& state)
+{
+    const size_t n = static_cast<size_t>(state.range(0));
+    ScatterBench b;
+    if (!b.Start(n, static_cast<float>(state.range(1)))) {
+        state.SkipWithError("needs an X display, a Vulkan device and the built shaders: run under xvfb-run");
+        return;
+    }
+    b.Upload(true);
+    for (auto _ : state)
+        b.Draw();
+    state.counters["points"] = double(n);
+}
+// Markers of 4 and of 1 pixel.
+BENCHMARK(BM_Scatter2DRedraw)->Args({100000, 4})->Args({1000000, 4})->Args({1000000, 1})->Args({10000000, 4})->Unit(benchmark::kMillisecond);
+
+void BM_Scatter2DRedrawLimit_EmptyPass(benchmark::State& state)
+{
+    SCATTER_BENCH_START(b, 1);
+    b.Upload(true);
+    b.series[0].ClippedLength = 0;
+    b.gpu.renderer->ScatterPlot2DUpdateClippedLengths(1, b.series);
+    for (auto _ : state)
+        b.Draw();
+}
+BENCHMARK(BM_Scatter2DRedrawLimit_EmptyPass)->Unit(benchmark::kMillisecond);
+
+} // namespace
