@@ -99,3 +99,48 @@ TEST(ChartSheetProgram, ChartSourcesComeFromTheSheetsPane)
 }
 
 } // namespace
+
+#include "interaction/DataPopUpSeams.h"
+#include "program/ChartEditorRoutes.h"
+
+namespace {
+
+// The new-chart menu and a chart sheet's edit command reach the editor pages
+// through one table; a kind without a page still gets its chart sheet, and
+// the stand-in line names exactly the kinds without a page.
+TEST(ChartEditorRoutes, KindsWithoutAPageMakeTheirSheetAndAreNamedAsMissing)
+{
+    Tarvo::Program program;
+    const char* argv[] = {"tarvo", "-new"};
+    std::ostringstream err;
+    program.Start(2, argv, err);
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+
+    std::string standIn;
+    for (const std::string& line : Tarvo::InstalledStandIns(program.Hub()))
+        if (line.rfind("chart editor pages:", 0) == 0)
+            standIn = line;
+    EXPECT_TRUE(AppCore::ChartSheet::links.openEditor) << "a chart sheet's edit command has its opener";
+    EXPECT_FALSE(Tarvo::OpenChartEditor("Canvas2D", "", false)) << "a canvas has no editor page";
+
+    using Kind = Blocks::NewChartKind;
+    for (Kind kind : {Kind::Scatter, Kind::Line, Kind::Bar, Kind::Pie, Kind::Venn, Kind::Map, Kind::Bubble,
+                      Kind::WordCloud}) {
+        const std::string type = Blocks::NewChartType(kind);
+        SCOPED_TRACE(type);
+        const bool routed = Tarvo::FindChartEditorRoute(type) != nullptr;
+        EXPECT_EQ(standIn.find(type) == std::string::npos, routed) << standIn;
+        if (routed)
+            continue;
+        const size_t before = sheets.ChartSheets.size();
+        {
+            tarvo::test::StdoutCapture quiet;
+            Blocks::DataPopUps().OpenChartPage(kind, "", false);
+        }
+        ASSERT_EQ(sheets.ChartSheets.size(), before + 1) << "the entry made its chart sheet";
+        const bool madeOfType = sheets.ChartSheets.back()->Type == type;
+        EXPECT_TRUE(madeOfType);
+    }
+}
+
+} // namespace
