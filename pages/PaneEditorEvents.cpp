@@ -39,15 +39,15 @@ UILib::UIFormComboBox* EventCombo(UILib::UIForm& form, const std::string& name, 
     return combo;
 }
 
-int IndexOf(const std::vector<std::string>& list, const std::string& name)
+int EventIndexOf(const std::vector<std::string>& list, const std::string& name)
 {
     const auto at = std::find(list.begin(), list.end(), name);
     return at == list.end() ? -1 : static_cast<int>(at - list.begin());
 }
 
-int ClampIndex(int value, size_t count) { return std::clamp(value, 0, std::max(0, static_cast<int>(count) - 1)); }
+int EventClampIndex(int value, size_t count) { return std::clamp(value, 0, std::max(0, static_cast<int>(count) - 1)); }
 
-std::string NameAt(const std::vector<std::string>& list, int index)
+std::string EventNameAt(const std::vector<std::string>& list, int index)
 {
     return index >= 0 && index < static_cast<int>(list.size()) ? list[size_t(index)] : std::string();
 }
@@ -115,9 +115,9 @@ void DataframeAO::AddEventSections(UILib::UIForm& form)
     const size_t events = std::min(Options.EventCol.size(), Options.EventAct.size());
     for (size_t j = 0; j < events; ++j) {
         JSData& d = *EventSections.Sections[j];
-        Options.EventCol[j] = ClampIndex(Options.EventCol[j], ColumnNames.size());
+        Options.EventCol[j] = EventClampIndex(Options.EventCol[j], ColumnNames.size());
         d.Column = d.ColumnCombo->box.selected = Options.EventCol[j];
-        if (const int action = IndexOf(ActionNames, Options.EventAct[j]); action >= 0)
+        if (const int action = EventIndexOf(ActionNames, Options.EventAct[j]); action >= 0)
             d.Action = d.ActionCombo->box.selected = action;
         if (j + 1 < events)
             EventSections.AddSection();
@@ -135,7 +135,7 @@ bool DataframeAO::CheckJSEvents()
         Options.EventAct.resize(sections.size());
         d.Column = Options.EventCol[i] = d.ColumnCombo->box.selected;
         d.Action = d.ActionCombo->box.selected;
-        Options.EventAct[i] = NameAt(ActionNames, d.Action);
+        Options.EventAct[i] = EventNameAt(ActionNames, d.Action);
         return true;
     }
     return false;
@@ -150,7 +150,7 @@ void DataframeAO::UpdateJSEvents()
         JSData& d = *sections[i];
         d.Column = Options.EventCol[i] = d.ColumnCombo->box.selected;
         d.Action = d.ActionCombo->box.selected;
-        Options.EventAct[i] = NameAt(ActionNames, d.Action);
+        Options.EventAct[i] = EventNameAt(ActionNames, d.Action);
     }
 }
 
@@ -171,7 +171,7 @@ void Geo2DAO::InitJSData(UILib::UIForm& form, JSData& data)
     const std::string n = NextSectionNumber(SectionCounter);
     data.SourceCombo = EventCombo(form, "JSDCombo" + n, SourceNames);
     data.Source = data.SourceCombo->box.selected;
-    SetJSCOptions(NameAt(SourceNames, data.Source), data);
+    SetJSCOptions(EventNameAt(SourceNames, data.Source), data);
     UILib::AddSpacer(form, "5");
     data.ColumnCombo = EventCombo(form, "JSCCombo" + n, data.Columns);
     data.Column = data.ColumnCombo->box.selected;
@@ -189,13 +189,13 @@ void Geo2DAO::AddEventSections(UILib::UIForm& form)
     const size_t events = std::min({o.EventSrc.size(), o.EventCol.size(), o.EventAct.size()});
     for (size_t j = 0; j < events; ++j) {
         JSData& d = *EventSections.Sections[j];
-        if (const int source = IndexOf(SourceNames, o.EventSrc[j]); source >= 0) {
+        if (const int source = EventIndexOf(SourceNames, o.EventSrc[j]); source >= 0) {
             d.Source = d.SourceCombo->box.selected = source;
             SetJSCOptions(o.EventSrc[j], d);
         }
-        o.EventCol[j] = ClampIndex(o.EventCol[j], d.Columns.size());
+        o.EventCol[j] = EventClampIndex(o.EventCol[j], d.Columns.size());
         d.Column = d.ColumnCombo->box.selected = o.EventCol[j];
-        if (const int action = IndexOf(ActionNames, o.EventAct[j]); action >= 0)
+        if (const int action = EventIndexOf(ActionNames, o.EventAct[j]); action >= 0)
             d.Action = d.ActionCombo->box.selected = action;
         if (j + 1 < events)
             EventSections.AddSection();
@@ -208,8 +208,8 @@ bool Geo2DAO::CheckJSEvents()
     for (size_t i = 0; i < sections.size(); ++i) {
         JSData& d = *sections[i];
         if (d.SourceCombo->box.selected != d.Source) {
-            SetJSCOptions(NameAt(SourceNames, d.SourceCombo->box.selected), d);
-            d.ColumnCombo->box.selected = ClampIndex(d.ColumnCombo->box.selected, d.Columns.size());
+            SetJSCOptions(EventNameAt(SourceNames, d.SourceCombo->box.selected), d);
+            d.ColumnCombo->box.selected = EventClampIndex(d.ColumnCombo->box.selected, d.Columns.size());
         } else if (d.ColumnCombo->box.selected == d.Column && d.ActionCombo->box.selected == d.Action) {
             continue;
         }
@@ -220,8 +220,8 @@ bool Geo2DAO::CheckJSEvents()
         d.Source = d.SourceCombo->box.selected;
         d.Column = o.EventCol[i] = d.ColumnCombo->box.selected;
         d.Action = d.ActionCombo->box.selected;
-        o.EventSrc[i] = NameAt(SourceNames, d.Source);
-        o.EventAct[i] = NameAt(ActionNames, d.Action);
+        o.EventSrc[i] = EventNameAt(SourceNames, d.Source);
+        o.EventAct[i] = EventNameAt(ActionNames, d.Action);
         return true;
     }
     return false;
@@ -239,8 +239,8 @@ void Geo2DAO::UpdateJSEvents()
         d.Source = d.SourceCombo->box.selected;
         d.Column = o.EventCol[i] = d.ColumnCombo->box.selected;
         d.Action = d.ActionCombo->box.selected;
-        o.EventSrc[i] = NameAt(SourceNames, d.Source);
-        o.EventAct[i] = NameAt(ActionNames, d.Action);
+        o.EventSrc[i] = EventNameAt(SourceNames, d.Source);
+        o.EventAct[i] = EventNameAt(ActionNames, d.Action);
     }
 }
 

@@ -40,7 +40,7 @@ bool IsDateKind(int kind) { return kind == WidgetInputDate || kind == WidgetInpu
 const char* DateFormatOf(int kind) { return kind == WidgetInputDate ? "m/d/yyyy" : "m/d/yyyy h:MM A"; }
 
 // The tab's field style: the label above in bold, a 24-high field.
-void FieldAbove(UILib::UIFormLabeledItem& item)
+void WidgetFieldAbove(UILib::UIFormLabeledItem& item)
 {
     item.placement = UILib::UIFormLabeledItem::LabelAbove;
     item.label.format.fontIndex = BaseFontB();
@@ -49,13 +49,13 @@ void FieldAbove(UILib::UIFormLabeledItem& item)
 }
 
 // The inner input of a labelled text input, or null.
-UILib::UIFormTextInput* TextInputOf(UILib::UIFormItem* item)
+UILib::UIFormTextInput* WidgetTextInputOf(UILib::UIFormItem* item)
 {
     auto* labeled = dynamic_cast<UILib::UIFormLabeledTextInput*>(item);
     return labeled ? &labeled->inner : nullptr;
 }
 
-void FocusLook(UILib::UIFormItem::BoxFormat& focus)
+void WidgetFocusLook(UILib::UIFormItem::BoxFormat& focus)
 {
     focus.outlineColour = 0x4CA7F6;
     focus.outlineWidth = 1.5f;
@@ -117,7 +117,7 @@ UILib::UIFormItem* DashPanePPGData_Widget::AddKindInput(UILib::UIForm& form, std
             UILib::AddLabeledDateInput(form, value, label, kind == WidgetInputDateTime);
         UILib::UIFormDateInput& in = date->inner;
         in.format.fontIndex = GetCodeFont("");
-        FocusLook(in.focusFormat);
+        WidgetFocusLook(in.focusFormat);
         in.TextToTimeFunc = [this](const std::string& t, UILib::UIDataCalendar& c) { return WidgetTextToTime(t, c); };
         in.TimeToTextFunc = [this](const std::string& t, UILib::UIDataCalendar& c) { return WidgetTimeToText(t, c); };
         in.UpdateTimeFormat(DateFormatOf(kind));
@@ -128,7 +128,7 @@ UILib::UIFormItem* DashPanePPGData_Widget::AddKindInput(UILib::UIForm& form, std
         UILib::UIFormLabeledTextInput* text = UILib::AddLabeledTextInput(form, value, label);
         UILib::UIFormTextInput& in = text->inner;
         in.format.fontIndex = GetCodeFont("");
-        FocusLook(in.focusFormat);
+        WidgetFocusLook(in.focusFormat);
         in.ValidateKey = [this](unsigned& key) { return WValidateKeyAll(key); };
         if (kind >= WidgetInputLink) {
             in.inputMode = UILib::UIFormTextInput::InputExternal;
@@ -159,11 +159,11 @@ void DashPanePPGData_Widget::AddLabelAndColumn(UILib::UIForm* form, bool withCol
     }
     auto addField = [&](std::string& value, const std::string& label) {
         UILib::UIFormLabeledTextInput* field = UILib::AddLabeledTextInput(*host, value, label);
-        FieldAbove(*field);
+        WidgetFieldAbove(*field);
         field->paddingLeftText = field->paddingRightText = field->paddingBottomText = "1";
         field->fillWeight = 1.0f;
         StylePaneInput(field->inner);
-        FocusLook(field->inner.focusFormat);
+        WidgetFocusLook(field->inner.focusFormat);
         field->inner.ValidateKey = [this](unsigned& key) { return WValidateKeyAll(key); };
         return &field->inner;
     };
@@ -231,11 +231,11 @@ void DashPanePPGData_Widget::AddFileInput(UILib::UIForm* form, const std::string
     row->clipBorder = false;
     FilePath = path;
     UILib::UIFormLabeledTextInput* file = UILib::AddLabeledTextInput(*row, FilePath, "File:");
-    FieldAbove(*file);
+    WidgetFieldAbove(*file);
     file->paddingLeftText = file->paddingRightText = file->paddingBottomText = "1";
     file->fillWeight = 1.0f;
     StylePaneInput(file->inner);
-    FocusLook(file->inner.focusFormat);
+    WidgetFocusLook(file->inner.focusFormat);
     file->inner.ValidateKey = [this](unsigned& key) { return WValidateKeyAll(key); };
     file->inner.ExitFocus = [this](bool cancel) { return WExitFocus(cancel); };
     FileInput = &file->inner;
@@ -675,7 +675,7 @@ void h_InitDashPanePPG_Widget(PropertyPage& page)
 
     WidgetData& w = d->WDATA;
     UILib::UIFormLabeledTextInput* kindField = UILib::AddLabeledTextInput(tab, w.Type, "UI Widget:");
-    FieldAbove(*kindField);
+    WidgetFieldAbove(*kindField);
     StylePaneInput(kindField->inner);
     kindField->inner.locked = true;
     kindField->inner.itemName = "DashPaneWidgetType";
@@ -734,7 +734,7 @@ void h_InitDashPanePPG_Widget(PropertyPage& page)
             const int selected = at == d->ActionOptions.end() ? 0 : static_cast<int>(at - d->ActionOptions.begin());
             UILib::UIFormLabeledComboBox* combo =
                 UILib::AddLabeledComboBox(tab, kWidgetActionCombo, d->ActionOptions, "Action");
-            FieldAbove(*combo);
+            WidgetFieldAbove(*combo);
             combo->inner.heightText = "24";
             combo->inner.box.selected = selected;
             d->ActionCombo = &combo->inner;
@@ -844,7 +844,7 @@ void h_EventsDashPanePPG_Widget(PropertyPage& page)
                                  std::vector<std::string>& values) {
                 for (size_t i = 0; i < inputs.size() && i < kinds.size() && i < values.size(); ++i)
                     if (kinds[i] == WidgetInputText && inputs[i] && inputs[i]->GetFocus())
-                        if (UILib::UIFormTextInput* in = TextInputOf(inputs[i])) {
+                        if (UILib::UIFormTextInput* in = WidgetTextInputOf(inputs[i])) {
                             values[i] = in->map.GetText();
                             d->SaveWidgetGrid();
                             return;

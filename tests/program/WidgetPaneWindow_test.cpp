@@ -38,7 +38,7 @@ namespace {
 
 namespace frames = tarvo::test::frames;
 
-Blocks::PropertyPage* OpenPage(const char* name)
+Blocks::PropertyPage* ShownPage(const char* name)
 {
     const int index = Blocks::GetPpgIndex(name);
     Blocks::InteractionLayer* layer = Blocks::Interaction();
@@ -48,9 +48,9 @@ Blocks::PropertyPage* OpenPage(const char* name)
 }
 
 // The editor's UI Widget tab, or null (main thread).
-Blocks::DashPanePPGData_Widget* WidgetTab()
+Blocks::DashPanePPGData_Widget* ShownWidgetTab()
 {
-    Blocks::PropertyPage* page = OpenPage(Blocks::kDashPanePageName);
+    Blocks::PropertyPage* page = ShownPage(Blocks::kDashPanePageName);
     if (!page || page->dataStack.size() != 2)
         return nullptr;
     auto* frame = static_cast<Blocks::DashPanePPGData*>(page->dataStack.front());
@@ -87,37 +87,37 @@ TEST(WidgetPaneWindow, APaneBecomesASliderThroughThePicker)
         frames::WaitFrames(*pipelines, 3);
         // The strip's "UI Widget" tab, as its click selects it.
         frames::OnMain(*pipelines, [&] {
-            if (Blocks::PropertyPage* page = OpenPage(Blocks::kDashPanePageName))
+            if (Blocks::PropertyPage* page = ShownPage(Blocks::kDashPanePageName))
                 if (!page->dataStack.empty())
                     static_cast<Blocks::DashPanePPGData*>(page->dataStack.front())->SelectedTab = 2;
         });
-        tabBuilt = frames::WaitFor(*pipelines, [&] { return WidgetTab() != nullptr; }, 20);
+        tabBuilt = frames::WaitFor(*pipelines, [&] { return ShownWidgetTab() != nullptr; }, 20);
         if (tabBuilt) {
             frames::WaitFrames(*pipelines, 3);
             glm::vec2 selectAt{0, 0};
             frames::OnMain(*pipelines, [&] {
-                Blocks::DashPanePPGData_Widget* t = WidgetTab();
+                Blocks::DashPanePPGData_Widget* t = ShownWidgetTab();
                 for (int i = 0; t && i < t->ButtonRow->Count(); ++i)
                     buttonsBefore.push_back(static_cast<UILib::UIFormTextButton*>(t->ButtonRow->Button(i))->text);
                 if (t)
-                    dashboard_window::ItemCentre(*OpenPage(Blocks::kDashPanePageName), t->ButtonRow, selectAt);
+                    dashboard_window::ItemCentre(*ShownPage(Blocks::kDashPanePageName), t->ButtonRow, selectAt);
             });
             pointer.Click(selectAt.x, selectAt.y);
-            pickerOpen = frames::WaitFor(*pipelines, [&] { return OpenPage(Blocks::kDashWidgetsPageName) != nullptr; }, 20);
+            pickerOpen = frames::WaitFor(*pipelines, [&] { return ShownPage(Blocks::kDashWidgetsPageName) != nullptr; }, 20);
         }
         if (pickerOpen) {
             frames::WaitFrames(*pipelines, 3);
             glm::vec2 rowAt{0, 0};
             frames::OnMain(*pipelines, [&] {
-                Blocks::PropertyPage* picker = OpenPage(Blocks::kDashWidgetsPageName);
+                Blocks::PropertyPage* picker = ShownPage(Blocks::kDashWidgetsPageName);
                 auto* d = static_cast<Blocks::DashWidgetsPPGData*>(picker->dataStack.back());
                 Blocks::DashWidgetsRowUI* row = d->Rows[3]; // "Slider"
                 rowAt = picker->pos + glm::vec2{0.0f, 20.0f} + picker->form->pos + row->pos + row->dim * 0.5f;
             });
             pointer.Click(rowAt.x, rowAt.y);
             picked = frames::WaitFor(*pipelines, [&] {
-                Blocks::DashPanePPGData_Widget* t = WidgetTab();
-                return t && t->WDATA.Type == "Slider" && !OpenPage(Blocks::kDashWidgetsPageName);
+                Blocks::DashPanePPGData_Widget* t = ShownWidgetTab();
+                return t && t->WDATA.Type == "Slider" && !ShownPage(Blocks::kDashWidgetsPageName);
             }, 20);
             frames::WaitFrames(*pipelines, 5);
             frames::OnMain(*pipelines, [&] {
@@ -125,7 +125,7 @@ TEST(WidgetPaneWindow, APaneBecomesASliderThroughThePicker)
                 paneType = left.Type;
                 stored.FromByteStream(left.Stream);
                 sliderCard = left.Card != nullptr;
-                if (Blocks::DashPanePPGData_Widget* t = WidgetTab())
+                if (Blocks::DashPanePPGData_Widget* t = ShownWidgetTab())
                     for (int i = 0; i < t->ButtonRow->Count(); ++i)
                         buttonsAfter.push_back(static_cast<UILib::UIFormTextButton*>(t->ButtonRow->Button(i))->text);
             });
