@@ -234,6 +234,13 @@ Found DataframeEvents(PropertyPage& page, DataframeAO& df)
         RefitPage(page);
         return kWrite;
     }
+    if (df.CheckJSEvents())
+        return kWrite;
+    if (df.EventSections.CheckEvents(page, changed) && changed) {
+        df.UpdateJSEvents();
+        RefitPage(page);
+        return kWrite;
+    }
     return kNothing;
 }
 
@@ -247,6 +254,14 @@ Found GeoEvents(PropertyPage& page, Geo2DAO& geo)
     for (size_t i = 0; i < 3; ++i)
         if (Moved(*flags[i], geo.Seen[i]))
             return kWrite;
+    if (geo.CheckJSEvents())
+        return kWrite;
+    bool changed = false;
+    if (geo.EventSections.CheckEvents(page, changed) && changed) {
+        geo.UpdateJSEvents();
+        RefitPage(page);
+        return kWrite;
+    }
     return kNothing;
 }
 
@@ -302,10 +317,12 @@ DashPanePPGData_Advance::DashPanePPGData_Advance(CLO_Dashboard* dash) : Dashboar
     } else if (PaneType == "DataFrame") {
         Dataframe = std::make_unique<DataframeAO>();
         Dataframe->Options.FromByteStream(pane->Stream);
+        Dataframe->ColumnNames = DataSheetColumnLabels(pane->Sheet);
     } else if (PaneType == "Geo2D") {
         Geo = std::make_unique<Geo2DAO>();
         Geo->SheetName = pane->Sheet;
         Geo->Options.FromByteStream(pane->Stream);
+        Geo->SourceNames = MapEventSources(pane->Sheet);
     }
 }
 
@@ -520,9 +537,12 @@ void h_InitDashPanePPG_Advance(PropertyPage& page)
         LayoutDivider(col);
         LayoutTitle(col, "Javascript Events");
         UILib::AddSpacer(col, "7");
-        LayoutSwitch(col, o.Events, "Enable Javascript Events", "10");
+        UILib::UIFormLabeledCollapserCheckBox* events = LayoutSwitch(col, o.Events, "Enable Javascript Events", "10");
         df->EventsSeen = o.Events;
         UILib::AddSpacer(col, 9.0f);
+        const size_t sections = col.items.size();
+        df->AddEventSections(*col.AddForm(0));
+        PutUnder(col, sections, events->inner);
     }
 
     if (Geo2DAO* geo = d->Geo.get()) {
@@ -536,9 +556,12 @@ void h_InitDashPanePPG_Advance(PropertyPage& page)
             geo->Seen[i] = *flags[i];
             UILib::AddSpacer(col, "7");
         }
-        LayoutSwitch(col, *flags[3], "Dataframe Drill In Events", "10");
+        UILib::UIFormLabeledCollapserCheckBox* drill = LayoutSwitch(col, *flags[3], "Dataframe Drill In Events", "10");
         geo->Seen[3] = *flags[3];
         UILib::AddSpacer(col, 9.0f);
+        const size_t sections = col.items.size();
+        geo->AddEventSections(*col.AddForm(0));
+        PutUnder(col, sections, drill->inner);
     }
 
     page.size.y = std::max(page.form->GetAutoDim().y + 20.0f, kLayoutMinHeight);

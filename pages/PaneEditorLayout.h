@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "pages/PageOptionWidgets.h"
 #include "pages/PageWidgets.h"
 #include "pages/PaneEditorPage.h"
+#include "pages/SectionList.h"
 
 class CLO_Dashboard;
 
@@ -75,6 +77,27 @@ struct DataframeAO {
     int SizeSeen = 0;
     SingleSelImageButtonSet AlignButtons;
     bool EventsSeen = false;
+
+    // The click events: one section per event, a column and an action.
+    struct JSData {
+        int Column = 0;
+        int Action = 0;
+        UILib::UIFormComboBox* ColumnCombo = nullptr;
+        UILib::UIFormComboBox* ActionCombo = nullptr;
+    };
+    // "A: name" per column of the pane's data sheet; one empty entry without any.
+    std::vector<std::string> ColumnNames{""};
+    std::vector<std::string> ActionNames{"ClickCell", "ClickFile"};
+    uint32_t SectionCounter = 0;
+    SectionListUI<JSData> EventSections;
+
+    // Builds the section list into form and fills it from the stored events.
+    void AddEventSections(UILib::UIForm& form);
+    void InitJSData(UILib::UIForm& form, JSData& data);
+    // Writes the first section whose choice changed; false when none did.
+    bool CheckJSEvents();
+    // Rewrites the stored events from all sections, in order.
+    void UpdateJSEvents();
 };
 
 // The options of a "Geo2D" pane: its script events.
@@ -84,7 +107,42 @@ struct Geo2DAO {
     std::array<bool, 4> Seen{false, false, false, false};
     // EventCC, EventCD, EventCS, EventDF in that order.
     std::array<bool*, 4> Flags() { return {&Options.EventCC, &Options.EventCD, &Options.EventCS, &Options.EventDF}; }
+
+    // The drill-in events: one section per event, a source data sheet, one
+    // of its columns and an action.
+    struct JSData {
+        int Source = 0;
+        int Column = 0;
+        int Action = 0;
+        UILib::UIFormComboBox* SourceCombo = nullptr;
+        UILib::UIFormComboBox* ColumnCombo = nullptr;
+        UILib::UIFormComboBox* ActionCombo = nullptr;
+        std::vector<std::string> Columns{""};
+    };
+    // The data sheets among the map's sources, sorted; one empty entry without any.
+    std::vector<std::string> SourceNames{""};
+    std::vector<std::string> ActionNames{"ClickCell", "ClickFile"};
+    uint32_t SectionCounter = 0;
+    SectionListUI<JSData> EventSections;
+
+    void AddEventSections(UILib::UIForm& form);
+    void InitJSData(UILib::UIForm& form, JSData& data);
+    // The columns of a source data sheet into the section; an unknown sheet
+    // leaves them as they are.
+    void SetJSCOptions(const std::string& sourceName, JSData& data);
+    bool CheckJSEvents();
+    void UpdateJSEvents();
 };
+
+// "A: name", "B: name", ... for column names in column order; one empty
+// entry when there are none.
+std::vector<std::string> EventColumnLabels(const std::vector<std::string>& names);
+// The column labels of a data sheet by name; one empty entry for no such sheet.
+std::vector<std::string> DataSheetColumnLabels(const std::string& sheet);
+// Sheet names sorted in byte order without repeats; one empty entry when none.
+std::vector<std::string> SortedEventSources(std::vector<std::string> sheets);
+// The data sheets a map chart sheet takes its sources from.
+std::vector<std::string> MapEventSources(const std::string& chartSheet);
 
 // The title sizes of a data-frame pane: the first index whose size is not
 // smaller than size, 0 ("6") when all are.

@@ -14,6 +14,7 @@
 #include "pages/PageData.h"
 #include "pages/PageFrame.h"
 #include "pages/PaneEditorLayout.h"
+#include "pages/PaneEditorWidget.h"
 #include "panes/ChartSheet.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
@@ -85,21 +86,12 @@ void PaneEditStep::End()
 const std::array<DashPaneTab, 4>& DashPaneTabs()
 {
     static const std::array<DashPaneTab, 4> tabs{{
-        {"General", "72", false},
-        {"Text", "45", false},
-        {"UI Widget", "82", true},
-        {"Layout", "70", false},
+        {"General", "72"},
+        {"Text", "45"},
+        {"UI Widget", "82"},
+        {"Layout", "70"},
     }};
     return tabs;
-}
-
-std::vector<std::string> DashPaneStandInTabs()
-{
-    std::vector<std::string> out;
-    for (const DashPaneTab& tab : DashPaneTabs())
-        if (tab.StandIn)
-            out.push_back(tab.Label);
-    return out;
 }
 
 int DashPaneFirstTab(const std::string& paneType)
@@ -148,8 +140,11 @@ void DashPanePPGData::SetFuncs(int index)
         UpdateFunc = &h_UpdateDashPanePPG_Advance;
         return;
     case 2:
-        InitFunc = &h_InitDashPanePPG_StandIn;
-        break;
+        InitFunc = &h_InitDashPanePPG_Widget;
+        EventFunc = &h_EventsDashPanePPG_Widget;
+        ExitFunc = &h_ExitDashPanePPG_Widget;
+        UpdateFunc = &h_UpdateDashPanePPG_Widget;
+        return;
     default:
         InitFunc = [](PropertyPage&) {};
         break;
@@ -157,20 +152,6 @@ void DashPanePPGData::SetFuncs(int index)
     EventFunc = [](PropertyPage&) {};
     ExitFunc = [](PropertyPage&) {};
     UpdateFunc = [](PropertyPage&, const std::string&, const std::vector<std::string>&) { return 0; };
-}
-
-void h_InitDashPanePPG_StandIn(PropertyPage& page)
-{
-    DashPanePPGData* frame = PaneFrameData(page);
-    if (!page.form || !frame)
-        return;
-    const int tab = std::clamp(frame->BuiltTab, 0, 3);
-    UILib::AddSpacer(*page.form, "20");
-    UILib::UIFormText* note =
-        UILib::AddText(*page.form, std::string("The ") + DashPaneTabs()[size_t(tab)].Label + " tab is not available yet.");
-    note->widthText = "100%";
-    note->align = {0.5f, 0.5f};
-    note->wrap = true;
 }
 
 // ---- The page ----

@@ -2,8 +2,8 @@
 // four tabs. "General" sizes the pane in its parent, "Text" writes its card
 // (top text, live formula with its number format, bottom text, each with
 // its style); "Layout" sets its padding, fill colour, cross filtering and
-// the display options of its content; "UI Widget" is not built yet and
-// shows a note.
+// the display options of its content; "UI Widget" turns it into a
+// dashboard widget and edits that widget.
 // Every change is written into the pane at once, saved with the dashboard
 // and recorded as one undo step; nothing is written when the page closes
 // except an input edit still pending.
@@ -78,13 +78,9 @@ struct DashPanePPGData {
 struct DashPaneTab {
     const char* Label;
     const char* Width;
-    // Not built yet: the tab shows a note and changes nothing.
-    bool StandIn;
 };
 // The four tabs in index order: "General", "Text", "UI Widget", "Layout".
 const std::array<DashPaneTab, 4>& DashPaneTabs();
-// The tabs that are stand-ins, by label.
-std::vector<std::string> DashPaneStandInTabs();
 // The tab a pane type opens on: 1 for "Calc" and "Text", 2 for "Widget", else 0.
 int DashPaneFirstTab(const std::string& paneType);
 
@@ -212,9 +208,5 @@ void h_InitDashPanePPG_Text(PropertyPage& page);
 void h_EventsDashPanePPG_Text(PropertyPage& page);
 void h_ExitDashPanePPG_Text(PropertyPage& page);
 int h_UpdateDashPanePPG_Text(PropertyPage& page, const std::string& message, const std::vector<std::string>& args);
-
-// ---- Tabs not built yet ----
-
-void h_InitDashPanePPG_StandIn(PropertyPage& page);
 
 } // namespace Blocks

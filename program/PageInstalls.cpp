@@ -178,17 +178,8 @@ std::vector<std::string> DataSheetPageStandIns()
 std::vector<std::string> PageStandIns()
 {
     std::vector<std::string> out;
-    if (!CDR_Dashboard::links.openPaneEditor) {
+    if (!CDR_Dashboard::links.openPaneEditor)
         out.emplace_back("dashboards: the pane menu's \"Settings\" and a double click on a pane open no pane editor");
-    } else {
-        const std::vector<std::string> standIns = Blocks::DashPaneStandInTabs();
-        std::string tabs;
-        for (const std::string& tab : standIns)
-            tabs += (tabs.empty() ? "" : ", ") + tab;
-        if (!tabs.empty())
-            out.push_back("pane editor: the " + tabs + (standIns.size() == 1 ? " tab shows a note and changes nothing"
-                                                                   : " tabs show a note and change nothing"));
-    }
     std::vector<std::string> missing;
     const std::vector<std::string>& built = Blocks::OpenablePageNames();
     for (const char* name : kBarPages)

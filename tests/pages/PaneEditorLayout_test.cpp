@@ -115,7 +115,6 @@ TEST_F(PaneEditorLayout, OpeningShowsThePaneAndWritesNothing)
         EXPECT_FALSE(Undo().CanUndo()) << c.type;
         Editor(); // the page stays open for the next case
     }
-    EXPECT_EQ(Blocks::DashPaneStandInTabs(), (std::vector<std::string>{"UI Widget"}));
 }
 
 TEST_F(PaneEditorLayout, EachSpreadsheetEditIsStoredSavedAndOneUndoStep)

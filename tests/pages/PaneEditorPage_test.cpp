@@ -43,14 +43,13 @@ TEST_F(PaneEditorFrame, ThePanesTypeChoosesTheFirstTab)
         ASSERT_TRUE(Frame().IsDashboard);
         EXPECT_EQ(Frame().BuiltTab, c.tab) << c.type;
         EXPECT_EQ(Frame().SelectedTab, c.tab) << c.type;
-        EXPECT_EQ(page.dataStack.size(), c.tab == 1 || c.tab == 0 ? 2u : 1u) << c.type;
+        EXPECT_EQ(page.dataStack.size(), 2u) << c.type << ": every tab keeps its data";
         EXPECT_EQ(page.nameSuffix, ": Dash, Left") << c.type;
         EXPECT_EQ(page.pos, glm::vec2(W - 345.0f, 61.0f)) << c.type;
         EXPECT_EQ(page.size.x, 340.0f) << c.type;
         page.ExitFunction(page);
         pages().erase(pages().begin() + page.index);
     }
-    EXPECT_EQ(Blocks::DashPaneStandInTabs(), (std::vector<std::string>{"UI Widget"}));
 }
 
 TEST_F(PaneEditorFrame, WithoutAPaneThePageSaysSoAndAnswersOnlyItsOwnMessages)

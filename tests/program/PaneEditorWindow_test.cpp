@@ -3,6 +3,7 @@
 // into the pane, whose card then shows the title and the formula's value
 // (checked on a screenshot), and Ctrl+Z takes the formula back.
 #include "program/Composition.h"
+#include "program/DashboardWindowSupport.h"
 
 #include "app/c_PipelineManager.h"
 #include "app/c_Window.h"
@@ -51,43 +52,15 @@ Blocks::DashPanePPGData_Text* TextTab(Blocks::PropertyPage** page = nullptr)
     return frame->BuiltTab == 1 ? static_cast<Blocks::DashPanePPGData_Text*>(found.dataStack.back()) : nullptr;
 }
 
-// Where an item of the page's form is drawn, in window coordinates.
-bool ItemCentre(Blocks::PropertyPage& page, const UILib::UIFormItem* target, glm::vec2& at)
-{
-    std::vector<const UILib::UIFormItem*> chain;
-    std::function<bool(const UILib::UIFormItem*)> find = [&](const UILib::UIFormItem* item) {
-        chain.push_back(item);
-        if (item == target)
-            return true;
-        if (auto* form = dynamic_cast<const UILib::UIForm*>(item))
-            for (const UILib::UIFormItem* child : form->items)
-                if (find(child))
-                    return true;
-        chain.pop_back();
-        return false;
-    };
-    if (!page.form || !find(page.form))
-        return false;
-    at = page.pos + glm::vec2{0.0f, 20.0f};
-    for (const UILib::UIFormItem* item : chain)
-        at += item->pos;
-    at += target->dim * 0.5f;
-    return true;
-}
-
 TEST(PaneEditorWindow, ADoubleClickOpensTheTextTabAndTheCardShowsWhatIsTyped)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
-    Tarvo::Program program;
-    frames::StartNew(program);
-    Blocks::SheetManager& sheets = *Blocks::SMGR();
-    ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "Dashboard"}, "Dash", -1), "Dash");
     const std::string shot = (fs::path(TARVO_BINARY_DIR) / "pane_editor_text.png").string();
     fs::remove(shot);
-    frames::OpenWindowWithoutConnectPage(program);
+    Tarvo::Program program;
+    ASSERT_TRUE(dashboard_window::StartWithDashboard(program));
     AppCore::PipelineManager* pipelines = program.Pipelines();
-    ASSERT_NE(pipelines, nullptr);
 
     bool shown = false, opened = false, typedTitle = false, typedFormula = false, captured = false;
     int firstTab = -1;
@@ -95,32 +68,23 @@ TEST(PaneEditorWindow, ADoubleClickOpensTheTextTabAndTheCardShowsWhatIsTyped)
     ImRect card;
     size_t darkBefore = 0;
     std::thread watcher([&] {
-        AppCore::ChartSheet* pane = frames::WaitForPane(*pipelines, [&]() -> AppCore::ChartSheet* {
-            AppCore::ChartSheet* sheet = AppCore::ChartSheet::GetChartSheetPtr("Dash", false);
-            const bool ready = sheet && sheet->visibleSlot == 0 && sheet->Linked && sheet->sizeX > 100 && sheet->sizeY > 100;
-            return ready ? sheet : nullptr;
-        });
+        AppCore::ChartSheet* pane = dashboard_window::WaitForDashboard(*pipelines);
         shown = pane != nullptr;
         if (!shown) {
             program.RequestQuit();
             return;
         }
         frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
-        CLO_Dashboard* dash = nullptr;
-        frames::OnMain(*pipelines, [&] {
-            auto* editor = dynamic_cast<CDR_Dashboard*>(pane->Drawer.get());
-            if (!editor || !editor->Dashboard())
-                return;
-            dash = editor->Dashboard();
-            editor->SplitPane(0, 4);
-            // The left pane shows a card, still without lines.
-            dash->PaneNodes[1].SetType("Text");
-            const DPaneNode& left = dash->PaneNodes[1];
-            card = editor->ContentToPaneSpace(
-                ImRect(float(left.X), float(left.Y), float(left.X + left.W), float(left.Y + left.H)));
-            card.Translate(ImVec2(pane->posX, pane->posY));
-            card.Max.y = std::min(card.Max.y, pane->posY + pane->sizeY);
-        });
+        CLO_Dashboard* dash =
+            dashboard_window::SplitDashboard(*pipelines, *pane, [&](CDR_Dashboard& editor, CLO_Dashboard& d) {
+                // The left pane shows a card, still without lines.
+                d.PaneNodes[1].SetType("Text");
+                const DPaneNode& left = d.PaneNodes[1];
+                card = editor.ContentToPaneSpace(
+                    ImRect(float(left.X), float(left.Y), float(left.X + left.W), float(left.Y + left.H)));
+                card.Translate(ImVec2(pane->posX, pane->posY));
+                card.Max.y = std::min(card.Max.y, pane->posY + pane->sizeY);
+            });
         if (!dash) {
             program.RequestQuit();
             return;
@@ -144,8 +108,8 @@ TEST(PaneEditorWindow, ADoubleClickOpensTheTextTabAndTheCardShowsWhatIsTyped)
                 Blocks::DashPanePPGData_Text* d = TextTab(&page);
                 firstTab = d && d->FrameData ? d->FrameData->BuiltTab : -1;
                 if (d && page) {
-                    ItemCentre(*page, d->Inputs[0], titleAt);
-                    ItemCentre(*page, d->Inputs[1], formulaAt);
+                    dashboard_window::ItemCentre(*page, d->Inputs[0], titleAt);
+                    dashboard_window::ItemCentre(*page, d->Inputs[1], formulaAt);
                 }
             });
             pointer.Click(titleAt.x, titleAt.y);

@@ -1,0 +1,86 @@
+// What the dashboard window tests share: a new project with the dashboard
+// sheet "Dash" in the open window, the moment its pane is shown, and where
+// an item of a page's form is drawn.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "dashboards/CDR_Dashboard.h"
+#include "dashboards/CLO_Dashboard.h"
+#include "interaction/PropertyPage.h"
+#include "panes/ChartSheet.h"
+#include "program/Composition.h"
+#include "sheets/SheetManager.h"
+#include "support/ProgramFrames.h"
+#include "ui/forms/UIForm.h"
+
+namespace dashboard_window {
+
+// A new project holding the dashboard "Dash", its window open past the
+// Connect page; false when the sheet could not be made.
+inline bool StartWithDashboard(Tarvo::Program& program)
+{
+    tarvo::test::frames::StartNew(program);
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    if (!sheets ||
+        sheets->NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "Dashboard"}, "Dash", -1) != "Dash")
+        return false;
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
+    return program.Pipelines() != nullptr;
+}
+
+// The pane of "Dash" once it is shown at a usable size, or null (watcher thread).
+inline AppCore::ChartSheet* WaitForDashboard(AppCore::PipelineManager& pipelines)
+{
+    return tarvo::test::frames::WaitForPane(pipelines, [&]() -> AppCore::ChartSheet* {
+        AppCore::ChartSheet* sheet = AppCore::ChartSheet::GetChartSheetPtr("Dash", false);
+        const bool ready = sheet && sheet->visibleSlot == 0 && sheet->Linked && sheet->sizeX > 100 && sheet->sizeY > 100;
+        return ready ? sheet : nullptr;
+    });
+}
+
+// Splits the shown dashboard's root pane in two and runs then on its editor
+// and layout (main thread); the layout, or null when the pane shows none.
+inline CLO_Dashboard* SplitDashboard(AppCore::PipelineManager& pipelines, AppCore::ChartSheet& pane,
+                                     const std::function<void(CDR_Dashboard&, CLO_Dashboard&)>& then)
+{
+    CLO_Dashboard* dash = nullptr;
+    tarvo::test::frames::OnMain(pipelines, [&] {
+        auto* editor = dynamic_cast<CDR_Dashboard*>(pane.Drawer.get());
+        if (!editor || !editor->Dashboard())
+            return;
+        dash = editor->Dashboard();
+        editor->SplitPane(0, 4);
+        then(*editor, *dash);
+    });
+    return dash;
+}
+
+// Where an item of the page's form is drawn, in window coordinates.
+inline bool ItemCentre(Blocks::PropertyPage& page, const UILib::UIFormItem* target, glm::vec2& at)
+{
+    std::vector<const UILib::UIFormItem*> chain;
+    std::function<bool(const UILib::UIFormItem*)> find = [&](const UILib::UIFormItem* item) {
+        chain.push_back(item);
+        if (item == target)
+            return true;
+        if (auto* form = dynamic_cast<const UILib::UIForm*>(item))
+            for (const UILib::UIFormItem* child : form->items)
+                if (find(child))
+                    return true;
+        chain.pop_back();
+        return false;
+    };
+    if (!page.form || !find(page.form))
+        return false;
+    at = page.pos + glm::vec2{0.0f, 20.0f};
+    for (const UILib::UIFormItem* item : chain)
+        at += item->pos;
+    at += target->dim * 0.5f;
+    return true;
+}
+
+} // namespace dashboard_window
