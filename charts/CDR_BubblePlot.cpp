@@ -37,21 +37,36 @@ std::string BubbleLabelText(int kind, const std::string& label, const std::strin
 
 int BubbleLabelKind(const std::vector<int>& kinds, size_t i) { return i < kinds.size() ? kinds[i] : 0; }
 
-// A circle of 32 segments from a unit table made once: a chart of many
+// Segments a circle of this radius needs so that no chord strays more than
+// a third of a pixel from the arc (the UI's own tolerance), in steps of four
+// from 8 to 32: the many small bubbles of a large chart cost a third of the
+// vertices of the large ones.
+int BubbleSegments(float radius)
+{
+    constexpr float kMaxError = 0.30f;
+    if (!(radius > kMaxError))
+        return 8;
+    const double n = std::ceil(3.141592653589793 / std::acos(1.0 - kMaxError / radius));
+    const int rounded = 4 * static_cast<int>(std::ceil(n / 4.0));
+    return std::clamp(rounded, 8, 32);
+}
+
+// A circle from unit tables made once per segment count: a chart of many
 // bubbles spends no sine or cosine per bubble.
 void BubbleCircle(glm::vec2 c, float radius, int colour, bool filled, float alpha, float thickness)
 {
-    constexpr int kSegments = 32;
-    static const std::vector<ImVec2> unit = [] {
-        std::vector<ImVec2> points;
-        for (int i = 0; i < kSegments; ++i) {
-            const double a = 6.283185307179586 * i / kSegments;
-            points.emplace_back(static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)));
-        }
-        return points;
+    static const std::vector<std::vector<ImVec2>> units = [] {
+        std::vector<std::vector<ImVec2>> tables(33);
+        for (int segments = 8; segments <= 32; segments += 4)
+            for (int i = 0; i < segments; ++i) {
+                const double a = 6.283185307179586 * i / segments;
+                tables[static_cast<size_t>(segments)].emplace_back(static_cast<float>(std::cos(a)),
+                                                                    static_cast<float>(std::sin(a)));
+            }
+        return tables;
     }();
     if (!(radius >= 0.5f)) {
-        UILib::UIAddGlobalCircleAlpha(c.x, c.y, radius, colour, filled, alpha, thickness, kSegments);
+        UILib::UIAddGlobalCircleAlpha(c.x, c.y, radius, colour, filled, alpha, thickness, 32);
         return;
     }
     ImDrawList* list = ImGui::GetWindowDrawList();
@@ -59,7 +74,7 @@ void BubbleCircle(glm::vec2 c, float radius, int colour, bool filled, float alph
     if ((col & IM_COL32_A_MASK) == 0)
         return;
     list->PathClear();
-    for (const ImVec2& p : unit)
+    for (const ImVec2& p : units[static_cast<size_t>(BubbleSegments(radius))])
         list->PathLineTo(ImVec2(c.x + radius * p.x, c.y + radius * p.y));
     if (filled)
         list->PathFillConvex(col);
