@@ -112,6 +112,33 @@ TEST_F(BarSettingsTest, TheAxisSectionsFollowTheBarDirection)
     EXPECT_FALSE(preview.HorizontalArrangement());
 }
 
+TEST_F(BarSettingsTest, AClosedAxisOrGridSectionHidesEveryRowItMade)
+{
+    // The sliders' captions and spacers included, or a closed section
+    // leaves them standing between the headers.
+    for (const bool axis : {true, false}) {
+        UILib::UIForm* form = NewForm();
+        const size_t before = form->items.size();
+        AxisOptions options;
+        GridOptions grid;
+        grid.Type = 1;
+        Blocks::AxisSectionData axisSection;
+        Blocks::GridLinesSectionData gridSection;
+        UILib::UIFormCollapserButton* header = axis ? axisSection.MakeSection(form, "Axis", options, "15")
+                                                    : gridSection.MakeSection(form, "Grid", grid, "15");
+        ASSERT_FALSE(header->open);
+        size_t shown = 0;
+        for (size_t i = before + 1; i < form->items.size(); ++i)
+            shown += form->items[i]->collapse ? 0 : 1;
+        EXPECT_EQ(shown, 0u) << (axis ? "axis" : "grid");
+        header->SetState(true, false);
+        shown = 0;
+        for (size_t i = before + 1; i < form->items.size(); ++i)
+            shown += form->items[i]->collapse ? 0 : 1;
+        EXPECT_GT(shown, 10u) << (axis ? "axis" : "grid");
+    }
+}
+
 TEST_F(BarSettingsTest, ShortListsArePaddedBeforeTheRowsBindThem)
 {
     bar.Details.Gaps.clear();
