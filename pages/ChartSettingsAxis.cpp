@@ -20,12 +20,19 @@ constexpr float kAxisOrientations[3][2] = {{0.0f, 0.0f}, {0.0f, -0.5f}, {0.0f, -
 // Adds items made by add under the header and, when given, under a switch.
 class AxisRows {
 public:
-    AxisRows(UILib::UIForm& form, UILib::UIFormCollapserButton& header) : form(form), header(header) {}
+    AxisRows(UILib::UIForm& form, UILib::UIFormCollapserButton& header)
+        : form(form), header(header), mark(form.items.size())
+    {
+    }
+    // item and whatever was appended with it (a slider's caption and spacer).
     UILib::UIFormItem* Under(UILib::UIFormItem* item)
     {
-        header.AddItem(item);
-        if (group)
-            group->AddItem(item);
+        for (size_t i = mark; i < form.items.size(); ++i) {
+            header.AddItem(form.items[i]);
+            if (group)
+                group->AddItem(form.items[i]);
+        }
+        mark = form.items.size();
         return item;
     }
     void Spacer() { Under(UILib::AddSpacer(form, 9.0f)); }
@@ -54,6 +61,7 @@ public:
     UILib::UIForm& form;
     UILib::UIFormCollapserButton& header;
     UILib::UIFormCollapser* group = nullptr;
+    size_t mark;
 };
 
 bool FlagChanged(bool now, bool& last, bool& changed)

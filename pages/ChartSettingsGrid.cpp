@@ -225,6 +225,7 @@ UILib::UIFormCollapserButton* GridLinesSectionData::MakeSection(UILib::UIForm* f
                                                                 GridOptions& options, const std::string& margin)
 {
     UILib::UIFormCollapserButton* header = AddChartSettingsPPGHeader(form, title);
+    const size_t firstRow = form->items.size();
     GridOpen = &header->open;
     auto under = [header](UILib::UIFormItem* item) {
         header->AddItem(item);
@@ -292,6 +293,10 @@ UILib::UIFormCollapserButton* GridLinesSectionData::MakeSection(UILib::UIForm* f
     under(GridLineChip.sliders.MakeSlider(*form, "Line Size", options.MajorLine.Size, {0.0f, 10.0f}, margin));
     under(GridLineChip.sliders.MakeSlider(*form, "Line Alpha", options.MajorLine.Alpha, {0.0f, 1.0f}, margin));
     spacer();
+    // The sliders' captions and spacers fold with the section too.
+    for (size_t i = firstRow; i < form->items.size(); ++i)
+        if (std::find(header->items.begin(), header->items.end(), form->items[i]) == header->items.end())
+            header->AddItem(form->items[i]);
     header->SetState(false, false);
     return header;
 }

@@ -8,6 +8,8 @@
 #include "charts/CLO_Base.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
+#include "pages/ChartSettingsBar.h"
+#include "pages/ChartSettingsBubble.h"
 #include "pages/ChartSettingsGrid.h"
 #include "pages/PageData.h"
 #include "pages/PageFrame.h"
@@ -31,12 +33,14 @@ constexpr float kSectionSpacer = 9.0f;
 // Which sections each chart kind gets. A kind whose own section is not
 // built yet has no hooks: the page shows only the shared sections.
 const ChartSettingsKind kChartSettingsKinds[] = {
-    {"Chart", "Bar", nullptr, nullptr, nullptr, true, true, true},
+    {"Chart", "Bar", &h_InitChartSettingsPPG_Bar, &h_EventsChartSettingsPPG_Bar, &h_UpdateChartSettingsPPG_Bar, true,
+     true, true},
     {"Chart", "Pie", nullptr, nullptr, nullptr, true, true, false},
     {"Canvas", "ScatterPlot", nullptr, nullptr, nullptr, true, true, true},
     {"Canvas", "ScatterPlot3D", nullptr, nullptr, nullptr, true, true, true},
     {"Canvas", "LinePlot", nullptr, nullptr, nullptr, true, true, true},
-    {"Canvas", "BubblePlot", nullptr, nullptr, nullptr, true, true, true},
+    {"Canvas", "BubblePlot", &h_InitChartSettingsPPG_BubblePlot, &h_EventsChartSettingsPPG_BubblePlot, nullptr, true,
+     true, true},
     {"Canvas", "Venn", nullptr, nullptr, nullptr, true, true, true},
     {"Canvas", "WordCloud", nullptr, nullptr, nullptr, true, false, true},
     {"Canvas", "Geo2D", nullptr, nullptr, nullptr, false, false, true},

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
+#include "pages/BarChartPage.h"
+#include "pages/BubblePlotPage.h"
+
 namespace Tarvo {
 
 namespace {
@@ -18,6 +21,14 @@ const std::vector<ChartEditorRoute>& ChartEditorRoutes()
 {
     // Add a row when a chart type's editor page lands.
     static const std::vector<ChartEditorRoute> routes = {
+        {"Bar", [](const std::string& sheetName, bool horizontal) {
+             Blocks::OpenBarChartPPG(sheetName, horizontal);
+             return true;
+         }},
+        {"BubblePlot", [](const std::string& sheetName, bool) {
+             Blocks::OpenBubblePlotPPG(sheetName);
+             return true;
+         }},
     };
     return routes;
 }
