@@ -120,10 +120,13 @@ bool PublishWarnings::GetWarnings(const PublishSnapshot& project)
 
 bool PublishWarnings::DfSheetExists(const std::string& name) const
 {
-    if (!m_project)
-        return false;
+    return m_project && DfSheetExists(name, m_project->TabNames);
+}
+
+bool PublishWarnings::DfSheetExists(const std::string& name, const std::vector<std::string>& tabs)
+{
     const std::string bare = SLib::STR_RemoveQuotes(name);
-    for (const std::string& tab : m_project->TabNames)
+    for (const std::string& tab : tabs)
         if (tab == bare)
             return true;
     return false;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class GGNode;
 struct PublishSnapshot;
@@ -23,6 +24,7 @@ public:
     bool GetWarnings(const PublishSnapshot& project);
     // True when the tab list holds the name, one pair of surrounding quotes removed.
     bool DfSheetExists(const std::string& name) const;
+    static bool DfSheetExists(const std::string& name, const std::vector<std::string>& tabs);
 
     void ProcessChart(const std::string& sheet);
     void ParseChartLink(const std::string& link, const std::string& sheet, const std::string& label);
