@@ -90,6 +90,25 @@ protected:
         return n;
     }
 
+    // One dataframe node per case, alone in the graph.
+    struct Case {
+        const char* what;
+        Steps steps;
+        std::string code;
+        std::string report;
+    };
+    void CheckEach(const std::string& name, int32_t type, const std::vector<Case>& cases)
+    {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            project.GraphNodes.resize(1);
+            project.GraphNodes[0].Children.clear();
+            std::filesystem::remove(project.DataFolder / (name + ".formula"));
+            AddDataframe(name, type, c.steps, c.code);
+            EXPECT_EQ(Check(), c.report);
+        }
+    }
+
     PublishSnapshot project;
 };
 
@@ -98,12 +117,6 @@ const std::string kParens = " - invalid parentheses\n   Likely caused by acciden
 
 TEST_F(PublishChecks, LiveDataframesNeedOneConnectAndAGettable)
 {
-    struct Case {
-        const char* what;
-        Steps steps;
-        std::string code;
-        std::string report;
-    };
     const std::vector<Case> cases = {
         {"complete", {{"CONNECT", {}}, {"SQL", {}}}, "CONNECT(a)\r\nGETTABLE(b)\n", ""},
         {"unbalanced lines 3 and 5 end the checks",
@@ -119,24 +132,11 @@ TEST_F(PublishChecks, LiveDataframesNeedOneConnectAndAGettable)
          "1) Live Dataframe: Feed - contains multiple CONNECT formulas\n\n"},
         {"a line that closes before it opens passes", {{"CONNECT", {}}, {"SQL", {}}}, ")x(\n", ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        project.GraphNodes.resize(1);
-        project.GraphNodes[0].Children.clear();
-        std::filesystem::remove(project.DataFolder / "Feed.formula");
-        AddDataframe("Feed", GGNode::Live, c.steps, c.code);
-        EXPECT_EQ(Check(), c.report);
-    }
+    CheckEach("Feed", GGNode::Live, cases);
 }
 
 TEST_F(PublishChecks, CrossLinksNeedOneCrosslinkToASheetThatExists)
 {
-    struct Case {
-        const char* what;
-        Steps steps;
-        std::string code;
-        std::string report;
-    };
     const std::string missing = " - contains invalid CROSSLINK formula\n   Linked sheet: ";
     const std::vector<Case> cases = {
         {"quoted name of a sheet", {{"CROSSLINK", {"\"Sales\""}}}, "", ""},
@@ -154,14 +154,7 @@ TEST_F(PublishChecks, CrossLinksNeedOneCrosslinkToASheetThatExists)
         {"no arguments", {{"CROSSLINK", {}}}, "", "1) Cross-Link: Mix" + missing + " does not exist.\n\n"},
         {"letter case differs", {{"CROSSLINK", {"sales"}}}, "", "1) Cross-Link: Mix" + missing + "sales does not exist.\n\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        project.GraphNodes.resize(1);
-        project.GraphNodes[0].Children.clear();
-        std::filesystem::remove(project.DataFolder / "Mix.formula");
-        AddDataframe("Mix", GGNode::CrossLink, c.steps, c.code);
-        EXPECT_EQ(Check(), c.report);
-    }
+    CheckEach("Mix", GGNode::CrossLink, cases);
 }
 
 TEST_F(PublishChecks, AChainThatLoopsEndsAfterAThousandNodes)
