@@ -133,6 +133,11 @@ public:
     static void UploadToServerUDF(const std::string& sheetName, const std::string& dbAlias,
                                   const std::string& dbName, std::string tableName);
     static int64_t GetTransferRange(const MiniFrad& frad, int64_t start);
+    // The part of a server error after its first '-', trimmed.
+    static std::string FailureDetail(const std::string& error);
+    // The failure line, then "  --> " and the detail when there is one, to
+    // the project log and the global log.
+    static void LogFailure(const std::string& text, const std::string& error);
     static void SuccessCallbackUDF(ByteStream& reply, std::shared_ptr<void> state);
     static void FailureCallbackUDF(std::string error, std::shared_ptr<void> state);
 

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +24,13 @@
 #include "interaction/InteractionLayer.h"
 #include "sheets/SheetManager.h"
 #include "support/TestEnv.h"
+#include "support/TestDataServer.h"
 #include "support/TestPool.h"
+#include "core/FileLib.h"
+#include "interaction/Block_Modal_Popups.h"
+#include "server/ServerConnect.h"
+#include "ui/core/UILibContext.h"
+#include "ui/core/UIStatus.h"
 
 namespace publish_test {
 
@@ -127,6 +137,71 @@ protected:
     std::unique_ptr<AppCore::AppDataIO> hub;
     Blocks::SheetManager* sheets = nullptr;
     std::filesystem::path root;
+};
+
+// The same project with a connection to the tests' data server, a recorded
+// browser and a status bar of its own.
+class ServerFixture : public PublishFixture {
+protected:
+    void SetUp() override
+    {
+        PublishFixture::SetUp();
+        ServerConnect::m_status = 0;
+        LogManager::Global.Init(tarvo::test::ScratchDir("publishlog").string(), "Log.txt", 'w');
+        client = std::make_unique<ServerConnect>();
+        SetSERVER(client.get());
+        FLib::SetLauncher([this](const std::vector<std::string>& argv) {
+            std::lock_guard<std::mutex> lock(mutex);
+            opened.push_back(argv.empty() ? "" : argv.back());
+            return 0;
+        });
+        previousUi = UILib::UIGetCurrentContext();
+        ui = UILib::UICreateContext();
+        UILib::UISetCurrentContext(ui);
+        Blocks::PopUpData() = Blocks::PopUpRecords{};
+    }
+    void TearDown() override
+    {
+        pool.Pool().JoinThreads();
+        client->Disconnect();
+        SetSERVER(nullptr);
+        FLib::SetLauncher({});
+        LogManager::Global.Close();
+        ServerConnect::m_status = 0;
+        PublishFixture::TearDown();
+        UILib::UISetCurrentContext(previousUi);
+        UILib::UIDestroyContext(ui);
+    }
+    bool SignIn(tarvo::test::TestDataServer& server)
+    {
+        if (!client->Connect("127.0.0.1", server.Port(), false))
+            return false;
+        return Until([] { return ServerConnect::m_status == 3; });
+    }
+    // Drains the main-thread queue until the condition holds (10 s at most).
+    bool Until(const std::function<bool()>& condition)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            Drain();
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    std::vector<std::string> Opened()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return opened;
+    }
+    static std::string Status() { return UILib::UIGetStatusMessage().text; }
+
+    std::unique_ptr<ServerConnect> client;
+    UILib::UILibContext* ui = nullptr;
+    UILib::UILibContext* previousUi = nullptr;
+    std::mutex mutex;
+    std::vector<std::string> opened;
 };
 
 } // namespace publish_test

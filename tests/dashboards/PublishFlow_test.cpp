@@ -31,68 +31,7 @@ namespace {
 using publish_test::PublishFixture;
 using tarvo::test::TestDataServer;
 
-class PublishFlow : public PublishFixture {
-protected:
-    void SetUp() override
-    {
-        PublishFixture::SetUp();
-        ServerConnect::m_status = 0;
-        LogManager::Global.Init(tarvo::test::ScratchDir("publishlog").string(), "Log.txt", 'w');
-        client = std::make_unique<ServerConnect>();
-        SetSERVER(client.get());
-        FLib::SetLauncher([this](const std::vector<std::string>& argv) {
-            std::lock_guard<std::mutex> lock(mutex);
-            opened.push_back(argv.empty() ? "" : argv.back());
-            return 0;
-        });
-        previousUi = UILib::UIGetCurrentContext();
-        ui = UILib::UICreateContext();
-        UILib::UISetCurrentContext(ui);
-        Blocks::PopUpData() = Blocks::PopUpRecords{};
-    }
-    void TearDown() override
-    {
-        pool.Pool().JoinThreads();
-        client->Disconnect();
-        SetSERVER(nullptr);
-        FLib::SetLauncher({});
-        LogManager::Global.Close();
-        ServerConnect::m_status = 0;
-        PublishFixture::TearDown();
-        UILib::UISetCurrentContext(previousUi);
-        UILib::UIDestroyContext(ui);
-    }
-    bool SignIn(TestDataServer& server)
-    {
-        if (!client->Connect("127.0.0.1", server.Port(), false))
-            return false;
-        return Until([] { return ServerConnect::m_status == 3; });
-    }
-    // Drains the main-thread queue until the condition holds (10 s at most).
-    bool Until(const std::function<bool()>& condition)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < end) {
-            Drain();
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-    std::vector<std::string> Opened()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return opened;
-    }
-    static std::string Status() { return UILib::UIGetStatusMessage().text; }
-
-    std::unique_ptr<ServerConnect> client;
-    UILib::UILibContext* ui = nullptr;
-    UILib::UILibContext* previousUi = nullptr;
-    std::mutex mutex;
-    std::vector<std::string> opened;
-};
+using PublishFlow = publish_test::ServerFixture;
 
 TEST_F(PublishFlow, PublishingSendsTheDocumentAndOpensItsAddress)
 {
