@@ -180,3 +180,15 @@ ByteStream TableFormatStream(const Blocks::TableFormat& format);
 void PublishShowProgress(const std::string& sheet, float fraction);
 void PublishFinishProgress(const std::string& sheet, const std::string& status);
 void PublishStatus(const std::string& text, int color);
+// A whole file, its first bytes included; false for one that is missing,
+// empty or unreadable.
+bool ReadFileBytes(const std::filesystem::path& path, std::string& bytes);
+// The seconds since start as printf's "%f" writes them.
+std::string ElapsedSeconds(std::chrono::system_clock::time_point start);
+// One entry in the project log, then the same in the global log.
+void LogBoth(const std::string& text);
+// One buffer-vector record holding each file's bytes.
+void AddBufferRecord(ByteStream& request, const char* key, const std::vector<std::string>& files);
+// Posts the caller's completion message with these arguments, unless it is
+// wholly empty.
+void PostDoneMessage(AppCore::AppMessage message, std::vector<std::string> args);

@@ -34,31 +34,6 @@ namespace {
 
 std::string PublishFocusName(const std::string& sheet) { return "PDA_" + sheet; }
 
-// A whole file, or nothing for a file that is missing, empty or unreadable.
-bool ReadWholeFile(const fs::path& path, std::string& bytes)
-{
-    std::error_code error;
-    if (!fs::is_regular_file(path, error) || fs::file_size(path, error) == 0)
-        return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !bytes.empty();
-}
-
-// One buffer-vector record holding each file's bytes.
-void AddBuffers(ByteStream& request, const char* key, const std::vector<std::string>& files)
-{
-    std::vector<const void*> addresses;
-    std::vector<uint64_t> lengths;
-    for (const std::string& bytes : files) {
-        addresses.push_back(bytes.data());
-        lengths.push_back(bytes.size());
-    }
-    request.AddBufferVector(key, addresses, lengths);
-}
-
 void SuccessCallbackPDA(ByteStream&, std::shared_ptr<void> data)
 {
     if (auto* link = static_cast<std::string*>(data.get()))
@@ -77,6 +52,24 @@ void FailureCallbackPDA(std::string error, std::shared_ptr<void> data)
 }
 
 } // namespace
+
+bool ReadFileBytes(const fs::path& path, std::string& bytes)
+{
+    std::error_code error;
+    if (path.empty() || !fs::is_regular_file(path, error))
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !bytes.empty();
+}
+
+void LogBoth(const std::string& text)
+{
+    LogManager::Project << text;
+    LogManager::Global << text;
+}
 
 void PublishShowProgress(const std::string& sheet, float fraction)
 {
@@ -230,14 +223,14 @@ bool IO_Dashboard::ExportDash(const PublishSnapshot& snapshot, std::string& stop
     if (!GeoCacheNames.empty()) {
         for (const std::string& name : GeoCacheNames) {
             std::string bytes;
-            if (!ReadWholeFile(snapshot.ChartFolder / (name + ".geo"), bytes))
+            if (!ReadFileBytes(snapshot.ChartFolder / (name + ".geo"), bytes))
                 continue;
             geoNames.push_back(name);
             geoBytes.push_back(std::move(bytes));
             Step();
         }
         request.AddStringVector("GeoNames", geoNames);
-        AddBuffers(request, "GeoData", geoBytes);
+        AddBufferRecord(request, "GeoData", geoBytes);
     }
     std::vector<std::string> assetNames, assetBytes;
     for (const std::string& chartName : ExportedCharts) {
@@ -246,7 +239,7 @@ bool IO_Dashboard::ExportDash(const PublishSnapshot& snapshot, std::string& stop
         if (chart && !chart->AssetFolder.empty() && fs::is_directory(chart->AssetFolder, error)) {
             for (const fs::directory_entry& entry : fs::directory_iterator(chart->AssetFolder, error)) {
                 std::string bytes;
-                if (!entry.is_regular_file(error) || !ReadWholeFile(entry.path(), bytes))
+                if (!entry.is_regular_file(error) || !ReadFileBytes(entry.path(), bytes))
                     continue;
                 const std::string file = entry.path().filename().string();
                 assetNames.push_back(chartName == snapshot.Sheet ? file : chartName + "/" + file);
@@ -257,7 +250,7 @@ bool IO_Dashboard::ExportDash(const PublishSnapshot& snapshot, std::string& stop
     }
     if (!assetNames.empty()) {
         request.AddStringVector("AssetNames", assetNames);
-        AddBuffers(request, "AssetData", assetBytes);
+        AddBufferRecord(request, "AssetData", assetBytes);
     }
     const bool sent = SERVER->SendMsg(request);
     PublishFinishProgress(snapshot.Sheet, sent ? std::string() : "Dashboard not published: the server connection is not open");

@@ -15,17 +15,6 @@
 
 namespace {
 
-void LogBoth(const std::string& text)
-{
-    LogManager::Project << text;
-    LogManager::Global << text;
-}
-
-double SecondsSince(std::chrono::system_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::system_clock::now() - start).count();
-}
-
 uint64_t RangeBytes(const MiniFrad& frad, int64_t start, int64_t end)
 {
     if (end <= start)
@@ -139,10 +128,8 @@ void IO_Dashboard::SuccessCallbackUDF(ByteStream&, std::shared_ptr<void> data)
         return;
     }
     PublishStatus("Finished uploading " + state->TableName, 0x29DDAB);
-    char seconds[64];
-    std::snprintf(seconds, sizeof seconds, "%f", SecondsSince(state->StartTime));
     LogBoth("Finished uploading " + state->TableName + " to " + state->DBAlias + "/" + state->DBName + " in " +
-            seconds + " s");
+            ElapsedSeconds(state->StartTime) + " s");
 }
 
 void IO_Dashboard::FailureCallbackUDF(std::string error, std::shared_ptr<void> data)

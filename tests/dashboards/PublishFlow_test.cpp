@@ -129,8 +129,9 @@ TEST_F(PublishFlow, StopsBeforeSendingCloseTheBoxWithTheirReason)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         TestDataServer server(false);
-        if (c.signIn)
+        if (c.signIn) {
             ASSERT_TRUE(SignIn(server));
+        }
         UILib::UIResetStatusMessage();
         IO_Dashboard::PublishDash(c.sheet, c.name, c.group);
         ASSERT_TRUE(Until([] { return Blocks::PopUpData().progressFraction >= 1.0f; }))
