@@ -18,6 +18,7 @@
 #include "data/MiniFrad.h"
 #include "media/MediaCodes.h"
 #include "media/MediaIngester.h"
+#include "support/FradTestWriter.h"
 #include "support/TestDataServer.h"
 #include "support/TestServerReplies.h"
 
@@ -257,6 +258,42 @@ TEST_F(ChunkedUpload, MediaCellsPointAtServerFoldersAndTheirFilesFollowInBatches
     EXPECT_NE(log.find("  In Progress: Cats Assets: 0 to 1"), std::string::npos);
     EXPECT_NE(log.find("  In Progress: Cats Assets: 1 to 3"), std::string::npos);
     EXPECT_NE(log.find("FINISHED UPLOADING ASSETS - Cats to Main/Sales in "), std::string::npos);
+}
+
+TEST_F(ChunkedUpload, ASortedFilteredSheetUploadsItsVisibleRowsInTheirOrder)
+{
+    Blocks::DataSConfig* config =
+        StoreSheet("View", {6, 2}, {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"e", "5"}}, {"Name", "Qty"});
+    config->ColOrder = {1, 0};
+    config->SortCol = {1};
+    config->SortDir = {1};
+    config->FilterCol = {0};
+    tarvo::test::WriteViewFiles(sheets->DataFolder(), "View", 5, {4, 3, 2, 1, 0}, {0, 2, 4});
+    TestDataServer server(false);
+    keepData = true;
+    server.SetReply("WDF", tarvo::test::Acknowledge(Record()));
+    ASSERT_TRUE(SignIn(server));
+    IO_Dashboard().UploadToServerWDF(config, "Main", "Sales", "", "", Message());
+    ASSERT_TRUE(Until([&] { return !Done().empty(); }));
+    EXPECT_EQ(Done(), std::vector<std::string>{"TUI IS_UploadTable|OK|View|Main/Sales/View"});
+    const std::vector<Request> sent = Requests();
+    ASSERT_EQ(sent.size(), 1u);
+    ByteStream stream(false);
+    ASSERT_TRUE(stream.LoadStream(sent[0].data.data(), sent[0].data.size()));
+    MiniFrad uploaded;
+    ASSERT_TRUE(uploaded.Load(&stream, false));
+    EXPECT_EQ(uploaded.Name, "View");
+    EXPECT_EQ(uploaded.ColNames, (std::vector<std::string>{"Qty", "Name"}));
+    ASSERT_EQ(uploaded.NbRows, 3);
+    std::vector<std::string> cells;
+    for (int64_t r = 0; r < uploaded.NbRows; ++r)
+        for (int64_t c = 0; c < uploaded.NbCols; ++c) {
+            std::string text;
+            uploaded.ToString(c, r, text);
+            cells.push_back(text);
+        }
+    EXPECT_EQ(cells, (std::vector<std::string>{"5", "e", "3", "c", "1", "a"}));
+    EXPECT_EQ(uploaded.cMintSize, 3u) << "the text heap holds only the visible rows' texts";
 }
 
 TEST(ServerFolders, FolderTextsBecomeServerFolders)

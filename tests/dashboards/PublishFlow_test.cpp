@@ -147,3 +147,32 @@ TEST_F(PublishFlow, StopsBeforeSendingCloseTheBoxWithTheirReason)
 }
 
 } // namespace
+
+namespace {
+
+// The bar moves only forward, stays below 99 % until the request is sent,
+// and only the box of the publish that holds the focus moves.
+TEST_F(PublishFlow, TheBarNeverMovesBackOrShowsTheEndEarly)
+{
+    ASSERT_TRUE(Blocks::FM()->SetFocus(36, "PDA_Sales"));
+    Blocks::PopUpRecords& box = Blocks::PopUpData();
+    struct Step {
+        std::string sheet;
+        float fraction, shown;
+    };
+    const std::vector<Step> steps = {{"Sales", 0.5f, 0.5f},  {"Sales", 0.3f, 0.5f}, {"Sales", 0.99f, 0.5f},
+                                     {"Other", 0.7f, 0.5f},  {"Sales", 0.98f, 0.98f}};
+    for (const Step& step : steps) {
+        PublishShowProgress(step.sheet, step.fraction);
+        Drain();
+        EXPECT_EQ(box.progressFraction, step.shown) << step.sheet << " " << step.fraction;
+    }
+    PublishFinishProgress("Other", "");
+    Drain();
+    EXPECT_EQ(box.progressFraction, 0.98f) << "another publish's end leaves this box";
+    PublishFinishProgress("Sales", "");
+    Drain();
+    EXPECT_EQ(box.progressFraction, 1.0f);
+}
+
+} // namespace
