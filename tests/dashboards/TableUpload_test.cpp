@@ -130,8 +130,9 @@ TEST_F(TableUpload, SheetsWithoutDataAreRefusedBeforeSending)
     MakeDataSheet("Empty");
     TestDataServer server(false);
     ASSERT_TRUE(SignIn(server));
-    for (const auto& [sheet, text] : std::vector<std::pair<std::string, std::string>>{
+    for (const auto& [sheet, expected] : std::vector<std::pair<std::string, std::string>>{
              {"Nowhere", "Cannot find dataframe Nowhere for upload"}, {"Empty", "Dataframe Empty has no data to upload"}}) {
+        const std::string text = expected;
         IO_Dashboard::UploadToServerUDF(sheet, "Main", "Sales", "");
         ASSERT_TRUE(Until([&] { return Status() == text; })) << Status();
         EXPECT_NE(Log().find(text), std::string::npos);
