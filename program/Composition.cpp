@@ -14,6 +14,7 @@
 #include "core/LogManager.h"
 #include "core/ch_ThreadPool.h"
 #include "dashboards/DashboardChartPairs.h"
+#include "dashboards/PublishWarnings.h"
 #include "dashboards/WidgetValueHelper.h"
 #include "data/FradSeams.h"
 #include "dataframe/CEvalSeams.h"
@@ -757,6 +758,8 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         if (!pipelines->seams.loginPageInstalled)
             out.push_back("server pages: the login page does not open");
     }
+    if (PublishWarningsPageIsStandIn())
+        out.push_back("dashboard publishing: the \"Dashboard Warnings\" page does not open; the report is only kept");
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "ServerTestLog.h"
 #include "server/zThread.h"
 #include "support/TestDataServer.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -22,20 +23,10 @@
 
 namespace {
 
+using tarvo::test::ProcessMemory;
 using tarvo::test::RawFrame;
 using tarvo::test::RunCertificates;
 using tarvo::test::TestDataServer;
-
-// A field of /proc/self/status in bytes ("VmSize", "VmHWM").
-uint64_t ProcessMemory(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stoull(line.substr(field.size() + 1)) * 1024;
-    return 0;
-}
 
 // Starts a fresh peak of the resident size ("VmHWM").
 bool ResetMemoryPeak()

@@ -98,4 +98,14 @@ std::string StdoutCapture::Text()
     return text_;
 }
 
+uint64_t ProcessMemory(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stoull(line.substr(field.size() + 1)) * 1024;
+    return 0;
+}
+
 } // namespace tarvo::test

@@ -1,6 +1,7 @@
 // Shared helpers for the test processes: the temporary home and scratch folders.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -22,6 +23,10 @@ std::filesystem::path WriteFile(const std::filesystem::path& path, const std::st
 
 // Reads a whole file as bytes ("" when missing).
 std::string ReadFile(const std::filesystem::path& path);
+
+// A size field of /proc/self/status in bytes ("VmSize", "VmHWM", "VmRSS");
+// 0 when it is missing.
+uint64_t ProcessMemory(const std::string& field);
 
 // Captures what is printed to standard output between construction and Text().
 class StdoutCapture {

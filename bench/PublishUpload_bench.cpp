@@ -1,0 +1,159 @@
+// Publishing and upload speed: writing the "WDF" stream file of a 10M-row
+// sheet with text and image columns (time and peak memory), and exporting a
+// 40-pane dashboard into its published document. Beside each, the limit
+// measured in the same run: reading the sheet's stored files, and reading
+// the dashboard's file.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "dashboards/DashboardData.h"
+#include "dashboards/IO_Dashboard.h"
+#include "data/ByteStream.h"
+#include "data/MiniFrad.h"
+#include "media/MediaCodes.h"
+#include "sheets/DataSConfig.h"
+#include "support/TestEnv.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double SecondsOf(const std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A stored sheet of 10M rows: a number, a text and an image column; the
+// first 10,000 rows hold texts and image codes, the rest nulls.
+struct WideSheet {
+    fs::path folder = fs::temp_directory_path() / "tarvo_wdf_bench";
+    Blocks::DataSConfig config{"Wide", ""};
+    uint64_t bytes = 0;
+
+    WideSheet()
+    {
+        fs::create_directories(folder);
+        char header[Blocks::kImageCodeHeaderSize];
+        Blocks::ImageCodeData().WriteMetadata(header);
+        std::vector<std::vector<std::string>> rows;
+        for (int i = 0; i < 10000; ++i)
+            rows.push_back({std::to_string(i), "row " + std::to_string(i),
+                            std::string(header, sizeof header) + "/pics/img_" + std::to_string(i) + ".png\x13"});
+        MiniFrad table = MiniFrad::GenMiniFrad("Wide", {2, 6, 7}, rows, {"N", "Text", "Image"});
+        table.IncreaseRows(10'000'000 - 10000);
+        MiniFrad stored = table.GenerateCopy("Wide", folder.string());
+        stored.WriteToConfig(&config);
+        bytes = stored.cTileSize + stored.cMintSize;
+    }
+    ~WideSheet()
+    {
+        std::error_code error;
+        fs::remove_all(folder, error);
+    }
+};
+
+void BM_WdfStreamFile10M(benchmark::State& state)
+{
+    static WideSheet sheet;
+    double seconds = 0, readSeconds = 0;
+    uint64_t peakGrowth = 0;
+    for (auto _ : state) {
+        {
+            std::ofstream clear("/proc/self/clear_refs");
+            clear << "5";
+        }
+        const uint64_t before = tarvo::test::ProcessMemory("VmRSS");
+        const auto start = std::chrono::steady_clock::now();
+        // No server: the stream file is written, then the send fails and the
+        // file is removed.
+        IO_Dashboard().UploadToServerWDF(&sheet.config, "Main", "Sales", "Wide", sheet.folder.string(), {});
+        seconds = SecondsOf(start);
+        peakGrowth = tarvo::test::ProcessMemory("VmHWM") - before;
+
+        const auto readStart = std::chrono::steady_clock::now();
+        for (const char* extension : {".cTile", ".cMint"}) {
+            std::ifstream in(sheet.folder / (std::string("Wide") + extension), std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            benchmark::DoNotOptimize(bytes.data());
+        }
+        readSeconds = SecondsOf(readStart);
+    }
+    state.counters["stream_s"] = seconds;
+    state.counters["read_files_s"] = readSeconds;
+    state.counters["peak_MiB"] = static_cast<double>(peakGrowth) / (1 << 20);
+    state.counters["one_copy_MiB"] = static_cast<double>(sheet.bytes) / (1 << 20);
+}
+BENCHMARK(BM_WdfStreamFile10M)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// A 40-pane dashboard: 20 data-frame panes over 10 data sheets and 20 chart
+// panes over 20 bar charts (files not written: default entries).
+void BM_ExportDash40(benchmark::State& state)
+{
+    const fs::path folder = fs::temp_directory_path() / "tarvo_export_bench";
+    fs::create_directories(folder);
+    PublishSnapshot snapshot;
+    snapshot.Sheet = "Dash";
+    snapshot.Name = "Q3";
+    snapshot.Group = "Finance";
+    DashboardData model;
+    model.Panes.emplace_back("Dashboard", "*", "*", "x", -1);
+    for (int i = 0; i < 40; ++i) {
+        DPaneBase pane("Pane_" + std::to_string(i), "*", "*", "", 0);
+        const std::string name = (i % 2 ? "Chart" : "Data") + std::to_string(i / 2 % (i % 2 ? 20 : 10));
+        pane.Type = i % 2 ? "Bar" : "DataFrame";
+        pane.Sheet = name;
+        model.Panes.push_back(std::move(pane));
+        if (i % 2) {
+            PublishSnapshot::Chart chart;
+            chart.Config.Name = name;
+            chart.Config.Category = "Chart";
+            chart.Config.Type = "Bar";
+            chart.FullPath = (folder / (name + ".chart")).string();
+            chart.Sources = {Blocks::Coordinate("Data" + std::to_string(i % 10), 0, 3, 0, 99)};
+            snapshot.Charts.emplace(name, std::move(chart));
+        } else {
+            Blocks::DataSConfig config(name, "");
+            config.ColFormat.resize(8);
+            config.ColumnWidths.assign(8, 80.0);
+            snapshot.DataSheets.emplace(name, config);
+            snapshot.TabNames.push_back(name);
+            snapshot.TabTypes.push_back(1);
+        }
+    }
+    PublishSnapshot::Chart dashboard;
+    dashboard.Config.Name = "Dash";
+    dashboard.Config.Category = "Canvas";
+    dashboard.Config.Type = "Dashboard";
+    dashboard.FullPath = (folder / "Dash.cdash").string();
+    model.ToByteStream().Save(dashboard.FullPath);
+    snapshot.Charts.emplace("Dash", std::move(dashboard));
+
+    double exportSeconds = 0, readSeconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        IO_Dashboard exporter;
+        ByteStream document(false);
+        std::string reason;
+        exporter.BuildDocument(snapshot, document, reason);
+        benchmark::DoNotOptimize(document.GetStreamSize());
+        exportSeconds = SecondsOf(start);
+        const auto readStart = std::chrono::steady_clock::now();
+        ByteStream file(true);
+        benchmark::DoNotOptimize(file.Read(snapshot.Charts.at("Dash").FullPath));
+        readSeconds = SecondsOf(readStart);
+    }
+    state.counters["export_ms"] = exportSeconds * 1000;
+    state.counters["read_file_ms"] = readSeconds * 1000;
+    std::error_code error;
+    fs::remove_all(folder, error);
+}
+BENCHMARK(BM_ExportDash40)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,317 @@
+// The published dashboard document: its records, the entries of the sheets
+// that panes show, the chart entries with the columns and map caches they
+// need, the links list, and what the export counts as steps.
+#include "PublishFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "charts/ChartTypeRecords.h"
+#include "charts/SheetChart.h"
+#include "dashboards/IO_Dashboard.h"
+#include "data/ByteStream.h"
+
+namespace {
+
+using publish_test::PaneSpec;
+using publish_test::PublishFixture;
+
+class PublishDocument : public PublishFixture {
+protected:
+    // A stored source whose last column lies before its first.
+    static Blocks::Coordinate Reversed(const std::string& sheet, int64_t first, int64_t last)
+    {
+        Blocks::Coordinate reference;
+        reference.sheet = sheet;
+        reference.col0 = first;
+        reference.col1 = last;
+        reference.row0 = reference.row1 = 0;
+        return reference;
+    }
+    ByteStream Build(const std::string& sheet, IO_Dashboard& exporter)
+    {
+        ByteStream document(false);
+        std::string reason;
+        tarvo::test::StdoutCapture quiet;
+        EXPECT_TRUE(exporter.BuildDocument(*Snapshot(sheet), document, reason)) << reason;
+        return document;
+    }
+    static std::set<std::string> Set(const std::unordered_set<std::string>& values)
+    {
+        return {values.begin(), values.end()};
+    }
+};
+
+TEST_F(PublishDocument, SpreadsheetPanesCarryTheirAreaCutAtTheStoredSizes)
+{
+    struct Case {
+        const char* what;
+        std::vector<int64_t> area; // as the worksheet stores it: rows from 1
+        bool entry;
+        std::vector<int64_t> setArea;
+        std::vector<double> rowHeights, columnWidths;
+    };
+    const std::vector<Case> cases = {
+        {"B2:D5", {1, 2, 3, 5}, true, {1, 1, 3, 4}, {21, 22, 23, 24}, {101, 102, 103}},
+        {"past the row heights", {8, 9, 11, 12}, true, {8, 8, 11, 11}, {28, 29}, {108, 109}},
+        {"first row beyond them", {0, 12, 0, 13}, true, {0, 11, 0, 12}, {}, {100}},
+        {"no set area", {}, false, {}, {}, {}},
+        {"a row below 1", {0, 0, 2, 3}, false, {}, {}, {}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string work = "Work" + std::to_string(++n), dash = "Dash" + std::to_string(n);
+        MakeWorkSheet(work, c.area);
+        MakeDashboard(dash, {{"SpreadSheet", work, ""}});
+        IO_Dashboard exporter;
+        const ByteStream document = Build(dash, exporter);
+        const ByteStream sheetsRecord = Sub(document, "Sheets");
+        ASSERT_EQ(sheetsRecord.HasRecord(work), c.entry);
+        EXPECT_EQ(document.HasRecord("DAG"), c.entry) << "every cell of the area is queued on the graph";
+        // root + pane, one step for a usable area
+        EXPECT_EQ(exporter.StepsTotal, c.entry ? 3 : 2);
+        if (!c.entry)
+            continue;
+        const ByteStream entry = Sub(sheetsRecord, work);
+        EXPECT_EQ(dashtest::Keys(entry), (std::vector<std::string>{"FontSize", "RowHeights", "ColumnWidths", "SetArea"}));
+        std::vector<int64_t> area;
+        std::vector<double> heights, widths;
+        ASSERT_TRUE(entry.GetInt64Vector("SetArea", area));
+        ASSERT_TRUE(entry.GetDoubleVector("RowHeights", heights));
+        ASSERT_TRUE(entry.GetDoubleVector("ColumnWidths", widths));
+        EXPECT_EQ(area, c.setArea);
+        EXPECT_EQ(heights, c.rowHeights);
+        EXPECT_EQ(widths, c.columnWidths);
+    }
+}
+
+TEST_F(PublishDocument, DataFramePanesAndChartsAreTakenOnceAndCounted)
+{
+    MakeDataSheet("Sales", {"0.00", ""});
+    MakeChart("Bars", "Chart", "Bar");
+    MakeDashboard("SalesBoard", {{"DataFrame", "Sales", ""},
+                                  {"DataFrame", "Sales", ""},
+                                  {"Bar", "Bars", ""},
+                                  {"Bar", "Bars", ""},
+                                  {"DataFrame", "Missing", ""},
+                                  {"", "", ""}});
+    IO_Dashboard exporter;
+    const ByteStream document = Build("SalesBoard", exporter);
+    EXPECT_EQ(dashtest::Keys(document),
+              (std::vector<std::string>{"Tab", "Data", "Graph", "Links", "LinkCols", "Sheets"}));
+    std::string tab;
+    ASSERT_TRUE(document.GetString("Tab", tab));
+    EXPECT_EQ(tab, "SalesBoard");
+    DashboardData model;
+    ASSERT_TRUE(model.FromByteStream(Sub(document, "Data")));
+    EXPECT_EQ(model.Panes.size(), 7u);
+
+    const ByteStream sheetsRecord = Sub(document, "Sheets");
+    EXPECT_EQ(dashtest::Keys(sheetsRecord), (std::vector<std::string>{"Sales", "Bars"}));
+    const ByteStream sales = Sub(sheetsRecord, "Sales");
+    EXPECT_EQ(dashtest::Keys(sales), (std::vector<std::string>{"FontSize", "RowHeight", "ColumnWidths", "ColFormat", "TF"}));
+    float font = 0;
+    double rowHeight = 0;
+    std::vector<ByteStream> formats;
+    ASSERT_TRUE(sales.GetFloat("FontSize", font));
+    ASSERT_TRUE(sales.GetDouble("RowHeight", rowHeight));
+    ASSERT_TRUE(sales.GetStreamVector("ColFormat", formats));
+    EXPECT_EQ(font, 12.0f);
+    EXPECT_EQ(rowHeight, 24.0);
+    ASSERT_EQ(formats.size(), 2u);
+    std::string code;
+    ASSERT_TRUE(formats[0].GetString("Code", code));
+    EXPECT_EQ(code, "0.00");
+
+    const ByteStream bars = Sub(sheetsRecord, "Bars");
+    EXPECT_EQ(dashtest::Keys(bars), (std::vector<std::string>{"Category", "Type", "Details", "CData", "FData"}));
+    std::vector<ByteStream> series;
+    ASSERT_TRUE(bars.GetStreamVector("CData", series));
+    EXPECT_TRUE(series.empty()) << "a chart without a file has no series";
+
+    // 7 panes, 2 per shown data sheet pane, 1 for the chart.
+    EXPECT_EQ(exporter.StepsTotal, 7 + 2 + 2 + 1);
+    EXPECT_EQ(exporter.StepsDone, 7 + 1 + 1 + 1);
+    EXPECT_EQ(Set(exporter.ExportedCharts), (std::set<std::string>{"SalesBoard", "Bars"}));
+    EXPECT_EQ(Set(exporter.WholeSheets), (std::set<std::string>{"Sales"}));
+}
+
+TEST_F(PublishDocument, ChartSourcesGiveSortedLinksAndNumberFormats)
+{
+    MakeDataSheet("Zeta", {"", ""});
+    MakeDataSheet("Beta", {"", "0.0%", ""});
+    MakeChart("C1", "Chart", "Bar");
+    MakeChart("C2", "Chart", "Pie");
+    MakeChart("C3", "Canvas", "ScatterPlot3D");
+    MakeDashboard("Dash", {{"Bar", "C1", ""}, {"Pie", "C2", ""}, {"ScatterPlot3D", "C3", ""}});
+    auto snapshot = Snapshot("Dash");
+    snapshot->Charts["C1"].Sources = {Blocks::Coordinate("Zeta", 0, -1, 0, -1), Blocks::Coordinate("alpha", 2, 3, 0, 9)};
+    snapshot->Charts["C2"].Sources = {Blocks::Coordinate("Beta", 1, -1, 4, -1),
+                                      Blocks::Coordinate("Rows", -1, -1, 2, 2),
+                                      Reversed("Backwards", 5, 3)};
+    snapshot->Charts["C3"].Sources = {Blocks::Coordinate("Zeta", 1, 1, 0, 9)};
+    IO_Dashboard exporter;
+    ByteStream document(false);
+    std::string reason;
+    {
+        tarvo::test::StdoutCapture quiet;
+        ASSERT_TRUE(exporter.BuildDocument(*snapshot, document, reason)) << reason;
+    }
+    std::vector<std::string> links;
+    std::vector<std::vector<int32_t>> columns;
+    ASSERT_TRUE(document.GetStringVector("Links", links));
+    ASSERT_TRUE(document.GetInt32Vector2D("LinkCols", columns));
+    EXPECT_EQ(links, (std::vector<std::string>{"Backwards", "Beta", "Zeta", "alpha"}));
+    ASSERT_EQ(columns.size(), 4u);
+    for (auto& row : columns)
+        std::sort(row.begin(), row.end());
+    EXPECT_EQ(columns[0], std::vector<int32_t>{}) << "a source ending before it starts reads no column";
+    EXPECT_EQ(columns[1], std::vector<int32_t>{1});
+    EXPECT_EQ(columns[2], (std::vector<int32_t>{0, 1})) << "the 3-D chart's sources count too";
+    EXPECT_EQ(columns[3], (std::vector<int32_t>{2, 3}));
+
+    const ByteStream sheetsRecord = Sub(document, "Sheets");
+    EXPECT_FALSE(sheetsRecord.HasRecord("C3")) << "a 3-D scatter chart has no entry";
+    EXPECT_FALSE(sheetsRecord.HasRecord("Zeta")) << "no read column has a format code";
+    ASSERT_TRUE(sheetsRecord.HasRecord("Beta"));
+    std::vector<std::string> codes;
+    ASSERT_TRUE(Sub(sheetsRecord, "Beta").GetStringVector("NumFormat", codes));
+    EXPECT_EQ(codes, (std::vector<std::string>{"", "0.0%", ""}));
+    EXPECT_EQ(Set(exporter.WholeSheets), (std::set<std::string>{"Backwards", "Beta", "Zeta", "alpha"}));
+}
+
+TEST_F(PublishDocument, AddChartDataCountsEachChartOnceAndNamesTheMapCaches)
+{
+    MakeChart("Map1", "Canvas", "Geo2D");
+    MakeChart("Odd", "Gadget", "Bar");
+    MakeChart("Bars", "Chart", "Bar");
+    Geo2DData map;
+    map.ShapeLayerData.resize(12);
+    Geo2DData second;
+    second.ShapeLayerData.resize(3);
+    {
+        tarvo::test::StdoutCapture quiet;
+        const bool written = Blocks::SheetChart().WriteChartFile<Geo2DData, Geo2DFormat>(
+            sheets->GetFullPath(sheets->GetHSheetP("Map1")->Path), ChartBase("Geo2D"), {map, second}, Geo2DFormat());
+        ASSERT_TRUE(written);
+    }
+    auto snapshot = Snapshot("Map1");
+    snapshot->Charts["Map1"].Sources = {Blocks::Coordinate("Places", 0, 0, 0, 5), Blocks::Coordinate("Places", 3, 3, 0, 5)};
+    snapshot->Charts["Bars"].Sources = {Blocks::Coordinate("Data", 1, 3, 1, 8)};
+
+    IO_Dashboard exporter;
+    ByteStream sheetsRecord(false);
+    tarvo::test::StdoutCapture quiet;
+    exporter.AddChartData(sheetsRecord, "Map1", *snapshot);
+    EXPECT_EQ(exporter.StepsTotal, 1 + 2 + 12);
+    std::set<std::string> expected;
+    for (const char* n : {"00", "01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11"})
+        expected.insert(std::string("Map1_S") + n);
+    EXPECT_EQ(Set(exporter.GeoCacheNames), expected);
+    EXPECT_EQ(Set(exporter.WholeSheets), (std::set<std::string>{"Places"}));
+    EXPECT_TRUE(exporter.SheetColumns.empty());
+    const ByteStream entry = Sub(sheetsRecord, "Map1");
+    std::vector<ByteStream> series;
+    ASSERT_TRUE(entry.GetStreamVector("CData", series));
+    EXPECT_EQ(series.size(), 2u);
+    EXPECT_EQ(Sub(entry, "FData").GetRecordCount(), 0u);
+
+    exporter.AddChartData(sheetsRecord, "Map1", *snapshot);
+    EXPECT_EQ(exporter.StepsTotal, 15) << "a chart already taken changes nothing";
+
+    exporter.AddChartData(sheetsRecord, "Odd", *snapshot);
+    EXPECT_EQ(exporter.StepsTotal, 16);
+    EXPECT_TRUE(exporter.ExportedCharts.count("Odd"));
+    EXPECT_FALSE(sheetsRecord.HasRecord("Odd"));
+
+    for (const char* ignored : {"", "Nowhere"})
+        exporter.AddChartData(sheetsRecord, ignored, *snapshot);
+    EXPECT_EQ(exporter.StepsTotal, 16);
+
+    exporter.AddChartData(sheetsRecord, "Bars", *snapshot);
+    EXPECT_EQ(exporter.StepsTotal, 17);
+    ASSERT_EQ(exporter.SheetColumns.count("Data"), 1u);
+    EXPECT_EQ(exporter.SheetColumns["Data"], (std::unordered_set<int>{1, 2, 3}));
+    EXPECT_EQ(IO_Dashboard::GeoCacheName("Map1", 123), "Map1_S123");
+}
+
+TEST_F(PublishDocument, EquationsAndLinkMapsBringInTheirDataSheets)
+{
+    MakeDataSheet("Sales");
+    MakeDataSheet("Costs");
+    MakeWorkSheet("Notes", {0, 1, 0, 1});
+    struct Case {
+        const char* what;
+        std::vector<PaneSpec> panes;
+        std::vector<std::vector<std::string>> linkMap;
+        std::set<std::string> whole;
+    };
+    const std::vector<Case> cases = {
+        {"equation", {{"Calc", "", "=SUM(Sales!C:C)"}}, {}, {"Sales"}},
+        {"equation without =", {{"Calc", "", "SUM(Sales!C:C)"}}, {}, {"Sales"}},
+        {"a worksheet is no data sheet", {{"Calc", "", "=SUM(Notes!A:A)"}}, {}, {}},
+        {"link map of one text", {}, {{"Sales!C:C"}}, {}},
+        {"link map of two texts", {}, {{"Sales!C:C", "Costs!A:A"}}, {"Sales", "Costs"}},
+        {"a cell is no column", {}, {{"Sales!C3", "Costs!A1"}}, {}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dash = "D" + std::to_string(++n);
+        MakeDashboard(dash, c.panes, c.linkMap);
+        IO_Dashboard exporter;
+        Build(dash, exporter);
+        EXPECT_EQ(Set(exporter.WholeSheets), c.whole);
+    }
+}
+
+TEST_F(PublishDocument, ExportStopsWithItsReason)
+{
+    MakeChart("Bars", "Chart", "Bar");
+    MakeDashboard("Dash", {});
+    struct Case {
+        std::string sheet, name, group, reason;
+    };
+    const std::vector<Case> cases = {
+        {"Dash", "", "Finance", "Dashboard not published: a published name and a group are needed"},
+        {"Dash", "Q3", "", "Dashboard not published: a published name and a group are needed"},
+        {"Bars", "Q3", "Finance", "Dashboard not published: Bars is not a dashboard"},
+        {"Nowhere", "Q3", "Finance", "Dashboard not published: Nowhere is not a dashboard"},
+    };
+    for (const Case& c : cases) {
+        auto snapshot = Snapshot(c.sheet);
+        snapshot->Name = c.name;
+        snapshot->Group = c.group;
+        IO_Dashboard exporter;
+        ByteStream document(false);
+        std::string reason;
+        EXPECT_FALSE(exporter.BuildDocument(*snapshot, document, reason));
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(document.GetRecordCount(), 0u);
+    }
+}
+
+TEST(PublishTableFormat, TwelveRecordsInOrder)
+{
+    Blocks::TableFormat format;
+    format.BkgdColor = 0x123456;
+    format.BorderThickness = 2.5f;
+    const ByteStream stream = TableFormatStream(format);
+    EXPECT_EQ(dashtest::Keys(stream),
+              (std::vector<std::string>{"HeaderHeight", "ApplyFormat", "BkgdColor", "TxtColor", "Bold", "Italic",
+                                        "Underline", "LMRAlign", "ShowHeadBorder", "ShowDataframeBorder",
+                                        "BorderColor", "BorderThickness"}));
+    int32_t color = 0;
+    float thickness = 0;
+    ASSERT_TRUE(stream.GetInt32("BkgdColor", color));
+    ASSERT_TRUE(stream.GetFloat("BorderThickness", thickness));
+    EXPECT_EQ(color, 0x123456);
+    EXPECT_EQ(thickness, 2.5f);
+}
+
+} // namespace

@@ -1,0 +1,251 @@
+// The checks after a publish: the step code and step chains of live and
+// cross-linked dataframes, the sheet links of chart series, the numbered
+// report and the page it opens in.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "charts/ChartBase.h"
+#include "charts/ChartTypeRecords.h"
+#include "charts/SheetChart.h"
+#include "core/ch_ThreadPool.h"
+#include "dashboards/IO_Dashboard.h"
+#include "dashboards/PublishWarnings.h"
+#include "server/GGNode.h"
+#include "sheets/SheetManager.h"
+#include "support/TestEnv.h"
+#include "support/TestPool.h"
+
+namespace {
+
+using Steps = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+class PublishChecks : public ::testing::Test {
+protected:
+    PublishChecks()
+    {
+        project.Name = "Q3";
+        project.DataFolder = tarvo::test::ScratchDir("warnings");
+        project.GraphNodes.emplace_back("Root", -1, GGNode::Root, "");
+        for (const char* sheet : {"Sales", "Costs", "Notes"})
+            AddTab(sheet, Blocks::SheetManager::DataSheet);
+    }
+    void AddTab(const std::string& name, int type)
+    {
+        project.TabNames.push_back(name);
+        project.TabTypes.push_back(type);
+    }
+    // A dataframe node below the root with its chain of operation nodes and
+    // its step code.
+    void AddDataframe(const std::string& name, int32_t type, const Steps& steps, const std::string& code = "")
+    {
+        std::vector<GGNode>& nodes = project.GraphNodes;
+        int32_t parent = static_cast<int32_t>(nodes.size());
+        nodes.emplace_back(name, 0, type, "");
+        nodes[0].Children.push_back(parent);
+        for (const auto& [op, args] : steps) {
+            const int32_t index = static_cast<int32_t>(nodes.size());
+            nodes.emplace_back(name, parent, GGNode::Operation, op);
+            nodes.back().Args = args;
+            nodes[static_cast<size_t>(parent)].Children.push_back(index);
+            parent = index;
+        }
+        if (!code.empty())
+            tarvo::test::WriteFile(project.DataFolder / (name + ".formula"), code);
+    }
+    template <class D, class F>
+    void AddChart(const std::string& name, const std::string& type, const std::vector<D>& series)
+    {
+        PublishSnapshot::Chart chart;
+        chart.Config.Name = name;
+        chart.Config.Category = "Chart";
+        chart.Config.Type = type;
+        chart.FullPath = (project.DataFolder / (name + ".chart")).string();
+        tarvo::test::StdoutCapture quiet;
+        ASSERT_TRUE((Blocks::SheetChart().WriteChartFile<D, F>(chart.FullPath, ChartBase(type), series, F())));
+        project.Charts.emplace(name, std::move(chart));
+        AddTab(name, Blocks::SheetManager::ChartSheet);
+    }
+    std::string Check()
+    {
+        PublishWarnings checker;
+        tarvo::test::StdoutCapture quiet;
+        checker.GetWarnings(project);
+        EXPECT_EQ(checker.WarningNumber - 1, Count(checker.WarningText));
+        return checker.WarningText;
+    }
+    // Entries begin a line with their number and ") ".
+    static int Count(const std::string& text)
+    {
+        int n = 0;
+        for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+            const size_t close = text.find(") ", at);
+            if (close != std::string::npos && close > at && text.find_first_not_of("0123456789", at) == close)
+                ++n;
+            if (text.find('\n', at) == std::string::npos)
+                break;
+        }
+        return n;
+    }
+
+    // One dataframe node per case, alone in the graph.
+    struct Case {
+        const char* what;
+        Steps steps;
+        std::string code;
+        std::string report;
+    };
+    void CheckEach(const std::string& name, int32_t type, const std::vector<Case>& cases)
+    {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            project.GraphNodes.resize(1);
+            project.GraphNodes[0].Children.clear();
+            std::filesystem::remove(project.DataFolder / (name + ".formula"));
+            AddDataframe(name, type, c.steps, c.code);
+            EXPECT_EQ(Check(), c.report);
+        }
+    }
+
+    PublishSnapshot project;
+};
+
+const std::string kUnbalanced = "CONNECT(a)\nGETTABLE(b)\nFILTER((x)\nSORT(y)\nTOP(3))\n";
+const std::string kParens = " - invalid parentheses\n   Likely caused by accidental return.\n\n";
+
+TEST_F(PublishChecks, LiveDataframesNeedOneConnectAndAGettable)
+{
+    const std::vector<Case> cases = {
+        {"complete", {{"CONNECT", {}}, {"SQL", {}}}, "CONNECT(a)\r\nGETTABLE(b)\n", ""},
+        {"unbalanced lines 3 and 5 end the checks",
+         {},
+         kUnbalanced,
+         "1) Live Dataframe: Feed, line 3" + kParens},
+        {"no child node", {}, "", "1) Live Dataframe: Feed - missing CONNECT formula\n"},
+        {"no connect and no gettable",
+         {{"FILTER", {}}},
+         "",
+         "1) Live Dataframe: Feed - missing CONNECT formula\n\n2) Live Dataframe: Feed - missing GETTABLE formula\n\n"},
+        {"two connects", {{"CONNECT", {}}, {"CONNECT", {}}, {"SQL", {}}}, "",
+         "1) Live Dataframe: Feed - contains multiple CONNECT formulas\n\n"},
+        {"a line that closes before it opens passes", {{"CONNECT", {}}, {"SQL", {}}}, ")x(\n", ""},
+    };
+    CheckEach("Feed", GGNode::Live, cases);
+}
+
+TEST_F(PublishChecks, CrossLinksNeedOneCrosslinkToASheetThatExists)
+{
+    const std::string missing = " - contains invalid CROSSLINK formula\n   Linked sheet: ";
+    const std::vector<Case> cases = {
+        {"quoted name of a sheet", {{"CROSSLINK", {"\"Sales\""}}}, "", ""},
+        {"every unbalanced line, then the chain",
+         {{"CROSSLINK", {"Sales"}}},
+         kUnbalanced,
+         "1) Cross-Link: Mix, line 3" + kParens + "2) Cross-Link: Mix, line 5" + kParens},
+        {"no child node", {}, "", "1) Cross-Link: Mix - missing CROSSLINK formula\n"},
+        {"no crosslink step", {{"FILTER", {}}}, "", "1) Cross-Link: Mix - missing CROSSLINK formula\n\n"},
+        {"two, the last to a sheet", {{"CROSSLINK", {"Gone"}}, {"CROSSLINK", {"Costs"}}}, "",
+         "1) Cross-Link: Mix - contains multiple CROSSLINK formulas\n\n"},
+        {"two, the last to no sheet", {{"CROSSLINK", {"Costs"}}, {"CROSSLINK", {"'Gone'"}}}, "",
+         "1) Cross-Link: Mix - contains multiple CROSSLINK formulas\n\n2) Cross-Link: Mix" + missing +
+             "'Gone' does not exist.\n\n"},
+        {"no arguments", {{"CROSSLINK", {}}}, "", "1) Cross-Link: Mix" + missing + " does not exist.\n\n"},
+        {"letter case differs", {{"CROSSLINK", {"sales"}}}, "", "1) Cross-Link: Mix" + missing + "sales does not exist.\n\n"},
+    };
+    CheckEach("Mix", GGNode::CrossLink, cases);
+}
+
+TEST_F(PublishChecks, AChainThatLoopsEndsAfterAThousandNodes)
+{
+    AddDataframe("Feed", GGNode::Live, {{"CONNECT", {}}, {"FILTER", {}}});
+    // The last operation points back at the first one.
+    project.GraphNodes.back().Children.push_back(2);
+    EXPECT_EQ(Check(), "1) Live Dataframe: Feed - contains multiple CONNECT formulas\n\n2) Live Dataframe: Feed - "
+                       "missing GETTABLE formula\n\n");
+}
+
+TEST_F(PublishChecks, ChartSeriesLinksNameSheetsThatExist)
+{
+    BarChartData good{}, broken{};
+    good.Labels = "=Sales!A1:A3";
+    good.Values = "='Sales'!B1:B3";
+    broken.Labels = "=Sales!A1:A3";
+    broken.Values = "=Gone!B1:B3";
+    AddChart<BarChartData, BarChartFormat>("Bars", "Bar", {broken, good, broken});
+    ScatterPlotData scatter{};
+    scatter.ZValues = "=Gone!C1";
+    AddChart<ScatterPlotData, ScatterPlotFormat>("Scatter", "ScatterPlot", {scatter});
+    BubblePlotData bubble{};
+    bubble.ZValues = "=Gone!C1";
+    bubble.Labels = "=42";
+    bubble.XValues = " ";
+    AddChart<BubblePlotData, BubblePlotFormat>("Bubbles", "BubblePlot", {bubble});
+    Geo2DData map;
+    map.ShapeLayerData.resize(2);
+    map.ShapeLayerData[1].ColorValues = "=Lost!A:A";
+    map.CoordLayerData.resize(1);
+    map.CoordLayerData[0].Lat = "=Far!B:B";
+    AddChart<Geo2DData, Geo2DFormat>("Map", "Geo2D", {map});
+    const std::string link = " contains invalid link\n   Linked sheet: ";
+    EXPECT_EQ(Check(), "1) Chart: Bars = Values" + link + "Gone does not exist.\n\n" +
+                           "2) Chart: Bars = Values" + link + "Gone does not exist.\n\n" +
+                           "3) Chart: Bubbles = Labels" + link + "42 does not exist.\n\n" +
+                           "4) Chart: Bubbles = ZValues" + link + "Gone does not exist.\n\n" +
+                           "5) Chart: Map = ColorValues" + link + "Lost does not exist.\n\n" +
+                           "6) Chart: Map = Lat" + link + "Far does not exist.\n\n");
+}
+
+TEST_F(PublishChecks, TheReportNumbersGraphWarningsFirstAndOpensThePage)
+{
+    tarvo::test::PoolScope pool(1);
+    BarChartData broken{};
+    broken.Values = "=Gone!B1:B3";
+    AddChart<BarChartData, BarChartFormat>("Bars", "Bar", {broken});
+    // The chart's tab comes before the dataframe's node in tab order.
+    AddDataframe("Feed", GGNode::Live, {});
+    const int opens = StandInPublishWarningsOpens();
+    PublishWarnings checker;
+    {
+        tarvo::test::StdoutCapture quiet;
+        checker.Run(project);
+        pool.Pool().ExecMainQueue();
+    }
+    const std::string report = "Published Dashboard: Q3\n\nWarnings:\n" + std::string(55, '-') + "\n" +
+                               "1) Live Dataframe: Feed - missing CONNECT formula\n" +
+                               "2) Chart: Bars = Values contains invalid link\n   Linked sheet: Gone does not exist.\n\n";
+    EXPECT_EQ(checker.WarningText, report);
+    EXPECT_EQ(checker.WarningNumber, 3);
+    EXPECT_EQ(StandInPublishWarningsOpens(), opens + 1);
+    EXPECT_EQ(StandInPublishWarningsReport(), report);
+
+    // A run that finds nothing starts afresh and opens no page.
+    project.GraphNodes.resize(1);
+    project.Charts.clear();
+    {
+        tarvo::test::StdoutCapture quiet;
+        checker.Run(project);
+        pool.Pool().ExecMainQueue();
+    }
+    EXPECT_EQ(checker.WarningText, "");
+    EXPECT_EQ(checker.WarningNumber, 1);
+    EXPECT_EQ(StandInPublishWarningsOpens(), opens + 1);
+}
+
+TEST_F(PublishChecks, SheetNamesMatchBareOrInOnePairOfQuotes)
+{
+    AddTab("Map", Blocks::SheetManager::ChartSheet);
+    struct Case {
+        const char* name;
+        bool exists;
+    };
+    const std::vector<Case> cases = {{"Sales", true},   {"\"Sales\"", true}, {"'Sales'", true}, {"'Sales", false},
+                                     {"sales", false},  {"Map", true},       {"Notes", true},   {"", false},
+                                     {"\"Sales'", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(PublishWarnings::DfSheetExists(c.name, project.TabNames), c.exists) << c.name;
+    EXPECT_FALSE(PublishWarnings::DfSheetExists("Sales", {}));
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+// The real program, signed in to the tests' data server, publishes a
+// dashboard: a screenshot taken while the publish waits behind other work
+// shows the progress box, and the one after the server's acknowledgement
+// shows it closed.
+#include "program/Composition.h"
+
+#include "app/c_PipelineManager.h"
+#include "core/FileLib.h"
+#include "core/ch_ThreadPool.h"
+#include "dashboards/IO_Dashboard.h"
+#include "interaction/Block_Modal_Popups.h"
+#include "interaction/InteractionLayer.h"
+#include "server/ServerConnect.h"
+#include "sheets/SheetManager.h"
+#include "support/ProgramFrames.h"
+#include "support/Screenshot.h"
+#include "support/TestDataServer.h"
+#include "support/TestServerReplies.h"
+
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(PublishWindow, TheProgressBoxShowsDuringAPublishAndClosesAfterIt)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    tarvo::test::TestDataServer server(false);
+    std::atomic<int> published{0};
+    server.SetReply("PDA", tarvo::test::Acknowledge([&](const ByteStream&) { ++published; }));
+    std::mutex linksMutex;
+    std::vector<std::string> links;
+    FLib::SetLauncher([&](const std::vector<std::string>& argv) {
+        std::lock_guard<std::mutex> lock(linksMutex);
+        links.push_back(argv.empty() ? "" : argv.back());
+        return 0;
+    });
+
+    Tarvo::Program program;
+    tarvo::test::frames::StartNew(program);
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+
+    const std::string during = (fs::path(TARVO_BINARY_DIR) / "publish_progress.png").string();
+    const std::string after = (fs::path(TARVO_BINARY_DIR) / "publish_done.png").string();
+    size_t barDuring = 0, barAfter = 0;
+    bool boxOpen = false, boxClosed = false, signedIn = false;
+    std::thread watcher([&] {
+        SERVER->Connect("127.0.0.1", server.Port(), false);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ServerConnect::m_status.load() != 3 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        signedIn = ServerConnect::m_status.load() == 3;
+        if (!signedIn)
+            return program.RequestQuit();
+        // The publish waits behind this job until the first screenshot is taken.
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        (void)TPOOL->PushOrderedJob([released] { released.wait(); });
+        tarvo::test::frames::OnMain(*pipelines, [] {
+            Blocks::SMGR()->NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "Dashboard"}, "Sales", -1);
+            IO_Dashboard::PublishDash("Sales", "Q3", "Finance");
+        });
+        tarvo::test::frames::WaitFrames(*pipelines, 4);
+        tarvo::test::frames::OnMain(*pipelines, [&] { boxOpen = Blocks::FM()->HasFocus(36, "PDA_Sales"); });
+        if (std::system(("import -window root '" + during + "' 2>/dev/null").c_str()) == 0)
+            barDuring = tarvo::test::PixelsOfColour(during, 0xD1DDEF);
+        release.set_value();
+        tarvo::test::frames::WaitFor(*pipelines, [&] { return !Blocks::FM()->HasFocus(36, "PDA_Sales"); }, 20);
+        tarvo::test::frames::WaitFrames(*pipelines, 4);
+        tarvo::test::frames::OnMain(*pipelines, [&] {
+            boxClosed = !Blocks::FM()->HasFocus(36) && Blocks::PopUpData().progressTitle.empty();
+        });
+        if (std::system(("import -window root '" + after + "' 2>/dev/null").c_str()) == 0)
+            barAfter = tarvo::test::PixelsOfColour(after, 0xD1DDEF);
+        const auto replyDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < replyDeadline) {
+            {
+                std::lock_guard<std::mutex> lock(linksMutex);
+                if (!links.empty())
+                    break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    SERVER->Disconnect();
+    FLib::SetLauncher({});
+    ASSERT_TRUE(signedIn);
+    EXPECT_TRUE(boxOpen) << "the publish holds the progress focus";
+    // The load bar is 720 x 10 pixels of its empty colour while the box waits.
+    EXPECT_GE(barDuring, barAfter + 7000) << "the empty load bar of the progress box: " << during << " " << after;
+    EXPECT_TRUE(boxClosed);
+    EXPECT_EQ(published.load(), 1);
+    std::lock_guard<std::mutex> lock(linksMutex);
+    EXPECT_EQ(links, std::vector<std::string>{"http://127.0.0.1/ds/Finance/Q3"});
+}
+
+} // namespace
