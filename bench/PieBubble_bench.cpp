@@ -4,17 +4,31 @@
 // milliseconds beside a limit measured in the same run: the same shapes put
 // straight into the draw list (one fan per slice with its label text, one
 // filled circle per bubble).
+//
+// Init of a bubble chart over 10 time steps whose x, y and size ranges are
+// worksheet grids (a row per step, a column per point), beside a plain loop
+// that reads the same cells' texts from the tile store and parses them.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "app/user_AppDataIO.h"
 #include "bench/BenchUi.h"
 #include "charts/CDR_BubblePlot.h"
 #include "charts/CDR_Pie.h"
 #include "charts/CLO_BubblePlot.h"
 #include "charts/CLO_Pie.h"
+#include "charts/SheetChart.h"
+#include "sheets/SConfig.h"
+#include "sheets/SheetManager.h"
+#include "sheets/TileCache.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UIPrimitives.h"
@@ -114,5 +128,89 @@ void BM_BubbleDrawerHundredThousandPoints(benchmark::State& state)
     UILib::UIDestroyContext(ctx);
 }
 BENCHMARK(BM_BubbleDrawerHundredThousandPoints)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// "A" for column 0, "AA" for 26: the letters of a worksheet column.
+std::string BubbleBenchColumn(int64_t column)
+{
+    std::string letters;
+    for (int64_t c = column + 1; c > 0; c = (c - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+    return letters;
+}
+
+void BM_BubbleTimeInit(benchmark::State& state)
+{
+    constexpr int kSteps = 10;
+    const int64_t points = state.range(0);
+    const auto home = std::filesystem::temp_directory_path() / ("tarvo_bubble_bench_" + std::to_string(getpid()));
+    std::filesystem::create_directories(home / "Documents");
+    setenv("HOME", home.c_str(), 1);
+    // Axis labels are measured with the UI's fonts.
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGui::GetIO().Fonts->AddFontDefault();
+    unsigned char* pixels = nullptr;
+    int fontW = 0, fontH = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &fontW, &fontH);
+    {
+        AppCore::AppDataIO hub("tarvo");
+        Blocks::SheetManager& sheets = Blocks::SheetManager::Install(hub);
+        std::fflush(stdout);
+        sheets.NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Sheet1", -1);
+        Blocks::TileCache& tiles = sheets.Tiles();
+        if (!tiles.GetSheetData("Sheet1"))
+            tiles.Connect("Sheet1", 40, 200);
+        // x, y and size side by side: columns [0, n), [n, 2n) and [2n, 3n).
+        for (int step = 0; step < kSteps; ++step)
+            for (int64_t p = 0; p < points; ++p) {
+                tiles.SetCell("Sheet1", p, step, std::to_string((p * 7 + step) % 1000));
+                tiles.SetCell("Sheet1", points + p, step, std::to_string((p * 13 + 3 * step) % 500));
+                tiles.SetCell("Sheet1", 2 * points + p, step, std::to_string(1 + (p + step) % 50));
+            }
+        auto range = [&](int64_t first) {
+            return "=Sheet1!" + BubbleBenchColumn(first) + "1:" + BubbleBenchColumn(first + points - 1) +
+                   std::to_string(kSteps);
+        };
+        Blocks::ChartSConfig config;
+        config.Name = "Bubbles";
+        CLO_BubblePlot layout(&config, 0);
+        layout.ChartFile = (home / "bubble.chart").string();
+        BubblePlotData record;
+        record.Name = "Moving";
+        record.XValues = range(0);
+        record.YValues = range(points);
+        record.ZValues = range(2 * points);
+        ChartBase details("BubblePlot", "Moving");
+        details.Animation.HasTimeSeries = true;
+        Blocks::SheetChart().WriteChartFile(layout.ChartFile, details, std::vector<BubblePlotData>{record},
+                                            BubblePlotFormat());
+        double initMs = 0, plainMs = 0;
+        size_t steps = 0, shown = 0;
+        for (auto _ : state) {
+            std::fflush(stdout);
+            auto start = std::chrono::steady_clock::now();
+            layout.Init();
+            initMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            steps = layout.FrameSeries.size();
+            shown = layout.Series.empty() ? 0 : layout.Series[0].X.size();
+            // The limit: every cell of the three grids read and parsed once.
+            start = std::chrono::steady_clock::now();
+            double sum = 0;
+            for (int step = 0; step < kSteps; ++step)
+                for (int64_t c = 0; c < 3 * points; ++c)
+                    sum += std::strtod(tiles.GetCell("Sheet1", c, step).c_str(), nullptr);
+            benchmark::DoNotOptimize(sum);
+            plainMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
+        std::fflush(stdout);
+        const double n = static_cast<double>(state.iterations());
+        state.counters["steps"] = static_cast<double>(steps);
+        state.counters["points_per_step"] = static_cast<double>(shown);
+        state.counters["init_ms"] = initMs / n;
+        state.counters["plain_cells_ms"] = plainMs / n;
+    }
+    ImGui::DestroyContext(context);
+    std::filesystem::remove_all(home);
+}
+BENCHMARK(BM_BubbleTimeInit)->Unit(benchmark::kMillisecond)->Arg(10000)->Arg(100000)->Iterations(2);
 
 } // namespace
