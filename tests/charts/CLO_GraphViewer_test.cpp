@@ -42,36 +42,29 @@ protected:
         harness->EndFrame();
         return layout;
     }
+    // Every node of the tree, parents before children.
+    std::vector<const Node*> All() const
+    {
+        std::vector<const Node*> all, stack{layout.Root.get()};
+        while (!stack.empty()) {
+            const Node* n = stack.back();
+            stack.pop_back();
+            if (!n)
+                continue;
+            all.push_back(n);
+            for (const std::unique_ptr<Node>& c : n->Children)
+                stack.push_back(c.get());
+        }
+        return all;
+    }
     const Node* Find(const std::string& name) const
     {
-        std::vector<const Node*> stack{layout.Root.get()};
-        while (!stack.empty()) {
-            const Node* n = stack.back();
-            stack.pop_back();
-            if (!n)
-                continue;
+        for (const Node* n : All())
             if (n->Name == name)
                 return n;
-            for (const std::unique_ptr<Node>& c : n->Children)
-                stack.push_back(c.get());
-        }
         return nullptr;
     }
-    size_t Count() const
-    {
-        size_t count = 0;
-        std::vector<const Node*> stack{layout.Root.get()};
-        while (!stack.empty()) {
-            const Node* n = stack.back();
-            stack.pop_back();
-            if (!n)
-                continue;
-            ++count;
-            for (const std::unique_ptr<Node>& c : n->Children)
-                stack.push_back(c.get());
-        }
-        return count;
-    }
+    size_t Count() const { return All().size(); }
 
     GlobalGraph graph;
     CLO_GraphViewer layout{nullptr, -1};
