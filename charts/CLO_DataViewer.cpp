@@ -30,17 +30,25 @@ void CLO_DataViewer::Init()
 {
     Blocks::SheetManager* sheets = Blocks::SMGR();
     DSheet = sheets ? sheets->GetDSheetP(SheetName) : nullptr;
+    if (DSheet)
+        LoadSheet(DSheet, sheets->DataFolder().string());
+}
+
+bool CLO_DataViewer::LoadSheet(Blocks::DataSConfig* sheet, const std::string& folder)
+{
+    DSheet = sheet;
     if (!DSheet)
-        return;
+        return false;
     MiniFrad loaded;
-    loaded.Load(DSheet, sheets->DataFolder().string(), true);
+    loaded.Load(DSheet, folder, true);
     if (!loaded.Initialised)
-        return;
+        return false;
     Frad = std::move(loaded);
     SyncDSConfig();
     SyncCellColors();
     Initialized = true;
     EvalUpdate = false;
+    return true;
 }
 
 void CLO_DataViewer::Reset()

@@ -29,6 +29,9 @@ public:
     // missing sheet or dataframe changes nothing.
     void Init() override;
     void FullUpdate() override { Init(); }
+    // Loads the sheet's dataframe from folder and derives everything; false,
+    // nothing else changed, when it does not load.
+    bool LoadSheet(Blocks::DataSConfig* sheet, const std::string& folder);
     void Reset() override;
     CLO_DataViewer* GetSelf() override { return this; }
     void Unlink() override;

@@ -20,7 +20,7 @@ namespace {
 using tarvo::test::FradTestColumn;
 using tarvo::test::FradTestTable;
 
-std::vector<std::optional<std::string>> Cells(std::initializer_list<const char*> texts)
+std::vector<std::optional<std::string>> ViewerCells(std::initializer_list<const char*> texts)
 {
     std::vector<std::optional<std::string>> cells;
     for (const char* text : texts)
@@ -48,7 +48,7 @@ protected:
 TEST_F(DataViewerLayout, TheRowLabelsWidenWithTheDigitsOfTheRowCount)
 {
     FradTestTable table;
-    table.Columns.push_back({"A", TypeInt, Cells({"1"}), "", 0});
+    table.Columns.push_back({"A", TypeInt, ViewerCells({"1"}), "", 0});
     Blocks::DataSConfig* sheet = Store("Data", table);
     ASSERT_NE(sheet, nullptr);
     CLO_DataViewer& v = Load();
@@ -77,9 +77,9 @@ TEST_F(DataViewerLayout, TheRowLabelsWidenWithTheDigitsOfTheRowCount)
 TEST_F(DataViewerLayout, ColumnsAndRowsTakeTheSheetsStoredSizesScaled)
 {
     FradTestTable table;
-    table.Columns.push_back({"A", TypeInt, Cells({"1", "2"}), "", 0});
-    table.Columns.push_back({"B", TypeText, Cells({"x", "y"}), "", 0});
-    table.Columns.push_back({"C", TypeInt, Cells({"3", "4"}), "", 0});
+    table.Columns.push_back({"A", TypeInt, ViewerCells({"1", "2"}), "", 0});
+    table.Columns.push_back({"B", TypeText, ViewerCells({"x", "y"}), "", 0});
+    table.Columns.push_back({"C", TypeInt, ViewerCells({"3", "4"}), "", 0});
     Blocks::DataSConfig* sheet = Store("Data", table);
     ASSERT_NE(sheet, nullptr);
     sheet->ColumnWidths = {100.0};
@@ -144,14 +144,14 @@ TEST_F(DataViewerLayout, ColumnsAndRowsTakeTheSheetsStoredSizesScaled)
 TEST_F(DataViewerLayout, CellsShowTheirValuesNullsAndFormats)
 {
     FradTestTable table;
-    table.Columns.push_back({"I", TypeInt, Cells({"42", nullptr, "-7"}), "", 0});
-    table.Columns.push_back({"L", TypeBigInt, Cells({"9000000000", nullptr, "1"}), "", 0});
-    table.Columns.push_back({"F", TypeFloat, Cells({"0.1", nullptr, "2"}), "", 0});
-    table.Columns.push_back({"D", TypeBigFloat, Cells({"2", nullptr, "0.5"}), "", 0});
-    table.Columns.push_back({"T", TypeText, Cells({"kiwi", nullptr, ""}), "", 0});
-    table.Columns.push_back({"W", TypeDatetime, Cells({"0", nullptr, "86400000000000"}), "", 0});
-    table.Columns.push_back({"P", TypeBigFloat, Cells({"1234.5", "-2", "0"}), "#,##0.00", 0});
-    table.Columns.push_back({"X", TypeDrop, Cells({"", "", ""}), "", 0});
+    table.Columns.push_back({"I", TypeInt, ViewerCells({"42", nullptr, "-7"}), "", 0});
+    table.Columns.push_back({"L", TypeBigInt, ViewerCells({"9000000000", nullptr, "1"}), "", 0});
+    table.Columns.push_back({"F", TypeFloat, ViewerCells({"0.1", nullptr, "2"}), "", 0});
+    table.Columns.push_back({"D", TypeBigFloat, ViewerCells({"2", nullptr, "0.5"}), "", 0});
+    table.Columns.push_back({"T", TypeText, ViewerCells({"kiwi", nullptr, ""}), "", 0});
+    table.Columns.push_back({"W", TypeDatetime, ViewerCells({"0", nullptr, "86400000000000"}), "", 0});
+    table.Columns.push_back({"P", TypeBigFloat, ViewerCells({"1234.5", "-2", "0"}), "#,##0.00", 0});
+    table.Columns.push_back({"X", TypeDrop, ViewerCells({"", "", ""}), "", 0});
     ASSERT_NE(Store("Data", table), nullptr);
     CLO_DataViewer& v = Load();
     ASSERT_TRUE(v.Initialized);
@@ -204,10 +204,10 @@ TEST_F(DataViewerLayout, CellsShowTheirValuesNullsAndFormats)
 TEST_F(DataViewerLayout, ColourRulesWeighEveryStoredRow)
 {
     FradTestTable table;
-    table.Columns.push_back({"A", TypeBigFloat, Cells({"0.25", "7", "-3", "0", "nan"}), "", 0});
-    table.Columns.push_back({"B", TypeInt, Cells({"50", "150", "20", "300", "101"}), "", 0});
-    table.Columns.push_back({"C", TypeInt, Cells({"1", "2", "3", "4", "5"}), "", 0});
-    table.Columns.push_back({"D", TypeInt, Cells({"1", "2", "3", "4", "5"}), "", 0});
+    table.Columns.push_back({"A", TypeBigFloat, ViewerCells({"0.25", "7", "-3", "0", "nan"}), "", 0});
+    table.Columns.push_back({"B", TypeInt, ViewerCells({"50", "150", "20", "300", "101"}), "", 0});
+    table.Columns.push_back({"C", TypeInt, ViewerCells({"1", "2", "3", "4", "5"}), "", 0});
+    table.Columns.push_back({"D", TypeInt, ViewerCells({"1", "2", "3", "4", "5"}), "", 0});
     const auto store = [&] {
         Blocks::DataSConfig* sheet = Store("Data", table);
         ASSERT_NE(sheet, nullptr);
@@ -250,8 +250,8 @@ TEST_F(DataViewerLayout, ColourRulesWeighEveryStoredRow)
 TEST_F(DataViewerLayout, RelativeRowsFollowTheAnchorAndFixedRowsStay)
 {
     FradTestTable table;
-    table.Columns.push_back({"A", TypeInt, Cells({"10", "5", "20", "30"}), "", 0});
-    table.Columns.push_back({"B", TypeInt, Cells({"1", "2", "3", "4"}), "", 0});
+    table.Columns.push_back({"A", TypeInt, ViewerCells({"10", "5", "20", "30"}), "", 0});
+    table.Columns.push_back({"B", TypeInt, ViewerCells({"1", "2", "3", "4"}), "", 0});
     Blocks::DataSConfig* sheet = Store("Data", table);
     ASSERT_NE(sheet, nullptr);
     sheet->ColFormat.resize(2);

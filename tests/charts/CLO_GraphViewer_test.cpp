@@ -17,7 +17,7 @@
 namespace charts_test {
 namespace {
 
-using Node = CLO_GraphViewer::Node;
+using TreeNode = CLO_GraphViewer::Node;
 
 class GraphViewerTest : public PaneViewTest {
 protected:
@@ -27,7 +27,7 @@ protected:
         SetDataGraph(nullptr);
         PaneViewTest::TearDown();
     }
-    // Node i of the graph; parent -1 for the root.
+    // TreeNode i of the graph; parent -1 for the root.
     void Add(const std::string& name, int type, int parent)
     {
         if (parent < 0)
@@ -43,23 +43,23 @@ protected:
         return layout;
     }
     // Every node of the tree, parents before children.
-    std::vector<const Node*> All() const
+    std::vector<const TreeNode*> All() const
     {
-        std::vector<const Node*> all, stack{layout.Root.get()};
+        std::vector<const TreeNode*> all, stack{layout.Root.get()};
         while (!stack.empty()) {
-            const Node* n = stack.back();
+            const TreeNode* n = stack.back();
             stack.pop_back();
             if (!n)
                 continue;
             all.push_back(n);
-            for (const std::unique_ptr<Node>& c : n->Children)
+            for (const std::unique_ptr<TreeNode>& c : n->Children)
                 stack.push_back(c.get());
         }
         return all;
     }
-    const Node* Find(const std::string& name) const
+    const TreeNode* Find(const std::string& name) const
     {
-        for (const Node* n : All())
+        for (const TreeNode* n : All())
             if (n->Name == name)
                 return n;
         return nullptr;
@@ -83,9 +83,9 @@ TEST_F(GraphViewerTest, TwoBranchesArePlacedInSeparateColumnsUnderACentredRoot)
     ASSERT_TRUE(layout.Initialized);
     EXPECT_EQ(layout.MaxDepth, 2);
     ASSERT_EQ(layout.Levels.size(), 3u);
-    const Node *root = layout.Root.get(), *a = Find("A"), *b = Find("B"), *a1 = Find("A1"), *b1 = Find("B1");
+    const TreeNode *root = layout.Root.get(), *a = Find("A"), *b = Find("B"), *a1 = Find("A1"), *b1 = Find("B1");
     ASSERT_TRUE(root && a && b && a1 && b1);
-    for (const Node* n : {root, a, b, a1, b1})
+    for (const TreeNode* n : {root, a, b, a1, b1})
         ASSERT_FLOAT_EQ(n->Size.x, 100.0f) << n->Name << ": short names give the narrowest box";
     EXPECT_FLOAT_EQ(a1->Pos.x, 0.0f);
     EXPECT_FLOAT_EQ(b1->Pos.x, 180.0f) << "separate groups, 80 apart";
@@ -130,7 +130,7 @@ TEST_F(GraphViewerTest, OnlyDataframesReachedThroughDataframesAppear)
     EXPECT_EQ(Find("Hidden"), nullptr) << "with everything below it";
     EXPECT_EQ(Count(), 6u);
     EXPECT_EQ(layout.MaxDepth, 4);
-    const Node *side = Find("Side"), *deeper = Find("Deeper");
+    const TreeNode *side = Find("Side"), *deeper = Find("Deeper");
     ASSERT_TRUE(side && deeper);
     // The leaf at level 1 keeps a column free down to the deepest level.
     EXPECT_EQ(layout.FindNode(4, 1), side);
@@ -138,7 +138,7 @@ TEST_F(GraphViewerTest, OnlyDataframesReachedThroughDataframesAppear)
     float minX = 1e9f;
     for (const CLO_GraphViewer::Level& level : layout.Levels)
         for (const CLO_GraphViewer::Group& group : level)
-            for (const Node* n : group)
+            for (const TreeNode* n : group)
                 if (n) {
                     EXPECT_GE(n->Pos.x, 0.0f);
                     minX = std::min(minX, n->Pos.x);
@@ -202,7 +202,7 @@ TEST_F(GraphViewerTest, BoxesShowTheirStatusAndTheHoveredOneItsTip)
     EXPECT_EQ(drawer->HoveredIndex, -1);
     EXPECT_GT(colours[0xFF0000], 0) << "the stale live source's square is red";
     EXPECT_GT(colours[0x3C89D0], 0) << "the cross-link's triangle is blue";
-    const Node *red = Find("Red"), *blue = Find("Blue");
+    const TreeNode *red = Find("Red"), *blue = Find("Blue");
     ASSERT_TRUE(red && blue);
     EXPECT_EQ(red->ScreenRect.GetWidth(), red->Size.x) << "zoom 1";
 
