@@ -13,12 +13,10 @@
 
 namespace {
 
-using Node = CLO_GraphViewer::Node;
-
-void SaveSubtree(Node* node)
+void SaveSubtree(CLO_GraphViewer::Node* node)
 {
     node->SavedPos = node->Pos;
-    for (const std::unique_ptr<Node>& child : node->Children)
+    for (const std::unique_ptr<CLO_GraphViewer::Node>& child : node->Children)
         SaveSubtree(child.get());
 }
 

@@ -15,16 +15,16 @@
 
 namespace {
 
-using Segment = std::array<int64_t, 3>;
+using GridSegment = std::array<int64_t, 3>;
 
 // Sorted by line, start and end; touching or overlapping pieces of one line
 // become one segment.
-void CoalesceSegments(std::vector<Segment>& segments)
+void CoalesceSegments(std::vector<GridSegment>& segments)
 {
     std::sort(segments.begin(), segments.end());
     for (size_t i = segments.size(); i-- > 1;) {
-        Segment& a = segments[i - 1];
-        const Segment& b = segments[i];
+        GridSegment& a = segments[i - 1];
+        const GridSegment& b = segments[i];
         if (a[0] == b[0] && a[2] >= b[1] && b[2] >= a[1]) {
             a[1] = std::min(a[1], b[1]);
             a[2] = std::max(a[2], b[2]);
