@@ -1,5 +1,5 @@
 // Pane-view charts: the data viewer's frame over stored dataframes of 1M and
-// 100M rows (it should not grow with the rows), its load with one colour
+// 100M rows while scrolling (it should not grow with the rows), its load with one colour
 // rule over 1M and 10M rows, and the spreadsheet view's frame of a 200 x
 // 1000 set area, fitted and at its natural size. Each prints a limit
 // measured in the same run: the same cell texts drawn straight into the
@@ -98,13 +98,17 @@ double PlainCellsFrameUs(long cells)
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / frames;
 }
 
-// Frames of a drawer scrolling through its whole table, a different place
-// each frame, with the frame time, the limit and the visible cell count.
-template <class Drawer> void ScrollingFrames(benchmark::State& state, Drawer& drawer)
+// Frames of a drawer scrolling from the middle of its table by 40 rows a
+// frame, with the frame time, the limit and the visible cell count.
+template <class Drawer> void ScrollingFrames(benchmark::State& state, Drawer& drawer, double rows)
 {
+    // A draw list may hold more than 64K vertices, as the program's renderer allows.
+    ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     long cells = 0;
-    const double frameMs = BenchWindowFrameMs(&state, 0, 1280, 900, [&](int i) {
-        drawer.ScrollY = double((i * 7919) % 1000) / 1000.0;
+    const double step = 40.0 / rows;
+    drawer.ScrollY = 0.5;
+    const double frameMs = BenchWindowFrameMs(&state, 0, 1280, 900, [&](int) {
+        drawer.ScrollY = drawer.ScrollY + step > 0.9 ? 0.1 : drawer.ScrollY + step;
         drawer.DrawPane();
         cells = long(drawer.EndRow - drawer.FirstRow) * long(drawer.EndCol - drawer.FirstCol);
     });
@@ -129,7 +133,7 @@ void BM_DataViewerFrame(benchmark::State& state)
     CDR_DataViewer drawer(&chart, &viewer, -1, x, y, w, h);
     drawer.ContentBB = ImRect(0, 0, w, h);
     drawer.Init();
-    ScrollingFrames(state, drawer);
+    ScrollingFrames(state, drawer, double(rows));
     state.counters["rows"] = double(rows);
 }
 
@@ -200,7 +204,7 @@ void BM_SpreadSheetFrame(benchmark::State& state)
     CDR_SpreadSheet drawer(&chart, &layout, -1, x, y, w, h);
     drawer.ContentBB = ImRect(0, 0, w, h);
     drawer.Init();
-    ScrollingFrames(state, drawer);
+    ScrollingFrames(state, drawer, double(layout.NbRows));
 }
 
 } // namespace

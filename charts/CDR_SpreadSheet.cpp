@@ -12,6 +12,7 @@
 #include "app/user_AppDataIO.h"
 #include "ui/core/UIColor.h"
 #include "ui/core/UIGeometry.h"
+#include "ui/core/UILibText.h"
 #include "ui/core/UILines.h"
 #include "ui/core/UIShapes.h"
 
@@ -375,6 +376,22 @@ void CDR_SpreadSheet::DrawCellText(const Blocks::CellParser::Parts& parts, const
     if (text.empty())
         return;
     ImRect textBox(box.Min.x + padX, box.Min.y + padY, box.Max.x - padX, box.Max.y - padY);
+    // A one-line text that fits its box is drawn straight, as the text map
+    // would place it; only longer texts are laid out and wrapped by the map.
+    const UILib::UITextFormat& f = CellTextFormat;
+    const size_t style = size_t(f.bold ? 1 : 0) + size_t(f.italic ? 2 : 0);
+    const UILib::UIFontData& font = f.fonts[style < f.fonts.size() ? style : 0];
+    if (text.find('\n') == std::string::npos &&
+        !UILib::UITextIsWider(text, font.font, textBox.GetWidth(), font.scale)) {
+        ImGui::PushClipRect(textBox.Min, textBox.Max, true);
+        const glm::vec2 align{f.alignX, f.alignY};
+        if (f.underline)
+            UILib::UIAddTextUnderline(textBox, text, int(font.color), font.font, align, 1.0f, font.scale);
+        else
+            UILib::UIAddTextWithFontBB(textBox, text, int(font.color), font.font, align, font.scale);
+        ImGui::PopClipRect();
+        return;
+    }
     if (!CellTextMap) {
         CellTextMap.emplace(UILib::UITextMap::ModeReadOnly, std::string(), CellTextFormat, textBox);
         CellTextMap->mouseLocked = true;
