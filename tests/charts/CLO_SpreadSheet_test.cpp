@@ -249,5 +249,25 @@ TEST_F(SpreadSheetView, TheCellFormatterReadsLettersAndNegativeColours)
     EXPECT_EQ(CDR_SpreadSheet::CellFillColor(Cell("x", "U"), true), -1);
 }
 
+TEST_F(SpreadSheetView, TextsAreDrawnInTheirColoursShortOrWrapped)
+{
+    sheet->SetArea = {0, 1, 1, 1};
+    Put(0, 0, Cell("-5", "", "#,##0;[Red]#,##0"));
+    Put(1, 0, Cell("a text far too long for one narrow cell of the view", "O00AA00W"));
+    Make();
+    layout->Options.Fit = 0;
+    CDR_SpreadSheet& d = Drawer(400, 200);
+    std::map<int, int> colours;
+    harness->Frame({}, [&] {
+        d.DrawPane();
+        for (const ImDrawVert& v : ImGui::GetWindowDrawList()->VtxBuffer)
+            if ((v.col >> 24) == 0xFF)
+                ++colours[int(((v.col & 0xFF) << 16) | (v.col & 0xFF00) | ((v.col >> 16) & 0xFF))];
+    });
+    harness->EndFrame();
+    EXPECT_GT(colours[0xFF0000], 0) << "the short negative value, drawn straight, in red";
+    EXPECT_GT(colours[0x00AA00], 0) << "the long text, wrapped by the text map, in its own colour";
+}
+
 } // namespace
 } // namespace charts_test
