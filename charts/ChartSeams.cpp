@@ -3,6 +3,8 @@
 
 #include "charts/CDR_Bar.h"
 #include "charts/CLO_Bar.h"
+#include "charts/CDR_Canvas.h"
+#include "charts/CLO_Canvas.h"
 #include "charts/CDR_LinePlot.h"
 #include "charts/CLO_LinePlot.h"
 #include "charts/CDR_Pie.h"
@@ -31,6 +33,8 @@ std::unique_ptr<CLO_Base> ChartTypePairs::MakeLayout(const std::string& layoutCl
 {
     if (layoutClass == "CLO_Bar")
         return std::make_unique<CLO_Bar>(config, paneSlot);
+    if (layoutClass == "CLO_Canvas")
+        return std::make_unique<CLO_Canvas>(config, paneSlot);
     if (layoutClass == "CLO_LinePlot")
         return std::make_unique<CLO_LinePlot>(config, paneSlot);
     if (layoutClass == "CLO_Pie")
@@ -55,6 +59,8 @@ std::unique_ptr<CDR_Base> ChartTypePairs::MakeDrawer(const std::string& drawerCl
     // A bar drawer needs a bar layout to read.
     if (drawerClass == "CDR_Bar" && layout && dynamic_cast<CLO_Bar*>(layout->GetSelf()))
         return std::make_unique<CDR_Bar>(config, layout, paneSlot, x, y, width, height);
+    if (drawerClass == "CDR_Canvas" && layout && dynamic_cast<CLO_Canvas*>(layout->GetSelf()))
+        return std::make_unique<CDR_Canvas>(config, layout, paneSlot, x, y, width, height);
     if (drawerClass == "CDR_LinePlot" && layout && dynamic_cast<CLO_LinePlot*>(layout->GetSelf()))
         return std::make_unique<CDR_LinePlot>(config, layout, paneSlot, x, y, width, height);
     if (drawerClass == "CDR_Pie" && layout && dynamic_cast<CLO_Pie*>(layout->GetSelf()))

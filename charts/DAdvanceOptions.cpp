@@ -1,5 +1,5 @@
 // The advanced pane options and their byte-stream forms.
-#include "dashboards/DAdvanceOptions.h"
+#include "charts/DAdvanceOptions.h"
 
 #include <algorithm>
 #include <type_traits>
