@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
+#include "pages/LinePlotPage.h"
+#include "pages/PieChartPage.h"
+
 namespace Tarvo {
 
 namespace {
@@ -18,6 +21,8 @@ const std::vector<ChartEditorRoute>& ChartEditorRoutes()
 {
     // Add a row when a chart type's editor page lands.
     static const std::vector<ChartEditorRoute> routes = {
+        {"LinePlot", [](const std::string& sheetName, bool) { Blocks::OpenLinePlotPPG(sheetName); return true; }},
+        {"Pie", [](const std::string& sheetName, bool) { Blocks::OpenPieChartPPG(sheetName); return true; }},
     };
     return routes;
 }
