@@ -9,6 +9,7 @@
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
 #include "pages/ChartSettingsGrid.h"
+#include "pages/ChartSettingsLinePie.h"
 #include "pages/PageData.h"
 #include "pages/PageFrame.h"
 #include "panes/ChartSheet.h"
@@ -32,10 +33,11 @@ constexpr float kSectionSpacer = 9.0f;
 // built yet has no hooks: the page shows only the shared sections.
 const ChartSettingsKind kChartSettingsKinds[] = {
     {"Chart", "Bar", nullptr, nullptr, nullptr, true, true, true},
-    {"Chart", "Pie", nullptr, nullptr, nullptr, true, true, false},
+    {"Chart", "Pie", &h_InitChartSettingsPPG_Pie, &h_EventsChartSettingsPPG_Pie, nullptr, true, true, false},
     {"Canvas", "ScatterPlot", nullptr, nullptr, nullptr, true, true, true},
     {"Canvas", "ScatterPlot3D", nullptr, nullptr, nullptr, true, true, true},
-    {"Canvas", "LinePlot", nullptr, nullptr, nullptr, true, true, true},
+    {"Canvas", "LinePlot", &h_InitChartSettingsPPG_LinePlot, &h_EventsChartSettingsPPG_LinePlot, nullptr, true, true,
+     true},
     {"Canvas", "BubblePlot", nullptr, nullptr, nullptr, true, true, true},
     {"Canvas", "Venn", nullptr, nullptr, nullptr, true, true, true},
     {"Canvas", "WordCloud", nullptr, nullptr, nullptr, true, false, true},
