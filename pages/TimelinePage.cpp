@@ -149,78 +149,6 @@ void StyleTimelineLabel(UILib::UIFormLabeledItem& row)
     row.item->marginTopText = row.item->marginBottomText = "2";
 }
 
-void BuildTimelineForm(PropertyPage& page, AnimationPPGData& d)
-{
-    UILib::UIForm* form = page.MakeNewForm(0);
-    form->paddingLeftText = form->paddingRightText = form->paddingTopText = "3";
-    form->bgColour = 0xF4F5F5;
-    form->scrollable = false;
-    if (!d.Options) {
-        UILib::AddText(*form, "The selected sheet shows no chart to animate.");
-        return;
-    }
-    AnimateOptions& options = *d.Options;
-    d.Timeline = UILib::AddAnimationTimeline(*form, 0.0, double(options.Frames), double(options.CurrentFrame));
-    d.Timeline->heightText = "24";
-    d.Timeline->timeline.majorTickLength = 20.0f;
-    d.Timeline->timeline.minorTickLength = 6.0f;
-    UILib::AddSpacer(*form, "3");
-    UILib::AddSpacer(*form, std::string())->fillWeight = 1.0f;
-
-    UILib::UIForm* row = form->AddForm(1);
-    row->scrollable = false;
-    row->paddingLeftText = row->paddingRightText = row->paddingBottomText = "3";
-    UILib::UIForm* left = row->AddForm(1);
-    left->scrollable = false;
-    left->widthText = "400";
-    UILib::UIFormLabeledCheckBox* smooth = UILib::AddLabeledCheckBox(*left, options.Smooth, 16.0f, "Smooth");
-    smooth->inner.marginRightText = smooth->inner.marginTopText = "5";
-    smooth->placement = UILib::UIFormLabeledItem::LabelRight;
-    smooth->label.align = {0.0f, 0.45f};
-    d.SavedSmooth = options.Smooth;
-    UILib::AddSpacer(*row, std::string())->fillWeight = 1.0f;
-
-    const AppCore::AppDataIO* hub = AppCore::ADIO;
-    const int texture = hub ? hub->IconTexture : -1;
-    const glm::vec2 atlas = hub ? glm::vec2(hub->IconAtlasSize[0], hub->IconAtlasSize[1]) : glm::vec2(2000, 1200);
-    const std::pair<bool*, glm::vec4> buttons[] = {{&d.StepBack, {197, 746, 55, 47}},
-                                                   {&d.Play, {262, 746, 121, 47}},
-                                                   {&d.Stop, {389, 746, 132, 47}},
-                                                   {&d.StepForward, {524, 746, 55, 47}}};
-    for (const auto& [flag, region] : buttons) {
-        UILib::UIFormImageButton* button = UILib::AddImageButton(*row, *flag, texture, atlas, region);
-        button->marginRightText = "1";
-        button->format.outlineWidth = 0.0f;
-        button->hoverFormat.outlineWidth = 2.0f;
-        button->hoverFormat.outlineColour = 0xCCCCCC;
-        button->pressedFormat.outlineWidth = 2.0f;
-        button->pressedFormat.outlineColour = 0xACACAC;
-    }
-    UILib::AddSpacer(*row, std::string())->fillWeight = 1.0f;
-
-    UILib::UIForm* right = row->AddForm(3);
-    right->scrollable = false;
-    right->widthText = "400";
-    UILib::UIFormLabeledTextInput* duration = UILib::AddLabeledTextInput(*right, d.DurationText, "Duration:");
-    StyleTimelineLabel(*duration);
-    UILib::AddSpacer(*right, "5");
-    UILib::UIFormLabeledTextInput* current = UILib::AddLabeledTextInput(*right, d.CurrentText, "Frame:");
-    StyleTimelineLabel(*current);
-    UILib::AddSpacer(*right, "5");
-    UILib::UIFormLabeledComboBox* mode = UILib::AddLabeledComboBox(*right, "AnimationPPG_Mode", d.ModeNames, "Mode:");
-    mode->placement = UILib::UIFormLabeledItem::LabelLeft;
-    mode->inner.widthText = "100";
-    mode->inner.box.selected = options.Mode;
-    StyleTimelineLabel(*mode);
-    d.DurationInput = duration;
-    d.CurrentInput = current;
-    d.ModeSelection = &mode->inner.box.selected;
-    d.DurationEditing = duration->inner.GetFocus();
-    d.CurrentEditing = current->inner.GetFocus();
-    d.SavedMode = options.Mode;
-    UILib::AddSpacer(*form, 9.0f);
-}
-
 } // namespace
 
 // ---- The data object ----
@@ -423,6 +351,83 @@ void AnimationPPGData::ValidateInput(std::string& text, double& value)
 
 // ---- The page ----
 
+void BuildAnimationPPGForm(PropertyPage& page, AnimationPPGData& d)
+{
+    UILib::UIForm* form = page.MakeNewForm(0);
+    form->paddingLeftText = form->paddingRightText = form->paddingTopText = "3";
+    form->bgColour = 0xF4F5F5;
+    form->scrollable = false;
+    if (!d.Options) {
+        UILib::AddText(*form, "The selected sheet shows no chart to animate.");
+        return;
+    }
+    AnimateOptions& options = *d.Options;
+    d.Timeline = UILib::AddAnimationTimeline(*form, 0.0, double(options.Frames), double(options.CurrentFrame));
+    d.Timeline->heightText = "24";
+    d.Timeline->timeline.majorTickLength = 20.0f;
+    d.Timeline->timeline.minorTickLength = 6.0f;
+    UILib::AddSpacer(*form, "3");
+    UILib::AddSpacer(*form, std::string())->fillWeight = 1.0f;
+
+    UILib::UIForm* row = form->AddForm(1);
+    row->scrollable = false;
+    row->paddingLeftText = row->paddingRightText = row->paddingBottomText = "3";
+    UILib::UIForm* left = row->AddForm(1);
+    left->scrollable = false;
+    left->widthText = "400";
+    UILib::UIFormLabeledCheckBox* smooth = UILib::AddLabeledCheckBox(*left, options.Smooth, 16.0f, "Smooth");
+    smooth->inner.marginRightText = smooth->inner.marginTopText = "5";
+    smooth->placement = UILib::UIFormLabeledItem::LabelRight;
+    smooth->label.align = {0.0f, 0.45f};
+    d.SavedSmooth = options.Smooth;
+    UILib::AddSpacer(*row, std::string())->fillWeight = 1.0f;
+
+    const AppCore::AppDataIO* hub = AppCore::ADIO;
+    const int texture = hub ? hub->IconTexture : -1;
+    const glm::vec2 atlas = hub ? glm::vec2(hub->IconAtlasSize[0], hub->IconAtlasSize[1]) : glm::vec2(2000, 1200);
+    const std::pair<bool*, glm::vec4> buttons[] = {{&d.StepBack, {197, 746, 55, 47}},
+                                                   {&d.Play, {262, 746, 121, 47}},
+                                                   {&d.Stop, {389, 746, 132, 47}},
+                                                   {&d.StepForward, {524, 746, 55, 47}}};
+    for (const auto& [flag, region] : buttons) {
+        UILib::UIFormImageButton* button = UILib::AddImageButton(*row, *flag, texture, atlas, region);
+        button->marginRightText = "1";
+        button->format.outlineWidth = 0.0f;
+        button->hoverFormat.outlineWidth = 2.0f;
+        button->hoverFormat.outlineColour = 0xCCCCCC;
+        button->pressedFormat.outlineWidth = 2.0f;
+        button->pressedFormat.outlineColour = 0xACACAC;
+    }
+    UILib::AddSpacer(*row, std::string())->fillWeight = 1.0f;
+
+    UILib::UIForm* right = row->AddForm(3);
+    right->scrollable = false;
+    right->widthText = "400";
+    UILib::UIFormLabeledTextInput* duration = UILib::AddLabeledTextInput(*right, d.DurationText, "Duration:");
+    StyleTimelineLabel(*duration);
+    UILib::AddSpacer(*right, "5");
+    UILib::UIFormLabeledTextInput* current = UILib::AddLabeledTextInput(*right, d.CurrentText, "Frame:");
+    StyleTimelineLabel(*current);
+    UILib::AddSpacer(*right, "5");
+    UILib::UIFormLabeledComboBox* mode = UILib::AddLabeledComboBox(*right, "AnimationPPG_Mode", d.ModeNames, "Mode:");
+    mode->placement = UILib::UIFormLabeledItem::LabelLeft;
+    mode->inner.widthText = "100";
+    mode->inner.box.selected = options.Mode;
+    StyleTimelineLabel(*mode);
+    d.DurationInput = duration;
+    d.CurrentInput = current;
+    d.ModeSelection = &mode->inner.box.selected;
+    d.DurationEditing = duration->inner.GetFocus();
+    d.CurrentEditing = current->inner.GetFocus();
+    d.SavedMode = options.Mode;
+    UILib::AddSpacer(*form, 9.0f);
+    d.SyncTSMode();
+    d.SyncTSDiv(page.size.x - 6.0f);
+    d.LastWidth = page.size.x;
+    page.size.y = form->GetAutoDim().y + 20.0f;
+}
+
+
 void OpenAnimationPPG()
 {
     PPGManager* manager = PPGM();
@@ -447,12 +452,7 @@ void InitAnimationPPG(PropertyPage& page)
         d->Options->Mode = std::clamp(d->Options->Mode, 0, int(d->ModeNames.size()) - 1);
     }
     page.dataStack.push_back(d);
-    BuildTimelineForm(page, *d);
-    d->SyncTSMode();
-    d->SyncTSDiv(page.size.x - 6.0f);
-    d->LastWidth = page.size.x;
-    if (page.form)
-        page.size.y = page.form->GetAutoDim().y + 20.0f;
+    BuildAnimationPPGForm(page, *d);
 }
 
 void DrawAnimationPPG(PropertyPage& page, float, float)

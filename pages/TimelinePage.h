@@ -81,6 +81,9 @@ public:
 
 void OpenAnimationPPG();
 void InitAnimationPPG(PropertyPage& page);
+// The page's form for the data object (Init's second half): the ruler, the
+// buttons, the inputs and the mode combo, with the mode and ruler applied.
+void BuildAnimationPPGForm(PropertyPage& page, AnimationPPGData& d);
 void DrawAnimationPPG(PropertyPage& page, float, float);
 int UpdateAnimationPPG(PropertyPage& page, std::string message, std::vector<std::string> arguments);
 void ExitAnimationPPG(PropertyPage& page);

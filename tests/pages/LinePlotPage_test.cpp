@@ -246,6 +246,49 @@ TEST_F(LinePlotPageTest, TheCopyMovesOnlyTheTextsAndRemembersLabelFormats)
     EXPECT_EQ(series[0].Marker.Color, 0x112233);
 }
 
+// The inputs are edited through the application's chart input, which the
+// headless harness has not: an input that held the focus in the last frame
+// is marked as such, and the frame sees it let go.
+TEST_F(LinePlotPageTest, AnInputLettingGoOfTheFocusWritesTheChartOnce)
+{
+    MakeLines();
+    Blocks::PropertyPage* page = Open("Lines");
+    ASSERT_NE(page, nullptr);
+    Blocks::LinePlotPPGData& d = Data(*page);
+    ChartBase details;
+    std::vector<LinePlotData> series;
+    LinePlotFormat format;
+
+    // Typed text alone writes nothing.
+    d.SeriesList.Sections[1]->Texts[2] = "=Sheet9!G1:G5";
+    Draw();
+    ReadChart("Lines", details, series, format);
+    EXPECT_EQ(series[1].Values, "=Sheet9!C1:C5");
+    // The values input lets go: the edit is committed and written.
+    d.SeriesList.Sections[1]->HadFocus[2] = true;
+    Draw();
+    EXPECT_FALSE(d.SeriesList.Sections[1]->HadFocus[2]);
+    ReadChart("Lines", details, series, format);
+    EXPECT_EQ(series[1].Values, "=Sheet9!G1:G5");
+    EXPECT_EQ(d.Series[1].Values, "=Sheet9!G1:G5");
+
+    // The title is announced when its input lets go, and reaches the file
+    // with the next committed edit.
+    d.Chart.Title = "Renamed";
+    d.TitleHadFocus = true;
+    Draw();
+    EXPECT_EQ(d.LastTitle, "Renamed");
+    EXPECT_FALSE(d.TitleHadFocus);
+    ReadChart("Lines", details, series, format);
+    EXPECT_EQ(details.Title, "Prices");
+    d.SeriesList.Sections[0]->Texts[0] = "Northern";
+    d.SeriesList.Sections[0]->HadFocus[0] = true;
+    Draw();
+    ReadChart("Lines", details, series, format);
+    EXPECT_EQ(details.Title, "Renamed");
+    EXPECT_EQ(series[0].Name, "Northern");
+}
+
 TEST_F(LinePlotPageTest, MessagesRereadRenameRewriteAndClose)
 {
     MakeLines();
