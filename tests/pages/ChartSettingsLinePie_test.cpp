@@ -71,6 +71,18 @@ protected:
     }
 };
 
+TEST(LinePieSectionKinds, TheLineAndPieRowsCarryTheirSections)
+{
+    const Blocks::ChartSettingsKind* line = Blocks::FindChartSettingsKind("Canvas", "LinePlot");
+    const Blocks::ChartSettingsKind* pie = Blocks::FindChartSettingsKind("Chart", "Pie");
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(pie, nullptr);
+    EXPECT_EQ(line->init, &Blocks::h_InitChartSettingsPPG_LinePlot);
+    EXPECT_EQ(line->events, &Blocks::h_EventsChartSettingsPPG_LinePlot);
+    EXPECT_EQ(pie->init, &Blocks::h_InitChartSettingsPPG_Pie);
+    EXPECT_EQ(pie->events, &Blocks::h_EventsChartSettingsPPG_Pie);
+}
+
 TEST_F(LinePieSectionTest, TheLineSectionBuildsItsTenHeadersAndNamesUnnamedSeries)
 {
     CLO_LinePlot line(nullptr, 0);
