@@ -11,6 +11,7 @@
 #include "pages/ChartSettingsBar.h"
 #include "pages/ChartSettingsBubble.h"
 #include "pages/ChartSettingsGrid.h"
+#include "pages/ChartSettingsLinePie.h"
 #include "pages/PageData.h"
 #include "pages/PageFrame.h"
 #include "panes/ChartSheet.h"
@@ -35,10 +36,11 @@ constexpr float kSectionSpacer = 9.0f;
 const ChartSettingsKind kChartSettingsKinds[] = {
     {"Chart", "Bar", &h_InitChartSettingsPPG_Bar, &h_EventsChartSettingsPPG_Bar, &h_UpdateChartSettingsPPG_Bar, true,
      true, true},
-    {"Chart", "Pie", nullptr, nullptr, nullptr, true, true, false},
+    {"Chart", "Pie", &h_InitChartSettingsPPG_Pie, &h_EventsChartSettingsPPG_Pie, nullptr, true, true, false},
     {"Canvas", "ScatterPlot", nullptr, nullptr, nullptr, true, true, true},
     {"Canvas", "ScatterPlot3D", nullptr, nullptr, nullptr, true, true, true},
-    {"Canvas", "LinePlot", nullptr, nullptr, nullptr, true, true, true},
+    {"Canvas", "LinePlot", &h_InitChartSettingsPPG_LinePlot, &h_EventsChartSettingsPPG_LinePlot, nullptr, true, true,
+     true},
     {"Canvas", "BubblePlot", &h_InitChartSettingsPPG_BubblePlot, &h_EventsChartSettingsPPG_BubblePlot, nullptr, true,
      true, true},
     {"Canvas", "Venn", nullptr, nullptr, nullptr, true, true, true},

@@ -22,6 +22,7 @@
 #include "pages/SelectColorPage.h"
 #include "pages/SetAreaPage.h"
 #include "pages/ThemeRows.h"
+#include "pages/TimelinePage.h"
 #include "ui/core/ColorThemes.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
@@ -453,6 +454,7 @@ const NamedPage kNamedPages[] = {
     {"Login", [](const std::string&) { OpenLoginPPG(); }},
     {"ChartSettings", [](const std::string&) { OpenChartSettingsPPG(); }},
     {"Layout", [](const std::string&) { OpenLayoutPPG(); }},
+    {"Animation", [](const std::string&) { OpenAnimationPPG(); }},
 };
 
 } // namespace

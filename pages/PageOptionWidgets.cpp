@@ -106,8 +106,6 @@ bool MultiSelImageButtonSet::CheckEvents(PropertyPage&, bool& changed)
 
 // ---- Data-label options -----------------------------------------------------------------
 
-namespace {
-
 // A labelled combo box of the options: label on the left, 125 wide, box 120.
 UILib::UIFormComboBox* AddOptionCombo(UILib::UIForm& form, std::string name, std::vector<std::string>& options,
                                       std::string label, int selection)
@@ -122,6 +120,9 @@ UILib::UIFormComboBox* AddOptionCombo(UILib::UIForm& form, std::string name, std
     item->inner.box.selected = selection;
     return &item->inner;
 }
+
+namespace {
+
 
 // The target's value held to 0 .. count - 1 and written back.
 int Clamped(int* target, size_t count)

@@ -60,6 +60,11 @@ public:
     bool CheckEvents(PropertyPage& page, bool& changed);
 };
 
+// A labelled combo box of options: label on the left, 125 wide, box 120,
+// side margins 15, showing selection.
+UILib::UIFormComboBox* AddOptionCombo(UILib::UIForm& form, std::string name, std::vector<std::string>& options,
+                                      std::string label, int selection);
+
 // The data-label options of a chart. The combo boxes read their option
 // lists from this object, so it stays where it was made.
 class TextLabelOptionsData {

@@ -5,6 +5,8 @@
 
 #include "pages/BarChartPage.h"
 #include "pages/BubblePlotPage.h"
+#include "pages/LinePlotPage.h"
+#include "pages/PieChartPage.h"
 
 namespace Tarvo {
 
@@ -29,6 +31,8 @@ const std::vector<ChartEditorRoute>& ChartEditorRoutes()
              Blocks::OpenBubblePlotPPG(sheetName);
              return true;
          }},
+        {"LinePlot", [](const std::string& sheetName, bool) { Blocks::OpenLinePlotPPG(sheetName); return true; }},
+        {"Pie", [](const std::string& sheetName, bool) { Blocks::OpenPieChartPPG(sheetName); return true; }},
     };
     return routes;
 }

@@ -1,0 +1,200 @@
+// The real program makes line and pie charts from a worksheet selection
+// through the new-chart menu's route: the editor page proposes the series,
+// a click on "Create" makes the chart sheet, whose chart reads the cells, and
+// the chart sheet's edit command opens the same page for it.
+#include "program/Composition.h"
+#include "program/WorksheetChartWindow.h"
+
+#include "app/c_PipelineManager.h"
+#include "app/user_AppDataIO.h"
+#include "charts/CLO_LinePlot.h"
+#include "charts/CLO_Pie.h"
+#include "interaction/DataPopUpSeams.h"
+#include "interaction/InteractionLayer.h"
+#include "interaction/PPGManager.h"
+#include "pages/LinePlotPage.h"
+#include "pages/PieChartPage.h"
+#include "panes/ChartSheet.h"
+#include "panes/WorkSheet.h"
+#include "sheets/SConfig.h"
+#include "sheets/SheetManager.h"
+#include "sheets/TileCache.h"
+#include "support/ProgramFrames.h"
+#include "support/Screenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+namespace frames = tarvo::test::frames;
+
+namespace {
+
+// Sheet1 holds month names in A1:A10 and two columns of numbers in B and C.
+class LinePieEditorWindow : public WorksheetChartWindow {
+protected:
+    void SetUp() override
+    {
+        WorksheetChartWindow::SetUp();
+        if (SetUpStopped())
+            return;
+        Blocks::TileCache& tiles = Blocks::SMGR()->Tiles();
+        for (int row = 0; row < 10; ++row) {
+            tiles.SetCell(sheet, 0, row, "M" + std::to_string(row + 1));
+            tiles.SetCell(sheet, 1, row, std::to_string(10 + row * 5));
+            tiles.SetCell(sheet, 2, row, std::to_string(80 - row * 6));
+        }
+    }
+
+    // The editor page of that name for subject, read on the main thread.
+    static Blocks::PropertyPage* EditorPage(const std::string& name, const std::string& subject)
+    {
+        std::vector<Blocks::PropertyPage>* pages = Blocks::PPGs();
+        if (!pages)
+            return nullptr;
+        for (int i : Blocks::GetPpgIndexes(name)) {
+            Blocks::PropertyPage& page = (*pages)[size_t(i)];
+            if (page.subject == subject && !page.dataStack.empty() && !page.closing)
+                return &page;
+        }
+        return nullptr;
+    }
+
+    // Selects the cells (columns and rows from 0) on Sheet1, opens the new
+    // chart page of kind, runs inspect on it, clicks "Create" and waits for the
+    // new chart sheet's pane; then work runs on it and the window is shot.
+    void MakeFromSelection(Blocks::NewChartKind kind, const std::string& pageName, std::array<long, 4> cells,
+                           const std::function<void(Blocks::PropertyPage&)>& inspect,
+                           const std::function<void(AppCore::ChartSheet&)>& work, const std::string& png,
+                           std::array<int, 4>& box)
+    {
+        frames::OpenWindowWithoutConnectPage(program);
+        AppCore::PipelineManager* pipelines = program.Pipelines();
+        ASSERT_NE(pipelines, nullptr);
+        bool made = false;
+        std::string chart;
+        std::thread watcher([&] {
+            AppCore::WorkSheet* pane = frames::WaitForWorkSheet(program, sheet);
+            if (!pane)
+                return;
+            size_t chartsBefore = 0;
+            frames::OnMain(*pipelines, [&] {
+                pane->State.CellSelections = {cells};
+                AppCore::ADIO->SavedSettings.SelectedSheet = pane->visibleSlot;
+                chartsBefore = Blocks::SMGR()->ChartSheets.size();
+                Blocks::DataPopUps().OpenChartPage(kind, "", false);
+            });
+            glm::vec2 create{0.0f, 0.0f};
+            const bool opened = frames::WaitFor(*pipelines, [&] {
+                Blocks::PropertyPage* page = EditorPage(pageName, "");
+                if (page) {
+                    inspect(*page);
+                    create = page->pos + page->size - glm::vec2(79.0f - 35.0f, 34.0f - 12.5f);
+                }
+                return page != nullptr;
+            });
+            frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+            AppCore::ChartSheet* shown = nullptr;
+            if (opened && pointer.Click(create.x, create.y))
+                made = frames::WaitFor(*pipelines, [&] {
+                    Blocks::SheetManager& sheets = *Blocks::SMGR();
+                    if (sheets.ChartSheets.size() != chartsBefore + 1)
+                        return false;
+                    chart = sheets.ChartSheets.back()->Name;
+                    shown = AppCore::ChartSheet::GetChartSheetPtr(chart, false);
+                    return shown && shown->Linked && shown->sizeX > 100 && shown->Layout &&
+                           shown->Layout->Initialized;
+                });
+            if (made) {
+                frames::WaitFrames(*pipelines, 4);
+                frames::OnMain(*pipelines, [&] {
+                    work(*shown);
+                    box = {int(shown->posX), int(shown->posY), int(shown->posX + shown->sizeX),
+                           int(shown->posY + shown->sizeY)};
+                });
+                made = tarvo::test::ShootProgramWindow(png);
+            }
+            program.RequestQuit();
+        });
+        program.Run();
+        watcher.join();
+        ASSERT_TRUE(made) << "a chart sheet was made and shown";
+    }
+};
+
+TEST_F(LinePieEditorWindow, ALineChartMadeFromA1C10ReadsTheCellsAndItsEditCommandOpensThePage)
+{
+    std::vector<std::vector<std::string>> proposed;
+    std::vector<std::vector<double>> values;
+    std::vector<std::string> labels;
+    std::string type, editorSubject, editorTitle;
+    std::array<int, 4> box{};
+    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "lineeditor.png").string();
+    fs::remove(shot);
+    MakeFromSelection(
+        Blocks::NewChartKind::Line, "Edit Line Plot", {0, 0, 2, 9},
+        [&](Blocks::PropertyPage& page) {
+            auto* d = static_cast<Blocks::LinePlotPPGData*>(page.dataStack.back());
+            proposed.clear();
+            for (auto& section : d->SeriesList.Sections)
+                proposed.push_back(section->Texts);
+        },
+        [&](AppCore::ChartSheet& pane) {
+            type = pane.Config ? pane.Config->Type : "";
+            if (auto* line = dynamic_cast<CLO_LinePlot*>(pane.Layout.get())) {
+                for (const Series1D& one : line->Series)
+                    values.push_back(one.Values);
+                labels = line->TickLabels[0];
+            }
+            // The chart sheet's edit command opens the page for this sheet.
+            AppCore::ChartSheet::OpenEditChartPPG(pane.Config->Name);
+            for (int i : Blocks::GetPpgIndexes("Edit Line Plot")) {
+                const Blocks::PropertyPage& page = (*Blocks::PPGs())[size_t(i)];
+                editorSubject = page.subject;
+                editorTitle = page.name + page.nameSuffix;
+            }
+        },
+        shot, box);
+    EXPECT_EQ(proposed, (std::vector<std::vector<std::string>>{{"Series1", "=Sheet1!A1:A10", "=Sheet1!B1:B10"},
+                                                               {"Series2", "", "=Sheet1!C1:C10"}}));
+    EXPECT_EQ(type, "LinePlot");
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].front(), 10);
+    EXPECT_EQ(values[1].back(), 26);
+    ASSERT_FALSE(labels.empty());
+    EXPECT_EQ(labels.front(), "M1");
+    EXPECT_FALSE(editorSubject.empty());
+    EXPECT_EQ(editorTitle, "Edit Line Plot: " + editorSubject);
+    // The first theme colour draws the first line.
+    EXPECT_GT(tarvo::test::PixelsOfColour(shot, 0xEF1A30, box[0], box[1], box[2], box[3], 8), 100u) << shot;
+}
+
+TEST_F(LinePieEditorWindow, APieMadeFromB2C9TakesItsLabelsAndValues)
+{
+    std::vector<std::string> texts;
+    std::string type;
+    size_t slices = 0;
+    std::array<int, 4> box{};
+    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "pieeditor.png").string();
+    fs::remove(shot);
+    MakeFromSelection(
+        Blocks::NewChartKind::Pie, "Edit Pie Chart", {1, 1, 2, 8},
+        [&](Blocks::PropertyPage& page) { texts = static_cast<Blocks::PieChartPPGData*>(page.dataStack.back())->Texts; },
+        [&](AppCore::ChartSheet& pane) {
+            type = pane.Config ? pane.Config->Type : "";
+            if (auto* pie = dynamic_cast<CLO_Pie*>(pane.Layout.get()))
+                slices = pie->Series.Values.size();
+        },
+        shot, box);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Series1", "=Sheet1!B2:B9", "=Sheet1!C2:C9"}));
+    EXPECT_EQ(type, "Pie");
+    EXPECT_EQ(slices, 8u);
+    EXPECT_GT(tarvo::test::PixelsOfColour(shot, 0x9BDCD7, box[0], box[1], box[2], box[3], 8), 100u) << shot;
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+// The real program opens the Timeline strip under a revealing line chart
+// from the button bar's "Animate": the cursor moves while it plays (seen on
+// two screenshots), and closing the strip ends the frame loop's playback poll.
+#include "program/Composition.h"
+#include "program/WorksheetChartWindow.h"
+
+#include "app/c_PipelineManager.h"
+#include "charts/CLO_LinePlot.h"
+#include "charts/SheetChart.h"
+#include "interaction/InteractionLayer.h"
+#include "interaction/PPGManager.h"
+#include "pages/TimelinePage.h"
+#include "panes/ChartSheet.h"
+#include "panes/ChromeSeams.h"
+#include "sheets/SConfig.h"
+#include "sheets/SheetManager.h"
+#include "sheets/TileCache.h"
+#include "support/ProgramFrames.h"
+#include "support/Screenshot.h"
+#include "ui/forms/UIForm.h"
+#include "ui/forms/UIFormSliders.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+namespace frames = tarvo::test::frames;
+
+namespace {
+
+using TimelineWindow = WorksheetChartWindow;
+
+Blocks::PropertyPage* TimelinePage()
+{
+    const int i = Blocks::GetPpgIndex("Timeline");
+    std::vector<Blocks::PropertyPage>* pages = Blocks::PPGs();
+    return i >= 0 && pages && !(*pages)[size_t(i)].dataStack.empty() ? &(*pages)[size_t(i)] : nullptr;
+}
+
+// The mean column of the cursor's red inside the strip's ruler, -1 without one.
+double CursorColumn(const std::string& png, int x0, int y0, int x1, int y1)
+{
+    tarvo::test::Shot shot;
+    if (!shot.Load(png))
+        return -1;
+    double sum = 0;
+    size_t count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (shot.At(x, y) == 0xFF0000) {
+                sum += x;
+                ++count;
+            }
+    return count ? sum / double(count) : -1;
+}
+
+TEST_F(TimelineWindow, AnimateOpensTheStripWhoseCursorMovesWhilePlaying)
+{
+    Blocks::TileCache& tiles = Blocks::SMGR()->Tiles();
+    for (int row = 0; row < 8; ++row)
+        tiles.SetCell(sheet, 0, row, std::to_string(10 + row * 7));
+    ChartBase details("LinePlot", "Reveal");
+    details.Animation.Style = "Reveal";
+    LinePlotData series;
+    series.Name = "Rising";
+    series.Values = "=Sheet1!A1:A8";
+    Blocks::ChartSConfig* config = Blocks::SheetChart().MakeChartSheet(
+        "Canvas", details, std::vector<LinePlotData>{series}, LinePlotFormat(), 0, true);
+    ASSERT_NE(config, nullptr);
+    const std::string chart = config->Name;
+    const std::string before = (fs::path(TARVO_BINARY_DIR) / "timeline_before.png").string();
+    const std::string after = (fs::path(TARVO_BINARY_DIR) / "timeline_after.png").string();
+    fs::remove(before);
+    fs::remove(after);
+
+    frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    bool shown = false, opened = false, clicked = false, shots = false, pollCleared = false;
+    double startValue = -1, playedValue = -1, progress = -1;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::string suffixSheet;
+    std::thread watcher([&] {
+        shown = frames::WaitFor(*pipelines, [&] {
+            AppCore::ChartSheet* pane = AppCore::ChartSheet::GetChartSheetPtr(chart, false);
+            return pane && pane->Linked && pane->sizeX > 100 && pane->Layout && pane->Layout->Initialized;
+        });
+        if (!shown)
+            return program.RequestQuit();
+        frames::OnMain(*pipelines, [&] {
+            AppCore::Chrome().openPage("Animation", "");
+            AppCore::Chrome().openPage("Animation", ""); // a second open changes nothing
+        });
+        glm::vec2 play{0, 0};
+        opened = frames::WaitFor(*pipelines, [&] {
+            Blocks::PropertyPage* page = TimelinePage();
+            if (!page || !page->form || page->form->items.size() < 4)
+                return false;
+            auto* d = static_cast<Blocks::AnimationPPGData*>(page->dataStack.back());
+            if (!d->Timeline)
+                return false;
+            suffixSheet = page->stringValues.empty() ? "" : page->stringValues[0];
+            startValue = d->Timeline->timeline.value;
+            const UILib::UIFormItem* row = page->form->items[3];
+            const auto* rowForm = static_cast<const UILib::UIForm*>(row);
+            const UILib::UIFormItem* button = rowForm->items[3];
+            play = page->pos + glm::vec2(0, 20) + page->form->pos + row->pos + button->pos + button->dim * 0.5f;
+            const glm::vec2 strip = page->pos + glm::vec2(0, 20) + page->form->pos + d->Timeline->pos;
+            x0 = int(strip.x);
+            y0 = int(strip.y);
+            x1 = int(strip.x + d->Timeline->dim.x);
+            y1 = int(strip.y + d->Timeline->dim.y);
+            return Blocks::GetPpgIndexes("Timeline").size() == 1;
+        });
+        if (opened && frames::WaitFrames(*pipelines, 4) && tarvo::test::ShootProgramWindow(before)) {
+            frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+            clicked = pointer.Click(play.x, play.y);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+            frames::WaitFrames(*pipelines, 3);
+            frames::OnMain(*pipelines, [&] {
+                if (Blocks::PropertyPage* page = TimelinePage()) {
+                    auto* d = static_cast<Blocks::AnimationPPGData*>(page->dataStack.back());
+                    playedValue = d->Timeline->timeline.value;
+                    progress = d->Layout ? d->Layout->AnimProgress : -1;
+                }
+            });
+            shots = tarvo::test::ShootProgramWindow(after);
+            frames::OnMain(*pipelines, [&] {
+                if (Blocks::PropertyPage* page = TimelinePage())
+                    Blocks::PPGM()->RemovePPG(page->index);
+            });
+            frames::WaitFrames(*pipelines, 3);
+            frames::OnMain(*pipelines, [&] {
+                const std::vector<std::string>& polls = pipelines->pollers;
+                pollCleared = std::find(polls.begin(), polls.end(), "AnimationPPG_Play") == polls.end() &&
+                              Blocks::GetPpgIndex("Timeline") < 0;
+            });
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(shown) << "the line chart was shown";
+    ASSERT_TRUE(opened) << "\"Animate\" opened one Timeline page";
+    EXPECT_EQ(suffixSheet, chart);
+    ASSERT_TRUE(clicked) << "the play button was clicked";
+    ASSERT_TRUE(shots);
+    EXPECT_EQ(startValue, 0.0);
+    EXPECT_GT(playedValue, 15.0) << "about a second at 30 frames a second";
+    EXPECT_LT(playedValue, 300.0);
+    EXPECT_GT(progress, 0.05);
+    EXPECT_LT(progress, 1.0);
+    const double cursorBefore = CursorColumn(before, x0, y0, x1, y1);
+    const double cursorAfter = CursorColumn(after, x0, y0, x1, y1);
+    EXPECT_GE(cursorBefore, 0) << before;
+    EXPECT_GT(cursorAfter, cursorBefore + 3) << after << " " << before;
+    EXPECT_TRUE(pollCleared) << "closing the strip ends the playback poll";
+}
+
+} // namespace
