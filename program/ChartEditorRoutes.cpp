@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "pages/VennEditorPage.h"
+
 namespace Tarvo {
 
 namespace {
@@ -18,6 +20,7 @@ const std::vector<ChartEditorRoute>& ChartEditorRoutes()
 {
     // Add a row when a chart type's editor page lands.
     static const std::vector<ChartEditorRoute> routes = {
+        {"Venn", [](const std::string& sheet, bool) { return Blocks::OpenVennPPG(sheet), true; }},
     };
     return routes;
 }
