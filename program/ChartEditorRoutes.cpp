@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "pages/VennEditorPage.h"
+#include "pages/WordCloudEditorPage.h"
 
 namespace Tarvo {
 
@@ -21,6 +22,7 @@ const std::vector<ChartEditorRoute>& ChartEditorRoutes()
     // Add a row when a chart type's editor page lands.
     static const std::vector<ChartEditorRoute> routes = {
         {"Venn", [](const std::string& sheet, bool) { return Blocks::OpenVennPPG(sheet), true; }},
+        {"WordCloud", [](const std::string& sheet, bool) { return Blocks::OpenWordCloudPPG(sheet), true; }},
     };
     return routes;
 }
