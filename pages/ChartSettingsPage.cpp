@@ -8,6 +8,7 @@
 #include "charts/CLO_Base.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
+#include "pages/ChartSettingsDiagrams.h"
 #include "pages/ChartSettingsGrid.h"
 #include "pages/PageData.h"
 #include "pages/PageFrame.h"
@@ -37,8 +38,9 @@ const ChartSettingsKind kChartSettingsKinds[] = {
     {"Canvas", "ScatterPlot3D", nullptr, nullptr, nullptr, true, true, true},
     {"Canvas", "LinePlot", nullptr, nullptr, nullptr, true, true, true},
     {"Canvas", "BubblePlot", nullptr, nullptr, nullptr, true, true, true},
-    {"Canvas", "Venn", nullptr, nullptr, nullptr, true, true, true},
-    {"Canvas", "WordCloud", nullptr, nullptr, nullptr, true, false, true},
+    {"Canvas", "Venn", &h_InitChartSettingsPPG_Venn, &h_EventsChartSettingsPPG_Venn, nullptr, true, true, true},
+    {"Canvas", "WordCloud", &h_InitChartSettingsPPG_WordCloud, &h_EventsChartSettingsPPG_WordCloud, nullptr, true,
+     false, true},
     {"Canvas", "Geo2D", nullptr, nullptr, nullptr, false, false, true},
     {"Canvas", "Dashboard", nullptr, nullptr, nullptr, false, false, false},
 };
