@@ -9,6 +9,7 @@
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "charts/CLO_Venn.h"
+#include "interaction/DataPopUpSeams.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
@@ -57,7 +58,8 @@ TEST_F(VennEditorWindow, ThreeSelectedColumnsBecomeAVennDiagramThroughTheNewChar
 
     const std::string shot = (fs::path(TARVO_BINARY_DIR) / "venn_editor.png").string();
     fs::remove(shot);
-    std::vector<std::string> prefilled;
+    std::vector<std::string> prefilled, reread;
+    bool reopened = false, cloudPage = false;
     std::string chart, settingsSuffix;
     bool pageOpened = false, created = false, shown = false, settingsOpened = false, shotTaken = false;
     std::vector<int32_t> counts;
@@ -136,6 +138,20 @@ TEST_F(VennEditorWindow, ThreeSelectedColumnsBecomeAVennDiagramThroughTheNewChar
                 headerPixels = tarvo::test::PixelsOfColour(shot, 0xDAE6EB, int(settingsAt.x), int(settingsAt.y),
                                                            int(settingsAt.x + settingsSize.x), int(settingsAt.y) + 300);
             }
+            // The button bar's "Edit Data" on the chart opens its page, filled from its file; the
+            // new-chart menu's word cloud opens its own page.
+            frames::OnMain(*pipelines, [&] {
+                pipelines->SendAppMessage("TUI", "OpenEditChart", {""});
+                Blocks::DataPopUps().OpenChartPage(Blocks::NewChartKind::WordCloud, "", false);
+            });
+            reopened = frames::WaitFor(*pipelines, [&] {
+                Blocks::PropertyPage* page = VennEditorPage(chart);
+                if (!page || page->dataStack.empty())
+                    return false;
+                reread = static_cast<Blocks::VennPPGData*>(page->dataStack.back())->SeriesInput;
+                cloudPage = Blocks::GetPpgIndex("Edit WordCloud") >= 0;
+                return true;
+            });
         }
         program.RequestQuit();
     });
@@ -151,6 +167,9 @@ TEST_F(VennEditorWindow, ThreeSelectedColumnsBecomeAVennDiagramThroughTheNewChar
     ASSERT_TRUE(shotTaken);
     EXPECT_GT(circlePixels, 500u) << "the first circle is drawn: " << shot;
     EXPECT_GT(headerPixels, 300u) << "Chart Settings is drawn beside it: " << shot;
+    ASSERT_TRUE(reopened) << "OpenEditChart opens the chart's Venn page";
+    EXPECT_EQ(reread, prefilled);
+    EXPECT_TRUE(cloudPage) << "the new-chart menu's word cloud opens Edit WordCloud";
 }
 
 } // namespace
