@@ -19,7 +19,7 @@ class CLO_Venn;
 class CLO_WordCloud;
 
 namespace UILib {
-class UIComboBox;
+struct UIComboBox;
 }
 
 namespace Blocks {

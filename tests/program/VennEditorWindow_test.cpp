@@ -9,6 +9,7 @@
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "charts/CLO_Venn.h"
+#include "interaction/ChartInput.h"
 #include "interaction/DataPopUpSeams.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
@@ -23,6 +24,8 @@
 #include "sheets/TileCache.h"
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
+#include "ui/forms/UIForm.h"
+#include "ui/forms/UIFormInputs.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +62,7 @@ TEST_F(VennEditorWindow, ThreeSelectedColumnsBecomeAVennDiagramThroughTheNewChar
     const std::string shot = (fs::path(TARVO_BINARY_DIR) / "venn_editor.png").string();
     fs::remove(shot);
     std::vector<std::string> prefilled, reread;
-    bool reopened = false, cloudPage = false;
+    bool reopened = false, cloudPage = false, titleSaved = false;
     std::string chart, settingsSuffix;
     bool pageOpened = false, created = false, shown = false, settingsOpened = false, shotTaken = false;
     std::vector<int32_t> counts;
@@ -140,18 +143,40 @@ TEST_F(VennEditorWindow, ThreeSelectedColumnsBecomeAVennDiagramThroughTheNewChar
             }
             // The button bar's "Edit Data" on the chart opens its page, filled from its file; the
             // new-chart menu's word cloud opens its own page.
-            frames::OnMain(*pipelines, [&] {
-                pipelines->SendAppMessage("TUI", "OpenEditChart", {""});
-                Blocks::DataPopUps().OpenChartPage(Blocks::NewChartKind::WordCloud, "", false);
-            });
+            frames::OnMain(*pipelines, [&] { pipelines->SendAppMessage("TUI", "OpenEditChart", {""}); });
             reopened = frames::WaitFor(*pipelines, [&] {
                 Blocks::PropertyPage* page = VennEditorPage(chart);
                 if (!page || page->dataStack.empty())
                     return false;
                 reread = static_cast<Blocks::VennPPGData*>(page->dataStack.back())->SeriesInput;
-                cloudPage = Blocks::GetPpgIndex("Edit WordCloud") >= 0;
                 return true;
             });
+            // A title typed into the page is saved when the input is left, and the pane reads it.
+            glm::vec2 titleAt(0.0f), away(0.0f);
+            frames::OnMain(*pipelines, [&] {
+                Blocks::PropertyPage* page = VennEditorPage(chart);
+                if (!page || !page->form || page->form->items.size() < 3)
+                    return;
+                const UILib::UIFormItem* row = page->form->items[2];
+                const UILib::UIFormTextInput* input = static_cast<Blocks::VennPPGData*>(page->dataStack.back())->InputItems[0];
+                titleAt = page->pos + glm::vec2(0.0f, 20.0f) + page->form->pos + row->pos + input->pos + input->dim * 0.5f;
+                away = page->pos + glm::vec2(30.0f, page->size.y - 20.0f);
+            });
+            const auto edited = [] {
+                Blocks::ChartInput* input = Blocks::CHI();
+                return input && input->EditText ? input->EditText->size() : size_t(0);
+            };
+            // A click on the page beside the input leaves it.
+            if (reopened && pointer.Click(titleAt.x, titleAt.y) &&
+                frames::WaitFor(*pipelines, [] { return Blocks::CHI() && Blocks::CHI()->IsFocused(); }, 20) &&
+                pointer.Type("pets", edited) && pointer.Click(away.x, away.y))
+                titleSaved = frames::WaitFor(*pipelines, [&] {
+                    return pane->Layout && pane->Layout->Details.Title == "pets";
+                }, 30);
+            frames::OnMain(*pipelines, [&] {
+                Blocks::DataPopUps().OpenChartPage(Blocks::NewChartKind::WordCloud, "", false);
+            });
+            cloudPage = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Edit WordCloud") >= 0; }, 20);
         }
         program.RequestQuit();
     });
@@ -170,6 +195,7 @@ TEST_F(VennEditorWindow, ThreeSelectedColumnsBecomeAVennDiagramThroughTheNewChar
     ASSERT_TRUE(reopened) << "OpenEditChart opens the chart's Venn page";
     EXPECT_EQ(reread, prefilled);
     EXPECT_TRUE(cloudPage) << "the new-chart menu's word cloud opens Edit WordCloud";
+    EXPECT_TRUE(titleSaved) << "a typed title reaches the chart file and the pane";
 }
 
 } // namespace
