@@ -43,11 +43,11 @@ constexpr float kLinkPageButtonWidth = 70.0f;
 constexpr float kLinkPageButtonHeight = 25.0f;
 constexpr float kLinkPageButtonGap = 9.0f;
 
-int CurrentPaneSlot() { return AppCore::ADIO ? AppCore::ADIO->SavedSettings.SelectedSheet : 0; }
+int LinkEditorPaneSlot() { return AppCore::ADIO ? AppCore::ADIO->SavedSettings.SelectedSheet : 0; }
 
 // The first input whose focus differs from the previous frame's takes the
 // new state; true when that input had the focus and lost it.
-bool TakeFocusChange(ChartLinkInputs& d)
+bool TakeLinkInputFocusChange(ChartLinkInputs& d)
 {
     const size_t count = std::min(d.InputItems.size(), d.InputFocus.size());
     for (size_t i = 0; i < count; ++i) {
@@ -140,7 +140,7 @@ bool DrawChartLinkPage(PropertyPage& page, ChartLinkInputs& d, const std::string
         else
             focus->ClearFocus(7, tag);
     }
-    const bool left = TakeFocusChange(d);
+    const bool left = TakeLinkInputFocusChange(d);
 
     const bool existing = !page.subject.empty();
     const float top = y + h - kLinkPageButtonHeight - kLinkPageButtonGap;
@@ -228,7 +228,7 @@ std::string ChartLinkFilePath(const std::string& sheet)
 std::vector<std::string> WorksheetSelectionLinks(size_t maxColumns)
 {
     SheetManager* sheets = SMGR();
-    AppCore::TUI_PaneBase* pane = sheets ? sheets->GetVisibleWorkSheet(CurrentPaneSlot()) : nullptr;
+    AppCore::TUI_PaneBase* pane = sheets ? sheets->GetVisibleWorkSheet(LinkEditorPaneSlot()) : nullptr;
     auto* worksheet = dynamic_cast<AppCore::WorkSheet*>(pane);
     if (!worksheet || worksheet->State.CellSelections.empty())
         return {};
@@ -249,7 +249,7 @@ std::vector<std::string> WorksheetSelectionLinks(size_t maxColumns)
 bool WalkDataSheetSelection(const std::function<DataSheetWalkStep(const DataSheetPick&)>& visit)
 {
     SheetManager* sheets = SMGR();
-    AppCore::TUI_PaneBase* pane = sheets ? sheets->GetVisibleDataSheet(CurrentPaneSlot()) : nullptr;
+    AppCore::TUI_PaneBase* pane = sheets ? sheets->GetVisibleDataSheet(LinkEditorPaneSlot()) : nullptr;
     auto* data = dynamic_cast<AppCore::DataSheet*>(pane);
     if (!data || !data->Config)
         return false;

@@ -23,7 +23,7 @@ namespace {
 const char* const kDiagramMargin = "15";
 
 // Adds the items made since the form held `from` items to the section's header.
-void UnderHeader(UILib::UIForm& form, size_t from, UILib::UIFormCollapserButton* header)
+void UnderDiagramHeader(UILib::UIForm& form, size_t from, UILib::UIFormCollapserButton* header)
 {
     for (size_t i = from; i < form.items.size(); ++i)
         header->AddItem(form.items[i]);
@@ -39,14 +39,14 @@ UILib::UIFormCollapserButton* DiagramHeader(PropertyPage& page, ChartSettingsPPG
 
 // The chart is in no pane (its records are not loaded): the section says so
 // and binds nothing.
-void NotShownNote(PropertyPage& page, UILib::UIFormCollapserButton* header)
+void DiagramNotShownNote(PropertyPage& page, UILib::UIFormCollapserButton* header)
 {
     const size_t from = page.form->items.size();
     UILib::UIFormText* note = UILib::AddText(*page.form, "This chart is shown in no pane: open its sheet to edit it.");
     note->marginLeftText = note->marginRightText = kDiagramMargin;
     note->format.fontIndex = BaseFont();
     UILib::AddSpacer(*page.form, 9.0f);
-    UnderHeader(*page.form, from, header);
+    UnderDiagramHeader(*page.form, from, header);
 }
 
 void DiagramSpacer(UILib::UIForm& form) { UILib::AddSpacer(form, 9.0f); }
@@ -82,7 +82,7 @@ void DiagramCheck(UILib::UIForm& form, bool& flag, const std::string& label)
 }
 
 // A combo's selection moved away from what was seen: taken into the record.
-bool TakeSelection(const UILib::UIComboBox* combo, int32_t& seen, int& target)
+bool TakeVennSelection(const UILib::UIComboBox* combo, int32_t& seen, int& target)
 {
     if (!combo || combo->selected == seen)
         return false;
@@ -101,7 +101,7 @@ void PadVennFormat(VennFormat& format)
 }
 
 template <class Section>
-Section* SectionOnTop(PropertyPage& page)
+Section* DiagramSectionOnTop(PropertyPage& page)
 {
     return page.dataStack.size() < 2 ? nullptr : static_cast<Section*>(static_cast<ChartSettingsPPGData_Base*>(
                                                      page.dataStack.back()));
@@ -124,10 +124,10 @@ void h_InitChartSettingsPPG_Venn(PropertyPage& page)
     UILib::UIFormCollapserButton* labels = DiagramHeader(page, *shared, "Data Label Options ");
     d->DataLabelOpen = &labels->open;
     if (!d->Layout) {
-        NotShownNote(page, labels);
+        DiagramNotShownNote(page, labels);
         UILib::UIFormCollapserButton* shape = DiagramHeader(page, *shared, "Shape ");
         d->ShapeOpen = &shape->open;
-        NotShownNote(page, shape);
+        DiagramNotShownNote(page, shape);
         shape->SetState(false, false);
         return;
     }
@@ -158,7 +158,7 @@ void h_InitChartSettingsPPG_Venn(PropertyPage& page)
     d->FontChip.sliders.MakeSlider(form, "Left/Right Alignment", format.FontAlignment[0], {0.0f, 1.0f},
                                    kDiagramMargin);
     d->FontChip.sliders.MakeSlider(form, "Label Shift", format.LabelShift, {-1.0f, 1.0f}, kDiagramMargin);
-    UnderHeader(form, from, labels);
+    UnderDiagramHeader(form, from, labels);
 
     UILib::UIFormCollapserButton* shape = DiagramHeader(page, *shared, "Shape ");
     d->ShapeOpen = &shape->open;
@@ -179,13 +179,13 @@ void h_InitChartSettingsPPG_Venn(PropertyPage& page)
     DiagramSpacer(form);
     d->FlipSeen = format.FlipVenn3;
     DiagramCheck(form, format.FlipVenn3, "Reverse Venn Diagram");
-    UnderHeader(form, from, shape);
+    UnderDiagramHeader(form, from, shape);
     shape->SetState(false, false);
 }
 
 bool h_EventsChartSettingsPPG_Venn(PropertyPage& page)
 {
-    auto* d = SectionOnTop<ChartSettingsPPGData_Venn>(page);
+    auto* d = DiagramSectionOnTop<ChartSettingsPPGData_Venn>(page);
     if (!d || !d->Layout || !d->Format)
         return false;
     VennFormat& format = *d->Format;
@@ -193,9 +193,9 @@ bool h_EventsChartSettingsPPG_Venn(PropertyPage& page)
     bool changed = false, result = false;
     if (d->DataLabelOpen && *d->DataLabelOpen) {
         // One combo or check box change per frame; the next waits a frame.
-        if (TakeSelection(d->PrimaryTextCombo, d->PrimaryTextSeen, format.LabelTypes[0]) ||
-            TakeSelection(d->SecondaryTextCombo, d->SecondaryTextSeen, format.LabelTypes[1]) ||
-            TakeSelection(d->PrimarySepCombo, d->PrimarySepSeen, format.PrimarySep)) {
+        if (TakeVennSelection(d->PrimaryTextCombo, d->PrimaryTextSeen, format.LabelTypes[0]) ||
+            TakeVennSelection(d->SecondaryTextCombo, d->SecondaryTextSeen, format.LabelTypes[1]) ||
+            TakeVennSelection(d->PrimarySepCombo, d->PrimarySepSeen, format.PrimarySep)) {
             changed = true;
         } else if (format.Reverse != d->ReverseSeen) {
             d->ReverseSeen = format.Reverse;
@@ -246,7 +246,7 @@ void h_InitChartSettingsPPG_WordCloud(PropertyPage& page)
     UILib::UIFormCollapserButton* header = DiagramHeader(page, *shared, "WordCloud ");
     d->WordCloudOpen = &header->open;
     if (!d->Layout) {
-        NotShownNote(page, header);
+        DiagramNotShownNote(page, header);
         return;
     }
     d->Format = &d->Layout->Format;
@@ -257,12 +257,12 @@ void h_InitChartSettingsPPG_WordCloud(PropertyPage& page)
     DiagramSpacer(form);
     d->WordSliders.MakeSlider(form, "Vertical Percent", d->Format->PreferHorizontal, {0.0f, 1.0f}, kDiagramMargin);
     d->WordSliders.MakeSlider(form, "Word Density", d->Format->WordDensity, {0.25f, 3.0f}, kDiagramMargin);
-    UnderHeader(form, from, header);
+    UnderDiagramHeader(form, from, header);
 }
 
 bool h_EventsChartSettingsPPG_WordCloud(PropertyPage& page)
 {
-    auto* d = SectionOnTop<ChartSettingsPPGData_WordCloud>(page);
+    auto* d = DiagramSectionOnTop<ChartSettingsPPGData_WordCloud>(page);
     if (!d || !d->Layout || !d->Format || !d->WordCloudOpen || !*d->WordCloudOpen)
         return false;
     if (d->BackgroundChip.CheckEvents(page, "Background", 0) || d->BackgroundChip.SyncColor()) {

@@ -13,13 +13,13 @@
 namespace pages_test {
 namespace {
 
-const char* const kVenn = "Edit Venn Diagram";
+const char* const kVennEditor = "Edit Venn Diagram";
 
 class VennEditorTest : public ChartLinkEditorTest {
 protected:
     Blocks::VennPPGData& Venn(const std::string& subject)
     {
-        Blocks::PropertyPage* page = Editor(kVenn, subject);
+        Blocks::PropertyPage* page = Editor(kVennEditor, subject);
         EXPECT_NE(page, nullptr) << subject;
         return DataOf<Blocks::VennPPGData>(*page);
     }
@@ -57,15 +57,15 @@ TEST_F(VennEditorTest, OnePagePerSheetAndOneForANewChart)
     Blocks::OpenVennPPG(a);
     Blocks::OpenVennPPG(b);
     Draw();
-    EXPECT_EQ(Blocks::GetPpgIndexes(kVenn).size(), 3u) << "a second open raises the page open for that name";
-    Blocks::PropertyPage* fresh = Editor(kVenn, "");
+    EXPECT_EQ(Blocks::GetPpgIndexes(kVennEditor).size(), 3u) << "a second open raises the page open for that name";
+    Blocks::PropertyPage* fresh = Editor(kVennEditor, "");
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->nameSuffix, "");
     EXPECT_EQ(fresh->pos, glm::vec2(100.0f, 150.0f));
     EXPECT_EQ(fresh->size, glm::vec2(375.0f, 405.0f));
     EXPECT_EQ(fresh->minSize, glm::vec2(170.0f, 65.0f));
-    EXPECT_EQ(Editor(kVenn, a)->nameSuffix, ": " + a);
-    EXPECT_TRUE(ppgm().IsTop(Editor(kVenn, b)->index));
+    EXPECT_EQ(Editor(kVennEditor, a)->nameSuffix, ": " + a);
+    EXPECT_TRUE(ppgm().IsTop(Editor(kVennEditor, b)->index));
     EXPECT_EQ(Venn(a).InputItems.size(), 5u);
     EXPECT_EQ(Venn(a).InputItems[2]->itemName, "VennPPG_" + a + "_Category 1");
     EXPECT_EQ(Venn("").InputItems[0]->itemName, "VennPPG__Title");
@@ -98,11 +98,11 @@ TEST_F(VennEditorTest, AChartFileIsShownNormalisedAndTheFirstSaveWritesOneSetOfT
         EXPECT_EQ(Venn(c.sheet).SeriesInput, c.shown) << c.what;
         EXPECT_EQ(Venn(c.sheet).Details.Gaps, c.gaps) << c.what;
 
-        Leave<Blocks::VennPPGData>(kVenn, c.sheet, 3, "=Sheet1!B1:B9");
+        Leave<Blocks::VennPPGData>(kVennEditor, c.sheet, 3, "=Sheet1!B1:B9");
         EXPECT_EQ(log->heard, std::vector<std::string>{"UpdateChart VennPPG " + c.sheet}) << c.what;
         log->heard.clear();
         // Left again unedited: nothing is written or sent.
-        Leave<Blocks::VennPPGData>(kVenn, c.sheet, 3, "=Sheet1!B1:B9");
+        Leave<Blocks::VennPPGData>(kVennEditor, c.sheet, 3, "=Sheet1!B1:B9");
         EXPECT_TRUE(log->heard.empty()) << c.what;
         ChartBase details;
         std::vector<VennData> sets;
@@ -159,7 +159,7 @@ TEST_F(VennEditorTest, SheetMessages)
     }
     Blocks::OpenVennPPG(sheet);
     Draw();
-    Blocks::PropertyPage* page = Editor(kVenn, sheet);
+    Blocks::PropertyPage* page = Editor(kVennEditor, sheet);
     ASSERT_NE(page, nullptr);
     Blocks::VennPPGData& d = Venn(sheet);
     struct Case {
@@ -192,7 +192,7 @@ TEST_F(VennEditorTest, SheetMessages)
     EXPECT_EQ(page->nameSuffix, ": " + sheet) << "the title keeps the old name";
     EXPECT_EQ(Blocks::UpdateVennPPG(*page, "DeleteSheet", {"Pets Venn"}), 1);
     Draw();
-    EXPECT_EQ(Editor(kVenn, "Pets Venn"), nullptr);
+    EXPECT_EQ(Editor(kVennEditor, "Pets Venn"), nullptr);
     EXPECT_TRUE(log->heard.empty()) << "nothing written or sent";
 }
 
@@ -201,13 +201,13 @@ TEST_F(VennEditorTest, CreateMakesTheChartSheetAndCancelMakesNothing)
     ShowWorksheet({{0, 1, 2, 8}});
     OpenNew();
     Click(kCancel);
-    EXPECT_EQ(Editor(kVenn, ""), nullptr);
+    EXPECT_EQ(Editor(kVennEditor, ""), nullptr);
     EXPECT_EQ(ChartSheetsOfType("Venn").size(), 0u);
 
     OpenNew();
     Venn("").SeriesInput[0] = "Pets";
     Click(kConfirm);
-    EXPECT_EQ(Editor(kVenn, ""), nullptr);
+    EXPECT_EQ(Editor(kVennEditor, ""), nullptr);
     const std::vector<std::string> charts = ChartSheetsOfType("Venn");
     ASSERT_EQ(charts.size(), 1u);
     EXPECT_EQ(charts[0].rfind("Venn", 0), 0u) << charts[0];
@@ -227,7 +227,7 @@ TEST_F(VennEditorTest, CreateMakesTheChartSheetAndCancelMakesNothing)
     // Cancel on an existing chart: the saved edit stays and the pane reloads.
     Blocks::OpenVennPPG(charts[0]);
     Draw();
-    Leave<Blocks::VennPPGData>(kVenn, charts[0], 0, "Saved");
+    Leave<Blocks::VennPPGData>(kVennEditor, charts[0], 0, "Saved");
     log->heard.clear();
     Click(kCancel);
     EXPECT_EQ(log->heard, std::vector<std::string>{"UpdateChart VennPPG " + charts[0]});

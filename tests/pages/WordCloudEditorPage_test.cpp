@@ -13,13 +13,13 @@
 namespace pages_test {
 namespace {
 
-const char* const kCloud = "Edit WordCloud";
+const char* const kCloudEditor = "Edit WordCloud";
 
 class WordCloudEditorTest : public ChartLinkEditorTest {
 protected:
     Blocks::WordCloudPPGData& Cloud(const std::string& subject)
     {
-        Blocks::PropertyPage* page = Editor(kCloud, subject);
+        Blocks::PropertyPage* page = Editor(kCloudEditor, subject);
         EXPECT_NE(page, nullptr) << subject;
         return DataOf<Blocks::WordCloudPPGData>(*page);
     }
@@ -89,10 +89,10 @@ TEST_F(WordCloudEditorTest, ALeftInputSavesOneSeriesAndTheFormatAsRead)
     Draw();
     EXPECT_EQ(Cloud(sheet).SeriesInput, (std::vector<std::string>{"Words", "=Sheet1!A1:A9", "=Sheet1!B1:B9", ""}));
     EXPECT_EQ(Cloud(sheet).InputItems[3]->itemName, "WordCloudPPG_" + sheet + "_Sentiments");
-    Leave<Blocks::WordCloudPPGData>(kCloud, sheet, 3, "=Sheet1!C1:C9");
+    Leave<Blocks::WordCloudPPGData>(kCloudEditor, sheet, 3, "=Sheet1!C1:C9");
     EXPECT_EQ(log->heard, std::vector<std::string>{"UpdateChart WordCloudPPG " + sheet});
     log->heard.clear();
-    Leave<Blocks::WordCloudPPGData>(kCloud, sheet, 1, "=Sheet1!A1:A9");
+    Leave<Blocks::WordCloudPPGData>(kCloudEditor, sheet, 1, "=Sheet1!A1:A9");
     EXPECT_TRUE(log->heard.empty()) << "an unchanged text writes nothing";
 
     ChartBase details;
@@ -102,10 +102,10 @@ TEST_F(WordCloudEditorTest, ALeftInputSavesOneSeriesAndTheFormatAsRead)
     EXPECT_EQ(series, (std::vector<WordCloudData>{{"=Sheet1!A1:A9", "=Sheet1!B1:B9", "=Sheet1!C1:C9"}}));
     EXPECT_EQ(read, format);
 
-    Blocks::PropertyPage& page = *Editor(kCloud, sheet);
+    Blocks::PropertyPage& page = *Editor(kCloudEditor, sheet);
     for (const char* message : {"UpdateChart", "DeleteSheet", "RenameSheet"})
         EXPECT_EQ(Blocks::UpdateWordCloudPPG(page, message, {"WordCloudPPG", sheet}), 0) << message;
-    EXPECT_EQ(Editor(kCloud, sheet), &page) << "its own messages leave it open";
+    EXPECT_EQ(Editor(kCloudEditor, sheet), &page) << "its own messages leave it open";
 }
 
 TEST_F(WordCloudEditorTest, CreateMakesACloudWithItsDarkFill)
