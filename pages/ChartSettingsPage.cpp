@@ -10,6 +10,7 @@
 #include "interaction/PPGManager.h"
 #include "pages/ChartSettingsBar.h"
 #include "pages/ChartSettingsBubble.h"
+#include "pages/ChartSettingsDiagrams.h"
 #include "pages/ChartSettingsGrid.h"
 #include "pages/ChartSettingsLinePie.h"
 #include "pages/PageData.h"
@@ -43,8 +44,9 @@ const ChartSettingsKind kChartSettingsKinds[] = {
      true},
     {"Canvas", "BubblePlot", &h_InitChartSettingsPPG_BubblePlot, &h_EventsChartSettingsPPG_BubblePlot, nullptr, true,
      true, true},
-    {"Canvas", "Venn", nullptr, nullptr, nullptr, true, true, true},
-    {"Canvas", "WordCloud", nullptr, nullptr, nullptr, true, false, true},
+    {"Canvas", "Venn", &h_InitChartSettingsPPG_Venn, &h_EventsChartSettingsPPG_Venn, nullptr, true, true, true},
+    {"Canvas", "WordCloud", &h_InitChartSettingsPPG_WordCloud, &h_EventsChartSettingsPPG_WordCloud, nullptr, true,
+     false, true},
     {"Canvas", "Geo2D", nullptr, nullptr, nullptr, false, false, true},
     {"Canvas", "Dashboard", nullptr, nullptr, nullptr, false, false, false},
 };

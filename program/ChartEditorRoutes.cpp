@@ -7,6 +7,8 @@
 #include "pages/BubblePlotPage.h"
 #include "pages/LinePlotPage.h"
 #include "pages/PieChartPage.h"
+#include "pages/VennEditorPage.h"
+#include "pages/WordCloudEditorPage.h"
 
 namespace Tarvo {
 
@@ -33,6 +35,8 @@ const std::vector<ChartEditorRoute>& ChartEditorRoutes()
          }},
         {"LinePlot", [](const std::string& sheetName, bool) { Blocks::OpenLinePlotPPG(sheetName); return true; }},
         {"Pie", [](const std::string& sheetName, bool) { Blocks::OpenPieChartPPG(sheetName); return true; }},
+        {"Venn", [](const std::string& sheet, bool) { return Blocks::OpenVennPPG(sheet), true; }},
+        {"WordCloud", [](const std::string& sheet, bool) { return Blocks::OpenWordCloudPPG(sheet), true; }},
     };
     return routes;
 }
