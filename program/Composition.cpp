@@ -13,6 +13,7 @@
 #include "charts/ChartSeams.h"
 #include "core/LogManager.h"
 #include "core/ch_ThreadPool.h"
+#include "dashboards/CDR_Dashboard.h"
 #include "dashboards/DashboardChartPairs.h"
 #include "dashboards/WidgetValueHelper.h"
 #include "data/FradSeams.h"
@@ -729,8 +730,6 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         if (Blocks::TabManager* tabs = Blocks::TM()) {
             if (!tabs->links.EvalState)
                 out.push_back("data graph: data sheet tab icons keep their plain colour (no evaluation state)");
-            if (!tabs->links.Dashboard)
-                out.push_back("dashboards: a tab dragged over a shown dashboard is not taken");
         }
         if (dynamic_cast<ProgramSheetPanes*>(&sheets->Panes())) {
             for (std::string& line : DataSheetPageStandIns())
@@ -799,6 +798,12 @@ void Program::Start(int argc, const char* const* argv, std::ostream& err)
         if (index < 0 || index >= static_cast<int32_t>(graph->Nodes.size()))
             return std::nullopt;
         return Blocks::TabEvalState{graph->Nodes[index].EvalDirty, graph->Nodes[index].EvalRes};
+    };
+    // A tab dragged over a shown dashboard goes to its layout editor.
+    interaction.Tabs.links.Dashboard = [](AppCore::TUI_PaneBase* pane) -> Blocks::TabDashboardLink* {
+        auto* chart = dynamic_cast<AppCore::ChartSheet*>(pane);
+        auto* editor = chart ? dynamic_cast<CDR_Dashboard*>(chart->Drawer.get()) : nullptr;
+        return editor ? editor->TabLink() : nullptr;
     };
     m_sheetServices = std::make_unique<ProgramSheetServices>();
     sheets.SetServices(m_sheetServices.get());
