@@ -28,6 +28,12 @@ struct DashboardEditorLinks {
     // Opens the pane editor on the dashboard's selected pane; the pane's type
     // chooses the tab shown first.
     std::function<void(const std::string& paneType)> openPaneEditor;
+    // Opens a page by its name ("AddData" with the dashboard's sheet,
+    // "ChartSettings", "DashLayout", "DashExplore", "InspectGraph"); false
+    // when the program has no such page. Until a page exists its menu entry
+    // is left out.
+    std::function<bool(const std::string& page, const std::string& argument)> openPage;
+    std::function<bool(const std::string& page)> hasPage;
 };
 
 class CDR_Dashboard : public CDR_Base {
@@ -103,6 +109,8 @@ public:
     // there is more than the root, the two splits and, once the pane editor
     // is installed, "Settings".
     std::vector<std::string> ContextMenuEntries(int pane) const;
+    // The page entries of the menu without a page to open.
+    static std::vector<std::string> MissingMenuPages();
     // Carries out a chosen entry for RightClickPane, then forgets the pane.
     void ProcessDashContextClick(std::string entry);
     int32_t RightClickPane = -1;
