@@ -13,6 +13,7 @@
 
 #include "charts/CDR_Base.h"
 #include "dashboards/DPaneNode.h"
+#include "interaction/TabManager.h"
 
 namespace Blocks {
 class ChartSConfig;
@@ -27,6 +28,12 @@ struct DashboardEditorLinks {
     // Opens the pane editor on the dashboard's selected pane; the pane's type
     // chooses the tab shown first.
     std::function<void(const std::string& paneType)> openPaneEditor;
+    // Opens a page by its name ("AddData" with the dashboard's sheet,
+    // "ChartSettings", "DashLayout", "DashExplore", "InspectGraph"); false
+    // when the program has no such page. Until a page exists its menu entry
+    // is left out.
+    std::function<bool(const std::string& page, const std::string& argument)> openPage;
+    std::function<bool(const std::string& page)> hasPage;
 };
 
 class CDR_Dashboard : public CDR_Base {
@@ -51,6 +58,9 @@ public:
     // One frame of a resize drag of a divider: follows the mouse while the
     // left button is down and ends with its release.
     void DrawDragging();
+    // The live preview of a leaf pane's sheet in the pane's rectangle, or
+    // the sheet's name when it has none.
+    void DrawPreview(int pane, const ImRect& r);
     // A pane's rectangle on screen.
     ImRect PaneRect(int pane) const;
 
@@ -74,12 +84,33 @@ public:
     void DeleteCrawl(int pane, const std::vector<int>& removed, std::vector<int>& indexMap,
                      std::vector<DPaneNode>& rebuilt);
 
+    // ---- Sheet tabs dropped on a pane ----
+    // What a dropped sheet gets: taken with a pane type, a warning that asks
+    // first (a chart fed from the server), a refusal with a status text, or
+    // nothing (no such sheet, another kind of sheet).
+    struct TabDropVerdict {
+        enum Kind { Nothing, Take, Ask, Refuse };
+        Kind Action = Nothing;
+        std::string Type;
+        std::string Report;
+    };
+    // Kind as the tab bar has it: 0 worksheet, 1 data sheet, 3 chart sheet.
+    static TabDropVerdict CheckTabDrop(const std::string& name, int kind);
+    // Drops the tab bar's dragged sheet on the pane under the mouse.
+    void ProcessTabDrop();
+    void ProcessTabDrop(const std::string& name, int kind);
+    // The tab bar's view of the editor while a tab is dragged over it.
+    Blocks::TabDashboardLink* TabLink() { return &DropLink; }
+    static constexpr int32_t kDropTargetColor = 0x0071BC;
+
     // ---- Pane context menu ----
     // The entries of the menu for a pane: ">Pane Options", a "Go to" entry
     // for a pane showing a sheet, "Clear" for a typed pane, "Delete" when
     // there is more than the root, the two splits and, once the pane editor
     // is installed, "Settings".
     std::vector<std::string> ContextMenuEntries(int pane) const;
+    // The page entries of the menu without a page to open.
+    static std::vector<std::string> MissingMenuPages();
     // Carries out a chosen entry for RightClickPane, then forgets the pane.
     void ProcessDashContextClick(std::string entry);
     int32_t RightClickPane = -1;
@@ -142,7 +173,19 @@ private:
     void BeginPaneEdit();
     void RecordPaneEdit();
 
+    class TabDropLink : public Blocks::TabDashboardLink {
+    public:
+        explicit TabDropLink(CDR_Dashboard& editor) : Editor(editor) {}
+        bool& TabDrop() override;
+        int SelectedPane() override;
+        std::string SheetName() override;
+
+    private:
+        CDR_Dashboard& Editor;
+    };
+
     CLO_Dashboard* Dash = nullptr;
+    TabDropLink DropLink{*this};
     std::vector<DPaneNode> PanesBeforeEdit;
     bool PaneEditOpen = false;
 };

@@ -9,6 +9,8 @@
 #include "app/user_AppDataIO.h"
 #include "dashboards/CLO_Dashboard.h"
 #include "dashboards/DPaneCard.h"
+#include <imgui.h>
+#include <imgui_internal.h>
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibText.h"
 #include "ui/core/UILines.h"
@@ -71,8 +73,13 @@ void CDR_Dashboard::DrawDashboard()
     for (int i = 0; i < static_cast<int>(panes.size()); ++i) {
         DPaneNode& pane = panes[i];
         const ImRect r = PaneRect(i);
-        if (pane.Children.empty() && !Dragging && (active || RightClickPane == i) &&
-            PointIn(mouse, Shrunk(r, HandleSize / 2.0f))) {
+        // While a sheet tab is dragged over the dashboard the tab bar has
+        // the mouse; the leaf under it is the drop target.
+        if (Dash->TabDropActive) {
+            if (pane.Children.empty() && PointIn(mouse, r))
+                Dash->HoverPane = i;
+        } else if (pane.Children.empty() && !Dragging && (active || RightClickPane == i) &&
+                   PointIn(mouse, Shrunk(r, HandleSize / 2.0f))) {
             Dash->HoverPane = i;
             if (UILib::DoubleClicked() && links.openPaneEditor) {
                 Dash->SelectedPane = i;
@@ -89,8 +96,7 @@ void CDR_Dashboard::DrawDashboard()
         if (pane.Card)
             pane.Card->DrawCard(r, Zoom);
         else if (!pane.Sheet.empty() && pane.Children.empty())
-            // Until the pane shows its sheet live, it names it.
-            UILib::UIAddTextBB(r, pane.Sheet, 0x808080, glm::vec2(0.5f, 0.5f));
+            DrawPreview(i, r);
     }
 
     if (data.HasBorder) {
@@ -107,8 +113,20 @@ void CDR_Dashboard::DrawDashboard()
     }
     if (Dash->SelectedPane >= 0 && Dash->SelectedPane < static_cast<int>(panes.size()))
         UILib::UIDrawBBOutline(PaneRect(Dash->SelectedPane), kSelectionColor, 2.0f + data.BorderSize);
-    if (Dash->HoverPane >= 0)
+    if (Dash->TabDropActive) {
+        if (Dash->HoverPane >= 0) {
+            const ImRect target = PaneRect(Dash->HoverPane);
+            UILib::UIDrawAlphaBB(target, kDropTargetColor, 0.15f);
+            UILib::UIDrawBBOutline(target, kDropTargetColor, 3.0f);
+        }
+        // The release ends the drag over the dashboard: the sheet is dropped once.
+        if (!UILib::MouseDown()) {
+            ProcessTabDrop();
+            Dash->TabDropActive = false;
+        }
+    } else if (Dash->HoverPane >= 0) {
         UILib::UIDrawBBOutline(PaneRect(Dash->HoverPane), HighlightColor, 2.0f + data.BorderSize);
+    }
     if (!Dash->StatusText.empty())
         UILib::UIAddTextBB(ImRect(root.Min.x + 8.0f, root.Min.y + 8.0f, root.Max.x - 8.0f, root.Min.y + 40.0f),
                            Dash->StatusText, 0xC00000, glm::vec2(0.0f, 0.0f));
@@ -120,6 +138,26 @@ void CDR_Dashboard::DrawDashboard()
     if (Dash->SelectedPane > 0 && Dash->SelectedPane < static_cast<int>(panes.size()) &&
         panes[Dash->SelectedPane].Card)
         panes[Dash->SelectedPane].Card->DrawOverlay();
+}
+
+void CDR_Dashboard::DrawPreview(int pane, const ImRect& r)
+{
+    CLO_Dashboard::PreviewData* preview = Dash->GetDashPreview(pane);
+    if (!preview || !preview->Drawer || r.GetWidth() <= 1.0f || r.GetHeight() <= 1.0f) {
+        // A sheet without a live preview is named.
+        UILib::UIAddTextBB(r, Dash->PaneNodes[pane].Sheet, 0x808080, glm::vec2(0.5f, 0.5f));
+        return;
+    }
+    *preview->X = r.Min.x;
+    *preview->Y = r.Min.y;
+    *preview->W = r.GetWidth();
+    *preview->H = r.GetHeight();
+    const bool clip = ImGui::GetCurrentContext() && ImGui::GetCurrentWindowRead();
+    if (clip)
+        ImGui::PushClipRect(r.Min, r.Max, true);
+    preview->Drawer->Draw();
+    if (clip)
+        ImGui::PopClipRect();
 }
 
 void CDR_Dashboard::DrawDragging()

@@ -27,6 +27,23 @@ std::string GoToEntry(int tabType)
     }
 }
 
+// The menu entries that open a page, with the page's name.
+struct MenuPage {
+    const char* entry;
+    const char* page;
+};
+constexpr MenuPage kMenuPages[] = {{"Add Item to Pane", "AddData"},
+                                   {"Dashboard Settings", "ChartSettings"},
+                                   {"Dashboard Layout", "DashLayout"},
+                                   {"Explore Pane Tree", "DashExplore"},
+                                   {"View Global Graph", "InspectGraph"}};
+
+bool MenuPageOpens(const MenuPage& page)
+{
+    const DashboardEditorLinks& links = CDR_Dashboard::links;
+    return links.openPage && links.hasPage && links.hasPage(page.page);
+}
+
 // A mouse that moved further than this from the right press pans the view.
 constexpr float kMenuSlop = 7.0f;
 
@@ -48,13 +65,28 @@ std::vector<std::string> CDR_Dashboard::ContextMenuEntries(int pane) const
         }
     if (!node.Type.empty())
         entries.push_back("Clear");
+    else if (MenuPageOpens(kMenuPages[0]))
+        entries.push_back(kMenuPages[0].entry);
     if (Dash->PaneNodes.size() > 1)
         entries.push_back("Delete");
     entries.push_back("Split Vertical");
     entries.push_back("Split Horizontal");
     if (links.openPaneEditor)
         entries.push_back("Settings");
+    entries.push_back(">Dashboard Options");
+    for (const MenuPage& page : kMenuPages)
+        if (&page != &kMenuPages[0] && MenuPageOpens(page))
+            entries.push_back(page.entry);
     return entries;
+}
+
+std::vector<std::string> CDR_Dashboard::MissingMenuPages()
+{
+    std::vector<std::string> missing;
+    for (const MenuPage& page : kMenuPages)
+        if (!MenuPageOpens(page))
+            missing.emplace_back(page.entry);
+    return missing;
 }
 
 void CDR_Dashboard::ProcessDashContextClick(std::string entry)
@@ -82,6 +114,12 @@ void CDR_Dashboard::ProcessDashContextClick(std::string entry)
     } else if (entry == "Settings" && links.openPaneEditor) {
         Dash->SelectedPane = pane;
         links.openPaneEditor(node.Type);
+    } else {
+        for (const MenuPage& page : kMenuPages)
+            if (entry == page.entry && MenuPageOpens(page)) {
+                links.openPage(page.page, &page == &kMenuPages[0] ? Dash->SheetName : std::string());
+                break;
+            }
     }
 }
 

@@ -78,6 +78,7 @@ void CLO_Dashboard::Init()
     UpdateChildren();
     UpdateDim();
     CLO_Base::Init();
+    SyncDashPreview();
 }
 
 void CLO_Dashboard::FullUpdate() { Init(); }
@@ -86,6 +87,7 @@ void CLO_Dashboard::Reset()
 {
     std::printf("Got to CLO_Dashboard::Reset for Pane %d\n", PaneID);
     DashData = DashboardData();
+    Previews.clear();
     PaneNodes.clear();
     ExplorerList.clear();
     BorderLines.clear();

@@ -5,23 +5,48 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <glm/vec2.hpp>
 
+#include "charts/CDR_Base.h"
 #include "charts/CLO_Base.h"
+#include "charts/ChartSeams.h"
 #include "charts/CoreChartTypes.h"
 #include "dashboards/DPaneNode.h"
 #include "dashboards/DashboardData.h"
 
 namespace Blocks {
 class ChartSConfig;
-}
+class Coordinate;
+} // namespace Blocks
 
-class CLO_Dashboard : public virtual CLO_Base {
+class CLO_Dashboard : public virtual CLO_Base, public DashboardLayoutLink {
 public:
+    // The live chart a pane shows of a sheet: a layout and drawer pair made
+    // with the pane id -1 (a preview), drawn into the four cells, which the
+    // editor writes every frame. One entry per sheet name.
+    struct PreviewData {
+        PreviewData() = default;
+        PreviewData(const PreviewData&) = delete;
+        PreviewData& operator=(const PreviewData&) = delete;
+        // The drawer reads its layout, so it goes first.
+        ~PreviewData();
+        std::string Sheet;
+        std::unique_ptr<CLO_Base> Layout;
+        std::unique_ptr<CDR_Base> Drawer;
+        std::unique_ptr<float> X = std::make_unique<float>(0.0f);
+        std::unique_ptr<float> Y = std::make_unique<float>(0.0f);
+        std::unique_ptr<float> W = std::make_unique<float>(0.0f);
+        std::unique_ptr<float> H = std::make_unique<float>(0.0f);
+        // The sheet configuration made for a worksheet or data sheet preview;
+        // a chart sheet's belongs to the sheet manager.
+        std::unique_ptr<Blocks::ChartSConfig> Config;
+    };
+
     // One row of the pane explorer.
     struct ExpNode {
         int32_t PaneIndex = 0;
@@ -45,6 +70,41 @@ public:
     // The open layout of the dashboard sheet of that name (the first one shown
     // in a pane), or null.
     static CLO_Dashboard* GetPtr(const std::string& sheet);
+    // The dashboards shown in a chart pane, in the order of the project's
+    // chart sheets.
+    static std::vector<CLO_Dashboard*> GetAll();
+
+    // ---- Live previews of the sheets the panes show ----
+    // Refreshes the preview of a sheet, or builds it for the pane at that
+    // rectangle; null for an empty rectangle or sheet name, a pane outside
+    // the list, or a sheet that has no preview (only charts of the preview
+    // types, worksheets and data sheets have one).
+    PreviewData* AddPreviewSheet(const std::string& sheet, float x, float y, float w, float h, int pane);
+    // The preview of the pane's sheet, built at the pane's rectangle when
+    // there is none yet.
+    PreviewData* GetDashPreview(int pane);
+    // Refreshes or builds the preview of every pane, in index order.
+    void SyncDashPreview();
+    // A cell change reached the dashboard: the previews whose sources it
+    // overlaps are flagged; true while the dashboard has flagged previews.
+    bool BroadcastEvalUpdate(const std::vector<Blocks::Coordinate>& changed) override;
+    // Refreshes the flagged previews (when the dashboard is flagged).
+    void UpdateDashPreview() override;
+    // Refreshes the preview of a chart sheet that was saved.
+    void UpdateDashPreview(const std::string& chartName) override;
+    // Puts a sheet into a pane, first giving the pane the type of that name
+    // (empty keeps it); another pane showing the sheet loses it. One undo step.
+    void ProcessTabDrop(const std::string& sheet, int pane, const std::string& type) override;
+    // Gives the chart sheet a pane shows the pane's size.
+    void SyncChartDim(int pane);
+    void SyncChartDim();
+    // A sheet got a new name or was deleted: panes, formulas, cards and the
+    // date column follow; saved at once when anything changed.
+    void RenameSheetRefs(const std::string& oldName, const std::string& newName) override;
+    void DeleteSheetRefs(const std::string& name) override;
+    // What a pane tells the chart it shows.
+    DashPaneSync PaneSync(int pane) const;
+    std::vector<std::unique_ptr<PreviewData>> Previews;
 
     // Reads the ".cdash" file and lays the panes out (a second call resets first).
     void Init() override;
@@ -133,6 +193,8 @@ public:
 
 private:
     void AddRootPane();
+    // Drops the preview of a renamed or deleted sheet; saves a change at once.
+    void EndSheetRefs(const std::string& oldName, bool changed);
     void AppendBorders(int pane);
     // The selected pane's size text along its parent's split (null without one).
     std::string* SelectedSpan();

@@ -13,6 +13,8 @@
 #include "charts/ChartSeams.h"
 #include "core/LogManager.h"
 #include "core/ch_ThreadPool.h"
+#include "dashboards/CDR_Dashboard.h"
+#include "pages/ColorThemePages.h"
 #include "dashboards/DashboardChartPairs.h"
 #include "dashboards/PublishWarnings.h"
 #include "dashboards/WidgetValueHelper.h"
@@ -727,11 +729,15 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
     if (Blocks::SheetManager* sheets = Blocks::SMGR()) {
         if (!sheets->TabModel().Bar())
             out.push_back("tab bar: none attached; the registry only keeps the copies to highlight and the tab menu");
+        if (const std::vector<std::string> pages = CDR_Dashboard::MissingMenuPages(); !pages.empty()) {
+            std::string line;
+            for (const std::string& page : pages)
+                line += (line.empty() ? "" : ", ") + page;
+            out.push_back("dashboards: the pane menu leaves out the pages not built yet: " + line);
+        }
         if (Blocks::TabManager* tabs = Blocks::TM()) {
             if (!tabs->links.EvalState)
                 out.push_back("data graph: data sheet tab icons keep their plain colour (no evaluation state)");
-            if (!tabs->links.Dashboard)
-                out.push_back("dashboards: a tab dragged over a shown dashboard is not taken");
         }
         if (dynamic_cast<ProgramSheetPanes*>(&sheets->Panes())) {
             for (std::string& line : DataSheetPageStandIns())
@@ -802,6 +808,20 @@ void Program::Start(int argc, const char* const* argv, std::ostream& err)
         if (index < 0 || index >= static_cast<int32_t>(graph->Nodes.size()))
             return std::nullopt;
         return Blocks::TabEvalState{graph->Nodes[index].EvalDirty, graph->Nodes[index].EvalRes};
+    };
+    // The dashboard pane menu's pages open by name, as the button bar's do.
+    CDR_Dashboard::links.openPage = [](const std::string& page, const std::string& argument) {
+        return Blocks::OpenPageByName(page, argument);
+    };
+    CDR_Dashboard::links.hasPage = [](const std::string& page) {
+        const std::vector<std::string>& names = Blocks::OpenablePageNames();
+        return std::find(names.begin(), names.end(), page) != names.end();
+    };
+    // A tab dragged over a shown dashboard goes to its layout editor.
+    interaction.Tabs.links.Dashboard = [](AppCore::TUI_PaneBase* pane) -> Blocks::TabDashboardLink* {
+        auto* chart = dynamic_cast<AppCore::ChartSheet*>(pane);
+        auto* editor = chart ? dynamic_cast<CDR_Dashboard*>(chart->Drawer.get()) : nullptr;
+        return editor ? editor->TabLink() : nullptr;
     };
     m_sheetServices = std::make_unique<ProgramSheetServices>();
     sheets.SetServices(m_sheetServices.get());

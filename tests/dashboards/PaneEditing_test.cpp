@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -371,7 +372,7 @@ TEST(PaneEditing, ContextMenuOffersAndCarriesOutThePaneCommands)
 {
     Editor e;
     EXPECT_EQ(e.editor.ContextMenuEntries(0),
-              (std::vector<std::string>{">Pane Options", "Split Vertical", "Split Horizontal"}));
+              (std::vector<std::string>{">Pane Options", "Split Vertical", "Split Horizontal", ">Dashboard Options"}));
     EXPECT_EQ(e.editor.ContextMenuEntries(5), (std::vector<std::string>{">Pane Options"}));
 
     struct Step {
@@ -396,14 +397,16 @@ TEST(PaneEditing, ContextMenuOffersAndCarriesOutThePaneCommands)
     }
     // The typed pane (the content went to LeftPane_0) offers Clear, which keeps its place.
     EXPECT_EQ(e.editor.ContextMenuEntries(1),
-              (std::vector<std::string>{">Pane Options", "Clear", "Delete", "Split Vertical", "Split Horizontal"}));
+              (std::vector<std::string>{">Pane Options", "Clear", "Delete", "Split Vertical", "Split Horizontal",
+                                        ">Dashboard Options"}));
     e.editor.RightClickPane = 1;
     e.editor.ProcessDashContextClick("Clear");
     EXPECT_EQ(e[1].Type, "");
     EXPECT_EQ(e[1].Text, "");
     EXPECT_EQ(e[1].Name, "LeftPane_0");
     EXPECT_EQ(e.editor.ContextMenuEntries(1),
-              (std::vector<std::string>{">Pane Options", "Delete", "Split Vertical", "Split Horizontal"}));
+              (std::vector<std::string>{">Pane Options", "Delete", "Split Vertical", "Split Horizontal",
+                                        ">Dashboard Options"}));
     // No pane recorded: nothing happens.
     e.editor.ProcessDashContextClick("Delete");
     EXPECT_EQ(e.Count(), 3);
@@ -419,13 +422,57 @@ TEST(PaneEditing, SettingsAndADoubleClickOpenThePaneEditorOnceItIsInstalled)
         opened.push_back(type + " " + std::to_string(e.editor.Dashboard()->SelectedPane));
     };
     const std::vector<std::string> entries = e.editor.ContextMenuEntries(2);
-    EXPECT_EQ(entries.back(), "Settings");
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(entries[entries.size() - 2], "Settings");
     e.editor.RightClickPane = 2;
     e.editor.ProcessDashContextClick("Settings");
     EXPECT_EQ(opened, (std::vector<std::string>{"Text 2"}));
     CDR_Dashboard::links.openPaneEditor = nullptr;
-    EXPECT_NE(e.editor.ContextMenuEntries(2).back(), "Settings");
+    const std::vector<std::string> without = e.editor.ContextMenuEntries(2);
+    EXPECT_EQ(std::count(without.begin(), without.end(), "Settings"), 0);
     e.editor.RightClickPane = 1;
     e.editor.ProcessDashContextClick("Settings");
     EXPECT_EQ(opened.size(), 1u);
 }
+
+namespace {
+
+TEST(PaneEditing, PageEntriesAreOfferedForThePagesThatExistAndOpenThem)
+{
+    Editor e;
+    e.editor.SplitPane(0, 4);
+    e[2].SetType("Text");
+    EXPECT_EQ(CDR_Dashboard::MissingMenuPages(),
+              (std::vector<std::string>{"Add Item to Pane", "Dashboard Settings", "Dashboard Layout",
+                                        "Explore Pane Tree", "View Global Graph"}));
+    std::vector<std::string> opened;
+    CDR_Dashboard::links.hasPage = [](const std::string& page) {
+        return page == "AddData" || page == "ChartSettings" || page == "InspectGraph";
+    };
+    CDR_Dashboard::links.openPage = [&](const std::string& page, const std::string& argument) {
+        opened.push_back(page + "(" + argument + ")");
+        return true;
+    };
+    EXPECT_EQ(CDR_Dashboard::MissingMenuPages(), (std::vector<std::string>{"Dashboard Layout", "Explore Pane Tree"}));
+    // An empty pane offers the add page; a typed one Clear instead.
+    EXPECT_EQ(e.editor.ContextMenuEntries(1),
+              (std::vector<std::string>{">Pane Options", "Add Item to Pane", "Delete", "Split Vertical",
+                                        "Split Horizontal", ">Dashboard Options", "Dashboard Settings",
+                                        "View Global Graph"}));
+    EXPECT_EQ(e.editor.ContextMenuEntries(2),
+              (std::vector<std::string>{">Pane Options", "Clear", "Delete", "Split Vertical", "Split Horizontal",
+                                        ">Dashboard Options", "Dashboard Settings", "View Global Graph"}));
+    const std::string sheet = e.editor.Dashboard()->SheetName;
+    for (const char* entry : {"Add Item to Pane", "Dashboard Settings", "View Global Graph", "Dashboard Layout"}) {
+        e.editor.RightClickPane = 1;
+        e.editor.ProcessDashContextClick(entry);
+        EXPECT_EQ(e.editor.RightClickPane, -1);
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"AddData(" + sheet + ")", "ChartSettings()", "InspectGraph()"}))
+        << "a page that does not exist opens nothing";
+    EXPECT_EQ(e.Count(), 3) << "no page entry changes the panes";
+    CDR_Dashboard::links.hasPage = nullptr;
+    CDR_Dashboard::links.openPage = nullptr;
+}
+
+} // namespace
