@@ -14,6 +14,7 @@
 #include "charts/CLO_Geo2D.h"
 #include "charts/CDR_ScatterPlot.h"
 #include "charts/CLO_ScatterPlot.h"
+#include "charts/CLO_ScatterPlot3D.h"
 #include "charts/CDR_Venn.h"
 #include "charts/CLO_Venn.h"
 #include "charts/CDR_WordCloud.h"
@@ -45,6 +46,8 @@ std::unique_ptr<CLO_Base> ChartTypePairs::MakeLayout(const std::string& layoutCl
         return std::make_unique<CLO_Geo2D>(config, paneSlot);
     if (layoutClass == "CLO_ScatterPlot")
         return std::make_unique<CLO_ScatterPlot>(config, paneSlot);
+    if (layoutClass == "CLO_ScatterPlot3D")
+        return std::make_unique<CLO_ScatterPlot3D>(config, paneSlot);
     if (layoutClass == "CLO_Venn")
         return std::make_unique<CLO_Venn>(config, paneSlot);
     if (layoutClass == "CLO_WordCloud")

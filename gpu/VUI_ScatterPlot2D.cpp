@@ -49,9 +49,8 @@ float* WriteSegment(float* out, glm::vec2 p0, glm::vec2 p1)
 
 } // namespace
 
-// A buffer of at least `bytes`, reused when large enough; zero bytes releases it.
-static void ProvideScatterBuffer(VkPipelineBase& manager, VUI_MappedBuffer& slot, uint64_t bytes, const char* name,
-                          int paneId, uint32_t& made)
+void ProvideScatterBuffer(VkPipelineBase& manager, VUI_MappedBuffer& slot, uint64_t bytes, const char* name, int paneId,
+                          uint32_t& made)
 {
     if (bytes == 0) {
         slot.Release();
@@ -74,7 +73,7 @@ static void ProvideScatterBuffer(VkPipelineBase& manager, VUI_MappedBuffer& slot
     ++made;
 }
 
-static void FlushScatterBuffer(VkPipelineBase& manager, const VUI_MappedBuffer& slot)
+void FlushScatterBuffer(VkPipelineBase& manager, const VUI_MappedBuffer& slot)
 {
     if (!slot.Buffer.Memory)
         return;

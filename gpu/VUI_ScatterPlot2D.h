@@ -107,6 +107,16 @@ struct VUI_MappedBuffer {
     }
 };
 
+class VkPipelineBase;
+
+// A buffer of at least `bytes`, reused when large enough, else made and
+// mapped whole (name and paneId label it); zero bytes releases it. `made`
+// counts the buffers made.
+void ProvideScatterBuffer(VkPipelineBase& manager, VUI_MappedBuffer& slot, uint64_t bytes, const char* name, int paneId,
+                          uint32_t& made);
+// Makes what was written through the mapping visible to the device.
+void FlushScatterBuffer(VkPipelineBase& manager, const VUI_MappedBuffer& slot);
+
 // The renderer's record of one chart.
 struct VUI_ChartScatterPlot2DData {
     float Scale = 0.0f;

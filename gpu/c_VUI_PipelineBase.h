@@ -8,9 +8,11 @@
 #include "gpu/ch_DescriptorSet.h"
 #include "gpu/ch_VulkanTools.h"
 #include "gpu/VUI_ScatterPlot2D.h"
+#include "gpu/VUI_ScatterPlot3D.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
 #include <cstdint>
@@ -231,6 +233,30 @@ public:
                            const VUI_Plot2DTarget& target);
     void DestroyScatterPlot2DData(int paneId);
     std::unordered_map<int, ChartScatterPlot2DData> ScatterPlot2DMap;
+
+    // ---- Three-dimensional scatter charts, one record per pane id ----
+    using ChartScatterPlot3DData = VUI_ChartScatterPlot3DData;
+    void ScatterPlot3DInit(const VUI_Plot2DStyle& style, float scale, int paneId);
+    // Rewrites the pane's points from counts[i] values of xs[i], ys[i] and
+    // zs[i]; line quads of every series when anyLine, fills down to fillBaseY
+    // when anyFill. No points releases the point buffer.
+    void ScatterPlot3DUpload(int paneId, const std::vector<const double*>& xs, const std::vector<const double*>& ys,
+                             const std::vector<const double*>& zs, const std::vector<uint64_t>& counts,
+                             const std::vector<double>& minY, const std::vector<double>& maxY, bool anyLine,
+                             bool anyFill, double fillBaseY);
+    // Records, submits and waits for the series of the pane in viewport.
+    void ScatterPlot3DDraw(int paneId, const glm::mat4& transform, const ScissorsRect& scissors,
+                           const VkRect2D& viewport, const VUI_Plot2DTarget& target);
+    // Writes the axis end points (a line list) over the pane's points.
+    void ScatterPlotAxesAsLinesUpload(int paneId, const std::vector<glm::vec3>& points);
+    void ScatterPlotAxesAsLinesDraw(int paneId, const glm::mat4& transform, const ScissorsRect& scissors,
+                                    const VkRect2D& viewport, const VUI_Plot2DTarget& target);
+    std::unordered_map<int, ChartScatterPlot3DData> ScatterPlot3DMap;
+    // The uniform block, the begun pass, descriptor set, viewport and scissor
+    // of a 3-D draw; its end, submission and wait.
+    VkCommandBuffer BeginScatter3DPass(const glm::mat4& transform, const ScissorsRect& scissors,
+                                       const VkRect2D& viewport, const VUI_Plot2DTarget& target);
+    void EndScatter3DPass(VkCommandBuffer commandBuffer, const VUI_Plot2DTarget& target);
     std::string ResourceRoot;
     // Shader files the last CreateGraphicsPipelines could not read or make.
     std::vector<std::string> MissingShaders;

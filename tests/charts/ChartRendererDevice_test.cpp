@@ -97,7 +97,7 @@ TEST_F(ChartRendererDevice, WithoutItsFilesTheRendererSaysWhyAndMakesNoPipeline)
     EXPECT_FALSE(renderer->Ready()) << "charts show their placeholder";
     for (uint32_t t = 0; t < VUI_PipelineBase::PipelineCount; ++t)
         EXPECT_FALSE(renderer->HasPipeline(static_cast<VUI_PipelineBase::VUI_PIPELINE_TYPE>(t), false)) << t;
-    EXPECT_EQ(renderer->MissingShaders.size(), 30u) << "every shader file of the table, each named once";
+    EXPECT_EQ(renderer->MissingShaders.size(), 31u) << "every shader file of the table, each named once";
     size_t lines = 0;
     for (size_t at = 0; (at = printed.find("Chart shaders could not be loaded", at)) != std::string::npos; ++at)
         ++lines;
