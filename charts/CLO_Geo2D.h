@@ -84,6 +84,22 @@ public:
     bool ChangeFeatureID(int layer, int attribute);
     std::string AttrLookupPath() const;
 
+    // ---- Layer values and drawing attributes (CLO_Geo2DAttributes.cpp) ----
+    // The layer's per-feature values from its sheet links (keys, colour
+    // values, time values); the default ramp without them. Always true.
+    bool LoadAuxData(int layer, bool rebuildFeatures);
+    void SyncShapeAttributes();
+    // Also packs the layers' marker images into the sheet's asset folder and
+    // has the renderer reload them when the list changed.
+    void SyncCoordAttributes();
+    // The layer's rows as LoadAuxData builds them, from the three lists.
+    static std::vector<std::vector<float>> BuildAuxRows(const GeoFeatureTable& features, size_t featureCount,
+                                                        const std::vector<std::string>& keys,
+                                                        const std::vector<double>& values,
+                                                        const std::vector<double>& times, bool accumulate);
+    std::vector<AppCore::Geo2DShapeAttributes> ShapeAttrs;
+    std::vector<AppCore::Geo2DCoordAttributes> CoordAttrs;
+
     // Map ids run 0 .. 2147483646 and then start again.
     static int UniqueID;
 

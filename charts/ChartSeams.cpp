@@ -10,6 +10,7 @@
 #include "charts/CDR_BubblePlot.h"
 #include "charts/CLO_BubblePlot.h"
 #include "charts/CLO_Geo2D.h"
+#include "charts/CDR_Geo2D.h"
 #include "charts/CDR_Venn.h"
 #include "charts/CLO_Venn.h"
 #include "charts/CDR_WordCloud.h"
@@ -57,6 +58,8 @@ std::unique_ptr<CDR_Base> ChartTypePairs::MakeDrawer(const std::string& drawerCl
         return std::make_unique<CDR_Pie>(config, layout, paneSlot, x, y, width, height);
     if (drawerClass == "CDR_BubblePlot" && layout && dynamic_cast<CLO_BubblePlot*>(layout->GetSelf()))
         return std::make_unique<CDR_BubblePlot>(config, layout, paneSlot, x, y, width, height);
+    if (drawerClass == "CDR_Geo2D" && layout && dynamic_cast<CLO_Geo2D*>(layout->GetSelf()))
+        return std::make_unique<CDR_Geo2D>(config, layout, paneSlot, x, y, width, height);
     if (drawerClass == "CDR_Venn" && layout && dynamic_cast<CLO_Venn*>(layout->GetSelf()))
         return std::make_unique<CDR_Venn>(config, layout, paneSlot, x, y, width, height);
     if (drawerClass == "CDR_WordCloud" && layout && dynamic_cast<CLO_WordCloud*>(layout->GetSelf()))

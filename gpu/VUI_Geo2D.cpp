@@ -40,7 +40,7 @@ void ReleaseStaging(ch_StagingBuffer& staging)
 
 // Makes the staging buffer (mapped) and its device buffer for bytes unless
 // the staging buffer already holds that many.
-void MakePair(const VkPipelineBase& device, ch_StagingBuffer& staging, ch_Buffer& buffer, uint64_t bytes,
+void MakeGeoPair(const VkPipelineBase& device, ch_StagingBuffer& staging, ch_Buffer& buffer, uint64_t bytes,
               VkBufferUsageFlags usage)
 {
     if (staging.Buffer && staging.Size >= bytes)
@@ -58,7 +58,7 @@ void MakePair(const VkPipelineBase& device, ch_StagingBuffer& staging, ch_Buffer
 }
 
 // Copies into a mapped staging buffer and makes the bytes visible to the device.
-void Fill(const VkPipelineBase& device, ch_StagingBuffer& staging, const void* data, uint64_t bytes)
+void FillStaging(const VkPipelineBase& device, ch_StagingBuffer& staging, const void* data, uint64_t bytes)
 {
     std::memcpy(staging.Mapped, data, bytes);
     VkMappedMemoryRange range{};
@@ -78,7 +78,7 @@ void CopyAndRelease(const VkPipelineBase& device, std::vector<ch_StagingBuffer*>
         ReleaseStaging(*s);
 }
 
-void Push(float* at, glm::vec3 color)
+void PushColor(float* at, glm::vec3 color)
 {
     at[0] = color.r;
     at[1] = color.g;
@@ -217,8 +217,8 @@ VUI_PipelineBase::PushConstantsGeo2D VUI_PipelineBase::Geo2DShapePush(glm::vec2 
     push.ScreenScale = {2.0f / displaySize.x, 2.0f / displaySize.y};
     push.ScreenOffset = {-1.0f, -1.0f};
     for (int i = 0; i < 4; ++i)
-        Push(push.Parameters + 3 * i, Geo2DUnpackColor(chart.ThemeColors[i]));
-    Push(push.Parameters + 12, Geo2DUnpackColor(attributes.ShapeColor));
+        PushColor(push.Parameters + 3 * i, Geo2DUnpackColor(chart.ThemeColors[i]));
+    PushColor(push.Parameters + 12, Geo2DUnpackColor(attributes.ShapeColor));
     push.Parameters[15] = attributes.ShapeAlpha;
     push.Parameters[16] = attributes.LineSize * zoom;
     push.RowOffset = rowOffset;
@@ -235,9 +235,9 @@ VUI_PipelineBase::PushConstantsGeo2D VUI_PipelineBase::Geo2DCoordPush(glm::vec2 
     push.ScreenOffset = {-1.0f, -1.0f};
     if (attributes.DrawMode == 0) {
         for (size_t i = 0; i < 4; ++i)
-            Push(push.Parameters + 3 * i,
+            PushColor(push.Parameters + 3 * i,
                  Geo2DUnpackColor(i < attributes.BubbleColorPalette.size() ? attributes.BubbleColorPalette[i] : 0));
-        Push(push.Parameters + 12, Geo2DUnpackColor(attributes.BubbleRingColor));
+        PushColor(push.Parameters + 12, Geo2DUnpackColor(attributes.BubbleRingColor));
         push.Parameters[15] = attributes.Alpha;
         push.Parameters[16] = attributes.Radius;
         push.Parameters[17] = attributes.BubbleRingSize;
@@ -249,7 +249,7 @@ VUI_PipelineBase::PushConstantsGeo2D VUI_PipelineBase::Geo2DCoordPush(glm::vec2 
         push.Parameters[4] = attributes.SpriteAnchor.x;
         push.Parameters[5] = attributes.SpriteAnchor.y;
         push.Parameters[6] = float(attributes.SpriteSheet);
-        Push(push.Parameters + 12, Geo2DUnpackColor(attributes.SpriteColor));
+        PushColor(push.Parameters + 12, Geo2DUnpackColor(attributes.SpriteColor));
         push.Parameters[15] = attributes.Alpha;
         push.Parameters[16] = attributes.Radius;
     }
@@ -264,14 +264,14 @@ void VUI_InstanceData::Create(const VkPipelineBase& device, const std::vector<gl
     if (vertices.empty())
         return;
     const uint64_t vertexBytes = vertices.size() * sizeof(glm::vec2);
-    MakePair(device, VertexStaging, VertexBuffer, vertexBytes, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
-    Fill(device, VertexStaging, vertices.data(), vertexBytes);
+    MakeGeoPair(device, VertexStaging, VertexBuffer, vertexBytes, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
+    FillStaging(device, VertexStaging, vertices.data(), vertexBytes);
     VertexCount = static_cast<uint32_t>(vertices.size());
     if (indices.empty())
         return;
     const uint64_t indexBytes = indices.size() * sizeof(uint32_t);
-    MakePair(device, IndexStaging, IndexBuffer, indexBytes, VK_BUFFER_USAGE_INDEX_BUFFER_BIT);
-    Fill(device, IndexStaging, indices.data(), indexBytes);
+    MakeGeoPair(device, IndexStaging, IndexBuffer, indexBytes, VK_BUFFER_USAGE_INDEX_BUFFER_BIT);
+    FillStaging(device, IndexStaging, indices.data(), indexBytes);
     IndexCount = static_cast<uint32_t>(indices.size());
 }
 
@@ -334,8 +334,8 @@ bool VUI_PipelineBase::Geo2DUploadShapeLayer(int paneId, int layerIndex, const G
             b.Reset();
             return;
         }
-        MakePair(Manager, s, b, count, usage);
-        Fill(Manager, s, bytes, count);
+        MakeGeoPair(Manager, s, b, count, usage);
+        FillStaging(Manager, s, bytes, count);
         staging.push_back(&s);
         buffers.push_back(&b);
     };
@@ -411,8 +411,8 @@ bool VUI_PipelineBase::Geo2DUploadCoordLayer(int paneId, int layerIndex, const G
         return false;
     }
     const uint64_t bytes = set.Points.size() * sizeof(glm::vec4);
-    MakePair(Manager, layer.PointStaging, layer.PointBuffer, bytes, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
-    Fill(Manager, layer.PointStaging, set.Points.data(), bytes);
+    MakeGeoPair(Manager, layer.PointStaging, layer.PointBuffer, bytes, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
+    FillStaging(Manager, layer.PointStaging, set.Points.data(), bytes);
     layer.PointCount = static_cast<uint32_t>(set.Points.size());
     std::vector<ch_StagingBuffer*> staging{&layer.PointStaging};
     std::vector<ch_Buffer*> buffers{&layer.PointBuffer};

@@ -20,9 +20,9 @@ using namespace AppCore;
 namespace {
 
 const std::string kMapShaderRoot = std::string(TARVO_BINARY_DIR) + "/";
-constexpr uint32_t kSide = 64;
-constexpr uint32_t kGrey = 0x808080;
-const VkImageSubresourceRange kColor{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+constexpr uint32_t kMapSide = 64;
+constexpr uint32_t kMapGrey = 0x808080;
+const VkImageSubresourceRange kMapColorRange{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
 
 // A 64 x 64 offscreen image of the swap chain's format that a map draws into
 // as it would into a frame, read back after each draw.
@@ -31,23 +31,23 @@ public:
     MapTarget(VkPipelineBase& base, VUI_PipelineBase& renderer) : base(base)
     {
         format = base.GetSwapChain().Format;
-        color = base.CreateImage(kSide, kSide, format,
+        color = base.CreateImage(kMapSide, kMapSide, format,
                                  VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
                                      VK_IMAGE_USAGE_TRANSFER_DST_BIT,
                                  VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, VK_IMAGE_ASPECT_COLOR_BIT, 2, VK_IMAGE_TILING_OPTIMAL, 1,
                                  VK_SAMPLE_COUNT_1_BIT);
-        depth = base.CreateImage(kSide, kSide, VK_FORMAT_D16_UNORM, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
+        depth = base.CreateImage(kMapSide, kMapSide, VK_FORMAT_D16_UNORM, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
                                  VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, VK_IMAGE_ASPECT_DEPTH_BIT, 2, VK_IMAGE_TILING_OPTIMAL, 1,
                                  VK_SAMPLE_COUNT_1_BIT);
         base.SetImageMemoryBarrier(depth.Image.get(), {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 1, 0, 1}, VK_IMAGE_LAYOUT_UNDEFINED, 0,
                                    VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
                                    VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT);
-        framebuffer = base.CreateFramebuffer({color.View.get(), depth.View.get()}, {kSide, kSide},
+        framebuffer = base.CreateFramebuffer({color.View.get(), depth.View.get()}, {kMapSide, kMapSide},
                                              renderer.RenderPass.get());
         pool = base.CreateCommandPool(base.GetGraphicsQueue().Family, VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT);
         commands = std::move(base.AllocateCommandBuffers(pool.get(), VK_COMMAND_BUFFER_LEVEL_PRIMARY, 1).front());
         fence = base.CreateFence(true);
-        readBack = base.CreateBuffer(kSide * kSide * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+        readBack = base.CreateBuffer(kMapSide * kMapSide * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
                                      VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
     }
 
@@ -60,8 +60,8 @@ public:
         t.Framebuffer = framebuffer.get();
         t.ImageView = color.View.get();
         t.Format = format;
-        t.FramebufferSize = t.ImageExtent = {kSide, kSide};
-        t.DisplaySize = {float(kSide), float(kSide)};
+        t.FramebufferSize = t.ImageExtent = {kMapSide, kMapSide};
+        t.DisplaySize = {float(kMapSide), float(kMapSide)};
         return t;
     }
 
@@ -93,7 +93,7 @@ public:
     void Clear(uint32_t rgb)
     {
         Run([&](vk::CommandBuffer cb) {
-            base.InsertImageMemoryBarrier(cb, color.Image.get(), kColor, VK_IMAGE_LAYOUT_UNDEFINED, 0,
+            base.InsertImageMemoryBarrier(cb, color.Image.get(), kMapColorRange, VK_IMAGE_LAYOUT_UNDEFINED, 0,
                                           VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                                           VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
             const float r = float((rgb >> 16) & 0xFF) / 255.0f, g = float((rgb >> 8) & 0xFF) / 255.0f,
@@ -101,7 +101,7 @@ public:
             cb.clearColorImage(color.Image.get(), vk::ImageLayout::eTransferDstOptimal,
                                vk::ClearColorValue(std::array<float, 4>{r, g, b, 1.0f}),
                                vk::ImageSubresourceRange(vk::ImageAspectFlagBits::eColor, 0, 1, 0, 1));
-            base.InsertImageMemoryBarrier(cb, color.Image.get(), kColor, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+            base.InsertImageMemoryBarrier(cb, color.Image.get(), kMapColorRange, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                                           VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
                                           VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                                           VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_COLOR_ATTACHMENT_READ_BIT,
@@ -113,21 +113,21 @@ public:
     void ReadBack()
     {
         Run([&](vk::CommandBuffer cb) {
-            base.InsertImageMemoryBarrier(cb, color.Image.get(), kColor, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+            base.InsertImageMemoryBarrier(cb, color.Image.get(), kMapColorRange, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                                           VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
                                           VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_READ_BIT,
                                           VK_PIPELINE_STAGE_TRANSFER_BIT);
             cb.copyImageToBuffer(color.Image.get(), vk::ImageLayout::eTransferSrcOptimal, readBack.Buffer.get(),
                                  vk::BufferImageCopy(0, 0, 0,
                                                      vk::ImageSubresourceLayers(vk::ImageAspectFlagBits::eColor, 0, 0, 1),
-                                                     {0, 0, 0}, {kSide, kSide, 1}));
-            base.InsertImageMemoryBarrier(cb, color.Image.get(), kColor, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                                                     {0, 0, 0}, {kMapSide, kMapSide, 1}));
+            base.InsertImageMemoryBarrier(cb, color.Image.get(), kMapColorRange, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
                                           VK_ACCESS_TRANSFER_READ_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
                                           VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                                           VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_COLOR_ATTACHMENT_READ_BIT,
                                           VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT);
         });
-        pixels.resize(kSide * kSide * 4);
+        pixels.resize(kMapSide * kMapSide * 4);
         void* mapped = vk::Device(base.GetDevice()).mapMemory(readBack.Memory.get(), 0, VK_WHOLE_SIZE);
         std::memcpy(pixels.data(), mapped, pixels.size());
         vk::Device(base.GetDevice()).unmapMemory(readBack.Memory.get());
@@ -136,7 +136,7 @@ public:
     // The texel at (x, y) of the last read-back, as 0xRRGGBB.
     uint32_t Pixel(uint32_t x, uint32_t y) const
     {
-        const uint8_t* p = pixels.data() + (y * kSide + x) * 4;
+        const uint8_t* p = pixels.data() + (y * kMapSide + x) * 4;
         const bool bgra = format == VK_FORMAT_B8G8R8A8_UNORM || format == VK_FORMAT_B8G8R8A8_SRGB;
         const uint32_t r = bgra ? p[2] : p[0], b = bgra ? p[0] : p[2];
         return (r << 16) | (uint32_t(p[1]) << 8) | b;
@@ -180,7 +180,7 @@ protected:
         InitChartRenderer(*renderer, 2, kMapShaderRoot);
         ASSERT_TRUE(renderer->Ready());
         target = std::make_unique<MapTarget>(*base, *renderer);
-        target->Clear(kGrey);
+        target->Clear(kMapGrey);
         savedMethod = VUI_PipelineBase::Geo2DLineRenderingMethod;
     }
 
@@ -197,7 +197,7 @@ protected:
 
     // Draws a map over the whole target (data units are pixels) and reads it back.
     void Draw(int map, const std::vector<Geo2DShapeAttributes>& shapes, const std::vector<Geo2DCoordAttributes>& coords,
-              float t = 0.0f, VUI_Geo2DStyle style = {}, VUI_PipelineBase::ScissorsRect scissors = {0, 0, int32_t(kSide), int32_t(kSide)})
+              float t = 0.0f, VUI_Geo2DStyle style = {}, VUI_PipelineBase::ScissorsRect scissors = {0, 0, int32_t(kMapSide), int32_t(kMapSide)})
     {
         renderer->Geo2DDraw(map, glm::mat4(1.0f), scissors, t, shapes, coords, style, target->Target());
         target->ReadBack();
@@ -365,13 +365,13 @@ TEST_F(MapRendererDevice, LayerZeroLiesOnTopAndPointsOverEveryShape)
     Draw(1, {Colour(0xFF0000), Colour(0x00FF00)}, {bubble});
     EXPECT_EQ(target->Pixel(16, 40), 0xFF0000u) << "layer 0 over layer 1";
     EXPECT_EQ(target->Pixel(48, 24), 0x00FF00u) << "layer 1 alone";
-    EXPECT_EQ(target->Pixel(48, 56), kGrey) << "the frame under the map stays without anti-aliasing";
+    EXPECT_EQ(target->Pixel(48, 56), kMapGrey) << "the frame under the map stays without anti-aliasing";
     EXPECT_EQ(target->Pixel(16, 16), 0x0000FFu) << "the bubble over both layers";
 
     // A scissor keeps the draw inside the pane.
-    target->Clear(kGrey);
+    target->Clear(kMapGrey);
     Draw(1, {Colour(0xFF0000), Colour(0x00FF00)}, {bubble}, 0.0f, {}, {40, 0, 24, 64});
-    EXPECT_EQ(target->Pixel(16, 40), kGrey);
+    EXPECT_EQ(target->Pixel(16, 40), kMapGrey);
     EXPECT_EQ(target->Pixel(48, 24), 0x00FF00u);
 }
 
@@ -391,16 +391,16 @@ TEST_F(MapRendererDevice, OutlinesDrawUnderEachLineMethodWithoutJoiningTheirPoly
     for (const Case& c : cases) {
         VUI_PipelineBase::Geo2DLineRenderingMethod = c.method;
         renderer->Geo2DUploadAllShapeLayers(2, {lines});
-        target->Clear(kGrey);
+        target->Clear(kMapGrey);
         Draw(2, {Colour(0xFF0000, c.size)}, {});
         const std::string what = "method " + std::to_string(c.method) + " size " + std::to_string(c.size);
         EXPECT_EQ(target->Pixel(20, 32), 0xFF0000u) << what;
         EXPECT_EQ(target->Pixel(32, 45), 0xFF0000u) << what;
         EXPECT_EQ(target->Pixel(54, 8), 0xFF0000u) << what;
-        EXPECT_EQ(target->Pixel(20, 20), kGrey) << what;
+        EXPECT_EQ(target->Pixel(20, 20), kMapGrey) << what;
         // Nothing joins the end of the elbow to the start of the second polyline.
-        EXPECT_EQ(target->Pixel(40, 34), kGrey) << what;
-        EXPECT_EQ(target->Pixel(36, 48), kGrey) << what;
+        EXPECT_EQ(target->Pixel(40, 34), kMapGrey) << what;
+        EXPECT_EQ(target->Pixel(36, 48), kMapGrey) << what;
         if (c.method == 1)
             EXPECT_EQ(target->Pixel(33, 31) == 0xFF0000u, c.corner) << what;
     }
@@ -413,11 +413,11 @@ TEST_F(MapRendererDevice, MixedLayersDrawEachShapeWithItsOwnPipeline)
         VUI_PipelineBase::Geo2DLineRenderingMethod = method;
         renderer->Geo2DUploadAllShapeLayers(6, {mixed});
         ASSERT_FALSE(renderer->Geo2DMap.at(6).ShapeLayers[0].SingleType);
-        target->Clear(kGrey);
+        target->Clear(kMapGrey);
         Draw(6, {Colour(0x00FF00, 3.0f)}, {});
         EXPECT_EQ(target->Pixel(8, 8), 0x00FF00u) << method;
         EXPECT_EQ(target->Pixel(40, 40), 0x00FF00u) << method;
-        EXPECT_EQ(target->Pixel(40, 20), kGrey) << method;
+        EXPECT_EQ(target->Pixel(40, 20), kMapGrey) << method;
     }
 }
 
@@ -428,8 +428,8 @@ TEST_F(MapRendererDevice, AntiAliasingClearsThePaneToTheBackground)
     Draw(8, {Colour(0xFF0000, 1.0f, true)}, {}, 0.0f, {}, pane);
     EXPECT_EQ(target->Pixel(30, 30), 0xFF0000u);
     EXPECT_EQ(target->Pixel(10, 10), 0xFFFFFFu) << "white without a background fill";
-    EXPECT_EQ(target->Pixel(4, 4), kGrey) << "outside the pane nothing is cleared";
-    EXPECT_EQ(renderer->MSAAExtent.width, kSide);
+    EXPECT_EQ(target->Pixel(4, 4), kMapGrey) << "outside the pane nothing is cleared";
+    EXPECT_EQ(renderer->MSAAExtent.width, kMapSide);
 
     VUI_Geo2DStyle style;
     style.HasBkgdFill = true;
@@ -438,15 +438,15 @@ TEST_F(MapRendererDevice, AntiAliasingClearsThePaneToTheBackground)
     EXPECT_EQ(target->Pixel(10, 10), 0x00FF00u);
 
     // A map without a record draws an empty, cleared pass.
-    target->Clear(kGrey);
+    target->Clear(kMapGrey);
     Draw(99, {Colour(0xFF0000, 1.0f, true)}, {}, 0.0f, {}, pane);
     EXPECT_EQ(target->Pixel(30, 30), 0xFFFFFFu);
     EXPECT_EQ(renderer->Geo2DMap.count(99), 1u);
 
     // The first draw without anti-aliasing releases the multisampled images.
-    target->Clear(kGrey);
+    target->Clear(kMapGrey);
     Draw(8, {Colour(0xFF0000)}, {}, 0.0f, {}, pane);
-    EXPECT_EQ(target->Pixel(10, 10), kGrey);
+    EXPECT_EQ(target->Pixel(10, 10), kMapGrey);
     EXPECT_EQ(renderer->MSAAExtent.width, 0u);
     EXPECT_FALSE(renderer->MSAAColorImage.Image);
 }
@@ -516,13 +516,21 @@ TEST_F(MapRendererDevice, SpritesDrawFromTheirOwnSheetOrTheWhiteImage)
     Draw(20, {}, {sprite});
     EXPECT_EQ(target->Pixel(32, 32), 0xFF0000u);
     EXPECT_EQ(renderer->MarkerSheetsRead, read + 2) << "later draws bind the sheets again without reading them";
-    EXPECT_EQ(target->Pixel(32, 50), kGrey) << "the sprite is its radius around the point";
+    EXPECT_EQ(target->Pixel(25, 25), 0xFF0000u) << "the sprite is its radius around the point";
+    EXPECT_EQ(target->Pixel(42, 42), kMapGrey);
+    // The anchor offset moves the sprite by a fraction of its size.
+    sprite.SpriteAnchor = {0.5f, 0.5f};
+    target->Clear(kMapGrey);
+    Draw(20, {}, {sprite});
+    EXPECT_EQ(target->Pixel(25, 25), kMapGrey);
+    EXPECT_EQ(target->Pixel(46, 46), 0xFF0000u);
+    sprite.SpriteAnchor = {0.0f, 0.0f};
 
     // No sheet, or one past the map's sheets: the white image in the tint.
     sprite.SpriteColor = 0xFF8000;
     for (int sheet : {-1, 1, 1000}) {
         sprite.SpriteSheet = sheet;
-        target->Clear(kGrey);
+        target->Clear(kMapGrey);
         Draw(20, {}, {sprite});
         EXPECT_EQ(target->Pixel(32, 32), 0xFF8000u) << sheet;
     }
