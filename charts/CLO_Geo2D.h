@@ -97,6 +97,10 @@ public:
                                                         const std::vector<std::string>& keys,
                                                         const std::vector<double>& values,
                                                         const std::vector<double>& times, bool accumulate);
+    // One edit from a map page: {page, sheet, "Mini", section, key, values...}
+    // (CLO_Geo2DMessages.cpp). A value that is not a number, or fewer values
+    // than the key reads, leaves the map unchanged with a log line.
+    void MiniUpdate(const std::vector<std::string>& message);
     std::vector<AppCore::Geo2DShapeAttributes> ShapeAttrs;
     std::vector<AppCore::Geo2DCoordAttributes> CoordAttrs;
 
