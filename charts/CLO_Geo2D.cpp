@@ -151,8 +151,10 @@ void CLO_Geo2D::Init()
     SetAllShapesDirty();
     CoordSets.clear();
     CoordSets.resize(GeoData.front().CoordLayerData.size());
-    for (size_t j = 0; j < CoordSets.size(); ++j)
+    for (size_t j = 0; j < CoordSets.size(); ++j) {
         CoordSets[j].Visible = GeoData.front().CoordLayerData[j].Visible;
+        LoadCoordData(static_cast<int>(j));
+    }
     SetAllCoordsDirty();
     SyncShapeAttributes();
     SyncCoordAttributes();

@@ -97,6 +97,18 @@ public:
                                                         const std::vector<std::string>& keys,
                                                         const std::vector<double>& values,
                                                         const std::vector<double>& times, bool accumulate);
+    // ---- Coordinate layers (CLO_Geo2DCoords.cpp) ----
+    // The layer's points from its latitude, longitude, radius and colour
+    // links; without latitudes or longitudes the points stay as they were.
+    void LoadCoordData(int layer);
+    // Sizes and colours scaled onto 0.1 .. 1.0, larger points first; uniform
+    // is set when neither radius nor colour varies.
+    static std::vector<glm::vec4> BuildCoordPoints(const GeoProjection& projection, const std::vector<double>& lat,
+                                                   const std::vector<double>& lon, std::vector<double> radius,
+                                                   std::vector<double> colour, bool& uniform);
+    // 0 inserts before index, 1 deletes, 2 moves up, 3 moves down; false changes nothing.
+    bool ChangeCoordLayerList(int index, int operation);
+
     // One edit from a map page: {page, sheet, "Mini", section, key, values...}
     // (CLO_Geo2DMessages.cpp). A value that is not a number, or fewer values
     // than the key reads, leaves the map unchanged with a log line.

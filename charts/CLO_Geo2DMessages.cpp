@@ -174,9 +174,34 @@ void CLO_Geo2D::MiniUpdate(const std::vector<std::string>& message)
                     CoordSets[static_cast<size_t>(*layer)].Visible = *flag != 0;
                 SetCoordDirty(*layer);
             }
-        } else if (key == "ListChange" || key == "SrcData") {
-            LogManager::Global << "Map message Coord " + key + " is not available yet";
-            dataChange = key == "ListChange";
+        } else if (key == "ListChange") {
+            const auto operation = number(5), layer = number(6);
+            if (!operation || !layer)
+                return refuse();
+            InitCoordLayerList();
+            if (ChangeCoordLayerList(*layer, *operation))
+                SetAllCoordsDirty();
+            dataChange = true;
+        } else if (key == "SrcData") {
+            const auto layer = number(6);
+            if (!layer)
+                return refuse();
+            InitCoordLayerList();
+            if (*layer >= 0 && static_cast<size_t>(*layer) < map.CoordLayerData.size()) {
+                Geo2DCoordLayerData& record = map.CoordLayerData[static_cast<size_t>(*layer)];
+                const std::string& field = message[5];
+                std::string* link = field == "Name"        ? &record.Name
+                                    : field == "Longitude" ? &record.Lon
+                                    : field == "Latitude"  ? &record.Lat
+                                    : field == "Radius"    ? &record.Radius
+                                    : field == "Color"     ? &record.Color
+                                                           : nullptr;
+                if (link)
+                    *link = message[7];
+                LoadCoordData(*layer);
+                SetCoordDirty(*layer);
+                dataChange = true;
+            }
         }
         SyncCoordAttributes();
     } else if (section == "General" && key == "ProjMode") {

@@ -68,6 +68,16 @@ TEST(MapMessages, EditsChangeTheRecordAndMarkOnlyWhatChanged)
         EXPECT_TRUE(m.map.GetDirtyShapes().empty());
     }
     {
+        MessageMap m;
+        m.map.MiniUpdate(MapMessage({"Coord", "SrcData", "Latitude", "0", "=Sheet9!A1:A3"}));
+        EXPECT_EQ(m.map.GeoData[0].CoordLayerData[0].Lat, "=Sheet9!A1:A3");
+        EXPECT_EQ(m.map.GetDirtyCoords(), std::vector<int>{0});
+        m.map.MiniUpdate(MapMessage({"Coord", "ListChange", "0", "0"}));
+        EXPECT_EQ(m.map.GeoData[0].CoordLayerData.size(), 2u);
+        EXPECT_EQ(m.map.CoordSets.size(), 2u);
+        EXPECT_TRUE(m.map.AllCoordsDirty());
+    }
+    {
         // A layer that does not exist changes nothing.
         MessageMap m;
         m.map.MiniUpdate(MapMessage({"Shape", "Visible", "2", "0"}));
