@@ -1,7 +1,7 @@
 // The real program draws a map chart on the GPU between other charts: a bar
 // chart, then a map whose three regions take their colours from worksheet
-// cells, then the bar chart again (checked on screenshots). The P key
-// frames the map's first camera view.
+// cells and whose point comes from two more cells, then the bar chart again
+// (checked on screenshots). The P key frames the map's first camera view.
 #include "program/Composition.h"
 #include "program/WorksheetChartWindow.h"
 
@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t kMapBar = 0x3366CC;
-constexpr uint32_t kMapRed = 0xFF0000, kMapGreen = 0x00FF00, kMapBlue = 0x0000FF;
+constexpr uint32_t kMapRed = 0xFF0000, kMapGreen = 0x00FF00, kMapBlue = 0x0000FF, kMapPoint = 0xFF00FF;
 
 // Regions A, B and C side by side, each 20 degrees square, west to east.
 std::string ThreeRegions()
@@ -71,6 +71,9 @@ TEST_F(MapChartWindow, AMapDrawsBetweenBarChartsAndFramesItsCameraView)
         tiles.SetCell(sheet, 1, row, std::to_string(10 * (row + 1))); // 10, 20, 30
         tiles.SetCell(sheet, 2, row, std::to_string(row + 2));
     }
+    // One point at longitude 0, latitude 0: inside region B.
+    tiles.SetCell(sheet, 3, 0, "0");
+    tiles.SetCell(sheet, 4, 0, "0");
     const fs::path folder = tarvo::test::ScratchDir("map");
     const std::string regions = tarvo::test::WriteFile(folder / "regions.geojson", ThreeRegions()).string();
 
@@ -97,6 +100,17 @@ TEST_F(MapChartWindow, AMapDrawsBetweenBarChartsAndFramesItsCameraView)
     layer.ColorValues = "=Sheet1!B1:B3";
     layer.FeatureListSelectedIndex = 1; // "name", after "<None>"
     map.ShapeLayerData = {layer};
+    Geo2DCoordLayerData point;
+    point.Lat = "=Sheet1!D1";
+    point.Lon = "=Sheet1!E1";
+    point.Attributes.Mode = 0;
+    point.Attributes.Radius = 24.0f;
+    point.Attributes.Alpha = 1.0f;
+    point.Attributes.BubbleRingSize = 0.0f;
+    point.Attributes.BubbleColorPalette = {int(kMapPoint), int(kMapPoint), int(kMapPoint), int(kMapPoint)};
+    // One point neither varies in size nor colour: it is drawn as a marker in this colour.
+    point.Attributes.SpriteColor = int(kMapPoint);
+    map.CoordLayerData = {point};
     // The first camera view: region C alone.
     const GeoProjection projection = GeoProjection::FromRecord(map.ProjectionMode, map.ProjectionData);
     const glm::dvec2 low = projection.ProjectD(10, -10), high = projection.ProjectD(30, 10);
@@ -117,6 +131,7 @@ TEST_F(MapChartWindow, AMapDrawsBetweenBarChartsAndFramesItsCameraView)
     bool barShown = false, mapShown = false, framed = false, barAgain = false;
     std::string drawer;
     std::vector<std::vector<float>> values;
+    size_t points = 0;
     MapPaneBox barBox, mapBox;
     uint64_t gpuDraws = 0;
     float zoomBefore = 0.0f, zoomAfter = 0.0f;
@@ -156,6 +171,8 @@ TEST_F(MapChartWindow, AMapDrawsBetweenBarChartsAndFramesItsCameraView)
                 drawer = mapPane->Drawer->TypeName;
                 if (auto* geo = dynamic_cast<CLO_Geo2D*>(mapPane->Layout.get()); geo && !geo->Models.empty())
                     values = geo->Models[0].AuxData;
+                if (auto* geo = dynamic_cast<CLO_Geo2D*>(mapPane->Layout.get()); geo && !geo->CoordSets.empty())
+                    points = geo->CoordSets[0].Points.size();
                 mapBox = boxOf(mapPane);
                 gpuDraws = dynamic_cast<CDR_Geo2D*>(mapPane->Drawer.get())->GpuDraws;
                 zoomBefore = mapPane->Drawer->Zoom;
@@ -197,6 +214,9 @@ TEST_F(MapChartWindow, AMapDrawsBetweenBarChartsAndFramesItsCameraView)
     EXPECT_GT(green, 1000u) << mapShot;
     EXPECT_GT(blue, 1000u) << mapShot;
     EXPECT_LT(std::max({red, green, blue}), 2 * std::min({red, green, blue})) << "three regions of one size";
+    EXPECT_EQ(points, 1u);
+    // The point's marker, 48 units across, over region B.
+    EXPECT_GT(count(mapShot, kMapPoint, mapBox), 900u) << mapShot;
 
     ASSERT_TRUE(framed) << "P changed the map's zoom";
     EXPECT_GT(zoomAfter, zoomBefore);
