@@ -35,7 +35,7 @@ void Check(VkResult result, const char* call)
         vk::throwResultException(static_cast<vk::Result>(result), call);
 }
 
-void PrintLine(const std::string& line)
+void PrintRendererLine(const std::string& line)
 {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
@@ -194,7 +194,7 @@ void VUI_PipelineBase::Init(unsigned long, const std::string& resourceRoot, cons
     CreatePipelineLayouts();
     CreateGraphicsPipelines();
     if (Ready())
-        PrintLine("--- VUI_PipelineBase::Init     Chart renderer ready: " + std::to_string(Pipelines.size()) + " + " +
+        PrintRendererLine("--- VUI_PipelineBase::Init     Chart renderer ready: " + std::to_string(Pipelines.size()) + " + " +
                   std::to_string(PipelinesMSAA.size()) + " pipelines, MSAA " +
                   std::to_string(static_cast<uint32_t>(Manager.GetVulkanParameters().SampleCount)) + "x, " +
                   std::to_string(MarkerTextureSlots) + " marker slots");
@@ -449,7 +449,7 @@ void VUI_PipelineBase::CreateGraphicsPipelines()
         std::string list;
         for (const std::string& path : MissingShaders)
             list += (list.empty() ? "" : ", ") + path;
-        PrintLine("--- VUI_PipelineBase::CreateGraphicsPipelines     Chart shaders could not be loaded (" + list +
+        PrintRendererLine("--- VUI_PipelineBase::CreateGraphicsPipelines     Chart shaders could not be loaded (" + list +
                   "); GPU-drawn charts show their placeholder");
     }
 }
