@@ -30,6 +30,11 @@ void TUI_PaneBase::DrawPane()
 void TUI_PaneBase::StartPane()
 {
     renderPhase = paneKind;
+    PushPaneStyle(1.0f);
+}
+
+void TUI_PaneBase::PushPaneStyle(float windowAlpha)
+{
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
@@ -37,7 +42,7 @@ void TUI_PaneBase::StartPane()
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemInnerSpacing, ImVec2(0, 0));
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(1, 1, 1, 1));
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(1, 1, 1, 1));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(1, 1, 1, windowAlpha));
 }
 
 void TUI_PaneBase::FinishPane()

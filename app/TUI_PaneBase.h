@@ -67,6 +67,9 @@ public:
     // The pane style: six style variables and two white backgrounds.
     virtual void StartPane();
     virtual void FinishPane();
+    // The six style variables and two colours a pane window is drawn with
+    // (FinishPane pops them); windowAlpha is the window background's alpha.
+    static void PushPaneStyle(float windowAlpha);
 
     void UpdateMode(std::string newMode) { mode = std::move(newMode); }
 

@@ -11,7 +11,9 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 
 namespace AppCore {
@@ -119,6 +121,19 @@ void InitChartRenderer(VUI_PipelineBase& chartRenderer, unsigned long frames, co
     unsigned char* atlas = nullptr;
     int aw = 0, ah = 0;
     ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&atlas, &aw, &ah);
+    // Map marker sheets are decoded like every other texture.
+    chartRenderer.ReadImageFile = [](const std::string& path, std::vector<unsigned char>& rgba, uint32_t& width,
+                                     uint32_t& height) {
+        int fw = 0, fh = 0, fc = 0, fb = 0;
+        unsigned char* pixels = ch_Texture(path).GetImageData(4, &fw, &fh, &fc, &fb);
+        if (!pixels)
+            return false;
+        rgba.assign(pixels, pixels + std::max(0, fb));
+        std::free(pixels);
+        width = static_cast<uint32_t>(std::max(0, fw));
+        height = static_cast<uint32_t>(std::max(0, fh));
+        return true;
+    };
     chartRenderer.Init(frames, resourceRoot,
                        {reinterpret_cast<const unsigned char*>(circle.data), uint32_t(w), uint32_t(h), uint64_t(bytes)},
                        {atlas, uint32_t(aw), uint32_t(ah), uint64_t(aw) * uint64_t(ah) * 4});

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "app/c_PipelineManager.h"
+#include "app/user_AppDataIO.h"
 #include "charts/GeoJsonFile.h"
 #include "charts/GeoShapeFile.h"
 #include "charts/SheetChart.h"
@@ -17,6 +18,7 @@
 #include "core/StringLib.h"
 #include "core/ch_FileSystem.h"
 #include "core/ch_ThreadPool.h"
+#include "gpu/c_VUI_PipelineBase.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
 
@@ -91,8 +93,14 @@ CLO_Geo2D::CLO_Geo2D(Blocks::ChartSConfig* config, int paneId)
 
 CLO_Geo2D::~CLO_Geo2D()
 {
-    std::lock_guard<std::recursive_mutex> lock(Jobs->Mutex);
-    Jobs->Map = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Jobs->Mutex);
+        Jobs->Map = nullptr;
+    }
+    // The map's layers and marker sheets leave the GPU with it.
+    if (AppCore::PMPTR)
+        if (AppCore::VUI_PipelineBase* renderer = AppCore::PMPTR->layoutManager.GetVUIPipeline())
+            renderer->Geo2DDropData(MapID);
 }
 
 template <class F>
@@ -138,13 +146,18 @@ void CLO_Geo2D::Init()
     for (size_t i = 0; i < Models.size(); ++i) {
         Models[i].Visible = false;
         LoadLayerFile(static_cast<int>(i), false);
+        LoadAuxData(static_cast<int>(i), false);
     }
     SetAllShapesDirty();
     CoordSets.clear();
     CoordSets.resize(GeoData.front().CoordLayerData.size());
-    for (size_t j = 0; j < CoordSets.size(); ++j)
+    for (size_t j = 0; j < CoordSets.size(); ++j) {
         CoordSets[j].Visible = GeoData.front().CoordLayerData[j].Visible;
+        LoadCoordData(static_cast<int>(j));
+    }
     SetAllCoordsDirty();
+    SyncShapeAttributes();
+    SyncCoordAttributes();
     Initialized = true;
     EvalUpdate = false;
     SaveChart(true);
@@ -181,6 +194,9 @@ void CLO_Geo2D::ReadFromChartFile()
         MarkerPacker.ReadImages((assets / "markers.img").string());
     else
         MarkerPacker.Reset();
+    if (AppCore::PMPTR)
+        if (AppCore::VUI_PipelineBase* renderer = AppCore::PMPTR->layoutManager.GetVUIPipeline())
+            renderer->Geo2DReloadMarkers(MapID, MarkerPacker.GetSpriteSheets());
 }
 
 bool CLO_Geo2D::WriteToChartFile()

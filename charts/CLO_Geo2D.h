@@ -84,6 +84,38 @@ public:
     bool ChangeFeatureID(int layer, int attribute);
     std::string AttrLookupPath() const;
 
+    // ---- Layer values and drawing attributes (CLO_Geo2DAttributes.cpp) ----
+    // The layer's per-feature values from its sheet links (keys, colour
+    // values, time values); the default ramp without them. Always true.
+    bool LoadAuxData(int layer, bool rebuildFeatures);
+    void SyncShapeAttributes();
+    // Also packs the layers' marker images into the sheet's asset folder and
+    // has the renderer reload them when the list changed.
+    void SyncCoordAttributes();
+    // The layer's rows as LoadAuxData builds them, from the three lists.
+    static std::vector<std::vector<float>> BuildAuxRows(const GeoFeatureTable& features, size_t featureCount,
+                                                        const std::vector<std::string>& keys,
+                                                        const std::vector<double>& values,
+                                                        const std::vector<double>& times, bool accumulate);
+    // ---- Coordinate layers (CLO_Geo2DCoords.cpp) ----
+    // The layer's points from its latitude, longitude, radius and colour
+    // links; without latitudes or longitudes the points stay as they were.
+    void LoadCoordData(int layer);
+    // Sizes and colours scaled onto 0.1 .. 1.0, larger points first; uniform
+    // is set when neither radius nor colour varies.
+    static std::vector<glm::vec4> BuildCoordPoints(const GeoProjection& projection, const std::vector<double>& lat,
+                                                   const std::vector<double>& lon, std::vector<double> radius,
+                                                   std::vector<double> colour, bool& uniform);
+    // 0 inserts before index, 1 deletes, 2 moves up, 3 moves down; false changes nothing.
+    bool ChangeCoordLayerList(int index, int operation);
+
+    // One edit from a map page: {page, sheet, "Mini", section, key, values...}
+    // (CLO_Geo2DMessages.cpp). A value that is not a number, or fewer values
+    // than the key reads, leaves the map unchanged with a log line.
+    void MiniUpdate(const std::vector<std::string>& message);
+    std::vector<AppCore::Geo2DShapeAttributes> ShapeAttrs;
+    std::vector<AppCore::Geo2DCoordAttributes> CoordAttrs;
+
     // Map ids run 0 .. 2147483646 and then start again.
     static int UniqueID;
 

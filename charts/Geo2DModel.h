@@ -12,37 +12,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-namespace AppCore {
-
-// One record or feature: a line set (Type 0) or a triangle mesh (Type 1).
-// Vertices carry x and y in data units and the feature index (-1 none) as z.
-struct Geo2DShapeGeometry {
-    uint32_t Type = 0;
-    std::vector<glm::vec3> Verts;
-    // Mesh only: three vertex indexes per triangle.
-    std::vector<uint32_t> Inds;
-    // Line set only: the vertex count of each strip, in order.
-    std::vector<uint32_t> LineLens;
-    // min x, min y, max x, max y of the projected input points.
-    float Bounds[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-};
-
-struct Geo2DModel {
-    // 0 shapefile, 1 GeoJSON, 2 any other source (a map cache).
-    int32_t SourceKind = 0;
-    std::vector<Geo2DShapeGeometry> Shapes;
-    std::vector<std::vector<float>> AuxData;
-    bool Visible = false;
-    float Bounds[4] = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
-};
-
-// The points of one coordinate layer: x, y, size scale, colour scale.
-struct Geo2DCoordSet {
-    std::vector<glm::vec4> Points;
-    bool Visible = false;
-};
-
-} // namespace AppCore
+#include "gpu/VUI_Geo2DRecords.h"
 
 // Dense feature indexes of one layer's feature keys, in the order the keys
 // are first met; keys that read as unsigned numbers are also found by value,

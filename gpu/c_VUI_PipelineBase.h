@@ -4,6 +4,7 @@
 // resident textures — drawn into the frame the pane renderer is drawing.
 #pragma once
 
+#include "gpu/VUI_Geo2D.h"
 #include "gpu/c_VkPipelineBase.h"
 #include "gpu/ch_DescriptorSet.h"
 #include "gpu/ch_VulkanTools.h"
@@ -257,6 +258,46 @@ public:
     VkCommandBuffer BeginScatter3DPass(const glm::mat4& transform, const ScissorsRect& scissors,
                                        const VkRect2D& viewport, const VUI_Plot2DTarget& target);
     void EndScatter3DPass(VkCommandBuffer commandBuffer, const VUI_Plot2DTarget& target);
+    // ---- Maps, one record per map id (VUI_Geo2D.cpp) ----
+    using Geo2DData = VUI_Geo2DData;
+    using Geo2DShapeLayerData = VUI_Geo2DShapeLayerData;
+    using Geo2DCoordLayerData = VUI_Geo2DCoordLayerData;
+    using Geo2DPrimitiveBounds = VUI_Geo2DPrimitiveBounds;
+    using VUIInstanceData = VUI_InstanceData;
+    void Geo2DInit(float scale, int paneId);
+    // False, changing nothing, for an index outside the record's layers.
+    bool Geo2DUploadShapeLayer(int paneId, int layerIndex, const Geo2DModel& model);
+    void Geo2DUploadAllShapeLayers(int paneId, const std::vector<Geo2DModel>& models);
+    // False for an index outside the layers, and after releasing the layer
+    // when the set is hidden or has no points.
+    bool Geo2DUploadCoordLayer(int paneId, int layerIndex, const Geo2DCoordSet& set);
+    void Geo2DUploadAllCoordLayers(int paneId, const std::vector<Geo2DCoordSet>& sets);
+    // The sheets are loaded again by the map's next draw.
+    void Geo2DReloadMarkers(int paneId, const std::vector<std::string>& sheetPaths);
+    void UpdateDescriptorSetGeo2DShapes(int paneId, unsigned layerIndex);
+    void UpdateDescriptorSetGeo2DCoords(int paneId, const std::vector<Geo2DCoordAttributes>& attributes);
+    void Geo2DDropData(int paneId);
+    // Records, submits and waits for one map's draw into the target's frame.
+    void Geo2DDraw(int paneId, const glm::mat4& transform, const ScissorsRect& scissors, float t,
+                   const std::vector<Geo2DShapeAttributes>& shapeAttributes,
+                   const std::vector<Geo2DCoordAttributes>& coordAttributes, const VUI_Geo2DStyle& chart,
+                   const VUI_Geo2DTarget& target);
+    // The push blocks of a map draw; displaySize in UI units.
+    static PushConstantsGeo2D Geo2DShapePush(glm::vec2 displaySize, const VUI_Geo2DStyle& chart,
+                                             const Geo2DShapeAttributes& attributes, float zoom, int32_t rowOffset,
+                                             int32_t layerIndex, bool hasValues);
+    static PushConstantsGeo2D Geo2DCoordPush(glm::vec2 displaySize, const Geo2DCoordAttributes& attributes);
+    std::unordered_map<int, Geo2DData> Geo2DMap;
+    VUIInstanceData LineInstance;
+    VUIInstanceData JointInstance;
+    // What each element of binding 3 names now (null: the blank buffer), so
+    // a layer buffer is unbound before it is released.
+    std::vector<VkBuffer> LayerSlotBuffers;
+    // Reads marker sheet files; without it a sheet is one white texel.
+    VUI_ImageFileReader ReadImageFile;
+    // How many marker sheets were read from their files (every map).
+    uint64_t MarkerSheetsRead = 0;
+
     std::string ResourceRoot;
     // Shader files the last CreateGraphicsPipelines could not read or make.
     std::vector<std::string> MissingShaders;

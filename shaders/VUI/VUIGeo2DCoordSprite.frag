@@ -1,9 +1,9 @@
-// A sprite from its marker sheet (binding 4), tinted; without a sheet the
-// sprite is a disc in the tint.
+// A sprite from its marker sheet (binding 4), tinted; without a sheet (-1,
+// or an index past the array) it is drawn from the white image, a square in
+// the tint. Elements past the map's own sheets hold the white image too.
 #version 450
 
 layout(constant_id = 1) const int MARKER_SHEETS = 1;
-layout(set = 0, binding = 1) uniform sampler2D residentTextures[4];
 layout(set = 0, binding = 4) uniform sampler2D markerSheets[MARKER_SHEETS];
 
 layout(location = 0) in vec4 inColor;
@@ -17,7 +17,7 @@ void main()
     if (inSheet >= 0 && inSheet < MARKER_SHEETS)
         texel = texture(markerSheets[inSheet], inRect.xy + gl_PointCoord * inRect.zw);
     else
-        texel = vec4(1.0, 1.0, 1.0, texture(residentTextures[0], gl_PointCoord).r);
+        texel = vec4(1.0);
     outColor = inColor * texel;
     if (outColor.a <= 0.0)
         discard;

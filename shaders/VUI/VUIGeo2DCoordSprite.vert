@@ -11,8 +11,9 @@ layout(location = 2) flat out int outSheet;
 void main()
 {
     float size = max(geo.P[16] * 2.0, 1.0);
-    // The anchor (0 to 1 of the sprite) is the point that lands on the coordinate.
-    vec2 anchorShift = (vec2(0.5) - vec2(geo.P[4], geo.P[5])) * size;
+    // The sprite's centre lies off the coordinate by the anchor offset (a
+    // fraction of the sprite's size), so its anchor point lands on it.
+    vec2 anchorShift = vec2(geo.P[4], geo.P[5]) * size;
     gl_Position = ToClip(ToWindow(inPoint.xy) + anchorShift);
     gl_PointSize = size;
     outColor = LayerColor();

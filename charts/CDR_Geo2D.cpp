@@ -1,0 +1,358 @@
+// The map drawer: the data-to-pane mapping, the split of the pane's Dear
+// ImGui frame around the chart renderer's map draw, the overlay window, and
+// framing a saved camera view.
+#include "charts/CDR_Geo2D.h"
+
+#include "app/c_PipelineManager.h"
+#include "app/TUI_PaneBase.h"
+#include "app/c_TUI_PipelineBase.h"
+#include "app/user_AppDataIO.h"
+#include "gpu/c_VUI_PipelineBase.h"
+#include "ui/core/DisplayStateData.h"
+#include "ui/core/UIGeometry.h"
+#include "ui/core/UILibContext.h"
+#include "ui/core/UILines.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+constexpr int kMapFrameKey = 80; // P
+
+} // namespace
+
+CDR_Geo2D::CDR_Geo2D(Blocks::ChartSConfig* config, CLO_Base* layout, int paneId, float& x, float& y, float& width,
+                     float& height)
+    : CDR_Base(config, layout, paneId, x, y, width, height)
+{
+    TypeName = "CDR_Geo2D";
+    GeoLayout = layout ? dynamic_cast<CLO_Geo2D*>(layout->GetSelf()) : nullptr;
+    HelpActions.push_back("Camera View");
+    HelpInputs.push_back("P Key");
+}
+
+// ---- Data plane and pane ----------------------------------------------------------
+
+bool CDR_Geo2D::HasDataRange() const
+{
+    if (!Layout)
+        return false;
+    const double w = Layout->GlobalMax[0] - Layout->GlobalMin[0];
+    const double h = Layout->GlobalMax[1] - Layout->GlobalMin[1];
+    return std::isfinite(w) && std::isfinite(h) && w > 0.0 && h > 0.0;
+}
+
+void CDR_Geo2D::GetDataToContentScaleAndShift(float& scaleX, float& scaleY, float& shiftX, float& shiftY)
+{
+    if (!Layout)
+        return;
+    DataMinX = Layout->GlobalMin[0];
+    DataMinY = Layout->GlobalMin[1];
+    DataMaxX = Layout->GlobalMax[0];
+    DataMaxY = Layout->GlobalMax[1];
+    DataRangeX = DataMaxX - DataMinX;
+    DataRangeY = DataMaxY - DataMinY;
+    FitBox = UILib::UIGetUniformFitBB(ChartArea, static_cast<float>(DataRangeX), static_cast<float>(DataRangeY));
+    TransformReady = true;
+    DataScaleX = static_cast<double>(FitBox.GetWidth()) / DataRangeX;
+    DataScaleY = static_cast<double>(FitBox.GetHeight()) / DataRangeY;
+    scaleX = static_cast<float>(DataScaleX);
+    scaleY = static_cast<float>(-DataScaleY);
+    shiftX = static_cast<float>(FitBox.Min.x - DataMinX * DataScaleX);
+    shiftY = static_cast<float>(FitBox.Min.y + DataMaxY * DataScaleY);
+}
+
+ImRect CDR_Geo2D::PaneRect() const
+{
+    if (PreviewMode)
+        return ImRect(ParentPane[0], ParentPane[1], ParentPane[0] + ParentPane[2], ParentPane[1] + ParentPane[3]);
+    return ImRect(PaneX, PaneY, PaneX + PaneW, PaneY + PaneH);
+}
+
+glm::mat4 CDR_Geo2D::ComputeChartTransform()
+{
+    const ImRect pane = PaneRect();
+    glm::mat4 m(1.0f);
+    m = glm::translate(m, glm::vec3(pane.Min.x, pane.Min.y, 0.0f));
+    float sx = 1.0f, sy = 1.0f, tx = 0.0f, ty = 0.0f;
+    GetContentToPaneScaleAndShift(sx, sy, tx, ty);
+    m = glm::translate(m, glm::vec3(tx, ty, 0.0f));
+    m = glm::scale(m, glm::vec3(sx, sy, 1.0f));
+    GetDataToContentScaleAndShift(sx, sy, tx, ty);
+    m = glm::translate(m, glm::vec3(tx, ty, 0.0f));
+    m = glm::scale(m, glm::vec3(sx, sy, 1.0f));
+    return m;
+}
+
+glm::dvec2 CDR_Geo2D::GlobalToCoord(glm::vec2 point, bool flipY) const
+{
+    const glm::dvec2 c(GlobalToContentSpace(point));
+    const double x = ContentToXSpace(c.x, FitBox.Min.x, DataScaleX, DataMinX);
+    const double y = flipY ? ContentToYSpace(c.y, FitBox.Min.y, DataScaleY, DataMaxY)
+                           : ContentToXSpace(c.y, FitBox.Min.y, DataScaleY, DataMinY);
+    return {x, y};
+}
+
+std::vector<double> CDR_Geo2D::GlobalToCoord(const ImRect& rect, bool flipY) const
+{
+    const ImRect c = GlobalToContentSpace(rect);
+    auto x = [&](float v) { return ContentToXSpace(v, FitBox.Min.x, DataScaleX, DataMinX); };
+    if (flipY) {
+        auto y = [&](float v) { return ContentToYSpace(v, FitBox.Min.y, DataScaleY, DataMaxY); };
+        return {x(c.Min.x), y(c.Max.y), x(c.Max.x), y(c.Min.y)};
+    }
+    auto y = [&](float v) { return ContentToXSpace(v, FitBox.Min.y, DataScaleY, DataMinY); };
+    return {x(c.Min.x), y(c.Min.y), x(c.Max.x), y(c.Max.y)};
+}
+
+ImRect CDR_Geo2D::CoordToGlobal(const std::vector<double>& rect, bool flipY) const
+{
+    if (rect.size() < 4)
+        return EmptyBox();
+    auto x = [&](double v) { return static_cast<float>(XToContentSpace(v, FitBox.Min.x, DataScaleX, DataMinX)); };
+    ImRect c;
+    if (flipY) {
+        auto y = [&](double v) { return static_cast<float>(YToContentSpace(v, FitBox.Min.y, DataScaleY, DataMaxY)); };
+        c = ImRect(x(rect[0]), y(rect[3]), x(rect[2]), y(rect[1]));
+    } else {
+        auto y = [&](double v) { return static_cast<float>(XToContentSpace(v, FitBox.Min.y, DataScaleY, DataMinY)); };
+        c = ImRect(x(rect[0]), y(rect[1]), x(rect[2]), y(rect[3]));
+    }
+    return ContentToGlobalSpace(c);
+}
+
+// ---- Uploads --------------------------------------------------------------------------
+
+namespace {
+
+// One kind of layer: all of them, or each dirty one until the renderer
+// refuses one, which then has all of them uploaded instead.
+template <class Layer, class UploadOne, class UploadAll>
+void UploadDirtyLayers(bool all, const std::vector<int>& dirty, const std::vector<Layer>& layers, UploadOne one,
+                       UploadAll every)
+{
+    if (all) {
+        every();
+        return;
+    }
+    for (int index : dirty) {
+        const bool known = index >= 0 && static_cast<size_t>(index) < layers.size();
+        if (!known || !one(index, layers[static_cast<size_t>(index)])) {
+            every();
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void CDR_Geo2D::UpdateGpuData(AppCore::VUI_PipelineBase& renderer)
+{
+    if (!GeoLayout || !GeoLayout->IsDataDirty())
+        return;
+    const int map = GeoLayout->MapID;
+    UploadDirtyLayers(
+        GeoLayout->AllShapesDirty(), GeoLayout->GetDirtyShapes(), GeoLayout->Models,
+        [&](int i, const AppCore::Geo2DModel& model) { return renderer.Geo2DUploadShapeLayer(map, i, model); },
+        [&] { renderer.Geo2DUploadAllShapeLayers(map, GeoLayout->Models); });
+    UploadDirtyLayers(
+        GeoLayout->AllCoordsDirty(), GeoLayout->GetDirtyCoords(), GeoLayout->CoordSets,
+        [&](int i, const AppCore::Geo2DCoordSet& set) { return renderer.Geo2DUploadCoordLayer(map, i, set); },
+        [&] { renderer.Geo2DUploadAllCoordLayers(map, GeoLayout->CoordSets); });
+    GeoLayout->ClearDataDirty();
+}
+
+// ---- One frame -----------------------------------------------------------------------
+
+void CDR_Geo2D::DrawPane()
+{
+    if (!GeoLayout)
+        return;
+    if (PreviewMode) {
+        GeoLayout->SelectedCamView = 0;
+        PaneBoxGlobal = ContentToGlobalSpace(ImRect(PaneX, PaneY, PaneX + PaneW, PaneY + PaneH));
+        if (!TransformReady)
+            ComputeChartTransform();
+        FrameCamView(true);
+    }
+    AppCore::PipelineManager* manager = AppCore::PMPTR;
+    AppCore::TUI_PipelineBase* pipeline = manager ? manager->layoutManager.GetRenderer() : nullptr;
+    AppCore::VUI_PipelineBase* renderer = manager ? manager->layoutManager.GetVUIPipeline() : nullptr;
+    const bool antiAliasing = !GeoLayout->GeoData.empty() && GeoLayout->GeoData.front().ShapeAttributes.AntiAliasing;
+    // Without the chart renderer the map is not drawn; the frame is not split.
+    const bool gpu = pipeline && renderer && renderer->Ready() && UILib::UILibDS && ImGui::GetCurrentWindowRead();
+    if (!antiAliasing || !gpu)
+        DrawContentBB();
+    if (!gpu) {
+        DrawCamView();
+        DrawLegend();
+        return;
+    }
+    const ImRect content = ContentToGlobalSpace(ContentBB);
+
+    FinishPane();
+    pipeline->FlushImGui();
+    const AppCore::VUI_FrameData frame = pipeline->ChartFrame();
+    // The flushed UI is done before anything touches the frame's command
+    // buffer or fence again, whether or not the map is drawn.
+    if (frame.Fence != VK_NULL_HANDLE)
+        renderer->WaitForFence(frame.Fence);
+
+    renderer->Geo2DInit(Zoom, GeoLayout->MapID);
+    const glm::mat4 transform = ComputeChartTransform();
+    UpdateGpuData(*renderer);
+
+    ImRect clip = PaneRect();
+    if (PreviewMode)
+        clip.ClipWith(PaneBoxGlobal);
+    clip.ClipWith(content);
+    const UILib::DisplayStateData& ds = *UILib::UILibDS;
+    const glm::vec2 unitsPerPixel(ds.framebufferSize.x > 0 ? ds.displaySize.x / ds.framebufferSize.x : 1.0f,
+                                  ds.framebufferSize.y > 0 ? ds.displaySize.y / ds.framebufferSize.y : 1.0f);
+    AppCore::VUI_PipelineBase::ScissorsRect scissors;
+    if (clip.Max.x > clip.Min.x && clip.Max.y > clip.Min.y)
+        scissors.Set(clip, unitsPerPixel);
+    // An empty or degenerate data range has no mapping to draw with.
+    const AppCore::CurrentFrameData& current = AppCore::PipelineManager::current_frame;
+    if (scissors.Width > 0 && scissors.Height > 0 && HasDataRange() && current.resources && current.swapChain &&
+        current.imageIndex < current.swapChain->ImageViews.size()) {
+        AppCore::VUI_Geo2DTarget target;
+        target.CommandBuffer = frame.CommandBuffer;
+        target.Fence = frame.Fence;
+        target.Signal = frame.Signal;
+        target.Framebuffer = current.resources->framebuffer.get();
+        target.ImageView = current.swapChain->ImageViews[current.imageIndex];
+        target.Format = current.swapChain->Format;
+        target.ImageExtent = current.swapChain->Extent;
+        target.FramebufferSize = {std::min(current.swapChain->Extent.width,
+                                           static_cast<uint32_t>(std::max(0.0f, ds.framebufferSize.x))),
+                                  std::min(current.swapChain->Extent.height,
+                                           static_cast<uint32_t>(std::max(0.0f, ds.framebufferSize.y)))};
+        target.DisplaySize = ds.displaySize;
+        AppCore::VUI_Geo2DStyle style;
+        const ChartBase& details = Layout->Details;
+        for (size_t i = 0; i < 4 && i < details.ColorTheme.size(); ++i)
+            style.ThemeColors[i] = details.ColorTheme[i];
+        style.HasBkgdFill = details.Layout.HasBkgdFill;
+        style.BkgdColor = details.Layout.BkgdFill.Color;
+        style.BkgdAlpha = details.Layout.BkgdFill.Alpha;
+        GeoLayout->SyncShapeAttributes();
+        if (target.Framebuffer != VK_NULL_HANDLE) {
+            renderer->Geo2DDraw(GeoLayout->MapID, transform, scissors, Layout->AnimProgress, GeoLayout->ShapeAttrs,
+                                GeoLayout->CoordAttrs, style, target);
+            ++GpuDraws;
+        }
+    }
+
+    StartPane();
+    if (antiAliasing) {
+        LayoutOptions& options = Layout->Details.Layout;
+        const bool fill = options.HasBkgdFill;
+        options.HasBkgdFill = false;
+        DrawContentBB();
+        options.HasBkgdFill = fill;
+    }
+    DrawCamView();
+    DrawLegend();
+}
+
+void CDR_Geo2D::FinishPane()
+{
+    OverlayWindowName = ImGui::GetCurrentWindow()->Name;
+    ImGui::End();
+    ImGui::PopStyleVar(6);
+    ImGui::PopStyleColor(2);
+    ImGui::EndFrame();
+}
+
+void CDR_Geo2D::StartPane()
+{
+    ImGui::NewFrame();
+    ImGui::KeepAliveID(ImGui::GetActiveID());
+    // The pane host's style, with a transparent window over the map.
+    AppCore::TUI_PaneBase::PushPaneStyle(0.0f);
+    const ImRect pane = PaneRect();
+    ImGui::SetNextWindowPos(pane.Min);
+    ImGui::SetNextWindowSize(ImVec2(pane.GetWidth(), pane.GetHeight()));
+    OverlayWindowName += "_O";
+    ImGui::Begin(OverlayWindowName.c_str(), nullptr,
+                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoScrollbar);
+    ImGui::SetWindowFocus();
+}
+
+bool CDR_Geo2D::KeyEvent(int key)
+{
+    if (key != kMapFrameKey)
+        return false;
+    FrameCamView(true);
+    return true;
+}
+
+// ---- Camera views ----------------------------------------------------------------------
+
+void CDR_Geo2D::FrameCamView(bool force)
+{
+    if (!GeoLayout || GeoLayout->GeoData.empty())
+        return;
+    int& selected = GeoLayout->SelectedCamView;
+    if (force && selected < 0)
+        selected = 0;
+    if (!force && (!GeoLayout->ShowCamViews || selected < 0))
+        return;
+    const std::vector<std::vector<double>>& views = GeoLayout->GeoData.front().ViewRects;
+    if (selected < 0 || static_cast<size_t>(selected) >= views.size() || views[static_cast<size_t>(selected)].size() < 4)
+        return;
+    if (!TransformReady || !HasDataRange() || !ImGui::GetCurrentContext() || !ImGui::GetCurrentWindowRead())
+        return;
+    CamBox = GlobalToContentSpace(CoordToGlobal(views[static_cast<size_t>(selected)], true));
+    const float cw = CamBox.GetWidth(), ch = CamBox.GetHeight();
+    const ImRect shown = ContentToPaneSpace(CamBox);
+    const float pw = shown.GetWidth(), ph = shown.GetHeight();
+    float w = PaneW, h = PaneH;
+    if (PreviewMode) {
+        w *= Zoom;
+        h *= Zoom;
+    }
+    if (!(cw > 0.0f && ch > 0.0f && pw > 0.0f && ph > 0.0f && w > 0.0f && h > 0.0f))
+        return;
+    float zoom = Zoom, dx = 0.0f, dy = 0.0f;
+    if (w / h >= pw / ph) {
+        zoom = (h / ph) * Zoom;
+        dx = ((w / h) * ch - cw) * 0.5f;
+    } else {
+        zoom = (w / pw) * Zoom;
+        dy = (cw / (w / h) - ch) * 0.5f;
+    }
+    glm::vec2 origin = glm::vec2(dx - CamBox.Min.x, dy - CamBox.Min.y) * zoom;
+    if (PreviewMode)
+        origin += Origin;
+    Zoom = zoom;
+    Origin = origin;
+    CamBox = ContentToGlobalSpace(CamBox);
+    ContentBBChanged = true;
+    ZoomPanMode = 4;
+    if (!PreviewMode)
+        SavePanAndZoom();
+}
+
+void CDR_Geo2D::DrawCamView()
+{
+    if (!GeoLayout || !GeoLayout->ShowCamViews || GeoLayout->GeoData.empty() || !TransformReady)
+        return;
+    const int selected = GeoLayout->SelectedCamView;
+    const std::vector<std::vector<double>>& views = GeoLayout->GeoData.front().ViewRects;
+    if (selected < 0 || static_cast<size_t>(selected) >= views.size())
+        return;
+    const ImRect box = CoordToGlobal(views[static_cast<size_t>(selected)], true);
+    if (box.Min.x > box.Max.x || box.Min.y > box.Max.y)
+        return;
+    CamBox = box;
+    UILib::UIDashRect(UILib::BBToLocal(box), HoverOutlineColor, 2.0f);
+}

@@ -1,0 +1,699 @@
+// Maps on the chart renderer: shape and coordinate layers uploaded through
+// staging buffers into device-local memory, the per-feature values and
+// marker sheets bound in the shared descriptor set, and the map draw.
+#include "gpu/c_VUI_PipelineBase.h"
+
+#include <glm/matrix.hpp>
+#include <vulkan/vulkan.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <stdexcept>
+
+namespace AppCore {
+
+static_assert(sizeof(VUI_Geo2DLineRectVertex) == 20);
+static_assert(sizeof(glm::vec3) == 12);
+
+namespace {
+
+auto& VkGeo() { return vk::defaultDispatchLoaderDynamic; }
+
+void CheckGeo(VkResult result, const char* call)
+{
+    if (result != VK_SUCCESS)
+        vk::throwResultException(static_cast<vk::Result>(result), call);
+}
+
+constexpr VkMemoryPropertyFlags kHostVisible = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT;
+constexpr VkMemoryPropertyFlags kDeviceLocal = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
+
+void ReleaseStaging(ch_StagingBuffer& staging)
+{
+    staging.Mapped = nullptr;
+    staging.Buffer.reset();
+    staging.Memory.reset();
+    staging.Size = 0;
+}
+
+// Makes the staging buffer (mapped) and its device buffer for bytes unless
+// the staging buffer already holds that many.
+void MakeGeoPair(const VkPipelineBase& device, ch_StagingBuffer& staging, ch_Buffer& buffer, uint64_t bytes,
+              VkBufferUsageFlags usage)
+{
+    if (staging.Buffer && staging.Size >= bytes)
+        return;
+    ReleaseStaging(staging);
+    ch_Buffer made = device.CreateBuffer(bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+                                         kHostVisible);
+    staging.Buffer = std::move(made.Buffer);
+    staging.Memory = std::move(made.Memory);
+    staging.Size = bytes;
+    CheckGeo(VkGeo().vkMapMemory(device.GetDevice(), staging.Memory.get(), 0, VK_WHOLE_SIZE, 0, &staging.Mapped),
+             "vk::Device::mapMemory");
+    buffer = device.CreateBuffer(bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT | usage, kDeviceLocal);
+    buffer.Size = bytes;
+}
+
+// Copies into a mapped staging buffer and makes the bytes visible to the device.
+void FillStaging(const VkPipelineBase& device, ch_StagingBuffer& staging, const void* data, uint64_t bytes)
+{
+    std::memcpy(staging.Mapped, data, bytes);
+    VkMappedMemoryRange range{};
+    range.sType = VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE;
+    range.memory = staging.Memory.get();
+    range.size = VK_WHOLE_SIZE;
+    CheckGeo(VkGeo().vkFlushMappedMemoryRanges(device.GetDevice(), 1, &range), "vk::Device::flushMappedMemoryRanges");
+}
+
+// Copies every staged pair to the device, waits, and releases the staging buffers.
+void CopyAndRelease(const VkPipelineBase& device, std::vector<ch_StagingBuffer*>& staging, std::vector<ch_Buffer*>& buffers)
+{
+    if (staging.empty())
+        return;
+    device.CopyStagingBufferToDevice(device.GetGraphicsQueue(), staging, buffers);
+    for (ch_StagingBuffer* s : staging)
+        ReleaseStaging(*s);
+}
+
+void PushColor(float* at, glm::vec3 color)
+{
+    at[0] = color.r;
+    at[1] = color.g;
+    at[2] = color.b;
+}
+
+} // namespace
+
+// ---- Without a device ------------------------------------------------------------
+
+glm::vec3 Geo2DUnpackColor(int32_t color)
+{
+    const uint32_t c = static_cast<uint32_t>(color);
+    return {float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f, float(c & 0xFF) / 255.0f};
+}
+
+int32_t Geo2DRowOffset(uint32_t rowCount, uint32_t rowLength, float t)
+{
+    if (rowCount == 0)
+        return 0;
+    const float rows = float(rowCount) * t;
+    // A t outside 0 to 1 (or not a number) stays on the first or last row.
+    uint32_t r = 0;
+    if (rows >= float(rowCount))
+        r = rowCount - 1;
+    else if (rows > 0.0f)
+        r = static_cast<uint32_t>(rows);
+    return static_cast<int32_t>(r * rowLength);
+}
+
+std::vector<glm::vec2> Geo2DLineInstanceCorners()
+{
+    return {{0.0f, -0.5f}, {1.0f, -0.5f}, {1.0f, 0.5f}, {0.0f, 0.5f}};
+}
+
+std::vector<uint32_t> Geo2DLineInstanceIndices()
+{
+    return {0, 1, 2, 2, 3, 0};
+}
+
+std::vector<glm::vec2> Geo2DJointInstanceFan()
+{
+    std::vector<glm::vec2> fan{{0.0f, 0.0f}, {0.5f, 0.0f}};
+    for (int k = 1; k <= 32; ++k) {
+        const double a = k * std::numbers::pi / 16.0;
+        fan.emplace_back(float(std::cos(a)) * 0.5f, float(std::sin(a)) * 0.5f);
+    }
+    return fan;
+}
+
+VUI_Geo2DLayerGeometry Geo2DBuildLayerGeometry(const Geo2DModel& model, int32_t lineMethod)
+{
+    VUI_Geo2DLayerGeometry g;
+    const bool rects = lineMethod == 2;
+    uint32_t base = 0;
+    for (const Geo2DShapeGeometry& shape : model.Shapes) {
+        if (shape.Type == 1) {
+            g.PolygonVertices.insert(g.PolygonVertices.end(), shape.Verts.begin(), shape.Verts.end());
+            for (uint32_t index : shape.Inds)
+                g.PolygonIndices.push_back(index + base);
+            base += static_cast<uint32_t>(shape.Verts.size());
+            continue;
+        }
+        // A line set: the strips follow one another; lengths that pass the
+        // vertices stop at them.
+        size_t at = 0;
+        const size_t n = shape.Verts.size();
+        if (!rects) {
+            const size_t first = g.LinePoints.size();
+            g.LinePoints.insert(g.LinePoints.end(), shape.Verts.begin(), shape.Verts.end());
+            for (uint32_t length : shape.LineLens) {
+                if (length == 0 || at >= n)
+                    continue;
+                const size_t last = std::min(n, at + length) - 1;
+                g.LinePoints[first + at].z += 0.5f;
+                g.LinePoints[first + last].z = -2.0f;
+                at = last + 1;
+            }
+            continue;
+        }
+        for (uint32_t length : shape.LineLens) {
+            const size_t end = std::min(n, at + size_t(length));
+            for (size_t i = at; i + 1 < end; ++i) {
+                const glm::vec3 p0 = shape.Verts[i], p1 = shape.Verts[i + 1];
+                const glm::vec2 normal(p1.y - p0.y, -(p1.x - p0.x));
+                g.LineRects.push_back({p0, normal});
+                g.LineRects.push_back({p1, normal});
+                g.LineRects.push_back({p1, -normal});
+                g.LineRects.push_back({p0, normal});
+                g.LineRects.push_back({p1, -normal});
+                g.LineRects.push_back({p0, -normal});
+            }
+            at = end;
+        }
+    }
+
+    if (model.SourceKind == 1 || model.SourceKind == 2) {
+        uint32_t indexAt = 0, lineAt = 0;
+        const uint32_t firstType = model.Shapes.empty() ? 0 : model.Shapes.front().Type;
+        for (const Geo2DShapeGeometry& shape : model.Shapes) {
+            VUI_Geo2DPrimitiveBounds p;
+            p.Type = static_cast<int32_t>(shape.Type);
+            if (shape.Type == 1) {
+                p.First = indexAt;
+                p.Count = static_cast<uint32_t>(shape.Inds.size());
+                indexAt += p.Count;
+            } else {
+                p.First = lineAt;
+                if (rects) {
+                    size_t at = 0;
+                    for (uint32_t length : shape.LineLens) {
+                        const size_t end = std::min(shape.Verts.size(), at + size_t(length));
+                        if (end > at + 1)
+                            p.Count += static_cast<uint32_t>(6 * (end - at - 1));
+                        at = end;
+                    }
+                } else {
+                    p.Count = static_cast<uint32_t>(shape.Verts.size());
+                }
+                lineAt += p.Count;
+            }
+            if (shape.Type != firstType)
+                g.SingleType = false;
+            g.Primitives.push_back(p);
+        }
+    }
+    return g;
+}
+
+VUI_PipelineBase::PushConstantsGeo2D VUI_PipelineBase::Geo2DShapePush(glm::vec2 displaySize, const VUI_Geo2DStyle& chart,
+                                                                      const Geo2DShapeAttributes& attributes, float zoom,
+                                                                      int32_t rowOffset, int32_t layerIndex,
+                                                                      bool hasValues)
+{
+    PushConstantsGeo2D push;
+    push.ScreenScale = {2.0f / displaySize.x, 2.0f / displaySize.y};
+    push.ScreenOffset = {-1.0f, -1.0f};
+    for (int i = 0; i < 4; ++i)
+        PushColor(push.Parameters + 3 * i, Geo2DUnpackColor(chart.ThemeColors[i]));
+    PushColor(push.Parameters + 12, Geo2DUnpackColor(attributes.ShapeColor));
+    push.Parameters[15] = attributes.ShapeAlpha;
+    push.Parameters[16] = attributes.LineSize * zoom;
+    push.RowOffset = rowOffset;
+    push.LayerIndex = layerIndex;
+    push.HasValues = hasValues ? 1 : 0;
+    return push;
+}
+
+VUI_PipelineBase::PushConstantsGeo2D VUI_PipelineBase::Geo2DCoordPush(glm::vec2 displaySize,
+                                                                      const Geo2DCoordAttributes& attributes)
+{
+    PushConstantsGeo2D push;
+    push.ScreenScale = {2.0f / displaySize.x, 2.0f / displaySize.y};
+    push.ScreenOffset = {-1.0f, -1.0f};
+    if (attributes.DrawMode == 0) {
+        for (size_t i = 0; i < 4; ++i)
+            PushColor(push.Parameters + 3 * i,
+                 Geo2DUnpackColor(i < attributes.BubbleColorPalette.size() ? attributes.BubbleColorPalette[i] : 0));
+        PushColor(push.Parameters + 12, Geo2DUnpackColor(attributes.BubbleRingColor));
+        push.Parameters[15] = attributes.Alpha;
+        push.Parameters[16] = attributes.Radius;
+        push.Parameters[17] = attributes.BubbleRingSize;
+    } else {
+        push.Parameters[0] = attributes.SpriteRect.x;
+        push.Parameters[1] = attributes.SpriteRect.y;
+        push.Parameters[2] = attributes.SpriteRect.z;
+        push.Parameters[3] = attributes.SpriteRect.w;
+        push.Parameters[4] = attributes.SpriteAnchor.x;
+        push.Parameters[5] = attributes.SpriteAnchor.y;
+        push.Parameters[6] = float(attributes.SpriteSheet);
+        PushColor(push.Parameters + 12, Geo2DUnpackColor(attributes.SpriteColor));
+        push.Parameters[15] = attributes.Alpha;
+        push.Parameters[16] = attributes.Radius;
+    }
+    return push;
+}
+
+// ---- Instance meshes -------------------------------------------------------------
+
+void VUI_InstanceData::Create(const VkPipelineBase& device, const std::vector<glm::vec2>& vertices,
+                              const std::vector<uint32_t>& indices)
+{
+    if (vertices.empty())
+        return;
+    const uint64_t vertexBytes = vertices.size() * sizeof(glm::vec2);
+    MakeGeoPair(device, VertexStaging, VertexBuffer, vertexBytes, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
+    FillStaging(device, VertexStaging, vertices.data(), vertexBytes);
+    VertexCount = static_cast<uint32_t>(vertices.size());
+    if (indices.empty())
+        return;
+    const uint64_t indexBytes = indices.size() * sizeof(uint32_t);
+    MakeGeoPair(device, IndexStaging, IndexBuffer, indexBytes, VK_BUFFER_USAGE_INDEX_BUFFER_BIT);
+    FillStaging(device, IndexStaging, indices.data(), indexBytes);
+    IndexCount = static_cast<uint32_t>(indices.size());
+}
+
+void VUI_InstanceData::Reset()
+{
+    ReleaseStaging(VertexStaging);
+    ReleaseStaging(IndexStaging);
+    VertexBuffer.Reset();
+    IndexBuffer.Reset();
+}
+
+// ---- Records ---------------------------------------------------------------------
+
+void VUI_PipelineBase::Geo2DInit(float scale, int paneId)
+{
+    Geo2DMap[paneId].Scale = scale;
+}
+
+namespace {
+
+void ReleaseShapeLayer(VUI_Geo2DShapeLayerData& layer)
+{
+    layer = VUI_Geo2DShapeLayerData();
+}
+
+} // namespace
+
+bool VUI_PipelineBase::Geo2DUploadShapeLayer(int paneId, int layerIndex, const Geo2DModel& model)
+{
+    Geo2DData& data = Geo2DMap[paneId];
+    if (layerIndex < 0 || static_cast<size_t>(layerIndex) >= data.ShapeLayers.size())
+        return false;
+    Geo2DShapeLayerData& layer = data.ShapeLayers[static_cast<size_t>(layerIndex)];
+    // No shader may read the layer's values once they are gone.
+    auto unbindValues = [&] {
+        const VkBuffer old = layer.AuxBuffer.Buffer.get();
+        for (size_t slot = 0; old != VK_NULL_HANDLE && slot < LayerSlotBuffers.size(); ++slot)
+            if (LayerSlotBuffers[slot] == old) {
+                DescriptorSet.Update(0, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 3, static_cast<uint32_t>(slot),
+                                     VkDescriptorBufferInfo{BlankBuffer.Buffer.get(), 0, VK_WHOLE_SIZE});
+                LayerSlotBuffers[slot] = VK_NULL_HANDLE;
+            }
+    };
+    unbindValues();
+    if (!model.Visible || model.Shapes.empty()) {
+        ReleaseShapeLayer(layer);
+        return true;
+    }
+
+    const int32_t method = Geo2DLineRenderingMethod;
+    layer.Kind = model.SourceKind;
+    if (model.SourceKind == 0)
+        layer.FirstType = static_cast<int32_t>(model.Shapes.front().Type);
+    const VUI_Geo2DLayerGeometry g = Geo2DBuildLayerGeometry(model, method);
+    std::vector<ch_StagingBuffer*> staging;
+    std::vector<ch_Buffer*> buffers;
+    auto stage = [&](ch_StagingBuffer& s, ch_Buffer& b, const void* bytes, uint64_t count, VkBufferUsageFlags usage) {
+        if (count == 0) {
+            ReleaseStaging(s);
+            b.Reset();
+            return;
+        }
+        MakeGeoPair(Manager, s, b, count, usage);
+        FillStaging(Manager, s, bytes, count);
+        staging.push_back(&s);
+        buffers.push_back(&b);
+    };
+
+    stage(layer.PolygonVertexStaging, layer.PolygonVertexBuffer, g.PolygonVertices.data(),
+          g.PolygonVertices.size() * sizeof(glm::vec3), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
+    stage(layer.PolygonIndexStaging, layer.PolygonIndexBuffer, g.PolygonIndices.data(),
+          g.PolygonIndices.size() * sizeof(uint32_t), VK_BUFFER_USAGE_INDEX_BUFFER_BIT);
+    layer.PolygonIndexCount = static_cast<uint32_t>(g.PolygonIndices.size());
+    const void* lineBytes = g.LinePoints.empty() ? static_cast<const void*>(g.LineRects.data()) : g.LinePoints.data();
+    stage(layer.LineVertexStaging, layer.LineVertexBuffer, lineBytes, g.LineBytes(), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
+    layer.LineVertexCount = g.LineVertexCount();
+
+    // The instanced meshes every method-1 layer shares, made once.
+    if (method == 1 && g.LineBytes() != 0) {
+        if (LineInstance.VertexCount == 0 && LineInstance.IndexCount == 0) {
+            LineInstance.Create(Manager, Geo2DLineInstanceCorners(), Geo2DLineInstanceIndices());
+            staging.insert(staging.end(), {&LineInstance.VertexStaging, &LineInstance.IndexStaging});
+            buffers.insert(buffers.end(), {&LineInstance.VertexBuffer, &LineInstance.IndexBuffer});
+        }
+        if (JointInstance.VertexCount == 0 && JointInstance.IndexCount == 0) {
+            JointInstance.Create(Manager, Geo2DJointInstanceFan(), {});
+            staging.push_back(&JointInstance.VertexStaging);
+            buffers.push_back(&JointInstance.VertexBuffer);
+        }
+    }
+
+    layer.SingleType = g.SingleType;
+    if (model.SourceKind == 1 || model.SourceKind == 2)
+        layer.Primitives = g.Primitives;
+
+    std::vector<float> values;
+    // Rows shorter than the first would shift every later row: they are
+    // padded with zeros, longer ones cut, so row r starts at r x length.
+    const size_t rowLength = model.AuxData.empty() ? 0 : model.AuxData.front().size();
+    if (rowLength != 0) {
+        values.clear();
+        for (const std::vector<float>& row : model.AuxData) {
+            const size_t n = std::min(row.size(), rowLength);
+            values.insert(values.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(n));
+            values.resize(values.size() + (rowLength - n), 0.0f);
+        }
+    }
+    const bool hasValues = rowLength != 0 && !values.empty();
+    stage(layer.AuxStaging, layer.AuxBuffer, values.data(), hasValues ? values.size() * sizeof(float) : 0,
+          VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
+    layer.AuxRowLength = hasValues ? static_cast<uint32_t>(rowLength) : 0;
+    layer.AuxRowCount = hasValues ? static_cast<uint32_t>(model.AuxData.size()) : 0;
+
+    CopyAndRelease(Manager, staging, buffers);
+    return true;
+}
+
+void VUI_PipelineBase::Geo2DUploadAllShapeLayers(int paneId, const std::vector<Geo2DModel>& models)
+{
+    Geo2DData& data = Geo2DMap[paneId];
+    for (size_t i = 0; i < data.ShapeLayers.size(); ++i)
+        Geo2DUploadShapeLayer(paneId, static_cast<int>(i), Geo2DModel());
+    data.ShapeLayers.clear();
+    data.ShapeLayers.resize(models.size());
+    for (size_t i = 0; i < models.size(); ++i)
+        Geo2DUploadShapeLayer(paneId, static_cast<int>(i), models[i]);
+}
+
+bool VUI_PipelineBase::Geo2DUploadCoordLayer(int paneId, int layerIndex, const Geo2DCoordSet& set)
+{
+    Geo2DData& data = Geo2DMap[paneId];
+    if (layerIndex < 0 || static_cast<size_t>(layerIndex) >= data.CoordLayers.size())
+        return false;
+    Geo2DCoordLayerData& layer = data.CoordLayers[static_cast<size_t>(layerIndex)];
+    if (!set.Visible || set.Points.empty()) {
+        layer = Geo2DCoordLayerData();
+        return false;
+    }
+    const uint64_t bytes = set.Points.size() * sizeof(glm::vec4);
+    MakeGeoPair(Manager, layer.PointStaging, layer.PointBuffer, bytes, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
+    FillStaging(Manager, layer.PointStaging, set.Points.data(), bytes);
+    layer.PointCount = static_cast<uint32_t>(set.Points.size());
+    std::vector<ch_StagingBuffer*> staging{&layer.PointStaging};
+    std::vector<ch_Buffer*> buffers{&layer.PointBuffer};
+    CopyAndRelease(Manager, staging, buffers);
+    return true;
+}
+
+void VUI_PipelineBase::Geo2DUploadAllCoordLayers(int paneId, const std::vector<Geo2DCoordSet>& sets)
+{
+    Geo2DData& data = Geo2DMap[paneId];
+    data.CoordLayers.clear();
+    data.CoordLayers.resize(sets.size());
+    for (size_t i = 0; i < sets.size(); ++i)
+        Geo2DUploadCoordLayer(paneId, static_cast<int>(i), sets[i]);
+}
+
+void VUI_PipelineBase::Geo2DReloadMarkers(int paneId, const std::vector<std::string>& sheetPaths)
+{
+    Geo2DData& data = Geo2DMap[paneId];
+    data.MarkersUploaded = false;
+    data.MarkerSheets = sheetPaths;
+}
+
+void VUI_PipelineBase::UpdateDescriptorSetGeo2DShapes(int paneId, unsigned layerIndex)
+{
+    Geo2DData& data = Geo2DMap[paneId];
+    if (layerIndex >= data.ShapeLayers.size() || layerIndex >= LayerBufferSlots || DescriptorSet.Sets.empty())
+        return;
+    const ch_Buffer& values = data.ShapeLayers[layerIndex].AuxBuffer;
+    if (!values.Buffer)
+        return;
+    DescriptorSet.Update(0, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 3, layerIndex,
+                         VkDescriptorBufferInfo{values.Buffer.get(), 0, VK_WHOLE_SIZE});
+    LayerSlotBuffers.resize(LayerBufferSlots, VK_NULL_HANDLE);
+    LayerSlotBuffers[layerIndex] = values.Buffer.get();
+}
+
+void VUI_PipelineBase::UpdateDescriptorSetGeo2DCoords(int paneId, const std::vector<Geo2DCoordAttributes>&)
+{
+    Geo2DData& data = Geo2DMap[paneId];
+    if (!data.MarkersUploaded && !data.MarkerSheets.empty()) {
+        data.MarkerImages.clear();
+        data.MarkerImages.resize(data.MarkerSheets.size());
+        static const unsigned char kWhite[4] = {255, 255, 255, 255};
+        for (size_t i = 0; i < data.MarkerSheets.size(); ++i) {
+            std::vector<unsigned char> rgba;
+            uint32_t w = 0, h = 0;
+            const bool read = ReadImageFile && ReadImageFile(data.MarkerSheets[i], rgba, w, h) && w > 0 && h > 0 &&
+                              rgba.size() >= size_t(w) * h * 4;
+            ++MarkerSheetsRead;
+            const unsigned char* pixels = read ? rgba.data() : kWhite;
+            if (!read)
+                w = h = 1;
+            ch_Image& image = data.MarkerImages[i];
+            image = Manager.CreateImage(w, h, VK_FORMAT_R8G8B8A8_UNORM,
+                                        VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, kDeviceLocal,
+                                        VK_IMAGE_ASPECT_COLOR_BIT, 2, VK_IMAGE_TILING_OPTIMAL, 1, VK_SAMPLE_COUNT_1_BIT);
+            image.Sampler =
+                Manager.CreateSampler(VK_SAMPLER_MIPMAP_MODE_NEAREST, VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE, VK_FALSE);
+            Manager.CopyDataToImage(uint64_t(w) * h * 4, pixels, image.Image.get(), w, h,
+                                    {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1}, VK_IMAGE_LAYOUT_UNDEFINED, 0,
+                                    VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                                    VK_ACCESS_SHADER_READ_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+        }
+    }
+    data.MarkersUploaded = true;
+    if (MarkerTextureSlots == 0 || DescriptorSet.Sets.empty())
+        return;
+    // Every element is written: this map's sheets, then the white image, so
+    // a sprite whose sheet this map lacks never reads another map's sheet
+    // or one already released.
+    constexpr VkImageLayout readOnly = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+    std::vector<VkDescriptorImageInfo> images(MarkerTextureSlots,
+                                              {BlankTexture.Sampler.get(), BlankTexture.View.get(), readOnly});
+    for (size_t i = 0; i < data.MarkerImages.size() && i < images.size(); ++i)
+        if (data.MarkerImages[i].View)
+            images[i] = {data.MarkerImages[i].Sampler.get(), data.MarkerImages[i].View.get(), readOnly};
+    DescriptorSet.Update(0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 4, 0, images);
+}
+
+void VUI_PipelineBase::Geo2DDropData(int paneId)
+{
+    auto found = Geo2DMap.find(paneId);
+    if (found == Geo2DMap.end())
+        return;
+    for (size_t i = 0; i < found->second.ShapeLayers.size(); ++i)
+        Geo2DUploadShapeLayer(paneId, static_cast<int>(i), Geo2DModel());
+    // The marker slots may name this map's sheets: point them at the white image.
+    if (!found->second.MarkerImages.empty() && BlankTexture.View && MarkerTextureSlots > 0 && !DescriptorSet.Sets.empty())
+        DescriptorSet.Update(0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 4, 0,
+                             std::vector<VkDescriptorImageInfo>(MarkerTextureSlots,
+                                                                {BlankTexture.Sampler.get(), BlankTexture.View.get(),
+                                                                 VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL}));
+    Geo2DMap.erase(found);
+}
+
+// ---- The draw --------------------------------------------------------------------
+
+void VUI_PipelineBase::Geo2DDraw(int paneId, const glm::mat4& transform, const ScissorsRect& scissors, float t,
+                                 const std::vector<Geo2DShapeAttributes>& shapeAttributes,
+                                 const std::vector<Geo2DCoordAttributes>& coordAttributes, const VUI_Geo2DStyle& chart,
+                                 const VUI_Geo2DTarget& target)
+{
+    Geo2DData& data = Geo2DMap[paneId];
+    const VkCommandBuffer cb = target.CommandBuffer;
+    if (cb == VK_NULL_HANDLE || target.Fence == VK_NULL_HANDLE)
+        return;
+    // The frame's command buffer may still run the pane's flushed UI: it is
+    // not begun again before the GPU is done with it, and whatever is drawn
+    // or skipped, the frame gets it back idle.
+    WaitForFence(target.Fence);
+    // The render area stays inside the framebuffer.
+    const int64_t x0 = std::max<int64_t>(0, scissors.X), y0 = std::max<int64_t>(0, scissors.Y);
+    const int64_t x1 = std::min<int64_t>(int64_t(scissors.X) + scissors.Width, target.FramebufferSize.width);
+    const int64_t y1 = std::min<int64_t>(int64_t(scissors.Y) + scissors.Height, target.FramebufferSize.height);
+    if (x1 <= x0 || y1 <= y0 || !Ready())
+        return;
+
+    const bool aa = std::any_of(shapeAttributes.begin(), shapeAttributes.end(),
+                                [](const Geo2DShapeAttributes& a) { return a.AntiAliasing; });
+    VkOwner<VkFramebuffer> framebufferMSAA;
+    VkRenderPassBeginInfo pass{};
+    pass.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+    pass.renderPass = RenderPass.get();
+    pass.framebuffer = target.Framebuffer;
+    pass.renderArea = {{static_cast<int32_t>(x0), static_cast<int32_t>(y0)},
+                       {static_cast<uint32_t>(x1 - x0), static_cast<uint32_t>(y1 - y0)}};
+    VkClearValue clears[2]{};
+    if (aa) {
+        SwapChainParameters swapChain;
+        swapChain.Format = target.Format;
+        swapChain.Extent = target.ImageExtent;
+        CreateMSAAResources(swapChain);
+        framebufferMSAA = Manager.CreateFramebuffer(
+            {MSAAColorImage.View.get(), MSAADepthImage.View.get(), target.ImageView}, target.FramebufferSize,
+            RenderPassMSAA.get());
+        pass.renderPass = RenderPassMSAA.get();
+        pass.framebuffer = framebufferMSAA.get();
+        const glm::vec3 fill = chart.HasBkgdFill ? Geo2DUnpackColor(chart.BkgdColor) : glm::vec3(1.0f);
+        clears[0].color = {{fill.r, fill.g, fill.b, chart.HasBkgdFill ? chart.BkgdAlpha : 1.0f}};
+        clears[1].depthStencil = {1.0f, 0};
+        pass.clearValueCount = 2;
+        pass.pClearValues = clears;
+    } else {
+        ReleaseMSAAResources();
+    }
+    if (pass.framebuffer == VK_NULL_HANDLE)
+        return;
+
+    ChartingData_UBO ubo;
+    ubo.Transform = transform;
+    ubo.InverseTransform = glm::inverse(transform);
+    ubo.ViewportSize = {1600.0f, 1200.0f};
+    UpdateUniformBuffer(ubo);
+
+    const uint32_t valueSlots = std::min<uint32_t>(LayerBufferSlots, static_cast<uint32_t>(data.ShapeLayers.size()));
+    for (uint32_t i = 0; i < valueSlots; ++i)
+        if (data.ShapeLayers[i].AuxBuffer.Buffer)
+            UpdateDescriptorSetGeo2DShapes(paneId, i);
+    UpdateDescriptorSetGeo2DCoords(paneId, coordAttributes);
+
+    VkCommandBufferBeginInfo begin{};
+    begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    CheckGeo(VkGeo().vkBeginCommandBuffer(cb, &begin), "vk::CommandBuffer::begin");
+    VkGeo().vkCmdBeginRenderPass(cb, &pass, VK_SUBPASS_CONTENTS_INLINE);
+    const VkViewport viewport{0.0f, 0.0f, float(target.FramebufferSize.width), float(target.FramebufferSize.height),
+                              0.0f, 1.0f};
+    VkGeo().vkCmdSetViewport(cb, 0, 1, &viewport);
+    VkGeo().vkCmdSetScissor(cb, 0, 1, &pass.renderArea);
+    const VkPipelineLayout layout = PipelineLayoutGeo2D.get();
+    const VkDescriptorSet set = DescriptorSet.Sets[0].get();
+    VkGeo().vkCmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 0, 1, &set, 0, nullptr);
+
+    const std::vector<VkOwner<VkPipeline>>& pipelines = aa ? PipelinesMSAA : Pipelines;
+    const uint32_t firstType = aa ? FirstMSAAType : 0;
+    auto bindPipeline = [&](VUI_PIPELINE_TYPE type) {
+        VkGeo().vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines[type - firstType].get());
+    };
+    auto bindVertices = [&](uint32_t binding, const ch_Buffer& buffer) {
+        const VkBuffer b = buffer.Buffer.get();
+        const VkDeviceSize offset = 0;
+        VkGeo().vkCmdBindVertexBuffers(cb, binding, 1, &b, &offset);
+    };
+    auto push = [&](const PushConstantsGeo2D& block) {
+        VkGeo().vkCmdPushConstants(cb, layout, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof block, &block);
+    };
+    const VulkanParameters& params = Manager.GetVulkanParameters();
+    const bool lineWidthState =
+        LineRasterizationFor(params.RectangularLines, params.SmoothLines, VK_PRIMITIVE_TOPOLOGY_LINE_STRIP).DynamicWidth;
+    // Without wide lines a width other than 1 is not allowed.
+    auto lineWidth = [&](float size) {
+        if (!params.WideLines || !(size > 0.0f))
+            return 1.0f;
+        return std::clamp(size, params.Limits.lineWidthRange[0], params.Limits.lineWidthRange[1]);
+    };
+    const int32_t method = Geo2DLineRenderingMethod;
+
+    auto drawLines = [&](const Geo2DShapeLayerData& layer, const Geo2DShapeAttributes& a, uint32_t first, uint32_t count) {
+        bindVertices(0, layer.LineVertexBuffer);
+        if (method == 0) {
+            bindPipeline(VUI_GEO2D_LINE);
+            if (lineWidthState)
+                VkGeo().vkCmdSetLineWidth(cb, lineWidth(a.LineSize));
+            VkGeo().vkCmdDraw(cb, count, 1, first, 0);
+        } else if (method == 1) {
+            if (count < 2 || !LineInstance.VertexBuffer.Buffer || !LineInstance.IndexBuffer.Buffer)
+                return;
+            bindVertices(0, LineInstance.VertexBuffer);
+            bindVertices(1, layer.LineVertexBuffer);
+            bindPipeline(VUI_GEO2D_LINE_INST);
+            VkGeo().vkCmdBindIndexBuffer(cb, LineInstance.IndexBuffer.Buffer.get(), 0, VK_INDEX_TYPE_UINT32);
+            VkGeo().vkCmdDrawIndexed(cb, LineInstance.IndexCount, count - 1, 0, 0, first);
+            if (a.LineSize >= 3.0f && JointInstance.VertexBuffer.Buffer) {
+                bindVertices(0, JointInstance.VertexBuffer);
+                bindPipeline(VUI_GEO2D_JOINT_INST);
+                VkGeo().vkCmdDraw(cb, JointInstance.VertexCount, count - 1, 0, first);
+            }
+        } else {
+            bindPipeline(VUI_GEO2D_LINE_RECT);
+            VkGeo().vkCmdDraw(cb, count, 1, first, 0);
+        }
+    };
+    auto drawPolygons = [&](const Geo2DShapeLayerData& layer, uint32_t first, uint32_t count) {
+        bindVertices(0, layer.PolygonVertexBuffer);
+        bindPipeline(VUI_GEO2D_POLYGON);
+        VkGeo().vkCmdBindIndexBuffer(cb, layer.PolygonIndexBuffer.Buffer.get(), 0, VK_INDEX_TYPE_UINT32);
+        VkGeo().vkCmdDrawIndexed(cb, count, 1, first, 0, 0);
+    };
+
+    const Geo2DShapeAttributes noAttributes;
+    for (size_t i = data.ShapeLayers.size(); i-- > 0;) {
+        const Geo2DShapeLayerData& layer = data.ShapeLayers[i];
+        if (!layer.PolygonVertexBuffer.Buffer && !layer.LineVertexBuffer.Buffer)
+            continue;
+        const Geo2DShapeAttributes& a = i < shapeAttributes.size() ? shapeAttributes[i] : noAttributes;
+        // A layer past the binding's elements, or without values, takes its
+        // colour from the push block alone.
+        const bool hasValues = layer.AuxBuffer.Buffer && i < LayerBufferSlots;
+        push(Geo2DShapePush(target.DisplaySize, chart, a, target.DisplayZoom,
+                            Geo2DRowOffset(layer.AuxRowCount, layer.AuxRowLength, t), static_cast<int32_t>(i),
+                            hasValues));
+        if (layer.SingleType) {
+            const int32_t type = layer.Kind == 0 ? layer.FirstType
+                                                 : (layer.Primitives.empty() ? -1 : layer.Primitives.front().Type);
+            if (type == 1 && layer.PolygonIndexBuffer.Buffer && layer.PolygonVertexBuffer.Buffer)
+                drawPolygons(layer, 0, layer.PolygonIndexCount);
+            else if (type == 0 && layer.LineVertexBuffer.Buffer)
+                drawLines(layer, a, 0, layer.LineVertexCount);
+            continue;
+        }
+        if (!layer.PolygonVertexBuffer.Buffer || !layer.PolygonIndexBuffer.Buffer || !layer.LineVertexBuffer.Buffer ||
+            layer.Primitives.empty())
+            continue;
+        for (const Geo2DPrimitiveBounds& p : layer.Primitives) {
+            if (p.Type == 1)
+                drawPolygons(layer, p.First, p.Count);
+            else if (p.Type == 0)
+                drawLines(layer, a, p.First, p.Count);
+        }
+    }
+
+    for (size_t j = data.CoordLayers.size(); j-- > 0;) {
+        const Geo2DCoordLayerData& layer = data.CoordLayers[j];
+        if (!layer.PointBuffer.Buffer || j >= coordAttributes.size())
+            continue;
+        const Geo2DCoordAttributes& b = coordAttributes[j];
+        if (b.DrawMode != 0 && b.DrawMode != 1)
+            continue;
+        push(Geo2DCoordPush(target.DisplaySize, b));
+        bindVertices(0, layer.PointBuffer);
+        bindPipeline(b.DrawMode == 0 ? VUI_GEO2D_COORD_BUBBLE : VUI_GEO2D_COORD_SPRITE);
+        VkGeo().vkCmdDraw(cb, layer.PointCount, 1, 0, 0);
+    }
+
+    VkGeo().vkCmdEndRenderPass(cb);
+    VUI_FrameData frame;
+    frame.CommandBuffer = cb;
+    frame.Fence = target.Fence;
+    frame.Signal = target.Signal;
+    FinishDraw(frame);
+}
+
+} // namespace AppCore

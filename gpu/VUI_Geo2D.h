@@ -1,0 +1,158 @@
+// The chart renderer's map records: what one map keeps on the GPU (its shape
+// and coordinate layers, marker sheets), the shared instanced line meshes,
+// the geometry a shape layer becomes before upload, and the push blocks of
+// a map draw. The operations are members of VUI_PipelineBase (VUI_Geo2D.cpp).
+#pragma once
+
+#include "gpu/VUI_Geo2DRecords.h"
+#include "gpu/ch_VulkanTools.h"
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace AppCore {
+
+class VkPipelineBase;
+
+// The draw range of one shape of a mixed layer: first index (mesh) or first
+// line vertex (line set), and how many.
+struct VUI_Geo2DPrimitiveBounds {
+    int32_t Type = 0;
+    uint32_t First = 0;
+    uint32_t Count = 0;
+    bool operator==(const VUI_Geo2DPrimitiveBounds&) const = default;
+};
+
+struct VUI_Geo2DShapeLayerData {
+    int32_t Kind = 0;
+    int32_t FirstType = 0;
+    ch_StagingBuffer PolygonVertexStaging;
+    ch_StagingBuffer PolygonIndexStaging;
+    ch_StagingBuffer LineVertexStaging;
+    ch_Buffer PolygonVertexBuffer;
+    ch_Buffer PolygonIndexBuffer;
+    ch_Buffer LineVertexBuffer;
+    uint32_t LineVertexCount = 0;
+    uint32_t PolygonIndexCount = 0;
+    ch_StagingBuffer AuxStaging;
+    ch_Buffer AuxBuffer;
+    uint32_t AuxRowLength = 0;
+    uint32_t AuxRowCount = 0;
+    std::vector<VUI_Geo2DPrimitiveBounds> Primitives;
+    bool SingleType = false;
+};
+
+struct VUI_Geo2DCoordLayerData {
+    ch_StagingBuffer PointStaging;
+    ch_Buffer PointBuffer;
+    uint32_t PointCount = 0;
+};
+
+// One map's GPU data, keyed by the map's id.
+struct VUI_Geo2DData {
+    float Scale = 0.0f;
+    std::vector<VUI_Geo2DShapeLayerData> ShapeLayers;
+    std::vector<VUI_Geo2DCoordLayerData> CoordLayers;
+    bool MarkersUploaded = false;
+    std::vector<ch_Image> MarkerImages;
+    std::vector<std::string> MarkerSheets;
+};
+
+// A small mesh every map draws instanced: the segment quad and the joint fan.
+struct VUI_InstanceData {
+    ch_StagingBuffer VertexStaging;
+    ch_StagingBuffer IndexStaging;
+    ch_Buffer VertexBuffer;
+    ch_Buffer IndexBuffer;
+    uint32_t VertexCount = 0;
+    uint32_t IndexCount = 0;
+
+    // Fills the staging buffers (made when missing or too small) and sets
+    // the counts; no vertices does nothing, no indices keeps IndexCount.
+    // The caller copies the staging buffers to the device.
+    void Create(const VkPipelineBase& device, const std::vector<glm::vec2>& vertices,
+                const std::vector<uint32_t>& indices);
+    // Releases the four buffers; the counts stay.
+    void Reset();
+};
+
+// One vertex of a wide line built on the host (line method 2): the point
+// and the unnormalised normal it is pushed along.
+struct VUI_Geo2DLineRectVertex {
+    glm::vec3 Point{0.0f};
+    glm::vec2 Normal{0.0f};
+};
+
+// What a shape layer becomes before upload, under one line method.
+struct VUI_Geo2DLayerGeometry {
+    std::vector<glm::vec3> PolygonVertices;
+    // Rebased so one indexed draw covers every mesh of the layer.
+    std::vector<uint32_t> PolygonIndices;
+    // Methods 0 and 1: the points, the first of each polyline marked
+    // +0.5 and the last -2.0.
+    std::vector<glm::vec3> LinePoints;
+    // Method 2: six vertices per segment.
+    std::vector<VUI_Geo2DLineRectVertex> LineRects;
+    // Only for source kinds 1 and 2.
+    std::vector<VUI_Geo2DPrimitiveBounds> Primitives;
+    bool SingleType = true;
+    uint32_t LineVertexCount() const
+    {
+        return static_cast<uint32_t>(LinePoints.empty() ? LineRects.size() : LinePoints.size());
+    }
+    uint64_t LineBytes() const
+    {
+        return LinePoints.size() * sizeof(glm::vec3) + LineRects.size() * sizeof(VUI_Geo2DLineRectVertex);
+    }
+};
+VUI_Geo2DLayerGeometry Geo2DBuildLayerGeometry(const Geo2DModel& model, int32_t lineMethod);
+
+// The segment quad and the 34-point joint fan of instanced lines.
+std::vector<glm::vec2> Geo2DLineInstanceCorners();
+std::vector<uint32_t> Geo2DLineInstanceIndices();
+std::vector<glm::vec2> Geo2DJointInstanceFan();
+
+// The first value of the time step t (0 to 1) picks: trunc(rows x t) rows
+// in, the last row for t = 1.
+int32_t Geo2DRowOffset(uint32_t rowCount, uint32_t rowLength, float t);
+
+// 0xRRGGBB as r, g, b from 0 to 1.
+glm::vec3 Geo2DUnpackColor(int32_t color);
+
+// The chart-wide values a map draw reads: the theme's first four colours and
+// the background the anti-aliased pass clears to.
+struct VUI_Geo2DStyle {
+    int32_t ThemeColors[4] = {0, 0, 0, 0};
+    bool HasBkgdFill = false;
+    int32_t BkgdColor = 0xFFFFFF;
+    float BkgdAlpha = 1.0f;
+};
+
+// The frame a map is drawn into, as the drawer finds it.
+struct VUI_Geo2DTarget {
+    VkCommandBuffer CommandBuffer = VK_NULL_HANDLE;
+    VkFence Fence = VK_NULL_HANDLE;
+    VkSemaphore Signal = VK_NULL_HANDLE;
+    // The frame's framebuffer of the single-sample pass, and the image view
+    // the multisampled pass resolves into.
+    VkFramebuffer Framebuffer = VK_NULL_HANDLE;
+    VkImageView ImageView = VK_NULL_HANDLE;
+    VkFormat Format = VK_FORMAT_UNDEFINED;
+    // Framebuffer size in pixels; the multisampled images follow the image extent.
+    VkExtent2D FramebufferSize{0, 0};
+    VkExtent2D ImageExtent{0, 0};
+    // The UI's display size in UI units, and the application's zoom.
+    glm::vec2 DisplaySize{0.0f};
+    float DisplayZoom = 1.0f;
+};
+
+// Decodes an image file to RGBA pixels; false leaves the caller a white texel.
+using VUI_ImageFileReader =
+    std::function<bool(const std::string& path, std::vector<unsigned char>& rgba, uint32_t& width, uint32_t& height)>;
+
+} // namespace AppCore

@@ -1,0 +1,197 @@
+// What a map's shape layer becomes before it is uploaded, under each line
+// method; the instanced meshes; the time-step row; the map push blocks.
+#include "gpu/c_VUI_PipelineBase.h"
+
+#include "gpu/MapLayerBuilders.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace AppCore;
+
+namespace {
+
+using tarvo::test::MapLayer;
+using tarvo::test::MapLines;
+using tarvo::test::MapMesh;
+
+TEST(MapLayerGeometry, MeshesAreRebasedIntoOneIndexList)
+{
+    const Geo2DModel model =
+        MapLayer({MapMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 1, 2, 0, 2, 3}),
+                  MapMesh({{5, 5, 1}, {6, 5, 1}, {6, 6, 1}}, {0, 1, 2})});
+    for (int method : {0, 1, 2}) {
+        const VUI_Geo2DLayerGeometry g = Geo2DBuildLayerGeometry(model, method);
+        EXPECT_EQ(g.PolygonIndices, (std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 4, 5, 6})) << method;
+        ASSERT_EQ(g.PolygonVertices.size(), 7u);
+        EXPECT_EQ(g.PolygonVertices[4], glm::vec3(5, 5, 1)) << "vertices as they are, feature id kept";
+        EXPECT_EQ(g.LineBytes(), 0u);
+        EXPECT_TRUE(g.Primitives.empty()) << "a shapefile layer keeps no per-shape table";
+    }
+}
+
+TEST(MapLayerGeometry, PolylinePointsCarryTheirStartAndEndMarks)
+{
+    // Strips of 3, 1 and 2 points of feature 4, then a second set of feature 7.
+    const Geo2DModel model = MapLayer({MapLines({{0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 3, 4}, {4, 4, 4}, {5, 5, 4}}, {3, 1, 2}),
+                                       MapLines({{9, 9, 7}, {8, 8, 7}}, {2})});
+    for (int method : {0, 1}) {
+        const VUI_Geo2DLayerGeometry g = Geo2DBuildLayerGeometry(model, method);
+        ASSERT_EQ(g.LineVertexCount(), 8u);
+        EXPECT_EQ(g.LineBytes(), 96u);
+        std::vector<float> marks;
+        for (const glm::vec3& p : g.LinePoints)
+            marks.push_back(p.z);
+        EXPECT_EQ(marks, (std::vector<float>{4.5f, 4, -2, -2, 4.5f, -2, 7.5f, -2})) << method;
+        EXPECT_TRUE(g.PolygonIndices.empty());
+    }
+}
+
+TEST(MapLayerGeometry, WideLinesAreSixVerticesPerSegmentWithNormals)
+{
+    // One polyline of 3 points and one of a single point.
+    const Geo2DModel model = MapLayer({MapLines({{0, 0, 2}, {4, 0, 2}, {4, 3, 2}, {7, 7, 2}}, {3, 1})});
+    const VUI_Geo2DLayerGeometry g = Geo2DBuildLayerGeometry(model, 2);
+    ASSERT_EQ(g.LineVertexCount(), 12u);
+    EXPECT_EQ(g.LineBytes(), 240u);
+    // First segment (0,0)-(4,0): n = (dy, -dx) = (0, -4).
+    const glm::vec2 n0(0, -4), n1(3, 0);
+    const VUI_Geo2DLineRectVertex expected[12] = {
+        {{0, 0, 2}, n0}, {{4, 0, 2}, n0}, {{4, 0, 2}, -n0}, {{0, 0, 2}, n0}, {{4, 0, 2}, -n0}, {{0, 0, 2}, -n0},
+        {{4, 0, 2}, n1}, {{4, 3, 2}, n1}, {{4, 3, 2}, -n1}, {{4, 0, 2}, n1}, {{4, 3, 2}, -n1}, {{4, 0, 2}, -n1},
+    };
+    for (size_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(g.LineRects[i].Point, expected[i].Point) << i;
+        EXPECT_EQ(g.LineRects[i].Normal, expected[i].Normal) << i;
+    }
+    EXPECT_TRUE(g.LinePoints.empty());
+}
+
+TEST(MapLayerGeometry, MixedLayersListEachShapesRange)
+{
+    // A GeoJSON layer: a mesh of 6 indices, then a line set of one 5-point polyline.
+    const Geo2DShapeGeometry mesh = MapMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 1, 2, 0, 2, 3});
+    const Geo2DShapeGeometry line = MapLines({{0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {3, 0, 1}, {4, 0, 1}}, {5});
+    struct Case {
+        int kind;
+        int method;
+        std::vector<VUI_Geo2DPrimitiveBounds> primitives;
+        uint32_t lineVertices;
+    };
+    const Case cases[] = {
+        {1, 0, {{1, 0, 6}, {0, 0, 5}}, 5},
+        {1, 2, {{1, 0, 6}, {0, 0, 24}}, 24},
+        {2, 1, {{1, 0, 6}, {0, 0, 5}}, 5},
+    };
+    for (const Case& c : cases) {
+        const VUI_Geo2DLayerGeometry g = Geo2DBuildLayerGeometry(MapLayer({mesh, line}, c.kind), c.method);
+        EXPECT_EQ(g.Primitives, c.primitives) << c.kind << " " << c.method;
+        EXPECT_FALSE(g.SingleType);
+        EXPECT_EQ(g.LineVertexCount(), c.lineVertices);
+    }
+    const VUI_Geo2DLayerGeometry same = Geo2DBuildLayerGeometry(MapLayer({mesh, mesh}, 1), 0);
+    EXPECT_TRUE(same.SingleType);
+    EXPECT_EQ(same.Primitives, (std::vector<VUI_Geo2DPrimitiveBounds>{{1, 0, 6}, {1, 6, 6}}));
+}
+
+TEST(MapLayerGeometry, InstanceMeshesAndTimeRows)
+{
+    EXPECT_EQ(Geo2DLineInstanceCorners(), (std::vector<glm::vec2>{{0, -0.5f}, {1, -0.5f}, {1, 0.5f}, {0, 0.5f}}));
+    EXPECT_EQ(Geo2DLineInstanceIndices(), (std::vector<uint32_t>{0, 1, 2, 2, 3, 0}));
+    const std::vector<glm::vec2> fan = Geo2DJointInstanceFan();
+    ASSERT_EQ(fan.size(), 34u);
+    EXPECT_EQ(fan[0], glm::vec2(0, 0));
+    EXPECT_EQ(fan[1], glm::vec2(0.5f, 0));
+    EXPECT_NEAR(fan[9].x, 0.0f, 1e-7f) << "k = 8 is a quarter turn";
+    EXPECT_FLOAT_EQ(fan[9].y, 0.5f);
+    EXPECT_NEAR(fan[33].x, 0.5f, 1e-7f) << "the last point closes the fan";
+    EXPECT_NEAR(fan[33].y, 0.0f, 1e-7f);
+
+    struct Row {
+        uint32_t rows, length;
+        float t;
+        int32_t offset;
+    };
+    const Row rows[] = {
+        {12, 200, 1.0f, 2200}, {12, 200, 0.0f, 0}, {12, 200, 0.5f, 1200}, {12, 200, 0.999f, 2200},
+        {0, 200, 0.5f, 0},     {3, 10, 2.0f, 20},  {3, 10, -1.0f, 0},     {3, 10, NAN, 0},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(Geo2DRowOffset(r.rows, r.length, r.t), r.offset) << r.rows << " " << r.t;
+}
+
+TEST(MapPushBlocks, ShapeBubbleAndSpriteBlocksPlaceTheirValues)
+{
+    VUI_Geo2DStyle style;
+    style.ThemeColors[0] = 0xFF0000;
+    style.ThemeColors[3] = 0x0000FF;
+    Geo2DShapeAttributes shape;
+    shape.ShapeColor = 0x336699;
+    shape.ShapeAlpha = 0.5f;
+    shape.LineSize = 2.5f;
+    const auto s = VUI_PipelineBase::Geo2DShapePush({800, 400}, style, shape, 2.0f, 2200, 3, true);
+    EXPECT_EQ(s.ScreenScale, glm::vec2(2.0f / 800, 2.0f / 400));
+    EXPECT_EQ(s.ScreenOffset, glm::vec2(-1, -1));
+    EXPECT_FLOAT_EQ(s.Parameters[0], 1.0f);
+    EXPECT_FLOAT_EQ(s.Parameters[11], 1.0f) << "theme colour 3, blue";
+    EXPECT_FLOAT_EQ(s.Parameters[12], 0x33 / 255.0f);
+    EXPECT_FLOAT_EQ(s.Parameters[14], 0x99 / 255.0f);
+    EXPECT_FLOAT_EQ(s.Parameters[15], 0.5f);
+    EXPECT_FLOAT_EQ(s.Parameters[16], 5.0f) << "line width times the zoom";
+    EXPECT_EQ(s.Parameters[17], 0.0f);
+    EXPECT_EQ(s.RowOffset, 2200);
+    EXPECT_EQ(s.LayerIndex, 3);
+    EXPECT_EQ(s.HasValues, 1);
+    // Offsets as the shaders read them.
+    unsigned char bytes[100];
+    std::memcpy(bytes, &s, 100);
+    int32_t at88 = 0;
+    float at80 = 0;
+    std::memcpy(&at88, bytes + 88, 4);
+    std::memcpy(&at80, bytes + 80, 4);
+    EXPECT_EQ(at88, 2200);
+    EXPECT_FLOAT_EQ(at80, 5.0f);
+
+    Geo2DCoordAttributes bubble;
+    bubble.DrawMode = 0;
+    bubble.BubbleColorPalette = {0x010203, 0, 0, 0xFFFFFF};
+    bubble.BubbleRingColor = 0x00FF00;
+    bubble.Alpha = 0.75f;
+    bubble.Radius = 12.0f;
+    bubble.BubbleRingSize = 2.0f;
+    const auto b = VUI_PipelineBase::Geo2DCoordPush({100, 100}, bubble);
+    EXPECT_FLOAT_EQ(b.Parameters[2], 3 / 255.0f);
+    EXPECT_FLOAT_EQ(b.Parameters[9], 1.0f);
+    EXPECT_FLOAT_EQ(b.Parameters[13], 1.0f) << "ring colour green";
+    EXPECT_FLOAT_EQ(b.Parameters[15], 0.75f);
+    EXPECT_FLOAT_EQ(b.Parameters[16], 12.0f);
+    EXPECT_FLOAT_EQ(b.Parameters[17], 2.0f);
+    EXPECT_EQ(b.RowOffset + b.LayerIndex + b.HasValues, 0);
+
+    Geo2DCoordAttributes sprite;
+    sprite.DrawMode = 1;
+    sprite.SpriteSheet = 2;
+    sprite.SpriteRect = {0.25f, 0.5f, 0.125f, 0.25f};
+    sprite.SpriteAnchor = {0.1f, -0.2f};
+    sprite.SpriteColor = 0xFF8000;
+    sprite.Alpha = 0.5f;
+    sprite.Radius = 9.0f;
+    const auto p = VUI_PipelineBase::Geo2DCoordPush({100, 100}, sprite);
+    float at40 = 0;
+    std::memcpy(bytes, &p, 100);
+    std::memcpy(&at40, bytes + 40, 4);
+    EXPECT_FLOAT_EQ(at40, 2.0f) << "sheet 2 as a float at offset 40";
+    EXPECT_FLOAT_EQ(p.Parameters[1], 0.5f);
+    EXPECT_FLOAT_EQ(p.Parameters[5], -0.2f);
+    for (int i = 7; i < 12; ++i)
+        EXPECT_EQ(p.Parameters[i], 0.0f) << i;
+    EXPECT_FLOAT_EQ(p.Parameters[13], 0x80 / 255.0f);
+    EXPECT_FLOAT_EQ(p.Parameters[15], 0.5f);
+    EXPECT_FLOAT_EQ(p.Parameters[16], 9.0f);
+    sprite.SpriteSheet = -1;
+    EXPECT_FLOAT_EQ(VUI_PipelineBase::Geo2DCoordPush({100, 100}, sprite).Parameters[6], -1.0f);
+}
+
+} // namespace
