@@ -1,5 +1,5 @@
 // The gridlines section of the chart pages: typed bounds and units checked
-// on leaving the input, "Auto" toggles, unit combos of a date axis, and a
+// on leaving the input, "Auto" toggles, unit combos and dates of a date axis, and a
 // closed section applying nothing.
 #include <gtest/gtest.h>
 
