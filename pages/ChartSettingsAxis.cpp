@@ -17,7 +17,9 @@ namespace {
 // Label alignment and rotation of the Horizontal, Angled and Vertical buttons.
 constexpr float kAxisOrientations[3][2] = {{0.0f, 0.0f}, {0.0f, -0.5f}, {0.0f, -1.0f}};
 
-// Adds items made by add under the header and, when given, under a switch.
+// Adds items under the current switch or, without one, under the header.
+// The switch itself is under the header: its rows fold with the section and
+// follow the switch again when the section opens.
 class AxisRows {
 public:
     AxisRows(UILib::UIForm& form, UILib::UIFormCollapserButton& header)
@@ -28,9 +30,10 @@ public:
     UILib::UIFormItem* Under(UILib::UIFormItem* item)
     {
         for (size_t i = mark; i < form.items.size(); ++i) {
-            header.AddItem(form.items[i]);
             if (group)
                 group->AddItem(form.items[i]);
+            else
+                header.AddItem(form.items[i]);
         }
         mark = form.items.size();
         return item;

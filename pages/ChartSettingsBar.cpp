@@ -282,7 +282,7 @@ void h_InitChartSettingsPPG_Bar(PropertyPage& page)
     rows.Spacer();
     d->LabelFontChip.sliders.MakeSlider(form, "Font Size", format.LabelFont.Size, {0.0f, 100.0f}, kBarSettingsMargin);
     d->LabelFontChip.sliders.MakeSlider(form, "Label Shift", format.LabelShift, {-1.0f, 1.0f}, kBarSettingsMargin);
-    rows.Into({label, &show->inner});
+    rows.Into({&show->inner});
     label->SetState(false, false);
 
     // Shape and colours; a preview has none.

@@ -6,12 +6,14 @@
 #include <limits>
 
 #include "core/StringLib.h"
+#include "data/IO_Datetimes.h"
 #include "interaction/Block_ZoomManager.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 #include "ui/forms/UIFormButtons.h"
 #include "ui/forms/UIFormCollapser.h"
 #include "ui/forms/UIFormCombo.h"
+#include "ui/forms/UIFormDate.h"
 #include "ui/forms/UIFormInputs.h"
 #include "ui/forms/UIFormLabeled.h"
 #include "ui/forms/UIFormStatic.h"
@@ -75,7 +77,66 @@ UILib::UIFormText* Heading(UILib::UIForm& form, const std::string& text, const s
     return heading;
 }
 
+// The look of the date axis's labelled "Base Unit:" and "Base Date:" rows.
+template <class Labeled>
+void LabeledDateRowLook(Labeled& row)
+{
+    row.marginLeftText = row.marginRightText = "20";
+    row.heightText = "22";
+    row.label.widthText = "70";
+    row.label.format.fontIndex = BaseFont();
+    row.label.align = {0.0f, 0.45f};
+    row.inner.widthText = "100";
+}
+
+// A pick in the open calendar (a day, a time, OK) takes effect at once.
+bool CalendarPicked(const UILib::UIFormDateInput& input)
+{
+    const int event = input.calendar.event;
+    return event == UILib::UICalDayPicked || event == UILib::UICalTimeChanged || event == UILib::UICalOk;
+}
+
+// A date row's events: 0 nothing, 1 busy, 2 the date was taken (value
+// changed or not). Typing that ended is read from the text first.
+int GridDateEvent(UILib::UIFormDateInput& input, bool edit, bool& lastEdit)
+{
+    if (!CalendarPicked(input)) {
+        if (edit == lastEdit)
+            return 0;
+        if (!lastEdit) {
+            lastEdit = edit;
+            return 1;
+        }
+        input.TextToTimeData();
+    }
+    lastEdit = edit;
+    return 2;
+}
+
 } // namespace
+
+void ShowGridDate(UILib::UIFormDateInput& input, double serial)
+{
+    if (!IO_Datetimes::DateTime::IsDateSerial(serial))
+        return;
+    IO_Datetimes::DateTime time;
+    time.FromExcelTime(serial);
+    input.UpdateDateTime(time.year, time.month, time.day, 0, 0, 0);
+}
+
+double GridDateSerial(const UILib::UIFormDateInput& input)
+{
+    IO_Datetimes::DateTime time;
+    time.year = input.calendar.year;
+    time.month = input.calendar.month;
+    time.day = input.calendar.day;
+    time.hour = input.calendar.hour;
+    time.minute = input.calendar.minute;
+    time.second = input.calendar.second;
+    double serial = 0.0;
+    time.ToExcelTime(serial);
+    return serial;
+}
 
 UILib::UIFormCollapserButton* AddChartSettingsPPGHeader(UILib::UIForm* form, std::string title)
 {
@@ -141,6 +202,25 @@ UILib::UIForm* GridUnitsInput::MakeInput(UILib::UIForm* form, double* value, std
     return row;
 }
 
+std::pair<UILib::UIForm*, bool*> GridUnitsInput::MakeDateInput(UILib::UIForm* form, double* value, std::string label,
+                                                               std::string margin, bool autoOn)
+{
+    BoundValue = value;
+    LastValue = *value;
+    ValueText.clear();
+    UILib::UIForm* row = ValueRow(*form, margin);
+    RowLabel(*row, label, "70");
+    DateInput = UILib::AddDateInput(*row, ValueText, false);
+    DateInput->widthText = "100";
+    DateInput->heightText = "22";
+    ShowGridDate(*DateInput, *value);
+    UILib::UIFormSelTextButton* autoButton = AutoButton(*row, AutoClicked, autoOn);
+    AutoState = &autoButton->selected;
+    EditFlag = &DateInput->focus;
+    LastEdit = *EditFlag;
+    return {row, EditFlag};
+}
+
 UILib::UIForm* GridUnitsInput::MakeComboInput(UILib::UIForm* form, double* value, std::vector<std::string>& options,
                                               int selected, std::string label, std::string margin, bool autoOn)
 {
@@ -170,7 +250,10 @@ void GridUnitsInput::SyncValue()
     if (!BoundValue || *BoundValue == LastValue)
         return;
     LastValue = *BoundValue;
-    ValueText = GridValueText(*BoundValue);
+    if (DateInput)
+        ShowGridDate(*DateInput, *BoundValue);
+    else
+        ValueText = GridValueText(*BoundValue);
 }
 
 bool GridUnitsInput::CheckEvents(PropertyPage&, bool& changed)
@@ -188,6 +271,17 @@ bool GridUnitsInput::CheckEvents(PropertyPage&, bool& changed)
     }
     if (!EditFlag || !BoundValue)
         return false;
+    if (DateInput) {
+        const int event = GridDateEvent(*DateInput, *EditFlag, LastEdit);
+        if (event == 2) {
+            const double serial = GridDateSerial(*DateInput);
+            if (serial != *BoundValue) {
+                *BoundValue = LastValue = serial;
+                changed = true;
+            }
+        }
+        return event != 0;
+    }
     if (*EditFlag != LastEdit) {
         const bool ended = LastEdit;
         LastEdit = *EditFlag;
@@ -251,6 +345,14 @@ UILib::UIFormCollapserButton* GridLinesSectionData::MakeSection(UILib::UIForm* f
         shortSpacer();
         under(MinInput.MakeInput(form, &options.MinBound, "Minimum:", "20", options.AutoMin));
         spacer();
+    } else if (dates) {
+        HasBounds = true;
+        under(Heading(*form, "Date Range", margin));
+        spacer();
+        under(MinInput.MakeDateInput(form, &options.MinBound, "Start Date:", "20", options.AutoMin).first);
+        spacer();
+        under(MaxInput.MakeDateInput(form, &options.MaxBound, "End Date:", "20", options.AutoMax).first);
+        shortSpacer();
     }
     HasUnits = true;
     under(Heading(*form, "Units", margin));
@@ -265,16 +367,20 @@ UILib::UIFormCollapserButton* GridLinesSectionData::MakeSection(UILib::UIForm* f
         HasDates = true;
         UILib::UIFormLabeledComboBox* base =
             UILib::AddLabeledComboBox(*form, "GridLinesSectionData_Base", UnitNames, "Base Unit:");
-        base->marginLeftText = base->marginRightText = "20";
-        base->heightText = "22";
-        base->label.widthText = "70";
-        base->label.format.fontIndex = BaseFont();
-        base->label.align = {0.0f, 0.45f};
-        base->inner.widthText = "100";
+        LabeledDateRowLook(*base);
         BaseCombo = &base->inner;
         BaseCombo->box.selected = GetBaseCodeIndex(options.GridBase);
         LastBase = BaseCombo->box.selected;
         under(base);
+        spacer();
+        LastBaseDate = options.MajorStart;
+        UILib::UIFormLabeledDateInput* baseDate = UILib::AddLabeledDateInput(*form, BaseDateText, "Base Date:", false);
+        LabeledDateRowLook(*baseDate);
+        BaseDateInput = &baseDate->inner;
+        ShowGridDate(*BaseDateInput, options.MajorStart);
+        BaseDateEdit = &BaseDateInput->focus;
+        LastBaseDateEdit = *BaseDateEdit;
+        under(baseDate);
         spacer();
     } else {
         under(MajorInput.MakeInput(form, &options.MajorUnit, "Major:", "20", options.AutoMajor));
@@ -320,6 +426,10 @@ void GridLinesSectionData::SyncValues(GridOptions& options)
         if (MinorInput.UnitCombo)
             MinorInput.LastChoice = MinorInput.UnitCombo->box.selected =
                 codes ? GetBaseCodeIndex(options.MinorBase) : 0;
+        if (BaseDateInput && options.MajorStart != LastBaseDate) {
+            LastBaseDate = options.MajorStart;
+            ShowGridDate(*BaseDateInput, options.MajorStart);
+        }
     }
 }
 
@@ -397,6 +507,24 @@ bool GridLinesSectionData::CheckEvents(PropertyPage& page, bool& changed, int& g
             changed = true;
             return true;
         }
+    }
+    if (HasDates && BaseDateInput && BaseDateEdit) {
+        const int event = GridDateEvent(*BaseDateInput, *BaseDateEdit, LastBaseDateEdit);
+        if (event == 0)
+            return handled || changed;
+        if (event == 2) {
+            const double serial = GridDateSerial(*BaseDateInput);
+            if (serial != options.MajorStart) {
+                // A base date places the major gridlines: the unit is no longer automatic.
+                options.MajorStart = LastBaseDate = serial;
+                options.AutoMajor = false;
+                if (MajorInput.AutoState)
+                    *MajorInput.AutoState = false;
+                gridChanged = 1;
+                changed = true;
+            }
+        }
+        return true;
     }
     return handled || changed;
 }

@@ -17,6 +17,7 @@ namespace UILib {
 class UIForm;
 class UIFormCollapserButton;
 class UIFormComboBox;
+class UIFormDateInput;
 class UIFormItem;
 } // namespace UILib
 
@@ -38,6 +39,11 @@ bool AcceptGridValue(const std::string& text, double low, double high, double& v
 // The text a scale row shows for value: 12 decimals at most, trimmed, and
 // at most 15 significant digits.
 std::string GridValueText(double value);
+// Shows a serial date in a date input (time 0:00:00); a value that is no
+// serial date leaves the input as it is.
+void ShowGridDate(UILib::UIFormDateInput& input, double serial);
+// The serial date of the date and time a date input holds.
+double GridDateSerial(const UILib::UIFormDateInput& input);
 
 // One row editing a number of the scale: a label, a value input (with a unit
 // combo for a date axis's units) and an "Auto" toggle.
@@ -53,10 +59,15 @@ public:
     // Typed values are accepted only strictly inside the first pair.
     std::vector<std::pair<double, double>> ValueRange{
         {std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max()}};
+    UILib::UIFormDateInput* DateInput = nullptr;
     UILib::UIFormComboBox* UnitCombo = nullptr;
     int LastChoice = -1;
 
     UILib::UIForm* MakeInput(UILib::UIForm* form, double* value, std::string label, std::string margin, bool autoOn);
+    // A date row: the bound value is a serial date shown as a date without
+    // time. Returns the row and the input's editing flag.
+    std::pair<UILib::UIForm*, bool*> MakeDateInput(UILib::UIForm* form, double* value, std::string label,
+                                                   std::string margin, bool autoOn);
     UILib::UIForm* MakeComboInput(UILib::UIForm* form, double* value, std::vector<std::string>& options, int selected,
                                   std::string label, std::string margin, bool autoOn);
     // Rewrites the input when the bound value changed since it was written.
@@ -81,6 +92,11 @@ public:
     std::vector<char> BaseCodes{'D', 'M', 'Y'};
     UILib::UIFormComboBox* BaseCombo = nullptr;
     int LastBase = -1;
+    UILib::UIFormDateInput* BaseDateInput = nullptr;
+    std::string BaseDateText;
+    double LastBaseDate = 0.0;
+    bool* BaseDateEdit = nullptr;
+    bool LastBaseDateEdit = false;
     bool HasBounds = false;
     bool HasUnits = false;
     bool HasDates = false;

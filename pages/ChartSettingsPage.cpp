@@ -13,6 +13,7 @@
 #include "pages/ChartSettingsDiagrams.h"
 #include "pages/ChartSettingsGrid.h"
 #include "pages/ChartSettingsLinePie.h"
+#include "pages/ChartSettingsRows.h"
 #include "pages/PageData.h"
 #include "pages/PageFrame.h"
 #include "panes/ChartSheet.h"
@@ -21,6 +22,7 @@
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 #include "ui/forms/UIFormCollapser.h"
+#include "ui/forms/UIFormLabeled.h"
 
 namespace Blocks {
 
@@ -118,11 +120,6 @@ UILib::UIFormCollapserButton* SectionHeader(PropertyPage& page, ChartSettingsPPG
     d.Headers.push_back(header);
     header->AddItem(UILib::AddSpacer(*page.form, kSectionSpacer));
     return header;
-}
-
-void SectionSpacer(PropertyPage& page, UILib::UIFormCollapserButton* header)
-{
-    header->AddItem(UILib::AddSpacer(*page.form, kSectionSpacer));
 }
 
 // A flag of the record flipped by its check box since last seen.
@@ -309,27 +306,139 @@ void ExitChartSettingsPPG(PropertyPage& page)
 
 // ---- Shared sections ---------------------------------------------------------------------
 
+namespace {
+
+// Rows of a shared section: each batch of appended items goes under the
+// section's header and, when given, under a switch or sub-group.
+class SharedSectionRows {
+public:
+    SharedSectionRows(UILib::UIForm& form, UILib::UIFormCollapserButton* header) : rows(form), header(header) {}
+    void Spacer()
+    {
+        rows.Spacer();
+        Put();
+    }
+    // The items appended since the last call go under the open switch or
+    // sub-group, else under the header. A switch is itself under the header,
+    // so its rows fold with the section and still follow the switch when
+    // the section opens again.
+    void Put() { rows.Into({group ? group : header}); }
+    void Check(bool& flag, const std::string& label)
+    {
+        group = nullptr;
+        AddChartSettingsCheckBox(rows.form, flag, label, kSectionMargin, nullptr);
+        Put();
+        Spacer();
+    }
+    // A switch whose following rows show only while it is ticked; the
+    // chip's sliders are locked while it is not.
+    void Switch(bool& flag, const std::string& label, ChipWithSliders& chip)
+    {
+        group = nullptr;
+        UILib::UIFormLabeledCollapserCheckBox* box = AddChartSettingsSwitch(rows.form, flag, label);
+        Put();
+        Spacer();
+        group = &box->inner;
+        *chip.sliders.lock = !flag;
+    }
+    // A button whose following rows show while it is open.
+    void SubGroup(const std::string& label)
+    {
+        group = nullptr;
+        UILib::UIFormLabeledCollapserButton* button =
+            UILib::AddLabeledCollapserButton(rows.form, 10.0f, 5.0f, rows.form.updateRequested, label);
+        button->heightText = "20";
+        button->placement = UILib::UIFormLabeledItem::LabelRight;
+        button->inner.marginRightText = "3";
+        button->label.align = {0.0f, 0.5f};
+        button->marginLeftText = button->marginRightText = kSectionMargin;
+        Put();
+        group = &button->inner;
+        subGroups.push_back(&button->inner);
+    }
+    void Chip(ChipWithSliders& chip, int& colour, const std::string& label)
+    {
+        UILib::UIFormItem* item = chip.chip.MakeColorChip(rows.form, &colour, label, "40", "22");
+        item->marginLeftText = item->marginRightText = kSectionMargin;
+        Put();
+        Spacer();
+    }
+    void Slider(LabeledSliderSet& set, const std::string& label, float& value, float high)
+    {
+        set.MakeSlider(rows.form, label, value, {0.0f, high}, kSectionMargin);
+        Put();
+    }
+    void Fonts(BIUButtons& biu, FontOptions& font)
+    {
+        biu.MakeButtons(rows.form, {&font.Bold, &font.Italic, &font.Underline}, kSectionMargin);
+        Put();
+        Spacer();
+    }
+    // Sub-groups start closed; then the section closes.
+    void Close()
+    {
+        for (UILib::UIFormCollapser* button : subGroups)
+            button->SetState(false, false);
+        header->SetState(false, false);
+    }
+
+private:
+    ChartSettingsRows rows;
+    UILib::UIFormCollapserButton* header;
+    UILib::UIFormCollapser* group = nullptr;
+    std::vector<UILib::UIFormCollapser*> subGroups;
+};
+
+// A flipped switch locks or frees its chip's sliders with it.
+bool SwitchFlipped(bool now, bool& last, ChipWithSliders& chip)
+{
+    if (!Flipped(now, last))
+        return false;
+    *chip.sliders.lock = !now;
+    return true;
+}
+
+// The first widget that handled an event ends the frame's checks; an edit
+// made through it saves the chart.
+bool SharedWidgetsDone(ChartSettingsPPGData& d, bool handled, bool changed)
+{
+    if (!handled && !changed)
+        return false;
+    if (changed)
+        Saved(d);
+    return true;
+}
+
+} // namespace
+
 void h_InitChartSettingsPPG_Title(PropertyPage& page)
 {
     ChartSettingsPPGData* d = ChartSettingsDataOf(page);
     if (!d || !d->Chart)
         return;
+    ChartBase& chart = d->Chart->Details;
     UILib::UIFormCollapserButton* header = SectionHeader(page, *d, "Title ");
     d->TitleOpen = &header->open;
-    d->LastShowTitle = d->Chart->Details.ShowTitle;
-    AddChartSettingsCheckBox(*page.form, d->Chart->Details.ShowTitle, "Show Title", kSectionMargin, header);
-    SectionSpacer(page, header);
-    header->SetState(false, false);
+    SharedSectionRows rows(*page.form, header);
+    d->LastShowTitle = chart.ShowTitle;
+    rows.Check(chart.ShowTitle, "Show Title");
+    rows.Chip(d->TitleFontChip, chart.TitleFont.Color, "Font Color");
+    rows.Fonts(d->TitleBIU, chart.TitleFont);
+    rows.Slider(d->TitleFontChip.sliders, "Font Size", chart.TitleFont.Size, 100.0f);
+    rows.Close();
 }
 
 bool h_EventsChartSettingsPPG_Title(PropertyPage& page)
 {
     ChartSettingsPPGData* d = ChartSettingsDataOf(page);
-    if (!d || !d->Chart || !d->TitleOpen || !*d->TitleOpen)
+    if (!d || !d->Chart || !d->TitleOpen)
         return false;
     if (Flipped(d->Chart->Details.ShowTitle, d->LastShowTitle))
         return Saved(*d);
-    return false;
+    bool changed = false;
+    const bool handled =
+        d->TitleFontChip.CheckAllEvents(page, changed, "Chart Title") || d->TitleBIU.CheckEvents(page, changed);
+    return SharedWidgetsDone(*d, handled, changed);
 }
 
 void h_InitChartSettingsPPG_Legend(PropertyPage& page)
@@ -340,28 +449,51 @@ void h_InitChartSettingsPPG_Legend(PropertyPage& page)
     LegendOptions& legend = *d->ChartLegend;
     UILib::UIFormCollapserButton* header = SectionHeader(page, *d, "Legend ");
     d->LegendOpen = &header->open;
+    SharedSectionRows rows(*page.form, header);
     d->LastShowLegend = legend.Show;
-    AddChartSettingsCheckBox(*page.form, legend.Show, "Show Legend", kSectionMargin, header);
-    SectionSpacer(page, header);
+    rows.Check(legend.Show, "Show Legend");
+
     d->LastLegendBorder = legend.HasBorder;
-    AddChartSettingsCheckBox(*page.form, legend.HasBorder, "Legend Border", kSectionMargin, header);
-    SectionSpacer(page, header);
+    rows.Switch(legend.HasBorder, "Border", d->LegendBorderChip);
+    rows.Chip(d->LegendBorderChip, legend.Border.Color, "Border Color");
+    rows.Slider(d->LegendBorderChip.sliders, "Line Size", legend.Border.Size, 10.0f);
+    rows.Slider(d->LegendBorderChip.sliders, "Line Alpha", legend.Border.Alpha, 1.0f);
+
     d->LastLegendFill = legend.HasFill;
-    AddChartSettingsCheckBox(*page.form, legend.HasFill, "Legend Fill", kSectionMargin, header);
-    SectionSpacer(page, header);
-    header->SetState(false, false);
+    rows.Switch(legend.HasFill, "Fill", d->LegendFillChip);
+    rows.Chip(d->LegendFillChip, legend.Fill.Color, "Fill Color");
+    rows.Slider(d->LegendFillChip.sliders, "Fill Alpha", legend.Fill.Alpha, 1.0f);
+
+    rows.SubGroup("Font Options");
+    rows.Spacer();
+    rows.Chip(d->LegendFontChip, legend.Font.Color, "Font Color");
+    rows.Fonts(d->LegendBIU, legend.Font);
+    rows.Slider(d->LegendFontChip.sliders, "Font Size", legend.Font.Size, 100.0f);
+
+    rows.SubGroup("Color Chip Options");
+    rows.Spacer();
+    rows.Slider(d->LegendChipSliders, "Chip Size", legend.ChipSize, 10.0f);
+    rows.Slider(d->LegendChipSliders, "Chip Spacing", legend.ChipSpacing, 100.0f);
+    rows.Close();
 }
 
 bool h_EventsChartSettingsPPG_Legend(PropertyPage& page)
 {
     ChartSettingsPPGData* d = ChartSettingsDataOf(page);
-    if (!d || !d->ChartLegend || !d->LegendOpen || !*d->LegendOpen)
+    if (!d || !d->ChartLegend || !d->LegendOpen)
         return false;
     const LegendOptions& legend = *d->ChartLegend;
-    if (Flipped(legend.Show, d->LastShowLegend) || Flipped(legend.HasBorder, d->LastLegendBorder) ||
-        Flipped(legend.HasFill, d->LastLegendFill))
+    if (Flipped(legend.Show, d->LastShowLegend) ||
+        SwitchFlipped(legend.HasBorder, d->LastLegendBorder, d->LegendBorderChip) ||
+        SwitchFlipped(legend.HasFill, d->LastLegendFill, d->LegendFillChip))
         return Saved(*d);
-    return false;
+    bool changed = false;
+    const bool handled = d->LegendBorderChip.CheckAllEvents(page, changed, "Legend") ||
+                         d->LegendFillChip.CheckAllEvents(page, changed, "Legend") ||
+                         d->LegendFontChip.CheckAllEvents(page, changed, "Legend") ||
+                         d->LegendChipSliders.CheckEvents(page, changed, "Legend", 0) ||
+                         d->LegendBIU.CheckEvents(page, changed);
+    return SharedWidgetsDone(*d, handled, changed);
 }
 
 void h_InitChartSettingsPPG_Layout(PropertyPage& page)
@@ -372,35 +504,51 @@ void h_InitChartSettingsPPG_Layout(PropertyPage& page)
     LayoutOptions& layout = *d->ChartLayout;
     UILib::UIFormCollapserButton* header = SectionHeader(page, *d, "Chart Area");
     d->LayoutOpen = &header->open;
+    SharedSectionRows rows(*page.form, header);
     if (d->ShowChartBorder) {
         d->LastChartBorder = layout.HasChartBorder;
-        AddChartSettingsCheckBox(*page.form, layout.HasChartBorder, "Chart Border", kSectionMargin, header);
-        SectionSpacer(page, header);
+        rows.Switch(layout.HasChartBorder, "Chart Border", d->ChartBorderChip);
+        rows.Chip(d->ChartBorderChip, layout.ChartBorder.Color, "Border Color");
+        rows.Slider(d->ChartBorderChip.sliders, "Line Size", layout.ChartBorder.Size, 10.0f);
+        rows.Slider(d->ChartBorderChip.sliders, "Line Alpha", layout.ChartBorder.Alpha, 1.0f);
     }
     if (d->ShowChartFill) {
         d->LastChartFill = layout.HasChartFill;
-        AddChartSettingsCheckBox(*page.form, layout.HasChartFill, "Chart Fill", kSectionMargin, header);
-        SectionSpacer(page, header);
+        rows.Switch(layout.HasChartFill, "Chart Fill", d->ChartFillChip);
+        rows.Chip(d->ChartFillChip, layout.ChartFill.Color, "Fill Color");
+        rows.Slider(d->ChartFillChip.sliders, "Fill Alpha", layout.ChartFill.Alpha, 1.0f);
     }
     d->LastBkgdFill = layout.HasBkgdFill;
-    AddChartSettingsCheckBox(*page.form, layout.HasBkgdFill, "Background Fill", kSectionMargin, header);
-    SectionSpacer(page, header);
-    header->SetState(false, false);
+    rows.Switch(layout.HasBkgdFill, "Background Fill", d->BkgdFillChip);
+    rows.Chip(d->BkgdFillChip, layout.BkgdFill.Color, "Background Color");
+    if (d->ShowBkgdAlpha)
+        rows.Slider(d->BkgdFillChip.sliders, "Background Alpha", layout.BkgdFill.Alpha, 1.0f);
+    rows.Close();
 }
 
 bool h_EventsChartSettingsPPG_Layout(PropertyPage& page)
 {
     ChartSettingsPPGData* d = ChartSettingsDataOf(page);
-    if (!d || !d->ChartLayout || !d->LayoutOpen || !*d->LayoutOpen)
+    if (!d || !d->ChartLayout || !d->LayoutOpen)
         return false;
-    const LayoutOptions& layout = *d->ChartLayout;
-    if (Flipped(layout.HasChartBorder, d->LastChartBorder) || Flipped(layout.HasChartFill, d->LastChartFill) ||
-        Flipped(layout.HasBkgdFill, d->LastBkgdFill)) {
+    LayoutOptions& layout = *d->ChartLayout;
+    if (SwitchFlipped(layout.HasChartBorder, d->LastChartBorder, d->ChartBorderChip) ||
+        SwitchFlipped(layout.HasChartFill, d->LastChartFill, d->ChartFillChip) ||
+        SwitchFlipped(layout.HasBkgdFill, d->LastBkgdFill, d->BkgdFillChip)) {
         if (d->Chart)
             d->Chart->LayoutChanged = true;
         return Saved(*d);
     }
-    return false;
+    bool changed = false;
+    bool handled = d->ChartBorderChip.CheckAllEvents(page, changed, "Chart Border") ||
+                   d->ChartFillChip.CheckAllEvents(page, changed, "Chart Fill");
+    if (!handled && d->BkgdFillChip.CheckAllEvents(page, changed, "Background Fill")) {
+        handled = true;
+        // Without an alpha slider a picked background is opaque.
+        if (!d->ShowBkgdAlpha)
+            layout.BkgdFill.Alpha = 1.0f;
+    }
+    return SharedWidgetsDone(*d, handled, changed);
 }
 
 } // namespace Blocks

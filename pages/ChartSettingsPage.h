@@ -11,6 +11,7 @@
 
 #include "charts/ChartBase.h"
 #include "interaction/PropertyPage.h"
+#include "pages/PageWidgets.h"
 
 class CLO_Base;
 
@@ -34,14 +35,24 @@ public:
     LayoutOptions* ChartLayout = nullptr;
     bool* TitleOpen = nullptr;
     bool LastShowTitle = false;
+    ChipWithSliders TitleFontChip;
+    BIUButtons TitleBIU;
     bool* LegendOpen = nullptr;
     bool LastShowLegend = false;
     bool LastLegendBorder = false;
     bool LastLegendFill = false;
+    ChipWithSliders LegendBorderChip;
+    ChipWithSliders LegendFillChip;
+    ChipWithSliders LegendFontChip;
+    LabeledSliderSet LegendChipSliders;
+    BIUButtons LegendBIU;
     bool* LayoutOpen = nullptr;
     bool LastChartBorder = false;
     bool LastChartFill = false;
     bool LastBkgdFill = false;
+    ChipWithSliders ChartBorderChip;
+    ChipWithSliders ChartFillChip;
+    ChipWithSliders BkgdFillChip;
     bool ShowChartBorder = true;
     bool ShowChartFill = true;
     bool ShowBkgdAlpha = true;

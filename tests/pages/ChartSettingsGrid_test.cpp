@@ -1,15 +1,18 @@
 // The gridlines section of the chart pages: typed bounds and units checked
-// on leaving the input, "Auto" toggles, unit combos of a date axis, and a
+// on leaving the input, "Auto" toggles, unit combos and dates of a date axis, and a
 // closed section applying nothing.
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "charts/CoreChartTypes.h"
 #include "pages/ChartSettingsGrid.h"
 #include "pages/ChartSectionFixture.h"
+#include "ui/core/UICalendar.h"
 #include "ui/forms/UIFormCombo.h"
+#include "ui/forms/UIFormDate.h"
 
 namespace pages_test {
 namespace {
@@ -134,6 +137,79 @@ TEST_F(GridSectionTest, DateAxisUnitCombosSetTheUnitCodes)
     options.MinorBase = 'Q';
     grid.SyncValues(options);
     EXPECT_EQ(grid.MinorInput.UnitCombo->box.selected, 0);
+}
+
+TEST_F(GridSectionTest, DateAxisRowsTakeTheTypedOrPickedDayAsASerial)
+{
+    // Serial dates: 45292 is 1 January 2024, 45358 is 7 March 2024.
+    options.MinBound = 45292.0;
+    options.MaxBound = 45358.0;
+    options.MajorStart = 45292.0;
+    Build(2);
+    ASSERT_TRUE(grid.HasBounds);
+    ASSERT_NE(grid.MinInput.DateInput, nullptr);
+    ASSERT_NE(grid.MaxInput.DateInput, nullptr);
+    ASSERT_NE(grid.BaseDateInput, nullptr);
+    const UILib::UIDataCalendar& shown = grid.MaxInput.DateInput->calendar;
+    EXPECT_EQ((std::vector<int>{shown.year, shown.month, shown.day}), (std::vector<int>{2024, 3, 7}));
+    EXPECT_EQ(grid.BaseDateInput->calendar.month, 1);
+
+    struct Case {
+        const char* row;
+        UILib::UIFormDateInput* input;
+        std::string* text;   // typed into; null: a day picked in the calendar
+        int year, month, day; // the picked day
+        const char* typed;
+        double* bound;
+        bool* autoFlag;
+        double serial;
+    };
+    const Case cases[] = {
+        {"Start Date", grid.MinInput.DateInput, nullptr, 2024, 2, 29, "", &options.MinBound, &options.AutoMin,
+         45351.0},
+        {"End Date", grid.MaxInput.DateInput, &grid.MaxInput.ValueText, 0, 0, 0, "12/25/2024", &options.MaxBound,
+         &options.AutoMax, 45651.0},
+        {"Base Date", grid.BaseDateInput, &grid.BaseDateText, 0, 0, 0, "7/4/2025", &options.MajorStart,
+         &options.AutoMajor, 45842.0},
+    };
+    for (const Case& c : cases) {
+        *c.autoFlag = true;
+        if (c.text) {
+            c.input->focus = true;
+            EXPECT_TRUE(Check()) << c.row << ": busy while typing";
+            EXPECT_FALSE(changed) << c.row;
+            *c.text = c.typed;
+            c.input->focus = false;
+        } else {
+            // As the calendar does: the day and the input's text.
+            c.input->calendar.SetDate(c.year, c.month, c.day, 0, 0, 0);
+            c.input->TimeDataToText();
+            c.input->calendar.event = UILib::UICalDayPicked;
+        }
+        EXPECT_TRUE(Check()) << c.row;
+        c.input->calendar.event = UILib::UICalNone;
+        EXPECT_EQ(*c.bound, c.serial) << c.row;
+        EXPECT_TRUE(changed) << c.row;
+        EXPECT_EQ(gridChanged, 1) << c.row;
+        EXPECT_FALSE(*c.autoFlag) << c.row << ": a chosen date is no longer automatic";
+
+        // Entering and leaving without a new date changes nothing.
+        c.input->focus = true;
+        Check();
+        c.input->focus = false;
+        Check();
+        EXPECT_FALSE(changed) << c.row;
+        EXPECT_EQ(*c.bound, c.serial) << c.row;
+    }
+    EXPECT_FALSE(*grid.MajorInput.AutoState) << "the base date turns the major unit's Auto off";
+
+    // Dates the chart computed show after the sync.
+    options.MaxBound = 45292.0;
+    options.MajorStart = 45358.0;
+    grid.SyncValues(options);
+    EXPECT_EQ((std::vector<int>{shown.year, shown.month, shown.day}), (std::vector<int>{2024, 1, 1}));
+    EXPECT_EQ(grid.BaseDateInput->calendar.month, 3);
+    EXPECT_EQ(grid.BaseDateInput->calendar.day, 7);
 }
 
 TEST_F(GridSectionTest, CategoryAxisHasNoBoundsAndAClosedSectionAppliesNothing)
