@@ -46,7 +46,7 @@ bool SendPageRequest(PageRequest request)
     if (!SERVER)
         return false;
     SetPollNow(request.poll, true);
-    const std::string msid = ServerConnect::GenerateMSID(request.func);
+    const std::string msid = request.msid.empty() ? ServerConnect::GenerateMSID(request.func) : request.msid;
     const std::string poll = request.poll;
     if (request.onReply) {
         auto onReply = std::move(request.onReply);

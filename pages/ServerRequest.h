@@ -19,6 +19,7 @@ namespace Blocks {
 struct PageRequest {
     std::string func;        // the function code, "GDL", "GTL", "STAT" ...
     std::string poll;        // the waiting poll; empty for none
+    std::string msid;        // the message id; empty: a fresh one for func
     std::function<void(ByteStream&)> addRecords; // the request's own records
     std::function<void(ByteStream&, std::shared_ptr<void>)> onReply;
     // Without one, no failure handler is registered.

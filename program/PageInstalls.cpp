@@ -16,6 +16,8 @@
 #include "pages/ColumnSettingsPage.h"
 #include "pages/ConnectPage.h"
 #include "pages/DFSummaryPage.h"
+#include "pages/GetServerDataPage.h"
+#include "pages/ConnectRules.h"
 #include "pages/EditColumnPage.h"
 #include "pages/ImageViewerPage.h"
 #include "pages/LoginPage.h"
@@ -157,6 +159,8 @@ void InstallServerPages()
     };
     AppCore::Overlay::links.openConnectPage = [] { Blocks::OpenConnectPPG(""); };
     GuidedImportSeams::SetConnectPage(&Blocks::OpenConnectPPG);
+    Blocks::Continuations().openConnectServer = &Blocks::OpenConnectServerPPG;
+    GuidedImportSeams::SetLiveData(&Blocks::RequestLiveData);
     if (AppCore::PipelineManager* pipelines = AppCore::PMPTR) {
         pipelines->seams.openLoginPage = [](int) { Blocks::OpenLoginPPG(); };
         pipelines->seams.loginPageInstalled = true;

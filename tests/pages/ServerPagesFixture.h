@@ -78,7 +78,8 @@ protected:
                 else if (m.Target == "PPG") {
                     pageMessages.push_back(m.Command + (m.Args.empty() ? "" : ":" + m.Args[0]));
                     ppgm().QueuePPGMessage(m.Command, m.Args);
-                }
+                } else
+                    otherMessages.push_back(m);
             }
             if (done())
                 return true;
@@ -124,6 +125,7 @@ protected:
     std::unique_ptr<TestDataServer> peer;
     std::vector<int> loginModes;
     std::vector<std::string> pageMessages;
+    std::vector<AppCore::AppMessage> otherMessages; // neither a poll nor a page's
 };
 
 } // namespace pages_test
