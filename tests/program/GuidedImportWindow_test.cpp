@@ -64,11 +64,14 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
         uploadReply = reply;
         uploadAsked = true;
     });
-    GuidedImportSeams::SetLiveData([&](const std::string& a, const std::string& d, const std::string& t) {
-        std::lock_guard<std::mutex> lock(seen);
-        liveTables.push_back(a + "/" + d + "/" + t);
-        return std::string();
-    });
+    const auto recordLiveData = [&] {
+        GuidedImportSeams::SetLiveData([&](const std::string& a, const std::string& d, const std::string& t) {
+            std::lock_guard<std::mutex> lock(seen);
+            liveTables.push_back(a + "/" + d + "/" + t);
+            return std::string();
+        });
+    };
+    recordLiveData();
 
     Tarvo::Program program;
     const std::string path = csv.string();
@@ -88,6 +91,9 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
     int typeBefore = -1, typeWanted = -1, typeAfter = -1;
     bool preview = false, converted = false, complete = false;
     program.OpenWindow();
+    // The window's pages install the real live data request; this test
+    // records what the import asks for instead.
+    recordLiveData();
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {
