@@ -119,6 +119,7 @@ TEST(GetServerDataWindow, OkMakesALiveSheetFilledFromTheServersTable)
     for (const std::string& line : Tarvo::InstalledStandIns(program.Hub())) {
         EXPECT_EQ(line.find("get-data menu's server connection page"), std::string::npos) << line;
         EXPECT_EQ(line.find("opens no live data sheet"), std::string::npos) << line;
+        EXPECT_EQ(line.find("upload page answers CANCEL"), std::string::npos) << line;
     }
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
