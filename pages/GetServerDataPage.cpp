@@ -96,30 +96,15 @@ void RebuildGetDataForm(PropertyPage& page)
 
 std::vector<std::string> FlattenServerTables(const ByteStream& reply)
 {
-    std::vector<ByteStream> connections;
     std::vector<std::string> front, back;
-    if (!reply.GetStreamVector("Connections", connections))
-        return {};
-    for (const ByteStream& connection : connections) {
-        std::string alias;
-        std::vector<std::string> databases;
-        connection.GetString("DBAlias", alias);
-        connection.GetStringVector("DBList", databases);
-        if (alias.empty())
-            continue;
-        for (const std::string& database : databases) {
-            std::vector<std::string> tables;
-            if (database.empty() || !connection.GetStringVector(database, tables))
-                continue;
-            std::vector<std::string> group{alias + "/" + database};
+    for (const ServerTableConnection& connection : ReadServerTables(reply))
+        for (const auto& [database, tables] : connection.databases) {
+            std::vector<std::string> group{connection.alias + "/" + database};
             group.insert(group.end(), tables.begin(), tables.end());
             group.emplace_back("|");
-            if (alias == "Tarvo")
-                front.insert(front.begin(), group.begin(), group.end());
-            else
-                back.insert(back.end(), group.begin(), group.end());
+            std::vector<std::string>& side = connection.alias == "Tarvo" ? front : back;
+            side.insert(connection.alias == "Tarvo" ? side.begin() : side.end(), group.begin(), group.end());
         }
-    }
     front.insert(front.end(), back.begin(), back.end());
     return front;
 }

@@ -144,21 +144,10 @@ template <class T> T Clamp(T i, size_t size) { return size == 0 ? 0 : std::clamp
 
 std::vector<std::string> FlattenUploadTargets(const ByteStream& reply)
 {
-    std::vector<ByteStream> connections;
     std::vector<std::string> flat;
-    reply.GetStreamVector("Connections", connections);
-    for (const ByteStream& connection : connections) {
-        std::string alias;
-        std::vector<std::string> databases;
-        connection.GetString("DBAlias", alias);
-        connection.GetStringVector("DBList", databases);
-        if (alias.empty())
-            continue;
-        flat.insert(flat.end(), {"/", alias});
-        for (const std::string& database : databases) {
-            std::vector<std::string> tables;
-            if (database.empty() || !connection.GetStringVector(database, tables))
-                continue;
+    for (const ServerTableConnection& connection : ReadServerTables(reply)) {
+        flat.insert(flat.end(), {"/", connection.alias});
+        for (const auto& [database, tables] : connection.databases) {
             flat.insert(flat.end(), {"|", database});
             flat.insert(flat.end(), tables.begin(), tables.end());
         }

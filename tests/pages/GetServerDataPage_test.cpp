@@ -15,31 +15,6 @@ namespace {
 
 // A connection of a "GTL" reply: its alias and databases, a database
 // without tables (nullopt) sending no record of its own.
-struct ServerConnection {
-    std::string alias;
-    std::vector<std::pair<std::string, std::optional<std::vector<std::string>>>> databases;
-};
-
-ByteStream TableListReply(const std::vector<ServerConnection>& connections)
-{
-    std::vector<ByteStream> streams;
-    for (const ServerConnection& c : connections) {
-        ByteStream s;
-        s.AddString("DBAlias", c.alias);
-        std::vector<std::string> names;
-        for (const auto& [name, tables] : c.databases) {
-            names.push_back(name);
-            if (tables)
-                s.AddStringVector(name, *tables);
-        }
-        s.AddStringVector("DBList", names);
-        streams.push_back(std::move(s));
-    }
-    ByteStream reply;
-    reply.AddStreamVector("Connections", streams);
-    return reply;
-}
-
 using Tables = std::vector<std::string>;
 using List = std::vector<std::string>;
 

@@ -16,34 +16,9 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-struct UploadConnection {
-    std::string alias;
-    std::vector<std::pair<std::string, std::optional<Names>>> databases;
-};
-
-ByteStream UploadTargetsReply(const std::vector<UploadConnection>& connections)
-{
-    std::vector<ByteStream> streams;
-    for (const UploadConnection& c : connections) {
-        ByteStream s;
-        s.AddString("DBAlias", c.alias);
-        Names names;
-        for (const auto& [name, tables] : c.databases) {
-            names.push_back(name);
-            if (tables)
-                s.AddStringVector(name, *tables);
-        }
-        s.AddStringVector("DBList", names);
-        streams.push_back(std::move(s));
-    }
-    ByteStream reply;
-    reply.AddStreamVector("Connections", streams);
-    return reply;
-}
-
 TEST(UploadTableLists, TheFlatListAndWhatIsPreselected)
 {
-    EXPECT_EQ(Blocks::FlattenUploadTargets(UploadTargetsReply(
+    EXPECT_EQ(Blocks::FlattenUploadTargets(TableListReply(
                   {{"A", {{"D1", Names{"T1", "T2"}}, {"D2", Names{}}, {"D3", std::nullopt}}}, {"", {{"H", Names{"x"}}}},
                    {"B", {}}})),
               (Names{"/", "A", "|", "D1", "T1", "T2", "|", "D2", "/", "B"}));
@@ -117,13 +92,13 @@ protected:
         Blocks::SetTableUpload({});
         ServerRequestTest::TearDown();
     }
-    void Serve(std::optional<std::vector<UploadConnection>> connections)
+    void Serve(std::optional<std::vector<ServerConnection>> connections)
     {
         peer->SetReply("GTL", [connections](const ByteStream& request) -> std::optional<ByteStream> {
             std::string msid;
             request.GetString("MSID", msid);
             uint8_t access = 0;
-            ByteStream reply = connections ? UploadTargetsReply(*connections) : ByteStream();
+            ByteStream reply = connections ? TableListReply(*connections) : ByteStream();
             const bool refused = !connections || !request.GetUInt8("Access", access) || access != 6;
             if (refused) {
                 reply = ByteStream();
@@ -161,8 +136,8 @@ TEST_F(UploadTableTest, RefusalsAndFailedSendsAnswerFail)
 
     StartPeer(false, 0);
     ASSERT_TRUE(Connect());
-    for (const auto& served : {std::optional<std::vector<UploadConnection>>{}, std::optional<std::vector<UploadConnection>>{
-                                   std::vector<UploadConnection>{{"", {{"D", Names{"T"}}}}}}}) {
+    for (const auto& served : {std::optional<std::vector<ServerConnection>>{}, std::optional<std::vector<ServerConnection>>{
+                                   std::vector<ServerConnection>{{"", {{"D", Names{"T"}}}}}}}) {
         otherMessages.clear();
         Serve(served);
         Blocks::OpenUploadTablePPG(&config, "/data", continuation);
@@ -181,7 +156,7 @@ TEST_F(UploadTableTest, PreselectsTarvoAsksBeforeOverwritingAndAnswersOnce)
 {
     StartPeer(false, 0);
     ASSERT_TRUE(Connect());
-    Serve(std::vector<UploadConnection>{{"Main", {{"Sales", Names{"A", "B"}}}}, {"Tarvo", {{"X", Names{"T", "U"}}}}});
+    Serve(std::vector<ServerConnection>{{"Main", {{"Sales", Names{"A", "B"}}}}, {"Tarvo", {{"X", Names{"T", "U"}}}}});
     const auto open = [&] {
         Blocks::OpenUploadTablePPG(&config, "/data", continuation);
         ASSERT_TRUE(Pump([&] { return Blocks::GetPpgIndex("Upload Table") >= 0; }));
