@@ -216,5 +216,27 @@ TEST_F(UploadTableTest, PreselectsTarvoAsksBeforeOverwritingAndAnswersOnce)
     EXPECT_EQ(uploads.size(), 2u);
 }
 
+// A connection without databases has nowhere to put the table: UPLOAD stays
+// disabled whatever name is typed, and a click on it starts nothing.
+TEST_F(UploadTableTest, NoUploadWhileTheConnectionHasNoDatabase)
+{
+    StartPeer(false, 0);
+    ASSERT_TRUE(Connect());
+    Serve(std::vector<ServerConnection>{{"Main", {{"Sales", Names{"A"}}}}, {"Tarvo", {}}});
+    Blocks::OpenUploadTablePPG(&config, "/data", continuation);
+    ASSERT_TRUE(Pump([&] { return Blocks::GetPpgIndex("Upload Table") >= 0; }));
+    Draw();
+    EXPECT_TRUE(Data().databases.empty());
+    Data().saveAs = "Orders";
+    Draw();
+    EXPECT_TRUE(Data().uploadDisabled);
+    EXPECT_EQ(Data().uploadButton->format.fillColour, 0xCDCDCD);
+    Click(At(Data().uploadButton, "Upload Table"));
+    Draw();
+    EXPECT_GE(Blocks::GetPpgIndex("Upload Table"), 0);
+    EXPECT_TRUE(uploads.empty());
+    EXPECT_FALSE(fm().HasFocus(30));
+}
+
 } // namespace
 } // namespace pages_test
