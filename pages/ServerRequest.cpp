@@ -46,7 +46,7 @@ bool SendPageRequest(PageRequest request)
     if (!SERVER)
         return false;
     SetPollNow(request.poll, true);
-    const std::string msid = ServerConnect::GenerateMSID(request.func);
+    const std::string msid = request.msid.empty() ? ServerConnect::GenerateMSID(request.func) : request.msid;
     const std::string poll = request.poll;
     if (request.onReply) {
         auto onReply = std::move(request.onReply);
@@ -75,6 +75,28 @@ bool SendPageRequest(PageRequest request)
         return true;
     SetPollNow(request.poll, false);
     return false;
+}
+
+std::vector<ServerTableConnection> ReadServerTables(const ByteStream& reply)
+{
+    std::vector<ByteStream> streams;
+    std::vector<ServerTableConnection> out;
+    reply.GetStreamVector("Connections", streams);
+    for (const ByteStream& stream : streams) {
+        ServerTableConnection connection;
+        std::vector<std::string> databases;
+        stream.GetString("DBAlias", connection.alias);
+        stream.GetStringVector("DBList", databases);
+        if (connection.alias.empty())
+            continue;
+        for (const std::string& database : databases) {
+            std::vector<std::string> tables;
+            if (!database.empty() && stream.GetStringVector(database, tables))
+                connection.databases.emplace_back(database, std::move(tables));
+        }
+        out.push_back(std::move(connection));
+    }
+    return out;
 }
 
 } // namespace Blocks

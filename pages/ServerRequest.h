@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Blocks {
 
@@ -19,6 +21,7 @@ namespace Blocks {
 struct PageRequest {
     std::string func;        // the function code, "GDL", "GTL", "STAT" ...
     std::string poll;        // the waiting poll; empty for none
+    std::string msid;        // the message id; empty: a fresh one for func
     std::function<void(ByteStream&)> addRecords; // the request's own records
     std::function<void(ByteStream&, std::shared_ptr<void>)> onReply;
     // Without one, no failure handler is registered.
@@ -38,5 +41,14 @@ bool SendPageRequest(PageRequest request);
 void QueueMain(std::function<void()> job);
 void ShowRefusal(const std::string& text);
 void PostPollOff(const std::string& poll);
+
+// One connection of a "GTL" reply: its alias and, for every database of
+// its "DBList" that has a table record of its own, the database's tables.
+// Connections with an empty alias are left out.
+struct ServerTableConnection {
+    std::string alias;
+    std::vector<std::pair<std::string, std::vector<std::string>>> databases;
+};
+std::vector<ServerTableConnection> ReadServerTables(const ByteStream& reply);
 
 } // namespace Blocks

@@ -46,6 +46,7 @@
 #include "interaction/DataPopUpSeams.h"
 #include "interaction/SheetStateBase.h"
 #include "media/MediaIngester.h"
+#include "pages/GetServerDataPage.h"
 #include "panes/ChromePanes.h"
 #include "panes/ChromeSeams.h"
 #include "panes/DashAdmin.h"
@@ -359,14 +360,17 @@ public:
 // What the data pop-ups reach above them: a confirmed column deletion runs
 // the data sheet's own job; a new-chart entry opens its kind's editor page
 // where one exists (program/ChartEditorRoutes.cpp), else the stand-in makes
-// the bare chart sheet; the server page is still the pop-ups' stand-in (see
-// interaction/DataPopUpSeams.h).
+// the bare chart sheet; the get-data entry opens the Get Server Data page.
 class ProgramDataPopUps : public AppCore::DataSheetPopUps {
 public:
     void OpenChartPage(Blocks::NewChartKind kind, const std::string& sheetName, bool horizontal) override
     {
         if (!OpenChartEditor(Blocks::NewChartType(kind), sheetName, horizontal))
             AppCore::DataSheetPopUps::OpenChartPage(kind, sheetName, horizontal);
+    }
+    void OpenConnectServerPage(const std::string& name, int index) override
+    {
+        Blocks::OpenConnectServerPPG(name, index);
     }
 };
 
@@ -718,9 +722,6 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
     if (Blocks::DataPopUpsAreStandIn())
         out.push_back("data pop-ups: chart entries make a chart sheet without its editor page, the server "
                       "connection page does not open, and confirmed column deletions delete nothing");
-    else if (dynamic_cast<ProgramDataPopUps*>(&Blocks::DataPopUps())) {
-        out.push_back("server pages: the get-data menu's server connection page does not open");
-    }
     if (AppCore::ExitDialogIsStandIn())
         out.push_back("exit dialog: closing the window quits without asking to save");
     for (std::string& line : GuidedImportSeams::StandIns())

@@ -16,6 +16,9 @@
 #include "pages/ColumnSettingsPage.h"
 #include "pages/ConnectPage.h"
 #include "pages/DFSummaryPage.h"
+#include "pages/GetServerDataPage.h"
+#include "pages/UploadTablePage.h"
+#include "pages/ConnectRules.h"
 #include "pages/EditColumnPage.h"
 #include "pages/ImageViewerPage.h"
 #include "pages/LoginPage.h"
@@ -157,6 +160,12 @@ void InstallServerPages()
     };
     AppCore::Overlay::links.openConnectPage = [] { Blocks::OpenConnectPPG(""); };
     GuidedImportSeams::SetConnectPage(&Blocks::OpenConnectPPG);
+    Blocks::Continuations().openConnectServer = &Blocks::OpenConnectServerPPG;
+    GuidedImportSeams::SetLiveData(&Blocks::RequestLiveData);
+    GuidedImportSeams::SetUploadPage(
+        [](Blocks::DataSConfig* config, const std::string& folder, const AppCore::AppMessage& continuation) {
+            Blocks::OpenUploadTablePPG(config, folder, continuation);
+        });
     if (AppCore::PipelineManager* pipelines = AppCore::PMPTR) {
         pipelines->seams.openLoginPage = [](int) { Blocks::OpenLoginPPG(); };
         pipelines->seams.loginPageInstalled = true;
@@ -178,6 +187,8 @@ std::vector<std::string> DataSheetPageStandIns()
 std::vector<std::string> PageStandIns()
 {
     std::vector<std::string> out;
+    if (Blocks::TableUploadIsStandIn())
+        out.emplace_back("server pages: UPLOAD on the upload page uploads nothing and answers FAIL (no table upload)");
     if (!CDR_Dashboard::links.openPaneEditor)
         out.emplace_back("dashboards: the pane menu's \"Settings\" and a double click on a pane open no pane editor");
     std::vector<std::string> missing;

@@ -14,11 +14,40 @@
 #include "ui/forms/UIFormLabeled.h"
 
 #include <chrono>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace pages_test {
 
 using tarvo::test::TestDataServer;
+
+// A connection of a "GTL" reply: its alias and databases; a database
+// without tables (nullopt) sends no record of its own.
+struct ServerConnection {
+    std::string alias;
+    std::vector<std::pair<std::string, std::optional<std::vector<std::string>>>> databases;
+};
+
+inline ByteStream TableListReply(const std::vector<ServerConnection>& connections)
+{
+    std::vector<ByteStream> streams;
+    for (const ServerConnection& c : connections) {
+        ByteStream s;
+        s.AddString("DBAlias", c.alias);
+        std::vector<std::string> names;
+        for (const auto& [name, tables] : c.databases) {
+            names.push_back(name);
+            if (tables)
+                s.AddStringVector(name, *tables);
+        }
+        s.AddStringVector("DBList", names);
+        streams.push_back(std::move(s));
+    }
+    ByteStream reply;
+    reply.AddStreamVector("Connections", streams);
+    return reply;
+}
 
 constexpr const char* kStamp = "2026-12-18 02:10:45.123456789";
 
@@ -78,7 +107,8 @@ protected:
                 else if (m.Target == "PPG") {
                     pageMessages.push_back(m.Command + (m.Args.empty() ? "" : ":" + m.Args[0]));
                     ppgm().QueuePPGMessage(m.Command, m.Args);
-                }
+                } else
+                    otherMessages.push_back(m);
             }
             if (done())
                 return true;
@@ -124,6 +154,7 @@ protected:
     std::unique_ptr<TestDataServer> peer;
     std::vector<int> loginModes;
     std::vector<std::string> pageMessages;
+    std::vector<AppCore::AppMessage> otherMessages; // neither a poll nor a page's
 };
 
 } // namespace pages_test

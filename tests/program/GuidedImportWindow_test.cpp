@@ -59,16 +59,20 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
         std::lock_guard<std::mutex> lock(seen);
         continuations.push_back(text);
     });
-    GuidedImportSeams::SetUploadPage([&](Blocks::DataSConfig*, const std::string&, const AppCore::AppMessage& reply) {
-        std::lock_guard<std::mutex> lock(seen);
-        uploadReply = reply;
-        uploadAsked = true;
-    });
-    GuidedImportSeams::SetLiveData([&](const std::string& a, const std::string& d, const std::string& t) {
-        std::lock_guard<std::mutex> lock(seen);
-        liveTables.push_back(a + "/" + d + "/" + t);
-        return std::string();
-    });
+    const auto recordServerPages = [&] {
+        GuidedImportSeams::SetUploadPage(
+            [&](Blocks::DataSConfig*, const std::string&, const AppCore::AppMessage& reply) {
+                std::lock_guard<std::mutex> lock(seen);
+                uploadReply = reply;
+                uploadAsked = true;
+            });
+        GuidedImportSeams::SetLiveData([&](const std::string& a, const std::string& d, const std::string& t) {
+            std::lock_guard<std::mutex> lock(seen);
+            liveTables.push_back(a + "/" + d + "/" + t);
+            return std::string();
+        });
+    };
+    recordServerPages();
 
     Tarvo::Program program;
     const std::string path = csv.string();
@@ -88,6 +92,9 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
     int typeBefore = -1, typeWanted = -1, typeAfter = -1;
     bool preview = false, converted = false, complete = false;
     program.OpenWindow();
+    // The window's pages install the real upload page and live data
+    // request; this test records what the import asks of them instead.
+    recordServerPages();
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {

@@ -1,0 +1,198 @@
+// The real program pulls a server table into a live data sheet: signed in at
+// the test data server, the get-data pop-up's server entry (through the
+// composition root's pop-up links) opens the Get Server Data page with the
+// server's tables; "OK" makes "Preview" + n, whose pane shows the table of
+// the server's "GTP" reply (checked on a screenshot).
+#include "program/Composition.h"
+
+#include "app/c_PipelineManager.h"
+#include "app/c_Window.h"
+#include "app/user_AppDataIO.h"
+#include "core/ch_ThreadPool.h"
+#include "data/ColumnTypes.h"
+#include "data/MiniFrad.h"
+#include "dataframe/DF_Graph.h"
+#include "interaction/DataPopUpSeams.h"
+#include "interaction/InteractionLayer.h"
+#include "interaction/PPGManager.h"
+#include "pages/GetServerDataPage.h"
+#include "panes/DataSheet.h"
+#include "server/ServerConnect.h"
+#include "sheets/SheetManager.h"
+#include "support/ProgramFrames.h"
+#include "support/Screenshot.h"
+#include "support/TestDataServer.h"
+#include "support/TestEnv.h"
+#include "ui/forms/UIForm.h"
+#include "ui/forms/UIFormButtons.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+namespace frames = tarvo::test::frames;
+
+const Blocks::PropertyPage* ShownPage(const std::string& name)
+{
+    const int i = Blocks::GetPpgIndex(name);
+    return i < 0 || (*Blocks::PPGs())[size_t(i)].closing ? nullptr : &(*Blocks::PPGs())[size_t(i)];
+}
+
+// The window position of the centre of the page's button labelled text.
+bool ButtonCentre(const UILib::UIForm& form, glm::vec2 origin, const std::string& text, glm::vec2& centre)
+{
+    for (const UILib::UIFormItem* child : form.items) {
+        const glm::vec2 at = origin + child->pos;
+        if (const auto* button = dynamic_cast<const UILib::UIFormTextButton*>(child); button && button->text == text) {
+            centre = at + child->dim * 0.5f;
+            return true;
+        }
+        if (const auto* inner = dynamic_cast<const UILib::UIForm*>(child))
+            if (ButtonCentre(*inner, at, text, centre))
+                return true;
+    }
+    return false;
+}
+
+TEST(GetServerDataWindow, OkMakesALiveSheetFilledFromTheServersTable)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    tarvo::test::TestDataServer peer(false);
+    peer.SetGreeting(tarvo::test::TestDataServer::Greeting{}); // signed in at once
+    const MiniFrad table = MiniFrad::GenMiniFrad(
+        "Orders", {TypeText, TypeInt},
+        {{"pear", "31"}, {"fig", "47"}, {"plum", "58"}, {"quince", "62"}, {"apple", "75"}}, {"Fruit", "Count"});
+    std::mutex lock;
+    std::vector<std::string> requested;
+    peer.SetReply("GTL", [](const ByteStream& request) -> std::optional<ByteStream> {
+        std::string msid;
+        request.GetString("MSID", msid);
+        ByteStream connection;
+        connection.AddString("DBAlias", "Main");
+        connection.AddStringVector("DBList", {"Sales"});
+        connection.AddStringVector("Sales", {"Orders", "Returns"});
+        ByteStream reply;
+        reply.AddString("Func", "GTL");
+        reply.AddString("MSID", msid);
+        std::vector<ByteStream> connections;
+        connections.push_back(std::move(connection));
+        reply.AddStreamVector("Connections", connections);
+        return reply;
+    });
+    peer.SetReply("GTP", [&](const ByteStream& request) -> std::optional<ByteStream> {
+        std::string msid, alias, database, name;
+        request.GetString("MSID", msid);
+        request.GetString("DBAlias", alias);
+        request.GetString("DBName", database);
+        request.GetString("TableName", name);
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            requested.push_back(alias + "/" + database + "/" + name);
+        }
+        ByteStream reply;
+        reply.AddString("Func", "GTP");
+        reply.AddString("MSID", msid);
+        table.AddToByteStream(reply, name);
+        reply.AddString("DBAlias", alias);
+        reply.AddString("DBName", database);
+        reply.AddString("TableName", name);
+        return reply;
+    });
+
+    Tarvo::Program program;
+    frames::StartNew(program);
+    program.Hub().ServerHost = "127.0.0.1";
+    program.Hub().ServerPort = peer.Port();
+    program.Hub().ServerWSS = false;
+    frames::OpenWindowWithoutConnectPage(program);
+    for (const std::string& line : Tarvo::InstalledStandIns(program.Hub())) {
+        EXPECT_EQ(line.find("get-data menu's server connection page"), std::string::npos) << line;
+        EXPECT_EQ(line.find("opens no live data sheet"), std::string::npos) << line;
+        EXPECT_EQ(line.find("upload page answers CANCEL"), std::string::npos) << line;
+    }
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    const int firstNumber = program.Hub().SavedSettings.UniqueIndex + 1;
+    const std::string sheet = "Preview" + std::to_string(firstNumber);
+
+    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "server_live_data_sheet.png").string();
+    fs::remove(shot);
+    bool signedIn = false, listed = false, filled = false, shotTaken = false, graphNode = false;
+    std::vector<std::string> shown;
+    std::string formula;
+    ImRect paneRect;
+    glm::vec2 origin{0, 0};
+    std::thread watcher([&] {
+        const auto quit = [&] { program.RequestQuit(); };
+        frames::WaitFor(*pipelines, [] { return AppCore::ADIO->SplashState == 2; });
+        frames::OnMain(*pipelines, [&] { SERVER->Connect("127.0.0.1", peer.Port(), false); });
+        signedIn = frames::WaitFor(*pipelines, [] { return ServerConnect::m_status.load() == 3; }, 30);
+        if (!signedIn)
+            return quit();
+        frames::OnMain(*pipelines, [] { Blocks::DataPopUps().OpenConnectServerPage("", -1); });
+        listed = frames::WaitFor(*pipelines, [] {
+            const Blocks::PropertyPage* page = ShownPage("Get Live Data");
+            return page && !page->dataStack.empty() &&
+                   static_cast<Blocks::ConnectServerPPGData*>(page->dataStack.back())->buttons.size() == 2;
+        }, 30);
+        if (!listed)
+            return quit();
+        frames::WaitFrames(*pipelines, 3);
+        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        origin = {float(pointer.OriginX()), float(pointer.OriginY())};
+        glm::vec2 ok{-1, -1};
+        frames::OnMain(*pipelines, [&] {
+            const Blocks::PropertyPage& page = *ShownPage("Get Live Data");
+            ButtonCentre(*page.form, page.pos + glm::vec2{0, 20} + page.form->pos, "OK", ok);
+        });
+        pointer.Click(ok.x, ok.y);
+        AppCore::DataSheet* pane = nullptr;
+        filled = frames::WaitFor(*pipelines, [&] {
+            pane = AppCore::DataSheet::GetDataSheetPtr(sheet, false);
+            return pane && pane->Linked && pane->RowCount == 5 && !pane->ColumnPositions.empty() &&
+                   pane->CellRect.GetWidth() > 0 && ShownPage("Get Live Data") == nullptr;
+        }, 60);
+        if (!filled)
+            return quit();
+        frames::WaitFrames(*pipelines, 5);
+        frames::OnMain(*pipelines, [&] {
+            for (uint64_t r = 0; r < 5; ++r)
+                shown.push_back(pane->ShownCellText(r, 0) + ":" + pane->ShownCellText(r, 1));
+            paneRect = pane->CellRect;
+            if (const GlobalGraph* graph = DataGraph())
+                graphNode = graph->IndexFromNameType(sheet, 3) >= 0;
+            formula = tarvo::test::ReadFile(fs::path(Blocks::SMGR()->DataFolder()) / (sheet + ".formula"));
+        });
+        shotTaken = std::system(("import -window root '" + shot + "' 2>/dev/null").c_str()) == 0;
+        quit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(signedIn) << "the test server signs the program in";
+    ASSERT_TRUE(listed) << "the pop-up's server entry opens the page with the server's two tables";
+    ASSERT_TRUE(filled) << "OK makes " << sheet << " and the reply fills its pane";
+    EXPECT_EQ(requested, (std::vector<std::string>{"Main/Sales/Orders"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"pear:31", "fig:47", "plum:58", "quince:62", "apple:75"}));
+    EXPECT_TRUE(graphNode) << "the sheet is a node of the data graph";
+    EXPECT_EQ(formula, "CONNECT(\"Main\",\"Sales\")\nGETTABLE(\"Orders\")\n");
+    ASSERT_TRUE(shotTaken);
+    paneRect.Translate(ImVec2(origin.x, origin.y));
+    // The table's texts are drawn in the pane's cell area.
+    EXPECT_GT(tarvo::test::PixelsOfColour(shot, 0x000000, int(paneRect.Min.x), int(paneRect.Min.y),
+                                          int(paneRect.Max.x), int(paneRect.Max.y), 90),
+              150u)
+        << shot;
+}
+
+} // namespace
