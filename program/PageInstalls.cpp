@@ -10,6 +10,7 @@
 #include "app/user_AppDataIO.h"
 #include "charts/ChartSeams.h"
 #include "dashboards/CDR_Dashboard.h"
+#include "dashboards/IO_Dashboard.h"
 #include "import/GuidedImportSeams.h"
 #include "pages/AssetRequests.h"
 #include "pages/ColorThemePages.h"
@@ -166,6 +167,13 @@ void InstallServerPages()
         [](Blocks::DataSConfig* config, const std::string& folder, const AppCore::AppMessage& continuation) {
             Blocks::OpenUploadTablePPG(config, folder, continuation);
         });
+    // The page's UPLOAD copies the data sheet into the chosen server table in
+    // pieces, with its media files, and answers the page's continuation.
+    Blocks::SetTableUpload([](Blocks::DataSConfig* config, const std::string& alias, const std::string& database,
+                              const std::string& table, const std::string& folder,
+                              const AppCore::AppMessage& continuation) {
+        IO_Dashboard().UploadToServerWDF(config, alias, database, table, folder, continuation);
+    });
     if (AppCore::PipelineManager* pipelines = AppCore::PMPTR) {
         pipelines->seams.openLoginPage = [](int) { Blocks::OpenLoginPPG(); };
         pipelines->seams.loginPageInstalled = true;
