@@ -89,6 +89,9 @@ public:
     // main-thread job.
     static void BroadcastEvalUpdate(const std::vector<Blocks::Coordinate>& changed);
     static void OpenEditChartPPG(std::string sheetName);
+    // The stored chart types that have an editor page of their own
+    // (canvases and dashboards have none).
+    static const std::vector<std::string>& EditableChartTypes();
     static void SyncRenameSheetRefs(Blocks::ChartSConfig* chart, const std::string& oldName,
                                     const std::string& newName);
     static void SyncDeleteSheetRefs(Blocks::ChartSConfig* chart, const std::string& deletedName);

@@ -155,18 +155,22 @@ void ChartSheet::UpdateFocus()
     focus->SetMFocus(4, name);
 }
 
+const std::vector<std::string>& ChartSheet::EditableChartTypes()
+{
+    static const std::vector<std::string> types = {"Bar",       "Pie",        "Venn",        "Geo2D",        "LinePlot",
+                                                   "WordCloud", "BubblePlot", "ScatterPlot", "ScatterPlot3D"};
+    return types;
+}
+
 void ChartSheet::OpenEditChartPPG(std::string sheetName)
 {
     Blocks::SheetManager* sheets = Blocks::SMGR();
     const Blocks::ChartSConfig* config = sheets ? sheets->GetHSheetP(sheetName) : nullptr;
     if (!config)
         return;
-    // By type alone; canvases and dashboards have no editor page.
-    static const char* const kEditableTypes[] = {"Bar",      "Pie",        "Venn",        "Geo2D",
-                                                 "LinePlot", "WordCloud", "BubblePlot", "ScatterPlot",
-                                                 "ScatterPlot3D"};
-    const bool editable = std::any_of(std::begin(kEditableTypes), std::end(kEditableTypes),
-                                      [&](const char* type) { return config->Type == type; });
+    // By type alone.
+    const std::vector<std::string>& types = EditableChartTypes();
+    const bool editable = std::find(types.begin(), types.end(), config->Type) != types.end();
     if (editable && links.openEditor)
         links.openEditor(config->Type, sheetName);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "panes/ChartSheet.h"
 #include "pages/BarChartPage.h"
 #include "pages/BubblePlotPage.h"
 #include "pages/LinePlotPage.h"
@@ -11,15 +12,6 @@
 #include "pages/WordCloudEditorPage.h"
 
 namespace Tarvo {
-
-namespace {
-
-// Every chart type that has an editor page of its own (canvases and
-// dashboards have none).
-const char* const kEditableChartTypes[] = {"Bar",       "LinePlot",   "Pie",         "Venn",         "Geo2D",
-                                           "WordCloud", "BubblePlot", "ScatterPlot", "ScatterPlot3D"};
-
-} // namespace
 
 const std::vector<ChartEditorRoute>& ChartEditorRoutes()
 {
@@ -58,7 +50,7 @@ bool OpenChartEditor(const std::string& type, const std::string& sheetName, bool
 std::vector<std::string> ChartEditorStandIns()
 {
     std::string missing;
-    for (const char* type : kEditableChartTypes) {
+    for (const std::string& type : AppCore::ChartSheet::EditableChartTypes()) {
         if (FindChartEditorRoute(type))
             continue;
         missing += missing.empty() ? "" : ", ";
