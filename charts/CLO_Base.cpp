@@ -5,6 +5,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
+#include "charts/ChartEditHistory.h"
 #include "charts/ChartSeams.h"
 #include "core/LogManager.h"
 #include "sheets/SConfig.h"
@@ -26,6 +27,7 @@ void CLO_Base::Reset()
     Details = ChartBase();
     Initialized = false;
     Modified = false;
+    UserModified = false;
     EvalUpdate = true;
     Overlay = false;
     OverlayText = false;
@@ -96,6 +98,7 @@ void CLO_Base::SaveChart(bool now)
         return;
     if (PaneID >= 0 && !now) {
         Modified = true;
+        UserModified = UserModified || Blocks::InChartUserEdit();
         return;
     }
     // A preview inside a dashboard has no pane name and never writes.
@@ -106,10 +109,15 @@ void CLO_Base::SaveChart(bool now)
         Details.Title = TitleText;
     // A chart whose file could not be written stays modified, so the next
     // quiet frame tries again, and nobody is told of a save that did not happen.
+    // A user's edit is an undo step; a dashboard records its own pane steps.
+    const bool userEdit = (UserModified || Blocks::InChartUserEdit()) && !(Config && Config->Type == "Dashboard");
+    Blocks::ChartFileEdit edit(ChartFile, SheetName, userEdit);
     if (!WriteToChartFile()) {
         LogManager::Global <<= "Could not save chart " + SheetName + " to " + ChartFile;
         return;
     }
+    edit.Commit();
+    UserModified = false;
     Blocks::SheetManager* sheets = Blocks::SMGR();
     if (Config) {
         Config->LiveSource = 0;

@@ -236,6 +236,8 @@ public:
     DPaneData PaneData;
     bool Initialized = false;
     bool Modified = false;
+    // The deferred save holds a user's edit, so it becomes an undo step.
+    bool UserModified = false;
     bool EvalUpdate = true;
     std::string UpdateMessage = "UpdateChart";
     std::vector<Blocks::Coordinate> Sources;

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "app/user_AppDataIO.h"
+#include "charts/ChartEditHistory.h"
 #include "charts/ChartRecordIO.h"
 #include "core/JsonReader.h"
 #include "core/JsonWriter.h"
@@ -154,7 +155,10 @@ void SheetChart::UpdateChartSheet(std::string sheetName, std::string category, c
         return;
     config->Category = category;
     config->Type = details.Type;
-    WriteChartFile(sheets->GetFullPath(config->Path), details, series, format);
+    const std::string path = sheets->GetFullPath(config->Path);
+    ChartFileEdit edit(path, sheetName, InChartUserEdit());
+    if (WriteChartFile(path, details, series, format))
+        edit.Commit();
     if (select)
         sheets->SelectTabName(sheetName, -1);
     else

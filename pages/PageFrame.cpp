@@ -8,6 +8,7 @@
 
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
+#include "charts/ChartEditHistory.h"
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
@@ -336,6 +337,8 @@ void DrawPPGs(float width, float height)
     if (!manager)
         return;
     std::vector<PropertyPage>& pages = manager->Pages();
+    // What the pages change of a chart in this frame is the user's edit.
+    const ChartUserEdit userEdit;
     for (size_t i = 0; i < pages.size(); ++i) {
         if (pages[i].framed)
             DrawBasePPG(pages[i], static_cast<int>(i), true);

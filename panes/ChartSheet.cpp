@@ -7,6 +7,7 @@
 #include "app/c_LayoutManager.h"
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
+#include "charts/ChartEditHistory.h"
 #include "charts/ChartSeams.h"
 #include "core/LogManager.h"
 #include "sheets/SConfig.h"
@@ -141,6 +142,8 @@ void ChartSheet::DrawPane()
     SyncEvalUpdate();
     UpdateFocus();
     if (Drawer) {
+        // What the user changes on the chart itself is an edit of it.
+        const Blocks::ChartUserEdit userEdit;
         Drawer->Draw();
         DrawSPaneExit({0.0f, 0.0f});
     }

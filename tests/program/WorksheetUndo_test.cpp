@@ -7,6 +7,9 @@
 #include "app/c_LayoutManager.h"
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
+#include "charts/CLO_Bar.h"
+#include "charts/ChartEditHistory.h"
+#include "charts/SheetChart.h"
 #include "formula/DashEvalLoop.h"
 #include "panes/CellInput.h"
 #include "panes/ChromePanes.h"
@@ -19,6 +22,7 @@
 #include "sheets/SheetManager.h"
 #include "sheets/SheetStateDataWS.h"
 #include "sheets/TileCache.h"
+#include "support/ProgramFonts.h"
 #include "support/ProgramFrames.h"
 #include "support/TestEnv.h"
 #include "ui/text/UITextKeys.h"
@@ -26,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <memory>
@@ -143,6 +149,12 @@ protected:
             tiles->ReadCells(name, 0, 0, 1000, 10000, [&](const std::string& cell, int64_t c, int64_t r) {
                 out.emplace(std::make_tuple(name, c, r), cell);
             });
+        // A chart's file counts as one more cell.
+        if (!chartFile.empty()) {
+            std::ifstream in(chartFile, std::ios::binary);
+            out.emplace(std::make_tuple(std::string("chart file"), int64_t(0), int64_t(0)),
+                        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        }
         return out;
     }
     // Also what the pane shows of merges must follow the cells.
@@ -253,6 +265,7 @@ protected:
     AppCore::WorkSheet* pane = nullptr;
     Blocks::TileCache* tiles = nullptr;
     std::string sheet, other;
+    std::string chartFile;
 };
 
 TEST_F(WorksheetUndo, EachEditIsUndoneAndRedoneExactly)
@@ -349,6 +362,71 @@ TEST_F(WorksheetUndo, EachEditIsUndoneAndRedoneExactly)
             pipelines->undoManager.Undo();
         pipelines->undoManager.Clear();
     }
+}
+
+TEST_F(WorksheetUndo, ChartEditsBetweenCellEditsAreStepsOfTheirOwn)
+{
+    BarChartData series;
+    series.Name = "Count";
+    series.Values = "=Sales!A1:A5";
+    Blocks::ChartSConfig* config = Blocks::SheetChart().MakeChartSheet(
+        "Chart", ChartBase("Bar", "Widths"), std::vector<BarChartData>{series}, BarChartFormat(), -1, false);
+    ASSERT_NE(config, nullptr);
+    const std::string chartSheet = config->Name;
+    // The layout of a pane showing the chart.
+    CLO_Bar bar(config, 0);
+    bar.PaneName = "Pane_0";
+    // The axis labels are measured in the program's fonts.
+    tarvo::test::UseProgramFonts();
+    {
+        tarvo::test::StdoutCapture quiet;
+        bar.Init();
+    }
+    ASSERT_TRUE(bar.Initialized);
+    chartFile = bar.ChartFile;
+    pipelines->undoManager.Clear();
+
+    const auto quietly = [](const std::function<void()>& what) {
+        tarvo::test::StdoutCapture quiet;
+        what();
+    };
+    using Edits = std::vector<std::pair<std::string, std::function<void()>>>;
+    CheckSequence("chart edits among cell edits",
+                  Edits{{"A1 = 7", [&] { Type(0, 1, "7"); }},
+                        {"the title typed on the chart",
+                         [&] {
+                             const Blocks::ChartUserEdit edit;
+                             bar.TitleText = "Q3 sales";
+                             quietly([&] { bar.SaveChart(true); });
+                         }},
+                        {"B3 formula", [&] { Type(1, 3, Cell("", "A1*A2")); }},
+                        {"the editor page saves a second series and the pane saves its layout again",
+                         [&] {
+                             const Blocks::ChartUserEdit edit;
+                             BarChartData second = series;
+                             second.Name = "Double";
+                             second.Values = "=Sales!B1:B5";
+                             quietly([&] {
+                                 Blocks::SheetChart().UpdateChartSheet(chartSheet, "Chart", bar.Details,
+                                                                       std::vector<BarChartData>{series, second},
+                                                                       bar.Format, false);
+                                 bar.FullUpdate();
+                                 bar.SaveChart(true);
+                             });
+                         }},
+                        {"a bar width dragged, saved at the next quiet frame",
+                         [&] {
+                             {
+                                 const Blocks::ChartUserEdit edit;
+                                 bar.Format.BarSize = 0.35f;
+                                 bar.SaveChart(false);
+                                 bar.Format.BarSize = 0.5f;
+                                 bar.SaveChart(false);
+                             }
+                             EXPECT_TRUE(bar.Modified);
+                             quietly([&] { bar.SaveChart(true); });
+                         }},
+                        {"C2 emptied", [&] { Type(2, 2, ""); }}});
 }
 
 TEST_F(WorksheetUndo, TwentyRandomEditsAreUndoneToTheStartAndRedoneToTheEnd)
