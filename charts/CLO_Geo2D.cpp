@@ -158,6 +158,9 @@ void CLO_Geo2D::Init()
     SetAllCoordsDirty();
     SyncShapeAttributes();
     SyncCoordAttributes();
+    // Every link feeds the map, also those that read nothing yet, so an edit
+    // of any linked cell reloads it.
+    SyncSourceCoords();
     Initialized = true;
     EvalUpdate = false;
     SaveChart(true);
