@@ -3,9 +3,9 @@
 // (transform, upload of what changed, draw) into a 1280 x 800 target on the
 // machine's Vulkan device (lavapipe without a GPU), panned and zoomed every
 // frame. The target is 16 ms a frame, with no upload in any pan or zoom
-// frame (the "uploads" counter must stay 0). The limit measured in the same
-// run is the same frame path over a map with nothing to draw (the frame
-// protocol alone).
+// frame (the "uploads" counter must stay 0), anti-aliased (argument 1, the
+// map's default) and not (0). The limit measured in the same run is the same
+// frame path over a map with nothing to draw (the frame protocol alone).
 #include "ChartFrameDevice.h"
 #include "app/c_LayoutManager.h"
 #include "charts/CDR_Geo2D.h"
@@ -179,6 +179,9 @@ void RunMapFrames(benchmark::State& state, int shapes, int sides, bool hidden)
         state.SkipWithError("needs an X display, a Vulkan device and the built shaders: run under xvfb-run");
         return;
     }
+    // Anti-aliased (the map's default, a 4x multisampled pass) or not.
+    b.layout->GeoData.front().ShapeAttributes.AntiAliasing = state.range(0) != 0;
+    b.layout->SyncShapeAttributes();
     if (hidden) {
         // The same frames with nothing to draw: the layer is hidden.
         b.layout->Models[0].Visible = false;
@@ -203,9 +206,9 @@ void RunMapFrames(benchmark::State& state, int shapes, int sides, bool hidden)
 }
 
 void BM_MapPanZoomFrame(benchmark::State& state) { RunMapFrames(state, 2000, 100, false); }
-BENCHMARK(BM_MapPanZoomFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MapPanZoomFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MapPanZoomLimit_EmptyPass(benchmark::State& state) { RunMapFrames(state, 2000, 100, true); }
-BENCHMARK(BM_MapPanZoomLimit_EmptyPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MapPanZoomLimit_EmptyPass)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
