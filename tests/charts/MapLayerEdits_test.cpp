@@ -95,15 +95,15 @@ struct LayerMap {
     std::unique_ptr<CLO_Geo2D> map;
 };
 
-using Names = std::vector<std::string>;
+using LayerNames = std::vector<std::string>;
 
 TEST(MapLayerList, InsertAndDeleteRenumberTheCachesWithTheLayers)
 {
     {
         LayerMap m("map_list_insert");
         ASSERT_TRUE(m.map->ChangeShapeLayerList(1, 0));
-        EXPECT_EQ(m.Names(), (Names{"A", "new", "B", "C"}));
-        EXPECT_EQ(m.LookupNames(), (Names{"A", "new", "B", "C"}));
+        EXPECT_EQ(m.Names(), (LayerNames{"A", "new", "B", "C"}));
+        EXPECT_EQ(m.LookupNames(), (LayerNames{"A", "new", "B", "C"}));
         ASSERT_EQ(m.map->Models.size(), 4u);
         EXPECT_TRUE(m.map->Models[1].Shapes.empty());
         EXPECT_TRUE(m.map->Models[1].Visible);
@@ -118,8 +118,8 @@ TEST(MapLayerList, InsertAndDeleteRenumberTheCachesWithTheLayers)
     {
         LayerMap m("map_list_delete");
         ASSERT_TRUE(m.map->ChangeShapeLayerList(0, 1));
-        EXPECT_EQ(m.Names(), (Names{"B", "C"}));
-        EXPECT_EQ(m.LookupNames(), (Names{"B", "C"}));
+        EXPECT_EQ(m.Names(), (LayerNames{"B", "C"}));
+        EXPECT_EQ(m.LookupNames(), (LayerNames{"B", "C"}));
         EXPECT_EQ(m.CacheOf(0), "B0");
         EXPECT_EQ(m.CacheOf(1), "C1");
         EXPECT_EQ(m.CacheOf(2), "-");
@@ -131,15 +131,15 @@ TEST(MapLayerList, MovesSwapCachesAndImpossibleEditsChangeNothing)
     LayerMap m("map_list_move");
     for (auto [index, operation] : std::vector<std::pair<int, int>>{{0, 2}, {2, 3}, {3, 0}, {-1, 1}, {1, 4}}) {
         EXPECT_FALSE(m.map->ChangeShapeLayerList(index, operation)) << index << " " << operation;
-        EXPECT_EQ(m.Names(), (Names{"A", "B", "C"}));
+        EXPECT_EQ(m.Names(), (LayerNames{"A", "B", "C"}));
     }
     ASSERT_TRUE(m.map->ChangeShapeLayerList(2, 2));
-    EXPECT_EQ(m.Names(), (Names{"A", "C", "B"}));
-    EXPECT_EQ(m.LookupNames(), (Names{"A", "C", "B"}));
+    EXPECT_EQ(m.Names(), (LayerNames{"A", "C", "B"}));
+    EXPECT_EQ(m.LookupNames(), (LayerNames{"A", "C", "B"}));
     EXPECT_EQ(m.CacheOf(1), "C1");
     EXPECT_EQ(m.CacheOf(2), "B2");
     ASSERT_TRUE(m.map->ChangeShapeLayerList(0, 3));
-    EXPECT_EQ(m.Names(), (Names{"C", "A", "B"}));
+    EXPECT_EQ(m.Names(), (LayerNames{"C", "A", "B"}));
     EXPECT_EQ(m.CacheOf(0), "C0");
     EXPECT_EQ(m.CacheOf(1), "A1");
 
@@ -185,11 +185,11 @@ TEST(MapLayerList, ALateLookupFollowsItsLayerOrIsDropped)
     const std::string missing = (m.dir / "none.geojson").string();
     m.map->CacheAttributeLookup(1, missing, {"<None>"}, 0, keyB);
     EXPECT_TRUE(m.map->AttrLookups[2].empty()) << "B's result (empty: no attributes asked) lands on B";
-    EXPECT_EQ(m.LookupNames(), (Names{"new", "A", "new"}));
+    EXPECT_EQ(m.LookupNames(), (LayerNames{"new", "A", "new"}));
     m.map->AttrLookups[2] = {{0, {"B"}}};
     m.map->LookupDirty = false;
     m.map->CacheAttributeLookup(2, missing, {"<None>"}, 0, keyC);
-    EXPECT_EQ(m.LookupNames(), (Names{"new", "A", "B"})) << "C is gone: nothing is stored";
+    EXPECT_EQ(m.LookupNames(), (LayerNames{"new", "A", "B"})) << "C is gone: nothing is stored";
     EXPECT_FALSE(m.map->LookupDirty);
 }
 
@@ -281,7 +281,7 @@ TEST(MapCamViews, SavedViewsFollowTheProjection)
     EXPECT_TRUE(map.CamViewsChanged);
 }
 
-std::vector<std::string> MapMessage(std::vector<std::string> tail)
+std::vector<std::string> EditMessage(std::vector<std::string> tail)
 {
     std::vector<std::string> message{"UpdateGeo2DPPG", "Map1", "Mini"};
     message.insert(message.end(), tail.begin(), tail.end());
@@ -292,11 +292,11 @@ TEST(MapMessages, ListEditsFileDropsAndProjectionChanges)
 {
     LayerMap m("map_list_messages");
     m.map->ClearDataDirty();
-    m.map->MiniUpdate(MapMessage({"Shape", "ListChange", "2", "0"}));
-    EXPECT_EQ(m.Names(), (Names{"A", "B", "C"})) << "layer 0 cannot move up";
+    m.map->MiniUpdate(EditMessage({"Shape", "ListChange", "2", "0"}));
+    EXPECT_EQ(m.Names(), (LayerNames{"A", "B", "C"})) << "layer 0 cannot move up";
     EXPECT_FALSE(m.map->IsDataDirty());
-    m.map->MiniUpdate(MapMessage({"Shape", "ListChange", "1", "0"}));
-    EXPECT_EQ(m.Names(), (Names{"B", "C"}));
+    m.map->MiniUpdate(EditMessage({"Shape", "ListChange", "1", "0"}));
+    EXPECT_EQ(m.Names(), (LayerNames{"B", "C"}));
     EXPECT_TRUE(m.map->AllShapesDirty());
     EXPECT_EQ(m.map->GlobalMin[0], 1.0) << "the range follows the remaining layers";
     EXPECT_EQ(m.map->GlobalMax[1], 4.0);
@@ -312,9 +312,9 @@ TEST(MapMessages, ListEditsFileDropsAndProjectionChanges)
     m.map->ClearDataDirty();
     {
         tarvo::test::StdoutCapture quiet;
-        m.map->MiniUpdate(MapMessage({"Shape", "FileDrop", "1", "2", geojson.string()}));
+        m.map->MiniUpdate(EditMessage({"Shape", "FileDrop", "1", "2", geojson.string()}));
     }
-    EXPECT_EQ(m.Names(), (Names{"B", "C", geojson.string(), "D"}));
+    EXPECT_EQ(m.Names(), (LayerNames{"B", "C", geojson.string(), "D"}));
     EXPECT_EQ(m.map->Models[2].Shapes.size(), 1u);
     EXPECT_EQ(m.CacheOf(3), "D3");
     EXPECT_TRUE(m.map->AllShapesDirty());
@@ -324,11 +324,11 @@ TEST(MapMessages, ListEditsFileDropsAndProjectionChanges)
     // The fitted box: an empty text keeps the fifth value.
     Geo2DData& record = m.map->GeoData.front();
     record.ProjectionData = {0, 0, 0, 0, 7};
-    m.map->MiniUpdate(MapMessage({"General", "ProjMode", "3", "-10", "30", "35", "60", ""}));
+    m.map->MiniUpdate(EditMessage({"General", "ProjMode", "3", "-10", "30", "35", "60", ""}));
     EXPECT_EQ(record.ProjectionMode, 3);
     EXPECT_EQ(record.ProjectionData, (std::vector<double>{-10, 30, 35, 60, 7}));
     record.ProjectionData = {1, 2, 3};
-    m.map->MiniUpdate(MapMessage({"General", "ProjMode", "3", "-10", "30", "1e1", "6x", "nan"}));
+    m.map->MiniUpdate(EditMessage({"General", "ProjMode", "3", "-10", "30", "1e1", "6x", "nan"}));
     ASSERT_EQ(record.ProjectionData.size(), 5u);
     EXPECT_EQ(record.ProjectionData[2], 10.0);
     EXPECT_EQ(record.ProjectionData[3], 0.0) << "a text not read whole keeps the value (new values start at 0)";
@@ -337,10 +337,10 @@ TEST(MapMessages, ListEditsFileDropsAndProjectionChanges)
     // Repeating the mode and data changes no layer and no view.
     record.ViewRects = {{1, 2, 3, 4}};
     m.map->ClearDataDirty();
-    m.map->MiniUpdate(MapMessage({"General", "ProjMode", "3", "-10", "30", "10", "0", "nan"}));
+    m.map->MiniUpdate(EditMessage({"General", "ProjMode", "3", "-10", "30", "10", "0", "nan"}));
     EXPECT_FALSE(m.map->IsDataDirty());
     EXPECT_EQ(record.ViewRects[0], (std::vector<double>{1, 2, 3, 4}));
-    m.map->MiniUpdate(MapMessage({"General", "ProjMode", "x"}));
+    m.map->MiniUpdate(EditMessage({"General", "ProjMode", "x"}));
     EXPECT_EQ(record.ProjectionMode, 3) << "an unreadable mode is ignored";
 
     // A layer whose source is gone is carried over in memory; one whose
@@ -353,7 +353,7 @@ TEST(MapMessages, ListEditsFileDropsAndProjectionChanges)
     record.ViewRects = {{50000, 25000, 60000, 30000}};
     {
         tarvo::test::StdoutCapture quiet;
-        m.map->MiniUpdate(MapMessage({"General", "ProjMode", "2"}));
+        m.map->MiniUpdate(EditMessage({"General", "ProjMode", "2"}));
     }
     EXPECT_EQ(record.ProjectionMode, 2);
     EXPECT_EQ(m.map->Models[0].Shapes[0].Verts[0].x, 0.0f);
