@@ -60,8 +60,9 @@ struct LayerMap {
         GeoAttrLookup lookup;
         lookup[0] = {name};
         map->AttrLookups.push_back(lookup);
-        if (cached)
+        if (cached) {
             ASSERT_TRUE(GeoWriteCache(Cache(i), map->Models.back(), name, "Map1", i, {}, ""));
+        }
     }
     std::string Cache(int i) const { return map->GeoSavePath("Map1", i); }
     // The cached source path and "ShapeI"; "-" for no cache.
