@@ -7,11 +7,20 @@
 #include "app/TUI_PaneBase.h"
 #include "app/c_TUI_PipelineBase.h"
 #include "app/user_AppDataIO.h"
+#include "core/StringLib.h"
 #include "gpu/c_VUI_PipelineBase.h"
+#include "interaction/FocusManager.h"
+#include "interaction/InteractionLayer.h"
+#include "interaction/Block_ZoomManager.h"
 #include "ui/core/DisplayStateData.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UILibContext.h"
+#include "ui/core/UIInput.h"
+#include "ui/core/UILibText.h"
 #include "ui/core/UILines.h"
+#include "ui/core/UIShapes.h"
+#include "ui/core/UITransformBox.h"
+#include "ui/core/UIValueText.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <imgui.h>
@@ -192,6 +201,7 @@ void CDR_Geo2D::DrawPane()
     if (!gpu) {
         DrawCamView();
         DrawLegend();
+        DrawInspect();
         return;
     }
     const ImRect content = ContentToGlobalSpace(ContentBB);
@@ -260,6 +270,7 @@ void CDR_Geo2D::DrawPane()
     }
     DrawCamView();
     DrawLegend();
+    DrawInspect();
 }
 
 void CDR_Geo2D::FinishPane()
@@ -342,17 +353,199 @@ void CDR_Geo2D::FrameCamView(bool force)
         SavePanAndZoom();
 }
 
+namespace {
+
+constexpr int kCamFrameColor = 0x1FBCC1;
+// Outline colours of the inspected shapes, by layer.
+constexpr int kInspectColors[6] = {0xE6194B, 0x3CB44B, 0x4363D8, 0xF58231, 0x911EB4, 0x42D4F4};
+
+// A black text in a box at corner, sized to the text, on a light back when asked.
+void DrawTag(glm::vec2 corner, const std::string& text, bool back)
+{
+    const glm::vec2 dim = UILib::UIGetTextDim(text, Blocks::BaseFont());
+    const ImRect box(corner.x, corner.y, corner.x + dim.x, corner.y + dim.y);
+    if (back)
+        UILib::UIDrawAlphaBB(box, 0xFFFFFF, 0.8f);
+    UILib::UIAddTextWithFontBB(box, text, 0x000000, Blocks::BaseFont(), {0.0f, back ? 0.5f : 0.0f});
+}
+
+} // namespace
+
+std::string CDR_Geo2D::CamReadOut(const GeoProjection& projection, glm::dvec2 point)
+{
+    double u = point.x, v = point.y;
+    if (projection.Projects()) {
+        const glm::vec2 degrees = projection.ReadOut(point);
+        u = degrees.x;
+        v = degrees.y;
+    }
+    return "( " + SLib::STR_FromNum(u, 2) + ", " + SLib::STR_FromNum(v, 2) + " )";
+}
+
+std::string CDR_Geo2D::InspectReadOut(const GeoProjection& projection, glm::dvec2 point)
+{
+    const std::string projected =
+        UILib::VecToString(glm::vec2(static_cast<float>(point.x), static_cast<float>(point.y)));
+    if (!projection.Projects())
+        return projected;
+    return "Lon/Lat: " + UILib::VecToString(projection.ReadOut(point)) + "\nProjected: " + projected;
+}
+
 void CDR_Geo2D::DrawCamView()
 {
     if (!GeoLayout || !GeoLayout->ShowCamViews || GeoLayout->GeoData.empty() || !TransformReady)
         return;
+    const glm::vec2 m = UILib::GetGlobalMousePos();
+    const glm::dvec2 c = GlobalToCoord(m, true);
     const int selected = GeoLayout->SelectedCamView;
-    const std::vector<std::vector<double>>& views = GeoLayout->GeoData.front().ViewRects;
-    if (selected < 0 || static_cast<size_t>(selected) >= views.size())
+    std::vector<std::vector<double>>& views = GeoLayout->GeoData.front().ViewRects;
+    bool& changed = GeoLayout->CamViewsChanged;
+    if (selected >= 0 && static_cast<size_t>(selected) < views.size()) {
+        std::vector<double>& view = views[static_cast<size_t>(selected)];
+        const bool framed = view.size() == 4;
+        auto dashed = [&](float thickness) { UILib::UIDashRect(UILib::BBToLocal(CamBox), kCamFrameColor, thickness); };
+        auto writeBack = [&] {
+            const glm::dvec2 p = GlobalToCoord(glm::vec2(CamBox.Min.x, CamBox.Min.y), true);
+            const glm::dvec2 q = GlobalToCoord(glm::vec2(CamBox.Max.x, CamBox.Max.y), true);
+            view = {p.x, q.y, q.x, p.y};
+            changed = true;
+        };
+        bool done = false;
+        if (!DrawingCamBox && framed) {
+            CamBox = CoordToGlobal(view, true);
+            UILib::CollateBB(CamBox);
+            const bool locked = !MouseValid || MouseClaimed;
+            UILib::UITransformBB(CamBox, CamBoxTransform, ContentToGlobalSpace(ContentBB), locked, false, false);
+            if (!MouseClaimed)
+                if (Blocks::FocusManager* focus = Blocks::FM())
+                    focus->SetUITransformBBFocus(CamBoxTransform.zone, TypeName + std::to_string(PaneID) + "CamViewBB",
+                                                 false, false);
+            const int phase = CamBoxTransform.phase;
+            if (phase == UILib::UIPhaseHover) {
+                if (!MouseClaimed) {
+                    UILib::UIDashRectAni(UILib::BBToLocal(CamBox), kCamFrameColor, 3.0f, 7.0f, 5.0f);
+                    MouseClaimed = true;
+                }
+                done = true;
+            } else if (phase == UILib::UIPhaseDragStarted || phase == UILib::UIPhaseDragging) {
+                dashed(3.0f);
+                MouseClaimed = true;
+                writeBack();
+                done = true;
+            } else if (phase == UILib::UIPhaseDragEnded) {
+                writeBack();
+                done = MouseClaimed;
+            }
+        }
+        if (!done && !MouseClaimed) {
+            if (MouseValid && UILib::DragStart()) {
+                DrawingCamBox = true;
+                CamBox = ImRect(m.x, m.y, m.x, m.y);
+                CamBoxBackup = view;
+                view = {c.x, c.y, c.x, c.y};
+                changed = true;
+                if (framed)
+                    dashed(2.0f);
+            } else if (DrawingCamBox) {
+                if (UILib::MouseDown()) {
+                    if (view.size() < 4)
+                        view = {c.x, c.y, c.x, c.y};
+                    CamBox.Max = ImVec2(m.x, m.y);
+                    view[2] = c.x;
+                    view[3] = c.y;
+                } else {
+                    // A press that hardly moved is a click: the view keeps its numbers.
+                    const float dx = m.x - CamBox.Min.x, dy = m.y - CamBox.Min.y;
+                    if (std::sqrt(dx * dx + dy * dy) < 3.0f)
+                        view = CamBoxBackup;
+                    UILib::CollateBB(CamBox);
+                    if (!framed)
+                        view = GlobalToCoord(CamBox, true);
+                    if (view.size() >= 4) {
+                        if (view[0] > view[2])
+                            std::swap(view[0], view[2]);
+                        if (view[1] > view[3])
+                            std::swap(view[1], view[3]);
+                    }
+                    DrawingCamBox = false;
+                }
+                changed = true;
+                if (framed)
+                    dashed(2.0f);
+            } else if (framed) {
+                dashed(2.0f);
+            }
+        }
+    }
+    if (changed)
+        Layout->SaveChart(false);
+    Blocks::FocusManager* focus = Blocks::FM();
+    if (MouseValid && !MouseClaimed) {
+        if (focus)
+            focus->SetMFocus(53, PaneName);
+        if (!InspectMode)
+            DrawTag({m.x + 7.0f, m.y + 7.0f}, CamReadOut(GeoLayout->Projection(), c), false);
+    } else if (focus) {
+        focus->ClearMFocus(53, PaneName);
+    }
+    MouseClaimed = true;
+}
+
+ImRect CDR_Geo2D::InspectButton() const
+{
+    const bool split = AppCore::ADIO && AppCore::ADIO->SavedSettings.SplitScreen;
+    return UILib::GetGlobalBB(PaneW - (split ? 54.0f : 50.0f) - 80.0f, 3.0f, 80.0f, 23.0f);
+}
+
+void CDR_Geo2D::DrawInspect()
+{
+    if (!GeoLayout || PaneID < 0 || GeoLayout->GeoData.empty())
         return;
-    const ImRect box = CoordToGlobal(views[static_cast<size_t>(selected)], true);
-    if (box.Min.x > box.Max.x || box.Min.y > box.Max.y)
+    const glm::vec2 m = UILib::GetGlobalMousePos();
+    const ImRect button = InspectButton();
+    const bool overButton = MouseValid && UILib::VecInBB(m, button);
+    if (overButton && UILib::DragStart())
+        InspectMode = !InspectMode;
+    UILib::UIDrawAlphaRoundBB(button, overButton ? 0xCDCDCD : 0xEEEEEE, 1.0f, 3.0f);
+    UILib::UIAddTextWithFontBB(button, std::string("Inspect ") + (InspectMode ? "ON" : "OFF"), 0x000000,
+                               Blocks::BaseFont(), {0.5f, 0.5f});
+    if (!InspectMode)
         return;
-    CamBox = box;
-    UILib::UIDashRect(UILib::BBToLocal(box), HoverOutlineColor, 2.0f);
+    UILib::UIDrawRoundBBOutline(button, 0xABABAB, 3.0f, 1.0f);
+    if (!MouseValid || GeoLayout->Models.empty() || !TransformReady)
+        return;
+    FitBoxGlobal = ContentToGlobalSpace(FitBox);
+    UILib::UIDrawBBOutline(FitBoxGlobal, 0x0000FF, 2.0f);
+    const ImRect pane = PaneRect();
+    if (UILib::VecInBB(m, FitBoxGlobal)) {
+        const auto& layers = GeoLayout->GeoData.front().ShapeLayerData;
+        for (size_t i = 0; i < layers.size() && i < GeoLayout->Models.size(); ++i) {
+            if (!layers[i].Visible)
+                continue;
+            const int colour = kInspectColors[i % 6];
+            for (const AppCore::Geo2DShapeGeometry& shape : GeoLayout->Models[i].Shapes) {
+                if (shape.Verts.empty())
+                    continue;
+                const ImRect r = CoordToGlobal(
+                    {shape.Bounds[0], shape.Bounds[1], shape.Bounds[2], shape.Bounds[3]}, true);
+                // A shape reaching past the pane on every side would light up everywhere.
+                if (r.Min.x < pane.Min.x && r.Min.y < pane.Min.y && r.Max.x > pane.Max.x && r.Max.y > pane.Max.y)
+                    continue;
+                if (!UILib::VecInBB(m, r))
+                    continue;
+                const int id = static_cast<int>(shape.Verts[0].z);
+                if (id >= 0 && static_cast<size_t>(id) < layers[i].AttrLookup.size()) {
+                    const std::string& label = layers[i].AttrLookup[static_cast<size_t>(id)];
+                    const float width = UILib::UIGetTextDim(label, Blocks::BaseFont()).x + 6.0f;
+                    const ImRect tag(r.Min.x, r.Min.y, r.Min.x + width, r.Min.y + 20.0f);
+                    UILib::UIDrawAlphaBB(tag, 0xFFFFFF, 0.8f);
+                    UILib::UIAddTextWithFontBB(ImRect(tag.Min.x + 3.0f, tag.Min.y, tag.Max.x, tag.Max.y), label,
+                                               0x000000, Blocks::BaseFont(), {0.0f, 0.5f});
+                }
+                UILib::UIDrawBBOutline(r, colour, 2.0f);
+            }
+        }
+    }
+    const std::string text = InspectReadOut(GeoLayout->Projection(), GlobalToCoord(m, true));
+    DrawTag({m.x, m.y - 20.0f}, text, true);
 }

@@ -42,8 +42,20 @@ public:
     void FinishPane();
     // Fills the pane with the selected camera view (with force, view 0 when none is selected).
     void FrameCamView(bool force);
-    // The selected camera view's outline, while the views are shown.
+    // While the views are shown: the selected view's frame, moved and sized
+    // with the mouse, a new rectangle drawn by a left drag, and the
+    // coordinate read-out by the mouse.
     void DrawCamView();
+    // The "Inspect" button and, while it is on, the shapes under the mouse
+    // with their feature names and the read-out.
+    void DrawInspect();
+    // "( x, y )" of the camera read-out: the data point, or its longitude
+    // and latitude under a projection, two decimals each.
+    static std::string CamReadOut(const GeoProjection& projection, glm::dvec2 point);
+    // The inspect read-out: "Lon/Lat: (..)\nProjected: (..)" under a projection.
+    static std::string InspectReadOut(const GeoProjection& projection, glm::dvec2 point);
+    // The inspect button, in global units.
+    ImRect InspectButton() const;
     // The map's global range is a usable, non-empty box.
     bool HasDataRange() const;
     // The pane's rectangle, in preview mode the parent pane's.

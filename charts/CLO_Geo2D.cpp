@@ -158,6 +158,9 @@ void CLO_Geo2D::Init()
     SetAllCoordsDirty();
     SyncShapeAttributes();
     SyncCoordAttributes();
+    // Every link feeds the map, also those that read nothing yet, so an edit
+    // of any linked cell reloads it.
+    SyncSourceCoords();
     Initialized = true;
     EvalUpdate = false;
     SaveChart(true);
@@ -445,9 +448,17 @@ void CLO_Geo2D::WriteGeoFile(int layer)
     Geo2DShapeLayerData* record = ShapeLayer(layer);
     if (!record || static_cast<size_t>(layer) >= Models.size() || Models[static_cast<size_t>(layer)].Shapes.empty())
         return;
+    record->AttrLookup = Features.Keys();
+    WriteLayerCache(layer);
+}
+
+void CLO_Geo2D::WriteLayerCache(int layer)
+{
+    Geo2DShapeLayerData* record = ShapeLayer(layer);
+    if (!record || static_cast<size_t>(layer) >= Models.size() || Models[static_cast<size_t>(layer)].Shapes.empty())
+        return;
     const auto start = LoadClock::now();
     const std::string path = GeoSavePath(SheetName, layer);
-    record->AttrLookup = Features.Keys();
     if (!GeoWriteCache(path, Models[static_cast<size_t>(layer)], record->FilePath, SheetName, layer,
                        record->AttrLookup, AttributeName(*record)))
         return;
@@ -551,12 +562,12 @@ void CLO_Geo2D::UpdateFeatureIDs(int layer, std::vector<std::string> names)
         record->FeatureIDs = names;
         SaveChart(false);
     }
-    QueueJob([layer, path = record->FilePath, ids = record->FeatureIDs, fill = record->FillMode](CLO_Geo2D& map) {
-        map.CacheAttributeLookup(layer, path, ids, fill);
-    });
+    QueueJob([layer, key = ShapeLayerKey(layer), path = record->FilePath, ids = record->FeatureIDs,
+              fill = record->FillMode](CLO_Geo2D& map) { map.CacheAttributeLookup(layer, path, ids, fill, key); });
 }
 
-void CLO_Geo2D::CacheAttributeLookup(int layer, std::string filePath, std::vector<std::string> names, int fillMode)
+void CLO_Geo2D::CacheAttributeLookup(int layer, std::string filePath, std::vector<std::string> names, int fillMode,
+                                     uint64_t layerKey)
 {
     {
         std::lock_guard<std::mutex> lock(JobMutex);
@@ -592,9 +603,17 @@ void CLO_Geo2D::CacheAttributeLookup(int layer, std::string filePath, std::vecto
         LogManager::Global <<= "Failed to cache attributes for file: " + filePath;
         LogManager::Project <<= "Failed to cache attributes for file: " + filePath;
     }
+    bool gone = false;
     {
         std::unique_lock<std::shared_mutex> lock(LayerLock);
-        LookupDirty = true;
+        // The layer list may have been edited while the lookup ran: the result
+        // follows its layer, and is dropped when the layer was deleted.
+        if (layerKey != 0) {
+            layer = ShapeLayerIndex(layerKey);
+            gone = layer < 0;
+        }
+        if (!gone)
+            LookupDirty = true;
         if (layer >= 0) {
             if (AttrLookups.size() <= static_cast<size_t>(layer))
                 AttrLookups.resize(static_cast<size_t>(layer) + 1);
@@ -604,6 +623,10 @@ void CLO_Geo2D::CacheAttributeLookup(int layer, std::string filePath, std::vecto
     {
         std::lock_guard<std::mutex> lock(JobMutex);
         --PendingLookups;
+    }
+    if (gone) {
+        LogManager::Global << "Attribute lookup dropped: its layer was removed, " + filePath;
+        return;
     }
     const std::string loaded = "Attributes loaded for layer " + std::to_string(layer) + ", " +
                                std::filesystem::path(filePath).filename().string();

@@ -78,7 +78,10 @@ public:
     // Stores "<None>" and the names (or "<No features for this file>") as
     // the layer's choices, saving when they changed, and queues the lookup job.
     void UpdateFeatureIDs(int layer, std::vector<std::string> names);
-    void CacheAttributeLookup(int layer, std::string filePath, std::vector<std::string> names, int fillMode);
+    // With a layer key (ShapeLayerKey) the result goes to wherever that layer
+    // is now, and is dropped when the layer is gone.
+    void CacheAttributeLookup(int layer, std::string filePath, std::vector<std::string> names, int fillMode,
+                              uint64_t layerKey = 0);
     void WriteAttributeLookup();
     // Makes attribute the layer's feature ID and re-keys its shapes and cache.
     bool ChangeFeatureID(int layer, int attribute);
@@ -108,11 +111,49 @@ public:
                                                    std::vector<double> colour, bool& uniform);
     // 0 inserts before index, 1 deletes, 2 moves up, 3 moves down; false changes nothing.
     bool ChangeCoordLayerList(int index, int operation);
+    // Rebuilds the source-cell list from every link of the map.
+    void SyncSourceCoords();
+    // The global x and y range from the shape layers' bounds alone.
+    void SyncGlobalMinMax();
+    // Links to a renamed or deleted sheet follow it; the chart is saved once
+    // when any link changed.
+    void RenameSheetRefs(const std::string& oldName, const std::string& newName) override;
+    void DeleteSheetRefs(const std::string& name) override;
+
+    // ---- Shape layer list edits and transforms (CLO_Geo2DLayers.cpp) ----
+    // The same operations as ChangeCoordLayerList, on the records, models,
+    // attribute lookups and ".geo" caches together; false changes nothing.
+    bool ChangeShapeLayerList(int index, int operation);
+    // Writes index as the "ShapeI" of the layer's cache, in place.
+    void UpdateGeoShapeI(int index);
+    // Re-expresses the layer's geometry held in memory in another projection,
+    // widens the global range and rewrites the layer's cache.
+    void TransformShapeLayer(int index, int fromMode, const std::vector<double>& fromData, int toMode,
+                             const std::vector<double>& toData);
+    // Every saved camera view in another projection; false, nothing changed,
+    // when both describe the same plane.
+    bool TransformCamViews(int fromMode, const std::vector<double>& fromData, int toMode,
+                           const std::vector<double>& toData);
+    // A number in the user's locale with its digit groups; doubles with six decimals.
+    template <class T>
+    static std::string FormatWithCommas(T value);
+    // {min x, min y, max x, max y} of a map sheet's global range (its pane
+    // made when it has none); empty for any other sheet.
+    static std::vector<double> GetGeoBounds(const std::string& sheetName);
+    // The map layout of a sheet (its pane made when it has none), else null.
+    static CLO_Geo2D* GetPtr(const std::string& sheetName);
+    // A stable key of each shape layer, moved with it by the list edits, so a
+    // lookup job finishing late finds its layer (under LayerLock).
+    uint64_t ShapeLayerKey(int layer);
+    int ShapeLayerIndex(uint64_t key) const;
 
     // One edit from a map page: {page, sheet, "Mini", section, key, values...}
     // (CLO_Geo2DMessages.cpp). A value that is not a number, or fewer values
     // than the key reads, leaves the map unchanged with a log line.
     void MiniUpdate(const std::vector<std::string>& message);
+    // "General" "ProjMode": the new mode (and box values from string 6 on);
+    // views, layers and points follow when the data plane changed.
+    void ChangeProjection(int mode, const std::vector<std::string>& message);
     std::vector<AppCore::Geo2DShapeAttributes> ShapeAttrs;
     std::vector<AppCore::Geo2DCoordAttributes> CoordAttrs;
 
@@ -137,6 +178,8 @@ public:
     GeoFeatureTable Features;
     bool LookupDirty = false;
     std::vector<GeoAttrLookup> AttrLookups;
+    std::vector<uint64_t> LayerKeys;
+    uint64_t NextLayerKey = 1;
     std::shared_mutex LayerLock;
     int PendingLookups = 0;
     std::mutex JobMutex;
@@ -148,6 +191,8 @@ private:
     template <class F>
     void QueueJob(F&& job);
     GeoLoadRequest MakeRequest(int layer);
+    // The layer's cache from its model and its record's keys as they stand.
+    void WriteLayerCache(int layer);
     void WriteLoadReport(const std::string& title, int layer, const GeoLoadStats& stats, double ms,
                          const AppCore::Geo2DModel& model);
 

@@ -9,6 +9,7 @@
 #include "sheets/SConfig.h"
 
 #include <charconv>
+#include <filesystem>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -63,10 +64,63 @@ int ValuesRead(const std::string& section, const std::string& key)
         if (key == "SrcData")
             return 3;
     }
+    if (section == "General" && key == "ProjMode")
+        return 1;
     return 0;
 }
 
+// A projection value as the page writes it: decimal or exponent form, an
+// optional minus, "inf" or "nan", consumed whole; nothing otherwise.
+std::optional<double> ProjectionValue(const std::string& text)
+{
+    if (text.empty())
+        return std::nullopt;
+    double value = 0.0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
 } // namespace
+
+void CLO_Geo2D::ChangeProjection(int mode, const std::vector<std::string>& message)
+{
+    Geo2DData& map = GeoData.front();
+    const int oldMode = map.ProjectionMode;
+    const std::vector<double> oldData = map.ProjectionData;
+    map.ProjectionMode = mode;
+    // The page sends the five box values for the fitted mode only.
+    if (message.size() >= 11) {
+        map.ProjectionData.resize(5, 0.0);
+        for (size_t i = 0; i < 5; ++i)
+            if (const auto value = ProjectionValue(message[6 + i]))
+                map.ProjectionData[i] = *value;
+    }
+    if (!TransformCamViews(oldMode, oldData, map.ProjectionMode, map.ProjectionData))
+        return;
+    ResetGlobalMinMax();
+    for (size_t i = 0; i < map.ShapeLayerData.size(); ++i) {
+        std::error_code ec;
+        const std::string& path = map.ShapeLayerData[i].FilePath;
+        if (!path.empty() && std::filesystem::exists(path, ec) && i < Models.size()) {
+            Models[i].Visible = false;
+            LoadLayerFile(static_cast<int>(i), true);
+            LoadAuxData(static_cast<int>(i), false);
+        } else {
+            TransformShapeLayer(static_cast<int>(i), oldMode, oldData, map.ProjectionMode, map.ProjectionData);
+        }
+    }
+    SetAllShapesDirty();
+    SyncShapeAttributes();
+    for (size_t j = 0; j < map.CoordLayerData.size() && j < CoordSets.size(); ++j) {
+        CoordSets[j].Visible = false;
+        LoadCoordData(static_cast<int>(j));
+    }
+    SetAllCoordsDirty();
+    SyncCoordAttributes();
+}
 
 void CLO_Geo2D::MiniUpdate(const std::vector<std::string>& message)
 {
@@ -142,6 +196,7 @@ void CLO_Geo2D::MiniUpdate(const std::vector<std::string>& message)
                 SetShapeDirty(*layer);
                 dataChange = true;
             }
+            SyncSourceCoords();
         } else if (key == "FillMode") {
             const auto layer = number(5), mode = number(6);
             if (!layer || !mode)
@@ -155,10 +210,30 @@ void CLO_Geo2D::MiniUpdate(const std::vector<std::string>& message)
             }
         } else if (key == "LineMethod") {
             SetAllShapesDirty();
-        } else if (key == "ListChange" || key == "FileDrop") {
-            // Layer list edits are not built yet: the page is told to reload
-            // its list, which then shows the layers unchanged.
-            LogManager::Global << "Map message Shape " + key + " is not available yet";
+        } else if (key == "ListChange") {
+            const auto operation = number(5), layer = number(6);
+            if (!operation || !layer)
+                return refuse();
+            InitShapeLayerList();
+            if (ChangeShapeLayerList(*layer, *operation)) {
+                SyncGlobalMinMax();
+                SetAllShapesDirty();
+            }
+            dataChange = true;
+        } else if (key == "FileDrop") {
+            const auto insert = number(5), layer = number(6);
+            if (!insert || !layer)
+                return refuse();
+            InitShapeLayerList();
+            if (*insert != 0)
+                ChangeShapeLayerList(*layer, 0);
+            if (*layer >= 0 && static_cast<size_t>(*layer) < map.ShapeLayerData.size()) {
+                map.ShapeLayerData[static_cast<size_t>(*layer)].FilePath = message[7];
+                LoadLayerFile(*layer, false);
+                LoadAuxData(*layer, false);
+                SyncGlobalMinMax();
+                SetAllShapesDirty();
+            }
             dataChange = true;
         }
         SyncShapeAttributes();
@@ -202,10 +277,14 @@ void CLO_Geo2D::MiniUpdate(const std::vector<std::string>& message)
                 SetCoordDirty(*layer);
                 dataChange = true;
             }
+            SyncSourceCoords();
         }
         SyncCoordAttributes();
     } else if (section == "General" && key == "ProjMode") {
-        LogManager::Global << std::string("Map message General ProjMode is not available yet");
+        const auto mode = number(5);
+        if (!mode)
+            return refuse();
+        ChangeProjection(*mode, message);
     }
     SaveChart(false);
     if (dataChange && AppCore::PMPTR)
