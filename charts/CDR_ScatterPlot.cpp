@@ -106,29 +106,33 @@ AppCore::VUI_Plot2DStyle CDR_ScatterPlot::StyleOf(const CLO_ScatterPlot& layout)
     AppCore::VUI_Plot2DStyle style;
     style.PrimaryColor = layout.Format.PrimaryFont.Color;
     style.SecondaryColor = layout.Format.SecondaryFont.Color;
-    for (const ScatterPlotData& d : layout.Data) {
-        AppCore::VUI_Series2DStyle s;
-        s.MarkerShape = d.Marker.Shape >= 1 && d.Marker.Shape <= 3 ? d.Marker.Shape : 0;
-        s.MarkerSize = d.Marker.Size;
-        s.MarkerColor = d.Marker.Color;
-        s.MarkerAlpha = d.Marker.Alpha;
-        s.HasLine = d.HasLine;
-        s.LineColor = d.Line.Color;
-        s.LineSize = d.Line.Size;
-        s.LineAlpha = d.Line.Alpha;
-        s.FillType = d.FillType;
-        if (!d.Fill.empty()) {
-            s.FillColor = d.Fill.front().Color;
-            s.FillAlpha = d.Fill.front().Alpha;
-        }
-        s.TrendColor = d.EQOptions.RegressionL.Color;
-        s.TrendSize = d.EQOptions.RegressionL.Size;
-        s.TrendAlpha = d.EQOptions.RegressionL.Alpha;
-        s.EquationColor = d.EQOptions.EquationF.Color;
-        s.EquationAlpha = d.EQOptions.EquationF.Alpha;
-        style.Series.push_back(s);
-    }
+    for (const ScatterPlotData& d : layout.Data)
+        style.Series.push_back(SeriesStyleOf(d));
     return style;
+}
+
+AppCore::VUI_Series2DStyle CDR_ScatterPlot::SeriesStyleOf(const ScatterPlotData& d)
+{
+    AppCore::VUI_Series2DStyle s;
+    s.MarkerShape = d.Marker.Shape >= 1 && d.Marker.Shape <= 3 ? d.Marker.Shape : 0;
+    s.MarkerSize = d.Marker.Size;
+    s.MarkerColor = d.Marker.Color;
+    s.MarkerAlpha = d.Marker.Alpha;
+    s.HasLine = d.HasLine;
+    s.LineColor = d.Line.Color;
+    s.LineSize = d.Line.Size;
+    s.LineAlpha = d.Line.Alpha;
+    s.FillType = d.FillType;
+    if (!d.Fill.empty()) {
+        s.FillColor = d.Fill.front().Color;
+        s.FillAlpha = d.Fill.front().Alpha;
+    }
+    s.TrendColor = d.EQOptions.RegressionL.Color;
+    s.TrendSize = d.EQOptions.RegressionL.Size;
+    s.TrendAlpha = d.EQOptions.RegressionL.Alpha;
+    s.EquationColor = d.EQOptions.EquationF.Color;
+    s.EquationAlpha = d.EQOptions.EquationF.Alpha;
+    return s;
 }
 
 // ---- Layout and transform ----
