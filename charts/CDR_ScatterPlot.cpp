@@ -9,6 +9,7 @@
 #include "app/c_TUI_PipelineBase.h"
 #include "app/user_AppDataIO.h"
 #include "charts/CLO_Base.h"
+#include "charts/ChartPaneOverlay.h"
 #include "core/StringLib.h"
 #include "gpu/c_VUI_PipelineBase.h"
 #include "interaction/Block_ZoomManager.h"
@@ -286,35 +287,13 @@ void CDR_ScatterPlot::DrawPane()
     DrawLegend();
 }
 
-void CDR_ScatterPlot::FinishPane()
-{
-    OverlayWindowName = ImGui::GetCurrentWindow()->Name;
-    ImGui::End();
-    ImGui::PopStyleVar(6);
-    ImGui::PopStyleColor(2);
-    ImGui::EndFrame();
-}
+void CDR_ScatterPlot::FinishPane() { OverlayWindowName = ChartPaneOverlay::EndPaneFrame(); }
 
 void CDR_ScatterPlot::StartPane()
 {
-    ImGui::NewFrame();
-    if (ImGui::GetCurrentContext()->ActiveId != 0)
-        ImGui::KeepAliveID(ImGui::GetCurrentContext()->ActiveId);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 0));
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemInnerSpacing, ImVec2(0, 0));
-    ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(1, 1, 1, 1));
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(1, 1, 1, 0));
     const glm::vec2 pane = PanePosition();
     const glm::vec2 size = PreviewMode ? glm::vec2(ParentPane[2], ParentPane[3]) : glm::vec2(PaneW, PaneH);
-    ImGui::SetNextWindowPos(ImVec2(pane.x, pane.y));
-    ImGui::SetNextWindowSize(ImVec2(size.x, size.y));
-    OverlayWindowName += "_O";
-    ImGui::Begin(OverlayWindowName.c_str(), nullptr, 15);
-    ImGui::SetWindowFocus();
+    ChartPaneOverlay::BeginOverlay(OverlayWindowName, ImVec2(pane.x, pane.y), ImVec2(size.x, size.y));
 }
 
 void CDR_ScatterPlot::UpdatePlotData(glm::mat4& transform)

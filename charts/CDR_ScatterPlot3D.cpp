@@ -11,11 +11,11 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/TUI_PaneBase.h"
 #include "app/c_PipelineManager.h"
 #include "app/c_TUI_PipelineBase.h"
 #include "app/user_AppDataIO.h"
 #include "charts/CDR_ScatterPlot.h"
+#include "charts/ChartPaneOverlay.h"
 #include "charts/CLO_ScatterPlot3D.h"
 #include "gpu/c_VUI_PipelineBase.h"
 #include "ui/core/DisplayStateData.h"
@@ -239,27 +239,9 @@ void CDR_ScatterPlot3D::DrawPane()
     DrawTitle();
 }
 
-void CDR_ScatterPlot3D::FinishPane()
-{
-    OverlayWindowName = ImGui::GetCurrentWindow()->Name;
-    ImGui::End();
-    // The six style variables and two colours of the pane host's style.
-    ImGui::PopStyleVar(6);
-    ImGui::PopStyleColor(2);
-    ImGui::EndFrame();
-}
+void CDR_ScatterPlot3D::FinishPane() { OverlayWindowName = ChartPaneOverlay::EndPaneFrame(); }
 
 void CDR_ScatterPlot3D::StartPane()
 {
-    ImGui::NewFrame();
-    ImGui::KeepAliveID(ImGui::GetActiveID());
-    // The pane host's style, with a transparent window over the chart.
-    AppCore::TUI_PaneBase::PushPaneStyle(0.0f);
-    ImGui::SetNextWindowPos(ImVec2(PaneX, PaneY));
-    ImGui::SetNextWindowSize(ImVec2(PaneW, PaneH));
-    OverlayWindowName += "_O";
-    ImGui::Begin(OverlayWindowName.c_str(), nullptr,
-                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                     ImGuiWindowFlags_NoScrollbar);
-    ImGui::SetWindowFocus();
+    ChartPaneOverlay::BeginOverlay(OverlayWindowName, ImVec2(PaneX, PaneY), ImVec2(PaneW, PaneH));
 }
