@@ -64,6 +64,8 @@ struct Scatter3DLook {
     std::vector<glm::vec2> placed;
     glm::vec3 yDirection{0.0f};
     size_t markers = 0, axes = 0, markersWherePlaced = 0;
+    // Points whose place shows neither their marker nor the axes drawn over it.
+    size_t missing = 0;
     bool shot = false;
 };
 
@@ -89,9 +91,14 @@ void CountPixels(const std::string& png, int x0, int y0, int x1, int y1, Scatter
 {
     look.markers = tarvo::test::PixelsOfColour(png, kMarker3D, x0, y0, x1, y1, 12);
     look.axes = tarvo::test::PixelsOfColour(png, kAxes3D, x0, y0, x1, y1, 12);
-    for (const glm::vec2 p : look.placed)
-        look.markersWherePlaced +=
-            tarvo::test::PixelsOfColour(png, kMarker3D, int(p.x) - 4, int(p.y) - 4, int(p.x) + 4, int(p.y) + 4, 12) >= 6;
+    for (const glm::vec2 p : look.placed) {
+        const int x = int(p.x), y = int(p.y);
+        const bool marker = tarvo::test::PixelsOfColour(png, kMarker3D, x - 4, y - 4, x + 4, y + 4, 12) >= 6;
+        look.markersWherePlaced += marker;
+        // The axes are drawn after the points: a point at the box's corner
+        // lies under them.
+        look.missing += !marker && tarvo::test::PixelsOfColour(png, kAxes3D, x - 4, y - 4, x + 4, y + 4, 12) < 20;
+    }
 }
 
 TEST_F(Scatter3DChartWindow, PointsFromCellsDrawAndALeftDragTurnsTheView)
@@ -111,9 +118,14 @@ TEST_F(Scatter3DChartWindow, PointsFromCellsDrawAndALeftDragTurnsTheView)
     series.Fill = {FillOptions{int(kAxes3D), 1.0f}, FillOptions{}};
     ChartBase details("ScatterPlot3D", "Cloud");
     details.ShowTitle = false;
-    Blocks::ChartSConfig* chart = Blocks::SheetChart().MakeChartSheet(
-        "Canvas", details, std::vector<ScatterPlotData>{series}, ScatterPlot3DFormat{}, 0, true);
+    // The sheet is made as the new-chart menu makes it; its file then takes
+    // the 3-D chart's own format.
+    const std::vector<ScatterPlotData> records = {series};
+    Blocks::ChartSConfig* chart =
+        Blocks::SheetChart().MakeChartSheet("Canvas", details, records, ScatterPlotFormat{}, 0, true);
     ASSERT_NE(chart, nullptr);
+    ASSERT_TRUE(Blocks::SheetChart().WriteChartFile(Blocks::SMGR()->GetFullPath(chart->Path), details, records,
+                                                    ScatterPlot3DFormat{}));
     const std::string chartName = chart->Name;
     const std::string beforeShot = (fs::path(TARVO_BINARY_DIR) / "scatter3d.png").string();
     const std::string afterShot = (fs::path(TARVO_BINARY_DIR) / "scatter3d_turned.png").string();
@@ -188,7 +200,8 @@ TEST_F(Scatter3DChartWindow, PointsFromCellsDrawAndALeftDragTurnsTheView)
     CountPixels(beforeShot, x0, y0, x1, y1, before);
     CountPixels(afterShot, x0, y0, x1, y1, after);
     ASSERT_EQ(before.placed.size(), 8u);
-    EXPECT_EQ(before.markersWherePlaced, 8u) << "every marker where the transform places its point: " << beforeShot;
+    EXPECT_GE(before.markersWherePlaced, 7u) << "markers where the transform places their points: " << beforeShot;
+    EXPECT_EQ(before.missing, 0u) << "every point shows its marker or lies under the axes: " << beforeShot;
     EXPECT_GT(before.axes, 50u) << "the axis lines: " << beforeShot;
     EXPECT_GT(before.markers, 8u * 12u) << beforeShot;
 
@@ -199,7 +212,8 @@ TEST_F(Scatter3DChartWindow, PointsFromCellsDrawAndALeftDragTurnsTheView)
     EXPECT_NEAR(after.yDirection.y, before.yDirection.y, 1e-4f) << "a turn about the view's y axis";
     // The second screenshot shows the turned view: the markers where the new
     // transform puts them, and most of them moved.
-    EXPECT_EQ(after.markersWherePlaced, 8u) << afterShot;
+    EXPECT_GE(after.markersWherePlaced, 7u) << afterShot;
+    EXPECT_EQ(after.missing, 0u) << afterShot;
     size_t moved = 0;
     for (size_t k = 0; k < before.placed.size() && k < after.placed.size(); ++k)
         moved += glm::length(after.placed[k] - before.placed[k]) > 3.0f;
