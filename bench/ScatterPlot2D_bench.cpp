@@ -7,7 +7,7 @@
 //   - redrawing uploaded points (markers of 4 and 1 pixels) into a 1280 x 800
 //     target (targets: 1M within a 33 ms frame, 10M within 100 ms), against
 //     the limit of the same draw with nothing to draw (the frame protocol alone).
-#include "ChartFrameDevice.h"
+#include "ChartBenchTarget.h"
 #include "app/c_LayoutManager.h"
 #include "gpu/c_VUI_PipelineBase.h"
 
@@ -27,46 +27,14 @@ namespace {
 using bench::ChartFrameDevice;
 constexpr uint32_t kScatterBenchW = 1280, kScatterBenchH = 800;
 
-// The build folder holding "Shaders": the benchmark's own folder or one above it.
-std::string ScatterBenchRoot()
-{
-    std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-    for (int up = 0; up < 3 && !dir.empty(); ++up, dir = dir.parent_path())
-        if (std::filesystem::exists(dir / "Shaders" / "VUI"))
-            return dir.string() + "/";
-    return "./";
-}
-
 // A renderer with every pipeline, a colour and depth target with its
 // framebuffer, and one series of n points scattered over the target.
 class ScatterBench {
 public:
     bool Start(size_t n, float markerSize = 4.0f)
     {
-        if (!gpu.Start())
+        if (!frame.Start(kScatterBenchW, kScatterBenchH))
             return false;
-        context = ImGui::CreateContext();
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-        AppCore::InitChartRenderer(*gpu.renderer, 2, ScatterBenchRoot());
-        if (!gpu.renderer->Ready())
-            return false;
-        AppCore::VkPipelineBase& base = *gpu.device;
-        color = base.CreateImage(kScatterBenchW, kScatterBenchH, base.GetSwapChain().Format,
-                                 VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT,
-                                 VK_IMAGE_ASPECT_COLOR_BIT, 2, VK_IMAGE_TILING_OPTIMAL, 1, VK_SAMPLE_COUNT_1_BIT);
-        depth = base.CreateImage(kScatterBenchW, kScatterBenchH, VK_FORMAT_D16_UNORM,
-                                 VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT,
-                                 VK_IMAGE_ASPECT_DEPTH_BIT, 2, VK_IMAGE_TILING_OPTIMAL, 1, VK_SAMPLE_COUNT_1_BIT);
-        base.SetImageMemoryBarrier(color.Image.get(), {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1}, VK_IMAGE_LAYOUT_UNDEFINED, 0,
-                                   VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                                   VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT);
-        base.SetImageMemoryBarrier(depth.Image.get(), {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 1, 0, 1}, VK_IMAGE_LAYOUT_UNDEFINED, 0,
-                                   VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
-                                   VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT);
-        framebuffer = base.CreateFramebuffer({color.View.get(), depth.View.get()}, {kScatterBenchW, kScatterBenchH},
-                                             gpu.renderer->RenderPass.get());
         std::mt19937 random(7);
         std::uniform_real_distribution<double> x(0.0, kScatterBenchW), y(0.0, kScatterBenchH);
         xs.resize(n);
@@ -86,13 +54,8 @@ public:
         style.Series[0].MarkerSize = markerSize;
         style.Series[0].MarkerColor = 0x3366CC;
         gpu.renderer->ScatterPlot2DInit(style, 1.0f, 1);
-        target.CommandBuffer = gpu.frame.CommandBuffer;
-        target.Fence = gpu.frame.Fence;
-        target.Framebuffer = framebuffer.get();
-        target.Extent = {kScatterBenchW, kScatterBenchH};
-        target.DisplaySize = {float(kScatterBenchW), float(kScatterBenchH)};
-        scissors.Width = kScatterBenchW;
-        scissors.Height = kScatterBenchH;
+        target = frame.PlotTarget();
+        scissors = frame.scissors;
         return true;
     }
 
@@ -112,19 +75,12 @@ public:
     {
         if (gpu.device && gpu.device->GetDevice())
             vk::Device(gpu.device->GetDevice()).waitIdle();
-        framebuffer.reset();
-        depth = {};
-        color = {};
         if (gpu.renderer)
             gpu.renderer->ScatterPlot2DMap.clear();
-        if (context)
-            ImGui::DestroyContext(context);
     }
 
-    ChartFrameDevice gpu;
-    ImGuiContext* context = nullptr;
-    AppCore::ch_Image color, depth;
-    AppCore::VkOwner<VkFramebuffer> framebuffer;
+    bench::ChartBenchTarget frame;
+    ChartFrameDevice& gpu = frame.gpu;
     std::vector<double> xs, ys;
     std::vector<AppCore::VUI_Series2DData> series;
     AppCore::VUI_Plot2DTarget target;

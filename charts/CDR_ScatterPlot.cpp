@@ -9,6 +9,7 @@
 #include "app/c_TUI_PipelineBase.h"
 #include "app/user_AppDataIO.h"
 #include "charts/CLO_Base.h"
+#include "charts/ChartPaneOverlay.h"
 #include "core/StringLib.h"
 #include "gpu/c_VUI_PipelineBase.h"
 #include "interaction/Block_ZoomManager.h"
@@ -106,29 +107,33 @@ AppCore::VUI_Plot2DStyle CDR_ScatterPlot::StyleOf(const CLO_ScatterPlot& layout)
     AppCore::VUI_Plot2DStyle style;
     style.PrimaryColor = layout.Format.PrimaryFont.Color;
     style.SecondaryColor = layout.Format.SecondaryFont.Color;
-    for (const ScatterPlotData& d : layout.Data) {
-        AppCore::VUI_Series2DStyle s;
-        s.MarkerShape = d.Marker.Shape >= 1 && d.Marker.Shape <= 3 ? d.Marker.Shape : 0;
-        s.MarkerSize = d.Marker.Size;
-        s.MarkerColor = d.Marker.Color;
-        s.MarkerAlpha = d.Marker.Alpha;
-        s.HasLine = d.HasLine;
-        s.LineColor = d.Line.Color;
-        s.LineSize = d.Line.Size;
-        s.LineAlpha = d.Line.Alpha;
-        s.FillType = d.FillType;
-        if (!d.Fill.empty()) {
-            s.FillColor = d.Fill.front().Color;
-            s.FillAlpha = d.Fill.front().Alpha;
-        }
-        s.TrendColor = d.EQOptions.RegressionL.Color;
-        s.TrendSize = d.EQOptions.RegressionL.Size;
-        s.TrendAlpha = d.EQOptions.RegressionL.Alpha;
-        s.EquationColor = d.EQOptions.EquationF.Color;
-        s.EquationAlpha = d.EQOptions.EquationF.Alpha;
-        style.Series.push_back(s);
-    }
+    for (const ScatterPlotData& d : layout.Data)
+        style.Series.push_back(SeriesStyleOf(d));
     return style;
+}
+
+AppCore::VUI_Series2DStyle CDR_ScatterPlot::SeriesStyleOf(const ScatterPlotData& d)
+{
+    AppCore::VUI_Series2DStyle s;
+    s.MarkerShape = d.Marker.Shape >= 1 && d.Marker.Shape <= 3 ? d.Marker.Shape : 0;
+    s.MarkerSize = d.Marker.Size;
+    s.MarkerColor = d.Marker.Color;
+    s.MarkerAlpha = d.Marker.Alpha;
+    s.HasLine = d.HasLine;
+    s.LineColor = d.Line.Color;
+    s.LineSize = d.Line.Size;
+    s.LineAlpha = d.Line.Alpha;
+    s.FillType = d.FillType;
+    if (!d.Fill.empty()) {
+        s.FillColor = d.Fill.front().Color;
+        s.FillAlpha = d.Fill.front().Alpha;
+    }
+    s.TrendColor = d.EQOptions.RegressionL.Color;
+    s.TrendSize = d.EQOptions.RegressionL.Size;
+    s.TrendAlpha = d.EQOptions.RegressionL.Alpha;
+    s.EquationColor = d.EQOptions.EquationF.Color;
+    s.EquationAlpha = d.EQOptions.EquationF.Alpha;
+    return s;
 }
 
 // ---- Layout and transform ----
@@ -282,35 +287,13 @@ void CDR_ScatterPlot::DrawPane()
     DrawLegend();
 }
 
-void CDR_ScatterPlot::FinishPane()
-{
-    OverlayWindowName = ImGui::GetCurrentWindow()->Name;
-    ImGui::End();
-    ImGui::PopStyleVar(6);
-    ImGui::PopStyleColor(2);
-    ImGui::EndFrame();
-}
+void CDR_ScatterPlot::FinishPane() { OverlayWindowName = ChartPaneOverlay::EndPaneFrame(); }
 
 void CDR_ScatterPlot::StartPane()
 {
-    ImGui::NewFrame();
-    if (ImGui::GetCurrentContext()->ActiveId != 0)
-        ImGui::KeepAliveID(ImGui::GetCurrentContext()->ActiveId);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 0));
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemInnerSpacing, ImVec2(0, 0));
-    ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(1, 1, 1, 1));
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(1, 1, 1, 0));
     const glm::vec2 pane = PanePosition();
     const glm::vec2 size = PreviewMode ? glm::vec2(ParentPane[2], ParentPane[3]) : glm::vec2(PaneW, PaneH);
-    ImGui::SetNextWindowPos(ImVec2(pane.x, pane.y));
-    ImGui::SetNextWindowSize(ImVec2(size.x, size.y));
-    OverlayWindowName += "_O";
-    ImGui::Begin(OverlayWindowName.c_str(), nullptr, 15);
-    ImGui::SetWindowFocus();
+    ChartPaneOverlay::BeginOverlay(OverlayWindowName, ImVec2(pane.x, pane.y), ImVec2(size.x, size.y));
 }
 
 void CDR_ScatterPlot::UpdatePlotData(glm::mat4& transform)

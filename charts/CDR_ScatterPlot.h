@@ -67,6 +67,8 @@ public:
     bool HasTrendLineNow(const ScatterPlotData& record) const;
     // The style the renderer draws with, from the series records.
     static AppCore::VUI_Plot2DStyle StyleOf(const CLO_ScatterPlot& layout);
+    // How the renderer draws one series (the 3-D chart's too).
+    static AppCore::VUI_Series2DStyle SeriesStyleOf(const ScatterPlotData& record);
 
     // The layout as a scatter layout (the base keeps it as CLO_Base).
     CLO_ScatterPlot* ScatterLayout = nullptr;

@@ -15,6 +15,7 @@
 #include "charts/CDR_ScatterPlot.h"
 #include "charts/CLO_ScatterPlot.h"
 #include "charts/CLO_ScatterPlot3D.h"
+#include "charts/CDR_ScatterPlot3D.h"
 #include "charts/CDR_Geo2D.h"
 #include "charts/CDR_Venn.h"
 #include "charts/CLO_Venn.h"
@@ -73,6 +74,8 @@ std::unique_ptr<CDR_Base> ChartTypePairs::MakeDrawer(const std::string& drawerCl
         return std::make_unique<CDR_BubblePlot>(config, layout, paneSlot, x, y, width, height);
     if (drawerClass == "CDR_ScatterPlot" && layout && dynamic_cast<CLO_ScatterPlot*>(layout->GetSelf()))
         return std::make_unique<CDR_ScatterPlot>(config, layout, paneSlot, x, y, width, height);
+    if (drawerClass == "CDR_ScatterPlot3D" && layout && dynamic_cast<CLO_ScatterPlot3D*>(layout->GetSelf()))
+        return std::make_unique<CDR_ScatterPlot3D>(config, layout, paneSlot, x, y, width, height);
     if (drawerClass == "CDR_Geo2D" && layout && dynamic_cast<CLO_Geo2D*>(layout->GetSelf()))
         return std::make_unique<CDR_Geo2D>(config, layout, paneSlot, x, y, width, height);
     if (drawerClass == "CDR_Venn" && layout && dynamic_cast<CLO_Venn*>(layout->GetSelf()))

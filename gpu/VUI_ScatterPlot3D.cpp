@@ -25,6 +25,21 @@ glm::vec4 Rgba3D(int32_t color, float alpha)
 constexpr float kScatter3DMarkerSize = 6.0f;
 constexpr float kScatter3DLineWidth = 10.0f;
 
+// A transform places something only when every entry is finite and some
+// point gets a w other than 0. A perspective whose near plane lies at the eye
+// has no inverse and still draws.
+bool DrawableTransform(const glm::mat4& m)
+{
+    bool anyW = false;
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r)
+            if (!std::isfinite(m[c][r]))
+                return false;
+        anyW = anyW || m[c][3] != 0.0f;
+    }
+    return anyW;
+}
+
 } // namespace
 
 void VUI_PipelineBase::ScatterPlot3DInit(const VUI_Plot2DStyle& style, float scale, int paneId)
@@ -135,8 +150,7 @@ void VUI_PipelineBase::ScatterPlot3DDraw(int paneId, const glm::mat4& transform,
                                          const VkRect2D& viewport, const VUI_Plot2DTarget& target)
 {
     ChartScatterPlot3DData& r = ScatterPlot3DMap[paneId];
-    const float det = glm::determinant(transform);
-    if (scissors.Width <= 0 || scissors.Height <= 0 || !(std::isfinite(det) && det != 0.0f) ||
+    if (scissors.Width <= 0 || scissors.Height <= 0 || !DrawableTransform(transform) ||
         target.CommandBuffer == VK_NULL_HANDLE || !RenderPass)
         return;
     const VkCommandBuffer cb = BeginScatter3DPass(transform, scissors, viewport, target);
@@ -193,8 +207,7 @@ void VUI_PipelineBase::ScatterPlotAxesAsLinesDraw(int paneId, const glm::mat4& t
                                                   const VUI_Plot2DTarget& target)
 {
     ChartScatterPlot3DData& r = ScatterPlot3DMap[paneId];
-    const float det = glm::determinant(transform);
-    if (scissors.Width <= 0 || scissors.Height <= 0 || !(std::isfinite(det) && det != 0.0f) ||
+    if (scissors.Width <= 0 || scissors.Height <= 0 || !DrawableTransform(transform) ||
         target.CommandBuffer == VK_NULL_HANDLE || !RenderPass)
         return;
     const VkCommandBuffer cb = BeginScatter3DPass(transform, scissors, viewport, target);
@@ -229,7 +242,8 @@ VkCommandBuffer VUI_PipelineBase::BeginScatter3DPass(const glm::mat4& transform,
 {
     ChartingData_UBO ubo;
     ubo.Transform = transform;
-    ubo.InverseTransform = glm::inverse(transform);
+    const float det = glm::determinant(transform);
+    ubo.InverseTransform = std::isfinite(det) && det != 0.0f ? glm::inverse(transform) : glm::mat4(0.0f);
     ubo.ViewportSize = {float(viewport.extent.width), float(viewport.extent.height)};
     UpdateUniformBuffer(ubo);
     const VkCommandBuffer cb = target.CommandBuffer;

@@ -5,12 +5,15 @@
 #include "gpu/c_VUI_PipelineBase.h"
 
 #include "app/c_LayoutManager.h"
+#include "charts/CDR_ScatterPlot3D.h"
 #include "charts/ChartDrawTarget.h"
 #include "gpu/GpuTestDevice.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 #include <vulkan/vulkan.hpp>
+
+#include <glm/matrix.hpp>
 
 #include <deque>
 #include <vector>
@@ -172,7 +175,8 @@ TEST_F(ScatterPlot3DDevice, DrawsMarkersLineQuadsFillsAndAxesWhereTheTransformPl
     EXPECT_EQ(target.Pixel(16, 21), 0xFF00FFu);
     EXPECT_EQ(target.Pixel(16, 14), 0x0000FFu) << "the axes draw leaves the marker out";
 
-    // An empty scissor or a transform without inverse draws nothing.
+    // An empty scissor, or a transform that gives every point w = 0, draws
+    // nothing.
     Upload(5, true, true, 30.0);
     target.Clear();
     VUI_PipelineBase::ScissorsRect none;
@@ -180,6 +184,45 @@ TEST_F(ScatterPlot3DDevice, DrawsMarkersLineQuadsFillsAndAxesWhereTheTransformPl
     renderer->ScatterPlot3DDraw(5, glm::mat4(0.0f), all, viewport, where);
     target.CopyOut();
     EXPECT_EQ(target.Pixel(16, 16), 0x0000FFu);
+}
+
+// The drawer's own perspective (its near plane at the eye, so it has no
+// inverse) through a whole pass: the box centre in the middle of the target,
+// the x maximum to the right and the z maximum above it.
+TEST_F(ScatterPlot3DDevice, TheDrawersPerspectivePlacesTheBoxCentreInTheMiddle)
+{
+    ASSERT_TRUE(renderer->Ready());
+    DrawTarget target(*base, *renderer);
+    const VkOwner<VkFramebuffer> framebuffer =
+        base->CreateFramebuffer({target.color.View.get(), target.depth.View.get()},
+                                {DrawTarget::kSide, DrawTarget::kSide}, renderer->RenderPass.get());
+    VUI_Plot2DTarget where;
+    where.CommandBuffer = target.commands.get();
+    where.Fence = target.fence.get();
+    where.Framebuffer = framebuffer.get();
+    where.Extent = {DrawTarget::kSide, DrawTarget::kSide};
+    VUI_PipelineBase::ScissorsRect all;
+    all.Width = all.Height = DrawTarget::kSide;
+    const VkRect2D viewport{{0, 0}, {DrawTarget::kSide, DrawTarget::kSide}};
+    const double box[6] = {0, 2, 0, 1, 0, 1};
+    const glm::mat4 transform = CDR_ScatterPlot3D::BoxTransform(box, {0, -1, 0}, {0, 0, 1}, 1.0f);
+    ASSERT_EQ(glm::determinant(transform), 0.0f);
+
+    VUI_Plot2DStyle style;
+    style.Series.resize(1);
+    style.Series[0].MarkerShape = 2;
+    style.Series[0].MarkerColor = 0xFF0000;
+    renderer->ScatterPlot3DInit(style, 1.0f, 6);
+    Add({1, 2, 1}, {0.5, 0.5, 0.5}, {0.5, 0.5, 1});
+    Upload(6, false, false);
+    target.Clear();
+    renderer->ScatterPlot3DDraw(6, transform, all, viewport, where);
+    target.CopyOut();
+    EXPECT_EQ(target.Pixel(16, 16), 0xFF0000u) << "the centre";
+    EXPECT_EQ(target.Pixel(25, 16), 0xFF0000u) << "x maximum: 4.264 / 7 of the half width to the right";
+    EXPECT_EQ(target.Pixel(16, 9), 0xFF0000u) << "z maximum: up by 5.671 / 14 of the half height";
+    EXPECT_EQ(target.Pixel(16, 23), 0x0000FFu);
+    EXPECT_EQ(target.Pixel(7, 16), 0x0000FFu);
 }
 
 } // namespace

@@ -1,0 +1,126 @@
+// A three-dimensional scatter chart of 1M points in the chart renderer on the
+// machine's Vulkan device (lavapipe without a GPU), as its drawer runs every
+// frame: every point uploaded again (doubles to floats in mapped memory), the
+// series drawn through the drawer's perspective, then the axis lines uploaded
+// and drawn, into a 1280 x 800 target. Limits measured in the same run: a
+// memcpy of the point bytes into the same mapping followed by the same two
+// submissions with nothing to draw (the frame protocol alone).
+#include "ChartBenchTarget.h"
+#include "charts/CDR_ScatterPlot3D.h"
+#include "gpu/c_VUI_PipelineBase.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kScatter3DBenchPane = 4;
+
+// One series of n points in a unit cube, its drawer's transform and axes.
+class Scatter3DBench {
+public:
+    bool Start(size_t n)
+    {
+        if (!target.Start(1280, 800))
+            return false;
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        for (std::vector<double>* v : {&x, &y, &z}) {
+            v->resize(n);
+            for (double& value : *v)
+                value = unit(random);
+        }
+        xs = {x.data()};
+        ys = {y.data()};
+        zs = {z.data()};
+        counts = {n};
+        minY = {0.0};
+        maxY = {1.0};
+        AppCore::VUI_Plot2DStyle style;
+        style.Series.resize(1);
+        style.Series[0].MarkerShape = 1;
+        style.Series[0].MarkerColor = 0x3366CC;
+        style.Series[0].FillColor = 0x222222;
+        target.gpu.renderer->ScatterPlot3DInit(style, 1.0f, kScatter3DBenchPane);
+        const double box[6] = {0, 1, 0, 1, 0, 1};
+        transform = CDR_ScatterPlot3D::BoxTransform(box, {0, -1, 0}, {0, 0, 1}, 1.0f);
+        axes = {{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 0, 1}};
+        viewport = {{0, 0}, target.extent};
+        where = target.PlotTarget();
+        return true;
+    }
+
+    void Upload(const std::vector<uint64_t>& pointCounts)
+    {
+        target.gpu.renderer->ScatterPlot3DUpload(kScatter3DBenchPane, xs, ys, zs, pointCounts, minY, maxY, false,
+                                                 false, 0.0);
+    }
+
+    // The series draw and the axes, as the drawer's frame has them.
+    void Draw()
+    {
+        AppCore::VUI_PipelineBase& r = *target.gpu.renderer;
+        r.ScatterPlot3DDraw(kScatter3DBenchPane, transform, target.scissors, viewport, where);
+        r.ScatterPlotAxesAsLinesUpload(kScatter3DBenchPane, axes);
+        r.ScatterPlotAxesAsLinesDraw(kScatter3DBenchPane, transform, target.scissors, viewport, where);
+    }
+
+    bench::ChartBenchTarget target;
+    std::vector<double> x, y, z;
+    std::vector<const double*> xs, ys, zs;
+    std::vector<uint64_t> counts;
+    std::vector<double> minY, maxY;
+    std::vector<glm::vec3> axes;
+    glm::mat4 transform{1.0f};
+    VkRect2D viewport{};
+    AppCore::VUI_Plot2DTarget where;
+};
+
+#define SCATTER3D_BENCH_START(bench, n)                                                                       \
+    Scatter3DBench bench;                                                                                     \
+    if (!bench.Start(n)) {                                                                                    \
+        state.SkipWithError("needs an X display, a Vulkan device and the built shaders: run under xvfb-run"); \
+        return;                                                                                               \
+    }
+
+void BM_Scatter3DUploadAndDrawEveryFrame(benchmark::State& state)
+{
+    const size_t n = static_cast<size_t>(state.range(0));
+    SCATTER3D_BENCH_START(b, n);
+    b.Upload(b.counts);
+    for (auto _ : state) {
+        b.Upload(b.counts);
+        b.Draw();
+    }
+    state.counters["points"] = double(n);
+}
+BENCHMARK(BM_Scatter3DUploadAndDrawEveryFrame)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The limit: the point bytes copied into the same mapping as floats already,
+// and both submissions of the frame with nothing to draw.
+void BM_Scatter3DFrameLimit_MemcpyAndEmptyPasses(benchmark::State& state)
+{
+    const size_t n = static_cast<size_t>(state.range(0));
+    SCATTER3D_BENCH_START(b, n);
+    b.Upload(b.counts);
+    AppCore::VUI_PipelineBase& r = *b.target.gpu.renderer;
+    AppCore::VUI_ChartScatterPlot3DData& record = r.ScatterPlot3DMap.at(kScatter3DBenchPane);
+    void* mapped = record.VertexBuffer.Mapped;
+    const std::vector<float> floats(3 * n, 0.5f);
+    // The buffer stays; the draws find nothing to draw.
+    record.VertexCounts.assign(1, 0);
+    record.AxisPointCount = 0;
+    for (auto _ : state) {
+        std::memcpy(mapped, floats.data(), n * 12);
+        benchmark::ClobberMemory();
+        r.ScatterPlot3DDraw(kScatter3DBenchPane, b.transform, b.target.scissors, b.viewport, b.where);
+        r.ScatterPlotAxesAsLinesDraw(kScatter3DBenchPane, b.transform, b.target.scissors, b.viewport, b.where);
+    }
+    state.counters["points"] = double(n);
+}
+BENCHMARK(BM_Scatter3DFrameLimit_MemcpyAndEmptyPasses)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+} // namespace
