@@ -149,8 +149,6 @@ std::vector<ImDrawVert> VerticesOf(const ImDrawData* data, int rgb)
     return found;
 }
 
-} // namespace
-
 TEST_F(EditorControls, ThePanelAndCornerIconsNeedTheirSizes)
 {
     struct Case {
@@ -448,3 +446,5 @@ TEST_F(EditorControls, TheCanvasSizeKeysAndClipboardReference)
     dash->SelectedPane = 1;
     EXPECT_EQ(editor->WidgetReference(), "WIDGET(\"Dash1\",\"TopPane_0\")");
 }
+
+} // namespace
