@@ -343,6 +343,23 @@ TEST_F(EditorControls, OuterFrameDragsResizeTheCanvas)
         EXPECT_EQ(editor->Origin.x, c.Origin.x);
         EXPECT_EQ(editor->Origin.y, c.Origin.y);
     }
+    // Putting back the panes from before a drag, as its undo does, gives
+    // the canvas its old size back.
+    Canvas(1000.0f, 600.0f);
+    const std::vector<DPaneNode> before = dash->PaneNodes;
+    harness->Frame({}, [&] {
+        editor->StartFrameDrag(6);
+        editor->DragFrameTo({Rect(0).Min.x + 300.0f, Rect(0).Min.y + 200.0f});
+    });
+    harness->EndFrame();
+    ASSERT_EQ(dash->ChartLayout().Width, 300.0f);
+    ASSERT_TRUE(CDR_Dashboard::RestorePanes("Dash1", before));
+    EXPECT_EQ(dash->ChartLayout().Width, 1000.0f);
+    EXPECT_EQ(dash->ChartLayout().Height, 600.0f);
+    EXPECT_TRUE(dash->LayoutChanged);
+    editor->UpdateLayout();
+    EXPECT_EQ(dash->PaneNodes[0].WidthExp, "1000.000000");
+    EXPECT_EQ(editor->ContentBB.Max.y, 600.0f);
 }
 
 TEST_F(EditorControls, UncoveredPartsOfASplitPaneAreChequered)
