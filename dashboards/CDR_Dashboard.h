@@ -12,6 +12,7 @@
 #include <glm/vec2.hpp>
 
 #include "charts/CDR_Base.h"
+#include "ui/core/ColorThemes.h"
 #include "dashboards/DPaneNode.h"
 #include "interaction/TabManager.h"
 
@@ -49,6 +50,37 @@ public:
 
     CLO_Dashboard* Dashboard() const { return Dash; }
 
+    // The pane command picked on the hovered pane's icons during one frame;
+    // every field is -1 at the start of a frame.
+    struct ModifyCmd {
+        enum ModifyType : int32_t { SplitCmd = 0, DeleteCmd = 1, AddDataCmd = 2, GoToCmd = 3, ClearCmd = 4 };
+        int32_t IconPane = -1;
+        int32_t HoverType = -1;
+        int32_t Command = -1;
+        int32_t Preset = -1;
+    };
+    ModifyCmd Cmd;
+    // The icon panel with the split presets was drawn this frame.
+    bool IconPanelShown = false;
+    // A moving dashed outline was drawn this frame; PollOn is what the
+    // continuous redraw was last asked to be.
+    bool Animating = false;
+    bool PollOn = false;
+    // The editor takes the mouse this frame: the drawer's mouse-valid flag,
+    // cleared while the pointer is on the selected pane's card.
+    bool MouseActive = true;
+
+    // Size of the icon panel; a smaller hovered pane shows no icons.
+    static constexpr float kIconPanelW = 147.25f;
+    static constexpr float kIconPanelH = 52.25f;
+    // A pane must be larger than this to carry the remove and clear icons.
+    static constexpr float kCornerIconsW = 206.625f;
+    static constexpr float kCornerIconsH = 64.125f;
+    // Pane-type icons: DashIcons.png, 610 x 582, 111 x 105 cells in rows of five.
+    static constexpr float kTypeIconSheetW = 610.0f;
+    static constexpr float kTypeIconSheetH = 582.0f;
+    static std::vector<float> TypeIconFrame(int code);
+
     // ---- The editor frame ----
     // The grey window behind the canvas, then the dashboard.
     void DrawPane() override;
@@ -63,6 +95,38 @@ public:
     void DrawPreview(int pane, const ImRect& r);
     // A pane's rectangle on screen.
     ImRect PaneRect(int pane) const;
+    // The split, add or go-to and the corner icons of the hovered pane;
+    // hovering one records it in Cmd, a left press its command.
+    void DrawIcons(int pane, const ImRect& rect, const glm::vec2& centre, float scale);
+    // Carries out the command the icons recorded this frame.
+    void RunPaneCommand();
+    // Clears what a pane shows; the tree is not laid out again.
+    void ClearPaneContent(int pane);
+    // The outer frame's corner and edge handles and the borders between
+    // sibling panes: a hovered one is outlined, a press starts a resize drag.
+    void BorderOutlines();
+    // Starts a drag of the outer frame by handle 0..7 (top, bottom, left,
+    // right edge; top-left, top-right, bottom-right, bottom-left corner).
+    void StartFrameDrag(int handle);
+    // One frame of an outer-frame drag to the screen point mouse.
+    void DragFrameTo(const glm::vec2& mouse);
+    // The type of a pane with its icon, centred, in the drop-target view.
+    void DrawPaneLabel(int pane, const ImRect& rect);
+    // Chequers the part of each split pane its children leave uncovered.
+    void DrawSpaceWarnings();
+
+    // ---- Canvas ----
+    // Follows a change of the canvas size made elsewhere.
+    void UpdateLayout() override;
+    // Store one canvas dimension (content units) and resize the content box.
+    void UpdateWidth(float width);
+    void UpdateHeight(float height);
+    // Fits the whole canvas, with a margin, into the pane.
+    void FrameContentBB() override;
+    // Ctrl+L opens the dashboard layout page; F frames the canvas exactly.
+    bool KeyEvent(int key) override;
+    // Puts a WIDGET reference to the selected pane on the clipboard.
+    void CopyEvent() override;
 
     // ---- Pane editing ----
     // The base, "_" and the dashboard's next pane number, which advances.
@@ -109,6 +173,8 @@ public:
     // there is more than the root, the two splits and, once the pane editor
     // is installed, "Settings".
     std::vector<std::string> ContextMenuEntries(int pane) const;
+    // The text CopyEvent puts on the clipboard; empty without a selection.
+    std::string WidgetReference() const;
     // The page entries of the menu without a page to open.
     static std::vector<std::string> MissingMenuPages();
     // Carries out a chosen entry for RightClickPane, then forgets the pane.
@@ -163,9 +229,11 @@ private:
     // A right press on a pane opens its menu on the release, unless the
     // mouse moved on (a pan).
     void TrackContextMenu(const glm::vec2& mouse, bool active);
-    // The dividers between sibling panes: hovered ones are highlighted and a
-    // press starts a resize drag.
-    void DrawDividerHandles(const glm::vec2& mouse, bool active);
+    // One square icon: hover and press recorded with kind and preset.
+    ImRect IconStep(int pane, const glm::vec2& at, float side, int kind, int preset);
+    // The drop-target view while a sheet tab is dragged over the dashboard.
+    void DrawDropTargets(const glm::vec2& mouse, const ImRect& window);
+    void FollowPoll();
     // After every edit: the pages are told and the chart is flagged changed.
     void Refresh();
     // An edit of the pane tree is one undo step: the panes before it are
@@ -185,6 +253,8 @@ private:
     };
 
     CLO_Dashboard* Dash = nullptr;
+    // Paints the background in the advanced gradient mode.
+    Blocks::ColorThemeBlender BkgdBlender{{}, 0.0f};
     TabDropLink DropLink{*this};
     std::vector<DPaneNode> PanesBeforeEdit;
     bool PaneEditOpen = false;

@@ -9,6 +9,12 @@
 #include "app/user_AppDataIO.h"
 #include "dashboards/CLO_Dashboard.h"
 #include "dashboards/DPaneCard.h"
+#include "sheets/SheetManager.h"
+#include "ui/core/ColorThemes.h"
+#include "ui/core/InputStateData.h"
+#include "ui/core/UILibContext.h"
+#include "ui/core/UIColor.h"
+#include "ui/core/UIPrimitives.h"
 #include <imgui.h>
 #include <imgui_internal.h>
 #include "ui/core/UIInput.h"
@@ -47,20 +53,26 @@ void CDR_Dashboard::DrawPane()
 
 void CDR_Dashboard::DrawDashboard()
 {
-    if (!Dash || Dash->PaneNodes.empty())
+    Cmd = ModifyCmd();
+    IconPanelShown = false;
+    if (!Dash)
         return;
+    Dash->HoverPane = -1;
     std::vector<DPaneNode>& panes = Dash->PaneNodes;
     const DashboardData& data = Dash->DashData;
     const glm::vec2 mouse = UILib::GetMousePos();
     const ImRect window(PaneX, PaneY, PaneX + PaneW, PaneY + PaneH);
-    bool active = MouseValid;
-    Dash->HoverPane = -1;
+    bool& active = MouseActive;
+    active = MouseValid;
 
     // A card keeps the pointer while it is over one of its active areas.
     const int selected = Dash->SelectedPane;
     if (selected > 0 && selected < static_cast<int>(panes.size()) && panes[selected].Card &&
         panes[selected].Card->IsOverBB(mouse))
         active = false;
+    Animating = false;
+    if (panes.empty())
+        return;
 
     const ImRect root = PaneRect(0);
     if (active && UILib::DragStart() && !PointIn(mouse, root)) {
@@ -68,18 +80,30 @@ void CDR_Dashboard::DrawDashboard()
             Dash->SelectedPane = -1;
         SendPagesMessage("DeselectDashPane", {});
     }
+    if (Dash->TabDropActive) {
+        DrawDropTargets(mouse, window);
+        return;
+    }
 
-    UILib::UIDrawBB(root, data.BkgdColor.empty() ? 0xFFFFFF : data.BkgdColor.front());
+    const int firstColor = data.BkgdColor.empty() ? 0xFFFFFF : data.BkgdColor.front();
+    if (data.BkgdMode == 1) {
+        // The top is the first colour moved 30% of the way to white.
+        const int top = UILib::UIGetBlendClr({firstColor, 0xFFFFFF}, 0.3f);
+        UILib::UIAddQuadPrim({root.Min.x, root.Min.y}, {root.Max.x, root.Min.y}, {root.Max.x, root.Max.y},
+                             {root.Min.x, root.Max.y}, top, top, firstColor, firstColor, 1.0f, 1.0f, 1.0f, 1.0f);
+    } else if (data.BkgdMode == 2) {
+        BkgdBlender.UpdateTheme(data.BkgdColor, 0.1f);
+        BkgdBlender.DrawGradientBB(root, 1, 1, 0.0f, 1.0f, 1.0f, 1.0f, false);
+    } else {
+        UILib::UIDrawBB(root, firstColor);
+    }
+    DrawSpaceWarnings();
+
     for (int i = 0; i < static_cast<int>(panes.size()); ++i) {
         DPaneNode& pane = panes[i];
         const ImRect r = PaneRect(i);
-        // While a sheet tab is dragged over the dashboard the tab bar has
-        // the mouse; the leaf under it is the drop target.
-        if (Dash->TabDropActive) {
-            if (pane.Children.empty() && PointIn(mouse, r))
-                Dash->HoverPane = i;
-        } else if (pane.Children.empty() && !Dragging && (active || RightClickPane == i) &&
-                   PointIn(mouse, Shrunk(r, HandleSize / 2.0f))) {
+        if (pane.Children.empty() && !Dragging && (active || RightClickPane == i) &&
+            PointIn(mouse, Shrunk(r, HandleSize / 2.0f))) {
             Dash->HoverPane = i;
             if (UILib::DoubleClicked() && links.openPaneEditor) {
                 Dash->SelectedPane = i;
@@ -89,6 +113,10 @@ void CDR_Dashboard::DrawDashboard()
                 Dash->SelectedPane = i;
                 if (changed)
                     SendPagesMessage("UpdateDashPane", {SheetName});
+                // Ctrl brings the pane's sheet up in the other half of the workspace.
+                Blocks::SheetManager* sheets = Blocks::SMGR();
+                if (UILib::UILibIS && UILib::UILibIS->ctrlDown && !pane.Sheet.empty() && sheets)
+                    sheets->SelectTabName(pane.Sheet, PaneID == 0 ? 1 : 0);
             }
         }
         if (pane.Color >= 0)
@@ -113,31 +141,60 @@ void CDR_Dashboard::DrawDashboard()
     }
     if (Dash->SelectedPane >= 0 && Dash->SelectedPane < static_cast<int>(panes.size()))
         UILib::UIDrawBBOutline(PaneRect(Dash->SelectedPane), kSelectionColor, 2.0f + data.BorderSize);
-    if (Dash->TabDropActive) {
-        if (Dash->HoverPane >= 0) {
-            const ImRect target = PaneRect(Dash->HoverPane);
-            UILib::UIDrawAlphaBB(target, kDropTargetColor, 0.15f);
-            UILib::UIDrawBBOutline(target, kDropTargetColor, 3.0f);
-        }
-        // The release ends the drag over the dashboard: the sheet is dropped once.
-        if (!UILib::MouseDown()) {
-            ProcessTabDrop();
-            Dash->TabDropActive = false;
-        }
-    } else if (Dash->HoverPane >= 0) {
-        UILib::UIDrawBBOutline(PaneRect(Dash->HoverPane), HighlightColor, 2.0f + data.BorderSize);
+    if (Dash->HoverPane >= 0) {
+        const ImRect r = PaneRect(Dash->HoverPane);
+        DrawIcons(Dash->HoverPane, r, glm::vec2((r.Min.x + r.Max.x) / 2.0f, (r.Min.y + r.Max.y) / 2.0f), 1.0f);
+        UILib::UIDashRectAni(ImRect(r.Min.x - PaneX, r.Min.y - PaneY, r.Max.x - PaneX, r.Max.y - PaneY),
+                             HighlightColor, 2.0f + data.BorderSize, 4.0f, 4.0f);
+        Animating = true;
     }
     if (!Dash->StatusText.empty())
         UILib::UIAddTextBB(ImRect(root.Min.x + 8.0f, root.Min.y + 8.0f, root.Max.x - 8.0f, root.Min.y + 40.0f),
                            Dash->StatusText, 0xC00000, glm::vec2(0.0f, 0.0f));
     TrackContextMenu(mouse, active);
+    RunPaneCommand();
     if (Dragging)
         DrawDragging();
     else
-        DrawDividerHandles(mouse, active);
+        BorderOutlines();
+    FollowPoll();
     if (Dash->SelectedPane > 0 && Dash->SelectedPane < static_cast<int>(panes.size()) &&
         panes[Dash->SelectedPane].Card)
         panes[Dash->SelectedPane].Card->DrawOverlay();
+}
+
+void CDR_Dashboard::FollowPoll()
+{
+    if (Animating == PollOn)
+        return;
+    if (AppCore::PMPTR)
+        AppCore::PMPTR->SetPoll(PaneName, Animating);
+    PollOn = Animating;
+}
+
+void CDR_Dashboard::DrawDropTargets(const glm::vec2& mouse, const ImRect& window)
+{
+    std::vector<DPaneNode>& panes = Dash->PaneNodes;
+    for (int i = 0; i < static_cast<int>(panes.size()); ++i) {
+        const ImRect r = PaneRect(i);
+        if (panes[i].Children.empty() && PointIn(mouse, window) && PointIn(mouse, Shrunk(r, HandleSize / 2.0f)))
+            Dash->HoverPane = i;
+        if (Dash->HoverPane == i) {
+            UILib::UIDrawAlphaBB(r, kDropTargetColor, 0.15f);
+            UILib::UIDashRectAni(ImRect(r.Min.x - PaneX, r.Min.y - PaneY, r.Max.x - PaneX, r.Max.y - PaneY),
+                                 kDropTargetColor, 6.0f, 7.0f, 5.0f);
+            Animating = true;
+        } else {
+            UILib::UIDrawBBOutline(r, 0xCCCCCC, 1.0f);
+            DrawPaneLabel(i, r);
+        }
+    }
+    FollowPoll();
+    // The release ends the drag over the dashboard: the sheet is dropped once.
+    if (!UILib::MouseDown()) {
+        ProcessTabDrop();
+        Dash->TabDropActive = false;
+    }
 }
 
 void CDR_Dashboard::DrawPreview(int pane, const ImRect& r)
@@ -168,9 +225,10 @@ void CDR_Dashboard::DrawDragging()
         Dragging = false;
     const glm::vec2 mouse = UILib::GetMousePos();
     if (DragParent < 0) {
-        // The outer frame's handles are not offered yet; end such a drag.
-        Dragging = false;
-        RecordPaneEdit();
+        DragFrameTo(mouse);
+        // The whole drag, from press to release, is one undo step.
+        if (!Dragging)
+            RecordPaneEdit();
         return;
     }
     const float at = DragDividerTo(DragAxis == "x" ? mouse.x : mouse.y);

@@ -387,6 +387,13 @@ bool CDR_Dashboard::RestorePanes(const std::string& sheet, const std::vector<DPa
         // A pane edit keeps its pane selected; a changed tree drops the selection.
         const bool sameTree = dash->PaneNodes.size() == panes.size();
         dash->PaneNodes = panes;
+        // The root is as large as the canvas: an outer-frame drag undone
+        // gives the canvas its old size back.
+        if (panes.front().W >= 1.0 && panes.front().H >= 1.0) {
+            dash->ChartLayout().Width = static_cast<float>(panes.front().W);
+            dash->ChartLayout().Height = static_cast<float>(panes.front().H);
+            dash->LayoutChanged = true;
+        }
         // Copies share their cards, so each restored pane gets a card of its
         // own, made from its restored texts.
         for (DPaneNode& pane : dash->PaneNodes)

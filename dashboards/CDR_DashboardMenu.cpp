@@ -69,8 +69,11 @@ std::vector<std::string> CDR_Dashboard::ContextMenuEntries(int pane) const
         entries.push_back(kMenuPages[0].entry);
     if (Dash->PaneNodes.size() > 1)
         entries.push_back("Delete");
-    entries.push_back("Split Vertical");
-    entries.push_back("Split Horizontal");
+    // A pane that shows the icon panel offers its splits there.
+    if (!IconPanelShown) {
+        entries.push_back("Split Vertical");
+        entries.push_back("Split Horizontal");
+    }
     if (links.openPaneEditor)
         entries.push_back("Settings");
     entries.push_back(">Dashboard Options");
@@ -101,10 +104,7 @@ void CDR_Dashboard::ProcessDashContextClick(std::string entry)
         if (sheets && !node.Sheet.empty())
             sheets->SelectTabName(node.Sheet, PaneID == 0 ? 1 : 0);
     } else if (entry == "Clear") {
-        BeginPaneEdit();
-        ClearPaneAttributes(pane, true);
-        Refresh();
-        RecordPaneEdit();
+        ClearPaneContent(pane);
     } else if (entry == "Delete") {
         DeletePane(pane);
     } else if (entry == "Split Vertical") {
@@ -134,7 +134,8 @@ void CDR_Dashboard::TrackContextMenu(const glm::vec2& mouse, bool active)
         MenuOpen = false;
         RightClickPane = -1;
     }
-    if (active && Dash->HoverPane >= 0 && UILib::RightDragStart()) {
+    // A right press on a pane icon opens no menu.
+    if (active && Dash->HoverPane >= 0 && Cmd.HoverType < 0 && UILib::RightDragStart()) {
         RightClickPane = Dash->HoverPane;
         RightClickPos = mouse;
         return;
@@ -159,30 +160,5 @@ void CDR_Dashboard::TrackContextMenu(const glm::vec2& mouse, bool active)
     if (Blocks::FocusManager* focus = Blocks::FM()) {
         focus->SetFocus(21, "DPContext");
         MenuOpen = true;
-    }
-}
-
-void CDR_Dashboard::DrawDividerHandles(const glm::vec2& mouse, bool active)
-{
-    for (int parent = 0; parent < static_cast<int>(Dash->PaneNodes.size()); ++parent) {
-        const std::vector<int32_t>& children = Dash->PaneNodes[parent].Children;
-        const bool alongX = Dash->PaneNodes[parent].Split == "x";
-        const ImRect outer = PaneRect(parent);
-        for (int k = 1; k < static_cast<int>(children.size()); ++k) {
-            const ImRect before = PaneRect(children[k - 1]);
-            const ImRect after = PaneRect(children[k]);
-            const float at = alongX ? after.Min.x : after.Min.y;
-            const ImRect handle = alongX ? ImRect(at - HandleSize / 2.0f, after.Min.y, at + HandleSize / 2.0f, after.Max.y)
-                                         : ImRect(after.Min.x, at - HandleSize / 2.0f, after.Max.x, at + HandleSize / 2.0f);
-            if (!active || !handle.Contains(ImVec2(mouse.x, mouse.y)))
-                continue;
-            UILib::UIDrawBB(alongX ? ImRect(at - 0.4f * HandleSize, after.Min.y, at + 0.4f * HandleSize, after.Max.y)
-                                   : ImRect(after.Min.x, at - 0.4f * HandleSize, after.Max.x, at + 0.4f * HandleSize),
-                            HighlightColor);
-            if (UILib::DragStart())
-                StartDividerDrag(parent, k, alongX ? before.Min.x : before.Min.y, alongX ? after.Max.x : after.Max.y,
-                                 alongX ? outer.GetWidth() : outer.GetHeight());
-            return;
-        }
     }
 }

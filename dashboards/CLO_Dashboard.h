@@ -104,6 +104,9 @@ public:
     void DeleteSheetRefs(const std::string& name) override;
     // What a pane tells the chart it shows.
     DashPaneSync PaneSync(int pane) const;
+    // Hands a preview its pane: the frame settings and, for the table views,
+    // the pane's options and colours.
+    void SyncPreviewPane(PreviewData& entry, int pane);
     std::vector<std::unique_ptr<PreviewData>> Previews;
 
     // Reads the ".cdash" file and lays the panes out (a second call resets first).

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/c_PipelineManager.h"
+#include "charts/CLO_DataViewer.h"
+#include "charts/CLO_SpreadSheet.h"
 #include "charts/ChartSeams.h"
 #include "dashboards/CDR_Dashboard.h"
 #include "dashboards/CLO_Dashboard.h"
@@ -56,6 +58,21 @@ DashPaneSync CLO_Dashboard::PaneSync(int pane) const
     return sync;
 }
 
+void CLO_Dashboard::SyncPreviewPane(PreviewData& entry, int pane)
+{
+    if (!entry.Layout || pane < 0 || pane >= static_cast<int>(PaneNodes.size()))
+        return;
+    DashPaneSync sync = PaneSync(pane);
+    const DPaneNode& node = PaneNodes[pane];
+    // The table views read the pane's own options and colours too.
+    if (CLO_SpreadSheet* table = dynamic_cast<CLO_SpreadSheet*>(entry.Layout->GetSelf()))
+        table->SyncDashPane(sync, false, node.Stream);
+    else if (CLO_DataViewer* viewer = dynamic_cast<CLO_DataViewer*>(entry.Layout->GetSelf()))
+        viewer->SyncDashPane(sync, false, node.Stream, node.Color, DashData.BkgdColor);
+    else
+        entry.Layout->SyncDashPane(sync, false);
+}
+
 CLO_Dashboard::PreviewData* CLO_Dashboard::AddPreviewSheet(const std::string& sheet, float x, float y, float w,
                                                            float h, int pane)
 {
@@ -66,8 +83,7 @@ CLO_Dashboard::PreviewData* CLO_Dashboard::AddPreviewSheet(const std::string& sh
             continue;
         if ((*it)->Layout) {
             PreviewData& entry = **it;
-            DashPaneSync sync = PaneSync(pane);
-            entry.Layout->SyncDashPane(sync, false);
+            SyncPreviewPane(entry, pane);
             entry.Layout->FullUpdate();
             if (entry.Drawer)
                 entry.Drawer->Init();
@@ -126,8 +142,7 @@ CLO_Dashboard::PreviewData* CLO_Dashboard::AddPreviewSheet(const std::string& sh
                                        *entry->W, *entry->H);
     if (!entry->Drawer || entry->Drawer->TypeName == "CDR_Base")
         return nullptr;
-    DashPaneSync sync = PaneSync(pane);
-    entry->Layout->SyncDashPane(sync, false);
+    SyncPreviewPane(*entry, pane);
     entry->Layout->Init();
     entry->Drawer->Init();
     Previews.push_back(std::move(entry));

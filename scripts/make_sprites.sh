@@ -381,6 +381,18 @@ draw "fill '#DADADA' stroke '#8A8A8A' stroke-width 5 stroke-linejoin round path 
 for yy in 1068 1084; do draw "stroke '#C4C4C4' stroke-width 5 line 1612,$yy 1656,$yy"; done
 for yy in 1166 1178; do draw "stroke '#C4C4C4' stroke-width 5 line 1612,$yy 1686,$yy"; done
 
+# The dashboard editor's pane icons: remove (43 x 43 at (579.8, 479.6)),
+# clear (43 x 43 at (534.5, 479.2)) and go to (84 x 84 at (378.4, 543.7)).
+draw "fill '#E5534B' stroke none circle 601,501 601,483"
+draw "stroke white stroke-width 4 stroke-linecap round line 593,493 609,509"
+draw "stroke white stroke-width 4 stroke-linecap round line 609,493 593,509"
+draw "fill white stroke $ink stroke-width 3 rectangle 542,486 570,514"
+draw "stroke $ink stroke-width 3 stroke-linecap round line 549,493 563,507"
+draw "stroke $ink stroke-width 3 stroke-linecap round line 563,493 549,507"
+draw "fill white stroke $ink stroke-width 5 roundrectangle 388,566 446,620 6,6"
+draw "fill none stroke $accent stroke-width 7 stroke-linecap round line 414,594 452,556"
+draw "fill $accent stroke none polygon 430,550 458,550 458,578"
+
 # Split-screen close button, 47 x 47 frames at (273.5, 593) and, hovered, (322.2, 593).
 close_icon() { # x y circle-colour cross-colour
     x=$1; y=$2

@@ -9,11 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "charts/CLO_DataViewer.h"
 #include "charts/ChartSeams.h"
 #include "charts/ChartWorksheetFixture.h"
 #include "app/user_AppDataIO.h"
 #include "dashboards/CDR_Dashboard.h"
 #include "dashboards/CLO_Dashboard.h"
+#include "dashboards/DashboardChartPairs.h"
+#include "sheets/DataSConfig.h"
+#include "support/FradTestWriter.h"
+#include "support/StoredSheetConfig.h"
 #include "interaction/TabManager.h"
 #include "sheets/SheetManager.h"
 #include "ui/core/UILibContext.h"
@@ -82,6 +87,52 @@ protected:
     Blocks::ChartSConfig dashConfig;
     std::unique_ptr<CLO_Dashboard> dash;
 };
+
+TEST_F(DashboardPreviews, WorksheetsDataSheetsAndMapsGetTheirOwnViews)
+{
+    // The program's factory: the dashboard adds the table views to the chart types.
+    DashboardChartPairs pairs;
+    InstallChartPairs(&pairs);
+    AddChart("Map", "Canvas", "Geo2D");
+    {
+        tarvo::test::StdoutCapture quiet;
+        Blocks::DataSConfig* frame = sheets->GenDataSheet("Frame", "", "");
+        ASSERT_NE(frame, nullptr);
+        std::filesystem::create_directories(sheets->DataFolder());
+        tarvo::test::DescribeStoredTable(*frame, tarvo::test::SampleTable().Write(sheets->DataFolder(), "Frame"));
+    }
+    dash->PaneNodes[3].Color = 0x202020;  // a dark pane
+    struct Case {
+        int Pane;
+        std::string Sheet, Layout, Drawer;
+        bool OwnConfig;
+    };
+    const std::vector<Case> cases = {
+        {1, "Sheet1", "CLO_SpreadSheet", "CDR_SpreadSheet", true},
+        {3, "Frame", "CLO_DataViewer", "CDR_DataViewer", true},
+        {4, "Map", "CLO_Geo2D", "CDR_Geo2D", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Sheet);
+        CLO_Dashboard::PreviewData* preview = Show(c.Pane, c.Sheet);
+        ASSERT_NE(preview, nullptr);
+        ASSERT_NE(preview->Layout, nullptr);
+        ASSERT_NE(preview->Drawer, nullptr);
+        EXPECT_EQ(preview->Layout->ClassName, c.Layout);
+        EXPECT_EQ(preview->Drawer->TypeName, c.Drawer);
+        EXPECT_EQ(preview->Layout->PaneID, -1);
+        EXPECT_EQ(preview->Config != nullptr, c.OwnConfig);
+        EXPECT_EQ(Show(c.Pane, c.Sheet), preview);
+    }
+    // The data viewer read the stored sheet and took the dark pane's colour.
+    auto* viewer = dynamic_cast<CLO_DataViewer*>(dash->GetDashPreview(3)->Layout->GetSelf());
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_NE(viewer->DSheet, nullptr);
+    EXPECT_EQ(viewer->ColumnWidths.size(), tarvo::test::SampleTable().Columns.size());
+    EXPECT_TRUE(viewer->DarkBackground);
+    dash.reset();
+    InstallChartPairs(nullptr);
+}
 
 TEST_F(DashboardPreviews, APreviewIsBuiltOncePerSheetAsAPreviewPair)
 {

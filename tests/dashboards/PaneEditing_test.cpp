@@ -401,8 +401,11 @@ TEST(PaneEditing, ContextMenuOffersAndCarriesOutThePaneCommands)
                                         ">Dashboard Options"}));
     e.editor.RightClickPane = 1;
     e.editor.ProcessDashContextClick("Clear");
+    // Clear takes the type, card, sheet and options; the texts stay.
     EXPECT_EQ(e[1].Type, "");
-    EXPECT_EQ(e[1].Text, "");
+    EXPECT_EQ(e[1].Sheet, "");
+    EXPECT_EQ(e[1].IconIndex, -1);
+    EXPECT_EQ(e[1].Stream.GetRecordCount(), 0u);
     EXPECT_EQ(e[1].Name, "LeftPane_0");
     EXPECT_EQ(e.editor.ContextMenuEntries(1),
               (std::vector<std::string>{">Pane Options", "Delete", "Split Vertical", "Split Horizontal",

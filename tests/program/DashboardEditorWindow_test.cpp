@@ -175,7 +175,7 @@ TEST(DashboardEditorWindow, FourPanesAreDrawnAndADividerDragIsSaved)
     EXPECT_EQ(reopened.NextPaneNumber, 6u);
 }
 
-TEST(DashboardEditorWindow, TheRightClickMenuSplitsAPaneAndCtrlZTakesItBack)
+TEST(DashboardEditorWindow, TheHoveredRootsMenuOffersNoSplitAndASplitIsOneUndoStep)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
@@ -188,6 +188,7 @@ TEST(DashboardEditorWindow, TheRightClickMenuSplitsAPaneAndCtrlZTakesItBack)
     ASSERT_NE(pipelines, nullptr);
     bool shown = false;
     size_t split = 0, undone = 0;
+    std::vector<std::string> menu;
     std::thread watcher([&] {
         namespace frames = tarvo::test::frames;
         AppCore::ChartSheet* pane = frames::WaitForPane(*pipelines, [&]() -> AppCore::ChartSheet* {
@@ -199,8 +200,12 @@ TEST(DashboardEditorWindow, TheRightClickMenuSplitsAPaneAndCtrlZTakesItBack)
         if (shown) {
             int x = 0, y = 0;
             frames::OnMain(*pipelines, [&] {
-                x = int(pane->posX + pane->sizeX / 2);
-                y = int(pane->posY + pane->sizeY / 2);
+                auto* editor = dynamic_cast<CDR_Dashboard*>(pane->Drawer.get());
+                if (!editor)
+                    return;
+                const ImRect root = editor->PaneRect(0);
+                x = int((root.Min.x + root.Max.x) / 2);
+                y = int((root.Min.y + root.Max.y) / 2);
             });
             const std::string window = "\"$(xdotool search --name '^Tarvo - tvo_' 2>/dev/null | head -n 1)\"";
             auto xdo = [&](const std::string& what) {
@@ -210,24 +215,24 @@ TEST(DashboardEditorWindow, TheRightClickMenuSplitsAPaneAndCtrlZTakesItBack)
             auto at = [&](int px, int py) {
                 return "mousemove --window " + window + " " + std::to_string(px) + " " + std::to_string(py);
             };
-            // Released where it was pressed: the menu opens 15 pixels right
-            // of the mouse, its title row first, "Split Vertical" next.
-            xdo(at(x, y));
+            // The hovered root carries the icon panel, so its menu has no split.
+            xdo(at(x, y + 120));
             xdo("mousedown 3");
             xdo("mouseup 3");
-            xdo(at(x + 45, y + 33));
-            xdo("mousedown 1");
-            xdo("mouseup 1");
             frames::OnMain(*pipelines, [&] {
                 auto* editor = dynamic_cast<CDR_Dashboard*>(pane->Drawer.get());
-                if (editor && editor->Dashboard())
-                    split = editor->Dashboard()->PaneNodes.size();
+                if (editor && editor->IconPanelShown)
+                    menu = editor->ContextMenuEntries(0);
             });
-            xdo("key --window " + window + " ctrl+z");
             frames::OnMain(*pipelines, [&] {
                 auto* editor = dynamic_cast<CDR_Dashboard*>(pane->Drawer.get());
-                if (editor && editor->Dashboard())
-                    undone = editor->Dashboard()->PaneNodes.size();
+                if (!editor || !editor->Dashboard())
+                    return;
+                // A split is one undo step.
+                editor->SplitPane(0, 4);
+                split = editor->Dashboard()->PaneNodes.size();
+                pipelines->undoManager.Undo();
+                undone = editor->Dashboard()->PaneNodes.size();
             });
         }
         program.RequestQuit();
@@ -235,8 +240,10 @@ TEST(DashboardEditorWindow, TheRightClickMenuSplitsAPaneAndCtrlZTakesItBack)
     program.Run();
     watcher.join();
     ASSERT_TRUE(shown);
-    EXPECT_EQ(split, 3u) << "the menu's Split Vertical made two panes under the root";
-    EXPECT_EQ(undone, 1u) << "Ctrl+Z took the split back";
+    EXPECT_FALSE(menu.empty()) << "the icon panel was shown on the hovered root";
+    EXPECT_EQ(std::count(menu.begin(), menu.end(), "Split Vertical"), 0);
+    EXPECT_EQ(split, 3u) << "the split made two panes under the root";
+    EXPECT_EQ(undone, 1u) << "one undo took the split back";
 }
 
 } // namespace
