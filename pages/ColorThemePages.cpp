@@ -12,6 +12,7 @@
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
 #include "pages/ChartSettingsPage.h"
+#include "pages/DashBrowserPage.h"
 #include "pages/DashPublishPage.h"
 #include "pages/EditSliderPage.h"
 #include "pages/GlobalSettingsPage.h"
@@ -457,6 +458,7 @@ const NamedPage kNamedPages[] = {
     {"Layout", [](const std::string&) { OpenLayoutPPG(); }},
     {"Animation", [](const std::string&) { OpenAnimationPPG(); }},
     {"DashPublish", [](const std::string& sheet) { OpenDashPublishPPG(sheet); }},
+    {"DashBrowser", [](const std::string&) { OpenDashBrowserPPG(); }},
 };
 
 } // namespace
