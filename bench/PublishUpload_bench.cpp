@@ -108,7 +108,8 @@ void BM_WdfStreamFile10M(benchmark::State& state)
         // file is removed.
         IO_Dashboard().UploadToServerWDF(&sheet.config, "Main", "Sales", "Wide", sheet.folder.string(), {});
         seconds = SecondsOf(start);
-        anonGrowth = anon.Stop();
+        // The first run's heap stays with the allocator: the largest growth counts.
+        anonGrowth = std::max(anonGrowth, anon.Stop());
         peakGrowth = tarvo::test::ProcessMemory("VmHWM") - before;
 
         const auto readStart = std::chrono::steady_clock::now();
