@@ -66,13 +66,13 @@ TEST_F(DashBrowserTest, OpenHandsTheSelectedDashboardsAddressToTheOpener)
 {
     Open();
     ASSERT_TRUE(IsOpen());
-    EXPECT_EQ(Data().groups, (Names{"Main", "Sales"}));
-    EXPECT_EQ(Rows(Data()), (Names{"a", "b"}));
+    EXPECT_EQ(Data().groups, (DashTexts{"Main", "Sales"}));
+    EXPECT_EQ(Rows(Data()), (DashTexts{"a", "b"}));
     Click(On(Data().dashButtons[1]));
     EXPECT_EQ(Data().selectedDash, 1);
     EXPECT_EQ(Data().dashButtons[1]->format.fillColour, 0xD2E7FF);
     PickGroup(Data(), 1);
-    EXPECT_EQ(Rows(Data()), (Names{"c", "Q3", "e"}));
+    EXPECT_EQ(Rows(Data()), (DashTexts{"c", "Q3", "e"}));
     EXPECT_EQ(Data().selectedDash, -1);
     Click(On(Button("OPEN")));
     Draw();
@@ -87,7 +87,7 @@ TEST_F(DashBrowserTest, OpenHandsTheSelectedDashboardsAddressToTheOpener)
     Click(On(Button("OPEN")));
     Draw();
     EXPECT_FALSE(IsOpen());
-    EXPECT_EQ(Opened(), (Names{"https://dash.example.org/ds/Sales/Q3"}));
+    EXPECT_EQ(Opened(), (DashTexts{"https://dash.example.org/ds/Sales/Q3"}));
 
     Open();
     EXPECT_EQ(ListRequests(), 2u);
@@ -124,7 +124,7 @@ TEST_F(DashBrowserTest, ADoubleClickOpensTheSelection)
     DoubleClick(On(Data().dashButtons[0]));
     Draw();
     EXPECT_FALSE(IsOpen());
-    EXPECT_EQ(Opened(), (Names{"http://dash.example.org/dash/Main/a"}));
+    EXPECT_EQ(Opened(), (DashTexts{"http://dash.example.org/dash/Main/a"}));
 
     Open();
     Click(On(Data().dashButtons[1]));

@@ -16,7 +16,7 @@
 
 namespace pages_test {
 
-using Names = std::vector<std::string>;
+using DashTexts = std::vector<std::string>;
 
 class DashPagesTest : public ServerRequestTest {
 protected:
@@ -44,7 +44,7 @@ protected:
         FLib::SetLauncher({});
         ServerRequestTest::TearDown();
     }
-    Names Opened()
+    DashTexts Opened()
     {
         std::lock_guard<std::mutex> lock(openedLock);
         return opened;
@@ -66,9 +66,9 @@ protected:
         });
     }
     // The list's shown dashboards, by their buttons' texts.
-    static Names Rows(const Blocks::DashListPPGData& d)
+    static DashTexts Rows(const Blocks::DashListPPGData& d)
     {
-        Names out;
+        DashTexts out;
         for (const UILib::UIFormTextButton* b : d.dashButtons)
             out.push_back(b->text);
         return out;
@@ -99,7 +99,7 @@ protected:
 
     Blocks::SheetManager* sheets = nullptr;
     std::mutex openedLock;
-    Names opened;
+    DashTexts opened;
 };
 
 } // namespace pages_test

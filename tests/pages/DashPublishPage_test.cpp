@@ -13,7 +13,7 @@
 namespace pages_test {
 namespace {
 
-ByteStream GroupReply(const Names& groups, const Names& dashboards, const std::vector<int32_t>& lookup)
+ByteStream GroupReply(const DashTexts& groups, const DashTexts& dashboards, const std::vector<int32_t>& lookup)
 {
     ByteStream reply;
     reply.AddStringVector("GroupList", groups);
@@ -25,12 +25,12 @@ ByteStream GroupReply(const Names& groups, const Names& dashboards, const std::v
 // Groups keep only complete pairs; every run stays inside the list.
 TEST(DashGroupReply, GroupsNeedAPairAndRunsAreCutToTheList)
 {
-    const Names five{"a", "b", "c", "d", "e"};
+    const DashTexts five{"a", "b", "c", "d", "e"};
     struct Case {
         const char* what;
-        Names groups;
+        DashTexts groups;
         std::vector<int32_t> lookup;
-        Names keptGroups;
+        DashTexts keptGroups;
         std::vector<int> first, count;
     };
     const std::vector<Case> cases{
@@ -56,11 +56,11 @@ TEST(DashGroupReply, GroupsNeedAPairAndRunsAreCutToTheList)
     Blocks::DashListPPGData d;
     d.TakeGroups(Blocks::ReadDashGroups(GroupReply({"G1", "G2"}, five, {0, 2, 2, 3})));
     d.ShowGroup(1);
-    EXPECT_EQ(d.groupDashboards, (Names{"c", "d", "e"}));
+    EXPECT_EQ(d.groupDashboards, (DashTexts{"c", "d", "e"}));
     d.ShowGroup(0);
-    EXPECT_EQ(d.groupDashboards, (Names{"a", "b"}));
+    EXPECT_EQ(d.groupDashboards, (DashTexts{"a", "b"}));
     d.ShowGroup(2);
-    EXPECT_EQ(d.groupDashboards, (Names{"a", "b"})) << "no such group: nothing changes";
+    EXPECT_EQ(d.groupDashboards, (DashTexts{"a", "b"})) << "no such group: nothing changes";
 }
 
 TEST(DashPublishKeys, TypedNamesBecomeLowerCaseWithHyphens)
@@ -124,7 +124,7 @@ protected:
     }
     // Waits for the publishing job's request and the address opened on its
     // answer; the progress box (not drawn here) then lets go of its focus.
-    Names Published(size_t count)
+    DashTexts Published(size_t count)
     {
         EXPECT_TRUE(Pump([&] {
             std::lock_guard<std::mutex> lock(publishedLock);
@@ -136,7 +136,7 @@ protected:
     }
 
     std::mutex publishedLock;
-    Names published;
+    DashTexts published;
 };
 
 // Only a dashboard asks the server; a refusal, a list without a complete
@@ -171,10 +171,10 @@ TEST_F(DashPublishTest, ATypedNamePublishesAndIsOfferedAgainForItsSheetOnly)
     Open("Board");
     ASSERT_GE(Blocks::GetPpgIndex("Publish Dashboard"), 0);
     EXPECT_EQ(Page("Publish Dashboard").nameSuffix, ": Board");
-    EXPECT_EQ(Data().groups, (Names{"Finance", "Ops"})) << "three groups, two pairs";
-    EXPECT_EQ(Rows(Data()), (Names{"q1", "q2"}));
+    EXPECT_EQ(Data().groups, (DashTexts{"Finance", "Ops"})) << "three groups, two pairs";
+    EXPECT_EQ(Rows(Data()), (DashTexts{"q1", "q2"}));
     PickGroup(Data(), 1);
-    EXPECT_EQ(Rows(Data()), (Names{"my-dash2", "q3"}));
+    EXPECT_EQ(Rows(Data()), (DashTexts{"my-dash2", "q3"}));
     ClickIntoName();
     Type("My_Dash 2");
     EXPECT_EQ(Data().saveAsName, "my-dash2");
@@ -185,8 +185,8 @@ TEST_F(DashPublishTest, ATypedNamePublishesAndIsOfferedAgainForItsSheetOnly)
     EXPECT_EQ(PublishState().PublishSheet, "Board");
     EXPECT_EQ(PublishState().PublishGroup, "Ops");
     EXPECT_EQ(PublishState().PublishName, "my-dash2");
-    EXPECT_EQ(Published(1), (Names{"Ops/my-dash2"}));
-    EXPECT_EQ(Opened(), (Names{"http://127.0.0.1/ds/Ops/my-dash2"}));
+    EXPECT_EQ(Published(1), (DashTexts{"Ops/my-dash2"}));
+    EXPECT_EQ(Opened(), (DashTexts{"http://127.0.0.1/ds/Ops/my-dash2"}));
 
     Open("Board");
     EXPECT_EQ(Data().groupCombo->box.selected, 1);
@@ -197,7 +197,7 @@ TEST_F(DashPublishTest, ATypedNamePublishesAndIsOfferedAgainForItsSheetOnly)
     EXPECT_TRUE(fm().HasFocus(30, "DashPublishOverwrite"));
     EXPECT_EQ(hub->ErrorText, "Dashboard already exists. Would you like to overwrite?");
     EXPECT_EQ(hub->ErrorMessage.Command, "DashPublishOverwrite");
-    EXPECT_EQ(hub->ErrorMessage.Args, (Names{"Board", "my-dash2", "Ops"}));
+    EXPECT_EQ(hub->ErrorMessage.Args, (DashTexts{"Board", "my-dash2", "Ops"}));
     fm().ClearFocus(30, "DashPublishOverwrite"); // "No"
     Draw();
     EXPECT_GE(Blocks::GetPpgIndex("Publish Dashboard"), 0);
@@ -209,7 +209,7 @@ TEST_F(DashPublishTest, ATypedNamePublishesAndIsOfferedAgainForItsSheetOnly)
     Draw();
     Draw();
     EXPECT_LT(Blocks::GetPpgIndex("Publish Dashboard"), 0);
-    EXPECT_EQ(Published(2), (Names{"Ops/my-dash2", "Ops/my-dash2"}));
+    EXPECT_EQ(Published(2), (DashTexts{"Ops/my-dash2", "Ops/my-dash2"}));
 
     Open("Other");
     EXPECT_EQ(Data().groupCombo->box.selected, 0);
@@ -248,7 +248,7 @@ TEST_F(DashPublishTest, ClicksAndTypingMoveBetweenOverwritingAndANewName)
     PickGroup(Data(), 1);
     Draw();
     EXPECT_EQ(Data().saveAsName, "q1");
-    EXPECT_EQ(Rows(Data()), (Names{"my-dash2", "q3"}));
+    EXPECT_EQ(Rows(Data()), (DashTexts{"my-dash2", "q3"}));
     EXPECT_EQ(Data().selectedDash, -1);
     Data().saveAsName = "q3";
     Draw();
@@ -265,7 +265,7 @@ TEST_F(DashPublishTest, ClicksAndTypingMoveBetweenOverwritingAndANewName)
     Draw();
     Draw();
     EXPECT_LT(Blocks::GetPpgIndex("Publish Dashboard"), 0);
-    EXPECT_EQ(Published(0), Names{}) << "nothing was published";
+    EXPECT_EQ(Published(0), DashTexts{}) << "nothing was published";
 }
 
 } // namespace
