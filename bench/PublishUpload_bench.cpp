@@ -5,12 +5,15 @@
 // the dashboard's file.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dashboards/DashboardData.h"
@@ -29,6 +32,35 @@ double SecondsOf(const std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+// The largest growth of the anonymous resident memory (the heap, without
+// the pages of mapped files) while it lives, sampled every millisecond.
+class AnonPeak {
+public:
+    AnonPeak() : m_base(tarvo::test::ProcessMemory("RssAnon")), m_watch([this] {
+        while (!m_stop.load()) {
+            const uint64_t now = tarvo::test::ProcessMemory("RssAnon");
+            m_peak.store(std::max(m_peak.load(), now > m_base ? now - m_base : 0));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    })
+    {
+    }
+    ~AnonPeak() { Stop(); }
+    uint64_t Stop()
+    {
+        m_stop.store(true);
+        if (m_watch.joinable())
+            m_watch.join();
+        return m_peak.load();
+    }
+
+private:
+    uint64_t m_base;
+    std::atomic<uint64_t> m_peak{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_watch;
+};
 
 // A stored sheet of 10M rows: a number, a text and an image column; the
 // first 10,000 rows hold texts and image codes, the rest nulls.
@@ -63,18 +95,21 @@ void BM_WdfStreamFile10M(benchmark::State& state)
 {
     static WideSheet sheet;
     double seconds = 0, readSeconds = 0;
-    uint64_t peakGrowth = 0;
+    uint64_t peakGrowth = 0, anonGrowth = 0;
     for (auto _ : state) {
         {
             std::ofstream clear("/proc/self/clear_refs");
             clear << "5";
         }
         const uint64_t before = tarvo::test::ProcessMemory("VmRSS");
+        AnonPeak anon;
         const auto start = std::chrono::steady_clock::now();
         // No server: the stream file is written, then the send fails and the
         // file is removed.
         IO_Dashboard().UploadToServerWDF(&sheet.config, "Main", "Sales", "Wide", sheet.folder.string(), {});
         seconds = SecondsOf(start);
+        // The first run's heap stays with the allocator: the largest growth counts.
+        anonGrowth = std::max(anonGrowth, anon.Stop());
         peakGrowth = tarvo::test::ProcessMemory("VmHWM") - before;
 
         const auto readStart = std::chrono::steady_clock::now();
@@ -87,7 +122,10 @@ void BM_WdfStreamFile10M(benchmark::State& state)
     }
     state.counters["stream_s"] = seconds;
     state.counters["read_files_s"] = readSeconds;
+    // All resident pages, those of the mapped stored and stream files
+    // included, and the heap alone.
     state.counters["peak_MiB"] = static_cast<double>(peakGrowth) / (1 << 20);
+    state.counters["peak_heap_MiB"] = static_cast<double>(anonGrowth) / (1 << 20);
     state.counters["one_copy_MiB"] = static_cast<double>(sheet.bytes) / (1 << 20);
 }
 BENCHMARK(BM_WdfStreamFile10M)->Iterations(2)->Unit(benchmark::kMillisecond);

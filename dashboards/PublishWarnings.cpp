@@ -21,8 +21,6 @@
 namespace {
 
 PublishWarningsPageOpener g_pageOpener = nullptr;
-std::string g_standInReport;
-int g_standInOpens = 0;
 
 // The series links a check tests, with their labels, per chart type.
 template <class D>
@@ -269,18 +267,9 @@ void PublishWarnings::ProcessCrossLink(const GGNode& node)
 
 void InstallPublishWarningsPage(PublishWarningsPageOpener opener) { g_pageOpener = opener; }
 
-bool PublishWarningsPageIsStandIn() { return g_pageOpener == nullptr; }
-
 void OpenPublishWarningsPage(const std::string& pageName, const std::string& report)
 {
-    if (g_pageOpener) {
+    if (g_pageOpener)
         g_pageOpener(pageName, report);
-        return;
-    }
-    g_standInReport = report;
-    ++g_standInOpens;
 }
 
-const std::string& StandInPublishWarningsReport() { return g_standInReport; }
-
-int StandInPublishWarningsOpens() { return g_standInOpens; }

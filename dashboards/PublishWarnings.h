@@ -45,11 +45,7 @@ private:
 };
 
 // Opens the "Dashboard Warnings" page showing the report; main thread. The
-// pages install the page; until then the stand-in keeps the last report.
+// composition root installs the page; a process without pages shows nothing.
 using PublishWarningsPageOpener = void (*)(const std::string& pageName, const std::string& report);
 void InstallPublishWarningsPage(PublishWarningsPageOpener opener);
-bool PublishWarningsPageIsStandIn();
 void OpenPublishWarningsPage(const std::string& pageName, const std::string& report);
-// What the stand-in was last asked to show, and how often.
-const std::string& StandInPublishWarningsReport();
-int StandInPublishWarningsOpens();

@@ -12,6 +12,8 @@
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
 #include "pages/ChartSettingsPage.h"
+#include "pages/DashBrowserPage.h"
+#include "pages/DashPublishPage.h"
 #include "pages/EditSliderPage.h"
 #include "pages/GlobalSettingsPage.h"
 #include "pages/HelpPage.h"
@@ -455,6 +457,8 @@ const NamedPage kNamedPages[] = {
     {"ChartSettings", [](const std::string&) { OpenChartSettingsPPG(); }},
     {"Layout", [](const std::string&) { OpenLayoutPPG(); }},
     {"Animation", [](const std::string&) { OpenAnimationPPG(); }},
+    {"DashPublish", [](const std::string& sheet) { OpenDashPublishPPG(sheet); }},
+    {"DashBrowser", [](const std::string&) { OpenDashBrowserPPG(); }},
 };
 
 } // namespace

@@ -338,6 +338,7 @@ void InitUploadTablePPG(PropertyPage& page)
     saveAs->label.align = {0.0f, 0.5f};
     saveAs->label.marginRightText = "5";
     d->saveAsInput = &saveAs->inner;
+    saveAs->inner.fillWeight = 1.0f; // without it the input has no width to click into
     saveAs->inner.format.outlineWidth = 1.0f;
     saveAs->inner.format.outlineColour = 0xABABAB;
     saveAs->inner.EnterFocus = [d] { return d->saveAsFocused = true; };

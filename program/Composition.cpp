@@ -16,7 +16,6 @@
 #include "dashboards/CDR_Dashboard.h"
 #include "pages/ColorThemePages.h"
 #include "dashboards/DashboardChartPairs.h"
-#include "dashboards/PublishWarnings.h"
 #include "dashboards/WidgetValueHelper.h"
 #include "data/FradSeams.h"
 #include "dataframe/CEvalSeams.h"
@@ -765,8 +764,6 @@ std::vector<std::string> InstalledStandIns(const AppCore::AppDataIO& hub)
         if (!pipelines->seams.loginPageInstalled)
             out.push_back("server pages: the login page does not open");
     }
-    if (PublishWarningsPageIsStandIn())
-        out.push_back("dashboard publishing: the \"Dashboard Warnings\" page does not open; the report is only kept");
     return out;
 }
 

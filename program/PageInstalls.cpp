@@ -11,6 +11,7 @@
 #include "charts/ChartSeams.h"
 #include "dashboards/CDR_Dashboard.h"
 #include "dashboards/IO_Dashboard.h"
+#include "dashboards/PublishWarnings.h"
 #include "import/GuidedImportSeams.h"
 #include "pages/AssetRequests.h"
 #include "pages/ColorThemePages.h"
@@ -24,6 +25,7 @@
 #include "pages/ImageViewerPage.h"
 #include "pages/LoginPage.h"
 #include "pages/PaneEditorPage.h"
+#include "pages/PublishLogPage.h"
 #include "pages/TableFormatPage.h"
 #include "pages/PageFrame.h"
 #include "pages/SelectColorPage.h"
@@ -174,6 +176,8 @@ void InstallServerPages()
                               const AppCore::AppMessage& continuation) {
         IO_Dashboard().UploadToServerWDF(config, alias, database, table, folder, continuation);
     });
+    // What the checks after a publish found.
+    InstallPublishWarningsPage(&Blocks::OpenPublishLogPPG);
     if (AppCore::PipelineManager* pipelines = AppCore::PMPTR) {
         pipelines->seams.openLoginPage = [](int) { Blocks::OpenLoginPPG(); };
         pipelines->seams.loginPageInstalled = true;

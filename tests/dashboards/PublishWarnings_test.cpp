@@ -197,15 +197,23 @@ TEST_F(PublishChecks, ChartSeriesLinksNameSheetsThatExist)
                            "6) Chart: Map = Lat" + link + "Far does not exist.\n\n");
 }
 
+// What the warnings page was asked to show, through the page seam.
+std::vector<std::string> gWarningsPageReports;
+void RecordWarningsPageReport(const std::string& pageName, const std::string& report)
+{
+    gWarningsPageReports.push_back(pageName + "|" + report);
+}
+
 TEST_F(PublishChecks, TheReportNumbersGraphWarningsFirstAndOpensThePage)
 {
     tarvo::test::PoolScope pool(1);
+    gWarningsPageReports.clear();
+    InstallPublishWarningsPage(&RecordWarningsPageReport);
     BarChartData broken{};
     broken.Values = "=Gone!B1:B3";
     AddChart<BarChartData, BarChartFormat>("Bars", "Bar", {broken});
     // The chart's tab comes before the dataframe's node in tab order.
     AddDataframe("Feed", GGNode::Live, {});
-    const int opens = StandInPublishWarningsOpens();
     PublishWarnings checker;
     {
         tarvo::test::StdoutCapture quiet;
@@ -217,8 +225,7 @@ TEST_F(PublishChecks, TheReportNumbersGraphWarningsFirstAndOpensThePage)
                                "2) Chart: Bars = Values contains invalid link\n   Linked sheet: Gone does not exist.\n\n";
     EXPECT_EQ(checker.WarningText, report);
     EXPECT_EQ(checker.WarningNumber, 3);
-    EXPECT_EQ(StandInPublishWarningsOpens(), opens + 1);
-    EXPECT_EQ(StandInPublishWarningsReport(), report);
+    EXPECT_EQ(gWarningsPageReports, std::vector<std::string>{"Dashboard Warnings|" + report});
 
     // A run that finds nothing starts afresh and opens no page.
     project.GraphNodes.resize(1);
@@ -230,7 +237,8 @@ TEST_F(PublishChecks, TheReportNumbersGraphWarningsFirstAndOpensThePage)
     }
     EXPECT_EQ(checker.WarningText, "");
     EXPECT_EQ(checker.WarningNumber, 1);
-    EXPECT_EQ(StandInPublishWarningsOpens(), opens + 1);
+    EXPECT_EQ(gWarningsPageReports.size(), 1u);
+    InstallPublishWarningsPage(nullptr);
 }
 
 TEST_F(PublishChecks, SheetNamesMatchBareOrInOnePairOfQuotes)

@@ -167,6 +167,7 @@ TEST_F(UploadTableTest, PreselectsTarvoAsksBeforeOverwritingAndAnswersOnce)
     EXPECT_EQ(Data().aliases[size_t(Data().connectionCombo->box.selected)], "Tarvo");
     EXPECT_EQ(Data().tables, (Names{"T", "U"}));
     EXPECT_TRUE(Data().uploadDisabled);
+    EXPECT_GT(Data().saveAsInput->dim.x, 100.0f) << "the name input takes the row's width";
 
     Data().saveAs = "U"; // as the input writes it when it loses focus
     Draw();

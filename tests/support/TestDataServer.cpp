@@ -129,6 +129,25 @@ void TestDataServer::SetReply(const std::string& func, Reply reply)
     m_state->Note([&] { m_state->replies[func] = std::move(reply); });
 }
 
+void TestDataServer::ServeDashboards(DashboardList list)
+{
+    SetReply("GDL", [list = std::move(list)](const ByteStream& request) -> std::optional<ByteStream> {
+        std::string msid;
+        request.GetString("MSID", msid);
+        ByteStream reply;
+        reply.AddString("Func", list.refuse ? "ERR" : "GDL");
+        reply.AddString("MSID", msid);
+        if (list.refuse) {
+            reply.AddString("Detail", "refused");
+            return reply;
+        }
+        reply.AddStringVector("GroupList", list.groups);
+        reply.AddStringVector("DashList", list.dashboards);
+        reply.AddInt32Vector("GroupLookup", list.lookup);
+        return reply;
+    });
+}
+
 void TestDataServer::Broadcast(const ByteStream& stream) { m_socket->Send(Envelope(stream), true); }
 
 void TestDataServer::BroadcastRaw(const std::string& payload, bool binary) { m_socket->Send(payload, binary); }

@@ -81,6 +81,14 @@ public:
     };
     // Builds the reply to a request; nullopt sends nothing.
     using Reply = std::function<std::optional<ByteStream>(const ByteStream& request)>;
+    // The dashboards the peer lists on "GDL": "GroupList", "DashList" and
+    // "GroupLookup" as given (so a test can send ranges that do not fit), or
+    // "ERR" with "Detail" "refused" when refuse is set.
+    struct DashboardList {
+        std::vector<std::string> groups, dashboards;
+        std::vector<int32_t> lookup;
+        bool refuse = false;
+    };
 
     explicit TestDataServer(bool tls);
     ~TestDataServer();
@@ -96,6 +104,8 @@ public:
     //   "STAT" (a login) -> the signed-in "STAT"
     //   anything else -> "ERR" with "Detail" "Unknown function: " + Func
     void SetReply(const std::string& func, Reply reply);
+    // Answers "GDL" from the list (replacing that reply).
+    void ServeDashboards(DashboardList list);
     // Serves "GUT" from the table and reads "MUT" (replacing those replies).
     // These two live in TestDataServerUsers.cpp with the server's cipher, so
     // only tests of the user table link them.
