@@ -11,6 +11,7 @@
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
+#include "pages/AddDataPage.h"
 #include "pages/ChartSettingsPage.h"
 #include "pages/EditSliderPage.h"
 #include "pages/GlobalSettingsPage.h"
@@ -455,6 +456,7 @@ const NamedPage kNamedPages[] = {
     {"ChartSettings", [](const std::string&) { OpenChartSettingsPPG(); }},
     {"Layout", [](const std::string&) { OpenLayoutPPG(); }},
     {"Animation", [](const std::string&) { OpenAnimationPPG(); }},
+    {"AddData", [](const std::string& dashboard) { OpenAddDataPPG(dashboard); }},
 };
 
 } // namespace
