@@ -13,6 +13,7 @@
 #include "interaction/PPGManager.h"
 #include "pages/AddDataPage.h"
 #include "pages/ChartSettingsPage.h"
+#include "pages/DashExplorePage.h"
 #include "pages/EditSliderPage.h"
 #include "pages/GlobalSettingsPage.h"
 #include "pages/HelpPage.h"
@@ -457,6 +458,7 @@ const NamedPage kNamedPages[] = {
     {"Layout", [](const std::string&) { OpenLayoutPPG(); }},
     {"Animation", [](const std::string&) { OpenAnimationPPG(); }},
     {"AddData", [](const std::string& dashboard) { OpenAddDataPPG(dashboard); }},
+    {"DashExplore", [](const std::string&) { OpenDashExplorePPG(); }},
 };
 
 } // namespace
