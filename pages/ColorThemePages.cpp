@@ -14,6 +14,7 @@
 #include "pages/AddDataPage.h"
 #include "pages/ChartSettingsPage.h"
 #include "pages/DashExplorePage.h"
+#include "pages/DashLayoutPage.h"
 #include "pages/EditSliderPage.h"
 #include "pages/GlobalSettingsPage.h"
 #include "pages/HelpPage.h"
@@ -459,6 +460,7 @@ const NamedPage kNamedPages[] = {
     {"Animation", [](const std::string&) { OpenAnimationPPG(); }},
     {"AddData", [](const std::string& dashboard) { OpenAddDataPPG(dashboard); }},
     {"DashExplore", [](const std::string&) { OpenDashExplorePPG(); }},
+    {"DashLayout", [](const std::string&) { OpenDashLayoutPPG(); }},
 };
 
 } // namespace
