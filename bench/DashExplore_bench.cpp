@@ -51,12 +51,12 @@ BENCHMARK(BM_DashExploreRebuild10000)->Unit(benchmark::kMillisecond);
 
 // The limit: the same number of rows, each a heap object holding three
 // heap items and a copy of the pane's name, made in a plain loop.
-struct LimitItem {
+struct ExploreLimitItem {
     float box[16] = {};
     std::string text;
 };
-struct LimitRow {
-    std::vector<std::unique_ptr<LimitItem>> items;
+struct ExploreLimitRow {
+    std::vector<std::unique_ptr<ExploreLimitItem>> items;
 };
 
 void BM_DashExploreRebuild10000_LoopLimit(benchmark::State& state)
@@ -64,12 +64,12 @@ void BM_DashExploreRebuild10000_LoopLimit(benchmark::State& state)
     CLO_Dashboard dash(nullptr, -1);
     BuildExploreTree(dash);
     for (auto _ : state) {
-        std::vector<std::unique_ptr<LimitRow>> rows;
+        std::vector<std::unique_ptr<ExploreLimitRow>> rows;
         rows.reserve(dash.PaneNodes.size());
         for (const DPaneNode& pane : dash.PaneNodes) {
-            auto row = std::make_unique<LimitRow>();
+            auto row = std::make_unique<ExploreLimitRow>();
             for (int k = 0; k < 3; ++k)
-                row->items.push_back(std::make_unique<LimitItem>());
+                row->items.push_back(std::make_unique<ExploreLimitItem>());
             row->items[2]->text = pane.Name;
             rows.push_back(std::move(row));
         }

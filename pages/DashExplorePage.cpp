@@ -45,7 +45,7 @@ CLO_Dashboard* DashboardOfSheet(const std::string& sheet)
 int SelectedRowColour(const DPaneNode& pane) { return pane.Children.empty() ? kLeafSelected : kParentSelected; }
 
 // Builds the list anew: Exit, then Init, with the sub-pages closed.
-void Rebuild(PropertyPage& page)
+void RebuildExplorer(PropertyPage& page)
 {
     CloseSubPages(page);
     ExitDashExplorePPG(page);
@@ -153,7 +153,7 @@ void DrawDashExplorePPG(PropertyPage& page, float, float)
 {
     auto* d = TopPageData<DashExplorePPGData>(page);
     if (d && d->RebuildWanted) {
-        Rebuild(page);
+        RebuildExplorer(page);
         d = TopPageData<DashExplorePPGData>(page);
     }
     if (!d || !page.form || d->RowForms.size() > kDashExploreMaxRows)
@@ -175,7 +175,7 @@ void DrawDashExplorePPG(PropertyPage& page, float, float)
             DPaneNode& pane = d->DashboardLayout->PaneNodes[size_t(d->DashboardLayout->ExplorerList[i].PaneIndex)];
             pane.Expanded = !pane.Expanded;
             std::printf("TRI-CLICK, i: %zu\n", i);
-            Rebuild(page);
+            RebuildExplorer(page);
             return;
         }
         if (d->NameClicks[i]) {
@@ -199,7 +199,7 @@ int UpdateDashExplorePPG(PropertyPage& page, std::string message, std::vector<st
         }
         page.subject = arguments[0];
         page.nameSuffix = ": " + page.subject;
-        Rebuild(page);
+        RebuildExplorer(page);
         return 1;
     }
     if (message == "UpdateDashPane") {

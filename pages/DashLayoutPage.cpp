@@ -46,7 +46,7 @@ Box* StyleCheckBox(Box* box)
     return box;
 }
 
-UILib::UIFormLabeledCheckBox* LayoutCheckBox(UILib::UIForm& form, bool& value, const char* label)
+UILib::UIFormLabeledCheckBox* DashLayoutCheckBox(UILib::UIForm& form, bool& value, const char* label)
 {
     return StyleCheckBox(UILib::AddLabeledCheckBox(form, value, 16.0f, label));
 }
@@ -58,7 +58,7 @@ void ShowTemplate(DashLayoutPPGData& d, bool useTemplate)
         d.SolidChip.item->SetCollapse(useTemplate);
 }
 
-bool Save(DashLayoutPPGData& d)
+bool SaveLayout(DashLayoutPPGData& d)
 {
     if (d.DashboardLayout) {
         d.DashboardLayout->MarkEdited();
@@ -67,14 +67,14 @@ bool Save(DashLayoutPPGData& d)
     return true;
 }
 
-void ClosePage(PropertyPage& page)
+void CloseLayoutPage(PropertyPage& page)
 {
     CloseSubPages(page);
     if (PPGManager* manager = PPGM())
         manager->RemovePPG(page.index);
 }
 
-void Rebuild(PropertyPage& page)
+void RebuildLayoutPage(PropertyPage& page)
 {
     ExitDashLayoutPPG(page);
     InitDashLayoutPPG(page);
@@ -97,8 +97,8 @@ void DeferredCommit(PropertyPage& page, DashLayoutPPGData& d)
     d.DeferredColumnCommit = false;
     if (d.DashboardLayout)
         d.DashboardLayout->DashData.DTFColumn = d.ColumnText;
-    Save(d);
-    Rebuild(page);
+    SaveLayout(d);
+    RebuildLayoutPage(page);
 }
 
 // The whole frame's event handling; true once an event was handled.
@@ -107,18 +107,18 @@ bool HandleEvents(PropertyPage& page, DashLayoutPPGData& d)
     DashboardData& data = d.DashboardLayout->DashData;
     if (data.HasBorder != d.LastHasBorder) {
         d.LastHasBorder = data.HasBorder;
-        return Save(d);
+        return SaveLayout(d);
     }
     for (auto [value, last] : {std::pair{&data.BrowserFitW, &d.LastFitWidth}, std::pair{&data.BrowserFitH, &d.LastFitHeight},
                                std::pair{&data.PaneStretch, &d.LastPaneStretch}})
         if (*value != *last) {
             *last = *value;
-            return Save(d);
+            return SaveLayout(d);
         }
     bool changed = false;
     if (data.HasBorder && d.BorderStyle.CheckAllEvents(page, changed, "Dashboard Border")) {
         if (changed)
-            Save(d);
+            SaveLayout(d);
         return true;
     }
     std::vector<int>& colours = d.ColorTemplate->colors;
@@ -136,27 +136,27 @@ bool HandleEvents(PropertyPage& page, DashLayoutPPGData& d)
             d.SolidColor = colours.empty() ? 0 : colours[0];
         }
         page.form->RequestUpdate();
-        return Save(d);
+        return SaveLayout(d);
     }
     changed = false;
     if (d.ColumnInput.CheckEvents(page, changed)) {
         if (!ColumnHasFocus(d))
             data.DTFColumn = d.ColumnText;
         if (changed)
-            Save(d);
+            SaveLayout(d);
         return true;
     }
     if (d.ModeUsesTemplate[size_t(mode)]) {
         if (colours != d.LastColors) {
             d.LastColors = colours;
             data.BkgdColor = d.LastColors;
-            return Save(d);
+            return SaveLayout(d);
         }
         const std::string pressed = d.ColorTemplate->pressedButton;
         if (pressed == "Color Presets") {
             OpenThemePresetsPPG(page, "DashboardPPG", ": Dashboard Background ", colours, d.SecondaryColors,
                                 {-1.0f, UILib::GetGlobalMousePos().y - 81.0f}, 0);
-            return Save(d);
+            return SaveLayout(d);
         }
         if (pressed == "Flip" || pressed == "Auto Blend") {
             if (pressed == "Flip")
@@ -165,13 +165,13 @@ bool HandleEvents(PropertyPage& page, DashLayoutPPGData& d)
                 AutoBlendColorTheme(colours);
             d.LastColors = colours;
             data.BkgdColor = d.LastColors;
-            return Save(d);
+            return SaveLayout(d);
         }
         for (size_t k = 0; k < 4 && k < d.ColorTemplate->clicked.size() && k < colours.size(); ++k)
             if (d.ColorTemplate->clicked[k]) {
                 OpenSelectColorPPG(page, &colours[k], nullptr, ": Dashboard Color", int(k));
                 d.ColorTemplate->clicked[k] = false;
-                return Save(d);
+                return SaveLayout(d);
             }
         return false;
     }
@@ -183,7 +183,7 @@ bool HandleEvents(PropertyPage& page, DashLayoutPPGData& d)
     if (d.SolidChip.SyncColor()) {
         if (!data.BkgdColor.empty())
             data.BkgdColor[0] = d.SolidColor;
-        return Save(d);
+        return SaveLayout(d);
     }
     return false;
 }
@@ -271,17 +271,17 @@ void InitDashLayoutPPG(PropertyPage& page)
     LayoutHeader(*form, "Browser Fit Options");
     UILib::AddSpacer(*form, kLayoutSpacer);
     d->LastFitWidth = data.BrowserFitW;
-    LayoutCheckBox(*form, data.BrowserFitW, "Fit Width");
+    DashLayoutCheckBox(*form, data.BrowserFitW, "Fit Width");
     UILib::AddSpacer(*form, kLayoutSpacer);
     d->LastFitHeight = data.BrowserFitH;
-    LayoutCheckBox(*form, data.BrowserFitH, "Fit Height");
+    DashLayoutCheckBox(*form, data.BrowserFitH, "Fit Height");
     UILib::AddSpacer(*form, kLayoutSpacer);
     UILib::AddSpacer(*form, kLayoutSpacer);
 
     LayoutHeader(*form, "Chart Pane Fit Options");
     UILib::AddSpacer(*form, kLayoutSpacer);
     d->LastPaneStretch = data.PaneStretch;
-    LayoutCheckBox(*form, data.PaneStretch, "Stretch to fill pane");
+    DashLayoutCheckBox(*form, data.PaneStretch, "Stretch to fill pane");
     UILib::AddSpacer(*form, kLayoutSpacer);
     UILib::AddSpacer(*form, kLayoutSpacer);
 
@@ -341,19 +341,19 @@ int UpdateDashLayoutPPG(PropertyPage& page, std::string message, std::vector<std
         const ChartSConfig* config = sheets ? sheets->GetHSheetP(arguments[0]) : nullptr;
         if (prefix == "Chart" && config && config->Type == "Dashboard") {
             page.subject = arguments[0];
-            Rebuild(page);
+            RebuildLayoutPage(page);
             CloseSubPages(page);
         } else {
-            ClosePage(page);
+            CloseLayoutPage(page);
         }
         return 1;
     }
     if (message == "DeleteSheet") {
         if (!arguments.empty() && arguments[0] == page.subject) {
-            ClosePage(page);
+            CloseLayoutPage(page);
         } else {
             CloseSubPages(page);
-            Rebuild(page);
+            RebuildLayoutPage(page);
         }
         return 1;
     }
@@ -362,7 +362,7 @@ int UpdateDashLayoutPPG(PropertyPage& page, std::string message, std::vector<std
             page.subject = arguments[1];
         } else {
             CloseSubPages(page);
-            Rebuild(page);
+            RebuildLayoutPage(page);
         }
         return 1;
     }

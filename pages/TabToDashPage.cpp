@@ -25,14 +25,14 @@ const char* const kTabToDashPageName = "Add Tab";
 
 namespace {
 
-constexpr int kSelectedFill = 0xD2E7FF;
-constexpr int kSelectedHover = 0xC7DCF4;
+constexpr int kTabEntryFill = 0xD2E7FF;
+constexpr int kTabEntryHover = 0xC7DCF4;
 
 void PaintEntry(UILib::UIFormTextButton& button, bool selected)
 {
-    button.format.fillColour = selected ? kSelectedFill : 0xFFFFFF;
+    button.format.fillColour = selected ? kTabEntryFill : 0xFFFFFF;
     button.format.fillAlpha = 1.0f;
-    button.hoverFormat.fillColour = selected ? kSelectedHover : 0xF4F5F6;
+    button.hoverFormat.fillColour = selected ? kTabEntryHover : 0xF4F5F6;
     button.hoverFormat.fillAlpha = 1.0f;
 }
 

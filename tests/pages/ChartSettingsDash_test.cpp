@@ -15,7 +15,7 @@
 namespace pages_test {
 namespace {
 
-using Map = std::vector<std::vector<std::string>>;
+using LinkPairs = std::vector<std::vector<std::string>>;
 
 class LinkMapTest : public PaneEditorTest {
 protected:
@@ -57,9 +57,9 @@ protected:
         ASSERT_TRUE(ChainToButton(Page("Chart Settings").form, &Section().PairButtons[size_t(button)], chain));
         Click(Centre(Page("Chart Settings"), chain));
     }
-    Map Pairs()
+    LinkPairs Pairs()
     {
-        Map out;
+        LinkPairs out;
         for (const auto& pair : Section().LinkPairs)
             out.push_back(pair->Links);
         return out;
@@ -69,40 +69,40 @@ protected:
 TEST_F(LinkMapTest, AnEmptyMapShowsOneFocusedPairWrittenBackAsTwoEmptyLinks)
 {
     Blocks::ChartSettingsPPGData_Dash& d = OpenSection();
-    ASSERT_EQ(Pairs(), (Map{{"", ""}}));
+    ASSERT_EQ(Pairs(), (LinkPairs{{"", ""}}));
     EXPECT_EQ(d.FocusedPair, 0);
     EXPECT_EQ(d.LinkPairs[0]->Form->bgColour, 0xEAEFF3);
     EXPECT_EQ(d.LinkPairs[0]->Inputs.size(), 2u);
     d.LinkMapChanged = true;
     Draw();
     EXPECT_FALSE(d.LinkMapChanged);
-    EXPECT_EQ(dash->DashData.LinkMap, (Map{{"", ""}}));
+    EXPECT_EQ(dash->DashData.LinkMap, (LinkPairs{{"", ""}}));
 }
 
 TEST_F(LinkMapTest, StoredEntriesAreCutToPairsAndAddAndRemoveFollowTheFocus)
 {
     dash->DashData.LinkMap = {{"Feed!A:A"}, {"Feed!B:B", "Orders!C:C", "extra"}, {"x", "y"}};
     Blocks::ChartSettingsPPGData_Dash& d = OpenSection();
-    EXPECT_EQ(Pairs(), (Map{{"Feed!A:A", ""}, {"Feed!B:B", "Orders!C:C"}, {"x", "y"}}));
+    EXPECT_EQ(Pairs(), (LinkPairs{{"Feed!A:A", ""}, {"Feed!B:B", "Orders!C:C"}, {"x", "y"}}));
     EXPECT_EQ(dash->DashData.LinkMap, Pairs()) << "three strings cut to two, a missing one added";
     EXPECT_EQ(d.FocusedPair, 0);
 
     d.FocusedPair = 2;
     Press(0);
-    EXPECT_EQ(Pairs(), (Map{{"", ""}, {"Feed!A:A", ""}, {"Feed!B:B", "Orders!C:C"}, {"x", "y"}}));
+    EXPECT_EQ(Pairs(), (LinkPairs{{"", ""}, {"Feed!A:A", ""}, {"Feed!B:B", "Orders!C:C"}, {"x", "y"}}));
     EXPECT_EQ(d.FocusedPair, 0);
     EXPECT_EQ(d.LinkPairs[3]->Form->bgColour, 0xF8FAFB);
 
     Blocks::ChartSettingsPPGData_Dash::ClearLayerFocused(d.LinkPairs[0]->Form);
     d.FocusedPair = 2;
     Press(1);
-    EXPECT_EQ(Pairs(), (Map{{"", ""}, {"Feed!A:A", ""}, {"x", "y"}}));
+    EXPECT_EQ(Pairs(), (LinkPairs{{"", ""}, {"Feed!A:A", ""}, {"x", "y"}}));
     EXPECT_EQ(d.FocusedPair, 1) << "the pair above is focused";
     EXPECT_EQ(dash->DashData.LinkMap, Pairs()) << "saved in page order";
 
     for (int k = 0; k < 3; ++k)
         Press(1);
-    EXPECT_EQ(Pairs(), (Map{{"", ""}})) << "removing the last pair leaves one empty pair";
+    EXPECT_EQ(Pairs(), (LinkPairs{{"", ""}})) << "removing the last pair leaves one empty pair";
     EXPECT_EQ(d.FocusedPair, 0);
 }
 
