@@ -211,11 +211,12 @@ TEST(DashboardEditorWindow, TheRightClickMenuSplitsAPaneAndCtrlZTakesItBack)
                 return "mousemove --window " + window + " " + std::to_string(px) + " " + std::to_string(py);
             };
             // Released where it was pressed: the menu opens 15 pixels right
-            // of the mouse, its title row first, "Split Vertical" next.
+            // of the mouse, its title row first, "Add Item to Pane" (the
+            // pane has no content) next, then "Split Vertical".
             xdo(at(x, y));
             xdo("mousedown 3");
             xdo("mouseup 3");
-            xdo(at(x + 45, y + 33));
+            xdo(at(x + 45, y + 55));
             xdo("mousedown 1");
             xdo("mouseup 1");
             frames::OnMain(*pipelines, [&] {
