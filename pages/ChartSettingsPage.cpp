@@ -10,6 +10,7 @@
 #include "interaction/PPGManager.h"
 #include "pages/ChartSettingsBar.h"
 #include "pages/ChartSettingsBubble.h"
+#include "pages/ChartSettingsDash.h"
 #include "pages/ChartSettingsDiagrams.h"
 #include "pages/ChartSettingsGrid.h"
 #include "pages/ChartSettingsLinePie.h"
@@ -50,7 +51,8 @@ const ChartSettingsKind kChartSettingsKinds[] = {
     {"Canvas", "WordCloud", &h_InitChartSettingsPPG_WordCloud, &h_EventsChartSettingsPPG_WordCloud, nullptr, true,
      false, true},
     {"Canvas", "Geo2D", nullptr, nullptr, nullptr, false, false, true},
-    {"Canvas", "Dashboard", nullptr, nullptr, nullptr, false, false, false},
+    {"Canvas", "Dashboard", &h_InitChartSettingsPPG_Dash, &h_EventsChartSettingsPPG_Dash, &h_UpdateChartSettingsPPG_Dash,
+     false, false, false},
 };
 
 bool IsDashboardPage(const PropertyPage& page)

@@ -11,9 +11,12 @@
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
+#include "pages/AddDataPage.h"
 #include "pages/ChartSettingsPage.h"
 #include "pages/DashBrowserPage.h"
 #include "pages/DashPublishPage.h"
+#include "pages/DashExplorePage.h"
+#include "pages/DashLayoutPage.h"
 #include "pages/EditSliderPage.h"
 #include "pages/GlobalSettingsPage.h"
 #include "pages/HelpPage.h"
@@ -459,6 +462,9 @@ const NamedPage kNamedPages[] = {
     {"Animation", [](const std::string&) { OpenAnimationPPG(); }},
     {"DashPublish", [](const std::string& sheet) { OpenDashPublishPPG(sheet); }},
     {"DashBrowser", [](const std::string&) { OpenDashBrowserPPG(); }},
+    {"AddData", [](const std::string& dashboard) { OpenAddDataPPG(dashboard); }},
+    {"DashExplore", [](const std::string&) { OpenDashExplorePPG(); }},
+    {"DashLayout", [](const std::string&) { OpenDashLayoutPPG(); }},
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "pages/SectionList.h"
+#include "pages/SectionIcon.h"
 
 #include <algorithm>
 
@@ -14,8 +15,6 @@
 #include "ui/forms/UIFormButtons.h"
 
 namespace Blocks {
-
-namespace {
 
 // One icon button of the header row: a 52-pixel cell of the icon atlas at
 // half size in a 28-pixel square, rounded on the corners named by corners.
@@ -36,8 +35,6 @@ void AddSectionIcon(UILib::UIForm& row, bool& clicked, float cellX, const char* 
     b->pressedFormat.fillColour = 0x000000;
     b->pressedFormat.fillAlpha = 0.25f;
 }
-
-} // namespace
 
 void SectionStyle::ApplyTo(UILib::UIForm& form) const
 {

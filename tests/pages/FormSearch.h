@@ -1,0 +1,34 @@
+// Finds the button bound to a click flag anywhere in a page's form tree
+// (nested forms, grids and labelled items), as the chain of items whose
+// positions add up to where it is drawn.
+#pragma once
+
+#include <vector>
+
+#include "ui/forms/UIForm.h"
+#include "ui/forms/UIFormButtons.h"
+#include "ui/forms/UIFormGrid.h"
+#include "ui/forms/UIFormLabeled.h"
+
+namespace pages_test {
+
+inline bool ChainToButton(UILib::UIFormItem* item, const bool* flag, std::vector<UILib::UIFormItem*>& chain)
+{
+    chain.push_back(item);
+    if (auto* button = dynamic_cast<UILib::UIFormButton*>(item); button && button->clicked == flag)
+        return true;
+    std::vector<UILib::UIFormItem*> children;
+    if (auto* form = dynamic_cast<UILib::UIForm*>(item))
+        children = form->items;
+    else if (auto* grid = dynamic_cast<UILib::UIFormGrid*>(item))
+        children = grid->items;
+    else if (auto* labeled = dynamic_cast<UILib::UIFormLabeledItem*>(item))
+        children = {labeled->item};
+    for (UILib::UIFormItem* child : children)
+        if (child && ChainToButton(child, flag, chain))
+            return true;
+    chain.pop_back();
+    return false;
+}
+
+} // namespace pages_test
