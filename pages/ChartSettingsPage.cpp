@@ -11,6 +11,7 @@
 #include "pages/ChartSettingsBar.h"
 #include "pages/ChartSettingsBubble.h"
 #include "pages/ChartSettingsDiagrams.h"
+#include "pages/ChartSettingsGeo2D.h"
 #include "pages/ChartSettingsGrid.h"
 #include "pages/ChartSettingsLinePie.h"
 #include "pages/ChartSettingsRows.h"
@@ -49,7 +50,8 @@ const ChartSettingsKind kChartSettingsKinds[] = {
     {"Canvas", "Venn", &h_InitChartSettingsPPG_Venn, &h_EventsChartSettingsPPG_Venn, nullptr, true, true, true},
     {"Canvas", "WordCloud", &h_InitChartSettingsPPG_WordCloud, &h_EventsChartSettingsPPG_WordCloud, nullptr, true,
      false, true},
-    {"Canvas", "Geo2D", nullptr, nullptr, nullptr, false, false, true},
+    {"Canvas", "Geo2D", &h_InitChartSettingsPPG_Geo2D, &h_EventsChartSettingsPPG_Geo2D, &h_UpdateChartSettingsPPG_Geo2D,
+     false, false, true},
     {"Canvas", "Dashboard", nullptr, nullptr, nullptr, false, false, false},
 };
 
