@@ -28,17 +28,18 @@ namespace {
 const char* const kShapeInfoName = "Shape Layer Info";
 constexpr float kShapeInfoSide = 350.0f;
 
-std::string Grouped(std::string text)
+std::string ShapeInfoGrouped(std::string text)
 {
     SLib::STR_NumCommaSep(text);
     return text;
 }
 
-std::string GroupedCount(uint64_t n) { return Grouped(std::to_string(n)); }
+std::string ShapeInfoCount(uint64_t n) { return ShapeInfoGrouped(std::to_string(n)); }
 
-std::string Corner(float x, float y)
+std::string ShapeInfoCorner(float x, float y)
 {
-    return "( " + Grouped(SLib::STR_FromNum(x, 6)) + ", " + Grouped(SLib::STR_FromNum(y, 6)) + " )";
+    return "( " + ShapeInfoGrouped(SLib::STR_FromNum(x, 6)) + ", " + ShapeInfoGrouped(SLib::STR_FromNum(y, 6)) +
+           " )";
 }
 
 } // namespace
@@ -55,7 +56,7 @@ std::string ShapeInfoSizeText(uint64_t bytes)
         value = float(s / 1048576.0);
         unit = " MB";
     }
-    return Grouped(SLib::STR_FromNum(value, 0, 2, 6)) + unit;
+    return ShapeInfoGrouped(SLib::STR_FromNum(value, 0, 2, 6)) + unit;
 }
 
 void ShapeInfoPPGData::GetInfo(const std::string& sheetName, int layer)
@@ -89,11 +90,11 @@ void ShapeInfoPPGData::GetInfoFrom(CLO_Geo2D& map, const std::string& sheetName,
         points += geometry.Verts.size();
         indices += geometry.Inds.size();
     }
-    Geometries = GroupedCount(model.Shapes.size());
-    Points = GroupedCount(points);
-    Triangles = GroupedCount(indices / 3);
-    Min = Corner(model.Bounds[0], model.Bounds[1]);
-    Max = Corner(model.Bounds[2], model.Bounds[3]);
+    Geometries = ShapeInfoCount(model.Shapes.size());
+    Points = ShapeInfoCount(points);
+    Triangles = ShapeInfoCount(indices / 3);
+    Min = ShapeInfoCorner(model.Bounds[0], model.Bounds[1]);
+    Max = ShapeInfoCorner(model.Bounds[2], model.Bounds[3]);
     Features.clear();
     for (size_t k = 1; k < shape.FeatureIDs.size(); ++k)
         Features += (k > 1 ? ", " : "") + shape.FeatureIDs[k];
@@ -101,7 +102,7 @@ void ShapeInfoPPGData::GetInfoFrom(CLO_Geo2D& map, const std::string& sheetName,
     CurrentFeature = chosen >= 0 && size_t(chosen) < shape.FeatureIDs.size() ? shape.FeatureIDs[size_t(chosen)]
                                                                               : "None";
     const std::vector<std::string>& values = shape.AttrLookup;
-    FeatureValueCount = GroupedCount(values.size());
+    FeatureValueCount = ShapeInfoCount(values.size());
     FeatureValues.clear();
     for (size_t k = 0; k < values.size() && k < 21; ++k)
         FeatureValues += (k > 0 ? ", " : "") + values[k];
