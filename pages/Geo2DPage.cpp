@@ -698,20 +698,29 @@ void InitGeo2DPPG(PropertyPage& page)
 
 namespace {
 
+// The eye toggle of a layer was clicked: true (the frame is decided), with
+// the layer's new visibility sent when it changed.
+template <class Layer>
+bool VisibilityEvent(Geo2DPPGData& d, Layer& layer, const char* category, const std::string& index)
+{
+    if (!layer.VisibleClicked || !layer.VisibleButton)
+        return false;
+    layer.VisibleClicked = false;
+    const bool visible = SetVisibleButtonImageAppearance(*layer.VisibleButton);
+    if (visible != layer.Visible) {
+        layer.Visible = visible;
+        d.Deliver({category, "Visible", index, visible ? "1" : "0"});
+    }
+    return true;
+}
+
 // The per-layer checks of a frame; true when the frame is decided.
 bool ShapeLayerEvents(PropertyPage& page, Geo2DPPGData& d, int i)
 {
     Geo2DPPGData::ShapeLayer& layer = *d.ShapeLayers.Sections[size_t(i)];
     const std::string index = SLib::STR_FromNum(i);
-    if (layer.VisibleClicked && layer.VisibleButton) {
-        layer.VisibleClicked = false;
-        const bool visible = SetVisibleButtonImageAppearance(*layer.VisibleButton);
-        if (visible == layer.Visible)
-            return true;
-        layer.Visible = visible;
-        d.Deliver({"Shape", "Visible", index, visible ? "1" : "0"});
+    if (VisibilityEvent(d, layer, "Shape", index))
         return true;
-    }
     if (layer.BrowseClicked) {
         layer.BrowseClicked = false;
         const std::string start = layer.FilePath.empty() ? d.LastFolder : ParentFolder(layer.FilePath);
@@ -781,15 +790,8 @@ bool CoordLayerEvents(Geo2DPPGData& d, int i)
 {
     Geo2DPPGData::CoordLayer& layer = *d.CoordLayers.Sections[size_t(i)];
     const std::string index = SLib::STR_FromNum(i);
-    if (layer.VisibleClicked && layer.VisibleButton) {
-        layer.VisibleClicked = false;
-        const bool visible = SetVisibleButtonImageAppearance(*layer.VisibleButton);
-        if (visible == layer.Visible)
-            return true;
-        layer.Visible = visible;
-        d.Deliver({"Coord", "Visible", index, visible ? "1" : "0"});
+    if (VisibilityEvent(d, layer, "Coord", index))
         return true;
-    }
     bool ended = false;
     const int k = EditingChange(layer, ended);
     if (k < 0)
