@@ -12,6 +12,7 @@
 #include "pages/ChartSettingsBubble.h"
 #include "pages/ChartSettingsDash.h"
 #include "pages/ChartSettingsDiagrams.h"
+#include "pages/ChartSettingsGeo2D.h"
 #include "pages/ChartSettingsGrid.h"
 #include "pages/ChartSettingsLinePie.h"
 #include "pages/ChartSettingsRows.h"
@@ -50,7 +51,8 @@ const ChartSettingsKind kChartSettingsKinds[] = {
     {"Canvas", "Venn", &h_InitChartSettingsPPG_Venn, &h_EventsChartSettingsPPG_Venn, nullptr, true, true, true},
     {"Canvas", "WordCloud", &h_InitChartSettingsPPG_WordCloud, &h_EventsChartSettingsPPG_WordCloud, nullptr, true,
      false, true},
-    {"Canvas", "Geo2D", nullptr, nullptr, nullptr, false, false, true},
+    {"Canvas", "Geo2D", &h_InitChartSettingsPPG_Geo2D, &h_EventsChartSettingsPPG_Geo2D, &h_UpdateChartSettingsPPG_Geo2D,
+     false, false, true},
     {"Canvas", "Dashboard", &h_InitChartSettingsPPG_Dash, &h_EventsChartSettingsPPG_Dash, &h_UpdateChartSettingsPPG_Dash,
      false, false, false},
 };

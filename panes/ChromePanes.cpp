@@ -94,8 +94,6 @@ std::vector<std::string> OverlayStandIns()
         out.push_back("overlay: the chart input is not drawn");
     if (!l.openConnectPage)
         out.push_back("overlay: the server connection page does not open after start-up");
-    if (!l.openMapPage)
-        out.push_back("overlay: a dropped map layer opens no map editor");
     if (!l.rebuildGraph || !l.openGraphPage)
         out.push_back("overlay: Ctrl+Shift+R and Ctrl+G do nothing (data graph)");
     const ChromeLinks& c = Chrome();

@@ -6,6 +6,7 @@
 #include "panes/ChartSheet.h"
 #include "pages/BarChartPage.h"
 #include "pages/BubblePlotPage.h"
+#include "pages/Geo2DPage.h"
 #include "pages/LinePlotPage.h"
 #include "pages/PieChartPage.h"
 #include "pages/VennEditorPage.h"
@@ -25,6 +26,7 @@ const std::vector<ChartEditorRoute>& ChartEditorRoutes()
              Blocks::OpenBubblePlotPPG(sheetName);
              return true;
          }},
+        {"Geo2D", [](const std::string& sheet, bool) { return Blocks::OpenGeo2DPPG(sheet), true; }},
         {"LinePlot", [](const std::string& sheetName, bool) { Blocks::OpenLinePlotPPG(sheetName); return true; }},
         {"Pie", [](const std::string& sheetName, bool) { Blocks::OpenPieChartPPG(sheetName); return true; }},
         {"Venn", [](const std::string& sheet, bool) { return Blocks::OpenVennPPG(sheet), true; }},

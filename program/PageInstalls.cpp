@@ -18,6 +18,7 @@
 #include "pages/ColumnSettingsPage.h"
 #include "pages/ConnectPage.h"
 #include "pages/DFSummaryPage.h"
+#include "pages/Geo2DPage.h"
 #include "pages/GetServerDataPage.h"
 #include "pages/UploadTablePage.h"
 #include "pages/ConnectRules.h"
@@ -97,6 +98,9 @@ void InstallPropertyPages(AppCore::AppDataIO& hub)
         return true;
     });
     Blocks::SetChartTypeLookup(&ChartTypeOfSheet);
+    // A dropped shapefile or GeoJSON file opens the map editor on a new map.
+    AppCore::Overlay::links.mapPageOpen = &Blocks::Geo2DPageIsOpen;
+    AppCore::Overlay::links.openMapPage = [] { Blocks::OpenGeo2DPPG(""); };
     AppCore::Chrome().openPage = [](const std::string& page, const std::string& argument) {
         Blocks::OpenPageByName(page, argument);
     };

@@ -1,0 +1,120 @@
+// The real program takes a shapefile dropped on its window: the map editor
+// opens on a new map chart sheet with the file as its first layer, the map's
+// pane and layout are made, and choosing "Mercator HDX" shows the five projection inputs.
+#include "program/Composition.h"
+#include "program/WorksheetChartWindow.h"
+
+#include "../charts/GeoFixtures.h"
+#include "app/c_PipelineManager.h"
+#include "charts/CLO_Geo2D.h"
+#include "interaction/InteractionLayer.h"
+#include "interaction/PPGManager.h"
+#include "pages/Geo2DPage.h"
+#include "panes/ChartSheet.h"
+#include "support/ProgramFrames.h"
+#include "support/TestEnv.h"
+#include "ui/core/UIInput.h"
+#include "ui/forms/UIFormCombo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool MapPageShot(const std::string& png)
+{
+    return std::system(("import -window \"$(xdotool search --name '^Tarvo - tvo_' 2>/dev/null | head -n 1)\" '" + png +
+                        "' 2>/dev/null")
+                           .c_str()) == 0;
+}
+
+Blocks::Geo2DPPGData* MapPageData()
+{
+    const int at = Blocks::GetPpgIndex("Edit Geo 2D");
+    Blocks::PPGManager* manager = Blocks::PPGM();
+    if (at < 0 || !manager)
+        return nullptr;
+    Blocks::PropertyPage& page = manager->Pages()[size_t(at)];
+    return page.dataStack.empty() ? nullptr : static_cast<Blocks::Geo2DPPGData*>(page.dataStack.back());
+}
+
+using MapPagesWindow = WorksheetChartWindow;
+
+TEST_F(MapPagesWindow, ADroppedShapefileOpensTheMapEditorOnANewMap)
+{
+    const fs::path folder = tarvo::test::ScratchDir("mappages");
+    const fs::path shp = folder / "world.shp";
+    geofix::WriteShapefile(shp, SHPT_POLYGON,
+                           {{geofix::Square(-40, -20, 30, false)}, {{geofix::Square(10, -20, 30, false)}}}, {"NAME"},
+                           {{"West"}, {"East"}});
+    const std::string dropShot = (fs::path(TARVO_BINARY_DIR) / "map_page_drop.png").string();
+    const std::string hdxShot = (fs::path(TARVO_BINARY_DIR) / "map_page_hdx.png").string();
+    fs::remove(dropShot);
+    fs::remove(hdxShot);
+
+    bool pageOpen = false, mapMade = false, hdxShown = false;
+    std::string sheetName, fileShown, filePath;
+    size_t projInputs = 0;
+    bool boxShown = false;
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    std::thread watcher([&] {
+        namespace frames = tarvo::test::frames;
+        frames::OnMain(*pipelines, [&] { UILib::UILibIS->droppedPath = shp.string(); });
+        pageOpen = frames::WaitFor(*pipelines, [&] {
+            Blocks::Geo2DPPGData* d = MapPageData();
+            return d && d->ShapeLayers.Count() > 0 && !d->ShapeLayers.Sections[0]->FilePath.empty();
+        });
+        if (pageOpen)
+            frames::OnMain(*pipelines, [&] {
+                Blocks::Geo2DPPGData* d = MapPageData();
+                sheetName = d->SheetName;
+                filePath = d->ShapeLayers.Sections[0]->FilePath;
+                fileShown = d->ShapeLayers.Sections[0]->Inputs[0];
+            });
+        // The map layout made for the drop holds the sheet's map.
+        mapMade = pageOpen && frames::WaitFor(*pipelines, [&] {
+            AppCore::ChartSheet* pane = AppCore::ChartSheet::GetChartSheetPtr(sheetName, false);
+            return pane && pane->Layout && dynamic_cast<CLO_Geo2D*>(pane->Layout->GetSelf()) != nullptr;
+        });
+        if (pageOpen && frames::WaitFrames(*pipelines, 3))
+            MapPageShot(dropShot);
+        if (pageOpen) {
+            frames::OnMain(*pipelines, [&] { MapPageData()->ProjCombo->box.selected = 3; });
+            hdxShown = frames::WaitFor(*pipelines, [&] {
+                Blocks::Geo2DPPGData* d = MapPageData();
+                return d && d->Map().ProjectionMode == 3;
+            });
+            if (hdxShown && frames::WaitFrames(*pipelines, 3)) {
+                frames::OnMain(*pipelines, [&] {
+                    Blocks::Geo2DPPGData* d = MapPageData();
+                    projInputs = d->ProjInputs.size();
+                    boxShown = !d->ProjItems.empty() && !d->ProjItems[0]->collapse;
+                });
+                MapPageShot(hdxShot);
+            }
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+
+    ASSERT_TRUE(pageOpen) << "the drop opened \"Edit Geo 2D\" with the file in its first layer";
+    EXPECT_EQ(sheetName.rfind("Geo2D", 0), 0u) << sheetName;
+    EXPECT_EQ(filePath, shp.string());
+    EXPECT_EQ(fileShown, "world.shp");
+    EXPECT_TRUE(mapMade) << "the drop made the new map's pane and map layout";
+    EXPECT_TRUE(fs::exists(dropShot));
+    ASSERT_TRUE(hdxShown);
+    EXPECT_EQ(projInputs, 5u);
+    EXPECT_TRUE(boxShown) << hdxShot;
+}
+
+} // namespace
