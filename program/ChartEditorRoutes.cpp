@@ -8,6 +8,7 @@
 #include "pages/BubblePlotPage.h"
 #include "pages/LinePlotPage.h"
 #include "pages/PieChartPage.h"
+#include "pages/ScatterPlotPage.h"
 #include "pages/VennEditorPage.h"
 #include "pages/WordCloudEditorPage.h"
 
@@ -29,6 +30,8 @@ const std::vector<ChartEditorRoute>& ChartEditorRoutes()
         {"Pie", [](const std::string& sheetName, bool) { Blocks::OpenPieChartPPG(sheetName); return true; }},
         {"Venn", [](const std::string& sheet, bool) { return Blocks::OpenVennPPG(sheet), true; }},
         {"WordCloud", [](const std::string& sheet, bool) { return Blocks::OpenWordCloudPPG(sheet), true; }},
+        {"ScatterPlot", [](const std::string& sheet, bool) { return Blocks::OpenScatterPlotPPG(sheet), true; }},
+        {"ScatterPlot3D", [](const std::string& sheet, bool) { return Blocks::OpenScatterPlotPPG(sheet), true; }},
     };
     return routes;
 }
