@@ -104,9 +104,9 @@ struct ChartEditorHooks {
 // SheetName, SetValuesHook, TrackSeriesFocus and CopySeriesInputToData; the
 // chart's records and file path are given, as is each section's texts.
 template <class Data, class D, class F, class Section>
-ChartEditorHooks SeriesEditorHooks(PropertyPage& page, Data& d, const char* focusName, const char* category,
-                                   ChartBase& chart, std::vector<D>& series, F& format, std::string& path,
-                                   std::vector<std::string> Section::*texts)
+ChartEditorHooks MakeSeriesEditorHooks(PropertyPage& page, Data& d, const char* focusName, const char* category,
+                                       ChartBase& chart, std::vector<D>& series, F& format, std::string& path,
+                                       std::vector<std::string> Section::*texts)
 {
     ChartEditorHooks hooks;
     hooks.focusName = focusName;
@@ -153,8 +153,8 @@ void SetSectionsValueHooks(Sections& sections, size_t first, bool snapshots)
 template <class Data>
 ChartEditorHooks CanvasSeriesPageHooks(PropertyPage& page, Data& d, const char* focusName)
 {
-    ChartEditorHooks hooks = SeriesEditorHooks(page, d, focusName, "Canvas", d.Chart, d.Series, d.Format,
-                                               d.ChartPath, &Data::SeriesData::Texts);
+    ChartEditorHooks hooks = MakeSeriesEditorHooks(page, d, focusName, "Canvas", d.Chart, d.Series, d.Format,
+                                                   d.ChartPath, &Data::SeriesData::Texts);
     hooks.titleInput = d.TitleInput;
     hooks.titleFocus = &d.TitleHadFocus;
     hooks.lastTitle = &d.LastTitle;
