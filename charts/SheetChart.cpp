@@ -165,8 +165,8 @@ void SheetChart::UpdateChartSheet(std::string sheetName, std::string category, c
         sheets->SaveProject();
 }
 
-// The file operations of every chart type; the sheet operations of all but
-// the 3-D scatter chart, whose file only its layout writes.
+// The file and sheet operations of every chart type; the 3-D scatter chart
+// shares its series record with the 2-D one and has a format of its own.
 #define TARVO_CHART_FILE_PAIR(D, F)                                                                                    \
     template bool SheetChart::WriteChartFile<D, F>(std::string, const ChartBase&, const std::vector<D>&, const F&);    \
     template void SheetChart::ReadChartFile<D, F>(std::string, ChartBase&, std::vector<D>&, F&);
@@ -181,7 +181,7 @@ TARVO_CHART_SHEET_PAIR(BarChartData, BarChartFormat)
 TARVO_CHART_SHEET_PAIR(PieChartData, PieChartFormat)
 TARVO_CHART_SHEET_PAIR(WordCloudData, WordCloudFormat)
 TARVO_CHART_SHEET_PAIR(ScatterPlotData, ScatterPlotFormat)
-TARVO_CHART_FILE_PAIR(ScatterPlotData, ScatterPlot3DFormat)
+TARVO_CHART_SHEET_PAIR(ScatterPlotData, ScatterPlot3DFormat)
 TARVO_CHART_SHEET_PAIR(BubblePlotData, BubblePlotFormat)
 TARVO_CHART_SHEET_PAIR(VennData, VennFormat)
 TARVO_CHART_SHEET_PAIR(LinePlotData, LinePlotFormat)

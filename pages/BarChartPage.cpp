@@ -242,8 +242,8 @@ namespace {
 
 ChartEditorHooks BarHooks(PropertyPage& page, BarChartPPGData& d)
 {
-    ChartEditorHooks hooks = SeriesEditorHooks(page, d, kBarFocusName, "Chart", d.Details, d.Series, d.Format, d.ChartFile,
-                                               &BarChartPPGData::SeriesData::Text);
+    ChartEditorHooks hooks = MakeSeriesEditorHooks(page, d, kBarFocusName, "Chart", d.Details, d.Series, d.Format,
+                                                   d.ChartFile, &BarChartPPGData::SeriesData::Text);
     hooks.titleInput = d.TitleInput;
     hooks.titleFocus = &d.TitleFocus;
     hooks.lastTitle = &d.TitleSent;

@@ -1,8 +1,8 @@
 #include "pages/BubblePlotPage.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
-#include <limits>
 #include <utility>
 
 #include "charts/SheetChart.h"
@@ -62,24 +62,9 @@ BubblePlotPPGData::BubblePlotPPGData(const std::string& sheetName) : SheetName(s
 
 void BubblePlotPPGData::InitSeriesData(UILib::UIForm& form, SeriesData& series)
 {
-    if (SeriesData::Options.empty())
-        return;
-    series.Texts[0] = "Series" + std::to_string(SeriesList.Sections.size());
-    for (size_t i = 0; i < SeriesData::Options.size(); ++i) {
-        UILib::UIFormLabeledTextInput* item = UILib::AddLabeledTextInput(form, series.Texts[i], SeriesData::Options[i]);
-        item->paddingTopText = item->paddingRightText = item->paddingBottomText = "1";
-        StyleChartEditorInput(*item, std::string(kBubbleFocusName) + "_" + SheetName + "_" + std::to_string(InputCounter));
-        InputCounter = InputCounter == std::numeric_limits<uint64_t>::max() - 1 ? 0 : InputCounter + 1;
-        UILib::UIFormTextInput& input = item->inner;
-        if (i == 0)
-            input.EnterFocus = &EnterChartInputFocus_Txt;
-        else if (i == 1)
-            input.EnterFocus = &EnterChartInputFocus_1DTxt;
-        series.Inputs[i] = &input;
-        if (i + 1 < SeriesData::Options.size())
-            UILib::AddSpacer(form, 9.0f);
-    }
-    SetValueInputHooks(series.Inputs, 2, Chart.Animation.HasTimeSeries);
+    AddSeriesSectionInputs(form, SeriesData::Options, SeriesList.Sections.size(), series.Texts, series.Inputs,
+                           std::string(kBubbleFocusName) + "_" + SheetName + "_", InputCounter,
+                           Chart.Animation.HasTimeSeries);
 }
 
 bool BubblePlotPPGData::CopySeriesInputToData()
@@ -91,38 +76,18 @@ bool BubblePlotPPGData::CopySeriesInputToData()
         changed = true;
     }
     for (size_t i = 0; i < n; ++i) {
-        BubblePlotData& s = Series[i];
-        const std::vector<std::string>& t = SeriesList.Sections[i]->Texts;
-        std::string* fields[] = {&s.Name, &s.Labels, &s.XValues, &s.YValues, &s.ZValues};
-        for (size_t k = 0; k < t.size() && k < std::size(fields); ++k)
-            if (*fields[k] != t[k]) {
-                *fields[k] = t[k];
-                changed = true;
-            }
+        auto& s = Series[i];
+        changed |=
+            CopyTextsToFields(SeriesList.Sections[i]->Texts, {&s.Name, &s.Labels, &s.XValues, &s.YValues, &s.ZValues});
     }
-    const int style = Snapshot.StyleChoice ? Snapshot.StyleChoice->selected : Snapshot.LastStyle;
-    const std::string wanted = style <= 0 ? std::string() : Snapshot.TimeValuesText;
-    if (Chart.Animation.TimeValues != wanted) {
-        Chart.Animation.TimeValues = wanted;
-        changed = true;
-    }
+    changed |= CopySnapshotTimeValues(Snapshot, Chart);
     Format.GridlineY.Divisions = -1.0f;
     return changed;
 }
 
-bool BubblePlotPPGData::TrackSeriesFocus(bool& lost)
-{
-    for (auto& section : SeriesList.Sections)
-        if (TakeInputFocusChange(section->Inputs, section->HadFocus, lost))
-            return true;
-    return false;
-}
+bool BubblePlotPPGData::TrackSeriesFocus(bool& lost) { return TakeSectionsFocusChange(SeriesList.Sections, lost); }
 
-void BubblePlotPPGData::SetValuesHook(bool snapshots)
-{
-    for (auto& section : SeriesList.Sections)
-        SetValueInputHooks(section->Inputs, 2, snapshots);
-}
+void BubblePlotPPGData::SetValuesHook(bool snapshots) { SetSectionsValueHooks(SeriesList.Sections, 2, snapshots); }
 
 std::vector<BubblePlotData> ProposeBubbleSeriesFromCells(const std::string& sheet, long c0, long r0, long c1, long r1)
 {
@@ -161,13 +126,8 @@ std::vector<BubblePlotData> ProposeBubbleSeriesFromColumns(const DataSConfig& co
 
 void OpenBubblePlotPPG(std::string sheetName)
 {
-    PropertyPage* page = OpenChartEditorPage(kBubblePageName, sheetName);
-    if (!page)
-        return;
-    page->InitFunction = &InitBubblePlotPPG;
-    page->ExitFunction = &ExitBubblePlotPPG;
-    page->DrawFunction = &DrawBubblePlotPPG;
-    page->UpdateFunction = &UpdateBubblePlotPPG;
+    OpenChartEditorPage(kBubblePageName, sheetName, &InitBubblePlotPPG, &DrawBubblePlotPPG, &UpdateBubblePlotPPG,
+                        &ExitBubblePlotPPG);
 }
 
 void InitBubblePlotPPG(PropertyPage& page)
@@ -188,39 +148,17 @@ void InitBubblePlotPPG(PropertyPage& page)
         if (!d->ChartPath.empty())
             SheetChart().ReadChartFile(d->ChartPath, d->Chart, d->Series, d->Format);
     }
-    d->SeriesList.InitSectionList(form, "Chart Data", true, "");
-    d->SeriesList.AddSection();
-    for (size_t i = 0; i < d->Series.size(); ++i) {
-        // The inputs are bound to these strings: assign in place.
-        std::vector<std::string>& texts = d->SeriesList.Sections[i]->Texts;
-        const BubblePlotData& s = d->Series[i];
-        texts[0] = s.Name;
-        texts[1] = s.Labels;
-        texts[2] = s.XValues;
-        texts[3] = s.YValues;
-        texts[4] = s.ZValues;
-        if (i + 1 < d->Series.size())
-            d->SeriesList.AddSection();
-    }
-
-    d->TitleInput = AddChartEditorTitle(*form, d->Chart.Title,
-                                        std::string(kBubbleFocusName) + "_" + page.subject + "_" + "_Title");
-    d->LastTitle = d->Chart.Title;
-    d->Snapshot.TimeValuesText = d->Chart.Animation.TimeValues;
-    d->Snapshot.MakeSection(form, d->Chart.Animation.HasTimeSeries ? 1 : 0, "9");
+    BuildSeriesPageForm(page, *d, form, kBubbleFocusName,
+                        [](const BubblePlotData& s) {
+                            return std::array{&s.Name, &s.Labels, &s.XValues, &s.YValues, &s.ZValues};
+                        });
 }
 
 namespace {
 
 ChartEditorHooks BubbleHooks(PropertyPage& page, BubblePlotPPGData& d)
 {
-    ChartEditorHooks hooks = SeriesEditorHooks(page, d, kBubbleFocusName, "Canvas", d.Chart, d.Series, d.Format, d.ChartPath,
-                                               &BubblePlotPPGData::SeriesData::Texts);
-    hooks.titleInput = d.TitleInput;
-    hooks.titleFocus = &d.TitleHadFocus;
-    hooks.lastTitle = &d.LastTitle;
-    hooks.exitMode = &d.ExitAction;
-    return hooks;
+    return CanvasSeriesPageHooks(page, d, kBubbleFocusName);
 }
 
 } // namespace
@@ -241,19 +179,7 @@ int UpdateBubblePlotPPG(PropertyPage& page, std::string message, std::vector<std
 
 void ExitBubblePlotPPG(PropertyPage& page)
 {
-    BubblePlotPPGData* d = BubbleDataOf(page);
-    if (d && d->ExitAction == 0) {
-        d->Chart.Legend.Show = true;
-        // The proposal decides the theme; sections added on the page do not.
-        if (d->Series.size() > 3)
-            d->Chart.ColorTheme = {0x27D200, 0x3BFFD3, 0x0092FF, 0xF20082};
-        SetCurrentTheme(d->Chart.ColorTheme, d->Chart.ColorHighlights, d->Chart.ColorSmooth, kBubbleFocusName);
-        d->CopySeriesInputToData();
-        SheetChart().MakeChartSheet("Canvas", d->Chart, d->Series, d->Format, 0, true);
-    } else if (d && d->ExitAction == 1 && !page.subject.empty()) {
-        SendChartEditorMessage("UpdateChart", {kBubbleFocusName, page.subject});
-    }
-    DeleteFormAndData<BubblePlotPPGData>(page);
+    ExitCanvasSeriesPage<BubblePlotPPGData>(page, kBubbleFocusName, 3, {0x27D200, 0x3BFFD3, 0x0092FF, 0xF20082});
 }
 
 } // namespace Blocks

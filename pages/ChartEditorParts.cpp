@@ -1,6 +1,7 @@
 #include "pages/ChartEditorParts.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "app/c_PipelineManager.h"
@@ -49,6 +50,18 @@ PropertyPage* OpenChartEditorPage(const std::string& name, const std::string& sh
     return &page;
 }
 
+void OpenChartEditorPage(const std::string& name, const std::string& sheetName, PropertyPage::PageHook init,
+                         PropertyPage::DrawHook draw, PropertyPage::MessageHook update, PropertyPage::PageHook exit)
+{
+    PropertyPage* page = OpenChartEditorPage(name, sheetName);
+    if (!page)
+        return;
+    page->InitFunction = std::move(init);
+    page->DrawFunction = std::move(draw);
+    page->UpdateFunction = std::move(update);
+    page->ExitFunction = std::move(exit);
+}
+
 void StyleChartEditorInput(UILib::UIFormLabeledTextInput& item, const std::string& focusName)
 {
     item.heightText = "25";
@@ -94,6 +107,57 @@ void SetValueInputHooks(const std::vector<UILib::UIFormTextInput*>& inputs, size
     for (size_t j = first; j < inputs.size(); ++j)
         if (inputs[j])
             inputs[j]->EnterFocus = snapshots ? &EnterChartInputFocus_2DNum : &EnterChartInputFocus_1DNum;
+}
+
+void AddSeriesSectionInputs(UILib::UIForm& form, const std::vector<std::string>& options, size_t sectionCount,
+                            std::vector<std::string>& texts, std::vector<UILib::UIFormTextInput*>& inputs,
+                            const std::string& focusPrefix, uint64_t& counter, bool snapshots)
+{
+    if (options.empty() || texts.size() < options.size() || inputs.size() < options.size())
+        return;
+    texts[0] = "Series" + std::to_string(sectionCount);
+    for (size_t i = 0; i < options.size(); ++i) {
+        UILib::UIFormLabeledTextInput* item = UILib::AddLabeledTextInput(form, texts[i], options[i]);
+        item->paddingTopText = item->paddingRightText = item->paddingBottomText = "1";
+        StyleChartEditorInput(*item, focusPrefix + std::to_string(counter));
+        // Every focus name of the page stays distinct; the largest value is never used.
+        counter = counter == std::numeric_limits<uint64_t>::max() - 1 ? 0 : counter + 1;
+        UILib::UIFormTextInput& input = item->inner;
+        if (i == 0)
+            input.EnterFocus = &EnterChartInputFocus_Txt;
+        else if (i == 1)
+            input.EnterFocus = &EnterChartInputFocus_1DTxt;
+        inputs[i] = &input;
+        if (i + 1 < options.size())
+            UILib::AddSpacer(form, 9.0f);
+    }
+    SetValueInputHooks(inputs, 2, snapshots);
+}
+
+bool CopyTextsToFields(const std::vector<std::string>& texts, std::initializer_list<std::string*> fields)
+{
+    bool changed = false;
+    size_t k = 0;
+    for (std::string* field : fields) {
+        if (k >= texts.size())
+            break;
+        if (*field != texts[k]) {
+            *field = texts[k];
+            changed = true;
+        }
+        ++k;
+    }
+    return changed;
+}
+
+bool CopySnapshotTimeValues(const ChartSnapshotSection& snapshot, ChartBase& chart)
+{
+    const int style = snapshot.StyleChoice ? snapshot.StyleChoice->selected : snapshot.LastStyle;
+    const std::string wanted = style <= 0 ? std::string() : snapshot.TimeValuesText;
+    if (chart.Animation.TimeValues == wanted)
+        return false;
+    chart.Animation.TimeValues = wanted;
+    return true;
 }
 
 ChartEditorButton DrawChartEditorButtons(PropertyPage& page)

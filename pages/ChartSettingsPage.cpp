@@ -16,6 +16,7 @@
 #include "pages/ChartSettingsGrid.h"
 #include "pages/ChartSettingsLinePie.h"
 #include "pages/ChartSettingsRows.h"
+#include "pages/ChartSettingsScatter.h"
 #include "pages/PageData.h"
 #include "pages/PageFrame.h"
 #include "panes/ChartSheet.h"
@@ -42,7 +43,9 @@ const ChartSettingsKind kChartSettingsKinds[] = {
     {"Chart", "Bar", &h_InitChartSettingsPPG_Bar, &h_EventsChartSettingsPPG_Bar, &h_UpdateChartSettingsPPG_Bar, true,
      true, true},
     {"Chart", "Pie", &h_InitChartSettingsPPG_Pie, &h_EventsChartSettingsPPG_Pie, nullptr, true, true, false},
-    {"Canvas", "ScatterPlot", nullptr, nullptr, nullptr, true, true, true},
+    {"Canvas", "ScatterPlot", &h_InitChartSettingsPPG_ScatterPlot, &h_EventsChartSettingsPPG_ScatterPlot, nullptr,
+     true, true, true},
+    // The scatter section's rows do not fit the 3-D layout (its Z axis and grid).
     {"Canvas", "ScatterPlot3D", nullptr, nullptr, nullptr, true, true, true},
     {"Canvas", "LinePlot", &h_InitChartSettingsPPG_LinePlot, &h_EventsChartSettingsPPG_LinePlot, nullptr, true, true,
      true},

@@ -9,6 +9,7 @@
 #include "pages/Geo2DPage.h"
 #include "pages/LinePlotPage.h"
 #include "pages/PieChartPage.h"
+#include "pages/ScatterPlotPage.h"
 #include "pages/VennEditorPage.h"
 #include "pages/WordCloudEditorPage.h"
 
@@ -31,6 +32,8 @@ const std::vector<ChartEditorRoute>& ChartEditorRoutes()
         {"Pie", [](const std::string& sheetName, bool) { Blocks::OpenPieChartPPG(sheetName); return true; }},
         {"Venn", [](const std::string& sheet, bool) { return Blocks::OpenVennPPG(sheet), true; }},
         {"WordCloud", [](const std::string& sheet, bool) { return Blocks::OpenWordCloudPPG(sheet), true; }},
+        {"ScatterPlot", [](const std::string& sheet, bool) { return Blocks::OpenScatterPlotPPG(sheet), true; }},
+        {"ScatterPlot3D", [](const std::string& sheet, bool) { return Blocks::OpenScatterPlotPPG(sheet), true; }},
     };
     return routes;
 }
