@@ -12,14 +12,17 @@
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
 #include "pages/ChartSettingsPage.h"
+#include "pages/CrossLinkPage.h"
 #include "pages/EditSliderPage.h"
 #include "pages/GlobalSettingsPage.h"
 #include "pages/HelpPage.h"
+#include "pages/InspectGraphPage.h"
 #include "pages/LayoutPage.h"
 #include "pages/LogPage.h"
 #include "pages/NumberFormatPage.h"
 #include "pages/PageFrame.h"
 #include "pages/SelectColorPage.h"
+#include "pages/ServerRecipePage.h"
 #include "pages/SetAreaPage.h"
 #include "pages/ThemeRows.h"
 #include "pages/TimelinePage.h"
@@ -455,6 +458,9 @@ const NamedPage kNamedPages[] = {
     {"ChartSettings", [](const std::string&) { OpenChartSettingsPPG(); }},
     {"Layout", [](const std::string&) { OpenLayoutPPG(); }},
     {"Animation", [](const std::string&) { OpenAnimationPPG(); }},
+    {"InspectGraph", [](const std::string&) { OpenInspectGraphPPG(); }},
+    {"CrossLink", [](const std::string&) { OpenCrossLinkPPG(); }},
+    {"ServerRecipe", [](const std::string&) { OpenServerRecipePPG(1); }},
 };
 
 } // namespace
