@@ -6,8 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchProject.h"
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
 #include "sheets/SheetManager.h"
@@ -39,13 +38,8 @@ struct PipelineBenchProject {
         const unsigned hardware = std::max(2u, std::thread::hardware_concurrency());
         pool = std::make_unique<ch_ThreadPool>(static_cast<unsigned char>(std::min(hardware - 1, 64u)));
         SetTPOOL(pool.get());
-        root = fs::temp_directory_path() / ("tarvo_pipeline_bench_" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
-        Blocks::SheetManager& sheets = Blocks::SheetManager::Install(hub);
-        sheets.SetProjectFolder(root / "Proj", "Proj");
-        sheets.CreateProjectFolders();
-        sheets.SyncProjectPaths();
+        root = MakeBenchProject(hub, "pipeline");
+        Blocks::SheetManager& sheets = *Blocks::SMGR();
         sheets.NewSheet(Blocks::SheetManager::DataSheet, 0, {"", "|Server", ""}, "Src", -1);
         sheets.NewSheet(Blocks::SheetManager::DataSheet, 0, {"", "|Crosslink", ""}, "Out", -1);
 

@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <tuple>
+#include <utility>
+#include <vector>
 #include <system_error>
 
 #include "app/user_AppDataIO.h"
@@ -60,6 +64,88 @@ void ConnectSendMessage(std::vector<std::string> args)
         TPOOL->AddMsg(AppCore::AppMessage{"TUI", "DF_Reconnect", std::move(args)});
 }
 
+// A reply's table written beside the sheet's files, waiting for the main
+// thread to put it in place.
+struct ConnectStagedTable {
+    fs::path tile, mint;
+    std::vector<std::pair<fs::path, std::string>> thumbs; // staged file, final name
+    MiniFrad table;
+    std::string alias, database, tableName;
+
+    void Discard() const
+    {
+        std::error_code ec;
+        fs::remove(tile, ec);
+        fs::remove(mint, ec);
+        for (const auto& thumb : thumbs)
+            fs::remove(thumb.first, ec);
+    }
+};
+
+// On the main thread: the sheet's readers are closed first (unlink), the
+// files and the record are replaced while nothing reads them (write), and
+// the panes open the new table afterwards (relink).
+void ConnectInstallTable(const std::string& sheetName, ConnectStagedTable& staged, bool writeSteps)
+{
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    Blocks::DataSConfig* config = sheets ? sheets->GetDSheetP(sheetName) : nullptr;
+    if (!config) {
+        staged.Discard();
+        return;
+    }
+    ImplDF::Links().CloseSheetTable(sheetName);
+    ImplDF::Links().UnlinkCharts();
+    ImplDF::DisconnectAndDeleteDF(sheetName);
+    const fs::path data = ImplDF::EvalGraph::DataFolder();
+    const fs::path tile = data / (sheetName + ".cTile");
+    const fs::path mint = data / (sheetName + ".cMint");
+    if (!FSMoveFile(staged.tile, tile) || !FSMoveFile(staged.mint, mint)) {
+        std::printf("DF_GetTable - Failed to create new file: %s\n", tile.string().c_str());
+        staged.Discard();
+        return;
+    }
+    staged.table.WriteToConfig(config);
+    config->RowHeight = 20.0;
+    config->ColumnWidths.resize(config->NbCols, 150.0);
+    config->CarryOverLast();
+
+    const uint64_t sortBytes = static_cast<uint64_t>(staged.table.NbRows) * 4;
+    const fs::path sideFiles[] = {data / (sheetName + ".cSort"), data / "temp" / (sheetName + ".cSort"),
+                                  data / (sheetName + ".cFilt")};
+    const uint64_t sideSizes[] = {sortBytes, sortBytes, 1};
+    for (int i = 0; i < 3; ++i) {
+        if (!ConnectWriteFile(sideFiles[i], nullptr, sideSizes[i])) {
+            std::printf("DF_GetTable - Failed to create new file: %s\n", sideFiles[i].string().c_str());
+            staged.Discard();
+            return;
+        }
+    }
+    for (const auto& [path, name] : staged.thumbs)
+        if (!FSMoveFile(path, data / name))
+            std::printf("DF_GetTable - Failed to create new file: %s\n", (data / name).string().c_str());
+
+    std::vector<std::string> args = {sheetName, "SyncFromConfig"};
+    if (writeSteps) {
+        // Texts from the server are escaped: a name can never end the call
+        // or start another line of step text.
+        ImplDF::UpdateEditor(sheetName,
+                             ImplDF::MakeFunctionString("CONNECT", {ImplDF::QuoteStepText(staged.alias),
+                                                                    ImplDF::QuoteStepText(staged.database)}),
+                             'w', 0);
+        ImplDF::UpdateEditor(sheetName,
+                             ImplDF::MakeFunctionString("GETTABLE", {ImplDF::QuoteStepText(staged.tableName)}), 'a',
+                             0);
+        args.push_back("LoadDFE");
+    }
+    // After the close job the disconnect queued.
+    ImplDF::PostMain([sheetName, args] {
+        ConnectSendMessage(args);
+        if (Blocks::SheetManager* registry = Blocks::SMGR())
+            registry->SaveProject();
+        ImplDF::Links().SetEvalDirtyByName(sheetName, false);
+    });
+}
+
 } // namespace
 
 bool DF_GetTable(const std::string& sheetName, ByteStream& reply, bool writeSteps)
@@ -102,75 +188,49 @@ bool DF_GetTable(const std::string& sheetName, ByteStream& reply, bool writeStep
     }
 
     // The new files are written beside the old ones first, so a failed
-    // write leaves the previous table.
-    const fs::path data = ImplDF::EvalGraph::DataFolder();
+    // write leaves the previous table. Everything the sheet's panes read
+    // (its files and its record) changes later, on the main thread, where
+    // no pane reads meanwhile.
     const fs::path temp = ImplDF::EvalGraph::TempFolder();
     std::error_code ec;
     fs::create_directories(temp, ec);
-    const fs::path newTile = temp / (sheetName + "~reply.cTile");
-    const fs::path newMint = temp / (sheetName + "~reply.cMint");
+    auto staged = std::make_shared<ConnectStagedTable>();
+    staged->tile = temp / (sheetName + "~reply.cTile");
+    staged->mint = temp / (sheetName + "~reply.cMint");
     for (const auto& [path, bytes, size] :
-         {std::tuple{newTile, static_cast<const char*>(table.cTile), table.cTileSize},
-          std::tuple{newMint, static_cast<const char*>(table.cMint), table.cMintSize}}) {
+         {std::tuple{staged->tile, static_cast<const char*>(table.cTile), table.cTileSize},
+          std::tuple{staged->mint, static_cast<const char*>(table.cMint), table.cMintSize}}) {
         if (!ConnectWriteFile(path, bytes, size)) {
             std::printf("DF_GetTable - Failed to create new file: %s\n", path.string().c_str());
-            fs::remove(newTile, ec);
-            fs::remove(newMint, ec);
+            staged->Discard();
             return false;
         }
     }
-
-    ImplDF::DisconnectAndDeleteDF(sheetName);
-    const fs::path tile = data / (sheetName + ".cTile");
-    const fs::path mint = data / (sheetName + ".cMint");
-    if (!FSMoveFile(newTile, tile) || !FSMoveFile(newMint, mint)) {
-        std::printf("DF_GetTable - Failed to create new file: %s\n", tile.string().c_str());
-        fs::remove(newTile, ec);
-        fs::remove(newMint, ec);
-        return false;
-    }
-    table.WriteToConfig(config);
-    config->RowHeight = 20.0;
-    config->ColumnWidths.resize(config->NbCols, 150.0);
-    config->CarryOverLast();
-
-    const uint64_t sortBytes = static_cast<uint64_t>(table.NbRows) * 4;
-    const fs::path sideFiles[] = {data / (sheetName + ".cSort"), data / "temp" / (sheetName + ".cSort"),
-                                  data / (sheetName + ".cFilt")};
-    const uint64_t sideSizes[] = {sortBytes, sortBytes, 1};
-    for (int i = 0; i < 3; ++i) {
-        if (!ConnectWriteFile(sideFiles[i], nullptr, sideSizes[i])) {
-            std::printf("DF_GetTable - Failed to create new file: %s\n", sideFiles[i].string().c_str());
+    for (size_t i = 0; i < thumbs.size(); ++i) {
+        if (thumbSizes[i] == 0)
+            continue;
+        const fs::path path = temp / (sheetName + "~reply_" + std::to_string(i) + "s.png");
+        if (!ConnectWriteFile(path, thumbs[i], thumbSizes[i])) {
+            std::printf("DF_GetTable - Failed to create new file: %s\n", path.string().c_str());
+            staged->Discard();
             return false;
         }
+        staged->thumbs.emplace_back(path, sheetName + "_" + std::to_string(i) + "s.png");
     }
-    for (size_t i = 0; i < thumbs.size(); ++i)
-        if (thumbSizes[i] > 0)
-            ConnectWriteFile(data / (sheetName + "_" + std::to_string(i) + "s.png"), thumbs[i], thumbSizes[i]);
-
-    std::vector<std::string> args = {sheetName, "SyncFromConfig"};
+    // The description only: the cells are in the staged files now.
+    table.cTile = nullptr;
+    table.cMint = nullptr;
+    staged->table = std::move(table);
     if (writeSteps) {
-        // Texts from the server are escaped: a name can never end the call
-        // or start another line of step text.
-        std::string alias, database, tableName;
-        reply.GetString("DBAlias", alias);
-        reply.GetString("DBName", database);
-        reply.GetString("TableName", tableName);
-        ImplDF::UpdateEditor(sheetName,
-                             ImplDF::MakeFunctionString("CONNECT", {ImplDF::QuoteStepText(alias),
-                                                                    ImplDF::QuoteStepText(database)}),
-                             'w', 0);
-        ImplDF::UpdateEditor(sheetName, ImplDF::MakeFunctionString("GETTABLE", {ImplDF::QuoteStepText(tableName)}),
-                             'a', 0);
-        args.push_back("LoadDFE");
+        reply.GetString("DBAlias", staged->alias);
+        reply.GetString("DBName", staged->database);
+        reply.GetString("TableName", staged->tableName);
     }
-    // After the pane's reader was closed (the job queued by the disconnect).
-    ImplDF::PostMain([sheetName, args] {
-        ConnectSendMessage(args);
-        if (Blocks::SheetManager* registry = Blocks::SMGR())
-            registry->SaveProject();
-        ImplDF::Links().SetEvalDirtyByName(sheetName, false);
-    });
+    auto install = [sheetName, staged, writeSteps] { ConnectInstallTable(sheetName, *staged, writeSteps); };
+    if (TPOOL)
+        ImplDF::PostMain(std::move(install));
+    else
+        install();
     return true;
 }
 

@@ -13,18 +13,21 @@
 #include "interaction/PPGManager.h"
 #include "pages/AddDataPage.h"
 #include "pages/ChartSettingsPage.h"
+#include "pages/CrossLinkPage.h"
 #include "pages/DashBrowserPage.h"
-#include "pages/DashPublishPage.h"
 #include "pages/DashExplorePage.h"
 #include "pages/DashLayoutPage.h"
+#include "pages/DashPublishPage.h"
 #include "pages/EditSliderPage.h"
 #include "pages/GlobalSettingsPage.h"
 #include "pages/HelpPage.h"
+#include "pages/InspectGraphPage.h"
 #include "pages/LayoutPage.h"
 #include "pages/LogPage.h"
 #include "pages/NumberFormatPage.h"
 #include "pages/PageFrame.h"
 #include "pages/SelectColorPage.h"
+#include "pages/ServerRecipePage.h"
 #include "pages/SetAreaPage.h"
 #include "pages/ThemeRows.h"
 #include "pages/TimelinePage.h"
@@ -465,6 +468,9 @@ const NamedPage kNamedPages[] = {
     {"AddData", [](const std::string& dashboard) { OpenAddDataPPG(dashboard); }},
     {"DashExplore", [](const std::string&) { OpenDashExplorePPG(); }},
     {"DashLayout", [](const std::string&) { OpenDashLayoutPPG(); }},
+    {"InspectGraph", [](const std::string&) { OpenInspectGraphPPG(); }},
+    {"CrossLink", [](const std::string&) { OpenCrossLinkPPG(); }},
+    {"ServerRecipe", [](const std::string&) { OpenServerRecipePPG(1); }},
 };
 
 } // namespace

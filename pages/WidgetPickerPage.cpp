@@ -33,7 +33,8 @@ constexpr float kPickerListMax = 500.0f;
 // ---- A row ----
 
 DashWidgetsRowUI::DashWidgetsRowUI(const std::string& text, const std::string& rowHeight,
-                                   const std::string& buttonHeight)
+                                   const std::string& buttonHeight,
+                                   const std::vector<std::pair<std::string, std::string>>& buttons)
     : UIFormItem(UILib::UIFormKindCreatorOwned), RowButton(RowClicked), RowLabel(text)
 {
     heightText = rowHeight;
@@ -43,17 +44,19 @@ DashWidgetsRowUI::DashWidgetsRowUI(const std::string& text, const std::string& r
     RowLabel.paddingLeftText = "29";
     RowLabel.align = {0.0f, 0.5f};
     ButtonStrip.marginRightText = "10";
-    UILib::UIFormTextButton* add = ButtonStrip.AddTextButton("Add Widget");
-    add->format.textColour = 0xFFFFFF;
-    add->format.fontIndex = BaseFontB();
-    add->cornerRadius = 4.0f;
-    add->corners = "1111";
-    add->format.outlineWidth = 0.0f;
-    add->format.fillColour = 0x3D9CD1;
-    add->hoverFormat.fillColour = 0x64B0DA;
-    add->pressedFormat.fillColour = 0x6ABFE5;
-    add->widthText = "85";
-    add->heightText = buttonHeight;
+    for (const auto& [label, width] : buttons) {
+        UILib::UIFormTextButton* add = ButtonStrip.AddTextButton(label);
+        add->format.textColour = 0xFFFFFF;
+        add->format.fontIndex = BaseFontB();
+        add->cornerRadius = 4.0f;
+        add->corners = "1111";
+        add->format.outlineWidth = 0.0f;
+        add->format.fillColour = 0x3D9CD1;
+        add->hoverFormat.fillColour = 0x64B0DA;
+        add->pressedFormat.fillColour = 0x6ABFE5;
+        add->widthText = width;
+        add->heightText = buttonHeight;
+    }
 }
 
 DashWidgetsRowUI::~DashWidgetsRowUI() = default;

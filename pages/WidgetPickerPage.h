@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interaction/PropertyPage.h"
@@ -28,7 +29,9 @@ public:
     UILib::UIFormText RowLabel;
     UILib::UIFormButtonRow ButtonStrip;
 
-    DashWidgetsRowUI(const std::string& text, const std::string& rowHeight, const std::string& buttonHeight);
+    // One strip button per (label, width text); the picker's row has "Add Widget".
+    DashWidgetsRowUI(const std::string& text, const std::string& rowHeight, const std::string& buttonHeight,
+                     const std::vector<std::pair<std::string, std::string>>& buttons = {{"Add Widget", "85"}});
     ~DashWidgetsRowUI() override;
     DashWidgetsRowUI(const DashWidgetsRowUI&) = delete;
     DashWidgetsRowUI& operator=(const DashWidgetsRowUI&) = delete;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <future>
+#include <thread>
 
 #include "data/ByteStream.h"
 #include "dataframe/DF_Connect.h"
@@ -98,6 +99,7 @@ TEST_F(ConnectTest, ATableFromTheTestServerBecomesTheSheetsFiles)
     ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_TRUE(done.get());
     client.Disconnect();
+    Drain();
 
     EXPECT_EQ(tarvo::test::ReadFile(Data() / "Live.cTile"), std::string(table.cTile, table.cTileSize));
     EXPECT_EQ(tarvo::test::ReadFile(Data() / "Live.cMint"), std::string(table.cMint, table.cMintSize));
@@ -126,6 +128,7 @@ TEST_F(ConnectTest, ServerTextsCannotAddStepsOrLines)
     reply.AddString("DBAlias", "a\r\nb");
     auto received = AsReceived(reply);
     ASSERT_TRUE(DF_GetTable("Live", received->stream, true));
+    Drain();
     const std::string text = tarvo::test::ReadFile(Data() / "Live.formula");
     EXPECT_EQ(text, "CONNECT(\"a\\r\\nb\",\"main\")\n"
                     "GETTABLE(\"ord\\\"ers\\\")\\nSQL(\\\"DROP TABLE x\\\")\\\\\")\n");
@@ -209,10 +212,44 @@ TEST_F(ConnectTest, WithoutStepTextTheFormulaStaysAndAnEmptyTableGetsOneByteFile
     tarvo::test::WriteFile(Data() / "Live.formula", "CONNECT(\"x\",\"y\")\n");
     table = MiniFrad::GenMiniFrad("orders", {TypeInt}, {}, {"Count"});
     ASSERT_TRUE(DF_GetTable("Live", AsReceived(Reply())->stream, false));
+    Drain();
     EXPECT_EQ(tarvo::test::ReadFile(Data() / "Live.formula"), "CONNECT(\"x\",\"y\")\n");
     EXPECT_EQ(std::filesystem::file_size(Data() / "Live.cSort"), 1u);
     Drain();
     EXPECT_EQ(messages, (std::vector<std::string>{"TUI DF_Reconnect | Live | SyncFromConfig"}));
+}
+
+TEST_F(ConnectTest, AReplyReachesTheSheetOnlyOnTheMainThreadAfterItsReadersClosed)
+{
+    const std::map<std::string, std::string> before = LiveFiles();
+    // The reply arrives on another thread, as the network thread's would.
+    auto received = AsReceived(Reply());
+    bool ok = false;
+    std::thread network([&] { ok = DF_GetTable("Live", received->stream, true); });
+    network.join();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(LiveFiles(), before) << "nothing a pane reads has changed yet";
+    EXPECT_EQ(sheets->GetDSheetP("Live")->NbRows, 2u);
+    EXPECT_EQ(Texts(Stored("Live")), (Rows{{"1"}, {"2"}}));
+    EXPECT_TRUE(links.events.empty());
+
+    // On the main thread the pane lets go first, while the old table is
+    // still in place; then the new one is written and the pane reconnects.
+    std::vector<std::string> seenAtClose;
+    links.onClose = [&](const std::string& sheet) {
+        if (seenAtClose.empty())
+            seenAtClose = {sheet, std::to_string(sheets->GetDSheetP(sheet)->NbRows),
+                       tarvo::test::ReadFile(Data() / "Live.cTile") == before.at("Live.cTile") ? "old" : "new"};
+    };
+    Drain();
+    Drain();
+    EXPECT_EQ(seenAtClose, (std::vector<std::string>{"Live", "2", "old"}));
+    EXPECT_EQ(links.events.front(), "Close Live");
+    EXPECT_EQ(Texts(Stored("Live")), (Rows{{"pear", "3", "1.5"}, {"fig", "NULL", "2.25"}, {"plum", "7", "NULL"}}));
+    EXPECT_EQ(tarvo::test::ReadFile(Data() / "Live_2s.png"), thumb2);
+    EXPECT_EQ(messages, (std::vector<std::string>{"TUI DF_Reconnect | Live | SyncFromConfig | LoadDFE"}));
+    for (const auto& entry : std::filesystem::directory_iterator(ImplDF::EvalGraph::TempFolder()))
+        EXPECT_EQ(entry.path().filename().string().find("~reply"), std::string::npos) << entry.path();
 }
 
 TEST_F(ConnectTest, CrossLinkCopiesTheChosenColumnsAndWritesItsSteps)

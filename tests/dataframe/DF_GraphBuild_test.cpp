@@ -345,11 +345,13 @@ TEST_F(GraphLiveThreadTest, TheReplyChangesTheGraphOnlyOnTheMainThread)
     });
     graph.EvalNode(1);
     ASSERT_TRUE(Flush());
-    // The table is written by the network thread; the node is not touched.
-    EXPECT_EQ(Texts(Stored("L")), (Rows{{"new"}}));
+    // The network thread only stages the table: neither the sheet nor the
+    // node changes before the main thread runs.
+    EXPECT_EQ(Texts(Stored("L")), (Rows{{"1"}, {"2"}}));
     EXPECT_EQ(graph.Nodes[1].EvalRes, -1);
     EXPECT_TRUE(graph.Evaluating.load());
     ASSERT_TRUE(DrainUntilEnded());
+    EXPECT_EQ(Texts(Stored("L")), (Rows{{"new"}}));
     EXPECT_EQ(graph.Nodes[1].EvalRes, 0);
     // The sheet shows the query it sent with the result.
     EXPECT_NE(std::find(messages.begin(), messages.end(), "TUI DF_UpdateOutput | L | <log>"), messages.end());

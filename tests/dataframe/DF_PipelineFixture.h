@@ -34,7 +34,12 @@ public:
         Add("Append " + sheet);
         output += text;
     }
-    void CloseSheetTable(const std::string& sheet) override { Add("Close " + sheet); }
+    void CloseSheetTable(const std::string& sheet) override
+    {
+        Add("Close " + sheet);
+        if (onClose)
+            onClose(sheet);
+    }
     void UnlinkCharts() override { Add("UnlinkCharts"); }
     void SetEvalDirtyByName(const std::string& sheet, bool dirty) override
     {
@@ -60,6 +65,7 @@ public:
     std::vector<std::string> events;
     std::string output;
     std::function<void()> onWidget;
+    std::function<void(const std::string&)> onClose;
 };
 
 class PipelineTest : public ::testing::Test {
