@@ -26,7 +26,7 @@
 namespace {
 
 using bench::ChartFrameDevice;
-constexpr uint32_t kMapBenchW = 1280, kMapBenchH = 800;
+constexpr uint32_t kPanZoomW = 1280, kPanZoomH = 800;
 
 // The build folder holding "Shaders": the benchmark's own folder or one above it.
 std::string MapBenchRoot()
@@ -71,7 +71,7 @@ AppCore::Geo2DModel CountryLayer(int shapes, int sides)
 
 // A renderer with every pipeline, a colour and depth target, and a map
 // layout with its drawer over a 1280 x 800 pane.
-class MapBench {
+class PanZoomBench {
 public:
     bool Start(int shapes, int sides)
     {
@@ -86,10 +86,10 @@ public:
             return false;
         AppCore::VkPipelineBase& base = *gpu.device;
         format = base.GetSwapChain().Format;
-        color = base.CreateImage(kMapBenchW, kMapBenchH, format, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT,
+        color = base.CreateImage(kPanZoomW, kPanZoomH, format, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT,
                                  VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, VK_IMAGE_ASPECT_COLOR_BIT, 2,
                                  VK_IMAGE_TILING_OPTIMAL, 1, VK_SAMPLE_COUNT_1_BIT);
-        depth = base.CreateImage(kMapBenchW, kMapBenchH, VK_FORMAT_D16_UNORM, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
+        depth = base.CreateImage(kPanZoomW, kPanZoomH, VK_FORMAT_D16_UNORM, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
                                  VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, VK_IMAGE_ASPECT_DEPTH_BIT, 2,
                                  VK_IMAGE_TILING_OPTIMAL, 1, VK_SAMPLE_COUNT_1_BIT);
         base.SetImageMemoryBarrier(color.Image.get(), {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1}, VK_IMAGE_LAYOUT_UNDEFINED, 0,
@@ -98,7 +98,7 @@ public:
         base.SetImageMemoryBarrier(depth.Image.get(), {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 1, 0, 1}, VK_IMAGE_LAYOUT_UNDEFINED, 0,
                                    VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
                                    VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT);
-        framebuffer = base.CreateFramebuffer({color.View.get(), depth.View.get()}, {kMapBenchW, kMapBenchH},
+        framebuffer = base.CreateFramebuffer({color.View.get(), depth.View.get()}, {kPanZoomW, kPanZoomH},
                                              gpu.renderer->RenderPass.get());
 
         layout = std::make_unique<CLO_Geo2D>(nullptr, 0);
@@ -111,7 +111,7 @@ public:
         layout->SyncShapeAttributes();
         layout->SetAllShapesDirty();
         drawer = std::make_unique<CDR_Geo2D>(nullptr, layout.get(), 0, x, y, w_, h_);
-        drawer->ChartArea = ImRect(0, 0, float(kMapBenchW), float(kMapBenchH));
+        drawer->ChartArea = ImRect(0, 0, float(kPanZoomW), float(kPanZoomH));
         drawer->ContentBB = drawer->ChartArea;
 
         target.CommandBuffer = gpu.frame.CommandBuffer;
@@ -119,10 +119,10 @@ public:
         target.Framebuffer = framebuffer.get();
         target.ImageView = color.View.get();
         target.Format = format;
-        target.FramebufferSize = target.ImageExtent = {kMapBenchW, kMapBenchH};
-        target.DisplaySize = {float(kMapBenchW), float(kMapBenchH)};
-        scissors.Width = kMapBenchW;
-        scissors.Height = kMapBenchH;
+        target.FramebufferSize = target.ImageExtent = {kPanZoomW, kPanZoomH};
+        target.DisplaySize = {float(kPanZoomW), float(kPanZoomH)};
+        scissors.Width = kPanZoomW;
+        scissors.Height = kPanZoomH;
         // The one load: every layer goes up in the first frame.
         Frame(0);
         return gpu.renderer->Geo2DMap.count(layout->MapID) > 0;
@@ -143,7 +143,7 @@ public:
                                 style, target);
     }
 
-    ~MapBench()
+    ~PanZoomBench()
     {
         if (gpu.device && gpu.device->GetDevice())
             vk::Device(gpu.device->GetDevice()).waitIdle();
@@ -163,7 +163,7 @@ public:
     VkFormat format = VK_FORMAT_UNDEFINED;
     AppCore::ch_Image color, depth;
     AppCore::VkOwner<VkFramebuffer> framebuffer;
-    float x = 0.0f, y = 0.0f, w_ = float(kMapBenchW), h_ = float(kMapBenchH);
+    float x = 0.0f, y = 0.0f, w_ = float(kPanZoomW), h_ = float(kPanZoomH);
     std::unique_ptr<CLO_Geo2D> layout;
     std::unique_ptr<CDR_Geo2D> drawer;
     AppCore::VUI_Geo2DTarget target;
@@ -174,7 +174,7 @@ public:
 
 void RunMapFrames(benchmark::State& state, int shapes, int sides, bool hidden)
 {
-    MapBench b;
+    PanZoomBench b;
     if (!b.Start(shapes, sides)) {
         state.SkipWithError("needs an X display, a Vulkan device and the built shaders: run under xvfb-run");
         return;
