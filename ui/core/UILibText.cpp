@@ -16,7 +16,14 @@ namespace {
 
 constexpr float kMinScale = 0.00001f;
 
-ImFont* FontAt(int font) { return ImGui::GetIO().Fonts->Fonts[font]; }
+// A font index the atlas does not hold (a stored or computed index from
+// another set of fonts) draws with the first font rather than reading past
+// the list.
+ImFont* FontAt(int font)
+{
+    const ImVector<ImFont*>& fonts = ImGui::GetIO().Fonts->Fonts;
+    return font >= 0 && font < fonts.Size ? fonts[font] : fonts[0];
+}
 
 // Advance of one byte: ASCII from the advance table, everything else the fallback.
 inline float Advance(const ImFont* f, unsigned char b)

@@ -136,4 +136,19 @@ TEST_F(TextMeasure, IsWiderStopsOnlyWhenTheSumPassesTheWidth)
         EXPECT_EQ(UITextIsWider(c.text, kFont, c.width, c.scale), c.wider) << c.name;
 }
 
+TEST_F(TextMeasure, AFontIndexTheAtlasDoesNotHoldMeasuresAndDrawsWithTheFirstFont)
+{
+    // Font indexes come from stored settings and from other sets of fonts
+    // than the one loaded: a wrong one must not read past the atlas' list.
+    const float first = ImGui::GetIO().Fonts->Fonts[0]->FontSize;
+    for (const int font : {2, 40, -1}) {
+        EXPECT_FLOAT_EQ(UIGetFontHeight(font), first) << font;
+        EXPECT_EQ(UIGetTextWidth("Wil", font), UIGetTextWidth("Wil", 0)) << font;
+    }
+    const ImDrawData* drawn =
+        harness_.Frame({}, [] { UIAddTextWithFontBB(ImRect(0, 0, 200, 40), "Inspect OFF", 0x000000, 40, {0.5f, 0.5f}); });
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_GE(drawn->TotalVtxCount, 4 * 10) << "the ten letters are drawn";
+}
+
 } // namespace
