@@ -46,18 +46,15 @@ TEST(ColorThemeWindow, InstallsReplaceThePageStandIns)
     EXPECT_TRUE(AppCore::Chrome().openColorPage);
     EXPECT_TRUE(AppCore::ChartSheet::links.setCurrentTheme);
     EXPECT_TRUE(AppCore::ChartSheet::links.themeHighlights);
-    bool pagesLine = false;
+    // Every page the bars open by name is built now, so no stand-in line
+    // names one, nor the colour pages.
     for (const std::string& line : Tarvo::InstalledStandIns(program.Hub())) {
         EXPECT_EQ(line.find("property pages, tool tips"), std::string::npos) << line;
         EXPECT_EQ(line.find("Cell Color and Text Color"), std::string::npos) << line;
         EXPECT_EQ(line.rfind("colour theme pages:", 0), std::string::npos) << line;
-        if (line.rfind("tab, button and bottom bars: these pages do not open yet:", 0) == 0) {
-            pagesLine = true;
-            EXPECT_EQ(line.find("ColorTheme"), std::string::npos) << line;
-            EXPECT_NE(line.find("Layout"), std::string::npos) << line;
-        }
+        EXPECT_EQ(line.rfind("tab, button and bottom bars: these pages do not open yet:", 0), std::string::npos)
+            << line;
     }
-    EXPECT_TRUE(pagesLine);
     // A chart's theme becomes the application's through the installed link.
     AppCore::ChartSheet::links.setCurrentTheme({1, 2, 3, 4}, {5, 6}, 0.5f, "");
     EXPECT_EQ(program.Hub().ThemeColors, (std::vector<int>{1, 2, 3, 4}));

@@ -32,6 +32,7 @@
 #include "support/ProgramFrames.h"
 #include "support/StoredSheetConfig.h"
 #include "support/TestEnv.h"
+#include "ui/core/UIClock.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
 
@@ -361,8 +362,13 @@ double ProcessCpuSeconds()
 // seconds, then the loop's poll flag read where it lives, on the main thread
 // (the read wakes a frame, so two more quiet seconds follow). Gives up after
 // a bound.
-bool WaitForIdleLoop(AppCore::PipelineManager& pipelines)
+bool WaitForIdleLoop(Tarvo::Program& program, AppCore::PipelineManager& pipelines)
 {
+    // A pointer resting over a dashboard pane animates the pane's dashed
+    // outline, which asks for frames: the pointer goes to the menu tabs'
+    // row, away from the new project's dashboard (the pointer left where
+    // the display put it lies over the dashboard).
+    tarvo::test::frames::Pointer(pipelines, program.Window()->GetParameters().Window).MoveTo(5.0f, 5.0f);
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     uint64_t lastCount = pipelines.framesDrawn;
@@ -386,6 +392,15 @@ bool WaitForIdleLoop(AppCore::PipelineManager& pipelines)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    // What kept the loop drawing, for the failure's message.
+    tarvo::test::frames::OnMain(pipelines, [&] {
+        std::string names;
+        for (const std::string& name : pipelines.pollers)
+            names += " " + name;
+        std::printf("still drawing: poll %d, pollers:%s, timed poll %d s, frame requested in %lld ns\n",
+                    int(pipelines.pollEvents), names.c_str(), int(pipelines.timedPollSeconds),
+                    static_cast<long long>(UILib::UIRequestedFrameInNs()));
+    });
     return false;
 }
 
@@ -397,7 +412,7 @@ TEST(ProgramIdle, DrawsNothingUntilSomethingAsksForFrames)
     uint64_t idleFrames = 0, polledFrames = 0;
     double idleCpu = 0;
     RunWithProbe(program, [&](AppCore::PipelineManager& pipelines) {
-        settled = WaitForIdleLoop(pipelines);
+        settled = WaitForIdleLoop(program, pipelines);
         if (!settled)
             return;
         const uint64_t frames0 = pipelines.framesDrawn;
@@ -448,7 +463,7 @@ TEST(ProgramIdle, ACellInEditModeAndAToolTipCostFarLessThanACore)
         cpu = ProcessCpuSeconds() - cpu0;
     };
     RunWithProbe(program, [&](AppCore::PipelineManager& pipelines) {
-        if (!tarvo::test::frames::WaitForWorkSheet(program, sheet) || !(settled = WaitForIdleLoop(pipelines)))
+        if (!tarvo::test::frames::WaitForWorkSheet(program, sheet) || !(settled = WaitForIdleLoop(program, pipelines)))
             return;
         // A letter typed on the sheet starts editing its active cell; the
         // pointer then stays still.
@@ -533,7 +548,7 @@ TEST(ProgramExit, AWindowCloseRequestShowsTheSaveQuestion)
     int closeState = -1;
     size_t blue = 0;
     RunWithProbe(program, [&](AppCore::PipelineManager& pipelines) {
-        if (!WaitForIdleLoop(pipelines))
+        if (!WaitForIdleLoop(program, pipelines))
             return;
         // The window's close button, as the window system would press it.
         TPOOL->PushMainJob([&pipelines] {
@@ -587,7 +602,7 @@ TEST(ProgramDataSheet, AMillionRowDataframeShowsScrollsAndSelects)
     std::vector<AppCore::SDRange> selected;
     size_t labelPixels = 0;
     RunWithProbe(program, [&](AppCore::PipelineManager& pipelines) {
-        if (!WaitForIdleLoop(pipelines))
+        if (!WaitForIdleLoop(program, pipelines))
             return;
         // Everything below reads and drives the pane on the main thread.
         auto onMain = [&pipelines](const std::function<void()>& work) {

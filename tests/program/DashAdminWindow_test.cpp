@@ -55,6 +55,9 @@ TEST(DashAdminWindow, TheUserTableShowsMaskedPasswordsAnEditAndApplies)
     const char* argv[] = {"tarvo"};
     std::ostringstream err;
     program.Start(1, argv, err);
+    // An earlier test's program in the shared user folder may not have ended
+    // cleanly; the recovery question is not what this test is about.
+    program.Hub().CrashRecovery = false;
     for (const std::string& line : Tarvo::InstalledStandIns(program.Hub()))
         EXPECT_EQ(line.find("user-table"), std::string::npos) << line;
     tarvo::test::frames::OpenWindowWithoutConnectPage(program);

@@ -79,11 +79,15 @@ template <class F> bool WaitFor(AppCore::PipelineManager& pipelines, F&& conditi
 }
 
 // Starts the program on a new temporary project, as "tarvo -new" does.
+// The tests of one process share their user folder: a program an earlier
+// test ended without its clean exit would make this one ask to recover that
+// project, a question none of these tests is about.
 inline void StartNew(Tarvo::Program& program)
 {
     const char* argv[] = {"tarvo", "-new"};
     std::ostringstream err;
     program.Start(2, argv, err);
+    program.Hub().CrashRecovery = false;
 }
 
 // Opens the window without the Connect page the program shows once after
