@@ -13,6 +13,7 @@
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
+#include "pages/PageFramePictures.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UIImages.h"
 #include "ui/core/UIInput.h"
@@ -35,12 +36,6 @@ DockPaneLookup& DockLookup()
     static DockPaneLookup lookup;
     return lookup;
 }
-
-// Pictures of the resident icon image: x, y, width, height.
-constexpr float kBackPicture[4] = {60.765f, 456.576f, 32.0f, 32.0f};
-constexpr float kClosePicture[4] = {55.725f, 493.838f, 32.0f, 32.0f};
-constexpr float kPinnedPicture[4] = {6.541f, 495.001f, 48.0f, 32.0f};
-constexpr float kUnpinnedPicture[4] = {6.541f, 455.626f, 48.0f, 32.0f};
 
 void DrawIcon(const ImRect& box, const float (&picture)[4])
 {
@@ -243,7 +238,7 @@ void DrawBasePPG(PropertyPage& first, int index, bool drawTitle)
 
     if (page.hasTitleBar) {
         const bool back = !page.backLink.empty();
-        if (back && TitleButton(ImRect(x + 1, y + 1, x + 19, y + 19), kBackPicture, page.clickBlocked)) {
+        if (back && TitleButton(ImRect(x + 1, y + 1, x + 19, y + 19), kPageBackPicture, page.clickBlocked)) {
             const std::string target = page.backLink;
             page.UpdateFunction(page, "BackLink", {target});
             return;
@@ -254,7 +249,7 @@ void DrawBasePPG(PropertyPage& first, int index, bool drawTitle)
                                        text, 0x000000, GetGeneralFont("default"), {0.0f, 0.5f});
         }
         const ImRect closeBox(x + w - 19, y + 1, x + w - 1, y + 19);
-        if (TitleButton(closeBox, kClosePicture, page.clickBlocked)) {
+        if (TitleButton(closeBox, kPageClosePicture, page.clickBlocked)) {
             if (AppCore::ADIO)
                 AppCore::ADIO->ColorPickActive = 0;
             manager->RemovePPG(index);
@@ -263,7 +258,7 @@ void DrawBasePPG(PropertyPage& first, int index, bool drawTitle)
             return;
         }
         const ImRect pinBox(closeBox.Min.x - 27, y + 1, closeBox.Min.x, y + 19);
-        if (TitleButton(pinBox, page.pinned ? kPinnedPicture : kUnpinnedPicture, page.clickBlocked))
+        if (TitleButton(pinBox, page.pinned ? kPagePinnedPicture : kPageUnpinnedPicture, page.clickBlocked))
             page.pinned = !page.pinned;
     }
 

@@ -318,6 +318,7 @@ void DashPanePPGData_Widget::AddWidgetItems(UILib::UIForm* form, const std::stri
         UILib::UIFormImageButton* b =
             UILib::AddImageButton(*strip, StripFlags[icon.flag], sheet, atlas, {icon.left, 525, 52, 52});
         b->widthText = b->heightText = "28";
+        b->image.scale = 0.5f;
         b->posXText = icon.offset;
         b->format.outlineColour = 0xCFCFCF;
         b->format.outlineWidth = 1.0f;

@@ -393,6 +393,151 @@ draw "fill white stroke $ink stroke-width 5 roundrectangle 388,566 446,620 6,6"
 draw "fill none stroke $accent stroke-width 7 stroke-linecap round line 414,594 452,556"
 draw "fill $accent stroke none polygon 430,550 458,550 458,578"
 
+# ---- Property pages, pop-ups and sheet tabs: the pictures their buttons cut from the sheet. ----
+chrome='#5A5A5A' # title-bar buttons
+quiet='#9A9A9A'  # a toggle that is off
+
+# The page title bar (drawn at 18 x 18 and 27 x 18 on a light grey bar): back
+# (32 x 32 at (60.8, 456.6)), close (32 x 32 at (55.7, 493.8)) and the pin,
+# lying while the page floats (48 x 32 at (6.5, 455.6)) and pushed in while it
+# is pinned (48 x 32 at (6.5, 495)).
+draw "stroke $chrome stroke-width 4 stroke-linecap round line 70,473 86,473"
+draw "fill $chrome stroke none polygon 65,473 75,463 75,483"
+draw "stroke $chrome stroke-width 4 stroke-linecap round line 64,502 80,518"
+draw "stroke $chrome stroke-width 4 stroke-linecap round line 80,502 64,518"
+draw "fill $chrome stroke none roundrectangle 39,465 48,479 3,3"
+draw "stroke $chrome stroke-width 3 stroke-linecap round line 37,462 37,482"
+draw "stroke $chrome stroke-width 3 stroke-linecap round line 36,472 15,472"
+draw "fill $chrome stroke none roundrectangle 24,499 38,508 3,3"
+draw "stroke $chrome stroke-width 3 stroke-linecap round line 21,510 41,510"
+draw "stroke $chrome stroke-width 3 stroke-linecap round line 31,510 31,523"
+
+# The colour page's eyedropper, 40 x 40 at (94, 485).
+draw "fill $ink stroke none circle 124,495 124,489"
+draw "stroke $ink stroke-width 4 stroke-linecap round line 114,495 124,505"
+draw "stroke $ink stroke-width 5 stroke-linecap round line 119,500 104,515"
+draw "stroke $accent stroke-width 3 stroke-linecap round line 104,515 99,520"
+
+# Help: the connect page's icon (50 x 50 at (531.1, 543.9), hovered at
+# (582.8, 543.9)) and a chart pane's corner icon (47 x 47 at (224.7, 593.1)).
+draw "fill none stroke $ink stroke-width 3 circle 556,569 556,549"
+args+=(-font "$font" -pointsize 28 -fill "$ink" -stroke none -annotate +548+580 "?")
+draw "fill $accent stroke none circle 608,569 608,548"
+args+=(-font "$font" -pointsize 28 -fill white -stroke none -annotate +600+580 "?")
+draw "fill white stroke $ink stroke-width 3 circle 248,617 248,599"
+args+=(-font "$font" -pointsize 26 -fill "$ink" -stroke none -annotate +241+627 "?")
+
+# A section list's header buttons, 52 x 52 on the row at y 525: add (x 53),
+# remove (x 105), up (x 161) and down (x 216).
+draw "stroke $ink stroke-width 5 line 67,551 91,551"
+draw "stroke $ink stroke-width 5 line 79,539 79,563"
+draw "stroke $ink stroke-width 5 line 119,551 143,551"
+draw "fill $ink stroke none polygon 187,537 200,552 174,552"
+draw "stroke $ink stroke-width 5 line 187,550 187,565"
+draw "fill $ink stroke none polygon 242,565 255,550 229,550"
+draw "stroke $ink stroke-width 5 line 242,537 242,552"
+
+# The map page's layer eye, 66 x 47 at (464, 543.7).
+draw "fill white stroke $ink stroke-width 3 ellipse 497,567 22,12 0,360"
+draw "fill $ink stroke none circle 497,567 497,560"
+
+# Text style and alignment toggles of the pane editors and the table format
+# page, 56 x 56 on the row at y 982: bold, italic, underline, left, centre, right.
+g_letter 1607 988 "/usr/share/fonts/truetype/open-sans/OpenSans-ExtraBold.ttf" B
+g_letter 1683 988 "/usr/share/fonts/truetype/open-sans/OpenSans-Italic.ttf" I
+g_letter 1743 986 "$font" U
+draw "stroke $ink stroke-width 3 line 1753,1027 1777,1027"
+g_lines 1813 988 left all
+g_lines 1881 988 mid all
+g_lines 1950 988 right all
+
+# The find and replace strip, on the row at y 462: match case (52 x 52 at
+# x 775), whole word (x 836), keep case (x 898), previous and next (29 x 32 at
+# (1143, 468) and (1193, 468)), in the selection (30 x 27 at (1244, 472)), close
+# (20 x 20 at (1298, 477)), replace one (67 x 43 at (961, 462)) and replace all
+# (84 x 42 at (1044, 464)).
+args+=(-font "$font" -pointsize 28 -fill "$ink" -stroke none -annotate +780+499 "Aa")
+args+=(-font "$font" -pointsize 26 -fill "$ink" -stroke none -annotate +845+494 "ab")
+draw "stroke $ink stroke-width 3 line 842,505 882,505"
+for xx in 842 882; do draw "stroke $ink stroke-width 3 line $xx,498 $xx,505"; done
+args+=(-font "$font" -pointsize 26 -fill "$ink" -stroke none -annotate +903+499 "AB")
+draw "fill $ink stroke none polygon 1157,472 1168,485 1146,485"
+draw "stroke $ink stroke-width 4 line 1157,483 1157,496"
+draw "fill $ink stroke none polygon 1207,496 1218,483 1196,483"
+draw "stroke $ink stroke-width 4 line 1207,472 1207,485"
+for yy in 478 485 492; do draw "stroke $ink stroke-width 3 line 1249,$yy 1269,$yy"; done
+draw "stroke $accent stroke-width 2 line 1247,475 1247,496"
+draw "stroke $ink stroke-width 3 stroke-linecap round line 1302,481 1314,493"
+draw "stroke $ink stroke-width 3 stroke-linecap round line 1314,481 1302,493"
+args+=(-font "$font" -pointsize 24 -fill "$ink" -stroke none -annotate +965+492 "a")
+draw "stroke $ink stroke-width 3 line 982,484 992,484"
+draw "fill $ink stroke none polygon 998,484 991,478 991,490"
+draw "fill $accent stroke none roundrectangle 1001,469 1023,498 3,3"
+args+=(-font "$font" -pointsize 24 -fill white -stroke none -annotate +1005+492 "b")
+args+=(-font "$font" -pointsize 22 -fill "$ink" -stroke none -annotate +1047+493 "ab")
+draw "stroke $ink stroke-width 3 line 1074,485 1083,485"
+draw "fill $ink stroke none polygon 1089,485 1082,479 1082,491"
+draw "fill '#8EC3EA' stroke none roundrectangle 1097,468 1123,492 3,3"
+draw "fill $accent stroke none roundrectangle 1092,474 1118,500 3,3"
+args+=(-font "$font" -pointsize 20 -fill white -stroke none -annotate +1094+494 "ab")
+
+# The row pop-up's title-bar toggles: images and texts (33 x 33 at (259, 453)
+# and (296, 453)) and the three column splits (23, 20 and 23 wide, 30 high, at
+# x 339, 366 and 389, y 456); each as it is on, and 36 lower as it is off.
+row_toggles() { # dy colour: one set of the five toggles, dy below the top row
+    local d=$1 c=$2
+    draw "fill none stroke $c stroke-width 3 rectangle 263,$((459 + d)) 288,$((481 + d))"
+    draw "fill $c stroke none polygon 265,$((479 + d)) 273,$((468 + d)) 279,$((475 + d)) 282,$((471 + d)) 286,$((479 + d))"
+    draw "fill $c stroke none circle 282,$((465 + d)) 282,$((463 + d))"
+    for yy in 462 469 476; do draw "stroke $c stroke-width 3 line 300,$((yy + d)) 325,$((yy + d))"; done
+    draw "stroke $c stroke-width 3 line 300,$((483 + d)) 314,$((483 + d))"
+    local x0 w div
+    for s in "341 19 3" "368 16 8" "391 19 16"; do
+        read -r x0 w div <<< "$s"
+        draw "fill none stroke $c stroke-width 2 rectangle $x0,$((461 + d)) $((x0 + w)),$((481 + d))"
+        draw "stroke $c stroke-width 3 line $((x0 + div)),$((461 + d)) $((x0 + div)),$((481 + d))"
+    done
+}
+row_toggles 0 "$accent"
+row_toggles 36 "$quiet"
+
+# The graph page's detail icon, 62.3 x 55.3 at (1682.6, 447.1), hovered at (1750.2, 447.1).
+detail_icon() { # x fill stroke
+    draw "fill $2 stroke $3 stroke-width 3 roundrectangle $1,455 $(($1 + 48)),495 4,4"
+    for yy in 466 475 484; do draw "stroke $3 stroke-width 3 line $(($1 + 8)),$yy $(($1 + 40)),$yy"; done
+}
+detail_icon 1690 white "$ink"
+detail_icon 1758 "'#DCEBF7'" "$accent"
+
+# Sheet tab icons, 60 x 60 frames drawn at a third: the chart types on the row
+# at y 521.2, the dashboard and any other chart at (634.1, 521.2), and a chart
+# sheet without settings at (634.1, 461.7).
+tab_row=529
+g_layout 642 $tab_row
+axes 710 $tab_row
+draw "fill none stroke $accent stroke-width 4 stroke-linejoin round path 'M 718,562 L 727,551 L 736,557 L 748,538'"
+g_bars 774 $tab_row
+g_scatter 839 $tab_row
+g_bubbles 904 $tab_row
+g_venn 975 $tab_row
+g_words 1046 $tab_row
+g_map 1109 $tab_row
+both 1173 $tab_row g_map g_glass
+g_pie 1242 $tab_row
+axes 642 470
+
+# ---- The timeline page's playback buttons, on the row at y 746, 47 high: ----
+# step back (55 wide at x 197), play (121 at x 262), stop (132 at x 389) and
+# step forward (55 at x 524).
+draw "fill $ink stroke none rectangle 208,759 213,780"
+draw "fill $ink stroke none polygon 239,759 239,780 217,769"
+draw "fill '#70B945' stroke none polygon 273,757 273,782 294,769"
+args+=(-font "$font" -pointsize 20 -fill "$text" -stroke none -annotate +305+777 "Play")
+draw "fill '#E5534B' stroke none roundrectangle 400,759 421,780 2,2"
+args+=(-font "$font" -pointsize 20 -fill "$text" -stroke none -annotate +432+777 "Stop")
+draw "fill $ink stroke none polygon 535,759 535,780 557,769"
+draw "fill $ink stroke none rectangle 560,759 565,780"
+
 # Split-screen close button, 47 x 47 frames at (273.5, 593) and, hovered, (322.2, 593).
 close_icon() { # x y circle-colour cross-colour
     x=$1; y=$2

@@ -20,6 +20,7 @@
 #include "pages/WidgetPickerPage.h"
 #include "ui/core/UICalendar.h"
 #include "ui/forms/UIFormButtonRows.h"
+#include "ui/forms/UIFormButtons.h"
 #include "ui/forms/UIFormCombo.h"
 #include "ui/forms/UIFormDate.h"
 #include "ui/forms/UIFormInputs.h"
@@ -326,6 +327,22 @@ TEST_F(PaneEditorWidget, ItemLayersAreAddedRemovedMovedAndStoredInOrder)
     }
     EXPECT_EQ(steps, 6) << "add, down, four removes; the move past the top changed nothing";
     EXPECT_EQ(Stored().Grid, (Rows{{"Item A"}, {"Item B"}, {"Item C"}}));
+}
+
+// The strip's four icons are drawn at half size, so each 52-pixel picture
+// fits its 28-pixel button instead of spilling out of it.
+TEST_F(PaneEditorWidget, StripIconsFitTheirButtons)
+{
+    Tab& t = OpenWidget("Combo - Set Filters", {{"Item A"}});
+    for (size_t k = 0; k < 4; ++k) {
+        auto* button = dynamic_cast<UILib::UIFormImageButton*>(ButtonOf(t.StripFlags[k]));
+        ASSERT_NE(button, nullptr) << k;
+        EXPECT_EQ(button->image.scale, 0.5f) << k;
+        const ImRect box(0, 0, button->dim.x, button->dim.y);
+        const ImRect drawn = button->image.GetImageRect(box);
+        EXPECT_LE(drawn.GetWidth(), box.GetWidth()) << k;
+        EXPECT_LE(drawn.GetHeight(), box.GetHeight()) << k;
+    }
 }
 
 TEST_F(PaneEditorWidget, LayersOfEachListKindShowTheirInputs)
