@@ -159,6 +159,49 @@ TEST_F(Scatter3DDrawer, LeftDragsTurnAboutTheViewAxesSevenDegreesForAHundredAcro
     EXPECT_NEAR(glm::length(drawer3D->ZDirection), 1.0f, 1e-5f);
 }
 
+TEST_F(Scatter3DDrawer, TheWheelOverThePaneBringsTheBoxNearerAndARightDragMovesNothing)
+{
+    scatter->PaneName = drawer3D->PaneName = "Pane3";
+    auto frame = [&](const std::vector<UiEvent>& events) {
+        harness->Frame(events, [&] { drawer3D->Draw(); });
+        harness->EndFrame();
+    };
+    const glm::vec3 centre(2, 11, 0);
+    // The first frame frames the content box for the new pane size; the
+    // camera starts from zoom 1 after it.
+    frame({UiEvent::Move(200, 200)});
+    drawer3D->Zoom = 1.0f;
+    ASSERT_NEAR(Clip(centre).w, 7.0f, 1e-5f);
+    // One notch: the base's zoom grows by 7 percent and the camera moves
+    // along its axis by as much, so the centre stays in the middle.
+    frame({UiEvent::Scroll(1.0)});
+    EXPECT_FLOAT_EQ(drawer3D->Zoom, 1.07f);
+    EXPECT_NEAR(Clip(centre).w, 6.93f, 1e-5f);
+    EXPECT_NEAR(Clip(centre).x, 0.0f, 1e-5f);
+    EXPECT_NEAR(Clip(centre).y, 0.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(scatter->Details.Layout.OriginScale, 1.07f) << "the zoom is saved with the chart";
+    frame({UiEvent::Scroll(-2.0)});
+    EXPECT_GT(Clip(centre).w, 7.0f) << "turning back moves the box away";
+
+    // A wheel turn over another part of the window leaves the view.
+    const float zoom = drawer3D->Zoom;
+    frame({UiEvent::Move(600, 500)});
+    frame({UiEvent::Scroll(3.0)});
+    EXPECT_FLOAT_EQ(drawer3D->Zoom, zoom);
+
+    // The right button pans the base's content origin, which the camera does
+    // not read: the transform stays as it was.
+    const glm::mat4 before = drawer3D->ComputeChartTransform();
+    frame({UiEvent::Move(200, 200)});
+    const glm::vec2 origin = drawer3D->Origin;
+    frame({UiEvent::ButtonDown(1)});
+    frame({UiEvent::Move(260, 240)});
+    frame({UiEvent::ButtonUp(1)});
+    EXPECT_NEAR(drawer3D->Origin.x - origin.x, 60.0f, 1e-3f) << "the pan did happen";
+    EXPECT_NEAR(drawer3D->Origin.y - origin.y, 40.0f, 1e-3f);
+    EXPECT_EQ(drawer3D->ComputeChartTransform(), before);
+}
+
 TEST_F(Scatter3DDrawer, UploadsPointAtTheLayoutsValuesCountTheBuildUpAndTheAxesFollowTheFirstBox)
 {
     struct Count {
