@@ -99,6 +99,37 @@ void BM_Scatter3DUploadAndDrawEveryFrame(benchmark::State& state)
 }
 BENCHMARK(BM_Scatter3DUploadAndDrawEveryFrame)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// The upload alone (every point's doubles written as floats into the mapped
+// buffer, then the flush), beside a memcpy of the finished float bytes into
+// the same mapping: the part of the frame the drawer's side costs.
+void BM_Scatter3DUploadOnly(benchmark::State& state)
+{
+    const size_t n = static_cast<size_t>(state.range(0));
+    SCATTER3D_BENCH_START(b, n);
+    b.Upload(b.counts);
+    for (auto _ : state) {
+        b.Upload(b.counts);
+        benchmark::ClobberMemory();
+    }
+    state.counters["points"] = double(n);
+}
+BENCHMARK(BM_Scatter3DUploadOnly)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_Scatter3DUploadLimit_Memcpy(benchmark::State& state)
+{
+    const size_t n = static_cast<size_t>(state.range(0));
+    SCATTER3D_BENCH_START(b, n);
+    b.Upload(b.counts);
+    void* mapped = b.target.gpu.renderer->ScatterPlot3DMap.at(kScatter3DBenchPane).VertexBuffer.Mapped;
+    const std::vector<float> floats(3 * n, 0.5f);
+    for (auto _ : state) {
+        std::memcpy(mapped, floats.data(), n * 12);
+        benchmark::ClobberMemory();
+    }
+    state.counters["points"] = double(n);
+}
+BENCHMARK(BM_Scatter3DUploadLimit_Memcpy)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 // The limit: the point bytes copied into the same mapping as floats already,
 // and both submissions of the frame with nothing to draw.
 void BM_Scatter3DFrameLimit_MemcpyAndEmptyPasses(benchmark::State& state)
