@@ -2,9 +2,10 @@
 // machine's Vulkan device (lavapipe without a GPU), as its drawer runs every
 // frame: every point uploaded again (doubles to floats in mapped memory), the
 // series drawn through the drawer's perspective, then the axis lines uploaded
-// and drawn, into a 1280 x 800 target. Limits measured in the same run: a
-// memcpy of the point bytes into the same mapping followed by the same two
-// submissions with nothing to draw (the frame protocol alone).
+// and drawn, into a 1280 x 800 target; and the upload alone. Limits measured
+// in the same run: a memcpy of the point bytes into the same mapping (for the
+// upload), and that memcpy followed by the same two submissions with nothing
+// to draw (for the frame: the frame protocol alone).
 #include "ChartBenchTarget.h"
 #include "charts/CDR_ScatterPlot3D.h"
 #include "gpu/c_VUI_PipelineBase.h"
@@ -99,11 +100,28 @@ void BM_Scatter3DUploadAndDrawEveryFrame(benchmark::State& state)
 }
 BENCHMARK(BM_Scatter3DUploadAndDrawEveryFrame)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// The limit: the point bytes copied into the same mapping as floats already,
-// and both submissions of the frame with nothing to draw.
-void BM_Scatter3DFrameLimit_MemcpyAndEmptyPasses(benchmark::State& state)
+// The upload alone (every point's doubles written as floats into the mapped
+// buffer, then the flush): the part of the frame the drawer's side costs.
+void BM_Scatter3DUploadOnly(benchmark::State& state)
 {
     const size_t n = static_cast<size_t>(state.range(0));
+    SCATTER3D_BENCH_START(b, n);
+    b.Upload(b.counts);
+    for (auto _ : state) {
+        b.Upload(b.counts);
+        benchmark::ClobberMemory();
+    }
+    state.counters["points"] = double(n);
+}
+BENCHMARK(BM_Scatter3DUploadOnly)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The limits: the point bytes copied into the same mapping as floats already
+// (passes 0: the upload's limit), and with both submissions of the frame
+// with nothing to draw (passes 1: the frame's limit).
+void BM_Scatter3DLimit_MemcpyAndEmptyPasses(benchmark::State& state)
+{
+    const size_t n = static_cast<size_t>(state.range(0));
+    const bool passes = state.range(1) != 0;
     SCATTER3D_BENCH_START(b, n);
     b.Upload(b.counts);
     AppCore::VUI_PipelineBase& r = *b.target.gpu.renderer;
@@ -116,11 +134,16 @@ void BM_Scatter3DFrameLimit_MemcpyAndEmptyPasses(benchmark::State& state)
     for (auto _ : state) {
         std::memcpy(mapped, floats.data(), n * 12);
         benchmark::ClobberMemory();
+        if (!passes)
+            continue;
         r.ScatterPlot3DDraw(kScatter3DBenchPane, b.transform, b.target.scissors, b.viewport, b.where);
         r.ScatterPlotAxesAsLinesDraw(kScatter3DBenchPane, b.transform, b.target.scissors, b.viewport, b.where);
     }
     state.counters["points"] = double(n);
 }
-BENCHMARK(BM_Scatter3DFrameLimit_MemcpyAndEmptyPasses)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scatter3DLimit_MemcpyAndEmptyPasses)
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -67,6 +67,10 @@ CDR_ScatterPlot3D::CDR_ScatterPlot3D(Blocks::ChartSConfig* config, CLO_Base* lay
     : CDR_Base(config, layout, paneId, x, y, width, height)
 {
     TypeName = "CDR_ScatterPlot3D";
+    // A left drag turns the camera. The base would also take it to move the
+    // chart area or the content box, which this chart does not draw from,
+    // and would save the moved paddings into the chart file.
+    NoExpando = true;
     Layout3D = layout ? dynamic_cast<CLO_ScatterPlot3D*>(layout->GetSelf()) : nullptr;
     // First half a turn about y, then a quarter turn about x: the data's x
     // runs along the view's +x, its y towards the eye and its z down.

@@ -159,6 +159,75 @@ TEST_F(Scatter3DDrawer, LeftDragsTurnAboutTheViewAxesSevenDegreesForAHundredAcro
     EXPECT_NEAR(glm::length(drawer3D->ZDirection), 1.0f, 1e-5f);
 }
 
+TEST_F(Scatter3DDrawer, TheWheelOverThePaneBringsTheBoxNearerAndARightDragMovesNothing)
+{
+    scatter->PaneName = drawer3D->PaneName = "Pane3";
+    auto frame = [&](const std::vector<UiEvent>& events) {
+        harness->Frame(events, [&] { drawer3D->Draw(); });
+        harness->EndFrame();
+    };
+    const glm::vec3 centre(2, 11, 0);
+    // The first frame frames the content box for the new pane size; the
+    // camera starts from zoom 1 after it.
+    frame({UiEvent::Move(200, 200)});
+    drawer3D->Zoom = 1.0f;
+    ASSERT_NEAR(Clip(centre).w, 7.0f, 1e-5f);
+    // One notch: the base's zoom grows by 7 percent and the camera moves
+    // along its axis by as much, so the centre stays in the middle.
+    frame({UiEvent::Scroll(1.0)});
+    EXPECT_FLOAT_EQ(drawer3D->Zoom, 1.07f);
+    EXPECT_NEAR(Clip(centre).w, 6.93f, 1e-5f);
+    EXPECT_NEAR(Clip(centre).x, 0.0f, 1e-5f);
+    EXPECT_NEAR(Clip(centre).y, 0.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(scatter->Details.Layout.OriginScale, 1.07f) << "the zoom is saved with the chart";
+    frame({UiEvent::Scroll(-2.0)});
+    EXPECT_GT(Clip(centre).w, 7.0f) << "turning back moves the box away";
+
+    // The right button pans the base's content origin, which the camera does
+    // not read: the transform stays as it was.
+    const glm::mat4 before = drawer3D->ComputeChartTransform();
+    frame({UiEvent::Move(200, 200)});
+    const glm::vec2 origin = drawer3D->Origin;
+    frame({UiEvent::ButtonDown(1)});
+    frame({UiEvent::Move(260, 240)});
+    frame({UiEvent::ButtonUp(1)});
+    EXPECT_NEAR(drawer3D->Origin.x - origin.x, 60.0f, 1e-3f) << "the pan did happen";
+    EXPECT_NEAR(drawer3D->Origin.y - origin.y, 40.0f, 1e-3f);
+    EXPECT_EQ(drawer3D->ComputeChartTransform(), before);
+}
+
+// A left drag turns the camera only: the pane's chart area and content box,
+// which a 2-D chart lets the same drag move, stay where they are, and the
+// chart's stored paddings are not rewritten by turning the view.
+TEST_F(Scatter3DDrawer, ALeftDragAcrossThePaneLeavesTheChartAreaAndItsPaddings)
+{
+    scatter->PaneName = drawer3D->PaneName = "Pane3";
+    const LayoutOptions before = scatter->Details.Layout;
+    auto frame = [&](const std::vector<UiEvent>& events) {
+        harness->Frame(events, [&] {
+            drawer3D->Draw();
+            drawer3D->ComputeChartTransform();
+        });
+        harness->EndFrame();
+    };
+    frame({UiEvent::Move(200, 200)});
+    frame({UiEvent::Move(201, 200)});
+    const ImRect area = drawer3D->ChartArea, content = drawer3D->ContentBB;
+    const glm::vec3 yBefore = drawer3D->YDirection;
+    frame({UiEvent::ButtonDown(0)});
+    for (int step = 1; step <= 4; ++step)
+        frame({UiEvent::Move(201.0 + 25.0 * step, 200.0 + 10.0 * step)});
+    frame({UiEvent::ButtonUp(0)});
+    frame({});
+    EXPECT_GT(glm::length(drawer3D->YDirection - yBefore), 0.05f) << "the drag turned the view";
+    auto corners = [](const ImRect& r) { return std::vector<float>{r.Min.x, r.Min.y, r.Max.x, r.Max.y}; };
+    EXPECT_EQ(corners(drawer3D->ChartArea), corners(area));
+    EXPECT_EQ(corners(drawer3D->ContentBB), corners(content));
+    const LayoutOptions& after = scatter->Details.Layout;
+    EXPECT_EQ(std::vector<float>({after.LPadding, after.TPadding, after.RPadding, after.BPadding}),
+              std::vector<float>({before.LPadding, before.TPadding, before.RPadding, before.BPadding}));
+}
+
 TEST_F(Scatter3DDrawer, UploadsPointAtTheLayoutsValuesCountTheBuildUpAndTheAxesFollowTheFirstBox)
 {
     struct Count {

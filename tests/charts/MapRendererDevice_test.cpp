@@ -375,6 +375,32 @@ TEST_F(MapRendererDevice, LayerZeroLiesOnTopAndPointsOverEveryShape)
     EXPECT_EQ(target->Pixel(48, 24), 0x00FF00u);
 }
 
+// A map of an outline layer and a polygon layer, read back under each line
+// method: the outline shows over the polygons when it is layer 0 and lies
+// hidden under them when it is layer 1.
+TEST_F(MapRendererDevice, ATwoLayerMapKeepsItsLayerOrderUnderEveryLineMethod)
+{
+    const Geo2DModel outline = MapLayer({MapLines({{4, 40.5f, 0}, {60, 40.5f, 0}}, {2})});
+    const Geo2DModel land = MapLayer({MapSquare(0, 0, 64, 48, 0)});
+    for (int method : {0, 1, 2}) {
+        VUI_PipelineBase::Geo2DLineRenderingMethod = method;
+        const std::string what = "method " + std::to_string(method);
+        renderer->Geo2DUploadAllShapeLayers(9, {outline, land});
+        target->Clear(kMapGrey);
+        Draw(9, {Colour(0xFF0000, 3.0f), Colour(0x00FF00)}, {});
+        EXPECT_EQ(target->Pixel(30, 40), 0xFF0000u) << what << ": the outline over the land";
+        EXPECT_EQ(target->Pixel(30, 20), 0x00FF00u) << what;
+        EXPECT_EQ(target->Pixel(30, 56), kMapGrey) << what << ": below both layers";
+        EXPECT_EQ(target->Pixel(62, 40), 0x00FF00u) << what << ": past the outline's end";
+
+        renderer->Geo2DUploadAllShapeLayers(9, {land, outline});
+        target->Clear(kMapGrey);
+        Draw(9, {Colour(0x00FF00), Colour(0xFF0000, 3.0f)}, {});
+        EXPECT_EQ(target->Pixel(30, 40), 0x00FF00u) << what << ": the outline under the land";
+        EXPECT_EQ(target->Pixel(30, 20), 0x00FF00u) << what;
+    }
+}
+
 TEST_F(MapRendererDevice, OutlinesDrawUnderEachLineMethodWithoutJoiningTheirPolylines)
 {
     // An elbow (8,32)-(32,32)-(32,60), then a separate polyline (48,8)-(60,8),

@@ -64,6 +64,8 @@ struct Scatter3DLook {
     std::vector<glm::vec2> placed;
     glm::vec3 yDirection{0.0f};
     size_t markers = 0, axes = 0, markersWherePlaced = 0;
+    // The chart's stored paddings (left, top, right, bottom).
+    std::vector<float> paddings;
     // Points whose place shows neither their marker nor the axes drawn over it.
     size_t missing = 0;
     bool shot = false;
@@ -85,6 +87,8 @@ void PlacePoints(CDR_ScatterPlot3D& drawer, const CLO_ScatterPlot3D& layout, Sca
         look.placed.push_back(pixel);
     }
     look.yDirection = drawer.YDirection;
+    const LayoutOptions& o = layout.Details.Layout;
+    look.paddings = {o.LPadding, o.TPadding, o.RPadding, o.BPadding};
 }
 
 void CountPixels(const std::string& png, int x0, int y0, int x1, int y1, Scatter3DLook& look)
@@ -210,6 +214,7 @@ TEST_F(Scatter3DChartWindow, PointsFromCellsDrawAndALeftDragTurnsTheView)
     EXPECT_NEAR(std::acos(std::clamp(glm::dot(before.yDirection, after.yDirection), -1.0f, 1.0f)) * 57.29578f, 7.0f,
                 0.5f);
     EXPECT_NEAR(after.yDirection.y, before.yDirection.y, 1e-4f) << "a turn about the view's y axis";
+    EXPECT_EQ(after.paddings, before.paddings) << "the drag turned the view and moved no chart area";
     // The second screenshot shows the turned view: the markers where the new
     // transform puts them, and most of them moved.
     EXPECT_GE(after.markersWherePlaced, 7u) << afterShot;
