@@ -3,8 +3,10 @@
 // (transform, upload of what changed, draw) into a 1280 x 800 target on the
 // machine's Vulkan device (lavapipe without a GPU), panned and zoomed every
 // frame. The target is 16 ms a frame, with no upload in any pan or zoom
-// frame (the "uploads" counter must stay 0), anti-aliased (argument 1, the
-// map's default) and not (0). The limit measured in the same run is the same
+// frame (the "uploads" counter must stay 0). The first argument is
+// anti-aliasing (1, the map's default, or 0), the second the layer's kind:
+// 1 filled polygons (triangle meshes, as a shapefile's polygons load), 0 their
+// outlines alone (line sets). The limit measured in the same run is the same
 // frame path over a map with nothing to draw (the frame protocol alone).
 #include "ChartFrameDevice.h"
 #include "app/c_LayoutManager.h"
@@ -39,8 +41,8 @@ std::string MapBenchRoot()
 }
 
 // shapes polygons of sides vertices each, on a grid over the Mercator plane,
-// each a triangle fan with its own feature index.
-AppCore::Geo2DModel CountryLayer(int shapes, int sides)
+// each with its own feature index: a triangle fan (mesh) or its outline.
+AppCore::Geo2DModel CountryLayer(int shapes, int sides, bool mesh)
 {
     AppCore::Geo2DModel model;
     GeoResetModel(model, 0, static_cast<size_t>(shapes), true);
@@ -48,7 +50,7 @@ AppCore::Geo2DModel CountryLayer(int shapes, int sides)
     const float cell = 100000.0f / float(columns);
     for (int s = 0; s < shapes; ++s) {
         AppCore::Geo2DShapeGeometry& shape = model.Shapes.emplace_back();
-        shape.Type = 0;
+        shape.Type = mesh ? 1 : 0;
         const float cx = (float(s % columns) + 0.5f) * cell, cy = (float(s / columns) + 0.5f) * cell;
         shape.Bounds[0] = shape.Bounds[1] = FLT_MAX;
         shape.Bounds[2] = shape.Bounds[3] = -FLT_MAX;
@@ -60,8 +62,9 @@ AppCore::Geo2DModel CountryLayer(int shapes, int sides)
             shape.Verts.emplace_back(x, y, float(s));
             GeoWiden(shape.Bounds, x, y);
         }
-        for (int v = 1; v + 1 < sides; ++v)
-            shape.Inds.insert(shape.Inds.end(), {0u, uint32_t(v), uint32_t(v + 1)});
+        if (mesh)
+            for (int v = 1; v + 1 < sides; ++v)
+                shape.Inds.insert(shape.Inds.end(), {0u, uint32_t(v), uint32_t(v + 1)});
         shape.LineLens = {uint32_t(sides)};
         GeoWiden(model.Bounds, shape.Bounds);
     }
@@ -73,7 +76,7 @@ AppCore::Geo2DModel CountryLayer(int shapes, int sides)
 // layout with its drawer over a 1280 x 800 pane.
 class PanZoomBench {
 public:
-    bool Start(int shapes, int sides)
+    bool Start(int shapes, int sides, bool mesh)
     {
         if (!gpu.Start())
             return false;
@@ -104,7 +107,7 @@ public:
         layout = std::make_unique<CLO_Geo2D>(nullptr, 0);
         Geo2DData& record = layout->GeoData.emplace_back();
         record.ShapeLayerData.resize(1);
-        layout->Models.push_back(CountryLayer(shapes, sides));
+        layout->Models.push_back(CountryLayer(shapes, sides, mesh));
         const float* b = layout->Models[0].Bounds;
         layout->GlobalMin = {b[0], b[1], 0.0};
         layout->GlobalMax = {b[2], b[3], 0.0};
@@ -175,7 +178,7 @@ public:
 void RunMapFrames(benchmark::State& state, int shapes, int sides, bool hidden)
 {
     PanZoomBench b;
-    if (!b.Start(shapes, sides)) {
+    if (!b.Start(shapes, sides, state.range(1) != 0)) {
         state.SkipWithError("needs an X display, a Vulkan device and the built shaders: run under xvfb-run");
         return;
     }
@@ -206,9 +209,15 @@ void RunMapFrames(benchmark::State& state, int shapes, int sides, bool hidden)
 }
 
 void BM_MapPanZoomFrame(benchmark::State& state) { RunMapFrames(state, 2000, 100, false); }
-BENCHMARK(BM_MapPanZoomFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MapPanZoomFrame)
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_MapPanZoomLimit_EmptyPass(benchmark::State& state) { RunMapFrames(state, 2000, 100, true); }
-BENCHMARK(BM_MapPanZoomLimit_EmptyPass)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MapPanZoomLimit_EmptyPass)->Args({1, 1})->Args({0, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -73,6 +73,16 @@ TEST(MapAuxRows, TimeRowsFollowTheTimesAndMayAccumulate)
     // Accumulated: time 3 holds A 4, B 6.
     const auto summed = CLO_Geo2D::BuildAuxRows(features, 4, keys, values, times, true);
     EXPECT_EQ(summed, (std::vector<std::vector<float>>{{0, 1, -1, -1}, {0, 1, -2, -2}}));
+    // A alone, 1 at time 1 and 2 at time 3: accumulated the rows hold 1 and 3,
+    // left raw as each row has a single value; the others start at 0.
+    const auto alone = CLO_Geo2D::BuildAuxRows(features, 4, {"A", "A"}, {2, 1}, {3, 1}, true);
+    EXPECT_EQ(alone, (std::vector<std::vector<float>>{{1, 0, 0, 0}, {3, 0, 0, 0}}));
+    const auto aloneRaw = CLO_Geo2D::BuildAuxRows(features, 4, {"A", "A"}, {2, 1}, {3, 1}, false);
+    EXPECT_EQ(aloneRaw, (std::vector<std::vector<float>>{{1, 0, 0, 0}, {2, 0, 0, 0}}));
+    // A feature without a value at a time adds 0, not its earlier total, to the next.
+    const auto gap = CLO_Geo2D::BuildAuxRows(features, 4, {"A", "B", "A"}, {5, 1, 2}, {1, 2, 3}, true);
+    ASSERT_EQ(gap.size(), 3u);
+    EXPECT_FLOAT_EQ(gap[2][0], 2.0f) << "A had no value at time 2";
     // Only positions every list reaches take part; a time that is not a number sorts last.
     const auto shorter = CLO_Geo2D::BuildAuxRows(features, 4, keys, values, {NAN, 1}, false);
     ASSERT_EQ(shorter.size(), 2u);

@@ -5,6 +5,7 @@
 #include "charts/SheetChart.h"
 
 #include "charts/ChartWorksheetFixture.h"
+#include "media/ImageFiles.h"
 #include "sheets/SConfig.h"
 #include "sheets/TileCache.h"
 
@@ -14,6 +15,9 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 
 namespace {
 
@@ -149,6 +153,65 @@ TEST_F(MapSheetLinks, PagesFindAMapAndItsBoundsBySheetName)
         setenv("LC_ALL", before.c_str(), 1);
     else
         unsetenv("LC_ALL");
+}
+
+// A width x height marker image in one colour.
+std::string MarkerImage(const std::filesystem::path& path, int width, int height)
+{
+    const std::vector<unsigned char> pixels(static_cast<size_t>(width * height) * 4, 200);
+    EXPECT_TRUE(Blocks::WriteRgbaPng(path.string(), pixels.data(), width, height));
+    return path.string();
+}
+
+TEST_F(MapSheetLinks, LayersWithOneMarkerImageShareOneSprite)
+{
+    sheets->TabTypes["Map1"] = Blocks::SheetManager::ChartSheet;
+    std::filesystem::path assets;
+    ASSERT_TRUE(sheets->GetAssetFolder("Map1", assets));
+    // The name's "_0_0" puts the image's centre point at its top left corner.
+    const std::string pin = MarkerImage(dir / "pin_0_0.png", 16, 32);
+    const std::string dot = MarkerImage(dir / "dot.png", 10, 10);
+    std::vector<Geo2DCoordLayerData>& layers = map->GeoData.front().CoordLayerData;
+    layers.assign(3, Geo2DCoordLayerData());
+    const std::string paths[] = {pin, pin, dot};
+    for (size_t i = 0; i < 3; ++i) {
+        layers[i].Attributes.Mode = 2;
+        layers[i].Attributes.SpritePath = paths[i];
+    }
+    map->SyncCoordAttributes();
+    ASSERT_EQ(map->MarkerPacker.imgList.size(), 2u) << "each image is packed once";
+    EXPECT_TRUE(std::filesystem::exists(assets / "markers_0.png"));
+    EXPECT_TRUE(std::filesystem::exists(assets / "markers.img"));
+    ASSERT_EQ(map->CoordAttrs.size(), 3u);
+    const AppCore::Geo2DCoordAttributes& first = map->CoordAttrs[0];
+    EXPECT_EQ(first.SpriteSheet, 0);
+    EXPECT_EQ(map->CoordAttrs[1].SpriteSheet, 0);
+    EXPECT_EQ(map->CoordAttrs[1].SpriteRect, first.SpriteRect) << "both layers point at the one sprite";
+    EXPECT_EQ(map->CoordAttrs[2].SpriteSheet, 0);
+    EXPECT_NE(map->CoordAttrs[2].SpriteRect, first.SpriteRect);
+    // Square sprites with a one-pixel margin: 34 pixels of the sheet; the pin
+    // is centred in it, so its top left corner is 9, 1 pixels in.
+    ASSERT_EQ(map->MarkerPacker.sheets.size(), 1u);
+    EXPECT_FLOAT_EQ(first.SpriteRect.z * float(map->MarkerPacker.sheets[0].width), 34.0f);
+    EXPECT_FLOAT_EQ(first.SpriteAnchor.x, 8.0f / 34.0f);
+    EXPECT_FLOAT_EQ(first.SpriteAnchor.y, 16.0f / 34.0f);
+    EXPECT_EQ(map->CoordAttrs[2].SpriteAnchor, glm::vec2(0.0f, 0.0f)) << "no centre point in its name";
+
+    // The same images again: nothing is packed or written.
+    std::filesystem::remove(assets / "markers.img");
+    map->SyncCoordAttributes();
+    EXPECT_FALSE(std::filesystem::exists(assets / "markers.img"));
+    EXPECT_EQ(map->CoordAttrs[1].SpriteRect, first.SpriteRect);
+
+    // Without marker images the packer is emptied and no layer has a sprite.
+    for (Geo2DCoordLayerData& layer : layers)
+        layer.Attributes.Mode = 0;
+    map->SyncCoordAttributes();
+    EXPECT_TRUE(map->MarkerPacker.imgList.empty());
+    for (const AppCore::Geo2DCoordAttributes& a : map->CoordAttrs) {
+        EXPECT_EQ(a.SpriteSheet, -1);
+        EXPECT_EQ(a.SpriteRect, glm::vec4(0, 0, 1, 1));
+    }
 }
 
 } // namespace

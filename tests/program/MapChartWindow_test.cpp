@@ -1,7 +1,10 @@
 // The real program draws a map chart on the GPU between other charts: a bar
 // chart, then a map whose three regions take their colours from worksheet
 // cells and whose point comes from two more cells, then the bar chart again
-// (checked on screenshots). The P key frames the map's first camera view.
+// (checked on screenshots). The P key frames the map's first camera view. A
+// map without geometry has no range to draw: the GPU pass is skipped and the
+// overlay (its inspect button) still drawn. A file dropped on the map's layer
+// list goes into a new layer and the map pages hear of it.
 #include "program/Composition.h"
 #include "program/WorksheetChartWindow.h"
 
@@ -10,6 +13,8 @@
 #include "charts/CLO_Geo2D.h"
 #include "charts/GeoProjection.h"
 #include "charts/SheetChart.h"
+#include "interaction/InteractionLayer.h"
+#include "interaction/PPGManager.h"
 #include "panes/ChartSheet.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
@@ -20,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -119,13 +125,23 @@ TEST_F(MapChartWindow, AMapDrawsBetweenBarChartsAndFramesItsCameraView)
     Blocks::ChartSConfig* mapSheet = Blocks::SheetChart().MakeChartSheet(
         "Canvas", mapDetails, std::vector<Geo2DData>{map}, Geo2DFormat{}, 0, false);
     ASSERT_NE(mapSheet, nullptr);
-    const std::string barName = bar->Name, mapName = mapSheet->Name;
+    // A map whose only layer has no file: no range, nothing to draw.
+    Geo2DData nothing;
+    nothing.ShapeLayerData = {Geo2DShapeLayerData()};
+    ChartBase emptyDetails("Geo2D", "Nothing");
+    emptyDetails.Layout.HasBkgdFill = false;
+    Blocks::ChartSConfig* emptySheet = Blocks::SheetChart().MakeChartSheet(
+        "Canvas", emptyDetails, std::vector<Geo2DData>{nothing}, Geo2DFormat{}, 0, false);
+    ASSERT_NE(emptySheet, nullptr);
+    const std::string barName = bar->Name, mapName = mapSheet->Name, emptyName = emptySheet->Name;
+    const std::string dropped = tarvo::test::WriteFile(folder / "dropped.geojson", ThreeRegions()).string();
 
     const std::string barShot = (fs::path(TARVO_BINARY_DIR) / "map_bar_before.png").string();
     const std::string mapShot = (fs::path(TARVO_BINARY_DIR) / "map_regions.png").string();
     const std::string viewShot = (fs::path(TARVO_BINARY_DIR) / "map_camera_view.png").string();
     const std::string againShot = (fs::path(TARVO_BINARY_DIR) / "map_bar_after.png").string();
-    for (const std::string& png : {barShot, mapShot, viewShot, againShot})
+    const std::string emptyShot = (fs::path(TARVO_BINARY_DIR) / "map_empty.png").string();
+    for (const std::string& png : {barShot, mapShot, viewShot, againShot, emptyShot})
         fs::remove(png);
 
     bool barShown = false, mapShown = false, framed = false, barAgain = false;
@@ -135,6 +151,11 @@ TEST_F(MapChartWindow, AMapDrawsBetweenBarChartsAndFramesItsCameraView)
     MapPaneBox barBox, mapBox;
     uint64_t gpuDraws = 0;
     float zoomBefore = 0.0f, zoomAfter = 0.0f;
+    bool emptyShown = false, emptyTransform = false;
+    uint64_t emptyDraws = 1;
+    MapPaneBox emptyBox;
+    std::vector<std::string> heard;
+    size_t layersAfterDrop = 0;
     tarvo::test::frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
@@ -187,6 +208,23 @@ TEST_F(MapChartWindow, AMapDrawsBetweenBarChartsAndFramesItsCameraView)
                 MapWindowShot(viewShot);
         }
 
+        frames::OnMain(*pipelines, [&] { Blocks::SMGR()->SelectTabName(emptyName, -1); });
+        emptyShown = frames::WaitFor(*pipelines, [&] {
+            AppCore::ChartSheet* pane = AppCore::ChartSheet::GetChartSheetPtr(emptyName, false);
+            return ready(pane) && dynamic_cast<CDR_Geo2D*>(pane->Drawer.get());
+        });
+        if (emptyShown && frames::WaitFrames(*pipelines, 5)) {
+            frames::OnMain(*pipelines, [&] {
+                AppCore::ChartSheet* pane = AppCore::ChartSheet::GetChartSheetPtr(emptyName, false);
+                const auto* geo = dynamic_cast<CDR_Geo2D*>(pane->Drawer.get());
+                emptyDraws = geo->GpuDraws;
+                // The transform is worked out after the pane's UI was flushed: the frame went the GPU way.
+                emptyTransform = geo->TransformReady;
+                emptyBox = boxOf(pane);
+            });
+            MapWindowShot(emptyShot);
+        }
+
         frames::OnMain(*pipelines, [&] { Blocks::SMGR()->SelectTabName(barName, -1); });
         barAgain = frames::WaitFor(*pipelines, [&] {
             barPane = AppCore::ChartSheet::GetChartSheetPtr(barName, false);
@@ -194,6 +232,26 @@ TEST_F(MapChartWindow, AMapDrawsBetweenBarChartsAndFramesItsCameraView)
         });
         if (barAgain && frames::WaitFrames(*pipelines, 5))
             MapWindowShot(againShot);
+
+        // A file dropped with insert asked before the map's first layer.
+        frames::OnMain(*pipelines, [&] {
+            AppCore::ChartSheet* pane = AppCore::ChartSheet::GetChartSheetPtr(mapName, false);
+            auto* geo = pane ? dynamic_cast<CLO_Geo2D*>(pane->Layout.get()) : nullptr;
+            if (!geo)
+                return;
+            Blocks::PPGManager& pages = *Blocks::PPGM();
+            Blocks::PropertyPage& listener = pages.AddPPG("MapDropListener", true, {}, {100, 100});
+            listener.drawCount = 1;
+            listener.UpdateFunction = [&](Blocks::PropertyPage&, std::string message, std::vector<std::string> args) {
+                for (const std::string& a : args)
+                    message += ":" + a;
+                heard.push_back(message);
+                return 0;
+            };
+            geo->MiniUpdate({"UpdateGeo2DPPG", mapName, "Mini", "Shape", "FileDrop", "1", "0", dropped});
+            layersAfterDrop = geo->GeoData.front().ShapeLayerData.size();
+            pages.RemovePPG(int(pages.Pages().size()) - 1);
+        });
         program.RequestQuit();
     });
     program.Run();
@@ -226,8 +284,17 @@ TEST_F(MapChartWindow, AMapDrawsBetweenBarChartsAndFramesItsCameraView)
     EXPECT_NEAR(double(viewBlue) / (side * side), 1.0, 0.15) << viewShot << ": region C fills the pane's height";
     EXPECT_LT(viewRed, red / 4) << viewShot << ": region A has left the pane";
 
+    ASSERT_TRUE(emptyShown);
+    EXPECT_TRUE(emptyTransform);
+    EXPECT_EQ(emptyDraws, 0u) << "no range: the GPU draw is skipped";
+    // The overlay is still drawn: the inspect button's 80 x 23 face.
+    EXPECT_GT(count(emptyShot, 0xEEEEEE, emptyBox), 80u * 23u / 2) << emptyShot;
+
     ASSERT_TRUE(barAgain);
     EXPECT_GT(count(againShot, kMapBar, barBox), 500u) << againShot;
+
+    EXPECT_EQ(layersAfterDrop, 2u);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "DataChange:CLO_Geo2D:" + mapName), 1) << "the map pages reload";
 }
 
 } // namespace
