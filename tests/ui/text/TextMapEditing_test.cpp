@@ -99,10 +99,16 @@ protected:
         harness_.Frame(events, [&] { e.Step(); });
         harness_.EndFrame();
     }
+    // The key's press with the character the window reports for it (none
+    // with Control or Alt), then its release.
     void Press(Editor& e, int key, bool ctrl = false, bool shift = false, bool alt = false)
     {
         Modifiers(ctrl, shift, alt);
-        Frame(e, {UiEvent::KeyDown(key)});
+        std::vector<UiEvent> down{UiEvent::KeyDown(key)};
+        const int typed = ctrl || alt ? 0 : UITypedChar(key, shift);
+        if (typed >= 32 && typed < 256)
+            down.push_back(UiEvent::Char(unsigned(typed)));
+        Frame(e, down);
         Frame(e, {UiEvent::KeyUp(key)});
         Modifiers(false, false, false);
     }
@@ -221,22 +227,23 @@ TEST_F(TextMapEditing, KeySets)
     EXPECT_EQ(d.text, "12");
 }
 
+// A held letter repeats as the window repeats its character; the held key
+// itself types nothing more.
 TEST_F(TextMapEditing, HeldLetterRepeats)
 {
     Editor e("");
-    Frame(e, {UiEvent::KeyDown(GLFW_KEY_A)});
+    Frame(e, {UiEvent::KeyDown(GLFW_KEY_A), UiEvent::Char('a')});
     EXPECT_EQ(e.text, "a");
-    for (int i = 0; i < 18; ++i)
+    for (int i = 0; i < 25; ++i)
         Frame(e);
     EXPECT_EQ(e.text, "a");
-    Frame(e);
-    Frame(e);
+    Frame(e, {UiEvent::Char('a')});
     EXPECT_EQ(e.text, "aa");
     Frame(e);
-    Frame(e);
-    Frame(e);
+    Frame(e, {UiEvent::Char('a')});
     EXPECT_EQ(e.text, "aaa");
     Frame(e, {UiEvent::KeyUp(GLFW_KEY_A)});
+    EXPECT_EQ(e.text, "aaa");
 }
 
 TEST_F(TextMapEditing, CopyTakesSelectionsOnly)
