@@ -95,7 +95,7 @@ TEST_F(ChartInputTest, TheCaretStaysInsideTheFieldAsTheTextScrolls)
     EXPECT_EQ(input.ScrollX, 0.0f) << "no scrolling in an empty text";
     // Typed past the right edge of the 200-pixel field.
     for (int i = 0; i < 60; ++i) {
-        Frame({UiEvent::KeyDown(87)}, [&] { input.Draw(); });
+        Frame({UiEvent::KeyDown(87), UiEvent::Char('w')}, [&] { input.Draw(); });
         Frame({UiEvent::KeyUp(87)}, [&] { input.Draw(); });
     }
     Frame({}, [&] { input.Draw(); });

@@ -8,6 +8,7 @@
 #include "core/ch_ThreadPool.h"
 #include "panes/WorkSheet.h"
 #include "sheets/CellParts.h"
+#include "support/FrameGate.h"
 #include "support/ProgramFrames.h"
 
 #include <GLFW/glfw3.h>
@@ -15,51 +16,14 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
 namespace {
 
-// Holds the program's main thread inside one frame until Open(): every event
-// sent meanwhile reaches the program in one batch, as it does after a long
-// column job.
-class FrameGate {
-public:
-    // Waits (at most 30 s) until the main thread is held.
-    static void Hold(const std::shared_ptr<FrameGate>& gate, ch_ThreadPool& pool)
-    {
-        pool.PushMainJob([gate] {
-            std::unique_lock<std::mutex> lock(gate->m_mutex);
-            gate->m_holding = true;
-            gate->m_changed.notify_all();
-            gate->m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return gate->m_open; });
-        });
-        glfwPostEmptyEvent();
-        std::unique_lock<std::mutex> lock(gate->m_mutex);
-        gate->m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return gate->m_holding; });
-    }
-    bool Holding()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_holding;
-    }
-    void Open()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_holding = false;
-    bool m_open = false;
-};
+using tarvo::test::frames::FrameGate;
 
 TEST(SlowFrameTypingWindow, AWordTypedDuringSlowFramesArrivesWholeAndInOrder)
 {

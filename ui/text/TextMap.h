@@ -97,7 +97,8 @@ void RecalibrateSel(TextMap& map);
 
 // ---- Keyboard and mouse ----
 
-// The held key of this frame; text is not read. typed receives the text the key inserts.
+// The characters typed this frame (all of them, in order), else the held key's
+// edit or command; text is not read. typed receives the text to insert.
 void UIKeyInputSS(TextMap& map, std::string& text, int newlineType, std::string& typed);
 void UIMouseInputTM(TextMap& map);
 void DoubleClickTM(TextMap& map);

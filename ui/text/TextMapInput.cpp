@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "ui/text/TextMap.h"
 #include "ui/core/UIGeometry.h"
@@ -119,6 +120,72 @@ std::pair<int, int> WordAround(const TextMap& m, int p, int limit, const char* d
     return {s, e};
 }
 
+// Marks the cells [s, e) as dropped by the edit.
+void TextMapFlagDropped(TextMap& m, int s, int e)
+{
+    for (int k = std::max(0, s); k < std::min(e, int(m.chars.size())); ++k)
+        m.chars[size_t(k)].dropped = 1;
+}
+
+// Marks where the typed text goes: before (1) or after (2) the cell.
+void TextMapInsertAt(TextMap& m, int cell, int point)
+{
+    if (!m.chars.empty())
+        m.chars[size_t(std::clamp(cell, 0, Bytes(m)))].insertPoint = point;
+}
+
+// Flags text typed at every caret and in place of every selection; the
+// carets follow it.
+void TextMapInsertTyped(TextMap& m, const std::string& text, std::string& typed)
+{
+    const int length = int(text.size());
+    typed = text;
+    m.editPending = 1;
+    if (m.selections.empty()) {
+        m.selections.push_back(UITextSelection{length, length, length, length, 0, true});
+        return;
+    }
+    for (UITextSelection& s : m.selections) {
+        if (s.start == s.end) {
+            TextMapInsertAt(m, s.caret, 1);
+            m.caretShift = length;
+        } else {
+            TextMapFlagDropped(m, s.start, s.end);
+            TextMapInsertAt(m, s.start - 1, 2);
+            if (s.start == 0)
+                m.caretShift = length;
+            Collapse(s, s.start);
+        }
+    }
+}
+
+// The key a character is typed with on a US keyboard (a letter's capital, a
+// shifted symbol's unshifted key), for the map's set of allowed keys.
+int TextMapKeyOfChar(int c)
+{
+    if (c >= 'a' && c <= 'z')
+        return c - ('a' - 'A');
+    for (int key = 32; key < 127; ++key)
+        if (UIShiftedChar(key) == c)
+            return key;
+    return c;
+}
+
+// Whether the map takes a typed character: with an allowed set, its key or
+// the keypad key that types it must be in the set.
+bool TextMapTakesChar(const TextMap& m, char32_t code)
+{
+    if (m.allowedKeys.empty())
+        return true;
+    const int c = int(code);
+    if (m.allowedKeys.count(TextMapKeyOfChar(c)))
+        return true;
+    for (int key = UIKeyKp0; key <= UIKeyKpEqual; ++key)
+        if (UITypedChar(key, false) == c && m.allowedKeys.count(key))
+            return true;
+    return false;
+}
+
 void CopySelections(const TextMap& m, const std::string& newline, bool& nothing)
 {
     nothing = m.selections.empty();
@@ -158,6 +225,25 @@ void UIKeyInputSS(TextMap& m, std::string& /*text*/, int newlineType, std::strin
     if (!m.active || !UILibIS)
         return;
     const InputStateData& in = *UILibIS;
+    // Text comes from the window's characters: every one typed since the
+    // last frame, in order, as the keyboard made it (Shift, layout and
+    // repeats included). The key that typed the last of them is not read
+    // again.
+    const std::u32string chars = UITypedText();
+    if (!chars.empty()) {
+        std::string accepted;
+        for (char32_t code : chars)
+            if (TextMapTakesChar(m, code))
+                accepted.push_back(static_cast<char>(code & 0xFF));
+        if (accepted.empty())
+            return;
+        UIConsumeTypedText();
+        m.caretShift = 0;
+        if (m.chars.empty())
+            m.selections.clear();
+        TextMapInsertTyped(m, accepted, typed);
+        return;
+    }
     const int c = in.key;
     const bool ctrl = in.ctrlDown;
     if (!m.allowedKeys.empty()) {
@@ -191,14 +277,8 @@ void UIKeyInputSS(TextMap& m, std::string& /*text*/, int newlineType, std::strin
         typed.clear();
         m.editPending = 1;
     };
-    auto flagDropped = [&](int s, int e) {
-        for (int k = std::max(0, s); k < std::min(e, int(m.chars.size())); ++k)
-            m.chars[size_t(k)].dropped = 1;
-    };
-    auto insertAt = [&](int cell, int point) {
-        if (!m.chars.empty())
-            m.chars[size_t(std::clamp(cell, 0, n))].insertPoint = point;
-    };
+    auto flagDropped = [&](int s, int e) { TextMapFlagDropped(m, s, e); };
+    auto insertAt = [&](int cell, int point) { TextMapInsertAt(m, cell, point); };
 
     if (ctrl) {
         switch (y) {
@@ -280,20 +360,24 @@ void UIKeyInputSS(TextMap& m, std::string& /*text*/, int newlineType, std::strin
             m.caretShift = 1;
             return;
         }
-        for (UITextSelection& s : m.selections) {
-            if (s.start != s.end) {
-                flagDropped(s.start, s.end);
-                Collapse(s, s.start - 1);
-            } else if (s.start > 0) {
-                const int d = s.start;
-                flagDropped(d - 1, d);
-                Collapse(s, d - 2);
+        {
+            // A lone caret at the start deletes nothing and stays. Any other
+            // deletion leaves each caret one cell before the place it keeps,
+            // also when that cell is the first (a Backspace after the second
+            // character, a selection from the second).
+            const bool atStart = m.selections.size() == 1 && m.selections[0].start == 0 && m.selections[0].end == 0;
+            for (UITextSelection& s : m.selections) {
+                if (s.start != s.end) {
+                    flagDropped(s.start, s.end);
+                    Collapse(s, s.start - 1);
+                } else if (s.start > 0) {
+                    const int d = s.start;
+                    flagDropped(d - 1, d);
+                    Collapse(s, d - 2);
+                }
             }
+            m.caretShift = atStart ? 0 : 1;
         }
-        m.caretShift = (m.selections.size() == 1 && m.selections[0].start == 0 && m.selections[0].end == 0 &&
-                        m.selections[0].caret == 0)
-                           ? 0
-                           : 1;
         return;
     case UIKeyDelete:
         for (UITextSelection& s : m.selections) {
@@ -373,28 +457,9 @@ void UIKeyInputSS(TextMap& m, std::string& /*text*/, int newlineType, std::strin
     }
     default: break;
     }
-    if (y > 255)
-        return; // a key without a byte of its own (Escape, Page Up ...)
-
-    // A typed byte.
-    typed = std::string(1, static_cast<char>(y));
-    m.editPending = 1;
-    if (m.selections.empty()) {
-        m.selections.push_back(UITextSelection{1, 1, 1, 1, 0, true});
-        return;
-    }
-    for (UITextSelection& s : m.selections) {
-        if (s.start == s.end) {
-            insertAt(s.caret, 1);
-            m.caretShift = 1;
-        } else {
-            flagDropped(s.start, s.end);
-            insertAt(s.start - 1, 2);
-            if (s.start == 0)
-                m.caretShift = 1;
-            Collapse(s, s.start);
-        }
-    }
+    // Only Tab types from its key; the printable keys' text comes as characters.
+    if (y == 9)
+        TextMapInsertTyped(m, "\t", typed);
 }
 
 void UIMouseInputTM(TextMap& m)

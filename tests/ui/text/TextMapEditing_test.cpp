@@ -99,10 +99,16 @@ protected:
         harness_.Frame(events, [&] { e.Step(); });
         harness_.EndFrame();
     }
+    // The key's press with the character the window reports for it (none
+    // with Control or Alt), then its release.
     void Press(Editor& e, int key, bool ctrl = false, bool shift = false, bool alt = false)
     {
         Modifiers(ctrl, shift, alt);
-        Frame(e, {UiEvent::KeyDown(key)});
+        std::vector<UiEvent> down{UiEvent::KeyDown(key)};
+        const int typed = ctrl || alt ? 0 : UITypedChar(key, shift);
+        if (typed >= 32 && typed < 256)
+            down.push_back(UiEvent::Char(unsigned(typed)));
+        Frame(e, down);
         Frame(e, {UiEvent::KeyUp(key)});
         Modifiers(false, false, false);
     }
@@ -142,6 +148,10 @@ TEST_F(TextMapEditing, KeysEditThroughTheOwner)
         {"backspace", "abcde", {{1, 1}}, GLFW_KEY_BACKSPACE, false, false, false, "", "bcde", 0, 0},
         {"backspace mid-text", "abcde", {{3, 3}}, GLFW_KEY_BACKSPACE, false, false, false, "", "abde", 2, 2},
         {"backspace at 0", "abcde", {{0, 0}}, GLFW_KEY_BACKSPACE, false, false, false, "", "abcde", 0, 0},
+        {"backspace after the second character", "abcde", {{2, 2}}, GLFW_KEY_BACKSPACE, false, false, false, "",
+         "acde", 1, 1},
+        {"backspace over a selection from the second", "abcde", {{1, 3}}, GLFW_KEY_BACKSPACE, false, false, false,
+         "", "ade", 1, 1},
         {"backspace over a selection", "abcde", {{0, 3}}, GLFW_KEY_BACKSPACE, false, false, false, "", "de", 0, 0},
         {"delete", "abcde", {{1, 1}}, GLFW_KEY_DELETE, false, false, false, "", "acde", 1, 1},
         {"delete at the end", "abcde", {{5, 5}}, GLFW_KEY_DELETE, false, false, false, "", "abcde", 5, 5},
@@ -221,22 +231,23 @@ TEST_F(TextMapEditing, KeySets)
     EXPECT_EQ(d.text, "12");
 }
 
+// A held letter repeats as the window repeats its character; the held key
+// itself types nothing more.
 TEST_F(TextMapEditing, HeldLetterRepeats)
 {
     Editor e("");
-    Frame(e, {UiEvent::KeyDown(GLFW_KEY_A)});
+    Frame(e, {UiEvent::KeyDown(GLFW_KEY_A), UiEvent::Char('a')});
     EXPECT_EQ(e.text, "a");
-    for (int i = 0; i < 18; ++i)
+    for (int i = 0; i < 25; ++i)
         Frame(e);
     EXPECT_EQ(e.text, "a");
-    Frame(e);
-    Frame(e);
+    Frame(e, {UiEvent::Char('a')});
     EXPECT_EQ(e.text, "aa");
     Frame(e);
-    Frame(e);
-    Frame(e);
+    Frame(e, {UiEvent::Char('a')});
     EXPECT_EQ(e.text, "aaa");
     Frame(e, {UiEvent::KeyUp(GLFW_KEY_A)});
+    EXPECT_EQ(e.text, "aaa");
 }
 
 TEST_F(TextMapEditing, CopyTakesSelectionsOnly)

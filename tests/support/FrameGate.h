@@ -1,0 +1,52 @@
+// Holding the program's main thread inside one frame while a test sends
+// window events: everything sent meanwhile reaches the program in one batch,
+// as it does after a long column job or a slow frame.
+#pragma once
+
+#include <GLFW/glfw3.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "core/ch_ThreadPool.h"
+
+namespace tarvo::test::frames {
+
+class FrameGate {
+public:
+    // Holds the main thread in a job of its queue until Open() (at most 20 s);
+    // waits (at most 30 s) until it is held.
+    static void Hold(const std::shared_ptr<FrameGate>& gate, ch_ThreadPool& pool)
+    {
+        pool.PushMainJob([gate] {
+            std::unique_lock<std::mutex> lock(gate->m_mutex);
+            gate->m_holding = true;
+            gate->m_changed.notify_all();
+            gate->m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return gate->m_open; });
+        });
+        glfwPostEmptyEvent();
+        std::unique_lock<std::mutex> lock(gate->m_mutex);
+        gate->m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return gate->m_holding; });
+    }
+    bool Holding()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_holding;
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_holding = false;
+    bool m_open = false;
+};
+
+} // namespace tarvo::test::frames
