@@ -21,6 +21,7 @@
 #include "pages/CrossLinkPage.h"
 #include "pages/GetServerDataPage.h"
 #include "pages/InspectGraphPage.h"
+#include "pages/ServerRecipePage.h"
 #include "panes/ChromeSeams.h"
 #include "panes/DataSheet.h"
 #include "server/ServerConnect.h"
@@ -31,9 +32,12 @@
 #include "support/TestEnv.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormButtons.h"
+#include "ui/forms/UIFormGrid.h"
+#include "ui/forms/UIFormLabeled.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -149,6 +153,9 @@ TEST(GetServerDataWindow, OkMakesALiveSheetFilledFromTheServersTableAndADataNode
     const std::string node = "Data" + std::to_string(firstNumber + 1);
     fs::remove(shot);
     fs::remove(graphShot);
+    const std::string recipesShot = (fs::path(TARVO_BINARY_DIR) / "data_functions_shipped_recipes.png").string();
+    bool recipesShown = false, tilesInside = true;
+    std::vector<std::string> recipeFolders;
     bool nodePageOpen = false, graphShown = false, graphShotTaken = false;
     std::string nodeFormula;
     int32_t nodeParent = -2, liveIndex = -1;
@@ -245,6 +252,31 @@ TEST(GetServerDataWindow, OkMakesALiveSheetFilledFromTheServersTableAndADataNode
             nodeFormula = tarvo::test::ReadFile(fs::path(Blocks::SMGR()->DataFolder()) / (node + ".formula"));
         });
         graphShotTaken = std::system(("import -window root '" + graphShot + "' 2>/dev/null").c_str()) == 0;
+
+        // The Data Functions page of the node lists the shipped step recipes
+        // by category.
+        frames::OnMain(*pipelines, [] { AppCore::Chrome().openPage("ServerRecipe", "1"); });
+        recipesShown = frames::WaitFor(*pipelines, [] {
+            const Blocks::PropertyPage* page = ShownPage("Server Recipes");
+            return page && !page->dataStack.empty() &&
+                   !static_cast<Blocks::ServerRecipePPGData*>(page->dataStack.back())->thumbs.empty();
+        }, 30);
+        if (recipesShown) {
+            frames::WaitFrames(*pipelines, 5);
+            frames::OnMain(*pipelines, [&] {
+                const Blocks::PropertyPage& page = *ShownPage("Server Recipes");
+                const auto& data = *static_cast<Blocks::ServerRecipePPGData*>(page.dataStack.back());
+                for (const auto& thumb : data.thumbs)
+                    recipeFolders.push_back(thumb.name);
+                // Each tile's picture and name stay inside its own cell.
+                for (const UILib::UIFormItem* item : data.thumbGrid->items)
+                    if (const auto* tile = dynamic_cast<const UILib::UIFormLabeledImageButton*>(item))
+                        tilesInside = tilesInside && tile->label.pos.y + tile->label.dim.y <= tile->dim.y + 0.5f &&
+                                      tile->inner.pos.y + tile->inner.dim.y <= tile->label.pos.y + 0.5f &&
+                                      tile->dim.y <= data.thumbGrid->cellSize.y + 0.5f;
+            });
+            std::system(("import -window root '" + recipesShot + "' 2>/dev/null").c_str());
+        }
         quit();
     });
     program.Run();
@@ -280,6 +312,13 @@ TEST(GetServerDataWindow, OkMakesALiveSheetFilledFromTheServersTableAndADataNode
                                           int(nodeRect.Max.x), int(nodeRect.Max.y), 10),
               100u)
         << graphShot;
+
+    ASSERT_TRUE(recipesShown) << "the Data Functions page opens on the node";
+    // Tiles come in the folder's listing order.
+    std::sort(recipeFolders.begin(), recipeFolders.end());
+    EXPECT_EQ(recipeFolders, (std::vector<std::string>{"Columns", "Filter", "Group", "Link", "Pivot", "Sort"}))
+        << recipesShot;
+    EXPECT_TRUE(tilesInside) << "a tile's name is not pushed into the next row: " << recipesShot;
 }
 
 } // namespace
