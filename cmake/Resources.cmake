@@ -1,5 +1,6 @@
 # The resource tree beside the executable: "Data" (icons, sprites, fonts,
-# assets) and "Shaders" (SPIR-V compiled from shaders/ by glslc).
+# assets), "ServerRecipes" (the step functions of data nodes, a folder per
+# category) and "Shaders" (SPIR-V compiled from shaders/ by glslc).
 set(TARVO_DATA_OUT ${CMAKE_BINARY_DIR}/Data)
 set(TARVO_SHADERS_OUT ${CMAKE_BINARY_DIR}/Shaders)
 
@@ -11,6 +12,15 @@ foreach(file IN LISTS resource_files)
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${TARVO_DATA_OUT}/${rel}
     DEPENDS ${file})
   list(APPEND resource_outputs ${TARVO_DATA_OUT}/${rel})
+endforeach()
+
+file(GLOB_RECURSE recipe_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/ServerRecipes/*)
+foreach(file IN LISTS recipe_files)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/resources ${file})
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${rel}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${CMAKE_BINARY_DIR}/${rel}
+    DEPENDS ${file})
+  list(APPEND resource_outputs ${CMAKE_BINARY_DIR}/${rel})
 endforeach()
 
 # UI fonts from Debian's font packages: Open Sans and Inconsolata.

@@ -112,7 +112,10 @@ void AddFolderTiles(UILib::UIForm& form, ServerRecipePPGData& d, const ServerRec
             thumb.name, thumb.clicked, thumb.sheetPath, glm::vec2(float(width), float(height)),
             glm::vec4(float(thumb.x), float(thumb.y), float(thumb.width), float(thumb.height)));
         tile->placement = UILib::UIFormLabeledItem::LabelBelow;
-        tile->inner.widthText = tile->inner.heightText = "100%";
+        // The picture takes what the label below leaves: a height of 100 %
+        // would push the label into the next row of tiles.
+        tile->inner.widthText = "100%";
+        tile->inner.fillWeight = 1.0f;
         tile->inner.image.scale = 0.5f;
         tile->inner.image.align = {0.5f, 0.3f};
         tile->inner.format.outlineWidth = -1.0f;

@@ -2,7 +2,10 @@
 // the test data server, the get-data pop-up's server entry (through the
 // composition root's pop-up links) opens the Get Server Data page with the
 // server's tables; "OK" makes "Preview" + n, whose pane shows the table of
-// the server's "GTP" reply (checked on a screenshot).
+// the server's "GTP" reply (checked on a screenshot). The Create Data Node
+// page then makes a data node of one column, and the Global Graph page shows
+// it below the live sheet (a second screenshot): the node's CROSSLINK call is
+// known from the recipe folder shipped beside the program.
 #include "program/Composition.h"
 
 #include "app/c_PipelineManager.h"
@@ -15,7 +18,11 @@
 #include "interaction/DataPopUpSeams.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
+#include "pages/CrossLinkPage.h"
 #include "pages/GetServerDataPage.h"
+#include "pages/InspectGraphPage.h"
+#include "pages/ServerRecipePage.h"
+#include "panes/ChromeSeams.h"
 #include "panes/DataSheet.h"
 #include "server/ServerConnect.h"
 #include "sheets/SheetManager.h"
@@ -25,11 +32,15 @@
 #include "support/TestEnv.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormButtons.h"
+#include "ui/forms/UIFormGrid.h"
+#include "ui/forms/UIFormLabeled.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -64,7 +75,18 @@ bool ButtonCentre(const UILib::UIForm& form, glm::vec2 origin, const std::string
     return false;
 }
 
-TEST(GetServerDataWindow, OkMakesALiveSheetFilledFromTheServersTable)
+// The tree box of the graph page's node of that name, or null.
+const CLO_GraphViewer::Node* GraphBox(const CLO_GraphViewer::Node* node, const std::string& name)
+{
+    if (!node || node->Name == name)
+        return node;
+    for (const std::unique_ptr<CLO_GraphViewer::Node>& child : node->Children)
+        if (const CLO_GraphViewer::Node* found = GraphBox(child.get(), name))
+            return found;
+    return nullptr;
+}
+
+TEST(GetServerDataWindow, OkMakesALiveSheetFilledFromTheServersTableAndADataNodeShowsInTheGraph)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
@@ -127,7 +149,17 @@ TEST(GetServerDataWindow, OkMakesALiveSheetFilledFromTheServersTable)
     const std::string sheet = "Preview" + std::to_string(firstNumber);
 
     const std::string shot = (fs::path(TARVO_BINARY_DIR) / "server_live_data_sheet.png").string();
+    const std::string graphShot = (fs::path(TARVO_BINARY_DIR) / "global_graph_data_node.png").string();
+    const std::string node = "Data" + std::to_string(firstNumber + 1);
     fs::remove(shot);
+    fs::remove(graphShot);
+    const std::string recipesShot = (fs::path(TARVO_BINARY_DIR) / "data_functions_shipped_recipes.png").string();
+    bool recipesShown = false, tilesInside = true;
+    std::vector<std::string> recipeFolders;
+    bool nodePageOpen = false, graphShown = false, graphShotTaken = false;
+    std::string nodeFormula;
+    int32_t nodeParent = -2, liveIndex = -1;
+    ImRect nodeRect, liveRect;
     bool signedIn = false, listed = false, filled = false, shotTaken = false, graphNode = false;
     std::vector<std::string> shown;
     std::string formula;
@@ -175,6 +207,76 @@ TEST(GetServerDataWindow, OkMakesALiveSheetFilledFromTheServersTable)
             formula = tarvo::test::ReadFile(fs::path(Blocks::SMGR()->DataFolder()) / (sheet + ".formula"));
         });
         shotTaken = std::system(("import -window root '" + shot + "' 2>/dev/null").c_str()) == 0;
+
+        // A data node of the "Count" column through the page the bars open.
+        frames::OnMain(*pipelines, [&] { Blocks::SMGR()->SelectTabName(sheet, -1); });
+        frames::WaitFor(*pipelines, [&] { return Blocks::SMGR()->GetSelectedPane().front() == sheet; }, 10);
+        frames::OnMain(*pipelines, [] { AppCore::Chrome().openPage("CrossLink", ""); });
+        nodePageOpen = frames::WaitFor(*pipelines, [] {
+            const Blocks::PropertyPage* page = ShownPage("CrossLink");
+            return page && !page->dataStack.empty() &&
+                   static_cast<Blocks::CrossLinkPPGData*>(page->dataStack.back())->columnButtons.size() == 2;
+        }, 30);
+        if (!nodePageOpen)
+            return quit();
+        frames::WaitFrames(*pipelines, 3);
+        glm::vec2 count{-1, -1}, create{-1, -1};
+        frames::OnMain(*pipelines, [&] {
+            const Blocks::PropertyPage& page = *ShownPage("CrossLink");
+            ButtonCentre(*page.form, page.pos + glm::vec2{0, 20} + page.form->pos, "Count", count);
+            ButtonCentre(*page.form, page.pos + glm::vec2{0, 20} + page.form->pos, "OK", create);
+        });
+        pointer.Click(count.x, count.y);
+        frames::WaitFrames(*pipelines, 2);
+        pointer.Click(create.x, create.y);
+        graphShown = frames::WaitFor(*pipelines, [&] {
+            const Blocks::PropertyPage* page = ShownPage("Global Graph");
+            if (!page || page->dataStack.empty() || ShownPage("CrossLink"))
+                return false;
+            const auto& data = *static_cast<Blocks::InspectGraphPPGData*>(page->dataStack.back());
+            const CLO_GraphViewer::Node* box = GraphBox(data.layout.Root.get(), node);
+            return box && box->ScreenRect.GetWidth() > 0;
+        }, 60);
+        if (!graphShown)
+            return quit();
+        frames::WaitFrames(*pipelines, 5);
+        frames::OnMain(*pipelines, [&] {
+            const Blocks::PropertyPage& page = *ShownPage("Global Graph");
+            const auto& data = *static_cast<Blocks::InspectGraphPPGData*>(page.dataStack.back());
+            nodeRect = GraphBox(data.layout.Root.get(), node)->ScreenRect;
+            liveRect = GraphBox(data.layout.Root.get(), sheet)->ScreenRect;
+            const GlobalGraph* graph = DataGraph();
+            const int32_t index = graph->IndexFromNameType(node, 4);
+            liveIndex = graph->IndexFromNameType(sheet, 3);
+            nodeParent = index >= 0 ? graph->Nodes[size_t(index)].Parent : -2;
+            nodeFormula = tarvo::test::ReadFile(fs::path(Blocks::SMGR()->DataFolder()) / (node + ".formula"));
+        });
+        graphShotTaken = std::system(("import -window root '" + graphShot + "' 2>/dev/null").c_str()) == 0;
+
+        // The Data Functions page of the node lists the shipped step recipes
+        // by category.
+        frames::OnMain(*pipelines, [] { AppCore::Chrome().openPage("ServerRecipe", "1"); });
+        recipesShown = frames::WaitFor(*pipelines, [] {
+            const Blocks::PropertyPage* page = ShownPage("Server Recipes");
+            return page && !page->dataStack.empty() &&
+                   !static_cast<Blocks::ServerRecipePPGData*>(page->dataStack.back())->thumbs.empty();
+        }, 30);
+        if (recipesShown) {
+            frames::WaitFrames(*pipelines, 5);
+            frames::OnMain(*pipelines, [&] {
+                const Blocks::PropertyPage& page = *ShownPage("Server Recipes");
+                const auto& data = *static_cast<Blocks::ServerRecipePPGData*>(page.dataStack.back());
+                for (const auto& thumb : data.thumbs)
+                    recipeFolders.push_back(thumb.name);
+                // Each tile's picture and name stay inside its own cell.
+                for (const UILib::UIFormItem* item : data.thumbGrid->items)
+                    if (const auto* tile = dynamic_cast<const UILib::UIFormLabeledImageButton*>(item))
+                        tilesInside = tilesInside && tile->label.pos.y + tile->label.dim.y <= tile->dim.y + 0.5f &&
+                                      tile->inner.pos.y + tile->inner.dim.y <= tile->label.pos.y + 0.5f &&
+                                      tile->dim.y <= data.thumbGrid->cellSize.y + 0.5f;
+            });
+            std::system(("import -window root '" + recipesShot + "' 2>/dev/null").c_str());
+        }
         quit();
     });
     program.Run();
@@ -193,6 +295,30 @@ TEST(GetServerDataWindow, OkMakesALiveSheetFilledFromTheServersTable)
                                           int(paneRect.Max.x), int(paneRect.Max.y), 90),
               150u)
         << shot;
+
+    ASSERT_TRUE(nodePageOpen) << "the bars' CrossLink page opens for the live sheet with its two columns";
+    ASSERT_TRUE(graphShown) << "OK makes " << node << " and the Global Graph page shows it";
+    EXPECT_EQ(nodeParent, liveIndex) << "the node hangs under the live sheet's";
+    EXPECT_EQ(nodeFormula, "CROSSLINK(\"" + sheet + "\",B:B)\n");
+    EXPECT_GT(nodeRect.Min.y, liveRect.Max.y) << "drawn below the live sheet's box";
+    ASSERT_TRUE(graphShotTaken);
+    nodeRect.Translate(ImVec2(origin.x, origin.y));
+    // The node's name is drawn in its white box.
+    EXPECT_GT(tarvo::test::PixelsOfColour(graphShot, 0x000000, int(nodeRect.Min.x), int(nodeRect.Min.y),
+                                          int(nodeRect.Max.x), int(nodeRect.Max.y), 90),
+              20u)
+        << graphShot;
+    EXPECT_GT(tarvo::test::PixelsOfColour(graphShot, 0xFFFFFF, int(nodeRect.Min.x), int(nodeRect.Min.y),
+                                          int(nodeRect.Max.x), int(nodeRect.Max.y), 10),
+              100u)
+        << graphShot;
+
+    ASSERT_TRUE(recipesShown) << "the Data Functions page opens on the node";
+    // Tiles come in the folder's listing order.
+    std::sort(recipeFolders.begin(), recipeFolders.end());
+    EXPECT_EQ(recipeFolders, (std::vector<std::string>{"Columns", "Filter", "Group", "Link", "Pivot", "Sort"}))
+        << recipesShot;
+    EXPECT_TRUE(tilesInside) << "a tile's name is not pushed into the next row: " << recipesShot;
 }
 
 } // namespace
