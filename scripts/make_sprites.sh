@@ -370,6 +370,33 @@ for yy in 497 504 511; do draw "stroke $ink stroke-width 3 line 479,$yy 500,$yy"
 args+=(-font "$font" -pointsize 24 -fill white -stroke none -annotate +1846+488 "LOG IN")
 draw "fill none stroke white stroke-width 3 circle 1834,478 1834,470"
 
+# The section lists' header buttons, 52 x 52 cells drawn at half size: add
+# at (53, 525), remove at (105, 525), move up at (161, 525), move down at (216, 525).
+draw "stroke $accent stroke-width 6 stroke-linecap round line 65,551 93,551"
+draw "stroke $accent stroke-width 6 stroke-linecap round line 79,537 79,565"
+draw "stroke $ink stroke-width 6 stroke-linecap round line 117,551 145,551"
+draw "fill $ink stroke $ink stroke-width 3 stroke-linejoin round polygon 187,536 201,552 173,552"
+draw "stroke $ink stroke-width 6 stroke-linecap round line 187,550 187,566"
+draw "fill $ink stroke $ink stroke-width 3 stroke-linejoin round polygon 242,566 256,550 228,550"
+draw "stroke $ink stroke-width 6 stroke-linecap round line 242,536 242,552"
+
+# The Timeline's playback buttons, drawn at full size on a light key:
+# previous tick (55 x 47 at (197, 746)), play (121 x 47 at (262, 746)),
+# stop (132 x 47 at (389, 746)) and next tick (55 x 47 at (524, 746)).
+key() { draw "fill '#EEF2F6' stroke '#C9D3DD' stroke-width 1 roundrectangle $1,747 $2,791 6,6"; }
+key 198 250
+draw "fill $ink stroke none rectangle 210,759 214,779"
+draw "fill $accent stroke $ink stroke-width 2 stroke-linejoin round polygon 238,758 238,780 217,769"
+key 263 381
+draw "fill '#3DAA5C' stroke '#2C7D43' stroke-width 2 stroke-linejoin round polygon 280,757 280,781 301,769"
+args+=(-font "$font" -pointsize 22 -fill "$text" -stroke none -annotate +312+777 "Play")
+key 390 519
+draw "fill '#E5534B' stroke '#B23A33' stroke-width 2 stroke-linejoin round roundrectangle 406,759 426,779 3,3"
+args+=(-font "$font" -pointsize 22 -fill "$text" -stroke none -annotate +438+777 "Stop")
+key 525 577
+draw "fill $accent stroke $ink stroke-width 2 stroke-linejoin round polygon 536,758 536,780 557,769"
+draw "fill $ink stroke none rectangle 561,759 565,779"
+
 # Media cells: the 3-D object icon (a cube) in the 73 x 73 frame at (178, 452),
 # and the file icon (a page) in the 114 x 154 frame at (1592, 1041); the
 # extension's badge covers the page's middle, so its lines sit above and below.
