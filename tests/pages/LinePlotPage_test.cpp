@@ -289,6 +289,35 @@ TEST_F(LinePlotPageTest, AnInputLettingGoOfTheFocusWritesTheChartOnce)
     EXPECT_EQ(series[0].Name, "Northern");
 }
 
+// A committed edit is one undo step: undo gives the chart file back byte for
+// byte and the page shows it again; redo gives the edited file back.
+TEST_F(LinePlotPageTest, ACommittedEditIsOneUndoStepOfTheExactFile)
+{
+    MakeLines();
+    AppCore::UndoManager& history = KeepUndoHistory();
+    Blocks::PropertyPage* page = Open("Lines");
+    ASSERT_NE(page, nullptr);
+    const std::string before = ChartBytes("Lines");
+    Data(*page).SeriesList.Sections[1]->Texts[2] = "=Sheet9!G1:G5";
+    Data(*page).SeriesList.Sections[1]->HadFocus[2] = true;
+    Draw();
+    const std::string after = ChartBytes("Lines");
+    ASSERT_NE(after, before);
+    ASSERT_EQ(history.Size(), 1u);
+
+    history.Undo();
+    Draw();
+    EXPECT_EQ(ChartBytes("Lines"), before);
+    page = Editor("Edit Line Plot", "Lines");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(Texts(Data(*page), 1)[2], "=Sheet9!C1:C5") << "the page reads the file again";
+    history.Redo();
+    Draw();
+    EXPECT_EQ(ChartBytes("Lines"), after);
+    EXPECT_EQ(Texts(Data(*page), 1)[2], "=Sheet9!G1:G5");
+    EXPECT_EQ(history.Size(), 1u) << "reading the file again records nothing";
+}
+
 TEST_F(LinePlotPageTest, MessagesRereadRenameRewriteAndClose)
 {
     MakeLines();

@@ -159,6 +159,31 @@ TEST_F(PieChartPageTest, AnExistingPieIsReadCutToOneSeriesAndWrittenOnEachCommit
     EXPECT_TRUE(Blocks::GetPpgIndexes("Edit Pie Chart").empty());
 }
 
+// A committed edit of the pie is one undo step giving back the exact file.
+TEST_F(PieChartPageTest, ACommittedEditIsOneUndoStepOfTheExactFile)
+{
+    MakePie();
+    AppCore::UndoManager& history = KeepUndoHistory();
+    Blocks::PropertyPage* page = Open("Pies");
+    ASSERT_NE(page, nullptr);
+    const std::string before = ChartBytes("Pies");
+    Blocks::PieChartPPGData& d = Data(*page);
+    d.Snapshot.TimeValuesText = "=Sheet9!D1:D4";
+    d.Snapshot.StyleChoice->selected = 1;
+    Draw();
+    const std::string after = ChartBytes("Pies");
+    ASSERT_NE(after, before);
+    ASSERT_EQ(history.Size(), 1u);
+
+    history.Undo();
+    Draw();
+    EXPECT_EQ(ChartBytes("Pies"), before);
+    history.Redo();
+    Draw();
+    EXPECT_EQ(ChartBytes("Pies"), after);
+    EXPECT_EQ(history.Size(), 1u);
+}
+
 TEST_F(PieChartPageTest, CreateMakesOnePieAndCancelOnAnExistingOneWritesNothing)
 {
     Blocks::PropertyPage* page = Open("");

@@ -244,6 +244,35 @@ TEST_F(ScatterPlotPageTest, AThreeDimensionalChartKeepsItsZRecordsThroughAnEdit)
     EXPECT_EQ(d.Format3D.AxisZ.Title, "Depth");
 }
 
+// A committed edit of the scatter chart is one undo step giving back the
+// exact file; the page shows each state again.
+TEST_F(ScatterPlotPageTest, ACommittedEditIsOneUndoStepOfTheExactFile)
+{
+    MakeDots("ScatterPlot", ScatterPlotFormat());
+    AppCore::UndoManager& history = KeepUndoHistory();
+    Blocks::PropertyPage* page = Open("Dots");
+    ASSERT_NE(page, nullptr);
+    const std::string before = ChartBytes("Dots");
+    const std::string shown = Data(*page).SeriesList.Sections[0]->Texts[3];
+    Data(*page).SeriesList.Sections[0]->Texts[3] = "=Sheet9!F1:F5";
+    Commit(Data(*page), 0, 3);
+    const std::string after = ChartBytes("Dots");
+    ASSERT_NE(after, before);
+    ASSERT_EQ(history.Size(), 1u);
+
+    history.Undo();
+    Draw();
+    EXPECT_EQ(ChartBytes("Dots"), before);
+    page = Editor("Edit Scatter Plot", "Dots");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(Data(*page).SeriesList.Sections[0]->Texts[3], shown);
+    history.Redo();
+    Draw();
+    EXPECT_EQ(ChartBytes("Dots"), after);
+    EXPECT_EQ(Data(*page).SeriesList.Sections[0]->Texts[3], "=Sheet9!F1:F5");
+    EXPECT_EQ(history.Size(), 1u);
+}
+
 TEST_F(ScatterPlotPageTest, MessagesFollowTheSheetsAndShortOnesAreIgnored)
 {
     MakeDots("ScatterPlot", ScatterPlotFormat());

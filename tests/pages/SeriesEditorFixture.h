@@ -5,9 +5,14 @@
 #include "DataSheetFixture.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/c_PipelineManager.h"
+#include "app/c_UndoManager.h"
 #include "charts/SheetChart.h"
 #include "sheets/SConfig.h"
 #include "support/TestEnv.h"
@@ -25,6 +30,25 @@ protected:
         tarvo::test::StdoutCapture quiet;
         sheets->SetProjectFolder(project, "Editors");
         sheets->CreateProjectFolders();
+    }
+    void TearDown() override
+    {
+        pm.reset();
+        DataSheetPagesTest::TearDown();
+    }
+    // The program's undo history, kept from here on by a pipeline manager
+    // (without one, edits record nothing).
+    AppCore::UndoManager& KeepUndoHistory()
+    {
+        if (!pm)
+            pm = std::make_unique<AppCore::PipelineManager>("Tarvo", *hub);
+        return pm->undoManager;
+    }
+    // The chart file's bytes.
+    std::string ChartBytes(const std::string& name)
+    {
+        std::ifstream in(ChartPath(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     // A chart sheet of that type whose chart file holds the records.
     template <class D, class F>
@@ -60,6 +84,8 @@ protected:
     {
         return page.pos + page.size - glm::vec2(primary ? 79.0f : 158.0f, 34.0f) + glm::vec2(35.0f, 12.5f);
     }
+
+    std::unique_ptr<AppCore::PipelineManager> pm;
 };
 
 } // namespace pages_test
