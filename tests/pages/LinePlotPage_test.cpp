@@ -301,21 +301,12 @@ TEST_F(LinePlotPageTest, ACommittedEditIsOneUndoStepOfTheExactFile)
     Data(*page).SeriesList.Sections[1]->Texts[2] = "=Sheet9!G1:G5";
     Data(*page).SeriesList.Sections[1]->HadFocus[2] = true;
     Draw();
-    const std::string after = ChartBytes("Lines");
-    ASSERT_NE(after, before);
-    ASSERT_EQ(history.Size(), 1u);
-
-    history.Undo();
-    Draw();
-    EXPECT_EQ(ChartBytes("Lines"), before);
-    page = Editor("Edit Line Plot", "Lines");
-    ASSERT_NE(page, nullptr);
-    EXPECT_EQ(Texts(Data(*page), 1)[2], "=Sheet9!C1:C5") << "the page reads the file again";
-    history.Redo();
-    Draw();
-    EXPECT_EQ(ChartBytes("Lines"), after);
-    EXPECT_EQ(Texts(Data(*page), 1)[2], "=Sheet9!G1:G5");
-    EXPECT_EQ(history.Size(), 1u) << "reading the file again records nothing";
+    const auto shown = [&](const char* values) {
+        Blocks::PropertyPage* now = Editor("Edit Line Plot", "Lines");
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(Texts(Data(*now), 1)[2], values) << "the page reads the file again";
+    };
+    ExpectOneExactUndoStep(history, "Lines", before, [&] { shown("=Sheet9!C1:C5"); }, [&] { shown("=Sheet9!G1:G5"); });
 }
 
 TEST_F(LinePlotPageTest, MessagesRereadRenameRewriteAndClose)

@@ -171,17 +171,12 @@ TEST_F(PieChartPageTest, ACommittedEditIsOneUndoStepOfTheExactFile)
     d.Snapshot.TimeValuesText = "=Sheet9!D1:D4";
     d.Snapshot.StyleChoice->selected = 1;
     Draw();
-    const std::string after = ChartBytes("Pies");
-    ASSERT_NE(after, before);
-    ASSERT_EQ(history.Size(), 1u);
-
-    history.Undo();
-    Draw();
-    EXPECT_EQ(ChartBytes("Pies"), before);
-    history.Redo();
-    Draw();
-    EXPECT_EQ(ChartBytes("Pies"), after);
-    EXPECT_EQ(history.Size(), 1u);
+    const auto shown = [&](const char* timeValues) {
+        Blocks::PropertyPage* now = Editor("Edit Pie Chart", "Pies");
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(Data(*now).Snapshot.TimeValuesText, timeValues) << "the page reads the file again";
+    };
+    ExpectOneExactUndoStep(history, "Pies", before, [&] { shown(""); }, [&] { shown("=Sheet9!D1:D4"); });
 }
 
 TEST_F(PieChartPageTest, CreateMakesOnePieAndCancelOnAnExistingOneWritesNothing)

@@ -256,21 +256,12 @@ TEST_F(ScatterPlotPageTest, ACommittedEditIsOneUndoStepOfTheExactFile)
     const std::string shown = Data(*page).SeriesList.Sections[0]->Texts[3];
     Data(*page).SeriesList.Sections[0]->Texts[3] = "=Sheet9!F1:F5";
     Commit(Data(*page), 0, 3);
-    const std::string after = ChartBytes("Dots");
-    ASSERT_NE(after, before);
-    ASSERT_EQ(history.Size(), 1u);
-
-    history.Undo();
-    Draw();
-    EXPECT_EQ(ChartBytes("Dots"), before);
-    page = Editor("Edit Scatter Plot", "Dots");
-    ASSERT_NE(page, nullptr);
-    EXPECT_EQ(Data(*page).SeriesList.Sections[0]->Texts[3], shown);
-    history.Redo();
-    Draw();
-    EXPECT_EQ(ChartBytes("Dots"), after);
-    EXPECT_EQ(Data(*page).SeriesList.Sections[0]->Texts[3], "=Sheet9!F1:F5");
-    EXPECT_EQ(history.Size(), 1u);
+    const auto reads = [&](const std::string& values) {
+        Blocks::PropertyPage* now = Editor("Edit Scatter Plot", "Dots");
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(Data(*now).SeriesList.Sections[0]->Texts[3], values) << "the page reads the file again";
+    };
+    ExpectOneExactUndoStep(history, "Dots", before, [&] { reads(shown); }, [&] { reads("=Sheet9!F1:F5"); });
 }
 
 TEST_F(ScatterPlotPageTest, MessagesFollowTheSheetsAndShortOnesAreIgnored)

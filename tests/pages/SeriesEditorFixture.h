@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -49,6 +50,26 @@ protected:
     {
         std::ifstream in(ChartPath(name), std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // The edit that changed the chart file from `before` is the history's
+    // one step: undo gives back before's exact bytes and redo the edited
+    // ones, each followed by a frame in which the open page shows the file
+    // again (`undone`, `redone` check it), and neither records a step.
+    void ExpectOneExactUndoStep(AppCore::UndoManager& history, const std::string& name, const std::string& before,
+                                const std::function<void()>& undone, const std::function<void()>& redone)
+    {
+        const std::string after = ChartBytes(name);
+        ASSERT_NE(after, before) << "the edit was written";
+        ASSERT_EQ(history.Size(), 1u);
+        history.Undo();
+        Draw();
+        EXPECT_EQ(ChartBytes(name), before);
+        undone();
+        history.Redo();
+        Draw();
+        EXPECT_EQ(ChartBytes(name), after);
+        redone();
+        EXPECT_EQ(history.Size(), 1u) << "reading the file again records nothing";
     }
     // A chart sheet of that type whose chart file holds the records.
     template <class D, class F>
