@@ -59,22 +59,32 @@ bool ReadChartBytes(const std::string& path, std::string& bytes)
     return !in.bad();
 }
 
-void RestoreChartBytes(const std::string& path, const std::string& sheet, const std::string& bytes)
+bool WriteChartBytes(const std::string& path, const std::string& sheet, const std::string& bytes)
 {
     FSAtomicFileWriter file;
-    if (!file.Open(path) || !file.Write(bytes) || !file.Commit()) {
-        LogManager::Global <<= "Could not restore chart " + sheet + " to " + path + ": " + file.Error();
-        return;
-    }
-    if (!AppCore::PMPTR)
+    if (file.Open(path) && file.Write(bytes) && file.Commit())
+        return true;
+    LogManager::Global <<= "Could not restore chart " + sheet + " to " + path + ": " + file.Error();
+    return false;
+}
+
+void RestoreChartBytes(const std::string& path, const std::string& sheet, const std::string& bytes)
+{
+    if (!WriteChartBytes(path, sheet, bytes) || !AppCore::PMPTR)
         return;
     const bool replaying = std::exchange(t_replaying, true);
     // The panes showing the chart lay it out again from the file, the pages
     // editing it read it again, and the dashboards showing it redraw.
-    AppCore::PMPTR->SendAppMessage("TUI", "UpdateChart", {"ChartUndo", sheet});
-    AppCore::PMPTR->SendAppMessage("PPG", "UpdateChart", {"ChartUndo", sheet});
+    AppCore::PMPTR->SendAppMessage("TUI", "UpdateChart", {kChartUndoSender, sheet});
+    AppCore::PMPTR->SendAppMessage("PPG", "UpdateChart", {kChartUndoSender, sheet});
     AppCore::PMPTR->SendAppMessage("TUI", "DashUpdate", {sheet});
     t_replaying = replaying;
+    // A pane laying the chart out again saves it, and that save may differ
+    // from the step's bytes in what the layout works out anew (a zero origin
+    // written as -0 before and 0 now): the file holds the step's bytes.
+    std::string now;
+    if (!ReadChartBytes(path, now) || now != bytes)
+        WriteChartBytes(path, sheet, bytes);
 }
 
 } // namespace

@@ -18,6 +18,10 @@ class UndoManager;
 
 namespace Blocks {
 
+// The sender of the "UpdateChart" that undo and redo send the panes and
+// pages showing a chart whose file they gave back.
+inline constexpr const char* kChartUndoSender = "ChartUndo";
+
 // While one lives, a chart save is the user's edit. Nested ones join the
 // outermost; the saves of one outermost scope make at most one step per file.
 class ChartUserEdit {

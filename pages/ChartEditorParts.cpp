@@ -264,6 +264,8 @@ int UpdateChartEditor(PropertyPage& page, const std::string& message, const std:
     if (message == "UpdateChart") {
         if (arguments.size() < 2 || arguments[1] != page.subject)
             return 1;
+        if (ChartPPGShowUndoneChart(page, message, arguments))
+            return 2;
         hooks.reread();
         return 2;
     }

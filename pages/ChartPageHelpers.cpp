@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "charts/ChartEditHistory.h"
 #include "formula/Coordinate.h"
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/ChartInput.h"
@@ -220,6 +221,19 @@ bool ChartPPGUpdateOK(PropertyPage& page)
     if (!FormLetsGo(page))
         return false;
     page.form->RevertFocus();
+    return true;
+}
+
+bool ChartPPGShowUndoneChart(PropertyPage& page, const std::string& message, const std::vector<std::string>& args)
+{
+    if (message != "UpdateChart" || args.size() < 2 || args[0] != kChartUndoSender || page.subject.empty() ||
+        args[1] != page.subject)
+        return false;
+    // A page closing in this frame still acts on its button as it closes.
+    if (!page.closing && page.ExitFunction && page.InitFunction) {
+        page.ExitFunction(page);
+        page.InitFunction(page);
+    }
     return true;
 }
 

@@ -56,6 +56,12 @@ bool ChartPPGExitOK(PropertyPage& page);
 // gets the focus back.
 bool ChartPPGUpdateOK(PropertyPage& page);
 
+// An undo or redo gave the chart file of an open editor back as it was
+// (the "UpdateChart" from the undo history, for the page's own sheet): the
+// page is built again from the file, texts as typed included, so its next
+// edit cannot write the undone texts back. Whether it was that message.
+bool ChartPPGShowUndoneChart(PropertyPage& page, const std::string& message, const std::vector<std::string>& args);
+
 // The focus hook of the "Time Values" input: the chart input edits it as a
 // list or a one-column link.
 bool EnterChartSnapshotInputFocus();

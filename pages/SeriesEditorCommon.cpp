@@ -152,6 +152,8 @@ int UpdateSeriesEditor(PropertyPage& page, const std::string& message, const std
             return hooks.shortAnswer;
         if (args[1] != page.subject)
             return 1;
+        if (ChartPPGShowUndoneChart(page, message, args))
+            return 2;
         hooks.reread();
         return 2;
     }

@@ -424,7 +424,11 @@ void BuildAnimationPPGForm(PropertyPage& page, AnimationPPGData& d)
     d.SyncTSMode();
     d.SyncTSDiv(page.size.x - 6.0f);
     d.LastWidth = page.size.x;
+    // The strip keeps its bottom edge as it takes its height: opened on the
+    // window's bottom edge, it stays there rather than reach below it.
+    const float bottom = page.pos.y + page.size.y;
     page.size.y = form->GetAutoDim().y + 20.0f;
+    page.pos.y = std::max(0.0f, bottom - page.size.y);
 }
 
 

@@ -370,6 +370,23 @@ for yy in 497 504 511; do draw "stroke $ink stroke-width 3 line 479,$yy 500,$yy"
 args+=(-font "$font" -pointsize 24 -fill white -stroke none -annotate +1846+488 "LOG IN")
 draw "fill none stroke white stroke-width 3 circle 1834,478 1834,470"
 
+# The Timeline's playback buttons, drawn at full size on a light key:
+# previous tick (55 x 47 at (197, 746)), play (121 x 47 at (262, 746)),
+# stop (132 x 47 at (389, 746)) and next tick (55 x 47 at (524, 746)).
+key() { draw "fill '#EEF2F6' stroke '#C9D3DD' stroke-width 1 roundrectangle $1,747 $2,791 6,6"; }
+key 198 250
+draw "fill $ink stroke none rectangle 210,759 214,779"
+draw "fill $accent stroke $ink stroke-width 2 stroke-linejoin round polygon 238,758 238,780 217,769"
+key 263 381
+draw "fill '#3DAA5C' stroke '#2C7D43' stroke-width 2 stroke-linejoin round polygon 280,757 280,781 301,769"
+args+=(-font "$font" -pointsize 22 -fill "$text" -stroke none -annotate +312+777 "Play")
+key 390 519
+draw "fill '#E5534B' stroke '#B23A33' stroke-width 2 stroke-linejoin round roundrectangle 406,759 426,779 3,3"
+args+=(-font "$font" -pointsize 22 -fill "$text" -stroke none -annotate +438+777 "Stop")
+key 525 577
+draw "fill $accent stroke $ink stroke-width 2 stroke-linejoin round polygon 536,758 536,780 557,769"
+draw "fill $ink stroke none rectangle 561,759 565,779"
+
 # Media cells: the 3-D object icon (a cube) in the 73 x 73 frame at (178, 452),
 # and the file icon (a page) in the 114 x 154 frame at (1592, 1041); the
 # extension's badge covers the page's middle, so its lines sit above and below.
@@ -525,18 +542,6 @@ g_map 1109 $tab_row
 both 1173 $tab_row g_map g_glass
 g_pie 1242 $tab_row
 axes 642 470
-
-# ---- The timeline page's playback buttons, on the row at y 746, 47 high: ----
-# step back (55 wide at x 197), play (121 at x 262), stop (132 at x 389) and
-# step forward (55 at x 524).
-draw "fill $ink stroke none rectangle 208,759 213,780"
-draw "fill $ink stroke none polygon 239,759 239,780 217,769"
-draw "fill '#70B945' stroke none polygon 273,757 273,782 294,769"
-args+=(-font "$font" -pointsize 20 -fill "$text" -stroke none -annotate +305+777 "Play")
-draw "fill '#E5534B' stroke none roundrectangle 400,759 421,780 2,2"
-args+=(-font "$font" -pointsize 20 -fill "$text" -stroke none -annotate +432+777 "Stop")
-draw "fill $ink stroke none polygon 535,759 535,780 557,769"
-draw "fill $ink stroke none rectangle 560,759 565,780"
 
 # Split-screen close button, 47 x 47 frames at (273.5, 593) and, hovered, (322.2, 593).
 close_icon() { # x y circle-colour cross-colour

@@ -289,6 +289,26 @@ TEST_F(LinePlotPageTest, AnInputLettingGoOfTheFocusWritesTheChartOnce)
     EXPECT_EQ(series[0].Name, "Northern");
 }
 
+// A committed edit is one undo step: undo gives the chart file back byte for
+// byte and the page shows it again; redo gives the edited file back.
+TEST_F(LinePlotPageTest, ACommittedEditIsOneUndoStepOfTheExactFile)
+{
+    MakeLines();
+    AppCore::UndoManager& history = KeepUndoHistory();
+    Blocks::PropertyPage* page = Open("Lines");
+    ASSERT_NE(page, nullptr);
+    const std::string before = ChartBytes("Lines");
+    Data(*page).SeriesList.Sections[1]->Texts[2] = "=Sheet9!G1:G5";
+    Data(*page).SeriesList.Sections[1]->HadFocus[2] = true;
+    Draw();
+    const auto shown = [&](const char* values) {
+        Blocks::PropertyPage* now = Editor("Edit Line Plot", "Lines");
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(Texts(Data(*now), 1)[2], values) << "the page reads the file again";
+    };
+    ExpectOneExactUndoStep(history, "Lines", before, [&] { shown("=Sheet9!C1:C5"); }, [&] { shown("=Sheet9!G1:G5"); });
+}
+
 TEST_F(LinePlotPageTest, MessagesRereadRenameRewriteAndClose)
 {
     MakeLines();

@@ -159,6 +159,26 @@ TEST_F(PieChartPageTest, AnExistingPieIsReadCutToOneSeriesAndWrittenOnEachCommit
     EXPECT_TRUE(Blocks::GetPpgIndexes("Edit Pie Chart").empty());
 }
 
+// A committed edit of the pie is one undo step giving back the exact file.
+TEST_F(PieChartPageTest, ACommittedEditIsOneUndoStepOfTheExactFile)
+{
+    MakePie();
+    AppCore::UndoManager& history = KeepUndoHistory();
+    Blocks::PropertyPage* page = Open("Pies");
+    ASSERT_NE(page, nullptr);
+    const std::string before = ChartBytes("Pies");
+    Blocks::PieChartPPGData& d = Data(*page);
+    d.Snapshot.TimeValuesText = "=Sheet9!D1:D4";
+    d.Snapshot.StyleChoice->selected = 1;
+    Draw();
+    const auto shown = [&](const char* timeValues) {
+        Blocks::PropertyPage* now = Editor("Edit Pie Chart", "Pies");
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(Data(*now).Snapshot.TimeValuesText, timeValues) << "the page reads the file again";
+    };
+    ExpectOneExactUndoStep(history, "Pies", before, [&] { shown(""); }, [&] { shown("=Sheet9!D1:D4"); });
+}
+
 TEST_F(PieChartPageTest, CreateMakesOnePieAndCancelOnAnExistingOneWritesNothing)
 {
     Blocks::PropertyPage* page = Open("");

@@ -244,6 +244,26 @@ TEST_F(ScatterPlotPageTest, AThreeDimensionalChartKeepsItsZRecordsThroughAnEdit)
     EXPECT_EQ(d.Format3D.AxisZ.Title, "Depth");
 }
 
+// A committed edit of the scatter chart is one undo step giving back the
+// exact file; the page shows each state again.
+TEST_F(ScatterPlotPageTest, ACommittedEditIsOneUndoStepOfTheExactFile)
+{
+    MakeDots("ScatterPlot", ScatterPlotFormat());
+    AppCore::UndoManager& history = KeepUndoHistory();
+    Blocks::PropertyPage* page = Open("Dots");
+    ASSERT_NE(page, nullptr);
+    const std::string before = ChartBytes("Dots");
+    const std::string shown = Data(*page).SeriesList.Sections[0]->Texts[3];
+    Data(*page).SeriesList.Sections[0]->Texts[3] = "=Sheet9!F1:F5";
+    Commit(Data(*page), 0, 3);
+    const auto reads = [&](const std::string& values) {
+        Blocks::PropertyPage* now = Editor("Edit Scatter Plot", "Dots");
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(Data(*now).SeriesList.Sections[0]->Texts[3], values) << "the page reads the file again";
+    };
+    ExpectOneExactUndoStep(history, "Dots", before, [&] { reads(shown); }, [&] { reads("=Sheet9!F1:F5"); });
+}
+
 TEST_F(ScatterPlotPageTest, MessagesFollowTheSheetsAndShortOnesAreIgnored)
 {
     MakeDots("ScatterPlot", ScatterPlotFormat());

@@ -5,9 +5,15 @@
 #include "DataSheetFixture.h"
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/c_PipelineManager.h"
+#include "app/c_UndoManager.h"
 #include "charts/SheetChart.h"
 #include "sheets/SConfig.h"
 #include "support/TestEnv.h"
@@ -25,6 +31,45 @@ protected:
         tarvo::test::StdoutCapture quiet;
         sheets->SetProjectFolder(project, "Editors");
         sheets->CreateProjectFolders();
+    }
+    void TearDown() override
+    {
+        pm.reset();
+        DataSheetPagesTest::TearDown();
+    }
+    // The program's undo history, kept from here on by a pipeline manager
+    // (without one, edits record nothing).
+    AppCore::UndoManager& KeepUndoHistory()
+    {
+        if (!pm)
+            pm = std::make_unique<AppCore::PipelineManager>("Tarvo", *hub);
+        return pm->undoManager;
+    }
+    // The chart file's bytes.
+    std::string ChartBytes(const std::string& name)
+    {
+        std::ifstream in(ChartPath(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // The edit that changed the chart file from `before` is the history's
+    // one step: undo gives back before's exact bytes and redo the edited
+    // ones, each followed by a frame in which the open page shows the file
+    // again (`undone`, `redone` check it), and neither records a step.
+    void ExpectOneExactUndoStep(AppCore::UndoManager& history, const std::string& name, const std::string& before,
+                                const std::function<void()>& undone, const std::function<void()>& redone)
+    {
+        const std::string after = ChartBytes(name);
+        ASSERT_NE(after, before) << "the edit was written";
+        ASSERT_EQ(history.Size(), 1u);
+        history.Undo();
+        Draw();
+        EXPECT_EQ(ChartBytes(name), before);
+        undone();
+        history.Redo();
+        Draw();
+        EXPECT_EQ(ChartBytes(name), after);
+        redone();
+        EXPECT_EQ(history.Size(), 1u) << "reading the file again records nothing";
     }
     // A chart sheet of that type whose chart file holds the records.
     template <class D, class F>
@@ -60,6 +105,8 @@ protected:
     {
         return page.pos + page.size - glm::vec2(primary ? 79.0f : 158.0f, 34.0f) + glm::vec2(35.0f, 12.5f);
     }
+
+    std::unique_ptr<AppCore::PipelineManager> pm;
 };
 
 } // namespace pages_test

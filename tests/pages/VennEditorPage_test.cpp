@@ -3,10 +3,13 @@
 // from the selection, the sheet messages, and its two buttons.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "ChartLinkEditorFixture.h"
+#include "app/c_UndoManager.h"
 #include "data/ColumnTypes.h"
 #include "pages/VennEditorPage.h"
 
@@ -43,6 +46,13 @@ protected:
         format.LabelTypes = {2, 1};
         format.PrimaryFont.Size = 31.0f;
         return format;
+    }
+    // The chart file's bytes.
+    std::string VennFileBytes(const std::string& sheet)
+    {
+        Blocks::ChartSConfig* config = sheets->GetHSheetP(sheet);
+        std::ifstream in(config ? sheets->GetFullPath(config->Path) : std::string(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 };
 
@@ -194,6 +204,35 @@ TEST_F(VennEditorTest, SheetMessages)
     Draw();
     EXPECT_EQ(Editor(kVennEditor, "Pets Venn"), nullptr);
     EXPECT_TRUE(log->heard.empty()) << "nothing written or sent";
+}
+
+// An input left after an edit is one undo step: undo gives the chart file
+// back byte for byte and the page shows it again; redo gives the edit back.
+TEST_F(VennEditorTest, AnEditLeftIsOneUndoStepOfTheExactFile)
+{
+    VennData set;
+    set.Name = "Pets";
+    set.Values = {"=Sheet1!A1:A9", "", ""};
+    const std::string sheet = MakeChart(ChartBase("Venn", "Pets"), std::vector<VennData>{set}, Formatted());
+    Blocks::OpenVennPPG(sheet);
+    Draw();
+    AppCore::UndoManager& history = pm->undoManager;
+    history.Clear();
+    const std::string before = VennFileBytes(sheet);
+    Leave<Blocks::VennPPGData>(kVennEditor, sheet, 3, "=Sheet1!B1:B9");
+    const std::string after = VennFileBytes(sheet);
+    ASSERT_NE(after, before);
+    ASSERT_EQ(history.Size(), 1u);
+
+    history.Undo();
+    Draw();
+    EXPECT_EQ(VennFileBytes(sheet), before);
+    EXPECT_EQ(Venn(sheet).SeriesInput[3], "") << "the page reads the file again";
+    history.Redo();
+    Draw();
+    EXPECT_EQ(VennFileBytes(sheet), after);
+    EXPECT_EQ(Venn(sheet).SeriesInput[3], "=Sheet1!B1:B9");
+    EXPECT_EQ(history.Size(), 1u) << "reading the file again records nothing";
 }
 
 TEST_F(VennEditorTest, CreateMakesTheChartSheetAndCancelMakesNothing)

@@ -12,6 +12,7 @@
 #include "pages/Geo2DPage.h"
 #include "panes/ChartSheet.h"
 #include "support/ProgramFrames.h"
+#include "support/Screenshot.h"
 #include "support/TestEnv.h"
 #include "ui/core/UIInput.h"
 #include "ui/forms/UIFormCombo.h"
@@ -62,6 +63,8 @@ TEST_F(MapPagesWindow, ADroppedShapefileOpensTheMapEditorOnANewMap)
     std::string sheetName, fileShown, filePath;
     size_t projInputs = 0;
     bool boxShown = false;
+    int paneBox[4] = {0, 0, 0, 0};
+    size_t mapPixels = 0;
     tarvo::test::frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
@@ -82,10 +85,19 @@ TEST_F(MapPagesWindow, ADroppedShapefileOpensTheMapEditorOnANewMap)
         // The map layout made for the drop holds the sheet's map.
         mapMade = pageOpen && frames::WaitFor(*pipelines, [&] {
             AppCore::ChartSheet* pane = AppCore::ChartSheet::GetChartSheetPtr(sheetName, false);
-            return pane && pane->Layout && dynamic_cast<CLO_Geo2D*>(pane->Layout->GetSelf()) != nullptr;
+            if (!pane || !pane->Layout || !dynamic_cast<CLO_Geo2D*>(pane->Layout->GetSelf()))
+                return false;
+            paneBox[0] = int(pane->posX);
+            paneBox[1] = int(pane->posY);
+            paneBox[2] = int(pane->posX + pane->sizeX);
+            paneBox[3] = int(pane->posY + pane->sizeY);
+            return true;
         });
-        if (pageOpen && frames::WaitFrames(*pipelines, 3))
-            MapPageShot(dropShot);
+        // The two squares drawn in the shape layer's grey.
+        for (int tries = 0; pageOpen && tries < 10 && mapPixels <= 2000 && frames::WaitFrames(*pipelines, 3); ++tries)
+            if (MapPageShot(dropShot))
+                mapPixels = tarvo::test::PixelsOfColour(dropShot, 0xD4D4D4, paneBox[0], paneBox[1], paneBox[2],
+                                                        paneBox[3], 4);
         if (pageOpen) {
             frames::OnMain(*pipelines, [&] { MapPageData()->ProjCombo->box.selected = 3; });
             hdxShown = frames::WaitFor(*pipelines, [&] {
@@ -112,6 +124,7 @@ TEST_F(MapPagesWindow, ADroppedShapefileOpensTheMapEditorOnANewMap)
     EXPECT_EQ(fileShown, "world.shp");
     EXPECT_TRUE(mapMade) << "the drop made the new map's pane and map layout";
     EXPECT_TRUE(fs::exists(dropShot));
+    EXPECT_GT(mapPixels, 2000u) << "the map is drawn in its pane: " << dropShot;
     ASSERT_TRUE(hdxShown);
     EXPECT_EQ(projInputs, 5u);
     EXPECT_TRUE(boxShown) << hdxShot;

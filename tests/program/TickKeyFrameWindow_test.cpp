@@ -1,8 +1,11 @@
 // The real program opens "Tick Bounds Data" from a revealing line chart's
 // key-frame editor (Enter on a selected bound key); an upper bound entered in the
 // page is stored in the chart's key frame, and deleting the chart sheet
-// closes the page with its drawer.
+// closes the page with its drawer. A key frame dragged along its track with
+// the pointer is one undo step: Ctrl+Z and Ctrl+Y give back the chart file's
+// exact bytes before and after the drag.
 #include "program/Composition.h"
+#include "program/WorksheetChartWindow.h"
 
 #include "app/c_PipelineManager.h"
 #include "app/c_Window.h"
@@ -27,6 +30,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,13 +42,16 @@ namespace {
 
 namespace frames = tarvo::test::frames;
 
-TEST(TickKeyFrameWindow, EnterOnABoundKeyOpensItsPageWhoseEditIsStored)
+std::string TickWindowFileBytes(const std::string& path)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "needs the virtual display";
-    Tarvo::Program program;
-    frames::StartNew(program);
-    ASSERT_EQ(frames::NewConnectedWorksheet("Sheet1"), "Sheet1");
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A revealing line chart over Sheet1!A1:A8 whose values rise and fall, so it
+// has several key frames, shown in the program's first pane.
+std::string MakeTickWindowChart()
+{
     Blocks::TileCache& tiles = Blocks::SMGR()->Tiles();
     for (int row = 0; row < 8; ++row)
         tiles.SetCell("Sheet1", 0, row, std::to_string(10 + row * (row % 3 ? 7 : -3)));
@@ -56,8 +64,24 @@ TEST(TickKeyFrameWindow, EnterOnABoundKeyOpensItsPageWhoseEditIsStored)
     series.Line = {0x3366CC, 3.0f, 1.0f};
     Blocks::ChartSConfig* config =
         Blocks::SheetChart().MakeChartSheet("Canvas", details, std::vector<LinePlotData>{series}, LinePlotFormat(), 0, true);
-    ASSERT_NE(config, nullptr);
-    const std::string chart = config->Name;
+    return config ? config->Name : std::string();
+}
+
+class TickKeyFrameWindow : public WorksheetChartWindow {
+protected:
+    void SetUp() override
+    {
+        WorksheetChartWindow::SetUp();
+        if (SetUpStopped())
+            return;
+        chart = MakeTickWindowChart();
+        ASSERT_FALSE(chart.empty());
+    }
+    std::string chart;
+};
+
+TEST_F(TickKeyFrameWindow, EnterOnABoundKeyOpensItsPageWhoseEditIsStored)
+{
     const std::string shot = (fs::path(TARVO_BINARY_DIR) / "tickboundspage.png").string();
     fs::remove(shot);
 
@@ -72,8 +96,7 @@ TEST(TickKeyFrameWindow, EnterOnABoundKeyOpensItsPageWhoseEditIsStored)
         AppCore::ChartSheet* pane = nullptr;
         shown = frames::WaitFor(*pipelines, [&] {
             pane = AppCore::ChartSheet::GetChartSheetPtr(chart, false);
-            return pane && pane->Linked && pane->sizeX > 100 && pane->sizeY > 100 && pane->Layout &&
-                   pane->Layout->Initialized;
+            return tarvo::test::ChartPaneReady(pane);
         });
         frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
         CLO_LinePlot* line = nullptr;
@@ -148,6 +171,107 @@ TEST(TickKeyFrameWindow, EnterOnABoundKeyOpensItsPageWhoseEditIsStored)
               100u)
         << shot;
     EXPECT_TRUE(closed) << "deleting the chart sheet closes the page";
+}
+
+TEST_F(TickKeyFrameWindow, AKeyDraggedAlongItsTrackIsOneExactUndoStep)
+{
+    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "tickkeydrag.png").string();
+    fs::remove(shot);
+
+    frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    bool shown = false, editing = false, dragged = false, undone = false, redone = false, shotTaken = false;
+    std::string path, before, after, afterUndo, afterRedo;
+    size_t stepsAfterDrag = 0;
+    std::vector<double> timesBefore, timesAfter, timesUndone, timesRedone;
+    glm::vec2 from{0, 0}, to{0, 0};
+    std::thread watcher([&] {
+        AppCore::ChartSheet* pane = nullptr;
+        shown = frames::WaitFor(*pipelines, [&] {
+            pane = AppCore::ChartSheet::GetChartSheetPtr(chart, false);
+            return tarvo::test::ChartPaneReady(pane);
+        });
+        CLO_LinePlot* line = nullptr;
+        auto xTimes = [&] {
+            line = pane ? dynamic_cast<CLO_LinePlot*>(pane->Layout.get()) : nullptr;
+            return line ? line->KF_TickX.FrameTimes : std::vector<double>();
+        };
+        if (shown)
+            frames::OnMain(*pipelines, [&] {
+                line = dynamic_cast<CLO_LinePlot*>(pane->Layout.get());
+                auto* drawer = dynamic_cast<CDR_LinePlot*>(pane->Drawer.get());
+                if (!line || !drawer || line->KF_TickX.FrameCount < 1)
+                    return;
+                // The whole reveal on the track, the editor on.
+                line->AnimProgress = 1.0f;
+                drawer->EditKeyFrames = 1;
+                editing = true;
+            });
+        if (editing && frames::WaitFrames(*pipelines, 4))
+            frames::OnMain(*pipelines, [&] {
+                auto* drawer = dynamic_cast<CDR_LinePlot*>(pane->Drawer.get());
+                const ImRect data = drawer->DataBBGlobal;
+                const double t = line->KF_TickX.FrameTimes[0];
+                from = {float(data.Min.x + t * data.GetWidth()), drawer->PlotBBGlobal.Min.y - 136 + 60};
+                // 40 pixels along the track, away from the end it is nearer.
+                to = from + glm::vec2(from.x - 40 > data.Min.x + 5 ? -40.0f : 40.0f, 0.0f);
+                path = line->ChartFile;
+                before = TickWindowFileBytes(path);
+                timesBefore = line->KF_TickX.FrameTimes;
+                pipelines->undoManager.Clear();
+            });
+        if (editing && !path.empty()) {
+            frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+            pointer.MoveTo(from.x, from.y);
+            frames::WaitFrames(*pipelines, 2);
+            pointer.Press();
+            for (int i = 1; i <= 4; ++i)
+                pointer.MoveTo(from.x + (to.x - from.x) * float(i) / 4, from.y);
+            frames::WaitFrames(*pipelines, 2);
+            pointer.Release();
+            // The pane saves the moved key at its next quiet frame.
+            dragged = frames::WaitFor(*pipelines, [&] {
+                return !pane->IsModified() && TickWindowFileBytes(path) != before && pipelines->undoManager.Size() > 0;
+            }, 20);
+            frames::WaitFrames(*pipelines, 5);
+            frames::OnMain(*pipelines, [&] {
+                stepsAfterDrag = pipelines->undoManager.Size();
+                after = TickWindowFileBytes(path);
+                timesAfter = xTimes();
+            });
+            shotTaken = tarvo::test::ShootProgramWindow(shot);
+            // The pointer leaves the track, so the editor takes no key press.
+            pointer.MoveTo(from.x, from.y + 200);
+            undone = pointer.Chord({"ctrl", "z"}, [&] { return TickWindowFileBytes(path) == before; });
+            frames::WaitFrames(*pipelines, 5);
+            frames::OnMain(*pipelines, [&] {
+                afterUndo = TickWindowFileBytes(path);
+                timesUndone = xTimes();
+            });
+            redone = pointer.Chord({"ctrl", "y"}, [&] { return TickWindowFileBytes(path) == after; });
+            frames::WaitFrames(*pipelines, 5);
+            frames::OnMain(*pipelines, [&] {
+                afterRedo = TickWindowFileBytes(path);
+                timesRedone = xTimes();
+            });
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(shown) << "the chart pane was shown";
+    ASSERT_TRUE(editing) << "the revealing chart has X tick key frames";
+    ASSERT_TRUE(dragged) << "the dragged key was saved";
+    EXPECT_TRUE(shotTaken);
+    EXPECT_EQ(stepsAfterDrag, 1u) << "the drag is one undo step";
+    EXPECT_NE(timesAfter, timesBefore) << "the key moved along its track";
+    EXPECT_TRUE(undone) << "Ctrl+Z gave the file back as it was";
+    EXPECT_EQ(afterUndo, before) << "and it stays so after the pane read it again";
+    EXPECT_EQ(timesUndone, timesBefore) << "the chart shows the key where it was";
+    EXPECT_TRUE(redone) << "Ctrl+Y gave the dragged file back";
+    EXPECT_EQ(afterRedo, after);
+    EXPECT_EQ(timesRedone, timesAfter);
 }
 
 } // namespace

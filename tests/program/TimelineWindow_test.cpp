@@ -1,6 +1,8 @@
 // The real program opens the Timeline strip under a revealing line chart
-// from the button bar's "Animate": the cursor moves while it plays (seen on
-// two screenshots), and closing the strip ends the frame loop's playback poll.
+// from a click on the button bar's "Animate": the strip spans the window, its
+// four playback buttons show their pictures, the cursor moves while it plays
+// (seen on two screenshots), and closing the strip ends the frame loop's
+// playback poll.
 #include "program/Composition.h"
 #include "program/WorksheetChartWindow.h"
 
@@ -10,6 +12,7 @@
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
 #include "pages/TimelinePage.h"
+#include "panes/ButtonBar.h"
 #include "panes/ChartSheet.h"
 #include "panes/ChromeSeams.h"
 #include "sheets/SConfig.h"
@@ -85,6 +88,9 @@ TEST_F(TimelineWindow, AnimateOpensTheStripWhoseCursorMovesWhilePlaying)
     bool shown = false, opened = false, clicked = false, shots = false, pollCleared = false;
     double startValue = -1, playedValue = -1, progress = -1;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool animateClicked = false;
+    ImRect buttons[4];
+    float stripWidth = 0, stripBottom = 0;
     std::string suffixSheet;
     std::thread watcher([&] {
         shown = frames::WaitFor(*pipelines, [&] {
@@ -93,10 +99,21 @@ TEST_F(TimelineWindow, AnimateOpensTheStripWhoseCursorMovesWhilePlaying)
         });
         if (!shown)
             return program.RequestQuit();
+        // The chart buttons, whose right end holds "Animate" (its 60-pixel
+        // frame drawn at half size), clicked as a user does.
+        frames::OnMain(*pipelines, [&] { program.Hub().ButtonBarMode = 2; });
+        frames::WaitFrames(*pipelines, 3);
+        glm::vec2 animate{0, 0};
         frames::OnMain(*pipelines, [&] {
-            AppCore::Chrome().openPage("Animation", "");
-            AppCore::Chrome().openPage("Animation", ""); // a second open changes nothing
+            auto* bar = dynamic_cast<AppCore::TButtonBar*>(pipelines->layoutManager.GetPaneTrees().GetTUI("TButtonBar"));
+            if (bar)
+                animate = {bar->posX + bar->sizeX - 60 - 203.863f / 4, bar->posY + 2.84f + 15};
         });
+        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        animateClicked = pointer.Click(animate.x, animate.y);
+        frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Timeline") >= 0; }, 20);
+        // A second open changes nothing.
+        frames::OnMain(*pipelines, [&] { AppCore::Chrome().openPage("Animation", ""); });
         glm::vec2 play{0, 0};
         opened = frames::WaitFor(*pipelines, [&] {
             Blocks::PropertyPage* page = TimelinePage();
@@ -110,7 +127,16 @@ TEST_F(TimelineWindow, AnimateOpensTheStripWhoseCursorMovesWhilePlaying)
             const UILib::UIFormItem* row = page->form->items[3];
             const auto* rowForm = static_cast<const UILib::UIForm*>(row);
             const UILib::UIFormItem* button = rowForm->items[3];
-            play = page->pos + glm::vec2(0, 20) + page->form->pos + row->pos + button->pos + button->dim * 0.5f;
+            const glm::vec2 rowAt = page->pos + glm::vec2(0, 20) + page->form->pos + row->pos;
+            play = rowAt + button->pos + button->dim * 0.5f;
+            // Previous tick, play, stop and next tick.
+            for (size_t i = 0; i < 4; ++i) {
+                const UILib::UIFormItem* b = rowForm->items[2 + i];
+                buttons[i] = ImRect(rowAt.x + b->pos.x, rowAt.y + b->pos.y, rowAt.x + b->pos.x + b->dim.x,
+                                    rowAt.y + b->pos.y + b->dim.y);
+            }
+            stripWidth = page->size.x;
+            stripBottom = page->pos.y + page->size.y;
             const glm::vec2 strip = page->pos + glm::vec2(0, 20) + page->form->pos + d->Timeline->pos;
             x0 = int(strip.x);
             y0 = int(strip.y);
@@ -119,7 +145,6 @@ TEST_F(TimelineWindow, AnimateOpensTheStripWhoseCursorMovesWhilePlaying)
             return Blocks::GetPpgIndexes("Timeline").size() == 1;
         });
         if (opened && frames::WaitFrames(*pipelines, 4) && tarvo::test::ShootProgramWindow(before)) {
-            frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
             clicked = pointer.Click(play.x, play.y);
             std::this_thread::sleep_for(std::chrono::milliseconds(1200));
             frames::WaitFrames(*pipelines, 3);
@@ -147,6 +172,7 @@ TEST_F(TimelineWindow, AnimateOpensTheStripWhoseCursorMovesWhilePlaying)
     program.Run();
     watcher.join();
     ASSERT_TRUE(shown) << "the line chart was shown";
+    ASSERT_TRUE(animateClicked);
     ASSERT_TRUE(opened) << "\"Animate\" opened one Timeline page";
     EXPECT_EQ(suffixSheet, chart);
     ASSERT_TRUE(clicked) << "the play button was clicked";
@@ -160,6 +186,19 @@ TEST_F(TimelineWindow, AnimateOpensTheStripWhoseCursorMovesWhilePlaying)
     const double cursorAfter = CursorColumn(after, x0, y0, x1, y1);
     EXPECT_GE(cursorBefore, 0) << before;
     EXPECT_GT(cursorAfter, cursorBefore + 3) << after << " " << before;
+    // The strip spans the window, and each button shows its picture: the
+    // blue triangles of the two tick steps, the green play triangle and the
+    // red stop square, each inside its own button.
+    tarvo::test::Shot window;
+    ASSERT_TRUE(window.Load(before));
+    EXPECT_NEAR(stripWidth, float(window.width), 1.0f) << before;
+    EXPECT_NEAR(stripBottom, float(window.height), 1.0f) << "the strip lies on the window's bottom edge: " << before;
+    const uint32_t glyphs[4] = {0x2F8FD0, 0x3DAA5C, 0xE5534B, 0x2F8FD0};
+    for (int i = 0; i < 4; ++i) {
+        const ImRect& b = buttons[i];
+        EXPECT_GT(window.Count(glyphs[i], int(b.Min.x), int(b.Min.y), int(b.Max.x), int(b.Max.y), 12), 60u)
+            << "button " << i << " in " << before;
+    }
     EXPECT_TRUE(pollCleared) << "closing the strip ends the playback poll";
 }
 
