@@ -93,6 +93,10 @@ public:
     // The live preview of a leaf pane's sheet in the pane's rectangle, or
     // the sheet's name when it has none.
     void DrawPreview(int pane, const ImRect& r);
+    // After a preview that split the frame to draw on the GPU: ends the
+    // window it left current and begins the named clear window over the
+    // editor, focused when the editor's window had the focus.
+    void ContinueAfterGpuPreview(const std::string& window, bool focus);
     // A pane's rectangle on screen.
     ImRect PaneRect(int pane) const;
     // The split, add or go-to and the corner icons of the hovered pane;

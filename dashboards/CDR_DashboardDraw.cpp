@@ -205,16 +205,51 @@ void CDR_Dashboard::DrawPreview(int pane, const ImRect& r)
         UILib::UIAddTextBB(r, Dash->PaneNodes[pane].Sheet, 0x808080, glm::vec2(0.5f, 0.5f));
         return;
     }
-    *preview->X = r.Min.x;
-    *preview->Y = r.Min.y;
-    *preview->W = r.GetWidth();
-    *preview->H = r.GetHeight();
+    // The preview is laid out in the pane's content units and drawn with the
+    // editor's zoom, its origin where the pane's corner lies in the editor's
+    // pane space, inside the editor's window.
+    const DPaneNode& node = Dash->PaneNodes[pane];
+    *preview->X = 0.0f;
+    *preview->Y = 0.0f;
+    *preview->W = static_cast<float>(node.W);
+    *preview->H = static_cast<float>(node.H);
+    CDR_Base& drawer = *preview->Drawer;
+    drawer.SetParentPane(PaneX, PaneY, PaneW, PaneH);
+    drawer.Origin = ContentToPaneSpace(glm::vec2(static_cast<float>(node.X), static_cast<float>(node.Y)));
+    drawer.Zoom = Zoom;
     const bool clip = ImGui::GetCurrentContext() && ImGui::GetCurrentWindowRead();
+    const ImGuiWindow* host = clip ? ImGui::GetCurrentWindowRead() : nullptr;
+    const bool hostFocused = host && ImGui::GetCurrentContext()->NavWindow == host;
+    const std::string hostName = host ? host->Name : "";
     if (clip)
         ImGui::PushClipRect(r.Min, r.Max, true);
-    preview->Drawer->Draw();
-    if (clip)
+    drawer.Draw();
+    if (!clip)
+        return;
+    if (ImGui::GetCurrentWindowRead() == host) {
         ImGui::PopClipRect();
+        return;
+    }
+    // A preview drawn by the GPU renderer (a map) submitted the frame drawn so
+    // far, with the clip pushed above, and left its own overlay window over
+    // the editor current. The rest of the dashboard is drawn in a clear window
+    // over the whole editor again, so the host ends the window it began.
+    ContinueAfterGpuPreview(hostName + "_P" + std::to_string(pane), hostFocused);
+}
+
+void CDR_Dashboard::ContinueAfterGpuPreview(const std::string& window, bool focus)
+{
+    if (!ImGui::GetCurrentContext() || !ImGui::GetCurrentWindowRead())
+        return;
+    ImGui::End();
+    ImGui::SetNextWindowPos(ImVec2(PaneX, PaneY));
+    ImGui::SetNextWindowSize(ImVec2(PaneW, PaneH));
+    ImGui::Begin(window.c_str(), nullptr,
+                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground |
+                     ImGuiWindowFlags_NoSavedSettings);
+    if (focus)
+        ImGui::SetWindowFocus();
 }
 
 void CDR_Dashboard::DrawDragging()

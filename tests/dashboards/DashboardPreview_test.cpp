@@ -3,6 +3,7 @@
 // deletions.
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <glm/vec2.hpp>
 
 #include <map>
 #include <memory>
@@ -208,6 +209,48 @@ TEST_F(DashboardPreviews, OnlyOverlappingCellChangesRefreshPreviews)
     EXPECT_FALSE(dash->BroadcastEvalUpdate(outside));
 }
 
+TEST_F(DashboardPreviews, APreviewIsLaidOutInItsPanesUnitsAndDrawnWithTheEditorsZoomAndOrigin)
+{
+    // The editor's window lies below the top bar; its canvas is zoomed out and moved.
+    float x = 30.0f, y = 61.0f, w = 900.0f, h = 600.0f;
+    CDR_Dashboard editor(&dashConfig, dash.get(), 0, x, y, w, h);
+    editor.Zoom = 0.5f;
+    editor.Origin = {20.0f, 10.0f};
+    dash->PaneNodes[2].Sheet = "Bars";
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1280.0f, 800.0f);
+    io.DeltaTime = 1.0f / 60.0f;
+    for (int frame = 0; frame < 2; ++frame) {
+        tarvo::test::StdoutCapture quiet;
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(x, y));
+        ImGui::SetNextWindowSize(ImVec2(w, h));
+        ImGui::Begin("Host", nullptr, ImGuiWindowFlags_NoTitleBar);
+        editor.DrawDashboard();
+        ImGui::End();
+        ImGui::EndFrame();
+    }
+    CLO_Dashboard::PreviewData* preview = dash->GetDashPreview(2);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(preview->Drawer, nullptr);
+    // The pane's own box in content units (the editor laid the six panes
+    // out along the canvas' height), at the editor's scale.
+    const DPaneNode& node = dash->PaneNodes[2];
+    ASSERT_GT(node.W, 0.0);
+    ASSERT_GT(node.Y, 0.0);
+    EXPECT_EQ(*preview->X, 0.0f);
+    EXPECT_EQ(*preview->Y, 0.0f);
+    EXPECT_EQ(*preview->W, float(node.W));
+    EXPECT_EQ(*preview->H, float(node.H));
+    EXPECT_EQ(preview->Drawer->Zoom, 0.5f);
+    const glm::vec2 corner = editor.ContentToPaneSpace(glm::vec2(float(node.X), float(node.Y)));
+    EXPECT_EQ(preview->Drawer->Origin, corner) << "the pane's corner in the editor's pane space";
+    EXPECT_EQ(corner, glm::vec2(float(node.X) * 0.5f + 20.0f, float(node.Y) * 0.5f + 10.0f));
+    // A preview drawn on the GPU is placed through the editor's window.
+    const std::vector<float> parent(preview->Drawer->ParentPane, preview->Drawer->ParentPane + 4);
+    EXPECT_EQ(parent, (std::vector<float>{x, y, w, h}));
+}
+
 TEST_F(DashboardPreviews, ADroppedSheetIsShownByOnePaneOnly)
 {
     dash->PaneNodes[5].Sheet = "Bars";
@@ -292,6 +335,7 @@ protected:
         for (const auto& d : data)
             ASSERT_NE(sheets->GenDataSheet(d.name, d.source, d.name), nullptr) << d.name;
         AddChart("Scatter", "Canvas", "ScatterPlot");
+        AddChart("Trend", "Canvas", "LinePlot");
         InstallChartSheetLayouts([](Blocks::ChartSConfig* config) -> CLO_Base* {
             auto found = DropSourceLayouts().find(config->Name);
             return found == DropSourceLayouts().end() ? nullptr : found->second.get();
@@ -341,6 +385,11 @@ TEST_F(DashboardTabDrops, LiveDataIsTakenAndEverythingElseIsTold)
         {"Bars", kChart, {"Static", "Feed"}, V::Refuse,
          "Bars has source, Static, that is not a live or crosslinked dataframe"},
         {"Scatter", kChart, {"Feed", "Linked"}, V::Take, "ScatterPlot"},
+        // A line plot fed from the server is taken without the warning.
+        {"Trend", kChart, {"Feed"}, V::Take, "LinePlot"},
+        // The sources are taken in order: the warning comes before the
+        // source that is not live is looked at.
+        {"Bars", kChart, {"Feed", "Static"}, V::Ask, "Bar"},
         {"Scatter", kChart, {"Feed", "Static"}, V::Refuse,
          "Scatter has source, Static, that is not a live or crosslinked dataframe"},
         {"Circles", kChart, {"Feed"}, V::Ask, "Venn"},

@@ -20,6 +20,7 @@
 #include "sheets/SConfig.h"
 #include "support/TestEnv.h"
 #include "ui/core/InputStateData.h"
+#include "ui/core/UIColor.h"
 #include "ui/core/UIImages.h"
 #include "ui/core/UILibContext.h"
 #include "ui/support/UiHarness.h"
@@ -383,6 +384,40 @@ TEST_F(EditorControls, UncoveredPartsOfASplitPaneAreChequered)
             EXPECT_GE(v.pos.x, Rect(0).Min.x + 600.0f - 0.01f);
         harness->EndFrame();
     }
+}
+
+TEST_F(EditorControls, TheBackgroundIsPlainOrAGradientFromItsFirstColour)
+{
+    dash->DashData.BkgdColor = {0x204060, 0x806040};
+    const int top = UILib::UIGetBlendClr({0x204060, 0xFFFFFF}, 0.3f);
+    ASSERT_NE(top, 0x204060);
+    const auto topAndBottom = [&](const std::vector<ImDrawVert>& vertices, float& minY, float& maxY) {
+        minY = 1e9f;
+        maxY = -1e9f;
+        for (const ImDrawVert& v : vertices) {
+            minY = std::min(minY, v.pos.y);
+            maxY = std::max(maxY, v.pos.y);
+        }
+    };
+    // Mode 0: the first colour fills the canvas.
+    dash->DashData.BkgdMode = 0;
+    float minY = 0.0f, maxY = 0.0f;
+    ImDrawData* plain = Frame(5.0f, 5.0f);
+    topAndBottom(VerticesOf(plain, 0x204060), minY, maxY);
+    EXPECT_NEAR(minY, Rect(0).Min.y, 0.01f);
+    EXPECT_NEAR(maxY, Rect(0).Max.y, 0.01f);
+    EXPECT_TRUE(VerticesOf(plain, top).empty());
+    harness->EndFrame();
+    // Mode 1: from the first colour moved 30% to white at the top to the first colour at the bottom.
+    dash->DashData.BkgdMode = 1;
+    ImDrawData* data = Frame(5.0f, 5.0f);
+    topAndBottom(VerticesOf(data, top), minY, maxY);
+    EXPECT_NEAR(minY, Rect(0).Min.y, 0.01f);
+    EXPECT_NEAR(maxY, Rect(0).Min.y, 0.01f) << "the lighter colour lies on the top edge only";
+    topAndBottom(VerticesOf(data, 0x204060), minY, maxY);
+    EXPECT_NEAR(minY, Rect(0).Max.y, 0.01f);
+    EXPECT_NEAR(maxY, Rect(0).Max.y, 0.01f);
+    harness->EndFrame();
 }
 
 TEST_F(EditorControls, TheDropTargetViewLabelsEveryOtherPaneWithItsIcon)

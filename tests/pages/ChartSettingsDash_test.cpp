@@ -10,6 +10,7 @@
 #include "pages/PageFrame.h"
 #include "pages/FormSearch.h"
 #include "pages/PaneEditorFixture.h"
+#include "ui/forms/UIFormCollapser.h"
 #include "ui/forms/UIFormInputs.h"
 
 namespace pages_test {
@@ -104,6 +105,24 @@ TEST_F(LinkMapTest, StoredEntriesAreCutToPairsAndAddAndRemoveFollowTheFocus)
         Press(1);
     EXPECT_EQ(Pairs(), (LinkPairs{{"", ""}})) << "removing the last pair leaves one empty pair";
     EXPECT_EQ(d.FocusedPair, 0);
+}
+
+TEST_F(LinkMapTest, TheSettingsPageOfADashboardIsTitledDashboardSettingsAndHoldsOnlyTheLinkMap)
+{
+    // As the pane menu's "Dashboard Settings" opens it, on the selected dashboard.
+    Blocks::OpenChartSettingsPPG();
+    Draw();
+    const int index = Blocks::GetPpgIndex("Chart Settings");
+    ASSERT_GE(index, 0);
+    Blocks::PropertyPage& page = pages()[size_t(index)];
+    EXPECT_EQ(page.title, "Dashboard Settings");
+    Blocks::ChartSettingsPPGData* shared = Blocks::ChartSettingsDataOf(page);
+    ASSERT_NE(shared, nullptr);
+    std::vector<std::string> sections;
+    for (const UILib::UIFormCollapserButton* header : shared->Headers)
+        sections.push_back(header->itemName);
+    EXPECT_EQ(sections, std::vector<std::string>{"Link Map"});
+    EXPECT_EQ(Pairs(), (LinkPairs{{"", ""}}));
 }
 
 } // namespace

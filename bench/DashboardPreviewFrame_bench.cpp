@@ -1,0 +1,235 @@
+// Frame time of the real program's window at 1280 x 800 (lavapipe where there
+// is no GPU) showing a dashboard of 12 live previews: two each of a data
+// viewer over a 1,000,000-row data sheet, a worksheet area, a Venn diagram,
+// a word cloud, a map and a bar chart, filled as "Add To Dashboard" and a
+// sheet drop fill them. Beside it, measured in the same run and window: the
+// frame of the same dashboard with its 12 panes empty (the chrome and the
+// editor alone), and the target of 16 ms. Needs an X display: run under
+// xvfb-run -s "-screen 0 1280x800x24".
+#include <benchmark/benchmark.h>
+
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/c_PipelineManager.h"
+#include "app/c_TUI_PipelineBase.h"
+#include "app/c_Window.h"
+#include "charts/ChartSeams.h"
+#include "dashboards/CDR_Dashboard.h"
+#include "dashboards/CLO_Dashboard.h"
+#include "data/ColumnTypes.h"
+#include "pages/DashboardSamples.h"
+#include "panes/ChartSheet.h"
+#include "program/Composition.h"
+#include "sheets/DataSConfig.h"
+#include "sheets/SConfig.h"
+#include "sheets/SheetManager.h"
+#include "support/ProgramFrames.h"
+#include "support/Screenshot.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kDashPreviewFrameTargetMs = 16.0;
+constexpr uint64_t kDashPreviewRows = 1000000;
+constexpr int kDashPreviewWidth = 1280, kDashPreviewHeight = 800;
+
+// A live data sheet of `rows` rows in five INT columns, stored as sparse
+// files of zeros in the project's data folder.
+bool AddDashPreviewDataSheet(Blocks::SheetManager& sheets, const std::string& name, uint64_t rows)
+{
+    Blocks::DataSConfig* config = sheets.GenDataSheet(name, "|Crosslink:Orders", name);
+    if (!config)
+        return false;
+    fs::create_directories(sheets.DataFolder());
+    const auto sized = [&](const std::string& ext, uint64_t bytes) {
+        const fs::path p = sheets.DataFolder() / (name + ext);
+        std::ofstream(p, std::ios::binary).put('\0');
+        fs::resize_file(p, bytes);
+    };
+    sized(".cTile", rows * 4 * 5);
+    sized(".cMint", 1);
+    sized(".cSort", rows * 4);
+    sized(".cFilt", 1);
+    config->NbCols = 5;
+    config->NbRows = static_cast<int64_t>(rows);
+    config->ColNames.clear();
+    config->ColTypes.clear();
+    config->ColSizes.clear();
+    for (int c = 0; c < 5; ++c) {
+        config->ColNames.push_back("C" + std::to_string(c));
+        config->ColTypes.push_back(TypeInt);
+        config->ColSizes.push_back(4);
+    }
+    config->ColFormat.assign(5, {});
+    return true;
+}
+
+// Splits the root into three rows and each row into four panes: 12 leaves.
+std::vector<int> SplitIntoTwelve(CDR_Dashboard& editor)
+{
+    CLO_Dashboard& dash = *editor.Dashboard();
+    editor.SplitPane(0, 2);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<int> leaves;
+        for (int i = 1; i < static_cast<int>(dash.PaneNodes.size()); ++i)
+            if (dash.PaneNodes[i].Children.empty())
+                leaves.push_back(i);
+        for (int leaf : leaves)
+            editor.SplitPane(leaf, 4);
+    }
+    std::vector<int> leaves;
+    for (int i = 1; i < static_cast<int>(dash.PaneNodes.size()); ++i)
+        if (dash.PaneNodes[i].Children.empty())
+            leaves.push_back(i);
+    return leaves;
+}
+
+// One frame of the window, drawn on this (the main) thread as the frame loop draws it.
+void DashPreviewFrame(AppCore::PipelineManager& pipelines)
+{
+    glfwPollEvents();
+    pipelines.RenderPipelines();
+}
+
+double DashPreviewMeanFrameMs(AppCore::PipelineManager& pipelines, int frames)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i)
+        DashPreviewFrame(pipelines);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+}
+
+void BM_DashboardTwelvePreviewsFrame(benchmark::State& state)
+{
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("needs an X display: run under xvfb-run");
+        return;
+    }
+    tarvo::test::PrepareEnvironment();
+    // The program's folder (Data, Shaders) is the bench folder's parent.
+    const std::string exe = (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tarvo").string();
+    const char* argv[] = {exe.c_str(), "-new"};
+    std::string failure;
+    {
+        Tarvo::Program program;
+        std::ostringstream err;
+        program.Start(2, argv, err);
+        Blocks::SheetManager& sheets = *Blocks::SMGR();
+        const std::vector<std::string> dataSheets = {"Rows1", "Rows2"};
+        for (const std::string& name : dataSheets)
+            if (!AddDashPreviewDataSheet(sheets, name, kDashPreviewRows))
+                failure = "the data sheet " + name + " was not made";
+        if (sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "Dashboard"}, "Dash", -1) != "Dash")
+            failure = "the dashboard was not made";
+        tarvo::test::frames::OpenWindowWithoutConnectPage(program);
+        AppCore::PipelineManager* pipelines = program.Pipelines();
+        GLFWwindow* window = program.Window() ? program.Window()->GetParameters().Window : nullptr;
+        // The frame loop runs until the window is past its splash and the
+        // dashboard is shown at the measured size; the frames measured are
+        // then drawn here, one per iteration, without the loop's pacing.
+        AppCore::ChartSheet* pane = nullptr;
+        std::thread watcher([&] {
+            namespace frames = tarvo::test::frames;
+            if (failure.empty() && pipelines) {
+                frames::WaitFor(*pipelines, [&] { return program.Hub().SplashState == 2; });
+                frames::OnMain(*pipelines, [&] {
+                    glfwSetWindowPos(window, 0, 0);
+                    glfwSetWindowSize(window, kDashPreviewWidth, kDashPreviewHeight);
+                });
+                pane = frames::WaitForPane(*pipelines, [&]() -> AppCore::ChartSheet* {
+                    AppCore::ChartSheet* s = AppCore::ChartSheet::GetChartSheetPtr("Dash", false);
+                    return s && s->visibleSlot == 0 && s->Linked && s->sizeX > 100 && s->sizeY > 100 ? s : nullptr;
+                });
+            }
+            program.RequestQuit();
+        });
+        program.Run();
+        watcher.join();
+        auto* editor = pane ? dynamic_cast<CDR_Dashboard*>(pane->Drawer.get()) : nullptr;
+        if (failure.empty() && (!editor || !editor->Dashboard()))
+            failure = "the dashboard editor was not shown";
+        std::vector<int> leaves;
+        if (failure.empty()) {
+            leaves = SplitIntoTwelve(*editor);
+            if (leaves.size() != 12)
+                failure = "the split gave " + std::to_string(leaves.size()) + " panes";
+        }
+        if (!failure.empty()) {
+            state.SkipWithError(failure.c_str());
+            return;
+        }
+        CLO_Dashboard& dash = *editor->Dashboard();
+        // The panes' frame with nothing in them.
+        for (int i = 0; i < 20; ++i)
+            DashPreviewFrame(*pipelines);
+        const double emptyMs = DashPreviewMeanFrameMs(*pipelines, 100);
+
+        // Ten panes filled as "Add To Dashboard" fills the selected pane, two
+        // with the 1M-row data sheets as a sheet dropped on them.
+        const char* const kinds[] = {"Venn", "Word", "Geo", "Bar", "Spreadsheet"};
+        for (size_t k = 0; k < 10; ++k) {
+            dash.SelectedPane = leaves[k];
+            Blocks::RunAddDataKind("Dash", kinds[k % 5]);
+            DashPreviewFrame(*pipelines);
+        }
+        if (auto* link = dynamic_cast<DashboardLayoutLink*>(pane->Layout->GetSelf()))
+            for (size_t k = 0; k < dataSheets.size(); ++k)
+                link->ProcessTabDrop(dataSheets[k], leaves[10 + k], "DataFrame");
+        Blocks::SMGR()->SelectTabName("Dash", -1);
+        // Every preview made, and the first uploads done, before measuring.
+        for (int i = 0; i < 60; ++i)
+            DashPreviewFrame(*pipelines);
+        int previews = 0;
+        for (int leaf : leaves)
+            if (CLO_Dashboard::PreviewData* preview = dash.GetDashPreview(leaf); preview && preview->Drawer)
+                ++previews;
+        AppCore::TUI_PipelineBase& renderer = *pipelines->layoutManager.GetRenderer();
+        renderer.recordNs = renderer.waitNs = 0;
+        const auto times = pipelines->frameTimes;
+        const auto start = std::chrono::steady_clock::now();
+        for (auto _ : state)
+            DashPreviewFrame(*pipelines);
+        const double frames = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+        const double frameMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+        // Where the frame goes: drawing and recording the panes, waiting for
+        // their submissions, and taking and presenting the swap chain image.
+        state.counters["record_ms"] = static_cast<double>(renderer.recordNs) / 1e6 / frames;
+        state.counters["gpu_wait_ms"] = static_cast<double>(renderer.waitNs) / 1e6 / frames;
+        state.counters["acquire_present_ms"] =
+            static_cast<double>(pipelines->frameTimes.acquireNs - times.acquireNs + pipelines->frameTimes.presentNs -
+                                times.presentNs) /
+            1e6 / frames;
+        // TARVO_BENCH_SHOT names a file for a picture of the measured window.
+        if (const char* shot = std::getenv("TARVO_BENCH_SHOT"))
+            tarvo::test::ShootProgramWindow(shot);
+        int width = 0, height = 0;
+        glfwGetFramebufferSize(window, &width, &height);
+        state.counters["frame_ms"] = frameMs;
+        state.counters["limit_ms_target"] = kDashPreviewFrameTargetMs;
+        state.counters["empty_panes_frame_ms"] = emptyMs;
+        state.counters["previews"] = previews;
+        state.counters["window_w"] = width;
+        state.counters["window_h"] = height;
+        program.Shutdown();
+    }
+    tarvo::test::CleanEnvironment();
+}
+BENCHMARK(BM_DashboardTwelvePreviewsFrame)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+} // namespace
