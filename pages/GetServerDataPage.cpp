@@ -13,6 +13,7 @@
 #include "interaction/PropertyPage.h"
 #include "pages/ConnectPage.h"
 #include "pages/PageFrame.h"
+#include "pages/PageWidgets.h"
 #include "pages/ServerRequest.h"
 #include "panes/DataSheet.h"
 #include "server/ServerConnect.h"
@@ -201,21 +202,7 @@ void InitConnectServerPPG(PropertyPage& page)
         d->buttons.push_back(button);
         d->groups.push_back(group);
     }
-    UILib::AddSpacer(*form, "20");
-    UILib::UIForm* row = UILib::InsertForm(*form, -1, 1);
-    row->heightText = "26";
-    UILib::AddSpacer(*row, std::string())->fillWeight = 1.0f;
-    UILib::UIFormTextButton* ok = UILib::AddTextButton(*row, d->okPressed, "OK");
-    ok->widthText = "200";
-    ok->cornerRadius = 4.0f;
-    GetFontIndAndScale(0, 20.0f, true, false, font, scale);
-    ok->format.fontIndex = font;
-    ok->format.textColour = 0xFFFFFF;
-    ok->format.outlineWidth = -1.0f;
-    ok->format.fillColour = 0x0071BD;
-    ok->hoverFormat.fillColour = ok->pressedFormat.fillColour = 0x369DE2;
-    UILib::AddSpacer(*row, std::string())->fillWeight = 1.0f;
-    UILib::AddSpacer(*form, "20");
+    AddPageOkRow(*form, d->okPressed);
     form->UpdateDim(page.size.x, page.size.y - kGetDataTitle);
     form->RequestUpdate();
 }

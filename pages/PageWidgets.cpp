@@ -20,6 +20,27 @@
 
 namespace Blocks {
 
+void AddPageOkRow(UILib::UIForm& form, bool& pressed)
+{
+    UILib::AddSpacer(form, "20");
+    UILib::UIForm* row = UILib::InsertForm(form, -1, 1);
+    row->heightText = "26";
+    UILib::AddSpacer(*row, std::string())->fillWeight = 1.0f;
+    UILib::UIFormTextButton* ok = UILib::AddTextButton(*row, pressed, "OK");
+    ok->widthText = "200";
+    ok->cornerRadius = 4.0f;
+    int font = 0;
+    float scale = 1.0f;
+    GetFontIndAndScale(0, 20.0f, true, false, font, scale);
+    ok->format.fontIndex = font;
+    ok->format.textColour = 0xFFFFFF;
+    ok->format.outlineWidth = -1.0f;
+    ok->format.fillColour = 0x0071BD;
+    ok->hoverFormat.fillColour = ok->pressedFormat.fillColour = 0x369DE2;
+    UILib::AddSpacer(*row, std::string())->fillWeight = 1.0f;
+    UILib::AddSpacer(form, "20");
+}
+
 namespace {
 
 constexpr int kChipOutline = 0xB5B6B7;

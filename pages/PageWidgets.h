@@ -29,6 +29,10 @@ class UIFormItem;
 
 namespace Blocks {
 
+// The server pages' closing row: a blue 200-px "OK" button in the middle
+// of a 26-px row, between 20-px spacers; pressed is set while it is clicked.
+void AddPageOkRow(UILib::UIForm& form, bool& pressed);
+
 // The looks of a colour chip: a 1-pixel 0xB5B6B7 outline only for white,
 // heavier outlines while hovered and pressed.
 void SetChipLooks(UILib::UIFormButton& button, int colour);
