@@ -19,6 +19,7 @@ constexpr uint32_t kDividerGrey = 0xCCCCCC;
 constexpr uint32_t kFolderYellow = 0xF2C75C; // the Open Project icon
 constexpr uint32_t kLabelGrey = 0x8B8B8B;    // the "NO ..." label box
 constexpr uint32_t kCloseGrey = 0xE3E3E3;    // the close button's circle
+constexpr uint32_t kCrossGrey = 0x6B6B6B;    // and its cross
 constexpr float kWorkTop = 61, kChromeHeight = 113;
 
 class ChromeWindow {
@@ -143,7 +144,18 @@ std::optional<std::pair<int, int>> CloseButton(const Shot& s)
             }
     if (n < 20)
         return std::nullopt;
-    return std::make_pair(int(sx / n), int(sy / n));
+    // The grey circle carries its darker cross: the anti-aliased rim of the
+    // chart pane's help icon beside it has some of the circle's grey but no
+    // cross.
+    const int cx = int(sx / n), cy = int(sy / n);
+    int cross = 0;
+    for (int y = cy - 8; y <= cy + 8; ++y)
+        for (int x = cx - 8; x <= cx + 8; ++x)
+            if (x >= 0 && y >= 0 && x < s.width && y < s.height && Near(s.At(x, y), kCrossGrey, 24))
+                ++cross;
+    if (cross < 10)
+        return std::nullopt;
+    return std::make_pair(cx, cy);
 }
 
 TEST(ChromeWindow, TabsToolbarsSplitDividerAndCloseButtonWorkInTheRealWindow)

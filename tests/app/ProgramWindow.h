@@ -256,7 +256,9 @@ inline bool CloseConnectPage(const std::function<bool(Shot&)>& shoot, const std:
         if (!shoot(s))
             continue;
         const int x = std::max(50, (s.width - 530) / 2), y = std::max(50, (s.height - 465) / 2);
-        const bool open = s.At(x + 200, y + 10) == kTitleGrey && s.At(x + 500, y + 3) == kTitleGrey;
+        // Two points of the title bar clear of its title and of its pin and
+        // close buttons (the page's last 46 pixels).
+        const bool open = s.At(x + 200, y + 10) == kTitleGrey && s.At(x + 440, y + 3) == kTitleGrey;
         if (!open && clicked)
             return true;
         if (open) {
