@@ -77,6 +77,8 @@ UILib::UIFormLabeledImageButton* MakeKindButton(const AddDataKind& kind, bool& p
     inner.format.shadowAlpha = 0.07f;
     inner.format.shadowOffsetX = 2.0f;
     inner.format.shadowOffsetY = 2.0f;
+    // The fill is opaque white: the picture goes over it, under the outline.
+    inner.imageOnTop = 1;
     inner.image.scale = 0.5f;
     inner.image.fitMode = UILib::UIFormImage::FitScale;
     inner.image.align = {0.5f, 0.23f};

@@ -1,13 +1,17 @@
 // The "Add To Dashboard" page over an open dashboard: the grid follows the
-// page width, a chosen kind fills the selected pane with its sample, and
-// the "Add Tab" page puts an existing sheet into a pane.
+// page width, every kind button shows its picture, a chosen kind fills the
+// selected pane with its sample, and the "Add Tab" page puts an existing
+// sheet into a pane.
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include "charts/ChartBase.h"
 #include "charts/DAdvanceOptions.h"
@@ -20,8 +24,11 @@
 #include "pages/TabToDashPage.h"
 #include "sheets/CellParser.h"
 #include "sheets/DataSConfig.h"
+#include "ui/core/UIImages.h"
+#include "ui/core/UILibContext.h"
 #include "ui/forms/UIFormGrid.h"
 #include "ui/forms/UIFormLabeled.h"
+#include "ui/support/UiHarness.h"
 
 namespace pages_test {
 namespace {
@@ -95,6 +102,26 @@ protected:
         return name.rfind(stem, 0) == 0 ? std::stoi(name.substr(stem.size())) : -1;
     }
 };
+
+// A picture quad of the kind grid: where it stands in the frame's drawing
+// order, its centre on screen and the sheet pixels its UVs cut.
+struct AddDataPictureQuad {
+    size_t command = 0;
+    ImVec2 centre;
+    glm::vec4 pixels;
+};
+
+// Whether a triangle of fully opaque vertices covers the point.
+bool AddDataOpaqueCover(const ImDrawVert& a, const ImDrawVert& b, const ImDrawVert& c, ImVec2 p)
+{
+    const auto opaque = [](const ImDrawVert& v) { return ((v.col >> IM_COL32_A_SHIFT) & 0xFF) == 0xFF; };
+    if (!opaque(a) || !opaque(b) || !opaque(c))
+        return false;
+    const auto side = [](ImVec2 u, ImVec2 v, ImVec2 q) { return (v.x - u.x) * (q.y - u.y) - (v.y - u.y) * (q.x - u.x); };
+    const float d1 = side(a.pos, b.pos, p), d2 = side(b.pos, c.pos, p), d3 = side(c.pos, a.pos, p);
+    const bool negative = d1 < 0 || d2 < 0 || d3 < 0, positive = d1 > 0 || d2 > 0 || d3 > 0;
+    return !(negative && positive);
+}
 
 TEST(AddDataGrid, ColumnsFollowThePageWidth)
 {
@@ -175,6 +202,61 @@ TEST_F(AddDataPageTest, AClickOnBarMakesTheSampleChartInTheEmptyPane)
     EXPECT_EQ(dash->PaneNodes[2].Type, "Bar");
     EXPECT_EQ(dash->PaneNodes[2].Sheet, made);
     EXPECT_TRUE(std::filesystem::exists(dash->ChartFile)) << "saved at once";
+}
+
+// Each kind button shows its own picture from the sprite sheet, and nothing
+// opaque (the button's white fill above all) is drawn over it afterwards.
+TEST_F(AddDataPageTest, EveryKindButtonShowsItsPictureAboveTheButtonFill)
+{
+    hub->AppFolder = TARVO_BINARY_DIR; // the program's folder, where its Data folder is copied
+    // As in the window: the font atlas and the icon image come first.
+    harness->Context()->imageIndexBase = 2;
+    OpenOn(2);
+    const ImDrawData* data = Draw();
+    const std::vector<std::string>& images = harness->Context()->frameImages;
+    const auto sheet = std::find_if(images.begin(), images.end(), [](const std::string& path) {
+        return std::filesystem::path(path).filename() == "Sprites_AddData.png";
+    });
+    ASSERT_NE(sheet, images.end()) << "the page asks for its sprite sheet";
+    int width = 0, height = 0;
+    ASSERT_TRUE(UILib::GetImageSize(*sheet, width, height)) << *sheet;
+    EXPECT_EQ(width, 2000);
+    EXPECT_EQ(height, 1200);
+    const int sheetIndex = harness->Context()->imageIndexBase + int(sheet - images.begin());
+
+    const std::vector<tarvo::test::UiDrawnCommand> commands = tarvo::test::UiHarness::Commands(data);
+    std::vector<AddDataPictureQuad> quads;
+    for (size_t k = 0; k < commands.size(); ++k) {
+        if (commands[k].imageIndex != sheetIndex)
+            continue;
+        const std::vector<ImDrawVert>& v = commands[k].vertices;
+        for (size_t q = 0; q + 6 <= v.size(); q += 6) {
+            ImVec2 lo = v[q].pos, hi = v[q].pos, uvLo = v[q].uv, uvHi = v[q].uv;
+            for (size_t i = q; i < q + 6; ++i) {
+                lo = ImVec2(std::min(lo.x, v[i].pos.x), std::min(lo.y, v[i].pos.y));
+                hi = ImVec2(std::max(hi.x, v[i].pos.x), std::max(hi.y, v[i].pos.y));
+                uvLo = ImVec2(std::min(uvLo.x, v[i].uv.x), std::min(uvLo.y, v[i].uv.y));
+                uvHi = ImVec2(std::max(uvHi.x, v[i].uv.x), std::max(uvHi.y, v[i].uv.y));
+            }
+            quads.push_back({k, ImVec2((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f),
+                             glm::vec4(uvLo.x * 2000.0f, uvLo.y * 1200.0f, (uvHi.x - uvLo.x) * 2000.0f,
+                                       (uvHi.y - uvLo.y) * 1200.0f)});
+        }
+    }
+    const std::vector<Blocks::AddDataKind>& kinds = Blocks::AddDataKinds();
+    ASSERT_EQ(quads.size(), kinds.size());
+    for (size_t i = 0; i < quads.size(); ++i) {
+        const glm::vec4 expected = Blocks::AddDataSpriteRect(kinds[i].SpriteRow, kinds[i].SpriteCol);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(quads[i].pixels[c], expected[c], 0.01f) << kinds[i].KindLabel << " coordinate " << c;
+        size_t covers = 0;
+        for (size_t k = quads[i].command + 1; k < commands.size(); ++k) {
+            const std::vector<ImDrawVert>& v = commands[k].vertices;
+            for (size_t t = 0; t + 3 <= v.size(); t += 3)
+                covers += AddDataOpaqueCover(v[t], v[t + 1], v[t + 2], quads[i].centre) ? 1 : 0;
+        }
+        EXPECT_EQ(covers, 0u) << kinds[i].KindLabel << ": painted over after its picture";
+    }
 }
 
 TEST_F(AddDataPageTest, ChartKindsShareTheRunningNumberAndWriteTheirSamples)

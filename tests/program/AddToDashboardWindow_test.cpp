@@ -1,7 +1,7 @@
 // The real program: "Add Item to Pane" opens the "Add To Dashboard" page
-// through the composition root, a real click on "Bar" makes the sample bar
-// chart, and the dashboard shows it in the chosen pane (checked on a
-// screenshot).
+// through the composition root, its kind buttons show their pictures, a
+// real click on "Bar" makes the sample bar chart, and the dashboard shows it
+// in the chosen pane (checked on screenshots).
 #include "program/Composition.h"
 #include "program/DashboardWindowSupport.h"
 
@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -46,11 +47,13 @@ TEST(AddToDashboardWindow, BarFillsThePaneWithTheSampleChart)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
-    bool shown = false, menuOffers = false, pageOpen = false, filled = false, captured = false;
+    bool shown = false, menuOffers = false, pageOpen = false, filled = false, captured = false, pageCaptured = false;
     std::string paneType, paneSheet;
-    ImRect paneRect;
+    ImRect paneRect, pageRect;
     const std::string shot = (fs::path(TARVO_BINARY_DIR) / "add_to_dashboard_bar.png").string();
+    const std::string pageShot = (fs::path(TARVO_BINARY_DIR) / "add_to_dashboard_page.png").string();
     fs::remove(shot);
+    fs::remove(pageShot);
     Tarvo::Program program;
     ASSERT_TRUE(dashboard_window::StartWithDashboard(program));
     AppCore::PipelineManager* pipelines = program.Pipelines();
@@ -73,6 +76,7 @@ TEST(AddToDashboardWindow, BarFillsThePaneWithTheSampleChart)
             glm::vec2 barAt{0, 0};
             frames::OnMain(*pipelines, [&] {
                 Blocks::PropertyPage* page = AddDataPage();
+                pageRect = ImRect(page->pos.x, page->pos.y, page->pos.x + page->size.x, page->pos.y + page->size.y);
                 auto* d = static_cast<Blocks::AddDataPPGData*>(page->dataStack.back());
                 // "Bar", a cell of the kind grid.
                 glm::vec2 gridAt{0, 0};
@@ -81,6 +85,7 @@ TEST(AddToDashboardWindow, BarFillsThePaneWithTheSampleChart)
                     barAt = gridAt - d->KindGrid->dim * 0.5f + bar->pos + bar->dim * 0.5f;
                 }
             });
+            pageCaptured = tarvo::test::ShootProgramWindow(pageShot);
             pointer.Click(barAt.x, barAt.y);
             filled = frames::WaitFor(*pipelines, [&] { return !dash->PaneNodes[2].Sheet.empty(); }, 20);
             frames::WaitFrames(*pipelines, 10);
@@ -99,6 +104,15 @@ TEST(AddToDashboardWindow, BarFillsThePaneWithTheSampleChart)
     ASSERT_TRUE(shown);
     EXPECT_TRUE(menuOffers) << "the pane menu offers the page once it is installed";
     ASSERT_TRUE(pageOpen);
+    ASSERT_TRUE(pageCaptured) << pageShot;
+    // The pictures' blues, drawn over the buttons' white fill: the sprite
+    // sheet's mid blue (0x2F8FD0) and dark blue (0x2F5C85).
+    for (const uint32_t blue : {0x2F8FD0u, 0x2F5C85u}) {
+        const size_t pixels = tarvo::test::PixelsOfColour(pageShot, blue, int(pageRect.Min.x), int(pageRect.Min.y),
+                                                          int(pageRect.Max.x), int(pageRect.Max.y), 16);
+        EXPECT_GT(pixels, 1500u) << std::hex << blue << std::dec << " in page " << pageRect.Min.x << ","
+                                 << pageRect.Min.y << " " << pageRect.Max.x << "," << pageRect.Max.y;
+    }
     ASSERT_TRUE(filled);
     EXPECT_EQ(paneType, "Bar");
     EXPECT_EQ(paneSheet.rfind("Bar", 0), 0u) << paneSheet;
