@@ -55,8 +55,9 @@ icons=(
 for icon in "${icons[@]}"; do
     read -r row col glyph label <<<"$icon"
     x=$((col * 200 + 15)) y=$((row * 200 + 15))
+    # The page writes each kind's name under its picture, so the cell
+    # holds the picture alone.
     "$glyph" "$x" "$y"
-    word "$x" "$y" 22 "$label"
 done
 convert -size 2000x1200 xc:none "${args[@]}" -depth 8 "$data/Sprites_AddData.png"
 
