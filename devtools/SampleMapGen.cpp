@@ -1,7 +1,8 @@
 // Writes the two map caches of the sample map a new dashboard "Geo" pane
 // shows (resources/Data/Geo2D/Country_Example_01/Geo2D2_S00.geo and
-// _S01.geo): a simplified outline of a country and a few regions inside it,
-// projected onto the map plane and tessellated as the map loaders do.
+// _S01.geo): a few regions, and under them a simplified outline of the
+// country they lie in, projected onto the map plane and tessellated as the
+// map loaders do.
 // Usage: tarvo_samplemap_gen <output folder>
 #include <cstdio>
 #include <filesystem>
@@ -55,8 +56,10 @@ int main(int argc, char** argv)
         {{-102.0, 37.0}, {-94.6, 37.0}, {-94.6, 40.0}, {-102.0, 40.0}},
         {{-91.5, 40.4}, {-87.5, 41.7}, {-87.5, 37.5}, {-89.2, 37.0}, {-91.4, 38.5}},
         {{-80.5, 39.7}, {-75.0, 39.7}, {-74.7, 41.4}, {-80.5, 42.0}}};
-    const bool ok = WriteLayer(folder / "Geo2D2_S00.geo", {country}, {"Country"}) &&
-                    WriteLayer(folder / "Geo2D2_S01.geo", regions, {"West", "Plains", "Midwest", "East"});
+    // Layer 0 is drawn on top: the regions go first, so that the country
+    // under them does not cover them.
+    const bool ok = WriteLayer(folder / "Geo2D2_S00.geo", regions, {"West", "Plains", "Midwest", "East"}) &&
+                    WriteLayer(folder / "Geo2D2_S01.geo", {country}, {"Country"});
     if (!ok)
         std::fprintf(stderr, "could not write the caches into %s\n", folder.string().c_str());
     return ok ? 0 : 1;
