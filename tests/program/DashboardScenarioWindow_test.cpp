@@ -362,11 +362,12 @@ TEST(DashboardScenarioWindow, AFourPaneDashboardBuiltWithTheMouseKeepsItsDivider
                double(r.GetArea());
     };
     // The Venn circles in their theme's colours, lightened (about 0xFE9494
-    // and 0xC1F0CB); the map's land, drawn on the GPU, covers a good part of
-    // its pane.
+    // and 0xC1F0CB); the map, drawn on the GPU, shows its grey country over
+    // a good part of its pane and the light regions of its top layer on it.
     EXPECT_GT(inPane(2, 0xFE9494), 0.05) << shot;
     EXPECT_GT(inPane(2, 0xC1F0CB), 0.05) << shot;
-    EXPECT_GT(inPane(3, 0xEBEBEB), 0.2) << shot;
+    EXPECT_GT(inPane(3, 0xA2A2A2), 0.2) << shot;
+    EXPECT_GT(inPane(3, 0xEBEBEB), 0.02) << shot;
     ASSERT_TRUE(saved);
     EXPECT_NE(leftWidth, splitWidth) << "the drag changed the sizes";
     const double share = std::stod(leftWidth);
