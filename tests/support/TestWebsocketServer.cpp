@@ -206,8 +206,17 @@ public:
 
     ~EngineT() override
     {
-        websocketpp::lib::error_code ec;
-        m_server.stop_listening(ec);
+        // The acceptor belongs to the event loop's thread: an accept that
+        // completes there starts the next one, so it is closed there too,
+        // never from this thread while that one may be using it.
+        auto stopped = std::make_shared<std::promise<void>>();
+        std::future<void> listening = stopped->get_future();
+        boost::asio::post(m_server.get_io_service(), [this, stopped] {
+            websocketpp::lib::error_code ec;
+            m_server.stop_listening(ec);
+            stopped->set_value();
+        });
+        listening.wait_for(std::chrono::seconds(3));
         CloseAll(websocketpp::close::status::going_away, "Server stopping");
         // Bounded: the closing handshakes end, or the event loop is stopped.
         {
