@@ -23,6 +23,7 @@
 
 #include <unistd.h>
 
+#include "BenchProject.h"
 #include "app/c_PipelineManager.h"
 #include "app/c_TUI_PipelineBase.h"
 #include "app/c_Window.h"
@@ -56,15 +57,7 @@ bool AddDashPreviewDataSheet(Blocks::SheetManager& sheets, const std::string& na
     if (!config)
         return false;
     fs::create_directories(sheets.DataFolder());
-    const auto sized = [&](const std::string& ext, uint64_t bytes) {
-        const fs::path p = sheets.DataFolder() / (name + ext);
-        std::ofstream(p, std::ios::binary).put('\0');
-        fs::resize_file(p, bytes);
-    };
-    sized(".cTile", rows * 4 * 5);
-    sized(".cMint", 1);
-    sized(".cSort", rows * 4);
-    sized(".cFilt", 1);
+    WriteSparseSheetFiles(sheets.DataFolder(), name, rows);
     config->NbCols = 5;
     config->NbRows = static_cast<int64_t>(rows);
     config->ColNames.clear();

@@ -13,6 +13,7 @@
 
 #include <imgui.h>
 
+#include "BenchProject.h"
 #include "BenchUi.h"
 
 #include "data/ColumnTypes.h"
@@ -40,15 +41,7 @@ Blocks::DataSConfig BenchSheetFiles(uint64_t rows)
     benchSheetFolder = (fs::temp_directory_path() / ("tarvo_datasheet_bench_" + std::to_string(getpid()))).string();
     fs::create_directories(benchSheetFolder);
     const std::string name = "Rows" + std::to_string(rows);
-    auto sized = [&](const std::string& ext, uint64_t bytes) {
-        const fs::path p = fs::path(benchSheetFolder) / (name + ext);
-        std::ofstream(p, std::ios::binary).put('\0');
-        fs::resize_file(p, bytes);
-    };
-    sized(".cTile", rows * 4 * 5);
-    sized(".cMint", 1);
-    sized(".cSort", rows * 4);
-    sized(".cFilt", 1);
+    WriteSparseSheetFiles(fs::path(benchSheetFolder), name, rows);
     Blocks::DataSConfig config(name, "");
     config.NbCols = 5;
     config.NbRows = rows;

@@ -17,6 +17,7 @@
 
 #include <imgui.h>
 
+#include "BenchProject.h"
 #include "BenchUi.h"
 
 #include "charts/CDR_DataViewer.h"
@@ -44,15 +45,7 @@ struct PaneViewSheet {
         folder = (fs::temp_directory_path() / ("tarvo_paneview_bench_" + std::to_string(getpid()))).string();
         fs::create_directories(folder);
         const std::string name = "Rows" + std::to_string(rows);
-        const auto sized = [&](const std::string& ext, uint64_t bytes) {
-            const fs::path p = fs::path(folder) / (name + ext);
-            std::ofstream(p, std::ios::binary).put('\0');
-            fs::resize_file(p, bytes);
-        };
-        sized(".cTile", rows * 4 * 5);
-        sized(".cMint", 1);
-        sized(".cSort", rows * 4);
-        sized(".cFilt", 1);
+        WriteSparseSheetFiles(fs::path(folder), name, rows);
         config = Blocks::DataSConfig(name, "");
         config.NbCols = 5;
         config.NbRows = rows;

@@ -12,18 +12,24 @@
 
 namespace pages_test {
 
+// The items directly inside a form, a grid or a labelled item; none for the rest.
+inline std::vector<UILib::UIFormItem*> FormChildren(UILib::UIFormItem* item)
+{
+    if (auto* form = dynamic_cast<UILib::UIForm*>(item))
+        return form->items;
+    if (auto* grid = dynamic_cast<UILib::UIFormGrid*>(item))
+        return grid->items;
+    if (auto* labeled = dynamic_cast<UILib::UIFormLabeledItem*>(item))
+        return {labeled->item};
+    return {};
+}
+
 inline bool ChainToButton(UILib::UIFormItem* item, const bool* flag, std::vector<UILib::UIFormItem*>& chain)
 {
     chain.push_back(item);
     if (auto* button = dynamic_cast<UILib::UIFormButton*>(item); button && button->clicked == flag)
         return true;
-    std::vector<UILib::UIFormItem*> children;
-    if (auto* form = dynamic_cast<UILib::UIForm*>(item))
-        children = form->items;
-    else if (auto* grid = dynamic_cast<UILib::UIFormGrid*>(item))
-        children = grid->items;
-    else if (auto* labeled = dynamic_cast<UILib::UIFormLabeledItem*>(item))
-        children = {labeled->item};
+    const std::vector<UILib::UIFormItem*> children = FormChildren(item);
     for (UILib::UIFormItem* child : children)
         if (child && ChainToButton(child, flag, chain))
             return true;

@@ -134,13 +134,7 @@ protected:
             out.push_back({image->uv.x * image->imageSize.x, image->uv.y * image->imageSize.y,
                            (image->uv.z - image->uv.x) * image->imageSize.x,
                            (image->uv.w - image->uv.y) * image->imageSize.y});
-        std::vector<UILib::UIFormItem*> children;
-        if (auto* form = dynamic_cast<UILib::UIForm*>(item))
-            children = form->items;
-        else if (auto* grid = dynamic_cast<UILib::UIFormGrid*>(item))
-            children = grid->items;
-        else if (auto* labeled = dynamic_cast<UILib::UIFormLabeledItem*>(item))
-            children = {labeled->item};
+        const std::vector<UILib::UIFormItem*> children = FormChildren(item);
         for (UILib::UIFormItem* child : children)
             Collect(child, out);
     }
