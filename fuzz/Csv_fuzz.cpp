@@ -13,12 +13,14 @@
 #include <vector>
 
 // The application services the scanners report to are not linked here: the
-// fuzz target answers for them and shows nothing.
+// fuzz target answers for them and shows nothing. Weak, so that a build
+// linking the whole import library (whose own answers find no services
+// started and show nothing either) takes the library's.
 namespace Blocks {
-bool ImportUsesMemoryMap() { return true; }
-void ImportStatus(const std::string&, int, double) {}
-void ImportKeepPolling(int) {}
-void ImportProjectLog(const std::string&) {}
+[[gnu::weak]] bool ImportUsesMemoryMap() { return true; }
+[[gnu::weak]] void ImportStatus(const std::string&, int, double) {}
+[[gnu::weak]] void ImportKeepPolling(int) {}
+[[gnu::weak]] void ImportProjectLog(const std::string&) {}
 } // namespace Blocks
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)

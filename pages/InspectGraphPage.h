@@ -66,9 +66,10 @@ struct InspectGraphPPGData {
     bool dragging = false;
     glm::vec2 dragStart{0.0f, 0.0f};
     ChartSConfig config;
+    // Before the drawer, which keeps references to its pane rectangle.
+    CDRDrawUI chart;
     CLO_GraphViewer layout;
     CDR_GraphViewer drawer;
-    CDRDrawUI chart;
 
     // Height of the text view in pixels, shared by every opening of the page
     // and kept while it is closed; below 0.001 the view is collapsed.

@@ -12,7 +12,14 @@ build=build/test
 # unbatched by the run command's build that CI runs first; TARVO_CHECK_ALONE
 # would check the tests' and benchmarks' sources alone too, but costs more
 # than CI's time allows.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON \
+# The suite is built with clang (the run command's build uses g++), so that
+# the fuzz targets link the same libraries: each library is compiled once for
+# the tests and the fuzzers, and every source is compiled by both compilers.
+compilers=()
+if command -v clang++ >/dev/null && command -v clang >/dev/null; then
+  compilers=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang)
+fi
+cmake -S . -B "$build" -G Ninja "${compilers[@]}" -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON \
       -DTARVO_TESTS=ON -DTARVO_BENCH=ON -DTARVO_UNITY=ON -DTARVO_PCH=ON \
       -DTARVO_LINE_TABLES=ON -DTARVO_TEST_SHARDS=ON
 started=$SECONDS

@@ -9,7 +9,15 @@
 #include <locale>
 #include <string>
 
+// g++ and clang say in different ways that AddressSanitizer is on.
 #if defined(__SANITIZE_ADDRESS__)
+#define TARVO_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVO_TEST_ASAN 1
+#endif
+#endif
+#if defined(TARVO_TEST_ASAN)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -51,7 +59,7 @@ public:
 private:
     // glibc keeps the LOCPATH search list it builds in setlocale for good,
     // which the leak checker would report as a leak of the test process.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TARVO_TEST_ASAN)
     using IgnoreLibraryLeaks = __lsan::ScopedDisabler;
 #else
     struct IgnoreLibraryLeaks {};

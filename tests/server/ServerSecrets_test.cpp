@@ -68,6 +68,8 @@ TEST(ServerSecrets, KeyTextJoinsStatusReasonAndStamp)
     EXPECT_EQ(ServerSecrets::KeyText(201, "2025-12-18 02:10:45.000000001"), "201 Created 2025-12-18 02:10:45.000000001");
     EXPECT_EQ(ServerSecrets::KeyText(200, "T"), "200 OK T");
     EXPECT_EQ(ServerSecrets::KeyText(799, "T"), "799 Unknown T");
+    EXPECT_EQ(ServerSecrets::KeyText(-1, "T"), "-1 Unknown T");
+    EXPECT_EQ(ServerSecrets::KeyText(2000000000, "T"), "2000000000 Unknown T");
 }
 
 TEST(ServerSecrets, CipherRoundTripsAndDependsOnStatusAndStamp)

@@ -317,8 +317,9 @@ TEST(UiFormLayout, AnEmptySubsetUsesItsSpan)
 
 TEST(UiFormLayout, RemovingOneItemRenumbersTheRest)
 {
-    UIForm form("", UIFormTopToBottom, 0);
+    // Outlives the form, whose destructor deletes the items left in it.
     bool deleted[4] = {};
+    UIForm form("", UIFormTopToBottom, 0);
     for (bool& d : deleted)
         Add(form)->deleted = &d;
     form.focusIndex = 3;
@@ -344,8 +345,9 @@ TEST(UiFormLayout, RemovingOneItemRenumbersTheRest)
 
 TEST(UiFormLayout, RemovingARangeLogsAndKeepsCreatorOwnedItems)
 {
-    UIForm form("", UIFormTopToBottom, 0);
+    // Outlives the form, whose destructor deletes the items left in it.
     bool deleted[6] = {};
+    UIForm form("", UIFormTopToBottom, 0);
     ProbeItem* kept = nullptr;
     for (int i = 0; i < 6; ++i) {
         ProbeItem* p = Add(form, {0, 0}, i == 3 ? UIFormKindCreatorOwned : UIFormKindProgramItem);
