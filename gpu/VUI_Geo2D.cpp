@@ -3,6 +3,7 @@
 // marker sheets bound in the shared descriptor set, and the map draw.
 #include "gpu/c_VUI_PipelineBase.h"
 
+#include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 #include <vulkan/vulkan.hpp>
 
@@ -129,6 +130,51 @@ std::vector<glm::vec2> Geo2DJointInstanceFan()
     return fan;
 }
 
+namespace {
+
+// Each level of detail of a layer of meshes alone, rebased like the full
+// meshes; a shape without that level (or whose list reaches past its
+// vertices) gives its full mesh.
+void AppendDetailLevels(const Geo2DModel& model, VUI_Geo2DLayerGeometry& g)
+{
+    const size_t levels = model.DetailTolerances.size();
+    if (levels == 0 || !std::all_of(model.Shapes.begin(), model.Shapes.end(),
+                                    [](const Geo2DShapeGeometry& shape) { return shape.Type == 1; }))
+        return;
+    for (size_t k = 0; k < levels; ++k) {
+        VUI_Geo2DDetailLevel level;
+        level.Tolerance = model.DetailTolerances[k];
+        level.First = static_cast<uint32_t>(g.PolygonIndices.size());
+        uint32_t base = 0;
+        for (const Geo2DShapeGeometry& shape : model.Shapes) {
+            const std::vector<uint32_t>* inds = &shape.Inds;
+            if (k < shape.DetailInds.size() && !shape.DetailInds[k].empty()) {
+                const std::vector<uint32_t>& detail = shape.DetailInds[k];
+                const size_t n = shape.Verts.size();
+                if (std::all_of(detail.begin(), detail.end(), [n](uint32_t i) { return i < n; }))
+                    inds = &detail;
+            }
+            for (uint32_t index : *inds)
+                g.PolygonIndices.push_back(index + base);
+            base += static_cast<uint32_t>(shape.Verts.size());
+        }
+        level.Count = static_cast<uint32_t>(g.PolygonIndices.size()) - level.First;
+        g.DetailLevels.push_back(level);
+    }
+}
+
+} // namespace
+
+VUI_Geo2DDetailLevel Geo2DDetailFor(const std::vector<VUI_Geo2DDetailLevel>& levels, uint32_t fullCount,
+                                    float pixelsPerUnit)
+{
+    VUI_Geo2DDetailLevel chosen{0.0f, 0, fullCount};
+    for (const VUI_Geo2DDetailLevel& level : levels)
+        if (level.Tolerance * pixelsPerUnit <= kGeo2DDetailPixels && level.Tolerance >= chosen.Tolerance)
+            chosen = level;
+    return chosen;
+}
+
 VUI_Geo2DLayerGeometry Geo2DBuildLayerGeometry(const Geo2DModel& model, int32_t lineMethod)
 {
     VUI_Geo2DLayerGeometry g;
@@ -174,6 +220,9 @@ VUI_Geo2DLayerGeometry Geo2DBuildLayerGeometry(const Geo2DModel& model, int32_t 
             at = end;
         }
     }
+
+    g.FullIndexCount = static_cast<uint32_t>(g.PolygonIndices.size());
+    AppendDetailLevels(model, g);
 
     if (model.SourceKind == 1 || model.SourceKind == 2) {
         uint32_t indexAt = 0, lineAt = 0;
@@ -344,7 +393,8 @@ bool VUI_PipelineBase::Geo2DUploadShapeLayer(int paneId, int layerIndex, const G
           g.PolygonVertices.size() * sizeof(glm::vec3), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
     stage(layer.PolygonIndexStaging, layer.PolygonIndexBuffer, g.PolygonIndices.data(),
           g.PolygonIndices.size() * sizeof(uint32_t), VK_BUFFER_USAGE_INDEX_BUFFER_BIT);
-    layer.PolygonIndexCount = static_cast<uint32_t>(g.PolygonIndices.size());
+    layer.PolygonIndexCount = g.FullIndexCount;
+    layer.DetailLevels = g.DetailLevels;
     const void* lineBytes = g.LinePoints.empty() ? static_cast<const void*>(g.LineRects.data()) : g.LinePoints.data();
     stage(layer.LineVertexStaging, layer.LineVertexBuffer, lineBytes, g.LineBytes(), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
     layer.LineVertexCount = g.LineVertexCount();
@@ -643,6 +693,11 @@ void VUI_PipelineBase::Geo2DDraw(int paneId, const glm::mat4& transform, const S
         VkGeo().vkCmdDrawIndexed(cb, count, 1, first, 0, 0);
     };
 
+    // Framebuffer pixels per data unit, along the axis the transform stretches most.
+    const glm::vec2 toPixels(target.DisplaySize.x > 0.0f ? float(target.FramebufferSize.width) / target.DisplaySize.x : 1.0f,
+                             target.DisplaySize.y > 0.0f ? float(target.FramebufferSize.height) / target.DisplaySize.y : 1.0f);
+    const float pixelsPerUnit = std::max(glm::length(glm::vec2(transform[0]) * toPixels),
+                                         glm::length(glm::vec2(transform[1]) * toPixels));
     const Geo2DShapeAttributes noAttributes;
     for (size_t i = data.ShapeLayers.size(); i-- > 0;) {
         const Geo2DShapeLayerData& layer = data.ShapeLayers[i];
@@ -658,9 +713,11 @@ void VUI_PipelineBase::Geo2DDraw(int paneId, const glm::mat4& transform, const S
         if (layer.SingleType) {
             const int32_t type = layer.Kind == 0 ? layer.FirstType
                                                  : (layer.Primitives.empty() ? -1 : layer.Primitives.front().Type);
-            if (type == 1 && layer.PolygonIndexBuffer.Buffer && layer.PolygonVertexBuffer.Buffer)
-                drawPolygons(layer, 0, layer.PolygonIndexCount);
-            else if (type == 0 && layer.LineVertexBuffer.Buffer)
+            if (type == 1 && layer.PolygonIndexBuffer.Buffer && layer.PolygonVertexBuffer.Buffer) {
+                const VUI_Geo2DDetailLevel detail =
+                    Geo2DDetailFor(layer.DetailLevels, layer.PolygonIndexCount, pixelsPerUnit);
+                drawPolygons(layer, detail.First, detail.Count);
+            } else if (type == 0 && layer.LineVertexBuffer.Buffer)
                 drawLines(layer, a, 0, layer.LineVertexCount);
             continue;
         }

@@ -28,6 +28,24 @@ struct VUI_Geo2DPrimitiveBounds {
     bool operator==(const VUI_Geo2DPrimitiveBounds&) const = default;
 };
 
+// One level of detail of a mesh layer: the largest distance (data units) its
+// triangles leave the outlines by, and its range of the index buffer.
+struct VUI_Geo2DDetailLevel {
+    float Tolerance = 0.0f;
+    uint32_t First = 0;
+    uint32_t Count = 0;
+    bool operator==(const VUI_Geo2DDetailLevel&) const = default;
+};
+
+// The largest error a level of detail may show, in framebuffer pixels.
+constexpr float kGeo2DDetailPixels = 0.25f;
+
+// The index range a mesh layer draws at pixelsPerUnit framebuffer pixels per
+// data unit: the coarsest level whose error stays within kGeo2DDetailPixels,
+// else the full mesh (first 0, fullCount indices).
+VUI_Geo2DDetailLevel Geo2DDetailFor(const std::vector<VUI_Geo2DDetailLevel>& levels, uint32_t fullCount,
+                                    float pixelsPerUnit);
+
 struct VUI_Geo2DShapeLayerData {
     int32_t Kind = 0;
     int32_t FirstType = 0;
@@ -38,7 +56,9 @@ struct VUI_Geo2DShapeLayerData {
     ch_Buffer PolygonIndexBuffer;
     ch_Buffer LineVertexBuffer;
     uint32_t LineVertexCount = 0;
+    // The full meshes' indices; the levels of detail follow them in the buffer.
     uint32_t PolygonIndexCount = 0;
+    std::vector<VUI_Geo2DDetailLevel> DetailLevels;
     ch_StagingBuffer AuxStaging;
     ch_Buffer AuxBuffer;
     uint32_t AuxRowLength = 0;
@@ -91,8 +111,12 @@ struct VUI_Geo2DLineRectVertex {
 // What a shape layer becomes before upload, under one line method.
 struct VUI_Geo2DLayerGeometry {
     std::vector<glm::vec3> PolygonVertices;
-    // Rebased so one indexed draw covers every mesh of the layer.
+    // Rebased so one indexed draw covers every mesh of the layer: the full
+    // meshes (FullIndexCount), then each level of detail.
     std::vector<uint32_t> PolygonIndices;
+    uint32_t FullIndexCount = 0;
+    // Only for layers of meshes alone whose model has levels of detail.
+    std::vector<VUI_Geo2DDetailLevel> DetailLevels;
     // Methods 0 and 1: the points, the first of each polyline marked
     // +0.5 and the last -2.0.
     std::vector<glm::vec3> LinePoints;

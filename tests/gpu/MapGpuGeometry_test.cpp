@@ -194,4 +194,60 @@ TEST(MapPushBlocks, ShapeBubbleAndSpriteBlocksPlaceTheirValues)
     EXPECT_FLOAT_EQ(VUI_PipelineBase::Geo2DCoordPush({100, 100}, sprite).Parameters[6], -1.0f);
 }
 
+// Levels of detail go up once, after the full meshes: each level holds every
+// shape, its own simplified list where it has one and its full mesh where it
+// has none (or one reaching past its vertices), rebased like the full meshes.
+TEST(MapLayerGeometry, DetailLevelsFollowTheFullMeshesWithEveryShape)
+{
+    Geo2DModel model = MapLayer({MapMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5f, 1.2f, 0}},
+                                         {0, 1, 2, 0, 2, 3, 2, 4, 3}),
+                                 MapMesh({{5, 5, 1}, {6, 5, 1}, {6, 6, 1}}, {0, 1, 2})});
+    model.DetailTolerances = {0.5f, 2.0f};
+    model.Shapes[0].DetailInds = {{0, 1, 2, 0, 2, 3}, {0, 1, 7}};
+    const VUI_Geo2DLayerGeometry g = Geo2DBuildLayerGeometry(model, 0);
+    EXPECT_EQ(g.FullIndexCount, 12u);
+    ASSERT_EQ(g.DetailLevels.size(), 2u);
+    EXPECT_EQ(g.DetailLevels[0], (VUI_Geo2DDetailLevel{0.5f, 12, 9}));
+    EXPECT_EQ(g.DetailLevels[1], (VUI_Geo2DDetailLevel{2.0f, 21, 12}));
+    const std::vector<uint32_t> levels(g.PolygonIndices.begin() + 12, g.PolygonIndices.end());
+    EXPECT_EQ(levels, (std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 5, 6, 7,      // level 0: simplified, then shape 1 whole
+                                             0, 1, 2, 0, 2, 3, 2, 4, 3, 5, 6, 7})) // index 7 is past shape 0: its full mesh
+        << "the vertices go up once, shared by every level";
+    EXPECT_EQ(g.PolygonVertices.size(), 8u);
+
+    // A layer with a line set draws shape by shape and gets no levels.
+    Geo2DModel mixed = MapLayer({model.Shapes[0], MapLines({{0, 0, 2}, {1, 1, 2}}, {2})}, 1);
+    mixed.DetailTolerances = model.DetailTolerances;
+    const VUI_Geo2DLayerGeometry m = Geo2DBuildLayerGeometry(mixed, 0);
+    EXPECT_TRUE(m.DetailLevels.empty());
+    EXPECT_EQ(m.PolygonIndices.size(), m.FullIndexCount);
+}
+
+// The coarsest level whose error stays within a quarter pixel; zoomed in far
+// enough (or with no usable scale) the full mesh.
+TEST(MapLayerGeometry, TheDrawPicksTheCoarsestLevelWithinAQuarterPixel)
+{
+    const std::vector<VUI_Geo2DDetailLevel> levels{{1.0f, 100, 50}, {2.0f, 150, 20}, {4.0f, 170, 8}};
+    struct Case {
+        const char* name;
+        float pixelsPerUnit;
+        uint32_t first, count;
+    };
+    const Case cases[] = {
+        {"map far away: coarsest", 0.01f, 170, 8},
+        {"exactly a quarter pixel", 0.0625f, 170, 8},
+        {"between levels", 0.1f, 150, 20},
+        {"finest level", 0.25f, 100, 50},
+        {"zoomed in: full detail", 0.3f, 0, 100},
+        {"far zoomed in", 1000.0f, 0, 100},
+        {"not a number", std::nanf(""), 0, 100},
+    };
+    for (const Case& c : cases) {
+        const VUI_Geo2DDetailLevel chosen = Geo2DDetailFor(levels, 100, c.pixelsPerUnit);
+        EXPECT_EQ(chosen.First, c.first) << c.name;
+        EXPECT_EQ(chosen.Count, c.count) << c.name;
+    }
+    EXPECT_EQ(Geo2DDetailFor({}, 42, 0.001f).Count, 42u) << "a layer without levels";
+}
+
 } // namespace
