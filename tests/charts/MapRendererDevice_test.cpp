@@ -635,4 +635,37 @@ TEST_F(MapRendererDevice, ADistantMapDrawsItsLevelOfDetailAndAZoomedInOneItsFull
     EXPECT_GT(count(close, kMapGrey), 100) << "the coast crosses the view";
 }
 
+// Shapes outside the view are left out of the draw, but one the view's edge
+// crosses is drawn, whichever way the map is panned.
+TEST_F(MapRendererDevice, AShapePartlyInsideTheViewIsDrawn)
+{
+    renderer->Geo2DUploadAllShapeLayers(
+        1, {MapLayer({MapSquare(8, 8, 24, 24, 0), MapSquare(48, 8, 80, 24, 0), MapSquare(100, 8, 120, 24, 0)})});
+    const VUI_Geo2DShapeLayerData& layer = renderer->Geo2DMap.at(1).ShapeLayers[0];
+    ASSERT_EQ(layer.ShapeBoxes.size(), 3u);
+    struct Case {
+        const char* name;
+        float pan;
+        std::vector<std::pair<uint32_t, uint32_t>> red, grey;
+    };
+    const Case cases[] = {
+        {"the second square crosses the right edge", 0.0f, {{16, 16}, {56, 16}, {63, 16}}, {{40, 16}, {16, 40}}},
+        {"panned: the first gone, the second crossing the left edge, the third the right", -50.0f,
+         {{0, 16}, {29, 16}, {55, 16}, {63, 16}}, {{35, 16}, {45, 16}}},
+        {"panned less: the first crossing the left edge", -16.0f, {{0, 16}, {5, 16}, {40, 16}, {63, 16}},
+         {{16, 16}, {63, 40}}},
+    };
+    for (const Case& c : cases) {
+        target->Clear(kMapGrey);
+        renderer->Geo2DDraw(1, glm::translate(glm::mat4(1.0f), glm::vec3(c.pan, 0.0f, 0.0f)),
+                            {0, 0, int32_t(kMapSide), int32_t(kMapSide)}, 0.0f, {Colour(0xFF0000)}, {}, {},
+                            target->Target());
+        target->ReadBack();
+        for (const auto& [x, y] : c.red)
+            EXPECT_EQ(target->Pixel(x, y), 0xFF0000u) << c.name << " at " << x << "," << y;
+        for (const auto& [x, y] : c.grey)
+            EXPECT_EQ(target->Pixel(x, y), kMapGrey) << c.name << " at " << x << "," << y;
+    }
+}
+
 } // namespace

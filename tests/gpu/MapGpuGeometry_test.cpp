@@ -214,12 +214,17 @@ TEST(MapLayerGeometry, DetailLevelsFollowTheFullMeshesWithEveryShape)
                                              0, 1, 2, 0, 2, 3, 2, 4, 3, 5, 6, 7})) // index 7 is past shape 0: its full mesh
         << "the vertices go up once, shared by every level";
     EXPECT_EQ(g.PolygonVertices.size(), 8u);
+    ASSERT_EQ(g.ShapeBoxes.size(), 2u);
+    EXPECT_EQ(g.ShapeBoxes[0], glm::vec4(0, 0, 1, 1.2f)) << "the box of the vertices";
+    EXPECT_EQ(g.ShapeStarts, (std::vector<std::vector<uint32_t>>{{0, 9, 12}, {12, 18, 21}, {21, 30, 33}}))
+        << "where each shape starts in the full meshes and in each level";
 
     // A layer with a line set draws shape by shape and gets no levels.
     Geo2DModel mixed = MapLayer({model.Shapes[0], MapLines({{0, 0, 2}, {1, 1, 2}}, {2})}, 1);
     mixed.DetailTolerances = model.DetailTolerances;
     const VUI_Geo2DLayerGeometry m = Geo2DBuildLayerGeometry(mixed, 0);
     EXPECT_TRUE(m.DetailLevels.empty());
+    EXPECT_TRUE(m.ShapeBoxes.empty() && m.ShapeStarts.empty());
     EXPECT_EQ(m.PolygonIndices.size(), m.FullIndexCount);
 }
 
@@ -248,6 +253,38 @@ TEST(MapLayerGeometry, TheDrawPicksTheCoarsestLevelWithinAQuarterPixel)
         EXPECT_EQ(chosen.Count, c.count) << c.name;
     }
     EXPECT_EQ(Geo2DDetailFor({}, 42, 0.001f).Count, 42u) << "a layer without levels";
+}
+
+// Shapes whose boxes miss the view are left out; a shape the view's edge
+// crosses or touches stays, and neighbours in the index list join into one draw.
+TEST(MapLayerGeometry, OnlyShapesWhoseBoxesMeetTheViewAreDrawn)
+{
+    const std::vector<glm::vec4> boxes{{0, 0, 10, 10}, {20, 0, 30, 10}, {40, 0, 50, 10}, {5, 20, 15, 30}};
+    const std::vector<uint32_t> starts{0, 6, 12, 18, 24};
+    struct Case {
+        const char* name;
+        glm::vec4 view;
+        std::vector<VUI_Geo2DIndexRun> runs;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {"everything in view", {-100, -100, 100, 100}, {{0, 24}}},
+        {"two neighbours, each partly inside", {25, -5, 45, 5}, {{6, 12}}},
+        {"a corner touching the view", {-5, -5, 0, 0}, {{0, 6}}},
+        {"the gap between shapes", {11, 11, 19, 19}, {}},
+        {"a view below every shape", {8, -5, 42, -1}, {}},
+        {"three neighbours join", {9, 9, 41, 12}, {{0, 18}}},
+        {"shapes 0 and 3 apart in the list", {6, 8, 7, 22}, {{0, 6}, {18, 6}}},
+        {"a view that is not a number keeps everything", {nan, nan, nan, nan}, {{0, 24}}},
+    };
+    std::vector<VUI_Geo2DIndexRun> runs{{99, 99}};
+    for (const Case& c : cases) {
+        Geo2DVisibleRuns(boxes, starts, c.view, runs);
+        EXPECT_EQ(runs, c.runs) << c.name;
+    }
+    // A shape without triangles adds no draw.
+    Geo2DVisibleRuns(boxes, {0, 6, 6, 12, 18}, {-100, -100, 100, 100}, runs);
+    EXPECT_EQ(runs, (std::vector<VUI_Geo2DIndexRun>{{0, 18}}));
 }
 
 } // namespace
