@@ -13,9 +13,13 @@
 #include <imgui.h>
 #include <vulkan/vulkan.hpp>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace AppCore;
 
