@@ -4,6 +4,7 @@
 #include "charts/Geo2DModel.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -312,7 +313,12 @@ void GeoBuildDetailLevels(AppCore::Geo2DModel& model)
     model.DetailTolerances.clear();
     for (AppCore::Geo2DShapeGeometry& shape : model.Shapes)
         shape.DetailInds.clear();
-    const double extent = std::max(double(model.Bounds[2]) - model.Bounds[0], double(model.Bounds[3]) - model.Bounds[1]);
+    // The extent of the vertices themselves: a model's box may be unset.
+    float box[4] = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (const AppCore::Geo2DShapeGeometry& shape : model.Shapes)
+        for (const glm::vec3& v : shape.Verts)
+            GeoWiden(box, v.x, v.y);
+    const double extent = std::max(double(box[2]) - box[0], double(box[3]) - box[1]);
     if (model.Shapes.empty() || !std::isfinite(extent) || !(extent > 0.0) ||
         !std::all_of(model.Shapes.begin(), model.Shapes.end(),
                      [](const AppCore::Geo2DShapeGeometry& shape) { return shape.Type == 1; }))

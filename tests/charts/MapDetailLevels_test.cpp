@@ -32,13 +32,10 @@ std::vector<glm::vec2> DetailCoast(float cx, float cy, float radius, int sides)
     return ring;
 }
 
+// A layer of the shapes; its box is left unset, as a hand-made model may leave it.
 AppCore::Geo2DModel DetailModel(std::vector<AppCore::Geo2DShapeGeometry> shapes)
 {
-    AppCore::Geo2DModel model = MapLayer(std::move(shapes));
-    for (const AppCore::Geo2DShapeGeometry& shape : model.Shapes)
-        for (const glm::vec3& v : shape.Verts)
-            GeoWiden(model.Bounds, v.x, v.y);
-    return model;
+    return MapLayer(std::move(shapes));
 }
 
 AppCore::Geo2DShapeGeometry DetailMesh(const std::vector<std::vector<glm::vec2>>& contours, float feature = 0.0f)
@@ -210,8 +207,6 @@ TEST(MapDetailLevels, LevelsFollowTheGeometryAndTinyIslandsStay)
     for (AppCore::Geo2DShapeGeometry& shape : model.Shapes)
         for (glm::vec3& v : shape.Verts)
             v *= glm::vec3(2.0f, 2.0f, 1.0f);
-    for (float& b : model.Bounds)
-        b *= 2.0f;
     GeoBuildDetailLevels(model);
     EXPECT_NE(model.DetailKey, key);
     ASSERT_EQ(model.DetailTolerances.size(), tolerances.size());
