@@ -170,15 +170,16 @@ void CDR_Geo2D::UpdateGpuData(AppCore::VUI_PipelineBase& renderer)
     // The levels of detail follow the geometry about to go up, so that no
     // pan or zoom needs an upload.
     std::vector<AppCore::Geo2DModel>& models = GeoLayout->Models;
+    auto buildLevels = [](AppCore::Geo2DModel& model) {
+        if (model.Visible)
+            GeoBuildDetailLevels(model);
+    };
     if (GeoLayout->AllShapesDirty())
-        for (AppCore::Geo2DModel& model : models) {
-            if (model.Visible)
-                GeoBuildDetailLevels(model);
-        }
+        std::for_each(models.begin(), models.end(), buildLevels);
     else
         for (int index : GeoLayout->GetDirtyShapes())
-            if (index >= 0 && static_cast<size_t>(index) < models.size() && models[static_cast<size_t>(index)].Visible)
-                GeoBuildDetailLevels(models[static_cast<size_t>(index)]);
+            if (index >= 0 && static_cast<size_t>(index) < models.size())
+                buildLevels(models[static_cast<size_t>(index)]);
     UploadDirtyLayers(
         GeoLayout->AllShapesDirty(), GeoLayout->GetDirtyShapes(), GeoLayout->Models,
         [&](int i, const AppCore::Geo2DModel& model) { return renderer.Geo2DUploadShapeLayer(map, i, model); },

@@ -64,9 +64,9 @@ AppCore::Geo2DShapeGeometry GeoBuildLines(const std::vector<std::vector<glm::vec
                                           GeoLoadStats& stats);
 // Levels of detail of a layer whose shapes are all meshes: each mesh's
 // outlines simplified to within the level's tolerance and triangulated
-// again, over the mesh's own vertices. Points the outlines of two shapes
-// share are kept, so neighbouring features still meet. Other layers get no
-// levels. Does nothing when the geometry is the one the levels were built from.
+// again, over the mesh's own vertices. Points two shapes share are kept, so
+// neighbouring features still meet. Other layers get no levels. Does nothing
+// when the geometry is the one the levels were built from.
 void GeoBuildDetailLevels(AppCore::Geo2DModel& model);
 // One mesh's triangles with its outlines simplified to within tolerance,
 // keeping the vertices whose positions are in kept (x and y bits, see
