@@ -7,6 +7,7 @@
 #include "app/TUI_PaneBase.h"
 #include "app/c_TUI_PipelineBase.h"
 #include "app/user_AppDataIO.h"
+#include "charts/Geo2DModel.h"
 #include "core/StringLib.h"
 #include "gpu/c_VUI_PipelineBase.h"
 #include "interaction/FocusManager.h"
@@ -166,6 +167,19 @@ void CDR_Geo2D::UpdateGpuData(AppCore::VUI_PipelineBase& renderer)
     if (!GeoLayout || !GeoLayout->IsDataDirty())
         return;
     const int map = GeoLayout->MapID;
+    // The levels of detail follow the geometry about to go up, so that no
+    // pan or zoom needs an upload.
+    std::vector<AppCore::Geo2DModel>& models = GeoLayout->Models;
+    auto buildLevels = [](AppCore::Geo2DModel& model) {
+        if (model.Visible)
+            GeoBuildDetailLevels(model);
+    };
+    if (GeoLayout->AllShapesDirty())
+        std::for_each(models.begin(), models.end(), buildLevels);
+    else
+        for (int index : GeoLayout->GetDirtyShapes())
+            if (index >= 0 && static_cast<size_t>(index) < models.size())
+                buildLevels(models[static_cast<size_t>(index)]);
     UploadDirtyLayers(
         GeoLayout->AllShapesDirty(), GeoLayout->GetDirtyShapes(), GeoLayout->Models,
         [&](int i, const AppCore::Geo2DModel& model) { return renderer.Geo2DUploadShapeLayer(map, i, model); },

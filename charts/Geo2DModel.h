@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -61,5 +62,18 @@ AppCore::Geo2DShapeGeometry GeoBuildMesh(const std::vector<std::vector<glm::vec2
 // A line set of strips of projected points, every vertex tagged with feature.
 AppCore::Geo2DShapeGeometry GeoBuildLines(const std::vector<std::vector<glm::vec2>>& strips, float feature,
                                           GeoLoadStats& stats);
+// Levels of detail of a layer whose shapes are all meshes: each mesh's
+// outlines simplified to within the level's tolerance and triangulated
+// again, over the mesh's own vertices. Points two shapes share are kept, so
+// neighbouring features still meet. Other layers get no levels. Does nothing
+// when the geometry is the one the levels were built from.
+void GeoBuildDetailLevels(AppCore::Geo2DModel& model);
+// One mesh's triangles with its outlines simplified to within tolerance,
+// keeping the vertices whose positions are in kept (x and y bits, see
+// GeoPositionKey); empty when the outline is not a set of simple loops, the
+// triangulation needs points of its own, or nothing would be saved.
+std::vector<uint32_t> GeoSimplifyMesh(const AppCore::Geo2DShapeGeometry& shape, float tolerance,
+                                      const std::unordered_set<uint64_t>& kept);
+uint64_t GeoPositionKey(float x, float y);
 // Numbers of the load reports with thousands separators.
 std::string GeoGroupDigits(double value, int decimals);

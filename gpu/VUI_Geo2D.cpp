@@ -3,10 +3,12 @@
 // marker sheets bound in the shared descriptor set, and the map draw.
 #include "gpu/c_VUI_PipelineBase.h"
 
+#include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 #include <vulkan/vulkan.hpp>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -129,6 +131,103 @@ std::vector<glm::vec2> Geo2DJointInstanceFan()
     return fan;
 }
 
+namespace {
+
+bool OnlyMeshes(const Geo2DModel& model)
+{
+    return std::all_of(model.Shapes.begin(), model.Shapes.end(),
+                       [](const Geo2DShapeGeometry& shape) { return shape.Type == 1; });
+}
+
+// Each shape's box and where its full mesh starts, for a layer of meshes alone.
+void AddShapeBoxes(const Geo2DModel& model, VUI_Geo2DLayerGeometry& g)
+{
+    if (model.Shapes.empty() || !OnlyMeshes(model))
+        return;
+    std::vector<uint32_t>& starts = g.ShapeStarts.emplace_back();
+    uint32_t at = 0;
+    for (const Geo2DShapeGeometry& shape : model.Shapes) {
+        glm::vec4 box(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+        for (const glm::vec3& v : shape.Verts)
+            box = {std::min(box.x, v.x), std::min(box.y, v.y), std::max(box.z, v.x), std::max(box.w, v.y)};
+        g.ShapeBoxes.push_back(box);
+        starts.push_back(at);
+        at += static_cast<uint32_t>(shape.Inds.size());
+    }
+    starts.push_back(at);
+}
+
+// Each level of detail of a layer of meshes alone, rebased like the full
+// meshes; a shape without that level (or whose list reaches past its
+// vertices) gives its full mesh.
+void AppendDetailLevels(const Geo2DModel& model, VUI_Geo2DLayerGeometry& g)
+{
+    const size_t levels = model.DetailTolerances.size();
+    if (levels == 0 || g.ShapeStarts.empty())
+        return;
+    for (size_t k = 0; k < levels; ++k) {
+        VUI_Geo2DDetailLevel level;
+        level.Tolerance = model.DetailTolerances[k];
+        level.First = static_cast<uint32_t>(g.PolygonIndices.size());
+        std::vector<uint32_t>& starts = g.ShapeStarts.emplace_back();
+        uint32_t base = 0;
+        for (const Geo2DShapeGeometry& shape : model.Shapes) {
+            const std::vector<uint32_t>* inds = &shape.Inds;
+            if (k < shape.DetailInds.size() && !shape.DetailInds[k].empty()) {
+                const std::vector<uint32_t>& detail = shape.DetailInds[k];
+                const size_t n = shape.Verts.size();
+                if (std::all_of(detail.begin(), detail.end(), [n](uint32_t i) { return i < n; }))
+                    inds = &detail;
+            }
+            starts.push_back(static_cast<uint32_t>(g.PolygonIndices.size()));
+            for (uint32_t index : *inds)
+                g.PolygonIndices.push_back(index + base);
+            base += static_cast<uint32_t>(shape.Verts.size());
+        }
+        starts.push_back(static_cast<uint32_t>(g.PolygonIndices.size()));
+        level.Count = static_cast<uint32_t>(g.PolygonIndices.size()) - level.First;
+        g.DetailLevels.push_back(level);
+    }
+}
+
+} // namespace
+
+size_t Geo2DDetailIndex(const std::vector<VUI_Geo2DDetailLevel>& levels, float pixelsPerUnit)
+{
+    size_t chosen = 0;
+    float tolerance = 0.0f;
+    for (size_t k = 0; k < levels.size(); ++k)
+        if (levels[k].Tolerance * pixelsPerUnit <= kGeo2DDetailPixels && levels[k].Tolerance >= tolerance) {
+            chosen = k + 1;
+            tolerance = levels[k].Tolerance;
+        }
+    return chosen;
+}
+
+VUI_Geo2DDetailLevel Geo2DDetailFor(const std::vector<VUI_Geo2DDetailLevel>& levels, uint32_t fullCount,
+                                    float pixelsPerUnit)
+{
+    const size_t k = Geo2DDetailIndex(levels, pixelsPerUnit);
+    return k == 0 ? VUI_Geo2DDetailLevel{0.0f, 0, fullCount} : levels[k - 1];
+}
+
+void Geo2DVisibleRuns(const std::vector<glm::vec4>& boxes, const std::vector<uint32_t>& starts, const glm::vec4& view,
+                      std::vector<VUI_Geo2DIndexRun>& runs)
+{
+    runs.clear();
+    if (starts.size() != boxes.size() + 1)
+        return;
+    for (size_t s = 0; s < boxes.size(); ++s) {
+        const glm::vec4& b = boxes[s];
+        if (b.x > view.z || b.z < view.x || b.y > view.w || b.w < view.y || starts[s + 1] <= starts[s])
+            continue;
+        if (!runs.empty() && runs.back().First + runs.back().Count == starts[s])
+            runs.back().Count += starts[s + 1] - starts[s];
+        else
+            runs.push_back({starts[s], starts[s + 1] - starts[s]});
+    }
+}
+
 VUI_Geo2DLayerGeometry Geo2DBuildLayerGeometry(const Geo2DModel& model, int32_t lineMethod)
 {
     VUI_Geo2DLayerGeometry g;
@@ -174,6 +273,10 @@ VUI_Geo2DLayerGeometry Geo2DBuildLayerGeometry(const Geo2DModel& model, int32_t 
             at = end;
         }
     }
+
+    g.FullIndexCount = static_cast<uint32_t>(g.PolygonIndices.size());
+    AddShapeBoxes(model, g);
+    AppendDetailLevels(model, g);
 
     if (model.SourceKind == 1 || model.SourceKind == 2) {
         uint32_t indexAt = 0, lineAt = 0;
@@ -344,7 +447,10 @@ bool VUI_PipelineBase::Geo2DUploadShapeLayer(int paneId, int layerIndex, const G
           g.PolygonVertices.size() * sizeof(glm::vec3), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
     stage(layer.PolygonIndexStaging, layer.PolygonIndexBuffer, g.PolygonIndices.data(),
           g.PolygonIndices.size() * sizeof(uint32_t), VK_BUFFER_USAGE_INDEX_BUFFER_BIT);
-    layer.PolygonIndexCount = static_cast<uint32_t>(g.PolygonIndices.size());
+    layer.PolygonIndexCount = g.FullIndexCount;
+    layer.DetailLevels = g.DetailLevels;
+    layer.ShapeBoxes = g.ShapeBoxes;
+    layer.ShapeStarts = g.ShapeStarts;
     const void* lineBytes = g.LinePoints.empty() ? static_cast<const void*>(g.LineRects.data()) : g.LinePoints.data();
     stage(layer.LineVertexStaging, layer.LineVertexBuffer, lineBytes, g.LineBytes(), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
     layer.LineVertexCount = g.LineVertexCount();
@@ -636,13 +742,29 @@ void VUI_PipelineBase::Geo2DDraw(int paneId, const glm::mat4& transform, const S
             VkGeo().vkCmdDraw(cb, count, 1, first, 0);
         }
     };
-    auto drawPolygons = [&](const Geo2DShapeLayerData& layer, uint32_t first, uint32_t count) {
+    auto bindPolygons = [&](const Geo2DShapeLayerData& layer) {
         bindVertices(0, layer.PolygonVertexBuffer);
         bindPipeline(VUI_GEO2D_POLYGON);
         VkGeo().vkCmdBindIndexBuffer(cb, layer.PolygonIndexBuffer.Buffer.get(), 0, VK_INDEX_TYPE_UINT32);
+    };
+    auto drawPolygons = [&](const Geo2DShapeLayerData& layer, uint32_t first, uint32_t count) {
+        bindPolygons(layer);
         VkGeo().vkCmdDrawIndexed(cb, count, 1, first, 0, 0);
     };
 
+    // Framebuffer pixels per data unit, along the axis the transform stretches most.
+    const glm::vec2 toPixels(target.DisplaySize.x > 0.0f ? float(target.FramebufferSize.width) / target.DisplaySize.x : 1.0f,
+                             target.DisplaySize.y > 0.0f ? float(target.FramebufferSize.height) / target.DisplaySize.y : 1.0f);
+    const float pixelsPerUnit = std::max(glm::length(glm::vec2(transform[0]) * toPixels),
+                                         glm::length(glm::vec2(transform[1]) * toPixels));
+    // The render area in data units, a pixel wider on every side.
+    glm::vec4 view(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+    const float left = float(x0 - 1), top = float(y0 - 1), right = float(x1 + 1), bottom = float(y1 + 1);
+    for (const glm::vec2 corner : {glm::vec2(left, top), glm::vec2(right, top), glm::vec2(left, bottom),
+                                   glm::vec2(right, bottom)}) {
+        const glm::vec4 p = ubo.InverseTransform * glm::vec4(corner / toPixels, 0.0f, 1.0f);
+        view = {std::min(view.x, p.x), std::min(view.y, p.y), std::max(view.z, p.x), std::max(view.w, p.y)};
+    }
     const Geo2DShapeAttributes noAttributes;
     for (size_t i = data.ShapeLayers.size(); i-- > 0;) {
         const Geo2DShapeLayerData& layer = data.ShapeLayers[i];
@@ -658,9 +780,21 @@ void VUI_PipelineBase::Geo2DDraw(int paneId, const glm::mat4& transform, const S
         if (layer.SingleType) {
             const int32_t type = layer.Kind == 0 ? layer.FirstType
                                                  : (layer.Primitives.empty() ? -1 : layer.Primitives.front().Type);
-            if (type == 1 && layer.PolygonIndexBuffer.Buffer && layer.PolygonVertexBuffer.Buffer)
-                drawPolygons(layer, 0, layer.PolygonIndexCount);
-            else if (type == 0 && layer.LineVertexBuffer.Buffer)
+            if (type == 1 && layer.PolygonIndexBuffer.Buffer && layer.PolygonVertexBuffer.Buffer) {
+                const size_t level = Geo2DDetailIndex(layer.DetailLevels, pixelsPerUnit);
+                if (level >= layer.ShapeStarts.size()) {
+                    const VUI_Geo2DDetailLevel detail =
+                        Geo2DDetailFor(layer.DetailLevels, layer.PolygonIndexCount, pixelsPerUnit);
+                    drawPolygons(layer, detail.First, detail.Count);
+                    continue;
+                }
+                // Shapes whose boxes miss the view are left out.
+                Geo2DVisibleRuns(layer.ShapeBoxes, layer.ShapeStarts[level], view, data.VisibleRuns);
+                if (!data.VisibleRuns.empty())
+                    bindPolygons(layer);
+                for (const VUI_Geo2DIndexRun& run : data.VisibleRuns)
+                    VkGeo().vkCmdDrawIndexed(cb, run.Count, 1, run.First, 0, 0);
+            } else if (type == 0 && layer.LineVertexBuffer.Buffer)
                 drawLines(layer, a, 0, layer.LineVertexCount);
             continue;
         }

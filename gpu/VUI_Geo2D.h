@@ -9,6 +9,7 @@
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,39 @@ struct VUI_Geo2DPrimitiveBounds {
     bool operator==(const VUI_Geo2DPrimitiveBounds&) const = default;
 };
 
+// One level of detail of a mesh layer: the largest distance (data units) its
+// triangles leave the outlines by, and its range of the index buffer.
+struct VUI_Geo2DDetailLevel {
+    float Tolerance = 0.0f;
+    uint32_t First = 0;
+    uint32_t Count = 0;
+    bool operator==(const VUI_Geo2DDetailLevel&) const = default;
+};
+
+// The largest error a level of detail may show, in framebuffer pixels.
+constexpr float kGeo2DDetailPixels = 0.25f;
+
+// Which index range a mesh layer draws at pixelsPerUnit framebuffer pixels
+// per data unit: the coarsest level whose error stays within
+// kGeo2DDetailPixels (k + 1 for levels[k]), else the full mesh (0).
+size_t Geo2DDetailIndex(const std::vector<VUI_Geo2DDetailLevel>& levels, float pixelsPerUnit);
+// That range: the level, or the full mesh as first 0 and fullCount indices.
+VUI_Geo2DDetailLevel Geo2DDetailFor(const std::vector<VUI_Geo2DDetailLevel>& levels, uint32_t fullCount,
+                                    float pixelsPerUnit);
+
+// A run of indices one draw covers.
+struct VUI_Geo2DIndexRun {
+    uint32_t First = 0;
+    uint32_t Count = 0;
+    bool operator==(const VUI_Geo2DIndexRun&) const = default;
+};
+
+// The index runs of the shapes whose boxes (min x, min y, max x, max y) meet
+// view, consecutive shapes joined into one run: shape s's indices begin at
+// starts[s], and the last entry of starts is where the last shape's end.
+void Geo2DVisibleRuns(const std::vector<glm::vec4>& boxes, const std::vector<uint32_t>& starts, const glm::vec4& view,
+                      std::vector<VUI_Geo2DIndexRun>& runs);
+
 struct VUI_Geo2DShapeLayerData {
     int32_t Kind = 0;
     int32_t FirstType = 0;
@@ -38,7 +72,13 @@ struct VUI_Geo2DShapeLayerData {
     ch_Buffer PolygonIndexBuffer;
     ch_Buffer LineVertexBuffer;
     uint32_t LineVertexCount = 0;
+    // The full meshes' indices; the levels of detail follow them in the buffer.
     uint32_t PolygonIndexCount = 0;
+    std::vector<VUI_Geo2DDetailLevel> DetailLevels;
+    // Layers of meshes alone: each shape's box, and where its indices start
+    // in the full meshes (entry 0) and in each level (entry k + 1).
+    std::vector<glm::vec4> ShapeBoxes;
+    std::vector<std::vector<uint32_t>> ShapeStarts;
     ch_StagingBuffer AuxStaging;
     ch_Buffer AuxBuffer;
     uint32_t AuxRowLength = 0;
@@ -56,6 +96,8 @@ struct VUI_Geo2DCoordLayerData {
 // One map's GPU data, keyed by the map's id.
 struct VUI_Geo2DData {
     float Scale = 0.0f;
+    // The runs a draw of one layer makes, kept so that frames allocate nothing.
+    std::vector<VUI_Geo2DIndexRun> VisibleRuns;
     std::vector<VUI_Geo2DShapeLayerData> ShapeLayers;
     std::vector<VUI_Geo2DCoordLayerData> CoordLayers;
     bool MarkersUploaded = false;
@@ -91,8 +133,17 @@ struct VUI_Geo2DLineRectVertex {
 // What a shape layer becomes before upload, under one line method.
 struct VUI_Geo2DLayerGeometry {
     std::vector<glm::vec3> PolygonVertices;
-    // Rebased so one indexed draw covers every mesh of the layer.
+    // Rebased so one indexed draw covers every mesh of the layer: the full
+    // meshes (FullIndexCount), then each level of detail.
     std::vector<uint32_t> PolygonIndices;
+    uint32_t FullIndexCount = 0;
+    // Only for layers of meshes alone whose model has levels of detail.
+    std::vector<VUI_Geo2DDetailLevel> DetailLevels;
+    // Only for layers of meshes alone: each shape's box (min x, min y, max x,
+    // max y of its vertices), and where its indices start in the full meshes
+    // (entry 0) and in each level (entry k + 1), one more closing the last shape.
+    std::vector<glm::vec4> ShapeBoxes;
+    std::vector<std::vector<uint32_t>> ShapeStarts;
     // Methods 0 and 1: the points, the first of each polyline marked
     // +0.5 and the last -2.0.
     std::vector<glm::vec3> LinePoints;

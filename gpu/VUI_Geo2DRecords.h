@@ -22,6 +22,10 @@ struct Geo2DShapeGeometry {
     std::vector<uint32_t> Inds;
     // Line set only: the vertex count of each strip, in order.
     std::vector<uint32_t> LineLens;
+    // Mesh only: the triangles of the outline simplified for distant views,
+    // one list over Verts per entry of the model's DetailTolerances; an empty
+    // list (or none at all) draws the full mesh at that level.
+    std::vector<std::vector<uint32_t>> DetailInds;
     // min x, min y, max x, max y of the projected input points.
     float Bounds[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
@@ -35,6 +39,12 @@ struct Geo2DModel {
     std::vector<std::vector<float>> AuxData;
     bool Visible = false;
     float Bounds[4] = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+    // The largest distance, in data units, by which each level of detail of
+    // the meshes may leave their outlines; increasing. Derived from Shapes
+    // (GeoBuildDetailLevels) before an upload; DetailKey names the geometry
+    // they were built from.
+    std::vector<float> DetailTolerances;
+    uint64_t DetailKey = 0;
 };
 
 // The points of one coordinate layer: x, y, size scale, colour scale.

@@ -5,7 +5,7 @@
 #include "VUIGeo2DValues.glsl"
 
 layout(location = 0) in vec3 inPoint; // x, y, feature id
-layout(location = 0) out vec4 outColor;
+layout(location = 0) flat out vec4 outColor;
 
 void main()
 {

@@ -4,16 +4,22 @@
 #include "gpu/c_VUI_PipelineBase.h"
 
 #include "app/c_LayoutManager.h"
+#include "charts/Geo2DModel.h"
 #include "gpu/GpuTestDevice.h"
 #include "gpu/MapLayerBuilders.h"
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <vulkan/vulkan.hpp>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace AppCore;
 
@@ -571,6 +577,99 @@ TEST_F(MapRendererDevice, SpritesDrawFromTheirOwnSheetOrTheWhiteImage)
     Draw(20, {}, {sprite});
     EXPECT_EQ(target->Pixel(32, 32), 0x0000FFu);
     EXPECT_EQ(renderer->MarkerSheetsRead, read + 3);
+}
+
+// A ragged island seen from far away draws a level of detail: its image
+// differs from the full mesh's only in pixels within a quarter pixel of the
+// coast. Zoomed in, the full mesh draws and the images are the same.
+TEST_F(MapRendererDevice, ADistantMapDrawsItsLevelOfDetailAndAZoomedInOneItsFullMesh)
+{
+    std::vector<glm::vec2> coast;
+    for (int v = 0; v < 600; ++v) {
+        const float a = 6.2831853f * float(v) / 600.0f;
+        const float r = 2800.0f * (1.0f + 0.1f * std::sin(7.0f * a));
+        coast.emplace_back(3200.0f + r * std::cos(a), 3200.0f + r * std::sin(a));
+    }
+    GeoLoadStats stats;
+    Geo2DModel detailed = MapLayer({GeoBuildMesh({coast}, 0.0f, stats)});
+    GeoWiden(detailed.Bounds, detailed.Shapes[0].Bounds);
+    GeoBuildDetailLevels(detailed);
+    ASSERT_FALSE(detailed.DetailTolerances.empty());
+    Geo2DModel full = detailed;
+    full.DetailTolerances.clear();
+    renderer->Geo2DUploadAllShapeLayers(1, {detailed});
+    renderer->Geo2DUploadAllShapeLayers(2, {full});
+    const VUI_Geo2DShapeLayerData& layer = renderer->Geo2DMap.at(1).ShapeLayers[0];
+    ASSERT_FALSE(layer.DetailLevels.empty());
+
+    auto image = [&](int map, const glm::mat4& transform) {
+        target->Clear(kMapGrey);
+        renderer->Geo2DDraw(map, transform, {0, 0, int32_t(kMapSide), int32_t(kMapSide)}, 0.0f, {Colour(0xFF0000)}, {},
+                            {}, target->Target());
+        target->ReadBack();
+        std::vector<uint32_t> texels;
+        for (uint32_t y = 0; y < kMapSide; ++y)
+            for (uint32_t x = 0; x < kMapSide; ++x)
+                texels.push_back(target->Pixel(x, y));
+        return texels;
+    };
+    auto count = [](const std::vector<uint32_t>& texels, uint32_t rgb) {
+        return std::count(texels.begin(), texels.end(), rgb);
+    };
+
+    // A hundred data units a pixel: the island is 56 pixels across.
+    const float far = 0.01f;
+    EXPECT_LT(Geo2DDetailFor(layer.DetailLevels, layer.PolygonIndexCount, far).Count * 3, layer.PolygonIndexCount)
+        << "the distant view draws a third of the triangles or fewer";
+    const glm::mat4 distant = glm::scale(glm::mat4(1.0f), glm::vec3(far, far, 1.0f));
+    const std::vector<uint32_t> simplified = image(1, distant), reference = image(2, distant);
+    size_t differing = 0;
+    for (size_t i = 0; i < simplified.size(); ++i)
+        differing += simplified[i] != reference[i] ? 1 : 0;
+    const double coastPixels = 2.0 * 3.14159265 * 28.0 * 1.1;
+    EXPECT_GT(count(reference, 0xFF0000), 2000);
+    EXPECT_LE(double(differing), coastPixels * kGeo2DDetailPixels) << "only pixels along the coast may differ";
+    EXPECT_EQ(count(simplified, 0xFF0000) + count(simplified, kMapGrey), long(simplified.size()));
+
+    // One data unit a pixel, the view on the eastern cape: the full mesh.
+    const glm::mat4 near = glm::translate(glm::mat4(1.0f), glm::vec3(32.0f - 6000.0f, 32.0f - 3200.0f, 0.0f));
+    const std::vector<uint32_t> close = image(1, near);
+    EXPECT_EQ(close, image(2, near));
+    EXPECT_GT(count(close, 0xFF0000), 100);
+    EXPECT_GT(count(close, kMapGrey), 100) << "the coast crosses the view";
+}
+
+// Shapes outside the view are left out of the draw, but one the view's edge
+// crosses is drawn, whichever way the map is panned.
+TEST_F(MapRendererDevice, AShapePartlyInsideTheViewIsDrawn)
+{
+    renderer->Geo2DUploadAllShapeLayers(
+        1, {MapLayer({MapSquare(8, 8, 24, 24, 0), MapSquare(48, 8, 80, 24, 0), MapSquare(100, 8, 120, 24, 0)})});
+    const VUI_Geo2DShapeLayerData& layer = renderer->Geo2DMap.at(1).ShapeLayers[0];
+    ASSERT_EQ(layer.ShapeBoxes.size(), 3u);
+    struct Case {
+        const char* name;
+        float pan;
+        std::vector<std::pair<uint32_t, uint32_t>> red, grey;
+    };
+    const Case cases[] = {
+        {"the second square crosses the right edge", 0.0f, {{16, 16}, {56, 16}, {63, 16}}, {{40, 16}, {16, 40}}},
+        {"panned: the first gone, the second crossing the left edge, the third the right", -50.0f,
+         {{0, 16}, {29, 16}, {55, 16}, {63, 16}}, {{35, 16}, {45, 16}}},
+        {"panned less: the first crossing the left edge", -16.0f, {{0, 16}, {5, 16}, {40, 16}, {63, 16}},
+         {{16, 16}, {63, 40}}},
+    };
+    for (const Case& c : cases) {
+        target->Clear(kMapGrey);
+        renderer->Geo2DDraw(1, glm::translate(glm::mat4(1.0f), glm::vec3(c.pan, 0.0f, 0.0f)),
+                            {0, 0, int32_t(kMapSide), int32_t(kMapSide)}, 0.0f, {Colour(0xFF0000)}, {}, {},
+                            target->Target());
+        target->ReadBack();
+        for (const auto& [x, y] : c.red)
+            EXPECT_EQ(target->Pixel(x, y), 0xFF0000u) << c.name << " at " << x << "," << y;
+        for (const auto& [x, y] : c.grey)
+            EXPECT_EQ(target->Pixel(x, y), kMapGrey) << c.name << " at " << x << "," << y;
+    }
 }
 
 } // namespace

@@ -194,4 +194,97 @@ TEST(MapPushBlocks, ShapeBubbleAndSpriteBlocksPlaceTheirValues)
     EXPECT_FLOAT_EQ(VUI_PipelineBase::Geo2DCoordPush({100, 100}, sprite).Parameters[6], -1.0f);
 }
 
+// Levels of detail go up once, after the full meshes: each level holds every
+// shape, its own simplified list where it has one and its full mesh where it
+// has none (or one reaching past its vertices), rebased like the full meshes.
+TEST(MapLayerGeometry, DetailLevelsFollowTheFullMeshesWithEveryShape)
+{
+    Geo2DModel model = MapLayer({MapMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5f, 1.2f, 0}},
+                                         {0, 1, 2, 0, 2, 3, 2, 4, 3}),
+                                 MapMesh({{5, 5, 1}, {6, 5, 1}, {6, 6, 1}}, {0, 1, 2})});
+    model.DetailTolerances = {0.5f, 2.0f};
+    model.Shapes[0].DetailInds = {{0, 1, 2, 0, 2, 3}, {0, 1, 7}};
+    const VUI_Geo2DLayerGeometry g = Geo2DBuildLayerGeometry(model, 0);
+    EXPECT_EQ(g.FullIndexCount, 12u);
+    ASSERT_EQ(g.DetailLevels.size(), 2u);
+    EXPECT_EQ(g.DetailLevels[0], (VUI_Geo2DDetailLevel{0.5f, 12, 9}));
+    EXPECT_EQ(g.DetailLevels[1], (VUI_Geo2DDetailLevel{2.0f, 21, 12}));
+    const std::vector<uint32_t> levels(g.PolygonIndices.begin() + 12, g.PolygonIndices.end());
+    EXPECT_EQ(levels, (std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 5, 6, 7,      // level 0: simplified, then shape 1 whole
+                                             0, 1, 2, 0, 2, 3, 2, 4, 3, 5, 6, 7})) // index 7 is past shape 0: its full mesh
+        << "the vertices go up once, shared by every level";
+    EXPECT_EQ(g.PolygonVertices.size(), 8u);
+    ASSERT_EQ(g.ShapeBoxes.size(), 2u);
+    EXPECT_EQ(g.ShapeBoxes[0], glm::vec4(0, 0, 1, 1.2f)) << "the box of the vertices";
+    EXPECT_EQ(g.ShapeStarts, (std::vector<std::vector<uint32_t>>{{0, 9, 12}, {12, 18, 21}, {21, 30, 33}}))
+        << "where each shape starts in the full meshes and in each level";
+
+    // A layer with a line set draws shape by shape and gets no levels.
+    Geo2DModel mixed = MapLayer({model.Shapes[0], MapLines({{0, 0, 2}, {1, 1, 2}}, {2})}, 1);
+    mixed.DetailTolerances = model.DetailTolerances;
+    const VUI_Geo2DLayerGeometry m = Geo2DBuildLayerGeometry(mixed, 0);
+    EXPECT_TRUE(m.DetailLevels.empty());
+    EXPECT_TRUE(m.ShapeBoxes.empty() && m.ShapeStarts.empty());
+    EXPECT_EQ(m.PolygonIndices.size(), m.FullIndexCount);
+}
+
+// The coarsest level whose error stays within a quarter pixel; zoomed in far
+// enough (or with no usable scale) the full mesh.
+TEST(MapLayerGeometry, TheDrawPicksTheCoarsestLevelWithinAQuarterPixel)
+{
+    const std::vector<VUI_Geo2DDetailLevel> levels{{1.0f, 100, 50}, {2.0f, 150, 20}, {4.0f, 170, 8}};
+    struct Case {
+        const char* name;
+        float pixelsPerUnit;
+        uint32_t first, count;
+    };
+    const Case cases[] = {
+        {"map far away: coarsest", 0.01f, 170, 8},
+        {"exactly a quarter pixel", 0.0625f, 170, 8},
+        {"between levels", 0.1f, 150, 20},
+        {"finest level", 0.25f, 100, 50},
+        {"zoomed in: full detail", 0.3f, 0, 100},
+        {"far zoomed in", 1000.0f, 0, 100},
+        {"not a number", std::nanf(""), 0, 100},
+    };
+    for (const Case& c : cases) {
+        const VUI_Geo2DDetailLevel chosen = Geo2DDetailFor(levels, 100, c.pixelsPerUnit);
+        EXPECT_EQ(chosen.First, c.first) << c.name;
+        EXPECT_EQ(chosen.Count, c.count) << c.name;
+    }
+    EXPECT_EQ(Geo2DDetailFor({}, 42, 0.001f).Count, 42u) << "a layer without levels";
+}
+
+// Shapes whose boxes miss the view are left out; a shape the view's edge
+// crosses or touches stays, and neighbours in the index list join into one draw.
+TEST(MapLayerGeometry, OnlyShapesWhoseBoxesMeetTheViewAreDrawn)
+{
+    const std::vector<glm::vec4> boxes{{0, 0, 10, 10}, {20, 0, 30, 10}, {40, 0, 50, 10}, {5, 20, 15, 30}};
+    const std::vector<uint32_t> starts{0, 6, 12, 18, 24};
+    struct Case {
+        const char* name;
+        glm::vec4 view;
+        std::vector<VUI_Geo2DIndexRun> runs;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {"everything in view", {-100, -100, 100, 100}, {{0, 24}}},
+        {"two neighbours, each partly inside", {25, -5, 45, 5}, {{6, 12}}},
+        {"a corner touching the view", {-5, -5, 0, 0}, {{0, 6}}},
+        {"the gap between shapes", {11, 11, 19, 19}, {}},
+        {"a view below every shape", {8, -5, 42, -1}, {}},
+        {"three neighbours join", {9, 9, 41, 12}, {{0, 18}}},
+        {"shapes 0 and 3 apart in the list", {6, 8, 7, 22}, {{0, 6}, {18, 6}}},
+        {"a view that is not a number keeps everything", {nan, nan, nan, nan}, {{0, 24}}},
+    };
+    std::vector<VUI_Geo2DIndexRun> runs{{99, 99}};
+    for (const Case& c : cases) {
+        Geo2DVisibleRuns(boxes, starts, c.view, runs);
+        EXPECT_EQ(runs, c.runs) << c.name;
+    }
+    // A shape without triangles adds no draw.
+    Geo2DVisibleRuns(boxes, {0, 6, 6, 12, 18}, {-100, -100, 100, 100}, runs);
+    EXPECT_EQ(runs, (std::vector<VUI_Geo2DIndexRun>{{0, 18}}));
+}
+
 } // namespace
