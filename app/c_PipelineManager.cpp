@@ -167,9 +167,10 @@ void PipelineManager::CreateFrameResources()
         slot->imageAvailable = CreateSemaphore(VK_SEMAPHORE_TYPE_BINARY, 0);
         slot->renderFinished = CreateSemaphore(VK_SEMAPHORE_TYPE_BINARY, 0);
         slot->inFlight = CreateFence(true);
+        slot->chartDone = CreateFence(true);
         slot->commandPool =
             CreateCommandPool(family, VK_COMMAND_POOL_CREATE_TRANSIENT_BIT | VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT);
-        slot->commandBuffers = AllocateCommandBuffers(slot->commandPool.get(), VK_COMMAND_BUFFER_LEVEL_PRIMARY, 1);
+        slot->commandBuffers = AllocateCommandBuffers(slot->commandPool.get(), VK_COMMAND_BUFFER_LEVEL_PRIMARY, 2);
         FrameResources[i] = std::move(slot);
         snapshots[i].Init(*this);
     }

@@ -31,7 +31,10 @@ struct FrameSlotData : FrameResourcesData {
     VkOwner<VkSemaphore> imageAvailable;
     VkOwner<VkSemaphore> renderFinished;
     VkOwner<VkFence> inFlight;
+    // The chart renderer's fence: its passes run between the panes' submissions.
+    VkOwner<VkFence> chartDone;
     VkOwner<VkCommandPool> commandPool;
+    // The panes' command buffer, then the chart renderer's.
     std::vector<VkOwner<VkCommandBuffer>> commandBuffers;
 };
 

@@ -35,6 +35,10 @@ void Check(VkResult result, const char* call)
 
 const VkImageSubresourceRange kTextureColorRange{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
 
+// The vertex buffer's first size: the window's whole chrome and a busy sheet
+// fit in it, so that a frame's first frames are not split to grow it.
+constexpr uint64_t kFirstVertexRoom = 1 << 16;
+
 // Push constants: scale and translate of the vertex stage, the image slot of the fragment stage.
 struct PushConstants {
     float scale[2];
@@ -326,19 +330,19 @@ void TUI_PipelineBase::Render(CurrentFrameData& frame, VkCommandBuffer commandBu
     frame.resources->framebuffer = pipelineManager.CreateFramebuffer(
         {swapChain.ImageViews[frame.imageIndex], frame.resources->depthImage.View.get()}, swapChain.Extent,
         renderPass.get());
+    recording = false;
 
     for (TUI_PaneBase* pane : panes)
         DrawPane(pane, frame, commandBuffer);
 
-    // The last submission clears the image when no pane did, moves it to the
-    // present layout and signals what the present (or a snapshot) waits on.
-    const VkFence fence = frame.resources->inFlight.get();
-    Check(VK().vkResetFences(Device(), 1, &fence), "vk::Device::resetFences");
-    vk::CommandBuffer(commandBuffer).begin(vk::CommandBufferBeginInfo(vk::CommandBufferUsageFlagBits::eOneTimeSubmit));
-    pipelineManager.ClearColorAndDepthImages(frame, commandBuffer);
+    // The last submission holds the panes recorded since the frame's last
+    // split (and clears the image when no pane did), moves it to the present
+    // layout and signals what the present (or a snapshot) waits on. Nothing
+    // waits for it here: the frame slot's next use does.
+    if (!recording)
+        BeginRecording(frame, commandBuffer);
     pipelineManager.TransitionToPresent(frame, commandBuffer);
-    vk::CommandBuffer(commandBuffer).end();
-    SubmitCommandBuffer(frame, commandBuffer, true);
+    SubmitRecorded(frame, commandBuffer, true, false);
 
     UILib::UIClearFrame();
 }
@@ -352,41 +356,105 @@ void TUI_PipelineBase::DrawPane(TUI_PaneBase* pane, CurrentFrameData& frame, VkC
     io.DeltaTime = 1.0f / 60.0f;
 
     const auto started = std::chrono::steady_clock::now();
+    const uint64_t waitedBefore = waitNs;
     pipelineManager.readyToDraw = false;
     ImGui::NewFrame();
     ImGui::KeepAliveID(ImGui::GetActiveID());
     if (pane)
         pane->DrawPane();
     pipelineManager.readyToDraw = true;
-
-    // A pane that drew part of itself mid-frame has submitted with this
-    // command buffer and fence; both, and the descriptor set, must be idle
-    // before they are reused.
-    WaitForFrame(frame);
-    if (CompareTextures() || staleSets[frame.frameIndex])
-        UpdateDescriptorSet(static_cast<int>(frame.frameIndex));
-
-    const VkFence fence = frame.resources->inFlight.get();
-    Check(VK().vkResetFences(Device(), 1, &fence), "vk::Device::resetFences");
-    RecordCommandBuffer(frame, commandBuffer);
-    SubmitCommandBuffer(frame, commandBuffer, false);
-    const auto submitted = std::chrono::steady_clock::now();
-    WaitForFrame(frame);
-    const auto done = std::chrono::steady_clock::now();
-    recordNs += std::chrono::duration_cast<std::chrono::nanoseconds>(submitted - started).count();
-    waitNs += std::chrono::duration_cast<std::chrono::nanoseconds>(done - submitted).count();
+    RecordUI(frame, commandBuffer);
+    const uint64_t drawn = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count());
+    recordNs += drawn - std::min(drawn, waitNs - waitedBefore);
 }
 
 void TUI_PipelineBase::WaitForFrame(CurrentFrameData& frame)
 {
+    const auto started = std::chrono::steady_clock::now();
     WaitForFrameFence(Device(), frame.resources->inFlight.get());
+    waitNs += static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count());
 }
 
-void TUI_PipelineBase::RecordCommandBuffer(CurrentFrameData& frame, VkCommandBuffer commandBuffer)
+void TUI_PipelineBase::WaitForAllFrames()
 {
-    vk::CommandBuffer cb(commandBuffer);
-    cb.begin(vk::CommandBufferBeginInfo(vk::CommandBufferUsageFlagBits::eOneTimeSubmit));
+    for (const auto& slot : pipelineManager.FrameResources)
+        if (const auto* other = static_cast<const FrameSlotData*>(slot.get()))
+            WaitForFrameFence(Device(), other->inFlight.get());
+}
+
+void TUI_PipelineBase::BeginRecording(CurrentFrameData& frame, VkCommandBuffer commandBuffer)
+{
+    // The frame's last submission (a chart pass, a split, or the slot's
+    // previous frame) must be done before its buffers and sets are reused.
+    WaitForFrame(frame);
+    DrawResourcesData& resources = drawResources[frame.frameIndex];
+    resources.verticesUsed = resources.indicesUsed = 0;
+    vk::CommandBuffer(commandBuffer).begin(vk::CommandBufferBeginInfo(vk::CommandBufferUsageFlagBits::eOneTimeSubmit));
     pipelineManager.ClearColorAndDepthImages(frame, commandBuffer);
+    recording = true;
+}
+
+void TUI_PipelineBase::SubmitRecorded(CurrentFrameData& frame, VkCommandBuffer commandBuffer, bool last, bool wait)
+{
+    vk::CommandBuffer(commandBuffer).end();
+    recording = false;
+    const VkFence fence = frame.resources->inFlight.get();
+    Check(VK().vkResetFences(Device(), 1, &fence), "vk::Device::resetFences");
+    SubmitCommandBuffer(frame, commandBuffer, last);
+    if (wait)
+        WaitForFrame(frame);
+}
+
+void TUI_PipelineBase::RecordUI(CurrentFrameData& frame, VkCommandBuffer commandBuffer)
+{
+    UILib::UIRender(false);
+    const ImDrawData* drawData = ImGui::GetDrawData();
+    const bool drawn = drawData && drawData->TotalVtxCount > 0;
+    const uint64_t vertices = drawn ? static_cast<uint64_t>(drawData->TotalVtxCount) : 0;
+    const uint64_t indices = drawn ? static_cast<uint64_t>(drawData->TotalIdxCount) : 0;
+    DrawResourcesData& resources = drawResources[frame.frameIndex];
+    const uint64_t vertexRoom = resources.vertexBuffer.Buffer ? resources.vertexBuffer.Size / sizeof(ImDrawVert) : 0;
+    const uint64_t indexRoom = resources.indexBuffer.Buffer ? resources.indexBuffer.Size / sizeof(ImDrawIdx) : 0;
+    // What this pane needs with the panes recorded before it in the same submission.
+    const uint64_t wantVertices = (recording ? resources.verticesUsed : 0) + vertices;
+    const uint64_t wantIndices = (recording ? resources.indicesUsed : 0) + indices;
+    const bool grow = drawn && (wantVertices > vertexRoom || wantIndices > indexRoom);
+
+    // New images, their sets and larger buffers can only be had while the
+    // frame records nothing: what the panes before recorded goes first.
+    const bool newImages = TexturesChanged(textures, uiLibContext->frameImages);
+    if (recording && (newImages || staleSets[frame.frameIndex] || grow))
+        SubmitRecorded(frame, commandBuffer, false, true);
+    if (!recording) {
+        BeginRecording(frame, commandBuffer);
+        if (newImages) {
+            // The frames in flight may still draw with the images replaced.
+            WaitForAllFrames();
+            UpdateTextures();
+        }
+        if (staleSets[frame.frameIndex])
+            UpdateDescriptorSet(static_cast<int>(frame.frameIndex));
+    }
+    if (grow) {
+        // Room for this frame's whole UI and as much again, so that the next
+        // frames are recorded whole into one submission.
+        auto make = [&](ch_Buffer& buffer, void*& mapped, uint64_t bytes, VkBufferUsageFlags usage) {
+            mapped = nullptr;
+            buffer = pipelineManager.CreateBuffer(bytes, usage, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+            Check(VK().vkMapMemory(Device(), buffer.Memory.get(), 0, VK_WHOLE_SIZE, 0, &mapped), "vk::Device::mapMemory");
+        };
+        if (wantVertices > vertexRoom)
+            make(resources.vertexBuffer, resources.vertexMapped,
+                 std::max<uint64_t>(2 * wantVertices, kFirstVertexRoom) * sizeof(ImDrawVert), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
+        if (wantIndices > indexRoom)
+            make(resources.indexBuffer, resources.indexMapped,
+                 std::max<uint64_t>(2 * wantIndices, 3 * kFirstVertexRoom / 2) * sizeof(ImDrawIdx),
+                 VK_BUFFER_USAGE_INDEX_BUFFER_BIT);
+    }
+    if (!drawn)
+        return;
 
     const VkExtent2D extent = frame.swapChain->Extent;
     uint32_t width = extent.width, height = extent.height;
@@ -404,39 +472,25 @@ void TUI_PipelineBase::RecordCommandBuffer(CurrentFrameData& frame, VkCommandBuf
     const VkViewport viewport{0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f};
     VK().vkCmdSetViewport(commandBuffer, 0, 1, &viewport);
     drawFrame = frame.frameIndex;
-    DrawFrameData(commandBuffer, drawResources[frame.frameIndex]);
+    DrawData(commandBuffer, resources, *drawData);
     VK().vkCmdEndRenderPass(commandBuffer);
-    cb.end();
 }
 
-void TUI_PipelineBase::DrawFrameData(VkCommandBuffer commandBuffer, DrawResourcesData& resources)
+void TUI_PipelineBase::DrawData(VkCommandBuffer commandBuffer, DrawResourcesData& resources, const ImDrawData& drawData)
 {
-    UILib::UIRender(false);
-    const ImDrawData* drawData = ImGui::GetDrawData();
-    if (!drawData || drawData->TotalVtxCount <= 0)
-        return;
-
-    const uint64_t vertexBytes = uint64_t(drawData->TotalVtxCount) * sizeof(ImDrawVert);
-    const uint64_t indexBytes = uint64_t(drawData->TotalIdxCount) * sizeof(ImDrawIdx);
-    auto grow = [&](ch_Buffer& buffer, void*& mapped, uint64_t bytes, VkBufferUsageFlags usage) {
-        if (buffer.Buffer && buffer.Size >= bytes)
-            return;
-        mapped = nullptr;
-        buffer = pipelineManager.CreateBuffer(bytes, usage, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
-        Check(VK().vkMapMemory(Device(), buffer.Memory.get(), 0, VK_WHOLE_SIZE, 0, &mapped), "vk::Device::mapMemory");
-    };
-    grow(resources.vertexBuffer, resources.vertexMapped, vertexBytes, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
-    grow(resources.indexBuffer, resources.indexMapped, std::max<uint64_t>(indexBytes, 4), VK_BUFFER_USAGE_INDEX_BUFFER_BIT);
-
-    auto* vertices = static_cast<ImDrawVert*>(resources.vertexMapped);
-    auto* indices = static_cast<ImDrawIdx*>(resources.indexMapped);
-    for (int n = 0; n < drawData->CmdListsCount; ++n) {
-        const ImDrawList* list = drawData->CmdLists[n];
+    // This pane's vertices and indices follow those of the panes recorded before it.
+    const uint64_t firstVertex = resources.verticesUsed, firstIndexOfPane = resources.indicesUsed;
+    auto* vertices = static_cast<ImDrawVert*>(resources.vertexMapped) + firstVertex;
+    auto* indices = static_cast<ImDrawIdx*>(resources.indexMapped) + firstIndexOfPane;
+    for (int n = 0; n < drawData.CmdListsCount; ++n) {
+        const ImDrawList* list = drawData.CmdLists[n];
         std::memcpy(vertices, list->VtxBuffer.Data, list->VtxBuffer.Size * sizeof(ImDrawVert));
         std::memcpy(indices, list->IdxBuffer.Data, list->IdxBuffer.Size * sizeof(ImDrawIdx));
         vertices += list->VtxBuffer.Size;
         indices += list->IdxBuffer.Size;
     }
+    resources.verticesUsed += static_cast<uint64_t>(drawData.TotalVtxCount);
+    resources.indicesUsed += static_cast<uint64_t>(drawData.TotalIdxCount);
     VkMappedMemoryRange ranges[2]{};
     ranges[0].sType = ranges[1].sType = VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE;
     ranges[0].memory = resources.vertexBuffer.Memory.get();
@@ -450,18 +504,18 @@ void TUI_PipelineBase::DrawFrameData(VkCommandBuffer commandBuffer, DrawResource
     VK().vkCmdBindIndexBuffer(commandBuffer, resources.indexBuffer.Buffer.get(), 0,
                               sizeof(ImDrawIdx) == 2 ? VK_INDEX_TYPE_UINT16 : VK_INDEX_TYPE_UINT32);
 
-    PushConstants constants{{2.0f / drawData->DisplaySize.x, 2.0f / drawData->DisplaySize.y},
-                            {-1.0f - drawData->DisplayPos.x * 2.0f / drawData->DisplaySize.x,
-                             -1.0f - drawData->DisplayPos.y * 2.0f / drawData->DisplaySize.y},
+    PushConstants constants{{2.0f / drawData.DisplaySize.x, 2.0f / drawData.DisplaySize.y},
+                            {-1.0f - drawData.DisplayPos.x * 2.0f / drawData.DisplaySize.x,
+                             -1.0f - drawData.DisplayPos.y * 2.0f / drawData.DisplaySize.y},
                             0};
     const glm::vec2 scale = UILib::UILibDS ? UILib::UILibDS->scale : glm::vec2(1.0f);
     const uint32_t loaded = LoadedImages();
     const VkShaderStageFlags stages = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
     int32_t boundSlot = -1;
-    uint32_t firstIndex = 0;
-    int32_t vertexOffset = 0;
-    for (int n = 0; n < drawData->CmdListsCount; ++n) {
-        const ImDrawList* list = drawData->CmdLists[n];
+    uint64_t firstIndex = firstIndexOfPane;
+    uint64_t vertexOffset = firstVertex;
+    for (int n = 0; n < drawData.CmdListsCount; ++n) {
+        const ImDrawList* list = drawData.CmdLists[n];
         for (const ImDrawCmd& cmd : list->CmdBuffer) {
             if (cmd.UserCallback) {
                 if (cmd.UserCallback != ImDrawCallback_ResetRenderState)
@@ -481,12 +535,12 @@ void TUI_PipelineBase::DrawFrameData(VkCommandBuffer commandBuffer, DrawResource
                     VK().vkCmdPushConstants(commandBuffer, pipelineLayout.get(), stages, 0, sizeof(constants), &constants);
                     boundSlot = slot;
                 }
-                VK().vkCmdDrawIndexed(commandBuffer, cmd.ElemCount, 1, firstIndex + cmd.IdxOffset,
-                                      vertexOffset + static_cast<int32_t>(cmd.VtxOffset), 0);
+                VK().vkCmdDrawIndexed(commandBuffer, cmd.ElemCount, 1, static_cast<uint32_t>(firstIndex + cmd.IdxOffset),
+                                      static_cast<int32_t>(vertexOffset + cmd.VtxOffset), 0);
             }
         }
-        firstIndex += static_cast<uint32_t>(list->IdxBuffer.Size);
-        vertexOffset += list->VtxBuffer.Size;
+        firstIndex += static_cast<uint64_t>(list->IdxBuffer.Size);
+        vertexOffset += static_cast<uint64_t>(list->VtxBuffer.Size);
     }
 }
 
@@ -510,6 +564,7 @@ void TUI_PipelineBase::SubmitCommandBuffer(CurrentFrameData& frame, VkCommandBuf
     std::unique_lock<std::mutex> lock = pipelineManager.LockQueues();
     Check(VK().vkQueueSubmit(pipelineManager.GetGraphicsQueue().Queue, 1, &info, frame.resources->inFlight.get()),
           "vk::Queue::submit");
+    ++submissions;
 }
 
 VkSemaphore TUI_PipelineBase::FrameSignal(const CurrentFrameData& frame) const
@@ -525,9 +580,12 @@ VUI_FrameData TUI_PipelineBase::ChartFrame() const
     VUI_FrameData chart;
     if (!frame.resources)
         return chart;
+    // A command buffer and fence of its own: the chart's pass follows the
+    // panes' submission without waiting for it, and the panes' next
+    // recording never touches what the chart may still run.
     if (!frame.resources->commandBuffers.empty())
-        chart.CommandBuffer = frame.resources->commandBuffers.front().get();
-    chart.Fence = frame.resources->inFlight.get();
+        chart.CommandBuffer = frame.resources->commandBuffers.back().get();
+    chart.Fence = frame.resources->chartDone ? frame.resources->chartDone.get() : frame.resources->inFlight.get();
     chart.Signal = FrameSignal(frame);
     return chart;
 }
@@ -537,23 +595,13 @@ void TUI_PipelineBase::FlushImGui()
     CurrentFrameData& frame = PipelineManager::current_frame;
     if (!initialised || !frame.resources)
         return;
-    // The images drawn so far must be in the descriptor set before they are
-    // recorded, as at the end of every pane.
-    // The frame's command buffer may still run the last submission made
-    // with it (the end of a frame leaves it running): wait for it first.
-    WaitForFrame(frame);
-    if (CompareTextures() || staleSets[frame.frameIndex])
-        UpdateDescriptorSet(static_cast<int>(frame.frameIndex));
-    const VkFence fence = frame.resources->inFlight.get();
-    Check(VK().vkResetFences(Device(), 1, &fence), "vk::Device::resetFences");
+    // The chart's pass, submitted next with its own command buffer, draws
+    // over the UI drawn so far; the panes' next recording waits for this
+    // submission before it reuses the command buffer and vertex buffers.
     const VkCommandBuffer commandBuffer = frame.resources->commandBuffers.front().get();
-    RecordCommandBuffer(frame, commandBuffer);
-    SubmitCommandBuffer(frame, commandBuffer, false);
-    // Whatever the pane records next (a chart pass, or nothing when the chart
-    // skips its draw) may begin the command buffer and reset the fence again,
-    // and the next UI records into the same vertex buffers: the flushed UI
-    // must have run by then.
-    WaitForFrame(frame);
+    RecordUI(frame, commandBuffer);
+    if (recording)
+        SubmitRecorded(frame, commandBuffer, false, false);
 }
 
 } // namespace AppCore

@@ -29,12 +29,16 @@ struct VUI_FrameData;
 
 class TUI_PipelineBase {
 public:
-    // The frame's vertex and index buffers; they grow, never shrink, and stay mapped.
+    // The frame's vertex and index buffers; they grow, never shrink, and stay
+    // mapped. The panes recorded since the frame's last submission lie one
+    // after the other in them: the counts say how much is taken.
     struct DrawResourcesData {
         ch_Buffer vertexBuffer;
         ch_Buffer indexBuffer;
         void* vertexMapped = nullptr;
         void* indexMapped = nullptr;
+        uint64_t verticesUsed = 0;
+        uint64_t indicesUsed = 0;
     };
 
     // A draw command's scissor in framebuffer pixels; draw is false for an
@@ -54,17 +58,22 @@ public:
     // After the device exists: resident textures, buffers, descriptor sets,
     // render pass, pipeline layout and pipeline for `frames` frames in flight.
     void Init(unsigned long frames);
-    // Each pane in its own UI frame and waited submission, then the frame's
-    // last submission, which moves the image to the present layout and signals.
+    // Each pane in its own UI frame, recorded one after the other into the
+    // frame's command buffer, then the frame's last submission, which moves
+    // the image to the present layout and signals. The frame is submitted
+    // once, unless a pane drawn by the chart renderer (or a change of the
+    // images or a buffer too small) splits it.
     void Render(CurrentFrameData& frame, VkCommandBuffer commandBuffer, const std::vector<TUI_PaneBase*>& panes);
-    void RecordCommandBuffer(CurrentFrameData& frame, VkCommandBuffer commandBuffer);
+    // Records the UI drawn since the last UI frame began into the frame's
+    // command buffer, after the panes recorded before it.
+    void RecordUI(CurrentFrameData& frame, VkCommandBuffer commandBuffer);
     // The last submission of the frame (last true) signals what the present waits on.
     void SubmitCommandBuffer(CurrentFrameData& frame, VkCommandBuffer commandBuffer, bool last);
-    void DrawFrameData(VkCommandBuffer commandBuffer, DrawResourcesData& resources);
-    // Submits what a pane drew so far without waiting (GPU-drawn charts).
+    // Submits what the panes drew so far, so that the chart renderer may
+    // draw over it in its next submission.
     void FlushImGui();
-    // The current frame's command buffer, fence and end-of-frame semaphore,
-    // for the chart renderer's draws.
+    // The current frame's command buffer and fence for the chart renderer's
+    // draws (not those of the panes), and its end-of-frame semaphore.
     VUI_FrameData ChartFrame() const;
     // What the frame's last submission signals: the armed snapshot's
     // semaphore, else the frame's ready-to-present one.
@@ -106,6 +115,8 @@ public:
     // to finish them, summed over every frame drawn.
     uint64_t recordNs = 0;
     uint64_t waitNs = 0;
+    // Submissions of the pane renderer, the frames' last ones included.
+    uint64_t submissions = 0;
 
 private:
     VkDevice Device() const;
@@ -113,7 +124,17 @@ private:
                      const VkSamplerCreateInfo* sampler);
     void DrawPane(TUI_PaneBase* pane, CurrentFrameData& frame, VkCommandBuffer commandBuffer);
     void WaitForFrame(CurrentFrameData& frame);
+    // Waits for the submissions of every frame in flight (before images they
+    // may draw with are replaced).
+    void WaitForAllFrames();
     uint32_t LoadedImages() const;
+    // Begins the frame's command buffer: waits for the frame's last
+    // submission, empties its buffers and clears the frame's images if
+    // nothing did yet.
+    void BeginRecording(CurrentFrameData& frame, VkCommandBuffer commandBuffer);
+    // Ends and submits what is recorded; `wait` waits for it to run.
+    void SubmitRecorded(CurrentFrameData& frame, VkCommandBuffer commandBuffer, bool last, bool wait);
+    void DrawData(VkCommandBuffer commandBuffer, DrawResourcesData& resources, const ImDrawData& drawData);
 
     PipelineManager& pipelineManager;
     UILib::UILibContext* uiLibContext = nullptr;
@@ -129,7 +150,8 @@ private:
     std::vector<bool> staleSets;
     std::vector<DrawResourcesData> drawResources;
     bool initialised = false;
-    uint32_t drawFrame = 0; // frame whose descriptor sets DrawFrameData binds
+    uint32_t drawFrame = 0; // frame whose descriptor sets DrawData binds
+    bool recording = false; // the frame's command buffer is begun and not yet submitted
 };
 
 } // namespace AppCore

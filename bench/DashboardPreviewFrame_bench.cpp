@@ -193,6 +193,7 @@ void BM_DashboardTwelvePreviewsFrame(benchmark::State& state)
                 ++previews;
         AppCore::TUI_PipelineBase& renderer = *pipelines->layoutManager.GetRenderer();
         renderer.recordNs = renderer.waitNs = 0;
+        const uint64_t submissions = renderer.submissions;
         const auto times = pipelines->frameTimes;
         const auto start = std::chrono::steady_clock::now();
         for (auto _ : state)
@@ -204,6 +205,7 @@ void BM_DashboardTwelvePreviewsFrame(benchmark::State& state)
         // their submissions, and taking and presenting the swap chain image.
         state.counters["record_ms"] = static_cast<double>(renderer.recordNs) / 1e6 / frames;
         state.counters["gpu_wait_ms"] = static_cast<double>(renderer.waitNs) / 1e6 / frames;
+        state.counters["submissions"] = static_cast<double>(renderer.submissions - submissions) / frames;
         state.counters["acquire_present_ms"] =
             static_cast<double>(pipelines->frameTimes.acquireNs - times.acquireNs + pipelines->frameTimes.presentNs -
                                 times.presentNs) /

@@ -47,7 +47,26 @@ ImRect CDR_Dashboard::PaneRect(int pane) const
 
 void CDR_Dashboard::DrawPane()
 {
-    UILib::UIDrawBB(ImRect(PaneX, PaneY, PaneX + PaneW, PaneY + PaneH), kWindowColor);
+    const ImRect window(PaneX, PaneY, PaneX + PaneW, PaneY + PaneH);
+    // Where the canvas's own opaque background covers the window, the
+    // window's colour would only be painted over: it is drawn around it.
+    const bool canvasShown = Dash && !Dash->PaneNodes.empty() && !Dash->TabDropActive &&
+                             (Dash->DashData.BkgdMode == 0 || Dash->DashData.BkgdMode == 1);
+    ImRect canvas = canvasShown ? PaneRect(0) : ImRect();
+    canvas.ClipWithFull(window);
+    if (canvas.GetWidth() <= 0.0f || canvas.GetHeight() <= 0.0f) {
+        UILib::UIDrawBB(window, kWindowColor);
+    } else {
+        const ImRect around[4] = {
+            ImRect(window.Min.x, window.Min.y, window.Max.x, canvas.Min.y),
+            ImRect(window.Min.x, canvas.Max.y, window.Max.x, window.Max.y),
+            ImRect(window.Min.x, canvas.Min.y, canvas.Min.x, canvas.Max.y),
+            ImRect(canvas.Max.x, canvas.Min.y, window.Max.x, canvas.Max.y),
+        };
+        for (const ImRect& r : around)
+            if (r.GetWidth() > 0.0f && r.GetHeight() > 0.0f)
+                UILib::UIDrawBB(r, kWindowColor);
+    }
     DrawDashboard();
 }
 

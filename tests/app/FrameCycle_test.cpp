@@ -49,6 +49,25 @@ public:
     std::string file;
 };
 
+// Paints the top half of its rectangle, submits what the frame drew so far
+// as a pane drawn by the chart renderer does, then paints the bottom half.
+class FlushingBandsPane : public TUI_PaneBase {
+public:
+    explicit FlushingBandsPane(TUI_PipelineBase& renderer) : renderer(renderer) {}
+    void DrawPane() override
+    {
+        const float middle = posY + sizeY / 2.0f;
+        ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(posX, posY), ImVec2(posX + sizeX, middle),
+                                                      IM_COL32(0x20, 0xA0, 0x40, 0xFF));
+        ImGui::EndFrame();
+        renderer.FlushImGui();
+        ImGui::NewFrame();
+        ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(posX, middle), ImVec2(posX + sizeX, posY + sizeY),
+                                                      IM_COL32(0xA0, 0x20, 0x80, 0xFF));
+    }
+    TUI_PipelineBase& renderer;
+};
+
 // The layout's fixed panes as flat colour fields, one colour per class, so a
 // snapshot shows which pane drew where (the real chrome lives in a higher folder).
 class FillPane : public TUI_PaneBase {
@@ -142,6 +161,21 @@ protected:
         close(fds[0]);
         setenv("DISPLAY", (":" + std::to_string(std::atoi(buffer))).c_str(), 1);
     }
+    // The snapshot of the 640 x 400 window, its chrome checked: empty when
+    // it has another size.
+    static std::vector<unsigned char> LoadWindowShot(const std::string& shot)
+    {
+        int w = 0, h = 0;
+        std::vector<unsigned char> rgb = LoadRGB(shot, w, h);
+        EXPECT_EQ(w, 640);
+        EXPECT_EQ(h, 400);
+        if (w != 640 || h != 400)
+            return {};
+        EXPECT_EQ(Pixel(rgb, w, 300, 5), 0x061B42u) << "tab bar";
+        EXPECT_EQ(Pixel(rgb, w, 300, 40), 0x225EA8u) << "button bar";
+        EXPECT_EQ(Pixel(rgb, w, 300, h - 10), 0x061B42u) << "bottom bar";
+        return rgb;
+    }
     // Draws frames until the file exists (at most `limit`); the frames drawn.
     int DrawUntilWritten(const std::string& path, int limit)
     {
@@ -200,16 +234,42 @@ TEST_F(FrameCycle, SnapshotShowsThePanesAndAnImageFile)
     EXPECT_NE(printed.find("Submitted snapshot\n"), std::string::npos) << printed;
     EXPECT_NE(printed.find("Snapshot saved: " + shot + "\n"), std::string::npos) << printed;
 
-    int w = 0, h = 0;
-    const auto rgb = LoadRGB(shot, w, h);
-    ASSERT_EQ(w, 640);
-    ASSERT_EQ(h, 400);
-    EXPECT_EQ(Pixel(rgb, w, 300, 5), 0x061B42u) << "tab bar";
-    EXPECT_EQ(Pixel(rgb, w, 300, 40), 0x225EA8u) << "button bar";
-    EXPECT_EQ(Pixel(rgb, w, 320, 200), 0xE01020u) << "the image pane's file";
-    EXPECT_EQ(Pixel(rgb, w, 300, h - 10), 0x061B42u) << "bottom bar";
+    const auto rgb = LoadWindowShot(shot);
+    ASSERT_FALSE(rgb.empty());
+    EXPECT_EQ(Pixel(rgb, 640, 320, 200), 0xE01020u) << "the image pane's file";
     ASSERT_EQ(pm->layoutManager.GetRenderer()->textures.size(), 1u);
     EXPECT_EQ(pm->layoutManager.GetRenderer()->textures[0].fileName, image);
+}
+
+// The panes of a frame go to the device in one submission; a pane that
+// submits mid-way (as a chart drawn by the GPU does) splits it in two, and the
+// picture holds what was drawn before and after the split.
+TEST_F(FrameCycle, PanesShareTheFramesSubmissionUnlessOneSplitsIt)
+{
+    TUI_PipelineBase& renderer = *pm->layoutManager.GetRenderer();
+    for (int i = 0; i < 3; ++i)
+        pm->RenderPipelines();
+    uint64_t before = renderer.submissions;
+    for (int i = 0; i < 4; ++i)
+        pm->RenderPipelines();
+    EXPECT_EQ(renderer.submissions - before, 4u) << "one submission a frame for the chrome and the blank sheet";
+
+    pm->layoutManager.GetPaneTrees().AddTUIObject("Bands", std::make_unique<FlushingBandsPane>(renderer));
+    pm->layoutManager.SetSheetsLayout("Bands", "");
+    for (int i = 0; i < 3; ++i)
+        pm->RenderPipelines();
+    before = renderer.submissions;
+    for (int i = 0; i < 4; ++i)
+        pm->RenderPipelines();
+    EXPECT_EQ(renderer.submissions - before, 8u) << "the pane's own submission and the rest of the frame";
+
+    const std::string shot = (tarvo::test::ScratchDir("split") / "split.png").string();
+    pm->SendAppMessage("PM", "Snapshot", {shot});
+    ASSERT_GT(DrawUntilWritten(shot, 10), 0);
+    const auto rgb = LoadWindowShot(shot);
+    ASSERT_FALSE(rgb.empty());
+    EXPECT_EQ(Pixel(rgb, 640, 320, 120), 0x20A040u) << "the band drawn before the split";
+    EXPECT_EQ(Pixel(rgb, 640, 320, 300), 0xA02080u) << "the band drawn after the split";
 }
 
 TEST_F(FrameCycle, ResizedWindowIsDrawnAndCapturedAtItsNewSize)
