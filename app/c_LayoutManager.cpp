@@ -152,6 +152,9 @@ void LayoutManager::CreateRenderer()
         renderer = std::make_unique<TUI_PipelineBase>(*pipelineManager);
     if (!chartRenderer && pipelineManager)
         chartRenderer = std::make_unique<VUI_PipelineBase>(*pipelineManager);
+    // The pane renderer outlives the chart renderer (declared before it).
+    if (chartRenderer && renderer)
+        chartRenderer->SettleFrame = [panes = renderer.get()] { panes->SettleChartWork(); };
 }
 
 void LayoutManager::Init(unsigned long frames)

@@ -236,6 +236,9 @@ void TUI_PipelineBase::CreateDescriptorSet()
     descriptorSets.Create(&pipelineManager.GetDevice(), false, {binding}, 0, {}, 0, 0);
     for (uint64_t frame = 0; frame < frameCount; ++frame)
         UpdateDescriptorSet(static_cast<int>(frame));
+    chartImageSets.Resize(frameCount * kChartImagesPerFrame);
+    chartImageSets.Create(&pipelineManager.GetDevice(), false, {binding}, 0, {}, 0, 0);
+    chartImageViews.assign(chartImageSets.Sets.size(), VK_NULL_HANDLE);
 }
 
 void TUI_PipelineBase::UpdateDescriptorSet(int frame)
@@ -331,6 +334,7 @@ void TUI_PipelineBase::Render(CurrentFrameData& frame, VkCommandBuffer commandBu
         {swapChain.ImageViews[frame.imageIndex], frame.resources->depthImage.View.get()}, swapChain.Extent,
         renderPass.get());
     recording = false;
+    chartImagesThisFrame = 0;
 
     for (TUI_PaneBase* pane : panes)
         DrawPane(pane, frame, commandBuffer);
@@ -526,7 +530,26 @@ void TUI_PipelineBase::DrawData(VkCommandBuffer commandBuffer, DrawResourcesData
             if (s.draw && cmd.ElemCount > 0) {
                 const VkRect2D rect{{s.x, s.y}, {s.width, s.height}};
                 VK().vkCmdSetScissor(commandBuffer, 0, 1, &rect);
-                const auto slot = static_cast<int32_t>(ImageSlotFor(UILib::UIImageIndexOf(cmd.TextureId), loaded));
+                const int index = UILib::UIImageIndexOf(cmd.TextureId);
+                const uint32_t chartImage = index >= kChartImageBase ? static_cast<uint32_t>(index - kChartImageBase) : 0;
+                if (index >= kChartImageBase && chartImage < chartImagesThisFrame) {
+                    // A chart image: its own set, shown as it is.
+                    const auto slot = -2 - static_cast<int32_t>(chartImage);
+                    if (slot != boundSlot) {
+                        const VkDescriptorSet set =
+                            chartImageSets.Sets[drawFrame * kChartImagesPerFrame + chartImage].get();
+                        VK().vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelineLayout.get(),
+                                                     0, 1, &set, 0, nullptr);
+                        constants.image = 1;
+                        VK().vkCmdPushConstants(commandBuffer, pipelineLayout.get(), stages, 0, sizeof(constants),
+                                                &constants);
+                        boundSlot = slot;
+                    }
+                    VK().vkCmdDrawIndexed(commandBuffer, cmd.ElemCount, 1, static_cast<uint32_t>(firstIndex + cmd.IdxOffset),
+                                          static_cast<int32_t>(vertexOffset + cmd.VtxOffset), 0);
+                    continue;
+                }
+                const auto slot = static_cast<int32_t>(ImageSlotFor(index >= kChartImageBase ? 0 : index, loaded));
                 if (slot != boundSlot) {
                     const VkDescriptorSet set = descriptorSets.Sets[drawFrame * maxImages + slot].get();
                     VK().vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelineLayout.get(), 0, 1,
@@ -588,6 +611,47 @@ VUI_FrameData TUI_PipelineBase::ChartFrame() const
     chart.Fence = frame.resources->chartDone ? frame.resources->chartDone.get() : frame.resources->inFlight.get();
     chart.Signal = FrameSignal(frame);
     return chart;
+}
+
+VkCommandBuffer TUI_PipelineBase::OpenFrameCommands()
+{
+    CurrentFrameData& frame = PipelineManager::current_frame;
+    if (!initialised || !frame.resources || frame.resources->commandBuffers.empty())
+        return VK_NULL_HANDLE;
+    const VkCommandBuffer commandBuffer = frame.resources->commandBuffers.front().get();
+    if (!recording)
+        BeginRecording(frame, commandBuffer);
+    return commandBuffer;
+}
+
+int TUI_PipelineBase::ChartImage(VkImageView view, VkSampler sampler)
+{
+    const CurrentFrameData& frame = PipelineManager::current_frame;
+    if (!initialised || !frame.resources || !recording || view == VK_NULL_HANDLE || sampler == VK_NULL_HANDLE ||
+        chartImagesThisFrame >= kChartImagesPerFrame)
+        return -1;
+    const uint64_t set = frame.frameIndex * kChartImagesPerFrame + chartImagesThisFrame;
+    if (set >= chartImageSets.Sets.size())
+        return -1;
+    // The frame slot's last submission is done (its recording began after
+    // waiting for it), and this frame has not bound the set yet.
+    if (chartImageViews[set] != view) {
+        chartImageSets.Update(static_cast<uint32_t>(set), VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 0, 0,
+                              std::vector<VkDescriptorImageInfo>{{sampler, view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL}});
+        chartImageViews[set] = view;
+    }
+    return kChartImageBase + static_cast<int>(chartImagesThisFrame++);
+}
+
+void TUI_PipelineBase::SettleChartWork()
+{
+    CurrentFrameData& frame = PipelineManager::current_frame;
+    const bool wasRecording = recording && frame.resources && !frame.resources->commandBuffers.empty();
+    if (wasRecording)
+        SubmitRecorded(frame, frame.resources->commandBuffers.front().get(), false, true);
+    WaitForAllFrames();
+    if (wasRecording)
+        BeginRecording(frame, frame.resources->commandBuffers.front().get());
 }
 
 void TUI_PipelineBase::FlushImGui()

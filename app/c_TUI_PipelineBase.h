@@ -75,6 +75,21 @@ public:
     // The current frame's command buffer and fence for the chart renderer's
     // draws (not those of the panes), and its end-of-frame semaphore.
     VUI_FrameData ChartFrame() const;
+    // The frame's own command buffer, begun (outside any render pass), for
+    // work recorded before the pane's UI and submitted with it; null
+    // outside a frame.
+    VkCommandBuffer OpenFrameCommands();
+    // The UI image index under which the frame's UI draws an image the chart
+    // renderer made (in the shader-read layout, ready before the pane's UI
+    // runs); -1 when the frame has no room for another.
+    int ChartImage(VkImageView view, VkSampler sampler);
+    // Submits what the frame recorded and waits until every frame in flight
+    // is done, then goes on recording if it was.
+    void SettleChartWork();
+    // Image indices from this one on are chart images.
+    static constexpr int kChartImageBase = 1 << 20;
+    // Chart images a frame can draw.
+    static constexpr uint32_t kChartImagesPerFrame = 16;
     // What the frame's last submission signals: the armed snapshot's
     // semaphore, else the frame's ready-to-present one.
     VkSemaphore FrameSignal(const CurrentFrameData& frame) const;
@@ -148,6 +163,11 @@ private:
     // One single-image set per frame and image slot: slot frame * maxImages + image.
     ch_DescriptorSet descriptorSets;
     std::vector<bool> staleSets;
+    // One set per frame and chart image: frame * kChartImagesPerFrame + image,
+    // with the image view each holds; the chart images of the frame drawn.
+    ch_DescriptorSet chartImageSets;
+    std::vector<VkImageView> chartImageViews;
+    uint32_t chartImagesThisFrame = 0;
     std::vector<DrawResourcesData> drawResources;
     bool initialised = false;
     uint32_t drawFrame = 0; // frame whose descriptor sets DrawData binds

@@ -15,6 +15,7 @@
 #include "interaction/Block_ZoomManager.h"
 #include "ui/core/DisplayStateData.h"
 #include "ui/core/UIGeometry.h"
+#include "ui/core/UIImages.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibText.h"
@@ -34,6 +35,31 @@
 namespace {
 
 constexpr int kMapFrameKey = 80; // P
+
+// The pixels of clip (UI units) and the current frame a map is drawn into;
+// false when there is nothing to draw into.
+bool MapFrameTarget(const ImRect& clip, AppCore::VUI_PipelineBase::ScissorsRect& scissors,
+                    AppCore::VUI_Geo2DTarget& target, glm::vec2& unitsPerPixel)
+{
+    const UILib::DisplayStateData& ds = *UILib::UILibDS;
+    unitsPerPixel = {ds.framebufferSize.x > 0 ? ds.displaySize.x / ds.framebufferSize.x : 1.0f,
+                     ds.framebufferSize.y > 0 ? ds.displaySize.y / ds.framebufferSize.y : 1.0f};
+    if (clip.Max.x > clip.Min.x && clip.Max.y > clip.Min.y)
+        scissors.Set(clip, unitsPerPixel);
+    const AppCore::CurrentFrameData& current = AppCore::PipelineManager::current_frame;
+    if (scissors.Width <= 0 || scissors.Height <= 0 || !current.resources || !current.swapChain ||
+        current.imageIndex >= current.swapChain->ImageViews.size())
+        return false;
+    target.Framebuffer = current.resources->framebuffer.get();
+    target.ImageView = current.swapChain->ImageViews[current.imageIndex];
+    target.Format = current.swapChain->Format;
+    target.ImageExtent = current.swapChain->Extent;
+    target.FramebufferSize = {
+        std::min(current.swapChain->Extent.width, static_cast<uint32_t>(std::max(0.0f, ds.framebufferSize.x))),
+        std::min(current.swapChain->Extent.height, static_cast<uint32_t>(std::max(0.0f, ds.framebufferSize.y)))};
+    target.DisplaySize = ds.displaySize;
+    return true;
+}
 
 } // namespace
 
@@ -219,6 +245,13 @@ void CDR_Geo2D::DrawPane()
         return;
     }
     const ImRect content = ContentToGlobalSpace(ContentBB);
+    // A dashboard's preview is drawn into an image of its own, drawn again
+    // only when the map changes, and shown with the dashboard's UI: the
+    // frame is not split for it.
+    if (PreviewMode && antiAliasing && DrawPreviewImage(*pipeline, *renderer, content)) {
+        DrawOverMap(antiAliasing);
+        return;
+    }
 
     FinishPane();
     pipeline->FlushImGui();
@@ -232,40 +265,15 @@ void CDR_Geo2D::DrawPane()
     const glm::mat4 transform = ComputeChartTransform();
     UpdateGpuData(*renderer);
 
-    ImRect clip = PaneRect();
-    if (PreviewMode)
-        clip.ClipWith(PaneBoxGlobal);
-    clip.ClipWith(content);
-    const UILib::DisplayStateData& ds = *UILib::UILibDS;
-    const glm::vec2 unitsPerPixel(ds.framebufferSize.x > 0 ? ds.displaySize.x / ds.framebufferSize.x : 1.0f,
-                                  ds.framebufferSize.y > 0 ? ds.displaySize.y / ds.framebufferSize.y : 1.0f);
     AppCore::VUI_PipelineBase::ScissorsRect scissors;
-    if (clip.Max.x > clip.Min.x && clip.Max.y > clip.Min.y)
-        scissors.Set(clip, unitsPerPixel);
+    AppCore::VUI_Geo2DTarget target;
+    glm::vec2 unitsPerPixel(1.0f);
     // An empty or degenerate data range has no mapping to draw with.
-    const AppCore::CurrentFrameData& current = AppCore::PipelineManager::current_frame;
-    if (scissors.Width > 0 && scissors.Height > 0 && HasDataRange() && current.resources && current.swapChain &&
-        current.imageIndex < current.swapChain->ImageViews.size()) {
-        AppCore::VUI_Geo2DTarget target;
+    if (HasDataRange() && MapFrameTarget(MapClip(content), scissors, target, unitsPerPixel)) {
         target.CommandBuffer = frame.CommandBuffer;
         target.Fence = frame.Fence;
         target.Signal = frame.Signal;
-        target.Framebuffer = current.resources->framebuffer.get();
-        target.ImageView = current.swapChain->ImageViews[current.imageIndex];
-        target.Format = current.swapChain->Format;
-        target.ImageExtent = current.swapChain->Extent;
-        target.FramebufferSize = {std::min(current.swapChain->Extent.width,
-                                           static_cast<uint32_t>(std::max(0.0f, ds.framebufferSize.x))),
-                                  std::min(current.swapChain->Extent.height,
-                                           static_cast<uint32_t>(std::max(0.0f, ds.framebufferSize.y)))};
-        target.DisplaySize = ds.displaySize;
-        AppCore::VUI_Geo2DStyle style;
-        const ChartBase& details = Layout->Details;
-        for (size_t i = 0; i < 4 && i < details.ColorTheme.size(); ++i)
-            style.ThemeColors[i] = details.ColorTheme[i];
-        style.HasBkgdFill = details.Layout.HasBkgdFill;
-        style.BkgdColor = details.Layout.BkgdFill.Color;
-        style.BkgdAlpha = details.Layout.BkgdFill.Alpha;
+        const AppCore::VUI_Geo2DStyle style = MapStyle();
         GeoLayout->SyncShapeAttributes();
         if (target.Framebuffer != VK_NULL_HANDLE) {
             renderer->Geo2DDraw(GeoLayout->MapID, transform, scissors, Layout->AnimProgress, GeoLayout->ShapeAttrs,
@@ -275,6 +283,12 @@ void CDR_Geo2D::DrawPane()
     }
 
     StartPane();
+    DrawOverMap(antiAliasing);
+}
+
+void CDR_Geo2D::DrawOverMap(bool antiAliasing)
+{
+    // An anti-aliased map cleared its pane to the background: only the frame is drawn.
     if (antiAliasing) {
         LayoutOptions& options = Layout->Details.Layout;
         const bool fill = options.HasBkgdFill;
@@ -285,6 +299,57 @@ void CDR_Geo2D::DrawPane()
     DrawCamView();
     DrawLegend();
     DrawInspect();
+}
+
+bool CDR_Geo2D::DrawPreviewImage(AppCore::TUI_PipelineBase& pipeline, AppCore::VUI_PipelineBase& renderer,
+                                 const ImRect& content)
+{
+    renderer.Geo2DInit(Zoom, GeoLayout->MapID);
+    const glm::mat4 transform = ComputeChartTransform();
+    UpdateGpuData(renderer);
+    AppCore::VUI_PipelineBase::ScissorsRect scissors;
+    AppCore::VUI_Geo2DTarget target;
+    glm::vec2 unitsPerPixel(1.0f);
+    if (!HasDataRange() || !MapFrameTarget(MapClip(content), scissors, target, unitsPerPixel))
+        return false;
+    target.CommandBuffer = pipeline.OpenFrameCommands();
+    if (target.CommandBuffer == VK_NULL_HANDLE)
+        return false;
+    GeoLayout->SyncShapeAttributes();
+    AppCore::VUI_PipelineBase::Geo2DImage image;
+    if (!renderer.Geo2DDrawToImage(GeoLayout->MapID, transform, scissors, Layout->AnimProgress, GeoLayout->ShapeAttrs,
+                                   GeoLayout->CoordAttrs, MapStyle(), target, image))
+        return false;
+    const int index = pipeline.ChartImage(image.View, image.Sampler);
+    if (index < 0)
+        return false;
+    const ImRect shown(static_cast<float>(image.X) * unitsPerPixel.x, static_cast<float>(image.Y) * unitsPerPixel.y,
+                       static_cast<float>(image.X + static_cast<int32_t>(image.Width)) * unitsPerPixel.x,
+                       static_cast<float>(image.Y + static_cast<int32_t>(image.Height)) * unitsPerPixel.y);
+    UILib::UIImage(shown, index, ImRect(0.0f, 0.0f, 1.0f, 1.0f));
+    ++GpuDraws;
+    return true;
+}
+
+ImRect CDR_Geo2D::MapClip(const ImRect& content) const
+{
+    ImRect clip = PaneRect();
+    if (PreviewMode)
+        clip.ClipWith(PaneBoxGlobal);
+    clip.ClipWith(content);
+    return clip;
+}
+
+AppCore::VUI_Geo2DStyle CDR_Geo2D::MapStyle() const
+{
+    AppCore::VUI_Geo2DStyle style;
+    const ChartBase& details = Layout->Details;
+    for (size_t i = 0; i < 4 && i < details.ColorTheme.size(); ++i)
+        style.ThemeColors[i] = details.ColorTheme[i];
+    style.HasBkgdFill = details.Layout.HasBkgdFill;
+    style.BkgdColor = details.Layout.BkgdFill.Color;
+    style.BkgdAlpha = details.Layout.BkgdFill.Alpha;
+    return style;
 }
 
 void CDR_Geo2D::FinishPane()

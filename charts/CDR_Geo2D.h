@@ -1,8 +1,9 @@
 // The drawer of a map chart sheet: it closes the pane's Dear ImGui frame,
 // uploads the layers that changed to the chart renderer, has the renderer
 // draw every layer clipped to the pane, and opens a fresh frame with an
-// overlay window for the legend and the camera-view frame. It also maps the
-// map's data plane to the pane and back.
+// overlay window for the legend and the camera-view frame. A dashboard's
+// anti-aliased preview is drawn into an image of its own instead, which the
+// dashboard's UI shows. It also maps the map's data plane to the pane and back.
 #pragma once
 
 #include "charts/CDR_Base.h"
@@ -16,7 +17,9 @@
 #include <vector>
 
 namespace AppCore {
+class TUI_PipelineBase;
 class VUI_PipelineBase;
+struct VUI_Geo2DStyle;
 }
 
 class CDR_Geo2D : public virtual CDR_Base {
@@ -40,6 +43,16 @@ public:
     ImRect CoordToGlobal(const std::vector<double>& rect, bool flipY) const;
     void StartPane();
     void FinishPane();
+    // Draws the map into its own image and shows that with the UI; false
+    // when it cannot, and nothing was shown.
+    bool DrawPreviewImage(AppCore::TUI_PipelineBase& pipeline, AppCore::VUI_PipelineBase& renderer,
+                          const ImRect& content);
+    AppCore::VUI_Geo2DStyle MapStyle() const;
+    // Where the map is drawn: the pane within the content box (and the
+    // dashboard pane of a preview).
+    ImRect MapClip(const ImRect& content) const;
+    // What is drawn over the map: its frame, camera views, legend and inspect tool.
+    void DrawOverMap(bool antiAliasing);
     // Fills the pane with the selected camera view (with force, view 0 when none is selected).
     void FrameCamView(bool force);
     // While the views are shown: the selected view's frame, moved and sized

@@ -407,6 +407,9 @@ bool VUI_PipelineBase::Geo2DUploadShapeLayer(int paneId, int layerIndex, const G
     Geo2DData& data = Geo2DMap[paneId];
     if (layerIndex < 0 || static_cast<size_t>(layerIndex) >= data.ShapeLayers.size())
         return false;
+    // Frames not yet done may still draw the layer's buffers.
+    SettleRecorded();
+    ++data.Generation;
     Geo2DShapeLayerData& layer = data.ShapeLayers[static_cast<size_t>(layerIndex)];
     // No shader may read the layer's values once they are gone.
     auto unbindValues = [&] {
@@ -498,6 +501,8 @@ bool VUI_PipelineBase::Geo2DUploadShapeLayer(int paneId, int layerIndex, const G
 void VUI_PipelineBase::Geo2DUploadAllShapeLayers(int paneId, const std::vector<Geo2DModel>& models)
 {
     Geo2DData& data = Geo2DMap[paneId];
+    SettleRecorded();
+    ++data.Generation;
     for (size_t i = 0; i < data.ShapeLayers.size(); ++i)
         Geo2DUploadShapeLayer(paneId, static_cast<int>(i), Geo2DModel());
     data.ShapeLayers.clear();
@@ -511,6 +516,8 @@ bool VUI_PipelineBase::Geo2DUploadCoordLayer(int paneId, int layerIndex, const G
     Geo2DData& data = Geo2DMap[paneId];
     if (layerIndex < 0 || static_cast<size_t>(layerIndex) >= data.CoordLayers.size())
         return false;
+    SettleRecorded();
+    ++data.Generation;
     Geo2DCoordLayerData& layer = data.CoordLayers[static_cast<size_t>(layerIndex)];
     if (!set.Visible || set.Points.empty()) {
         layer = Geo2DCoordLayerData();
@@ -529,6 +536,8 @@ bool VUI_PipelineBase::Geo2DUploadCoordLayer(int paneId, int layerIndex, const G
 void VUI_PipelineBase::Geo2DUploadAllCoordLayers(int paneId, const std::vector<Geo2DCoordSet>& sets)
 {
     Geo2DData& data = Geo2DMap[paneId];
+    SettleRecorded();
+    ++data.Generation;
     data.CoordLayers.clear();
     data.CoordLayers.resize(sets.size());
     for (size_t i = 0; i < sets.size(); ++i)
@@ -538,6 +547,7 @@ void VUI_PipelineBase::Geo2DUploadAllCoordLayers(int paneId, const std::vector<G
 void VUI_PipelineBase::Geo2DReloadMarkers(int paneId, const std::vector<std::string>& sheetPaths)
 {
     Geo2DData& data = Geo2DMap[paneId];
+    ++data.Generation;
     data.MarkersUploaded = false;
     data.MarkerSheets = sheetPaths;
 }
@@ -550,9 +560,12 @@ void VUI_PipelineBase::UpdateDescriptorSetGeo2DShapes(int paneId, unsigned layer
     const ch_Buffer& values = data.ShapeLayers[layerIndex].AuxBuffer;
     if (!values.Buffer)
         return;
+    LayerSlotBuffers.resize(LayerBufferSlots, VK_NULL_HANDLE);
+    if (LayerSlotBuffers[layerIndex] == values.Buffer.get())
+        return;
+    SettleRecorded();
     DescriptorSet.Update(0, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 3, layerIndex,
                          VkDescriptorBufferInfo{values.Buffer.get(), 0, VK_WHOLE_SIZE});
-    LayerSlotBuffers.resize(LayerBufferSlots, VK_NULL_HANDLE);
     LayerSlotBuffers[layerIndex] = values.Buffer.get();
 }
 
@@ -560,6 +573,8 @@ void VUI_PipelineBase::UpdateDescriptorSetGeo2DCoords(int paneId, const std::vec
 {
     Geo2DData& data = Geo2DMap[paneId];
     if (!data.MarkersUploaded && !data.MarkerSheets.empty()) {
+        SettleRecorded();
+        ++data.Generation;
         data.MarkerImages.clear();
         data.MarkerImages.resize(data.MarkerSheets.size());
         static const unsigned char kWhite[4] = {255, 255, 255, 255};
@@ -596,7 +611,13 @@ void VUI_PipelineBase::UpdateDescriptorSetGeo2DCoords(int paneId, const std::vec
     for (size_t i = 0; i < data.MarkerImages.size() && i < images.size(); ++i)
         if (data.MarkerImages[i].View)
             images[i] = {data.MarkerImages[i].Sampler.get(), data.MarkerImages[i].View.get(), readOnly};
+    std::vector<VkImageView> views(images.size());
+    std::transform(images.begin(), images.end(), views.begin(), [](const VkDescriptorImageInfo& i) { return i.imageView; });
+    if (views == MarkerSlotViews)
+        return;
+    SettleRecorded();
     DescriptorSet.Update(0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 4, 0, images);
+    MarkerSlotViews = std::move(views);
 }
 
 void VUI_PipelineBase::Geo2DDropData(int paneId)
@@ -604,18 +625,254 @@ void VUI_PipelineBase::Geo2DDropData(int paneId)
     auto found = Geo2DMap.find(paneId);
     if (found == Geo2DMap.end())
         return;
+    // Frames not yet done may still show the map's image.
+    const auto image = Geo2DImages.find(paneId);
+    RecordedUnsettled = RecordedUnsettled || (image != Geo2DImages.end() && image->second.Drawn);
+    SettleRecorded();
+    if (image != Geo2DImages.end())
+        Geo2DImages.erase(image);
     for (size_t i = 0; i < found->second.ShapeLayers.size(); ++i)
         Geo2DUploadShapeLayer(paneId, static_cast<int>(i), Geo2DModel());
     // The marker slots may name this map's sheets: point them at the white image.
-    if (!found->second.MarkerImages.empty() && BlankTexture.View && MarkerTextureSlots > 0 && !DescriptorSet.Sets.empty())
+    if (!found->second.MarkerImages.empty() && BlankTexture.View && MarkerTextureSlots > 0 && !DescriptorSet.Sets.empty()) {
         DescriptorSet.Update(0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 4, 0,
                              std::vector<VkDescriptorImageInfo>(MarkerTextureSlots,
                                                                 {BlankTexture.Sampler.get(), BlankTexture.View.get(),
                                                                  VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL}));
+        MarkerSlotViews.assign(MarkerTextureSlots, BlankTexture.View.get());
+    }
     Geo2DMap.erase(found);
 }
 
 // ---- The draw --------------------------------------------------------------------
+
+void VUI_PipelineBase::Geo2DCommandList::Clear()
+{
+    Commands.clear();
+    Pushes.clear();
+}
+
+bool VUI_PipelineBase::Geo2DCommandList::operator==(const Geo2DCommandList& other) const
+{
+    static_assert(sizeof(PushConstantsGeo2D) == 100, "the push block is compared byte by byte");
+    return Commands == other.Commands && Pushes.size() == other.Pushes.size() &&
+           (Pushes.empty() || std::memcmp(Pushes.data(), other.Pushes.data(), Pushes.size() * sizeof(PushConstantsGeo2D)) == 0);
+}
+
+void VUI_PipelineBase::SettleRecorded()
+{
+    if (!RecordedUnsettled)
+        return;
+    RecordedUnsettled = false;
+    if (SettleFrame)
+        SettleFrame();
+}
+
+void VUI_PipelineBase::RecordUniforms(VkCommandBuffer cb, const ChartingData_UBO& ubo) const
+{
+    VkMemoryBarrier before{VK_STRUCTURE_TYPE_MEMORY_BARRIER, nullptr, VK_ACCESS_UNIFORM_READ_BIT,
+                           VK_ACCESS_TRANSFER_WRITE_BIT};
+    VkGeo().vkCmdPipelineBarrier(cb, VK_PIPELINE_STAGE_VERTEX_SHADER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 1, &before, 0,
+                                 nullptr, 0, nullptr);
+    VkGeo().vkCmdUpdateBuffer(cb, UniformBuffer.Buffer.get(), 0, sizeof ubo, &ubo);
+    VkMemoryBarrier after{VK_STRUCTURE_TYPE_MEMORY_BARRIER, nullptr, VK_ACCESS_TRANSFER_WRITE_BIT,
+                          VK_ACCESS_UNIFORM_READ_BIT};
+    VkGeo().vkCmdPipelineBarrier(cb, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_VERTEX_SHADER_BIT, 0, 1, &after, 0,
+                                 nullptr, 0, nullptr);
+}
+
+void VUI_PipelineBase::BindGeo2DResources(int paneId, const std::vector<Geo2DCoordAttributes>& coordAttributes)
+{
+    Geo2DData& data = Geo2DMap[paneId];
+    const uint32_t valueSlots = std::min<uint32_t>(LayerBufferSlots, static_cast<uint32_t>(data.ShapeLayers.size()));
+    for (uint32_t i = 0; i < valueSlots; ++i)
+        if (data.ShapeLayers[i].AuxBuffer.Buffer)
+            UpdateDescriptorSetGeo2DShapes(paneId, i);
+    UpdateDescriptorSetGeo2DCoords(paneId, coordAttributes);
+}
+
+void VUI_PipelineBase::BuildGeo2DCommands(Geo2DData& data, const ChartingData_UBO& ubo, const int64_t area[4], float t,
+                                          const std::vector<Geo2DShapeAttributes>& shapeAttributes,
+                                          const std::vector<Geo2DCoordAttributes>& coordAttributes,
+                                          const VUI_Geo2DStyle& chart, const VUI_Geo2DTarget& target,
+                                          Geo2DCommandList& list) const
+{
+    list.Clear();
+    auto command = [&](Geo2DCommand::Kind op, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0, uint32_t d = 0,
+                       int32_t e = 0) -> Geo2DCommand& {
+        Geo2DCommand& made = list.Commands.emplace_back();
+        made.Op = op;
+        made.A = a;
+        made.B = b;
+        made.C = c;
+        made.D = d;
+        made.E = e;
+        return made;
+    };
+    auto bindPipeline = [&](VUI_PIPELINE_TYPE type) { command(Geo2DCommand::BindPipeline, static_cast<uint32_t>(type)); };
+    auto bindVertices = [&](uint32_t binding, const ch_Buffer& buffer) {
+        command(Geo2DCommand::BindVertices, binding).Buffer = buffer.Buffer.get();
+    };
+    auto push = [&](const PushConstantsGeo2D& block) {
+        command(Geo2DCommand::Push, static_cast<uint32_t>(list.Pushes.size()));
+        list.Pushes.push_back(block);
+    };
+    const VulkanParameters& params = Manager.GetVulkanParameters();
+    const bool lineWidthState =
+        LineRasterizationFor(params.RectangularLines, params.SmoothLines, VK_PRIMITIVE_TOPOLOGY_LINE_STRIP).DynamicWidth;
+    // Without wide lines a width other than 1 is not allowed.
+    auto lineWidth = [&](float size) {
+        if (!params.WideLines || !(size > 0.0f))
+            return 1.0f;
+        return std::clamp(size, params.Limits.lineWidthRange[0], params.Limits.lineWidthRange[1]);
+    };
+    const int32_t method = Geo2DLineRenderingMethod;
+
+    auto drawLines = [&](const Geo2DShapeLayerData& layer, const Geo2DShapeAttributes& a, uint32_t first, uint32_t count) {
+        bindVertices(0, layer.LineVertexBuffer);
+        if (method == 0) {
+            bindPipeline(VUI_GEO2D_LINE);
+            if (lineWidthState)
+                command(Geo2DCommand::LineWidth).Width = lineWidth(a.LineSize);
+            command(Geo2DCommand::Draw, count, 1, first, 0);
+        } else if (method == 1) {
+            if (count < 2 || !LineInstance.VertexBuffer.Buffer || !LineInstance.IndexBuffer.Buffer)
+                return;
+            bindVertices(0, LineInstance.VertexBuffer);
+            bindVertices(1, layer.LineVertexBuffer);
+            bindPipeline(VUI_GEO2D_LINE_INST);
+            command(Geo2DCommand::BindIndices).Buffer = LineInstance.IndexBuffer.Buffer.get();
+            command(Geo2DCommand::DrawIndexed, LineInstance.IndexCount, count - 1, 0, first, 0);
+            if (a.LineSize >= 3.0f && JointInstance.VertexBuffer.Buffer) {
+                bindVertices(0, JointInstance.VertexBuffer);
+                bindPipeline(VUI_GEO2D_JOINT_INST);
+                command(Geo2DCommand::Draw, JointInstance.VertexCount, count - 1, 0, first);
+            }
+        } else {
+            bindPipeline(VUI_GEO2D_LINE_RECT);
+            command(Geo2DCommand::Draw, count, 1, first, 0);
+        }
+    };
+    auto bindPolygons = [&](const Geo2DShapeLayerData& layer) {
+        bindVertices(0, layer.PolygonVertexBuffer);
+        bindPipeline(VUI_GEO2D_POLYGON);
+        command(Geo2DCommand::BindIndices).Buffer = layer.PolygonIndexBuffer.Buffer.get();
+    };
+    auto drawIndexed = [&](uint32_t first, uint32_t count) { command(Geo2DCommand::DrawIndexed, count, 1, first, 0, 0); };
+    auto drawPolygons = [&](const Geo2DShapeLayerData& layer, uint32_t first, uint32_t count) {
+        bindPolygons(layer);
+        drawIndexed(first, count);
+    };
+
+    const glm::mat4& transform = ubo.Transform;
+    // Framebuffer pixels per data unit, along the axis the transform stretches most.
+    const glm::vec2 toPixels(target.DisplaySize.x > 0.0f ? float(target.FramebufferSize.width) / target.DisplaySize.x : 1.0f,
+                             target.DisplaySize.y > 0.0f ? float(target.FramebufferSize.height) / target.DisplaySize.y : 1.0f);
+    const float pixelsPerUnit = std::max(glm::length(glm::vec2(transform[0]) * toPixels),
+                                         glm::length(glm::vec2(transform[1]) * toPixels));
+    // The render area in data units, a pixel wider on every side.
+    glm::vec4 view(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+    const float left = float(area[0] - 1), top = float(area[1] - 1), right = float(area[2] + 1),
+                bottom = float(area[3] + 1);
+    for (const glm::vec2 corner : {glm::vec2(left, top), glm::vec2(right, top), glm::vec2(left, bottom),
+                                   glm::vec2(right, bottom)}) {
+        const glm::vec4 p = ubo.InverseTransform * glm::vec4(corner / toPixels, 0.0f, 1.0f);
+        view = {std::min(view.x, p.x), std::min(view.y, p.y), std::max(view.z, p.x), std::max(view.w, p.y)};
+    }
+    const Geo2DShapeAttributes noAttributes;
+    for (size_t i = data.ShapeLayers.size(); i-- > 0;) {
+        const Geo2DShapeLayerData& layer = data.ShapeLayers[i];
+        if (!layer.PolygonVertexBuffer.Buffer && !layer.LineVertexBuffer.Buffer)
+            continue;
+        const Geo2DShapeAttributes& a = i < shapeAttributes.size() ? shapeAttributes[i] : noAttributes;
+        // A layer past the binding's elements, or without values, takes its
+        // colour from the push block alone.
+        const bool hasValues = layer.AuxBuffer.Buffer && i < LayerBufferSlots;
+        push(Geo2DShapePush(target.DisplaySize, chart, a, target.DisplayZoom,
+                            Geo2DRowOffset(layer.AuxRowCount, layer.AuxRowLength, t), static_cast<int32_t>(i),
+                            hasValues));
+        if (layer.SingleType) {
+            const int32_t type = layer.Kind == 0 ? layer.FirstType
+                                                 : (layer.Primitives.empty() ? -1 : layer.Primitives.front().Type);
+            if (type == 1 && layer.PolygonIndexBuffer.Buffer && layer.PolygonVertexBuffer.Buffer) {
+                const size_t level = Geo2DDetailIndex(layer.DetailLevels, pixelsPerUnit);
+                if (level >= layer.ShapeStarts.size()) {
+                    const VUI_Geo2DDetailLevel detail =
+                        Geo2DDetailFor(layer.DetailLevels, layer.PolygonIndexCount, pixelsPerUnit);
+                    drawPolygons(layer, detail.First, detail.Count);
+                    continue;
+                }
+                // Shapes whose boxes miss the view are left out.
+                Geo2DVisibleRuns(layer.ShapeBoxes, layer.ShapeStarts[level], view, data.VisibleRuns);
+                if (!data.VisibleRuns.empty())
+                    bindPolygons(layer);
+                for (const VUI_Geo2DIndexRun& run : data.VisibleRuns)
+                    drawIndexed(run.First, run.Count);
+            } else if (type == 0 && layer.LineVertexBuffer.Buffer)
+                drawLines(layer, a, 0, layer.LineVertexCount);
+            continue;
+        }
+        if (!layer.PolygonVertexBuffer.Buffer || !layer.PolygonIndexBuffer.Buffer || !layer.LineVertexBuffer.Buffer ||
+            layer.Primitives.empty())
+            continue;
+        for (const Geo2DPrimitiveBounds& p : layer.Primitives) {
+            if (p.Type == 1)
+                drawPolygons(layer, p.First, p.Count);
+            else if (p.Type == 0)
+                drawLines(layer, a, p.First, p.Count);
+        }
+    }
+
+    for (size_t j = data.CoordLayers.size(); j-- > 0;) {
+        const Geo2DCoordLayerData& layer = data.CoordLayers[j];
+        if (!layer.PointBuffer.Buffer || j >= coordAttributes.size())
+            continue;
+        const Geo2DCoordAttributes& b = coordAttributes[j];
+        if (b.DrawMode != 0 && b.DrawMode != 1)
+            continue;
+        push(Geo2DCoordPush(target.DisplaySize, b));
+        bindVertices(0, layer.PointBuffer);
+        bindPipeline(b.DrawMode == 0 ? VUI_GEO2D_COORD_BUBBLE : VUI_GEO2D_COORD_SPRITE);
+        command(Geo2DCommand::Draw, layer.PointCount, 1, 0, 0);
+    }
+}
+
+void VUI_PipelineBase::RecordGeo2DCommands(VkCommandBuffer cb, const Geo2DCommandList& list, bool msaa) const
+{
+    const VkPipelineLayout layout = PipelineLayoutGeo2D.get();
+    const VkDescriptorSet set = DescriptorSet.Sets[0].get();
+    VkGeo().vkCmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 0, 1, &set, 0, nullptr);
+    const std::vector<VkOwner<VkPipeline>>& pipelines = msaa ? PipelinesMSAA : Pipelines;
+    const uint32_t firstType = msaa ? FirstMSAAType : 0;
+    for (const Geo2DCommand& c : list.Commands) {
+        switch (c.Op) {
+        case Geo2DCommand::BindPipeline:
+            VkGeo().vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines[c.A - firstType].get());
+            break;
+        case Geo2DCommand::BindVertices: {
+            const VkDeviceSize offset = 0;
+            VkGeo().vkCmdBindVertexBuffers(cb, c.A, 1, &c.Buffer, &offset);
+            break;
+        }
+        case Geo2DCommand::BindIndices:
+            VkGeo().vkCmdBindIndexBuffer(cb, c.Buffer, 0, VK_INDEX_TYPE_UINT32);
+            break;
+        case Geo2DCommand::Push:
+            VkGeo().vkCmdPushConstants(cb, layout, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof(PushConstantsGeo2D),
+                                       &list.Pushes[c.A]);
+            break;
+        case Geo2DCommand::LineWidth:
+            VkGeo().vkCmdSetLineWidth(cb, c.Width);
+            break;
+        case Geo2DCommand::Draw:
+            VkGeo().vkCmdDraw(cb, c.A, c.B, c.C, c.D);
+            break;
+        case Geo2DCommand::DrawIndexed:
+            VkGeo().vkCmdDrawIndexed(cb, c.A, c.B, c.C, c.D, static_cast<uint32_t>(c.E));
+            break;
+        }
+    }
+}
 
 void VUI_PipelineBase::Geo2DDraw(int paneId, const glm::mat4& transform, const ScissorsRect& scissors, float t,
                                  const std::vector<Geo2DShapeAttributes>& shapeAttributes,
@@ -672,162 +929,134 @@ void VUI_PipelineBase::Geo2DDraw(int paneId, const glm::mat4& transform, const S
     ubo.Transform = transform;
     ubo.InverseTransform = glm::inverse(transform);
     ubo.ViewportSize = {1600.0f, 1200.0f};
-    UpdateUniformBuffer(ubo);
-
-    const uint32_t valueSlots = std::min<uint32_t>(LayerBufferSlots, static_cast<uint32_t>(data.ShapeLayers.size()));
-    for (uint32_t i = 0; i < valueSlots; ++i)
-        if (data.ShapeLayers[i].AuxBuffer.Buffer)
-            UpdateDescriptorSetGeo2DShapes(paneId, i);
-    UpdateDescriptorSetGeo2DCoords(paneId, coordAttributes);
+    BindGeo2DResources(paneId, coordAttributes);
+    const int64_t area[4] = {x0, y0, x1, y1};
+    BuildGeo2DCommands(data, ubo, area, t, shapeAttributes, coordAttributes, chart, target, ScratchCommands);
 
     VkCommandBufferBeginInfo begin{};
     begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     CheckGeo(VkGeo().vkBeginCommandBuffer(cb, &begin), "vk::CommandBuffer::begin");
+    RecordUniforms(cb, ubo);
     VkGeo().vkCmdBeginRenderPass(cb, &pass, VK_SUBPASS_CONTENTS_INLINE);
     const VkViewport viewport{0.0f, 0.0f, float(target.FramebufferSize.width), float(target.FramebufferSize.height),
                               0.0f, 1.0f};
     VkGeo().vkCmdSetViewport(cb, 0, 1, &viewport);
     VkGeo().vkCmdSetScissor(cb, 0, 1, &pass.renderArea);
-    const VkPipelineLayout layout = PipelineLayoutGeo2D.get();
-    const VkDescriptorSet set = DescriptorSet.Sets[0].get();
-    VkGeo().vkCmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 0, 1, &set, 0, nullptr);
-
-    const std::vector<VkOwner<VkPipeline>>& pipelines = aa ? PipelinesMSAA : Pipelines;
-    const uint32_t firstType = aa ? FirstMSAAType : 0;
-    auto bindPipeline = [&](VUI_PIPELINE_TYPE type) {
-        VkGeo().vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines[type - firstType].get());
-    };
-    auto bindVertices = [&](uint32_t binding, const ch_Buffer& buffer) {
-        const VkBuffer b = buffer.Buffer.get();
-        const VkDeviceSize offset = 0;
-        VkGeo().vkCmdBindVertexBuffers(cb, binding, 1, &b, &offset);
-    };
-    auto push = [&](const PushConstantsGeo2D& block) {
-        VkGeo().vkCmdPushConstants(cb, layout, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof block, &block);
-    };
-    const VulkanParameters& params = Manager.GetVulkanParameters();
-    const bool lineWidthState =
-        LineRasterizationFor(params.RectangularLines, params.SmoothLines, VK_PRIMITIVE_TOPOLOGY_LINE_STRIP).DynamicWidth;
-    // Without wide lines a width other than 1 is not allowed.
-    auto lineWidth = [&](float size) {
-        if (!params.WideLines || !(size > 0.0f))
-            return 1.0f;
-        return std::clamp(size, params.Limits.lineWidthRange[0], params.Limits.lineWidthRange[1]);
-    };
-    const int32_t method = Geo2DLineRenderingMethod;
-
-    auto drawLines = [&](const Geo2DShapeLayerData& layer, const Geo2DShapeAttributes& a, uint32_t first, uint32_t count) {
-        bindVertices(0, layer.LineVertexBuffer);
-        if (method == 0) {
-            bindPipeline(VUI_GEO2D_LINE);
-            if (lineWidthState)
-                VkGeo().vkCmdSetLineWidth(cb, lineWidth(a.LineSize));
-            VkGeo().vkCmdDraw(cb, count, 1, first, 0);
-        } else if (method == 1) {
-            if (count < 2 || !LineInstance.VertexBuffer.Buffer || !LineInstance.IndexBuffer.Buffer)
-                return;
-            bindVertices(0, LineInstance.VertexBuffer);
-            bindVertices(1, layer.LineVertexBuffer);
-            bindPipeline(VUI_GEO2D_LINE_INST);
-            VkGeo().vkCmdBindIndexBuffer(cb, LineInstance.IndexBuffer.Buffer.get(), 0, VK_INDEX_TYPE_UINT32);
-            VkGeo().vkCmdDrawIndexed(cb, LineInstance.IndexCount, count - 1, 0, 0, first);
-            if (a.LineSize >= 3.0f && JointInstance.VertexBuffer.Buffer) {
-                bindVertices(0, JointInstance.VertexBuffer);
-                bindPipeline(VUI_GEO2D_JOINT_INST);
-                VkGeo().vkCmdDraw(cb, JointInstance.VertexCount, count - 1, 0, first);
-            }
-        } else {
-            bindPipeline(VUI_GEO2D_LINE_RECT);
-            VkGeo().vkCmdDraw(cb, count, 1, first, 0);
-        }
-    };
-    auto bindPolygons = [&](const Geo2DShapeLayerData& layer) {
-        bindVertices(0, layer.PolygonVertexBuffer);
-        bindPipeline(VUI_GEO2D_POLYGON);
-        VkGeo().vkCmdBindIndexBuffer(cb, layer.PolygonIndexBuffer.Buffer.get(), 0, VK_INDEX_TYPE_UINT32);
-    };
-    auto drawPolygons = [&](const Geo2DShapeLayerData& layer, uint32_t first, uint32_t count) {
-        bindPolygons(layer);
-        VkGeo().vkCmdDrawIndexed(cb, count, 1, first, 0, 0);
-    };
-
-    // Framebuffer pixels per data unit, along the axis the transform stretches most.
-    const glm::vec2 toPixels(target.DisplaySize.x > 0.0f ? float(target.FramebufferSize.width) / target.DisplaySize.x : 1.0f,
-                             target.DisplaySize.y > 0.0f ? float(target.FramebufferSize.height) / target.DisplaySize.y : 1.0f);
-    const float pixelsPerUnit = std::max(glm::length(glm::vec2(transform[0]) * toPixels),
-                                         glm::length(glm::vec2(transform[1]) * toPixels));
-    // The render area in data units, a pixel wider on every side.
-    glm::vec4 view(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
-    const float left = float(x0 - 1), top = float(y0 - 1), right = float(x1 + 1), bottom = float(y1 + 1);
-    for (const glm::vec2 corner : {glm::vec2(left, top), glm::vec2(right, top), glm::vec2(left, bottom),
-                                   glm::vec2(right, bottom)}) {
-        const glm::vec4 p = ubo.InverseTransform * glm::vec4(corner / toPixels, 0.0f, 1.0f);
-        view = {std::min(view.x, p.x), std::min(view.y, p.y), std::max(view.z, p.x), std::max(view.w, p.y)};
-    }
-    const Geo2DShapeAttributes noAttributes;
-    for (size_t i = data.ShapeLayers.size(); i-- > 0;) {
-        const Geo2DShapeLayerData& layer = data.ShapeLayers[i];
-        if (!layer.PolygonVertexBuffer.Buffer && !layer.LineVertexBuffer.Buffer)
-            continue;
-        const Geo2DShapeAttributes& a = i < shapeAttributes.size() ? shapeAttributes[i] : noAttributes;
-        // A layer past the binding's elements, or without values, takes its
-        // colour from the push block alone.
-        const bool hasValues = layer.AuxBuffer.Buffer && i < LayerBufferSlots;
-        push(Geo2DShapePush(target.DisplaySize, chart, a, target.DisplayZoom,
-                            Geo2DRowOffset(layer.AuxRowCount, layer.AuxRowLength, t), static_cast<int32_t>(i),
-                            hasValues));
-        if (layer.SingleType) {
-            const int32_t type = layer.Kind == 0 ? layer.FirstType
-                                                 : (layer.Primitives.empty() ? -1 : layer.Primitives.front().Type);
-            if (type == 1 && layer.PolygonIndexBuffer.Buffer && layer.PolygonVertexBuffer.Buffer) {
-                const size_t level = Geo2DDetailIndex(layer.DetailLevels, pixelsPerUnit);
-                if (level >= layer.ShapeStarts.size()) {
-                    const VUI_Geo2DDetailLevel detail =
-                        Geo2DDetailFor(layer.DetailLevels, layer.PolygonIndexCount, pixelsPerUnit);
-                    drawPolygons(layer, detail.First, detail.Count);
-                    continue;
-                }
-                // Shapes whose boxes miss the view are left out.
-                Geo2DVisibleRuns(layer.ShapeBoxes, layer.ShapeStarts[level], view, data.VisibleRuns);
-                if (!data.VisibleRuns.empty())
-                    bindPolygons(layer);
-                for (const VUI_Geo2DIndexRun& run : data.VisibleRuns)
-                    VkGeo().vkCmdDrawIndexed(cb, run.Count, 1, run.First, 0, 0);
-            } else if (type == 0 && layer.LineVertexBuffer.Buffer)
-                drawLines(layer, a, 0, layer.LineVertexCount);
-            continue;
-        }
-        if (!layer.PolygonVertexBuffer.Buffer || !layer.PolygonIndexBuffer.Buffer || !layer.LineVertexBuffer.Buffer ||
-            layer.Primitives.empty())
-            continue;
-        for (const Geo2DPrimitiveBounds& p : layer.Primitives) {
-            if (p.Type == 1)
-                drawPolygons(layer, p.First, p.Count);
-            else if (p.Type == 0)
-                drawLines(layer, a, p.First, p.Count);
-        }
-    }
-
-    for (size_t j = data.CoordLayers.size(); j-- > 0;) {
-        const Geo2DCoordLayerData& layer = data.CoordLayers[j];
-        if (!layer.PointBuffer.Buffer || j >= coordAttributes.size())
-            continue;
-        const Geo2DCoordAttributes& b = coordAttributes[j];
-        if (b.DrawMode != 0 && b.DrawMode != 1)
-            continue;
-        push(Geo2DCoordPush(target.DisplaySize, b));
-        bindVertices(0, layer.PointBuffer);
-        bindPipeline(b.DrawMode == 0 ? VUI_GEO2D_COORD_BUBBLE : VUI_GEO2D_COORD_SPRITE);
-        VkGeo().vkCmdDraw(cb, layer.PointCount, 1, 0, 0);
-    }
-
+    RecordGeo2DCommands(cb, ScratchCommands, aa);
     VkGeo().vkCmdEndRenderPass(cb);
     VUI_FrameData frame;
     frame.CommandBuffer = cb;
     frame.Fence = target.Fence;
     frame.Signal = target.Signal;
     FinishDraw(frame);
+}
+
+bool VUI_PipelineBase::Geo2DDrawToImage(int paneId, const glm::mat4& transform, const ScissorsRect& scissors, float t,
+                                        const std::vector<Geo2DShapeAttributes>& shapeAttributes,
+                                        const std::vector<Geo2DCoordAttributes>& coordAttributes,
+                                        const VUI_Geo2DStyle& chart, const VUI_Geo2DTarget& target, Geo2DImage& image)
+{
+    const VkCommandBuffer cb = target.CommandBuffer;
+    const bool aa = std::any_of(shapeAttributes.begin(), shapeAttributes.end(),
+                                [](const Geo2DShapeAttributes& a) { return a.AntiAliasing; });
+    if (cb == VK_NULL_HANDLE || !aa || !Ready() || !RenderPassToImage || target.Format == VK_FORMAT_UNDEFINED)
+        return false;
+    const int64_t x0 = std::max<int64_t>(0, scissors.X), y0 = std::max<int64_t>(0, scissors.Y);
+    const int64_t x1 = std::min<int64_t>(int64_t(scissors.X) + scissors.Width, target.FramebufferSize.width);
+    const int64_t y1 = std::min<int64_t>(int64_t(scissors.Y) + scissors.Height, target.FramebufferSize.height);
+    if (x1 <= x0 || y1 <= y0)
+        return false;
+    Geo2DData& data = Geo2DMap[paneId];
+    Geo2DImageData& cache = Geo2DImages[paneId];
+    const VkExtent2D extent{static_cast<uint32_t>(x1 - x0), static_cast<uint32_t>(y1 - y0)};
+
+    if (cache.Extent.width != extent.width || cache.Extent.height != extent.height || cache.Format != target.Format ||
+        !cache.Framebuffer) {
+        // Frames not yet done may still show the old image, drawn or kept.
+        RecordedUnsettled = RecordedUnsettled || cache.Drawn;
+        SettleRecorded();
+        const VkSampleCountFlagBits samples = Manager.GetVulkanParameters().SampleCount;
+        cache = Geo2DImageData();
+        cache.Color = Manager.CreateImage(extent.width, extent.height, target.Format,
+                                          VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT,
+                                          kDeviceLocal, VK_IMAGE_ASPECT_COLOR_BIT, 2, VK_IMAGE_TILING_OPTIMAL, 1, samples);
+        cache.Depth = Manager.CreateImage(extent.width, extent.height, VK_FORMAT_D16_UNORM,
+                                          VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT |
+                                              VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT,
+                                          kDeviceLocal, VK_IMAGE_ASPECT_DEPTH_BIT, 2, VK_IMAGE_TILING_OPTIMAL, 1, samples);
+        // Sampled by the UI; copied out by the tests.
+        const VkImageUsageFlags usage =
+            VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+        cache.Image = Manager.CreateImage(extent.width, extent.height, target.Format, usage, kDeviceLocal,
+                                          VK_IMAGE_ASPECT_COLOR_BIT, 2, VK_IMAGE_TILING_OPTIMAL, 1, VK_SAMPLE_COUNT_1_BIT);
+        cache.Image.Sampler =
+            Manager.CreateSampler(VK_SAMPLER_MIPMAP_MODE_NEAREST, VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE, VK_FALSE);
+        cache.Framebuffer = Manager.CreateFramebuffer(
+            {cache.Color.View.get(), cache.Depth.View.get(), cache.Image.View.get()}, extent, RenderPassToImage.get());
+        if (!cache.Framebuffer || !cache.Image.View || !cache.Image.Sampler) {
+            Geo2DImages.erase(paneId);
+            return false;
+        }
+        cache.Extent = extent;
+        cache.Format = target.Format;
+    }
+
+    ChartingData_UBO ubo;
+    ubo.Transform = transform;
+    ubo.InverseTransform = glm::inverse(transform);
+    ubo.ViewportSize = {1600.0f, 1200.0f};
+    // The whole window's mapping, moved so that the pane's corner is the image's.
+    const VkViewport viewport{-float(x0), -float(y0), float(target.FramebufferSize.width),
+                              float(target.FramebufferSize.height), 0.0f, 1.0f};
+    const glm::vec3 fill = chart.HasBkgdFill ? Geo2DUnpackColor(chart.BkgdColor) : glm::vec3(1.0f);
+    const VkClearColorValue clear{{fill.r, fill.g, fill.b, chart.HasBkgdFill ? chart.BkgdAlpha : 1.0f}};
+    BindGeo2DResources(paneId, coordAttributes);
+    const int64_t area[4] = {x0, y0, x1, y1};
+    BuildGeo2DCommands(data, ubo, area, t, shapeAttributes, coordAttributes, chart, target, ScratchCommands);
+
+    image.View = cache.Image.View.get();
+    image.Sampler = cache.Image.Sampler.get();
+    image.X = static_cast<int32_t>(x0);
+    image.Y = static_cast<int32_t>(y0);
+    image.Width = extent.width;
+    image.Height = extent.height;
+    const bool same = cache.Drawn && cache.Generation == data.Generation && cache.Commands == ScratchCommands &&
+                      std::memcmp(&cache.Uniforms, &ubo, sizeof ubo) == 0 &&
+                      std::memcmp(&cache.Viewport, &viewport, sizeof viewport) == 0 &&
+                      std::memcmp(&cache.Clear, &clear, sizeof clear) == 0;
+    image.Redrawn = !same;
+    if (same) {
+        ++Geo2DImagesKept;
+        return true;
+    }
+
+    RecordUniforms(cb, ubo);
+    VkClearValue clears[2]{};
+    clears[0].color = clear;
+    clears[1].depthStencil = {1.0f, 0};
+    VkRenderPassBeginInfo pass{};
+    pass.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+    pass.renderPass = RenderPassToImage.get();
+    pass.framebuffer = cache.Framebuffer.get();
+    pass.renderArea = {{0, 0}, extent};
+    pass.clearValueCount = 2;
+    pass.pClearValues = clears;
+    VkGeo().vkCmdBeginRenderPass(cb, &pass, VK_SUBPASS_CONTENTS_INLINE);
+    VkGeo().vkCmdSetViewport(cb, 0, 1, &viewport);
+    VkGeo().vkCmdSetScissor(cb, 0, 1, &pass.renderArea);
+    RecordGeo2DCommands(cb, ScratchCommands, true);
+    VkGeo().vkCmdEndRenderPass(cb);
+    RecordedUnsettled = true;
+    ++Geo2DImageDraws;
+
+    std::swap(cache.Commands, ScratchCommands);
+    cache.Uniforms = ubo;
+    cache.Viewport = viewport;
+    cache.Clear = clear;
+    cache.Generation = data.Generation;
+    cache.Drawn = true;
+    return true;
 }
 
 } // namespace AppCore

@@ -103,6 +103,8 @@ struct VUI_Geo2DData {
     bool MarkersUploaded = false;
     std::vector<ch_Image> MarkerImages;
     std::vector<std::string> MarkerSheets;
+    // Counts the changes of what the map's buffers and sheets hold.
+    uint64_t Generation = 0;
 };
 
 // A small mesh every map draws instanced: the segment quad and the joint fan.

@@ -272,6 +272,8 @@ void VUI_PipelineBase::CreateUniformBuffer()
 
 void VUI_PipelineBase::UpdateUniformBuffer(const ChartingData_UBO& data)
 {
+    // Maps drawn into their images read the block in submissions nobody waits for.
+    SettleRecorded();
     Manager.CopyDataToBuffer(Manager.GetGraphicsQueue(), UniformBuffer.Size, &data, UniformBuffer.Buffer.get(), 0);
 }
 
@@ -326,6 +328,8 @@ void VUI_PipelineBase::CreateDescriptorSet()
         DescriptorSet.Update(0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 4, 0,
                              std::vector<VkDescriptorImageInfo>(
                                  MarkerTextureSlots, {BlankTexture.Sampler.get(), BlankTexture.View.get(), readOnly}));
+    MarkerSlotViews.assign(MarkerTextureSlots, BlankTexture.View.get());
+    LayerSlotBuffers.assign(LayerBufferSlots, VK_NULL_HANDLE);
 }
 
 // ---- Passes and layouts ----------------------------------------------------------
@@ -360,6 +364,31 @@ void VUI_PipelineBase::CreateRenderPasses()
     const std::vector<VkSubpassDependency> dependencies = ColorWriteDependencies();
     RenderPass = Manager.CreateRenderPass({color, depth}, {subpass}, dependencies);
     RenderPassMSAA = Manager.CreateRenderPass({colorMSAA, depthMSAA, resolve}, {subpassMSAA}, dependencies);
+
+    // A map's own image: everything is cleared or resolved, nothing kept but
+    // the resolved image, which the UI samples afterwards. The pass waits
+    // for the samplings of the image that went before.
+    VkAttachmentDescription colorOwn = colorMSAA;
+    colorOwn.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    colorOwn.storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    VkAttachmentDescription depthOwn = depthMSAA;
+    depthOwn.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    depthOwn.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    VkAttachmentDescription resolveOwn = resolve;
+    resolveOwn.loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    resolveOwn.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    resolveOwn.finalLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+    const VkPipelineStageFlags output = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT |
+                                        VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT |
+                                        VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
+    const VkAccessFlags writes = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
+    const std::vector<VkSubpassDependency> ownDependencies = {
+        {VK_SUBPASS_EXTERNAL, 0, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT | output, output,
+         VK_ACCESS_SHADER_READ_BIT | writes, writes | VK_ACCESS_COLOR_ATTACHMENT_READ_BIT, 0},
+        {0, VK_SUBPASS_EXTERNAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+         VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT, 0},
+    };
+    RenderPassToImage = Manager.CreateRenderPass({colorOwn, depthOwn, resolveOwn}, {subpassMSAA}, ownDependencies);
 }
 
 VkOwner<VkPipelineLayout> VUI_PipelineBase::CreatePipelineLayout(uint32_t pushConstantSize)

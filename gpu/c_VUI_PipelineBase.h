@@ -17,6 +17,7 @@
 #include <glm/vec4.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -214,6 +215,9 @@ public:
     ch_Buffer BlankBuffer;
     VkOwner<VkRenderPass> RenderPass;
     VkOwner<VkRenderPass> RenderPassMSAA;
+    // The multisampled pass resolving into a map's own image, which it
+    // leaves ready for the UI to sample.
+    VkOwner<VkRenderPass> RenderPassToImage;
     std::vector<VkOwner<VkPipeline>> Pipelines;
     std::vector<VkOwner<VkPipeline>> PipelinesMSAA;
     VkOwner<VkPipelineLayout> PipelineLayout2D;
@@ -277,6 +281,52 @@ public:
     void UpdateDescriptorSetGeo2DShapes(int paneId, unsigned layerIndex);
     void UpdateDescriptorSetGeo2DCoords(int paneId, const std::vector<Geo2DCoordAttributes>& attributes);
     void Geo2DDropData(int paneId);
+    // One command of a map draw. A draw is made a list of commands first,
+    // so that a map drawn into an image of its own is drawn again only when
+    // the list, or what its buffers hold, changes.
+    struct Geo2DCommand {
+        enum Kind : int32_t { BindPipeline, BindVertices, BindIndices, Push, LineWidth, Draw, DrawIndexed };
+        Kind Op = Draw;
+        // BindPipeline: the type; BindVertices: the binding; Push: the block's
+        // index; the draws: their counts and firsts in the order vkCmdDraw*
+        // takes them.
+        uint32_t A = 0, B = 0, C = 0, D = 0;
+        int32_t E = 0;
+        float Width = 0.0f;
+        VkBuffer Buffer = VK_NULL_HANDLE;
+        bool operator==(const Geo2DCommand&) const = default;
+    };
+    struct Geo2DCommandList {
+        std::vector<Geo2DCommand> Commands;
+        std::vector<PushConstantsGeo2D> Pushes;
+        void Clear();
+        bool operator==(const Geo2DCommandList& other) const;
+    };
+    // A map drawn into an image of its own: the multisampled images, the
+    // image they resolve into, and what that image shows.
+    struct Geo2DImageData {
+        ch_Image Color;
+        ch_Image Depth;
+        ch_Image Image;
+        VkOwner<VkFramebuffer> Framebuffer;
+        VkExtent2D Extent{0, 0};
+        VkFormat Format = VK_FORMAT_UNDEFINED;
+        bool Drawn = false;
+        Geo2DCommandList Commands;
+        ChartingData_UBO Uniforms;
+        VkViewport Viewport{};
+        VkClearColorValue Clear{};
+        uint64_t Generation = 0;
+    };
+    // The image a map was drawn into and the window pixels it covers.
+    struct Geo2DImage {
+        VkImageView View = VK_NULL_HANDLE;
+        VkSampler Sampler = VK_NULL_HANDLE;
+        int32_t X = 0, Y = 0;
+        uint32_t Width = 0, Height = 0;
+        // False when the image already showed the draw and was kept.
+        bool Redrawn = false;
+    };
     // Records, submits and waits for one map's draw into the target's frame.
     void Geo2DDraw(int paneId, const glm::mat4& transform, const ScissorsRect& scissors, float t,
                    const std::vector<Geo2DShapeAttributes>& shapeAttributes,
@@ -287,7 +337,28 @@ public:
                                              const Geo2DShapeAttributes& attributes, float zoom, int32_t rowOffset,
                                              int32_t layerIndex, bool hasValues);
     static PushConstantsGeo2D Geo2DCoordPush(glm::vec2 displaySize, const Geo2DCoordAttributes& attributes);
+    // Draws an anti-aliased map into its own image, recorded into
+    // target.CommandBuffer (begun, outside any render pass) and submitted
+    // with the frame, unless the image already shows that draw. The pane
+    // renderer then draws the image with the UI. False when the map cannot
+    // be drawn so (no multisampling, nothing to draw): it is drawn as before.
+    bool Geo2DDrawToImage(int paneId, const glm::mat4& transform, const ScissorsRect& scissors, float t,
+                          const std::vector<Geo2DShapeAttributes>& shapeAttributes,
+                          const std::vector<Geo2DCoordAttributes>& coordAttributes, const VUI_Geo2DStyle& chart,
+                          const VUI_Geo2DTarget& target, Geo2DImage& image);
     std::unordered_map<int, Geo2DData> Geo2DMap;
+    std::unordered_map<int, Geo2DImageData> Geo2DImages;
+    // Maps drawn into their images are recorded into the frame's command
+    // buffer and nobody waits for them. Before the descriptor set, a buffer
+    // or an image they may use is changed or released, SettleFrame (set by
+    // the pane renderer) submits what the frame recorded and waits until the
+    // GPU is done with every frame.
+    std::function<void()> SettleFrame;
+    bool RecordedUnsettled = false;
+    void SettleRecorded();
+    // How often a map was drawn into its image, and how often it was kept.
+    uint64_t Geo2DImageDraws = 0;
+    uint64_t Geo2DImagesKept = 0;
     VUIInstanceData LineInstance;
     VUIInstanceData JointInstance;
     // What each element of binding 3 names now (null: the blank buffer), so
@@ -303,6 +374,20 @@ public:
     std::vector<std::string> MissingShaders;
 
 private:
+    // The commands of a map draw over the pixels x0..x1, y0..y1.
+    void BuildGeo2DCommands(Geo2DData& data, const ChartingData_UBO& ubo, const int64_t area[4], float t,
+                            const std::vector<Geo2DShapeAttributes>& shapeAttributes,
+                            const std::vector<Geo2DCoordAttributes>& coordAttributes, const VUI_Geo2DStyle& chart,
+                            const VUI_Geo2DTarget& target, Geo2DCommandList& list) const;
+    void RecordGeo2DCommands(VkCommandBuffer cb, const Geo2DCommandList& list, bool msaa) const;
+    // Writes the uniform block in the command buffer, after the reads of
+    // what was submitted before and before the draws that follow.
+    void RecordUniforms(VkCommandBuffer cb, const ChartingData_UBO& ubo) const;
+    // Binds the map's value buffers and marker sheets where they are not bound yet.
+    void BindGeo2DResources(int paneId, const std::vector<Geo2DCoordAttributes>& coordAttributes);
+    // What binding 4 names now, so that it is written only when that changes.
+    std::vector<VkImageView> MarkerSlotViews;
+    Geo2DCommandList ScratchCommands;
     void UploadTexture(ch_Image& image, VkFormat format, uint32_t width, uint32_t height, const void* texels,
                        uint64_t bytes);
 };

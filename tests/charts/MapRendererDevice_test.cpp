@@ -483,6 +483,130 @@ TEST_F(MapRendererDevice, AntiAliasingClearsThePaneToTheBackground)
     EXPECT_FALSE(renderer->MSAAColorImage.Image);
 }
 
+// Draws map 8 into its own image, recorded into the target's command buffer
+// as into a frame's, and reads the image back as 0xRRGGBB texels.
+struct MapImageDraw {
+    bool drawn = false;
+    VUI_PipelineBase::Geo2DImage image;
+    std::vector<uint32_t> texels;
+};
+
+MapImageDraw DrawToImage(VkPipelineBase& base, VUI_PipelineBase& renderer, MapTarget& target,
+                         const std::vector<Geo2DShapeAttributes>& shapes, const VUI_PipelineBase::ScissorsRect& pane,
+                         const glm::mat4& transform = glm::mat4(1.0f))
+{
+    MapImageDraw out;
+    VUI_Geo2DTarget frame = target.Target();
+    target.Run([&](vk::CommandBuffer cb) {
+        frame.CommandBuffer = cb;
+        out.drawn = renderer.Geo2DDrawToImage(8, transform, pane, 0.0f, shapes, {}, {}, frame, out.image);
+    });
+    const auto cache = renderer.Geo2DImages.find(8);
+    if (!out.drawn || cache == renderer.Geo2DImages.end())
+        return out;
+    const VkImage image = cache->second.Image.Image.get();
+    const uint32_t w = out.image.Width, h = out.image.Height;
+    const ch_Buffer readBack = base.CreateBuffer(uint64_t(w) * h * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                                 VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    target.Run([&](vk::CommandBuffer cb) {
+        base.InsertImageMemoryBarrier(cb, image, kMapColorRange, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                                      VK_ACCESS_SHADER_READ_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+                                      VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_READ_BIT,
+                                      VK_PIPELINE_STAGE_TRANSFER_BIT);
+        cb.copyImageToBuffer(image, vk::ImageLayout::eTransferSrcOptimal, readBack.Buffer.get(),
+                             vk::BufferImageCopy(0, 0, 0, vk::ImageSubresourceLayers(vk::ImageAspectFlagBits::eColor, 0, 0, 1),
+                                                 {0, 0, 0}, {w, h, 1}));
+        base.InsertImageMemoryBarrier(cb, image, kMapColorRange, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                                      VK_ACCESS_TRANSFER_READ_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                                      VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_ACCESS_SHADER_READ_BIT,
+                                      VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+    });
+    std::vector<uint8_t> bytes(size_t(w) * h * 4);
+    void* mapped = vk::Device(base.GetDevice()).mapMemory(readBack.Memory.get(), 0, VK_WHOLE_SIZE);
+    std::memcpy(bytes.data(), mapped, bytes.size());
+    vk::Device(base.GetDevice()).unmapMemory(readBack.Memory.get());
+    const bool bgra = target.format == VK_FORMAT_B8G8R8A8_UNORM || target.format == VK_FORMAT_B8G8R8A8_SRGB;
+    for (size_t i = 0; i < bytes.size(); i += 4)
+        out.texels.push_back((uint32_t(bgra ? bytes[i + 2] : bytes[i]) << 16) | (uint32_t(bytes[i + 1]) << 8) |
+                             uint32_t(bgra ? bytes[i] : bytes[i + 2]));
+    return out;
+}
+
+TEST_F(MapRendererDevice, AMapDrawnIntoItsImageShowsTheDirectDrawAndIsDrawnAgainOnlyWhenItChanges)
+{
+    int settles = 0;
+    renderer->SettleFrame = [&] { ++settles; };
+    // A square and a triangle, so that the anti-aliased edges are compared too.
+    const Geo2DShapeGeometry triangle = tarvo::test::MapMesh({{30, 14, 1}, {52, 50, 1}, {18, 44, 1}}, {0, 1, 2});
+    renderer->Geo2DUploadAllShapeLayers(8, {MapLayer({MapSquare(12, 12, 28, 28, 0), triangle})});
+    EXPECT_EQ(settles, 0) << "nothing was recorded unsettled yet";
+    const VUI_PipelineBase::ScissorsRect pane{8, 6, 48, 52};
+    const std::vector<Geo2DShapeAttributes> red = {Colour(0xFF0000, 1.0f, true)};
+    Draw(8, red, {}, 0.0f, {}, pane);
+    const std::vector<uint8_t> direct = target->pixels;
+
+    const MapImageDraw first = DrawToImage(*base, *renderer, *target, red, pane);
+    ASSERT_TRUE(first.drawn);
+    EXPECT_TRUE(first.image.Redrawn);
+    EXPECT_EQ(first.image.X, 8);
+    EXPECT_EQ(first.image.Y, 6);
+    ASSERT_EQ(first.image.Width, 48u);
+    ASSERT_EQ(first.image.Height, 52u);
+    ASSERT_EQ(first.texels.size(), 48u * 52u);
+    target->pixels = direct;
+    size_t edges = 0;
+    for (uint32_t y = 0; y < 52; ++y)
+        for (uint32_t x = 0; x < 48; ++x) {
+            const uint32_t shown = target->Pixel(8 + x, 6 + y);
+            ASSERT_EQ(first.texels[y * 48 + x], shown) << "pixel " << 8 + x << ", " << 6 + y;
+            edges += shown != 0xFF0000u && shown != 0xFFFFFFu;
+        }
+    EXPECT_GT(edges, 10u) << "the edges are blended";
+
+    // The same draw keeps the image and records nothing.
+    const uint64_t draws = renderer->Geo2DImageDraws;
+    const MapImageDraw kept = DrawToImage(*base, *renderer, *target, red, pane);
+    EXPECT_TRUE(kept.drawn);
+    EXPECT_FALSE(kept.image.Redrawn);
+    EXPECT_EQ(kept.image.View, first.image.View);
+    EXPECT_EQ(renderer->Geo2DImageDraws, draws);
+    EXPECT_EQ(kept.texels, first.texels);
+
+    // A change of colour, of the mapping, or of the layer's buffers draws it again.
+    const MapImageDraw green = DrawToImage(*base, *renderer, *target, {Colour(0x00FF00, 1.0f, true)}, pane);
+    EXPECT_TRUE(green.image.Redrawn);
+    EXPECT_EQ(green.texels[(20 - 6) * 48 + (20 - 8)], 0x00FF00u);
+    const glm::mat4 moved = glm::translate(glm::mat4(1.0f), glm::vec3(4.0f / 32.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(DrawToImage(*base, *renderer, *target, red, pane, moved).image.Redrawn);
+    EXPECT_EQ(settles, 0) << "draws that change no binding wait for nothing";
+    renderer->Geo2DUploadShapeLayer(8, 0, MapLayer({MapSquare(36, 36, 50, 50, 0)}));
+    EXPECT_EQ(settles, 1) << "the frame is settled before the old buffers go";
+    const MapImageDraw uploaded = DrawToImage(*base, *renderer, *target, red, pane);
+    EXPECT_TRUE(uploaded.image.Redrawn);
+    EXPECT_EQ(uploaded.texels[(20 - 6) * 48 + (20 - 8)], 0xFFFFFFu) << "the old square is gone";
+    EXPECT_EQ(uploaded.texels[(44 - 6) * 48 + (44 - 8)], 0xFF0000u);
+
+    // Another pane size makes another image, after settling the frames that
+    // may show the old one, even frames that only kept it.
+    renderer->SettleRecorded();
+    EXPECT_EQ(settles, 2);
+    EXPECT_FALSE(DrawToImage(*base, *renderer, *target, red, pane).image.Redrawn);
+    const MapImageDraw smaller = DrawToImage(*base, *renderer, *target, red, {8, 6, 40, 40});
+    EXPECT_TRUE(smaller.image.Redrawn);
+    EXPECT_EQ(smaller.image.Width, 40u);
+    EXPECT_EQ(settles, 3);
+
+    // Without anti-aliasing, or outside the framebuffer, the map is drawn as before.
+    VUI_PipelineBase::Geo2DImage none;
+    VUI_Geo2DTarget frame = target->Target();
+    EXPECT_FALSE(renderer->Geo2DDrawToImage(8, glm::mat4(1.0f), pane, 0.0f, {Colour(0xFF0000)}, {}, {}, frame, none));
+    EXPECT_FALSE(renderer->Geo2DDrawToImage(8, glm::mat4(1.0f), {70, 70, 10, 10}, 0.0f, red, {}, {}, frame, none));
+    renderer->SettleRecorded();
+    renderer->Geo2DDropData(8);
+    EXPECT_EQ(settles, 5) << "the dropped map's image may still be shown";
+    EXPECT_EQ(renderer->Geo2DImages.count(8), 0u);
+}
+
 TEST_F(MapRendererDevice, FeatureValuesFollowTheTimeStepAndLayersPastTheBindingUseTheirColour)
 {
     // Feature 0 has the value 0 in the first row and 1 in the second.

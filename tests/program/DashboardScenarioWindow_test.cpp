@@ -9,6 +9,7 @@
 #include "program/DashboardWindowSupport.h"
 
 #include "app/c_PipelineManager.h"
+#include "app/c_LayoutManager.h"
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
 #include "charts/ChartBase.h"
@@ -16,6 +17,7 @@
 #include "charts/SheetChart.h"
 #include "dashboards/CDR_Dashboard.h"
 #include "dashboards/CLO_Dashboard.h"
+#include "gpu/c_VUI_PipelineBase.h"
 #include "interaction/TabManager.h"
 #include "pages/DashboardSamples.h"
 #include "panes/ChartSheet.h"
@@ -195,6 +197,14 @@ TEST(DashboardScenarioWindow, AFourPaneDashboardBuiltWithTheMouseKeepsItsDivider
     fs::remove(reopenedShot);
 
     bool shown = false, panelShown = false, split = false, captured = false, saved = false;
+    // The map preview's image: drawn, and kept, over five quiet frames.
+    uint64_t mapImageDraws[2] = {0, 0}, mapImagesKept[2] = {0, 0};
+    auto mapImageCounts = [&](AppCore::PipelineManager& pipelines, int at) {
+        if (AppCore::VUI_PipelineBase* charts = pipelines.layoutManager.GetVUIPipeline()) {
+            mapImageDraws[at] = charts->Geo2DImageDraws;
+            mapImagesKept[at] = charts->Geo2DImagesKept;
+        }
+    };
     int iconHover = -1;
     size_t panesAfterSplit = 0;
     std::vector<bool> dropped(4, false);
@@ -290,7 +300,10 @@ TEST(DashboardScenarioWindow, AFourPaneDashboardBuiltWithTheMouseKeepsItsDivider
             // The previews are drawn; the mouse rests off the dashboard.
             pointer.MoveTo(5.0f, pane->posY + 5.0f);
             frames::WaitFrames(*pipelines, 20);
+            frames::OnMain(*pipelines, [&] { mapImageCounts(*pipelines, 0); });
+            frames::WaitFrames(*pipelines, 5);
             frames::OnMain(*pipelines, [&] {
+                mapImageCounts(*pipelines, 1);
                 CDR_Dashboard* editor = EditorOf(pane);
                 if (!editor)
                     return;
@@ -368,6 +381,11 @@ TEST(DashboardScenarioWindow, AFourPaneDashboardBuiltWithTheMouseKeepsItsDivider
     EXPECT_GT(inPane(2, 0xC1F0CB), 0.05) << shot;
     EXPECT_GT(inPane(3, 0xA2A2A2), 0.2) << shot;
     EXPECT_GT(inPane(3, 0xEBEBEB), 0.02) << shot;
+    // The map was drawn into its own image, which the quiet frames showed
+    // again without drawing the map.
+    EXPECT_GT(mapImageDraws[0], 0u);
+    EXPECT_EQ(mapImageDraws[1], mapImageDraws[0]);
+    EXPECT_GE(mapImagesKept[1], mapImagesKept[0] + 5);
     ASSERT_TRUE(saved);
     EXPECT_NE(leftWidth, splitWidth) << "the drag changed the sizes";
     const double share = std::stod(leftWidth);
