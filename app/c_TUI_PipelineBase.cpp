@@ -239,6 +239,8 @@ void TUI_PipelineBase::CreateDescriptorSet()
     chartImageSets.Resize(frameCount * kChartImagesPerFrame);
     chartImageSets.Create(&pipelineManager.GetDevice(), false, {binding}, 0, {}, 0, 0);
     chartImageViews.assign(chartImageSets.Sets.size(), VK_NULL_HANDLE);
+    heldChartImages.assign(frameCount, {});
+    heldChartImagesFrame.assign(frameCount, 0);
 }
 
 void TUI_PipelineBase::UpdateDescriptorSet(int frame)
@@ -335,6 +337,7 @@ void TUI_PipelineBase::Render(CurrentFrameData& frame, VkCommandBuffer commandBu
         renderPass.get());
     recording = false;
     chartImagesThisFrame = 0;
+    ++frameNumber;
 
     for (TUI_PaneBase* pane : panes)
         DrawPane(pane, frame, commandBuffer);
@@ -393,6 +396,11 @@ void TUI_PipelineBase::BeginRecording(CurrentFrameData& frame, VkCommandBuffer c
     // The frame's last submission (a chart pass, a split, or the slot's
     // previous frame) must be done before its buffers and sets are reused.
     WaitForFrame(frame);
+    // The slot's last frame is done: the chart images it drew may go.
+    if (frame.frameIndex < heldChartImages.size() && heldChartImagesFrame[frame.frameIndex] != frameNumber) {
+        heldChartImages[frame.frameIndex].clear();
+        heldChartImagesFrame[frame.frameIndex] = frameNumber;
+    }
     DrawResourcesData& resources = drawResources[frame.frameIndex];
     resources.verticesUsed = resources.indicesUsed = 0;
     vk::CommandBuffer(commandBuffer).begin(vk::CommandBufferBeginInfo(vk::CommandBufferUsageFlagBits::eOneTimeSubmit));
@@ -624,12 +632,14 @@ VkCommandBuffer TUI_PipelineBase::OpenFrameCommands()
     return commandBuffer;
 }
 
-int TUI_PipelineBase::ChartImage(VkImageView view, VkSampler sampler)
+int TUI_PipelineBase::ChartImage(const std::shared_ptr<ch_Image>& image)
 {
     const CurrentFrameData& frame = PipelineManager::current_frame;
-    if (!initialised || !frame.resources || !recording || view == VK_NULL_HANDLE || sampler == VK_NULL_HANDLE ||
-        chartImagesThisFrame >= kChartImagesPerFrame)
+    if (!initialised || !frame.resources || !recording || !image || !image->View || !image->Sampler ||
+        chartImagesThisFrame >= kChartImagesPerFrame || frame.frameIndex >= heldChartImages.size())
         return -1;
+    const VkImageView view = image->View.get();
+    const VkSampler sampler = image->Sampler.get();
     const uint64_t set = frame.frameIndex * kChartImagesPerFrame + chartImagesThisFrame;
     if (set >= chartImageSets.Sets.size())
         return -1;
@@ -640,6 +650,7 @@ int TUI_PipelineBase::ChartImage(VkImageView view, VkSampler sampler)
                               std::vector<VkDescriptorImageInfo>{{sampler, view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL}});
         chartImageViews[set] = view;
     }
+    heldChartImages[frame.frameIndex].push_back(image);
     return kChartImageBase + static_cast<int>(chartImagesThisFrame++);
 }
 

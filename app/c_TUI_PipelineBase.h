@@ -10,6 +10,7 @@
 #include <glm/vec2.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,8 +82,9 @@ public:
     VkCommandBuffer OpenFrameCommands();
     // The UI image index under which the frame's UI draws an image the chart
     // renderer made (in the shader-read layout, ready before the pane's UI
-    // runs); -1 when the frame has no room for another.
-    int ChartImage(VkImageView view, VkSampler sampler);
+    // runs); -1 when the frame has no room for another. The frame keeps the
+    // image until the GPU is done with it, whoever drops it meanwhile.
+    int ChartImage(const std::shared_ptr<ch_Image>& image);
     // Submits what the frame recorded and waits until every frame in flight
     // is done, then goes on recording if it was.
     void SettleChartWork();
@@ -168,6 +170,10 @@ private:
     ch_DescriptorSet chartImageSets;
     std::vector<VkImageView> chartImageViews;
     uint32_t chartImagesThisFrame = 0;
+    // The chart images each frame slot's last frame draws, and that frame's number.
+    std::vector<std::vector<std::shared_ptr<ch_Image>>> heldChartImages;
+    std::vector<uint64_t> heldChartImagesFrame;
+    uint64_t frameNumber = 0;
     std::vector<DrawResourcesData> drawResources;
     bool initialised = false;
     uint32_t drawFrame = 0; // frame whose descriptor sets DrawData binds

@@ -320,7 +320,7 @@ bool CDR_Geo2D::DrawPreviewImage(AppCore::TUI_PipelineBase& pipeline, AppCore::V
     if (!renderer.Geo2DDrawToImage(GeoLayout->MapID, transform, scissors, Layout->AnimProgress, GeoLayout->ShapeAttrs,
                                    GeoLayout->CoordAttrs, MapStyle(), target, image))
         return false;
-    const int index = pipeline.ChartImage(image.View, image.Sampler);
+    const int index = pipeline.ChartImage(image.Owner);
     if (index < 0)
         return false;
     const ImRect shown(static_cast<float>(image.X) * unitsPerPixel.x, static_cast<float>(image.Y) * unitsPerPixel.y,

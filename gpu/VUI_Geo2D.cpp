@@ -988,13 +988,14 @@ bool VUI_PipelineBase::Geo2DDrawToImage(int paneId, const glm::mat4& transform, 
         // Sampled by the UI; copied out by the tests.
         const VkImageUsageFlags usage =
             VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
-        cache.Image = Manager.CreateImage(extent.width, extent.height, target.Format, usage, kDeviceLocal,
-                                          VK_IMAGE_ASPECT_COLOR_BIT, 2, VK_IMAGE_TILING_OPTIMAL, 1, VK_SAMPLE_COUNT_1_BIT);
-        cache.Image.Sampler =
+        cache.Image = std::make_shared<ch_Image>(Manager.CreateImage(extent.width, extent.height, target.Format, usage,
+                                                                     kDeviceLocal, VK_IMAGE_ASPECT_COLOR_BIT, 2,
+                                                                     VK_IMAGE_TILING_OPTIMAL, 1, VK_SAMPLE_COUNT_1_BIT));
+        cache.Image->Sampler =
             Manager.CreateSampler(VK_SAMPLER_MIPMAP_MODE_NEAREST, VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE, VK_FALSE);
         cache.Framebuffer = Manager.CreateFramebuffer(
-            {cache.Color.View.get(), cache.Depth.View.get(), cache.Image.View.get()}, extent, RenderPassToImage.get());
-        if (!cache.Framebuffer || !cache.Image.View || !cache.Image.Sampler) {
+            {cache.Color.View.get(), cache.Depth.View.get(), cache.Image->View.get()}, extent, RenderPassToImage.get());
+        if (!cache.Framebuffer || !cache.Image->View || !cache.Image->Sampler) {
             Geo2DImages.erase(paneId);
             return false;
         }
@@ -1015,8 +1016,9 @@ bool VUI_PipelineBase::Geo2DDrawToImage(int paneId, const glm::mat4& transform, 
     const int64_t area[4] = {x0, y0, x1, y1};
     BuildGeo2DCommands(data, ubo, area, t, shapeAttributes, coordAttributes, chart, target, ScratchCommands);
 
-    image.View = cache.Image.View.get();
-    image.Sampler = cache.Image.Sampler.get();
+    image.Owner = cache.Image;
+    image.View = cache.Image->View.get();
+    image.Sampler = cache.Image->Sampler.get();
     image.X = static_cast<int32_t>(x0);
     image.Y = static_cast<int32_t>(y0);
     image.Width = extent.width;

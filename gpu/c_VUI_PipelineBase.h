@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -307,7 +308,8 @@ public:
     struct Geo2DImageData {
         ch_Image Color;
         ch_Image Depth;
-        ch_Image Image;
+        // Shared with the frames that show it, which keep it until they are done.
+        std::shared_ptr<ch_Image> Image;
         VkOwner<VkFramebuffer> Framebuffer;
         VkExtent2D Extent{0, 0};
         VkFormat Format = VK_FORMAT_UNDEFINED;
@@ -320,6 +322,7 @@ public:
     };
     // The image a map was drawn into and the window pixels it covers.
     struct Geo2DImage {
+        std::shared_ptr<ch_Image> Owner;
         VkImageView View = VK_NULL_HANDLE;
         VkSampler Sampler = VK_NULL_HANDLE;
         int32_t X = 0, Y = 0;

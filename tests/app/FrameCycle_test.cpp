@@ -9,6 +9,7 @@
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
 #include "support/TestEnv.h"
+#include "ui/core/UIImages.h"
 #include "ui/core/UILib.h"
 
 #include <GLFW/glfw3.h>
@@ -66,6 +67,33 @@ public:
                                                       IM_COL32(0xA0, 0x20, 0x80, 0xFF));
     }
     TUI_PipelineBase& renderer;
+};
+
+// Shows an image made as the chart renderer makes one (a map preview) over
+// its rectangle, and can drop its own hold on the image once it is drawn,
+// as a preview removed in the frame that showed it does.
+class ChartImagePane : public TUI_PaneBase {
+public:
+    ChartImagePane(TUI_PipelineBase& renderer, std::shared_ptr<ch_Image> image) : renderer(renderer), image(std::move(image))
+    {
+    }
+    void DrawPane() override
+    {
+        ImGui::SetNextWindowPos(ImVec2(posX, posY));
+        ImGui::SetNextWindowSize(ImVec2(sizeX, sizeY));
+        ImGui::Begin("chart image", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+        if (image && renderer.OpenFrameCommands() != VK_NULL_HANDLE) {
+            const int index = renderer.ChartImage(image);
+            if (index >= 0)
+                UILib::UIImage(ImRect(posX, posY, posX + sizeX, posY + sizeY), index, ImRect(0, 0, 1, 1));
+            if (dropOnceDrawn)
+                image.reset();
+        }
+        ImGui::End();
+    }
+    TUI_PipelineBase& renderer;
+    std::shared_ptr<ch_Image> image;
+    bool dropOnceDrawn = false;
 };
 
 // The layout's fixed panes as flat colour fields, one colour per class, so a
@@ -270,6 +298,56 @@ TEST_F(FrameCycle, PanesShareTheFramesSubmissionUnlessOneSplitsIt)
     ASSERT_FALSE(rgb.empty());
     EXPECT_EQ(Pixel(rgb, 640, 320, 120), 0x20A040u) << "the band drawn before the split";
     EXPECT_EQ(Pixel(rgb, 640, 320, 300), 0xA02080u) << "the band drawn after the split";
+}
+
+TEST_F(FrameCycle, AChartImageIsShownAsItIsAndKeptUntilTheFramesDrawingItAreDone)
+{
+    TUI_PipelineBase& renderer = *pm->layoutManager.GetRenderer();
+    constexpr uint32_t side = 8;
+    const std::vector<unsigned char> texels = [] {
+        std::vector<unsigned char> rgba;
+        for (uint32_t i = 0; i < side * side; ++i)
+            rgba.insert(rgba.end(), {0x33, 0x66, 0xCC, 0xFF});
+        return rgba;
+    }();
+    auto image = std::make_shared<ch_Image>(pm->CreateImage(
+        side, side, VK_FORMAT_R8G8B8A8_UNORM, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+        VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, VK_IMAGE_ASPECT_COLOR_BIT, 2, VK_IMAGE_TILING_OPTIMAL, 1,
+        VK_SAMPLE_COUNT_1_BIT));
+    image->Sampler = pm->CreateSampler(VK_SAMPLER_MIPMAP_MODE_NEAREST, VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE, VK_FALSE);
+    pm->CopyDataToImage(texels.size(), texels.data(), image->Image.get(), side, side,
+                        {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1}, VK_IMAGE_LAYOUT_UNDEFINED, 0,
+                        VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                        VK_ACCESS_SHADER_READ_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+    auto pane = std::make_unique<ChartImagePane>(renderer, image);
+    ChartImagePane& shown = *pane;
+    pm->layoutManager.GetPaneTrees().AddTUIObject("ChartImage", std::move(pane));
+    pm->layoutManager.SetSheetsLayout("ChartImage", "");
+    for (int i = 0; i < 3; ++i)
+        pm->RenderPipelines();
+    const uint64_t before = renderer.submissions;
+    for (int i = 0; i < 4; ++i)
+        pm->RenderPipelines();
+    EXPECT_EQ(renderer.submissions - before, 4u) << "a chart image does not split the frame";
+
+    const std::string shot = (tarvo::test::ScratchDir("chartimage") / "chartimage.png").string();
+    pm->SendAppMessage("PM", "Snapshot", {shot});
+    ASSERT_GT(DrawUntilWritten(shot, 10), 0);
+    const auto rgb = LoadWindowShot(shot);
+    ASSERT_FALSE(rgb.empty());
+    EXPECT_EQ(Pixel(rgb, 640, 320, 200), 0x3366CCu) << "the image's own colour, not tinted";
+
+    // The pane lets go of the image in the frame that draws it: the frame
+    // keeps it until its slot comes round again.
+    const std::weak_ptr<ch_Image> held = image;
+    image.reset();
+    shown.dropOnceDrawn = true;
+    pm->RenderPipelines();
+    EXPECT_FALSE(shown.image);
+    EXPECT_FALSE(held.expired()) << "the submitted frame still samples it";
+    for (size_t i = 0; i < pm->FrameResources.size() + 1; ++i)
+        pm->RenderPipelines();
+    EXPECT_TRUE(held.expired()) << "released once the frames that drew it are done";
 }
 
 TEST_F(FrameCycle, ResizedWindowIsDrawnAndCapturedAtItsNewSize)

@@ -504,7 +504,7 @@ MapImageDraw DrawToImage(VkPipelineBase& base, VUI_PipelineBase& renderer, MapTa
     const auto cache = renderer.Geo2DImages.find(8);
     if (!out.drawn || cache == renderer.Geo2DImages.end())
         return out;
-    const VkImage image = cache->second.Image.Image.get();
+    const VkImage image = cache->second.Image->Image.get();
     const uint32_t w = out.image.Width, h = out.image.Height;
     const ch_Buffer readBack = base.CreateBuffer(uint64_t(w) * h * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
                                                  VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
