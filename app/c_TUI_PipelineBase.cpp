@@ -238,7 +238,6 @@ void TUI_PipelineBase::CreateDescriptorSet()
         UpdateDescriptorSet(static_cast<int>(frame));
     chartImageSets.Resize(frameCount * kChartImagesPerFrame);
     chartImageSets.Create(&pipelineManager.GetDevice(), false, {binding}, 0, {}, 0, 0);
-    chartImageViews.assign(chartImageSets.Sets.size(), VK_NULL_HANDLE);
     heldChartImages.assign(frameCount, {});
     heldChartImagesFrame.assign(frameCount, 0);
 }
@@ -644,12 +643,10 @@ int TUI_PipelineBase::ChartImage(const std::shared_ptr<ch_Image>& image)
     if (set >= chartImageSets.Sets.size())
         return -1;
     // The frame slot's last submission is done (its recording began after
-    // waiting for it), and this frame has not bound the set yet.
-    if (chartImageViews[set] != view) {
-        chartImageSets.Update(static_cast<uint32_t>(set), VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 0, 0,
-                              std::vector<VkDescriptorImageInfo>{{sampler, view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL}});
-        chartImageViews[set] = view;
-    }
+    // waiting for it), and this frame has not bound the set yet. It is
+    // written every time: a new image may have the handles of one gone.
+    chartImageSets.Update(static_cast<uint32_t>(set), VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 0, 0,
+                          std::vector<VkDescriptorImageInfo>{{sampler, view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL}});
     heldChartImages[frame.frameIndex].push_back(image);
     return kChartImageBase + static_cast<int>(chartImagesThisFrame++);
 }

@@ -165,10 +165,9 @@ private:
     // One single-image set per frame and image slot: slot frame * maxImages + image.
     ch_DescriptorSet descriptorSets;
     std::vector<bool> staleSets;
-    // One set per frame and chart image: frame * kChartImagesPerFrame + image,
-    // with the image view each holds; the chart images of the frame drawn.
+    // One set per frame and chart image: frame * kChartImagesPerFrame + image;
+    // the chart images of the frame drawn.
     ch_DescriptorSet chartImageSets;
-    std::vector<VkImageView> chartImageViews;
     uint32_t chartImagesThisFrame = 0;
     // The chart images each frame slot's last frame draws, and that frame's number.
     std::vector<std::vector<std::shared_ptr<ch_Image>>> heldChartImages;

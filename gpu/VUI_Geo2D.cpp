@@ -575,6 +575,8 @@ void VUI_PipelineBase::UpdateDescriptorSetGeo2DCoords(int paneId, const std::vec
     if (!data.MarkersUploaded && !data.MarkerSheets.empty()) {
         SettleRecorded();
         ++data.Generation;
+        // New sheets may get the handles of those they replace: binding 4 is written again.
+        MarkerSlotViews.clear();
         data.MarkerImages.clear();
         data.MarkerImages.resize(data.MarkerSheets.size());
         static const unsigned char kWhite[4] = {255, 255, 255, 255};
