@@ -537,31 +537,18 @@ void TUI_PipelineBase::DrawData(VkCommandBuffer commandBuffer, DrawResourcesData
             if (s.draw && cmd.ElemCount > 0) {
                 const VkRect2D rect{{s.x, s.y}, {s.width, s.height}};
                 VK().vkCmdSetScissor(commandBuffer, 0, 1, &rect);
+                // A chart image has its own set, slot -2 - k, and is shown as it is.
                 const int index = UILib::UIImageIndexOf(cmd.TextureId);
                 const uint32_t chartImage = index >= kChartImageBase ? static_cast<uint32_t>(index - kChartImageBase) : 0;
-                if (index >= kChartImageBase && chartImage < chartImagesThisFrame) {
-                    // A chart image: its own set, shown as it is.
-                    const auto slot = -2 - static_cast<int32_t>(chartImage);
-                    if (slot != boundSlot) {
-                        const VkDescriptorSet set =
-                            chartImageSets.Sets[drawFrame * kChartImagesPerFrame + chartImage].get();
-                        VK().vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelineLayout.get(),
-                                                     0, 1, &set, 0, nullptr);
-                        constants.image = 1;
-                        VK().vkCmdPushConstants(commandBuffer, pipelineLayout.get(), stages, 0, sizeof(constants),
-                                                &constants);
-                        boundSlot = slot;
-                    }
-                    VK().vkCmdDrawIndexed(commandBuffer, cmd.ElemCount, 1, static_cast<uint32_t>(firstIndex + cmd.IdxOffset),
-                                          static_cast<int32_t>(vertexOffset + cmd.VtxOffset), 0);
-                    continue;
-                }
-                const auto slot = static_cast<int32_t>(ImageSlotFor(index >= kChartImageBase ? 0 : index, loaded));
+                const bool chart = index >= kChartImageBase && chartImage < chartImagesThisFrame;
+                const auto slot = chart ? -2 - static_cast<int32_t>(chartImage)
+                                        : static_cast<int32_t>(ImageSlotFor(index >= kChartImageBase ? 0 : index, loaded));
                 if (slot != boundSlot) {
-                    const VkDescriptorSet set = descriptorSets.Sets[drawFrame * maxImages + slot].get();
+                    const VkDescriptorSet set = chart ? chartImageSets.Sets[drawFrame * kChartImagesPerFrame + chartImage].get()
+                                                      : descriptorSets.Sets[drawFrame * maxImages + slot].get();
                     VK().vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelineLayout.get(), 0, 1,
                                                  &set, 0, nullptr);
-                    constants.image = slot;
+                    constants.image = chart ? 1 : slot;
                     VK().vkCmdPushConstants(commandBuffer, pipelineLayout.get(), stages, 0, sizeof(constants), &constants);
                     boundSlot = slot;
                 }

@@ -613,13 +613,14 @@ void VUI_PipelineBase::UpdateDescriptorSetGeo2DCoords(int paneId, const std::vec
     for (size_t i = 0; i < data.MarkerImages.size() && i < images.size(); ++i)
         if (data.MarkerImages[i].View)
             images[i] = {data.MarkerImages[i].Sampler.get(), data.MarkerImages[i].View.get(), readOnly};
-    std::vector<VkImageView> views(images.size());
-    std::transform(images.begin(), images.end(), views.begin(), [](const VkDescriptorImageInfo& i) { return i.imageView; });
-    if (views == MarkerSlotViews)
+    if (std::equal(images.begin(), images.end(), MarkerSlotViews.begin(), MarkerSlotViews.end(),
+                   [](const VkDescriptorImageInfo& i, VkImageView written) { return i.imageView == written; }))
         return;
     SettleRecorded();
     DescriptorSet.Update(0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 4, 0, images);
-    MarkerSlotViews = std::move(views);
+    MarkerSlotViews.resize(images.size());
+    std::transform(images.begin(), images.end(), MarkerSlotViews.begin(),
+                   [](const VkDescriptorImageInfo& i) { return i.imageView; });
 }
 
 void VUI_PipelineBase::Geo2DDropData(int paneId)
@@ -647,6 +648,41 @@ void VUI_PipelineBase::Geo2DDropData(int paneId)
 }
 
 // ---- The draw --------------------------------------------------------------------
+
+namespace {
+
+bool AnyAntiAliased(const std::vector<Geo2DShapeAttributes>& attributes)
+{
+    return std::any_of(attributes.begin(), attributes.end(), [](const Geo2DShapeAttributes& a) { return a.AntiAliasing; });
+}
+
+// The pixels x0, y0, x1, y1 of the scissors inside the framebuffer; false when none are.
+bool Geo2DRenderArea(const VUI_PipelineBase::ScissorsRect& scissors, VkExtent2D framebuffer, int64_t area[4])
+{
+    area[0] = std::max<int64_t>(0, scissors.X);
+    area[1] = std::max<int64_t>(0, scissors.Y);
+    area[2] = std::min<int64_t>(int64_t(scissors.X) + scissors.Width, framebuffer.width);
+    area[3] = std::min<int64_t>(int64_t(scissors.Y) + scissors.Height, framebuffer.height);
+    return area[2] > area[0] && area[3] > area[1];
+}
+
+VUI_PipelineBase::ChartingData_UBO Geo2DUniforms(const glm::mat4& transform)
+{
+    VUI_PipelineBase::ChartingData_UBO ubo;
+    ubo.Transform = transform;
+    ubo.InverseTransform = glm::inverse(transform);
+    ubo.ViewportSize = {1600.0f, 1200.0f};
+    return ubo;
+}
+
+// What an anti-aliased map clears its pane to: its background fill, else white.
+VkClearColorValue Geo2DClearColor(const VUI_Geo2DStyle& chart)
+{
+    const glm::vec3 fill = chart.HasBkgdFill ? Geo2DUnpackColor(chart.BkgdColor) : glm::vec3(1.0f);
+    return {{fill.r, fill.g, fill.b, chart.HasBkgdFill ? chart.BkgdAlpha : 1.0f}};
+}
+
+} // namespace
 
 void VUI_PipelineBase::Geo2DCommandList::Clear()
 {
@@ -890,14 +926,12 @@ void VUI_PipelineBase::Geo2DDraw(int paneId, const glm::mat4& transform, const S
     // or skipped, the frame gets it back idle.
     WaitForFence(target.Fence);
     // The render area stays inside the framebuffer.
-    const int64_t x0 = std::max<int64_t>(0, scissors.X), y0 = std::max<int64_t>(0, scissors.Y);
-    const int64_t x1 = std::min<int64_t>(int64_t(scissors.X) + scissors.Width, target.FramebufferSize.width);
-    const int64_t y1 = std::min<int64_t>(int64_t(scissors.Y) + scissors.Height, target.FramebufferSize.height);
-    if (x1 <= x0 || y1 <= y0 || !Ready())
+    int64_t area[4];
+    if (!Geo2DRenderArea(scissors, target.FramebufferSize, area) || !Ready())
         return;
+    const int64_t x0 = area[0], y0 = area[1], x1 = area[2], y1 = area[3];
 
-    const bool aa = std::any_of(shapeAttributes.begin(), shapeAttributes.end(),
-                                [](const Geo2DShapeAttributes& a) { return a.AntiAliasing; });
+    const bool aa = AnyAntiAliased(shapeAttributes);
     VkOwner<VkFramebuffer> framebufferMSAA;
     VkRenderPassBeginInfo pass{};
     pass.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
@@ -916,8 +950,7 @@ void VUI_PipelineBase::Geo2DDraw(int paneId, const glm::mat4& transform, const S
             RenderPassMSAA.get());
         pass.renderPass = RenderPassMSAA.get();
         pass.framebuffer = framebufferMSAA.get();
-        const glm::vec3 fill = chart.HasBkgdFill ? Geo2DUnpackColor(chart.BkgdColor) : glm::vec3(1.0f);
-        clears[0].color = {{fill.r, fill.g, fill.b, chart.HasBkgdFill ? chart.BkgdAlpha : 1.0f}};
+        clears[0].color = Geo2DClearColor(chart);
         clears[1].depthStencil = {1.0f, 0};
         pass.clearValueCount = 2;
         pass.pClearValues = clears;
@@ -927,12 +960,8 @@ void VUI_PipelineBase::Geo2DDraw(int paneId, const glm::mat4& transform, const S
     if (pass.framebuffer == VK_NULL_HANDLE)
         return;
 
-    ChartingData_UBO ubo;
-    ubo.Transform = transform;
-    ubo.InverseTransform = glm::inverse(transform);
-    ubo.ViewportSize = {1600.0f, 1200.0f};
+    const ChartingData_UBO ubo = Geo2DUniforms(transform);
     BindGeo2DResources(paneId, coordAttributes);
-    const int64_t area[4] = {x0, y0, x1, y1};
     BuildGeo2DCommands(data, ubo, area, t, shapeAttributes, coordAttributes, chart, target, ScratchCommands);
 
     VkCommandBufferBeginInfo begin{};
@@ -960,15 +989,13 @@ bool VUI_PipelineBase::Geo2DDrawToImage(int paneId, const glm::mat4& transform, 
                                         const VUI_Geo2DStyle& chart, const VUI_Geo2DTarget& target, Geo2DImage& image)
 {
     const VkCommandBuffer cb = target.CommandBuffer;
-    const bool aa = std::any_of(shapeAttributes.begin(), shapeAttributes.end(),
-                                [](const Geo2DShapeAttributes& a) { return a.AntiAliasing; });
-    if (cb == VK_NULL_HANDLE || !aa || !Ready() || !RenderPassToImage || target.Format == VK_FORMAT_UNDEFINED)
+    if (cb == VK_NULL_HANDLE || !AnyAntiAliased(shapeAttributes) || !Ready() || !RenderPassToImage ||
+        target.Format == VK_FORMAT_UNDEFINED)
         return false;
-    const int64_t x0 = std::max<int64_t>(0, scissors.X), y0 = std::max<int64_t>(0, scissors.Y);
-    const int64_t x1 = std::min<int64_t>(int64_t(scissors.X) + scissors.Width, target.FramebufferSize.width);
-    const int64_t y1 = std::min<int64_t>(int64_t(scissors.Y) + scissors.Height, target.FramebufferSize.height);
-    if (x1 <= x0 || y1 <= y0)
+    int64_t area[4];
+    if (!Geo2DRenderArea(scissors, target.FramebufferSize, area))
         return false;
+    const int64_t x0 = area[0], y0 = area[1], x1 = area[2], y1 = area[3];
     Geo2DData& data = Geo2DMap[paneId];
     Geo2DImageData& cache = Geo2DImages[paneId];
     const VkExtent2D extent{static_cast<uint32_t>(x1 - x0), static_cast<uint32_t>(y1 - y0)};
@@ -1005,22 +1032,15 @@ bool VUI_PipelineBase::Geo2DDrawToImage(int paneId, const glm::mat4& transform, 
         cache.Format = target.Format;
     }
 
-    ChartingData_UBO ubo;
-    ubo.Transform = transform;
-    ubo.InverseTransform = glm::inverse(transform);
-    ubo.ViewportSize = {1600.0f, 1200.0f};
+    const ChartingData_UBO ubo = Geo2DUniforms(transform);
     // The whole window's mapping, moved so that the pane's corner is the image's.
     const VkViewport viewport{-float(x0), -float(y0), float(target.FramebufferSize.width),
                               float(target.FramebufferSize.height), 0.0f, 1.0f};
-    const glm::vec3 fill = chart.HasBkgdFill ? Geo2DUnpackColor(chart.BkgdColor) : glm::vec3(1.0f);
-    const VkClearColorValue clear{{fill.r, fill.g, fill.b, chart.HasBkgdFill ? chart.BkgdAlpha : 1.0f}};
+    const VkClearColorValue clear = Geo2DClearColor(chart);
     BindGeo2DResources(paneId, coordAttributes);
-    const int64_t area[4] = {x0, y0, x1, y1};
     BuildGeo2DCommands(data, ubo, area, t, shapeAttributes, coordAttributes, chart, target, ScratchCommands);
 
     image.Owner = cache.Image;
-    image.View = cache.Image->View.get();
-    image.Sampler = cache.Image->Sampler.get();
     image.X = static_cast<int32_t>(x0);
     image.Y = static_cast<int32_t>(y0);
     image.Width = extent.width;

@@ -323,8 +323,6 @@ public:
     // The image a map was drawn into and the window pixels it covers.
     struct Geo2DImage {
         std::shared_ptr<ch_Image> Owner;
-        VkImageView View = VK_NULL_HANDLE;
-        VkSampler Sampler = VK_NULL_HANDLE;
         int32_t X = 0, Y = 0;
         uint32_t Width = 0, Height = 0;
         // False when the image already showed the draw and was kept.

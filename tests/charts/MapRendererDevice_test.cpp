@@ -568,7 +568,7 @@ TEST_F(MapRendererDevice, AMapDrawnIntoItsImageShowsTheDirectDrawAndIsDrawnAgain
     const MapImageDraw kept = DrawToImage(*base, *renderer, *target, red, pane);
     EXPECT_TRUE(kept.drawn);
     EXPECT_FALSE(kept.image.Redrawn);
-    EXPECT_EQ(kept.image.View, first.image.View);
+    EXPECT_EQ(kept.image.Owner->View.get(), first.image.Owner->View.get());
     EXPECT_EQ(renderer->Geo2DImageDraws, draws);
     EXPECT_EQ(kept.texels, first.texels);
 
