@@ -66,9 +66,12 @@ TEST_F(PublishFlow, PublishingSendsTheDocumentAndOpensItsAddress)
         EXPECT_TRUE(Blocks::FM()->HasFocus(36, "PDA_Sales"));
         EXPECT_EQ(PublishState().PublishName, "Q3");
 
+        // The acknowledgement can open the address before the main thread has
+        // run the job that completes the box, so wait for both.
+        EXPECT_TRUE(Until([&] { return box.progressFraction == 1.0f; }))
+            << "the box is completed once the request is sent";
         ASSERT_TRUE(Until([&] { return !Opened().empty(); }));
         EXPECT_EQ(Opened(), std::vector<std::string>{c.address});
-        EXPECT_EQ(box.progressFraction, 1.0f) << "the box is completed once the request is sent";
 
         std::lock_guard<std::mutex> lock(seen);
         ASSERT_TRUE(request.has_value());
