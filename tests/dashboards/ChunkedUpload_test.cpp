@@ -168,9 +168,10 @@ TEST_F(ChunkedUpload, ARefusedChunkOrAFailedSendLeavesNoStreamFile)
         server.SetReply("WDF", tarvo::test::RefuseNth(0, "E7 - disk full ", Record()));
         ASSERT_TRUE(SignIn(server));
         IO_Dashboard().UploadToServerWDF(config, "Main", "Sales", "", "", Message());
-        ASSERT_TRUE(Until([&] { return !Done().empty(); }));
+        // The status is set by a main-thread job queued beside the completion
+        // message, so wait for both.
+        ASSERT_TRUE(Until([&] { return !Done().empty() && Status() == "Failed to upload Orders"; })) << Status();
         EXPECT_EQ(Done().back(), "TUI IS_UploadTable|FAIL|Orders|Failed to upload Orders");
-        EXPECT_EQ(Status(), "Failed to upload Orders");
         EXPECT_NE(LogManager::Global.GetLogString().find("  --> disk full\n"), std::string::npos);
         EXPECT_TRUE(StreamFiles().empty());
         client->Disconnect();
