@@ -214,6 +214,32 @@ protected:
         }
         return -1;
     }
+    // Makes the pane the whole workspace and draws frames until it has settled.
+    void ShowPane(const std::string& name, std::unique_ptr<TUI_PaneBase> pane)
+    {
+        pm->layoutManager.GetPaneTrees().AddTUIObject(name, std::move(pane));
+        pm->layoutManager.SetSheetsLayout(name, "");
+        for (int i = 0; i < 3; ++i)
+            pm->RenderPipelines();
+    }
+    // The submissions that the next four frames make.
+    uint64_t SubmissionsOfFourFrames()
+    {
+        const TUI_PipelineBase& renderer = *pm->layoutManager.GetRenderer();
+        const uint64_t before = renderer.submissions;
+        for (int i = 0; i < 4; ++i)
+            pm->RenderPipelines();
+        return renderer.submissions - before;
+    }
+    // A snapshot of the window taken at the next frames, read back as
+    // LoadWindowShot does: empty when it was not written.
+    std::vector<unsigned char> WindowShot(const std::string& name)
+    {
+        const std::string shot = (tarvo::test::ScratchDir(name) / (name + ".png")).string();
+        pm->SendAppMessage("PM", "Snapshot", {shot});
+        EXPECT_GT(DrawUntilWritten(shot, 10), 0) << shot;
+        return std::filesystem::exists(shot) ? LoadWindowShot(shot) : std::vector<unsigned char>{};
+    }
 
     pid_t xvfb = -1;
     std::unique_ptr<ch_ThreadPool> pool;
@@ -277,24 +303,12 @@ TEST_F(FrameCycle, PanesShareTheFramesSubmissionUnlessOneSplitsIt)
     TUI_PipelineBase& renderer = *pm->layoutManager.GetRenderer();
     for (int i = 0; i < 3; ++i)
         pm->RenderPipelines();
-    uint64_t before = renderer.submissions;
-    for (int i = 0; i < 4; ++i)
-        pm->RenderPipelines();
-    EXPECT_EQ(renderer.submissions - before, 4u) << "one submission a frame for the chrome and the blank sheet";
+    EXPECT_EQ(SubmissionsOfFourFrames(), 4u) << "one submission a frame for the chrome and the blank sheet";
 
-    pm->layoutManager.GetPaneTrees().AddTUIObject("Bands", std::make_unique<FlushingBandsPane>(renderer));
-    pm->layoutManager.SetSheetsLayout("Bands", "");
-    for (int i = 0; i < 3; ++i)
-        pm->RenderPipelines();
-    before = renderer.submissions;
-    for (int i = 0; i < 4; ++i)
-        pm->RenderPipelines();
-    EXPECT_EQ(renderer.submissions - before, 8u) << "the pane's own submission and the rest of the frame";
+    ShowPane("Bands", std::make_unique<FlushingBandsPane>(renderer));
+    EXPECT_EQ(SubmissionsOfFourFrames(), 8u) << "the pane's own submission and the rest of the frame";
 
-    const std::string shot = (tarvo::test::ScratchDir("split") / "split.png").string();
-    pm->SendAppMessage("PM", "Snapshot", {shot});
-    ASSERT_GT(DrawUntilWritten(shot, 10), 0);
-    const auto rgb = LoadWindowShot(shot);
+    const auto rgb = WindowShot("split");
     ASSERT_FALSE(rgb.empty());
     EXPECT_EQ(Pixel(rgb, 640, 320, 120), 0x20A040u) << "the band drawn before the split";
     EXPECT_EQ(Pixel(rgb, 640, 320, 300), 0xA02080u) << "the band drawn after the split";
@@ -321,19 +335,10 @@ TEST_F(FrameCycle, AChartImageIsShownAsItIsAndKeptUntilTheFramesDrawingItAreDone
                         VK_ACCESS_SHADER_READ_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
     auto pane = std::make_unique<ChartImagePane>(renderer, image);
     ChartImagePane& shown = *pane;
-    pm->layoutManager.GetPaneTrees().AddTUIObject("ChartImage", std::move(pane));
-    pm->layoutManager.SetSheetsLayout("ChartImage", "");
-    for (int i = 0; i < 3; ++i)
-        pm->RenderPipelines();
-    const uint64_t before = renderer.submissions;
-    for (int i = 0; i < 4; ++i)
-        pm->RenderPipelines();
-    EXPECT_EQ(renderer.submissions - before, 4u) << "a chart image does not split the frame";
+    ShowPane("ChartImage", std::move(pane));
+    EXPECT_EQ(SubmissionsOfFourFrames(), 4u) << "a chart image does not split the frame";
 
-    const std::string shot = (tarvo::test::ScratchDir("chartimage") / "chartimage.png").string();
-    pm->SendAppMessage("PM", "Snapshot", {shot});
-    ASSERT_GT(DrawUntilWritten(shot, 10), 0);
-    const auto rgb = LoadWindowShot(shot);
+    const auto rgb = WindowShot("chartimage");
     ASSERT_FALSE(rgb.empty());
     EXPECT_EQ(Pixel(rgb, 640, 320, 200), 0x3366CCu) << "the image's own colour, not tinted";
 
