@@ -5,6 +5,7 @@
 // double click that puts it back in the middle, and the placeholder's close
 // button leaving split screen.
 #include "ProgramWindow.h"
+#include "support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,8 @@ public:
         return !window.empty();
     }
     // Takes screenshots of the window until `ready` holds for one, or gives up.
-    bool WaitForShot(const std::function<bool(const Shot&)>& ready, std::chrono::seconds limit = 30s)
+    bool WaitForShot(const std::function<bool(const Shot&)>& ready,
+                     std::chrono::seconds limit = tarvo::test::kHangBound)
     {
         for (auto end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(300ms)) {
             Shell(xenv + "import -window " + window + " '" + shot + "' 2>/dev/null");
@@ -272,7 +274,7 @@ TEST(ChromeWindow, TabsToolbarsSplitDividerAndCloseButtonWorkInTheRealWindow)
     ASSERT_TRUE(SendDeleteWindow(w.display.name, std::stoul(w.window)));
     // The exit question's "Don't Save", as the program window test answers it.
     int status = -1000;
-    for (auto end = Clock::now() + 30s; status == -1000 && Clock::now() < end;) {
+    for (auto end = Clock::now() + tarvo::test::kHangBound; status == -1000 && Clock::now() < end;) {
         w.Click(width / 2 + 74, height * 2 / 5 + 66);
         status = WaitFor(w.pid, 1s);
     }

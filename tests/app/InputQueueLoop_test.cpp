@@ -1,6 +1,7 @@
 // The window's frame loop keeps drawing while input events wait in the queue,
 // though no new event comes: a slow frame's backlog is not left until the
 // user touches the mouse again; and it draws no faster than the display.
+#include "support/Patience.h"
 #include "app/c_Window.h"
 #include "ui/core/UILib.h"
 
@@ -61,10 +62,10 @@ TEST(InputQueueLoop, QueuedKeystrokesAreDrawnWithoutNewInput)
             UILib::UIRecordKey(GLFW_KEY_A + (c - 'a'), GLFW_RELEASE);
         }
         // A loop that sleeps in the window system's wait with events queued
-        // would wait here for good: wake it after 20 s, and fail.
+        // would wait here for good: wake it once a hang is certain, and fail.
         std::atomic<bool> done{false}, rescued{false};
         std::thread watchdog([&] {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            const auto deadline = std::chrono::steady_clock::now() + tarvo::test::kHangBound;
             while (!done && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (done)

@@ -2,6 +2,7 @@
 // HOME, opens its window titled after the temporary project, draws its panes
 // (checked on a screenshot) and exits cleanly when the window is closed.
 #include "ProgramWindow.h"
+#include "support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,8 @@ TEST(ProgramWindow, StartsDrawsThePanesAndClosesCleanly)
     const std::set<uint32_t> expected = {0xE1E4E8, 0xF5F5F5, 0xFFFFFF};
     bool drawn = false;
     std::set<uint32_t> seen;
-    for (auto end = Clock::now() + 60s; !drawn && Clock::now() < end; std::this_thread::sleep_for(500ms)) {
+    for (auto end = Clock::now() + tarvo::test::kHangBound; !drawn && Clock::now() < end;
+         std::this_thread::sleep_for(500ms)) {
         Shell(xenv + "import -window root '" + shot + "' 2>/dev/null");
         seen = Colours(shot);
         drawn = std::all_of(expected.begin(), expected.end(), [&](uint32_t c) { return seen.count(c) > 0; });
@@ -74,7 +76,7 @@ TEST(ProgramWindow, StartsDrawsThePanesAndClosesCleanly)
         << geometry;
     const int clickX = std::stoi(wm[1]) / 2 + 74, clickY = std::stoi(hm[1]) * 2 / 5 + 66;
     int status = -1000;
-    for (auto end = Clock::now() + 30s; status == -1000 && Clock::now() < end;) {
+    for (auto end = Clock::now() + tarvo::test::kHangBound; status == -1000 && Clock::now() < end;) {
         Shell(xenv + "xdotool mousemove --window " + window + " " + std::to_string(clickX) + " " +
               std::to_string(clickY) + " 2>/dev/null");
         Settle(pid);

@@ -23,6 +23,7 @@
 #include "dashboards/IO_Dashboard.h"
 #include "interaction/InteractionLayer.h"
 #include "sheets/SheetManager.h"
+#include "support/Patience.h"
 #include "support/TestEnv.h"
 #include "support/TestDataServer.h"
 #include "support/TestPool.h"
@@ -178,17 +179,11 @@ protected:
             return false;
         return Until([] { return ServerConnect::m_status == 3; });
     }
-    // Drains the main-thread queue until the condition holds (10 s at most).
+    // Drains the main-thread queue until the condition holds; false only
+    // when the wait reached the bound that a hang reaches.
     bool Until(const std::function<bool()>& condition)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < end) {
-            Drain();
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return tarvo::test::PollUntil(condition, [this] { Drain(); });
     }
     std::vector<std::string> Opened()
     {

@@ -10,6 +10,7 @@
 #include "data/ByteStream.h"
 #include "dataframe/DF_Connect.h"
 #include "server/ServerConnect.h"
+#include "support/Patience.h"
 #include "support/TestDataServer.h"
 
 namespace pipeline_test {
@@ -86,7 +87,7 @@ TEST_F(ConnectTest, ATableFromTheTestServerBecomesTheSheetsFiles)
     std::once_flag once;
     client.StatCallback = [&](ByteStream&) { std::call_once(once, [&] { signedIn.set_value(); }); };
     ASSERT_TRUE(client.Connect("127.0.0.1", server.Port(), false));
-    ASSERT_EQ(signedIn.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(signedIn.get_future().wait_for(tarvo::test::kHangBound), std::future_status::ready);
 
     std::promise<bool> written;
     const std::string msid = ServerConnect::GenerateMSID("GTS");
@@ -96,7 +97,7 @@ TEST_F(ConnectTest, ATableFromTheTestServerBecomesTheSheetsFiles)
     ByteStream request = ServerConnect::InitBStream("GTS", msid);
     ASSERT_TRUE(client.SendMsg(request));
     std::future<bool> done = written.get_future();
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(done.wait_for(tarvo::test::kHangBound), std::future_status::ready);
     EXPECT_TRUE(done.get());
     client.Disconnect();
     Drain();

@@ -3,6 +3,7 @@
 // the destination configuration, columns without cell bytes, refused names
 // and rows, failures that leave the destination as it was, and a copy run
 // from a worker of a pool with no other worker.
+#include "support/Patience.h"
 #include "DF_EditFixture.h"
 
 #include "data/ColumnTypes.h"
@@ -309,7 +310,7 @@ TEST_F(DFCopyOnWorker, ACopyRunOnTheOnlyWorkerFinishes)
     // wait for the worker that is running it.
     std::future<bool> done = TPOOL->PushJob(
         [this] { return Blocks::DFCopyFromCols(&source, &destination, {0, 1, 2, 3, 4}, 0, 0, 5); });
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_EQ(done.wait_for(tarvo::test::kHangBound), std::future_status::ready);
     EXPECT_TRUE(done.get());
     ExpectDestination(table);
 }

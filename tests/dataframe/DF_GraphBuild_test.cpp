@@ -14,6 +14,7 @@
 #include "data/ByteStream.h"
 #include "dataframe/DF_Graph.h"
 #include "server/ServerConnect.h"
+#include "support/Patience.h"
 #include "support/RecipeTestRegistry.h"
 #include "support/TestDataServer.h"
 
@@ -312,7 +313,7 @@ protected:
         ByteStream echo = ServerConnect::InitBStream("ECHO", msid);
         if (!client.SendMsg(echo))
             return false;
-        return done->get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        return done->get_future().wait_for(tarvo::test::kHangBound) == std::future_status::ready;
     }
     ByteStream TableReply(const std::string& msid)
     {
@@ -324,12 +325,8 @@ protected:
     }
     bool DrainUntilEnded()
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (graph.Evaluating.load() && std::chrono::steady_clock::now() < end) {
-            Drain();
-            std::this_thread::yield();
-        }
-        return !graph.Evaluating.load();
+        return tarvo::test::PollUntil([this] { return !graph.Evaluating.load(); }, [this] { Drain(); },
+                                      std::chrono::milliseconds(1));
     }
 
     tarvo::test::TestDataServer server{false};
@@ -376,15 +373,11 @@ TEST_F(GraphLiveThreadTest, AReplyAfterTheTimeoutIsDropped)
     // Under load the timeout can end the evaluation before the server has
     // even read the request: wait for the request itself.
     std::string msid;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (msid.empty() && std::chrono::steady_clock::now() < end) {
-        {
-            std::lock_guard<std::mutex> lock(pendingMutex);
-            msid = pending;
-        }
-        if (msid.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    tarvo::test::PollUntil([&] {
+        std::lock_guard<std::mutex> lock(pendingMutex);
+        msid = pending;
+        return !msid.empty();
+    });
     ASSERT_FALSE(msid.empty()) << "the server never received the query";
     server.Broadcast(TableReply(msid));
     ASSERT_TRUE(Flush());

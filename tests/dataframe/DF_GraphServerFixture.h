@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "support/Patience.h"
 #include "data/ByteStream.h"
 #include "server/ServerConnect.h"
 
@@ -33,7 +34,7 @@ inline ::testing::AssertionResult ConnectGraphClient(ServerConnect& client, uint
     };
     if (!client.Connect("127.0.0.1", port, false))
         return ::testing::AssertionFailure() << "no connection";
-    const bool greeted = signedIn.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const bool greeted = signedIn.wait_for(tarvo::test::kHangBound) == std::future_status::ready;
     if (!greeted)
         return ::testing::AssertionFailure() << "no greeting";
     SetSERVER(&client);

@@ -13,6 +13,7 @@
 #include "data/ByteStream.h"
 #include "dataframe/DF_Graph.h"
 #include "server/ServerConnect.h"
+#include "support/Patience.h"
 #include "support/TestDataServer.h"
 
 namespace pipeline_test {
@@ -49,18 +50,11 @@ protected:
         graph.Sheets = sheets;
     }
     std::filesystem::path GraphFile() const { return sheets->SettingsFolder() / "Project.graph"; }
-    // Drains the main-thread queue until the condition holds or time runs out.
-    bool DrainUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+    // Drains the main-thread queue until the condition holds; false only
+    // when the wait reached the bound that a hang reaches.
+    bool DrainUntil(const std::function<bool()>& condition)
     {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            Drain();
-            if (condition())
-                return true;
-            std::this_thread::yield();
-        }
-        Drain();
-        return condition();
+        return tarvo::test::PollUntil(condition, [this] { Drain(); }, std::chrono::milliseconds(1));
     }
 
     GlobalGraph graph;
@@ -300,7 +294,7 @@ TEST_F(LiveGraphTest, AReplyWritesTheTableAndRunsTheCrossLinksBelowDepthFirst)
     graph.SetEvalDirty(1, true);
     graph.EvalNodeByName("L");
     EXPECT_TRUE(graph.Evaluating.load());
-    ASSERT_TRUE(DrainUntil([&] { return Ended(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(DrainUntil([&] { return Ended(); }));
 
     const std::vector<tarvo::test::TestDataServer::Received> sent = server.Messages();
     auto request = std::find_if(sent.begin(), sent.end(), [](const auto& m) { return m.func == "GTS"; });
@@ -352,7 +346,7 @@ TEST_F(LiveGraphTest, AFailureReplyKeepsThePreviousTableAndRecordsTheServersText
             return reply;
         });
         graph.EvalNode(1);
-        ASSERT_TRUE(DrainUntil([&] { return Ended(); }, std::chrono::seconds(10)));
+        ASSERT_TRUE(DrainUntil([&] { return Ended(); }));
         EXPECT_EQ(graph.Nodes[1].EvalRes, 2);
         EXPECT_EQ(graph.Nodes[1].EvalMsg, shown);
         EXPECT_EQ(Texts(Stored("L")), (Rows{{"1"}, {"2"}}));
@@ -378,7 +372,7 @@ TEST_F(LiveGraphTest, TheQueryCarriesTheUsersPreviewLimitWhenAboveZero)
         hub->UserSettings.ServerDefaultLimit = setting;
         const size_t before = server.Messages().size();
         graph.EvalNode(1);
-        ASSERT_TRUE(DrainUntil([&] { return Ended(); }, std::chrono::seconds(10)));
+        ASSERT_TRUE(DrainUntil([&] { return Ended(); }));
         const std::vector<tarvo::test::TestDataServer::Received> received = server.Messages();
         ASSERT_GT(received.size(), before);
         const auto& request = received.back();
@@ -398,7 +392,7 @@ TEST_F(LiveGraphTest, AnEvaluationEndsWhenTheReplyNeverComesOrCannotBeSent)
     graph.ReplyTimeout = std::chrono::milliseconds(200);
     graph.EvalNode(1);
     EXPECT_TRUE(graph.Evaluating.load());
-    ASSERT_TRUE(DrainUntil([&] { return Ended(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(DrainUntil([&] { return Ended(); }));
     EXPECT_EQ(graph.Nodes[1].EvalRes, 2);
     EXPECT_EQ(graph.Nodes[1].EvalMsg, "Query failed: the server did not answer in time");
     EXPECT_EQ(Texts(Stored("L")), (Rows{{"1"}, {"2"}}));

@@ -6,6 +6,7 @@
 #include <future>
 #include <thread>
 
+#include "support/Patience.h"
 #include "DashEvalLoopFixture.h"
 
 using DASHEVAL::CellKey;
@@ -282,7 +283,7 @@ TEST_F(LoopFixture, WritesDuringARunQueueWithoutWaitingForIt)
         std::packaged_task<void()> write([this] { cache.SetCells("S", 0, 0, {{"7"}}, true); });
         std::future<void> written = write.get_future();
         writer = std::thread(std::move(write));
-        queuedDuringRun = written.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        queuedDuringRun = written.wait_for(tarvo::test::kHangBound) == std::future_status::ready;
     };
     Edit("S", "C1", "5");
     loop.announce = nullptr;

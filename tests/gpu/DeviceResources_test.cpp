@@ -3,6 +3,7 @@
 #include "GpuTestDevice.h"
 #include "core/ch_ThreadPool.h"
 #include "gpu/ch_DescriptorSet.h"
+#include "support/Patience.h"
 #include "support/TestEnv.h"
 
 #include <vulkan/vulkan.hpp>
@@ -341,12 +342,12 @@ TEST_F(DeviceResources, FrameResourcesGoWhileTheDeviceExists)
 TEST_F(DeviceResources, SwapChainFollowsTheWindowSize)
 {
     glfwSetWindowSize(gpu.window, 400, 300);
-    for (int i = 0; i < 50 && base->GetSwapChain().Extent.width != 400; ++i) {
-        glfwPollEvents();
-        base->SyncWindowSizeChange();
-        if (base->GetSwapChain().Extent.width != 400)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    tarvo::test::PollUntil([&] { return base->GetSwapChain().Extent.width == 400; },
+                           [&] {
+                               glfwPollEvents();
+                               base->SyncWindowSizeChange();
+                           },
+                           std::chrono::milliseconds(20));
     const SwapChainParameters& sc = base->GetSwapChain();
     EXPECT_EQ(sc.Extent.width, 400u);
     EXPECT_EQ(sc.Extent.height, 300u);

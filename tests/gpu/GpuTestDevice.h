@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gpu/c_VkPipelineBase.h"
+#include "support/Patience.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
@@ -25,7 +26,9 @@ public:
         glfwSetErrorCallback([](int code, const char* text) { std::fprintf(stderr, "GLFW error %d: %s\n", code, text); });
         // A display connection closed by the test before can still be going
         // away; the X server then refuses the next one for a moment.
-        for (int attempt = 0; attempt < 20 && window == nullptr; ++attempt) {
+        const auto end = std::chrono::steady_clock::now() + kHangBound;
+        for (int attempt = 0; window == nullptr && (attempt == 0 || std::chrono::steady_clock::now() < end);
+             ++attempt) {
             if (attempt > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             if (glfwInit() != GLFW_TRUE)

@@ -2,6 +2,7 @@
 // the multi-section load against a plain pass, and row access.
 #include "CsvFixtures.h"
 #include "import/ImportSections.h"
+#include "support/Patience.h"
 #include "support/TestEnv.h"
 #include "support/TestPool.h"
 
@@ -313,7 +314,7 @@ TEST(IO_Csv, SectionsRunWithoutAPoolAndOnABusyOne)
         Blocks::RunSections(5, [&](int i) { inner[i] = i; });
         return inner[4];
     });
-    ASSERT_EQ(job.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    ASSERT_EQ(job.wait_for(tarvo::test::kHangBound), std::future_status::ready);
     EXPECT_EQ(job.get(), 4);
     EXPECT_THROW(Blocks::RunSections(3, [](int i) { if (i == 1) throw std::runtime_error("x"); }),
                  std::runtime_error);

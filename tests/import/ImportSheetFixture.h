@@ -24,6 +24,7 @@
 #include "import/TUI_ImportSheet.h"
 #include "interaction/InteractionLayer.h"
 #include "server/ServerConnect.h"
+#include "support/Patience.h"
 #include "support/TestEnv.h"
 #include "ui/support/UiHarness.h"
 
@@ -101,18 +102,10 @@ protected:
 
     // The main-thread jobs queued so far (and those they queue).
     void RunMainJobs() { pool->ExecMainQueue(); }
-    // Runs main-thread jobs until the condition holds, at most 20 s.
+    // Runs main-thread jobs until the condition holds.
     bool RunUntil(const std::function<bool()>& done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            RunMainJobs();
-            if (!done())
-                std::this_thread::yield();
-        }
-        return true;
+        return done() || tarvo::test::PollUntil(done, [this] { RunMainJobs(); }, std::chrono::milliseconds(1));
     }
     std::string WriteCsv(const std::string& fileName, const std::string& text)
     {

@@ -2,6 +2,7 @@
 // runs on one thread and in sections, updates and completion.
 #include "CsvFixtures.h"
 #include "import/SheetDiagnostic.h"
+#include "support/Patience.h"
 #include "support/TestEnv.h"
 #include "support/TestPool.h"
 
@@ -440,7 +441,7 @@ TEST(SheetDiagnostic, SectionsAgreeWithOneThread)
         // The workers of the first text's run may not count as idle yet.
         ASSERT_TRUE(pool.WaitIdle(2)) << "the pool's workers never became idle";
         ASSERT_EQ(many.Run(), 2);
-        ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        ASSERT_EQ(done.get_future().wait_for(tarvo::test::kHangBound), std::future_status::ready);
         many.diagnostic.Job.get();
 
         const auto& a = one.diagnostic;
@@ -481,7 +482,7 @@ TEST(SheetDiagnostic, SmallContentRunsHereAndLargeContentOnThePool)
         ASSERT_TRUE(pool.WaitIdle(2)) << "the pool's workers never became idle";
         const int result = in.Run();
         EXPECT_EQ(result, size == 9999 ? 1 : 2);
-        ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        ASSERT_EQ(done.get_future().wait_for(tarvo::test::kHangBound), std::future_status::ready);
         if (result == 2)
             in.diagnostic.Job.get();
     }

@@ -9,6 +9,7 @@
 #include "interaction/PPGManager.h"
 #include "server/ServerConnect.h"
 #include "server/ServerInstall.h"
+#include "support/Patience.h"
 #include "support/TestDataServer.h"
 #include "support/TestWebsocketServer.h"
 #include "ui/forms/UIFormLabeled.h"
@@ -94,10 +95,10 @@ protected:
     }
     // Runs main-thread jobs and hands the application messages on as the
     // frame loop would (polls to the window, page messages recorded) until
-    // the condition holds, at most 10 seconds.
+    // the condition holds.
     bool Pump(const std::function<bool()>& done)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() + tarvo::test::kHangBound;
         while (std::chrono::steady_clock::now() < until) {
             pool->ExecMainQueue();
             while (pool->GetMsgCount() > 0) {

@@ -12,6 +12,7 @@
 #include "panes/ChromeSeams.h"
 #include "server/ServerConnect.h"
 #include "server/ServerInstall.h"
+#include "support/Patience.h"
 #include "support/TestDataServer.h"
 #include "ui/core/UILibText.h"
 #include "ui/text/UITextKeys.h"
@@ -96,17 +97,10 @@ protected:
         ChromeTest::TearDown();
     }
 
-    // Runs main-thread jobs until the condition holds (at most 10 seconds).
+    // Runs main-thread jobs until the condition holds.
     bool Pump(const std::function<bool()>& done)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < until) {
-            pool->ExecMainQueue();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return tarvo::test::PollUntil(done, [this] { pool->ExecMainQueue(); });
     }
     bool SignIn(const std::string& host = "127.0.0.1")
     {

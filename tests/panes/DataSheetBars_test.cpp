@@ -359,10 +359,11 @@ TEST_F(DataSheetBarsTest, AnEditedCodeIsSavedOnceTheUserPausesForThreeSeconds)
         Frame({e});
         EXPECT_TRUE(pane->IsModified()) << "no save in a frame with input";
     }
+    const auto beforeSave = std::chrono::system_clock::now();
     Frame({});
     EXPECT_FALSE(pane->IsModified());
     EXPECT_EQ(BarsReadBytes(Data() / "Sales.formula"), "SORT(1)");
-    EXPECT_LT(std::chrono::system_clock::now() - pane->LastSave, std::chrono::seconds(3)) << "the save was stamped";
+    EXPECT_GE(pane->LastSave, beforeSave) << "the save was stamped";
 }
 
 } // namespace

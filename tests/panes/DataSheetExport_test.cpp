@@ -13,6 +13,7 @@
 #include "panes/ChromeFixture.h"
 #include "panes/DataSheet.h"
 #include "sheets/DataSConfig.h"
+#include "support/Patience.h"
 #include "support/FradTestWriter.h"
 #include "support/TestEnv.h"
 #include "ui/core/UIStatus.h"
@@ -69,13 +70,8 @@ protected:
     // Runs the main-thread jobs until the export has ended.
     bool WaitIdle()
     {
-        for (int i = 0; i < 500; ++i) {
-            pool->ExecMainQueue();
-            if (pane->JobStatus.load() == 0)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return tarvo::test::PollUntil([this] { return pane->JobStatus.load() == 0; },
+                                      [this] { pool->ExecMainQueue(); }, std::chrono::milliseconds(10));
     }
 
     fs::path project;
@@ -156,11 +152,12 @@ TEST_F(DataSheetExportTest, ASheetDeletedDuringItsExportKeepsItsPaneUntilTheExpo
         sheets->DeleteSheet("Sales", false);
         EXPECT_EQ(AppCore::DataSheet::GetDataSheetPtr("Sales", false), nullptr);
         EXPECT_EQ(trees.RetiredCount(), 1u) << "the export's end has not run yet";
-        for (int i = 0; i < 500 && trees.RetiredCount() > 0; ++i) {
-            pool->ExecMainQueue();
-            trees.ReleaseRetired();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        tarvo::test::PollUntil([&] { return trees.RetiredCount() == 0; },
+                               [&] {
+                                   pool->ExecMainQueue();
+                                   trees.ReleaseRetired();
+                               },
+                               std::chrono::milliseconds(10));
     }
     AppCore::DataSheet::links = AppCore::StandInDataSheetLinks();
     EXPECT_EQ(trees.RetiredCount(), 0u) << "the pane goes once its export has ended";

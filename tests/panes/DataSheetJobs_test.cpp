@@ -23,6 +23,7 @@
 #include "interaction/Block_Modal_Popups.h"
 #include "panes/DataSheet.h"
 #include "sheets/DataSConfig.h"
+#include "support/Patience.h"
 #include "support/FradTestWriter.h"
 #include "support/TestEnv.h"
 #include "ui/core/UIStatus.h"
@@ -183,10 +184,9 @@ TEST_F(DataSheetJobsTest, ListsChangeOnTheMainThreadOnly)
     pane.ProcessSortColumn(1);
     // The worker's part is over once every worker is idle again; its change
     // waits in the main-thread queue.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((pool.GetNbThreadsFree() != pool.GetNbThreads() || pane.JobStatus.load() == 0) &&
-           std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    tarvo::test::PollUntil(
+        [&] { return pool.GetNbThreadsFree() == pool.GetNbThreads() && pane.JobStatus.load() != 0; }, [] {},
+        std::chrono::milliseconds(1));
     EXPECT_TRUE(config.SortCol.empty()) << "the worker left the configuration alone";
     EXPECT_EQ(pane.JobStatus.load(), 2);
     ASSERT_TRUE(Pump([this] { return pane.JobStatus.load() == 0; }));

@@ -16,6 +16,7 @@
 #include "core/FileLib.h"
 #include "core/ch_ThreadPool.h"
 #include "data/FradSeams.h"
+#include "import/TUI_ImportSheet.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/TipManager.h"
@@ -190,8 +191,18 @@ TEST_F(DataSheetMediaTest, ALongExtensionInANarrowCellShrinksItsBadgeToTheCell)
     Bind("File", kMediaFile, {"/docs/data.averyveryverylongextension"}, 60);
     const auto [lo, hi] = ColourExtent(0x565656);
     ASSERT_LT(lo, hi);
-    EXPECT_NEAR(hi - lo, 50.0f, 1.0f) << "a 60 wide cell keeps 5 pixels each side";
-    EXPECT_NEAR((lo + hi) / 2, pane.CellRect.Min.x + 30.0f, 1.0f) << "centred on the cell";
+    // The badge the pane lays out in its first cell is exact; the drawn
+    // rounded box adds an anti-aliased fringe whose vertices are placed with
+    // the processor's approximate reciprocal square root, so the drawn edges
+    // are checked to within one pixel of the laid-out ones.
+    const ImRect cell(pane.CellRect.Min, {pane.CellRect.Min.x + 60, pane.CellRect.Min.y + 60});
+    AppCore::ImportSheet::FileIconLayout layout;
+    harness.Frame({}, [&] { layout = AppCore::ImportSheet::LayoutFileIcon(cell, "AVERYVERYVERYLONGEXTENSION"); });
+    harness.EndFrame();
+    EXPECT_EQ(layout.badge.Min.x, cell.Min.x + 5) << "a 60 wide cell keeps 5 pixels each side";
+    EXPECT_EQ(layout.badge.Max.x, cell.Max.x - 5);
+    EXPECT_NEAR(lo, layout.badge.Min.x, 1.0f);
+    EXPECT_NEAR(hi, layout.badge.Max.x, 1.0f);
 }
 
 TEST_F(DataSheetMediaTest, AnObjectCellShowsItsThumbnailOrTheIcon)

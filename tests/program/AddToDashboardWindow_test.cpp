@@ -70,7 +70,7 @@ TEST(AddToDashboardWindow, BarFillsThePaneWithTheSampleChart)
             menuOffers = std::find(entries.begin(), entries.end(), "Add Item to Pane") != entries.end();
             editor.ProcessDashContextClick("Add Item to Pane");
         });
-        pageOpen = dash && frames::WaitFor(*pipelines, [] { return AddDataPage() != nullptr; }, 20);
+        pageOpen = dash && frames::WaitFor(*pipelines, [] { return AddDataPage() != nullptr; });
         if (pageOpen) {
             frames::WaitFrames(*pipelines, 3);
             glm::vec2 barAt{0, 0};
@@ -87,7 +87,7 @@ TEST(AddToDashboardWindow, BarFillsThePaneWithTheSampleChart)
             });
             pageCaptured = tarvo::test::ShootProgramWindow(pageShot);
             pointer.Click(barAt.x, barAt.y);
-            filled = frames::WaitFor(*pipelines, [&] { return !dash->PaneNodes[2].Sheet.empty(); }, 20);
+            filled = frames::WaitFor(*pipelines, [&] { return !dash->PaneNodes[2].Sheet.empty(); });
             frames::WaitFrames(*pipelines, 10);
             frames::OnMain(*pipelines, [&] {
                 paneType = dash->PaneNodes[2].Type;

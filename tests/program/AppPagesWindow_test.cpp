@@ -65,7 +65,7 @@ TEST(AppPagesWindow, SettingsAndHelpOpenFromTheirIcons)
             }
         });
         pointer.Click(settings.x, settings.y);
-        settingsOpened = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Global Settings") >= 0; }, 20);
+        settingsOpened = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Global Settings") >= 0; });
         if (settingsOpened) {
             frames::WaitFrames(*pipelines, 4);
             frames::OnMain(*pipelines, [&] {
@@ -77,7 +77,7 @@ TEST(AppPagesWindow, SettingsAndHelpOpenFromTheirIcons)
             shotTaken = tarvo::test::ShootProgramWindow(shot);
         }
         pointer.Click(help.x, help.y);
-        helpOpened = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Help") >= 0; }, 20);
+        helpOpened = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Help") >= 0; });
         if (helpOpened) {
             frames::WaitFrames(*pipelines, 3);
             frames::OnMain(*pipelines, [&] {
@@ -138,7 +138,7 @@ TEST(AppPagesWindow, SetAreaEditIsOneUndoStep)
         });
         frames::WaitFrames(*pipelines, 5);
         frames::OnMain(*pipelines, [&] { AppCore::Chrome().openPage("SetArea", ""); });
-        opened = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Set Spreadsheet Area") >= 0; }, 20);
+        opened = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Set Spreadsheet Area") >= 0; });
         frames::WaitFrames(*pipelines, 3);
         frames::OnMain(*pipelines, [&] {
             Blocks::WorkSConfig& config = *sheets.GetWSheetP("Sales");

@@ -107,7 +107,7 @@ TEST(CanvasWindow, AStrokeInAPickedColourShowsAndTheButtonsResetAndClear)
         // Zoom in with the wheel over the pad, then "Reset".
         pointer.MoveTo(px + pw / 2, py + ph / 3);
         tarvo::test::frames::Xdo("click 4");
-        zoomed = tarvo::test::frames::WaitFor(*pipelines, [&] { return pad->Zoom > 1.0f; }, 10);
+        zoomed = tarvo::test::frames::WaitFor(*pipelines, [&] { return pad->Zoom > 1.0f; });
         pointer.Click(reset.GetCenter().x, reset.GetCenter().y);
         tarvo::test::frames::WaitFrames(*pipelines, 3);
         tarvo::test::frames::OnMain(*pipelines, [&] { zoomAfterReset = pad->Zoom; });

@@ -121,7 +121,7 @@ TEST(CodeBarWindow, TypedStepCodeRunsFromTheToolbarAndTheOutputBarShowsComplete)
         std::system(("import -window root '" + before + "' 2>/dev/null").c_str());
         // A click in the code bar makes it the active input; typed keys go there.
         pointer.Click(x, y);
-        focused = tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->DFEditors.Editor1.CodeMap.focused; }, 20);
+        focused = tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->DFEditors.Editor1.CodeMap.focused; });
         if (!focused) {
             finish();
             return;
@@ -175,16 +175,16 @@ TEST(CodeBarWindow, TypedStepCodeRunsFromTheToolbarAndTheOutputBarShowsComplete)
             lineEndX = pane->posX + 400;
         });
         pointer.Click(cx, cy);
-        tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->ActiveCell[1] == 2; }, 20);
+        tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->ActiveCell[1] == 2; });
         tarvo::test::frames::OnMain(*pipelines, [&] { cellBefore = pane->ActiveCell; });
         pointer.Click(lineEndX, y);
-        tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->DFEditors.Editor1.CodeMap.focused; }, 20);
+        tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->DFEditors.Editor1.CodeMap.focused; });
         std::system("xdotool key --delay 80 Down Left Left 2>/dev/null");
         tarvo::test::frames::WaitFor(*pipelines, [&] {
             caret = pane->DFEditors.Editor1.CodeMap.GetSelection();
             cellAfter = pane->ActiveCell;
             return caret.size() == 1 && caret[0].first == int(code.size()) - 2;
-        }, 20);
+        });
         finish();
     });
     program.Run();

@@ -105,7 +105,7 @@ TEST(ColorThemeWindow, ChartColorOpensThePageAndThePickerChangesTheChip)
                           bar->posY + 2.84f + 15};
         });
         pointer.Click(button.x, button.y);
-        themeOpened = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Color Theme") >= 0; }, 20);
+        themeOpened = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Color Theme") >= 0; });
         if (themeOpened) {
             frames::WaitFrames(*pipelines, 3);
             // The first chip of the page's template item.
@@ -121,7 +121,7 @@ TEST(ColorThemeWindow, ChartColorOpensThePageAndThePickerChangesTheChip)
                 chipBefore = d.item.colors[0];
             });
             pointer.Click(chip.GetCenter().x, chip.GetCenter().y);
-            colourOpened = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Select Color") >= 0; }, 20);
+            colourOpened = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Select Color") >= 0; });
         }
         glm::vec2 from{0, 0}, to{0, 0};
         if (colourOpened) {

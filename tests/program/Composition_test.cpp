@@ -28,6 +28,7 @@
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
 #include "sheets/TileCache.h"
+#include "support/Patience.h"
 #include "support/FradTestWriter.h"
 #include "support/ProgramFrames.h"
 #include "support/StoredSheetConfig.h"
@@ -370,7 +371,7 @@ bool WaitForIdleLoop(Tarvo::Program& program, AppCore::PipelineManager& pipeline
     // the display put it lies over the dashboard).
     tarvo::test::frames::Pointer(pipelines, program.Window()->GetParameters().Window).MoveTo(5.0f, 5.0f);
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    const auto deadline = Clock::now() + tarvo::test::kHangBound;
     uint64_t lastCount = pipelines.framesDrawn;
     auto lastChange = Clock::now();
     bool pollingOver = false;
@@ -421,16 +422,18 @@ TEST(ProgramIdle, DrawsNothingUntilSomethingAsksForFrames)
         idleFrames = pipelines.framesDrawn - frames0;
         idleCpu = ProcessCpuSeconds() - cpu0;
 
-        // A poller makes the loop draw without pause until it is cleared.
+        // A poller makes the loop draw without pause until it is cleared:
+        // more frames than an idle loop ever draws, however slowly each comes.
         TPOOL->AddMsg(AppCore::AppMessage{"PM", "SetPoll", {"TestPoller", "true"}});
         glfwPostEmptyEvent();
         const uint64_t frames1 = pipelines.framesDrawn;
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        tarvo::test::PollUntil([&] { return pipelines.framesDrawn - frames1 >= 5; }, [] {},
+                               std::chrono::milliseconds(20));
         polledFrames = pipelines.framesDrawn - frames1;
         TPOOL->AddMsg(AppCore::AppMessage{"PM", "SetPoll", {"TestPoller", "false"}});
     });
     ASSERT_TRUE(settled) << "the loop kept polling after start-up";
-    std::printf("idle: %llu frames and %.3f s of CPU in 3 s; with a poller: %llu frames in 2 s\n",
+    std::printf("idle: %llu frames and %.3f s of CPU in 3 s; with a poller: %llu frames\n",
                 static_cast<unsigned long long>(idleFrames), idleCpu,
                 static_cast<unsigned long long>(polledFrames));
     // A stray window-system event may still wake a frame or two.
@@ -482,7 +485,7 @@ TEST(ProgramIdle, ACellInEditModeAndAToolTipCostFarLessThanACore)
         tarvo::test::frames::WaitFor(pipelines, [] {
             const Blocks::CellInput* input = Blocks::CI();
             return input && !input->CellIsFocused();
-        }, 20);
+        });
         tarvo::test::frames::OnMain(pipelines, [&] {
             const glm::vec2 at = UILib::GetMousePos();
             if (Blocks::TipManager* tips = Blocks::TIPS())
@@ -557,9 +560,8 @@ TEST(ProgramExit, AWindowCloseRequestShowsTheSaveQuestion)
         });
         glfwPostEmptyEvent();
         const uint64_t before = pipelines.framesDrawn;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (pipelines.framesDrawn < before + 3 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        tarvo::test::PollUntil([&] { return pipelines.framesDrawn >= before + 3; }, [] {},
+                               std::chrono::milliseconds(20));
         tarvo::test::frames::OnMain(pipelines, [&] { closeState = pipelines.closeState; });
         const std::string command = "import -window root '" + shot + "' 2>/dev/null";
         if (std::system(command.c_str()) != 0)
@@ -616,7 +618,7 @@ TEST(ProgramDataSheet, AMillionRowDataframeShowsScrollsAndSelects)
             if (pane)
                 firstRow = pane->FirstVisibleRow;
             return pane && pane->Linked && pane->CellRect.GetWidth() > 0;
-        }, 30);
+        });
         tarvo::test::frames::WaitFrames(pipelines, 2);
         if (!pane || std::system(("import -window root '" + shot + "' 2>/dev/null").c_str()) != 0)
             return;
@@ -635,7 +637,7 @@ TEST(ProgramDataSheet, AMillionRowDataframeShowsScrollsAndSelects)
         for (int step = 1; step <= 10; ++step)
             pointer.MoveTo(x, top + (bottom - top) * 0.05f * float(step));
         pointer.Release();
-        tarvo::test::frames::WaitFor(pipelines, [&] { return pane->FirstVisibleRow > 0; }, 20);
+        tarvo::test::frames::WaitFor(pipelines, [&] { return pane->FirstVisibleRow > 0; });
         tarvo::test::frames::WaitFrames(pipelines, 2);
         onMain([&] { middleRow = pane->FirstVisibleRow; });
         if (std::system(("import -window root '" + middle + "' 2>/dev/null").c_str()) != 0)
@@ -648,7 +650,7 @@ TEST(ProgramDataSheet, AMillionRowDataframeShowsScrollsAndSelects)
             hy = pane->SheetRect.Min.y + float(pane->HeaderHeight) / 2;
         });
         pointer.Click(hx, hy);
-        tarvo::test::frames::WaitFor(pipelines, [&] { return !pane->ColSelections.empty(); }, 20);
+        tarvo::test::frames::WaitFor(pipelines, [&] { return !pane->ColSelections.empty(); });
         onMain([&] { selected = pane->ColSelections; });
     });
     ASSERT_NE(pane, nullptr) << "the data sheet has its pane";

@@ -72,15 +72,13 @@ TEST(DashAdminWindow, TheUserTableShowsMaskedPasswordsAnEditAndApplies)
     std::thread watcher([&] {
         const auto fail = [&] { program.RequestQuit(); };
         SERVER->Connect("127.0.0.1", server.Port(), false);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         int rights = 0;
-        while (std::chrono::steady_clock::now() < deadline) {
-            tarvo::test::frames::OnMain(*pipelines, [&] { rights = AppCore::DashAdmin::TableRights(); });
-            if (ServerConnect::m_status.load() == 3 && rights == 0x0F)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (rights != 0x0F)
+        if (!tarvo::test::PollUntil([&] { return ServerConnect::m_status.load() == 3 && rights == 0x0F; },
+                                    [&] {
+                                        tarvo::test::frames::OnMain(
+                                            *pipelines, [&] { rights = AppCore::DashAdmin::TableRights(); });
+                                    },
+                                    std::chrono::milliseconds(20)))
             return fail();
         tarvo::test::frames::OnMain(*pipelines, [] { AppCore::DashAdmin::OpenEditTable(); });
         AppCore::DashAdmin* pane = nullptr;
@@ -100,11 +98,11 @@ TEST(DashAdminWindow, TheUserTableShowsMaskedPasswordsAnEditAndApplies)
         tarvo::test::frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
         pointer.MoveTo(cell.x, cell.y);
         tarvo::test::frames::Xdo("click --repeat 2 --delay 60 1");
-        tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->IsEditing(); }, 10);
+        tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->IsEditing(); });
         tarvo::test::frames::OnMain(*pipelines, [&] { editing = pane->IsEditing(); });
         pointer.Type("ie", [&] { return pane->EditText.GetText().size(); });
         tarvo::test::frames::Xdo("key Return");
-        tarvo::test::frames::WaitFor(*pipelines, [&] { return !pane->ModifiedCells.empty(); }, 10);
+        tarvo::test::frames::WaitFor(*pipelines, [&] { return !pane->ModifiedCells.empty(); });
         pointer.MoveTo(5, 5);
         tarvo::test::frames::WaitFrames(*pipelines, 4);
         ImRect apply;
@@ -119,7 +117,7 @@ TEST(DashAdminWindow, TheUserTableShowsMaskedPasswordsAnEditAndApplies)
             fill = tarvo::test::PixelsOfColour(shot, 0xFEF5E9);
         }
         pointer.Click(apply.GetCenter().x, apply.GetCenter().y);
-        tarvo::test::frames::WaitFor(*pipelines, [&] { return AppCore::DashAdmin::Find() == nullptr; }, 20);
+        tarvo::test::frames::WaitFor(*pipelines, [&] { return AppCore::DashAdmin::Find() == nullptr; });
         tarvo::test::frames::WaitFrames(*pipelines, 4);
         tarvo::test::frames::OnMain(*pipelines, [&] {
             closed = AppCore::DashAdmin::Find() == nullptr && AppCore::ADIO->ModalLayout == 0;

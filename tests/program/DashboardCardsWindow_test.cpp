@@ -99,7 +99,7 @@ TEST(DashboardCardsWindow, CardsSliderOpenComboListAndCalendarDraw)
         });
         tarvo::test::frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
         pointer.Click(box.GetCenter().x, box.GetCenter().y);
-        tarvo::test::frames::WaitFor(*pipelines, [&] { return combo.ListOpen; }, 20);
+        tarvo::test::frames::WaitFor(*pipelines, [&] { return combo.ListOpen; });
         tarvo::test::frames::OnMain(*pipelines, [&] {
             const ImRect field(range.InputX, range.Top, range.InputX + 100, range.Top + range.RowHeight);
             range.OpenCalendar(0, field, 1.0f);

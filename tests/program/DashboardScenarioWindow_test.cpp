@@ -240,7 +240,7 @@ TEST(DashboardScenarioWindow, AFourPaneDashboardBuiltWithTheMouseKeepsItsDivider
             panelShown = frames::WaitFor(*pipelines, [&] {
                 CDR_Dashboard* editor = EditorOf(pane);
                 return editor && editor->IconPanelShown;
-            }, 20);
+            });
             // Preset 3, the two by two grid, is the fourth icon of the panel's first row.
             const float pitch = 19.0f + 4.75f;
             glm::vec2 icon{0, 0};
@@ -263,7 +263,7 @@ TEST(DashboardScenarioWindow, AFourPaneDashboardBuiltWithTheMouseKeepsItsDivider
                 split = frames::WaitFor(*pipelines, [&] {
                     CDR_Dashboard* editor = EditorOf(pane);
                     return editor && editor->Dashboard()->PaneNodes.size() == 7;
-                }, 20);
+                });
             }
             frames::OnMain(*pipelines, [&] {
                 if (CDR_Dashboard* editor = EditorOf(pane)) {
@@ -295,7 +295,7 @@ TEST(DashboardScenarioWindow, AFourPaneDashboardBuiltWithTheMouseKeepsItsDivider
                     CDR_Dashboard* editor = EditorOf(pane);
                     return editor && editor->Dashboard()->PaneNodes[size_t(leaves[k].index)].Sheet ==
                                          kScenarioDrops[k].sheet;
-                }, 20);
+                });
             }
             // The previews are drawn; the mouse rests off the dashboard.
             pointer.MoveTo(5.0f, pane->posY + 5.0f);
@@ -334,7 +334,7 @@ TEST(DashboardScenarioWindow, AFourPaneDashboardBuiltWithTheMouseKeepsItsDivider
             saved = frames::WaitFor(*pipelines, [&] {
                 CDR_Dashboard* editor = EditorOf(pane);
                 return editor && !editor->Dashboard()->Modified;
-            }, 20);
+            });
             frames::OnMain(*pipelines, [&] {
                 CDR_Dashboard* editor = EditorOf(pane);
                 Blocks::SheetManager& sheets = *Blocks::SMGR();

@@ -90,8 +90,8 @@ TEST(DataSheetWindow, SortZToAInTheFilterPopUpShowsTheColumnDescending)
         });
         std::system(("import -window root '" + before + "' 2>/dev/null").c_str());
         pointer.Click(x, y);
-        popUpOpened = tarvo::test::frames::WaitFor(*pipelines, [&] { return Blocks::FM()->HasFocus(25); }, 20);
-        listReady = popUpOpened && tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->Frad.FilterUICanDraw; }, 30);
+        popUpOpened = tarvo::test::frames::WaitFor(*pipelines, [&] { return Blocks::FM()->HasFocus(25); });
+        listReady = popUpOpened && tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->Frad.FilterUICanDraw; });
         if (!listReady) {
             finish();
             return;

@@ -89,14 +89,14 @@ TEST(FormatCellsWindow, TheCellMenuOpensThePageAndOkFormatsTheSelectionAsOneUndo
             pointer.Click(cell(column, row).GetCenter().x, cell(column, row).GetCenter().y);
             return frames::WaitFor(*pipelines, [&] {
                 return pane->State.ActiveCell == std::array<long, 2>{column, row};
-            }, 20);
+            });
         };
         if (select(0, 1)) {
             pointer.Type("1234.567", [] { return Blocks::ActiveValue().size(); });
             frames::Xdo("key Return");
             typed = frames::WaitFor(*pipelines, [&] {
                 return Blocks::TCACHE()->GetCellValue(sheet, 0, 0) == "1234.567";
-            }, 20);
+            });
         }
         // A right click on A1 and the last entry of its menu.
         if (typed && select(0, 1)) {
@@ -107,25 +107,25 @@ TEST(FormatCellsWindow, TheCellMenuOpensThePageAndOkFormatsTheSelectionAsOneUndo
                 const UILib::UIContextMenu* shown = UILib::UIGetContextMenu();
                 box = AppCore::ADIO->ContextMenuRect;
                 return shown && shown->name == "WS_RClickSpreadsheet" && box[0] < box[2];
-            }, 20);
+            });
             // Seven entries of 22 pixels and two dividers of 10, then "Format Cells".
             if (menu) {
                 pointer.Click(box[0] + 20, box[1] + 7 * 22 + 2 * 10 + 11);
-                opened = frames::WaitFor(*pipelines, [] { return FormatCellsData() != nullptr; }, 20);
+                opened = frames::WaitFor(*pipelines, [] { return FormatCellsData() != nullptr; });
             }
         }
         if (opened) {
             frames::WaitFrames(*pipelines, 3);
             // Number, then two decimals typed and left, and the thousands box.
             frames::OnMain(*pipelines, [] { FormatCellsData()->TypeCombo->box.selected = 1; });
-            frames::WaitFor(*pipelines, [] { return FormatCellsData()->DecimalsInput != nullptr; }, 20);
+            frames::WaitFor(*pipelines, [] { return FormatCellsData()->DecimalsInput != nullptr; });
             frames::OnMain(*pipelines, [] {
                 FormatCellsData()->DecimalsText = "2";
                 FormatCellsData()->DecimalsEditing = true;
             });
             frames::WaitFrames(*pipelines, 2);
             frames::OnMain(*pipelines, [] { FormatCellsData()->Comma = true; });
-            frames::WaitFor(*pipelines, [] { return FormatCellsData()->Code == "#,##0.00"; }, 20);
+            frames::WaitFor(*pipelines, [] { return FormatCellsData()->Code == "#,##0.00"; });
             frames::OnMain(*pipelines, [&] {
                 const Blocks::PropertyPage& p = (*Blocks::PPGs())[size_t(Blocks::GetPpgIndex("Format Cells"))];
                 page = ImRect(p.pos.x, p.pos.y, p.pos.x + p.size.x, p.pos.y + p.size.y);
@@ -134,7 +134,7 @@ TEST(FormatCellsWindow, TheCellMenuOpensThePageAndOkFormatsTheSelectionAsOneUndo
             shotTaken = ShootFormatCellsPage(shot);
             // The OK button at the page's bottom right.
             pointer.Click(page.Max.x - 79 + 35, page.Max.y - 34 + 12);
-            closed = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Format Cells") < 0; }, 20);
+            closed = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Format Cells") < 0; });
         }
         if (closed) {
             frames::WaitFrames(*pipelines, 3);
@@ -149,7 +149,7 @@ TEST(FormatCellsWindow, TheCellMenuOpensThePageAndOkFormatsTheSelectionAsOneUndo
             frames::WaitFrames(*pipelines, 3);
             select(1, 1);
             select(0, 1);
-            undone = frames::WaitFor(*pipelines, [&] { return Blocks::ActiveFormatFormula() != codeAfterOk; }, 20);
+            undone = frames::WaitFor(*pipelines, [&] { return Blocks::ActiveFormatFormula() != codeAfterOk; });
             frames::OnMain(*pipelines, [&] { codeAfterUndo = Blocks::ActiveFormatFormula(); });
         }
         program.RequestQuit();

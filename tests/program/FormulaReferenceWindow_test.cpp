@@ -62,7 +62,7 @@ TEST(FormulaReferenceWindow, TypingAFormulaOffersFunctionsAndAClickWritesAColour
             if (listShown && !input->Suggestions.empty())
                 firstSuggestion = input->Suggestions.front()->name;
             return listShown;
-        }, 20);
+        });
         // SUBSTITUTE comes first in the catalogue; SUM is the next entry.
         std::system("xdotool key --delay 120 Down Tab 2>/dev/null");
         tarvo::test::frames::WaitFor(*pipelines, [] { return Blocks::ActiveValue() != "=SU"; });

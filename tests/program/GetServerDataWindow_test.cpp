@@ -169,7 +169,7 @@ TEST(GetServerDataWindow, OkMakesALiveSheetFilledFromTheServersTableAndADataNode
         const auto quit = [&] { program.RequestQuit(); };
         frames::WaitFor(*pipelines, [] { return AppCore::ADIO->SplashState == 2; });
         frames::OnMain(*pipelines, [&] { SERVER->Connect("127.0.0.1", peer.Port(), false); });
-        signedIn = frames::WaitFor(*pipelines, [] { return ServerConnect::m_status.load() == 3; }, 30);
+        signedIn = frames::WaitFor(*pipelines, [] { return ServerConnect::m_status.load() == 3; });
         if (!signedIn)
             return quit();
         frames::OnMain(*pipelines, [] { Blocks::DataPopUps().OpenConnectServerPage("", -1); });
@@ -177,7 +177,7 @@ TEST(GetServerDataWindow, OkMakesALiveSheetFilledFromTheServersTableAndADataNode
             const Blocks::PropertyPage* page = ShownPage("Get Live Data");
             return page && !page->dataStack.empty() &&
                    static_cast<Blocks::ConnectServerPPGData*>(page->dataStack.back())->buttons.size() == 2;
-        }, 30);
+        });
         if (!listed)
             return quit();
         frames::WaitFrames(*pipelines, 3);
@@ -194,7 +194,7 @@ TEST(GetServerDataWindow, OkMakesALiveSheetFilledFromTheServersTableAndADataNode
             pane = AppCore::DataSheet::GetDataSheetPtr(sheet, false);
             return pane && pane->Linked && pane->RowCount == 5 && !pane->ColumnPositions.empty() &&
                    pane->CellRect.GetWidth() > 0 && ShownPage("Get Live Data") == nullptr;
-        }, 60);
+        });
         if (!filled)
             return quit();
         frames::WaitFrames(*pipelines, 5);
@@ -210,13 +210,13 @@ TEST(GetServerDataWindow, OkMakesALiveSheetFilledFromTheServersTableAndADataNode
 
         // A data node of the "Count" column through the page the bars open.
         frames::OnMain(*pipelines, [&] { Blocks::SMGR()->SelectTabName(sheet, -1); });
-        frames::WaitFor(*pipelines, [&] { return Blocks::SMGR()->GetSelectedPane().front() == sheet; }, 10);
+        frames::WaitFor(*pipelines, [&] { return Blocks::SMGR()->GetSelectedPane().front() == sheet; });
         frames::OnMain(*pipelines, [] { AppCore::Chrome().openPage("CrossLink", ""); });
         nodePageOpen = frames::WaitFor(*pipelines, [] {
             const Blocks::PropertyPage* page = ShownPage("CrossLink");
             return page && !page->dataStack.empty() &&
                    static_cast<Blocks::CrossLinkPPGData*>(page->dataStack.back())->columnButtons.size() == 2;
-        }, 30);
+        });
         if (!nodePageOpen)
             return quit();
         frames::WaitFrames(*pipelines, 3);
@@ -236,7 +236,7 @@ TEST(GetServerDataWindow, OkMakesALiveSheetFilledFromTheServersTableAndADataNode
             const auto& data = *static_cast<Blocks::InspectGraphPPGData*>(page->dataStack.back());
             const CLO_GraphViewer::Node* box = GraphBox(data.layout.Root.get(), node);
             return box && box->ScreenRect.GetWidth() > 0;
-        }, 60);
+        });
         if (!graphShown)
             return quit();
         frames::WaitFrames(*pipelines, 5);
@@ -260,7 +260,7 @@ TEST(GetServerDataWindow, OkMakesALiveSheetFilledFromTheServersTableAndADataNode
             const Blocks::PropertyPage* page = ShownPage("Server Recipes");
             return page && !page->dataStack.empty() &&
                    !static_cast<Blocks::ServerRecipePPGData*>(page->dataStack.back())->thumbs.empty();
-        }, 30);
+        });
         if (recipesShown) {
             frames::WaitFrames(*pipelines, 5);
             frames::OnMain(*pipelines, [&] {

@@ -103,10 +103,7 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
         const auto fail = [&] { program.RequestQuit(); };
         // The sign-in, then the connect page's continuation.
         SERVER->Connect("127.0.0.1", server.Port(), false);
-        const auto deadline = ImportClock::now() + std::chrono::seconds(20);
-        while (ServerConnect::m_status.load() != 3 && ImportClock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (ServerConnect::m_status.load() != 3)
+        if (!tarvo::test::PollUntil([] { return ServerConnect::m_status.load() == 3; }))
             return fail();
         tarvo::test::frames::OnMain(*pipelines, [&] {
             std::string back;
@@ -146,7 +143,7 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
         tarvo::test::frames::WaitFor(*pipelines, [&] {
             list = UILib::UIGetComboRect();
             return list.GetHeight() > 0;
-        }, 10);
+        });
         tarvo::test::frames::WaitFrames(*pipelines, 3);
         tarvo::test::frames::OnMain(*pipelines, [&] {
             if (UILib::UIComboBox* box = UILib::UIComboGetFocusHandle())
@@ -162,7 +159,7 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
         pointer.Click(list.GetCenter().x, list.Min.y + (float(typeWanted) + 0.5f) * rowHeight);
         tarvo::test::frames::WaitFor(*pipelines, [&] {
             return !pane->m_comboIndexes.empty() && pane->m_comboIndexes[0] == typeWanted;
-        }, 10);
+        });
         tarvo::test::frames::OnMain(*pipelines, [&] {
             typeAfter = pane->m_comboIndexes.empty() ? -1 : pane->m_comboIndexes[0];
         });
@@ -265,7 +262,7 @@ TEST(GuidedImportWindow, WithoutASignedInServerEveryEntryPointSaysWhereToConnect
                 entry.status = UILib::UIGetStatusMessage().text;
                 entry.paneOpened = AppCore::ImportSheet::Find() != nullptr;
                 return entry.status == AppCore::ImportSheet::kSignInNeeded;
-            }, 20);
+            });
             if (!entry.ask) {
                 // On screen: the strip in the notice's amber.
                 tarvo::test::frames::WaitFrames(*pipelines, 3);

@@ -37,7 +37,7 @@ TEST(PageCloseWindow, ConnectPageShowsItsButtonsAndClosesFromItsCloseButton)
     bool opened = false, shotTaken = false, closed = false;
     ImRect page;
     std::thread watcher([&] {
-        opened = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Connect") >= 0; }, 30);
+        opened = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Connect") >= 0; });
         if (opened) {
             frames::WaitFrames(*pipelines, 5);
             frames::OnMain(*pipelines, [&] {
@@ -48,7 +48,7 @@ TEST(PageCloseWindow, ConnectPageShowsItsButtonsAndClosesFromItsCloseButton)
             frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
             // The close button: 18 x 18 at (x + w - 19, y + 1).
             pointer.Click(page.Max.x - 10, page.Min.y + 10);
-            closed = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Connect") < 0; }, 20);
+            closed = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Connect") < 0; });
         }
         program.RequestQuit();
     });

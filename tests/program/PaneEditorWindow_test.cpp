@@ -99,7 +99,7 @@ TEST(PaneEditorWindow, ADoubleClickOpensTheTextTabAndTheCardShowsWhatIsTyped)
         // a machine too busy to deliver them in time gets another try.
         for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
             frames::Xdo("click --repeat 2 --delay 80 1");
-            opened = frames::WaitFor(*pipelines, [&] { return TextTab() != nullptr; }, 5);
+            opened = frames::WaitFor(*pipelines, [&] { return TextTab() != nullptr; }, std::chrono::seconds(10));
         }
         if (opened) {
             glm::vec2 titleAt{0, 0}, formulaAt{0, 0};
@@ -126,7 +126,7 @@ TEST(PaneEditorWindow, ADoubleClickOpensTheTextTabAndTheCardShowsWhatIsTyped)
             frames::WaitFor(*pipelines, [&] {
                 Blocks::DashPanePPGData_Text* d = TextTab();
                 return d && d->FocusState == 0 && !dash->PaneNodes[1].Equation.empty();
-            }, 20);
+            });
             frames::WaitFrames(*pipelines, 5);
             frames::OnMain(*pipelines, [&] {
                 const DPaneNode& left = dash->PaneNodes[1];

@@ -61,10 +61,7 @@ TEST(PublishWindow, TheProgressBoxShowsDuringAPublishAndClosesAfterIt)
     bool boxOpen = false, boxClosed = false, signedIn = false;
     std::thread watcher([&] {
         SERVER->Connect("127.0.0.1", server.Port(), false);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (ServerConnect::m_status.load() != 3 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        signedIn = ServerConnect::m_status.load() == 3;
+        signedIn = tarvo::test::PollUntil([] { return ServerConnect::m_status.load() == 3; });
         if (!signedIn)
             return program.RequestQuit();
         // The publish waits behind this job until the first screenshot is taken.
@@ -80,22 +77,17 @@ TEST(PublishWindow, TheProgressBoxShowsDuringAPublishAndClosesAfterIt)
         if (std::system(("import -window root '" + during + "' 2>/dev/null").c_str()) == 0)
             barDuring = tarvo::test::PixelsOfColour(during, 0xD1DDEF);
         release.set_value();
-        tarvo::test::frames::WaitFor(*pipelines, [&] { return !Blocks::FM()->HasFocus(36, "PDA_Sales"); }, 20);
+        tarvo::test::frames::WaitFor(*pipelines, [&] { return !Blocks::FM()->HasFocus(36, "PDA_Sales"); });
         tarvo::test::frames::WaitFrames(*pipelines, 4);
         tarvo::test::frames::OnMain(*pipelines, [&] {
             boxClosed = !Blocks::FM()->HasFocus(36) && Blocks::PopUpData().progressTitle.empty();
         });
         if (std::system(("import -window root '" + after + "' 2>/dev/null").c_str()) == 0)
             barAfter = tarvo::test::PixelsOfColour(after, 0xD1DDEF);
-        const auto replyDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < replyDeadline) {
-            {
-                std::lock_guard<std::mutex> lock(linksMutex);
-                if (!links.empty())
-                    break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        tarvo::test::PollUntil([&] {
+            std::lock_guard<std::mutex> lock(linksMutex);
+            return !links.empty();
+        });
         program.RequestQuit();
     });
     program.Run();

@@ -103,7 +103,7 @@ TEST(ServerPagesWindow, TheConnectAndLoginPagesSignInToTheTestServer)
     glm::vec2 origin{0, 0}; // of the window on the screen
     std::thread watcher([&] {
         const auto quit = [&] { program.RequestQuit(); };
-        connectOpened = frames::WaitFor(*pipelines, [] { return OpenPage("Connect") != nullptr; }, 30);
+        connectOpened = frames::WaitFor(*pipelines, [] { return OpenPage("Connect") != nullptr; });
         if (!connectOpened)
             return quit();
         frames::WaitFrames(*pipelines, 3);
@@ -115,7 +115,7 @@ TEST(ServerPagesWindow, TheConnectAndLoginPagesSignInToTheTestServer)
             button = CentreOn(page, static_cast<Blocks::ConnectPPGData*>(page.dataStack.back())->connectButton);
         });
         pointer.Click(button.x, button.y);
-        loginOpened = frames::WaitFor(*pipelines, [] { return OpenPage("Login") != nullptr; }, 30);
+        loginOpened = frames::WaitFor(*pipelines, [] { return OpenPage("Login") != nullptr; });
         if (!loginOpened)
             return quit();
         frames::WaitFrames(*pipelines, 4);
@@ -132,7 +132,7 @@ TEST(ServerPagesWindow, TheConnectAndLoginPagesSignInToTheTestServer)
         pointer.Click(button.x, button.y);
         signedIn = frames::WaitFor(*pipelines, [] {
             return ServerConnect::m_status.load() == 3 && OpenPage("Login") == nullptr && OpenPage("Connect") != nullptr;
-        }, 30);
+        });
         if (!signedIn)
             return quit();
         frames::WaitFrames(*pipelines, 4);

@@ -5,6 +5,7 @@
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
 #include "server/ServerRecipeManager.h"
+#include "support/Patience.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ TEST(ServerRecipeBoot, StartUpPublishesTheRegistryAndEndsThePoll)
     program.Start(2, argv, err);
     EXPECT_FALSE(Blocks::ServerRecipeManager::ThumbnailsAreStandIn());
     bool pollOn = false, pollOff = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + tarvo::test::kHangBound;
     while (!pollOff && std::chrono::steady_clock::now() < deadline) {
         {
             tarvo::test::StdoutCapture quiet;

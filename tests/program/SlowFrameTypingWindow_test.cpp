@@ -76,7 +76,7 @@ TEST(SlowFrameTypingWindow, AWordTypedDuringSlowFramesArrivesWholeAndInOrder)
         tarvo::test::frames::WaitFor(*pipelines, [&] {
             arrived = Blocks::ActiveValue();
             return arrived.size() >= word.size();
-        }, 30);
+        });
         slow = false;
         slower.join();
         tarvo::test::frames::WaitFrames(*pipelines, 3);

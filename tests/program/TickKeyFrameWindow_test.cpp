@@ -136,7 +136,7 @@ TEST_F(TickKeyFrameWindow, EnterOnABoundKeyOpensItsPageWhoseEditIsStored)
                     if (frame.size() == 2 && frame[1] == 99)
                         return true;
                 return false;
-            }, 20);
+            });
             frames::WaitFrames(*pipelines, 3);
             shotTaken = tarvo::test::ShootProgramWindow(shot);
             frames::OnMain(*pipelines, [&] {
@@ -148,7 +148,7 @@ TEST_F(TickKeyFrameWindow, EnterOnABoundKeyOpensItsPageWhoseEditIsStored)
             });
             // The chart sheet goes, and its drawer with it: the page closes.
             frames::OnMain(*pipelines, [&] { Blocks::SMGR()->DeleteSheet(chart, false); });
-            closed = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Tick Bounds Data") < 0; }, 20);
+            closed = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Tick Bounds Data") < 0; });
         }
         program.RequestQuit();
     });
@@ -233,7 +233,7 @@ TEST_F(TickKeyFrameWindow, AKeyDraggedAlongItsTrackIsOneExactUndoStep)
             // The pane saves the moved key at its next quiet frame.
             dragged = frames::WaitFor(*pipelines, [&] {
                 return !pane->IsModified() && TickWindowFileBytes(path) != before && pipelines->undoManager.Size() > 0;
-            }, 20);
+            });
             frames::WaitFrames(*pipelines, 5);
             frames::OnMain(*pipelines, [&] {
                 stepsAfterDrag = pipelines->undoManager.Size();

@@ -111,7 +111,7 @@ TEST_F(TimelineWindow, AnimateOpensTheStripWhoseCursorMovesWhilePlaying)
         });
         frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
         animateClicked = pointer.Click(animate.x, animate.y);
-        frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Timeline") >= 0; }, 20);
+        frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Timeline") >= 0; });
         // A second open changes nothing.
         frames::OnMain(*pipelines, [&] { AppCore::Chrome().openPage("Animation", ""); });
         glm::vec2 play{0, 0};

@@ -135,17 +135,17 @@ TEST(TypedBurstWindow, TextTypedAtFullSpeedReachesACellAndAPageInputWhole)
 
         // Into A1 at full speed, then Enter stores it.
         TypedBurstSend(kTypedBurstLongText);
-        frames::WaitFor(*pipelines, [&] { return (cellTyped = Blocks::ActiveValue()) == kTypedBurstLongText; }, 30);
+        frames::WaitFor(*pipelines, [&] { return (cellTyped = Blocks::ActiveValue()) == kTypedBurstLongText; });
         frames::Xdo("key Return");
-        frames::WaitFor(*pipelines, [&] { return !(cellStored = Blocks::TCACHE()->GetCell(sheet, 0, 0)).empty(); }, 20);
+        frames::WaitFor(*pipelines, [&] { return !(cellStored = Blocks::TCACHE()->GetCell(sheet, 0, 0)).empty(); });
         // Keys among characters, each burst in one held frame, into A2, A3 ...
         int64_t row = 1;
         for (const TypedBurstCase& c : kTypedBurstCases) {
             framesHeld = TypedBurstSendInOneFrame(program, c.script) && framesHeld;
-            frames::WaitFor(*pipelines, [&] { return Blocks::ActiveValue() == c.stored; }, 20);
+            frames::WaitFor(*pipelines, [&] { return Blocks::ActiveValue() == c.stored; });
             frames::Xdo("key Return");
             std::string stored;
-            frames::WaitFor(*pipelines, [&] { return !(stored = Blocks::TCACHE()->GetCell(sheet, 0, row)).empty(); }, 20);
+            frames::WaitFor(*pipelines, [&] { return !(stored = Blocks::TCACHE()->GetCell(sheet, 0, row)).empty(); });
             cellBursts.push_back(stored);
             ++row;
         }
@@ -164,7 +164,7 @@ TEST(TypedBurstWindow, TextTypedAtFullSpeedReachesACellAndAPageInputWhole)
                 return false;
             auto* d = static_cast<Blocks::SetAreaPPGData*>(page.dataStack.back());
             return d->input.input && dashboard_window::ItemCentre(page, d->input.input, inputAt);
-        }, 20);
+        });
         if (!pageOpened) {
             program.RequestQuit();
             return;
@@ -175,18 +175,18 @@ TEST(TypedBurstWindow, TextTypedAtFullSpeedReachesACellAndAPageInputWhole)
             return input && input->IsFocused() && input->EditText ? *input->EditText : std::string("<not editing>");
         };
         pageFocused = pointer.Click(inputAt.x + 40.0f, inputAt.y) &&
-                      frames::WaitFor(*pipelines, [] { return Blocks::CHI() && Blocks::CHI()->IsFocused(); }, 20);
+                      frames::WaitFor(*pipelines, [] { return Blocks::CHI() && Blocks::CHI()->IsFocused(); });
         if (pageFocused) {
             pointer.Chord({"ctrl", "a"}, [] { return UILib::UILibIS && UILib::UILibIS->ctrlDown; });
             TypedBurstSend(kTypedBurstLongText);
-            frames::WaitFor(*pipelines, [&] { return (pageTyped = editText()) == kTypedBurstLongText; }, 30);
+            frames::WaitFor(*pipelines, [&] { return (pageTyped = editText()) == kTypedBurstLongText; });
             frames::WaitFrames(*pipelines, 3);
             shotTaken = tarvo::test::ShootProgramWindow(shot);
             for (const TypedBurstCase& c : kTypedBurstCases) {
                 pointer.Chord({"ctrl", "a"}, [] { return UILib::UILibIS && UILib::UILibIS->ctrlDown; });
                 framesHeld = TypedBurstSendInOneFrame(program, c.script) && framesHeld;
                 std::string edited;
-                frames::WaitFor(*pipelines, [&] { return (edited = editText()) == c.stored; }, 20);
+                frames::WaitFor(*pipelines, [&] { return (edited = editText()) == c.stored; });
                 pageBursts.push_back(edited);
             }
             // An area typed at full speed and Enter: the page stores it.
@@ -196,7 +196,7 @@ TEST(TypedBurstWindow, TextTypedAtFullSpeedReachesACellAndAPageInputWhole)
                 const Blocks::WorkSConfig* config = Blocks::SMGR()->GetWSheetP(sheet);
                 area = config ? config->SetArea : std::vector<int64_t>{};
                 return area == std::vector<int64_t>{1, 2, 3, 7};
-            }, 20);
+            });
             frames::OnMain(*pipelines, [&] {
                 const int i = Blocks::GetPpgIndex("Set Spreadsheet Area");
                 if (i >= 0 && !(*Blocks::PPGs())[size_t(i)].dataStack.empty())
@@ -274,16 +274,16 @@ TEST(TypedBurstWindow, TextTypedAtFullSpeedReachesTheCodeBarWhole)
             y = pane->posY + 30;
         });
         focused = pointer.Click(x, y) &&
-                  frames::WaitFor(*pipelines, [&] { return pane->DFEditors.Editor1.CodeMap.focused; }, 20);
+                  frames::WaitFor(*pipelines, [&] { return pane->DFEditors.Editor1.CodeMap.focused; });
         if (focused) {
             const auto text = [&] { return pane->DFEditors.Editor1.CodeMap.GetText(); };
             TypedBurstSend(code);
-            frames::WaitFor(*pipelines, [&] { return (typed = text()) == code; }, 30);
+            frames::WaitFor(*pipelines, [&] { return (typed = text()) == code; });
             for (const TypedBurstCase& c : kTypedBurstCases) {
                 pointer.Chord({"ctrl", "a"}, [] { return UILib::UILibIS && UILib::UILibIS->ctrlDown; });
                 framesHeld = TypedBurstSendInOneFrame(program, c.script) && framesHeld;
                 std::string edited;
-                frames::WaitFor(*pipelines, [&] { return (edited = text()) == c.stored; }, 20);
+                frames::WaitFor(*pipelines, [&] { return (edited = text()) == c.stored; });
                 bursts.push_back(edited);
             }
         }

@@ -168,15 +168,15 @@ TEST_F(VennEditorWindow, ThreeSelectedColumnsBecomeAVennDiagramThroughTheNewChar
             };
             // A click on the page beside the input leaves it.
             if (reopened && pointer.Click(titleAt.x, titleAt.y) &&
-                frames::WaitFor(*pipelines, [] { return Blocks::CHI() && Blocks::CHI()->IsFocused(); }, 20) &&
+                frames::WaitFor(*pipelines, [] { return Blocks::CHI() && Blocks::CHI()->IsFocused(); }) &&
                 pointer.Type("pets", edited) && pointer.Click(away.x, away.y))
                 titleSaved = frames::WaitFor(*pipelines, [&] {
                     return pane->Layout && pane->Layout->Details.Title == "pets";
-                }, 30);
+                });
             frames::OnMain(*pipelines, [&] {
                 Blocks::DataPopUps().OpenChartPage(Blocks::NewChartKind::WordCloud, "", false);
             });
-            cloudPage = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Edit WordCloud") >= 0; }, 20);
+            cloudPage = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Edit WordCloud") >= 0; });
         }
         program.RequestQuit();
     });

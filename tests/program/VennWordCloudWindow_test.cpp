@@ -187,7 +187,7 @@ TEST_F(DiagramWindow, AWordCloudDrawsWordsFromCellsAndShowsATipUnderCtrl)
         if (pointer.MoveTo(target.x, target.y)) {
             // Ctrl held over the word until its tip has shown, then a screenshot.
             tarvo::test::frames::Xdo("keydown ctrl");
-            hovered = tarvo::test::frames::WaitFor(*pipelines, [&] { return cloud->HoveredWord == 0; }, 20);
+            hovered = tarvo::test::frames::WaitFor(*pipelines, [&] { return cloud->HoveredWord == 0; });
             std::this_thread::sleep_for(std::chrono::milliseconds(600));
             tarvo::test::frames::WaitFrames(*pipelines, 3);
             tarvo::test::frames::OnMain(*pipelines, [&] {

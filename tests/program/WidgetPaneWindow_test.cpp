@@ -91,7 +91,7 @@ TEST(WidgetPaneWindow, APaneBecomesASliderThroughThePicker)
                 if (!page->dataStack.empty())
                     static_cast<Blocks::DashPanePPGData*>(page->dataStack.front())->SelectedTab = 2;
         });
-        tabBuilt = frames::WaitFor(*pipelines, [&] { return ShownWidgetTab() != nullptr; }, 20);
+        tabBuilt = frames::WaitFor(*pipelines, [&] { return ShownWidgetTab() != nullptr; });
         if (tabBuilt) {
             frames::WaitFrames(*pipelines, 3);
             glm::vec2 selectAt{0, 0};
@@ -103,7 +103,8 @@ TEST(WidgetPaneWindow, APaneBecomesASliderThroughThePicker)
                     dashboard_window::ItemCentre(*ShownPage(Blocks::kDashPanePageName), t->ButtonRow, selectAt);
             });
             pointer.Click(selectAt.x, selectAt.y);
-            pickerOpen = frames::WaitFor(*pipelines, [&] { return ShownPage(Blocks::kDashWidgetsPageName) != nullptr; }, 20);
+            pickerOpen =
+                frames::WaitFor(*pipelines, [&] { return ShownPage(Blocks::kDashWidgetsPageName) != nullptr; });
         }
         if (pickerOpen) {
             frames::WaitFrames(*pipelines, 3);
@@ -118,7 +119,7 @@ TEST(WidgetPaneWindow, APaneBecomesASliderThroughThePicker)
             picked = frames::WaitFor(*pipelines, [&] {
                 Blocks::DashPanePPGData_Widget* t = ShownWidgetTab();
                 return t && t->WDATA.Type == "Slider" && !ShownPage(Blocks::kDashWidgetsPageName);
-            }, 20);
+            });
             frames::WaitFrames(*pipelines, 5);
             frames::OnMain(*pipelines, [&] {
                 const DPaneNode& left = dash->PaneNodes[1];

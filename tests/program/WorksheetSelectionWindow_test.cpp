@@ -74,15 +74,15 @@ TEST(WorksheetSelectionWindow, ADragOutlinesTheBlockAndCopyPasteShowsItAtF2)
         // Press on B2, move over C3 to D4, release.
         pointer.MoveTo(b2.GetCenter().x, b2.GetCenter().y);
         pointer.Press();
-        tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->State.DragMode == 0; }, 20);
+        tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->State.DragMode == 0; });
         pointer.MoveTo(c3.GetCenter().x, c3.GetCenter().y);
         pointer.MoveTo(d4.GetCenter().x, d4.GetCenter().y);
         tarvo::test::frames::WaitFor(*pipelines, [&] {
             return !pane->State.CellSelections.empty() && pane->State.CellSelections.back()[2] == 3 &&
                    pane->State.CellSelections.back()[3] == 4;
-        }, 20);
+        });
         pointer.Release();
-        selected = tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->State.DragMode == -1; }, 20);
+        selected = tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->State.DragMode == -1; });
         // The mouse leaves the grid so that nothing hovers over the shot.
         pointer.MoveTo(5, 5);
         tarvo::test::frames::WaitFrames(*pipelines, 3);
@@ -94,7 +94,7 @@ TEST(WorksheetSelectionWindow, ADragOutlinesTheBlockAndCopyPasteShowsItAtF2)
 
         copied = pointer.Chord({"ctrl", "c"}, [] { return AppCore::ADIO->ClipboardText == "SheetStateDataWS"; });
         pointer.Click(f2.GetCenter().x, f2.GetCenter().y);
-        tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->State.ActiveCell == std::array<long, 2>{5, 2}; }, 20);
+        tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->State.ActiveCell == std::array<long, 2>{5, 2}; });
         pointer.Chord({"ctrl", "v"}, [&] {
             const std::string* cell = pane->State.WindowCell(7, 3);
             return cell && cell->rfind("v33", 0) == 0;
@@ -102,7 +102,7 @@ TEST(WorksheetSelectionWindow, ADragOutlinesTheBlockAndCopyPasteShowsItAtF2)
         pastedSeen = tarvo::test::frames::WaitFor(*pipelines, [&] {
             const std::string* cell = pane->State.WindowCell(7, 3);
             return cell && cell->rfind("v33", 0) == 0;
-        }, 30);
+        });
         tarvo::test::frames::WaitFrames(*pipelines, 3);
         tarvo::test::frames::OnMain(*pipelines, [&] {
             for (long r = 1; r <= 3; ++r)

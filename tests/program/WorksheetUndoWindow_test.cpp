@@ -81,8 +81,8 @@ protected:
     }
     bool ValueIs(long column, long row, const std::string& expected)
     {
-        return frames::WaitFor(*pipelines, [&] { return Blocks::TCACHE()->GetCellValue(sheet, column, row - 1) == expected; },
-                               20);
+        return frames::WaitFor(*pipelines,
+                               [&] { return Blocks::TCACHE()->GetCellValue(sheet, column, row - 1) == expected; });
     }
     bool ClickCell(long column, long row)
     {
@@ -90,7 +90,7 @@ protected:
         pointer->Click(rect.GetCenter().x, rect.GetCenter().y);
         return frames::WaitFor(*pipelines, [&] {
             return pane->State.ActiveCell == std::array<long, 2>{column, row};
-        }, 20);
+        });
     }
     // Clicks the cell, types the text and Return.
     bool TypeInto(long column, long row, const std::string& text)
@@ -132,7 +132,7 @@ TEST_F(UndoWindow, UndoOfARowDeletionBringsTheRowBack)
             const UILib::UIContextMenu* shown = UILib::UIGetContextMenu();
             box = AppCore::ADIO->ContextMenuRect;
             return shown && shown->name == "WS_RClickRowOptions" && box[0] < box[2];
-        }, 20);
+        });
         if (!menu)
             return;
         // Cut, Copy, Paste (22 pixels each), a divider (10), Insert, then Delete.

@@ -92,7 +92,7 @@ TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
             if (const std::string* cell = pane->State.WindowCell(1, 4))
                 shownValue = *cell;
             return shownValue.rfind("36", 0) == 0;
-        }, 30);
+        });
         tarvo::test::frames::WaitFrames(*pipelines, 2);
         if (std::system(("import -window root '" + shot + "' 2>/dev/null").c_str()) == 0) {
             green = tarvo::test::PixelsOfColour(shot, 0x40C060);
@@ -109,7 +109,8 @@ TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
         // A slow frame may take two turns of the wheel as one: turn it until rows come.
         for (int turn = 0; turn < 10; ++turn) {
             tarvo::test::frames::Xdo("click 5");
-            if (tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->State.RowCount > rowsBefore; }, 6))
+            if (tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->State.RowCount > rowsBefore; },
+                                                 std::chrono::seconds(6)))
                 break;
         }
         tarvo::test::frames::OnMain(*pipelines, [&] {

@@ -275,7 +275,7 @@ TEST_F(ServerNetwork, CompressedAndFragmentedMessages)
             EXPECT_EQ(frames[i].compressed, c.frames[i].compressed) << c.streamSize << " frame " << i;
         }
         ++received;
-        ASSERT_TRUE(server.WaitForMessages(received, std::chrono::seconds(60))) << c.streamSize;
+        ASSERT_TRUE(server.WaitForMessages(received)) << c.streamSize;
         const TestDataServer::Received got = server.Messages().back();
         EXPECT_EQ(got.size, 3 + c.streamSize);
         EXPECT_EQ(got.crc, crc) << "the server reads back the same bytes";
@@ -486,9 +486,9 @@ TEST_F(ServerNetwork, AReplyThatClaimsGigabytesAndNeverEndsHoldsNeitherMemoryNor
     trickle.join();
 
     EXPECT_LT(during - std::min(during, before), uint64_t{1} << 30) << "the declared size was reserved";
-    // The close waits a frame or two for the peer, not the seconds a
-    // closing handshake may take.
-    EXPECT_LT(waited, std::chrono::milliseconds(1000));
+    // The close waits a frame or two for the peer, not the five seconds the
+    // socket library's closing handshake would wait by default.
+    EXPECT_LT(waited, std::chrono::milliseconds(4000));
     EXPECT_EQ(ServerConnect::m_status, 5);
     EXPECT_EQ(closes, 1);
     EXPECT_NE(LogText().find("close code: 1001 (Going away), close reason: Closing Connection"), std::string::npos);

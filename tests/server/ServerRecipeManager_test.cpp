@@ -4,6 +4,7 @@
 #include "server/ServerRecipeManager.h"
 
 #include "core/ch_ThreadPool.h"
+#include "support/Patience.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -262,7 +263,7 @@ TEST_F(ServerRecipeManagerTest, TheBootPublishesTheFinishedRegistryOnTheMainThre
         ServerRecipeManager::BootUp(folder.string());
         // Nothing is published until the main thread runs its jobs.
         EXPECT_TRUE(ServerRecipeManager::Current().Recipes.empty());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + tarvo::test::kHangBound;
         std::vector<AppCore::AppMessage> messages;
         while (messages.empty() && std::chrono::steady_clock::now() < deadline) {
             {

@@ -4,6 +4,7 @@
 
 #include "core/LogManager.h"
 #include "server/ServerConnect.h"
+#include "support/Patience.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ public:
     }
     // Waits until the condition holds, re-checking at every notice.
     bool WaitUntil(const std::function<bool()>& condition,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(10))
+                   std::chrono::milliseconds timeout = tarvo::test::kHangBound)
     {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         std::unique_lock<std::mutex> lock(m_mutex);

@@ -11,24 +11,26 @@
 #include <mutex>
 
 #include "core/ch_ThreadPool.h"
+#include "support/Patience.h"
 
 namespace tarvo::test::frames {
 
 class FrameGate {
 public:
-    // Holds the main thread in a job of its queue until Open() (at most 20 s);
-    // waits (at most 30 s) until it is held.
+    // Holds the main thread in a job of its queue until Open() (or, when a
+    // failed test never opens it, the bound a hang reaches); waits until it
+    // is held.
     static void Hold(const std::shared_ptr<FrameGate>& gate, ch_ThreadPool& pool)
     {
         pool.PushMainJob([gate] {
             std::unique_lock<std::mutex> lock(gate->m_mutex);
             gate->m_holding = true;
             gate->m_changed.notify_all();
-            gate->m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return gate->m_open; });
+            gate->m_changed.wait_for(lock, kHangBound, [&] { return gate->m_open; });
         });
         glfwPostEmptyEvent();
         std::unique_lock<std::mutex> lock(gate->m_mutex);
-        gate->m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return gate->m_holding; });
+        gate->m_changed.wait_for(lock, kHangBound, [&] { return gate->m_holding; });
     }
     bool Holding()
     {

@@ -25,6 +25,7 @@
 #include "program/Composition.h"
 #include "sheets/SheetManager.h"
 #include "sheets/TileCache.h"
+#include "support/Patience.h"
 #include "support/Screenshot.h"
 #include "ui/core/UILibContext.h"
 
@@ -33,7 +34,7 @@ namespace tarvo::test::frames {
 using Clock = std::chrono::steady_clock;
 
 // Runs `work` on the main thread through the pool's main queue, asks for a
-// few frames after it, and waits (at most 30 s) until it has run.
+// few frames after it, and waits until it has run.
 template <class F> bool OnMain(AppCore::PipelineManager& pipelines, F&& work)
 {
     std::atomic<bool> done{false};
@@ -42,7 +43,7 @@ template <class F> bool OnMain(AppCore::PipelineManager& pipelines, F&& work)
         pipelines.QueueForwardFrames(3);
         done = true;
     });
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    const auto deadline = Clock::now() + kHangBound;
     while (!done && Clock::now() < deadline) {
         glfwPostEmptyEvent();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -50,11 +51,11 @@ template <class F> bool OnMain(AppCore::PipelineManager& pipelines, F&& work)
     return done;
 }
 
-// Waits until `count` more frames were drawn (at most 30 s).
+// Waits until `count` more frames were drawn.
 inline bool WaitFrames(AppCore::PipelineManager& pipelines, uint64_t count)
 {
     const uint64_t target = pipelines.framesDrawn + count;
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    const auto deadline = Clock::now() + kHangBound;
     while (pipelines.framesDrawn < target && Clock::now() < deadline) {
         glfwPostEmptyEvent();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -62,12 +63,13 @@ inline bool WaitFrames(AppCore::PipelineManager& pipelines, uint64_t count)
     return pipelines.framesDrawn >= target;
 }
 
-// Checks `condition` on the main thread until it holds or `seconds` pass:
+// Checks `condition` on the main thread until it holds or `bound` passes:
 // typed keys reach a slow program one per frame, so a fixed number of frames
 // is not enough on a loaded machine.
-template <class F> bool WaitFor(AppCore::PipelineManager& pipelines, F&& condition, int seconds = 60)
+template <class F>
+bool WaitFor(AppCore::PipelineManager& pipelines, F&& condition, std::chrono::milliseconds bound = kHangBound)
 {
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    const auto deadline = Clock::now() + bound;
     bool holds = false;
     while (!holds && Clock::now() < deadline) {
         if (!OnMain(pipelines, [&] { holds = condition(); }))
@@ -111,8 +113,8 @@ inline std::string NewConnectedWorksheet(const std::string& name)
     return sheet;
 }
 
-// The pane `find` returns on the main thread once it is there (at most
-// 60 s), after a few more frames drawn with it; null when it never came.
+// The pane `find` returns on the main thread once it is there, after a few
+// more frames drawn with it; null when it never came.
 template <class F> auto WaitForPane(AppCore::PipelineManager& pipelines, F&& find) -> decltype(find())
 {
     decltype(find()) pane = nullptr;
@@ -136,7 +138,7 @@ inline AppCore::WorkSheet* WaitForWorkSheet(Tarvo::Program& program, const std::
 inline void Xdo(const std::string& args) { std::system(("xdotool " + args + " 2>/dev/null").c_str()); }
 
 // The pointer and the keyboard as a user drives them, each step waited for
-// until the program's own input has seen it (at most 20 s), so a test checks
+// until the program's own input has seen it, so a test checks
 // what the program drew for each step rather than for several at once.
 class Pointer {
 public:
@@ -156,7 +158,7 @@ public:
             const glm::vec2 scale = UILib::UILibDS ? UILib::UILibDS->scale : glm::vec2(1.0f);
             return in && std::abs(in->mousePos.x - px * scale.x) < scale.x + 0.01 &&
                    std::abs(in->mousePos.y - py * scale.y) < scale.y + 0.01;
-        }, 20);
+        });
     }
     bool Press() { return Button("mousedown 1", true); }
     bool Release() { return Button("mouseup 1", false); }
@@ -172,7 +174,7 @@ public:
             up = std::string(" keyup ") + key + up;
         }
         Xdo(down.substr(1));
-        const bool held = WaitFor(m_pipelines, seen, 20);
+        const bool held = WaitFor(m_pipelines, seen);
         Xdo(up.substr(1));
         return held;
     }
@@ -191,7 +193,7 @@ public:
                 Xdo("key Return");
             else
                 Xdo("type -- '" + (c == '\'' ? std::string("'\\''") : std::string(1, c)) + "'");
-            if (!WaitFor(m_pipelines, [&] { return long(taken()) == start + long(i) + 1; }, 20))
+            if (!WaitFor(m_pipelines, [&] { return long(taken()) == start + long(i) + 1; }))
                 return false;
         }
         return true;
@@ -204,7 +206,7 @@ private:
     bool Button(const char* action, bool down)
     {
         Xdo(action);
-        return WaitFor(m_pipelines, [&] { return UILib::UILibIS && UILib::UILibIS->leftDown == down; }, 20);
+        return WaitFor(m_pipelines, [&] { return UILib::UILibIS && UILib::UILibIS->leftDown == down; });
     }
 
     AppCore::PipelineManager& m_pipelines;

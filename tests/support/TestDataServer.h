@@ -6,6 +6,7 @@
 #pragma once
 
 #include "data/ByteStream.h"
+#include "support/Patience.h"
 #include "support/TestWebsocketServer.h"
 
 #include <array>
@@ -131,8 +132,8 @@ public:
     int Closes() const;
     // Waits until the condition holds on the server's record, at most timeout.
     bool WaitFor(const std::function<bool(const TestDataServer&)>& condition,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
-    bool WaitForMessages(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+                 std::chrono::milliseconds timeout = kHangBound) const;
+    bool WaitForMessages(size_t count, std::chrono::milliseconds timeout = kHangBound) const;
 
     static std::string Envelope(const ByteStream& stream);
     static ByteStream StatusMessage(const Greeting& greeting);

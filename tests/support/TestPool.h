@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/ch_ThreadPool.h"
+#include "support/Patience.h"
 
 #include <chrono>
 #include <memory>
@@ -35,15 +36,9 @@ public:
 
     // Waits until at least count workers are idle. A worker counts as busy
     // until its job has returned, a little after the job's future is ready.
-    bool WaitIdle(unsigned char count, std::chrono::seconds timeout = std::chrono::seconds(20))
+    bool WaitIdle(unsigned char count)
     {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (pool_->GetNbThreadsFree() < count) {
-            if (std::chrono::steady_clock::now() >= end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        return PollUntil([&] { return pool_->GetNbThreadsFree() >= count; }, [] {}, std::chrono::milliseconds(2));
     }
 
 private:

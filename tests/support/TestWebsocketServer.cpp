@@ -2,6 +2,7 @@
 // own thread, and the certificates of the test run made with OpenSSL's API.
 #include "support/TestWebsocketServer.h"
 
+#include "support/Patience.h"
 #include "support/TestEnv.h"
 
 #include <openssl/evp.h>
@@ -216,7 +217,7 @@ public:
             m_server.stop_listening(ec);
             stopped->set_value();
         });
-        listening.wait_for(std::chrono::seconds(3));
+        listening.wait_for(kHangBound);
         CloseAll(websocketpp::close::status::going_away, "Server stopping");
         // Bounded: the closing handshakes end, or the event loop is stopped.
         {
@@ -265,7 +266,7 @@ public:
                                              written->set_value();
                                          });
             });
-            done.wait_for(std::chrono::seconds(5));
+            done.wait_for(kHangBound);
         }
     }
 
