@@ -20,6 +20,17 @@ PipelineManager* PMPTR = nullptr;
 void SetADIO(AppDataIO* hub) { ADIO = hub; }
 void SetPMPTR(PipelineManager* manager) { PMPTR = manager; }
 
+const std::vector<int>& DefaultReferenceColours()
+{
+    static const std::vector<int> colours{0x70B945, 0xB32D3F, 0x348FCB, 0xBD5EA4, 0xF29820, 0x1FBDC2};
+    return colours;
+}
+
+const std::vector<int>& ReferenceColours()
+{
+    return ADIO && !ADIO->SyntaxColors.empty() ? ADIO->SyntaxColors : DefaultReferenceColours();
+}
+
 std::string VersionText()
 {
     return std::to_string(TARVO_VERSION_MAJOR) + "." + std::to_string(TARVO_VERSION_MINOR) + " (" +

@@ -34,6 +34,10 @@ extern AppDataIO* ADIO;
 extern PipelineManager* PMPTR;
 void SetADIO(AppDataIO* hub);
 void SetPMPTR(PipelineManager* manager);
+// The six colours that references and layers take in turn: the hub's, or the
+// defaults before a hub exists.
+const std::vector<int>& ReferenceColours();
+const std::vector<int>& DefaultReferenceColours();
 
 // "3.5 (20250909)": major, minor and build number.
 std::string VersionText();
@@ -244,7 +248,7 @@ public:
     int FilterUIMaxChars = 20;
     int NbThreads = 1;
     int RowThreshold = 40000000;
-    std::vector<int> SyntaxColors{0x70B945, 0xB32D3F, 0x348FCB, 0xBD5EA4, 0xF29820, 0x1FBDC2};
+    std::vector<int> SyntaxColors = DefaultReferenceColours();
     int ColorPickActive = 0;
 
     int32_t GpuIndex = -1;

@@ -435,8 +435,6 @@ void CDR_Geo2D::FrameCamView(bool force)
 namespace {
 
 constexpr int kCamFrameColor = 0x1FBCC1;
-// Outline colours of the inspected shapes, by layer.
-constexpr int kInspectColors[6] = {0xE6194B, 0x3CB44B, 0x4363D8, 0xF58231, 0x911EB4, 0x42D4F4};
 
 // A black text in a box at corner, sized to the text, on a light back when asked.
 void DrawTag(glm::vec2 corner, const std::string& text, bool back)
@@ -601,7 +599,9 @@ void CDR_Geo2D::DrawInspect()
         for (size_t i = 0; i < layers.size() && i < GeoLayout->Models.size(); ++i) {
             if (!layers[i].Visible)
                 continue;
-            const int colour = kInspectColors[i % 6];
+            // The inspected shapes are outlined in the reference colours, by layer.
+            const std::vector<int>& colours = AppCore::ReferenceColours();
+            const int colour = colours[i % colours.size()];
             for (const AppCore::Geo2DShapeGeometry& shape : GeoLayout->Models[i].Shapes) {
                 if (shape.Verts.empty())
                     continue;

@@ -60,6 +60,16 @@ CLO_Dashboard* CLO_Dashboard::GetPtr(const std::string& sheet)
 {
     if (sheet.empty())
         return nullptr;
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    if (Blocks::ChartSConfig* config = sheets ? sheets->GetHSheetP(sheet) : nullptr) {
+        if (config->Type != "Dashboard")
+            return nullptr;
+        // The sheet's chart pane, made when the dashboard has none yet.
+        if (!ChartSheetLayoutsAreStandIn())
+            return dynamic_cast<CLO_Dashboard*>(ChartSheetLayout(config));
+    }
+    // Without the chart panes (or for a layout of no registered sheet), the
+    // open layouts that belong to a pane.
     for (CLO_Dashboard* dash : LiveLayouts())
         if (dash && dash->SheetName == sheet && dash->PaneID >= 0)
             return dash;
@@ -85,7 +95,6 @@ void CLO_Dashboard::FullUpdate() { Init(); }
 
 void CLO_Dashboard::Reset()
 {
-    std::printf("Got to CLO_Dashboard::Reset for Pane %d\n", PaneID);
     DashData = DashboardData();
     Previews.clear();
     PaneNodes.clear();
@@ -95,8 +104,9 @@ void CLO_Dashboard::Reset()
     HoverPane = -1;
     TabDropActive = false;
     LayoutLog.clear();
-    // The chart record's own state: the saved view and the canvas.
-    ChartLayout() = LayoutOptions();
+    // The chart record's own state (the saved view and the canvas among it),
+    // ranges, ticks and flags, as every chart layout resets them.
+    CLO_Base::Reset();
 }
 
 void CLO_Dashboard::Unlink() { CLO_Base::Unlink(); }

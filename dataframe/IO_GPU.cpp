@@ -401,6 +401,25 @@ bool RVCore::CreateInstance()
     return true;
 }
 
+// The driver record is core from Vulkan 1.2 and an extension before it, the
+// allocation limits core from 1.1.
+void ChainExtendedProperties(RVCore::PhysicalDeviceInfo& r)
+{
+    const uint32_t version = r.Properties2.properties.apiVersion;
+    const bool from11 = VK_API_VERSION_MAJOR(version) > 1 || VK_API_VERSION_MINOR(version) >= 1;
+    const bool driver = IsVulkan12OrBetter(r.Properties2) ||
+                        CheckExtensionAvailability("VK_KHR_driver_properties", r.Extensions);
+    const bool maintenance3 = from11 || CheckExtensionAvailability("VK_KHR_maintenance3", r.Extensions);
+    void* chain = nullptr;
+    r.Maintenance3.pNext = nullptr;
+    if (maintenance3)
+        chain = &r.Maintenance3;
+    r.DriverProperties.pNext = chain;
+    if (driver)
+        chain = &r.DriverProperties;
+    r.Properties2.pNext = chain;
+}
+
 bool RVCore::GetPhysicalDevices()
 {
     vk::DispatchLoaderDynamic& d = Table().Loader;
@@ -411,11 +430,15 @@ bool RVCore::GetPhysicalDevices()
     for (const vk::PhysicalDevice& device : devices) {
         PhysicalDeviceInfo r;
         r.PhysicalDevice = device;
-        d.vkGetPhysicalDeviceProperties2(device, &r.Properties2);
+        d.vkGetPhysicalDeviceProperties(device, &r.Properties2.properties);
         if (handed && std::string(r.Properties2.properties.deviceName).find(HandedDevice) == std::string::npos)
             continue;
         for (const vk::ExtensionProperties& e : device.enumerateDeviceExtensionProperties(nullptr, d))
             r.Extensions.push_back(static_cast<VkExtensionProperties>(e));
+        // The extended properties are asked for only once the extensions are known:
+        // a structure of an extension the device lacks makes the query invalid.
+        ChainExtendedProperties(r);
+        d.vkGetPhysicalDeviceProperties2(device, &r.Properties2);
         d.vkGetPhysicalDeviceMemoryProperties(device, &r.MemoryProperties);
         uint32_t count = 0;
         d.vkGetPhysicalDeviceQueueFamilyProperties(device, &count, nullptr);

@@ -206,4 +206,9 @@ private:
     std::unique_ptr<Dispatch> DispatchTable;
 };
 
+// Chains into a device's extended-properties query only the structures that
+// device can fill (its basic properties and extension list already read): a
+// structure of an extension the device lacks makes the query invalid.
+void ChainExtendedProperties(RVCore::PhysicalDeviceInfo& r);
+
 } // namespace RVEvalCore

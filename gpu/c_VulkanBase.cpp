@@ -185,6 +185,9 @@ bool VulkanBase::InitVulkan(WindowParameters window)
         CreateSwapChain(VK_PRESENT_MODE_MAILBOX_KHR, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, 3);
         Params.BlitSupported = CheckBlitSupport();
     } catch (const std::exception& e) {
+        // The line names the step that failed and what was thrown, rather than
+        // one fixed text for every failure: a missing loader, a refused instance
+        // and a lost device need different remedies from the user.
         PrintLine(std::string("Caught Exception: Failed to ") + making + ": " + e.what());
         return false;
     }
@@ -194,6 +197,10 @@ bool VulkanBase::InitVulkan(WindowParameters window)
 bool VulkanBase::CheckVulkanLibrary()
 {
     // Opened once per process; the entry points taken from it are used until the end.
+    // The versioned name comes first: it is the loader's run-time name, which every
+    // installed loader provides, while the unversioned link exists only where the
+    // development package is installed and may point at another loader than the
+    // one the system runs with.
     static void* library = nullptr;
     if (library == nullptr)
         library = OpenVulkanLoader({"libvulkan.so.1", "libvulkan.so"});

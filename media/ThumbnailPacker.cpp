@@ -173,6 +173,9 @@ bool ThumbnailPacker::WritePackedSheet(const SheetData& sheet, const std::vector
         fs::create_directory(folder);
     const std::string path = SheetPath(sheet.sheet);
     if (!WriteRgbaPng(path, pixels, sheet.width, sheet.height)) {
+        // Said aloud although the dictionary is still written and packing goes
+        // on: a sheet that silently failed would show as missing thumbnails with
+        // nothing to say why (a full disk, a read-only folder).
         std::printf("ThumbnailPacker - Failed to write sprite sheet: %s\n", path.c_str());
         return false;
     }

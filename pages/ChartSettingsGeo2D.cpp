@@ -501,12 +501,12 @@ bool ShapeEvents(PropertyPage& page, ChartSettingsPPGData_Geo2D& d, Geo2DData& r
             OpenShapeInfoPPG(d.SheetName, int(i), {page.pos.x, UILib::GetGlobalMousePos().y});
             return true;
         }
-    }
-    bool changed = false;
-    if (d.LineSizeSliders.CheckEvents(page, changed, "Line Size", 0)) {
-        if (changed)
-            SaveStep(map);
-        return true;
+        bool changed = false;
+        if (d.LineSizeSliders.CheckEventsAt(page, changed, "Layer " + std::to_string(i + 1), i)) {
+            if (changed)
+                SaveStep(map);
+            return true;
+        }
     }
     return false;
 }

@@ -353,9 +353,7 @@ void DrawConnectPPG(PropertyPage& page, float, float)
     FilterOnFocusLoss(d->serverFocus, d->serverFocusSeen, d->server, &FilterServerText);
     FilterOnFocusLoss(d->portFocus, d->portFocusSeen, d->port, &FilterPortText);
     if (status != d->lastStatus) {
-        // A continuation handed over by the Login page runs at the first frame
-    // when the user is already signed in.
-    d->lastStatus = page.stringValues.empty() ? status : -1;
+        d->lastStatus = status;
         if (status == 3 && !page.stringValues.empty()) {
             std::string text = page.stringValues[0];
             for (size_t i = 1; i < page.stringValues.size(); ++i)

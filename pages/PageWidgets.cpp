@@ -2,6 +2,8 @@
 // highlight group.
 #include "pages/PageWidgets.h"
 
+#include <cstdint>
+
 #include "app/user_AppDataIO.h"
 #include "interaction/Block_ZoomManager.h"
 #include "pages/EditSliderPage.h"
@@ -59,13 +61,14 @@ std::string WithName(const std::string& name, const std::string& label)
     return name.empty() ? ": " + label : ": " + name + " " + label;
 }
 
-// The first slider that changed or whose value was clicked.
+// The first slider of [begin, end) that changed or whose value was clicked.
 bool CheckSliders(PropertyPage& page, const std::vector<std::shared_ptr<bool>>& flags,
                   const std::vector<UILib::UIFormLabeledSlider*>& sliders, int& lastChanged, bool& changed,
-                  const std::function<std::string(size_t)>& title, int number)
+                  const std::function<std::string(size_t)>& title, int number, size_t begin = 0,
+                  size_t end = SIZE_MAX)
 {
     lastChanged = -1;
-    for (size_t i = 0; i < sliders.size() && i < flags.size(); ++i) {
+    for (size_t i = begin; i < end && i < sliders.size() && i < flags.size(); ++i) {
         if (*flags[i]) {
             lastChanged = static_cast<int>(i);
             changed = true;
@@ -191,6 +194,13 @@ bool LabeledSliderSet::CheckEvents(PropertyPage& page, bool& changed, const std:
 {
     return CheckSliders(page, changeFlags, sliders, lastChanged, changed,
                         [&](size_t i) { return WithName(name, labels[i]); }, number);
+}
+
+bool LabeledSliderSet::CheckEventsAt(PropertyPage& page, bool& changed, const std::string& name, size_t index)
+{
+    return CheckSliders(page, changeFlags, sliders, lastChanged, changed,
+                        [&](size_t i) { return WithName(name, labels[i]); }, static_cast<int>(index), index,
+                        index + 1);
 }
 
 int LabeledSliderSet::CheckSlidersChange() const { return FirstChange(changeFlags); }

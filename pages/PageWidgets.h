@@ -84,6 +84,9 @@ public:
     // change at one index wins over a click there. A click opens the Edit
     // Slider page and leaves changed untouched.
     bool CheckEvents(PropertyPage& page, bool& changed, const std::string& name, int number);
+    // As CheckEvents for the slider at index alone, which opens the Edit Slider
+    // page under name and its own index: a set with one slider per item.
+    bool CheckEventsAt(PropertyPage& page, bool& changed, const std::string& name, size_t index);
     // The first changed slider, -1 when none.
     int CheckSlidersChange() const;
 };

@@ -106,28 +106,6 @@ void StepToTick(AnimationPPGData& d, bool forward)
     SaveTimelineChart(d);
 }
 
-void PlaybackTick(AnimationPPGData& d)
-{
-    using namespace std::chrono;
-    const double elapsed =
-        double(duration_cast<nanoseconds>(system_clock::now() - d.PlayStartTime).count()) / 1e9;
-    const double reached = double(d.Options->FPS) * elapsed + d.PlayStartPos;
-    if (reached > d.End()) {
-        MoveTimelineTo(d, d.PlayStartPos);
-        d.Playing = false;
-        d.Layout->AnimProgress = 1.0f;
-        if (TPOOL)
-            TPOOL->AddMsg({"PM", "SetPoll", {kTimelinePoll, "false"}});
-        return;
-    }
-    const uint64_t frame = uint64_t(reached);
-    if (frame == d.PlayFrame)
-        return;
-    d.PlayFrame = frame;
-    MoveTimelineTo(d, double(frame));
-    TimelineActive() = true;
-}
-
 bool ArrowKeysFor(PropertyPage& page)
 {
     PPGManager* manager = PPGM();
@@ -214,6 +192,30 @@ std::pair<double, double> AnimationPPGData::GetDivs(float width, double range)
             return {row[1], row[2]};
     const double p = std::pow(10.0, std::floor(std::log10(d)));
     return {p, p / 5.0};
+}
+
+void AnimationPPGData::PlaybackTick()
+{
+    using namespace std::chrono;
+    const double elapsed =
+        double(duration_cast<nanoseconds>(system_clock::now() - PlayStartTime).count()) / 1e9;
+    // Truncated to a whole frame before it is compared with the end, so the
+    // last frame is shown before playback stops.
+    const double reached = std::floor(double(Options->FPS) * elapsed + PlayStartPos);
+    if (reached > End()) {
+        MoveTimelineTo(*this, PlayStartPos);
+        Playing = false;
+        Layout->AnimProgress = 1.0f;
+        if (TPOOL)
+            TPOOL->AddMsg({"PM", "SetPoll", {kTimelinePoll, "false"}});
+        return;
+    }
+    const uint64_t frame = uint64_t(std::max(0.0, reached));
+    if (frame == PlayFrame)
+        return;
+    PlayFrame = frame;
+    MoveTimelineTo(*this, double(frame));
+    TimelineActive() = true;
 }
 
 void AnimationPPGData::SyncTSDiv(float width)
@@ -529,7 +531,7 @@ void DrawAnimationPPG(PropertyPage& page, float, float)
     } else if (d->StepForward) {
         StepToTick(*d, true);
     } else if (d->Playing) {
-        PlaybackTick(*d);
+        d->PlaybackTick();
     } else if (options.Smooth != d->SavedSmooth) {
         d->SavedSmooth = options.Smooth;
         const double f = t.rangeEnd > 0.0 ? t.value / t.rangeEnd : 0.0;

@@ -62,6 +62,9 @@ public:
     // Major and minor ruler steps for a width in pixels over a range: one
     // division per 50 pixels (at least one), rounded up to a tidy step.
     static std::pair<double, double> GetDivs(float width, double range);
+    // One tick of playback: the frame that the time since Play reached, or the
+    // start position again and playback stopped once it passes the end.
+    void PlaybackTick();
     void SyncTSDiv(float width);
     void SyncTSMode();
     void UpdateTSIndex(bool force);

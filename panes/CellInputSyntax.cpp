@@ -17,11 +17,7 @@ namespace Blocks {
 namespace {
 
 // The colours references take in turn.
-const std::vector<int>& CellSyntaxLinkColours()
-{
-    static const std::vector<int> fallback{0x70B945, 0xB32D3F, 0x348FCB, 0xBD5EA4, 0xF29820, 0x1FBDC2};
-    return AppCore::ADIO && !AppCore::ADIO->SyntaxColors.empty() ? AppCore::ADIO->SyntaxColors : fallback;
-}
+const std::vector<int>& CellSyntaxLinkColours() { return AppCore::ReferenceColours(); }
 
 // The sheet a reference names, looked up once per name and pass.
 struct CellSyntaxSheet {

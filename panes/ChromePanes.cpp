@@ -88,6 +88,12 @@ std::vector<std::string> OverlayStandIns()
         out.push_back("overlay: the sheet tabs are not drawn (tab manager)");
     if (!l.drawModalPopUps)
         out.push_back("overlay: the modal pop-ups are not drawn");
+    if (!l.drawPages)
+        out.push_back("overlay: the property pages are not drawn");
+    if (!l.drawTips)
+        out.push_back("overlay: no tool tips are drawn");
+    if (!l.drawComboList)
+        out.push_back("overlay: an open combo list is not drawn");
     if (!l.drawCellInput)
         out.push_back("overlay: the cell editor is not drawn");
     if (!l.drawChartInput)

@@ -3,6 +3,7 @@
 #include "charts/CDR_Geo2D.h"
 #include "charts/CLO_Geo2D.h"
 
+#include "app/user_AppDataIO.h"
 #include "interaction/Block_ZoomManager.h"
 #include "ui/support/UiHarness.h"
 
@@ -130,6 +131,41 @@ TEST_F(MapCamViewEdit, ReadOutsShowDataOrDegreesAndInspectToggles)
     EXPECT_FLOAT_EQ(drawer->FitBoxGlobal.Min.y, 150.0f) << "the fitted box is outlined while inspecting";
     inspect({UiEvent::Move(300, 10), UiEvent::ButtonDown()});
     EXPECT_FALSE(drawer->InspectMode);
+}
+
+TEST_F(MapCamViewEdit, InspectedShapesAreOutlinedInTheReferenceColoursByLayer)
+{
+    // Two visible layers, each with one shape under the mouse.
+    layout->GeoData.front().ShapeLayerData.resize(2);
+    layout->Models.resize(2);
+    for (size_t i = 0; i < 2; ++i) {
+        layout->GeoData.front().ShapeLayerData[i].Visible = true;
+        AppCore::Geo2DShapeGeometry& shape = layout->Models[i].Shapes.emplace_back();
+        shape.Verts = {{50.0f, 10.0f, 0.0f}, {150.0f, 40.0f, 0.0f}};
+        shape.Bounds[0] = 50.0f;
+        shape.Bounds[1] = 10.0f;
+        shape.Bounds[2] = 150.0f;
+        shape.Bounds[3] = 40.0f;
+    }
+    drawer->InspectMode = true;
+    ImDrawData* data = harness->Frame({UiEvent::Move(200, 200)}, [&] {
+        drawer->MouseValid = true;
+        drawer->DrawInspect();
+    });
+    auto drawn = [&](int rgb) {
+        const ImU32 col = IM_COL32((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, 0xFF);
+        for (int l = 0; l < data->CmdListsCount; ++l)
+            for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+                if (v.col == col)
+                    return true;
+        return false;
+    };
+    const std::vector<int>& colours = AppCore::ReferenceColours();
+    ASSERT_EQ(colours.size(), 6u);
+    EXPECT_TRUE(drawn(colours[0])) << "the first layer's shape";
+    EXPECT_TRUE(drawn(colours[1])) << "the second layer's shape";
+    EXPECT_FALSE(drawn(colours[2])) << "no third layer";
+    harness->EndFrame();
 }
 
 } // namespace

@@ -231,6 +231,40 @@ TEST(GpuSortSelection, CopiedRecordsLinkTheirOwnChains)
     EXPECT_FALSE(source.EnabledVulkan11Features.storageBuffer16BitAccess);
 }
 
+TEST(GpuSortSelection, ThePropertiesQueryChainsOnlyWhatTheDeviceCanFill)
+{
+    struct Case {
+        const char* name;
+        uint32_t version;
+        std::vector<const char*> extensions;
+        bool driver, maintenance3;
+    };
+    const Case cases[] = {
+        {"1.3, both core", VK_MAKE_API_VERSION(0, 1, 3, 0), {}, true, true},
+        {"1.1 without the driver extension", VK_MAKE_API_VERSION(0, 1, 1, 0), {}, false, true},
+        {"1.1 with the driver extension", VK_MAKE_API_VERSION(0, 1, 1, 0), {"VK_KHR_driver_properties"}, true, true},
+        {"1.0 with neither", VK_MAKE_API_VERSION(0, 1, 0, 0), {}, false, false},
+        {"1.0 with maintenance3", VK_MAKE_API_VERSION(0, 1, 0, 0), {"VK_KHR_maintenance3"}, false, true},
+    };
+    for (const Case& c : cases) {
+        GpuSelRecord r;
+        r.Properties2.properties.apiVersion = c.version;
+        for (const char* name : c.extensions)
+            r.Extensions.push_back(GpuSelExtension(name));
+        RVEvalCore::ChainExtendedProperties(r);
+        std::vector<const void*> chain;
+        for (const void* p = r.Properties2.pNext; p != nullptr;
+             p = static_cast<const VkBaseInStructure*>(p)->pNext)
+            chain.push_back(p);
+        std::vector<const void*> expected;
+        if (c.driver)
+            expected.push_back(&r.DriverProperties);
+        if (c.maintenance3)
+            expected.push_back(&r.Maintenance3);
+        EXPECT_EQ(chain, expected) << c.name;
+    }
+}
+
 TEST(GpuSortBuffers, PiecesOfGroupsAndReadbacks)
 {
     EXPECT_EQ(RVCore::BufferGroupCounts(10, 4, 16), (std::vector<uint32_t>{4, 4, 2}));

@@ -111,6 +111,37 @@ TEST_F(Colours, SliderSetReportsTheLowestIndexAndAClickBeatsALaterChange)
     EXPECT_EQ(set.CheckSlidersChange(), 2);
 }
 
+TEST_F(Colours, ASliderCheckedAloneAnswersForItsOwnIndexAndName)
+{
+    // One slider per layer, each checked under its layer's name and index.
+    float a = 1, b = 2, c = 3;
+    Blocks::LabeledSliderSet set;
+    FormPage spec{[&](UILib::UIForm& f) {
+                      for (float* v : {&a, &b, &c})
+                          set.MakeSlider(f, "Line Size", *v, {0, 10}, "");
+                  },
+                  {}};
+    AddFormPage(ppgm(), spec);
+    Draw();
+    PropertyPage& page = Page("Widgets");
+    bool changed = false;
+    *set.changeFlags[2] = true;
+    EXPECT_FALSE(set.CheckEventsAt(page, changed, "Layer 2", 1)) << "another layer's change is not this one's";
+    EXPECT_FALSE(changed);
+    EXPECT_TRUE(set.CheckEventsAt(page, changed, "Layer 3", 2));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(set.lastChanged, 2);
+
+    *set.changeFlags[2] = false;
+    changed = false;
+    set.sliders[1]->labelClicked = true;
+    EXPECT_TRUE(set.CheckEventsAt(page, changed, "Layer 2", 1));
+    EXPECT_FALSE(changed);
+    ASSERT_GE(Blocks::GetPpgIndex("Edit Slider"), 0);
+    EXPECT_EQ(Page("Edit Slider").nameSuffix, ": Layer 2 Line Size");
+    EXPECT_EQ(Page("Edit Slider").subjectIndex, 1);
+}
+
 TEST_F(Colours, SliderSetCopiesShareTheirChangeFlagsWhichAreReleasedOnce)
 {
     float v = 0.5f;

@@ -2,6 +2,7 @@
 // its groups, the selection, "OK" and the double click making a "GTP"
 // request, and the request's poll ending on every kind of answer.
 #include "ServerPagesFixture.h"
+#include "pages/ConnectPage.h"
 
 #include "app/UserSettingsData.h"
 #include "pages/GetServerDataPage.h"
@@ -119,6 +120,21 @@ TEST_F(GetServerDataTest, SignedOutOpensTheConnectPageWithTheWayBack)
     EXPECT_LT(Blocks::GetPpgIndex(kPage), 0);
     ASSERT_GE(Blocks::GetPpgIndex("Connect"), 0);
     EXPECT_EQ(Page("Connect").stringValues, (std::vector<std::string>{"ConnectServerPPG", "", "-1"}));
+}
+
+TEST_F(GetServerDataTest, TheConnectPageLooksAtItsWayBackOnceTheStatusChanges)
+{
+    Blocks::OpenConnectServerPPG("", -1);
+    ASSERT_GE(Blocks::GetPpgIndex("Connect"), 0);
+    // A continuation is looked at on the first frame, and then only when the
+    // status changes.
+    Draw();
+    ASSERT_FALSE(Page("Connect").dataStack.empty());
+    auto* connect = static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
+    EXPECT_EQ(connect->lastStatus, ServerConnect::m_status.load());
+    Draw();
+    EXPECT_EQ(connect->lastStatus, ServerConnect::m_status.load());
+    EXPECT_GE(Blocks::GetPpgIndex("Connect"), 0) << "signed out, the page stays for the sign-in";
 }
 
 TEST_F(GetServerDataTest, TheListArrivesAndAReopenKeepsIt)

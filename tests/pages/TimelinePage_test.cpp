@@ -3,6 +3,7 @@
 // what a position does to the chart.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +146,29 @@ TEST_F(TimelineRules, PositionsLabelPeriodsAndMoveTheChart)
     d.UpdateTSIndex(false);
     EXPECT_FLOAT_EQ(layout.AnimProgress, 0.0f);
     EXPECT_EQ(d.DataLabelFunc(0), "0");
+}
+
+TEST_F(TimelineRules, PlaybackShowsTheLastWholeFrameBeforeItStops)
+{
+    // Without a frame rate no time moves the cursor, so the position reached
+    // is the start position alone, whatever the clock says.
+    layout.Details.Animation.FPS = 0;
+    d.Playing = true;
+    d.PlayStartPos = 300.5;
+    d.PlaybackTick();
+    EXPECT_TRUE(d.Playing) << "a position inside the last frame shows that frame";
+    EXPECT_EQ(T().value, 300.0);
+    EXPECT_EQ(layout.Details.Animation.CurrentFrame, 300u);
+    EXPECT_EQ(d.PlayFrame, 300u);
+
+    // Past the last frame, playback stops and the cursor goes back to where it began.
+    layout.Details.Animation.FPS = 1;
+    d.PlayStartPos = 20.0;
+    d.PlayStartTime = std::chrono::system_clock::now() - std::chrono::seconds(1000);
+    d.PlaybackTick();
+    EXPECT_FALSE(d.Playing);
+    EXPECT_EQ(T().value, 20.0);
+    EXPECT_FLOAT_EQ(layout.AnimProgress, 1.0f);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -141,6 +142,70 @@ TEST(ChartEditorRoutes, KindsWithoutAPageMakeTheirSheetAndAreNamedAsMissing)
         const bool madeOfType = sheets.ChartSheets.back()->Type == type;
         EXPECT_TRUE(madeOfType);
     }
+}
+
+} // namespace
+
+#include "dashboards/CLO_Dashboard.h"
+
+namespace {
+
+// A dashboard is found by its sheet's name through its chart pane, made when
+// it has none yet; the other sheets are no dashboards; a chart pane of the
+// dashboard takes its pane's size.
+TEST(DashboardLookup, ADashboardIsFoundThroughItsChartPaneAndSizesItsCharts)
+{
+    Tarvo::Program program;
+    const char* argv[] = {"tarvo", "-new"};
+    std::ostringstream err;
+    program.Start(2, argv, err);
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    {
+        tarvo::test::StdoutCapture quiet;
+        ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "Dashboard"}, "Board", -1),
+                  "Board");
+        ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Bar", "Bar"}, "Bars", -1), "Bars");
+    }
+    EXPECT_EQ(CLO_Dashboard::GetPtr("Bars"), nullptr) << "a bar chart is no dashboard";
+    EXPECT_EQ(CLO_Dashboard::GetPtr("Nowhere"), nullptr);
+    EXPECT_EQ(CLO_Dashboard::GetPtr(""), nullptr);
+    CLO_Dashboard* dash = CLO_Dashboard::GetPtr("Board");
+    ASSERT_NE(dash, nullptr);
+    AppCore::ChartSheet* pane = AppCore::ChartSheet::GetChartSheetPtr("Board", false);
+    ASSERT_NE(pane, nullptr) << "the lookup made the dashboard's pane";
+    EXPECT_EQ(pane->Layout.get(), dash);
+    EXPECT_EQ(CLO_Dashboard::GetPtr("Board"), dash) << "asked again, the same pane";
+    const std::vector<CLO_Dashboard*> all = CLO_Dashboard::GetAll();
+    EXPECT_EQ(std::count(all.begin(), all.end(), dash), 1);
+
+    // A pane showing the bar chart gives the chart its size.
+    DPaneNode node("Chart", "*", "*", "", 0);
+    ASSERT_TRUE(node.SetType("Bar"));
+    node.Sheet = "Bars";
+    node.W = 321;
+    node.H = 123;
+    dash->PaneNodes.push_back(node);
+    const int index = static_cast<int>(dash->PaneNodes.size()) - 1;
+    {
+        tarvo::test::StdoutCapture quiet;
+        dash->SyncChartDim(index);
+        dash->SyncChartDim(index + 1); // past the panes: nothing
+        dash->SyncChartDim(-1);
+    }
+    AppCore::ChartSheet* bars = AppCore::ChartSheet::GetChartSheetPtr("Bars", false);
+    ASSERT_NE(bars, nullptr) << "sizing the chart made its pane";
+    ASSERT_NE(bars->Layout, nullptr);
+    EXPECT_FLOAT_EQ(bars->Layout->Details.Layout.Width, 321.0f);
+    EXPECT_FLOAT_EQ(bars->Layout->Details.Layout.Height, 123.0f);
+
+    // Reset clears the chart record as every layout's reset does.
+    dash->Details.Layout.Width = 999.0f;
+    dash->Sources.push_back(Blocks::Coordinate("Sales", 1, 1, 0, 9));
+    dash->Reset();
+    EXPECT_TRUE(dash->Sources.empty());
+    EXPECT_FALSE(dash->Initialized);
+    EXPECT_NE(dash->Details.Layout.Width, 999.0f);
 }
 
 } // namespace

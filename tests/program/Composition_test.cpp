@@ -228,28 +228,16 @@ TEST(Composition, TheProjectSavesAndReopensItsDataGraph)
     EXPECT_EQ(sheets.Services().GraphNodes().size(), graph->Nodes.size());
 }
 
-TEST(Composition, StandInsLeftNameSubsystemsNotBuilt)
+TEST(Composition, TheRunningProgramHasNoStandIns)
 {
     Tarvo::Program program;
     StartNew(program);
+    // The stand-ins of the program as it runs: opening the window installs the
+    // panes and the pages.
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
     const std::vector<std::string> standIns = Tarvo::InstalledStandIns(program.Hub());
-    std::printf("Stand-ins still installed (%zu):\n", standIns.size());
-    for (const std::string& line : standIns) {
-        std::printf("  %s\n", line.c_str());
-        EXPECT_NE(line.find(": "), std::string::npos) << "each line names its subsystem: " << line;
-    }
-    // Built subsystems never appear.
-    for (const char* built : {"sheet registry:", "data hub:", "number format codes:", "formula references:",
-                              "worksheet tile store:", "formula checker:", "tab transformer and tab manager:",
-                              "worksheet selection:", "worksheet panes:", "worksheet, data sheet and chart panes:",
-                              "data sheet pane:", "data sheet and chart panes:",
-                              "chart layouts and drawers:"})
-        for (const std::string& line : standIns)
-            EXPECT_NE(line.rfind(built, 0), 0u) << line;
-    for (const std::string& line : standIns) {
-        EXPECT_EQ(line.find("F4"), std::string::npos) << line;
-        EXPECT_EQ(line.find("table reloads"), std::string::npos) << line;
-    }
+    // Every subsystem is built and installed: the running program has none.
+    EXPECT_EQ(standIns, std::vector<std::string>{});
     // The data pop-ups reach the data sheet's deletion job; only their pages are stand-ins.
     EXPECT_FALSE(Blocks::DataPopUpsAreStandIn());
     // The tab sets are the transformer's: a sheet made for pane 1 splits the screen.
