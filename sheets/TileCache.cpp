@@ -283,7 +283,7 @@ TileCache::SheetRef TileCache::GetSheetData(const std::string& sheet)
 bool TileCache::Connect(const std::string& sheet, int64_t tileWidth, int64_t tileHeight)
 {
     // A name with "/" or ".." would put its tile files outside the folder.
-    if (!SheetFiles::IsSafeName(sheet) || tileWidth <= 0 || tileHeight <= 0) {
+    if (!SheetFiles::IsSafeName(sheet) || !WorkSConfig::TileSizeFits(tileWidth, tileHeight)) {
         std::printf("TileCache::Connect - Refused sheet \"%s\" with tiles of %lld x %lld\n", sheet.c_str(),
                     static_cast<long long>(tileWidth), static_cast<long long>(tileHeight));
         return false;
