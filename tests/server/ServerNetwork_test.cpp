@@ -370,6 +370,21 @@ TEST_F(ServerNetwork, SecureConnections)
 
 // ---- A hostile server ----------------------------------------------------------------
 
+// The program's own limit: the largest reply a page uses, never more than a
+// quarter of the machine's memory.
+TEST(ServerIncomingLimit, IsTheLargestReplyBoundedByAShareOfMemory)
+{
+    constexpr uint64_t GiB = uint64_t{1} << 30;
+    EXPECT_EQ(ServerConnect::DefaultMaxIncoming(64 * GiB), GiB);
+    EXPECT_EQ(ServerConnect::DefaultMaxIncoming(4 * GiB), GiB);
+    EXPECT_EQ(ServerConnect::DefaultMaxIncoming(2 * GiB), GiB / 2);
+    EXPECT_EQ(ServerConnect::DefaultMaxIncoming(0), GiB) << "memory unknown";
+    const uint64_t limit = ServerConnect().MaxIncoming;
+    EXPECT_LE(limit, ServerConnect::kLargestReply);
+    EXPECT_GT(limit, 0u);
+    EXPECT_EQ(limit, ServerConnect::DefaultMaxIncoming());
+}
+
 TEST_F(ServerNetwork, IncomingMessagesAreBoundedByTheirInflatedSize)
 {
     enum class Layout { Whole, Fragments, Segments, Plain };
@@ -451,6 +466,10 @@ TEST_F(ServerNetwork, IncomingMessagesAreBoundedByTheirInflatedSize)
         EXPECT_LT(ProcessMemory("VmHWM") - resident, uint64_t{32} << 20) << c.name;
         const std::string log = LogText();
         EXPECT_NE(log.find("close code: 1009 (Message too big)"), std::string::npos) << c.name;
+        EXPECT_NE(log.find("[ERROR] The server sent a message larger than the 4 MiB this program takes in one "
+                           "message; the connection was closed."),
+                  std::string::npos)
+            << c.name;
         client->Disconnect();
         client->RemoveCallback(msid);
     }
