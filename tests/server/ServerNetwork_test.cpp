@@ -482,9 +482,10 @@ TEST_F(ServerNetwork, AReplyThatClaimsGigabytesAndNeverEndsHoldsNeitherMemoryNor
     ASSERT_TRUE(WaitStatus(3));
     const uint64_t before = ProcessMemory("VmSize");
 
-    // A 14-byte header declaring 3.99 GB (within the limit), then a few
-    // bytes every few milliseconds, never the end.
-    server.SendRawBytes(RawFrame(2, true, false, "BS=", 3'990'000'000));
+    // A 14-byte header declaring nearly the whole limit (the program's own,
+    // up to a gigabyte), then a few bytes every few milliseconds, never the end.
+    const uint64_t declared = client->MaxIncoming - 64;
+    server.SendRawBytes(RawFrame(2, true, false, "BS=", static_cast<int64_t>(declared)));
     std::atomic<bool> stop{false};
     std::atomic<int> trickles{0};
     std::thread trickle([&] {
@@ -504,7 +505,7 @@ TEST_F(ServerNetwork, AReplyThatClaimsGigabytesAndNeverEndsHoldsNeitherMemoryNor
     stop = true;
     trickle.join();
 
-    EXPECT_LT(during - std::min(during, before), uint64_t{1} << 30) << "the declared size was reserved";
+    EXPECT_LT(during - std::min(during, before), declared / 2) << "the declared size was reserved";
     // The close waits a frame or two for the peer, not the seconds a
     // closing handshake may take.
     EXPECT_LT(waited, std::chrono::milliseconds(1000));
