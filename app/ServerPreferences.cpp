@@ -22,7 +22,14 @@ namespace AppCore {
 
 namespace {
 
-const uint64_t kNonce = 0x3f51d7e0b4296c1eull;
+// Files written before each file had a nonce of its own were all enciphered
+// with this one; it only reads them back.
+const uint64_t kEarlierNonce = 0x3f51d7e0b4296c1eull;
+
+// A file begins with these bytes and its nonce (8 bytes, little-endian), so
+// that no two saves share a keystream; the enciphered stream follows.
+const char kNonceMark[4] = {'T', 'v', 'N', '1'};
+constexpr size_t kHeaderBytes = sizeof kNonceMark + 8;
 
 // Files written before the user folder had a key of its own were enciphered
 // under this text; it only reads them back (the next save uses the folder's key).
@@ -32,16 +39,39 @@ const char kEarlierPreferencesKey[] =
     "u1Qv6Rw5Sx0Ty7Uz2Va9Wb4Xc3Yd8Ze1Af6Bg5Ch0Di7Ej2Fk9Gl4Hm";
 static_assert(sizeof kEarlierPreferencesKey == 256, "the key is 255 characters and its terminating zero");
 
-// Enciphers or deciphers count bytes from the first byte of the file.
-void CryptPreferences(const std::string& keyText, const unsigned char* in, unsigned char* out, uint64_t count)
+// Enciphers or deciphers count bytes of the stream under the key and nonce.
+void CryptPreferences(const std::string& keyText, uint64_t nonce, const unsigned char* in, unsigned char* out,
+                      uint64_t count)
 {
     // The key set-up takes the text's 256 bytes with the terminating zero.
     unsigned char key[256] = {};
     std::memcpy(key, keyText.data(), std::min<size_t>(keyText.size(), 255));
     ChaCha20 cipher;
     cipher.SetKey(key, sizeof key);
-    cipher.SetIV(kNonce);
+    cipher.SetIV(nonce);
     cipher.Crypt(in, out, count);
+}
+
+// The stream of a file under one key: a file with a nonce of its own first,
+// else one of the earlier layout (the whole file enciphered with the one
+// earlier nonce). Empty when neither reads as a byte stream.
+std::vector<unsigned char> DecipherPreferences(const std::string& key, const unsigned char* bytes, uint64_t size)
+{
+    std::vector<unsigned char> plain;
+    if (size >= kHeaderBytes && std::memcmp(bytes, kNonceMark, sizeof kNonceMark) == 0) {
+        uint64_t nonce = 0;
+        for (size_t i = 0; i < 8; ++i)
+            nonce |= uint64_t{bytes[sizeof kNonceMark + i]} << (8 * i);
+        plain.resize(size - kHeaderBytes);
+        CryptPreferences(key, nonce, bytes + kHeaderBytes, plain.data(), plain.size());
+        if (ByteStream::ValidateStream(plain.data(), plain.size()))
+            return plain;
+    }
+    plain.resize(size);
+    CryptPreferences(key, kEarlierNonce, bytes, plain.data(), size);
+    if (ByteStream::ValidateStream(plain.data(), plain.size()))
+        return plain;
+    return {};
 }
 
 bool IsRootUser(const std::string& name)
@@ -155,10 +185,17 @@ void AppDataIO::UpdatePStat()
     ::fchmod(fd, 0600);
     ::close(fd);
 
+    uint64_t nonce = 0;
+    if (::getrandom(&nonce, sizeof nonce, 0) != static_cast<ssize_t>(sizeof nonce))
+        return; // never written with a nonce that may repeat
     FileEngine file(true);
-    if (!file.NewFile(path.string(), plain.size()) || !file.GetData())
+    if (!file.NewFile(path.string(), kHeaderBytes + plain.size()) || !file.GetData())
         return;
-    CryptPreferences(key, plain.data(), reinterpret_cast<unsigned char*>(file.GetData()), plain.size());
+    auto* out = reinterpret_cast<unsigned char*>(file.GetData());
+    std::memcpy(out, kNonceMark, sizeof kNonceMark);
+    for (size_t i = 0; i < 8; ++i)
+        out[sizeof kNonceMark + i] = static_cast<unsigned char>(nonce >> (8 * i));
+    CryptPreferences(key, nonce, plain.data(), out + kHeaderBytes, plain.size());
     file.FlushView();
     file.ClearAll();
 }
@@ -176,17 +213,16 @@ void AppDataIO::CheckPStat()
     std::vector<std::string> keys{PreferencesKey};
     if (PreferencesKey.empty())
         keys = {FolderKey(UserFolder, false), kEarlierPreferencesKey};
-    std::vector<unsigned char> plain(size);
-    bool read = false;
+    std::vector<unsigned char> plain;
     for (const std::string& key : keys) {
         if (key.empty())
             continue;
-        CryptPreferences(key, reinterpret_cast<const unsigned char*>(file.GetData()), plain.data(), size);
-        if ((read = ByteStream::ValidateStream(plain.data(), plain.size())))
+        plain = DecipherPreferences(key, reinterpret_cast<const unsigned char*>(file.GetData()), size);
+        if (!plain.empty())
             break;
     }
     file.ClearAll();
-    if (!read)
+    if (plain.empty())
         return;
     ByteStream stream(true);
     if (!stream.LoadStream(plain.data(), plain.size()))

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/ImageFormat.h"
+
 #include <stb_image.h>
 #include <stb_image_resize.h>
 #include <stb_image_write.h>
@@ -14,7 +16,7 @@ namespace Blocks {
 bool ReadImageSize(const std::string& path, int& width, int& height)
 {
     int w = 0, h = 0, channels = 0;
-    if (!stbi_info(path.c_str(), &w, &h, &channels))
+    if (AppCore::ImageFormatOf(path) == AppCore::ImageFormat::Unknown || !stbi_info(path.c_str(), &w, &h, &channels))
         return false;
     if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide)
         return false;
@@ -32,7 +34,8 @@ RgbaImage LoadRgbaImage(const std::string& path)
     if (!file)
         return image;
     int w = 0, h = 0, channels = 0;
-    if (!stbi_info_from_file(file.get(), &w, &h, &channels) || w <= 0 || h <= 0 || w > kMaxImageSide ||
+    if (AppCore::ImageFormatOf(file.get()) == AppCore::ImageFormat::Unknown ||
+        !stbi_info_from_file(file.get(), &w, &h, &channels) || w <= 0 || h <= 0 || w > kMaxImageSide ||
         h > kMaxImageSide)
         return image;
     unsigned char* pixels = stbi_load_from_file(file.get(), &w, &h, &channels, 4);

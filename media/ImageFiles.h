@@ -12,8 +12,9 @@ namespace Blocks {
 // so a crafted header cannot make a decode allocate gigabytes.
 constexpr int kMaxImageSide = 16384;
 
-// Width and height from the file's header. False when the header cannot be
-// read, a side is not positive or a side exceeds kMaxImageSide.
+// Width and height from the file's header. False when the file is no PNG,
+// JPEG or HDR image by its first bytes, the header cannot be read, a side is
+// not positive or a side exceeds kMaxImageSide.
 bool ReadImageSize(const std::string& path, int& width, int& height);
 
 // Decoded 8-bit RGBA pixels, rows packed.
@@ -24,8 +25,8 @@ struct RgbaImage {
     explicit operator bool() const { return pixels != nullptr; }
 };
 
-// Decodes to 8-bit RGBA after checking the header against the size limit;
-// an empty image when either fails.
+// Decodes to 8-bit RGBA after checking the format and the header against
+// the size limit, as ReadImageSize does; an empty image when either fails.
 RgbaImage LoadRgbaImage(const std::string& path);
 
 // Resizes packed RGBA into a destination of dstWidth x dstHeight x 4 bytes.

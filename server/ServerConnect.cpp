@@ -4,9 +4,15 @@
 
 #include "core/LogManager.h"
 #include "core/StringLib.h"
+#include "core/ch_ThreadPool.h"
 #include "server/WebsocketWire.h"
+#include "ui/core/UILibContext.h"
+#include "ui/core/UIStatus.h"
+
+#include <unistd.h>
 
 #include <algorithm>
+#include <string>
 
 ServerConnect* SERVER = nullptr;
 void SetSERVER(ServerConnect* server) { SERVER = server; }
@@ -23,7 +29,31 @@ namespace {
 
 bool InUse(int32_t status) { return status >= 1 && status <= 3; }
 
+// The websocket close code of a message over the incoming limit.
+constexpr uint16_t kMessageTooBig = 1009;
+
 } // namespace
+
+uint64_t ServerConnect::DefaultMaxIncoming(uint64_t physicalMemory)
+{
+    if (physicalMemory == 0)
+        return kLargestReply;
+    return std::min(kLargestReply, physicalMemory / kMemoryShare);
+}
+
+uint64_t ServerConnect::DefaultMaxIncoming()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+    return DefaultMaxIncoming(pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize)
+                                                        : 0);
+}
+
+std::string ServerConnect::TooBigText(uint64_t limit)
+{
+    return "The server sent a message larger than the " + std::to_string((limit + (1u << 20) - 1) >> 20) +
+           " MiB this program takes in one message; the connection was closed.";
+}
 
 // ---- User record ------------------------------------------------------------------
 
@@ -82,6 +112,15 @@ void ServerConnect::SetUpEndpoint(ServerWire::Endpoint& endpoint, bool tls)
     events.close = [this, tls](uint16_t code, const std::string& name, const std::string& reason) {
         LogManager::Global << (tls ? "CONNECTION STATUS - TLS Close" : "CONNECTION STATUS - Close");
         LogManager::Global <<= "close code: " + std::to_string(code) + " (" + name + "), close reason: " + reason;
+        if (code == kMessageTooBig) {
+            const std::string text = TooBigText(m_openedLimit.load());
+            LogManager::Global <<= "[ERROR] " + text;
+            if (TPOOL)
+                TPOOL->PushMainJob([text] {
+                    if (UILib::UILibCTX)
+                        UILib::UISetFormattedTimedStatusMessage(text, 0, 0xFF0000, 0, 6.0, "");
+                });
+        }
         m_status = 5;
         CloseCallback(false);
     };
@@ -129,6 +168,7 @@ bool ServerConnect::Connect(const std::string& host, int port, bool secure)
     const std::string uri = std::string(secure ? "wss://" : "ws://") + host + ":" + std::to_string(port) + LoginPath;
     LogManager::Global << "> Connecting to: " + uri + "\n";
     m_refusal.clear();
+    m_openedLimit = MaxIncoming;
     if (ServerWire::Result error = endpoint.Open(uri, MaxIncoming)) {
         LogManager::Global << "> Connect initialization error: " + error.message + "\n";
         // The attempt failed as surely as one the server refused: the failure

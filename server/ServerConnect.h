@@ -61,9 +61,21 @@ public:
     // fragments of at most 32,000,000 bytes.
     static constexpr unsigned long kMaxOnePiece = 31'999'999;
     static constexpr unsigned long kFragmentStep = 31'999'997;
-    // Incoming messages above this size are refused by the websocket layer;
-    // a compressed message counts its inflated bytes.
-    static constexpr uint64_t kMaxIncoming = 4'000'000'000ull;
+    // The largest reply any page takes in one message: a table of a server
+    // preview or a file fetched for a data sheet. Incoming messages above the
+    // connection's limit are refused by the websocket layer (a compressed
+    // message counts its inflated bytes) and close the connection with a
+    // status that says so.
+    static constexpr uint64_t kLargestReply = uint64_t{1} << 30;
+    // The part of the machine's memory one incoming message may take at most.
+    static constexpr uint64_t kMemoryShare = 4;
+    // kLargestReply, or a kMemoryShare-th of the machine's memory when that
+    // is less.
+    static uint64_t DefaultMaxIncoming();
+    static uint64_t DefaultMaxIncoming(uint64_t physicalMemory);
+    // What the log and the status line say when a message over the limit
+    // closed the connection.
+    static std::string TooBigText(uint64_t limit);
 
     ServerConnect();
     // Disconnects first when a network thread still runs.
@@ -106,8 +118,9 @@ public:
     // ---- Settings: the authority file for TLS and the login path of the URI.
     std::string AuthorityFile = "/etc/ssl/certs/ca-certificates.crt";
     std::string LoginPath = "/?login=plindo";
-    // The incoming size limit of the next connection.
-    uint64_t MaxIncoming = kMaxIncoming;
+    // The incoming size limit of the next connection: the largest reply
+    // the pages can use, never more than a share of the machine's memory.
+    uint64_t MaxIncoming = DefaultMaxIncoming();
 
     ServerUser m_user;
     std::atomic<int32_t> m_versionMajor{0}, m_versionMinor{0}, m_versionPatch{0};
@@ -145,6 +158,8 @@ private:
     bool m_running = false;
     std::string m_tlsHost; // host of the connection attempt in progress
     std::string m_refusal; // why the TLS set-up refused the attempt in progress
+    // The limit the open connection was made with (read on the network thread).
+    std::atomic<uint64_t> m_openedLimit{0};
     std::unordered_map<std::string, SuccessFunctionData> m_successHandlers;
     std::unordered_map<std::string, FailureFunctionData> m_failureHandlers;
     mutable std::mutex m_handlerMutex;

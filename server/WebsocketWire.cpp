@@ -24,7 +24,8 @@ CompressHint& PendingCompressHint()
 
 std::atomic<uint64_t>& IncomingLimit()
 {
-    static std::atomic<uint64_t> limit{4'000'000'000ull};
+    // Each connection sets its own limit as it opens.
+    static std::atomic<uint64_t> limit{0};
     return limit;
 }
 

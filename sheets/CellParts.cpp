@@ -2,7 +2,10 @@
 // worksheet's record.
 #include "sheets/CellParts.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <string>
 
 #include "app/user_AppDataIO.h"
 #include "sheets/CellParser.h"
@@ -192,9 +195,17 @@ TFormat ParseTFormat(const std::string& letters)
             break;
         case 'C':
         case 'O': {
-            std::string& text = letter == 'C' ? format.CellColourText : format.TextColourText;
-            text = letters.substr(i + 1, 6);
-            i += text.size();
+            // The letter takes its six characters; when they are not six
+            // hexadecimal digits the field is dropped whole (it changes
+            // nothing), so its characters never read as other letters and a
+            // short text is never written back as a colour.
+            const std::string digits = letters.substr(i + 1, 6);
+            i += digits.size();
+            const bool hex = digits.size() == 6 && std::all_of(digits.begin(), digits.end(), [](char c) {
+                return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+            });
+            if (hex)
+                (letter == 'C' ? format.CellColourText : format.TextColourText) = digits;
             break;
         }
         case 'M': {

@@ -57,6 +57,15 @@ public:
     WorkSConfig();
     WorkSConfig(std::string name, std::string path);
 
+    // The most cells one tile may hold: a tile is read whole into memory, so
+    // a size from a settings file must not ask for more than a sheet can use.
+    static constexpr int64_t kMaxTileCells = int64_t{1} << 20;
+    // Columns and rows per tile that a sheet can be connected with.
+    static bool TileSizeFits(int64_t columns, int64_t rows)
+    {
+        return columns > 0 && rows > 0 && columns <= kMaxTileCells / rows;
+    }
+
     // Tile files: Name + "_" + tile column + "_" + tile row + ".tile".
     bool IsValidFile(const std::string& stem, const std::string& extension) const;
     void ProcessRename(const std::string& newName);

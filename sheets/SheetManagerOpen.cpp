@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <limits>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 #include "app/c_LayoutManager.h"
 #include "app/user_AppDataIO.h"
@@ -52,6 +55,48 @@ void ReadList(JsonReader& reader, const char* key, std::vector<Config*>& list, R
     reader.current = saved;
 }
 
+// The first worksheet whose tile size no sheet can be connected with, as
+// the text that tells the user why the project is refused; empty when every
+// one fits. Tile files are read with that size, so no other may stand in.
+std::string UnusableTileSize(JsonReader& reader)
+{
+    simdjson::dom::element value;
+    simdjson::dom::array array;
+    if (!reader.find("WorkSheets", value) || value.get(array) != simdjson::SUCCESS)
+        return {};
+    const simdjson::dom::element saved = reader.current;
+    std::string problem;
+    for (simdjson::dom::element item : array) {
+        reader.current = item;
+        WorkSConfig config;
+        config.TileDim.clear();
+        config.serialize(reader);
+        config.TileDim.resize(2, -1);
+        const int64_t columns = config.TileDim[0] == -1 ? 40 : config.TileDim[0];
+        const int64_t rows = config.TileDim[1] == -1 ? 200 : config.TileDim[1];
+        if (!WorkSConfig::TileSizeFits(columns, rows)) {
+            problem = " has a worksheet \"" + config.Name + "\" with tiles of " + std::to_string(columns) + " x " +
+                      std::to_string(rows) + " cells; a tile may hold 1 to " +
+                      std::to_string(WorkSConfig::kMaxTileCells) + " cells.";
+            break;
+        }
+    }
+    reader.current = saved;
+    return problem;
+}
+
+// A value outside its range is brought to the nearest value inside it (a
+// value that is not a number to the low end).
+template <class T>
+T Bounded(T value, T low, T high)
+{
+    if constexpr (std::is_floating_point_v<T>) {
+        if (std::isnan(value))
+            return low;
+    }
+    return std::clamp(value, low, high);
+}
+
 } // namespace
 
 void SheetManager::ShowStatus(const std::string& text, int color)
@@ -73,8 +118,11 @@ void SheetManager::ReadSettings(JsonReader& reader)
 {
     AppCore::AppDataIO& hub = *AppCore::ADIO;
     AppCore::AppDataIO::SavedSettingsData settings;
-    if (reader.make_pair("Settings", settings))
+    if (reader.make_pair("Settings", settings)) {
+        settings.XSplit = Bounded(settings.XSplit, 0.f, 1.f);
+        settings.YSplit = Bounded(settings.YSplit, 0.f, 1.f);
         hub.SavedSettings = std::move(settings);
+    }
 
     ReadList(reader, "WorkSheets", WorkSheets, [&reader](WorkSConfig& config) {
         config.serialize(reader);
@@ -85,6 +133,22 @@ void SheetManager::ReadSettings(JsonReader& reader)
             config.TileDim[0] = 40;
         if (config.TileDim[1] == -1)
             config.TileDim[1] = 200;
+        // Counts, fractions and sizes a pane lays out with: a value no sheet
+        // can have is brought into range, not handed on.
+        constexpr int64_t kLastIndex = std::numeric_limits<int64_t>::max() / 2;
+        config.NbCols = Bounded<int64_t>(config.NbCols, 0, kLastIndex);
+        config.NbRows = Bounded<int64_t>(config.NbRows, 0, kLastIndex);
+        config.ScrollPerc = Bounded(config.ScrollPerc, 0.0, 1.0);
+        config.SideScrollPerc = Bounded(config.SideScrollPerc, 0.0, 1.0);
+        config.IDEHeight = Bounded(config.IDEHeight, 0.0, 1e6);
+        for (double& width : config.ColumnWidths)
+            width = Bounded(width, 0.0, 1e6);
+        for (double& height : config.RowHeights)
+            height = Bounded(height, 0.0, 1e6);
+        if (!config.SetArea.empty() &&
+            (config.SetArea.size() != 4 ||
+             std::any_of(config.SetArea.begin(), config.SetArea.end(), [](int64_t at) { return at < 0; })))
+            config.SetArea = WorkSConfig().SetArea;
     });
     ReadList(reader, "DataSheets", DataSheets, [&reader](DataSConfig& config) { config.serialize(reader); });
     ReadList(reader, "ChartSheets", ChartSheets, [&reader](ChartSConfig& config) {
@@ -183,6 +247,14 @@ bool SheetManager::OpenProject(const std::string& folder, int mode)
                                                          "settings may take."
                                                        : " has a settings file that cannot be read.");
         LogManager::Global << "[ERROR] OpenProject - Unreadable settings file: " + FSFormattedPath(settingsFile);
+        ShowStatus("Failed to open project: " + name, kRed);
+        return false;
+    }
+
+    if (const std::string problem = UnusableTileSize(*reader); !problem.empty()) {
+        hub.ErrorTitle = "Project Open Error";
+        hub.ErrorText = FSFormattedPath(folder) + problem;
+        LogManager::Global <<= "[ERROR] OpenProject - " + hub.ErrorText;
         ShowStatus("Failed to open project: " + name, kRed);
         return false;
     }

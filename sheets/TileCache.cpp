@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <system_error>
 
@@ -188,7 +190,36 @@ TileData* SheetTileData::AddTile(int64_t tileCol, int64_t tileRow, std::unique_p
 
 std::pair<int64_t, int64_t> SheetTileData::GetDim() const
 {
-    return {(HighestTileCol.load() + 1) * TileWidth, (HighestTileRow.load() + 1) * TileHeight};
+    // A cell written near the largest column can raise the index so far that
+    // the extent no longer fits: it stays at the largest value.
+    const auto extent = [](int64_t highest, int64_t size) {
+        int64_t cells = 0;
+        if (__builtin_mul_overflow(highest + 1, size, &cells))
+            return std::numeric_limits<int64_t>::max();
+        return cells;
+    };
+    return {extent(HighestTileCol.load(), TileWidth), extent(HighestTileRow.load(), TileHeight)};
+}
+
+void SheetTileData::AddFileTile(int64_t tileCol, int64_t tileRow)
+{
+    std::lock_guard<std::mutex> lock(m_mapMutex);
+    m_fileTiles.emplace_back(tileCol, tileRow);
+}
+
+std::vector<std::pair<int64_t, int64_t>> SheetTileData::ExistingTiles() const
+{
+    std::vector<std::pair<int64_t, int64_t>> out;
+    {
+        std::lock_guard<std::mutex> lock(m_mapMutex);
+        out.reserve(m_tiles.size() + m_fileTiles.size());
+        out = m_fileTiles;
+        for (const auto& entry : m_tiles)
+            out.push_back(entry.first);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 
 std::vector<std::pair<std::pair<int64_t, int64_t>, TileData*>> SheetTileData::Tiles()
@@ -252,7 +283,7 @@ TileCache::SheetRef TileCache::GetSheetData(const std::string& sheet)
 bool TileCache::Connect(const std::string& sheet, int64_t tileWidth, int64_t tileHeight)
 {
     // A name with "/" or ".." would put its tile files outside the folder.
-    if (!SheetFiles::IsSafeName(sheet) || tileWidth <= 0 || tileHeight <= 0) {
+    if (!SheetFiles::IsSafeName(sheet) || !WorkSConfig::TileSizeFits(tileWidth, tileHeight)) {
         std::printf("TileCache::Connect - Refused sheet \"%s\" with tiles of %lld x %lld\n", sheet.c_str(),
                     static_cast<long long>(tileWidth), static_cast<long long>(tileHeight));
         return false;
@@ -281,8 +312,16 @@ bool TileCache::Connect(const std::string& sheet, int64_t tileWidth, int64_t til
         int64_t tileCol = -1;
         int64_t tileRow = -1;
         SplitTileName(file.stem().string(), name, tileCol, tileRow);
-        if (name != sheet)
+        if (name != sheet || tileCol < 0 || tileRow < 0)
             continue;
+        // A tile whose cells lie past the largest cell index holds nothing
+        // any reference reaches, and its extent would not fit.
+        if (tileCol >= std::numeric_limits<int64_t>::max() / tileWidth ||
+            tileRow >= std::numeric_limits<int64_t>::max() / tileHeight) {
+            std::printf("TileCache::Connect - Ignored tile file beyond the last cell: %s\n", file.string().c_str());
+            continue;
+        }
+        data->AddFileTile(tileCol, tileRow);
         if (tileCol > data->HighestTileCol.load())
             data->HighestTileCol = tileCol;
         if (tileRow > data->HighestTileRow.load())

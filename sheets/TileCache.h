@@ -102,6 +102,12 @@ public:
     std::pair<int64_t, int64_t> GetDim() const;
     // Every tile in memory with its indices, in no particular order.
     std::vector<std::pair<std::pair<int64_t, int64_t>, TileData*>> Tiles();
+    // Records a tile file found when the sheet was connected.
+    void AddFileTile(int64_t tileCol, int64_t tileRow);
+    // The indices of every tile in memory or with a file found on connecting,
+    // each once, in column then row order: a sheet's highest indices may lie
+    // far beyond the few tiles it has, so whole-sheet scans visit these.
+    std::vector<std::pair<int64_t, int64_t>> ExistingTiles() const;
 
     std::string Name;
     const int64_t TileHeight;
@@ -122,6 +128,7 @@ private:
     // lock; this mutex orders their insertions and lookups.
     mutable std::mutex m_mapMutex;
     std::unordered_map<std::pair<int64_t, int64_t>, std::unique_ptr<TileData>, KeyHash> m_tiles;
+    std::vector<std::pair<int64_t, int64_t>> m_fileTiles;
 };
 
 // One result the recalculation writes back: the value and display texts of

@@ -378,23 +378,23 @@ std::vector<std::array<int64_t, 4>> TileCache::GetMergeList(const std::string& s
         return out;
     const int64_t width = data->TileWidth;
     const int64_t height = data->TileHeight;
-    for (int64_t tileCol = 0; tileCol <= data->HighestTileCol.load(); ++tileCol) {
-        for (int64_t tileRow = 0; tileRow <= data->HighestTileRow.load(); ++tileRow) {
-            TileData* tile = LoadTile(*data, tileCol, tileRow, true);
-            if (!tile)
-                continue;
-            std::lock_guard<std::mutex> lock(tile->Mutex);
-            for (int64_t gc = 0; gc < width; ++gc) {
-                for (int64_t gr = 0; gr < height; ++gr) {
-                    const std::string& cell = tile->Cells[At(gr)][At(gc)];
-                    // Most cells hold no style part at all.
-                    if (cell.find('M') == std::string::npos)
-                        continue;
-                    int64_t columns = 0;
-                    int64_t rows = 0;
-                    if (ReadMasterMark(CellParser::ParseCellPart(cell.c_str(), CellParser::FormatPart), columns, rows))
-                        out.push_back({tileCol * width + gc, tileRow * height + gr, columns, rows});
-                }
+    // Only tiles that exist can hold a mark: a blank tile for every index up
+    // to the highest would cost memory in proportion to the largest name.
+    for (const auto& [tileCol, tileRow] : data->ExistingTiles()) {
+        TileData* tile = LoadTile(*data, tileCol, tileRow, false);
+        if (!tile)
+            continue;
+        std::lock_guard<std::mutex> lock(tile->Mutex);
+        for (int64_t gc = 0; gc < width; ++gc) {
+            for (int64_t gr = 0; gr < height; ++gr) {
+                const std::string& cell = tile->Cells[At(gr)][At(gc)];
+                // Most cells hold no style part at all.
+                if (cell.find('M') == std::string::npos)
+                    continue;
+                int64_t columns = 0;
+                int64_t rows = 0;
+                if (ReadMasterMark(CellParser::ParseCellPart(cell.c_str(), CellParser::FormatPart), columns, rows))
+                    out.push_back({tileCol * width + gc, tileRow * height + gr, columns, rows});
             }
         }
     }

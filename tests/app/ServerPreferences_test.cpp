@@ -21,17 +21,40 @@ using tarvo::test::WriteFile;
 
 using ServerPreferences = HubHome;
 
-// The records of a preferences file, deciphered with the given key.
-std::vector<std::string> RecordKeys(const std::filesystem::path& file, const std::string& keyText)
+// The nonce every file of the earlier layout was enciphered with.
+constexpr uint64_t kEarlierNonce = 0x3f51d7e0b4296c1eull;
+
+std::string Crypt(const std::string& keyText, uint64_t nonce, const std::string& in)
 {
-    std::string bytes = ReadFile(file);
     unsigned char key[256] = {};
     std::memcpy(key, keyText.data(), std::min<size_t>(keyText.size(), 255));
     ChaCha20 cipher;
     cipher.SetKey(key, sizeof key);
-    cipher.SetIV(0x3f51d7e0b4296c1eull);
-    std::vector<unsigned char> plain(bytes.size());
-    cipher.Crypt(reinterpret_cast<const unsigned char*>(bytes.data()), plain.data(), bytes.size());
+    cipher.SetIV(nonce);
+    std::string out(in.size(), '\0');
+    cipher.Crypt(reinterpret_cast<const unsigned char*>(in.data()), reinterpret_cast<unsigned char*>(out.data()),
+                 in.size());
+    return out;
+}
+
+// A file's nonce: the 8 bytes after its "TvN1" mark.
+uint64_t NonceOf(const std::string& bytes)
+{
+    uint64_t nonce = 0;
+    for (size_t i = 0; i < 8; ++i)
+        nonce |= uint64_t{static_cast<unsigned char>(bytes[4 + i])} << (8 * i);
+    return nonce;
+}
+
+// The records of a preferences file, deciphered with the given key and the
+// nonce stored in the file.
+std::vector<std::string> RecordKeys(const std::filesystem::path& file, const std::string& keyText)
+{
+    const std::string bytes = ReadFile(file);
+    std::vector<std::string> none;
+    if (bytes.size() < 12 || bytes.compare(0, 4, "TvN1") != 0)
+        return none;
+    const std::string plain = Crypt(keyText, NonceOf(bytes), bytes.substr(12));
     ByteStream stream;
     std::vector<std::string> keys;
     if (!stream.LoadStream(plain.data(), plain.size()))
@@ -299,6 +322,39 @@ TEST_F(ServerPreferences, RandomFolderKeyAndEarlierFiles)
     }
     EXPECT_TRUE(RecordKeys(file, earlier).empty());
     EXPECT_EQ(RecordKeys(file, ReadFile(keyFile)).size(), 7u);
+    if (saved)
+        setenv("TARVO_PREFERENCES_KEY", saved, 1);
+}
+
+// Each save draws a fresh nonce and stores it at the head of the file, so
+// two saves of the same preferences share no keystream; a file of the
+// earlier layout (the whole file enciphered with one constant nonce) still
+// reads back, under the folder's key as under the built-in one.
+TEST_F(ServerPreferences, EverySaveHasANonceOfItsOwnAndEarlierFilesRead)
+{
+    const char* saved = std::getenv("TARVO_PREFERENCES_KEY");
+    unsetenv("TARVO_PREFERENCES_KEY");
+    const auto file = user / "Default.theme";
+    SaveSignedIn("data.example.org", "pass-word-1");
+    const std::string first = ReadFile(file);
+    SaveSignedIn("data.example.org", "pass-word-1");
+    const std::string second = ReadFile(file);
+    const std::string key = ReadFile(user / "Preferences.key");
+    ASSERT_EQ(first.size(), second.size());
+    ASSERT_GT(first.size(), 12u);
+    EXPECT_EQ(first.substr(0, 4), "TvN1");
+    EXPECT_NE(NonceOf(first), NonceOf(second));
+    EXPECT_NE(first.substr(12), second.substr(12)) << "the same text under another keystream";
+    EXPECT_EQ(Crypt(key, NonceOf(first), first.substr(12)), Crypt(key, NonceOf(second), second.substr(12)));
+    EXPECT_EQ(Restored(), std::make_pair(std::string("data.example.org"), std::string("pass-word-1")));
+
+    // The same stream in the earlier layout, under the folder's key.
+    const std::string plain = Crypt(key, NonceOf(first), first.substr(12));
+    WriteFile(file, Crypt(key, kEarlierNonce, plain));
+    EXPECT_EQ(Restored(), std::make_pair(std::string("data.example.org"), std::string("pass-word-1")));
+    // The next save writes the new layout.
+    SaveSignedIn("data.example.org", "pass-word-1");
+    EXPECT_EQ(ReadFile(file).substr(0, 4), "TvN1");
     if (saved)
         setenv("TARVO_PREFERENCES_KEY", saved, 1);
 }

@@ -370,6 +370,21 @@ TEST_F(ServerNetwork, SecureConnections)
 
 // ---- A hostile server ----------------------------------------------------------------
 
+// The program's own limit: the largest reply a page uses, never more than a
+// quarter of the machine's memory.
+TEST(ServerIncomingLimit, IsTheLargestReplyBoundedByAShareOfMemory)
+{
+    constexpr uint64_t GiB = uint64_t{1} << 30;
+    EXPECT_EQ(ServerConnect::DefaultMaxIncoming(64 * GiB), GiB);
+    EXPECT_EQ(ServerConnect::DefaultMaxIncoming(4 * GiB), GiB);
+    EXPECT_EQ(ServerConnect::DefaultMaxIncoming(2 * GiB), GiB / 2);
+    EXPECT_EQ(ServerConnect::DefaultMaxIncoming(0), GiB) << "memory unknown";
+    const uint64_t limit = ServerConnect().MaxIncoming;
+    EXPECT_LE(limit, ServerConnect::kLargestReply);
+    EXPECT_GT(limit, 0u);
+    EXPECT_EQ(limit, ServerConnect::DefaultMaxIncoming());
+}
+
 TEST_F(ServerNetwork, IncomingMessagesAreBoundedByTheirInflatedSize)
 {
     enum class Layout { Whole, Fragments, Segments, Plain };
@@ -451,6 +466,10 @@ TEST_F(ServerNetwork, IncomingMessagesAreBoundedByTheirInflatedSize)
         EXPECT_LT(ProcessMemory("VmHWM") - resident, uint64_t{32} << 20) << c.name;
         const std::string log = LogText();
         EXPECT_NE(log.find("close code: 1009 (Message too big)"), std::string::npos) << c.name;
+        EXPECT_NE(log.find("[ERROR] The server sent a message larger than the 4 MiB this program takes in one "
+                           "message; the connection was closed."),
+                  std::string::npos)
+            << c.name;
         client->Disconnect();
         client->RemoveCallback(msid);
     }
@@ -463,9 +482,10 @@ TEST_F(ServerNetwork, AReplyThatClaimsGigabytesAndNeverEndsHoldsNeitherMemoryNor
     ASSERT_TRUE(WaitStatus(3));
     const uint64_t before = ProcessMemory("VmSize");
 
-    // A 14-byte header declaring 3.99 GB (within the limit), then a few
-    // bytes every few milliseconds, never the end.
-    server.SendRawBytes(RawFrame(2, true, false, "BS=", 3'990'000'000));
+    // A 14-byte header declaring nearly the whole limit (the program's own,
+    // up to a gigabyte), then a few bytes every few milliseconds, never the end.
+    const uint64_t declared = client->MaxIncoming - 64;
+    server.SendRawBytes(RawFrame(2, true, false, "BS=", static_cast<int64_t>(declared)));
     std::atomic<bool> stop{false};
     std::atomic<int> trickles{0};
     std::thread trickle([&] {
@@ -485,7 +505,7 @@ TEST_F(ServerNetwork, AReplyThatClaimsGigabytesAndNeverEndsHoldsNeitherMemoryNor
     stop = true;
     trickle.join();
 
-    EXPECT_LT(during - std::min(during, before), uint64_t{1} << 30) << "the declared size was reserved";
+    EXPECT_LT(during - std::min(during, before), declared / 2) << "the declared size was reserved";
     // The close waits a frame or two for the peer, not the five seconds the
     // socket library's closing handshake would wait by default.
     EXPECT_LT(waited, std::chrono::milliseconds(4000));

@@ -94,6 +94,12 @@ TEST_F(CellPartsTest, TextFormatLettersReadAndWriteBack)
         {"M0|99999999999999999999|3B", "M0|2147483647|3BO000000CFFFFFF", 0.0f, 0.5f, 0x000000, 0xFFFFFF, 0,
          {INT32_MAX, 3}},
         {"M1234567890123456789012|1|1I", "IO000000CFFFFFF", 0.0f, 0.5f, 0x000000, 0xFFFFFF, -1, {0, 0}},
+        // A colour field without six hexadecimal digits is dropped whole:
+        // its characters are no letters, and nothing else is written back.
+        {"C00000BOF0", "O000000C00000B", 0.0f, 0.5f, 0x000000, 0x00000B, -1, {0, 0}},
+        {"OF0", "O000000CFFFFFF", 0.0f, 0.5f, 0x000000, 0xFFFFFF, -1, {0, 0}},
+        {"O12XB45BI", "BIO000000CFFFFFF", 0.0f, 0.5f, 0x000000, 0xFFFFFF, -1, {0, 0}},
+        {"C00FF00C12", "O000000C00FF00", 0.0f, 0.5f, 0x000000, 0x00FF00, -1, {0, 0}},
     };
     for (const Case& c : cases) {
         const Blocks::TFormat format = Blocks::ParseTFormat(c.letters);
@@ -104,7 +110,12 @@ TEST_F(CellPartsTest, TextFormatLettersReadAndWriteBack)
         EXPECT_EQ(format.MergeKind, c.merge) << c.letters;
         EXPECT_EQ(format.MergeNumbers, c.numbers) << c.letters;
         EXPECT_EQ(Blocks::TFormatLetters(format), c.written) << c.letters;
+        // What is written reads back as the same format.
+        EXPECT_EQ(Blocks::TFormatLetters(Blocks::ParseTFormat(c.written)), c.written) << c.letters;
     }
+    // The B inside a colour field is no letter, written or read back.
+    EXPECT_EQ(Blocks::ParseTFormat("C00000BOF0").Bold, 0);
+    EXPECT_EQ(Blocks::ParseTFormat(Blocks::TFormatLetters(Blocks::ParseTFormat("C00000BOF0"))).Bold, 0);
 }
 
 TEST_F(CellPartsTest, LoadingTheActiveCellAndWritingItsFormatBack)

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "SheetRegistryFixture.h"
 #include "data/ByteStream.h"
@@ -104,6 +107,47 @@ TEST_F(OpenProjectTest, AnOversizedSettingsFileIsRefusedBeforeItIsRead)
     EXPECT_EQ(hub->ErrorText,
               folder.string() + " has a settings file larger than the 64 MiB a project's settings may take.");
     EXPECT_EQ(sheets->ProjectPath(), open);
+}
+
+// A tile size no tile can be read with refuses the project (its files hold
+// that size, so no other may stand in) and says why; values a pane lays out
+// with are brought into their range.
+TEST_F(OpenProjectTest, SettingsValuesAreBoundedOnReading)
+{
+    sheets->NewSheet(SheetManager::WorkSheet, 0, {}, "Kept", -1);
+    const fs::path open = sheets->ProjectPath();
+    const char* const refused[] = {"[2000000000, 1]", "[0, 200]", "[40, -7]", "[1048577]", "[2048, 1024]"};
+    for (const char* tiles : refused) {
+        const fs::path folder = MakeProject(
+            "Tiles", std::string(R"({"WorkSheets": [{"Name": "A"}, {"Name": "W", "TileDim": )") + tiles + "}]}");
+        hub->ErrorTitle.clear();
+        EXPECT_FALSE(Open(folder)) << tiles;
+        EXPECT_EQ(hub->ErrorTitle, "Project Open Error") << tiles;
+        EXPECT_EQ(hub->ErrorText.rfind(folder.string() + " has a worksheet \"W\" with tiles of ", 0), 0u)
+            << hub->ErrorText;
+        EXPECT_EQ(sheets->ProjectPath(), open) << tiles;
+        EXPECT_EQ(Names(sheets->WorkSheets), std::vector<std::string>{"Kept"}) << tiles;
+        fs::remove_all(folder);
+    }
+    ASSERT_TRUE(Open(MakeProject("Fits", R"({
+        "Settings": {"XSplit": 3.5, "YSplit": -1},
+        "WorkSheets": [{"Name": "W", "TileDim": [1024, 1024], "NbCols": -5, "NbRows": 9223372036854775807,
+                        "ScrollPerc": 7, "SideScrollPerc": -2, "IDEHeight": 1e300, "ColumnWidths": [-1, 20],
+                        "SetArea": [0, -1, 3]},
+                       {"Name": "E", "SetArea": []}]
+    })")));
+    const Blocks::WorkSConfig& w = *sheets->WorkSheets[0];
+    EXPECT_EQ(w.TileDim, (std::vector<int>{1024, 1024}));
+    EXPECT_EQ(w.NbCols, 0);
+    EXPECT_EQ(w.NbRows, std::numeric_limits<int64_t>::max() / 2);
+    EXPECT_EQ(w.ScrollPerc, 1.0);
+    EXPECT_EQ(w.SideScrollPerc, 0.0);
+    EXPECT_EQ(w.IDEHeight, 1e6);
+    EXPECT_EQ(w.ColumnWidths, (std::vector<double>{0, 20}));
+    EXPECT_EQ(w.SetArea, (std::vector<int64_t>{0, 1, 9, 30}));
+    EXPECT_TRUE(sheets->WorkSheets[1]->SetArea.empty());
+    EXPECT_EQ(Saved().XSplit, 1.f);
+    EXPECT_EQ(Saved().YSplit, 0.f);
 }
 
 TEST_F(OpenProjectTest, FoldersThatLinkOutsideTheProjectAreRefused)

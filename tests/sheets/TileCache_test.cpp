@@ -6,7 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,31 @@ TEST(TileConnectTest, ExtentComesFromFileNamesWithoutLoadingTiles)
     EXPECT_EQ(cache.GetTileDim("My_Sheet"), Cell(3, 2));
     EXPECT_EQ(cache.GetSheetDim("Empty"), Cell(0, 0));
     EXPECT_EQ(cache.GetSheetData("Sheet1")->Tiles().size(), 0u);
+}
+
+// One tile file named far out (here empty) must not make a blank tile for
+// every index below it, and a name past the last cell is ignored, so the
+// extent never overflows.
+TEST(TileConnectTest, FarTileNamesCostOnlyTheFilesThatExist)
+{
+    const fs::path folder = ScratchDir("tiles");
+    const std::string s(1, '\x13');
+    WriteFile(folder / "W_0_0.tile", s + s + "M0|2|3");
+    WriteFile(folder / "W_100000000000_100000000000.tile", "");
+    WriteFile(folder / "W_9223372036854775807_0.tile", "x");
+    WriteFile(folder / "W_0_9223372036854775807.tile", "x");
+    WriteFile(folder / "W_-4_2.tile", "x");
+    TileCache cache(folder.string());
+    ASSERT_TRUE(cache.Connect("W", 40, 200));
+    EXPECT_EQ(cache.GetTileDim("W"), Cell(100000000001, 100000000001));
+    EXPECT_EQ(cache.GetSheetDim("W"), Cell(100000000001 * 40, 100000000001 * 200));
+    EXPECT_EQ(cache.GetMergeList("W"), (std::vector<std::array<int64_t, 4>>{{0, 0, 2, 3}}));
+    // Only the two tiles with files are in memory (the empty one reads blank).
+    EXPECT_EQ(cache.GetSheetData("W")->Tiles().size(), 2u);
+    // A cell written at the last column raises the extent no further than fits.
+    cache.SetCell("W", std::numeric_limits<int64_t>::max(), 0, "z");
+    EXPECT_EQ(cache.GetSheetDim("W").first, std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(cache.GetMergeList("W").size(), 1u);
 }
 
 TEST(TileConnectTest, AnotherTileSizeSavesUnsavedCellsFirst)
