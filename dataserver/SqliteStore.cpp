@@ -690,8 +690,14 @@ bool SqliteStore::SaveUserLocked(UserRecord& user, std::string& error)
         }
         user.id = next.Int(0);
     }
-    Statement save(m_meta, std::string("INSERT OR REPLACE INTO users(") + kUserColumns +
-                               ") VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+    // An upsert on the id alone: a name another account holds is an error,
+    // never a reason to drop that account.
+    Statement save(m_meta, std::string("INSERT INTO users(") + kUserColumns +
+                               ") VALUES(?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT(id) DO UPDATE SET name = excluded.name, "
+                               "email = excluded.email, display_name = excluded.display_name, "
+                               "access = excluded.access, password_hash = excluded.password_hash, "
+                               "groups_list = excluded.groups_list, roles = excluded.roles, created = excluded.created, "
+                               "last_sign_in = excluded.last_sign_in, cookie_hash = excluded.cookie_hash");
     save.Bind(1, user.id);
     save.Bind(2, user.name);
     save.Bind(3, user.email);

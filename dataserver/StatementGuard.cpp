@@ -40,6 +40,7 @@ std::string Lower(std::string text)
 
 struct GuardState {
     const std::set<std::string>* readable = nullptr; // lower case
+    std::set<std::string> stored;                    // every table of the file, lower case
     std::string refusal;
     std::chrono::steady_clock::time_point deadline;
     bool timedOut = false;
@@ -53,9 +54,11 @@ int Authorize(void* context, int action, const char* first, const char* second, 
     case SQLITE_RECURSIVE:
         return SQLITE_OK;
     case SQLITE_READ: {
-        // Columns of subqueries and common table expressions come without a table.
+        // Columns of subqueries come without a table, those of common table
+        // expressions with a name that is no table of the file.
         const std::string table = Lower(first ? first : "");
-        if (table.empty() || state->readable->count(table))
+        if (table.empty() || state->readable->count(table) ||
+            (!state->stored.count(table) && table.rfind("sqlite_", 0) != 0))
             return SQLITE_OK;
         if (state->refusal.empty())
             state->refusal = "The statement may not read the table " + std::string(first);
@@ -190,7 +193,6 @@ public:
     // Writes the column's cells into the table (column c, rows already sized).
     void WriteCells(MiniFrad& table, int64_t c, uint64_t heapStart)
     {
-        FinishLeadingNulls();
         const int64_t rows = table.NbRows;
         char* cells = table.cTile + rows * table.ColOffsets[size_t(c)];
         const int32_t base = ColumnBaseTypeOf(Type());
@@ -281,7 +283,9 @@ private:
         m_kind = wanted;
     }
 
-    // Nulls seen before the column's kind was known (nothing else is held yet).
+public:
+    // Nulls seen before the column's kind was known (nothing else is held
+    // yet): called once all rows are in.
     void FinishLeadingNulls()
     {
         if (m_fixed)
@@ -298,6 +302,7 @@ private:
         }
     }
 
+private:
     std::string m_name;
     Kind m_kind = Unknown;
     bool m_fixed = false;
@@ -316,6 +321,8 @@ bool BuildTable(std::vector<ResultColumn>& columns, int64_t rows, MiniFrad& resu
 {
     std::vector<std::string> names;
     std::vector<int32_t> types, sizes;
+    for (ResultColumn& column : columns)
+        column.FinishLeadingNulls();
     for (const ResultColumn& column : columns) {
         names.push_back(column.Name());
         types.push_back(column.Type());
@@ -395,10 +402,18 @@ bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 64'000'000);
     sqlite3_busy_timeout(db, 5000);
 
+    GuardState state;
+    {
+        sqlite3_stmt* tables = nullptr;
+        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type IN ('table', 'view')", -1, &tables,
+                           nullptr);
+        while (tables && sqlite3_step(tables) == SQLITE_ROW)
+            state.stored.insert(Lower(reinterpret_cast<const char*>(sqlite3_column_text(tables, 0))));
+        sqlite3_finalize(tables);
+    }
     std::set<std::string> lower;
     for (const std::string& table : readable)
         lower.insert(Lower(table));
-    GuardState state;
     state.readable = &lower;
     state.deadline = std::chrono::steady_clock::now() + limits.maxTime;
     sqlite3_set_authorizer(db, &Authorize, &state);
