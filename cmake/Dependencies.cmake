@@ -17,6 +17,8 @@ pkg_check_modules(TRE REQUIRED IMPORTED_TARGET tre)
 pkg_check_modules(SHP REQUIRED IMPORTED_TARGET shapelib)
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+# Only the data server links SQLite (see tarvo_link_sqlite).
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 
 add_library(tarvo_deps INTERFACE)
 target_link_libraries(tarvo_deps INTERFACE
@@ -51,4 +53,12 @@ function(tarvo_websocket_cxx17)
         SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
     endif()
   endforeach()
+endfunction()
+
+# The data server's store: linked to its library alone, so no other folder
+# sees SQLite.
+function(tarvo_link_sqlite)
+  if(TARGET tarvo_dataserver)
+    target_link_libraries(tarvo_dataserver PUBLIC PkgConfig::SQLITE3)
+  endif()
 endfunction()

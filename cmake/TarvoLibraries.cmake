@@ -1,7 +1,7 @@
 # The library folders in dependency order: a folder may use only the folders
 # before it. The program, its tests and the fuzz build all take them from here.
-set(TARVO_FOLDERS core data gpu ui app sheets formula server dataframe media
-                  interaction import charts dashboards panes pages tools program)
+set(TARVO_FOLDERS core data gpu ui app sheets formula server dataserver dataframe
+                  media interaction import charts dashboards panes pages tools program)
 
 # One static library per top-level folder, built from the sources found there.
 # A folder links every folder before it in the given order.
@@ -10,7 +10,7 @@ function(tarvo_add_libraries)
   foreach(folder IN LISTS ARGN)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
          ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.c)
-    list(FILTER sources EXCLUDE REGEX "/program/main\\.cpp$")
+    list(FILTER sources EXCLUDE REGEX "/(program|dataserver)/main\\.cpp$")
     if(sources)
       tarvo_websocket_cxx17(${sources})
       tarvo_vulkan_first(sources ${sources})

@@ -1,0 +1,203 @@
+// Password hashing with OpenSSL's scrypt and the first administrator.
+#include "dataserver/Accounts.h"
+
+#include <fcntl.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <stdexcept>
+#include <vector>
+
+namespace DataServer {
+
+namespace {
+
+// 2^15 x 8 x 128 bytes = 32 MiB and some tens of milliseconds per hash.
+constexpr int kLogN = 15;
+constexpr int kR = 8;
+constexpr int kP = 1;
+constexpr size_t kSaltBytes = 16;
+constexpr size_t kHashBytes = 32;
+
+bool FromHex(const std::string& text, std::vector<unsigned char>& out)
+{
+    if (text.size() % 2)
+        return false;
+    out.clear();
+    for (size_t i = 0; i < text.size(); i += 2) {
+        const auto digit = [](char c) {
+            return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        };
+        const int hi = digit(text[i]), lo = digit(text[i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        out.push_back(static_cast<unsigned char>(hi * 16 + lo));
+    }
+    return true;
+}
+
+bool Scrypt(const std::string& password, const unsigned char* salt, size_t saltLength, int logN, int r, int p,
+            unsigned char* out, size_t outLength)
+{
+    const uint64_t n = uint64_t(1) << logN;
+    const uint64_t memory = 128ull * uint64_t(r) * (n + uint64_t(p) + 2) + (1u << 20);
+    return EVP_PBE_scrypt(password.data(), password.size(), salt, saltLength, n, uint64_t(r), uint64_t(p), memory,
+                          out, outLength) == 1;
+}
+
+std::vector<std::string> Fields(const std::string& text)
+{
+    std::vector<std::string> out(1);
+    for (char c : text) {
+        if (c == '$')
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string Hex(const unsigned char* bytes, size_t length)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < length; ++i) {
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 15];
+    }
+    return out;
+}
+
+std::string RandomText(size_t length)
+{
+    static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    const size_t size = sizeof alphabet - 1;
+    std::string out;
+    while (out.size() < length) {
+        unsigned char byte = 0;
+        if (RAND_bytes(&byte, 1) != 1)
+            throw std::runtime_error("the system's random source failed");
+        if (byte < 256 - 256 % size) // no bias towards the first letters
+            out += alphabet[byte % size];
+    }
+    return out;
+}
+
+std::string HashPassword(const std::string& password)
+{
+    unsigned char salt[kSaltBytes];
+    unsigned char hash[kHashBytes];
+    if (RAND_bytes(salt, sizeof salt) != 1 || !Scrypt(password, salt, sizeof salt, kLogN, kR, kP, hash, sizeof hash))
+        throw std::runtime_error("the password could not be hashed");
+    return "scrypt$" + std::to_string(kLogN) + "$" + std::to_string(kR) + "$" + std::to_string(kP) + "$" +
+           Hex(salt, sizeof salt) + "$" + Hex(hash, sizeof hash);
+}
+
+bool VerifyPassword(const std::string& password, const std::string& stored)
+{
+    const std::vector<std::string> f = Fields(stored);
+    if (f.size() != 6 || f[0] != "scrypt")
+        return false;
+    int logN = 0, r = 0, p = 0;
+    try {
+        logN = std::stoi(f[1]);
+        r = std::stoi(f[2]);
+        p = std::stoi(f[3]);
+    } catch (...) {
+        return false;
+    }
+    std::vector<unsigned char> salt, hash;
+    if (logN < 10 || logN > 20 || r < 1 || r > 32 || p < 1 || p > 16 || !FromHex(f[4], salt) ||
+        !FromHex(f[5], hash) || hash.empty() || hash.size() > 64)
+        return false;
+    std::vector<unsigned char> computed(hash.size());
+    if (!Scrypt(password, salt.data(), salt.size(), logN, r, p, computed.data(), computed.size()))
+        return false;
+    return CRYPTO_memcmp(computed.data(), hash.data(), hash.size()) == 0;
+}
+
+std::string TokenDigest(const std::string& token)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(token.data(), token.size(), digest, &length, EVP_sha256(), nullptr);
+    return Hex(digest, length);
+}
+
+bool EnsureAdministrator(Store& store, const std::filesystem::path& folder, std::string& password,
+                         std::string& error)
+{
+    password.clear();
+    if (!store.Users().empty())
+        return true;
+    if (!store.AddGroup(kFirstGroup, error))
+        return false;
+    const std::string chosen = RandomText(20);
+    UserRecord admin;
+    admin.id = 0;
+    admin.name = kAdministrator;
+    admin.displayName = "Administrator";
+    admin.access = Access::Admin;
+    admin.passwordHash = HashPassword(chosen);
+    admin.groups = {kFirstGroup};
+    admin.created = int64_t(std::time(nullptr));
+    // The file first: an account whose password nobody can read is no use.
+    const std::filesystem::path file = folder / kPasswordFile;
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "Cannot write " + file.string();
+        return false;
+    }
+    ::fchmod(fd, 0600);
+    const std::string text = "user: " + std::string(kAdministrator) + "\npassword: " + chosen + "\n";
+    const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written) {
+        error = "Cannot write " + file.string();
+        return false;
+    }
+    if (!store.SaveUser(admin, error))
+        return false;
+    password = chosen;
+    return true;
+}
+
+std::chrono::milliseconds SignInThrottle::DelayAfter(int failures) const
+{
+    if (failures <= 3)
+        return std::chrono::milliseconds(0);
+    const int doublings = std::min(failures - 4, 5);
+    return std::min(std::chrono::milliseconds(1000 << doublings), std::chrono::milliseconds(30'000));
+}
+
+std::chrono::milliseconds SignInThrottle::Failed(const std::string& name, const std::string& address)
+{
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // Bounded: a flood of invented names cannot grow the record without end.
+    if (m_failures.size() > 100'000)
+        m_failures.clear();
+    const int byName = ++m_failures["u:" + lower];
+    const int byAddress = ++m_failures["a:" + address];
+    return DelayAfter(std::max(byName, byAddress));
+}
+
+void SignInThrottle::Succeeded(const std::string& name, const std::string& address)
+{
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_failures.erase("u:" + lower);
+    m_failures.erase("a:" + address);
+}
+
+} // namespace DataServer

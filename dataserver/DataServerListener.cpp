@@ -1,0 +1,338 @@
+// The websocket listener of the data server.
+#include "dataserver/DataServerListener.h"
+
+#include "server/ServerDeflate.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <websocketpp/config/asio.hpp>
+#include <websocketpp/server.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace DataServer {
+
+bool IsLoopbackAddress(const std::string& address)
+{
+    in_addr v4{};
+    if (inet_pton(AF_INET, address.c_str(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, address.c_str(), &v6) == 1)
+        return IN6_IS_ADDR_LOOPBACK(&v6) != 0;
+    return address == "localhost";
+}
+
+namespace {
+
+using PlainConfig = ServerWire::BoundedConfig<websocketpp::config::asio>;
+using TlsConfig = ServerWire::BoundedConfig<websocketpp::config::asio_tls>;
+
+struct EngineBase {
+    virtual ~EngineBase() = default;
+    virtual bool Start(std::string& error) = 0;
+    virtual uint16_t Port() const = 0;
+    virtual void Run(bool stopOnSignals) = 0;
+    virtual void Stop() = 0;
+};
+
+// One connection: its session and the requests waiting for it, run one at a
+// time in arrival order.
+struct Connection {
+    Connection(ServerCore& core, std::string address) : session(core, std::move(address)) {}
+    Session session;
+    std::mutex mutex;
+    std::deque<std::string> waiting;
+    uint64_t waitingBytes = 0;
+    bool running = false; // a worker (or a delayed reply) owns the session
+    bool closed = false;
+};
+
+template <class Config>
+class Engine final : public EngineBase {
+public:
+    using Server = websocketpp::server<Config>;
+    using Handle = websocketpp::connection_hdl;
+    using Connections = std::map<Handle, std::shared_ptr<Connection>, std::owner_less<Handle>>;
+
+    Engine(ServerCore& core, ListenerSettings settings)
+        : m_core(core), m_settings(std::move(settings)), m_pool(size_t(std::max(1, m_settings.workers)))
+    {
+    }
+
+    ~Engine() override
+    {
+        m_pool.join();
+    }
+
+    bool Start(std::string& error) override
+    {
+        try {
+            m_server.clear_access_channels(websocketpp::log::alevel::all);
+            m_server.clear_error_channels(websocketpp::log::elevel::all);
+            m_server.init_asio();
+            m_server.set_reuse_addr(true);
+            m_server.set_listen_backlog(1024);
+            m_server.set_max_message_size(size_t(m_settings.maxMessageBytes));
+            ServerWire::IncomingLimit().store(m_settings.maxMessageBytes);
+            if constexpr (std::is_same_v<Config, TlsConfig>) {
+                m_server.set_tls_init_handler([this](Handle) {
+                    namespace ssl = boost::asio::ssl;
+                    auto context = std::make_shared<ssl::context>(ssl::context::tls_server);
+                    context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                                         ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
+                                         ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+                    context->use_certificate_chain_file(m_settings.certificateFile);
+                    context->use_private_key_file(m_settings.keyFile, ssl::context::pem);
+                    return context;
+                });
+            }
+            m_server.set_validate_handler([this](Handle hdl) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_stopping || m_connections.size() >= m_settings.maxConnections) {
+                    websocketpp::lib::error_code ec;
+                    if (auto con = m_server.get_con_from_hdl(hdl, ec))
+                        con->set_status(websocketpp::http::status_code::service_unavailable);
+                    return false;
+                }
+                return true;
+            });
+            m_server.set_open_handler([this](Handle hdl) { Open(hdl); });
+            m_server.set_close_handler([this](Handle hdl) { Closed(hdl); });
+            m_server.set_fail_handler([this](Handle hdl) { Closed(hdl); });
+            m_server.set_message_handler(
+                [this](Handle hdl, typename Server::message_ptr message) { Received(hdl, message); });
+            boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::make_address(m_settings.address),
+                                                    m_settings.port);
+            m_server.listen(endpoint);
+            boost::system::error_code ec;
+            m_port = m_server.get_local_endpoint(ec).port();
+            m_server.start_accept();
+        } catch (const std::exception& e) {
+            error = "Cannot listen on " + m_settings.address + ":" + std::to_string(m_settings.port) + ": " + e.what();
+            return false;
+        }
+        return true;
+    }
+
+    uint16_t Port() const override { return m_port; }
+
+    void Run(bool stopOnSignals) override
+    {
+        std::unique_ptr<boost::asio::signal_set> signals;
+        if (stopOnSignals) {
+            signals = std::make_unique<boost::asio::signal_set>(m_server.get_io_service(), SIGINT, SIGTERM);
+            signals->async_wait([this](const boost::system::error_code& ec, int) {
+                if (!ec)
+                    Stop();
+            });
+        }
+        m_server.run();
+        // Requests that were running finish (an upload commits or rolls back
+        // whole) before the store closes.
+        m_pool.join();
+    }
+
+    void Stop() override
+    {
+        boost::asio::post(m_server.get_io_service(), [this] {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_stopping)
+                    return;
+                m_stopping = true;
+            }
+            websocketpp::lib::error_code ec;
+            m_server.stop_listening(ec);
+            for (const Handle& hdl : Handles())
+                m_server.close(hdl, websocketpp::close::status::going_away, "Server stopping", ec);
+            // Bounded: peers that never finish the closing handshake are dropped.
+            auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(),
+                                                                      std::chrono::seconds(5));
+            timer->async_wait([this, timer](const boost::system::error_code&) { m_server.stop(); });
+            m_stopTimer = timer;
+            CheckStopped();
+        });
+    }
+
+private:
+    std::vector<Handle> Handles()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<Handle> out;
+        for (const auto& [hdl, connection] : m_connections)
+            out.push_back(hdl);
+        return out;
+    }
+
+    // Once stopping and every connection is gone, the loop may end.
+    void CheckStopped()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopping && m_connections.empty() && m_stopTimer)
+            m_stopTimer->cancel();
+    }
+
+    void Open(Handle hdl)
+    {
+        std::string address;
+        websocketpp::lib::error_code ec;
+        if (auto con = m_server.get_con_from_hdl(hdl, ec)) {
+            boost::system::error_code bec;
+            address = con->get_raw_socket().remote_endpoint(bec).address().to_string();
+        }
+        auto connection = std::make_shared<Connection>(m_core, address);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_connections[hdl] = connection;
+        }
+        m_server.send(hdl, connection->session.Greeting(), websocketpp::frame::opcode::binary, ec);
+    }
+
+    void Closed(Handle hdl)
+    {
+        std::shared_ptr<Connection> connection;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            auto it = m_connections.find(hdl);
+            if (it == m_connections.end())
+                return;
+            connection = it->second;
+            m_connections.erase(it);
+        }
+        {
+            std::lock_guard<std::mutex> lock(connection->mutex);
+            connection->closed = true;
+            connection->waiting.clear();
+        }
+        CheckStopped();
+    }
+
+    std::shared_ptr<Connection> Find(Handle hdl)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_connections.find(hdl);
+        return it == m_connections.end() ? nullptr : it->second;
+    }
+
+    void Received(Handle hdl, typename Server::message_ptr message)
+    {
+        std::shared_ptr<Connection> connection = Find(hdl);
+        if (!connection)
+            return;
+        const bool binary = message->get_opcode() == websocketpp::frame::opcode::binary;
+        std::string payload = std::move(message->get_raw_payload());
+        if (!binary)
+            payload.insert(0, 1, '\x01'); // the text mark: see Work
+        bool start = false, refuse = false;
+        {
+            std::lock_guard<std::mutex> lock(connection->mutex);
+            if (connection->waiting.size() >= m_settings.maxWaitingRequests ||
+                payload.size() > m_settings.maxWaitingBytes - std::min(connection->waitingBytes,
+                                                                        m_settings.maxWaitingBytes)) {
+                refuse = true;
+            } else {
+                connection->waitingBytes += payload.size();
+                connection->waiting.push_back(std::move(payload));
+                start = !connection->running;
+                connection->running = connection->running || start;
+            }
+        }
+        if (refuse) {
+            websocketpp::lib::error_code ec;
+            m_server.close(hdl, websocketpp::close::status::policy_violation, "Too many requests waiting", ec);
+            return;
+        }
+        if (start)
+            boost::asio::post(m_pool, [this, hdl, connection] { Work(hdl, connection); });
+    }
+
+    // Runs the connection's waiting requests in order on a worker.
+    void Work(Handle hdl, std::shared_ptr<Connection> connection)
+    {
+        while (true) {
+            std::string payload;
+            {
+                std::lock_guard<std::mutex> lock(connection->mutex);
+                if (connection->closed || connection->waiting.empty()) {
+                    connection->running = false;
+                    return;
+                }
+                payload = std::move(connection->waiting.front());
+                connection->waiting.pop_front();
+                connection->waitingBytes -= std::min<uint64_t>(connection->waitingBytes, payload.size());
+            }
+            const bool binary = payload.empty() || payload[0] != '\x01';
+            const std::string_view body = binary ? std::string_view(payload) : std::string_view(payload).substr(1);
+            Reply reply = connection->session.Handle(body, binary);
+            payload.clear();
+            payload.shrink_to_fit();
+            if (reply.delay.count() > 0) {
+                // The answer waits without holding a worker; the connection's
+                // later requests wait behind it.
+                auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(), reply.delay);
+                timer->async_wait([this, hdl, connection, timer, reply](const boost::system::error_code&) {
+                    Deliver(hdl, reply);
+                    boost::asio::post(m_pool, [this, hdl, connection] { Work(hdl, connection); });
+                });
+                return;
+            }
+            Deliver(hdl, reply);
+        }
+    }
+
+    void Deliver(Handle hdl, const Reply& reply)
+    {
+        websocketpp::lib::error_code ec;
+        if (!reply.payload.empty())
+            m_server.send(hdl, reply.payload, websocketpp::frame::opcode::binary, ec);
+        if (reply.close)
+            m_server.close(hdl, websocketpp::close::status::normal, "Closing Connection", ec);
+    }
+
+    ServerCore& m_core;
+    ListenerSettings m_settings;
+    Server m_server;
+    boost::asio::thread_pool m_pool;
+    uint16_t m_port = 0;
+    std::mutex m_mutex;
+    Connections m_connections;
+    bool m_stopping = false;
+    std::shared_ptr<boost::asio::steady_timer> m_stopTimer;
+};
+
+} // namespace
+
+struct Listener::Impl {
+    std::unique_ptr<EngineBase> engine;
+    bool secure = false;
+};
+
+Listener::Listener(ServerCore& core, ListenerSettings settings) : m_impl(std::make_unique<Impl>())
+{
+    m_impl->secure = !settings.certificateFile.empty() && !settings.keyFile.empty();
+    if (m_impl->secure)
+        m_impl->engine = std::make_unique<Engine<TlsConfig>>(core, std::move(settings));
+    else
+        m_impl->engine = std::make_unique<Engine<PlainConfig>>(core, std::move(settings));
+}
+
+Listener::~Listener() = default;
+
+bool Listener::Start(std::string& error) { return m_impl->engine->Start(error); }
+uint16_t Listener::Port() const { return m_impl->engine->Port(); }
+bool Listener::Secure() const { return m_impl->secure; }
+void Listener::Run(bool stopOnSignals) { m_impl->engine->Run(stopOnSignals); }
+void Listener::Stop() { m_impl->engine->Stop(); }
+
+} // namespace DataServer

@@ -1,0 +1,56 @@
+// The data server's websocket side: websocketpp on Boost.Asio, plain or TLS,
+// with permessage-deflate and fragmented messages. Each connection gets a
+// Session; its requests run in order on a small pool of worker threads, so a
+// long statement on one connection never holds up the others. Bounded: the
+// size of one message, the requests and bytes waiting per connection and the
+// number of connections. Its source includes websocketpp and so compiles as
+// C++17; this header stays plain.
+#pragma once
+
+#include "dataserver/RequestHandler.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace DataServer {
+
+struct ListenerSettings {
+    std::string address = "127.0.0.1";
+    uint16_t port = 9002; // 0: any free port (see Port())
+    std::string certificateFile, keyFile; // both set: TLS
+    uint64_t maxMessageBytes = uint64_t(256) << 20;
+    size_t maxConnections = 256;
+    size_t maxWaitingRequests = 16;             // per connection
+    uint64_t maxWaitingBytes = uint64_t(512) << 20; // per connection
+    int workers = 4;
+};
+
+// A plain listener may face only this computer: secrets travel in the clear.
+bool IsLoopbackAddress(const std::string& address);
+
+class Listener {
+public:
+    Listener(ServerCore& core, ListenerSettings settings);
+    ~Listener();
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    // Binds and starts accepting; false with a reason.
+    bool Start(std::string& error);
+    uint16_t Port() const;
+    bool Secure() const;
+    // Runs the event loop on this thread until Stop (or SIGTERM/SIGINT when
+    // stopOnSignals) has closed every connection and every request that was
+    // running has finished.
+    void Run(bool stopOnSignals);
+    // From any thread: stops accepting and closes every connection.
+    void Stop();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace DataServer

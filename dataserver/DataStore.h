@@ -1,0 +1,118 @@
+// What the data server keeps, behind one narrow interface: uploaded tables
+// (in databases, one per group), published dashboards, the media assets of
+// uploaded tables, the user accounts and the groups. The request handlers
+// know only this interface; SqliteStore is its embedded implementation.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class MiniFrad;
+
+namespace DataServer {
+
+// Access levels of an account, lowest first: a viewer reads the tables and
+// dashboards of its groups, an editor also uploads tables and publishes
+// dashboards there, an administrator does everything in every group and
+// edits the user table.
+enum class Access { Viewer = 0, Editor = 1, Admin = 2 };
+const char* AccessName(Access access);
+bool AccessFromName(const std::string& name, Access& access);
+
+struct UserRecord {
+    int64_t id = -1; // -1: not stored yet
+    std::string name, email, displayName;
+    Access access = Access::Viewer;
+    std::string passwordHash; // empty: the account cannot sign in with a password
+    std::vector<std::string> groups;
+    std::string roles;
+    int64_t created = 0;    // seconds since 1970
+    int64_t lastSignIn = 0; // seconds since 1970, 0 never
+    std::string cookieHash; // of the last browser cookie handed out; empty none
+};
+
+// The bounds of one read statement.
+struct QueryLimits {
+    int64_t maxRows = 10'000'000;        // more rows end the statement with an error
+    uint64_t maxBytes = uint64_t(4) << 30; // cells and texts of the result
+    std::chrono::milliseconds maxTime{30'000};
+    int64_t takeRows = -1; // the client's own row limit: rows past it are left out, no error
+};
+
+struct Asset {
+    std::string path; // the server path the cells name
+    char kind = 'I';  // 'I' image, 'A' file, 'P' a file's preview image
+    std::string bytes;
+};
+
+struct DashboardFile {
+    std::string kind; // "geo" or "asset"
+    std::string name;
+    std::string bytes;
+};
+
+struct DashboardEntry {
+    std::string group, name;
+};
+
+class Store {
+public:
+    virtual ~Store() = default;
+
+    // ---- Groups (each group is one database of tables) ----
+    virtual std::vector<std::string> Groups() = 0;
+    virtual bool AddGroup(const std::string& group, std::string& error) = 0;
+
+    // ---- Tables ----
+    virtual std::vector<std::string> Tables(const std::string& group) = 0;
+    // Writes rows as one transaction: a new table (replacing one of that name
+    // when replace is set) or rows appended to the table. False with a
+    // reason, the store unchanged, when anything fails.
+    virtual bool WriteTable(const std::string& group, const std::string& table, const MiniFrad& rows, bool replace,
+                            std::string& error) = 0;
+    // Runs one read-only statement over the tables of the group and gives
+    // its result as a table. False with a reason when the statement is
+    // refused, fails or passes a limit.
+    virtual bool Query(const std::string& group, const std::string& statement, const QueryLimits& limits,
+                       MiniFrad& result, std::string& error) = 0;
+
+    // ---- Assets of uploaded tables ----
+    virtual bool PutAssets(const std::string& group, const std::string& table, const std::vector<Asset>& assets,
+                           std::string& error) = 0;
+    // Copies assets stored under one path to another (a table made from a
+    // live source names the source's assets).
+    virtual bool CopyAsset(const std::string& group, const std::string& from, const std::string& to,
+                           const std::string& table, std::string& error) = 0;
+    virtual bool GetAsset(const std::string& group, const std::string& path, char kind, std::string& bytes) = 0;
+
+    // ---- Dashboards ----
+    // One transaction: the document and its files replace a dashboard of that name.
+    virtual bool PutDashboard(const std::string& group, const std::string& name, const std::string& document,
+                              const std::vector<DashboardFile>& files, std::string& error) = 0;
+    virtual std::vector<DashboardEntry> Dashboards() = 0;
+    virtual bool GetDashboard(const std::string& group, const std::string& name, std::string& document) = 0;
+
+    // ---- Accounts ----
+    virtual std::vector<UserRecord> Users() = 0;
+    virtual bool FindUser(const std::string& name, UserRecord& user) = 0;
+    virtual bool FindUserByEmail(const std::string& email, UserRecord& user) = 0;
+    // Inserts (id -1: the next free id is assigned) or replaces an account.
+    virtual bool SaveUser(UserRecord& user, std::string& error) = 0;
+    // Saves, inserts and deletes accounts as one transaction.
+    virtual bool ChangeUsers(std::vector<UserRecord>& save, const std::vector<int64_t>& remove,
+                             std::string& error) = 0;
+};
+
+// Names a user chooses for groups and tables. A group names a database
+// file: 1 to 64 letters, digits, '_' or '-'. A table: 1 to 128 characters,
+// none of them a control character, '"' or '/', not starting or ending with
+// a space, and not starting with "sqlite_" (SQLite's own tables).
+bool ValidGroupName(const std::string& name);
+bool ValidTableName(const std::string& name);
+// A comma-separated list of names, each trimmed of spaces; empty ones left out.
+std::vector<std::string> SplitNames(const std::string& text);
+
+} // namespace DataServer

@@ -1,0 +1,761 @@
+// The requests of the program, answered from the store.
+#include "dataserver/RequestHandler.h"
+
+#include "core/chacha20.h"
+#include "data/ByteStream.h"
+#include "data/ColumnTypes.h"
+#include "data/IO_Datetimes.h"
+#include "data/MiniFrad.h"
+#include "server/ServerSecrets.h"
+
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <set>
+
+namespace DataServer {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kServerKind = "T";
+constexpr const char* kNotSignedIn = "Sign in first";
+constexpr const char* kDenied = "Access denied";
+
+int64_t NowNanoseconds()
+{
+    IO_Datetimes::DateTime now;
+    now.Now_ns();
+    int64_t ns = 0;
+    now.ToDatetime64_ns(ns);
+    return ns;
+}
+
+std::string Text(const ByteStream& stream, const char* key)
+{
+    std::string value;
+    stream.GetString(key, value);
+    return value;
+}
+
+std::string BufferText(const ByteStream& stream, const char* key)
+{
+    uint64_t length = 0;
+    const char* bytes = stream.GetBufferPtr(key, length);
+    return bytes ? std::string(bytes, length) : std::string();
+}
+
+// The sign-in cipher as the program applies it: ChaCha20 keyed by the
+// greeting's "W" + "T", the stamp's nanoseconds as nonce; the user name from
+// block 0, the password from the next block the name left unused.
+bool DecipherSignIn(const std::string& loginText, const std::string& stamp, std::string& user, std::string& password)
+{
+    const std::string material = loginText + stamp;
+    int64_t nonce = 0;
+    if (material.size() < 16 || !ServerSecrets::StampNanoseconds(stamp, nonce))
+        return false;
+    ChaCha20 cipher(reinterpret_cast<const unsigned char*>(material.data()), material.size());
+    cipher.SetIV(static_cast<unsigned long>(nonce));
+    const auto apply = [&](std::string& text, unsigned long block) {
+        std::string stream(text.size(), '\0');
+        cipher.Seek(block);
+        cipher.Keystream(reinterpret_cast<unsigned char*>(stream.data()), stream.size());
+        for (size_t i = 0; i < text.size(); ++i)
+            text[i] = static_cast<char>(text[i] ^ stream[i]);
+    };
+    apply(user, 0);
+    apply(password, static_cast<unsigned long>((user.size() + 63) / 64));
+    return true;
+}
+
+void AddTable(ByteStream& reply, const MiniFrad& table, const std::string& name)
+{
+    table.AddToByteStream(reply, name);
+}
+
+std::string TimeText(int64_t seconds)
+{
+    if (seconds <= 0)
+        return {};
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+    return text;
+}
+
+// The columns of the user table: the pane relies on the id in column 0, the
+// password in column 5 and columns 8 and 9 being the server's own.
+const std::vector<std::string> kUserColumnNames = {"ID",       "UserName", "Email",  "DisplayName", "Access",
+                                                   "Password", "Groups",   "Roles",  "Created",     "LastSignIn"};
+constexpr int64_t kPasswordColumn = 5;
+
+std::string JoinNames(const std::vector<std::string>& names)
+{
+    std::string out;
+    for (const std::string& n : names)
+        out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+// Applies one cell text of the user table to an account; false with a reason.
+bool ApplyUserCell(UserRecord& user, int64_t column, const std::string& text, std::string& error)
+{
+    switch (column) {
+    case 1:
+        if (text.empty() || text.size() > 128 ||
+            std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 32 || c == 127; })) {
+            error = "A user name is 1 to 128 characters without control characters";
+            return false;
+        }
+        user.name = text;
+        return true;
+    case 2:
+        user.email = text;
+        return true;
+    case 3:
+        user.displayName = text;
+        return true;
+    case 4:
+        if (text.empty()) {
+            user.access = Access::Viewer;
+            return true;
+        }
+        if (!AccessFromName(text, user.access)) {
+            error = "Access is viewer, editor or admin, not " + text;
+            return false;
+        }
+        return true;
+    case kPasswordColumn:
+        user.passwordHash = text.empty() ? std::string() : HashPassword(text);
+        return true;
+    case 6:
+        user.groups = SplitNames(text);
+        for (const std::string& g : user.groups)
+            if (!ValidGroupName(g)) {
+                error = "A group name is 1 to 64 letters, digits, '_' or '-': " + g;
+                return false;
+            }
+        return true;
+    case 7:
+        user.roles = text;
+        return true;
+    default:
+        error = "Column " + std::to_string(column) + " of the user table is not edited";
+        return false;
+    }
+}
+
+} // namespace
+
+std::string Acknowledgement(const std::string& func, const std::string& msid)
+{
+    ByteStream reply;
+    reply.AddString("Func", func);
+    reply.AddString("MSID", msid);
+    return Session::Envelope(reply);
+}
+
+std::string ErrorReply(const std::string& msid, const std::string& detail)
+{
+    ByteStream reply;
+    reply.AddString("Func", "ERR");
+    reply.AddString("MSID", msid);
+    reply.AddString("Detail", detail);
+    return Session::Envelope(reply);
+}
+
+std::string Session::Envelope(const ByteStream& stream)
+{
+    std::string bytes(3 + stream.GetStreamSize(), '\0');
+    bytes.replace(0, 3, "BS=");
+    stream.GetStream(bytes.data() + 3);
+    return bytes;
+}
+
+Session::Session(ServerCore& core, std::string address) : m_core(core), m_address(std::move(address)) {}
+
+Session::~Session()
+{
+    std::error_code ec;
+    for (const auto& [key, staged] : m_staged)
+        fs::remove(staged.file, ec);
+}
+
+std::string Session::Greeting()
+{
+    m_loginText = RandomText(32);
+    m_loginStamp = ServerSecrets::StampText(NowNanoseconds());
+    ByteStream status;
+    status.AddString("Func", "STAT");
+    status.AddUInt8("H", 1);
+    status.AddString("A", kServerKind);
+    status.AddString("V", std::to_string(TARVO_VERSION_MAJOR) + "." + std::to_string(TARVO_VERSION_MINOR));
+    status.AddString("W", m_loginText);
+    status.AddString("T", m_loginStamp);
+    return Envelope(status);
+}
+
+Reply Session::Handle(std::string_view payload, bool binary)
+{
+    if (!binary) {
+        if (payload == "DISS")
+            return Reply{{}, {}, true};
+        return {};
+    }
+    if (payload.size() < 3 || payload.substr(0, 3) != "BS=")
+        return {};
+    ByteStream request(true);
+    if (!request.LoadStream(payload.data() + 3, payload.size() - 3))
+        return {};
+    const std::string func = Text(request, "Func");
+    const std::string msid = Text(request, "MSID");
+    // Without an id no reply could reach a handler.
+    if (msid.empty())
+        return {};
+    try {
+        return Dispatch(func, msid, request);
+    } catch (const std::exception& e) {
+        return Reply{ErrorReply(msid, std::string("The server could not answer: ") + e.what())};
+    }
+}
+
+Reply Session::Dispatch(const std::string& func, const std::string& msid, ByteStream& request)
+{
+    if (func == "STAT")
+        return SignIn(msid, request);
+    if (!m_signedIn)
+        return Reply{ErrorReply(msid, kNotSignedIn)};
+    // Access may have changed since the sign-in (the user table is live).
+    RefreshUser();
+    if (!m_signedIn)
+        return Reply{ErrorReply(msid, kNotSignedIn)};
+    if (func == "GTL")
+        return Tables(msid, request);
+    if (func == "GTP" || func == "GTS")
+        return Table(func, msid, request);
+    if (func == "UDF")
+        return UploadPiece(msid, request);
+    if (func == "WDF")
+        return UploadStream(msid, request);
+    if (func == "ADF")
+        return UploadAssets(msid, request);
+    if (func == "GDI")
+        return Asset(msid, request);
+    if (func == "PDA")
+        return Publish(msid, request);
+    if (func == "GDL")
+        return DashboardList(msid, request);
+    if (func == "GUT")
+        return UserTable(msid);
+    if (func == "MUT")
+        return ChangeUserTable(msid, request);
+    return Reply{ErrorReply(msid, "Unknown function: " + func)};
+}
+
+void Session::RefreshUser()
+{
+    UserRecord fresh;
+    if (m_core.store().FindUser(m_user.name, fresh) && fresh.id == m_user.id)
+        m_user = fresh;
+    else
+        m_signedIn = false;
+}
+
+// ---- Sign-in --------------------------------------------------------------------------
+
+Reply Session::SignIn(const std::string& msid, ByteStream& request)
+{
+    uint8_t h = 0;
+    request.GetUInt8("H", h);
+    Store& store = m_core.store();
+    UserRecord user;
+    bool accepted = false;
+    std::string name;
+    if (h == 101) {
+        name = BufferText(request, "U");
+        std::string password = BufferText(request, "P");
+        accepted = !m_loginText.empty() && DecipherSignIn(m_loginText, m_loginStamp, name, password) &&
+                   store.FindUser(name, user) && VerifyPassword(password, user.passwordHash);
+        OPENSSL_cleanse(password.data(), password.size());
+    } else if (h == 201) {
+        name = Text(request, "E");
+        const std::string cookie = Text(request, "C");
+        accepted = !cookie.empty() && store.FindUserByEmail(name, user) && !user.cookieHash.empty() &&
+                   user.cookieHash.size() == TokenDigest(cookie).size() &&
+                   CRYPTO_memcmp(user.cookieHash.data(), TokenDigest(cookie).data(), user.cookieHash.size()) == 0;
+    }
+    if (!accepted) {
+        m_signedIn = false;
+        return Reply{ErrorReply(msid, kSignInRefused), m_core.throttle().Failed(name, m_address)};
+    }
+    m_core.throttle().Succeeded(name, m_address);
+    const std::string cookie = RandomText(40);
+    user.cookieHash = TokenDigest(cookie);
+    user.lastSignIn = int64_t(std::time(nullptr));
+    std::string error;
+    if (!store.SaveUser(user, error))
+        return Reply{ErrorReply(msid, "The sign-in could not be recorded: " + error)};
+    m_user = user;
+    m_signedIn = true;
+
+    ByteStream status;
+    status.AddString("Func", "STAT");
+    status.AddString("MSID", msid);
+    status.AddUInt8("H", 0);
+    status.AddString("A", kServerKind);
+    status.AddString("V", std::to_string(TARVO_VERSION_MAJOR) + "." + std::to_string(TARVO_VERSION_MINOR));
+    ByteStream record;
+    record.AddInt64("I", user.id);
+    record.AddString("U", user.name);
+    record.AddString("E", user.email);
+    record.AddString("R", user.roles);
+    // The first byte is the user table's rights: open, add, edit, delete.
+    const uint8_t rights = user.access == Access::Admin ? 0x0F : 0x00;
+    record.AddUInt8Vector("A", {rights, uint8_t(user.access), 0, 0, 0});
+    status.AddStream("M", record);
+    status.AddString("C", cookie);
+    return Reply{Envelope(status)};
+}
+
+// ---- Rights ---------------------------------------------------------------------------
+
+bool Session::MayRead(const std::string& group) const
+{
+    if (m_user.access == Access::Admin)
+        return true;
+    return std::find(m_user.groups.begin(), m_user.groups.end(), group) != m_user.groups.end();
+}
+
+bool Session::MayWrite(const std::string& group) const
+{
+    return MayRead(group) && m_user.access >= Access::Editor;
+}
+
+std::vector<std::string> Session::VisibleGroups(bool forWriting)
+{
+    std::vector<std::string> out;
+    for (const std::string& group : m_core.store().Groups())
+        if (forWriting ? MayWrite(group) : MayRead(group))
+            out.push_back(group);
+    return out;
+}
+
+std::optional<Reply> Session::CheckTarget(const std::string& msid, const ByteStream& request, bool writing,
+                                          std::string& group)
+{
+    const std::string alias = Text(request, "DBAlias");
+    group = Text(request, "DBName");
+    if (alias != m_core.settings().alias)
+        return Reply{ErrorReply(msid, "No such connection: " + alias)};
+    const std::vector<std::string> groups = m_core.store().Groups();
+    if (std::find(groups.begin(), groups.end(), group) == groups.end() || !MayRead(group))
+        return Reply{ErrorReply(msid, "No such database: " + group)};
+    if (writing && !MayWrite(group))
+        return Reply{ErrorReply(msid, "You may not change the tables of " + group)};
+    return std::nullopt;
+}
+
+// ---- Tables ---------------------------------------------------------------------------
+
+Reply Session::Tables(const std::string& msid, ByteStream& request)
+{
+    uint8_t access = 0;
+    request.GetUInt8("Access", access);
+    const std::vector<std::string> groups = VisibleGroups(access == 6);
+    ByteStream reply;
+    reply.AddString("Func", "GTL");
+    reply.AddString("MSID", msid);
+    std::vector<ByteStream> connections;
+    if (!groups.empty()) {
+        ByteStream connection;
+        connection.AddString("DBAlias", m_core.settings().alias);
+        connection.AddStringVector("DBList", groups);
+        for (const std::string& group : groups)
+            connection.AddStringVector(group, m_core.store().Tables(group));
+        connections.push_back(std::move(connection));
+    }
+    reply.AddStreamVector("Connections", connections);
+    return Reply{Envelope(reply)};
+}
+
+Reply Session::Table(const std::string& func, const std::string& msid, ByteStream& request)
+{
+    std::string group;
+    if (std::optional<Reply> refused = CheckTarget(msid, request, false, group))
+        return *refused;
+    QueryLimits limits = m_core.settings().limits;
+    int64_t limit = -1;
+    if (request.GetInt64("Limit", limit) && limit > 0)
+        limits.takeRows = limit;
+    std::string statement, table;
+    if (func == "GTP") {
+        table = Text(request, "TableName");
+        const std::vector<std::string> tables = m_core.store().Tables(group);
+        if (std::find(tables.begin(), tables.end(), table) == tables.end())
+            return Reply{ErrorReply(msid, "No such table: " + table)};
+        std::string quoted = "\"";
+        for (char c : table)
+            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        statement = "SELECT * FROM " + quoted + "\"";
+    } else {
+        std::vector<std::string> parts;
+        request.GetStringVector("Parts", parts);
+        for (const std::string& part : parts)
+            statement += (statement.empty() ? "" : " ") + part;
+        table = "Query";
+    }
+    MiniFrad result;
+    std::string error;
+    if (!m_core.store().Query(group, statement, limits, result, error))
+        return Reply{ErrorReply(msid, error)};
+    ByteStream reply;
+    reply.AddString("Func", func);
+    reply.AddString("MSID", msid);
+    AddTable(reply, result, table);
+    reply.AddString("DBAlias", m_core.settings().alias);
+    reply.AddString("DBName", group);
+    reply.AddString("TableName", table);
+    return Reply{Envelope(reply)};
+}
+
+// ---- Uploads --------------------------------------------------------------------------
+
+Reply Session::UploadPiece(const std::string& msid, ByteStream& request)
+{
+    std::string group;
+    if (std::optional<Reply> refused = CheckTarget(msid, request, true, group))
+        return *refused;
+    const std::string table = Text(request, "TableName");
+    if (!ValidTableName(table))
+        return Reply{ErrorReply(msid, "Not a table name this server keeps: " + table)};
+    bool overwrite = false;
+    request.GetBool("Overwrite", overwrite);
+    MiniFrad rows;
+    if (!rows.Load(&request, true))
+        return Reply{ErrorReply(msid, "The rows of the upload do not read")};
+    std::string error;
+    if (!m_core.store().WriteTable(group, table, rows, overwrite, error))
+        return Reply{ErrorReply(msid, error)};
+    return Reply{Acknowledgement("UDF", msid)};
+}
+
+Reply Session::UploadStream(const std::string& msid, ByteStream& request)
+{
+    std::string group;
+    if (std::optional<Reply> refused = CheckTarget(msid, request, true, group))
+        return *refused;
+    const std::string table = Text(request, "TableName");
+    if (!ValidTableName(table))
+        return Reply{ErrorReply(msid, "Not a table name this server keeps: " + table)};
+    uint64_t start = 0, total = 0, length = 0;
+    request.GetUInt64("Start", start);
+    request.GetUInt64("TotalSize", total);
+    const char* data = request.GetBufferPtr("Data", length);
+    if (!data || total == 0 || total > m_core.settings().maxUploadBytes)
+        return Reply{ErrorReply(msid, total > m_core.settings().maxUploadBytes
+                                          ? "The upload is larger than the server takes"
+                                          : "The upload carries no data")};
+    const std::string key = group + "/" + table;
+    std::error_code ec;
+    if (start == 0) {
+        if (auto it = m_staged.find(key); it != m_staged.end()) {
+            fs::remove(it->second.file, ec);
+            m_staged.erase(it);
+        }
+        const fs::path folder = m_core.settings().dataFolder / "uploads";
+        fs::create_directories(folder, ec);
+        m_staged[key] = Staged{folder / (RandomText(24) + ".part"), total, 0};
+    }
+    auto it = m_staged.find(key);
+    if (it == m_staged.end() || it->second.total != total || it->second.received != start ||
+        length > total - start) {
+        if (it != m_staged.end()) {
+            fs::remove(it->second.file, ec);
+            m_staged.erase(it);
+        }
+        return Reply{ErrorReply(msid, "The upload's pieces do not follow each other")};
+    }
+    Staged& staged = it->second;
+    {
+        std::ofstream out(staged.file, std::ios::binary | std::ios::app);
+        out.write(data, std::streamsize(length));
+        if (!out.flush()) {
+            fs::remove(staged.file, ec);
+            m_staged.erase(it);
+            return Reply{ErrorReply(msid, "The upload could not be written to the server's disk")};
+        }
+    }
+    staged.received += length;
+    if (staged.received < staged.total)
+        return Reply{Acknowledgement("WDF", msid)};
+
+    // The whole stream is here: the table becomes visible in one transaction.
+    const fs::path file = staged.file;
+    m_staged.erase(it);
+    std::string error;
+    bool written = false;
+    {
+        ByteStream stream(true);
+        MiniFrad rows;
+        if (!stream.Read(file.string()) || !rows.Load(&stream, true))
+            error = "The uploaded table does not read";
+        else
+            written = m_core.store().WriteTable(group, table, rows, true, error);
+    }
+    fs::remove(file, ec);
+    if (!written)
+        return Reply{ErrorReply(msid, error)};
+    return Reply{Acknowledgement("WDF", msid)};
+}
+
+Reply Session::UploadAssets(const std::string& msid, ByteStream& request)
+{
+    std::string group;
+    if (std::optional<Reply> refused = CheckTarget(msid, request, true, group))
+        return *refused;
+    const std::string table = Text(request, "TableName");
+    char kind = 'I';
+    request.GetChar("Type", kind);
+    std::vector<std::string> destinations, sources;
+    request.GetStringVector("Dst", destinations);
+    std::string error;
+    if (request.GetStringVector("Src", sources)) {
+        // Paths of a live source's assets: copied on the server.
+        const std::string sourceGroup = Text(request, "sDBName");
+        if (Text(request, "sDBAlias") != m_core.settings().alias || !MayRead(sourceGroup))
+            return Reply{ErrorReply(msid, "No such database: " + sourceGroup)};
+        if (sourceGroup != group)
+            return Reply{ErrorReply(msid, "Assets are copied only inside one database")};
+        for (size_t i = 0; i < std::min(sources.size(), destinations.size()); ++i)
+            if (!m_core.store().CopyAsset(group, sources[i], destinations[i], table, error))
+                return Reply{ErrorReply(msid, error)};
+        return Reply{Acknowledgement("ADF", msid)};
+    }
+    std::vector<const char*> files, previews;
+    std::vector<uint64_t> fileSizes, previewSizes;
+    request.GetBufferVector(kind == 'I' ? "Images" : "Assets", files, fileSizes);
+    std::vector<DataServer::Asset> assets;
+    for (size_t i = 0; i < std::min(files.size(), destinations.size()); ++i)
+        assets.push_back({destinations[i], kind == 'I' ? 'I' : 'A', std::string(files[i], fileSizes[i])});
+    // A file's preview is kept beside it when every file of the batch has one.
+    if (kind == 'A' && request.GetBufferVector("Images", previews, previewSizes) && previews.size() == files.size())
+        for (size_t i = 0; i < std::min(previews.size(), destinations.size()); ++i)
+            assets.push_back({destinations[i], 'P', std::string(previews[i], previewSizes[i])});
+    if (!m_core.store().PutAssets(group, table, assets, error))
+        return Reply{ErrorReply(msid, error)};
+    return Reply{Acknowledgement("ADF", msid)};
+}
+
+Reply Session::Asset(const std::string& msid, ByteStream& request)
+{
+    std::string group;
+    if (std::optional<Reply> refused = CheckTarget(msid, request, false, group))
+        return *refused;
+    const std::string path = Text(request, "Path");
+    char kind = 'I';
+    request.GetChar("Type", kind);
+    std::string bytes;
+    if (!m_core.store().GetAsset(group, path, kind == 'A' ? 'A' : 'I', bytes))
+        return Reply{ErrorReply(msid, "No asset - " + path)};
+    ByteStream reply;
+    reply.AddString("Func", "GDI");
+    reply.AddString("MSID", msid);
+    reply.AddBuffer("Data", bytes.data(), bytes.size());
+    return Reply{Envelope(reply)};
+}
+
+// ---- Dashboards -----------------------------------------------------------------------
+
+Reply Session::Publish(const std::string& msid, ByteStream& request)
+{
+    const std::string name = Text(request, "Name");
+    const std::string group = Text(request, "Group");
+    const std::vector<std::string> groups = m_core.store().Groups();
+    if (std::find(groups.begin(), groups.end(), group) == groups.end() || !MayRead(group))
+        return Reply{ErrorReply(msid, "No such group: " + group)};
+    if (!MayWrite(group))
+        return Reply{ErrorReply(msid, "You may not publish to " + group)};
+    if (!ValidTableName(name))
+        return Reply{ErrorReply(msid, "Not a dashboard name this server keeps: " + name)};
+    ByteStream dash;
+    if (!request.GetStream("Dash", dash))
+        return Reply{ErrorReply(msid, "The dashboard does not read")};
+    std::string document(dash.GetStreamSize(), '\0');
+    dash.GetStream(document.data());
+    std::vector<DashboardFile> files;
+    const auto collect = [&](const char* namesKey, const char* bytesKey, const char* kind) {
+        std::vector<std::string> names;
+        std::vector<const char*> bytes;
+        std::vector<uint64_t> sizes;
+        request.GetStringVector(namesKey, names);
+        request.GetBufferVector(bytesKey, bytes, sizes);
+        for (size_t i = 0; i < std::min(names.size(), bytes.size()); ++i)
+            files.push_back({kind, names[i], std::string(bytes[i], sizes[i])});
+    };
+    collect("GeoNames", "GeoData", "geo");
+    collect("AssetNames", "AssetData", "asset");
+    std::string error;
+    if (!m_core.store().PutDashboard(group, name, document, files, error))
+        return Reply{ErrorReply(msid, error)};
+    return Reply{Acknowledgement("PDA", msid)};
+}
+
+Reply Session::DashboardList(const std::string& msid, ByteStream& request)
+{
+    uint8_t access = 0;
+    request.GetUInt8("Access", access);
+    const std::vector<std::string> groups = VisibleGroups(access == 6);
+    const std::vector<DashboardEntry> all = m_core.store().Dashboards();
+    std::vector<std::string> dashboards;
+    std::vector<int32_t> lookup;
+    for (const std::string& group : groups) {
+        const int32_t first = int32_t(dashboards.size());
+        for (const DashboardEntry& entry : all)
+            if (entry.group == group)
+                dashboards.push_back(entry.name);
+        lookup.push_back(first);
+        lookup.push_back(int32_t(dashboards.size()) - first);
+    }
+    ByteStream reply;
+    reply.AddString("Func", "GDL");
+    reply.AddString("MSID", msid);
+    reply.AddStringVector("GroupList", groups);
+    reply.AddStringVector("DashList", dashboards);
+    reply.AddInt32Vector("GroupLookup", lookup);
+    return Reply{Envelope(reply)};
+}
+
+// ---- The user table -------------------------------------------------------------------
+
+Reply Session::UserTable(const std::string& msid)
+{
+    if (m_user.access != Access::Admin)
+        return Reply{ErrorReply(msid, kDenied)};
+    // The password column holds each hash enciphered under a key made for
+    // this reply: the pane only tells set from empty.
+    std::array<unsigned char, 256> key{};
+    uint64_t nonce = 0;
+    if (RAND_bytes(key.data(), int(key.size())) != 1 ||
+        RAND_bytes(reinterpret_cast<unsigned char*>(&nonce), sizeof nonce) != 1)
+        return Reply{ErrorReply(msid, "The server's random source failed")};
+    ChaCha20 cipher(key.data(), key.size());
+    cipher.SetIV(static_cast<unsigned long>(nonce));
+
+    std::vector<std::vector<std::string>> rows;
+    for (const UserRecord& user : m_core.store().Users()) {
+        std::string password;
+        if (!user.passwordHash.empty()) {
+            std::string hidden = user.passwordHash;
+            cipher.Crypt(reinterpret_cast<const unsigned char*>(hidden.data()),
+                         reinterpret_cast<unsigned char*>(hidden.data()), hidden.size());
+            password = Hex(reinterpret_cast<const unsigned char*>(hidden.data()), hidden.size());
+        }
+        rows.push_back({std::to_string(user.id), user.name, user.email, user.displayName, AccessName(user.access),
+                        password, JoinNames(user.groups), user.roles, TimeText(user.created),
+                        TimeText(user.lastSignIn)});
+    }
+    rows.emplace_back(kUserColumnNames.size()); // the row the pane leaves out
+    std::vector<int32_t> types(kUserColumnNames.size(), TypeText);
+    types[0] = TypeBigInt;
+    MiniFrad table = MiniFrad::GenMiniFrad("USER", types, rows, kUserColumnNames);
+    ByteStream u;
+    table.AddToByteStream(u, "USER");
+
+    const int32_t status = ServerSecrets::DrawStatus();
+    const std::string stamp = ServerSecrets::StampText(NowNanoseconds());
+    std::string plain(264, '\0');
+    for (int i = 0; i < 8; ++i)
+        plain[size_t(i)] = char((nonce >> (8 * i)) & 0xFF);
+    std::memcpy(plain.data() + 8, key.data(), key.size());
+    std::string sealed(plain.size(), '\0');
+    ServerSecrets::Crypt(status, stamp, plain.data(), sealed.data(), plain.size());
+    OPENSSL_cleanse(plain.data(), plain.size());
+    OPENSSL_cleanse(key.data(), key.size());
+
+    ByteStream reply;
+    reply.AddString("Func", "GUT");
+    reply.AddString("MSID", msid);
+    reply.AddStream("U", u);
+    reply.AddInt32("S", status);
+    reply.AddString("T", stamp);
+    reply.AddBuffer("M", sealed.data(), sealed.size());
+    return Reply{Envelope(reply)};
+}
+
+Reply Session::ChangeUserTable(const std::string& msid, ByteStream& request)
+{
+    if (m_user.access != Access::Admin)
+        return Reply{ErrorReply(msid, kDenied)};
+    int32_t status = 0;
+    std::string stamp;
+    uint64_t length = 0;
+    const char* sealed = request.GetBufferPtr("C", length);
+    ByteStream body;
+    std::string plain(length, '\0');
+    if (!sealed || !request.GetInt32("S", status) || !request.GetString("T", stamp) ||
+        !ServerSecrets::Crypt(status, stamp, sealed, plain.data(), length) || !body.LoadStream(plain.data(), length)) {
+        OPENSSL_cleanse(plain.data(), plain.size());
+        return Reply{ErrorReply(msid, "The changes do not read")};
+    }
+    OPENSSL_cleanse(plain.data(), plain.size());
+    std::vector<std::vector<std::string>> add;
+    std::vector<int64_t> remove, modColumns, modRows;
+    std::vector<std::string> modValues;
+    body.GetVector2D("Add", add);
+    body.GetInt64Vector("Del", remove);
+    body.GetInt64Vector("ModC", modColumns);
+    body.GetInt64Vector("ModR", modRows);
+    body.GetStringVector("ModV", modValues);
+    if (modColumns.size() != modRows.size() || modColumns.size() != modValues.size())
+        return Reply{ErrorReply(msid, "The changes do not read")};
+
+    std::map<int64_t, UserRecord> users;
+    for (UserRecord& user : m_core.store().Users())
+        users[user.id] = std::move(user);
+    std::set<int64_t> changed;
+    std::string error;
+    for (size_t i = 0; i < modColumns.size(); ++i) {
+        auto it = users.find(modRows[i]);
+        if (it == users.end())
+            return Reply{ErrorReply(msid, "No account has the id " + std::to_string(modRows[i]))};
+        // The first administrator's name, e-mail and password are that account's own.
+        if (it->first == 0 && m_user.id != 0)
+            return Reply{ErrorReply(msid, "Only the account with id 0 changes its own row")};
+        if (it->first == 0 && modColumns[i] != 1 && modColumns[i] != 2 && modColumns[i] != 3 &&
+            modColumns[i] != kPasswordColumn)
+            return Reply{ErrorReply(msid, "The account with id 0 keeps its access and groups")};
+        if (!ApplyUserCell(it->second, modColumns[i], modValues[i], error))
+            return Reply{ErrorReply(msid, error)};
+        changed.insert(it->first);
+    }
+    std::vector<UserRecord> save;
+    for (int64_t id : changed)
+        save.push_back(users[id]);
+    for (const std::vector<std::string>& row : add) {
+        UserRecord user;
+        user.created = int64_t(std::time(nullptr));
+        for (size_t c = 1; c < std::min<size_t>(row.size(), 8); ++c)
+            if ((c == 1 || !row[c].empty()) && !ApplyUserCell(user, int64_t(c), row[c], error))
+                return Reply{ErrorReply(msid, error)};
+        save.push_back(std::move(user));
+    }
+    std::vector<int64_t> drop;
+    for (int64_t id : remove) {
+        if (id == 0)
+            return Reply{ErrorReply(msid, "The account with id 0 is never deleted")};
+        if (users.count(id))
+            drop.push_back(id);
+    }
+    if (!m_core.store().ChangeUsers(save, drop, error))
+        return Reply{ErrorReply(msid, error)};
+    return Reply{Acknowledgement("MUT", msid)};
+}
+
+} // namespace DataServer

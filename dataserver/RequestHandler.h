@@ -1,0 +1,109 @@
+// The data server's protocol side, free of any socket: a connection's
+// session reads each "BS=" envelope, checks who may do what, runs the request
+// on the store and builds the reply with the records the program reads.
+#pragma once
+
+#include "dataserver/Accounts.h"
+#include "dataserver/DataStore.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class ByteStream;
+
+namespace DataServer {
+
+struct ServerSettings {
+    std::string alias = "tarvo"; // the one connection the server lists
+    std::filesystem::path dataFolder;
+    QueryLimits limits;
+    uint64_t maxUploadBytes = uint64_t(64) << 30; // one "WDF" stream file
+};
+
+// What the server shares between its connections.
+class ServerCore {
+public:
+    ServerCore(Store& store, ServerSettings settings) : m_store(store), m_settings(std::move(settings)) {}
+    Store& store() { return m_store; }
+    const ServerSettings& settings() const { return m_settings; }
+    SignInThrottle& throttle() { return m_throttle; }
+
+private:
+    Store& m_store;
+    ServerSettings m_settings;
+    SignInThrottle m_throttle;
+};
+
+struct Reply {
+    std::string payload;               // "BS=" + stream; empty: nothing to send
+    std::chrono::milliseconds delay{0}; // send only after this wait
+    bool close = false;                // end the connection (after the payload)
+};
+
+// The text the Login page shows for a refused sign-in.
+inline constexpr const char* kSignInRefused = "Incorrect Username or Password";
+
+class Session {
+public:
+    Session(ServerCore& core, std::string address);
+    ~Session(); // removes unfinished uploads
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // The "STAT" that asks a new connection to sign in.
+    std::string Greeting();
+    // One received message. Never throws for any bytes.
+    Reply Handle(std::string_view payload, bool binary);
+
+    bool SignedIn() const { return m_signedIn; }
+    // The sign-in key texts of the greeting, for tests that encipher as the program does.
+    const std::string& LoginText() const { return m_loginText; }
+    const std::string& LoginStamp() const { return m_loginStamp; }
+
+    static std::string Envelope(const ByteStream& stream);
+
+private:
+    Reply Dispatch(const std::string& func, const std::string& msid, ByteStream& request);
+    Reply SignIn(const std::string& msid, ByteStream& request);
+    Reply Tables(const std::string& msid, ByteStream& request);
+    Reply Table(const std::string& func, const std::string& msid, ByteStream& request);
+    Reply UploadPiece(const std::string& msid, ByteStream& request);
+    Reply UploadStream(const std::string& msid, ByteStream& request);
+    Reply UploadAssets(const std::string& msid, ByteStream& request);
+    Reply Asset(const std::string& msid, ByteStream& request);
+    Reply Publish(const std::string& msid, ByteStream& request);
+    Reply DashboardList(const std::string& msid, ByteStream& request);
+    Reply UserTable(const std::string& msid);
+    Reply ChangeUserTable(const std::string& msid, ByteStream& request);
+
+    bool MayRead(const std::string& group) const;
+    bool MayWrite(const std::string& group) const;
+    std::vector<std::string> VisibleGroups(bool forWriting);
+    // The group a request names, or a refusal.
+    std::optional<Reply> CheckTarget(const std::string& msid, const ByteStream& request, bool writing,
+                                     std::string& group);
+    void RefreshUser();
+
+    struct Staged {
+        std::filesystem::path file;
+        uint64_t total = 0, received = 0;
+    };
+
+    ServerCore& m_core;
+    std::string m_address;
+    std::string m_loginText, m_loginStamp;
+    bool m_signedIn = false;
+    UserRecord m_user;
+    std::map<std::string, Staged> m_staged; // by group + "/" + table
+};
+
+// A reply with "Func" and "MSID" only, or an "ERR" with its "Detail".
+std::string Acknowledgement(const std::string& func, const std::string& msid);
+std::string ErrorReply(const std::string& msid, const std::string& detail);
+
+} // namespace DataServer

@@ -1,0 +1,332 @@
+// Options, account commands and the serving run of tarvo-server.
+#include "dataserver/ServerMain.h"
+
+#include "dataserver/Accounts.h"
+#include "dataserver/SqliteStore.h"
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <istream>
+#include <memory>
+#include <ostream>
+
+namespace DataServer {
+
+namespace fs = std::filesystem;
+
+fs::path DefaultDataFolder()
+{
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return fs::path(xdg) / "tarvo-server";
+    const char* home = std::getenv("HOME");
+    return fs::path(home && *home ? home : ".") / ".local" / "share" / "tarvo-server";
+}
+
+std::string UsageText()
+{
+    return "Usage: tarvo-server [options]\n"
+           "       tarvo-server --add-user NAME [--access viewer|editor|admin] [--groups LIST] [--email ADDRESS]\n"
+           "       tarvo-server --set-password NAME   (reads the new password from standard input)\n"
+           "\n"
+           "The data server of Tarvo: keeps uploaded tables, dashboards and accounts in SQLite\n"
+           "files in one data folder and answers the program's requests over websockets.\n"
+           "\n"
+           "Options:\n"
+           "  --data DIR            data folder (default: " + DefaultDataFolder().string() + ")\n"
+           "  --listen ADDRESS      address to listen on (default 127.0.0.1); any address but\n"
+           "                        this computer's own needs TLS\n"
+           "  --port N              port (default 9002; 0 picks a free one)\n"
+           "  --cert FILE           TLS certificate chain (PEM)\n"
+           "  --key FILE            TLS private key (PEM)\n"
+           "  --self-signed         make (once) and use a self-signed pair in DIR/tls\n"
+           "  --alias NAME          the connection name the program lists (default tarvo)\n"
+           "  --max-rows N          rows one query may return (default 10000000)\n"
+           "  --max-seconds S       time one query may run (default 30)\n"
+           "  --max-result-mb N     result size of one query (default 4096)\n"
+           "  --max-message-mb N    size of one incoming message (default 256)\n"
+           "  --max-upload-mb N     size of one uploaded table stream (default 65536)\n"
+           "  --max-connections N   connections at once (default 256)\n"
+           "  --workers N           threads that run requests (default 4)\n"
+           "  --help                this text\n"
+           "\n"
+           "On the first start the server makes the account \"admin\" with a random password,\n"
+           "prints it once and writes it to DIR/admin-password.txt (readable only by you).\n";
+}
+
+namespace {
+
+bool Number(const std::string& text, uint64_t& value)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 18)
+        return false;
+    value = std::stoull(text);
+    return true;
+}
+
+} // namespace
+
+bool ParseOptions(const std::vector<std::string>& arguments, ServerOptions& options, std::string& error)
+{
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& option = arguments[i];
+        if (option == "--help" || option == "-h") {
+            options.command = ServerOptions::Command::Help;
+            continue;
+        }
+        if (option == "--self-signed") {
+            options.selfSigned = true;
+            continue;
+        }
+        if (i + 1 >= arguments.size()) {
+            error = option.rfind("--", 0) == 0 ? option + " needs a value" : "Unknown option: " + option;
+            return false;
+        }
+        const std::string& value = arguments[++i];
+        uint64_t n = 0;
+        const auto number = [&](uint64_t low, uint64_t high) {
+            if (Number(value, n) && n >= low && n <= high)
+                return true;
+            error = option + " takes a number from " + std::to_string(low) + " to " + std::to_string(high);
+            return false;
+        };
+        if (option == "--data")
+            options.dataFolder = value;
+        else if (option == "--listen")
+            options.listener.address = value;
+        else if (option == "--port") {
+            if (!number(0, 65535))
+                return false;
+            options.listener.port = uint16_t(n);
+        } else if (option == "--cert")
+            options.listener.certificateFile = value;
+        else if (option == "--key")
+            options.listener.keyFile = value;
+        else if (option == "--alias")
+            options.server.alias = value;
+        else if (option == "--max-rows") {
+            if (!number(1, 1'000'000'000'000))
+                return false;
+            options.server.limits.maxRows = int64_t(n);
+        } else if (option == "--max-seconds") {
+            if (!number(1, 86'400))
+                return false;
+            options.server.limits.maxTime = std::chrono::seconds(n);
+        } else if (option == "--max-result-mb") {
+            if (!number(1, 1 << 20))
+                return false;
+            options.server.limits.maxBytes = n << 20;
+        } else if (option == "--max-message-mb") {
+            if (!number(1, 4000))
+                return false;
+            options.listener.maxMessageBytes = n << 20;
+        } else if (option == "--max-upload-mb") {
+            if (!number(1, 1 << 24))
+                return false;
+            options.server.maxUploadBytes = n << 20;
+        } else if (option == "--max-connections") {
+            if (!number(1, 100'000))
+                return false;
+            options.listener.maxConnections = size_t(n);
+        } else if (option == "--workers") {
+            if (!number(1, 256))
+                return false;
+            options.listener.workers = int(n);
+        } else if (option == "--add-user") {
+            options.command = ServerOptions::Command::AddUser;
+            options.userName = value;
+        } else if (option == "--set-password") {
+            options.command = ServerOptions::Command::SetPassword;
+            options.userName = value;
+        } else if (option == "--access")
+            options.access = value;
+        else if (option == "--groups")
+            options.groups = value;
+        else if (option == "--email")
+            options.email = value;
+        else {
+            error = "Unknown option: " + option;
+            return false;
+        }
+    }
+    if (options.listener.certificateFile.empty() != options.listener.keyFile.empty()) {
+        error = "--cert and --key go together";
+        return false;
+    }
+    return true;
+}
+
+// ---- The self-signed pair -------------------------------------------------------------
+
+namespace {
+
+bool WritePem(const fs::path& path, X509* certificate, EVP_PKEY* key)
+{
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (!file)
+        return false;
+    if (!certificate)
+        ::fchmod(fileno(file), 0600);
+    const bool ok = certificate ? PEM_write_X509(file, certificate) == 1
+                                : PEM_write_PrivateKey(file, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+    return std::fclose(file) == 0 && ok;
+}
+
+bool AddExtension(X509* certificate, int nid, const char* value)
+{
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
+    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+    if (!extension)
+        return false;
+    const bool ok = X509_add_ext(certificate, extension, -1) == 1;
+    X509_EXTENSION_free(extension);
+    return ok;
+}
+
+} // namespace
+
+bool MakeSelfSignedPair(const fs::path& folder, std::string& certificate, std::string& key, std::string& error)
+{
+    certificate = (folder / "server.pem").string();
+    key = (folder / "server-key.pem").string();
+    if (fs::exists(certificate) && fs::exists(key))
+        return true;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(EVP_EC_gen("P-256"), &EVP_PKEY_free);
+    std::unique_ptr<X509, decltype(&X509_free)> cert(X509_new(), &X509_free);
+    bool ok = pkey && cert;
+    if (ok) {
+        X509_set_version(cert.get(), 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), long(std::time(nullptr)));
+        X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(cert.get()), 365L * 24 * 3600);
+        X509_set_pubkey(cert.get(), pkey.get());
+        X509_NAME* name = X509_get_subject_name(cert.get());
+        X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("tarvo-server"),
+                                   -1, -1, 0);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1,
+                                   -1, 0);
+        X509_set_issuer_name(cert.get(), name);
+        ok = AddExtension(cert.get(), NID_basic_constraints, "critical,CA:TRUE") &&
+             AddExtension(cert.get(), NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1,IP:::1") &&
+             X509_sign(cert.get(), pkey.get(), EVP_sha256()) > 0 && WritePem(key, nullptr, pkey.get()) &&
+             WritePem(certificate, cert.get(), nullptr);
+    }
+    if (!ok)
+        error = "The self-signed certificate could not be made in " + folder.string();
+    return ok;
+}
+
+// ---- The run --------------------------------------------------------------------------
+
+int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err)
+{
+    ServerOptions options;
+    std::string error;
+    if (!ParseOptions(arguments, options, error)) {
+        err << "tarvo-server: " << error << "\n" << UsageText();
+        return 2;
+    }
+    if (options.command == ServerOptions::Command::Help) {
+        out << UsageText();
+        return 0;
+    }
+    const fs::path folder = options.dataFolder.empty() ? DefaultDataFolder() : options.dataFolder;
+    SqliteStore store;
+    if (!store.Open(folder, error)) {
+        err << "tarvo-server: " << error << "\n";
+        return 1;
+    }
+    std::string firstPassword;
+    if (!EnsureAdministrator(store, folder, firstPassword, error)) {
+        err << "tarvo-server: " << error << "\n";
+        return 1;
+    }
+    if (!firstPassword.empty())
+        out << "First start: sign in as \"" << kAdministrator << "\" with the password " << firstPassword
+            << "\n(also written to " << (folder / kPasswordFile).string() << ")\n";
+
+    if (options.command == ServerOptions::Command::AddUser) {
+        UserRecord user;
+        user.name = options.userName;
+        user.email = options.email;
+        user.groups = SplitNames(options.groups);
+        user.created = int64_t(std::time(nullptr));
+        if (!AccessFromName(options.access, user.access)) {
+            err << "tarvo-server: --access is viewer, editor or admin\n";
+            return 2;
+        }
+        UserRecord existing;
+        if (store.FindUser(user.name, existing)) {
+            err << "tarvo-server: the user " << user.name << " exists already\n";
+            return 1;
+        }
+        const std::string password = RandomText(16);
+        user.passwordHash = HashPassword(password);
+        if (!store.SaveUser(user, error)) {
+            err << "tarvo-server: " << error << "\n";
+            return 1;
+        }
+        out << "Added " << user.name << " (" << AccessName(user.access) << ") with the password " << password
+            << "\n";
+        return 0;
+    }
+    if (options.command == ServerOptions::Command::SetPassword) {
+        UserRecord user;
+        if (!store.FindUser(options.userName, user)) {
+            err << "tarvo-server: no user " << options.userName << "\n";
+            return 1;
+        }
+        std::string password;
+        std::getline(in, password);
+        while (!password.empty() && (password.back() == '\r' || password.back() == '\n'))
+            password.pop_back();
+        const bool chosen = password.empty();
+        if (chosen)
+            password = RandomText(16);
+        user.passwordHash = HashPassword(password);
+        if (!store.SaveUser(user, error)) {
+            err << "tarvo-server: " << error << "\n";
+            return 1;
+        }
+        out << "The password of " << user.name << " is set" << (chosen ? " to " + password : std::string()) << "\n";
+        return 0;
+    }
+
+    if (options.selfSigned && options.listener.certificateFile.empty() &&
+        !MakeSelfSignedPair(folder / "tls", options.listener.certificateFile, options.listener.keyFile, error)) {
+        err << "tarvo-server: " << error << "\n";
+        return 1;
+    }
+    const bool secure = !options.listener.certificateFile.empty();
+    if (!secure && !IsLoopbackAddress(options.listener.address)) {
+        err << "tarvo-server: passwords would cross the network unencrypted: listening on "
+            << options.listener.address << " needs --cert and --key (or --self-signed)\n";
+        return 2;
+    }
+    options.server.dataFolder = folder;
+    std::error_code ec;
+    fs::remove_all(folder / "uploads", ec); // pieces of uploads that never finished
+    ServerCore core(store, options.server);
+    Listener listener(core, options.listener);
+    if (!listener.Start(error)) {
+        err << "tarvo-server: " << error << "\n";
+        return 1;
+    }
+    out << "tarvo-server listening on " << (secure ? "wss://" : "ws://") << options.listener.address << ":"
+        << listener.Port() << " (data in " << folder.string() << ")" << std::endl;
+    listener.Run(true);
+    out << "tarvo-server stopped" << std::endl;
+    return 0;
+}
+
+} // namespace DataServer

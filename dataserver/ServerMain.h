@@ -1,0 +1,45 @@
+// The command line of tarvo-server: its options, its usage text, the account
+// commands and the serving run itself. The program's main only calls
+// ServerMain.
+#pragma once
+
+#include "dataserver/DataServerListener.h"
+#include "dataserver/RequestHandler.h"
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace DataServer {
+
+struct ServerOptions {
+    enum class Command { Serve, Help, AddUser, SetPassword };
+    Command command = Command::Serve;
+    std::filesystem::path dataFolder; // empty: DefaultDataFolder()
+    ListenerSettings listener;
+    ServerSettings server;
+    bool selfSigned = false;
+    std::string userName;              // of --add-user and --set-password
+    std::string access = "editor";     // of --add-user
+    std::string groups = "main";       // of --add-user
+    std::string email;                 // of --add-user
+};
+
+// $XDG_DATA_HOME/tarvo-server, else ~/.local/share/tarvo-server.
+std::filesystem::path DefaultDataFolder();
+std::string UsageText();
+// False with a reason for an option that does not read.
+bool ParseOptions(const std::vector<std::string>& arguments, ServerOptions& options, std::string& error);
+
+// Makes a key and a self-signed certificate for "localhost" and 127.0.0.1 in
+// the folder (server.pem, server-key.pem) unless both are there already.
+bool MakeSelfSignedPair(const std::filesystem::path& folder, std::string& certificate, std::string& key,
+                        std::string& error);
+
+// The whole program: exit code 0 on a clean run or stop, 2 for bad options,
+// 1 for anything that stops it from starting. in is where --set-password
+// reads the new password from.
+int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err);
+
+} // namespace DataServer

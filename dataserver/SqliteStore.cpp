@@ -1,0 +1,773 @@
+// The SQLite store: the server's own records in one file, each group's
+// tables in a file of their own, uploads and account changes as single
+// transactions.
+#include "dataserver/SqliteStore.h"
+
+#include "data/ColumnTypes.h"
+#include "data/MiniFrad.h"
+#include "dataserver/StatementGuard.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <ctime>
+#include <set>
+
+namespace DataServer {
+
+namespace fs = std::filesystem;
+
+// ---- Names and levels ---------------------------------------------------------------
+
+const char* AccessName(Access access)
+{
+    switch (access) {
+    case Access::Admin:
+        return "admin";
+    case Access::Editor:
+        return "editor";
+    default:
+        return "viewer";
+    }
+}
+
+bool AccessFromName(const std::string& name, Access& access)
+{
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    for (Access a : {Access::Viewer, Access::Editor, Access::Admin})
+        if (lower == AccessName(a)) {
+            access = a;
+            return true;
+        }
+    return false;
+}
+
+bool ValidGroupName(const std::string& name)
+{
+    if (name.empty() || name.size() > 64)
+        return false;
+    return std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; });
+}
+
+bool ValidTableName(const std::string& name)
+{
+    if (name.empty() || name.size() > 128 || name.front() == ' ' || name.back() == ' ')
+        return false;
+    std::string lower = name.substr(0, 7);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (lower == "sqlite_")
+        return false;
+    return std::none_of(name.begin(), name.end(),
+                        [](unsigned char c) { return c < 32 || c == 127 || c == '"' || c == '/'; });
+}
+
+namespace {
+
+std::string Quote(const std::string& identifier)
+{
+    std::string out = "\"";
+    for (char c : identifier) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    return out + "\"";
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr); }
+    Statement(sqlite3* db, const std::string& sql) : Statement(db, sql.c_str()) {}
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    explicit operator bool() const { return m_statement != nullptr; }
+    sqlite3_stmt* get() const { return m_statement; }
+
+    void Bind(int i, const std::string& text) { sqlite3_bind_text(m_statement, i, text.data(), int(text.size()), SQLITE_TRANSIENT); }
+    void BindBlob(int i, const std::string& bytes)
+    {
+        sqlite3_bind_blob64(m_statement, i, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+    }
+    void Bind(int i, int64_t value) { sqlite3_bind_int64(m_statement, i, value); }
+    int Step() { return sqlite3_step(m_statement); }
+    bool Run()
+    {
+        const int rc = sqlite3_step(m_statement);
+        sqlite3_reset(m_statement);
+        return rc == SQLITE_DONE || rc == SQLITE_ROW;
+    }
+    std::string Text(int i) const
+    {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, i));
+        return text ? std::string(text, size_t(sqlite3_column_bytes(m_statement, i))) : std::string();
+    }
+    std::string Blob(int i) const
+    {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(m_statement, i));
+        return bytes ? std::string(bytes, size_t(sqlite3_column_bytes(m_statement, i))) : std::string();
+    }
+    int64_t Int(int i) const { return sqlite3_column_int64(m_statement, i); }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+bool Exec(sqlite3* db, const char* sql, std::string* error = nullptr)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK)
+        return true;
+    if (error)
+        *error = message ? message : sqlite3_errmsg(db);
+    sqlite3_free(message);
+    return false;
+}
+
+// Rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(sqlite3* db) : m_db(db) { m_open = Exec(db, "BEGIN IMMEDIATE"); }
+    ~Transaction()
+    {
+        if (m_open)
+            Exec(m_db, "ROLLBACK");
+    }
+    bool Open() const { return m_open; }
+    bool Commit(std::string& error)
+    {
+        if (!m_open || !Exec(m_db, "COMMIT", &error))
+            return false;
+        m_open = false;
+        return true;
+    }
+
+private:
+    sqlite3* m_db;
+    bool m_open = false;
+};
+
+sqlite3* OpenFile(const fs::path& file, std::string& error)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        error = "Cannot open " + file.string() + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 10000);
+    // Acknowledged writes survive a crash or power loss.
+    Exec(db, "PRAGMA journal_mode=WAL");
+    Exec(db, "PRAGMA synchronous=FULL");
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    return db;
+}
+
+constexpr const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS users(
+  id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE, email TEXT NOT NULL DEFAULT '',
+  display_name TEXT NOT NULL DEFAULT '', access TEXT NOT NULL DEFAULT 'viewer', password_hash TEXT NOT NULL DEFAULT '',
+  groups_list TEXT NOT NULL DEFAULT '', roles TEXT NOT NULL DEFAULT '', created INTEGER NOT NULL DEFAULT 0,
+  last_sign_in INTEGER NOT NULL DEFAULT 0, cookie_hash TEXT NOT NULL DEFAULT '');
+CREATE TABLE IF NOT EXISTS groups_list(name TEXT PRIMARY KEY);
+CREATE TABLE IF NOT EXISTS dashboards(
+  grp TEXT NOT NULL, name TEXT NOT NULL, document BLOB NOT NULL, published INTEGER NOT NULL,
+  PRIMARY KEY(grp, name));
+CREATE TABLE IF NOT EXISTS dashboard_files(
+  grp TEXT NOT NULL, name TEXT NOT NULL, kind TEXT NOT NULL, file TEXT NOT NULL, bytes BLOB NOT NULL,
+  PRIMARY KEY(grp, name, kind, file));
+CREATE TABLE IF NOT EXISTS assets(
+  grp TEXT NOT NULL, path TEXT NOT NULL, kind TEXT NOT NULL, tbl TEXT NOT NULL, bytes BLOB NOT NULL,
+  PRIMARY KEY(grp, path, kind));
+)";
+
+std::string JoinGroups(const std::vector<std::string>& groups)
+{
+    std::string out;
+    for (const std::string& g : groups)
+        out += (out.empty() ? "" : ",") + g;
+    return out;
+}
+
+}
+
+std::vector<std::string> SplitNames(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::string part;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == ',') {
+            const size_t a = part.find_first_not_of(' ');
+            if (a != std::string::npos)
+                out.push_back(part.substr(a, part.find_last_not_of(' ') - a + 1));
+            part.clear();
+        } else {
+            part += text[i];
+        }
+    }
+    return out;
+}
+
+namespace {
+
+constexpr const char* kUserColumns =
+    "id, name, email, display_name, access, password_hash, groups_list, roles, created, last_sign_in, cookie_hash";
+
+UserRecord ReadUser(const Statement& row)
+{
+    UserRecord user;
+    user.id = row.Int(0);
+    user.name = row.Text(1);
+    user.email = row.Text(2);
+    user.displayName = row.Text(3);
+    AccessFromName(row.Text(4), user.access);
+    user.passwordHash = row.Text(5);
+    user.groups = SplitNames(row.Text(6));
+    user.roles = row.Text(7);
+    user.created = row.Int(8);
+    user.lastSignIn = row.Int(9);
+    user.cookieHash = row.Text(10);
+    return user;
+}
+
+// Column names as SQL needs them: every one present and distinct.
+std::vector<std::string> DistinctNames(const std::vector<std::string>& names)
+{
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    for (size_t c = 0; c < names.size(); ++c) {
+        std::string base = names[c].empty() ? "Column " + std::to_string(c + 1) : names[c];
+        std::string name = base;
+        for (int n = 2; !seen.insert([&] {
+                 std::string l = name;
+                 std::transform(l.begin(), l.end(), l.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+                 return l;
+             }()).second;
+             ++n)
+            name = base + " (" + std::to_string(n) + ")";
+        out.push_back(name);
+    }
+    return out;
+}
+
+// Binds row r of column c of the table to parameter p: Tarvo's null cells are SQL NULLs.
+void BindCell(sqlite3_stmt* insert, int p, const MiniFrad& rows, int64_t c, int64_t r)
+{
+    const char* cell = rows.GetCTilePtr(r, c);
+    switch (rows.BaseType(c)) {
+    case BaseInt: {
+        const int32_t v = MiniFradCell::Load<int32_t>(cell);
+        v == _null_value_int ? sqlite3_bind_null(insert, p) : sqlite3_bind_int64(insert, p, v);
+        break;
+    }
+    case BaseBigInt: {
+        const int64_t v = MiniFradCell::Load<int64_t>(cell);
+        v == _null_value_bigint ? sqlite3_bind_null(insert, p) : sqlite3_bind_int64(insert, p, v);
+        break;
+    }
+    case BaseFloat: {
+        const uint32_t bits = MiniFradCell::Load<uint32_t>(cell);
+        const float v = std::bit_cast<float>(bits);
+        bits == _null_value_float_bits || v != v ? sqlite3_bind_null(insert, p) : sqlite3_bind_double(insert, p, v);
+        break;
+    }
+    case BaseBigFloat: {
+        const uint64_t bits = MiniFradCell::Load<uint64_t>(cell);
+        const double v = std::bit_cast<double>(bits);
+        bits == _null_value_bigfloat_bits || v != v ? sqlite3_bind_null(insert, p) : sqlite3_bind_double(insert, p, v);
+        break;
+    }
+    case BaseText: {
+        uint16_t length = 0;
+        const char* text = rows.GetCMintPtr(r, c, length);
+        if (!text || (length == 1 && text[0] == '\0'))
+            sqlite3_bind_null(insert, p);
+        else
+            sqlite3_bind_text(insert, p, text, length, SQLITE_STATIC);
+        break;
+    }
+    default:
+        sqlite3_bind_null(insert, p);
+        break;
+    }
+}
+
+} // namespace
+
+// ---- Types ----------------------------------------------------------------------------
+
+std::string SqliteStore::SqlType(int32_t tarvoType)
+{
+    switch (tarvoType) {
+    case TypeNull:
+        return "NULL";
+    case TypeInt:
+        return "INTEGER";
+    case TypeBigInt:
+        return "BIGINT";
+    case TypeFloat:
+        return "FLOAT";
+    case TypeBigFloat:
+        return "DOUBLE";
+    case TypeText:
+        return "TEXT";
+    case TypeDatetime:
+        return "DATETIME";
+    default:
+        break;
+    }
+    if (!IsColumnTypeId(tarvoType))
+        return "TEXT";
+    std::string name = column_types_lookup[tarvoType].TypeName;
+    name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+    return (ColumnBaseTypeOf(tarvoType) == BaseText ? "TEXT_" : "DOUBLE_") + name;
+}
+
+int32_t SqliteStore::TarvoType(const std::string& declared)
+{
+    std::string upper = declared;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    for (int32_t t = TypeNull; t < TypeCount; ++t)
+        if (SqlType(t) == upper)
+            return t;
+    // SQLite's affinity rules, in their order.
+    if (upper.find("INT") != std::string::npos)
+        return TypeBigInt;
+    if (upper.find("CHAR") != std::string::npos || upper.find("CLOB") != std::string::npos ||
+        upper.find("TEXT") != std::string::npos)
+        return TypeText;
+    if (upper.find("REAL") != std::string::npos || upper.find("FLOA") != std::string::npos ||
+        upper.find("DOUB") != std::string::npos)
+        return TypeBigFloat;
+    return -1; // the values decide
+}
+
+// ---- Opening --------------------------------------------------------------------------
+
+bool SqliteStore::Open(const fs::path& folder, std::string& error)
+{
+    std::error_code ec;
+    fs::create_directories(folder / "tables", ec);
+    if (ec) {
+        error = "Cannot create the data folder " + folder.string() + ": " + ec.message();
+        return false;
+    }
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+    m_folder = folder;
+    m_meta = OpenFile(folder / "tarvo.sqlite", error);
+    if (!m_meta)
+        return false;
+    if (!Exec(m_meta, kSchema, &error)) {
+        error = "Cannot set up " + (folder / "tarvo.sqlite").string() + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+SqliteStore::~SqliteStore()
+{
+    for (auto& [name, db] : m_groups)
+        sqlite3_close_v2(db);
+    sqlite3_close_v2(m_meta);
+}
+
+fs::path SqliteStore::GroupFile(const std::string& group) const { return m_folder / "tables" / (group + ".sqlite"); }
+
+sqlite3* SqliteStore::GroupDatabase(const std::string& group, std::string& error)
+{
+    if (auto it = m_groups.find(group); it != m_groups.end())
+        return it->second;
+    sqlite3* db = OpenFile(GroupFile(group), error);
+    if (db)
+        m_groups[group] = db;
+    return db;
+}
+
+// ---- Groups ---------------------------------------------------------------------------
+
+std::vector<std::string> SqliteStore::Groups()
+{
+    std::lock_guard<std::mutex> lock(m_metaMutex);
+    std::vector<std::string> out;
+    Statement select(m_meta, "SELECT name FROM groups_list ORDER BY name");
+    while (select && select.Step() == SQLITE_ROW)
+        out.push_back(select.Text(0));
+    return out;
+}
+
+bool SqliteStore::AddGroup(const std::string& group, std::string& error)
+{
+    if (!ValidGroupName(group)) {
+        error = "A group name is 1 to 64 letters, digits, '_' or '-': " + group;
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_writeMutex);
+        if (!GroupDatabase(group, error))
+            return false;
+    }
+    std::lock_guard<std::mutex> lock(m_metaMutex);
+    Statement insert(m_meta, "INSERT OR IGNORE INTO groups_list(name) VALUES(?)");
+    insert.Bind(1, group);
+    if (!insert.Run()) {
+        error = sqlite3_errmsg(m_meta);
+        return false;
+    }
+    return true;
+}
+
+// ---- Tables ---------------------------------------------------------------------------
+
+std::vector<std::string> SqliteStore::Tables(const std::string& group)
+{
+    std::vector<std::string> out;
+    std::string error;
+    std::lock_guard<std::mutex> lock(m_writeMutex);
+    if (!ValidGroupName(group) || !fs::exists(GroupFile(group)))
+        return out;
+    sqlite3* db = GroupDatabase(group, error);
+    if (!db)
+        return out;
+    Statement select(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                         "ESCAPE '\\' ORDER BY name");
+    while (select && select.Step() == SQLITE_ROW)
+        out.push_back(select.Text(0));
+    return out;
+}
+
+bool SqliteStore::WriteTable(const std::string& group, const std::string& table, const MiniFrad& rows, bool replace,
+                             std::string& error)
+{
+    if (!ValidGroupName(group) || !ValidTableName(table)) {
+        error = "Not a table name this server keeps: " + table;
+        return false;
+    }
+    std::vector<int64_t> columns;
+    for (int64_t c = 0; c < rows.NbCols; ++c)
+        if (c < int64_t(rows.ColTypes.size()) && rows.ColTypes[size_t(c)] != TypeDrop)
+            columns.push_back(c);
+    if (columns.empty()) {
+        error = "The table has no columns";
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_writeMutex);
+    sqlite3* db = GroupDatabase(group, error);
+    if (!db)
+        return false;
+    Transaction transaction(db);
+    if (!transaction.Open()) {
+        error = "The group's tables are busy: " + std::string(sqlite3_errmsg(db));
+        return false;
+    }
+    const std::string name = Quote(table);
+    bool exists = false;
+    {
+        Statement find(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE");
+        find.Bind(1, table);
+        exists = find && find.Step() == SQLITE_ROW;
+    }
+    if (replace || !exists) {
+        std::vector<std::string> names;
+        for (int64_t c : columns)
+            names.push_back(c < int64_t(rows.ColNames.size()) ? rows.ColNames[size_t(c)] : std::string());
+        names = DistinctNames(names);
+        std::string create = "CREATE TABLE " + name + "(";
+        for (size_t i = 0; i < columns.size(); ++i)
+            create += (i ? ", " : "") + Quote(names[i]) + " " + SqlType(rows.ColTypes[size_t(columns[i])]);
+        create += ")";
+        if ((exists && !Exec(db, ("DROP TABLE " + name).c_str(), &error)) || !Exec(db, create.c_str(), &error)) {
+            error = "The table could not be made: " + error;
+            return false;
+        }
+    } else {
+        Statement shape(db, "SELECT count(*) FROM pragma_table_info(?)");
+        shape.Bind(1, table);
+        if (!shape || shape.Step() != SQLITE_ROW || shape.Int(0) != int64_t(columns.size())) {
+            error = "The rows do not have the columns of the table " + table;
+            return false;
+        }
+    }
+    std::string sql = "INSERT INTO " + name + " VALUES(";
+    for (size_t i = 0; i < columns.size(); ++i)
+        sql += i ? ",?" : "?";
+    sql += ")";
+    Statement insert(db, sql);
+    if (!insert) {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    for (int64_t r = 0; r < rows.NbRows; ++r) {
+        for (size_t i = 0; i < columns.size(); ++i)
+            BindCell(insert.get(), int(i + 1), rows, columns[i], r);
+        if (insert.Step() != SQLITE_DONE) {
+            error = "Row " + std::to_string(r) + " could not be written: " + sqlite3_errmsg(db);
+            return false;
+        }
+        sqlite3_reset(insert.get());
+    }
+    return transaction.Commit(error);
+}
+
+bool SqliteStore::Query(const std::string& group, const std::string& statement, const QueryLimits& limits,
+                        MiniFrad& result, std::string& error)
+{
+    if (!ValidGroupName(group) || !fs::exists(GroupFile(group))) {
+        error = "No such database: " + group;
+        return false;
+    }
+    const std::vector<std::string> tables = Tables(group);
+    return RunGuardedStatement(GroupFile(group), std::set<std::string>(tables.begin(), tables.end()), statement,
+                               limits, result, error);
+}
+
+// ---- Assets ---------------------------------------------------------------------------
+
+bool SqliteStore::PutAssets(const std::string& group, const std::string& table, const std::vector<Asset>& assets,
+                            std::string& error)
+{
+    std::lock_guard<std::mutex> lock(m_metaMutex);
+    Transaction transaction(m_meta);
+    Statement insert(m_meta, "INSERT OR REPLACE INTO assets(grp, path, kind, tbl, bytes) VALUES(?,?,?,?,?)");
+    if (!transaction.Open() || !insert) {
+        error = sqlite3_errmsg(m_meta);
+        return false;
+    }
+    for (const Asset& asset : assets) {
+        insert.Bind(1, group);
+        insert.Bind(2, asset.path);
+        insert.Bind(3, std::string(1, asset.kind));
+        insert.Bind(4, table);
+        insert.BindBlob(5, asset.bytes);
+        if (!insert.Run()) {
+            error = sqlite3_errmsg(m_meta);
+            return false;
+        }
+    }
+    return transaction.Commit(error);
+}
+
+bool SqliteStore::CopyAsset(const std::string& group, const std::string& from, const std::string& to,
+                            const std::string& table, std::string& error)
+{
+    std::lock_guard<std::mutex> lock(m_metaMutex);
+    Statement copy(m_meta, "INSERT OR REPLACE INTO assets(grp, path, kind, tbl, bytes) "
+                           "SELECT grp, ?, kind, ?, bytes FROM assets WHERE grp = ? AND path = ?");
+    copy.Bind(1, to);
+    copy.Bind(2, table);
+    copy.Bind(3, group);
+    copy.Bind(4, from);
+    if (!copy.Run()) {
+        error = sqlite3_errmsg(m_meta);
+        return false;
+    }
+    return true;
+}
+
+bool SqliteStore::GetAsset(const std::string& group, const std::string& path, char kind, std::string& bytes)
+{
+    std::lock_guard<std::mutex> lock(m_metaMutex);
+    Statement select(m_meta, "SELECT bytes FROM assets WHERE grp = ? AND path = ? AND kind = ?");
+    select.Bind(1, group);
+    select.Bind(2, path);
+    select.Bind(3, std::string(1, kind));
+    if (!select || select.Step() != SQLITE_ROW)
+        return false;
+    bytes = select.Blob(0);
+    return true;
+}
+
+// ---- Dashboards -----------------------------------------------------------------------
+
+bool SqliteStore::PutDashboard(const std::string& group, const std::string& name, const std::string& document,
+                               const std::vector<DashboardFile>& files, std::string& error)
+{
+    std::lock_guard<std::mutex> lock(m_metaMutex);
+    Transaction transaction(m_meta);
+    if (!transaction.Open()) {
+        error = sqlite3_errmsg(m_meta);
+        return false;
+    }
+    Statement clear(m_meta, "DELETE FROM dashboard_files WHERE grp = ? AND name = ?");
+    clear.Bind(1, group);
+    clear.Bind(2, name);
+    Statement put(m_meta, "INSERT OR REPLACE INTO dashboards(grp, name, document, published) VALUES(?,?,?,?)");
+    put.Bind(1, group);
+    put.Bind(2, name);
+    put.BindBlob(3, document);
+    put.Bind(4, int64_t(std::time(nullptr)));
+    if (!clear.Run() || !put.Run()) {
+        error = sqlite3_errmsg(m_meta);
+        return false;
+    }
+    Statement file(m_meta, "INSERT OR REPLACE INTO dashboard_files(grp, name, kind, file, bytes) VALUES(?,?,?,?,?)");
+    for (const DashboardFile& f : files) {
+        file.Bind(1, group);
+        file.Bind(2, name);
+        file.Bind(3, f.kind);
+        file.Bind(4, f.name);
+        file.BindBlob(5, f.bytes);
+        if (!file.Run()) {
+            error = sqlite3_errmsg(m_meta);
+            return false;
+        }
+    }
+    return transaction.Commit(error);
+}
+
+std::vector<DashboardEntry> SqliteStore::Dashboards()
+{
+    std::lock_guard<std::mutex> lock(m_metaMutex);
+    std::vector<DashboardEntry> out;
+    Statement select(m_meta, "SELECT grp, name FROM dashboards ORDER BY grp, name");
+    while (select && select.Step() == SQLITE_ROW)
+        out.push_back({select.Text(0), select.Text(1)});
+    return out;
+}
+
+bool SqliteStore::GetDashboard(const std::string& group, const std::string& name, std::string& document)
+{
+    std::lock_guard<std::mutex> lock(m_metaMutex);
+    Statement select(m_meta, "SELECT document FROM dashboards WHERE grp = ? AND name = ?");
+    select.Bind(1, group);
+    select.Bind(2, name);
+    if (!select || select.Step() != SQLITE_ROW)
+        return false;
+    document = select.Blob(0);
+    return true;
+}
+
+// ---- Accounts -------------------------------------------------------------------------
+
+std::vector<UserRecord> SqliteStore::Users()
+{
+    std::lock_guard<std::mutex> lock(m_metaMutex);
+    std::vector<UserRecord> out;
+    Statement select(m_meta, std::string("SELECT ") + kUserColumns + " FROM users ORDER BY id");
+    while (select && select.Step() == SQLITE_ROW)
+        out.push_back(ReadUser(select));
+    return out;
+}
+
+bool SqliteStore::FindUser(const std::string& name, UserRecord& user)
+{
+    std::lock_guard<std::mutex> lock(m_metaMutex);
+    Statement select(m_meta, std::string("SELECT ") + kUserColumns + " FROM users WHERE name = ?");
+    select.Bind(1, name);
+    if (!select || select.Step() != SQLITE_ROW)
+        return false;
+    user = ReadUser(select);
+    return true;
+}
+
+bool SqliteStore::FindUserByEmail(const std::string& email, UserRecord& user)
+{
+    if (email.empty())
+        return false;
+    std::lock_guard<std::mutex> lock(m_metaMutex);
+    Statement select(m_meta, std::string("SELECT ") + kUserColumns + " FROM users WHERE email = ? COLLATE NOCASE");
+    select.Bind(1, email);
+    if (!select || select.Step() != SQLITE_ROW)
+        return false;
+    user = ReadUser(select);
+    return true;
+}
+
+bool SqliteStore::SaveUserLocked(UserRecord& user, std::string& error)
+{
+    if (user.name.empty()) {
+        error = "An account needs a user name";
+        return false;
+    }
+    if (user.id < 0) {
+        Statement next(m_meta, "SELECT coalesce(max(id) + 1, 0) FROM users");
+        if (!next || next.Step() != SQLITE_ROW) {
+            error = sqlite3_errmsg(m_meta);
+            return false;
+        }
+        user.id = next.Int(0);
+    }
+    // An upsert on the id alone: a name another account holds is an error,
+    // never a reason to drop that account.
+    Statement save(m_meta, std::string("INSERT INTO users(") + kUserColumns +
+                               ") VALUES(?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT(id) DO UPDATE SET name = excluded.name, "
+                               "email = excluded.email, display_name = excluded.display_name, "
+                               "access = excluded.access, password_hash = excluded.password_hash, "
+                               "groups_list = excluded.groups_list, roles = excluded.roles, created = excluded.created, "
+                               "last_sign_in = excluded.last_sign_in, cookie_hash = excluded.cookie_hash");
+    save.Bind(1, user.id);
+    save.Bind(2, user.name);
+    save.Bind(3, user.email);
+    save.Bind(4, user.displayName);
+    save.Bind(5, std::string(AccessName(user.access)));
+    save.Bind(6, user.passwordHash);
+    save.Bind(7, JoinGroups(user.groups));
+    save.Bind(8, user.roles);
+    save.Bind(9, user.created);
+    save.Bind(10, user.lastSignIn);
+    save.Bind(11, user.cookieHash);
+    if (!save.Run()) {
+        error = sqlite3_extended_errcode(m_meta) == SQLITE_CONSTRAINT_UNIQUE
+                    ? "The user name " + user.name + " is taken"
+                    : std::string(sqlite3_errmsg(m_meta));
+        return false;
+    }
+    for (const std::string& group : user.groups) {
+        Statement insert(m_meta, "INSERT OR IGNORE INTO groups_list(name) VALUES(?)");
+        insert.Bind(1, group);
+        insert.Run();
+    }
+    return true;
+}
+
+bool SqliteStore::SaveUser(UserRecord& user, std::string& error)
+{
+    std::vector<UserRecord> one{user};
+    if (!ChangeUsers(one, {}, error))
+        return false;
+    user = one.front();
+    return true;
+}
+
+bool SqliteStore::ChangeUsers(std::vector<UserRecord>& save, const std::vector<int64_t>& remove, std::string& error)
+{
+    for (const UserRecord& user : save)
+        for (const std::string& group : user.groups)
+            if (!ValidGroupName(group)) {
+                error = "A group name is 1 to 64 letters, digits, '_' or '-': " + group;
+                return false;
+            }
+    {
+        std::lock_guard<std::mutex> lock(m_metaMutex);
+        Transaction transaction(m_meta);
+        if (!transaction.Open()) {
+            error = sqlite3_errmsg(m_meta);
+            return false;
+        }
+        Statement erase(m_meta, "DELETE FROM users WHERE id = ?");
+        for (int64_t id : remove) {
+            erase.Bind(1, id);
+            if (!erase.Run()) {
+                error = sqlite3_errmsg(m_meta);
+                return false;
+            }
+        }
+        for (UserRecord& user : save)
+            if (!SaveUserLocked(user, error))
+                return false;
+        if (!transaction.Commit(error))
+            return false;
+    }
+    // Each group's tables file exists from the moment the group does.
+    std::lock_guard<std::mutex> lock(m_writeMutex);
+    for (const UserRecord& user : save)
+        for (const std::string& group : user.groups)
+            if (!GroupDatabase(group, error))
+                return false;
+    return true;
+}
+
+} // namespace DataServer

@@ -1,0 +1,66 @@
+// The data server's embedded store: SQLite files in one data folder. The
+// accounts, groups, dashboards and assets live in "tarvo.sqlite"; each group's
+// tables in "tables/<group>.sqlite" as ordinary SQL tables whose column
+// types name Tarvo's column types, so any SQLite tool reads them.
+#pragma once
+
+#include "dataserver/DataStore.h"
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+struct sqlite3;
+
+namespace DataServer {
+
+class SqliteStore final : public Store {
+public:
+    // Opens (creating when missing) the store in folder; false with a reason.
+    bool Open(const std::filesystem::path& folder, std::string& error);
+    ~SqliteStore() override;
+
+    std::vector<std::string> Groups() override;
+    bool AddGroup(const std::string& group, std::string& error) override;
+
+    std::vector<std::string> Tables(const std::string& group) override;
+    bool WriteTable(const std::string& group, const std::string& table, const MiniFrad& rows, bool replace,
+                    std::string& error) override;
+    bool Query(const std::string& group, const std::string& statement, const QueryLimits& limits, MiniFrad& result,
+               std::string& error) override;
+
+    bool PutAssets(const std::string& group, const std::string& table, const std::vector<Asset>& assets,
+                   std::string& error) override;
+    bool CopyAsset(const std::string& group, const std::string& from, const std::string& to,
+                   const std::string& table, std::string& error) override;
+    bool GetAsset(const std::string& group, const std::string& path, char kind, std::string& bytes) override;
+
+    bool PutDashboard(const std::string& group, const std::string& name, const std::string& document,
+                      const std::vector<DashboardFile>& files, std::string& error) override;
+    std::vector<DashboardEntry> Dashboards() override;
+    bool GetDashboard(const std::string& group, const std::string& name, std::string& document) override;
+
+    std::vector<UserRecord> Users() override;
+    bool FindUser(const std::string& name, UserRecord& user) override;
+    bool FindUserByEmail(const std::string& email, UserRecord& user) override;
+    bool SaveUser(UserRecord& user, std::string& error) override;
+    bool ChangeUsers(std::vector<UserRecord>& save, const std::vector<int64_t>& remove, std::string& error) override;
+
+    // The SQL type a column of this Tarvo type is stored with, and back
+    // (a declared type of no Tarvo type maps by SQLite's affinity rules).
+    static std::string SqlType(int32_t tarvoType);
+    static int32_t TarvoType(const std::string& declared);
+
+private:
+    sqlite3* GroupDatabase(const std::string& group, std::string& error); // under m_writeMutex
+    bool SaveUserLocked(UserRecord& user, std::string& error);
+    std::filesystem::path GroupFile(const std::string& group) const;
+
+    std::filesystem::path m_folder;
+    sqlite3* m_meta = nullptr;
+    std::mutex m_metaMutex;
+    std::mutex m_writeMutex;
+    std::map<std::string, sqlite3*> m_groups;
+};
+
+} // namespace DataServer

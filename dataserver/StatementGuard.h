@@ -1,0 +1,35 @@
+// Read statements from users, run so that they cannot harm the store: a
+// read-only connection, an authorizer that lets a statement read only the
+// tables its user may read and call only plain functions (no writes, no
+// ATTACH, no PRAGMA, no schema changes), and limits on rows, result bytes
+// and time that end a runaway statement with an error that says which.
+#pragma once
+
+#include "dataserver/DataStore.h"
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+class MiniFrad;
+
+namespace DataServer {
+
+// The functions a statement may call (lower case): SQLite's scalar, date,
+// aggregate and window functions that neither touch files nor reach
+// outside the statement.
+bool SafeFunction(const std::string& name);
+
+// Runs one statement over the database file. readable holds the tables it
+// may read (the group's tables); anything else it names is refused. Text
+// after one statement (a second statement) is refused too.
+bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::string>& readable,
+                         const std::string& statement, const QueryLimits& limits, MiniFrad& result,
+                         std::string& error);
+
+// The error texts of the limits.
+std::string RowLimitText(int64_t rows);
+std::string ByteLimitText(uint64_t bytes);
+std::string TimeLimitText(std::chrono::milliseconds time);
+
+} // namespace DataServer

@@ -1,0 +1,106 @@
+// libFuzzer target for the data server's request reader: the input is one
+// message as a client's bytes, handed to a session that is not signed in or
+// to one signed in as the administrator over a scratch store. Any reply must
+// be an envelope that reads, carries "Func" and the request's "MSID"; no
+// input may crash the server or leave a statement able to write.
+// Fuzz sources: dataserver server data core
+#include "core/chacha20.h"
+#include "data/ByteStream.h"
+#include "dataserver/RequestHandler.h"
+#include "dataserver/SqliteStore.h"
+#include "server/ServerSecrets.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct World {
+    DataServer::SqliteStore store;
+    std::unique_ptr<DataServer::ServerCore> core;
+    std::unique_ptr<DataServer::Session> signedIn;
+};
+
+World* g_world = nullptr;
+
+std::string SignInMessage(DataServer::Session& session, const std::string& password)
+{
+    std::string user = "admin", secret = password;
+    const std::string material = session.LoginText() + session.LoginStamp();
+    int64_t nonce = 0;
+    ServerSecrets::StampNanoseconds(session.LoginStamp(), nonce);
+    ChaCha20 cipher(reinterpret_cast<const unsigned char*>(material.data()), material.size());
+    cipher.SetIV(static_cast<unsigned long>(nonce));
+    for (std::string* text : {&user, &secret}) {
+        auto* bytes = reinterpret_cast<unsigned char*>(text->data());
+        cipher.Crypt(bytes, bytes, text->size());
+    }
+    ByteStream request;
+    request.AddString("Func", "STAT");
+    request.AddString("MSID", "STAT_0");
+    request.AddUInt8("H", 101);
+    request.AddBuffer("U", user.data(), user.size());
+    request.AddBuffer("P", secret.data(), secret.size());
+    return DataServer::Session::Envelope(request);
+}
+
+void CheckReply(const DataServer::Reply& reply)
+{
+    if (reply.payload.empty())
+        return;
+    ByteStream stream(true);
+    std::string func, msid;
+    if (reply.payload.compare(0, 3, "BS=") != 0 ||
+        !stream.LoadStream(reply.payload.data() + 3, reply.payload.size() - 3) || !stream.GetString("Func", func) ||
+        !stream.GetString("MSID", msid) || msid.empty())
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    char pattern[] = "/tmp/tarvo-dataserver-fuzz-XXXXXX";
+    const char* folder = mkdtemp(pattern);
+    if (!folder)
+        std::abort();
+    g_world = new World;
+    std::string error, password;
+    if (!g_world->store.Open(folder, error) ||
+        !DataServer::EnsureAdministrator(g_world->store, folder, password, error))
+        std::abort();
+    DataServer::ServerSettings settings;
+    settings.dataFolder = folder;
+    settings.limits.maxTime = std::chrono::milliseconds(500);
+    settings.limits.maxRows = 10000;
+    settings.maxUploadBytes = 1 << 20;
+    g_world->core = std::make_unique<DataServer::ServerCore>(g_world->store, settings);
+    g_world->signedIn = std::make_unique<DataServer::Session>(*g_world->core, "127.0.0.1");
+    g_world->signedIn->Greeting();
+    g_world->signedIn->Handle(SignInMessage(*g_world->signedIn, password), true);
+    if (!g_world->signedIn->SignedIn())
+        std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    // First byte: bit 0 picks the signed-in session, bit 1 sends the rest as
+    // it stands (else behind "BS="), bit 2 as a text message.
+    const unsigned char mode = data[0];
+    std::string payload = (mode & 2) ? std::string() : std::string("BS=");
+    payload.append(reinterpret_cast<const char*>(data + 1), size - 1);
+    if (mode & 1) {
+        CheckReply(g_world->signedIn->Handle(payload, (mode & 4) == 0));
+    } else {
+        DataServer::Session fresh(*g_world->core, "10.0.0.1");
+        fresh.Greeting();
+        CheckReply(fresh.Handle(payload, (mode & 4) == 0));
+    }
+    return 0;
+}

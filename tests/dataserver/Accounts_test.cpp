@@ -1,0 +1,64 @@
+// Accounts: salted slow hashes only, the first administrator and its
+// password file, and the slowing of repeated failed sign-ins.
+#include "DataServerFixture.h"
+
+#include "dataserver/Accounts.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+TEST(Accounts, PasswordsAreKeptAsSaltedHashes)
+{
+    const std::string hash = DataServer::HashPassword("correct horse");
+    EXPECT_EQ(hash.rfind("scrypt$15$8$1$", 0), 0u) << hash;
+    EXPECT_EQ(hash.find("correct horse"), std::string::npos);
+    EXPECT_NE(DataServer::HashPassword("correct horse"), hash) << "each hash has its own salt";
+    EXPECT_TRUE(DataServer::VerifyPassword("correct horse", hash));
+    EXPECT_FALSE(DataServer::VerifyPassword("correct horse ", hash));
+    EXPECT_FALSE(DataServer::VerifyPassword("", hash));
+    for (const std::string& bad : {std::string(), std::string("correct horse"), std::string("scrypt$15$8$1$zz$00"),
+                                   std::string("scrypt$40$8$1$00$00"), hash.substr(0, hash.size() - 1)})
+        EXPECT_FALSE(DataServer::VerifyPassword("correct horse", bad)) << bad;
+}
+
+class FirstStart : public dstest::StoreFixture {};
+
+TEST_F(FirstStart, MakesTheAdministratorOnceWithAPrivatePasswordFile)
+{
+    std::string password, error;
+    ASSERT_TRUE(DataServer::EnsureAdministrator(store, folder, password, error)) << error;
+    ASSERT_EQ(password.size(), 20u);
+    DataServer::UserRecord admin;
+    ASSERT_TRUE(store.FindUser("admin", admin));
+    EXPECT_EQ(admin.id, 0);
+    EXPECT_EQ(admin.access, DataServer::Access::Admin);
+    EXPECT_TRUE(DataServer::VerifyPassword(password, admin.passwordHash));
+    const std::filesystem::path file = folder / DataServer::kPasswordFile;
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_NE(tarvo::test::ReadFile(file).find("password: " + password), std::string::npos);
+
+    std::string again;
+    ASSERT_TRUE(DataServer::EnsureAdministrator(store, folder, again, error)) << error;
+    EXPECT_TRUE(again.empty()) << "accounts exist: nothing is made or printed";
+    EXPECT_EQ(store.Users().size(), 1u);
+}
+
+TEST(SignInThrottle, SlowsRepeatedFailuresAndForgetsThemOnSuccess)
+{
+    DataServer::SignInThrottle throttle;
+    std::vector<int64_t> waits;
+    for (int i = 0; i < 6; ++i)
+        waits.push_back(throttle.Failed("Ann", "10.0.0.1").count());
+    EXPECT_EQ(waits, (std::vector<int64_t>{0, 0, 0, 1000, 2000, 4000}));
+    // The address counts on its own: another name from it waits too.
+    EXPECT_EQ(throttle.Failed("bob", "10.0.0.1").count(), 8000);
+    EXPECT_EQ(throttle.Failed("ann", "10.0.0.2").count(), 8000) << "names compare without case";
+    throttle.Succeeded("ann", "10.0.0.1");
+    EXPECT_EQ(throttle.Failed("ann", "10.0.0.3").count(), 0);
+    EXPECT_EQ(throttle.DelayAfter(100).count(), 30000);
+}
+
+} // namespace

@@ -1,0 +1,335 @@
+// Every request of the program against the real server on loopback, through
+// the program's own connection: sign-in by password and cookie, the table
+// list, live sheets and statements, uploads in pieces and as a stream,
+// assets, dashboards, the user table, and the connection's bounds.
+#include "DataServerFixture.h"
+
+#include "data/ColumnTypes.h"
+#include "dataserver/ServerMain.h"
+#include "server/SQLHelper.h"
+
+#include <random>
+
+namespace {
+
+using dstest::Answer;
+using dstest::Cells;
+using dstest::MakeTable;
+using Rows = std::vector<std::vector<std::string>>;
+
+class DataServerRequests : public dstest::ServerFixture {
+protected:
+    MiniFrad TableOf(const Answer& answer)
+    {
+        MiniFrad table;
+        EXPECT_TRUE(answer.reply && table.Load(answer.reply.get(), false)) << answer.detail;
+        return table;
+    }
+    ByteStream Target(const std::string& table, const std::string& group = "main")
+    {
+        ByteStream request;
+        request.AddString("DBAlias", "tarvo");
+        request.AddString("DBName", group);
+        request.AddString("TableName", table);
+        return request;
+    }
+    Answer Upload(const MiniFrad& rows, const std::string& table, bool overwrite)
+    {
+        ByteStream request = rows.GetViewByteStream(0, rows.NbRows, "");
+        request.AddString("DBAlias", "tarvo");
+        request.AddString("DBName", "main");
+        request.AddString("TableName", table);
+        request.AddBool("Overwrite", overwrite);
+        return Ask("UDF", std::move(request));
+    }
+    // The tables of the reply's one connection, by database.
+    std::map<std::string, std::vector<std::string>> Listed(const Answer& answer)
+    {
+        std::map<std::string, std::vector<std::string>> out;
+        std::vector<ByteStream> connections;
+        if (!answer.reply || !answer.reply->GetStreamVector("Connections", connections))
+            return out;
+        for (const ByteStream& connection : connections) {
+            std::vector<std::string> databases;
+            connection.GetStringVector("DBList", databases);
+            for (const std::string& database : databases)
+                connection.GetStringVector(database, out[database]);
+        }
+        return out;
+    }
+};
+
+TEST_F(DataServerRequests, SignsInByPasswordAndByCookie)
+{
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(Ask("GTL").detail, "Sign in first");
+    const Answer wrong = SignIn("admin", adminPassword + "x");
+    EXPECT_FALSE(wrong.ok);
+    EXPECT_EQ(wrong.detail, DataServer::kSignInRefused);
+    EXPECT_EQ(SignIn("nobody", adminPassword).detail, DataServer::kSignInRefused);
+
+    const Answer right = SignIn("admin", adminPassword);
+    ASSERT_TRUE(right.ok) << right.detail;
+    uint8_t h = 255;
+    ASSERT_TRUE(right.reply->GetUInt8("H", h));
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(ServerConnect::m_status.load(), 3) << "the program's connection counts as signed in";
+    ByteStream user;
+    ASSERT_TRUE(right.reply->GetStream("M", user));
+    int64_t id = -1;
+    std::string name, cookie;
+    std::vector<uint8_t> access;
+    user.GetInt64("I", id);
+    user.GetString("U", name);
+    user.GetUInt8Vector("A", access);
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(name, "admin");
+    ASSERT_EQ(access.size(), 5u);
+    EXPECT_EQ(access[0], 0x0F) << "the administrator may open and edit the user table";
+    ASSERT_TRUE(right.reply->GetString("C", cookie));
+    EXPECT_GE(cookie.size(), 32u);
+
+    // The cookie signs the account in on a later connection, by its e-mail.
+    DataServer::UserRecord admin;
+    ASSERT_TRUE(store.FindUser("admin", admin));
+    admin.email = "admin@example.org";
+    std::string error;
+    ASSERT_TRUE(store.SaveUser(admin, error)) << error;
+    for (const auto& [offered, accepted] : std::vector<std::pair<std::string, bool>>{{cookie + "x", false}, {cookie, true}}) {
+        ASSERT_TRUE(Connect());
+        ByteStream request;
+        request.AddUInt8("H", 201);
+        request.AddString("E", "admin@example.org");
+        request.AddString("C", offered);
+        const Answer answer = Ask("STAT", std::move(request));
+        EXPECT_EQ(answer.ok, accepted) << answer.detail;
+    }
+}
+
+TEST_F(DataServerRequests, UploadedPiecesAreListedAndReadAsLiveSheetsAndStatements)
+{
+    ASSERT_TRUE(SignInAsAdmin());
+    const MiniFrad first = MakeTable({"city", "people", "area"}, {TypeText, TypeInt, TypeBigFloat},
+                                     {{"Oslo", "700000", "454.0"}, {"Bergen", "285000", "465.3"}});
+    const MiniFrad second = MakeTable({"city", "people", "area"}, {TypeText, TypeInt, TypeBigFloat},
+                                      {{"Tromso", "77000", "2521.0"}});
+    ASSERT_TRUE(Upload(first, "cities", true).ok);
+    ASSERT_TRUE(Upload(second, "cities", false).ok);
+
+    EXPECT_EQ(Listed(Ask("GTL"))["main"], std::vector<std::string>{"cities"});
+
+    ByteStream live = Target("cities");
+    live.AddInt64("Limit", 2);
+    const Answer gtp = Ask("GTP", std::move(live));
+    ASSERT_TRUE(gtp.ok) << gtp.detail;
+    std::string alias, table;
+    gtp.reply->GetString("DBAlias", alias);
+    gtp.reply->GetString("TableName", table);
+    EXPECT_EQ(alias, "tarvo");
+    EXPECT_EQ(table, "cities");
+    const MiniFrad sheet = TableOf(gtp);
+    EXPECT_EQ(sheet.ColTypes, first.ColTypes);
+    EXPECT_EQ(Cells(sheet), (Rows{{"Oslo", "700000", "454"}, {"Bergen", "285000", "465.3"}}));
+
+    ByteStream query;
+    query.AddString("DBAlias", "tarvo");
+    query.AddString("DBName", "main");
+    query.AddStringVector("Parts", SQLDetails::SQLToParts("SELECT city, people FROM cities WHERE people < 300000 "
+                                                          "ORDER BY people;"));
+    const Answer gts = Ask("GTS", std::move(query));
+    ASSERT_TRUE(gts.ok) << gts.detail;
+    EXPECT_EQ(Cells(TableOf(gts)), (Rows{{"Tromso", "77000"}, {"Bergen", "285000"}}));
+
+    ByteStream bad;
+    bad.AddString("DBAlias", "tarvo");
+    bad.AddString("DBName", "main");
+    bad.AddStringVector("Parts", {"DELETE", "FROM cities"});
+    EXPECT_NE(Ask("GTS", std::move(bad)).detail.find("Only reading"), std::string::npos);
+    EXPECT_EQ(Ask("GTP", Target("cities", "nowhere")).detail, "No such database: nowhere");
+    EXPECT_EQ(Ask("GTP", Target("missing")).detail, "No such table: missing");
+}
+
+TEST_F(DataServerRequests, AStreamUploadIsVisibleOnlyWhenWhole)
+{
+    ASSERT_TRUE(SignInAsAdmin());
+    Rows rows;
+    for (int i = 0; i < 500; ++i)
+        rows.push_back({std::to_string(i), "row " + std::to_string(i)});
+    const MiniFrad table = MakeTable({"n", "label"}, {TypeBigInt, TypeText}, rows);
+    ByteStream stream;
+    table.AddToByteStream(stream, "numbers");
+    std::string bytes(stream.GetStreamSize(), '\0');
+    stream.GetStream(bytes.data());
+    const uint64_t piece = bytes.size() / 3 + 1;
+
+    const auto chunk = [&](uint64_t start) {
+        ByteStream request = Target("numbers");
+        request.AddUInt64("Start", start);
+        request.AddUInt64("TotalSize", bytes.size());
+        const uint64_t size = std::min<uint64_t>(piece, bytes.size() - start);
+        request.AddBuffer("Data", bytes.data() + start, size);
+        return Ask("WDF", std::move(request));
+    };
+    ASSERT_TRUE(chunk(0).ok);
+    EXPECT_NE(chunk(2 * piece).detail.find("do not follow"), std::string::npos) << "a piece was skipped";
+    EXPECT_TRUE(Listed(Ask("GTL"))["main"].empty()) << "nothing shows before the last piece";
+    ASSERT_TRUE(chunk(0).ok) << "a new first piece starts again";
+    ASSERT_TRUE(chunk(piece).ok);
+    EXPECT_TRUE(Listed(Ask("GTL"))["main"].empty());
+    ASSERT_TRUE(chunk(2 * piece).ok);
+    EXPECT_EQ(Listed(Ask("GTL"))["main"], std::vector<std::string>{"numbers"});
+
+    ByteStream query;
+    query.AddString("DBAlias", "tarvo");
+    query.AddString("DBName", "main");
+    query.AddStringVector("Parts", {"SELECT", "count(*) AS n, max(label) AS last", "FROM", "numbers"});
+    EXPECT_EQ(Cells(TableOf(Ask("GTS", std::move(query)))), (Rows{{"500", "row 99"}}));
+    EXPECT_FALSE(std::filesystem::exists(folder / "uploads") && !std::filesystem::is_empty(folder / "uploads"));
+}
+
+TEST_F(DataServerRequests, AssetsAndDashboardsComeBackToThoseWhoMayRead)
+{
+    ASSERT_TRUE(SignInAsAdmin());
+    ByteStream assets = Target("pictures");
+    assets.AddInt32("Col", 1);
+    assets.AddChar("Type", 'I');
+    assets.AddStringVector("Dst", {"/pictures/a.png"});
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
+    const void* address = png.data();
+    assets.AddBufferVector("Images", {address}, {png.size()});
+    ASSERT_TRUE(Ask("ADF", std::move(assets)).ok);
+    ByteStream get = Target("pictures");
+    get.AddInt32("Col", 1);
+    get.AddString("Path", "/pictures/a.png");
+    get.AddChar("Type", 'I');
+    const Answer asset = Ask("GDI", std::move(get));
+    ASSERT_TRUE(asset.ok) << asset.detail;
+    uint64_t length = 0;
+    const char* data = asset.reply->GetBufferPtr("Data", length);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(std::string(data, length), png);
+
+    ByteStream dash;
+    dash.AddString("Title", "Sales");
+    ByteStream publish;
+    publish.AddString("Name", "Sales board");
+    publish.AddString("Group", "main");
+    publish.AddStream("Dash", dash);
+    ASSERT_TRUE(Ask("PDA", std::move(publish)).ok);
+    std::string document;
+    ASSERT_TRUE(store.GetDashboard("main", "Sales board", document));
+    ByteStream stored;
+    ASSERT_TRUE(stored.LoadStream(document.data(), document.size()));
+    std::string title;
+    stored.GetString("Title", title);
+    EXPECT_EQ(title, "Sales");
+
+    ByteStream list;
+    list.AddUInt8("Access", 6);
+    const Answer groups = Ask("GDL", std::move(list));
+    ASSERT_TRUE(groups.ok) << groups.detail;
+    std::vector<std::string> groupList, dashList;
+    std::vector<int32_t> lookup;
+    groups.reply->GetStringVector("GroupList", groupList);
+    groups.reply->GetStringVector("DashList", dashList);
+    groups.reply->GetInt32Vector("GroupLookup", lookup);
+    EXPECT_EQ(groupList, std::vector<std::string>{"main"});
+    EXPECT_EQ(dashList, std::vector<std::string>{"Sales board"});
+    EXPECT_EQ(lookup, (std::vector<int32_t>{0, 1}));
+}
+
+TEST_F(DataServerRequests, TheUserTableAddsAccountsWithTheirRights)
+{
+    ASSERT_TRUE(SignInAsAdmin());
+    const Answer table = Ask("GUT");
+    ASSERT_TRUE(table.ok) << table.detail;
+    ByteStream u;
+    ASSERT_TRUE(table.reply->GetStream("U", u));
+    MiniFrad users;
+    ASSERT_TRUE(users.Load(&u, false) && users.Validate(true));
+    EXPECT_EQ(users.NbRows, 2) << "the administrator and the row the pane leaves out";
+    EXPECT_EQ(users.ColNames[5], "Password");
+    std::string hidden;
+    users.ToString(5, 0, hidden);
+    EXPECT_EQ(hidden.find("scrypt"), std::string::npos) << "the hash never travels as it is stored";
+    uint64_t mLength = 0;
+    EXPECT_GE((table.reply->GetBufferPtr("M", mLength), mLength), 264u);
+
+    // The pane's upload: a new viewer of "main", enciphered under "S" and "T".
+    ByteStream body;
+    body.AddStringVector2D("Add", {{"", "carol", "carol@example.org", "Carol", "viewer", "s3cret!", "main", "", "", ""}});
+    body.AddInt64Vector("Del", {});
+    body.AddInt64Vector("ModC", {});
+    body.AddInt64Vector("ModR", {});
+    body.AddStringVector("ModV", {});
+    const auto upload = [&](ByteStream& changes) {
+        std::vector<char> plain(changes.GetStreamSize());
+        changes.GetStream(plain.data());
+        const int32_t status = 201;
+        const std::string stamp = ServerSecrets::StampText(1'766'000'000'000'000'000LL);
+        ByteStream request;
+        char* sealed = request.AddBuffer("C", plain.size());
+        ServerSecrets::Crypt(status, stamp, plain.data(), sealed, plain.size());
+        request.AddInt32("S", status);
+        request.AddString("T", stamp);
+        return Ask("MUT", std::move(request));
+    };
+    ASSERT_TRUE(upload(body).ok);
+
+    ByteStream refused;
+    refused.AddStringVector2D("Add", {});
+    refused.AddInt64Vector("Del", {0});
+    refused.AddInt64Vector("ModC", {});
+    refused.AddInt64Vector("ModR", {});
+    refused.AddStringVector("ModV", {});
+    EXPECT_EQ(upload(refused).detail, "The account with id 0 is never deleted");
+
+    // The viewer reads "main" but changes nothing and sees no user table.
+    ASSERT_TRUE(Upload(MakeTable({"a"}, {TypeInt}, {{"1"}}), "shared", true).ok);
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(SignIn("carol", "s3cret!").ok);
+    EXPECT_EQ(Listed(Ask("GTL"))["main"], std::vector<std::string>{"shared"});
+    ByteStream forUpload;
+    forUpload.AddUInt8("Access", 6);
+    EXPECT_TRUE(Listed(Ask("GTL", std::move(forUpload))).empty()) << "no database to upload into";
+    EXPECT_EQ(Upload(MakeTable({"a"}, {TypeInt}, {{"2"}}), "shared", true).detail,
+              "You may not change the tables of main");
+    EXPECT_EQ(Ask("GUT").detail, "Access denied");
+    EXPECT_EQ(Ask("MUT").detail, "Access denied");
+}
+
+TEST_F(DataServerRequests, TheConnectionEndsOnDissAndOnOversizedMessages)
+{
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(client->SendMsg(std::string("DISS")));
+    EXPECT_TRUE(WaitClosed());
+
+    StopListener();
+    DataServer::ListenerSettings small;
+    small.maxMessageBytes = 4096;
+    StartListener(small);
+    ASSERT_TRUE(Connect());
+    // Bytes that do not deflate: the message is large on the wire too.
+    std::mt19937 random(7);
+    std::string noise(10000, '\0');
+    for (char& c : noise)
+        c = char(random());
+    ByteStream big;
+    big.AddBuffer("Blob", noise.data(), noise.size());
+    EXPECT_EQ(Ask("ECHO", std::move(big)).detail, "closed");
+    EXPECT_TRUE(WaitClosed());
+}
+
+TEST_F(DataServerRequests, ServesTlsWithItsSelfSignedPair)
+{
+    StopListener();
+    DataServer::ListenerSettings tls;
+    std::string error;
+    ASSERT_TRUE(DataServer::MakeSelfSignedPair(folder / "tls", tls.certificateFile, tls.keyFile, error)) << error;
+    StartListener(tls);
+    ASSERT_TRUE(Connect(true, tls.certificateFile));
+    EXPECT_TRUE(client->m_secure);
+    EXPECT_TRUE(SignIn("admin", adminPassword).ok);
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+// Users' read statements: refused when they would write, attach, configure
+// or reach a table outside the group; stopped with an error that says so at
+// the row, size and time limits; cut silently at the client's own row limit.
+#include "DataServerFixture.h"
+
+#include "data/ColumnTypes.h"
+#include "dataserver/StatementGuard.h"
+
+namespace {
+
+using dstest::Cells;
+using dstest::MakeTable;
+using DataServer::QueryLimits;
+
+class StatementGuard : public dstest::StoreFixture {
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        std::string error;
+        ASSERT_TRUE(store.AddGroup("other", error)) << error;
+        ASSERT_TRUE(store.WriteTable("main", "sales",
+                                     MakeTable({"region", "amount"}, {TypeText, TypeBigFloat},
+                                               {{"north", "10"}, {"south", "2.5"}, {"north", "4"}}),
+                                     true, error))
+            << error;
+        ASSERT_TRUE(store.WriteTable("other", "secrets", MakeTable({"s"}, {TypeText}, {{"hidden"}}), true, error));
+    }
+    std::string Refusal(const std::string& statement, const QueryLimits& limits = QueryLimits{})
+    {
+        MiniFrad result;
+        std::string error;
+        EXPECT_FALSE(store.Query("main", statement, limits, result, error)) << statement;
+        return error;
+    }
+};
+
+TEST_F(StatementGuard, RefusesEverythingButReadingTheGroupsTables)
+{
+    const struct {
+        const char* statement;
+        const char* says;
+    } cases[] = {
+        {"INSERT INTO sales VALUES('x', 1)", "Only reading statements"},
+        {"DELETE FROM sales", "Only reading statements"},
+        {"DROP TABLE sales", "Only reading statements"},
+        {"CREATE TABLE x(a)", "Only reading statements"},
+        {"UPDATE sales SET amount = 0", "Only reading statements"},
+        {"PRAGMA table_info(sales)", "PRAGMA"},
+        {"SELECT * FROM pragma_table_info('sales')", "Only reading statements"},
+        {"ATTACH DATABASE '/tmp/x.sqlite' AS x", "attach"},
+        {"SELECT load_extension('/tmp/evil')", "function load_extension"},
+        {"SELECT sqlite_version()", "function sqlite_version"},
+        {"SELECT zeroblob(1000000000)", "function zeroblob"},
+        {"SELECT * FROM sqlite_schema", "table sqlite_"},
+        {"SELECT * FROM secrets", "no such table"},
+        {"WITH RECURSIVE s(x) AS (SELECT 1) SELECT * FROM sqlite_master", "table sqlite_"},
+        {"SELECT * FROM sales; DELETE FROM sales", "Only one statement"},
+        {"SELECT * FROM sales; SELECT 1", "Only one statement"},
+        {"   ", "empty"},
+        {"SELEC nonsense", "does not read"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = Refusal(c.statement);
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.statement << " -> " << error;
+    }
+    // The table is untouched by all of it.
+    MiniFrad result;
+    std::string error;
+    ASSERT_TRUE(store.Query("main", "SELECT count(*) FROM sales;", QueryLimits{}, result, error)) << error;
+    EXPECT_EQ(Cells(result), (std::vector<std::vector<std::string>>{{"3"}}));
+}
+
+TEST_F(StatementGuard, ReadsWithJoinsAggregatesAndCommonTableExpressions)
+{
+    MiniFrad result;
+    std::string error;
+    ASSERT_TRUE(store.Query("main",
+                            "WITH t AS (SELECT region, amount FROM sales) SELECT region, sum(amount) AS total, "
+                            "count(*) AS n, upper(region) AS big FROM t GROUP BY region ORDER BY region ;",
+                            QueryLimits{}, result, error))
+        << error;
+    EXPECT_EQ(result.ColNames, (std::vector<std::string>{"region", "total", "n", "big"}));
+    EXPECT_EQ(result.ColTypes, (std::vector<int32_t>{TypeText, TypeBigFloat, TypeBigInt, TypeText}));
+    EXPECT_EQ(Cells(result), (std::vector<std::vector<std::string>>{{"north", "14", "2", "NORTH"},
+                                                                    {"south", "2.5", "1", "SOUTH"}}));
+}
+
+TEST_F(StatementGuard, ExpressionColumnsWidenToTheirValues)
+{
+    MiniFrad result;
+    std::string error;
+    ASSERT_TRUE(store.Query("main",
+                            "SELECT CASE WHEN amount > 5 THEN 1 WHEN amount > 3 THEN 1.5 ELSE NULL END AS mixed, "
+                            "CASE WHEN amount > 5 THEN 'big' ELSE amount END AS texts, NULL AS empty "
+                            "FROM sales ORDER BY amount DESC",
+                            QueryLimits{}, result, error))
+        << error;
+    ASSERT_TRUE(result.Validate(true));
+    EXPECT_EQ(result.ColTypes, (std::vector<int32_t>{TypeBigFloat, TypeText, TypeText}));
+    EXPECT_EQ(Cells(result), (std::vector<std::vector<std::string>>{
+                                 {"1", "big", "<null>"}, {"1.5", "4.0", "<null>"}, {"<null>", "2.5", "<null>"}}));
+}
+
+TEST_F(StatementGuard, LimitsEndRunawayStatementsWithAnErrorThatSaysSo)
+{
+    QueryLimits rows;
+    rows.maxRows = 2;
+    EXPECT_EQ(Refusal("SELECT * FROM sales", rows), DataServer::RowLimitText(2));
+
+    QueryLimits bytes;
+    bytes.maxBytes = 100;
+    EXPECT_EQ(Refusal("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 1000) "
+                      "SELECT i FROM n",
+                      bytes),
+              DataServer::ByteLimitText(100));
+
+    QueryLimits time;
+    time.maxTime = std::chrono::milliseconds(200);
+    EXPECT_EQ(Refusal("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                      "SELECT count(*) FROM n",
+                      time),
+              DataServer::TimeLimitText(std::chrono::milliseconds(200)));
+    EXPECT_NE(DataServer::TimeLimitText(std::chrono::milliseconds(200)).find("0.2 seconds"), std::string::npos);
+
+    // The client's own limit cuts the rows without an error.
+    QueryLimits take;
+    take.maxRows = 2;
+    take.takeRows = 2;
+    MiniFrad result;
+    std::string error;
+    ASSERT_TRUE(store.Query("main", "SELECT * FROM sales", take, result, error)) << error;
+    EXPECT_EQ(result.NbRows, 2);
+}
+
+TEST(StatementGuardFunctions, OnlyPlainFunctionsAreSafe)
+{
+    for (const char* name : {"abs", "sum", "substr", "strftime", "json_extract", "row_number", "round"})
+        EXPECT_TRUE(DataServer::SafeFunction(name)) << name;
+    for (const char* name : {"load_extension", "readfile", "writefile", "zeroblob", "randomblob", "sqlite_version",
+                             "fts3_tokenizer", "edit", "SUM"})
+        EXPECT_FALSE(DataServer::SafeFunction(name)) << name;
+}
+
+} // namespace
