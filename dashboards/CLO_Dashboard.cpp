@@ -95,6 +95,7 @@ void CLO_Dashboard::FullUpdate() { Init(); }
 
 void CLO_Dashboard::Reset()
 {
+    std::printf("Got to CLO_Dashboard::Reset for Pane %d\n", PaneID);
     DashData = DashboardData();
     Previews.clear();
     PaneNodes.clear();
