@@ -115,7 +115,7 @@ TEST(Textures, DecodingAndFallback)
         {"three channels asked", file, 3, 3, 2, 4, 18, 0x40, ""},
         {"missing file", missing, 4, 1, 1, 4, 4, 0xFF, "missing"},
         {"empty name", "", 4, 1, 1, 4, 4, 0xFF, "empty"},
-        {"undecodable", garbage, 4, 1, 1, 4, 4, 0xFF, ""},
+        {"undecodable", garbage, 4, 1, 1, 4, 4, 0xFF, "refused"},
     };
     for (const Case& c : cases) {
         StdoutCapture out;
@@ -128,7 +128,11 @@ TEST(Textures, DecodingAndFallback)
         EXPECT_EQ(bytes, c.bytes) << c.what;
         EXPECT_EQ(pixels[0], c.first) << c.what;
         std::free(pixels);
-        const std::string expected = *c.printed ? "Could not open image file " + c.name + "\n" : "";
+        std::string expected;
+        if (std::string(c.printed) == "refused")
+            expected = "Not a PNG, JPEG or HDR image: " + c.name + "\n";
+        else if (*c.printed)
+            expected = "Could not open image file " + c.name + "\n";
         EXPECT_EQ(out.Text(), expected) << c.what;
     }
     // Null outputs are skipped.
