@@ -1,10 +1,12 @@
 // The thread pool: worker, ordered and main-thread queues, messages, shut-down.
 #include "core/ch_ThreadPool.h"
+#include "support/Patience.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -157,9 +159,21 @@ TEST(ThreadPool, JoinWaitsForTheRunningJobAndDropsQueuedOnes)
 {
     auto pool = std::make_unique<ch_ThreadPool>(1);
     std::atomic<bool> started{false}, finished{false};
+    // The running job lasts until JoinThreads has begun (the pool then
+    // refuses new jobs), so the queued one is still waiting when it stops
+    // however late this thread gets there.
     auto first = pool->PushOrderedJob([&] {
         started = true;
-        std::this_thread::sleep_for(50ms);
+        tarvo::test::PollUntil(
+            [&] {
+                try {
+                    pool->PushJob([] {});
+                    return false;
+                } catch (const std::runtime_error&) {
+                    return true;
+                }
+            },
+            [] {}, 1ms);
         finished = true;
     });
     while (!started.load())
