@@ -25,27 +25,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int64_t Rows()
+int64_t DsRows()
 {
     const char* text = std::getenv("TARVO_BENCH_ROWS");
     const long long n = text ? std::atoll(text) : 0;
     return n > 0 ? n : 1'000'000;
 }
 
-std::string Name(int64_t i) { return "name-" + std::to_string(i % 100000); }
+std::string DsName(int64_t i) { return "name-" + std::to_string(i % 100000); }
 
 // The rows as the program uploads them: the table's stream file.
-const std::string& StreamBytes()
+const std::string& DsStreamBytes()
 {
     static std::string bytes;
     if (!bytes.empty())
         return bytes;
-    const int64_t rows = Rows();
+    const int64_t rows = DsRows();
     MiniFrad table;
     table.New("bench");
     uint64_t heap = 0;
     for (int64_t i = 0; i < rows; ++i)
-        heap += Name(i).size();
+        heap += DsName(i).size();
     table.Set(rows, {"key", "value", "name"}, {TypeInt, TypeBigFloat, TypeText}, {4, 8, 12});
     table.ResizeCMint(heap);
     char* keys = table.cTile;
@@ -54,7 +54,7 @@ const std::string& StreamBytes()
     char* lengths = offsets + rows * 8;
     uint64_t at = 0;
     for (int64_t i = 0; i < rows; ++i) {
-        const std::string name = Name(i);
+        const std::string name = DsName(i);
         MiniFradCell::Store<int32_t>(keys + 4 * i, int32_t(i));
         MiniFradCell::Store<double>(values + 8 * i, double(i) * 0.5);
         MiniFradCell::Store<uint64_t>(offsets + 8 * i, at);
@@ -69,9 +69,20 @@ const std::string& StreamBytes()
     return bytes;
 }
 
-fs::path Scratch(const char* name)
+// The run's scratch folders go when the run ends.
+struct DsScratchRoot {
+    fs::path root = fs::temp_directory_path() / ("tarvo-bench-" + std::to_string(::getpid()));
+    ~DsScratchRoot()
+    {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+fs::path DsScratch(const char* name)
 {
-    const fs::path folder = fs::temp_directory_path() / ("tarvo-bench-" + std::to_string(::getpid())) / name;
+    static DsScratchRoot scratch;
+    const fs::path folder = scratch.root / name;
     std::error_code ec;
     fs::remove_all(folder, ec);
     fs::create_directories(folder, ec);
@@ -79,14 +90,14 @@ fs::path Scratch(const char* name)
 }
 
 // A server core over a fresh store and a session signed in as "admin".
-struct ServerWorld {
-    fs::path folder = Scratch("server");
+struct DsServerWorld {
+    fs::path folder = DsScratch("server");
     DataServer::SqliteStore store;
     std::unique_ptr<DataServer::ServerCore> core;
     std::unique_ptr<DataServer::Session> session;
     uint64_t msid = 0;
 
-    ServerWorld()
+    DsServerWorld()
     {
         std::string error, password;
         store.Open(folder, error);
@@ -144,25 +155,25 @@ struct ServerWorld {
     }
 };
 
-ServerWorld& World()
+DsServerWorld& DsWorld()
 {
-    static ServerWorld world;
+    static DsServerWorld world;
     return world;
 }
 
 void BM_DataServer_StreamUpload(benchmark::State& state)
 {
-    const std::string& bytes = StreamBytes();
+    const std::string& bytes = DsStreamBytes();
     for (auto _ : state)
-        if (!World().Upload(bytes))
+        if (!DsWorld().Upload(bytes))
             state.SkipWithError("the upload was refused");
-    state.SetItemsProcessed(state.iterations() * Rows());
+    state.SetItemsProcessed(state.iterations() * DsRows());
 }
 BENCHMARK(BM_DataServer_StreamUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_DataServer_SelectAll(benchmark::State& state)
 {
-    if (!World().Upload(StreamBytes()))
+    if (!DsWorld().Upload(DsStreamBytes()))
         state.SkipWithError("the upload was refused");
     size_t size = 0;
     for (auto _ : state) {
@@ -171,37 +182,37 @@ void BM_DataServer_SelectAll(benchmark::State& state)
         request.AddString("DBAlias", "tarvo");
         request.AddString("DBName", "main");
         request.AddStringVector("Parts", {"SELECT", "*", "FROM", "bench", ";", ""});
-        size = World().Ask(request).size();
+        size = DsWorld().Ask(request).size();
         benchmark::DoNotOptimize(size);
     }
-    state.SetItemsProcessed(state.iterations() * Rows());
+    state.SetItemsProcessed(state.iterations() * DsRows());
     state.counters["reply_MB"] = double(size) / 1e6;
 }
 BENCHMARK(BM_DataServer_SelectAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // ---- SQLite's own floor: the same rows, the same pragmas ----
 
-sqlite3* FloorDatabase()
+sqlite3* DsFloorDatabase()
 {
     static sqlite3* db = [] {
         sqlite3* opened = nullptr;
-        sqlite3_open((Scratch("floor") / "floor.sqlite").c_str(), &opened);
+        sqlite3_open((DsScratch("floor") / "floor.sqlite").c_str(), &opened);
         sqlite3_exec(opened, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
         return opened;
     }();
     return db;
 }
 
-void FloorInsert()
+void DsFloorInsert()
 {
-    sqlite3* db = FloorDatabase();
+    sqlite3* db = DsFloorDatabase();
     sqlite3_exec(db, "BEGIN; DROP TABLE IF EXISTS bench; CREATE TABLE bench(key INTEGER, value DOUBLE, name TEXT)",
                  nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO bench VALUES(?,?,?)", -1, &insert, nullptr);
-    const int64_t rows = Rows();
+    const int64_t rows = DsRows();
     for (int64_t i = 0; i < rows; ++i) {
-        const std::string name = Name(i);
+        const std::string name = DsName(i);
         sqlite3_bind_int64(insert, 1, i);
         sqlite3_bind_double(insert, 2, double(i) * 0.5);
         sqlite3_bind_text(insert, 3, name.data(), int(name.size()), SQLITE_TRANSIENT);
@@ -215,15 +226,15 @@ void FloorInsert()
 void BM_SQLite_BulkInsert(benchmark::State& state)
 {
     for (auto _ : state)
-        FloorInsert();
-    state.SetItemsProcessed(state.iterations() * Rows());
+        DsFloorInsert();
+    state.SetItemsProcessed(state.iterations() * DsRows());
 }
 BENCHMARK(BM_SQLite_BulkInsert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_SQLite_Scan(benchmark::State& state)
 {
-    FloorInsert();
-    sqlite3* db = FloorDatabase();
+    DsFloorInsert();
+    sqlite3* db = DsFloorDatabase();
     for (auto _ : state) {
         sqlite3_stmt* select = nullptr;
         sqlite3_prepare_v2(db, "SELECT * FROM bench", -1, &select, nullptr);
@@ -237,7 +248,7 @@ void BM_SQLite_Scan(benchmark::State& state)
         sqlite3_finalize(select);
         benchmark::DoNotOptimize(sum);
     }
-    state.SetItemsProcessed(state.iterations() * Rows());
+    state.SetItemsProcessed(state.iterations() * DsRows());
 }
 BENCHMARK(BM_SQLite_Scan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
