@@ -23,7 +23,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 
 int64_t DsRows()
 {
@@ -71,27 +70,27 @@ const std::string& DsStreamBytes()
 
 // The run's scratch folders go when the run ends.
 struct DsScratchRoot {
-    fs::path root = fs::temp_directory_path() / ("tarvo-bench-" + std::to_string(::getpid()));
+    std::filesystem::path root = std::filesystem::temp_directory_path() / ("tarvo-bench-" + std::to_string(::getpid()));
     ~DsScratchRoot()
     {
         std::error_code ec;
-        fs::remove_all(root, ec);
+        std::filesystem::remove_all(root, ec);
     }
 };
 
-fs::path DsScratch(const char* name)
+std::filesystem::path DsScratch(const char* name)
 {
     static DsScratchRoot scratch;
-    const fs::path folder = scratch.root / name;
+    const std::filesystem::path folder = scratch.root / name;
     std::error_code ec;
-    fs::remove_all(folder, ec);
-    fs::create_directories(folder, ec);
+    std::filesystem::remove_all(folder, ec);
+    std::filesystem::create_directories(folder, ec);
     return folder;
 }
 
 // A server core over a fresh store and a session signed in as "admin".
 struct DsServerWorld {
-    fs::path folder = DsScratch("server");
+    std::filesystem::path folder = DsScratch("server");
     DataServer::SqliteStore store;
     std::unique_ptr<DataServer::ServerCore> core;
     std::unique_ptr<DataServer::Session> session;

@@ -50,7 +50,7 @@ std::string UsageText()
            "  --alias NAME          the connection name the program lists (default tarvo)\n"
            "  --max-rows N          rows one query may return (default 10000000)\n"
            "  --max-seconds S       time one query may run (default 30)\n"
-           "  --max-result-mb N     result size of one query (default 4096)\n"
+           "  --max-result-mb N     result size of one query (default 1024)\n"
            "  --max-message-mb N    size of one incoming message (default 256)\n"
            "  --max-upload-mb N     size of one uploaded table stream (default 65536)\n"
            "  --max-connections N   connections at once (default 256)\n"
