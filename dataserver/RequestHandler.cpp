@@ -765,6 +765,10 @@ Reply Session::ChangeUserTable(const std::string& msid, ByteStream& request)
     }
     if (!m_core.store().ChangeUsers(save, drop, error))
         return Reply{ErrorReply(msid, error)};
+    // The signed-in account may have changed itself (its name, say).
+    for (const UserRecord& user : save)
+        if (user.id == m_user.id)
+            m_user = user;
     return Reply{Acknowledgement("MUT", msid)};
 }
 

@@ -4,7 +4,6 @@
 #include "DataServerFixture.h"
 
 #include "data/ColumnTypes.h"
-#include "server/WebsocketWire.h"
 
 #include <atomic>
 #include <sstream>
@@ -13,73 +12,8 @@ namespace {
 
 using dstest::Cells;
 using dstest::MakeTable;
+using dstest::WireClient;
 using Rows = std::vector<std::vector<std::string>>;
-
-// One client: its endpoint, and the messages its network thread received.
-class WireClient {
-public:
-    explicit WireClient(uint16_t port) : m_endpoint(false)
-    {
-        ServerWire::Events events;
-        events.open = [] {};
-        events.fail = [this](const std::string&) { Note([&] { m_failed = true; }); };
-        events.close = [this](uint16_t, const std::string&, const std::string&) { Note([&] { m_failed = true; }); };
-        events.message = [this](const std::string& payload) { Note([&] { m_received.push_back(payload); }); };
-        events.fault = [](const std::string&) {};
-        events.tlsInit = [] {};
-        events.tlsRefused = [](const std::string&) {};
-        m_endpoint.SetUp(std::move(events), m_log, [] { return std::string(); }, [] { return std::string("127.0.0.1"); });
-        m_endpoint.StartLoop();
-        m_opened = !m_endpoint.Open("ws://127.0.0.1:" + std::to_string(port) + "/", 1ull << 30);
-    }
-    ~WireClient() { m_endpoint.Stop(1000, "done"); }
-
-    // The n-th message (from 0), waiting for it.
-    std::optional<ByteStream> Message(size_t n)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_changed.wait_for(lock, std::chrono::seconds(120), [&] { return m_received.size() > n || m_failed; }) ||
-            m_received.size() <= n)
-            return std::nullopt;
-        ByteStream stream;
-        const std::string& payload = m_received[n];
-        if (payload.compare(0, 3, "BS=") != 0 || !stream.LoadStream(payload.data() + 3, payload.size() - 3))
-            return std::nullopt;
-        return stream;
-    }
-
-    bool Send(const ByteStream& stream)
-    {
-        ServerWire::Outgoing out;
-        out.size = 3 + stream.GetStreamSize();
-        return !m_endpoint.Send(out, [&](char* bytes) {
-            bytes[0] = 'B';
-            bytes[1] = 'S';
-            bytes[2] = '=';
-            stream.GetStream(bytes + 3);
-        });
-    }
-
-    bool Opened() const { return m_opened; }
-
-private:
-    void Note(const std::function<void()>& change)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            change();
-        }
-        m_changed.notify_all();
-    }
-
-    std::ostringstream m_log;
-    ServerWire::Endpoint m_endpoint;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_received;
-    bool m_failed = false;
-    bool m_opened = false;
-};
 
 class ManyClients : public dstest::ServerFixture {};
 
@@ -106,19 +40,7 @@ TEST_F(ManyClients, SignInAndQueryAtOnce)
                 failures[size_t(i)] = "no greeting";
                 return;
             }
-            std::string user = "admin", password = adminPassword;
-            const std::string material = text + stamp;
-            int64_t nonce = 0;
-            ServerSecrets::StampNanoseconds(stamp, nonce);
-            ChaCha20 cipher(reinterpret_cast<const unsigned char*>(material.data()), material.size());
-            cipher.SetIV(static_cast<unsigned long>(nonce));
-            for (std::string* t : {&user, &password})
-                cipher.Crypt(reinterpret_cast<unsigned char*>(t->data()), reinterpret_cast<unsigned char*>(t->data()),
-                             t->size());
-            ByteStream signIn = ServerConnect::InitBStream("STAT", "STAT_" + std::to_string(i));
-            signIn.AddUInt8("H", 101);
-            signIn.AddBuffer("U", user.data(), user.size());
-            signIn.AddBuffer("P", password.data(), password.size());
+            ByteStream signIn = dstest::SignInRequest(text, stamp, "admin", adminPassword, "STAT_" + std::to_string(i));
             ByteStream query = ServerConnect::InitBStream("GTS", "GTS_" + std::to_string(i));
             query.AddString("DBAlias", "tarvo");
             query.AddString("DBName", "main");

@@ -5,6 +5,7 @@
 #include "DataServerFixture.h"
 
 #include "dataserver/ServerMain.h"
+#include "data/ColumnTypes.h"
 #include "support/RealDataServer.h"
 
 #include <sstream>
@@ -92,6 +93,59 @@ TEST(TarvoServerBinary, StartsPrintsThePasswordOnceAndStopsCleanlyOnSigterm)
     ASSERT_TRUE(store.FindUser("tester", tester));
     EXPECT_EQ(tester.email, "tester@example.org");
     EXPECT_TRUE(DataServer::VerifyPassword("s3cret-pw", tester.passwordHash));
+}
+
+TEST(TarvoServerBinary, AnAcknowledgedUploadOutlivesSigtermAndAnUnfinishedOneLeavesNothing)
+{
+    std::filesystem::path folder;
+    {
+        RealDataServer server;
+        ASSERT_TRUE(server.Started()) << server.Output();
+        folder = server.DataFolder();
+        dstest::WireClient wire(server.Port());
+        std::optional<ByteStream> greeting = wire.Message(0);
+        std::string text, stamp;
+        ASSERT_TRUE(greeting && greeting->GetString("W", text) && greeting->GetString("T", stamp));
+        ASSERT_TRUE(wire.Send(dstest::SignInRequest(text, stamp, "admin", server.AdminPassword(), "STAT_1")));
+
+        const auto stream = [](const std::string& name) {
+            ByteStream table;
+            dstest::MakeTable({"n"}, {TypeBigInt}, {{"1"}, {"2"}, {"3"}}).AddToByteStream(table, name);
+            std::string bytes(table.GetStreamSize(), '\0');
+            table.GetStream(bytes.data());
+            return bytes;
+        };
+        const auto piece = [](const std::string& table, const std::string& bytes, uint64_t start, uint64_t size,
+                              const std::string& msid) {
+            ByteStream request = ServerConnect::InitBStream("WDF", msid);
+            request.AddString("DBAlias", "tarvo");
+            request.AddString("DBName", "main");
+            request.AddString("TableName", table);
+            request.AddUInt64("Start", start);
+            request.AddUInt64("TotalSize", bytes.size());
+            request.AddBuffer("Data", bytes.data() + start, size);
+            return request;
+        };
+        const std::string whole = stream("kept"), half = stream("unfinished");
+        ASSERT_TRUE(wire.Send(piece("kept", whole, 0, whole.size(), "WDF_1")));
+        ASSERT_TRUE(wire.Send(piece("unfinished", half, 0, half.size() / 2, "WDF_2")));
+        for (size_t n = 1; n <= 3; ++n) {
+            std::optional<ByteStream> reply = wire.Message(n);
+            std::string func;
+            ASSERT_TRUE(reply && reply->GetString("Func", func)) << n;
+            EXPECT_NE(func, "ERR") << n;
+        }
+        // Both acknowledged; the server is stopped at once.
+        EXPECT_EQ(server.Stop(), 0) << server.Output();
+    }
+    RealDataServer again({}, folder);
+    ASSERT_TRUE(again.Started());
+    DataServer::SqliteStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(folder, error)) << error;
+    EXPECT_EQ(store.Tables("main"), std::vector<std::string>{"kept"});
+    EXPECT_FALSE(std::filesystem::exists(folder / "uploads") && !std::filesystem::is_empty(folder / "uploads"))
+        << "the unfinished upload's piece is gone";
 }
 
 } // namespace

@@ -55,7 +55,8 @@ int RunBinary(const std::vector<std::string>& arguments, const std::string& inpu
 
 std::filesystem::path RealDataServer::Binary() { return std::filesystem::path(TARVO_BINARY_DIR) / "tarvo-server"; }
 
-RealDataServer::RealDataServer(const std::vector<Account>& accounts) : m_folder(ScratchDir("tarvo-server"))
+RealDataServer::RealDataServer(const std::vector<Account>& accounts, std::filesystem::path folder)
+    : m_folder(folder.empty() ? ScratchDir("tarvo-server") : std::move(folder))
 {
     const std::string data = m_folder.string();
     for (const Account& a : accounts) {

@@ -22,8 +22,9 @@ public:
     };
 
     // Starts the server (accounts are made first, with the binary's own
-    // commands); Started() tells whether it listens.
-    explicit RealDataServer(const std::vector<Account>& accounts = {});
+    // commands) on a new data folder, or on the given one (a restart);
+    // Started() tells whether it listens.
+    explicit RealDataServer(const std::vector<Account>& accounts = {}, std::filesystem::path folder = {});
     ~RealDataServer();
     RealDataServer(const RealDataServer&) = delete;
     RealDataServer& operator=(const RealDataServer&) = delete;
