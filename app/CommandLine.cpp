@@ -90,6 +90,33 @@ int32_t ReadQuitAfterFrames(int argc, const char* const* argv, std::ostream& err
     return frames;
 }
 
+bool WantsUsage(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] && (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-help" ||
+                        std::string(argv[i]) == "-h"))
+            return true;
+    return false;
+}
+
+std::string UsageText()
+{
+    return "Usage: tarvo [options] [PROJECT.tvo]\n"
+           "\n"
+           "Interactive analysis of large tables.\n"
+           "\n"
+           "Options:\n"
+           "  PROJECT.tvo     open this project\n"
+           "  -new            start with a new project\n"
+           "  -import FILE    start a new project and import FILE (a delimited text file)\n"
+           "  -gpu N          use the GPU with index N\n"
+           "  -nogpucom       run column operations on the CPU only\n"
+           "  -quitafter N    end once N frames of the window are drawn\n"
+           "  --help          this text\n"
+           "\n"
+           "The data server it signs in to is tarvo-server (see tarvo-server --help).\n";
+}
+
 std::string FailureLine(FailureKind kind, const std::string& text)
 {
     switch (kind) {

@@ -21,6 +21,11 @@ void ReadCommandLine(int argc, const char* const* argv, AppDataIO& hub, std::ost
 // the word is not given, and after a complaint to err when N is not positive.
 int32_t ReadQuitAfterFrames(int argc, const char* const* argv, std::ostream& err);
 
+// "--help" (or "-help", "-h") anywhere on the line: the program prints
+// UsageText and ends without opening its window.
+bool WantsUsage(int argc, const char* const* argv);
+std::string UsageText();
+
 // The kind of failure that reached main, by the exception's type.
 enum class FailureKind { Vulkan, Runtime, Other };
 

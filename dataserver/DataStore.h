@@ -37,7 +37,7 @@ struct UserRecord {
 // The bounds of one read statement.
 struct QueryLimits {
     int64_t maxRows = 10'000'000;        // more rows end the statement with an error
-    uint64_t maxBytes = uint64_t(4) << 30; // cells and texts of the result
+    uint64_t maxBytes = uint64_t(1) << 30; // cells and texts of the result
     std::chrono::milliseconds maxTime{30'000};
     int64_t takeRows = -1; // the client's own row limit: rows past it are left out, no error
 };

@@ -26,6 +26,7 @@ namespace {
 constexpr const char* kServerKind = "T";
 constexpr const char* kNotSignedIn = "Sign in first";
 constexpr const char* kDenied = "Access denied";
+constexpr size_t kMaxStagedUploads = 4;
 
 int64_t NowNanoseconds()
 {
@@ -411,14 +412,16 @@ Reply Session::Table(const std::string& func, const std::string& msid, ByteStrea
             statement += (statement.empty() ? "" : " ") + part;
         table = "Query";
     }
-    MiniFrad result;
-    std::string error;
-    if (!m_core.store().Query(group, statement, limits, result, error))
-        return Reply{ErrorReply(msid, error)};
     ByteStream reply;
-    reply.AddString("Func", func);
-    reply.AddString("MSID", msid);
-    AddTable(reply, result, table);
+    {
+        MiniFrad result;
+        std::string error;
+        if (!m_core.store().Query(group, statement, limits, result, error))
+            return Reply{ErrorReply(msid, error)};
+        reply.AddString("Func", func);
+        reply.AddString("MSID", msid);
+        AddTable(reply, result, table);
+    } // the result's cells are in the reply now: at most two copies live at once
     reply.AddString("DBAlias", m_core.settings().alias);
     reply.AddString("DBName", group);
     reply.AddString("TableName", table);
@@ -469,6 +472,13 @@ Reply Session::UploadStream(const std::string& msid, ByteStream& request)
             fs::remove(it->second.file, ec);
             m_staged.erase(it);
         }
+        // Bounded per connection: a few unfinished uploads, together no
+        // larger than one may be.
+        uint64_t staged = 0;
+        for (const auto& [name, upload] : m_staged)
+            staged += upload.total;
+        if (m_staged.size() >= kMaxStagedUploads || total > m_core.settings().maxUploadBytes - std::min(staged, m_core.settings().maxUploadBytes))
+            return Reply{ErrorReply(msid, "Too many unfinished uploads on this connection")};
         const fs::path folder = m_core.settings().dataFolder / "uploads";
         fs::create_directories(folder, ec);
         m_staged[key] = Staged{folder / (RandomText(24) + ".part"), total, 0};
@@ -755,6 +765,10 @@ Reply Session::ChangeUserTable(const std::string& msid, ByteStream& request)
     }
     if (!m_core.store().ChangeUsers(save, drop, error))
         return Reply{ErrorReply(msid, error)};
+    // The signed-in account may have changed itself (its name, say).
+    for (const UserRecord& user : save)
+        if (user.id == m_user.id)
+            m_user = user;
     return Reply{Acknowledgement("MUT", msid)};
 }
 

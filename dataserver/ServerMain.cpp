@@ -10,6 +10,7 @@
 #include <openssl/x509v3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -49,7 +50,7 @@ std::string UsageText()
            "  --alias NAME          the connection name the program lists (default tarvo)\n"
            "  --max-rows N          rows one query may return (default 10000000)\n"
            "  --max-seconds S       time one query may run (default 30)\n"
-           "  --max-result-mb N     result size of one query (default 4096)\n"
+           "  --max-result-mb N     result size of one query (default 1024)\n"
            "  --max-message-mb N    size of one incoming message (default 256)\n"
            "  --max-upload-mb N     size of one uploaded table stream (default 65536)\n"
            "  --max-connections N   connections at once (default 256)\n"
@@ -84,8 +85,17 @@ bool ParseOptions(const std::vector<std::string>& arguments, ServerOptions& opti
             options.selfSigned = true;
             continue;
         }
+        static const std::vector<std::string> kValued = {
+            "--data",          "--listen",         "--port",          "--cert",       "--key",
+            "--alias",         "--max-rows",       "--max-seconds",   "--max-result-mb", "--max-message-mb",
+            "--max-upload-mb", "--max-connections", "--workers",      "--add-user",   "--set-password",
+            "--access",        "--groups",         "--email"};
+        if (std::find(kValued.begin(), kValued.end(), option) == kValued.end()) {
+            error = "Unknown option: " + option;
+            return false;
+        }
         if (i + 1 >= arguments.size()) {
-            error = option.rfind("--", 0) == 0 ? option + " needs a value" : "Unknown option: " + option;
+            error = option + " needs a value";
             return false;
         }
         const std::string& value = arguments[++i];
@@ -150,10 +160,6 @@ bool ParseOptions(const std::vector<std::string>& arguments, ServerOptions& opti
             options.groups = value;
         else if (option == "--email")
             options.email = value;
-        else {
-            error = "Unknown option: " + option;
-            return false;
-        }
     }
     if (options.listener.certificateFile.empty() != options.listener.keyFile.empty()) {
         error = "--cert and --key go together";

@@ -425,17 +425,20 @@ bool SqliteStore::AddGroup(const std::string& group, std::string& error)
 std::vector<std::string> SqliteStore::Tables(const std::string& group)
 {
     std::vector<std::string> out;
-    std::string error;
-    std::lock_guard<std::mutex> lock(m_writeMutex);
     if (!ValidGroupName(group) || !fs::exists(GroupFile(group)))
         return out;
-    sqlite3* db = GroupDatabase(group, error);
-    if (!db)
-        return out;
-    Statement select(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
-                         "ESCAPE '\\' ORDER BY name");
-    while (select && select.Step() == SQLITE_ROW)
-        out.push_back(select.Text(0));
+    // A reader of its own: with write-ahead logging it never waits for an
+    // upload in progress, and sees only committed tables.
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(GroupFile(group).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        Statement select(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                             "ESCAPE '\\' ORDER BY name");
+        while (select && select.Step() == SQLITE_ROW)
+            out.push_back(select.Text(0));
+    }
+    sqlite3_close_v2(db);
     return out;
 }
 

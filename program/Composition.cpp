@@ -1007,6 +1007,10 @@ void Program::Shutdown(bool joinPool)
 int RunMain(int argc, char** argv)
 {
     using AppCore::FailureKind;
+    if (AppCore::WantsUsage(argc, argv)) {
+        std::fputs(AppCore::UsageText().c_str(), stdout);
+        return 0;
+    }
     Program program;
     bool failed = false;
     FailureKind failure = FailureKind::Other;

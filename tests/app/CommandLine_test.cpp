@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -104,6 +105,26 @@ TEST(CommandLine, QuitAfterFrames)
         EXPECT_EQ(rest.str(), "") << c.name;
         EXPECT_EQ(hub.StartupPath, "") << c.name;
     }
+}
+
+TEST(CommandLine, HelpAnywhereAsksForTheUsage)
+{
+    const struct {
+        std::vector<const char*> argv;
+        bool usage;
+    } cases[] = {
+        {{"tarvo", "--help"}, true},
+        {{"tarvo", "-new", "-h"}, true},
+        {{"tarvo", "-help"}, true},
+        {{"tarvo", "-new"}, false},
+        {{"tarvo", "--helpful"}, false},
+        {{"tarvo"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WantsUsage(static_cast<int>(c.argv.size()), c.argv.data()), c.usage) << c.argv.back();
+    // Every word the program reads is in the text.
+    for (const char* word : {"-new", "-import", "-gpu", "-nogpucom", "-quitafter", ".tvo", "--help"})
+        EXPECT_NE(UsageText().find(word), std::string::npos) << word;
 }
 
 TEST(CommandLine, FailureLinesAndExitStatus)

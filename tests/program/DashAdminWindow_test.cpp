@@ -1,8 +1,9 @@
-// The real program, signed in to the test data server as an administrator,
-// opens the user-table pane: the grid shows the accounts with masked
-// passwords, a cell edited by double click and typing is highlighted
-// (checked on a screenshot), and the bottom bar's "APPLY" sends the change,
-// which the server deciphers, and closes the pane with "Upload Complete".
+// The real program, signed in to the real data server (tarvo-server on
+// loopback) as its first administrator, opens the user-table pane: the grid
+// shows the accounts with masked passwords, a cell edited by double click
+// and typing is highlighted (checked on a screenshot), and the bottom bar's
+// "APPLY" sends the change, which the server deciphers and stores, and
+// closes the pane with "Upload Complete".
 #include "program/Composition.h"
 
 #include "app/c_PipelineManager.h"
@@ -12,7 +13,11 @@
 #include "server/ServerConnect.h"
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
-#include "support/TestDataServer.h"
+#include "dataserver/Accounts.h"
+#include "dataserver/SqliteStore.h"
+#include "interaction/PPGManager.h"
+#include "pages/LoginRequests.h"
+#include "support/RealDataServer.h"
 #include "support/TestEnv.h"
 #include "ui/core/UILibContext.h"
 
@@ -35,21 +40,21 @@ TEST(DashAdminWindow, TheUserTableShowsMaskedPasswordsAnEditAndApplies)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
-    tarvo::test::TestDataServer server(false);
-    tarvo::test::TestDataServer::Greeting greeting;
-    greeting.access = {0x0F, 0, 0, 0, 0};
-    greeting.id = 7;
-    server.SetGreeting(greeting);
-    tarvo::test::TestDataServer::UserTable table;
-    table.names = {"ID", "Name", "Email", "Role", "Phone", "Password", "Team", "Notes", "Created", "Updated"};
-    table.types = {TypeBigInt, TypeText, TypeText, TypeText, TypeText,
-                   TypeText,   TypeText, TypeText, TypeText, TypeText};
-    table.rows = {
-        {"0", "root", "root@example.org", "admin", "555-0100", "c1phEr0", "ops", "", "2024-01-01", "2024-01-02"},
-        {"7", "ana", "ana@example.org", "editor", "555-0107", "", "web", "", "2024-02-01", "2024-02-02"},
-        {"12", "bo", "bo@example.org", "viewer", "555-0112", "x9y8z7", "web", "", "2024-03-01", "2024-03-02"},
-    };
-    server.ServeUserTable(table);
+    // The administrator (id 0), ana without a password, bo with one.
+    tarvo::test::RealDataServer server;
+    ASSERT_TRUE(server.Started()) << server.Output();
+    {
+        DataServer::SqliteStore store;
+        std::string error;
+        ASSERT_TRUE(store.Open(server.DataFolder(), error)) << error;
+        DataServer::UserRecord ana, bo;
+        ana.name = "ana";
+        ana.email = "ana@example.org";
+        ana.groups = {"main"};
+        bo.name = "bo";
+        bo.passwordHash = DataServer::HashPassword("x9y8z7");
+        ASSERT_TRUE(store.SaveUser(ana, error) && store.SaveUser(bo, error)) << error;
+    }
 
     Tarvo::Program program;
     const char* argv[] = {"tarvo"};
@@ -72,6 +77,10 @@ TEST(DashAdminWindow, TheUserTableShowsMaskedPasswordsAnEditAndApplies)
     std::thread watcher([&] {
         const auto fail = [&] { program.RequestQuit(); };
         SERVER->Connect("127.0.0.1", server.Port(), false);
+        // The server asks for a password: the Login page sends it.
+        if (!tarvo::test::frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Login") >= 0; }))
+            return fail();
+        tarvo::test::frames::OnMain(*pipelines, [&] { Blocks::SendCredentials("admin", server.AdminPassword()); });
         int rights = 0;
         if (!tarvo::test::PollUntil([&] { return ServerConnect::m_status.load() == 3 && rights == 0x0F; },
                                     [&] {
@@ -138,11 +147,15 @@ TEST(DashAdminWindow, TheUserTableShowsMaskedPasswordsAnEditAndApplies)
     EXPECT_GT(fill, 500u) << "the edited cell's highlight: " << shot;
     EXPECT_TRUE(closed) << "APPLY closed the pane: " << doneShot;
     EXPECT_EQ(title, "Upload Complete");
-    const std::vector<tarvo::test::TestDataServer::Upload> uploads = server.Uploads();
-    ASSERT_EQ(uploads.size(), 1u);
-    EXPECT_TRUE(uploads[0].readable);
-    EXPECT_EQ(uploads[0].modV, std::vector<std::string>{"anaie"});
-    EXPECT_EQ(uploads[0].modR, std::vector<int64_t>{7});
+    // The server took the change: ana's account has its new name.
+    DataServer::SqliteStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(server.DataFolder(), error)) << error;
+    DataServer::UserRecord renamed;
+    ASSERT_TRUE(store.FindUser("anaie", renamed));
+    EXPECT_EQ(renamed.id, 1);
+    EXPECT_EQ(renamed.email, "ana@example.org");
+    EXPECT_FALSE(store.FindUser("ana", renamed));
 }
 
 } // namespace

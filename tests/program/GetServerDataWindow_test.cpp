@@ -1,5 +1,6 @@
 // The real program pulls a server table into a live data sheet: signed in at
-// the test data server, the get-data pop-up's server entry (through the
+// the real data server (tarvo-server on loopback, its tables written into its
+// store beforehand), the get-data pop-up's server entry (through the
 // composition root's pop-up links) opens the Get Server Data page with the
 // server's tables; "OK" makes "Preview" + n, whose pane shows the table of
 // the server's "GTP" reply (checked on a screenshot). The Create Data Node
@@ -15,12 +16,14 @@
 #include "data/ColumnTypes.h"
 #include "data/MiniFrad.h"
 #include "dataframe/DF_Graph.h"
+#include "dataserver/SqliteStore.h"
 #include "interaction/DataPopUpSeams.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
 #include "pages/CrossLinkPage.h"
 #include "pages/GetServerDataPage.h"
 #include "pages/InspectGraphPage.h"
+#include "pages/LoginRequests.h"
 #include "pages/ServerRecipePage.h"
 #include "panes/ChromeSeams.h"
 #include "panes/DataSheet.h"
@@ -28,7 +31,7 @@
 #include "sheets/SheetManager.h"
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
-#include "support/TestDataServer.h"
+#include "support/RealDataServer.h"
 #include "support/TestEnv.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormButtons.h"
@@ -90,52 +93,25 @@ TEST(GetServerDataWindow, OkMakesALiveSheetFilledFromTheServersTableAndADataNode
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
-    tarvo::test::TestDataServer peer(false);
-    peer.SetGreeting(tarvo::test::TestDataServer::Greeting{}); // signed in at once
-    const MiniFrad table = MiniFrad::GenMiniFrad(
-        "Orders", {TypeText, TypeInt},
-        {{"pear", "31"}, {"fig", "47"}, {"plum", "58"}, {"quince", "62"}, {"apple", "75"}}, {"Fruit", "Count"});
-    std::mutex lock;
-    std::vector<std::string> requested;
-    peer.SetReply("GTL", [](const ByteStream& request) -> std::optional<ByteStream> {
-        std::string msid;
-        request.GetString("MSID", msid);
-        ByteStream connection;
-        connection.AddString("DBAlias", "Main");
-        connection.AddStringVector("DBList", {"Sales"});
-        connection.AddStringVector("Sales", {"Orders", "Returns"});
-        ByteStream reply;
-        reply.AddString("Func", "GTL");
-        reply.AddString("MSID", msid);
-        std::vector<ByteStream> connections;
-        connections.push_back(std::move(connection));
-        reply.AddStreamVector("Connections", connections);
-        return reply;
-    });
-    peer.SetReply("GTP", [&](const ByteStream& request) -> std::optional<ByteStream> {
-        std::string msid, alias, database, name;
-        request.GetString("MSID", msid);
-        request.GetString("DBAlias", alias);
-        request.GetString("DBName", database);
-        request.GetString("TableName", name);
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            requested.push_back(alias + "/" + database + "/" + name);
-        }
-        ByteStream reply;
-        reply.AddString("Func", "GTP");
-        reply.AddString("MSID", msid);
-        table.AddToByteStream(reply, name);
-        reply.AddString("DBAlias", alias);
-        reply.AddString("DBName", database);
-        reply.AddString("TableName", name);
-        return reply;
-    });
+    tarvo::test::RealDataServer server({{"tester", "s3cret-pw", "tester@example.org"}});
+    ASSERT_TRUE(server.Started()) << server.Output();
+    {
+        // Written beside the running server: it lists what is committed.
+        DataServer::SqliteStore store;
+        std::string error;
+        ASSERT_TRUE(store.Open(server.DataFolder(), error)) << error;
+        const MiniFrad orders = MiniFrad::GenMiniFrad(
+            "Orders", {TypeText, TypeInt},
+            {{"pear", "31"}, {"fig", "47"}, {"plum", "58"}, {"quince", "62"}, {"apple", "75"}}, {"Fruit", "Count"});
+        const MiniFrad returns = MiniFrad::GenMiniFrad("Returns", {TypeText}, {{"fig"}}, {"Fruit"});
+        ASSERT_TRUE(store.WriteTable("main", "Orders", orders, true, error)) << error;
+        ASSERT_TRUE(store.WriteTable("main", "Returns", returns, true, error)) << error;
+    }
 
     Tarvo::Program program;
     frames::StartNew(program);
     program.Hub().ServerHost = "127.0.0.1";
-    program.Hub().ServerPort = peer.Port();
+    program.Hub().ServerPort = server.Port();
     program.Hub().ServerWSS = false;
     frames::OpenWindowWithoutConnectPage(program);
     for (const std::string& line : Tarvo::InstalledStandIns(program.Hub())) {
@@ -168,7 +144,11 @@ TEST(GetServerDataWindow, OkMakesALiveSheetFilledFromTheServersTableAndADataNode
     std::thread watcher([&] {
         const auto quit = [&] { program.RequestQuit(); };
         frames::WaitFor(*pipelines, [] { return AppCore::ADIO->SplashState == 2; });
-        frames::OnMain(*pipelines, [&] { SERVER->Connect("127.0.0.1", peer.Port(), false); });
+        frames::OnMain(*pipelines, [&] { SERVER->Connect("127.0.0.1", server.Port(), false); });
+        // The server asks for a password: the Login page sends it.
+        if (!frames::WaitFor(*pipelines, [] { return ShownPage("Login") != nullptr; }))
+            return quit();
+        frames::OnMain(*pipelines, [] { Blocks::SendCredentials("tester", "s3cret-pw"); });
         signedIn = frames::WaitFor(*pipelines, [] { return ServerConnect::m_status.load() == 3; });
         if (!signedIn)
             return quit();
@@ -281,13 +261,12 @@ TEST(GetServerDataWindow, OkMakesALiveSheetFilledFromTheServersTableAndADataNode
     });
     program.Run();
     watcher.join();
-    ASSERT_TRUE(signedIn) << "the test server signs the program in";
+    ASSERT_TRUE(signedIn) << "the data server signs the program in";
     ASSERT_TRUE(listed) << "the pop-up's server entry opens the page with the server's two tables";
     ASSERT_TRUE(filled) << "OK makes " << sheet << " and the reply fills its pane";
-    EXPECT_EQ(requested, (std::vector<std::string>{"Main/Sales/Orders"}));
     EXPECT_EQ(shown, (std::vector<std::string>{"pear:31", "fig:47", "plum:58", "quince:62", "apple:75"}));
     EXPECT_TRUE(graphNode) << "the sheet is a node of the data graph";
-    EXPECT_EQ(formula, "CONNECT(\"Main\",\"Sales\")\nGETTABLE(\"Orders\")\n");
+    EXPECT_EQ(formula, "CONNECT(\"tarvo\",\"main\")\nGETTABLE(\"Orders\")\n");
     ASSERT_TRUE(shotTaken);
     paneRect.Translate(ImVec2(origin.x, origin.y));
     // The table's texts are drawn in the pane's cell area.

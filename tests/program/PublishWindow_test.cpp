@@ -1,7 +1,7 @@
-// The real program, signed in to the tests' data server, publishes a
-// dashboard: a screenshot taken while the publish waits behind other work
-// shows the progress box, and the one after the server's acknowledgement
-// shows it closed.
+// The real program, signed in to the real data server (tarvo-server on
+// loopback), publishes a dashboard: a screenshot taken while the publish
+// waits behind other work shows the progress box, and the one after the
+// server's acknowledgement shows it closed; the server keeps the dashboard.
 #include "program/Composition.h"
 
 #include "app/c_PipelineManager.h"
@@ -14,8 +14,10 @@
 #include "sheets/SheetManager.h"
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
-#include "support/TestDataServer.h"
-#include "support/TestServerReplies.h"
+#include "dataserver/SqliteStore.h"
+#include "interaction/PPGManager.h"
+#include "pages/LoginRequests.h"
+#include "support/RealDataServer.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
@@ -38,9 +40,9 @@ TEST(PublishWindow, TheProgressBoxShowsDuringAPublishAndClosesAfterIt)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
-    tarvo::test::TestDataServer server(false);
-    std::atomic<int> published{0};
-    server.SetReply("PDA", tarvo::test::Acknowledge([&](const ByteStream&) { ++published; }));
+    // An editor of the group "Finance" (the account makes the group).
+    tarvo::test::RealDataServer server({{"editor", "edit-pw", "editor@example.org", "editor", "Finance"}});
+    ASSERT_TRUE(server.Started()) << server.Output();
     std::mutex linksMutex;
     std::vector<std::string> links;
     FLib::SetLauncher([&](const std::vector<std::string>& argv) {
@@ -61,7 +63,11 @@ TEST(PublishWindow, TheProgressBoxShowsDuringAPublishAndClosesAfterIt)
     bool boxOpen = false, boxClosed = false, signedIn = false;
     std::thread watcher([&] {
         SERVER->Connect("127.0.0.1", server.Port(), false);
-        signedIn = tarvo::test::PollUntil([] { return ServerConnect::m_status.load() == 3; });
+        // The server asks for a password: the Login page sends it.
+        if (!tarvo::test::frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Login") >= 0; }))
+            return program.RequestQuit();
+        tarvo::test::frames::OnMain(*pipelines, [] { Blocks::SendCredentials("editor", "edit-pw"); });
+        signedIn = tarvo::test::frames::WaitFor(*pipelines, [] { return ServerConnect::m_status.load() == 3; });
         if (!signedIn)
             return program.RequestQuit();
         // The publish waits behind this job until the first screenshot is taken.
@@ -99,9 +105,16 @@ TEST(PublishWindow, TheProgressBoxShowsDuringAPublishAndClosesAfterIt)
     // The load bar is 720 x 10 pixels of its empty colour while the box waits.
     EXPECT_GE(barDuring, barAfter + 7000) << "the empty load bar of the progress box: " << during << " " << after;
     EXPECT_TRUE(boxClosed);
-    EXPECT_EQ(published.load(), 1);
-    std::lock_guard<std::mutex> lock(linksMutex);
-    EXPECT_EQ(links, std::vector<std::string>{"http://127.0.0.1/ds/Finance/Q3"});
+    {
+        std::lock_guard<std::mutex> lock(linksMutex);
+        EXPECT_EQ(links, std::vector<std::string>{"http://127.0.0.1/dash/Finance/Q3"});
+    }
+    DataServer::SqliteStore store;
+    std::string error, document;
+    ASSERT_TRUE(store.Open(server.DataFolder(), error)) << error;
+    EXPECT_TRUE(store.GetDashboard("Finance", "Q3", document));
+    ByteStream dashboard;
+    EXPECT_TRUE(dashboard.LoadStream(document.data(), document.size())) << "the stored document reads";
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The real program opens the Connect page after start-up; "Connect" reaches
-// the test data server, whose request for a password (H 1) opens the Login
-// page (checked on a screenshot); "LOG IN" signs in and the Connect page
-// comes back showing the status, the user and the e-mail (a second
+// the real data server (tarvo-server on loopback), whose request for a
+// password (H 1) opens the Login page (checked on a screenshot); "LOG IN"
+// signs in with an account made by the server's own command and the Connect
+// page comes back showing the status, the user and the e-mail (a second
 // screenshot). The composition root installs the pages in place of their
 // stand-ins.
 #include "program/Composition.h"
@@ -16,7 +17,7 @@
 #include "server/ServerConnect.h"
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
-#include "support/TestDataServer.h"
+#include "support/RealDataServer.h"
 #include "support/TestEnv.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormButtons.h"
@@ -67,22 +68,17 @@ glm::vec2 CentreOn(const Blocks::PropertyPage& page, const UILib::UIFormItem* it
     return centre;
 }
 
-TEST(ServerPagesWindow, TheConnectAndLoginPagesSignInToTheTestServer)
+TEST(ServerPagesWindow, TheConnectAndLoginPagesSignInToTheDataServer)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
-    tarvo::test::TestDataServer peer(false);
-    tarvo::test::TestDataServer::Greeting greeting;
-    greeting.h = 1;
-    greeting.loginText = "key-material-from-the-server";
-    greeting.loginStamp = "2026-12-18 02:10:45.123456789";
-    peer.SetGreeting(greeting);
-    peer.ServeSignIns({{"tester", "s3cret-pw", "tester@example.org", "cookie-1"}});
+    tarvo::test::RealDataServer server({{"tester", "s3cret-pw", "tester@example.org"}});
+    ASSERT_TRUE(server.Started()) << server.Output();
 
     Tarvo::Program program;
     frames::StartNew(program);
     program.Hub().ServerHost = "127.0.0.1";
-    program.Hub().ServerPort = peer.Port();
+    program.Hub().ServerPort = server.Port();
     program.Hub().ServerWSS = false;
     program.OpenWindow();
     for (const std::string& line : Tarvo::InstalledStandIns(program.Hub())) {
@@ -160,10 +156,8 @@ TEST(ServerPagesWindow, TheConnectAndLoginPagesSignInToTheTestServer)
     ASSERT_TRUE(loginOpened) << "the server's H 1 opens the Login page";
     ASSERT_TRUE(signedIn) << "LOG IN signs in and the Connect page comes back";
     ASSERT_TRUE(shotLogin && shotConnect);
-    ASSERT_FALSE(peer.SignIns().empty());
-    EXPECT_EQ(peer.SignIns().back().userName, "tester");
-    EXPECT_EQ(peer.SignIns().back().password, "s3cret-pw");
-    EXPECT_EQ(status, "Connected (v2.7.1)");
+    EXPECT_EQ(status, "Connected (v" + std::to_string(TARVO_VERSION_MAJOR) + "." +
+                          std::to_string(TARVO_VERSION_MINOR) + ")");
     EXPECT_EQ(userRow, "tester");
     EXPECT_EQ(emailRow, "tester@example.org");
 

@@ -1,0 +1,51 @@
+// The real data server for tests: the tarvo-server binary of this build,
+// started on 127.0.0.1 at an ephemeral port with its data folder in the
+// test's temporary home, and stopped with SIGTERM. Tests of the program that
+// need what a real server serves sign in to it; the small test peer stays
+// for replies a real server never gives.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace tarvo::test {
+
+class RealDataServer {
+public:
+    struct Account {
+        std::string name, password, email;
+        std::string access = "editor"; // viewer, editor or admin
+        std::string groups = "main";
+    };
+
+    // Starts the server (accounts are made first, with the binary's own
+    // commands) on a new data folder, or on the given one (a restart);
+    // Started() tells whether it listens.
+    explicit RealDataServer(const std::vector<Account>& accounts = {}, std::filesystem::path folder = {});
+    ~RealDataServer();
+    RealDataServer(const RealDataServer&) = delete;
+    RealDataServer& operator=(const RealDataServer&) = delete;
+
+    bool Started() const { return m_port != 0; }
+    uint16_t Port() const { return m_port; }
+    const std::string& AdminPassword() const { return m_adminPassword; }
+    const std::filesystem::path& DataFolder() const { return m_folder; }
+    // What the server printed (its first-start lines and the listening line).
+    const std::string& Output() const { return m_output; }
+    // Sends SIGTERM and waits (bounded) for the process; its exit code, or -1.
+    int Stop();
+
+    static std::filesystem::path Binary();
+
+private:
+    std::filesystem::path m_folder;
+    pid_t m_pid = -1;
+    int m_out = -1;
+    uint16_t m_port = 0;
+    std::string m_adminPassword, m_output;
+};
+
+} // namespace tarvo::test
