@@ -178,10 +178,12 @@ protected:
             return false;
         return Until([] { return ServerConnect::m_status == 3; });
     }
-    // Drains the main-thread queue until the condition holds (10 s at most).
+    // Drains the main-thread queue until the condition holds: a minute at
+    // most, a bound only a hang reaches (a 30 MiB upload on a loaded machine
+    // takes seconds).
     bool Until(const std::function<bool()>& condition)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < end) {
             Drain();
             if (condition())
