@@ -51,7 +51,8 @@ void CLO_Bar::Reset()
 
 void CLO_Bar::ReadFromChartFile()
 {
-    Blocks::SheetChart().ReadChartFile<BarChartData, BarChartFormat>(ChartFile, Details, Data, Format);
+    NoteChartFileRead(
+        Blocks::SheetChart().ReadChartFile<BarChartData, BarChartFormat>(ChartFile, Details, Data, Format));
     Details.Gaps.resize(2, 0.1f);
     TitleText = GetSeriesName(Details.Title);
     DEPRC_AxisBounds(nullptr, &Format.GridlineY, nullptr);

@@ -104,6 +104,17 @@ void CLO_Base::SaveChart(bool now)
     // A preview inside a dashboard has no pane name and never writes.
     if (PaneID < 0 && PaneName.empty())
         return;
+    // The defaults standing in for a file that did not read must not replace
+    // it: only a change the user made does (a dashboard decides for itself).
+    const bool dashboard = Config && Config->Type == "Dashboard";
+    if (KeepUnreadFile && !dashboard) {
+        if (!UserModified && !Blocks::InChartUserEdit()) {
+            Modified = false;
+            return;
+        }
+        KeepUnreadFile = false;
+        StatusText.clear();
+    }
     // A title edited on the chart replaces the stored one, a title link too.
     if (!TitleText.empty() && TitleText != GetSeriesName(Details.Title))
         Details.Title = TitleText;
@@ -137,6 +148,17 @@ void CLO_Base::SaveChart(bool now)
             AppCore::PMPTR->SendAppMessage("TUI", "DashUpdate", {SheetName});
     }
     Modified = false;
+}
+
+void CLO_Base::NoteChartFileRead(bool read)
+{
+    KeepUnreadFile = !read;
+    if (read) {
+        StatusText.clear();
+        return;
+    }
+    StatusText = "The chart file " + ChartFile + " could not be read; it is kept as it is until you change the chart.";
+    LogManager::Global <<= "[ERROR] " + StatusText;
 }
 
 void CLO_Base::UpdateTitle(const std::string& title)

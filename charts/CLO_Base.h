@@ -85,8 +85,12 @@ public:
     // Writes the chart file; false when the write failed.
     virtual bool WriteToChartFile() { return true; }
 
-    // With now false on a shown layout only records a deferred save.
+    // With now false on a shown layout only records a deferred save. A chart
+    // whose file did not read keeps that file until the user changes it.
     void SaveChart(bool now);
+    // Records how reading the chart file went: a file that is there but does
+    // not read is kept as it is on disk (KeepUnreadFile) and StatusText says so.
+    void NoteChartFileRead(bool read);
     void UpdateTitle(const std::string& title);
     // Some source reference overlaps some changed coordinate; never for an empty list.
     bool HasCoordOverlap(const std::vector<Blocks::Coordinate>& changed) const;
@@ -245,6 +249,10 @@ public:
     std::string CurrentParseText;
     // A dataframe link could not be read.
     bool LinkError = false;
+    // Why the file on disk was not read and is kept; empty when it was read.
+    std::string StatusText;
+    // Saves leave the file alone until the user changes the chart.
+    bool KeepUnreadFile = false;
     std::vector<double> LinkValues;
     std::vector<std::string> LinkLabels;
     IO_Frad Frad;

@@ -72,7 +72,8 @@ void CLO_BubblePlot::Reset()
 
 void CLO_BubblePlot::ReadFromChartFile()
 {
-    Blocks::SheetChart().ReadChartFile<BubblePlotData, BubblePlotFormat>(ChartFile, Details, Data, Format);
+    NoteChartFileRead(
+        Blocks::SheetChart().ReadChartFile<BubblePlotData, BubblePlotFormat>(ChartFile, Details, Data, Format));
     TitleText = GetSeriesName(Details.Title);
     DEPRC_AxisBounds(&Format.GridlineX, &Format.GridlineY, nullptr);
 }

@@ -177,7 +177,7 @@ void CLO_Geo2D::Reset()
 
 void CLO_Geo2D::ReadFromChartFile()
 {
-    Blocks::SheetChart().ReadChartFile<Geo2DData, Geo2DFormat>(ChartFile, Details, GeoData, Format);
+    NoteChartFileRead(Blocks::SheetChart().ReadChartFile<Geo2DData, Geo2DFormat>(ChartFile, Details, GeoData, Format));
     if (GeoData.empty())
         GeoData.emplace_back();
     TitleText = GetSeriesName(Details.Title);

@@ -85,7 +85,8 @@ void CLO_LinePlot::Reset()
 
 void CLO_LinePlot::ReadFromChartFile()
 {
-    Blocks::SheetChart().ReadChartFile<LinePlotData, LinePlotFormat>(ChartFile, Details, Data, Format);
+    NoteChartFileRead(
+        Blocks::SheetChart().ReadChartFile<LinePlotData, LinePlotFormat>(ChartFile, Details, Data, Format));
     TitleText = GetSeriesName(Details.Title);
 }
 

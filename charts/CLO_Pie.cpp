@@ -86,7 +86,8 @@ void CLO_Pie::Init()
     if (Initialized)
         Reset();
     std::vector<PieChartData> records;
-    Blocks::SheetChart().ReadChartFile<PieChartData, PieChartFormat>(ChartFile, Details, records, Format);
+    NoteChartFileRead(
+        Blocks::SheetChart().ReadChartFile<PieChartData, PieChartFormat>(ChartFile, Details, records, Format));
     Details.Gaps.resize(3, 0.1f);
     if (!records.empty())
         Data = std::move(records.front());

@@ -55,7 +55,8 @@ void CLO_ScatterPlot::Reset()
 
 void CLO_ScatterPlot::ReadFromChartFile()
 {
-    Blocks::SheetChart().ReadChartFile<ScatterPlotData, ScatterPlotFormat>(ChartFile, Details, Data, Format);
+    NoteChartFileRead(
+        Blocks::SheetChart().ReadChartFile<ScatterPlotData, ScatterPlotFormat>(ChartFile, Details, Data, Format));
     TitleText = GetSeriesName(Details.Title);
     DEPRC_AxisBounds(&Format.GridlineX, &Format.GridlineY, nullptr);
 }

@@ -31,7 +31,8 @@ void CLO_ScatterPlot3D::Reset()
 
 void CLO_ScatterPlot3D::ReadFromChartFile()
 {
-    Blocks::SheetChart().ReadChartFile<ScatterPlotData, ScatterPlot3DFormat>(ChartFile, Details, Data, Format);
+    NoteChartFileRead(
+        Blocks::SheetChart().ReadChartFile<ScatterPlotData, ScatterPlot3DFormat>(ChartFile, Details, Data, Format));
     TitleText = GetSeriesName(Details.Title);
     DEPRC_AxisBounds(&Format.GridlineX, &Format.GridlineY, &Format.GridlineZ);
 }

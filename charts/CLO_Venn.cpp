@@ -54,7 +54,7 @@ void CLO_Venn::Init()
         return;
     if (Initialized)
         Reset();
-    Blocks::SheetChart().ReadChartFile<VennData, VennFormat>(ChartFile, Details, Data, Format);
+    NoteChartFileRead(Blocks::SheetChart().ReadChartFile<VennData, VennFormat>(ChartFile, Details, Data, Format));
     TitleText = GetSeriesName(Details.Title);
     ResetGlobalMinMax();
     Initialized = true;

@@ -47,7 +47,8 @@ void CLO_WordCloud::Init()
     if (Initialized)
         Reset();
     std::vector<WordCloudData> series;
-    Blocks::SheetChart().ReadChartFile<WordCloudData, WordCloudFormat>(ChartFile, Details, series, Format);
+    NoteChartFileRead(
+        Blocks::SheetChart().ReadChartFile<WordCloudData, WordCloudFormat>(ChartFile, Details, series, Format));
     Series = series.empty() ? WordCloudData() : series.front();
     TitleText = GetSeriesName(Details.Title);
     ResetGlobalMinMax();

@@ -103,25 +103,29 @@ bool SheetChart::WriteChartFile(std::string path, const ChartBase& details, cons
 }
 
 template <class D, class F>
-void SheetChart::ReadChartFile(std::string path, ChartBase& details, std::vector<D>& series, F& format)
+bool SheetChart::ReadChartFile(std::string path, ChartBase& details, std::vector<D>& series, F& format)
 {
     std::error_code status;
     if (!std::filesystem::exists(path, status)) {
         // Nothing there is a new chart; a folder that cannot be looked into is worth a line.
-        if (status && status != std::errc::no_such_file_or_directory)
+        if (status && status != std::errc::no_such_file_or_directory) {
             ReportChartFileError("[ERROR] ReadChartFile - " + path + ": " + status.message());
-        return;
+            return false;
+        }
+        return true;
     }
     try {
         // A file being rewritten elsewhere fails to parse and changes nothing.
         JsonReader reader(path, MaxChartFileBytes);
         reader.make_pair("Details", details);
         if (!reader.valid)
-            return;
+            return false;
         reader.make_pair("Data", series);
         reader.make_pair("Format", format);
+        return true;
     } catch (const std::exception& e) {
         ReportChartFileError(std::string("[ERROR] ReadChartFile - ") + e.what());
+        return false;
     }
 }
 
@@ -169,7 +173,7 @@ void SheetChart::UpdateChartSheet(std::string sheetName, std::string category, c
 // shares its series record with the 2-D one and has a format of its own.
 #define TARVO_CHART_FILE_PAIR(D, F)                                                                                    \
     template bool SheetChart::WriteChartFile<D, F>(std::string, const ChartBase&, const std::vector<D>&, const F&);    \
-    template void SheetChart::ReadChartFile<D, F>(std::string, ChartBase&, std::vector<D>&, F&);
+    template bool SheetChart::ReadChartFile<D, F>(std::string, ChartBase&, std::vector<D>&, F&);
 #define TARVO_CHART_SHEET_PAIR(D, F)                                                                                   \
     TARVO_CHART_FILE_PAIR(D, F)                                                                                        \
     template ChartSConfig* SheetChart::MakeChartSheet<D, F>(std::string, const ChartBase&, const std::vector<D>&,      \

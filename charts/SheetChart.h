@@ -29,9 +29,10 @@ public:
     // Reads what the file holds into the three records; whatever it does not
     // provide (no file, an unreadable file, a missing member) keeps the value
     // the caller passed in. "Details" and "Format" replace their records
-    // whole, "Data" the series list.
+    // whole, "Data" the series list. False when a file is there but does not
+    // read (empty, truncated, no JSON, too large): its caller keeps it.
     template <class D, class F>
-    void ReadChartFile(std::string path, ChartBase& details, std::vector<D>& series, F& format);
+    bool ReadChartFile(std::string path, ChartBase& details, std::vector<D>& series, F& format);
 
     // A new chart sheet named after the chart type ("LinePlot" gives Line7)
     // and its chart file; null when no sheet could be made.

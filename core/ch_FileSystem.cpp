@@ -487,6 +487,8 @@ bool FSAtomicFileWriter::Fail()
         m_error = std::strerror(errno);
     m_failed = true;
     Abandon();
+    if (FSSaveJournal* journal = FSSaveJournal::Active())
+        journal->Fail(m_path.string() + ": " + m_error);
     return false;
 }
 
@@ -546,13 +548,19 @@ bool FSAtomicFileWriter::Commit()
         return Fail();
     const int fd = m_fd;
     m_fd = -1;
+    FSSaveJournal* journal = FSSaveJournal::Active();
     if (::close(fd) != 0) {
         m_error = std::strerror(errno);
         m_failed = true;
         std::error_code ec;
         fs::remove(m_temporary, ec);
+        if (journal)
+            journal->Fail(m_path.string() + ": " + m_error);
         return false;
     }
+    // Within a save of many files the rename waits for the journal.
+    if (journal && journal->Stage(m_path))
+        return true;
     std::error_code ec;
     fs::rename(m_temporary, m_path, ec);
     if (!ec)
@@ -561,4 +569,215 @@ bool FSAtomicFileWriter::Commit()
     m_failed = true;
     fs::remove(m_temporary, ec);
     return false;
+}
+
+// ---- Saves of many files ----
+
+namespace {
+
+thread_local FSSaveJournal* t_journal = nullptr;
+
+constexpr std::string_view kJournalHead = "Tarvo save journal 1\n";
+
+// Flushes a folder, so that the names made or changed in it last.
+void SyncFolder(const fs::path& folder)
+{
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// A path as the journal holds it: its length, a blank, the bytes, a line end.
+void AppendPath(std::string& text, const fs::path& path)
+{
+    const std::string bytes = path.string();
+    text += std::to_string(bytes.size());
+    text += ' ';
+    text += bytes;
+    text += '\n';
+}
+
+// Reads one path written by AppendPath at offset at; false when the text
+// ends before it does.
+bool ReadPath(const std::string& text, size_t& at, fs::path& path)
+{
+    const size_t blank = text.find(' ', at);
+    if (blank == std::string::npos)
+        return false;
+    size_t length = 0;
+    const auto [end, ec] = std::from_chars(text.data() + at, text.data() + blank, length);
+    if (ec != std::errc() || end != text.data() + blank || length > text.size() - blank - 1 ||
+        text.size() - blank - 1 - length < 1 || text[blank + 1 + length] != '\n')
+        return false;
+    path = text.substr(blank + 1, length);
+    at = blank + 2 + length;
+    return true;
+}
+
+} // namespace
+
+FSSaveJournal::FSSaveJournal(fs::path journalFile, fs::path baseFolder)
+    : m_file(std::move(journalFile)), m_base(std::move(baseFolder).lexically_normal()), m_outer(t_journal)
+{
+    m_joined = m_outer != nullptr;
+    if (!m_joined)
+        t_journal = this;
+}
+
+FSSaveJournal::~FSSaveJournal()
+{
+    if (!m_done && !m_joined)
+        RollBack();
+    if (!m_joined)
+        t_journal = m_outer;
+}
+
+FSSaveJournal* FSSaveJournal::Active() { return t_journal; }
+
+bool FSSaveJournal::Stage(const fs::path& path)
+{
+    FSSaveJournal* owner = this;
+    while (owner->m_outer && owner->m_joined)
+        owner = owner->m_outer;
+    const fs::path relative = path.lexically_normal().lexically_relative(owner->m_base);
+    if (relative.empty() || relative.is_absolute() || *relative.begin() == "..")
+        return false;
+    owner->m_staged.push_back(relative);
+    return true;
+}
+
+void FSSaveJournal::Fail(const std::string& why)
+{
+    for (FSSaveJournal* journal = this; journal; journal = journal->m_joined ? journal->m_outer : nullptr) {
+        if (!journal->m_failed)
+            journal->m_error = why;
+        journal->m_failed = true;
+    }
+}
+
+void FSSaveJournal::OnRollback(std::function<void()> action)
+{
+    FSSaveJournal* owner = this;
+    while (owner->m_outer && owner->m_joined)
+        owner = owner->m_outer;
+    owner->m_rollbacks.push_back(std::move(action));
+}
+
+void FSSaveJournal::RollBack()
+{
+    m_done = true;
+    std::error_code ec;
+    for (const fs::path& relative : m_staged)
+        fs::remove((m_base / relative).string() + ".tmp", ec);
+    m_staged.clear();
+    std::vector<std::function<void()>> actions;
+    actions.swap(m_rollbacks);
+    for (const auto& action : actions)
+        action();
+}
+
+bool FSSaveJournal::Commit()
+{
+    if (m_joined)
+        return !m_failed;
+    if (m_done)
+        return false;
+    if (m_failed) {
+        RollBack();
+        return false;
+    }
+    m_done = true;
+    t_journal = m_outer;
+    if (m_staged.empty())
+        return true;
+    // The temporary files' names reach the disk before the journal names them.
+    std::vector<fs::path> folders;
+    for (const fs::path& relative : m_staged)
+        folders.push_back((m_base / relative).parent_path());
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    for (const fs::path& folder : folders)
+        SyncFolder(folder);
+    std::string text(kJournalHead);
+    for (const fs::path& relative : m_staged)
+        AppendPath(text, relative);
+    text += "end " + std::to_string(m_staged.size()) + "\n";
+    // The journal is itself replaced safely: whole, or not there.
+    FSAtomicFileWriter writer;
+    if (!writer.Open(m_file) || !writer.Write(text) || !writer.Commit()) {
+        m_error = m_file.string() + ": " + writer.Error();
+        m_failed = true;
+        m_done = false;
+        RollBack();
+        return false;
+    }
+    SyncFolder(m_file.parent_path());
+    // From here the save is made: an interruption is finished by Recover.
+    bool renamed = true;
+    std::error_code ec;
+    for (const fs::path& relative : m_staged) {
+        const fs::path path = m_base / relative;
+        fs::rename(path.string() + ".tmp", path, ec);
+        if (ec && renamed) {
+            m_error = path.string() + ": " + ec.message();
+            renamed = false;
+        }
+    }
+    for (const fs::path& folder : folders)
+        SyncFolder(folder);
+    fs::remove(m_file, ec);
+    SyncFolder(m_file.parent_path());
+    m_staged.clear();
+    m_rollbacks.clear();
+    return renamed;
+}
+
+void FSSaveJournal::Recover(const fs::path& journalFile, const fs::path& baseFolder)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(journalFile, ec)))
+        return;
+    std::string text;
+    if (std::FILE* file = std::fopen(journalFile.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            text.append(buffer, n);
+        std::fclose(file);
+    }
+    std::vector<fs::path> entries;
+    bool whole = false;
+    if (text.compare(0, kJournalHead.size(), kJournalHead) == 0) {
+        size_t at = kJournalHead.size();
+        for (;;) {
+            if (text.compare(at, 4, "end ") == 0) {
+                whole = text.compare(at, std::string::npos, "end " + std::to_string(entries.size()) + "\n") == 0;
+                break;
+            }
+            fs::path relative;
+            if (!ReadPath(text, at, relative))
+                break;
+            entries.push_back(std::move(relative));
+        }
+    }
+    std::vector<fs::path> folders;
+    for (const fs::path& relative : entries) {
+        const fs::path normal = relative.lexically_normal();
+        if (normal.empty() || normal.is_absolute() || *normal.begin() == "..")
+            continue;
+        const fs::path path = baseFolder / normal;
+        const fs::path temporary = path.string() + ".tmp";
+        // A name the journal gives holds nothing but the file it renames.
+        if (whole && fs::is_regular_file(fs::symlink_status(temporary, ec)))
+            fs::rename(temporary, path, ec);
+        else if (!whole)
+            fs::remove(temporary, ec);
+        folders.push_back(path.parent_path());
+    }
+    for (const fs::path& folder : folders)
+        SyncFolder(folder);
+    fs::remove(journalFile, ec);
+    SyncFolder(journalFile.parent_path());
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // What FSCopyFile does when its destination exists; the values are fixed.
@@ -63,6 +64,62 @@ private:
     bool m_failed = false;
     std::string m_error;
 };
+
+// One save of many files, all or nothing. While a journal is open on a
+// thread, the safe replacements made there (FSAtomicFileWriter, and the
+// tile writer through Stage) only write and flush their temporary files
+// beside the old ones; Commit then writes a small journal naming every
+// rename, flushes it, makes the renames and removes it. A save interrupted
+// before the journal is whole leaves every old file; one interrupted after
+// it is finished by Recover when the project opens next. A file of the save
+// that could not be written makes Commit replace nothing (the temporary
+// files are removed and OnRollback's actions run). A journal opened while
+// another is open on the thread joins it: the outer one commits. Only files
+// inside the base folder (the project) join the save; the journal names
+// them relative to it, each with its temporary file path + ".tmp".
+class FSSaveJournal {
+public:
+    FSSaveJournal(std::filesystem::path journalFile, std::filesystem::path baseFolder);
+    // Not committed: replaces nothing (as a failed Commit).
+    ~FSSaveJournal();
+    FSSaveJournal(const FSSaveJournal&) = delete;
+    FSSaveJournal& operator=(const FSSaveJournal&) = delete;
+
+    // The journal open on this thread; null when none is.
+    static FSSaveJournal* Active();
+    // Takes path's flushed temporary file (path + ".tmp") to be renamed over
+    // it at Commit; false for a path outside the base folder, which its
+    // writer replaces itself.
+    bool Stage(const std::filesystem::path& path);
+    // A file of the save failed: Commit replaces nothing.
+    void Fail(const std::string& why);
+    // Run when the save replaces nothing, for what the writers must redo.
+    void OnRollback(std::function<void()> action);
+    // True when every staged file replaced its old one (or a joined journal,
+    // whose outer journal commits). The reason of a failure is in Error.
+    bool Commit();
+    const std::string& Error() const { return m_error; }
+
+    // Completes the renames of a whole journal left by an interrupted save,
+    // or removes the temporary files of one that is not whole; then the
+    // journal itself. Nothing happens without a journal file; an entry that
+    // would leave the base folder is ignored.
+    static void Recover(const std::filesystem::path& journalFile, const std::filesystem::path& baseFolder);
+
+private:
+    void RollBack();
+
+    std::filesystem::path m_file;
+    std::filesystem::path m_base;
+    FSSaveJournal* m_outer = nullptr;
+    bool m_joined = false;
+    bool m_done = false;
+    bool m_failed = false;
+    std::string m_error;
+    std::vector<std::filesystem::path> m_staged; // relative to the base folder
+    std::vector<std::function<void()>> m_rollbacks;
+};
+
 // Renames a regular file; an existing destination file is replaced.
 bool FSMoveFile(const std::filesystem::path& source, const std::filesystem::path& destination);
 // Copies the tree below source into destination, merging into what is there.

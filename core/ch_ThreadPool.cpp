@@ -71,15 +71,31 @@ void ch_ThreadPool::ServeLoop(std::mutex& mutex, std::condition_variable& cond, 
 
 void ch_ThreadPool::ExecMainQueue()
 {
+    std::queue<Job> pass;
+    {
+        std::lock_guard<std::mutex> lock(m_mainMutex);
+        // A job of this pass that runs the queue itself runs nothing more.
+        if (m_mainRunning)
+            return;
+        pass.swap(m_mainQueue);
+        m_mainRunning = true;
+        m_mainRunner = std::this_thread::get_id();
+    }
     for (;;) {
         Job job;
         {
             std::lock_guard<std::mutex> lock(m_mainMutex);
-            if (m_mainQueue.empty())
+            while (!m_mainFollowUps.empty()) {
+                pass.push(std::move(m_mainFollowUps.front()));
+                m_mainFollowUps.pop();
+            }
+            if (pass.empty()) {
+                m_mainRunning = false;
                 return;
-            job = std::move(m_mainQueue.front());
-            m_mainQueue.pop();
+            }
         }
+        job = std::move(pass.front());
+        pass.pop();
         // The packaged task stores a thrown exception; nobody reads it.
         job();
     }

@@ -10,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <queue>
 #include <stdexcept>
 #include <string>
@@ -45,11 +46,18 @@ public:
         auto [job, future] = MakeJob(std::forward<F>(f), std::forward<Args>(args)...);
         (void)future;
         std::lock_guard<std::mutex> lock(m_mainMutex);
-        m_mainQueue.push(std::move(job));
+        // A job that a running main-thread job queues follows it in the same
+        // pass; one from another thread waits for the next pass.
+        if (m_mainRunning && std::this_thread::get_id() == m_mainRunner)
+            m_mainFollowUps.push(std::move(job));
+        else
+            m_mainQueue.push(std::move(job));
     }
 
-    // Main thread only: runs main-thread jobs until none is left, including the
-    // ones queued while it runs.
+    // Main thread only: runs the main-thread jobs queued before it started,
+    // and the ones those jobs queue in turn. Jobs other threads queue while it
+    // runs wait for the next call, so a thread that queues without pause
+    // (a flooding server) cannot hold a frame.
     void ExecMainQueue();
 
     void AddMsg(AppCore::AppMessage message);
@@ -127,7 +135,55 @@ private:
     std::thread m_orderedThread;
 
     std::queue<Job> m_mainQueue;
+    // Jobs queued by the jobs of the pass under way, and who runs it.
+    std::queue<Job> m_mainFollowUps;
+    bool m_mainRunning = false;
+    std::thread::id m_mainRunner;
     std::mutex m_mainMutex;
+};
+
+// Hands the newest of a stream of values to the main thread: while one waits
+// for its pass a newer value takes its place, so however fast values come at
+// most one job is queued at a time and the handler sees the latest. Any
+// thread may post; the handler runs on the main thread, also after this
+// object is gone.
+template <class T>
+class CoalescedMainJob {
+public:
+    CoalescedMainJob(ch_ThreadPool& pool, std::function<void(T&)> handler)
+        : m_pool(pool), m_state(std::make_shared<State>())
+    {
+        m_state->handler = std::move(handler);
+    }
+
+    void Post(T value)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_state->mutex);
+            const bool queued = m_state->latest.has_value();
+            m_state->latest = std::move(value);
+            if (queued)
+                return;
+        }
+        m_pool.PushMainJob([state = m_state] {
+            std::optional<T> latest;
+            {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                latest.swap(state->latest);
+            }
+            if (latest)
+                state->handler(*latest);
+        });
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::optional<T> latest;
+        std::function<void(T&)> handler;
+    };
+    ch_ThreadPool& m_pool;
+    std::shared_ptr<State> m_state;
 };
 
 // The application's pool; null until SetTPOOL.

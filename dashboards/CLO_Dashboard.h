@@ -123,12 +123,9 @@ public:
     // A file that does not read, or whose panes are no tree, is kept as it
     // is on disk until the user changes the dashboard (see StatusText).
     void ReadFromChartFile();
-    // The user changed the dashboard: from now on saves write the file.
+    // The user changed the dashboard: from now on saves write the file
+    // (KeepUnreadFile and StatusText are the chart layout's).
     void MarkEdited();
-    // Why the file on disk was not read and is kept; empty when it was read.
-    std::string StatusText;
-    // Saves leave the file alone until the next MarkEdited.
-    bool KeepUnreadFile = false;
 
     // ---- Pane tree and layout ----
     void UpdateChildren();

@@ -263,13 +263,17 @@ bool MiniFrad::Validate(bool deep) const
             return false;
     if (NbRows == 0)
         return true;
+    // A table's row count must agree with its cells: rows that take no bytes
+    // (of no columns, or only of columns without cell data) could claim any
+    // count, and every reader sizes its work by it.
+    if (RowStride <= 0)
+        return false;
     int64_t tileBytes = 0;
     if (__builtin_mul_overflow(NbRows, RowStride, &tileBytes) || static_cast<uint64_t>(tileBytes) != cTileSize)
         return false;
     if (!deep)
         return true;
-    // Rows of columns without cell data (or of no columns) take no bytes.
-    if (tileBytes > 0 && !cTile)
+    if (!cTile)
         return false;
     // The tables come from files and peers: check everything an accessor will
     // use, so that no later read leaves the two areas.

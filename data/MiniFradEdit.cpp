@@ -230,6 +230,9 @@ bool MiniFrad::DeleteColumns(std::vector<int64_t> cols)
     }
     SyncMetadata();
     MemCpy(cTile, cells.data, cells.size);
+    // Without cells left to hold them the rows go with the columns.
+    if (RowStride == 0)
+        NbRows = 0;
     ResizeCTile(static_cast<uint64_t>(NbRows * RowStride));
     return true;
 }

@@ -28,7 +28,8 @@ bool MiniFrad::IncreaseRows(int64_t count)
 
 bool MiniFrad::GrowRows(int64_t count)
 {
-    if (ReadOnly || count < 0)
+    // Rows that take no bytes are no rows: a table needs cells to hold them.
+    if (ReadOnly || count < 0 || (count > 0 && RowStride <= 0))
         return false;
     const int64_t oldRows = NbRows;
     int64_t newRows = 0, tileBytes = 0;

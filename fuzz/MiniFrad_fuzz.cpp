@@ -53,7 +53,7 @@ void Exercise(MiniFrad& t)
     CheckStreamForm(t);
     t.DeleteRows({0, t.NbRows - 1});
     CheckStreamForm(t);
-    // Without its columns the table keeps its rows, which take no bytes.
+    // Without its columns the table keeps no rows (none can be added).
     std::vector<int64_t> columns;
     for (int64_t c = 0; c < t.NbCols; ++c)
         columns.push_back(c);

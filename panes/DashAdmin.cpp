@@ -292,9 +292,15 @@ int64_t DashAdmin::GetID(int64_t r)
     if (!Loaded || r < 0 || r >= UserTable.NbRows)
         return -1;
     const char* cell = UserTable.GetCTilePtr(r, 0);
-    if (!cell)
+    if (!cell || UserTable.NbCols < 1)
         return -1;
-    return MiniFradCell::Load<int64_t>(cell);
+    // The id column's own width: a 32-bit column read as 64 bits would take
+    // the next row's id with it, and run past the last row.
+    switch (UserTable.BaseType(0)) {
+    case BaseInt: return MiniFradCell::Load<int32_t>(cell);
+    case BaseBigInt: return MiniFradCell::Load<int64_t>(cell);
+    default: return -1;
+    }
 }
 
 // ---- Grid synchronisation ----

@@ -17,14 +17,26 @@ void InstallServer(ServerConnect& server, AppCore::AppDataIO& hub)
     server.LoginPath = hub.ServerLoginPath;
     // The network thread hands both notices to the main thread: the status
     // as an owning copy, since the received bytes are gone after the call.
-    server.StatCallback = [](ByteStream& status) {
+    // Statuses are coalesced: a newer one takes the place of one still
+    // waiting, so a server sending them without pause costs one job (and one
+    // preferences write) a frame at most.
+    // Only this connection's network thread posts through the holder.
+    struct Statuses {
+        ch_ThreadPool* pool = nullptr;
+        std::unique_ptr<CoalescedMainJob<std::shared_ptr<ByteStream>>> job;
+    };
+    server.StatCallback = [statuses = std::make_shared<Statuses>()](ByteStream& status) {
         if (!TPOOL)
             return;
-        auto copy = std::make_shared<ByteStream>(status.GetCopy());
-        TPOOL->PushMainJob([copy] {
-            if (AppCore::PMPTR)
-                AppCore::PMPTR->OnServerStat(*copy);
-        });
+        if (statuses->pool != TPOOL) {
+            statuses->pool = TPOOL;
+            statuses->job = std::make_unique<CoalescedMainJob<std::shared_ptr<ByteStream>>>(
+                *TPOOL, [](std::shared_ptr<ByteStream>& latest) {
+                    if (AppCore::PMPTR)
+                        AppCore::PMPTR->OnServerStat(*latest);
+                });
+        }
+        statuses->job->Post(std::make_shared<ByteStream>(status.GetCopy()));
     };
     server.CloseCallback = [](bool failed) {
         if (!TPOOL)

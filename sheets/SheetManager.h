@@ -266,6 +266,8 @@ private:
     void EraseConfig(std::vector<Config*>& list, const std::string& name);
     bool WriteSettingsFile();
     bool WriteAssetsFile();
+    // The journal of a save of many files, in the settings folder.
+    std::filesystem::path SaveJournalFile() const;
     // Opening: the sheet lists and tab model from a parsed settings file, the
     // sheet-type map, and the asset registry from "assets.bstr".
     void ReadSettings(JsonReader& reader);

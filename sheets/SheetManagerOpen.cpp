@@ -237,6 +237,8 @@ bool SheetManager::OpenProject(const std::string& folder, int mode)
     }
     const std::string name = fs::path(folder).stem().string();
     const fs::path settingsFile = fs::path(folder) / m_projectFolders[0] / "Settings.ptvo";
+    // A save cut short finishes (or is undone) before anything is read.
+    FSSaveJournal::Recover(fs::path(folder) / m_projectFolders[0] / "Save.journal", folder);
     // The settings are parsed before anything is detached: a project whose
     // settings cannot be read is refused and the open one stays as it was.
     auto reader = std::make_unique<JsonReader>(settingsFile.string(), kMaxSettingsBytes);

@@ -312,16 +312,11 @@ bool SheetManager::WriteAssetsFile()
         }
         stream.AddStringVector2D(sheet, rows);
     }
-    // Made anew: a symbolic link planted at the temporary name is removed,
-    // not written through.
-    const fs::path temporary = path.string() + ".tmp";
-    fs::remove(temporary, ec);
-    if (stream.Save(temporary.string())) {
-        fs::rename(temporary, path, ec);
-        if (!ec)
-            return true;
-    }
-    fs::remove(temporary, ec);
+    std::string bytes(stream.GetStreamSize(), '\0');
+    stream.GetStream(bytes.data());
+    std::string error;
+    if (FSWriteFileAtomically(path, bytes, error))
+        return true;
     LogManager::Global <<= "[ERROR] SaveProject - Unable to write " + FSFormattedPath(path);
     std::printf("[ERROR] SaveProject - Unable to write %s\n", FSFormattedPath(path).c_str());
     return false;
@@ -332,21 +327,45 @@ bool SheetManager::SaveProject()
     std::lock_guard lock(m_lock);
     if (m_settingsFolder.empty())
         return false;
+    // The settings, the graph and the asset list replace their old files
+    // together or not at all (a save of the panes' files joins them).
+    FSSaveJournal journal(SaveJournalFile(), m_projectFolder);
     const bool settings = WriteSettingsFile();
     Services().GraphSave((m_settingsFolder / "Project.graph").string());
     const bool assets = WriteAssetsFile();
+    if (!journal.Commit()) {
+        LogManager::Global <<= "[ERROR] SaveProject - Nothing was replaced: " + journal.Error();
+        ShowStatus("Failed to save project: " + journal.Error(), 0xFF0000);
+        return false;
+    }
     return settings && assets;
+}
+
+fs::path SheetManager::SaveJournalFile() const
+{
+    return m_settingsFolder / "Save.journal";
 }
 
 bool SheetManager::SaveProjectToDisk()
 {
+    if (m_settingsFolder.empty())
+        return false;
+    // Every file of the save (each pane's, then the project's own) replaces
+    // its old one with the others, or none does.
+    FSSaveJournal journal(SaveJournalFile(), m_projectFolder);
     if (m_layouts) {
         for (AppCore::TUI_PaneBase* pane : m_layouts->GetPaneTrees().GetAllTUIVector()) {
             pane->SaveToDisk();
             IncrementPackingCount();
         }
     }
-    return SaveProject();
+    const bool saved = SaveProject();
+    if (!journal.Commit()) {
+        LogManager::Global <<= "[ERROR] SaveProject - Nothing was replaced: " + journal.Error();
+        ShowStatus("Failed to save project: " + journal.Error(), 0xFF0000);
+        return false;
+    }
+    return saved;
 }
 
 bool SheetManager::SaveProjectUI()

@@ -115,6 +115,8 @@ void WriteTileFiles(std::vector<TileFileWrite>& files)
             ::sync_file_range(file.Fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     bool renamed = false;
     std::string folder;
+    // Within a save of many files the renames wait for its journal.
+    FSSaveJournal* journal = FSSaveJournal::Active();
     for (TileFileWrite& file : files) {
         if (!file.Saved)
             continue;
@@ -124,7 +126,13 @@ void WriteTileFiles(std::vector<TileFileWrite>& files)
         }
         const int fd = file.Fd;
         file.Fd = -1;
-        if (::close(fd) != 0 || ::rename(file.Temporary.c_str(), file.Path.c_str()) != 0) {
+        if (::close(fd) != 0) {
+            DropTemporary(file);
+            continue;
+        }
+        if (journal && journal->Stage(file.Path))
+            continue;
+        if (::rename(file.Temporary.c_str(), file.Path.c_str()) != 0) {
             DropTemporary(file);
             continue;
         }
@@ -140,8 +148,11 @@ void WriteTileFiles(std::vector<TileFileWrite>& files)
         }
     }
     for (const TileFileWrite& file : files)
-        if (!file.Saved)
+        if (!file.Saved) {
             std::printf("TileCache::SaveTile - Failed to create new file: %s\n", file.Path.c_str());
+            if (journal && !file.Path.empty())
+                journal->Fail(file.Path);
+        }
 }
 
 // Tiles of one save written together at most: their texts are held at once.
@@ -539,20 +550,31 @@ bool TileCache::SaveTiles()
     bool allSaved = true;
     std::vector<ModifiedTile> keys;
     std::vector<TileFileWrite> files;
+    // Its cells exist only in memory: kept for the next save.
+    auto keep = [this](const ModifiedTile& key) {
+        if (const SheetRef sheet = GetSheetData(key.Sheet))
+            if (TileData* tile = sheet->FindTile(key.TileCol, key.TileRow)) {
+                std::lock_guard<std::mutex> tileLock(tile->Mutex);
+                SetTileIsModified(*sheet, key.TileCol, key.TileRow, *tile);
+            }
+    };
     auto write = [&] {
         WriteTileFiles(files);
+        std::vector<ModifiedTile> staged;
         for (size_t i = 0; i < files.size(); ++i) {
-            if (files[i].Saved)
+            if (files[i].Saved) {
+                staged.push_back(keys[i]);
                 continue;
-            // Its cells exist only in memory: keep it for the next save.
+            }
             allSaved = false;
-            const ModifiedTile& key = keys[i];
-            if (const SheetRef sheet = GetSheetData(key.Sheet))
-                if (TileData* tile = sheet->FindTile(key.TileCol, key.TileRow)) {
-                    std::lock_guard<std::mutex> tileLock(tile->Mutex);
-                    SetTileIsModified(*sheet, key.TileCol, key.TileRow, *tile);
-                }
+            keep(keys[i]);
         }
+        // A save of many files that replaces nothing leaves these unsaved too.
+        if (FSSaveJournal* journal = FSSaveJournal::Active(); journal && !staged.empty())
+            journal->OnRollback([keep, staged] {
+                for (const ModifiedTile& key : staged)
+                    keep(key);
+            });
         keys.clear();
         files.clear();
     };

@@ -230,4 +230,48 @@ TEST(WordCloudLayout, TheFactoryMakesTheWordCloudPair)
               nullptr);
 }
 
+// A chart file that is there but does not read (empty, truncated, no JSON)
+// is left as it is: opening the chart and its quiet saves never replace it
+// with the defaults, the chart says it could not read its file, and only a
+// change the user makes writes the file again.
+TEST(WordCloudLayout, AFileThatDoesNotReadIsKeptUntilTheUserChangesTheChart)
+{
+    CloudFile file;
+    file.Write({Series(kFiveWords, "={4, 3, 2}", "")});
+    const std::string whole = tarvo::test::ReadFile(file.layout.ChartFile);
+    ASSERT_GT(whole.size(), 20u);
+    const std::string kept[] = {"", whole.substr(0, whole.size() / 2), "not a chart at all"};
+    for (const std::string& bytes : kept) {
+        tarvo::test::WriteFile(file.layout.ChartFile, bytes);
+        file.Init();
+        CLO_WordCloud& l = file.layout;
+        EXPECT_TRUE(l.KeepUnreadFile) << bytes;
+        EXPECT_NE(l.StatusText.find("could not be read"), std::string::npos) << l.StatusText;
+        l.SaveChart(true);
+        l.SaveChart(false);
+        l.SaveChart(true);
+        EXPECT_EQ(tarvo::test::ReadFile(l.ChartFile), bytes) << "a quiet save keeps the file";
+        EXPECT_FALSE(l.Modified);
+
+        // The user's change is the chart from now on.
+        l.UserModified = true;
+        l.SaveChart(true);
+        EXPECT_FALSE(l.KeepUnreadFile);
+        EXPECT_TRUE(l.StatusText.empty());
+        std::vector<WordCloudData> series;
+        ChartBase details;
+        WordCloudFormat format;
+        EXPECT_TRUE((Blocks::SheetChart().ReadChartFile<WordCloudData, WordCloudFormat>(l.ChartFile, details, series,
+                                                                                         format)));
+    }
+    // A file that reads, and no file at all, say nothing.
+    file.Write({Series(kFiveWords, "={4, 3, 2}", "")});
+    file.Init();
+    EXPECT_FALSE(file.layout.KeepUnreadFile);
+    EXPECT_TRUE(file.layout.StatusText.empty());
+    std::filesystem::remove(file.layout.ChartFile);
+    file.Init();
+    EXPECT_FALSE(file.layout.KeepUnreadFile);
+}
+
 } // namespace

@@ -3,9 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <limits>
 #include <set>
+#include <string>
+#include <thread>
 
 #include "support/TestEnv.h"
 
@@ -398,4 +408,201 @@ TEST(FileSystemTest, AFileWrittenInPiecesReplacesTheOldOnlyWhenCommitted)
     EXPECT_FALSE(file.Error().empty());
     EXPECT_FALSE(file.Write("x"));
     EXPECT_FALSE(file.Commit());
+}
+
+// ---- Saves of many files ----
+
+namespace {
+
+// One generation of a save: every file holds the same text, the largest one
+// long enough that a save takes a while.
+void SaveGeneration(const fs::path& base, int generation, size_t bigBytes = 256u << 10)
+{
+    FSSaveJournal journal(base / "Settings" / "Save.journal", base);
+    std::string error;
+    const std::string mark = "generation " + std::to_string(generation) + "\n";
+    FSWriteFileAtomically(base / "Settings" / "Settings.ptvo", mark, error);
+    FSWriteFileAtomically(base / "Sheets_Work" / "W_0_0.tile", mark + std::string(bigBytes, 'x'), error);
+    FSWriteFileAtomically(base / "Sheets_Work" / "W_0_1.tile", mark, error);
+    journal.Commit();
+}
+
+// The generation every file of the save holds; -1 when they differ, a file
+// is missing or the journal was left behind. (A temporary file a save cut
+// short leaves is no part of the project: the next save replaces it.)
+int SavedGeneration(const fs::path& base)
+{
+    const fs::path files[] = {base / "Settings" / "Settings.ptvo", base / "Sheets_Work" / "W_0_0.tile",
+                              base / "Sheets_Work" / "W_0_1.tile"};
+    int seen = -2;
+    for (const fs::path& file : files) {
+        if (!fs::exists(file))
+            return -1;
+        const std::string text = ReadFile(file);
+        const int generation = std::atoi(text.c_str() + std::min<size_t>(text.size(), 11));
+        if (text.rfind("generation ", 0) != 0 || (seen != -2 && generation != seen))
+            return -1;
+        seen = generation;
+    }
+    return fs::exists(base / "Settings" / "Save.journal") ? -1 : seen;
+}
+
+fs::path SaveProject(const fs::path& base, size_t bigBytes = 256u << 10)
+{
+    fs::create_directories(base / "Settings");
+    fs::create_directories(base / "Sheets_Work");
+    SaveGeneration(base, 0, bigBytes);
+    return base;
+}
+
+// No temporary file of a save is left in the project's folders.
+bool NoTemporaryFiles(const fs::path& base)
+{
+    for (const auto& entry : fs::recursive_directory_iterator(base))
+        if (entry.path().extension() == ".tmp")
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST(SaveJournalTest, FilesReplaceTheirOldOnesTogetherOrNotAtAll)
+{
+    const fs::path base = SaveProject(ScratchDir("journal"));
+    ASSERT_EQ(SavedGeneration(base), 0);
+    {
+        FSSaveJournal journal(base / "Settings" / "Save.journal", base);
+        std::string error;
+        ASSERT_TRUE(FSWriteFileAtomically(base / "Settings" / "Settings.ptvo", "generation 1\n", error));
+        ASSERT_TRUE(FSWriteFileAtomically(base / "Sheets_Work" / "W_0_0.tile", "generation 1\n", error));
+        {
+            // A save within the save joins it.
+            FSSaveJournal inner(base / "Settings" / "Save.journal", base);
+            ASSERT_TRUE(FSWriteFileAtomically(base / "Sheets_Work" / "W_0_1.tile", "generation 1\n", error));
+            EXPECT_TRUE(inner.Commit());
+        }
+        // Outside the project: replaced at once, no part of the save.
+        const fs::path outside = ScratchDir("journal-outside") / "note.txt";
+        ASSERT_TRUE(FSWriteFileAtomically(outside, "now", error));
+        EXPECT_EQ(ReadFile(outside), "now");
+        EXPECT_EQ(SavedGeneration(base), 0) << "staged beside the old files";
+        EXPECT_TRUE(fs::exists(base / "Settings" / "Settings.ptvo.tmp"));
+        EXPECT_EQ(ReadFile(base / "Settings" / "Settings.ptvo"), "generation 0\n");
+        EXPECT_TRUE(journal.Commit());
+    }
+    EXPECT_EQ(SavedGeneration(base), 1);
+
+    // One file that cannot be written: nothing is replaced, the temporary
+    // files go, and what the writers asked for on a rollback runs.
+    bool rolledBack = false;
+    {
+        FSSaveJournal journal(base / "Settings" / "Save.journal", base);
+        journal.OnRollback([&] { rolledBack = true; });
+        std::string error;
+        EXPECT_TRUE(FSWriteFileAtomically(base / "Settings" / "Settings.ptvo", "generation 2\n", error));
+        EXPECT_FALSE(FSWriteFileAtomically(base / "Gone" / "x.tile", "generation 2\n", error));
+        EXPECT_FALSE(journal.Commit());
+        EXPECT_NE(journal.Error().find("x.tile"), std::string::npos) << journal.Error();
+    }
+    EXPECT_TRUE(rolledBack);
+    EXPECT_EQ(SavedGeneration(base), 1);
+    EXPECT_TRUE(NoTemporaryFiles(base));
+    // A journal left uncommitted replaces nothing either.
+    {
+        FSSaveJournal journal(base / "Settings" / "Save.journal", base);
+        std::string error;
+        EXPECT_TRUE(FSWriteFileAtomically(base / "Settings" / "Settings.ptvo", "generation 3\n", error));
+    }
+    EXPECT_EQ(SavedGeneration(base), 1);
+    EXPECT_TRUE(NoTemporaryFiles(base));
+}
+
+TEST(SaveJournalTest, RecoveryFinishesAWholeJournalAndUndoesATornOne)
+{
+    const fs::path base = SaveProject(ScratchDir("journal"));
+    const fs::path journal = base / "Settings" / "Save.journal";
+    // Each entry is its length, a blank, the project-relative name, a line end.
+    std::string whole = "Tarvo save journal 1\n";
+    for (const std::string name :
+         {"Settings/Settings.ptvo", "Sheets_Work/W_0_0.tile", "Sheets_Work/W_0_1.tile", "../outside.tile"})
+        whole += std::to_string(name.size()) + " " + name + "\n";
+    whole += "end 4\n";
+    const fs::path outside = base.parent_path() / "outside.tile";
+    for (const bool torn : {false, true}) {
+        SCOPED_TRACE(torn ? "torn" : "whole");
+        SaveGeneration(base, 0);
+        for (const char* file : {"Settings/Settings.ptvo", "Sheets_Work/W_0_0.tile", "Sheets_Work/W_0_1.tile"})
+            WriteFile(base / (std::string(file) + ".tmp"), "generation 5\n");
+        WriteFile(outside.string() + ".tmp", "kept");
+        WriteFile(journal, torn ? whole.substr(0, whole.size() - 3) : whole);
+        FSSaveJournal::Recover(journal, base);
+        EXPECT_EQ(SavedGeneration(base), torn ? 0 : 5);
+        EXPECT_TRUE(NoTemporaryFiles(base));
+        EXPECT_FALSE(fs::exists(outside)) << "an entry leaving the project is ignored";
+        EXPECT_EQ(ReadFile(outside.string() + ".tmp"), "kept");
+    }
+    FSSaveJournal::Recover(journal, base); // no journal: nothing happens
+    EXPECT_EQ(SavedGeneration(base), 0);
+}
+
+// Saves killed at random moments: after recovery every file is of one save.
+TEST(SaveJournalTest, SavesKilledAtRandomMomentsNeverReopenMixed)
+{
+    const fs::path base = SaveProject(ScratchDir("journal"));
+    std::srand(133);
+    std::set<int> reopened;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const int first = SavedGeneration(base) + 1;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int generation = first;; ++generation)
+                SaveGeneration(base, generation);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500 + std::rand() % 20000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        FSSaveJournal::Recover(base / "Settings" / "Save.journal", base);
+        const int generation = SavedGeneration(base);
+        ASSERT_GE(generation, first - 1) << "attempt " << attempt << " reopened a mixed save";
+        reopened.insert(generation);
+    }
+    EXPECT_GT(reopened.size(), 1u) << "the saves made progress";
+}
+
+// A full disk: the save that does not fit replaces nothing and leaves no
+// temporary file; the project keeps its last whole save.
+TEST(SaveJournalTest, ASaveThatDoesNotFitReplacesNothing)
+{
+    const fs::path folder = ScratchDir("journal-full");
+    const bool tmpfs = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=192k") == 0;
+    const fs::path base = SaveProject(folder / "Project", 64u << 10);
+    ASSERT_EQ(SavedGeneration(base), 0);
+    if (tmpfs) {
+        // The big file of generation 1 fits beside the old one only in part.
+        SaveGeneration(base, 1, 160u << 10);
+        EXPECT_EQ(SavedGeneration(base), 0) << "the disk filled up: the old save stays";
+        EXPECT_TRUE(NoTemporaryFiles(base));
+        SaveGeneration(base, 2, 4u << 10);
+        EXPECT_EQ(SavedGeneration(base), 2) << "a save that fits goes through";
+        ::umount(folder.c_str());
+        return;
+    }
+    // Without a small disk to mount, a file size limit stands in for it.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64u << 10, 64u << 10};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        SaveGeneration(base, 1, 128u << 10);
+        ::_exit(SavedGeneration(base) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(SavedGeneration(base), 0);
+    EXPECT_TRUE(NoTemporaryFiles(base));
 }

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -130,6 +132,43 @@ TEST(ThreadPool, MainJobQueuedFromAMainJobRunsInTheSamePass)
     EXPECT_EQ(ran.size(), 3u);
 }
 
+// A pass runs the jobs queued before it started: one another thread queues
+// meanwhile waits for the next pass, so a thread queueing without pause (a
+// server flooding status messages) cannot keep a frame from ending.
+TEST(ThreadPool, MainJobsOtherThreadsQueueDuringAPassWaitForTheNext)
+{
+    ch_ThreadPool pool(1);
+    std::vector<std::string> ran;
+    pool.PushMainJob([&] {
+        std::thread([&] { pool.PushMainJob([&] { ran.push_back("foreign"); }); }).join();
+        ran.push_back("first");
+    });
+    pool.ExecMainQueue();
+    EXPECT_EQ(ran, std::vector<std::string>{"first"});
+    pool.ExecMainQueue();
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "foreign"}));
+
+    // A flood: every pass ends, and each runs only what was there before it.
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> queued{0};
+    int64_t done = 0;
+    std::thread flood([&] {
+        while (!stop) {
+            pool.PushMainJob([&done] { ++done; });
+            ++queued;
+        }
+    });
+    for (int pass = 0; pass < 20; ++pass) {
+        const int64_t before = queued.load();
+        pool.ExecMainQueue();
+        EXPECT_LE(before, done) << "a pass ran what was queued before it";
+    }
+    stop = true;
+    flood.join();
+    pool.ExecMainQueue();
+    EXPECT_EQ(done, queued.load());
+}
+
 TEST(ThreadPool, StoppedPoolRefusesWorkerAndOrderedJobsButKeepsMainQueue)
 {
     ch_ThreadPool pool(1);
@@ -217,4 +256,28 @@ TEST(ThreadPool, GlobalPointerIsSetBySetTPOOL)
     EXPECT_EQ(TPOOL, &pool);
     SetTPOOL(before);
     EXPECT_FALSE(ch_ThreadPool::GetCurrentThreadID().empty());
+}
+
+// Values posted faster than the main thread runs are coalesced: one job is
+// queued at a time and its handler sees the newest value.
+TEST(ThreadPool, CoalescedMainJobHandsOverOnlyTheNewestValue)
+{
+    ch_ThreadPool pool(1);
+    std::vector<int> seen;
+    {
+        CoalescedMainJob<int> job(pool, [&](int& value) { seen.push_back(value); });
+        std::thread([&] {
+            for (int i = 1; i <= 1000; ++i)
+                job.Post(i);
+        }).join();
+        pool.ExecMainQueue();
+        EXPECT_EQ(seen, std::vector<int>{1000});
+        pool.ExecMainQueue();
+        EXPECT_EQ(seen.size(), 1u) << "nothing more was queued";
+        job.Post(7);
+        job.Post(8);
+    }
+    // The job outlives its poster.
+    pool.ExecMainQueue();
+    EXPECT_EQ(seen, (std::vector<int>{1000, 8}));
 }

@@ -102,7 +102,7 @@ TEST(MiniFradEdit, DeleteColumns)
         {{0, 2}, {"s", "t"}, {{"aa", "bbb"}, {"c", ""}}, true},
         {{3}, {"i", "s", "f"}, {{"1", "aa", "1.5"}, {"2", "c", "2.5"}}, false},
         {{}, {"i", "s", "f", "t"}, {{"1", "aa", "1.5", "bbb"}, {"2", "c", "2.5", ""}}, true},
-        {{0, 1, 2, 3}, {}, {{}, {}}, false},
+        {{0, 1, 2, 3}, {}, {}, false},
     };
     for (const Case& c : cases) {
         MiniFrad t = make();
@@ -114,11 +114,13 @@ TEST(MiniFradEdit, DeleteColumns)
         EXPECT_EQ(t.cMintSize == heap, c.heapKept);
         EXPECT_EQ(t.cTileSize, static_cast<uint64_t>(t.NbRows * t.RowStride));
     }
-    // Without columns the rows remain, take no bytes and can still grow.
+    // Without columns no cell is left to hold a row: the rows go too, and
+    // none can be added.
     MiniFrad bare = make();
     ASSERT_TRUE(bare.DeleteColumns({0, 1, 2, 3}));
-    ASSERT_TRUE(bare.AddRow({"x"}));
-    EXPECT_EQ(bare.NbRows, 3);
+    EXPECT_EQ(bare.NbRows, 0);
+    EXPECT_FALSE(bare.AddRow({"x"}));
+    EXPECT_EQ(bare.NbRows, 0);
     EXPECT_TRUE(LayoutHolds(bare));
 
     MiniFrad t = make();

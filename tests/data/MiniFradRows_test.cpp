@@ -239,18 +239,32 @@ TEST(MiniFradRows, IncreasedRowsAreNullCells)
     EXPECT_TRUE(LayoutHolds(empty));
 }
 
-// Columns without cell data take no bytes: rows still come and go.
-TEST(MiniFradRows, ZeroWidthColumnsTakeRows)
+// Columns without cell data take no bytes, so they cannot hold rows: a
+// table's row count must agree with its cells. Rows are refused, and a
+// table that claims them (2^62 of them, say, from a peer) does not validate.
+TEST(MiniFradRows, ZeroWidthColumnsHoldNoRows)
 {
     MiniFrad t;
     t.New("z");
-    t.Set(2, {"a", "b"}, {TypeNull, TypeDrop}, {0, 0});
+    t.Set(0, {"a", "b"}, {TypeNull, TypeDrop}, {0, 0});
     ASSERT_EQ(t.RowStride, 0);
-    ASSERT_TRUE(t.AddRow({"x", "y"}));
-    ASSERT_TRUE(t.IncreaseRows(2));
-    EXPECT_EQ(t.NbRows, 5);
-    ASSERT_TRUE(t.DecreaseRows(1));
-    EXPECT_EQ(t.NbRows, 4);
+    EXPECT_FALSE(t.AddRow({"x", "y"}));
+    EXPECT_FALSE(t.IncreaseRows(2));
+    EXPECT_EQ(t.NbRows, 0);
     EXPECT_TRUE(LayoutHolds(t));
-    EXPECT_EQ(t.cTileSize, 0u);
+    EXPECT_TRUE(t.IncreaseRows(0));
+
+    for (int64_t rows : {int64_t{1}, int64_t{1} << 62}) {
+        MiniFrad claimed;
+        claimed.New("c");
+        claimed.Set(0, {"a"}, {TypeNull}, {0});
+        claimed.NbRows = rows;
+        EXPECT_FALSE(claimed.Validate(false)) << rows;
+        EXPECT_FALSE(claimed.Validate(true)) << rows;
+        ByteStream stream;
+        claimed.AddToByteStream(stream, "");
+        MiniFrad back;
+        EXPECT_FALSE(back.Load(&stream, false)) << rows;
+        EXPECT_FALSE(back.Load(&stream, true)) << rows;
+    }
 }

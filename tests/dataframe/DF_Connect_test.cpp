@@ -163,6 +163,16 @@ TEST_F(ConnectTest, RepliesThatDoNotReadOrAskTooMuchLeaveThePreviousTable)
              return r;
          },
          nullptr},
+        {"rows of columns without cell bytes",
+         [] {
+             MiniFrad nulls = MiniFrad::GenMiniFrad("orders", {TypeNull, TypeNull}, {}, {"A", "B"});
+             nulls.NbRows = 5;
+             ByteStream r;
+             r.AddString("Func", "GTS");
+             nulls.AddToByteStream(r, "orders");
+             return r;
+         },
+         nullptr},
         {"a type that does not exist",
          [this] {
              ByteStream r = Reply();

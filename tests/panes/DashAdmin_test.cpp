@@ -414,6 +414,32 @@ TEST_F(DashAdminTest, ThePeerReadsEveryChangeByRowId)
     EXPECT_EQ(u.cipher.find("first-pass"), std::string::npos);
 }
 
+// An id column of 32-bit integers is read at its own width: every row's id,
+// the last one included, is the one the peer sent, and so are the ids "MUT"
+// carries back.
+TEST_F(DashAdminTest, AnIdColumnOfThirtyTwoBitIntegersGivesEachRowsOwnId)
+{
+    TestDataServer::UserTable table = AccountTable();
+    table.types[0] = TypeInt;
+    peer->ServeUserTable(table);
+    DashAdmin* pane = Open();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->IsLoaded());
+    EXPECT_EQ(pane->GetID(0), 0);
+    EXPECT_EQ(pane->GetID(1), 7);
+    EXPECT_EQ(pane->GetID(2), 12);
+    EXPECT_EQ(pane->GetID(3), -1);
+    pane->ExecCellChange(1, 2, "bob");
+    pane->RowSelections = {{1, 1}};
+    pane->ProcessDropRow();
+    DashAdmin::ApplyEditTable();
+    ASSERT_TRUE(Pump([&] { return hub->ErrorTitle == "Upload Complete"; }));
+    const std::vector<TestDataServer::Upload> uploads = peer->Uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].del, std::vector<int64_t>{7});
+    EXPECT_EQ(uploads[0].modR, std::vector<int64_t>{12});
+}
+
 TEST_F(DashAdminTest, ARefusedUploadKeepsThePaneAndTwoUploadsDifferInC)
 {
     TestDataServer::UserTable table = AccountTable();
@@ -585,7 +611,14 @@ TEST_F(DashAdminTest, AUserTableThatDoesNotReadLeavesThePaneEmpty)
     }
     std::string cutBytes(cut.GetStreamSize(), '\0');
     cut.GetStream(cutBytes.data());
-    for (const std::string& raw : {std::string("not a table"), cutBytes}) {
+    // Columns without cell data claiming 2^62 rows: no cells agree with them.
+    MiniFrad nulls = MiniFrad::GenMiniFrad("USER", {TypeNull, TypeNull}, {}, {"ID", "Name"});
+    nulls.NbRows = int64_t{1} << 62;
+    ByteStream claimed;
+    nulls.AddToByteStream(claimed, "USER");
+    std::string claimedBytes(claimed.GetStreamSize(), '\0');
+    claimed.GetStream(claimedBytes.data());
+    for (const std::string& raw : {std::string("not a table"), cutBytes, claimedBytes}) {
         TestDataServer::UserTable table = AccountTable();
         table.rawU = raw;
         peer->ServeUserTable(table);

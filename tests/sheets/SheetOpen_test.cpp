@@ -150,6 +150,31 @@ TEST_F(OpenProjectTest, SettingsValuesAreBoundedOnReading)
     EXPECT_EQ(Saved().YSplit, 0.f);
 }
 
+// A save cut short after its journal was whole is finished when the project
+// opens next; one cut short before is undone. Saving leaves no journal.
+TEST_F(OpenProjectTest, AnInterruptedSaveIsFinishedOrUndoneOnOpening)
+{
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "whole journal" : "torn journal");
+        const fs::path folder = MakeProject("Cut", R"({"WorkSheets": [{"Name": "Old"}]})");
+        WriteFile(folder / "Settings" / "Settings.ptvo.tmp", R"({"WorkSheets": [{"Name": "New"}]})");
+        const std::string journal = "Tarvo save journal 1\n22 Settings/Settings.ptvo\nend 1\n";
+        WriteFile(folder / "Settings" / "Save.journal", whole ? journal : journal.substr(0, 30));
+        ASSERT_TRUE(Open(folder));
+        EXPECT_EQ(Names(sheets->WorkSheets), std::vector<std::string>{whole ? "New" : "Old"});
+        EXPECT_FALSE(fs::exists(folder / "Settings" / "Save.journal"));
+        // A journal that names no entry leaves the staged file to the next save.
+        EXPECT_EQ(fs::exists(folder / "Settings" / "Settings.ptvo.tmp"), !whole);
+
+        ASSERT_TRUE(sheets->SaveProject());
+        EXPECT_FALSE(fs::exists(folder / "Settings" / "Save.journal"));
+        EXPECT_FALSE(fs::exists(folder / "Settings" / "Settings.ptvo.tmp"));
+        ASSERT_TRUE(Open(folder));
+        EXPECT_EQ(Names(sheets->WorkSheets), std::vector<std::string>{whole ? "New" : "Old"});
+        fs::remove_all(folder);
+    }
+}
+
 TEST_F(OpenProjectTest, FoldersThatLinkOutsideTheProjectAreRefused)
 {
     const char* const linked[] = {"Settings", "Sheets_Work", "Sheets_Dataframe", "Sheets_Chart",

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ch_FileSystem.h"
 #include "core/ch_ThreadPool.h"
 #include "sheets/TileCache.h"
 #include "support/TestEnv.h"
@@ -337,6 +338,43 @@ TEST(TileSaveTest, SavesOnlyConnectedModifiedTiles)
     EXPECT_FALSE(fs::exists(folder / "A_5_3.tile"));
     EXPECT_FALSE(fs::exists(folder / "B_0_0.tile"));
     EXPECT_EQ(cache.GetCell("B", 0, 0), "#REF!");
+}
+
+// Within a save of many files the tiles replace their files only with the
+// rest of the save: a save that replaces nothing keeps them modified, and
+// the next save writes them.
+TEST(TileSaveTest, TilesOfASaveThatReplacesNothingStayModified)
+{
+    const fs::path project = ScratchDir("tiles");
+    const fs::path folder = project / "Sheets_Work";
+    fs::create_directories(folder);
+    TileCache cache(folder.string());
+    ASSERT_TRUE(cache.Connect("A", 2, 2));
+    cache.SetCell("A", 0, 0, "old");
+    ASSERT_TRUE(cache.SaveTiles());
+    const std::string before = ReadFile(folder / "A_0_0.tile");
+    cache.SetCell("A", 0, 0, "new");
+    cache.SetCell("A", 3, 3, "far");
+    {
+        FSSaveJournal journal(project / "Save.journal", project);
+        EXPECT_TRUE(cache.SaveTiles());
+        EXPECT_EQ(ReadFile(folder / "A_0_0.tile"), before) << "staged until the save commits";
+        std::string error;
+        EXPECT_FALSE(FSWriteFileAtomically(project / "Missing" / "Settings.ptvo", "x", error));
+        EXPECT_FALSE(journal.Commit());
+    }
+    EXPECT_EQ(ReadFile(folder / "A_0_0.tile"), before);
+    EXPECT_FALSE(fs::exists(folder / "A_1_1.tile"));
+    EXPECT_TRUE(cache.HasModifiedTiles());
+    {
+        FSSaveJournal journal(project / "Save.journal", project);
+        EXPECT_TRUE(cache.SaveTiles());
+        EXPECT_TRUE(journal.Commit());
+    }
+    EXPECT_FALSE(cache.HasModifiedTiles());
+    EXPECT_NE(ReadFile(folder / "A_0_0.tile"), before);
+    EXPECT_TRUE(fs::exists(folder / "A_1_1.tile"));
+    EXPECT_FALSE(fs::exists(project / "Save.journal"));
 }
 
 TEST(TileSaveTest, SheetNamesNeverLeaveTheFolder)
