@@ -290,6 +290,7 @@ int WorkSheet::ListenForMessage(std::string message, std::vector<std::string> ar
         State.TilesDirty = true;
         return 2;
     }
+    isActive = IsSelectedPane();
     if (!isActive)
         return 0;
     // Format commands from the toolbar, the colour page and the number

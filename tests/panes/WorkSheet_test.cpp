@@ -307,9 +307,17 @@ TEST_F(WorkSheetTest, MergeMessagesRewriteTheCellsAndTheMergeList)
     EXPECT_TRUE(pane.State.TilesDirty);
     EXPECT_EQ(pane.ListenForMessage("SS_Unmerge", {}), 2);
     EXPECT_TRUE(pane.State.Merges.empty());
-    // An inactive pane leaves such messages to the active one.
-    pane.isActive = false;
+    // The other half of a split screen selected, the pane leaves such
+    // messages to the selected one; hidden behind another sheet's tab, the
+    // pane that drew itself active last answers nothing either.
+    hub->SavedSettings.SelectedSheet = 1;
     EXPECT_EQ(pane.ListenForMessage("SS_Merge", {}), 0);
+    hub->SavedSettings.SelectedSheet = 0;
+    pane.isActive = true;
+    pane.ExitPane();
+    EXPECT_EQ(pane.ListenForMessage("SS_Merge", {}), 0);
+    EXPECT_EQ(pane.ListenForMessage("WS_RClickRowOptions", {"Insert"}), 0);
+    EXPECT_EQ(pane.State.Merges.size(), 0u);
 }
 
 TEST_F(WorkSheetTest, FormatMessagesStyleTheSelectionAndRewriteTheActiveCell)
@@ -343,8 +351,8 @@ TEST_F(WorkSheetTest, FormatMessagesStyleTheSelectionAndRewriteTheActiveCell)
     const std::string before = tiles->GetCell("Sheet1", 1, 0);
     EXPECT_EQ(pane.ListenForMessage("Format", {"F1"}), 2);
     EXPECT_EQ(tiles->GetCell("Sheet1", 1, 0), before);
-    // The inactive pane of a split screen leaves it to the active one.
-    pane.isActive = false;
+    // The pane of a split screen's other half leaves it to the selected one.
+    hub->SavedSettings.SelectedSheet = 1;
     EXPECT_EQ(pane.ListenForMessage("Format", {"F0"}), 0);
     EXPECT_EQ(pane.ListenForMessage("SS_ApplyFormatFormula", {"0"}), 0);
 }
