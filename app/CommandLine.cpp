@@ -90,6 +90,26 @@ int32_t ReadQuitAfterFrames(int argc, const char* const* argv, std::ostream& err
     return frames;
 }
 
+bool HelpAsked(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] && (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h"))
+            return true;
+    return false;
+}
+
+void PrintCommandLineHelp(std::ostream& out)
+{
+    out << "Usage: tarvo [words] [PROJECT.tvo]\n"
+           "  PROJECT.tvo      open the packed project\n"
+           "  -new             start on a new project\n"
+           "  -import PATH     start on a new project and import the file\n"
+           "  -gpu N           use the GPU numbered N (0 the first)\n"
+           "  -nogpucom        run column operations on the CPU only\n"
+           "  -quitafter N     end by itself once N frames are drawn\n"
+           "  -h, --help       print these words and end\n";
+}
+
 std::string FailureLine(FailureKind kind, const std::string& text)
 {
     switch (kind) {

@@ -21,6 +21,12 @@ void ReadCommandLine(int argc, const char* const* argv, AppDataIO& hub, std::ost
 // the word is not given, and after a complaint to err when N is not positive.
 int32_t ReadQuitAfterFrames(int argc, const char* const* argv, std::ostream& err);
 
+// Whether "--help" or "-h" is among the words: the program then prints
+// PrintCommandLineHelp and ends before it makes any folder or window.
+bool HelpAsked(int argc, const char* const* argv);
+// The command-line words and what each does, one a line.
+void PrintCommandLineHelp(std::ostream& out);
+
 // The kind of failure that reached main, by the exception's type.
 enum class FailureKind { Vulkan, Runtime, Other };
 

@@ -1007,6 +1007,10 @@ void Program::Shutdown(bool joinPool)
 int RunMain(int argc, char** argv)
 {
     using AppCore::FailureKind;
+    if (AppCore::HelpAsked(argc, argv)) {
+        AppCore::PrintCommandLineHelp(std::cout);
+        return 0;
+    }
     Program program;
     bool failed = false;
     FailureKind failure = FailureKind::Other;

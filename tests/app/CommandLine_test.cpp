@@ -106,6 +106,28 @@ TEST(CommandLine, QuitAfterFrames)
     }
 }
 
+TEST(CommandLine, HelpIsAskedByEitherWordAnywhere)
+{
+    const struct {
+        std::vector<const char*> words;
+        bool asked;
+    } cases[] = {
+        {{"tarvo", "--help"}, true},
+        {{"tarvo", "-h"}, true},
+        {{"tarvo", "-new", "-h"}, true},
+        {{"tarvo", "-new"}, false},
+        {{"tarvo", "-help"}, false},
+        {{"tarvo", "--HELP"}, false},
+        {{"tarvo"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HelpAsked(int(c.words.size()), c.words.data()), c.asked) << c.words.back();
+    std::ostringstream help;
+    PrintCommandLineHelp(help);
+    for (const char* word : {"-new", "-import PATH", "-gpu N", "-nogpucom", "-quitafter N", "-h, --help", ".tvo"})
+        EXPECT_NE(help.str().find(word), std::string::npos) << word << " in\n" << help.str();
+}
+
 TEST(CommandLine, FailureLinesAndExitStatus)
 {
     EXPECT_EQ(FailureLine(FailureKind::Vulkan, "ErrorDeviceLost"), "Vulkan System Error: ErrorDeviceLost, line 110");
