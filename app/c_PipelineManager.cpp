@@ -592,7 +592,7 @@ void PipelineManager::UpdateUIInputs()
 
 void PipelineManager::UpdateUndoManager()
 {
-    if (data.ModalLayout != 0)
+    if (data.ModalLayout != 0 || seams.textHoldsKeys())
         return;
     const int input = UILib::GetUndoInput();
     if (input == 1)
