@@ -51,6 +51,11 @@ void TUI_PaneBase::FinishPane()
     ImGui::PopStyleColor(2);
 }
 
+bool TUI_PaneBase::IsSelectedPane() const
+{
+    return visibleSlot >= 0 && ADIO && visibleSlot == ADIO->SavedSettings.SelectedSheet;
+}
+
 bool TUI_PaneBase::SPaneExitRect(glm::vec2 offset, float& left, float& top)
 {
     if (!ADIO || !ADIO->SavedSettings.SplitScreen)

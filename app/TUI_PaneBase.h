@@ -43,7 +43,12 @@ public:
     }
     // A sheet pane shows itself in the slot here.
     virtual void InitPane(int slot) {}
-    virtual void ExitPane() { visibleSlot = -1; }
+    // A hidden pane is no longer the one the user works in.
+    virtual void ExitPane()
+    {
+        visibleSlot = -1;
+        isActive = false;
+    }
     // Draws the pane in its own UI frame; the base only balances the style.
     virtual void DrawPane();
     // What a sheet pane draws above every pane, from inside the overlay's frame.
@@ -72,6 +77,11 @@ public:
     static void PushPaneStyle(float windowAlpha);
 
     void UpdateMode(std::string newMode) { mode = std::move(newMode); }
+
+    // Shown, in the slot the user last selected: the one pane that commands
+    // of the toolbar, the menus and the pages act on. Read when a command
+    // comes, not from the last frame the pane drew (a hidden pane draws none).
+    bool IsSelectedPane() const;
 
     // The split-screen close button in the pane's top-right corner: drawn and
     // clicked while split screen is on; OverSPaneX only tests the mouse.

@@ -173,8 +173,12 @@ void LayoutManager::Render(CurrentFrameData& frame)
 {
     if (!renderer || !currentTree || !frame.resources)
         return;
-    // A copy: a layout switch made while panes draw shows from the next frame.
+    // Read again each frame, so a pane removed since the last one is not
+    // drawn; a copy: a layout switch made while panes draw shows from the
+    // next frame.
+    currentPanes = paneTrees.GetTUIVector(currentTree);
     std::vector<TUI_PaneBase*> panes = currentPanes;
+    PaneTreeManager::Walk walk(paneTrees);
     renderer->Render(frame, frame.resources->commandBuffers.front().get(), panes);
 }
 

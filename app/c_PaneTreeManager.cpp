@@ -2,6 +2,7 @@
 #include "app/c_PaneTreeManager.h"
 
 #include <fast_float/fast_float.h>
+#include <algorithm>
 
 #include <cmath>
 #include <cstdio>
@@ -376,7 +377,7 @@ void PaneTreeManager::RemoveTUI(const std::string& name)
         return;
     if (it->second && onRemovePane)
         onRemovePane(it->second.get());
-    if (it->second && it->second->HasRunningJob())
+    if (it->second && (walks > 0 || it->second->HasRunningJob()))
         retired.push_back(std::move(it->second));
     panes.erase(it);
     ReleaseRetired();
@@ -384,7 +385,15 @@ void PaneTreeManager::RemoveTUI(const std::string& name)
 
 void PaneTreeManager::ReleaseRetired()
 {
+    if (walks > 0)
+        return;
     std::erase_if(retired, [](const std::unique_ptr<TUI_PaneBase>& pane) { return !pane->HasRunningJob(); });
+}
+
+bool PaneTreeManager::IsRetired(const TUI_PaneBase* pane) const
+{
+    return std::any_of(retired.begin(), retired.end(),
+                       [pane](const std::unique_ptr<TUI_PaneBase>& held) { return held.get() == pane; });
 }
 
 } // namespace AppCore

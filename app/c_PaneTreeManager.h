@@ -83,11 +83,29 @@ public:
     PipelineManager* GetPipelineManager() const { return pipelineManager; }
     TUI_PaneBase* GetTUI(const std::string& name);
     // Removes the pane from the registry; one with a running job is deleted
-    // by ReleaseRetired once the job has ended, as the job still uses it.
+    // by ReleaseRetired once the job has ended, as the job still uses it, and
+    // one removed while a walk is under way once the walk has ended.
     void RemoveTUI(const std::string& name);
-    // Deletes the removed panes whose jobs have ended; the frame loop calls it.
+    // Deletes the removed panes whose jobs have ended, unless panes are being
+    // walked; the frame loop calls it.
     void ReleaseRetired();
     size_t RetiredCount() const { return retired.size(); }
+    // Whether the pane was removed and waits to be deleted: a walk skips it.
+    bool IsRetired(const TUI_PaneBase* pane) const;
+
+    // Held while a frame draws the panes or a message goes round them: a
+    // pane removed by what one of them does (a project opened from a menu,
+    // a sheet deleted) stays alive, out of the registry, until the walk ends.
+    class Walk {
+    public:
+        explicit Walk(PaneTreeManager& trees) : trees(trees) { ++trees.walks; }
+        ~Walk() { --trees.walks; }
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
+
+    private:
+        PaneTreeManager& trees;
+    };
 
     // Called before a registered pane is deleted so the sheet layer can drop it
     // from the visible slots; the sheet registry fills it.
@@ -109,6 +127,7 @@ private:
     PipelineManager* pipelineManager;
     std::map<std::string, std::unique_ptr<TUI_PaneBase>> panes;
     std::vector<std::unique_ptr<TUI_PaneBase>> retired;
+    int walks = 0;
     std::map<std::string, int> treeIndex;
     std::vector<std::unique_ptr<PaneTree>> trees;
 };

@@ -422,8 +422,10 @@ void PipelineManager::SendAppMessage(std::string target, std::string message, st
     if (quitRequested)
         return;
     if (target == "TUI") {
-        for (TUI_PaneBase* pane : layoutManager.GetPaneTrees().GetAllTUIVector())
-            if (pane && pane->ListenForMessage(message, args) == 2)
+        PaneTreeManager& trees = layoutManager.GetPaneTrees();
+        PaneTreeManager::Walk walk(trees);
+        for (TUI_PaneBase* pane : trees.GetAllTUIVector())
+            if (pane && !trees.IsRetired(pane) && pane->ListenForMessage(message, args) == 2)
                 break;
     } else if (target == "PPG") {
         if (data.Pages)
@@ -590,7 +592,7 @@ void PipelineManager::UpdateUIInputs()
 
 void PipelineManager::UpdateUndoManager()
 {
-    if (data.ModalLayout != 0)
+    if (data.ModalLayout != 0 || seams.textHoldsKeys())
         return;
     const int input = UILib::GetUndoInput();
     if (input == 1)

@@ -81,6 +81,9 @@ struct ShellSeams {
     // that do nothing.
     bool serverInstalled = false;
     bool loginPageInstalled = false;
+    // Whether a text being typed (a cell, a page's field) holds the keyboard:
+    // Ctrl+Z and Ctrl+Y are then its own, and the history is left alone.
+    std::function<bool()> textHoldsKeys = [] { return false; };
 };
 
 class PipelineManager : public VkPipelineBase, public DXBase, public WindowBase {

@@ -338,8 +338,11 @@ void TUI_PipelineBase::Render(CurrentFrameData& frame, VkCommandBuffer commandBu
     chartImagesThisFrame = 0;
     ++frameNumber;
 
+    // A pane removed by one drawn before it (a project opened from the
+    // button bar) is skipped; it is deleted after the frame.
+    const PaneTreeManager& trees = pipelineManager.layoutManager.GetPaneTrees();
     for (TUI_PaneBase* pane : panes)
-        DrawPane(pane, frame, commandBuffer);
+        DrawPane(trees.IsRetired(pane) ? nullptr : pane, frame, commandBuffer);
 
     // The last submission holds the panes recorded since the frame's last
     // split (and clears the image when no pane did), moves it to the present

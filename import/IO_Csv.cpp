@@ -194,6 +194,9 @@ void IO_Csv::GetNewlineAndDelimType(const unsigned char* data, unsigned long win
             break;
     }
     std::printf("    nlCount: %i\n", static_cast<int>(n));
+    // The text's last line, when no line break ends it, is a line too.
+    if (p >= size && line != std::array<uint32_t, 4>{})
+        closed.push_back(line);
     std::array<uint64_t, 4> diff{};
     for (size_t i = 1; i < closed.size(); ++i)
         for (size_t k = 0; k < kCandidates.size(); ++k)
@@ -204,6 +207,12 @@ void IO_Csv::GetNewlineAndDelimType(const unsigned char* data, unsigned long win
         if (diff[k] < diff[best])
             best = k;
     }
+    // One line has nothing to compare with: the candidate it holds most of
+    // (the first in order on a tie) splits it.
+    if (closed.size() == 1)
+        for (size_t k = 0; k < kCandidates.size(); ++k)
+            if (closed[0][k] > closed[0][best])
+                best = k;
     std::printf("    Best delimiter: %i\n", static_cast<int>(kCandidates[best]));
     m_delimiter = kCandidates[best];
     m_avgLineLength = n > 0 ? p / n : p;

@@ -22,6 +22,7 @@
 #include "ui/core/UILibContext.h"
 #include "ui/core/UILibText.h"
 #include "ui/core/UIShapes.h"
+#include "ui/text/UITextKeys.h"
 
 namespace Blocks {
 
@@ -248,6 +249,34 @@ void CellInput::EnterFocus(int slot, PrimaryCellFocus focus, const std::string&)
     CellMap().SetCarets({end});
     BarMap().SetCarets({end});
     m_laidOut = ActiveValue();
+    EditStartText = ActiveValue();
+    UndoneTyping.clear();
+    TypingUndone = false;
+}
+
+void CellInput::UndoTyping(bool back)
+{
+    std::string& text = ActiveValue();
+    if (back) {
+        if (text == EditStartText)
+            return;
+        UndoneTyping = text;
+        TypingUndone = true;
+        text = EditStartText;
+    } else {
+        if (!TypingUndone)
+            return;
+        text = UndoneTyping;
+        TypingUndone = false;
+    }
+    Formula = !text.empty() && std::strchr("=+-", text[0]);
+    CellMap().Set(text);
+    BarMap().Set(text);
+    const int end = static_cast<int>(text.size());
+    CellMap().SetCarets({end});
+    BarMap().SetCarets({end});
+    m_laidOut = text;
+    ActiveCellDirty() = 1;
 }
 
 void CellInput::ResetMaps()
@@ -310,6 +339,10 @@ void CellInput::CellInputSync()
             if (SheetManager* sheets = SMGR())
                 sheets->SelectTabName(SourceSheet, -1);
         ExitFocus(false);
+        return;
+    }
+    if (const int undo = UILib::GetUndoInput(); undo != 0) {
+        UndoTyping(undo == 1);
         return;
     }
     if ((!SourceVisible || CellInputSelectedSlot() != SourcePane) && pressed && (key == 257 || key == 335)) {

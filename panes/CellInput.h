@@ -61,6 +61,9 @@ public:
     void SetArrowFocus(bool on);
     void EnterFocus(int slot, PrimaryCellFocus focus, const std::string& sheet);
     void ExitFocus(bool clearActive);
+    // Ctrl+Z (back) and Ctrl+Y while a cell is typed into: the typing is
+    // taken back to the text the edit began with, or brought back.
+    void UndoTyping(bool back);
     // Escape, Enter from elsewhere and the loss of the keyboard focus.
     void CellInputSync();
     // The frame: sync, then typing into one text and mirroring the other.
@@ -137,6 +140,11 @@ public:
     std::string ExitSheet;
     std::string OriginalValue;
     std::string OriginalFormula;
+    // The text the edit began with, and the typing Ctrl+Z took back (Ctrl+Y
+    // brings it back).
+    std::string EditStartText;
+    std::string UndoneTyping;
+    bool TypingUndone = false;
     bool SourceVisible = false;
     // Visible slots 0 and 1 show a worksheet; [2], [3]: they show a data sheet.
     std::array<bool, 4> PaneSheetFlags{false, false, false, false};

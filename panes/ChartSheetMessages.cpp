@@ -18,12 +18,6 @@
 
 namespace AppCore {
 
-namespace {
-
-int ChartSheetSelectedSlot() { return ADIO ? ADIO->SavedSettings.SelectedSheet : 0; }
-
-} // namespace
-
 DashboardLayoutLink* ChartSheet::Dashboard() const
 {
     return Layout ? dynamic_cast<DashboardLayoutLink*>(Layout->GetSelf()) : nullptr;
@@ -72,7 +66,7 @@ int ChartSheet::ListenForMessage(std::string message, std::vector<std::string> a
     }
 
     // Messages for the pane the user is working in.
-    isActive = visibleSlot == ChartSheetSelectedSlot();
+    isActive = IsSelectedPane();
     if (!isActive)
         return 0;
     if (message == "OpenEditChart") {

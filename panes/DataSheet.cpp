@@ -454,7 +454,7 @@ int DataSheet::ListenForMessage(std::string message, std::vector<std::string> ar
         return 0;
     }
     if (message == "DF_SortColumn" || message == "DF_FilterColumn" || message == "DF_RClickColumnOptions") {
-        if (ADIO && ADIO->SavedSettings.SelectedSheet != visibleSlot)
+        if (!IsSelectedPane())
             return 0;
         if (message == "DF_SortColumn") {
             int direction = 0;

@@ -52,7 +52,7 @@ void DataSheet::DrawPane()
 {
     if (!Config)
         return;
-    IsCurrentPane = ADIO && visibleSlot == ADIO->SavedSettings.SelectedSheet;
+    IsCurrentPane = IsSelectedPane();
     isActive = IsCurrentPane;
     const glm::vec2 mouse = UILib::GetGlobalMousePos();
     MousePos = ImVec2(mouse.x, mouse.y);

@@ -290,13 +290,23 @@ int WorkSheet::ListenForMessage(std::string message, std::vector<std::string> ar
         State.TilesDirty = true;
         return 2;
     }
+    isActive = IsSelectedPane();
     if (!isActive)
         return 0;
     // Format commands from the toolbar, the colour page and the number
     // format page go to the selected pane, with or without an active cell.
     Blocks::CellCommandSelection selection = Blocks::FormatSelectionOf(State);
+    // A format command rewrites the active cell from the texts the formula
+    // bar holds: read afresh from the cell (unless it is being typed into),
+    // so the command changes only what it names and never writes back a
+    // number format or a value the cell no longer has.
+    const auto readActiveCell = [this] {
+        if (State.HasActiveCell() && EditedCell()[0] < 0)
+            Blocks::TStringToTFormat(State);
+    };
     if (message == "Format") {
         if (State.HasActiveCell()) {
+            readActiveCell();
             Blocks::CellEditOptions options;
             // A colour being dragged (change kind 1) up to its end (2 or 3) is one step.
             if (args.size() >= 3 && (args[0] == "Cell Color" || args[0] == "Text Color")) {
@@ -311,6 +321,7 @@ int WorkSheet::ListenForMessage(std::string message, std::vector<std::string> ar
     if (message == "SS_ApplyFormatFormula") {
         if (!args.empty())
             RecordCommand(selection, [&] { Blocks::ApplyFormatFormula(args[0], State); });
+        readActiveCell();
         State.Redraw = true;
         return 2;
     }

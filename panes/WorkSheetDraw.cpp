@@ -482,7 +482,7 @@ void WorkSheet::WheelScroll(float wheel, bool shift)
 void WorkSheet::GetDimensions()
 {
     const Blocks::FocusManager* focus = Blocks::FM();
-    isActive = ADIO && visibleSlot == ADIO->SavedSettings.SelectedSheet;
+    isActive = IsSelectedPane();
     State.PaneSlot = visibleSlot < 0 ? 0 : visibleSlot;
     // The formula bar's lower edge is dragged to resize it.
     if (Blocks::FocusManager* fm = Blocks::FM()) {

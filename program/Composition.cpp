@@ -843,6 +843,11 @@ void Program::OpenWindow()
     m_pipelines = std::make_unique<AppCore::PipelineManager>("Tarvo", *m_hub);
     // The layout setup makes the chrome panes while the pipelines start.
     m_pipelines->layoutManager.paneFactory = &AppCore::MakeChromePane;
+    // Ctrl+Z in a cell being typed into, or in a page's field, is the text's own.
+    m_pipelines->seams.textHoldsKeys = [] {
+        const Blocks::FocusManager* focus = Blocks::FM();
+        return focus && focus->HasInputFocus();
+    };
     AppCore::InstallPaneLinks();
     InstallPropertyPages(*m_hub);
     // An open combo list lies over every pane: the overlay draws it last.

@@ -480,4 +480,44 @@ TEST_F(FrameCycle, WindowCallbacks)
     UILib::UISetClockSource(nullptr);
 }
 
+// A sheet pane whose drawing removes it from the registry, as a project
+// opened from the button bar removes the sheet panes while the frame draws.
+class SelfRemovingPane : public FillPane {
+public:
+    SelfRemovingPane(PipelineManager& pm, int& deleted) : FillPane(0xFFFFD9), pm(pm), deleted(deleted) {}
+    ~SelfRemovingPane() override { ++deleted; }
+    void DrawPane() override
+    {
+        if (remove)
+            pm.layoutManager.GetPaneTrees().RemoveTUI(name);
+        // The pane goes on drawing after the removal.
+        FillPane::DrawPane();
+        ++draws;
+    }
+    PipelineManager& pm;
+    int& deleted;
+    bool remove = false;
+    int draws = 0;
+};
+
+TEST_F(FrameCycle, APaneRemovedWhileTheFrameDrawsItIsDeletedAfterTheFrame)
+{
+    int deleted = 0;
+    auto made = std::make_unique<SelfRemovingPane>(*pm, deleted);
+    SelfRemovingPane* pane = made.get();
+    ShowPane("Removed", std::move(made));
+    ASSERT_GT(pane->draws, 0);
+    const int draws = pane->draws;
+    pane->remove = true;
+    pm->RenderPipelines();
+    EXPECT_EQ(pane->draws, draws + 1) << "the frame finished drawing it";
+    EXPECT_EQ(deleted, 0) << "kept while the frame walked the panes";
+    EXPECT_EQ(pm->layoutManager.GetPaneTrees().GetTUI("Removed"), nullptr) << "out of the registry at once";
+    // The next frames delete it and draw without it.
+    pm->RenderPipelines();
+    pm->RenderPipelines();
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(pm->layoutManager.GetPaneTrees().RetiredCount(), 0u);
+}
+
 } // namespace

@@ -152,6 +152,42 @@ TEST_F(FrameLoop, TuiDeliveryStopsAtTheFirstPaneThatHandlesIt)
     EXPECT_EQ(c->heard.size(), 1u);
 }
 
+// A pane whose answer to a message removes other panes, as opening a project
+// from a menu removes the sheet panes the message has not reached yet.
+class RemovingPane : public RecordingPane {
+public:
+    RemovingPane(PaneTreeManager& trees, std::vector<std::string> names)
+        : RecordingPane(0), trees(trees), names(std::move(names))
+    {
+    }
+    int ListenForMessage(std::string message, std::vector<std::string> args) override
+    {
+        for (const std::string& gone : names)
+            trees.RemoveTUI(gone);
+        return RecordingPane::ListenForMessage(message, args);
+    }
+    PaneTreeManager& trees;
+    std::vector<std::string> names;
+};
+
+TEST_F(FrameLoop, APaneRemovedWhileAMessageGoesRoundIsSkippedAndDeletedAfterwards)
+{
+    PaneTreeManager& trees = pm->layoutManager.GetPaneTrees();
+    // Name order: A answers first and removes itself and B.
+    auto* a = static_cast<RemovingPane*>(trees.AddTUIObject("A", std::make_unique<RemovingPane>(trees,
+                                                                                                 std::vector<std::string>{"A", "B"})));
+    AddPane("B", 0);
+    RecordingPane* c = AddPane("C", 0);
+    pm->SendAppMessage("TUI", "Open", {});
+    EXPECT_EQ(a->heard, std::vector<std::string>{"Open"}) << "the pane that removed itself finished its answer";
+    EXPECT_EQ(c->heard, std::vector<std::string>{"Open"}) << "the message went on past the removed pane";
+    EXPECT_EQ(trees.GetTUI("A"), nullptr);
+    EXPECT_EQ(trees.GetTUI("B"), nullptr);
+    EXPECT_EQ(trees.RetiredCount(), 2u) << "both kept until the walk ended";
+    trees.ReleaseRetired();
+    EXPECT_EQ(trees.RetiredCount(), 0u);
+}
+
 TEST_F(FrameLoop, TargetsAndQuit)
 {
     RecordingPane* pane = AddPane("A", 0);

@@ -55,4 +55,21 @@ TEST(Program, ExitPaths)
               R"({"User":{"Analytics":0,"Count":1,"TemplateDisp":true,"ServerDefaultLimit":-1,"LineMode":-1}})");
 }
 
+TEST(Program, HelpPrintsTheWordsAndEndsBeforeMakingAnything)
+{
+    if (!std::filesystem::exists(std::string(TARVO_BINARY_DIR) + "/tarvo"))
+        GTEST_SKIP() << "the program is not built in this tree";
+    for (const char* word : {"--help", "-h"}) {
+        SCOPED_TRACE(word);
+        const auto home = ScratchDir(std::string("helphome") + (word[1] == '-' ? "long" : "short"));
+        const ProgramRun run =
+            RunProgram("env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + home.string() + "'", std::string(word) + " -new");
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(run.out.rfind("Usage: tarvo", 0), 0u) << run.out;
+        EXPECT_NE(run.out.find("-import PATH"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("Vulkan"), std::string::npos) << "no window was tried: " << run.out;
+        EXPECT_FALSE(std::filesystem::exists(home / "Documents")) << "no user folder made";
+    }
+}
+
 } // namespace

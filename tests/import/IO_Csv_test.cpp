@@ -72,8 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"TenLFAndTenCRIsLF", std::string(10, '\n') + std::string(10, '\r'), nullptr, '\t', 0, 0, 11, 1},
         DetectCase{"TwentyCRLF", [] { std::string s; for (int i = 0; i < 20; ++i) s += "1,2\r\n"; return s; }(),
                    nullptr, ',', 2, '"', 21, 2},
-        DetectCase{"NoNewlineIsOneTabRow", "a,b;c|d", nullptr, '\t', 0, 0, 1, 1},
-        DetectCase{"OnlyAHeader", "name,value", ".csv", '\t', 0, '"', 1, 1},
+        DetectCase{"NoNewlineSplitsAtTheFirstOfTiedCandidates", "a,b;c|d", nullptr, ';', 0, 0, 1, 2},
+        DetectCase{"OnlyAHeader", "name,value", ".csv", ',', 0, '"', 1, 2},
+        DetectCase{"OneLineWithItsLineBreak", "a,b,c\n", ".csv", ',', 0, '"', 2, 3},
+        DetectCase{"OneTabLine", "a\tb;c\td", ".tsv", '\t', 0, 0, 1, 3},
+        DetectCase{"OneLineMostlySemicolons", "1,5;2,5;3", nullptr, ';', 0, 0, 1, 3},
         DetectCase{"LoneCRInsideCRLFRowIsContent", "a,b\r\nx\ry,2\r\n3,4\r\n", ".csv", ',', 2, '"', 4, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -307,9 +307,54 @@ TEST_F(WorkSheetTest, MergeMessagesRewriteTheCellsAndTheMergeList)
     EXPECT_TRUE(pane.State.TilesDirty);
     EXPECT_EQ(pane.ListenForMessage("SS_Unmerge", {}), 2);
     EXPECT_TRUE(pane.State.Merges.empty());
-    // An inactive pane leaves such messages to the active one.
-    pane.isActive = false;
+    // The other half of a split screen selected, the pane leaves such
+    // messages to the selected one; hidden behind another sheet's tab, the
+    // pane that drew itself active last answers nothing either.
+    hub->SavedSettings.SelectedSheet = 1;
     EXPECT_EQ(pane.ListenForMessage("SS_Merge", {}), 0);
+    hub->SavedSettings.SelectedSheet = 0;
+    pane.isActive = true;
+    pane.ExitPane();
+    EXPECT_EQ(pane.ListenForMessage("SS_Merge", {}), 0);
+    EXPECT_EQ(pane.ListenForMessage("WS_RClickRowOptions", {"Insert"}), 0);
+    EXPECT_EQ(pane.State.Merges.size(), 0u);
+}
+
+TEST_F(WorkSheetTest, FaceCommandsKeepTheActiveCellsNumberFormatAndValue)
+{
+    AppCore::WorkSheet& pane = Bind(config);
+    const auto partsOf = [&](int64_t c, int64_t r) {
+        return Blocks::CellParser::ParseCell(tiles->GetCell("Sheet1", c, r).c_str());
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> command;
+    };
+    const Case cases[] = {{"bold", {"F0"}},        {"italic", {"F1"}},     {"underline", {"F2"}},
+                          {"wrap", {"F8"}},        {"centre", {"F10"}},    {"top", {"F5"}},
+                          {"cell colour", {"Cell Color", "255", "3"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tiles->SetCell("Sheet1", 0, 0, Cell("45"));
+        tiles->SetCell("Sheet1", 1, 0, Cell("6"));
+        pane.State.CellSelections = {{0, 1, 1, 1}};
+        pane.State.ActiveCell = {0, 1};
+        Blocks::TStringToTFormat(pane.State); // what selecting A1 loads
+        // The Format Cells page's OK gives A1:B1 a currency format ...
+        EXPECT_EQ(pane.ListenForMessage("SS_ApplyFormatFormula", {"$#,##0"}), 2);
+        ASSERT_EQ(partsOf(0, 0)[Blocks::CellParser::FormatFormulaPart], "$#,##0");
+        EXPECT_EQ(Blocks::ActiveFormatFormula(), "$#,##0")
+            << "the formula bar's texts follow the new format";
+        // ... and a formula elsewhere changes A1's value behind the formula bar.
+        tiles->SetCell("Sheet1", 0, 0, Cell("46", "", "$#,##0", "$46"));
+        // The face command changes the face and nothing else of the active cell.
+        EXPECT_EQ(pane.ListenForMessage("Format", c.command), 2);
+        const auto a1 = partsOf(0, 0);
+        EXPECT_EQ(a1[Blocks::CellParser::FormatFormulaPart], "$#,##0");
+        EXPECT_EQ(a1[Blocks::CellParser::ValuePart], "46");
+        EXPECT_EQ(a1[Blocks::CellParser::DisplayPart], "$46");
+        EXPECT_EQ(partsOf(1, 0)[Blocks::CellParser::FormatFormulaPart], "$#,##0");
+    }
 }
 
 TEST_F(WorkSheetTest, FormatMessagesStyleTheSelectionAndRewriteTheActiveCell)
@@ -343,8 +388,8 @@ TEST_F(WorkSheetTest, FormatMessagesStyleTheSelectionAndRewriteTheActiveCell)
     const std::string before = tiles->GetCell("Sheet1", 1, 0);
     EXPECT_EQ(pane.ListenForMessage("Format", {"F1"}), 2);
     EXPECT_EQ(tiles->GetCell("Sheet1", 1, 0), before);
-    // The inactive pane of a split screen leaves it to the active one.
-    pane.isActive = false;
+    // The pane of a split screen's other half leaves it to the selected one.
+    hub->SavedSettings.SelectedSheet = 1;
     EXPECT_EQ(pane.ListenForMessage("Format", {"F0"}), 0);
     EXPECT_EQ(pane.ListenForMessage("SS_ApplyFormatFormula", {"0"}), 0);
 }

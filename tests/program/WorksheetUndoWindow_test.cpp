@@ -7,6 +7,7 @@
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
+#include "panes/CellInput.h"
 #include "panes/WorkSheet.h"
 #include "sheets/CellParts.h"
 #include "sheets/SheetManager.h"
@@ -223,6 +224,46 @@ TEST_F(UndoWindow, UndoOfACutAndPasteKeepsTheValue)
     EXPECT_TRUE(redone) << "one Ctrl+Y moves it to C3 again";
     EXPECT_EQ(a1AfterRedo, "");
     EXPECT_EQ(c3AfterRedo, "11");
+}
+
+TEST_F(UndoWindow, CtrlZWhileACellIsTypedIntoTakesBackTheTypingAndNotTheHistory)
+{
+    bool typed = false, undone = false, redone = false;
+    std::string a1AfterUndo, a2Committed, textAfterRedo;
+    bool stillEditing = false;
+    size_t stepsBefore = 0, stepsAfter = 0;
+    const auto steps = [&] {
+        size_t cursor = 0;
+        frames::OnMain(*pipelines, [&] { cursor = pipelines->undoManager.Cursor(); });
+        return cursor;
+    };
+    Run([&] {
+        typed = TypeInto(0, 1, "11") && ClickCell(0, 2);
+        if (!typed)
+            return;
+        stepsBefore = steps();
+        pointer->Type("22", [] { return Blocks::ActiveValue().size(); });
+        // Ctrl+Z with 22 still being typed: the typing goes, A1 keeps its 11.
+        undone = Ctrl("z", [] { return Blocks::ActiveValue().empty(); });
+        frames::WaitFrames(*pipelines, 3);
+        a1AfterUndo = Value(0, 1);
+        stepsAfter = steps();
+        frames::OnMain(*pipelines, [&] { stillEditing = Blocks::CI() && Blocks::CI()->CellIsFocused(); });
+        // Ctrl+Y brings the typing back; Return enters it.
+        redone = Ctrl("y", [] { return Blocks::ActiveValue() == "22"; });
+        textAfterRedo = FormulaBar();
+        frames::Xdo("key Return");
+        ValueIs(0, 2, "22");
+        a2Committed = Value(0, 2);
+    });
+    ASSERT_TRUE(typed) << "11 entered in A1, then A2 clicked";
+    EXPECT_TRUE(undone) << "Ctrl+Z took the typed 22 back";
+    EXPECT_EQ(a1AfterUndo, "11") << "the sheet's history was left alone";
+    EXPECT_EQ(stepsAfter, stepsBefore);
+    EXPECT_TRUE(stillEditing) << "the cell is still being typed into";
+    EXPECT_TRUE(redone) << "Ctrl+Y brought the typing back";
+    EXPECT_EQ(textAfterRedo, "22");
+    EXPECT_EQ(a2Committed, "22");
 }
 
 TEST_F(UndoWindow, TheFormulaBarFollowsADeletedSheet)

@@ -95,7 +95,9 @@ protected:
             pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, true);
         }
         ASSERT_NE(pane, nullptr);
-        pane->isActive = true;
+        // Shown in the selected slot: the pane commands are for.
+        pane->InitPane(0);
+        AppCore::ADIO->SavedSettings.SelectedSheet = 0;
         undoClipboard.clear();
         UILib::UISetClipboardHooks(&UndoClipboardGet, &UndoClipboardSet);
         Fill();

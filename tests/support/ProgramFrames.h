@@ -6,6 +6,7 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -19,15 +20,19 @@
 #include <vector>
 
 #include "app/c_PipelineManager.h"
+#include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
 #include "panes/Overlay.h"
 #include "panes/WorkSheet.h"
 #include "program/Composition.h"
 #include "sheets/SheetManager.h"
+#include "sheets/SheetStateDataWS.h"
 #include "sheets/TileCache.h"
 #include "support/Patience.h"
 #include "support/Screenshot.h"
+#include "ui/core/UIContextMenu.h"
 #include "ui/core/UILibContext.h"
+#include "ui/core/UIWidgets.h"
 
 namespace tarvo::test::frames {
 
@@ -134,6 +139,18 @@ inline AppCore::WorkSheet* WaitForWorkSheet(Tarvo::Program& program, const std::
     return pane;
 }
 
+// The worksheet pane of `sheet` once the splash is over and the pane has laid
+// out its cells, after three more frames; null when that never came.
+inline AppCore::WorkSheet* LaidOutWorkSheet(AppCore::PipelineManager& pipelines, const std::string& sheet)
+{
+    AppCore::WorkSheet* pane = nullptr;
+    const bool ready = WaitFor(pipelines, [&] {
+        pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false);
+        return pane && AppCore::ADIO->SplashState == 2 && pane->State.CellRect.GetWidth() > 0;
+    });
+    return ready && WaitFrames(pipelines, 3) ? pane : nullptr;
+}
+
 // xdotool with its error output hidden.
 inline void Xdo(const std::string& args) { std::system(("xdotool " + args + " 2>/dev/null").c_str()); }
 
@@ -212,5 +229,35 @@ private:
     AppCore::PipelineManager& m_pipelines;
     int m_originX = 0, m_originY = 0;
 };
+
+// A worksheet cell's rectangle in window pixels, read on the main thread;
+// columns count from 0 and rows from 1, as the pane does.
+inline ImRect WorksheetCell(AppCore::PipelineManager& pipelines, AppCore::WorkSheet& pane, long column, long row)
+{
+    ImRect rect;
+    OnMain(pipelines, [&] { rect = Blocks::WS_ImRectFromCord({column, row}, pane.State); });
+    return rect;
+}
+
+// Clicks the middle of the cell; whether it became the pane's active cell.
+inline bool ClickWorksheetCell(Pointer& pointer, AppCore::PipelineManager& pipelines, AppCore::WorkSheet& pane,
+                               long column, long row)
+{
+    const ImRect rect = WorksheetCell(pipelines, pane, column, row);
+    pointer.Click(rect.GetCenter().x, rect.GetCenter().y);
+    return WaitFor(pipelines, [&] { return pane.State.ActiveCell == std::array<long, 2>{column, row}; }, 20);
+}
+
+// A right click where the pointer is, and the wait for the context menu of
+// that name; its rectangle in window pixels goes into box.
+inline bool RightClickMenu(AppCore::PipelineManager& pipelines, const std::string& name, std::array<float, 4>& box)
+{
+    Xdo("click 3");
+    return WaitFor(pipelines, [&] {
+        const UILib::UIContextMenu* shown = UILib::UIGetContextMenu();
+        box = AppCore::ADIO->ContextMenuRect;
+        return shown && shown->name == name && box[0] < box[2];
+    }, 20);
+}
 
 } // namespace tarvo::test::frames

@@ -48,6 +48,19 @@ void Extend(UITextSelection& s, int p)
 
 int Bytes(const TextMap& m) { return m.chars.empty() ? 0 : int(m.chars.size()) - 1; }
 
+// The line under a local y, clamped to 0..last: a coordinate outside the
+// text (far above or below it, or no number at all, as after a layout that
+// failed) maps to its nearest line, and never overflows the conversion.
+int LineAt(const TextMap& m, float y, int last)
+{
+    if (!(m.lineHeight > 0.0f))
+        return 0;
+    const float at = y / m.lineHeight;
+    if (!(at >= 0.0f))
+        return 0;
+    return at >= float(last) ? last : int(at);
+}
+
 // First line whose range holds p, or -1.
 int LineOf(const TextMap& m, int p)
 {
@@ -479,7 +492,7 @@ void UIMouseInputTM(TextMap& m)
     const float x = mouse.x - m.rect.Min.x;
     const float y = mouse.y - m.textTop - m.rect.Min.y;
     const int lastCounted = std::max(0, m.lineCount - 1);
-    const int line = m.lineHeight > 0.0f ? std::clamp(int(y / m.lineHeight), 0, lastCounted) : 0;
+    const int line = LineAt(m, y, lastCounted);
     const bool inHit = VecInBB(mouse, m.hitRect);
     const float xClamped = std::max(x, double(m.format.alignX) <= 0.2 ? 0.0f : m.minLineX);
     if (inHit && MiddleDragStart()) {
@@ -498,7 +511,7 @@ void UIMouseInputTM(TextMap& m)
     if (m.middleDrag == 2) {
         if (m.lines.empty() || m.chars.empty())
             return;
-        const int l0 = m.lineHeight > 0.0f ? std::clamp(int(m.dragStart.y / m.lineHeight), 0, lastCounted) : 0;
+        const int l0 = LineAt(m, m.dragStart.y, lastCounted);
         const int lo = std::min(l0, line), hi = std::min(std::max(l0, line), int(m.lines.size()) - 1);
         const float sx = m.dragStart.x;
         bool allLeft = m.dragPastEnd == 1;
@@ -571,7 +584,7 @@ void DoubleClickTM(TextMap& m)
         return;
     const int lastCounted = std::max(0, m.lineCount - 1);
     const float y = mouse.y - m.rect.Min.y - m.chars.front().y;
-    const int line = m.lineHeight > 0.0f ? std::clamp(int(y / m.lineHeight), 0, lastCounted) : 0;
+    const int line = LineAt(m, y, lastCounted);
     const int p = Nearest(m, line, mouse.x - m.rect.Min.x);
     const auto [s, e] = WordAround(m, p, int(m.chars.size()), kClickDelimiters, true);
     m.selections = {UITextSelection{s, e, s, e, 0, true}};
@@ -585,11 +598,9 @@ std::string UIGetWordAtPosition(TextMap& m, glm::vec2 pos, int& start, int& end,
     if (m.chars.empty() || m.lineHeight <= 0.0f)
         return {};
     const float y = pos.y - m.rect.Min.y - m.padY;
-    if (y < 0.0f)
+    if (!(y >= 0.0f) || y / m.lineHeight >= float(std::min(m.lineCount, int(m.lines.size()))))
         return {};
     const int li = int(y / m.lineHeight);
-    if (li >= m.lineCount || li >= int(m.lines.size()))
-        return {};
     const int first = m.lines[size_t(li)][0];
     const int last = li + 1 < int(m.lines.size()) ? m.lines[size_t(li) + 1][0] - 1 : int(m.chars.size()) - 1;
     const float x = pos.x - m.rect.Min.x;

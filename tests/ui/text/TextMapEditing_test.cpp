@@ -5,6 +5,8 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
+#include <limits>
 #include <list>
 #include <optional>
 #include <string>
@@ -423,6 +425,45 @@ TEST_F(TextMapEditing, MouseCaretsAndColumns)
         EXPECT_EQ(got, c.selections);
         Frame(e, {UiEvent::ButtonUp(2)});
         EXPECT_EQ(e.map.middleDrag, 0);
+    }
+}
+
+TEST_F(TextMapEditing, APointOutsideTheTextMapsToItsNearestLine)
+{
+    // A layout the owner could not finish (an input it refused) leaves line
+    // heights and offsets a click's line is read from that no int holds.
+    struct Case {
+        const char* name;
+        float lineHeight;
+        float textTop;
+        float y; // local y of the press, from the top of the text
+        int caret;
+        const char* word; // under the point, on the line the word lookup finds
+    };
+    const std::vector<Case> cases = {
+        {"below the text, with a vanishing line height", 1e-30f, 2.0f, 50, 5, ""},
+        {"above the text, with a vanishing line height", 1e-30f, 2.0f, -1, 0, ""},
+        {"an offset that is no number", kLine, std::numeric_limits<float>::quiet_NaN(), 5, 0, "abcd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e("abcd\nabcd");
+        Frame(e);
+        harness_.AdvanceMs(500);
+        e.map.lineHeight = c.lineHeight;
+        e.map.textTop = c.textTop;
+        const float y = e.rect.Min.y + 2.0f + c.y;
+        // The press, then a drag held at the same place.
+        harness_.Frame({UiEvent::Move(e.rect.Min.x + 1, y), UiEvent::ButtonDown()}, [&] { UIMouseInputTM(e.map); });
+        harness_.EndFrame();
+        harness_.Frame({UiEvent::Move(e.rect.Min.x + 2, y)}, [&] { UIMouseInputTM(e.map); });
+        harness_.EndFrame();
+        ASSERT_FALSE(e.map.selections.empty());
+        EXPECT_EQ(e.map.selections.back().caret, c.caret) << "the nearest line's start";
+        harness_.Frame({UiEvent::ButtonUp()}, [&] { UIMouseInputTM(e.map); });
+        harness_.EndFrame();
+        int start = 0, end = 0, line = -1;
+        EXPECT_EQ(UIGetWordAtPosition(e.map, {e.rect.Min.x + 1, y}, start, end, line), c.word);
     }
 }
 
