@@ -85,7 +85,10 @@ void ServerConnect::SetUpEndpoint(ServerWire::Endpoint& endpoint, bool tls)
         m_status = 5;
         CloseCallback(false);
     };
-    events.message = [this, tls](const std::string& payload) { RouteMessage(payload, tls); };
+    events.message = [this, tls](const std::string& payload) {
+        RouteMessage(payload, tls);
+        RoutedCallback();
+    };
     events.fault = [tls](const std::string& what) {
         LogManager::Global << (tls ? "CONNECTION STATUS - TLS Error" : "CONNECTION STATUS - Error");
         LogManager::Global <<= what;

@@ -114,6 +114,9 @@ public:
     std::atomic<char> m_serverKind{0};
     std::function<void(ByteStream&)> StatCallback = [](ByteStream&) {};
     std::function<void(bool)> CloseCallback = [](bool) {};
+    // On the network thread after each message from the server was routed
+    // (its handlers have run): what they queued waits for the next frame.
+    std::function<void()> RoutedCallback = [] {};
     // Diagnostics: every message handed to the websocket layer, on the
     // sender's thread.
     std::function<void(const SentFrame&)> SendTrace;

@@ -17,6 +17,8 @@ void InstallServer(ServerConnect& server, AppCore::AppDataIO& hub)
     server.LoginPath = hub.ServerLoginPath;
     // The network thread hands both notices to the main thread: the status
     // as an owning copy, since the received bytes are gone after the call.
+    // After every message and notice the frame loop wakes: a window idle
+    // without input would otherwise leave what they queued undrawn.
     server.StatCallback = [](ByteStream& status) {
         if (!TPOOL)
             return;
@@ -33,6 +35,12 @@ void InstallServer(ServerConnect& server, AppCore::AppDataIO& hub)
             if (AppCore::PMPTR)
                 AppCore::PMPTR->OnServerDisconnect(failed);
         });
+        if (AppCore::PMPTR)
+            AppCore::PMPTR->QueueForwardFrames(1);
+    };
+    server.RoutedCallback = [] {
+        if (AppCore::PMPTR)
+            AppCore::PMPTR->QueueForwardFrames(1);
     };
 }
 
