@@ -1,6 +1,6 @@
 // The real program imports a CSV file given on its command line: before the
-// sign-in the connect page gets the continuation; once signed in to the test
-// data server the guided import shows its banner and the preview grid with
+// sign-in the window's Connect page holds the continuation and, once signed
+// in to the test data server, runs it; the guided import shows its banner and the preview grid with
 // type boxes (checked on a screenshot), "NEXT" shows the converted view, and
 // a scripted reply of the upload page shows "Upload Complete". Without a
 // signed-in server every way into the import says so on the status strip.
@@ -11,6 +11,8 @@
 #include "core/ch_ThreadPool.h"
 #include "import/GuidedImportSeams.h"
 #include "import/TUI_ImportSheet.h"
+#include "interaction/InteractionLayer.h"
+#include "interaction/PPGManager.h"
 #include "server/ServerConnect.h"
 #include "sheets/SheetManager.h"
 #include "ui/core/UICombo.h"
@@ -52,13 +54,9 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
                                                 "city,amount,when\nOslo,12,2024-01-02\nLima,7,2024-02-03\n"
                                                 "Kyiv,31,2024-03-04\nPune,5,2024-04-05\n");
     std::mutex seen;
-    std::vector<std::string> continuations, liveTables;
+    std::vector<std::string> liveTables;
     AppCore::AppMessage uploadReply;
     bool uploadAsked = false;
-    GuidedImportSeams::SetConnectPage([&](const std::string& text) {
-        std::lock_guard<std::mutex> lock(seen);
-        continuations.push_back(text);
-    });
     const auto recordServerPages = [&] {
         GuidedImportSeams::SetUploadPage(
             [&](Blocks::DataSConfig*, const std::string&, const AppCore::AppMessage& reply) {
@@ -79,8 +77,6 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
     const char* argv[] = {"tarvo", "-import", path.c_str()};
     std::ostringstream err;
     program.Start(3, argv, err);
-    // Not signed in yet: the connect page was asked, with the way back.
-    ASSERT_EQ(continuations, std::vector<std::string>{"OpenGuidedImport|" + path + "|0"});
     for (const std::string& line : Tarvo::InstalledStandIns(program.Hub()))
         EXPECT_NE(line.rfind("guided import:", 0), 0u) << line;
 
@@ -91,31 +87,31 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
     size_t title = 0, headerRow = 0, typeBoxes = 0, badges = 0, finish = 0, listPixels = 0;
     int typeBefore = -1, typeWanted = -1, typeAfter = -1;
     bool preview = false, converted = false, complete = false;
+    std::vector<std::string> connectWaits;
     program.OpenWindow();
     // The window's pages install the real upload page and live data
     // request; this test records what the import asks of them instead.
     recordServerPages();
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
+    AppCore::ImportSheet* pane = nullptr;
     std::thread watcher([&] {
-        AppCore::ImportSheet* pane = nullptr;
         ImRect band, forward;
         const auto fail = [&] { program.RequestQuit(); };
-        // The sign-in, then the connect page's continuation.
-        SERVER->Connect("127.0.0.1", server.Port(), false);
-        const auto deadline = ImportClock::now() + std::chrono::seconds(20);
-        while (ServerConnect::m_status.load() != 3 && ImportClock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (ServerConnect::m_status.load() != 3)
+        // Not signed in yet: the window's Connect page waits with the way
+        // back to the import.
+        if (!tarvo::test::frames::WaitFor(*pipelines, [&] {
+                const int page = Blocks::GetPpgIndex("Connect");
+                if (page >= 0)
+                    connectWaits = (*Blocks::PPGs())[size_t(page)].stringValues;
+                return AppCore::ADIO->SplashState == 2 && page >= 0;
+            }))
             return fail();
-        tarvo::test::frames::OnMain(*pipelines, [&] {
-            std::string back;
-            AppCore::ImportSheet::ImportType type{};
-            if (AppCore::ImportSheet::ParseContinuation(continuations.front(), back, type))
-                AppCore::ImportSheet::OpenGuidedImport(back, type);
-            pane = AppCore::ImportSheet::Find();
-        });
-        if (!pane || !tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->m_stageDone[1]; }))
+        // The sign-in: the page itself resumes the import.
+        tarvo::test::frames::OnMain(*pipelines, [&] { SERVER->Connect("127.0.0.1", server.Port(), false); });
+        if (!tarvo::test::frames::WaitFor(*pipelines, [&] { return (pane = AppCore::ImportSheet::Find()) != nullptr; }))
+            return fail();
+        if (!tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->m_stageDone[1]; }))
             return fail();
         tarvo::test::frames::WaitFrames(*pipelines, 4);
         tarvo::test::frames::OnMain(*pipelines, [&] {
@@ -207,6 +203,8 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
     GuidedImportSeams::SetConnectPage({});
     GuidedImportSeams::SetUploadPage({});
     GuidedImportSeams::SetLiveData({});
+    EXPECT_EQ(connectWaits, (std::vector<std::string>{"OpenGuidedImport", path, "0"}));
+    ASSERT_NE(pane, nullptr) << "the import opens after the sign-in without being asked again";
     EXPECT_TRUE(preview) << "the preview grid after the sign-in";
     EXPECT_GT(title, 1000u) << "the banner's title box: " << shot;
     EXPECT_GT(headerRow, 3000u) << "the header row's tint: " << shot;
@@ -254,8 +252,19 @@ TEST(GuidedImportWindow, WithoutASignedInServerEveryEntryPointSaysWhereToConnect
     tarvo::test::frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
+    bool connectWaits = false;
     std::thread watcher([&] {
         for (Entry& entry : entries) {
+            if (entry.ask && !connectWaits) {
+                // The command line's import waits on the Connect page; a
+                // file is dropped beside the page, where the window takes it.
+                connectWaits = tarvo::test::frames::WaitFor(*pipelines, [&] {
+                    const int page = Blocks::GetPpgIndex("Connect");
+                    return page >= 0 && (*Blocks::PPGs())[size_t(page)].stringValues ==
+                                            std::vector<std::string>{"OpenGuidedImport", path, "0"};
+                }, 20);
+                tarvo::test::frames::Pointer(*pipelines, program.Window()->GetParameters().Window).MoveTo(20, 400);
+            }
             if (entry.ask)
                 tarvo::test::frames::OnMain(*pipelines, [&] {
                     UILib::UIResetStatusMessage();
@@ -277,6 +286,7 @@ TEST(GuidedImportWindow, WithoutASignedInServerEveryEntryPointSaysWhereToConnect
     });
     program.Run();
     watcher.join();
+    EXPECT_TRUE(connectWaits) << "the command line's file waits on the Connect page for the sign-in";
     for (const Entry& entry : entries) {
         SCOPED_TRACE(entry.name);
         EXPECT_EQ(entry.status, AppCore::ImportSheet::kSignInNeeded);
