@@ -11,6 +11,8 @@
 #include "interaction/PPGManager.h"
 #include "interaction/PropertyPage.h"
 #include "pages/ConnectRules.h"
+#include "pages/LoginPage.h"
+#include "pages/LoginRequests.h"
 #include "pages/PageFrame.h"
 #include "panes/DashAdmin.h"
 #include "server/ServerConnect.h"
@@ -95,8 +97,36 @@ void StyleButton(UILib::UIFormTextButton& button)
     button.pressedFormat.fillColour = 0xB4B9BC;
 }
 
+// The reason line: what ended the last connection while none runs, what
+// kept a sign-in back while one waits.
+std::string ReasonFor(int status)
+{
+    if (!SERVER)
+        return {};
+    if (status == 2)
+        return LastLoginRefusal() == LoginRefusal::NotSecure ? LoginRefusalText() : std::string();
+    if (status == 0 || status == 4 || status == 5) {
+        AppCore::AppDataIO* hub = AppCore::ADIO;
+        return ConnectionEndText(SERVER->LastEnd().kind, SERVER->Host(), hub ? hub->ServerPort : 0);
+    }
+    return {};
+}
+
+void ShowReason(ConnectPPGData& d, int status)
+{
+    if (!d.reasonText)
+        return;
+    const std::string text = ReasonFor(status);
+    if (text != d.reasonText->text || d.reasonText->collapse != text.empty()) {
+        d.reasonText->text = text;
+        d.reasonText->collapse = text.empty();
+        d.reasonText->RequestUpdate();
+    }
+}
+
 void ShowStatus(ConnectPPGData& d, int status)
 {
+    ShowReason(d, status);
     if (status == 1 || status == 2) {
         d.statusText->text = "Connecting...";
         d.statusText->format.textColour = 0x000000;
@@ -290,6 +320,12 @@ void InitConnectPPG(PropertyPage& page)
     d->statusText->align = {0.0f, 0.5f};
     UILib::AddSpacer(*row, "20");
     AddRule(*form);
+    d->reasonText = UILib::AddText(*form, std::string());
+    d->reasonText->format.textColour = 0xD30000;
+    d->reasonText->align = {0.0f, 0.5f};
+    d->reasonText->wrap = true;
+    d->reasonText->paddingTopText = "6";
+    d->reasonText->collapse = true;
     d->serverFocus = &d->serverInput->focus;
     d->serverFocusSeen = *d->serverFocus;
     d->portFocus = &d->portInput->focus;

@@ -28,6 +28,8 @@ struct ConnectPPGData {
     UILib::UIFormTextInput* serverInput = nullptr;
     UILib::UIFormTextInput* portInput = nullptr;
     UILib::UIFormText* statusText = nullptr;
+    // Why the last connection ended, or why a sign-in was kept back.
+    UILib::UIFormText* reasonText = nullptr;
     UILib::UIFormImageButton* helpButton = nullptr;
     UILib::UIFormTextButton* connectButton = nullptr;
     UILib::UIFormTextButton* adminButton = nullptr;

@@ -7,6 +7,9 @@
 #include "server/WebsocketWire.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <mutex>
+#include <string>
 
 ServerConnect* SERVER = nullptr;
 void SetSERVER(ServerConnect* server) { SERVER = server; }
@@ -23,7 +26,32 @@ namespace {
 
 bool InUse(int32_t status) { return status >= 1 && status <= 3; }
 
+bool Mentions(const std::string& text, std::initializer_list<const char*> words)
+{
+    std::string lower = text;
+    SLib::STR_ToLower(lower);
+    return std::any_of(words.begin(), words.end(), [&](const char* w) { return lower.find(w) != std::string::npos; });
+}
+
 } // namespace
+
+// ---- How the connection ended ---------------------------------------------------------
+
+void ServerConnect::NoteEnd(EndKind kind, const std::string& detail, bool always)
+{
+    std::lock_guard<std::mutex> lock(m_endMutex);
+    if (always || m_end.kind == EndKind::None)
+        m_end = {kind, detail};
+}
+
+ServerConnect::EndNotice ServerConnect::LastEnd() const
+{
+    std::lock_guard<std::mutex> lock(m_endMutex);
+    return m_end;
+}
+
+void ServerConnect::NoteWrongCredentials() { NoteEnd(EndKind::WrongCredentials, {}, true); }
+void ServerConnect::NoteSignInRefused() { NoteEnd(EndKind::SignInRefused, {}, true); }
 
 // ---- User record ------------------------------------------------------------------
 
@@ -82,6 +110,8 @@ void ServerConnect::SetUpEndpoint(ServerWire::Endpoint& endpoint, bool tls)
     events.close = [this, tls](uint16_t code, const std::string& name, const std::string& reason) {
         LogManager::Global << (tls ? "CONNECTION STATUS - TLS Close" : "CONNECTION STATUS - Close");
         LogManager::Global <<= "close code: " + std::to_string(code) + " (" + name + "), close reason: " + reason;
+        // After the program's own Disconnect the ending is already noted.
+        NoteEnd(EndKind::Dropped, reason.empty() ? name : reason);
         m_status = 5;
         CloseCallback(false);
     };
@@ -107,6 +137,15 @@ void ServerConnect::ReportFailure(bool tls, const std::string& reason)
 {
     LogManager::Global << (tls ? "CONNECTION STATUS - TLS Failed" : "CONNECTION STATUS - Failed");
     LogManager::Global <<= reason;
+    EndKind kind = EndKind::Failed;
+    if (tls && (!m_refusal.empty() || Mentions(reason, {"certificate", "verify", "handshake", "tls", "ssl"})))
+        kind = EndKind::Untrusted;
+    // The websocket layer names a failed connect, a refused one included,
+    // only as a transport error: nothing at the address took the connection.
+    else if (Mentions(reason, {"transport", "refused", "unreachable", "resolve", "host not found", "timed out",
+                               "timer expired", "no route"}))
+        kind = EndKind::Unreachable;
+    NoteEnd(kind, reason);
     m_status = 4;
     CloseCallback(true);
 }
@@ -132,6 +171,10 @@ bool ServerConnect::Connect(const std::string& host, int port, bool secure)
     const std::string uri = std::string(secure ? "wss://" : "ws://") + host + ":" + std::to_string(port) + LoginPath;
     LogManager::Global << "> Connecting to: " + uri + "\n";
     m_refusal.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_endMutex);
+        m_end = {};
+    }
     if (ServerWire::Result error = endpoint.Open(uri, MaxIncoming)) {
         LogManager::Global << "> Connect initialization error: " + error.message + "\n";
         // The attempt failed as surely as one the server refused: the failure
@@ -148,6 +191,7 @@ void ServerConnect::Disconnect()
     if (!m_running && !InUse(m_status))
         return;
     LogManager::Global << "> Disconnecting";
+    NoteEnd(EndKind::Disconnected, {});
     m_status = 5;
     if (ServerWire::Result error = Current().Stop(1001, "Closing Connection"))
         LogManager::Global << "> Error initiating close: " + error.message;
