@@ -481,5 +481,9 @@ void IO_Dashboard::FailureCallbackWDF(std::string error, std::shared_ptr<void> d
     LogFailure(text, error);
     RemoveStream(state->StreamPath);
     PublishStatus(text, 0xFF0000);
-    PostDoneMessage(state->DoneMessage, {"FAIL", state->SheetName, text});
+    // The answer names the server's own reason: the one who asked (the
+    // guided import) shows it where the status strip is covered.
+    const std::string reason = FailureDetail(error);
+    PostDoneMessage(state->DoneMessage,
+                    {"FAIL", state->SheetName, reason.empty() ? text : text + ": the server refused it (" + reason + ")"});
 }

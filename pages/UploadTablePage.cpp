@@ -9,6 +9,7 @@
 #include "interaction/PPGManager.h"
 #include "interaction/PropertyPage.h"
 #include "interaction/Block_ZoomManager.h"
+#include "pages/GetServerDataPage.h"
 #include "pages/PageFrame.h"
 #include "pages/ServerRequest.h"
 #include "sheets/DataSConfig.h"
@@ -32,6 +33,7 @@ namespace {
 constexpr const char* kUploadPage = "Upload Table";
 constexpr const char* kUploadPoll = "OpenUploadTable";
 constexpr const char* kUploadRefusal = "You do not have access to upload tables.";
+constexpr const char* kUploadNotConnected = "Not connected to a data server: connect from Get Data, then upload again.";
 
 TableUpload& InstalledUpload()
 {
@@ -60,10 +62,13 @@ struct UploadRequest {
     DataSConfig* config = nullptr;
 };
 
-void Refuse(const AppCore::AppMessage& continuation)
+// Each refusal names what failed, on the dialog and in the answer (the
+// guided import shows the answer's text where its pane covers the dialog's
+// place).
+void Refuse(const AppCore::AppMessage& continuation, const std::string& title, const std::string& text)
 {
-    ShowRefusal(kUploadRefusal);
-    Answer(UploadRefusalAnswer(continuation));
+    ShowRefusal(title, text);
+    Answer(UploadRefusalAnswer(continuation, text));
 }
 
 void UploadTableSuccessCallbackGTL(ByteStream& reply, std::shared_ptr<void> context)
@@ -71,7 +76,7 @@ void UploadTableSuccessCallbackGTL(ByteStream& reply, std::shared_ptr<void> cont
     const UploadRequest request = *std::static_pointer_cast<UploadRequest>(context);
     std::vector<std::string> flat = FlattenUploadTargets(reply);
     if (flat.empty()) {
-        Refuse(request.continuation);
+        Refuse(request.continuation, "Invalid Access", kUploadRefusal);
         return;
     }
     QueueMain([flat = std::move(flat), request]() mutable {
@@ -79,9 +84,11 @@ void UploadTableSuccessCallbackGTL(ByteStream& reply, std::shared_ptr<void> cont
     });
 }
 
-void UploadTableFailureCallbackGTL(std::string, std::shared_ptr<void> context)
+void UploadTableFailureCallbackGTL(std::string detail, std::shared_ptr<void> context)
 {
-    Refuse(std::static_pointer_cast<UploadRequest>(context)->continuation);
+    const std::string reason = LiveDataErrorText(detail);
+    Refuse(std::static_pointer_cast<UploadRequest>(context)->continuation, "Refused by the Server",
+           "The data server refused the list of tables" + (reason.empty() ? std::string(".") : ": " + reason));
 }
 
 void Retarget(UploadTablePPGData& d, DataSConfig* config, const std::string& folder,
@@ -162,14 +169,14 @@ AppCore::AppMessage UploadCancelAnswer(const AppCore::AppMessage& continuation, 
     return answer;
 }
 
-AppCore::AppMessage UploadRefusalAnswer(const AppCore::AppMessage& continuation)
+AppCore::AppMessage UploadRefusalAnswer(const AppCore::AppMessage& continuation, const std::string& reason)
 {
     if (EmptyMessage(continuation))
         return continuation;
     AppCore::AppMessage answer = continuation;
     answer.Args.resize(3);
     answer.Args[0] = "FAIL";
-    answer.Args[2] = "Invalid Access";
+    answer.Args[2] = reason;
     return answer;
 }
 
@@ -249,7 +256,7 @@ void OpenUploadTablePPG(DataSConfig* config, const std::string& folder, AppCore:
     // A request that cannot go out is refused at once, so the opener never
     // waits for an answer that will not come.
     if (!SendPageRequest(std::move(request)))
-        Refuse(continuation);
+        Refuse(continuation, "Not Connected", kUploadNotConnected);
 }
 
 void CreateUploadTablePPG(std::vector<std::string> flatList, DataSConfig* config, const std::string& folder,

@@ -78,7 +78,8 @@ void ExitUploadTablePPG(PropertyPage& page);
 
 // The continuation's answers.
 AppCore::AppMessage UploadCancelAnswer(const AppCore::AppMessage& continuation, const std::string& sheet);
-AppCore::AppMessage UploadRefusalAnswer(const AppCore::AppMessage& continuation);
+// FAIL, the sheet the continuation names, and why.
+AppCore::AppMessage UploadRefusalAnswer(const AppCore::AppMessage& continuation, const std::string& reason);
 
 // The table upload the page starts; it answers the continuation itself.
 // Until one is installed the stand-in answers "FAIL", the sheet and

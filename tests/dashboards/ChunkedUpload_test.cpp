@@ -171,7 +171,8 @@ TEST_F(ChunkedUpload, ARefusedChunkOrAFailedSendLeavesNoStreamFile)
         // The status is set by a main-thread job queued beside the completion
         // message, so wait for both.
         ASSERT_TRUE(Until([&] { return !Done().empty() && Status() == "Failed to upload Orders"; })) << Status();
-        EXPECT_EQ(Done().back(), "TUI IS_UploadTable|FAIL|Orders|Failed to upload Orders");
+        EXPECT_EQ(Done().back(), "TUI IS_UploadTable|FAIL|Orders|Failed to upload Orders: the server refused it (disk full)")
+            << "the answer names the server's reason";
         EXPECT_NE(LogManager::Global.GetLogString().find("  --> disk full\n"), std::string::npos);
         EXPECT_TRUE(StreamFiles().empty());
         client->Disconnect();

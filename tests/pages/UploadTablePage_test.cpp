@@ -125,26 +125,42 @@ protected:
     std::vector<std::string> uploads;
 };
 
-// Every way the server can refuse, and a request that cannot go out, answer
-// FAIL with "Invalid Access" once and leave no poll and no page.
-TEST_F(UploadTableTest, RefusalsAndFailedSendsAnswerFail)
+// Every way the upload targets can be refused answers FAIL once, naming
+// what failed (on the dialog and in the answer), and leaves no poll and no
+// page: no connection, the server's refusal with its text, no access.
+TEST_F(UploadTableTest, RefusalsAndFailedSendsAnswerFailWithWhatFailed)
 {
     Blocks::OpenUploadTablePPG(&config, "/data", continuation);
     ASSERT_TRUE(Pump([&] { return !Answers().empty(); }));
-    EXPECT_EQ(Answers(), (std::vector<Names>{{"FAIL", "Sales1", "Invalid Access"}}));
+    pool->ExecMainQueue();
+    EXPECT_EQ(Answers(), (std::vector<Names>{
+                             {"FAIL", "Sales1", "Not connected to a data server: connect from Get Data, then upload again."}}));
+    EXPECT_EQ(hub->ErrorTitle, "Not Connected");
     EXPECT_FALSE(window.HasPoller("OpenUploadTable"));
 
     StartPeer(false, 0);
     ASSERT_TRUE(Connect());
-    for (const auto& served : {std::optional<std::vector<ServerConnection>>{}, std::optional<std::vector<ServerConnection>>{
-                                   std::vector<ServerConnection>{{"", {{"D", Names{"T"}}}}}}}) {
+    struct Case {
+        std::optional<std::vector<ServerConnection>> served;
+        const char* title;
+        const char* text;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, "Refused by the Server", "The data server refused the list of tables: refused"},
+        {std::vector<ServerConnection>{{"", {{"D", Names{"T"}}}}}, "Invalid Access",
+         "You do not have access to upload tables."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         otherMessages.clear();
-        Serve(served);
+        Serve(c.served);
         Blocks::OpenUploadTablePPG(&config, "/data", continuation);
         EXPECT_TRUE(window.HasPoller("OpenUploadTable"));
         ASSERT_TRUE(Pump([&] { return !Answers().empty() && !window.HasPoller("OpenUploadTable"); }));
         pool->ExecMainQueue();
-        EXPECT_EQ(Answers(), (std::vector<Names>{{"FAIL", "Sales1", "Invalid Access"}}));
+        EXPECT_EQ(Answers(), (std::vector<Names>{{"FAIL", "Sales1", c.text}}));
+        EXPECT_EQ(hub->ErrorTitle, c.title);
+        EXPECT_EQ(hub->ErrorText, c.text);
         EXPECT_LT(Blocks::GetPpgIndex("Upload Table"), 0);
     }
 }

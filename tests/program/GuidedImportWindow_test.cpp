@@ -13,12 +13,16 @@
 #include "import/TUI_ImportSheet.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
+#include "pages/UploadTablePage.h"
+#include "ui/forms/UIFormButtons.h"
 #include "server/ServerConnect.h"
 #include "sheets/SheetManager.h"
 #include "ui/core/UICombo.h"
 #include "ui/core/UIComboBox.h"
 #include "ui/core/UILibContext.h"
 #include "support/TestDataServer.h"
+#include "support/TestServerReplies.h"
+#include "DashboardWindowSupport.h"
 #include "support/ProgramFrames.h"
 #include "support/TestEnv.h"
 #include "ui/core/UIInputEvents.h"
@@ -35,6 +39,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -294,6 +299,114 @@ TEST(GuidedImportWindow, WithoutASignedInServerEveryEntryPointSaysWhereToConnect
     }
     EXPECT_NE(std::string(AppCore::ImportSheet::kSignInNeeded).find("Get Data"), std::string::npos);
     EXPECT_GT(notePixels, 2000u) << "the notice is on the status strip: " << shot;
+}
+
+
+// A failed upload says why inside the import pane, which covers the status
+// strip: the server's refusal of the table with its reason, and UPLOAD with
+// the connection gone naming that; the stage is Review again both times.
+TEST(GuidedImportWindow, AFailedUploadSaysWhyInTheImportPane)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    tarvo::test::TestDataServer server(false);
+    server.SetReply("GTL", [](const ByteStream& request) -> std::optional<ByteStream> {
+        std::string msid;
+        request.GetString("MSID", msid);
+        ByteStream connection;
+        connection.AddString("DBAlias", "Tarvo");
+        connection.AddStringVector("DBList", {"Sales"});
+        connection.AddStringVector("Sales", {"Orders"});
+        std::vector<ByteStream> connections;
+        connections.push_back(std::move(connection));
+        ByteStream reply;
+        reply.AddString("Func", "GTL");
+        reply.AddString("MSID", msid);
+        reply.AddStreamVector("Connections", connections);
+        return reply;
+    });
+    server.SetReply("WDF", tarvo::test::RefuseNth(0, "E7 - disk full "));
+    const fs::path csv = tarvo::test::WriteFile(tarvo::test::ScratchDir("refused") / "sales.csv",
+                                                "city,amount\nOslo,12\nLima,7\n");
+    Tarvo::Program program;
+    const std::string path = csv.string();
+    const char* argv[] = {"tarvo", "-import", path.c_str()};
+    std::ostringstream err;
+    program.Start(3, argv, err);
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "guided_import_upload_refused.png").string();
+    fs::remove(shot);
+    std::string refused, disconnected;
+    bool backAtReview = false, reviewAgain = false;
+    size_t reasonPixels = 0;
+    std::thread watcher([&] {
+        namespace frames = tarvo::test::frames;
+        const auto quit = [&] { program.RequestQuit(); };
+        AppCore::ImportSheet* pane = nullptr;
+        frames::OnMain(*pipelines, [&] { SERVER->Connect("127.0.0.1", server.Port(), false); });
+        if (!frames::WaitFor(*pipelines, [&] { return (pane = AppCore::ImportSheet::Find()) && pane->m_stageDone[1]; }))
+            return quit();
+        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        const auto forward = [&](const std::function<bool()>& done) {
+            ImRect at;
+            if (!frames::WaitFor(*pipelines, [&] {
+                    at = pane->m_forwardRect;
+                    return !pane->m_busy && at.GetWidth() > 0 && at.GetWidth() < 1000;
+                }))
+                return false;
+            frames::WaitFrames(*pipelines, 3);
+            pointer.Click(at.GetCenter().x, at.GetCenter().y);
+            return frames::WaitFor(*pipelines, done);
+        };
+        // NEXT, then UPLOAD: the real Upload Table page lists the server's tables.
+        if (!forward([&] { return pane->m_stageDone[2] && pane->m_stage == AppCore::ImportSheet::ImportStage::Review; }))
+            return quit();
+        if (!forward([&] { return Blocks::GetPpgIndex("Upload Table") >= 0; }))
+            return quit();
+        glm::vec2 upload{-1, -1};
+        frames::WaitFor(*pipelines, [&] {
+            Blocks::PropertyPage& page = (*Blocks::PPGs())[size_t(Blocks::GetPpgIndex("Upload Table"))];
+            if (page.dataStack.empty())
+                return false;
+            auto& d = *static_cast<Blocks::UploadTablePPGData*>(page.dataStack.back());
+            d.saveAs = "Imported"; // as the name input writes it when it loses focus
+            return dashboard_window::ItemCentre(page, d.uploadButton, upload) && !d.uploadDisabled;
+        });
+        frames::WaitFrames(*pipelines, 3);
+        pointer.Click(upload.x, upload.y);
+        backAtReview = frames::WaitFor(*pipelines, [&] {
+            refused = pane->m_uploadFailure;
+            return !refused.empty() && pane->m_stage == AppCore::ImportSheet::ImportStage::Review;
+        });
+        if (!backAtReview)
+            return quit();
+        frames::WaitFrames(*pipelines, 4);
+        ImRect reason;
+        frames::OnMain(*pipelines, [&] { reason = pane->m_uploadFailureRect; });
+        if (std::system(("import -window root '" + shot + "' 2>/dev/null").c_str()) == 0)
+            reasonPixels = tarvo::test::PixelsOfColour(shot, AppCore::kImportReasonColour,
+                                                       int(reason.Min.x) + pointer.OriginX(),
+                                                       int(reason.Min.y) + pointer.OriginY(),
+                                                       int(reason.Max.x) + pointer.OriginX(),
+                                                       int(reason.Max.y) + pointer.OriginY(), 40);
+        // The connection goes; UPLOAD again.
+        frames::OnMain(*pipelines, [] { SERVER->Disconnect(); });
+        frames::WaitFor(*pipelines, [] { return ServerConnect::m_status.load() == 5; });
+        reviewAgain = forward([&] {
+            disconnected = pane->m_uploadFailure;
+            return disconnected != refused && pane->m_stage == AppCore::ImportSheet::ImportStage::Review;
+        });
+        quit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(backAtReview) << "the refused upload returns to Review with a reason";
+    EXPECT_EQ(refused, "Failed to upload Imported: the server refused it (disk full)");
+    EXPECT_GT(reasonPixels, 100u) << "the reason is drawn in the banner: " << shot;
+    ASSERT_TRUE(reviewAgain);
+    EXPECT_EQ(disconnected, "Not connected to a data server: connect from Get Data, then upload again.");
 }
 
 } // namespace
