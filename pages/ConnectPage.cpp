@@ -33,6 +33,7 @@ constexpr const char* kFocusName = "ConnectPPG";
 constexpr const char* kPoll = "ConnectPPG";
 constexpr float kTitleHeight = 20.0f;
 constexpr float kHelpX = 531.145f, kHelpHoverX = 582.764f, kHelpY = 543.879f;
+const glm::vec2 kPageSize{530.0f, 465.0f};
 
 ConnectPPGData* DataOf(PropertyPage& page)
 {
@@ -151,6 +152,33 @@ void ShowStatus(ConnectPPGData& d, int status)
     }
 }
 
+// The page takes the size its form needs (the signed-in user's block and
+// the Admin button beside Disconnect make it larger than its opening size),
+// never less than that size and never more than the window; it stays
+// inside the window. Only when the form was rebuilt or the reason line came
+// or went, so a page the user resized keeps that size otherwise.
+void FitPageToForm(PropertyPage& page, ConnectPPGData& d)
+{
+    const bool reason = d.reasonText && !d.reasonText->collapse;
+    if (!page.form || (d.fitted && d.fittedWithReason == reason))
+        return;
+    d.fitted = true;
+    d.fittedWithReason = reason;
+    // The wrapped reason line would ask for its whole text on one line.
+    if (d.reasonText)
+        d.reasonText->collapse = true;
+    const float width = page.form->GetAutoDim().x;
+    if (d.reasonText)
+        d.reasonText->collapse = !reason;
+    const float height = page.form->GetAutoDim().y + kTitleHeight;
+    const glm::vec2 window = PageWindowSize();
+    page.size.x = std::min(window.x, std::max(kPageSize.x, width));
+    page.size.y = std::min(window.y, std::max(kPageSize.y, height));
+    page.pos.x = std::max(0.0f, std::min(page.pos.x, window.x - page.size.x));
+    page.pos.y = std::max(0.0f, std::min(page.pos.y, window.y - page.size.y));
+    page.form->RequestUpdate();
+}
+
 void ConnectClicked(ConnectPPGData& d)
 {
     AppCore::AppDataIO* hub = AppCore::ADIO;
@@ -217,8 +245,8 @@ void OpenConnectPPG(std::string continuation)
     }
     const glm::vec2 window = PageWindowSize();
     PropertyPage& page = manager->AddPPG(
-        kConnectPageName, true, {std::max(50.0f, (window.x - 530.0f) / 2), std::max(50.0f, (window.y - 465.0f) / 2)},
-        {530.0f, 465.0f});
+        kConnectPageName, true,
+        {std::max(50.0f, (window.x - kPageSize.x) / 2), std::max(50.0f, (window.y - kPageSize.y) / 2)}, kPageSize);
     page.InitFunction = &InitConnectPPG;
     page.ExitFunction = &ExitConnectPPG;
     page.DrawFunction = &DrawConnectPPG;
@@ -326,6 +354,7 @@ void InitConnectPPG(PropertyPage& page)
     d->reasonText->wrap = true;
     d->reasonText->paddingTopText = "6";
     d->reasonText->collapse = true;
+    d->reasonText->heightText = "40"; // two lines of the reason
     d->serverFocus = &d->serverInput->focus;
     d->serverFocusSeen = *d->serverFocus;
     d->portFocus = &d->portInput->focus;
@@ -356,6 +385,7 @@ void DrawConnectPPG(PropertyPage& page, float, float)
     ShowStatus(*d, status);
     if (status != 1 && status != 2)
         page.form->RequestUpdate();
+    FitPageToForm(page, *d);
     page.form->UpdateDim(page.size.x, page.size.y - kTitleHeight);
     page.form->Draw(page.pos.x, page.pos.y + kTitleHeight, page.clickBlocked || d->inputsLocked);
     if (FocusManager* focus = FM()) {

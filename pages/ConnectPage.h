@@ -41,6 +41,10 @@ struct ConnectPPGData {
     bool* portFocus = nullptr;
     bool portFocusSeen = false;
     int lastStatus = 0;
+    // The page was sized to its form since the form was built, and whether
+    // the reason line was shown then.
+    bool fitted = false;
+    bool fittedWithReason = false;
 };
 
 // Opens the page, or raises it (keeping its continuation) when it is open.

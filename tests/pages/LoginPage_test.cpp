@@ -385,6 +385,37 @@ TEST_F(LoginPageTest, EveryEndOfTheConnectionIsSaidOnTheConnectPage)
     }
 }
 
+// Signed in as an administrator, the Connect page shows the user's block,
+// Disconnect and Admin: it grows to hold them all, so neither button is cut
+// off and the form needs no scroll bar either way; it stays in the window.
+TEST_F(LoginPageTest, TheSignedInConnectPageFitsItsContent)
+{
+    UsePeer(false, 0);
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(server->m_user.SignedIn);
+    Blocks::OpenConnectPPG("");
+    Draw();
+    Draw();
+    Blocks::PropertyPage& page = Page("Connect");
+    auto* d = static_cast<Blocks::ConnectPPGData*>(page.dataStack.back());
+    ASSERT_FALSE(d->adminButton->collapse) << "the test server's user may administer";
+    EXPECT_EQ(d->connectButton->text, "Disconnect");
+    const UILib::UIForm& form = *page.form;
+    EXPECT_LE(form.contentDim.y, form.InnerDim().y + 0.5f) << "no vertical scroll bar";
+    EXPECT_LE(form.contentDim.x, form.InnerDim().x + 0.5f) << "no horizontal scroll bar";
+    const ImRect box(page.pos.x, page.pos.y, page.pos.x + page.size.x, page.pos.y + page.size.y);
+    for (const UILib::UIFormItem* button : {static_cast<const UILib::UIFormItem*>(d->connectButton),
+                                            static_cast<const UILib::UIFormItem*>(d->adminButton)}) {
+        const glm::vec2 centre = At(button);
+        EXPECT_TRUE(box.Contains(ImVec2(centre.x - button->dim.x / 2, centre.y - button->dim.y / 2)) &&
+                    box.Contains(ImVec2(centre.x + button->dim.x / 2, centre.y + button->dim.y / 2)))
+            << "the button lies inside the page";
+        EXPECT_GE(button->dim.x, 199.0f) << "at its full width";
+    }
+    EXPECT_LE(page.pos.x + page.size.x, W);
+    EXPECT_LE(page.pos.y + page.size.y, H);
+}
+
 // A new server on the Connect page forgets the credentials stored for the
 // old one before connecting.
 TEST_F(LoginPageTest, ConnectingToAnotherServerForgetsTheStoredCredentials)
