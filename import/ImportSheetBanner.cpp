@@ -114,13 +114,17 @@ void ImportSheet::DrawBanner()
                                         buttonsOff))
             SetStage(ImportStage(int(m_stage) + 1));
     }
-    if (m_stage == ImportStage::Review && !m_uploadFailure.empty()) {
-        const auto [reasonFont, reasonScale] = BannerFont(0.45f * m_bannerHeight);
+    // Beside the forward button: why the last upload failed, or how far the
+    // one under way has come.
+    const bool failed = m_stage == ImportStage::Review && !m_uploadFailure.empty();
+    const bool uploading = m_stage == ImportStage::Upload && m_uploadState == 1 && !m_uploadProgress.empty();
+    if (failed || uploading) {
+        const auto [noteFont, noteScale] = BannerFont(0.45f * m_bannerHeight);
         const float left = x + 115, right = m_bannerRect.Max.x - 100;
         m_uploadFailureRect = UILib::GetBB(left, y, std::max(0.0f, right - left), m_bannerHeight);
-        UILib::UITextAlignedG(left, y, std::max(0.0f, right - left), m_bannerHeight, m_uploadFailure,
-                              kImportReasonColour, reasonFont, {0.0f, 0.5f}, UILib::UITextWrapWord, false,
-                              reasonScale);
+        UILib::UITextAlignedG(left, y, std::max(0.0f, right - left), m_bannerHeight,
+                              failed ? m_uploadFailure : m_uploadProgress, failed ? kImportReasonColour : kBannerTitle,
+                              noteFont, {0.0f, 0.5f}, UILib::UITextWrapWord, false, noteScale);
     }
     if (m_stage == ImportStage::Upload && m_uploadState == 2)
         return;

@@ -225,6 +225,7 @@ void ImportSheet::SetStage(ImportStage stage)
     case ImportStage::Upload:
         m_stageDone[3] = false;
         m_uploadFailure.clear();
+        m_uploadProgress.clear();
         m_uploadState = 1;
         m_busy = true;
         GuidedImportSeams::OpenUploadPage(&m_dataConfig, m_importData.Folder,
@@ -469,6 +470,12 @@ int ImportSheet::ListenForMessage(std::string message, std::vector<std::string> 
     }
     if (message != "IS_UploadTable")
         return 0;
+    if (args.size() >= 3 && args[0] == "PROGRESS") {
+        if (m_uploadState == 1)
+            m_uploadProgress = args[2];
+        return 2;
+    }
+    m_uploadProgress.clear();
     m_stageDone[3] = false;
     if (args.size() < 2)
         return 2;

@@ -182,6 +182,8 @@ public:
     // Why the last upload failed, in the banner beside UPLOAD: the status
     // strip lies under this full-window pane.
     std::string m_uploadFailure;
+    // The upload's last progress text ("Uploading T: piece 1 of 2").
+    std::string m_uploadProgress;
     ImRect m_uploadFailureRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     ImRect m_typeComboRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     std::vector<std::string> m_typeNames;

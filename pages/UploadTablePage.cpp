@@ -1,5 +1,6 @@
 #include "pages/UploadTablePage.h"
 
+#include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
 #include "data/ByteStream.h"
@@ -136,6 +137,38 @@ void StartUpload(UploadTablePPGData& d, const std::string& alias, const std::str
     AppCore::AppMessage answer = d.continuation;
     answer.Args = {"FAIL", SheetOf(d), "Upload is not available"};
     Answer(answer);
+}
+
+void BeginUpload(UploadTablePPGData& d, const std::string& alias, const std::string& database,
+                 const std::string& table)
+{
+    d.pending = UploadTablePPGData::PendingUpload{alias, database, table, 0};
+    d.uploadDisabled = true;
+    if (UILib::UIFormTextButton* b = d.uploadButton) {
+        b->text = "Uploading...";
+        b->format.outlineColour = b->format.fillColour = 0xCDCDCD;
+        b->hoverFormat.fillColour = b->pressedFormat.fillColour = 0xCDCDCD;
+    }
+    if (PPGManager* manager = PPGM(); manager && manager->Window())
+        manager->Window()->QueueForwardFrames(2);
+}
+
+// Once the disabled button has been drawn: the page closes and the upload starts.
+bool RunPendingUpload(UploadTablePPGData& d)
+{
+    if (!d.pending)
+        return false;
+    if (d.pending->framesShown++ < 1) {
+        if (PPGManager* manager = PPGM(); manager && manager->Window())
+            manager->Window()->QueueForwardFrames(1);
+        return true;
+    }
+    const UploadTablePPGData::PendingUpload upload = *d.pending;
+    UploadTablePPGData copy;
+    Retarget(copy, d.config, d.folder, d.continuation);
+    ClosePage();
+    StartUpload(copy, upload.alias, upload.database, upload.table);
+    return true;
 }
 
 void Rebuild(PropertyPage& page, UploadTablePPGData& d)
@@ -398,6 +431,8 @@ void DrawUploadTablePPG(PropertyPage& page, float, float)
         else
             focus->ClearFocus(7, "UploadTablePPG");
     }
+    if (RunPendingUpload(*d))
+        return;
     if (d->connectionCombo->box.selected != d->shownConnection) {
         const int chosen = d->connectionCombo->box.selected;
         d->ChangeConnDB(chosen, 0);
@@ -434,11 +469,7 @@ void DrawUploadTablePPG(PropertyPage& page, float, float)
         const std::string database =
             d->databases[Clamp<size_t>(d->databaseCombo->box.selected, d->databases.size())];
         if (d->selectedTable < 0) {
-            UploadTablePPGData copy;
-            Retarget(copy, d->config, d->folder, d->continuation);
-            const std::string table = d->saveAs;
-            ClosePage();
-            StartUpload(copy, alias, database, table);
+            BeginUpload(*d, alias, database, d->saveAs);
             return;
         }
         if (AppCore::AppDataIO* hub = AppCore::ADIO) {
@@ -482,13 +513,13 @@ int UpdateUploadTablePPG(PropertyPage& page, std::string message, std::vector<st
         return 1;
     }
     if (message == "UploadTableOverwrite") {
-        UploadTablePPGData copy;
-        Retarget(copy, d->config, d->folder, d->continuation);
         const bool fits = arguments.size() >= 4 && arguments[0] == SheetOf(*d);
-        ClosePage();
         if (fits) {
-            StartUpload(copy, arguments[2], arguments[3], arguments[1]);
+            BeginUpload(*d, arguments[2], arguments[3], arguments[1]);
         } else {
+            UploadTablePPGData copy;
+            Retarget(copy, d->config, d->folder, d->continuation);
+            ClosePage();
             UILib::UISetFormattedTimedStatusMessage(
                 "Unable to upload " + (arguments.empty() ? std::string() : arguments[0] + " ") + "to server", 0,
                 0x29DDAB, 0, 3.0, "");

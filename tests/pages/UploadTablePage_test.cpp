@@ -200,6 +200,7 @@ TEST_F(UploadTableTest, PreselectsTarvoAsksBeforeOverwritingAndAnswersOnce)
     ppgm().QueuePPGMessage(hub->ErrorMessage.Command, hub->ErrorMessage.Args);
     Draw();
     Draw();
+    Draw();
     EXPECT_LT(Blocks::GetPpgIndex("Upload Table"), 0);
     EXPECT_EQ(uploads, (Names{"Sales1:Tarvo/X/U@/data:IS_UploadTable"}));
 
@@ -208,9 +209,18 @@ TEST_F(UploadTableTest, PreselectsTarvoAsksBeforeOverwritingAndAnswersOnce)
     Draw();
     EXPECT_EQ(Data().selectedTable, -1);
     Click(At(Data().uploadButton, "Upload Table"));
+    // The button says the upload is under way, disabled, for a drawn frame
+    // before the upload (which may hold the frame loop) starts.
+    EXPECT_EQ(Data().uploadButton->text, "Uploading...");
+    EXPECT_TRUE(Data().uploadDisabled);
+    EXPECT_EQ(Data().uploadButton->format.fillColour, 0xCDCDCD);
+    EXPECT_EQ(uploads.size(), 1u) << "not started in the frames that show the button so";
+    EXPECT_GE(Blocks::GetPpgIndex("Upload Table"), 0);
+    Click(At(Data().uploadButton, "Upload Table"));
     Draw();
     EXPECT_LT(Blocks::GetPpgIndex("Upload Table"), 0);
-    EXPECT_EQ(uploads.back(), "Sales1:Tarvo/X/New_Table@/data:IS_UploadTable");
+    EXPECT_EQ(uploads, (Names{"Sales1:Tarvo/X/U@/data:IS_UploadTable", "Sales1:Tarvo/X/New_Table@/data:IS_UploadTable"}))
+        << "one upload, however often it is clicked";
 
     open();
     UILib::UIFormTextButton* cancel = nullptr;
