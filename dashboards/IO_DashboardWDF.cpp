@@ -117,6 +117,23 @@ void PostDoneMessage(AppCore::AppMessage message, std::vector<std::string> args)
         TPOOL->AddMsg(std::move(message));
 }
 
+namespace {
+
+// The piece about to be sent, of all the pieces, on the status strip and to
+// the one who asked (as "PROGRESS", before its final "OK" or "FAIL").
+void PostProgress(const IO_Dashboard::DataWDF& state, uint64_t total)
+{
+    const uint64_t step = IO_Dashboard::TransferMaxSize;
+    const uint64_t pieces = std::max<uint64_t>(1, (total + step - 1) / step);
+    const uint64_t piece = std::min(pieces, state.Start / step + 1);
+    const std::string text = "Uploading " + state.TableName + ": piece " + std::to_string(piece) + " of " +
+                             std::to_string(pieces);
+    PublishStatus(text, 0x7FCDBB);
+    PostDoneMessage(state.DoneMessage, {"PROGRESS", state.SheetName, text});
+}
+
+} // namespace
+
 std::string IO_Dashboard::GetFileName(const std::string& path)
 {
     const size_t at = path.rfind('/');
@@ -420,6 +437,7 @@ void IO_Dashboard::UploadToServerWDF(Blocks::DataSConfig* config, const std::str
     }
     SERVER->AddSuccessCallback(msid, &SuccessCallbackWDF, state);
     SERVER->AddFailureCallback(msid, &FailureCallbackWDF, state);
+    PostProgress(*state, total);
     if (!SERVER->SendMsg(request))
         fail("Sending ByteStream Failed");
 }
@@ -455,6 +473,7 @@ void IO_Dashboard::SuccessCallbackWDF(ByteStream& reply, std::shared_ptr<void> d
             SERVER->AddSuccessCallback(msid, &SuccessCallbackWDF, state);
             SERVER->AddFailureCallback(msid, &FailureCallbackWDF, state);
         }
+        PostProgress(*state, total);
         if (!SERVER || !SERVER->SendMsg(request))
             fail("Sending ByteStream Failed");
         return;
@@ -481,5 +500,9 @@ void IO_Dashboard::FailureCallbackWDF(std::string error, std::shared_ptr<void> d
     LogFailure(text, error);
     RemoveStream(state->StreamPath);
     PublishStatus(text, 0xFF0000);
-    PostDoneMessage(state->DoneMessage, {"FAIL", state->SheetName, text});
+    // The answer names the server's own reason: the one who asked (the
+    // guided import) shows it where the status strip is covered.
+    const std::string reason = FailureDetail(error);
+    PostDoneMessage(state->DoneMessage,
+                    {"FAIL", state->SheetName, reason.empty() ? text : text + ": the server refused it (" + reason + ")"});
 }

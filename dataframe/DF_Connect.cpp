@@ -58,10 +58,15 @@ std::string ConnectLabel(int64_t position)
     return letters + ":" + letters;
 }
 
+// Posted from a main-thread job inside a frame: the frame after it must
+// come without input, or the sheet shows its new table only once the
+// pointer moves.
 void ConnectSendMessage(std::vector<std::string> args)
 {
     if (TPOOL)
         TPOOL->AddMsg(AppCore::AppMessage{"TUI", "DF_Reconnect", std::move(args)});
+    if (Blocks::SheetManager* sheets = Blocks::SMGR())
+        sheets->Services().QueueForwardFrames(1);
 }
 
 // A reply's table written beside the sheet's files, waiting for the main

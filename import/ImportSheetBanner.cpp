@@ -3,6 +3,7 @@
 // upload.
 #include "import/TUI_ImportSheet.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/ch_FileSystem.h"
@@ -112,6 +113,18 @@ void ImportSheet::DrawBanner()
                                         {0xFFFFFF, kBannerBlue, kBannerBlue, kBannerBlueHover, kBannerBlueHover}, 3, 0,
                                         buttonsOff))
             SetStage(ImportStage(int(m_stage) + 1));
+    }
+    // Beside the forward button: why the last upload failed, or how far the
+    // one under way has come.
+    const bool failed = m_stage == ImportStage::Review && !m_uploadFailure.empty();
+    const bool uploading = m_stage == ImportStage::Upload && m_uploadState == 1 && !m_uploadProgress.empty();
+    if (failed || uploading) {
+        const auto [noteFont, noteScale] = BannerFont(0.45f * m_bannerHeight);
+        const float left = x + 115, right = m_bannerRect.Max.x - 100;
+        m_uploadFailureRect = UILib::GetBB(left, y, std::max(0.0f, right - left), m_bannerHeight);
+        UILib::UITextAlignedG(left, y, std::max(0.0f, right - left), m_bannerHeight,
+                              failed ? m_uploadFailure : m_uploadProgress, failed ? kImportReasonColour : kBannerTitle,
+                              noteFont, {0.0f, 0.5f}, UILib::UITextWrapWord, false, noteScale);
     }
     if (m_stage == ImportStage::Upload && m_uploadState == 2)
         return;

@@ -224,6 +224,8 @@ void ImportSheet::SetStage(ImportStage stage)
         break;
     case ImportStage::Upload:
         m_stageDone[3] = false;
+        m_uploadFailure.clear();
+        m_uploadProgress.clear();
         m_uploadState = 1;
         m_busy = true;
         GuidedImportSeams::OpenUploadPage(&m_dataConfig, m_importData.Folder,
@@ -468,6 +470,12 @@ int ImportSheet::ListenForMessage(std::string message, std::vector<std::string> 
     }
     if (message != "IS_UploadTable")
         return 0;
+    if (args.size() >= 3 && args[0] == "PROGRESS") {
+        if (m_uploadState == 1)
+            m_uploadProgress = args[2];
+        return 2;
+    }
+    m_uploadProgress.clear();
     m_stageDone[3] = false;
     if (args.size() < 2)
         return 2;
@@ -480,11 +488,15 @@ int ImportSheet::ListenForMessage(std::string message, std::vector<std::string> 
             GuidedImportSeams::RequestLiveData(parts[0], parts[1], parts[2]);
         } else {
             // Without a connection, database and table there is no table to open.
-            Blocks::ImportStatus("Upload Failed: the server named no table (" + m_uploadTarget + ")", kImportFailure, 0);
+            m_uploadFailure = "Upload Failed: the server named no table (" + m_uploadTarget + ")";
+            Blocks::ImportStatus(m_uploadFailure, kImportFailure, 0);
             m_uploadState = 0;
             SetStage(ImportStage::Review);
         }
     } else {
+        // "CANCEL" is the user's own choice; anything else failed.
+        if (args[0] != "CANCEL")
+            m_uploadFailure = args.size() >= 3 && !args[2].empty() ? args[2] : std::string("The upload failed");
         m_uploadState = 0;
         SetStage(ImportStage::Review);
     }

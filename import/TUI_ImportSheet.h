@@ -179,6 +179,12 @@ public:
     ImportType m_importType = ImportType::File;
     uint8_t m_loadState = 0, m_diagnosticState = 0, m_convertState = 0, m_uploadState = 0;
     std::string m_uploadTarget;
+    // Why the last upload failed, in the banner beside UPLOAD: the status
+    // strip lies under this full-window pane.
+    std::string m_uploadFailure;
+    // The upload's last progress text ("Uploading T: piece 1 of 2").
+    std::string m_uploadProgress;
+    ImRect m_uploadFailureRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     ImRect m_typeComboRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     std::vector<std::string> m_typeNames;
     std::vector<int> m_typeIds;

@@ -457,12 +457,36 @@ void PPGManager::SendPPGMessage(const std::string& message, const std::vector<st
     // without disturbing the delivery.
     const size_t count = m_pages.size();
     for (size_t i = 0; i < count && i < m_pages.size(); ++i) {
-        if (m_pages[i].drawCount == 0)
+        PropertyPage& page = m_pages[i];
+        if (page.drawCount == 0) {
+            // Not initialised yet: it hears the message after its Init.
+            if (page.UpdateFunction && !page.closing) {
+                if (page.heldMessages.size() >= kMaxHeldMessages)
+                    page.heldMessages.erase(page.heldMessages.begin());
+                page.heldMessages.emplace_back(message, arguments);
+            }
             continue;
+        }
         // A copy of the hook: the one in the record moves if the hook adds a page.
-        PropertyPage::MessageHook hook = m_pages[i].UpdateFunction;
+        PropertyPage::MessageHook hook = page.UpdateFunction;
         if (hook && hook(m_pages[i], message, arguments) == 2)
             return;
+    }
+}
+
+void PPGManager::DeliverHeldMessages(int i)
+{
+    if (!ValidIndex(i) || m_pages[size_t(i)].drawCount == 0 || m_pages[size_t(i)].heldMessages.empty())
+        return;
+    std::vector<std::pair<std::string, std::vector<std::string>>> held;
+    held.swap(m_pages[size_t(i)].heldMessages);
+    for (auto& [message, arguments] : held) {
+        // Fetched again each time: a hook may add pages.
+        if (!ValidIndex(i) || m_pages[size_t(i)].closing)
+            return;
+        PropertyPage::MessageHook hook = m_pages[size_t(i)].UpdateFunction;
+        if (hook)
+            hook(m_pages[size_t(i)], std::move(message), std::move(arguments));
     }
 }
 

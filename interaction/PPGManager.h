@@ -92,8 +92,13 @@ public:
     void PostRenderSetup();
 
     // Page messages: delivered at once, or queued until the overlay pane
-    // draws the pages.
+    // draws the pages. A page not drawn yet keeps what reaches it (a server
+    // reply can come before a new page's first frame) and hears it from
+    // DeliverHeldMessages right after its first drawing.
     void SendPPGMessage(const std::string& message, const std::vector<std::string>& arguments);
+    void DeliverHeldMessages(int i);
+    // At most this many messages wait for one page; older ones go first.
+    static constexpr size_t kMaxHeldMessages = 64;
     void QueuePPGMessage(const std::string& message, const std::vector<std::string>& arguments);
     void ProcessQueuedMessages();
 

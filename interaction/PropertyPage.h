@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -76,6 +77,9 @@ public:
     // The page-data stack: the Init hook pushes the page's data objects and
     // the Exit hook deletes those it owns and empties the list.
     std::vector<void*> dataStack;
+    // Messages that reached the page before its first drawing (its Init):
+    // handed to it right after that drawing, in the order they came.
+    std::vector<std::pair<std::string, std::vector<std::string>>> heldMessages;
     UILib::UIForm* form = nullptr;
     PageHook InitFunction;
     PageHook ExitFunction;

@@ -11,6 +11,8 @@
 #include "interaction/PPGManager.h"
 #include "interaction/PropertyPage.h"
 #include "pages/ConnectRules.h"
+#include "pages/LoginPage.h"
+#include "pages/LoginRequests.h"
 #include "pages/PageFrame.h"
 #include "panes/DashAdmin.h"
 #include "server/ServerConnect.h"
@@ -31,6 +33,7 @@ constexpr const char* kFocusName = "ConnectPPG";
 constexpr const char* kPoll = "ConnectPPG";
 constexpr float kTitleHeight = 20.0f;
 constexpr float kHelpX = 531.145f, kHelpHoverX = 582.764f, kHelpY = 543.879f;
+const glm::vec2 kPageSize{530.0f, 465.0f};
 
 ConnectPPGData* DataOf(PropertyPage& page)
 {
@@ -95,8 +98,36 @@ void StyleButton(UILib::UIFormTextButton& button)
     button.pressedFormat.fillColour = 0xB4B9BC;
 }
 
+// The reason line: what ended the last connection while none runs, what
+// kept a sign-in back while one waits.
+std::string ReasonFor(int status)
+{
+    if (!SERVER)
+        return {};
+    if (status == 2)
+        return LastLoginRefusal() == LoginRefusal::NotSecure ? LoginRefusalText() : std::string();
+    if (status == 0 || status == 4 || status == 5) {
+        AppCore::AppDataIO* hub = AppCore::ADIO;
+        return ConnectionEndText(SERVER->LastEnd().kind, SERVER->Host(), hub ? hub->ServerPort : 0);
+    }
+    return {};
+}
+
+void ShowReason(ConnectPPGData& d, int status)
+{
+    if (!d.reasonText)
+        return;
+    const std::string text = ReasonFor(status);
+    if (text != d.reasonText->text || d.reasonText->collapse != text.empty()) {
+        d.reasonText->text = text;
+        d.reasonText->collapse = text.empty();
+        d.reasonText->RequestUpdate();
+    }
+}
+
 void ShowStatus(ConnectPPGData& d, int status)
 {
+    ShowReason(d, status);
     if (status == 1 || status == 2) {
         d.statusText->text = "Connecting...";
         d.statusText->format.textColour = 0x000000;
@@ -119,6 +150,33 @@ void ShowStatus(ConnectPPGData& d, int status)
         d.serverInput->locked = d.portInput->locked = false;
         d.adminButton->collapse = true;
     }
+}
+
+// The page takes the size its form needs (the signed-in user's block and
+// the Admin button beside Disconnect make it larger than its opening size),
+// never less than that size and never more than the window; it stays
+// inside the window. Only when the form was rebuilt or the reason line came
+// or went, so a page the user resized keeps that size otherwise.
+void FitPageToForm(PropertyPage& page, ConnectPPGData& d)
+{
+    const bool reason = d.reasonText && !d.reasonText->collapse;
+    if (!page.form || (d.fitted && d.fittedWithReason == reason))
+        return;
+    d.fitted = true;
+    d.fittedWithReason = reason;
+    // The wrapped reason line would ask for its whole text on one line.
+    if (d.reasonText)
+        d.reasonText->collapse = true;
+    const float width = page.form->GetAutoDim().x;
+    if (d.reasonText)
+        d.reasonText->collapse = !reason;
+    const float height = page.form->GetAutoDim().y + kTitleHeight;
+    const glm::vec2 window = PageWindowSize();
+    page.size.x = std::min(window.x, std::max(kPageSize.x, width));
+    page.size.y = std::min(window.y, std::max(kPageSize.y, height));
+    page.pos.x = std::max(0.0f, std::min(page.pos.x, window.x - page.size.x));
+    page.pos.y = std::max(0.0f, std::min(page.pos.y, window.y - page.size.y));
+    page.form->RequestUpdate();
 }
 
 void ConnectClicked(ConnectPPGData& d)
@@ -187,8 +245,8 @@ void OpenConnectPPG(std::string continuation)
     }
     const glm::vec2 window = PageWindowSize();
     PropertyPage& page = manager->AddPPG(
-        kConnectPageName, true, {std::max(50.0f, (window.x - 530.0f) / 2), std::max(50.0f, (window.y - 465.0f) / 2)},
-        {530.0f, 465.0f});
+        kConnectPageName, true,
+        {std::max(50.0f, (window.x - kPageSize.x) / 2), std::max(50.0f, (window.y - kPageSize.y) / 2)}, kPageSize);
     page.InitFunction = &InitConnectPPG;
     page.ExitFunction = &ExitConnectPPG;
     page.DrawFunction = &DrawConnectPPG;
@@ -290,6 +348,13 @@ void InitConnectPPG(PropertyPage& page)
     d->statusText->align = {0.0f, 0.5f};
     UILib::AddSpacer(*row, "20");
     AddRule(*form);
+    d->reasonText = UILib::AddText(*form, std::string());
+    d->reasonText->format.textColour = 0xD30000;
+    d->reasonText->align = {0.0f, 0.5f};
+    d->reasonText->wrap = true;
+    d->reasonText->paddingTopText = "6";
+    d->reasonText->collapse = true;
+    d->reasonText->heightText = "40"; // two lines of the reason
     d->serverFocus = &d->serverInput->focus;
     d->serverFocusSeen = *d->serverFocus;
     d->portFocus = &d->portInput->focus;
@@ -320,6 +385,7 @@ void DrawConnectPPG(PropertyPage& page, float, float)
     ShowStatus(*d, status);
     if (status != 1 && status != 2)
         page.form->RequestUpdate();
+    FitPageToForm(page, *d);
     page.form->UpdateDim(page.size.x, page.size.y - kTitleHeight);
     page.form->Draw(page.pos.x, page.pos.y + kTitleHeight, page.clickBlocked || d->inputsLocked);
     if (FocusManager* focus = FM()) {

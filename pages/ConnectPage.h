@@ -28,6 +28,8 @@ struct ConnectPPGData {
     UILib::UIFormTextInput* serverInput = nullptr;
     UILib::UIFormTextInput* portInput = nullptr;
     UILib::UIFormText* statusText = nullptr;
+    // Why the last connection ended, or why a sign-in was kept back.
+    UILib::UIFormText* reasonText = nullptr;
     UILib::UIFormImageButton* helpButton = nullptr;
     UILib::UIFormTextButton* connectButton = nullptr;
     UILib::UIFormTextButton* adminButton = nullptr;
@@ -39,6 +41,10 @@ struct ConnectPPGData {
     bool* portFocus = nullptr;
     bool portFocusSeen = false;
     int lastStatus = 0;
+    // The page was sized to its form since the form was built, and whether
+    // the reason line was shown then.
+    bool fitted = false;
+    bool fittedWithReason = false;
 };
 
 // Opens the page, or raises it (keeping its continuation) when it is open.

@@ -48,6 +48,30 @@ std::string FilterPortText(const std::string& text)
 
 int PortNumber(const std::string& text) { return LeadingNumber(text); }
 
+std::string ConnectionEndText(ServerConnect::EndKind kind, const std::string& host, int port)
+{
+    using Kind = ServerConnect::EndKind;
+    const std::string where = host + ":" + std::to_string(port);
+    switch (kind) {
+    case Kind::None:
+    case Kind::Disconnected:
+        return {};
+    case Kind::Unreachable:
+        return "No data server answers at " + where + ": check the server name and port, and that the server runs.";
+    case Kind::Untrusted:
+        return "The server's certificate is not trusted, so no secure connection to " + where + " was made.";
+    case Kind::Failed:
+        return "Could not connect to the server at " + where + ".";
+    case Kind::Dropped:
+        return "The connection to the server was closed.";
+    case Kind::SignInRefused:
+        return "The server refused the sign-in.";
+    case Kind::WrongCredentials:
+        return "Incorrect Username or Password";
+    }
+    return {};
+}
+
 ConnectContinuation ParseConnectContinuation(const std::string& text)
 {
     ConnectContinuation out;

@@ -4,6 +4,8 @@
 // Get Server Data page, "OpenGuidedImport|path|type" for the guided import).
 #pragma once
 
+#include "server/ServerConnect.h"
+
 #include <functional>
 #include <string>
 
@@ -17,6 +19,11 @@ std::string FilterPortText(const std::string& text);
 // The port a text stands for: its leading digits, 0 for none; a leading
 // minus sign is kept, as the stored port may be negative.
 int PortNumber(const std::string& text);
+
+// Why the last connection ended, in the user's words, for the server at
+// host:port; empty when there is nothing to say (still connecting, or the
+// user's own Disconnect).
+std::string ConnectionEndText(ServerConnect::EndKind kind, const std::string& host, int port);
 
 struct ConnectContinuation {
     enum class Kind { None, ConnectServer, GuidedImport };

@@ -69,7 +69,10 @@ void AddColumnButtons(UILib::UIForm& box, CrossLinkPPGData& d)
     d.clicks = std::make_unique<bool[]>(std::max<size_t>(count, 1));
     for (size_t i = 0; i < count && i < order.size(); ++i) {
         const size_t stored = size_t(order[i]);
-        const std::string name = stored < frad->ColNames.size() ? frad->ColNames[stored] : std::string();
+        // The name the sheet shows: a renamed column by its display name.
+        const std::string shown = stored < config->ColFormat.size() ? config->ColFormat[stored].DisplayName : "";
+        const std::string name =
+            !shown.empty() ? shown : stored < frad->ColNames.size() ? frad->ColNames[stored] : std::string();
         UILib::UIFormSelTextButton* button = UILib::AddSelTextButton(box, d.clicks[i], name);
         button->heightText = "20";
         button->paddingLeftText = "5";

@@ -38,6 +38,8 @@ constexpr const char* kGetDataFocus = "ConnectServerPPG";
 constexpr float kGetDataTitle = 20.0f;
 constexpr int32_t kRowFill = 0xFFFFFF, kRowHover = 0xF4F5F6;
 constexpr int32_t kPickedFill = 0xD2E7FF, kPickedHover = 0xC7DCF4;
+constexpr const char* kLiveUnreadable = "The data server's reply could not be read as a table.";
+constexpr const char* kLiveNotSent = "Not connected to a data server: the table was not requested.";
 
 // The sheet a "GTP" request fills and the request's message id (its poll).
 using LiveRequest = std::pair<std::string, std::string>;
@@ -70,16 +72,23 @@ void SuccessCallbackGTL(ByteStream& reply, std::shared_ptr<void>)
 
 void SuccessCallbackGTP(ByteStream& reply, std::shared_ptr<void> context)
 {
-    const auto& request = *std::static_pointer_cast<LiveRequest>(context);
-    DF_GetTable(request.first, reply, true);
+    const std::string sheet = std::static_pointer_cast<LiveRequest>(context)->first;
+    if (DF_GetTable(sheet, reply, true))
+        QueueMain([sheet] { AppCore::DataSheet::LiveLoadDone(sheet); });
+    else
+        QueueMain([sheet] { AppCore::DataSheet::LiveLoadFailed(sheet, kLiveUnreadable); });
 }
 
 void FailureCallbackGTP(std::string detail, std::shared_ptr<void> context)
 {
-    const auto& request = *std::static_pointer_cast<LiveRequest>(context);
+    const std::string sheet = std::static_pointer_cast<LiveRequest>(context)->first;
     const std::string text = LiveDataErrorText(detail);
+    QueueMain([sheet, text] {
+        AppCore::DataSheet::LiveLoadFailed(sheet, "The data server refused the table" +
+                                                      (text.empty() ? std::string(".") : ": " + text));
+    });
     if (!text.empty() && TPOOL)
-        TPOOL->AddMsg(AppCore::AppMessage{"TUI", "DF_UpdateOutput", {request.first, text}});
+        TPOOL->AddMsg(AppCore::AppMessage{"TUI", "DF_UpdateOutput", {sheet, text}});
 }
 
 // Rebuilds the page from its list; the first table becomes selected.
@@ -289,6 +298,7 @@ std::string RequestLiveData(const std::string& alias, const std::string& databas
         }
     if (GlobalGraph* graph = DataGraph())
         graph->AddNode(name, 0, 3, "");
+    AppCore::DataSheet::LiveLoadWaiting(name);
     PageRequest request;
     request.func = "GTP";
     request.msid = ServerConnect::GenerateMSID("GTP");
@@ -304,7 +314,8 @@ std::string RequestLiveData(const std::string& alias, const std::string& databas
     request.onReply = &SuccessCallbackGTP;
     request.onFailure = &FailureCallbackGTP;
     request.context = std::make_shared<LiveRequest>(name, request.msid);
-    SendPageRequest(std::move(request));
+    if (!SendPageRequest(std::move(request)))
+        AppCore::DataSheet::LiveLoadFailed(name, kLiveNotSent);
     if (sheets)
         sheets->SaveProject();
     return name;

@@ -13,6 +13,8 @@
 #include "pages/PageFrame.h"
 #include "server/ServerConnect.h"
 #include "server/ServerSecrets.h"
+#include "ui/core/UILibContext.h"
+#include "ui/core/UIStatus.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 
@@ -28,6 +30,7 @@ constexpr const char* kLoginFocus = "LoginPPG";
 constexpr const char* kLoginPoll = "ServerLogin";
 constexpr float kLoginTitleHeight = 20.0f;
 constexpr unsigned kInputOutline = 0xC4C4C4;
+constexpr int kRefusalStrip = 0xF5B041; // the status strip's warning amber
 
 LoginPPGData* LoginDataOf(PropertyPage& page)
 {
@@ -228,8 +231,11 @@ void OpenLoginPPG()
     }
     const bool connectOpen = GetPpgIndex("Connect") >= 0;
     if (!connectOpen && !user.Email.empty() && !user.Cookie.empty()) {
-        if (StoredForThisHost())
-            SendCookie(user.Email, user.Cookie);
+        // Kept back over a plain connection to another computer: said on the
+        // status strip (and on the Connect page), never only in the log.
+        if (StoredForThisHost() && !SendCookie(user.Email, user.Cookie) &&
+            LastLoginRefusal() == LoginRefusal::NotSecure && UILib::UILibCTX)
+            UILib::UISetFormattedTimedStatusMessage(LoginRefusalText(), 0, kRefusalStrip, 0, 12.0, "");
         return;
     }
     const std::string host = AppCore::ADIO ? AppCore::ADIO->ServerHost : SERVER->Host();

@@ -45,10 +45,17 @@ void FinishSignIn(const LoginData& data)
 }
 
 // Main thread, as a job: the server refused; the stored sign-in is forgotten.
-void FailSignIn()
+// The refusal is noted on the connection too: a server that closes the
+// connection after refusing closes the Login page, and the Connect page
+// then says why.
+void FailSignIn(bool credentials)
 {
     if (!SERVER)
         return;
+    if (credentials)
+        SERVER->NoteWrongCredentials();
+    else
+        SERVER->NoteSignInRefused();
     SERVER->m_user.Clear();
     if (AppCore::ADIO) {
         AppCore::ADIO->ServerState = 0;
@@ -68,7 +75,11 @@ void LoginSuccessFunc(ByteStream&, std::shared_ptr<void> context)
     QueueMain([data] { QueueMain([data] { FinishSignIn(data); }); });
 }
 
-void LoginFailureFunc(std::string, std::shared_ptr<void>) { QueueMain([] { FailSignIn(); }); }
+void LoginFailureFunc(std::string, std::shared_ptr<void> context)
+{
+    const bool credentials = context && !std::static_pointer_cast<LoginData>(context)->userName.empty();
+    QueueMain([credentials] { FailSignIn(credentials); });
+}
 
 bool SendLogin(LoginData data, std::function<void(ByteStream&)> records)
 {

@@ -339,6 +339,7 @@ void DrawPPGs(float width, float height)
             DrawBasePPG(pages[i], static_cast<int>(i), true);
         if (i >= pages.size() || pages[i].closing)
             continue;
+        const bool first = pages[i].drawCount == 0;
         if (!pages[i].collapsed) {
             // The draw hook may add pages; the record is looked up again after it.
             PropertyPage::DrawHook hook = pages[i].DrawFunction;
@@ -346,6 +347,8 @@ void DrawPPGs(float width, float height)
         }
         pages[i].CountDraw();
         pages[i].UpdateAutoHide();
+        if (first)
+            manager->DeliverHeldMessages(static_cast<int>(i));
     }
 }
 

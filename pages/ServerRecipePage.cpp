@@ -19,6 +19,7 @@
 #include "ui/forms/UIFormBuilders.h"
 #include "ui/forms/UIFormGrid.h"
 #include "ui/forms/UIFormLabeled.h"
+#include "ui/text/UITextMap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,14 +141,22 @@ void AddFolderTiles(UILib::UIForm& form, ServerRecipePPGData& d, const ServerRec
 }
 
 // Inserts the recipe's text into the shown sheet's code; "Run" then
-// re-runs the sheet's cross-link node.
-void UseRecipe(int32_t recipeIndex, bool run)
+// re-runs the sheet's cross-link node. "Run" on the recipe just inserted
+// (the row picked a moment before, the code untouched since) only runs.
+void UseRecipe(ServerRecipePPGData& d, int32_t recipeIndex, bool run)
 {
     AppCore::DataSheet* sheet = TargetDataSheet();
     const ServerRecipeManager& recipes = ServerRecipeManager::Current();
     if (!sheet || recipeIndex < 0 || recipeIndex >= int32_t(recipes.Recipes.size()))
         return;
-    sheet->DFEditors.SetFormulaCode(recipes.Recipes[size_t(recipeIndex)].Insert, true);
+    UILib::UITextMap& code = sheet->DFEditors.Editor1.CodeMap;
+    const ServerRecipePPGData::Inserted& last = d.lastInserted;
+    const bool justInserted = run && last.recipeIndex == recipeIndex && last.sheet == sheet->GetSheetName() &&
+                              last.code == code.GetText();
+    if (!justInserted) {
+        sheet->DFEditors.SetFormulaCode(recipes.Recipes[size_t(recipeIndex)].Insert, true);
+        d.lastInserted = {sheet->GetSheetName(), recipeIndex, code.GetText()};
+    }
     if (!run)
         return;
     if (GlobalGraph* graph = DataGraph()) {
@@ -290,8 +299,8 @@ void DrawServerRecipePPG(PropertyPage& page, float, float)
     }
     for (size_t i = 0; i < d->rows.size(); ++i)
         if (d->rows[i]->RowClicked)
-            UseRecipe(d->rowRecipes[i].recipeIndex, d->rows[i]->PressedButtonText == "Run" &&
-                                                         d->rows[i]->PressedButton >= 0);
+            UseRecipe(*d, d->rowRecipes[i].recipeIndex,
+                      d->rows[i]->PressedButtonText == "Run" && d->rows[i]->PressedButton >= 0);
 }
 
 int UpdateServerRecipePPG(PropertyPage& page, std::string message, std::vector<std::string>)

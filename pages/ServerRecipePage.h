@@ -62,6 +62,15 @@ struct ServerRecipePPGData {
     glm::vec2 cellSize{97.0f, 90.0f};
     glm::vec2 maxTileSize{150.0f, 150.0f};
     std::vector<int32_t> childFolders;
+    // The last recipe a click inserted: its sheet, its index and the code it
+    // left. "Run" on that row while the code is unchanged runs it without
+    // inserting it a second time.
+    struct Inserted {
+        std::string sheet;
+        int32_t recipeIndex = -1;
+        std::string code;
+    };
+    Inserted lastInserted;
 
     // The recipe folder shown: 0 is the root. Every opening starts there; it
     // outlives the page's rebuilds.

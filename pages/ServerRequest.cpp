@@ -30,9 +30,11 @@ void QueueMain(std::function<void()> job)
         TPOOL->PushMainJob(std::move(job));
 }
 
-void ShowRefusal(const std::string& text)
+void ShowRefusal(const std::string& text) { ShowRefusal("Invalid Access", text); }
+
+void ShowRefusal(const std::string& title, const std::string& text)
 {
-    QueueMain([text] { SetupGenericErrorDialog("Invalid Access", text); });
+    QueueMain([title, text] { SetupGenericErrorDialog(title, text); });
 }
 
 void PostPollOff(const std::string& poll)

@@ -40,6 +40,8 @@ bool SendPageRequest(PageRequest request);
 // message ("PM", "SetPoll", [poll, "false"]).
 void QueueMain(std::function<void()> job);
 void ShowRefusal(const std::string& text);
+// The same dialog under another title ("Not Connected", "Refused by the Server").
+void ShowRefusal(const std::string& title, const std::string& text);
 void PostPollOff(const std::string& poll);
 
 // One connection of a "GTL" reply: its alias and, for every database of

@@ -1,5 +1,6 @@
 #include "pages/UploadTablePage.h"
 
+#include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
 #include "data/ByteStream.h"
@@ -9,6 +10,7 @@
 #include "interaction/PPGManager.h"
 #include "interaction/PropertyPage.h"
 #include "interaction/Block_ZoomManager.h"
+#include "pages/GetServerDataPage.h"
 #include "pages/PageFrame.h"
 #include "pages/ServerRequest.h"
 #include "sheets/DataSConfig.h"
@@ -32,6 +34,7 @@ namespace {
 constexpr const char* kUploadPage = "Upload Table";
 constexpr const char* kUploadPoll = "OpenUploadTable";
 constexpr const char* kUploadRefusal = "You do not have access to upload tables.";
+constexpr const char* kUploadNotConnected = "Not connected to a data server: connect from Get Data, then upload again.";
 
 TableUpload& InstalledUpload()
 {
@@ -60,10 +63,13 @@ struct UploadRequest {
     DataSConfig* config = nullptr;
 };
 
-void Refuse(const AppCore::AppMessage& continuation)
+// Each refusal names what failed, on the dialog and in the answer (the
+// guided import shows the answer's text where its pane covers the dialog's
+// place).
+void Refuse(const AppCore::AppMessage& continuation, const std::string& title, const std::string& text)
 {
-    ShowRefusal(kUploadRefusal);
-    Answer(UploadRefusalAnswer(continuation));
+    ShowRefusal(title, text);
+    Answer(UploadRefusalAnswer(continuation, text));
 }
 
 void UploadTableSuccessCallbackGTL(ByteStream& reply, std::shared_ptr<void> context)
@@ -71,7 +77,7 @@ void UploadTableSuccessCallbackGTL(ByteStream& reply, std::shared_ptr<void> cont
     const UploadRequest request = *std::static_pointer_cast<UploadRequest>(context);
     std::vector<std::string> flat = FlattenUploadTargets(reply);
     if (flat.empty()) {
-        Refuse(request.continuation);
+        Refuse(request.continuation, "Invalid Access", kUploadRefusal);
         return;
     }
     QueueMain([flat = std::move(flat), request]() mutable {
@@ -79,9 +85,11 @@ void UploadTableSuccessCallbackGTL(ByteStream& reply, std::shared_ptr<void> cont
     });
 }
 
-void UploadTableFailureCallbackGTL(std::string, std::shared_ptr<void> context)
+void UploadTableFailureCallbackGTL(std::string detail, std::shared_ptr<void> context)
 {
-    Refuse(std::static_pointer_cast<UploadRequest>(context)->continuation);
+    const std::string reason = LiveDataErrorText(detail);
+    Refuse(std::static_pointer_cast<UploadRequest>(context)->continuation, "Refused by the Server",
+           "The data server refused the list of tables" + (reason.empty() ? std::string(".") : ": " + reason));
 }
 
 void Retarget(UploadTablePPGData& d, DataSConfig* config, const std::string& folder,
@@ -131,6 +139,38 @@ void StartUpload(UploadTablePPGData& d, const std::string& alias, const std::str
     Answer(answer);
 }
 
+void BeginUpload(UploadTablePPGData& d, const std::string& alias, const std::string& database,
+                 const std::string& table)
+{
+    d.pending = UploadTablePPGData::PendingUpload{alias, database, table, 0};
+    d.uploadDisabled = true;
+    if (UILib::UIFormTextButton* b = d.uploadButton) {
+        b->text = "Uploading...";
+        b->format.outlineColour = b->format.fillColour = 0xCDCDCD;
+        b->hoverFormat.fillColour = b->pressedFormat.fillColour = 0xCDCDCD;
+    }
+    if (PPGManager* manager = PPGM(); manager && manager->Window())
+        manager->Window()->QueueForwardFrames(2);
+}
+
+// Once the disabled button has been drawn: the page closes and the upload starts.
+bool RunPendingUpload(UploadTablePPGData& d)
+{
+    if (!d.pending)
+        return false;
+    if (d.pending->framesShown++ < 1) {
+        if (PPGManager* manager = PPGM(); manager && manager->Window())
+            manager->Window()->QueueForwardFrames(1);
+        return true;
+    }
+    const UploadTablePPGData::PendingUpload upload = *d.pending;
+    UploadTablePPGData copy;
+    Retarget(copy, d.config, d.folder, d.continuation);
+    ClosePage();
+    StartUpload(copy, upload.alias, upload.database, upload.table);
+    return true;
+}
+
 void Rebuild(PropertyPage& page, UploadTablePPGData& d)
 {
     d.rebuilding = true;
@@ -162,14 +202,14 @@ AppCore::AppMessage UploadCancelAnswer(const AppCore::AppMessage& continuation, 
     return answer;
 }
 
-AppCore::AppMessage UploadRefusalAnswer(const AppCore::AppMessage& continuation)
+AppCore::AppMessage UploadRefusalAnswer(const AppCore::AppMessage& continuation, const std::string& reason)
 {
     if (EmptyMessage(continuation))
         return continuation;
     AppCore::AppMessage answer = continuation;
     answer.Args.resize(3);
     answer.Args[0] = "FAIL";
-    answer.Args[2] = "Invalid Access";
+    answer.Args[2] = reason;
     return answer;
 }
 
@@ -249,7 +289,7 @@ void OpenUploadTablePPG(DataSConfig* config, const std::string& folder, AppCore:
     // A request that cannot go out is refused at once, so the opener never
     // waits for an answer that will not come.
     if (!SendPageRequest(std::move(request)))
-        Refuse(continuation);
+        Refuse(continuation, "Not Connected", kUploadNotConnected);
 }
 
 void CreateUploadTablePPG(std::vector<std::string> flatList, DataSConfig* config, const std::string& folder,
@@ -391,6 +431,8 @@ void DrawUploadTablePPG(PropertyPage& page, float, float)
         else
             focus->ClearFocus(7, "UploadTablePPG");
     }
+    if (RunPendingUpload(*d))
+        return;
     if (d->connectionCombo->box.selected != d->shownConnection) {
         const int chosen = d->connectionCombo->box.selected;
         d->ChangeConnDB(chosen, 0);
@@ -427,11 +469,7 @@ void DrawUploadTablePPG(PropertyPage& page, float, float)
         const std::string database =
             d->databases[Clamp<size_t>(d->databaseCombo->box.selected, d->databases.size())];
         if (d->selectedTable < 0) {
-            UploadTablePPGData copy;
-            Retarget(copy, d->config, d->folder, d->continuation);
-            const std::string table = d->saveAs;
-            ClosePage();
-            StartUpload(copy, alias, database, table);
+            BeginUpload(*d, alias, database, d->saveAs);
             return;
         }
         if (AppCore::AppDataIO* hub = AppCore::ADIO) {
@@ -475,13 +513,13 @@ int UpdateUploadTablePPG(PropertyPage& page, std::string message, std::vector<st
         return 1;
     }
     if (message == "UploadTableOverwrite") {
-        UploadTablePPGData copy;
-        Retarget(copy, d->config, d->folder, d->continuation);
         const bool fits = arguments.size() >= 4 && arguments[0] == SheetOf(*d);
-        ClosePage();
         if (fits) {
-            StartUpload(copy, arguments[2], arguments[3], arguments[1]);
+            BeginUpload(*d, arguments[2], arguments[3], arguments[1]);
         } else {
+            UploadTablePPGData copy;
+            Retarget(copy, d->config, d->folder, d->continuation);
+            ClosePage();
             UILib::UISetFormattedTimedStatusMessage(
                 "Unable to upload " + (arguments.empty() ? std::string() : arguments[0] + " ") + "to server", 0,
                 0x29DDAB, 0, 3.0, "");

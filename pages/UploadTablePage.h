@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,14 @@ struct UploadTablePPGData {
     bool uploadClicked = false;
     bool cancelClicked = false;
     bool uploadDisabled = true;
+    // UPLOAD was pressed: the button shows "Uploading..." disabled for a
+    // frame before the upload starts (its start can hold the frame loop for
+    // seconds), and nothing on the page reacts meanwhile.
+    struct PendingUpload {
+        std::string alias, database, table;
+        int framesShown = 0;
+    };
+    std::optional<PendingUpload> pending;
     DataSConfig* config = nullptr; // not owned
     std::string folder;
     AppCore::AppMessage continuation;
@@ -78,7 +87,8 @@ void ExitUploadTablePPG(PropertyPage& page);
 
 // The continuation's answers.
 AppCore::AppMessage UploadCancelAnswer(const AppCore::AppMessage& continuation, const std::string& sheet);
-AppCore::AppMessage UploadRefusalAnswer(const AppCore::AppMessage& continuation);
+// FAIL, the sheet the continuation names, and why.
+AppCore::AppMessage UploadRefusalAnswer(const AppCore::AppMessage& continuation, const std::string& reason);
 
 // The table upload the page starts; it answers the continuation itself.
 // Until one is installed the stand-in answers "FAIL", the sheet and

@@ -120,6 +120,12 @@ void DashAdmin::OpenEditTable()
 {
     if (DashAdminScreenMode() == 1 || !SERVER)
         return;
+    constexpr const char* kNotConnected =
+        "Not connected to a data server: connect from Get Data, then open the user table again.";
+    if (const int32_t status = ServerConnect::m_status.load(); status < 1 || status > 3) {
+        Blocks::SetupGenericErrorDialog("Not Connected", kNotConnected);
+        return;
+    }
     // The reply carries the password column's key material.
     if (!DashAdminSecretsMayGo("User table not requested"))
         return;
@@ -127,7 +133,8 @@ void DashAdmin::OpenEditTable()
     SERVER->AddSuccessCallback(msid, &DashAdmin::OpenEditTableSuccessFunc, nullptr);
     SERVER->AddFailureCallback(msid, &DashAdmin::OpenEditTableFailureFunc, nullptr);
     ByteStream request = ServerConnect::InitBStream("GUT", msid);
-    SERVER->SendMsg(request);
+    if (!SERVER->SendMsg(request))
+        Blocks::SetupGenericErrorDialog("Not Connected", kNotConnected);
 }
 
 void DashAdmin::OpenEditTableSuccessFunc(ByteStream& reply, std::shared_ptr<void>)
@@ -150,10 +157,18 @@ void DashAdmin::OpenEditTableSuccessFunc(ByteStream& reply, std::shared_ptr<void
     });
 }
 
-void DashAdmin::OpenEditTableFailureFunc(std::string, std::shared_ptr<void>)
+// The server's own reason when it gives one; without one the refusal can
+// only mean no access.
+void DashAdmin::OpenEditTableFailureFunc(std::string detail, std::shared_ptr<void>)
 {
-    DashAdminOnMain([] {
-        Blocks::SetupGenericErrorDialog("Access Denied", "You do not have permission to access this feature.");
+    const size_t first = detail.find_first_not_of(" \t");
+    const std::string reason =
+        first == std::string::npos ? std::string() : detail.substr(first, detail.find_last_not_of(" \t") - first + 1);
+    DashAdminOnMain([reason] {
+        if (reason.empty())
+            Blocks::SetupGenericErrorDialog("Access Denied", "You do not have permission to access this feature.");
+        else
+            Blocks::SetupGenericErrorDialog("Refused by the Server", "The data server refused the user table: " + reason);
     });
 }
 

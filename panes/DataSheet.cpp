@@ -440,6 +440,11 @@ bool DataSheet::SD_DataframeCopySource(std::vector<long>& columnOrder, std::vect
 
 int DataSheet::ListenForMessage(std::string message, std::vector<std::string> args)
 {
+    // Every pane may hear it first; the others still need it.
+    if (message == "ServerDisconnect") {
+        LiveLoadsFail("The connection to the data server closed before the table came.");
+        return 0;
+    }
     if (!Linked || !Config)
         return 0;
     if (message == "DF_FilterUICanDraw") {

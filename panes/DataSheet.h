@@ -129,6 +129,24 @@ public:
     // The texts of the card a sheet without columns shows, for the tab bar's sheet names.
     static std::vector<DataSheetCardLine> EmptySheetCard(const std::vector<std::string>& tabNames);
 
+    // A live sheet's table requested from the data server: while the reply
+    // is awaited its card says it is loading; a refused request, an
+    // unreadable reply or a lost connection make it say that it failed and
+    // why. Main thread; keyed by sheet name, forgotten once the table came.
+    struct LiveLoad {
+        enum class State { Waiting, Failed };
+        State state = State::Waiting;
+        std::string reason;
+    };
+    static void LiveLoadWaiting(const std::string& sheet);
+    static void LiveLoadFailed(const std::string& sheet, const std::string& reason);
+    static void LiveLoadDone(const std::string& sheet);
+    // Every waiting sheet fails with the reason (the connection went).
+    static void LiveLoadsFail(const std::string& reason);
+    static const LiveLoad* LiveLoadOf(const std::string& sheet);
+    // The card of a sheet whose table is awaited or failed.
+    static std::vector<DataSheetCardLine> LiveLoadCard(const LiveLoad& load);
+
     // ---- Focus and events ----
     // Who gets the keyboard and the mouse among the code bar, the table and
     // the output bar, and the pane's keys (Escape, copy, hot keys, arrows)

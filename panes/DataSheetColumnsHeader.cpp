@@ -121,18 +121,23 @@ void DataSheet::DrawHeaderEditor(const ImRect& box)
     if (!UILib::UILibCTX || !fm)
         return;
     UILib::UITextInputState& input = UILib::UILibCTX->textInput;
+    // The text input lays its text out in the pane window's own
+    // coordinates; the header's box is in the window's.
+    const glm::vec2 origin = UILib::UIWindowPos();
+    const ImRect local(box.Min.x - origin.x, box.Min.y - origin.y, box.Max.x - origin.x, box.Max.y - origin.y);
     if (!HeaderEditStarted) {
-        UILib::UIInputTextInitFocus(&HeaderEditText, box, 0, 0x000000, UILib::UIInputTextKind, SlotName("DF_HeaderName"),
-                                    nullptr, nullptr, nullptr);
-        input.inputCaret = int(input.inputText.size());
-        input.inputSelEnd = -1;
+        UILib::UIInputTextInitFocus(&HeaderEditText, local, 0, 0x000000, UILib::UIInputTextKind,
+                                    SlotName("DF_HeaderName"), nullptr, nullptr, nullptr);
+        // The name it holds, shown selected: typing replaces it.
+        input.inputCaret = 0;
+        input.inputSelEnd = input.inputText.empty() ? -1 : int(input.inputText.size());
         fm->SetFocus(16, SlotName("DF_HeaderName"));
         HeaderEditStarted = true;
     } else if (UILib::UIInputTextGetFocusHandle() != &HeaderEditText) {
         EndHeaderEdit(true);
         return;
     }
-    input.inputRect = box;
+    input.inputRect = local;
     UILib::UIDrawBB(box, 0xCCE1F1);
     const UILib::InputStateData& in = *UILib::UILibIS;
     if (in.keyState == UILib::UIEdgeDown && (in.key == 256 || in.key == 257 || in.key == 258 || in.key == 335)) {

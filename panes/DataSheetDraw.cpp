@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 
 #include "app/user_AppDataIO.h"
 #include "interaction/Block_ZoomManager.h"
@@ -404,6 +405,46 @@ std::vector<DataSheetCardLine> DataSheet::EmptySheetCard(const std::vector<std::
     return lines;
 }
 
+namespace {
+
+std::map<std::string, DataSheet::LiveLoad>& LiveLoads()
+{
+    static std::map<std::string, DataSheet::LiveLoad> loads;
+    return loads;
+}
+
+} // namespace
+
+void DataSheet::LiveLoadWaiting(const std::string& sheet) { LiveLoads()[sheet] = {LiveLoad::State::Waiting, {}}; }
+
+void DataSheet::LiveLoadFailed(const std::string& sheet, const std::string& reason)
+{
+    LiveLoads()[sheet] = {LiveLoad::State::Failed, reason};
+}
+
+void DataSheet::LiveLoadDone(const std::string& sheet) { LiveLoads().erase(sheet); }
+
+void DataSheet::LiveLoadsFail(const std::string& reason)
+{
+    for (auto& [sheet, load] : LiveLoads())
+        if (load.state == LiveLoad::State::Waiting)
+            load = {LiveLoad::State::Failed, reason};
+}
+
+const DataSheet::LiveLoad* DataSheet::LiveLoadOf(const std::string& sheet)
+{
+    const auto it = LiveLoads().find(sheet);
+    return it == LiveLoads().end() ? nullptr : &it->second;
+}
+
+std::vector<DataSheetCardLine> DataSheet::LiveLoadCard(const LiveLoad& load)
+{
+    if (load.state == LiveLoad::State::Waiting)
+        return {{35, 40, "Loading Table", true}, {80, 60, "Waiting for the data server's reply...", false}};
+    return {{35, 40, "Table Not Loaded", true},
+            {80, 60, load.reason.empty() ? std::string("The data server sent no table") : load.reason, false}};
+}
+
 void DataSheet::DrawEmptySheet()
 {
     SyncDimensions();
@@ -424,7 +465,9 @@ void DataSheet::DrawEmptySheet()
     const int title = Blocks::GridFont(Blocks::GetFontInd(0, 1, 6));
     const int body = Blocks::GridFont(Blocks::GetFontInd(0, 0, 3));
     const std::vector<std::string> noTabs;
-    for (const DataSheetCardLine& line : EmptySheetCard(ADIO ? ADIO->SavedSettings.TabNames : noTabs))
+    const LiveLoad* live = Config ? LiveLoadOf(Config->Name) : nullptr;
+    for (const DataSheetCardLine& line :
+         live ? LiveLoadCard(*live) : EmptySheetCard(ADIO ? ADIO->SavedSettings.TabNames : noTabs))
         UILib::UIAddTextWithFontBB(UILib::GetBB(x, y0 + line.top, 500, line.height), line.text,
                                    line.title ? 0xB3B3B3 : 0x999999, line.title ? title : body, {0.5f, 0.5f});
     ImGui::PopClipRect();

@@ -78,7 +78,10 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace Tarvo {
 
@@ -152,10 +155,29 @@ public:
     void ServerRecipeBootUp(const std::string& folder) override { Blocks::ServerRecipeManager::BootUp(folder); }
     // A dropped or command-line delimited file, and the Get Data pop-up's
     // file and folder entries (through the registry's services).
+    // One asked for before the window has its pages (the command line's
+    // "-import", read by the registry's start-up) waits for the window's
+    // first frame: the Connect page that carries it through the sign-in
+    // exists only then.
     void OpenGuidedImport(const std::string& path, int importType) override
     {
+        if (!m_pagesReady) {
+            m_waitingImports.emplace_back(path, importType);
+            return;
+        }
         AppCore::ImportSheet::OpenGuidedImport(path, importType == 1 ? AppCore::ImportSheet::ImportType::Folder
                                                                      : AppCore::ImportSheet::ImportType::File);
+    }
+    // The window's pages are installed: the waiting imports run in its first frame.
+    void PagesReady()
+    {
+        m_pagesReady = true;
+        std::vector<std::pair<std::string, int>> waiting;
+        waiting.swap(m_waitingImports);
+        for (auto& [path, type] : waiting) {
+            if (TPOOL)
+                TPOOL->PushMainJob([this, path = std::move(path), type = type] { OpenGuidedImport(path, type); });
+        }
     }
     std::string SaveFolderDialog(const std::string& startFolder, const std::string& proposedName) override
     {
@@ -224,6 +246,9 @@ public:
     // The tile-cache calls (TileCacheInit, TileCacheConnect, TileCacheRemoveSheet,
     // TileCacheRenameSheet) reach the registry's own tile store through the base.
 
+private:
+    bool m_pagesReady = false;
+    std::vector<std::pair<std::string, int>> m_waitingImports;
 };
 
 namespace {
@@ -850,6 +875,8 @@ void Program::OpenWindow()
     };
     AppCore::InstallPaneLinks();
     InstallPropertyPages(*m_hub);
+    if (m_sheetServices)
+        m_sheetServices->PagesReady();
     // An open combo list lies over every pane: the overlay draws it last.
     AppCore::Overlay::links.drawComboList = [] {
         UILib::UILibContext* ui = UILib::UILibCTX;

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <mutex>
 #include <string>
 
 ServerConnect* SERVER = nullptr;
@@ -31,6 +33,14 @@ bool InUse(int32_t status) { return status >= 1 && status <= 3; }
 
 // The websocket close code of a message over the incoming limit.
 constexpr uint16_t kMessageTooBig = 1009;
+
+
+bool Mentions(const std::string& text, std::initializer_list<const char*> words)
+{
+    std::string lower = text;
+    SLib::STR_ToLower(lower);
+    return std::any_of(words.begin(), words.end(), [&](const char* w) { return lower.find(w) != std::string::npos; });
+}
 
 } // namespace
 
@@ -54,6 +64,24 @@ std::string ServerConnect::TooBigText(uint64_t limit)
     return "The server sent a message larger than the " + std::to_string((limit + (1u << 20) - 1) >> 20) +
            " MiB this program takes in one message; the connection was closed.";
 }
+
+// ---- How the connection ended ---------------------------------------------------------
+
+void ServerConnect::NoteEnd(EndKind kind, const std::string& detail, bool always)
+{
+    std::lock_guard<std::mutex> lock(m_endMutex);
+    if (always || m_end.kind == EndKind::None)
+        m_end = {kind, detail};
+}
+
+ServerConnect::EndNotice ServerConnect::LastEnd() const
+{
+    std::lock_guard<std::mutex> lock(m_endMutex);
+    return m_end;
+}
+
+void ServerConnect::NoteWrongCredentials() { NoteEnd(EndKind::WrongCredentials, {}, true); }
+void ServerConnect::NoteSignInRefused() { NoteEnd(EndKind::SignInRefused, {}, true); }
 
 // ---- User record ------------------------------------------------------------------
 
@@ -121,10 +149,15 @@ void ServerConnect::SetUpEndpoint(ServerWire::Endpoint& endpoint, bool tls)
                         UILib::UISetFormattedTimedStatusMessage(text, 0, 0xFF0000, 0, 6.0, "");
                 });
         }
+        // After the program's own Disconnect the ending is already noted.
+        NoteEnd(EndKind::Dropped, reason.empty() ? name : reason);
         m_status = 5;
         CloseCallback(false);
     };
-    events.message = [this, tls](const std::string& payload) { RouteMessage(payload, tls); };
+    events.message = [this, tls](const std::string& payload) {
+        RouteMessage(payload, tls);
+        RoutedCallback();
+    };
     events.fault = [tls](const std::string& what) {
         LogManager::Global << (tls ? "CONNECTION STATUS - TLS Error" : "CONNECTION STATUS - Error");
         LogManager::Global <<= what;
@@ -143,6 +176,15 @@ void ServerConnect::ReportFailure(bool tls, const std::string& reason)
 {
     LogManager::Global << (tls ? "CONNECTION STATUS - TLS Failed" : "CONNECTION STATUS - Failed");
     LogManager::Global <<= reason;
+    EndKind kind = EndKind::Failed;
+    if (tls && (!m_refusal.empty() || Mentions(reason, {"certificate", "verify", "handshake", "tls", "ssl"})))
+        kind = EndKind::Untrusted;
+    // The websocket layer names a failed connect, a refused one included,
+    // only as a transport error: nothing at the address took the connection.
+    else if (Mentions(reason, {"transport", "refused", "unreachable", "resolve", "host not found", "timed out",
+                               "timer expired", "no route"}))
+        kind = EndKind::Unreachable;
+    NoteEnd(kind, reason);
     m_status = 4;
     CloseCallback(true);
 }
@@ -169,6 +211,10 @@ bool ServerConnect::Connect(const std::string& host, int port, bool secure)
     LogManager::Global << "> Connecting to: " + uri + "\n";
     m_refusal.clear();
     m_openedLimit = MaxIncoming;
+    {
+        std::lock_guard<std::mutex> lock(m_endMutex);
+        m_end = {};
+    }
     if (ServerWire::Result error = endpoint.Open(uri, MaxIncoming)) {
         LogManager::Global << "> Connect initialization error: " + error.message + "\n";
         // The attempt failed as surely as one the server refused: the failure
@@ -185,6 +231,7 @@ void ServerConnect::Disconnect()
     if (!m_running && !InUse(m_status))
         return;
     LogManager::Global << "> Disconnecting";
+    NoteEnd(EndKind::Disconnected, {});
     m_status = 5;
     if (ServerWire::Result error = Current().Stop(1001, "Closing Connection"))
         LogManager::Global << "> Error initiating close: " + error.message;

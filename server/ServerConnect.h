@@ -95,6 +95,30 @@ public:
     // The host of the last connection attempt, as it was given to Connect.
     const std::string& Host() const { return m_tlsHost; }
 
+    // How the last connection attempt or connection ended, for the pages to
+    // say in the user's words (the log keeps the detail). Reset by Connect;
+    // the first ending counts, except that a refused sign-in always names
+    // itself (the server may close the connection right after refusing).
+    enum class EndKind {
+        None,            // still under way, or never started
+        Disconnected,    // the program closed it (the user's Disconnect)
+        Unreachable,     // nothing accepted the connection at the address
+        Untrusted,       // the TLS set-up or the server's certificate was refused
+        Failed,          // any other failure of the attempt
+        Dropped,         // the server closed it or the network lost it
+        SignInRefused,   // the server's status message refused the client
+        WrongCredentials // the server refused the user name and password
+    };
+    struct EndNotice {
+        EndKind kind = EndKind::None;
+        std::string detail; // the reason as the log has it
+    };
+    EndNotice LastEnd() const;
+    // A refused sign-in, noted by the sign-in's failure handler: of a user
+    // name and password, or of a stored cookie.
+    void NoteWrongCredentials();
+    void NoteSignInRefused();
+
     // ---- Messages ----
     static std::string GenerateMSID(const std::string& prefix);
     static ByteStream InitBStream(const std::string& func, std::string msid);
@@ -127,6 +151,9 @@ public:
     std::atomic<char> m_serverKind{0};
     std::function<void(ByteStream&)> StatCallback = [](ByteStream&) {};
     std::function<void(bool)> CloseCallback = [](bool) {};
+    // On the network thread after each message from the server was routed
+    // (its handlers have run): what they queued waits for the next frame.
+    std::function<void()> RoutedCallback = [] {};
     // Diagnostics: every message handed to the websocket layer, on the
     // sender's thread.
     std::function<void(const SentFrame&)> SendTrace;
@@ -160,6 +187,10 @@ private:
     std::string m_refusal; // why the TLS set-up refused the attempt in progress
     // The limit the open connection was made with (read on the network thread).
     std::atomic<uint64_t> m_openedLimit{0};
+    // Sets the ending when none is known yet (or `always`).
+    void NoteEnd(EndKind kind, const std::string& detail, bool always = false);
+    EndNotice m_end;
+    mutable std::mutex m_endMutex;
     std::unordered_map<std::string, SuccessFunctionData> m_successHandlers;
     std::unordered_map<std::string, FailureFunctionData> m_failureHandlers;
     mutable std::mutex m_handlerMutex;

@@ -17,6 +17,8 @@ void InstallServer(ServerConnect& server, AppCore::AppDataIO& hub)
     server.LoginPath = hub.ServerLoginPath;
     // The network thread hands both notices to the main thread: the status
     // as an owning copy, since the received bytes are gone after the call.
+    // After every message and notice the frame loop wakes: a window idle
+    // without input would otherwise leave what they queued undrawn.
     // Statuses are coalesced: a newer one takes the place of one still
     // waiting, so a server sending them without pause costs one job (and one
     // preferences write) a frame at most.
@@ -45,6 +47,12 @@ void InstallServer(ServerConnect& server, AppCore::AppDataIO& hub)
             if (AppCore::PMPTR)
                 AppCore::PMPTR->OnServerDisconnect(failed);
         });
+        if (AppCore::PMPTR)
+            AppCore::PMPTR->QueueForwardFrames(1);
+    };
+    server.RoutedCallback = [] {
+        if (AppCore::PMPTR)
+            AppCore::PMPTR->QueueForwardFrames(1);
     };
 }
 

@@ -67,11 +67,16 @@ protected:
         std::lock_guard<std::mutex> lock(requestsMutex);
         return requests;
     }
-    // The completion messages posted so far, as "arg|arg|arg".
+    // The completion messages posted so far, as "arg|arg|arg"; the progress
+    // ones go to `progress` as their texts.
     std::vector<std::string> Done()
     {
         while (pool.Pool().GetMsgCount() > 0) {
             AppCore::AppMessage m = pool.Pool().GetNextMsg();
+            if (m.Args.size() == 3 && m.Args[0] == "PROGRESS") {
+                progress.push_back(m.Args[2]);
+                continue;
+            }
             std::string text = m.Target + " " + m.Command;
             for (const std::string& a : m.Args)
                 text += "|" + a;
@@ -79,6 +84,7 @@ protected:
         }
         return done;
     }
+    std::vector<std::string> progress;
     static AppCore::AppMessage Message() { return {"TUI", "IS_UploadTable", {}}; }
     std::vector<std::filesystem::path> StreamFiles() const
     {
@@ -145,9 +151,16 @@ TEST_F(ChunkedUpload, StreamFilesGoInChunksOfAtMostTheLimit)
         table.GenerateCopy(name, sheets->DataFolder().string()).WriteToConfig(config);
         requests.clear();
         done.clear();
+        progress.clear();
         IO_Dashboard().UploadToServerWDF(config, "Main", "Sales", "Exact", "", Message());
         ASSERT_TRUE(Until([&] { return !Done().empty(); }));
         EXPECT_EQ(Done(), std::vector<std::string>{"TUI IS_UploadTable|OK|" + name + "|Main/Sales/Exact"});
+        // Each piece is announced before it goes, as one of all of them.
+        std::vector<std::string> announced;
+        for (size_t i = 0; i < c.starts.size(); ++i)
+            announced.push_back("Uploading Exact: piece " + std::to_string(i + 1) + " of " +
+                                std::to_string(c.starts.size()));
+        EXPECT_EQ(progress, announced);
         const std::vector<Request> sent = Requests();
         ASSERT_EQ(sent.size(), c.starts.size());
         for (size_t i = 0; i < sent.size(); ++i) {
@@ -171,7 +184,8 @@ TEST_F(ChunkedUpload, ARefusedChunkOrAFailedSendLeavesNoStreamFile)
         // The status is set by a main-thread job queued beside the completion
         // message, so wait for both.
         ASSERT_TRUE(Until([&] { return !Done().empty() && Status() == "Failed to upload Orders"; })) << Status();
-        EXPECT_EQ(Done().back(), "TUI IS_UploadTable|FAIL|Orders|Failed to upload Orders");
+        EXPECT_EQ(Done().back(), "TUI IS_UploadTable|FAIL|Orders|Failed to upload Orders: the server refused it (disk full)")
+            << "the answer names the server's reason";
         EXPECT_NE(LogManager::Global.GetLogString().find("  --> disk full\n"), std::string::npos);
         EXPECT_TRUE(StreamFiles().empty());
         client->Disconnect();

@@ -10,6 +10,7 @@
 #include "data/ByteStream.h"
 #include "dataframe/DF_Connect.h"
 #include "server/ServerConnect.h"
+#include "sheets/SheetManagerSeams.h"
 #include "support/Patience.h"
 #include "support/TestDataServer.h"
 
@@ -28,9 +29,11 @@ protected:
         Drain();
         messages.clear();
         links.events.clear();
+        sheets->SetServices(&frames);
     }
     void TearDown() override
     {
+        sheets->SetServices(nullptr);
         ImplDF::ReplyLimits() = ImplDF::TableReplyLimits();
         PipelineTest::TearDown();
     }
@@ -70,6 +73,11 @@ protected:
         return files;
     }
 
+    // The registry's neighbours, counting the frames asked of the window.
+    struct FrameCount : Blocks::StandInSheetServices {
+        void QueueForwardFrames(int count) override { asked += count; }
+        int asked = 0;
+    } frames;
     MiniFrad table;
     std::string thumb0 = "\x89PNG-zero", thumb2 = "\x89PNG-two-bytes";
 };
@@ -120,6 +128,7 @@ TEST_F(ConnectTest, ATableFromTheTestServerBecomesTheSheetsFiles)
     Drain();
     EXPECT_EQ(messages, (std::vector<std::string>{"TUI DF_Reconnect | Live | SyncFromConfig | LoadDFE"}));
     EXPECT_EQ(links.events.back(), "SetEvalDirty Live false");
+    EXPECT_GE(frames.asked, 1) << "the frame that hands the table to the pane comes without input";
 }
 
 TEST_F(ConnectTest, ServerTextsCannotAddStepsOrLines)

@@ -155,6 +155,8 @@ TEST_F(ImportSheetTest, UploadRepliesFinishOrReturnToReview)
         std::vector<std::string> live;
     } cases[] = {
         {"cancelled", {"CANCEL", "_import", ""}, 0, Stage::Review, false, {}},
+        {"refused", {"FAIL", "_import", "Failed to upload sales: the server refused it (disk full)"}, 0, Stage::Review,
+         false, {}},
         {"too short a reply", {"OK"}, 1, Stage::Upload, false, {}},
         {"a target without a table", {"OK", "_import", "conn/db"}, 0, Stage::Review, false, {}},
         {"uploaded", {"OK", "_import", "conn/db/sales"}, 2, Stage::Upload, true, {"conn|db|sales"}},
@@ -168,7 +170,15 @@ TEST_F(ImportSheetTest, UploadRepliesFinishOrReturnToReview)
         EXPECT_EQ(uploadReply.Target, "TUI");
         EXPECT_EQ(uploadReply.Command, "IS_UploadTable");
         EXPECT_TRUE(pane->m_busy) << c.what << ": the page is open";
+        // The upload's progress shows while it runs and changes nothing else.
+        EXPECT_EQ(pane->ListenForMessage("IS_UploadTable", {"PROGRESS", "_import", "Uploading sales: piece 1 of 2"}), 2);
+        EXPECT_EQ(pane->m_uploadProgress, "Uploading sales: piece 1 of 2") << c.what;
+        EXPECT_EQ(pane->m_stage, Stage::Upload) << c.what;
+        EXPECT_TRUE(pane->m_busy) << c.what;
         EXPECT_EQ(pane->ListenForMessage("IS_UploadTable", c.reply), 2);
+        EXPECT_TRUE(pane->m_uploadProgress.empty()) << c.what << ": the answer ends the progress";
+        const bool failed = c.reply[0] == "FAIL" || (c.reply[0] == "OK" && c.stage == Stage::Review);
+        EXPECT_EQ(pane->m_uploadFailure.empty(), !failed) << c.what << ": " << pane->m_uploadFailure;
         EXPECT_EQ(pane->m_uploadState, c.uploadState) << c.what;
         EXPECT_EQ(pane->m_stage, c.stage) << c.what;
         EXPECT_EQ(pane->m_stageDone[3], c.done) << c.what;

@@ -43,13 +43,35 @@ TEST_F(PageMessages, DeliveryStopsAtTheFirstPageThatHandlesIt)
     EXPECT_EQ(heard, (std::vector<std::string>{"A:RenameSheet", "B:RenameSheet:Old:New"}));
 }
 
-TEST_F(PageMessages, APageNotYetDrawnHearsNothing)
+// A server reply can come before a new page's first frame: the page hears
+// it, in order, right after that frame's drawing (its Init), never before.
+TEST_F(PageMessages, APageNotYetDrawnHearsItsMessagesAfterItsFirstDrawing)
 {
     std::vector<std::string> heard;
     AddListener(ppgm(), heard, "Old", 0);
     AddListener(ppgm(), heard, "New", 2, /*drawn=*/false);
     layer->SendPPGMessage("GlobalGraphUpdate", {});
-    EXPECT_EQ(heard, std::vector<std::string>{"Old:GlobalGraphUpdate"});
+    layer->SendPPGMessage("UpdateList", {"a", "b"});
+    EXPECT_EQ(heard, (std::vector<std::string>{"Old:GlobalGraphUpdate", "Old:UpdateList:a:b"}));
+
+    heard.clear();
+    ppgm().DeliverHeldMessages(1);
+    EXPECT_TRUE(heard.empty()) << "still not drawn: nothing yet";
+    pages()[1].drawCount = 1; // as the page drawing loop counts the first drawing
+    ppgm().DeliverHeldMessages(1);
+    EXPECT_EQ(heard, (std::vector<std::string>{"New:GlobalGraphUpdate", "New:UpdateList:a:b"}))
+        << "only the page that waited hears them again";
+    heard.clear();
+    ppgm().DeliverHeldMessages(1);
+    EXPECT_TRUE(heard.empty()) << "each held message is delivered once";
+
+    // A page that never draws keeps only the latest ones.
+    pages()[1].UpdateFunction = {}; // "New" no longer ends the deliveries
+    AddListener(ppgm(), heard, "Hidden", 0, /*drawn=*/false);
+    for (size_t i = 0; i < Blocks::PPGManager::kMaxHeldMessages + 5; ++i)
+        layer->SendPPGMessage("M" + std::to_string(i), {});
+    ASSERT_EQ(pages()[2].heldMessages.size(), Blocks::PPGManager::kMaxHeldMessages);
+    EXPECT_EQ(pages()[2].heldMessages.front().first, "M5");
 }
 
 TEST_F(PageMessages, QueuedMessagesArriveInOrderWhenThePagesAreDrawn)

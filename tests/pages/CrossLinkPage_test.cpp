@@ -156,6 +156,23 @@ TEST_F(CrossLinkTest, OpensOnlyForLiveAndDataNodeSheetsAndRetargets)
     EXPECT_EQ(Blocks::UpdateCrossLinkPPG(Page(kPage), "RenameSheet", {"Node", "N"}), 0);
 }
 
+// A column renamed on the sheet (its display name) is listed by the name
+// the sheet shows; the others keep their stored names.
+TEST_F(CrossLinkTest, ARenamedColumnIsListedByTheNameTheSheetShows)
+{
+    Blocks::DataSConfig* config = sheets->GetDSheetP("Sales");
+    ASSERT_NE(config, nullptr);
+    config->ColFormat.resize(size_t(config->NbCols));
+    config->ColFormat[2].DisplayName = "cost";
+    Select("Sales");
+    Blocks::OpenCrossLinkPPG();
+    Draw();
+    std::vector<std::string> listed;
+    for (const UILib::UIFormSelTextButton* button : Data().columnButtons)
+        listed.push_back(button->text);
+    EXPECT_EQ(listed, (std::vector<std::string>{"Units", "Count", "cost", "Region", "City"}));
+}
+
 TEST_F(CrossLinkTest, BasicTakesTheChosenColumnsUnderTheLiveNodeAfterThePreviewCounter)
 {
     Create("Sales", 0, {0, 2});

@@ -169,6 +169,26 @@ TEST_F(GetServerDataTest, TheListArrivesAndAReopenKeepsIt)
     EXPECT_EQ(Data().buttons[1]->hoverFormat.fillColour, 0xC7DCF4);
 }
 
+// A fast server's list comes back before the page's first frame: the
+// frame delivers it before it draws (and so initialises) the page, and the
+// page still shows it.
+TEST_F(GetServerDataTest, AListThatComesBeforeTheFirstFrameIsShown)
+{
+    StartPeer(false, 0);
+    ServeTables();
+    ASSERT_TRUE(Connect());
+    Blocks::OpenConnectServerPPG("", -1);
+    Page(kPage).size.y = 500;
+    ASSERT_EQ(Page(kPage).drawCount, 0);
+    ASSERT_TRUE(Pump([&] { return !pageMessages.empty(); }));
+    Draw();
+    EXPECT_EQ(Page(kPage).stringValues, (List{"Main/Sales", "A", "B", "|", "Main/Sales/2024", "C", "|"}));
+    ASSERT_EQ(Data().buttons.size(), 3u);
+    EXPECT_EQ(Data().buttons[2]->text, "C");
+    Draw();
+    EXPECT_EQ(Data().buttons.size(), 3u);
+}
+
 // "OK" on Main/Sales/2024's table asks for database Sales without "Limit";
 // the error reply shows its message in the sheet's output and ends the poll.
 // A double click on a table confirms it, with "Limit" 1000 once set; the

@@ -271,6 +271,151 @@ TEST_F(LoginPageTest, TheBrowserSignInOpensTheServersPageOrSendsTheCookie)
     EXPECT_EQ(peer->SignIns().back().cookie, "cookie-1");
 }
 
+// Every way a connection or a sign-in ends says why on the Connect page, in
+// the user's words: nothing listens, an untrusted certificate, the server
+// closing the connection, a refused password the server follows with a
+// close, a status message refusing the client; the user's own Disconnect
+// says nothing.
+TEST_F(LoginPageTest, EveryEndOfTheConnectionIsSaidOnTheConnectPage)
+{
+    const auto connectData = [this]() -> Blocks::ConnectPPGData* {
+        const int i = Blocks::GetPpgIndex("Connect");
+        if (i < 0 || Page("Connect").dataStack.empty())
+            return nullptr;
+        return static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
+    };
+    const auto reason = [&]() -> std::string {
+        Blocks::ConnectPPGData* d = connectData();
+        return d && d->reasonText && !d->reasonText->collapse ? d->reasonText->text : std::string("<none>");
+    };
+    const auto clickConnect = [&] {
+        Blocks::OpenConnectPPG("");
+        Draw();
+        Blocks::ConnectPPGData* d = connectData();
+        ASSERT_NE(d, nullptr);
+        d->server = hub->ServerHost;
+        d->port = std::to_string(hub->ServerPort);
+        d->protocolCombo->box.selected = hub->ServerWSS ? 1 : 0;
+        Click(At(d->connectButton));
+    };
+    const auto settle = [&](int status) {
+        return PumpDrawing([&] { return ServerConnect::m_status.load() == status && connectData(); });
+    };
+
+    {
+        SCOPED_TRACE("nothing listens");
+        hub->ServerHost = "127.0.0.1";
+        hub->ServerPort = 1;
+        hub->ServerWSS = false;
+        clickConnect();
+        ASSERT_TRUE(settle(4));
+        Draw();
+        EXPECT_EQ(reason(), "No data server answers at 127.0.0.1:1: check the server name and port, and that the "
+                            "server runs.")
+            << server->LastEnd().detail;
+        EXPECT_EQ(connectData()->statusText->text, "Not Connected");
+    }
+    {
+        SCOPED_TRACE("an untrusted certificate");
+        UsePeer(true, 0);
+        server->AuthorityFile = tarvo::test::RunCertificates().otherAuthorityFile;
+        clickConnect();
+        ASSERT_TRUE(settle(4));
+        Draw();
+        EXPECT_EQ(reason(), "The server's certificate is not trusted, so no secure connection to localhost:" +
+                                std::to_string(peer->Port()) + " was made.");
+        EXPECT_NE(Log().find("CONNECTION STATUS - TLS Failed"), std::string::npos) << "the log keeps the detail";
+    }
+    {
+        SCOPED_TRACE("the server closes the connection");
+        UsePeer(false, 0);
+        clickConnect();
+        ASSERT_TRUE(settle(3));
+        Draw();
+        EXPECT_EQ(reason(), "<none>");
+        peer->CloseAll(1000, "maintenance");
+        ASSERT_TRUE(settle(5));
+        Draw();
+        EXPECT_EQ(reason(), "The connection to the server was closed.");
+    }
+    {
+        SCOPED_TRACE("a refused password, then the server closes");
+        UsePeer(false, 1);
+        peer->ServeSignIns({{"tester", "s3cret-pw", "tester@example.org", "cookie-1"}});
+        clickConnect();
+        ASSERT_TRUE(PumpDrawing([&] { return LoginOpen(); }));
+        Draw();
+        Blocks::LoginPPGData* d = Data();
+        d->userName = "tester";
+        d->password = "wrong";
+        Click(At(d->loginButton, "Login"));
+        ASSERT_TRUE(PumpDrawing([&] { return LoginOpen() && !Data()->busy; }));
+        EXPECT_EQ(Data()->message->text, "Incorrect Username or Password");
+        peer->CloseAll(1008, "");
+        ASSERT_TRUE(PumpDrawing([&] { return !LoginOpen() && connectData(); }));
+        Draw();
+        EXPECT_EQ(reason(), "Incorrect Username or Password");
+    }
+    {
+        SCOPED_TRACE("the status message refuses the client");
+        UsePeer(false, 3);
+        clickConnect();
+        // The shell's answer to the refusal: ("PM", "Disconnect").
+        ASSERT_TRUE(PumpDrawing([&] {
+            for (const AppCore::AppMessage& m : otherMessages)
+                if (m.Target == "PM" && m.Command == "Disconnect")
+                    return true;
+            return false;
+        }));
+        server->Disconnect();
+        ASSERT_TRUE(settle(5));
+        Draw();
+        EXPECT_EQ(reason(), "The server refused the sign-in.");
+    }
+    {
+        SCOPED_TRACE("the user's Disconnect");
+        UsePeer(false, 0);
+        clickConnect();
+        ASSERT_TRUE(settle(3));
+        Draw();
+        Click(At(connectData()->connectButton));
+        ASSERT_TRUE(settle(5));
+        Draw();
+        EXPECT_EQ(reason(), "<none>");
+    }
+}
+
+// Signed in as an administrator, the Connect page shows the user's block,
+// Disconnect and Admin: it grows to hold them all, so neither button is cut
+// off and the form needs no scroll bar either way; it stays in the window.
+TEST_F(LoginPageTest, TheSignedInConnectPageFitsItsContent)
+{
+    UsePeer(false, 0);
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(server->m_user.SignedIn);
+    Blocks::OpenConnectPPG("");
+    Draw();
+    Draw();
+    Blocks::PropertyPage& page = Page("Connect");
+    auto* d = static_cast<Blocks::ConnectPPGData*>(page.dataStack.back());
+    ASSERT_FALSE(d->adminButton->collapse) << "the test server's user may administer";
+    EXPECT_EQ(d->connectButton->text, "Disconnect");
+    const UILib::UIForm& form = *page.form;
+    EXPECT_LE(form.contentDim.y, form.InnerDim().y + 0.5f) << "no vertical scroll bar";
+    EXPECT_LE(form.contentDim.x, form.InnerDim().x + 0.5f) << "no horizontal scroll bar";
+    const ImRect box(page.pos.x, page.pos.y, page.pos.x + page.size.x, page.pos.y + page.size.y);
+    for (const UILib::UIFormItem* button : {static_cast<const UILib::UIFormItem*>(d->connectButton),
+                                            static_cast<const UILib::UIFormItem*>(d->adminButton)}) {
+        const glm::vec2 centre = At(button);
+        EXPECT_TRUE(box.Contains(ImVec2(centre.x - button->dim.x / 2, centre.y - button->dim.y / 2)) &&
+                    box.Contains(ImVec2(centre.x + button->dim.x / 2, centre.y + button->dim.y / 2)))
+            << "the button lies inside the page";
+        EXPECT_GE(button->dim.x, 199.0f) << "at its full width";
+    }
+    EXPECT_LE(page.pos.x + page.size.x, W);
+    EXPECT_LE(page.pos.y + page.size.y, H);
+}
+
 // A new server on the Connect page forgets the credentials stored for the
 // old one before connecting.
 TEST_F(LoginPageTest, ConnectingToAnotherServerForgetsTheStoredCredentials)

@@ -144,17 +144,30 @@ TEST_F(Frame, FrameCounterWrapsToOneWithoutASecondInit)
     EXPECT_EQ(r.inits, 1);
 }
 
-TEST_F(Frame, NoMessageReachesAPageBeforeItsFirstFrame)
+// A message never reaches a page before its Init, and is never lost
+// either: what came before the first frame is heard, in order, right after
+// that frame's drawing.
+TEST_F(Frame, MessagesBeforeAPagesFirstFrameAreHeardAfterItsInit)
 {
     Record r;
-    AddRecordedPage("A", {100, 100}, {300, 200}, r);
+    Blocks::PropertyPage& page = AddRecordedPage("A", {100, 100}, {300, 200}, r);
+    int initsWhenHeard = -1;
+    page.UpdateFunction = [&r, &initsWhenHeard](Blocks::PropertyPage&, std::string m, std::vector<std::string> a) {
+        if (initsWhenHeard < 0)
+            initsWhenHeard = r.inits;
+        r.messages.push_back(m + (a.empty() ? "" : " " + a[0]));
+        return 1;
+    };
     ppgm().SendPPGMessage("Early", {"x"});
     ppgm().QueuePPGMessage("Queued", {"y"});
     EXPECT_TRUE(r.messages.empty());
     Draw(); // the queued one is delivered before the first frame is drawn
-    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(r.messages, (std::vector<std::string>{"Early x", "Queued y"}));
+    EXPECT_EQ(initsWhenHeard, 1) << "heard only after the page's Init";
     ppgm().SendPPGMessage("Late", {"z"});
-    EXPECT_EQ(r.messages, (std::vector<std::string>{"Late z"}));
+    EXPECT_EQ(r.messages, (std::vector<std::string>{"Early x", "Queued y", "Late z"}));
+    Draw();
+    EXPECT_EQ(r.messages.size(), 3u) << "each delivered once";
 }
 
 TEST_F(Frame, ChildPagesOpenBesideTheirParentInsideTheArea)

@@ -146,7 +146,14 @@ TEST_F(ServerRecipeTest, AClickInsertsTheTextAndRunAlsoReevaluatesTheNode)
     EXPECT_FALSE(Data().rows[0]->StripShown);
     Click(RunAt(1));
     Drain();
-    EXPECT_NE(Code().find("BFIRST()"), std::string::npos) << "[" << Code() << "]";
+    const auto count = [&](const std::string& what) {
+        const std::string code = Code();
+        size_t n = 0;
+        for (size_t at = code.find(what); at != std::string::npos; at = code.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("BFIRST()"), 1u) << "inserted once: [" << Code() << "]";
     EXPECT_NE(graph.Nodes[size_t(node)].EvalRes, 7) << "the node was evaluated";
 
     // A click on the name only inserts.
@@ -155,6 +162,24 @@ TEST_F(ServerRecipeTest, AClickInsertsTheTextAndRunAlsoReevaluatesTheNode)
     Drain();
     EXPECT_NE(Code().find("AONLY()"), std::string::npos) << Code();
     EXPECT_EQ(graph.Nodes[size_t(node)].EvalRes, 7);
+
+    // A step picked by its name and then run: "Run" runs it, without
+    // appending it a second time.
+    Click(RowAt(1) - glm::vec2{100, 0});
+    Drain();
+    ASSERT_EQ(count("BFIRST()"), 2u) << Code();
+    MoveTo(RowAt(1));
+    Draw();
+    Click(RunAt(1));
+    Drain();
+    EXPECT_EQ(count("BFIRST()"), 2u) << "not appended again: [" << Code() << "]";
+    EXPECT_NE(graph.Nodes[size_t(node)].EvalRes, 7) << "the node was evaluated";
+    // Another row's "Run" inserts its own step.
+    MoveTo(RowAt(0));
+    Draw();
+    Click(RunAt(0));
+    Drain();
+    EXPECT_EQ(count("AONLY()"), 2u) << Code();
 }
 
 TEST(RecipeTiles, ColumnsFollowThePageWidth)

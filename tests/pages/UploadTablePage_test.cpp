@@ -125,26 +125,42 @@ protected:
     std::vector<std::string> uploads;
 };
 
-// Every way the server can refuse, and a request that cannot go out, answer
-// FAIL with "Invalid Access" once and leave no poll and no page.
-TEST_F(UploadTableTest, RefusalsAndFailedSendsAnswerFail)
+// Every way the upload targets can be refused answers FAIL once, naming
+// what failed (on the dialog and in the answer), and leaves no poll and no
+// page: no connection, the server's refusal with its text, no access.
+TEST_F(UploadTableTest, RefusalsAndFailedSendsAnswerFailWithWhatFailed)
 {
     Blocks::OpenUploadTablePPG(&config, "/data", continuation);
     ASSERT_TRUE(Pump([&] { return !Answers().empty(); }));
-    EXPECT_EQ(Answers(), (std::vector<Names>{{"FAIL", "Sales1", "Invalid Access"}}));
+    pool->ExecMainQueue();
+    EXPECT_EQ(Answers(), (std::vector<Names>{
+                             {"FAIL", "Sales1", "Not connected to a data server: connect from Get Data, then upload again."}}));
+    EXPECT_EQ(hub->ErrorTitle, "Not Connected");
     EXPECT_FALSE(window.HasPoller("OpenUploadTable"));
 
     StartPeer(false, 0);
     ASSERT_TRUE(Connect());
-    for (const auto& served : {std::optional<std::vector<ServerConnection>>{}, std::optional<std::vector<ServerConnection>>{
-                                   std::vector<ServerConnection>{{"", {{"D", Names{"T"}}}}}}}) {
+    struct Case {
+        std::optional<std::vector<ServerConnection>> served;
+        const char* title;
+        const char* text;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, "Refused by the Server", "The data server refused the list of tables: refused"},
+        {std::vector<ServerConnection>{{"", {{"D", Names{"T"}}}}}, "Invalid Access",
+         "You do not have access to upload tables."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         otherMessages.clear();
-        Serve(served);
+        Serve(c.served);
         Blocks::OpenUploadTablePPG(&config, "/data", continuation);
         EXPECT_TRUE(window.HasPoller("OpenUploadTable"));
         ASSERT_TRUE(Pump([&] { return !Answers().empty() && !window.HasPoller("OpenUploadTable"); }));
         pool->ExecMainQueue();
-        EXPECT_EQ(Answers(), (std::vector<Names>{{"FAIL", "Sales1", "Invalid Access"}}));
+        EXPECT_EQ(Answers(), (std::vector<Names>{{"FAIL", "Sales1", c.text}}));
+        EXPECT_EQ(hub->ErrorTitle, c.title);
+        EXPECT_EQ(hub->ErrorText, c.text);
         EXPECT_LT(Blocks::GetPpgIndex("Upload Table"), 0);
     }
 }
@@ -184,6 +200,7 @@ TEST_F(UploadTableTest, PreselectsTarvoAsksBeforeOverwritingAndAnswersOnce)
     ppgm().QueuePPGMessage(hub->ErrorMessage.Command, hub->ErrorMessage.Args);
     Draw();
     Draw();
+    Draw();
     EXPECT_LT(Blocks::GetPpgIndex("Upload Table"), 0);
     EXPECT_EQ(uploads, (Names{"Sales1:Tarvo/X/U@/data:IS_UploadTable"}));
 
@@ -192,9 +209,18 @@ TEST_F(UploadTableTest, PreselectsTarvoAsksBeforeOverwritingAndAnswersOnce)
     Draw();
     EXPECT_EQ(Data().selectedTable, -1);
     Click(At(Data().uploadButton, "Upload Table"));
+    // The button says the upload is under way, disabled, for a drawn frame
+    // before the upload (which may hold the frame loop) starts.
+    EXPECT_EQ(Data().uploadButton->text, "Uploading...");
+    EXPECT_TRUE(Data().uploadDisabled);
+    EXPECT_EQ(Data().uploadButton->format.fillColour, 0xCDCDCD);
+    EXPECT_EQ(uploads.size(), 1u) << "not started in the frames that show the button so";
+    EXPECT_GE(Blocks::GetPpgIndex("Upload Table"), 0);
+    Click(At(Data().uploadButton, "Upload Table"));
     Draw();
     EXPECT_LT(Blocks::GetPpgIndex("Upload Table"), 0);
-    EXPECT_EQ(uploads.back(), "Sales1:Tarvo/X/New_Table@/data:IS_UploadTable");
+    EXPECT_EQ(uploads, (Names{"Sales1:Tarvo/X/U@/data:IS_UploadTable", "Sales1:Tarvo/X/New_Table@/data:IS_UploadTable"}))
+        << "one upload, however often it is clicked";
 
     open();
     UILib::UIFormTextButton* cancel = nullptr;

@@ -252,15 +252,21 @@ TEST_F(DashAdminTest, WidthsFitTheFirstTwentyRowsAndMeasurePasswordsMasked)
     EXPECT_DOUBLE_EQ(pane->ColumnWidths[5], 150.0);
 }
 
-TEST_F(DashAdminTest, ARefusedRequestSaysAccessDenied)
+// A refusal names what failed: the server's reason, or no connection at all.
+TEST_F(DashAdminTest, ARefusedRequestSaysWhatFailed)
 {
+    hub->ErrorTitle.clear();
+    DashAdmin::OpenEditTable();
+    EXPECT_EQ(hub->ErrorTitle, "Not Connected");
+    EXPECT_EQ(hub->ErrorText, "Not connected to a data server: connect from Get Data, then open the user table again.");
+
     TestDataServer::UserTable table = AccountTable();
     table.refuse = true;
     peer->ServeUserTable(table);
     ASSERT_TRUE(SignIn());
     DashAdmin::OpenEditTable();
-    ASSERT_TRUE(Pump([&] { return hub->ErrorTitle == "Access Denied"; }));
-    EXPECT_EQ(hub->ErrorText, "You do not have permission to access this feature.");
+    ASSERT_TRUE(Pump([&] { return hub->ErrorTitle == "Refused by the Server"; }));
+    EXPECT_EQ(hub->ErrorText, "The data server refused the user table: Access denied");
     EXPECT_EQ(DashAdmin::Find(), nullptr);
     EXPECT_EQ(hub->ModalLayout, 0);
 }

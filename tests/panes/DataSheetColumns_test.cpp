@@ -3,6 +3,7 @@
 // remaps, undo and redo by exchanging files, unique swap names, a swap that
 // fails half-way, retyping, reordering by keys and by dragging a header (with
 // the ghost drawn while it runs), the header tool tips, and the column menu.
+#include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -363,6 +364,43 @@ TEST_F(DataSheetColumnsTest, ChangeDisplayNameEditsTheHeaderLabel)
     pane->HeaderEditText = "ignored";
     pane->EndHeaderEdit(false);
     EXPECT_EQ(config.ColFormat[2].DisplayName, "Cost") << "Escape keeps the old name";
+}
+
+// In a pane away from the window's corner, the header's edit box shows the
+// name it holds, selected, so typing replaces the name instead of adding
+// to it.
+TEST_F(DataSheetColumnsTest, TheDisplayNameBoxShowsTheNameSelectedAndTypingReplacesIt)
+{
+    using tarvo::test::UiEvent;
+    Bind(FiveColumns());
+    pane->UpdateDimensions(120, 60, kW - 120, kH - 60);
+    DrawFrame();
+    hub->HeaderColumn = 2;
+    pane->ProcessRClickColumnOptions("Change Display Name");
+    DrawFrame();
+    // The header's label box of column C, in window pixels.
+    const ImRect box(HeaderPoint(2, 0.0).x + 23, pane->SheetRect.Min.y, HeaderPoint(2, 1.0).x,
+                     pane->SheetRect.Min.y + float(pane->HeaderHeight));
+    harness->EndFrame();
+    size_t inBox = 0;
+    for (const tarvo::test::UiDrawnCommand& c : tarvo::test::UiHarness::Commands(harness->Frame({}, [this] {
+             layer->PreRenderSetup();
+             pane->DrawPane();
+             pane->DrawOverlay();
+             layer->PostRenderSetup();
+         })))
+        for (const ImDrawVert& v : c.vertices)
+            inBox += (v.col & 0xFFFFFF) == 0 && box.Contains(v.pos);
+    const UILib::UITextInputState& input = UILib::UILibCTX->textInput;
+    EXPECT_EQ(input.inputText, "C");
+    EXPECT_EQ(input.inputCaret, 0);
+    EXPECT_EQ(input.inputSelEnd, 1) << "the whole name selected";
+    EXPECT_GE(inBox, 6u) << "the name's glyph is drawn inside its column's edit box";
+    DrawFrame({UiEvent::Char('c'), UiEvent::Char('o'), UiEvent::Char('s'), UiEvent::Char('t')});
+    DrawFrame({UiEvent::KeyDown(GLFW_KEY_ENTER)});
+    DrawFrame({UiEvent::KeyUp(GLFW_KEY_ENTER)});
+    EXPECT_EQ(pane->EditCol, -1);
+    EXPECT_EQ(config.ColFormat[2].DisplayName, "cost");
 }
 
 TEST_F(DataSheetColumnsTest, DeletingFromALargeDataframeAsksFirst)

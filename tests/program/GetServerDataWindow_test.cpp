@@ -300,4 +300,84 @@ TEST(GetServerDataWindow, OkMakesALiveSheetFilledFromTheServersTableAndADataNode
     EXPECT_TRUE(tilesInside) << "a tile's name is not pushed into the next row: " << recipesShot;
 }
 
+
+// A live sheet whose table is awaited says so on its card, and says why it
+// failed when the server refuses the table or the connection goes before
+// the reply: never the empty sheet's "Recipes" hint.
+TEST(GetServerDataWindow, ALiveSheetSaysItIsLoadingAndWhyItFailed)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    tarvo::test::TestDataServer peer(false);
+    peer.SetGreeting(tarvo::test::TestDataServer::Greeting{});
+    peer.SetReply("GTP", [](const ByteStream& request) -> std::optional<ByteStream> {
+        std::string msid, name;
+        request.GetString("MSID", msid);
+        request.GetString("TableName", name);
+        if (name == "Slow")
+            return std::nullopt; // never answered
+        ByteStream reply;
+        reply.AddString("Func", "ERR");
+        reply.AddString("MSID", msid);
+        reply.AddString("Detail", "E7 - No such table ");
+        return reply;
+    });
+    Tarvo::Program program;
+    frames::StartNew(program);
+    frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    std::string refused, slow, refusedReason, lostReason;
+    std::vector<std::string> waitingCard, shownCard;
+    bool signedIn = false, waited = false, lost = false, failed = false;
+    std::thread watcher([&] {
+        const auto quit = [&] { program.RequestQuit(); };
+        frames::OnMain(*pipelines, [&] { SERVER->Connect("127.0.0.1", peer.Port(), false); });
+        signedIn = frames::WaitFor(*pipelines, [] { return ServerConnect::m_status.load() == 3; }, 30);
+        if (!signedIn)
+            return quit();
+        frames::OnMain(*pipelines, [&] {
+            refused = Blocks::RequestLiveData("Main", "Sales", "Gone");
+            slow = Blocks::RequestLiveData("Main", "Sales", "Slow");
+            for (const auto& line : AppCore::DataSheet::LiveLoadCard(*AppCore::DataSheet::LiveLoadOf(slow)))
+                waitingCard.push_back(line.text);
+        });
+        failed = frames::WaitFor(*pipelines, [&] {
+            const AppCore::DataSheet::LiveLoad* load = AppCore::DataSheet::LiveLoadOf(refused);
+            if (load && load->state == AppCore::DataSheet::LiveLoad::State::Failed)
+                refusedReason = load->reason;
+            return !refusedReason.empty();
+        });
+        // The slow sheet shown: its pane draws the waiting card.
+        frames::OnMain(*pipelines, [&] { Blocks::SMGR()->SelectTabName(slow, -1); });
+        waited = frames::WaitFor(*pipelines, [&] {
+            AppCore::DataSheet* pane = AppCore::DataSheet::GetDataSheetPtr(slow, false);
+            const AppCore::DataSheet::LiveLoad* load = AppCore::DataSheet::LiveLoadOf(slow);
+            return pane && pane->Linked && pane->ColCount == 0 && load &&
+                   load->state == AppCore::DataSheet::LiveLoad::State::Waiting;
+        });
+        peer.CloseAll(1001, "going away");
+        lost = frames::WaitFor(*pipelines, [&] {
+            const AppCore::DataSheet::LiveLoad* load = AppCore::DataSheet::LiveLoadOf(slow);
+            if (!load || load->state != AppCore::DataSheet::LiveLoad::State::Failed)
+                return false;
+            lostReason = load->reason;
+            for (const auto& line : AppCore::DataSheet::LiveLoadCard(*load))
+                shownCard.push_back(line.text);
+            return true;
+        });
+        quit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(signedIn);
+    EXPECT_EQ(waitingCard, (std::vector<std::string>{"Loading Table", "Waiting for the data server's reply..."}));
+    ASSERT_TRUE(failed) << "the refused table's sheet says it failed";
+    EXPECT_EQ(refusedReason, "The data server refused the table: No such table");
+    EXPECT_TRUE(waited) << "the awaited sheet is shown as loading";
+    ASSERT_TRUE(lost) << "the awaited sheet fails when the connection goes";
+    EXPECT_EQ(lostReason, "The connection to the data server closed before the table came.");
+    EXPECT_EQ(shownCard.front(), "Table Not Loaded");
+}
+
 } // namespace

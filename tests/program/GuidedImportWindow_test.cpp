@@ -1,6 +1,6 @@
 // The real program imports a CSV file given on its command line: before the
-// sign-in the connect page gets the continuation; once signed in to the test
-// data server the guided import shows its banner and the preview grid with
+// sign-in the window's Connect page holds the continuation and, once signed
+// in to the test data server, runs it; the guided import shows its banner and the preview grid with
 // type boxes (checked on a screenshot), "NEXT" shows the converted view, and
 // a scripted reply of the upload page shows "Upload Complete". Without a
 // signed-in server every way into the import says so on the status strip.
@@ -11,12 +11,18 @@
 #include "core/ch_ThreadPool.h"
 #include "import/GuidedImportSeams.h"
 #include "import/TUI_ImportSheet.h"
+#include "interaction/InteractionLayer.h"
+#include "interaction/PPGManager.h"
+#include "pages/UploadTablePage.h"
+#include "ui/forms/UIFormButtons.h"
 #include "server/ServerConnect.h"
 #include "sheets/SheetManager.h"
 #include "ui/core/UICombo.h"
 #include "ui/core/UIComboBox.h"
 #include "ui/core/UILibContext.h"
 #include "support/TestDataServer.h"
+#include "support/TestServerReplies.h"
+#include "DashboardWindowSupport.h"
 #include "support/ProgramFrames.h"
 #include "support/TestEnv.h"
 #include "ui/core/UIInputEvents.h"
@@ -33,6 +39,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -52,13 +59,9 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
                                                 "city,amount,when\nOslo,12,2024-01-02\nLima,7,2024-02-03\n"
                                                 "Kyiv,31,2024-03-04\nPune,5,2024-04-05\n");
     std::mutex seen;
-    std::vector<std::string> continuations, liveTables;
+    std::vector<std::string> liveTables;
     AppCore::AppMessage uploadReply;
     bool uploadAsked = false;
-    GuidedImportSeams::SetConnectPage([&](const std::string& text) {
-        std::lock_guard<std::mutex> lock(seen);
-        continuations.push_back(text);
-    });
     const auto recordServerPages = [&] {
         GuidedImportSeams::SetUploadPage(
             [&](Blocks::DataSConfig*, const std::string&, const AppCore::AppMessage& reply) {
@@ -79,8 +82,6 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
     const char* argv[] = {"tarvo", "-import", path.c_str()};
     std::ostringstream err;
     program.Start(3, argv, err);
-    // Not signed in yet: the connect page was asked, with the way back.
-    ASSERT_EQ(continuations, std::vector<std::string>{"OpenGuidedImport|" + path + "|0"});
     for (const std::string& line : Tarvo::InstalledStandIns(program.Hub()))
         EXPECT_NE(line.rfind("guided import:", 0), 0u) << line;
 
@@ -91,28 +92,31 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
     size_t title = 0, headerRow = 0, typeBoxes = 0, badges = 0, finish = 0, listPixels = 0;
     int typeBefore = -1, typeWanted = -1, typeAfter = -1;
     bool preview = false, converted = false, complete = false;
+    std::vector<std::string> connectWaits;
     program.OpenWindow();
     // The window's pages install the real upload page and live data
     // request; this test records what the import asks of them instead.
     recordServerPages();
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
+    AppCore::ImportSheet* pane = nullptr;
     std::thread watcher([&] {
-        AppCore::ImportSheet* pane = nullptr;
         ImRect band, forward;
         const auto fail = [&] { program.RequestQuit(); };
-        // The sign-in, then the connect page's continuation.
-        SERVER->Connect("127.0.0.1", server.Port(), false);
-        if (!tarvo::test::PollUntil([] { return ServerConnect::m_status.load() == 3; }))
+        // Not signed in yet: the window's Connect page waits with the way
+        // back to the import.
+        if (!tarvo::test::frames::WaitFor(*pipelines, [&] {
+                const int page = Blocks::GetPpgIndex("Connect");
+                if (page >= 0)
+                    connectWaits = (*Blocks::PPGs())[size_t(page)].stringValues;
+                return AppCore::ADIO->SplashState == 2 && page >= 0;
+            }))
             return fail();
-        tarvo::test::frames::OnMain(*pipelines, [&] {
-            std::string back;
-            AppCore::ImportSheet::ImportType type{};
-            if (AppCore::ImportSheet::ParseContinuation(continuations.front(), back, type))
-                AppCore::ImportSheet::OpenGuidedImport(back, type);
-            pane = AppCore::ImportSheet::Find();
-        });
-        if (!pane || !tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->m_stageDone[1]; }))
+        // The sign-in: the page itself resumes the import.
+        tarvo::test::frames::OnMain(*pipelines, [&] { SERVER->Connect("127.0.0.1", server.Port(), false); });
+        if (!tarvo::test::frames::WaitFor(*pipelines, [&] { return (pane = AppCore::ImportSheet::Find()) != nullptr; }))
+            return fail();
+        if (!tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->m_stageDone[1]; }))
             return fail();
         tarvo::test::frames::WaitFrames(*pipelines, 4);
         tarvo::test::frames::OnMain(*pipelines, [&] {
@@ -204,6 +208,8 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
     GuidedImportSeams::SetConnectPage({});
     GuidedImportSeams::SetUploadPage({});
     GuidedImportSeams::SetLiveData({});
+    EXPECT_EQ(connectWaits, (std::vector<std::string>{"OpenGuidedImport", path, "0"}));
+    ASSERT_NE(pane, nullptr) << "the import opens after the sign-in without being asked again";
     EXPECT_TRUE(preview) << "the preview grid after the sign-in";
     EXPECT_GT(title, 1000u) << "the banner's title box: " << shot;
     EXPECT_GT(headerRow, 3000u) << "the header row's tint: " << shot;
@@ -251,8 +257,19 @@ TEST(GuidedImportWindow, WithoutASignedInServerEveryEntryPointSaysWhereToConnect
     tarvo::test::frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
+    bool connectWaits = false;
     std::thread watcher([&] {
         for (Entry& entry : entries) {
+            if (entry.ask && !connectWaits) {
+                // The command line's import waits on the Connect page; a
+                // file is dropped beside the page, where the window takes it.
+                connectWaits = tarvo::test::frames::WaitFor(*pipelines, [&] {
+                    const int page = Blocks::GetPpgIndex("Connect");
+                    return page >= 0 && (*Blocks::PPGs())[size_t(page)].stringValues ==
+                                            std::vector<std::string>{"OpenGuidedImport", path, "0"};
+                }, 20);
+                tarvo::test::frames::Pointer(*pipelines, program.Window()->GetParameters().Window).MoveTo(20, 400);
+            }
             if (entry.ask)
                 tarvo::test::frames::OnMain(*pipelines, [&] {
                     UILib::UIResetStatusMessage();
@@ -274,6 +291,7 @@ TEST(GuidedImportWindow, WithoutASignedInServerEveryEntryPointSaysWhereToConnect
     });
     program.Run();
     watcher.join();
+    EXPECT_TRUE(connectWaits) << "the command line's file waits on the Connect page for the sign-in";
     for (const Entry& entry : entries) {
         SCOPED_TRACE(entry.name);
         EXPECT_EQ(entry.status, AppCore::ImportSheet::kSignInNeeded);
@@ -281,6 +299,114 @@ TEST(GuidedImportWindow, WithoutASignedInServerEveryEntryPointSaysWhereToConnect
     }
     EXPECT_NE(std::string(AppCore::ImportSheet::kSignInNeeded).find("Get Data"), std::string::npos);
     EXPECT_GT(notePixels, 2000u) << "the notice is on the status strip: " << shot;
+}
+
+
+// A failed upload says why inside the import pane, which covers the status
+// strip: the server's refusal of the table with its reason, and UPLOAD with
+// the connection gone naming that; the stage is Review again both times.
+TEST(GuidedImportWindow, AFailedUploadSaysWhyInTheImportPane)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    tarvo::test::TestDataServer server(false);
+    server.SetReply("GTL", [](const ByteStream& request) -> std::optional<ByteStream> {
+        std::string msid;
+        request.GetString("MSID", msid);
+        ByteStream connection;
+        connection.AddString("DBAlias", "Tarvo");
+        connection.AddStringVector("DBList", {"Sales"});
+        connection.AddStringVector("Sales", {"Orders"});
+        std::vector<ByteStream> connections;
+        connections.push_back(std::move(connection));
+        ByteStream reply;
+        reply.AddString("Func", "GTL");
+        reply.AddString("MSID", msid);
+        reply.AddStreamVector("Connections", connections);
+        return reply;
+    });
+    server.SetReply("WDF", tarvo::test::RefuseNth(0, "E7 - disk full "));
+    const fs::path csv = tarvo::test::WriteFile(tarvo::test::ScratchDir("refused") / "sales.csv",
+                                                "city,amount\nOslo,12\nLima,7\n");
+    Tarvo::Program program;
+    const std::string path = csv.string();
+    const char* argv[] = {"tarvo", "-import", path.c_str()};
+    std::ostringstream err;
+    program.Start(3, argv, err);
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "guided_import_upload_refused.png").string();
+    fs::remove(shot);
+    std::string refused, disconnected;
+    bool backAtReview = false, reviewAgain = false;
+    size_t reasonPixels = 0;
+    std::thread watcher([&] {
+        namespace frames = tarvo::test::frames;
+        const auto quit = [&] { program.RequestQuit(); };
+        AppCore::ImportSheet* pane = nullptr;
+        frames::OnMain(*pipelines, [&] { SERVER->Connect("127.0.0.1", server.Port(), false); });
+        if (!frames::WaitFor(*pipelines, [&] { return (pane = AppCore::ImportSheet::Find()) && pane->m_stageDone[1]; }))
+            return quit();
+        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        const auto forward = [&](const std::function<bool()>& done) {
+            ImRect at;
+            if (!frames::WaitFor(*pipelines, [&] {
+                    at = pane->m_forwardRect;
+                    return !pane->m_busy && at.GetWidth() > 0 && at.GetWidth() < 1000;
+                }))
+                return false;
+            frames::WaitFrames(*pipelines, 3);
+            pointer.Click(at.GetCenter().x, at.GetCenter().y);
+            return frames::WaitFor(*pipelines, done);
+        };
+        // NEXT, then UPLOAD: the real Upload Table page lists the server's tables.
+        if (!forward([&] { return pane->m_stageDone[2] && pane->m_stage == AppCore::ImportSheet::ImportStage::Review; }))
+            return quit();
+        if (!forward([&] { return Blocks::GetPpgIndex("Upload Table") >= 0; }))
+            return quit();
+        glm::vec2 upload{-1, -1};
+        frames::WaitFor(*pipelines, [&] {
+            Blocks::PropertyPage& page = (*Blocks::PPGs())[size_t(Blocks::GetPpgIndex("Upload Table"))];
+            if (page.dataStack.empty())
+                return false;
+            auto& d = *static_cast<Blocks::UploadTablePPGData*>(page.dataStack.back());
+            d.saveAs = "Imported"; // as the name input writes it when it loses focus
+            return dashboard_window::ItemCentre(page, d.uploadButton, upload) && !d.uploadDisabled;
+        });
+        frames::WaitFrames(*pipelines, 3);
+        pointer.Click(upload.x, upload.y);
+        backAtReview = frames::WaitFor(*pipelines, [&] {
+            refused = pane->m_uploadFailure;
+            return !refused.empty() && pane->m_stage == AppCore::ImportSheet::ImportStage::Review;
+        });
+        if (!backAtReview)
+            return quit();
+        frames::WaitFrames(*pipelines, 4);
+        ImRect reason;
+        frames::OnMain(*pipelines, [&] { reason = pane->m_uploadFailureRect; });
+        if (std::system(("import -window root '" + shot + "' 2>/dev/null").c_str()) == 0)
+            reasonPixels = tarvo::test::PixelsOfColour(shot, AppCore::kImportReasonColour,
+                                                       int(reason.Min.x) + pointer.OriginX(),
+                                                       int(reason.Min.y) + pointer.OriginY(),
+                                                       int(reason.Max.x) + pointer.OriginX(),
+                                                       int(reason.Max.y) + pointer.OriginY(), 40);
+        // The connection goes; UPLOAD again.
+        frames::OnMain(*pipelines, [] { SERVER->Disconnect(); });
+        frames::WaitFor(*pipelines, [] { return ServerConnect::m_status.load() == 5; });
+        reviewAgain = forward([&] {
+            disconnected = pane->m_uploadFailure;
+            return disconnected != refused && pane->m_stage == AppCore::ImportSheet::ImportStage::Review;
+        });
+        quit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(backAtReview) << "the refused upload returns to Review with a reason";
+    EXPECT_EQ(refused, "Failed to upload Imported: the server refused it (disk full)");
+    EXPECT_GT(reasonPixels, 100u) << "the reason is drawn in the banner: " << shot;
+    ASSERT_TRUE(reviewAgain);
+    EXPECT_EQ(disconnected, "Not connected to a data server: connect from Get Data, then upload again.");
 }
 
 } // namespace

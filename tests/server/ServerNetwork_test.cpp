@@ -212,6 +212,39 @@ TEST_F(ServerNetwork, RequestsAndRepliesPairByMessageId)
     EXPECT_EQ(detail, "Unknown function: NOPE");
 }
 
+// Every message from the server ends with the routed notice, after its
+// handler ran: the shell wakes its frame loop there for what they queued.
+TEST_F(ServerNetwork, EveryMessageEndsWithTheRoutedNoticeAfterItsHandler)
+{
+    TestDataServer server(false);
+    std::atomic<int> routed{0}, handledWhenRouted{-1};
+    std::atomic<int> handled{0};
+    client->RoutedCallback = [&] {
+        handledWhenRouted = handled.load() + stats.load();
+        ++routed;
+        notices.Notify();
+    };
+    ASSERT_TRUE(client->Connect("127.0.0.1", server.Port(), false));
+    ASSERT_TRUE(notices.WaitUntil([&] { return routed == 1; }));
+    EXPECT_EQ(handledWhenRouted, 1) << "the status handler ran first";
+
+    ByteStream echo;
+    const std::string msid = ServerConnect::GenerateMSID("ECHO");
+    client->AddSuccessCallback(msid, [&](ByteStream&, std::shared_ptr<void>) { ++handled; }, nullptr);
+    echo.AddString("Func", "ECHO");
+    echo.AddString("MSID", msid);
+    ASSERT_TRUE(client->SendMsg(echo));
+    ASSERT_TRUE(notices.WaitUntil([&] { return routed == 2; }));
+    EXPECT_EQ(handledWhenRouted, 2);
+
+    const std::string refused = ServerConnect::GenerateMSID("GTS");
+    client->AddFailureCallback(refused, [&](std::string, std::shared_ptr<void>) { ++handled; }, nullptr);
+    ByteStream nope = ServerConnect::InitBStream("NOPE", refused);
+    ASSERT_TRUE(client->SendMsg(nope));
+    ASSERT_TRUE(notices.WaitUntil([&] { return routed == 3; }));
+    EXPECT_EQ(handledWhenRouted, 3) << "an \"ERR\" reply too";
+}
+
 TEST_F(ServerNetwork, AFollowUpRequestFromAReplyHandler)
 {
     TestDataServer server(false);
