@@ -12,7 +12,8 @@
 //                                               pipeline's ADDOP and GROUPOPS)
 // Prints one line: the operation's time, its answer (which the DuckDB side
 // must give too), the peak of anonymous memory beyond what the process held
-// before the operation, and the process's peak resident memory.
+// before the operation, the process's peak resident memory, and the
+// processor time of the operation (all threads).
 #include "../BenchImport.h"
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
@@ -172,16 +173,29 @@ double PeakRssMb()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
+// Processor time of all the process's threads, in milliseconds: on a busy
+// machine the wall time shows the load as well, this the work.
+double CpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
+}
+
 using Clock = std::chrono::steady_clock;
 double MsSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
 // The result line's stream: stdout as the process started with it.
 FILE* resultStream = stdout;
 
+// The processor time the operation took, noted when it ends.
+double cpuUsed = 0;
+
 void Report(const char* op, double ms, const std::string& answer, const AnonPeak& peak, const std::string& info = "-")
 {
-    std::fprintf(resultStream, "RESULT op=%s ms=%.1f answer=%s extra_mb=%.1f peak_rss_mb=%.1f info=%s\n", op, ms,
-                 answer.c_str(), peak.BeyondMb(), PeakRssMb(), info.c_str());
+    std::fprintf(resultStream, "RESULT op=%s ms=%.1f answer=%s extra_mb=%.1f peak_rss_mb=%.1f cpu_ms=%.1f info=%s\n",
+                 op, ms, answer.c_str(), peak.BeyondMb(), PeakRssMb(), cpuUsed, info.c_str());
     std::fflush(resultStream);
 }
 
@@ -248,6 +262,7 @@ int Convert(const std::string& csvPath, const fs::path& folder, int threads)
     SetTPOOL(&pool);
     AnonPeak peak;
     const auto start = Clock::now();
+    const double cpuStart = CpuMs();
     IO_Csv csv;
     csv.Load1_Preview(csvPath);
     pool.PushJob([&csv] { csv.Load2_Full(); }).get();
@@ -270,6 +285,7 @@ int Convert(const std::string& csvPath, const fs::path& folder, int threads)
     }
     converted.get_future().wait();
     const double ms = MsSince(start);
+    cpuUsed = CpuMs() - cpuStart;
     peak.Stop();
     if (converter.Failed()) {
         std::fprintf(stderr, "conversion failed: %s\n", converter.LastError.c_str());
@@ -377,6 +393,7 @@ int ColumnJob(const std::string& op, const fs::path& stored, int threads)
         eval->m_Status = true;
         AnonPeak peak;
         const auto start = Clock::now();
+        const double cpuStart = CpuMs();
         if (op == "sort_int")
             eval->Sort(reader, qty, 1);
         else if (op == "sort_text")
@@ -386,6 +403,7 @@ int ColumnJob(const std::string& op, const fs::path& stored, int threads)
         else if (op == "like")
             eval->FilterSearch(reader, "echo");
         const double ms = MsSince(start);
+        cpuUsed = CpuMs() - cpuStart;
         peak.Stop();
         if (!eval->m_Status) {
             std::fprintf(stderr, "%s failed: %s\n", op.c_str(), eval->m_StatusMessage.c_str());
@@ -455,6 +473,7 @@ int GroupBy(const fs::path& stored, int threads)
         std::string log;
         AnonPeak peak;
         const auto start = Clock::now();
+        const double cpuStart = CpuMs();
         // The two columns the query reads, as DuckDB reads only those: the
         // working table's qty is A, its name B.
         DF_EvalGraph("Out", {"CROSSLINK", "ADDOP", "GROUPOPS"}, {{"\"Src\"", qty, name}, {"0", "\"SUM\""}, {"1"}},
@@ -464,6 +483,7 @@ int GroupBy(const fs::path& stored, int threads)
                      },
                      threads);
         const double ms = MsSince(start);
+        cpuUsed = CpuMs() - cpuStart;
         peak.Stop();
         pool.ExecMainQueue();
         while (pool.GetMsgCount() > 0)

@@ -1,8 +1,9 @@
 // The DuckDB side of one operation of bench/anchor/run.sh, in a process of
 // its own: node duck.mjs <op> <file.csv> <threads>. The table is read into
 // memory first (timed only for "convert"), then the operation runs and one
-// RESULT line gives its time, its answer (as the Tarvo side computes it) and
-// the peak of anonymous memory beyond what the process held before it.
+// RESULT line gives its time, its answer (as the Tarvo side computes it),
+// the peak of anonymous memory beyond what the process held before it and
+// the processor time of all its threads.
 import { DuckDBInstance } from '@duckdb/node-api';
 import { readFileSync } from 'node:fs';
 
@@ -67,11 +68,13 @@ const base = rssAnonKb();
 let peak = base;
 const sampler = setInterval(() => { peak = Math.max(peak, rssAnonKb()); }, 2);
 const start = process.hrtime.bigint();
+const cpuStart = process.cpuUsage();
 await conn.run(job.run);
 const ms = Number(process.hrtime.bigint() - start) / 1e6;
+const cpu = process.cpuUsage(cpuStart);
 clearInterval(sampler);
 peak = Math.max(peak, rssAnonKb());
 const answer = await job.answer();
 const maxRssMb = process.resourceUsage().maxRSS / 1024;
 console.log(`RESULT op=${op} ms=${ms.toFixed(1)} answer=${answer} extra_mb=${((peak - base) / 1024).toFixed(1)} ` +
-  `peak_rss_mb=${maxRssMb.toFixed(1)} info=-`);
+  `peak_rss_mb=${maxRssMb.toFixed(1)} cpu_ms=${((cpu.user + cpu.system) / 1000).toFixed(1)} info=-`);

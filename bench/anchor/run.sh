@@ -17,8 +17,10 @@
 # Prints, per row count, thread count and operation: the median times, the
 # ratio Tarvo / DuckDB of the medians with the range of the rounds' own
 # ratios, the memory each side takes beyond what it held before the
-# operation (median, anonymous resident memory), each side's gain from the
-# fewest to the most threads, and both answers, which must agree.
+# operation (median, anonymous resident memory), the processor time of each
+# side (all threads; on a busy machine the wall time shows the load too),
+# each side's gain from the fewest to the most threads, and both answers,
+# which must agree.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -53,7 +55,7 @@ max_threads=1
 for t in $THREADS; do ((t > max_threads)) && max_threads=$t; done
 
 results="$WORK/results_$(date -u +%Y%m%dT%H%M%S).tsv"
-printf 'rows\tthreads\top\tround\tside\tms\tanswer\textra_mb\tpeak_rss_mb\tinfo\n' > "$results"
+printf 'rows\tthreads\top\tround\tside\tms\tanswer\textra_mb\tpeak_rss_mb\tcpu_ms\tinfo\n' > "$results"
 
 # Runs one side once; appends its line to the results.
 run_one() { # rows threads op round side
@@ -75,14 +77,15 @@ run_one() { # rows threads op round side
     echo "  $side $op rows=$rows threads=$threads round=$round FAILED" >&2
     return
   fi
-  local ms answer extra peak info
+  local ms answer extra peak cpu info
   ms="$(sed -E 's/.* ms=([^ ]+).*/\1/' <<< "$line")"
   answer="$(sed -E 's/.* answer=([^ ]+).*/\1/' <<< "$line")"
   extra="$(sed -E 's/.* extra_mb=([^ ]+).*/\1/' <<< "$line")"
   peak="$(sed -E 's/.* peak_rss_mb=([^ ]+).*/\1/' <<< "$line")"
+  cpu="$(sed -E 's/.* cpu_ms=([^ ]+).*/\1/' <<< "$line")"
   info="$(sed -E 's/.* info=([^ ]+).*/\1/' <<< "$line")"
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$rows" "$threads" "$op" "$round" "$side" "$ms" "$answer" "$extra" "$peak" "$info" >> "$results"
-  echo "  $side $op rows=$rows threads=$threads round=$round: $ms ms, $answer, +$extra MB" >&2
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$rows" "$threads" "$op" "$round" "$side" "$ms" "$answer" "$extra" "$peak" "$cpu" "$info" >> "$results"
+  echo "  $side $op rows=$rows threads=$threads round=$round: $ms ms ($cpu ms of processor), $answer, +$extra MB" >&2
 }
 
 for rows in $ROWS; do

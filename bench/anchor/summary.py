@@ -14,7 +14,7 @@ def main(path):
     med = {}
     lines = []
     header = ('rows', 'threads', 'operation', 'tarvo ms', 'duckdb ms', 'ratio', 'round ratios',
-              'tarvo +MB', 'duckdb +MB', 'answers')
+              'cpu ratio', 'tarvo +MB', 'duckdb +MB', 'answers')
     for key in sorted(runs, key=lambda k: (k[0], k[2], k[1])):
         rows, threads, op = key
         got = runs[key]
@@ -31,16 +31,20 @@ def main(path):
         field = 'peak_rss_mb' if op == 'convert' else 'extra_mb'
         tmem = statistics.median(float(got[('tarvo', r)][field]) for r in rounds if ('tarvo', r) in got)
         dmem = statistics.median(float(got[('duckdb', r)][field]) for r in rounds if ('duckdb', r) in got)
+        tc = statistics.median(float(got[('tarvo', r)].get('cpu_ms') or 'nan') for r in rounds if ('tarvo', r) in got)
+        dc = statistics.median(float(got[('duckdb', r)].get('cpu_ms') or 'nan') for r in rounds if ('duckdb', r) in got)
         ta = {got[('tarvo', r)]['answer'] for r in rounds if ('tarvo', r) in got}
         da = {got[('duckdb', r)]['answer'] for r in rounds if ('duckdb', r) in got}
         agree = 'agree ' + next(iter(ta)) if ta == da and len(ta) == 1 else 'DIFFER tarvo %s duckdb %s' % (sorted(ta), sorted(da))
         lines.append((rows, threads, op, '%.0f' % tm, '%.0f' % dm, '%.2fx' % (tm / dm),
-                      '%.2f-%.2f' % (min(pair), max(pair)), '%.0f' % tmem, '%.0f' % dmem, agree))
+                      '%.2f-%.2f' % (min(pair), max(pair)), '%.2fx' % (tc / dc), '%.0f' % tmem, '%.0f' % dmem,
+                      agree))
     print('\t'.join(header))
     for line in lines:
         print('\t'.join(str(x) for x in line))
-    print('(memory: peak resident memory of the whole process for convert; otherwise anonymous memory beyond'
-          ' what the process held before the operation)')
+    print('(ratio: of the median times; round ratios: the range of each round\'s own ratio; cpu ratio: of the'
+          ' median processor times of all threads; memory: peak resident memory of the whole process for convert,'
+          ' otherwise anonymous memory beyond what the process held before the operation)')
     # Gains from the fewest to the most threads.
     print('\nrows\toperation\tthreads\ttarvo gain\tduckdb gain')
     combos = defaultdict(dict)
