@@ -77,13 +77,16 @@ run_one() { # rows threads op round side
     echo "  $side $op rows=$rows threads=$threads round=$round FAILED" >&2
     return
   fi
+  # One field of the line, "-" when the line has none.
+  field() { grep -oE " $1=[^ ]+" <<< "$line" | head -1 | cut -d= -f2- || true; }
   local ms answer extra peak cpu info
-  ms="$(sed -E 's/.* ms=([^ ]+).*/\1/' <<< "$line")"
-  answer="$(sed -E 's/.* answer=([^ ]+).*/\1/' <<< "$line")"
-  extra="$(sed -E 's/.* extra_mb=([^ ]+).*/\1/' <<< "$line")"
-  peak="$(sed -E 's/.* peak_rss_mb=([^ ]+).*/\1/' <<< "$line")"
-  cpu="$(sed -E 's/.* cpu_ms=([^ ]+).*/\1/' <<< "$line")"
-  info="$(sed -E 's/.* info=([^ ]+).*/\1/' <<< "$line")"
+  ms="$(field ms)"
+  answer="$(field answer)"
+  extra="$(field extra_mb)"
+  peak="$(field peak_rss_mb)"
+  cpu="$(field cpu_ms)"
+  info="$(field info)"
+  [[ -n $cpu ]] || cpu=-
   printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$rows" "$threads" "$op" "$round" "$side" "$ms" "$answer" "$extra" "$peak" "$cpu" "$info" >> "$results"
   echo "  $side $op rows=$rows threads=$threads round=$round: $ms ms ($cpu ms of processor), $answer, +$extra MB" >&2
 }

@@ -6,6 +6,14 @@ import sys
 from collections import defaultdict
 
 
+def number(text):
+    """A figure of the results, or not-a-number where a side did not give it."""
+    try:
+        return float(text)
+    except (TypeError, ValueError):
+        return float('nan')
+
+
 def main(path):
     runs = defaultdict(dict)  # (rows, threads, op) -> {(side, round): row}
     with open(path) as f:
@@ -31,8 +39,8 @@ def main(path):
         field = 'peak_rss_mb' if op == 'convert' else 'extra_mb'
         tmem = statistics.median(float(got[('tarvo', r)][field]) for r in rounds if ('tarvo', r) in got)
         dmem = statistics.median(float(got[('duckdb', r)][field]) for r in rounds if ('duckdb', r) in got)
-        tc = statistics.median(float(got[('tarvo', r)].get('cpu_ms') or 'nan') for r in rounds if ('tarvo', r) in got)
-        dc = statistics.median(float(got[('duckdb', r)].get('cpu_ms') or 'nan') for r in rounds if ('duckdb', r) in got)
+        tc = statistics.median(number(got[('tarvo', r)].get('cpu_ms')) for r in rounds if ('tarvo', r) in got)
+        dc = statistics.median(number(got[('duckdb', r)].get('cpu_ms')) for r in rounds if ('duckdb', r) in got)
         ta = {got[('tarvo', r)]['answer'] for r in rounds if ('tarvo', r) in got}
         da = {got[('duckdb', r)]['answer'] for r in rounds if ('duckdb', r) in got}
         agree = 'agree ' + next(iter(ta)) if ta == da and len(ta) == 1 else 'DIFFER tarvo %s duckdb %s' % (sorted(ta), sorted(da))
