@@ -12,6 +12,7 @@
 // file to typed dataframe files (index, diagnostic, converter), timed by
 // step, beside cat of the same file; a fast columnar SQL engine reads such a
 // file into typed columns in about 0.4 s on 8 cores of this machine class.
+#include "BenchImport.h"
 #include "core/ch_ThreadPool.h"
 #include "import/IO_Csv.h"
 #include "import/ImportSections.h"
@@ -235,23 +236,10 @@ struct Diagnosed {
         csv.Load1_Preview(path);
         Pool().PushJob([this] { csv.Load2_Full(); }).get();
         indexed = std::chrono::steady_clock::now();
-        record.FilePath = path;
-        record.NbRows = csv.m_nbRows;
-        record.NbCols = csv.m_nbColumns;
-        record.ColNames = csv.GetRow(0, false);
-        record.RowFlags = AppCore::CharBuffer(record.NbRows, 1);
-        record.RowFlags.data[0] = Blocks::RowHeader;
-        std::promise<void> done;
-        diagnostic.Callback = [&done] { done.set_value(); };
-        const int started =
-            diagnostic.RunDiagnostic(record, csv.m_lineStarts.data(), csv.m_newlineType, csv.m_delimiter, csv.m_quote);
-        if (started == 0) {
+        if (!DiagnoseIndexedCsv(csv, path, record, diagnostic)) {
             state.SkipWithError("diagnostic did not start");
             return false;
         }
-        done.get_future().wait();
-        if (started == 2)
-            diagnostic.Job.get();
         return true;
     }
 };

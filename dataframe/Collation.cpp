@@ -12,19 +12,6 @@
 
 namespace EvalCore {
 
-void TextCells::Text(uint64_t i, const unsigned char*& bytes, uint16_t& length) const
-{
-    uint64_t offset;
-    std::memcpy(&offset, Offsets + i * 8, 8);
-    std::memcpy(&length, Lengths + i * 2, 2);
-    if (length == 0 || !Heap || offset > HeapSize || length > HeapSize - offset) {
-        bytes = Heap;
-        length = 0;
-        return;
-    }
-    bytes = Heap + offset;
-}
-
 int CompareText(const unsigned char* weights, const unsigned char* a, uint16_t la, const unsigned char* b,
                 uint16_t lb)
 {

@@ -6,6 +6,7 @@
 #include "core/ch_Tools.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace EvalCore {
 
@@ -23,7 +24,18 @@ struct TextCells {
     const unsigned char* Offsets = nullptr; // 8 bytes per position
     const unsigned char* Lengths = nullptr; // 2 bytes per position
 
-    void Text(uint64_t i, const unsigned char*& bytes, uint16_t& length) const;
+    void Text(uint64_t i, const unsigned char*& bytes, uint16_t& length) const
+    {
+        uint64_t offset;
+        std::memcpy(&offset, Offsets + i * 8, 8);
+        std::memcpy(&length, Lengths + i * 2, 2);
+        if (length == 0 || !Heap || offset > HeapSize || length > HeapSize - offset) {
+            bytes = Heap;
+            length = 0;
+            return;
+        }
+        bytes = Heap + offset;
+    }
 };
 
 // -1, 0 or 1: the first differing weight decides, then the shorter text

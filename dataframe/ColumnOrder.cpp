@@ -2,10 +2,12 @@
 // deduplication and the distinct-value list all rest on it. Records of an
 // order-preserving key and the view position make every record distinct, so
 // the parallel sort gives the same stable result however it splits the work.
-// The distinct texts are found by hashing first; only one row of each is
-// sorted.
+// Texts of few distinct values are gathered by hashing their bytes and only
+// the distinct texts are sorted; the distinct texts of many values are found
+// by hashing their weights, and only one row of each is sorted.
 #include "dataframe/ColumnCells.h"
 
+#include "dataframe/KeyBytes.h"
 #include "dataframe/ParallelWork.h"
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace ColumnCells {
 
@@ -41,24 +44,92 @@ void ReserveEntries(std::vector<uint32_t>& out, uint64_t count)
     ColumnWork::AdviseHugePages(out.data(), count * sizeof(uint32_t));
 }
 
+// Keys over at most this many values are counted instead of sorted.
+constexpr uint64_t kCountedSpan = 1 << 16;
+
+// The order of keys that take few values, low .. low + span - 1: every
+// piece of consecutive view positions counts its keys, and places its
+// positions key by key, pieces in view order, which is the stable sort; no
+// per-row records. With uniqueOnly, the first position of each key in key
+// order (only for keys that are all numbers: not-a-number equals nothing).
 template <class T>
-void Numbers(const Column& column, const VisibleRows& rows, bool uniqueOnly, std::vector<uint32_t>& out)
+void CountedNumbers(const Column& column, const VisibleRows& rows, uint64_t low, uint64_t span, bool uniqueOnly,
+                    std::vector<uint32_t>& out)
 {
-    using Record = decltype(MakeRecord(KeyOf(T{}), 0u));
-    ColumnWork::LargeVector<Record> records(rows.Count);
-    uint64_t low = UINT64_MAX, high = 0;
+    const uint64_t n = rows.Count;
+    const uint64_t pieces = std::max<uint64_t>(1, std::min<uint64_t>(ColumnWork::ThreadCount(), n / kPiece));
+    auto pieceBegin = [&](uint64_t piece) { return (piece * n) / pieces; };
+    auto keyAt = [&](uint64_t i) { return uint64_t(KeyOf(column.Value<T>(rows.RowAt(i)))) - low; };
+    if (uniqueOnly) {
+        // The first position of each key in each piece; the earliest piece
+        // that holds a key holds its first.
+        std::vector<uint32_t> first(pieces * span, UINT32_MAX);
+        ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
+            uint32_t* at = first.data() + piece * span;
+            for (uint64_t i = pieceBegin(piece), end = pieceBegin(piece + 1); i < end; ++i) {
+                uint32_t& slot = at[keyAt(i)];
+                if (slot == UINT32_MAX)
+                    slot = static_cast<uint32_t>(i);
+            }
+        });
+        out.clear();
+        for (uint64_t key = 0; key < span; ++key)
+            for (uint64_t piece = 0; piece < pieces; ++piece)
+                if (first[piece * span + key] != UINT32_MAX) {
+                    out.push_back(first[piece * span + key]);
+                    break;
+                }
+        return;
+    }
+    std::vector<uint64_t> counts(pieces * span, 0);
+    ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
+        uint64_t* count = counts.data() + piece * span;
+        for (uint64_t i = pieceBegin(piece), end = pieceBegin(piece + 1); i < end; ++i)
+            ++count[keyAt(i)];
+    });
+    ColumnWork::PlaceByBucket(counts, pieces, span);
+    ReserveEntries(out, n);
+    out.resize(n);
+    ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
+        uint64_t* next = counts.data() + piece * span;
+        for (uint64_t i = pieceBegin(piece), end = pieceBegin(piece + 1); i < end; ++i)
+            out[next[keyAt(i)]++] = static_cast<uint32_t>(i);
+    });
+}
+
+// The smallest and the largest key of the visible rows.
+template <class T>
+void KeyBounds(const Column& column, const VisibleRows& rows, uint64_t& low, uint64_t& high)
+{
+    low = UINT64_MAX;
+    high = 0;
     std::mutex bounds;
     ColumnWork::ParallelRanges(rows.Count, kPiece, [&](uint64_t begin, uint64_t end) {
         uint64_t pieceLow = UINT64_MAX, pieceHigh = 0;
         for (uint64_t i = begin; i < end; ++i) {
-            const auto key = KeyOf(column.Value<T>(rows.RowAt(i)));
-            pieceLow = std::min<uint64_t>(pieceLow, key);
-            pieceHigh = std::max<uint64_t>(pieceHigh, key);
-            records[i] = MakeRecord(key, static_cast<uint32_t>(i));
+            const uint64_t key = KeyOf(column.Value<T>(rows.RowAt(i)));
+            pieceLow = std::min(pieceLow, key);
+            pieceHigh = std::max(pieceHigh, key);
         }
         std::lock_guard<std::mutex> lock(bounds);
         low = std::min(low, pieceLow);
         high = std::max(high, pieceHigh);
+    });
+}
+
+template <class T>
+void Numbers(const Column& column, const VisibleRows& rows, bool uniqueOnly, std::vector<uint32_t>& out)
+{
+    using Record = decltype(MakeRecord(KeyOf(T{}), 0u));
+    uint64_t low = 0, high = 0;
+    KeyBounds<T>(column, rows, low, high);
+    if (rows.Count >= kPiece && high - low < std::min<uint64_t>(kCountedSpan, rows.Count / 4) &&
+        !(uniqueOnly && KeyZeroIsNaN<T> && low == 0))
+        return CountedNumbers<T>(column, rows, low, high - low + 1, uniqueOnly, out);
+    ColumnWork::LargeVector<Record> records(rows.Count);
+    ColumnWork::ParallelRanges(rows.Count, kPiece, [&](uint64_t begin, uint64_t end) {
+        for (uint64_t i = begin; i < end; ++i)
+            records[i] = MakeRecord(KeyOf(column.Value<T>(rows.RowAt(i))), static_cast<uint32_t>(i));
     });
     // Records start in entry order, so a stable sort by key alone keeps
     // equal values in view order. Keys are sorted above the smallest, on as
@@ -247,9 +318,236 @@ bool FirstOfEachText(const Column& column, const VisibleRows& rows, const unsign
     return true;
 }
 
+constexpr uint32_t kNoText = KeyBytes::TextSlot::kEmpty;
+
+// The distinct texts of some view positions by their bytes, each with the
+// first position that holds it: open addressing over
+// the texts met so far. A slot keeps its text's length and first 16 bytes,
+// so checking a short text reads the slot alone; the rest of a longer text
+// is read where its first row has it.
+class ByteTexts {
+public:
+    struct Text {
+        const unsigned char* Bytes;
+        uint64_t Hash;
+        uint32_t First;
+        uint16_t Length;
+    };
+    std::vector<Text> Texts;
+
+    explicit ByteTexts(uint64_t limit) : m_Limit(limit) { Resize(1024); }
+
+    // The number of the text (head: its first 16 bytes as KeyBytes::TextHead
+    // gives them), a new one for a text not met yet (first at entry);
+    // kNoText when that would pass the limit.
+    uint32_t Find(uint64_t hash, const unsigned char* bytes, uint16_t length, const uint64_t head[2], uint32_t entry)
+    {
+        for (uint64_t i = hash & m_Mask;; i = (i + 1) & m_Mask) {
+            const Slot& slot = m_Slots[i];
+            if (slot.Id == kNoText) {
+                if (Texts.size() >= m_Limit)
+                    return kNoText;
+                const auto id = static_cast<uint32_t>(Texts.size());
+                Texts.push_back(Text{bytes, hash, entry, length});
+                m_Slots[i] = SlotOf(id);
+                if (Texts.size() * 2 > m_Slots.size())
+                    Resize(m_Slots.size() * 2);
+                return id;
+            }
+            if (slot.Holds(hash, length, head) &&
+                (length <= 16 || KeyBytes::SameBytes(Texts[slot.Id].Bytes + 16, bytes + 16, length - 16u)))
+                return slot.Id;
+        }
+    }
+    uint32_t Find(uint64_t hash, const unsigned char* bytes, uint16_t length, uint32_t entry)
+    {
+        uint64_t head[2];
+        KeyBytes::TextHead(bytes, length, head);
+        return Find(hash, bytes, length, head, entry);
+    }
+
+private:
+    using Slot = KeyBytes::TextSlot;
+    uint64_t m_Limit;
+    uint64_t m_Mask = 0;
+    std::vector<Slot> m_Slots;
+
+    Slot SlotOf(uint32_t id) const
+    {
+        const Text& text = Texts[id];
+        Slot slot;
+        slot.Hash = text.Hash;
+        slot.Id = id;
+        slot.Length = text.Length;
+        KeyBytes::TextHead(text.Bytes, text.Length, slot.Head);
+        return slot;
+    }
+    void Resize(uint64_t size)
+    {
+        m_Slots.assign(size, Slot{});
+        m_Mask = size - 1;
+        for (uint32_t id = 0; id < Texts.size(); ++id) {
+            uint64_t i = Texts[id].Hash & m_Mask;
+            while (m_Slots[i].Id != kNoText)
+                i = (i + 1) & m_Mask;
+            m_Slots[i] = SlotOf(id);
+        }
+    }
+};
+
+inline uint64_t TextHash(const unsigned char* bytes, uint16_t length)
+{
+    return KeyBytes::FinishHash(KeyBytes::MixText(0, bytes, length));
+}
+
+enum class Gathered { Done, TooMany, Broken };
+
+// The order of the texts when they take few distinct values: every thread
+// gathers the texts of consecutive view positions by their bytes (hashed
+// once), the pieces' texts meet in one table, only the distinct texts are
+// sorted by weights (texts equal by weights but not byte for byte make one
+// rank), and the positions are then placed rank by rank in view order, which
+// is the stable sort. With uniqueOnly, the first position of each rank in
+// rank order. TooMany, out untouched, when the texts take too many values
+// for this to pay.
+Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsigned char* weights, bool uniqueOnly,
+                     std::vector<uint32_t>& out)
+{
+    const uint64_t n = rows.Count;
+    if (n == 0) {
+        out.clear();
+        return Gathered::Done;
+    }
+    // Past this many distinct texts, merging the pieces' tables on one
+    // thread costs about as much as sorting the rows.
+    const uint64_t limit = std::max<uint64_t>(n / 32, 4096);
+    // Texts spread over the rows, nearly all different, foretell about as
+    // many distinct texts as rows.
+    constexpr uint64_t kSample = 1 << 14;
+    if (n > 8 * kSample) {
+        ByteTexts sample(kSample);
+        for (uint64_t k = 0; k < kSample; ++k) {
+            const uint64_t i = k * n / kSample;
+            const unsigned char* bytes = nullptr;
+            uint16_t length = 0;
+            if (!column.Text(rows.RowAt(i), bytes, length))
+                return Gathered::Broken;
+            sample.Find(TextHash(bytes, length), bytes, length, static_cast<uint32_t>(i));
+        }
+        if (sample.Texts.size() > kSample / 2)
+            return Gathered::TooMany;
+    }
+    const uint64_t pieceCount = std::clamp<uint64_t>(n / kPiece, 1, ColumnWork::ThreadCount());
+    auto pieceBegin = [&](uint64_t piece) { return (piece * n) / pieceCount; };
+    std::vector<ByteTexts> tables(pieceCount, ByteTexts(limit));
+    // The text number of every position in its piece's table, and the rows
+    // of each text of each piece, for the order.
+    ColumnWork::LargeVector<uint32_t> textOf(uniqueOnly ? 0 : n);
+    std::vector<std::vector<uint32_t>> counts(pieceCount);
+    std::atomic<int> stop{0}; // 1: too many texts; 2: a text outside the heap
+    ColumnWork::ParallelFor(pieceCount, [&](uint64_t piece) {
+        ByteTexts& table = tables[piece];
+        std::vector<uint32_t>& count = counts[piece];
+        for (uint64_t i = pieceBegin(piece), end = pieceBegin(piece + 1); i < end; ++i) {
+            if ((i & 4095) == 0 && stop.load(std::memory_order_relaxed))
+                return;
+            const unsigned char* bytes = nullptr;
+            uint16_t length = 0;
+            if (!column.Text(rows.RowAt(i), bytes, length)) {
+                stop = 2;
+                return;
+            }
+            const uint32_t id = table.Find(TextHash(bytes, length), bytes, length, static_cast<uint32_t>(i));
+            if (id == kNoText) {
+                int none = 0;
+                stop.compare_exchange_strong(none, 1);
+                return;
+            }
+            if (!uniqueOnly) {
+                if (id == count.size())
+                    count.push_back(0);
+                ++count[id];
+                textOf[i] = id;
+            }
+        }
+    });
+    if (stop == 2)
+        return Gathered::Broken;
+    if (stop == 1)
+        return Gathered::TooMany;
+
+    // Pieces in view order, so the first position kept of a text is its first.
+    ByteTexts all(limit);
+    std::vector<std::vector<uint32_t>> toAll(pieceCount);
+    for (uint64_t piece = 0; piece < pieceCount; ++piece) {
+        toAll[piece].resize(tables[piece].Texts.size());
+        for (size_t id = 0; id < tables[piece].Texts.size(); ++id) {
+            const ByteTexts::Text& text = tables[piece].Texts[id];
+            const uint32_t g = all.Find(text.Hash, text.Bytes, text.Length, text.First);
+            if (g == kNoText)
+                return Gathered::TooMany;
+            toAll[piece][id] = g;
+        }
+    }
+
+    // The distinct texts by weights, then by first position: a strict total
+    // order, texts equal by weights adjacent with the earliest first.
+    struct Ranked {
+        TextRecord Record;
+        uint32_t Text;
+    };
+    std::vector<Ranked> order(all.Texts.size());
+    for (uint32_t g = 0; g < order.size(); ++g) {
+        const ByteTexts::Text& text = all.Texts[g];
+        order[g] = Ranked{TextRecord{TextPrefix(weights, text.Bytes, text.Length), text.Bytes, text.First, text.Length}, g};
+    }
+    const TextLess less{weights};
+    ColumnWork::ParallelSort(order, [&less](const Ranked& a, const Ranked& b) { return less(a.Record, b.Record); });
+    std::vector<uint32_t> rankOf(order.size());
+    uint32_t ranks = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (k == 0 || !less.Same(order[k - 1].Record, order[k].Record)) {
+            ++ranks;
+            if (uniqueOnly)
+                out.push_back(order[k].Record.Entry);
+        }
+        rankOf[order[k].Text] = ranks - 1;
+    }
+    if (uniqueOnly)
+        return Gathered::Done;
+
+    // Where each piece writes the positions of each rank: ranks in order,
+    // pieces in order within a rank.
+    std::vector<uint64_t> next(pieceCount * ranks, 0);
+    std::vector<std::vector<uint32_t>> rankOfText(pieceCount);
+    for (uint64_t piece = 0; piece < pieceCount; ++piece) {
+        rankOfText[piece].resize(toAll[piece].size());
+        for (size_t id = 0; id < toAll[piece].size(); ++id) {
+            const uint32_t rank = rankOf[toAll[piece][id]];
+            rankOfText[piece][id] = rank;
+            next[piece * ranks + rank] += counts[piece][id];
+        }
+    }
+    ColumnWork::PlaceByBucket(next, pieceCount, ranks);
+    ReserveEntries(out, n);
+    out.resize(n);
+    ColumnWork::ParallelFor(pieceCount, [&](uint64_t piece) {
+        uint64_t* to = next.data() + piece * ranks;
+        const uint32_t* rank = rankOfText[piece].data();
+        for (uint64_t i = pieceBegin(piece), end = pieceBegin(piece + 1); i < end; ++i)
+            out[to[rank[textOf[i]]]++] = static_cast<uint32_t>(i);
+    });
+    return Gathered::Done;
+}
+
 bool Texts(const Column& column, const VisibleRows& rows, const unsigned char* weights, bool uniqueOnly,
            std::vector<uint32_t>& out)
 {
+    switch (GatherTexts(column, rows, weights, uniqueOnly, out)) {
+    case Gathered::Done: return true;
+    case Gathered::Broken: return false;
+    case Gathered::TooMany: out.clear(); break;
+    }
     // Only the first row of each distinct text is sorted: the smallest entry
     // of a run of equal texts, which is what the stable sort keeps first.
     std::vector<uint32_t> firsts;

@@ -67,7 +67,7 @@ public:
     virtual void Sort(MiniFrad* source, const std::vector<int>& columns, MiniFrad* output, bool ascending) = 0;
 
     // Sorts of fewer rows run on the calling thread; larger ones on one
-    // thread per core (at most MaxSortThreads).
+    // thread per core the process may run on (at most MaxSortThreads).
     static constexpr size_t ThreadedSortRows = 1 << 18;
     static constexpr int MaxSortThreads = 16;
     // The CPU always, with threads for large tables; holds no mutex.

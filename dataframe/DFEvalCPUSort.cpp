@@ -27,8 +27,11 @@ DFEvalCPU::SortHelper::SortHelper(MiniFrad* table, const std::vector<int>& colum
     ColumnWork::AdviseHugePages(IndexBuffer.data, IndexBuffer.size);
     // Table order until sorted, so a key list with nothing to sort by (which
     // leaves the index alone) still reads a whole permutation.
-    for (int64_t i = 0; i < rows; ++i)
-        GetIndexBuffer()[i] = static_cast<uint32_t>(i);
+    uint32_t* index = GetIndexBuffer();
+    ColumnWork::ParallelRanges(static_cast<uint64_t>(rows), 1 << 16, [index](uint64_t begin, uint64_t end) {
+        for (uint64_t i = begin; i < end; ++i)
+            index[i] = static_cast<uint32_t>(i);
+    });
 }
 
 bool DFEvalCPU::SortHelper::HasCol(int column) const

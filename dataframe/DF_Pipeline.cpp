@@ -126,13 +126,29 @@ void EvalGraph::Warning(const std::string& text)
 
 void EvalGraph::ZeroRowsCheck(const std::string& name)
 {
-    if (m_frad && m_frad->NbRows == 0 && !m_zeroRowsWarned) {
+    const bool none = m_link ? m_link->Source.NbRows == 0 : (m_frad && m_frad->NbRows == 0);
+    if (none && !m_zeroRowsWarned) {
         m_zeroRowsWarned = true;
         Warning(name + " - result has 0 rows");
     }
 }
 
-bool EvalGraph::HasTable() { return (m_frad && m_frad->Initialised) || Error("Invalid dataframe"); }
+bool EvalGraph::HasTable() { return m_link || (m_frad && m_frad->Initialised) || Error("Invalid dataframe"); }
+
+int64_t EvalGraph::WorkingColumns() const
+{
+    return m_link ? static_cast<int64_t>(m_link->Columns.size()) : (m_frad ? m_frad->NbCols : 0);
+}
+
+bool EvalGraph::Settle()
+{
+    if (!m_link)
+        return true;
+    const std::unique_ptr<PendingLink> link = std::move(m_link);
+    *m_frad = link->Source.GenerateFromCols(link->Columns.data(), static_cast<int64_t>(link->Columns.size()),
+                                            NextWorkName(), TempFolder());
+    return m_frad->Initialised || Error("CROSSLINK error - could not copy the source dataframe");
+}
 
 bool EvalGraph::HasEvaluator() { return GetDFEval() || Error("Unable to execute evaluation"); }
 
@@ -177,6 +193,10 @@ bool EvalGraph::Route(const std::string& stepName, const std::vector<std::string
         {"GROUPOPS", &EvalGraph::GROUPOPS},         {"ADDOP", &EvalGraph::ADDOP},
         {"PIVOT", &EvalGraph::PIVOT},
     };
+    // ADDOP and GROUPOPS read a pending link's columns where they stand; a
+    // new CROSSLINK replaces it.
+    if (m_link && stepName != "CROSSLINK" && stepName != "ADDOP" && stepName != "GROUPOPS" && !Settle())
+        return false;
     for (const auto& [name, step] : steps)
         if (stepName == name)
             return (this->*step)(args);
@@ -354,9 +374,11 @@ void DF_EvalGraph(const std::string& sheetName, const std::vector<std::string>& 
         try {
             run.INIT(sheetName, &table);
             static const std::vector<std::string> none;
-            for (size_t i = 0; i < stepNames.size(); ++i)
-                if (!run.Route(stepNames[i], i < stepArgs.size() ? stepArgs[i] : none))
-                    break;
+            bool ran = true;
+            for (size_t i = 0; ran && i < stepNames.size(); ++i)
+                ran = run.Route(stepNames[i], i < stepArgs.size() ? stepArgs[i] : none);
+            if (ran)
+                run.Settle();
         } catch (const std::exception& failure) {
             // A file-system or memory failure inside a step fails the run
             // like any step error; the stored table is untouched.

@@ -65,6 +65,10 @@ public:
     void INIT(const std::string& sheetName, MiniFrad* table);
     // Runs one step; false ends the run.
     bool Route(const std::string& stepName, const std::vector<std::string>& args);
+    // Copies a CROSSLINK that still waits into the working table; false
+    // after writing the error. Runs before every step that needs the copy
+    // and at the end of a run that has not failed.
+    bool Settle();
     void FINAL();
     DFEval* GetDFEval();
     RowEvalSetup InitDashEval(const std::string& formula);
@@ -126,6 +130,17 @@ private:
     using RowStore = std::function<void(DASHEVAL::DashEval&, int64_t, bool, const std::string&)>;
     void EvalRows(const RowEvalSetup& setup, int64_t count, int64_t column, bool sequential, const RowStore& store,
                   std::vector<std::pair<int64_t, std::string>>& messages);
+
+    // A CROSSLINK's source as stored and its chosen columns, not yet copied:
+    // GROUPOPS reads the columns where they stand, which gives the table
+    // the copy would give without writing the copy.
+    struct PendingLink {
+        MiniFrad Source;
+        std::vector<int> Columns;
+    };
+    std::unique_ptr<PendingLink> m_link;
+    // The columns and rows of the working table, a pending link's included.
+    int64_t WorkingColumns() const;
 
     std::vector<int64_t> m_relativeBase; // first rows of the relative references at firstRow
     int m_workCounter = 0;

@@ -4,7 +4,9 @@
 // key columns; ADDOP registers an aggregation; PIVOT builds a cross table.
 #include "dataframe/DF_Pipeline.h"
 
+#include <algorithm>
 #include <charconv>
+#include <memory>
 
 #include "core/StringLib.h"
 #include "data/IO_Tools.h"
@@ -97,10 +99,10 @@ bool EvalGraph::CROSSLINK(const std::vector<std::string>& args)
         if (c < 0 || c >= stored.NbCols)
             return Error(name + " error - source dataframe, " + args[0] + " has no stored column " +
                          std::to_string(c));
-    *m_frad = stored.GenerateFromCols(columns.data(), static_cast<int64_t>(columns.size()), NextWorkName(),
-                                      TempFolder());
-    if (!m_frad->Initialised)
-        return Error(name + " error - could not copy the source dataframe");
+    // The copy is made when a step needs it (see Settle).
+    m_link = std::make_unique<PendingLink>();
+    m_link->Source = std::move(stored);
+    m_link->Columns = std::move(columns);
     ZeroRowsCheck(name);
     return true;
 }
@@ -168,15 +170,37 @@ bool EvalGraph::KeySteps(const std::string& name, const std::vector<std::string>
     for (size_t i = 0; i < args.size(); ++i)
         if (!ColumnArg(name, args, i, keys[i]))
             return false;
-    MiniFrad source;
-    if (!Swap(source, true))
+    DFEval* eval = GetDFEval();
+    // GROUPOPS on keys that are all linked columns reads a pending link's
+    // source, its columns renumbered: the aggregates take only the key and
+    // operation columns, so the result is the one the copy would give.
+    // Anything else works on the copy.
+    const bool linkedKeys = m_link && op == KeyOp::Ops && std::all_of(keys.begin(), keys.end(), [&](int key) {
+        return key >= 0 && key < WorkingColumns();
+    });
+    if (m_link && !linkedKeys && !Settle())
         return false;
+    MiniFrad source;
+    if (m_link) {
+        MiniFrad previous;
+        if (!Swap(previous, true))
+            return false;
+        const std::unique_ptr<PendingLink> link = std::move(m_link);
+        source = std::move(link->Source);
+        for (int& key : keys)
+            key = link->Columns[static_cast<size_t>(key)];
+        for (auto& [column, word, argument] : eval->Ops)
+            column = column >= 0 && column < static_cast<int>(link->Columns.size())
+                         ? link->Columns[static_cast<size_t>(column)]
+                         : -1;
+    } else if (!Swap(source, true)) {
+        return false;
+    }
     bool anyInRange = false;
     for (int key : keys)
         anyInRange = CheckColumn(name, key, source.NbCols) || anyInRange;
     if (!anyInRange)
         return Error(name + " error - all columns are out of range");
-    DFEval* eval = GetDFEval();
     if (op == KeyOp::Ops && eval->Ops.empty())
         Warning(name + " - no operations found, call ADDOPS before GROUPOPS");
     eval->Message.clear();
@@ -209,7 +233,7 @@ bool EvalGraph::ADDOP(const std::vector<std::string>& args)
     int column = 0;
     if (!ColumnArg(name, args, 0, column))
         return false;
-    CheckColumn(name, column, m_frad->NbCols);
+    CheckColumn(name, column, WorkingColumns());
     const std::string word = SLib::STR_RemoveQuotes(args[1]);
     const std::string result = args.size() > 2 ? SLib::STR_RemoveQuotes(args[2]) : std::string();
     // A word no aggregation computes would give no column without a word why.

@@ -4,6 +4,7 @@
 #include "dataframe/HashOrder.h"
 
 #include "data/ColumnTypes.h"
+#include "dataframe/KeyBytes.h"
 #include "dataframe/ParallelWork.h"
 #include "dataframe/RadixSort.h"
 
@@ -11,56 +12,20 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
-#include <limits>
 #include <memory>
 
 namespace EvalCore {
 namespace {
 
-constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+constexpr uint32_t kNone = KeyBytes::TextSlot::kEmpty;
 // Below this many rows a piece is not worth a thread.
 constexpr uint64_t kPieceRows = 1 << 14;
 
-inline uint64_t Load8(const unsigned char* p)
-{
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    return w;
-}
-
-inline uint32_t Load4(const unsigned char* p)
-{
-    uint32_t w;
-    std::memcpy(&w, p, 4);
-    return w;
-}
-
-inline uint64_t Mix(uint64_t h, uint64_t word) { return (std::rotl(h, 5) ^ word) * 0x9E3779B97F4A7C15ull; }
-
-inline uint64_t FinishHash(uint64_t h)
-{
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ull;
-    return h ^ (h >> 33);
-}
-
-inline uint64_t TailWord(const unsigned char* p, unsigned n)
-{
-    uint64_t w = 0;
-    for (unsigned k = 0; k < n; ++k)
-        w |= uint64_t(p[k]) << (8 * k);
-    return w;
-}
-
-inline bool SameBytes(const unsigned char* a, const unsigned char* b, unsigned n)
-{
-    for (; n >= 8; a += 8, b += 8, n -= 8)
-        if (Load8(a) != Load8(b))
-            return false;
-    return n == 0 || TailWord(a, n) == TailWord(b, n);
-}
+using KeyBytes::FinishHash;
+using KeyBytes::Load4;
+using KeyBytes::Load8;
+using KeyBytes::Mix;
+using KeyBytes::SameBytes;
 
 template <class T> inline uint64_t OrderKey(const unsigned char* p)
 {
@@ -105,11 +70,7 @@ public:
                 const unsigned char* p;
                 uint16_t n;
                 k.Texts.Text(row, p, n);
-                h = Mix(h, n);
-                for (; n >= 8; p += 8, n -= 8)
-                    h = Mix(h, Load8(p));
-                if (n)
-                    h = Mix(h, TailWord(p, n));
+                h = KeyBytes::MixText(h, p, n);
             }
         }
         return FinishHash(h);
@@ -213,13 +174,18 @@ private:
 // Open addressing over the distinct keys met so far: each slot holds a hash
 // and the key's number. The keys' cells are copied into one store, so
 // checking a row against a key reads the store, not the table's cells at
-// the key's first row, which lie anywhere in a large table.
+// the key's first row, which lie anywhere in a large table. A table of one
+// text key also keeps each text's length and first 16 bytes in its slot, so
+// checking a row against a short text reads the slot alone.
 class KeyTable {
 public:
     std::vector<uint32_t> Rows;    // by key number: the first row met with it
     std::vector<uint64_t> Hashes;  // by key number
 
-    KeyTable(const RowKeys& keys, uint64_t limit) : Keys(keys), Limit(limit) { Resize(1024); }
+    KeyTable(const RowKeys& keys, uint64_t limit, bool oneText = false) : Keys(keys), Limit(limit), OneText(oneText)
+    {
+        Resize(1024);
+    }
 
     // The number of the row's key, a new one for a key not met yet; kNone
     // when that would be more than the limit.
@@ -227,36 +193,63 @@ public:
     {
         for (uint64_t i = hash & Mask;; i = (i + 1) & Mask) {
             Slot& s = Slots[i];
-            if (s.Id == kNone) {
-                if (Rows.size() >= Limit)
-                    return kNone;
-                const auto id = static_cast<uint32_t>(Rows.size());
-                s = Slot{hash, id};
-                Rows.push_back(row);
-                Hashes.push_back(hash);
-                StoredAt.push_back(Stored.size());
-                Keys.Store(row, Stored);
-                if (Rows.size() * 2 > Slots.size())
-                    Resize(Slots.size() * 2);
-                return id;
-            }
+            if (s.Id == kNone)
+                return Add(row, hash, i);
             if (s.Hash == hash && Keys.SameAsStored(row, Stored.data() + StoredAt[s.Id]))
+                return s.Id;
+        }
+    }
+    // The same in a table of one text key, for a row whose text has these
+    // bytes (head: its first 16, as KeyBytes::TextHead gives them).
+    uint32_t FindText(uint32_t row, uint64_t hash, const unsigned char* bytes, uint16_t length, const uint64_t head[2])
+    {
+        for (uint64_t i = hash & Mask;; i = (i + 1) & Mask) {
+            const Slot& s = Slots[i];
+            if (s.Id == kNone)
+                return Add(row, hash, i);
+            if (s.Holds(hash, length, head) &&
+                (length <= 16 || SameBytes(bytes + 16, Stored.data() + StoredAt[s.Id] + 2 + 16, length - 16)))
                 return s.Id;
         }
     }
 
 private:
-    struct Slot {
-        uint64_t Hash = 0;
-        uint32_t Id = kNone;
-    };
+    using Slot = KeyBytes::TextSlot;
     const RowKeys& Keys;
     uint64_t Limit;
+    bool OneText;
     std::vector<Slot> Slots;
     uint64_t Mask = 0;
     std::vector<unsigned char> Stored; // the key cells of every key number
     std::vector<uint64_t> StoredAt;    // by key number: where its cells start
 
+    // A new key for the row in the empty slot i.
+    uint32_t Add(uint32_t row, uint64_t hash, uint64_t i)
+    {
+        if (Rows.size() >= Limit)
+            return kNone;
+        const auto id = static_cast<uint32_t>(Rows.size());
+        Rows.push_back(row);
+        Hashes.push_back(hash);
+        StoredAt.push_back(Stored.size());
+        Keys.Store(row, Stored);
+        Slots[i] = SlotOf(id);
+        if (Rows.size() * 2 > Slots.size())
+            Resize(Slots.size() * 2);
+        return id;
+    }
+    Slot SlotOf(uint32_t id) const
+    {
+        Slot s;
+        s.Hash = Hashes[id];
+        s.Id = id;
+        if (OneText) {
+            const unsigned char* stored = Stored.data() + StoredAt[id];
+            std::memcpy(&s.Length, stored, 2);
+            KeyBytes::TextHead(stored + 2, s.Length, s.Head);
+        }
+        return s;
+    }
     void Resize(uint64_t size)
     {
         Slots.assign(size, Slot{});
@@ -265,7 +258,7 @@ private:
             uint64_t i = Hashes[id] & Mask;
             while (Slots[i].Id != kNone)
                 i = (i + 1) & Mask;
-            Slots[i] = Slot{Hashes[id], id};
+            Slots[i] = SlotOf(id);
         }
     }
 };
@@ -321,13 +314,27 @@ bool HashOrder(const std::vector<KeyColumn>& columns, uint64_t rows, unsigned th
         ColumnWork::AdviseHugePages(keyOf, rows * sizeof(uint32_t));
     }
     std::atomic<bool> tooMany{false};
+    // One text key, the usual group-by, reads each row's text once for its
+    // hash and its comparison; the hash is the one RowKeys gives.
+    const bool oneText = columns.size() == 1 && columns[0].Base == BaseText;
     ColumnWork::RunParts(pieceCount, [&](size_t p) {
         Piece& piece = pieces[p];
-        KeyTable table(keys, limit);
+        KeyTable table(keys, limit, oneText);
         for (uint64_t row = piece.Begin; row < piece.End; ++row) {
             if ((row & 4095) == 0 && tooMany.load(std::memory_order_relaxed))
                 return;
-            const uint32_t id = table.Find(static_cast<uint32_t>(row), keys.Hash(row));
+            uint32_t id;
+            if (oneText) {
+                const unsigned char* bytes;
+                uint16_t length;
+                columns[0].Texts.Text(row, bytes, length);
+                uint64_t head[2];
+                KeyBytes::TextHead(bytes, length, head);
+                id = table.FindText(static_cast<uint32_t>(row), FinishHash(KeyBytes::MixText(0, bytes, length)), bytes,
+                                    length, head);
+            } else {
+                id = table.Find(static_cast<uint32_t>(row), keys.Hash(row));
+            }
             if (id == kNone) {
                 tooMany = true;
                 return;

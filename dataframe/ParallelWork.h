@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace ColumnWork {
@@ -43,7 +45,8 @@ constexpr uint64_t kLargeBlock = uint64_t(8) << 20;
 void AdviseHugePages(void* data, uint64_t bytes);
 
 // Memory of large blocks mapped on their own and advised as above; smaller
-// ones from the heap. For the per-row buffers of the column operations.
+// ones from the heap. For the per-row buffers of the column operations,
+// whose elements are not zeroed when made (see LargeAllocator::construct).
 void* AllocateLarge(uint64_t bytes);
 void FreeLarge(void* data, uint64_t bytes);
 
@@ -62,6 +65,20 @@ struct LargeAllocator {
         return static_cast<T*>(AllocateLarge(n * sizeof(T)));
     }
     void deallocate(T* data, size_t n) noexcept { FreeLarge(data, n * sizeof(T)); }
+    // Elements made without a value are left as the memory has them: a
+    // buffer of records is not zeroed on the calling thread, so its pages
+    // are first touched by the parallel work that fills it. Every user
+    // writes each element before it reads it.
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
     template <class U>
     bool operator==(const LargeAllocator<U>&) const noexcept
     {

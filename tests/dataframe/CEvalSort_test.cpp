@@ -268,6 +268,69 @@ TEST_F(ParallelSortAgreement, MatchesAStableSortOfTheValues)
               }));
 }
 
+// Texts of few values (case variants, nulls and empty texts among them)
+// seen through a shuffled previous order with a filter on, and integers of a
+// narrow range: the sort writes exactly the plain stable sort of the rows in
+// the previous order, and the filter keeps its rows.
+TEST_F(ParallelSortAgreement, FewDistinctValuesSortAsAPlainStableSortOfThePreviousOrder)
+{
+    static const std::vector<std::string> words = {"a", "A", "ab", "Ab", "aB", "", "b", "B", "abcdefghij",
+                                                   "ABCDEFGHIJ", "abcdefghiJ", "abcdefghi", "-1", "#", "a b"};
+    const unsigned char* w = AppCore::Tools::ascii_map_no_case;
+    for (const unsigned distinct : {3u, 60u, 3000u}) {
+        SCOPED_TRACE(testing::Message() << distinct << " values");
+        const uint32_t n = 200000;
+        std::mt19937 random(distinct);
+        Cells texts(n), ints(n);
+        std::vector<std::string> textOf(n);
+        std::vector<int64_t> intOf(n);
+        for (uint32_t r = 0; r < n; ++r) {
+            const unsigned pick = random() % distinct;
+            if (pick % 17 != 3) { // else null, stored as one zero byte
+                texts[r] = words[pick % words.size()] + (pick < words.size() ? "" : std::to_string(pick / words.size()));
+                textOf[r] = *texts[r];
+            } else {
+                textOf[r] = std::string(1, '\0');
+            }
+            intOf[r] = int64_t(pick) * 3 - 500;
+            ints[r] = std::to_string(intOf[r]);
+        }
+        std::vector<uint32_t> previous(n);
+        std::iota(previous.begin(), previous.end(), 0u);
+        std::shuffle(previous.begin(), previous.end(), random);
+        std::vector<uint32_t> filter;
+        for (uint32_t p = 0; p < n; ++p)
+            if (random() % 3 != 0)
+                filter.push_back(p);
+        FradTestTable table;
+        table.Columns = {{"T", TypeText, texts, ""}, {"I", TypeInt, ints, ""}};
+        auto expect = [&](auto less) {
+            std::vector<uint32_t> order = previous;
+            std::stable_sort(order.begin(), order.end(), less);
+            return order;
+        };
+        const std::vector<uint32_t> byText = expect([&](uint32_t a, uint32_t b) {
+            return std::lexicographical_compare(textOf[a].begin(), textOf[a].end(), textOf[b].begin(), textOf[b].end(),
+                                                [&](char x, char y) { return w[(unsigned char)x] < w[(unsigned char)y]; });
+        });
+        const std::vector<uint32_t> byInt = expect([&](uint32_t a, uint32_t b) { return intOf[a] < intOf[b]; });
+        for (const int column : {0, 1}) {
+            ColumnOpsTable t(WithView(table, previous, 1, filter, true));
+            std::vector<uint32_t> visible;
+            for (uint32_t p : filter)
+                visible.push_back(previous[p]);
+            std::sort(visible.begin(), visible.end());
+            EXPECT_EQ(SortOnce(t, column), column == 0 ? byText : byInt);
+            const std::vector<uint32_t> order = t.SortEntries();
+            std::vector<uint32_t> kept;
+            for (uint32_t p : t.FilterEntries())
+                kept.push_back(order[p]);
+            std::sort(kept.begin(), kept.end());
+            EXPECT_EQ(kept, visible);
+        }
+    }
+}
+
 TEST_F(ParallelSortAgreement, DedupKeepsTheFirstRowOfEachValue)
 {
     const uint32_t n = 120000;

@@ -276,6 +276,57 @@ TEST_F(PipelineRunTest, GroupOpsAndPivotUseTheRegisteredOperations)
     EXPECT_EQ(Texts(grouped), (Rows{{"East", "100"}, {"North", "20"}, {"South", "13"}}));
 }
 
+// GROUPOPS straight after CROSSLINK reads the linked columns where they are
+// stored; a SORT by the same keys between them (which keeps the rows of each
+// group in table order) makes the working copy first. Both give the same
+// table, with keys and operations on chosen, reordered and missing columns
+// and texts that differ only in case. A CROSSLINK that is the last step
+// leaves its copy as the result.
+TEST_F(PipelineRunTest, GroupOpsOnALinkGivesTheTableOfTheCopy)
+{
+    MakeSheet("Mixed", "|Server", {"Region", "Year", "Amount", "Price"}, {TypeText, TypeInt, TypeInt, TypeBigFloat},
+              {{"North", "2024", "10", "1.5"},
+               {"north", "2025", "5", "2.25"},
+               {"South", "2024", "7", "0.1"},
+               {"North", "2024", "100", "0.2"},
+               {"", "2025", "3", "0.3"},
+               {"south", "2024", "8", "1e300"}});
+    Drain();
+    const std::string src = Q + "Mixed" + Q;
+    struct Case {
+        std::vector<std::string> link;
+        std::vector<std::pair<std::string, std::vector<std::string>>> ops;
+        std::vector<std::string> keys;
+    };
+    const Case cases[] = {
+        {{src}, {{"ADDOP", {"2", Q + "SUM" + Q}}, {"ADDOP", {"3", Q + "AVERAGE" + Q, Q + "Mean" + Q}}}, {"0"}},
+        {{src, "3", "0", "2"}, {{"ADDOP", {"0", Q + "SUM" + Q}}, {"ADDOP", {"2", Q + "COUNT" + Q}}}, {"1"}},
+        {{src, "2", "1"}, {{"ADDOP", {"0", Q + "SUM" + Q}}, {"ADDOP", {"5", Q + "SUM" + Q}}}, {"1", "0"}},
+        {{src, "0", "1"}, {{"ADDOP", {"1", Q + "SUM" + Q}}}, {"0", "4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ImplDF::JoinArgs(c.link, ",") + " keys " + ImplDF::JoinArgs(c.keys, ","));
+        auto pipeline = [&](bool copyFirst) {
+            std::vector<std::pair<std::string, std::vector<std::string>>> steps = {{"CROSSLINK", c.link}};
+            if (copyFirst)
+                steps.push_back({"SORT", c.keys});
+            steps.insert(steps.end(), c.ops.begin(), c.ops.end());
+            steps.push_back({"GROUPOPS", c.keys});
+            const Result run = Run("Out", steps);
+            const MiniFrad out = Stored("Out");
+            return std::make_tuple(run.status, out.ColNames, out.ColTypes, Texts(out));
+        };
+        const auto linked = pipeline(false);
+        EXPECT_GT(std::get<3>(linked).size(), 0u);
+        EXPECT_EQ(linked, pipeline(true));
+    }
+    const Result last = Run("Out", {{"CROSSLINK", {src, "1", "0"}}});
+    EXPECT_EQ(last.status, 0) << last.log;
+    EXPECT_EQ(Stored("Out").ColNames, (std::vector<std::string>{"Year", "Region"}));
+    EXPECT_EQ(Texts(Stored("Out")), (Rows{{"2024", "North"}, {"2025", "north"}, {"2024", "South"},
+                                          {"2024", "North"}, {"2025", ""}, {"2024", "south"}}));
+}
+
 TEST_F(PipelineRunTest, ASheetThatIsRunningRefusesASecondRun)
 {
     std::promise<void> entered, release;

@@ -1,0 +1,80 @@
+// The DuckDB side of one operation of bench/anchor/run.sh, in a process of
+// its own: node duck.mjs <op> <file.csv> <threads>. The table is read into
+// memory first (timed only for "convert"), then the operation runs and one
+// RESULT line gives its time, its answer (as the Tarvo side computes it),
+// the peak of anonymous memory beyond what the process held before it and
+// the processor time of all its threads.
+import { DuckDBInstance } from '@duckdb/node-api';
+import { readFileSync } from 'node:fs';
+
+const [op, csv, threads] = process.argv.slice(2);
+const P = 1000000007n;
+
+function rssAnonKb() {
+  const m = readFileSync('/proc/self/status', 'utf8').match(/^RssAnon:\s+(\d+)/m);
+  return m ? Number(m[1]) : 0;
+}
+
+const instance = await DuckDBInstance.create(':memory:', { threads: String(threads) });
+const conn = await instance.connect();
+const load = `CREATE TABLE t AS SELECT * FROM read_csv('${csv.replace(/'/g, "''")}')`;
+const one = async (sql) => (await conn.runAndReadAll(sql)).getRows()[0];
+
+const ops = {
+  convert: { run: load, answer: async () => `rows=${(await one('SELECT count(*) FROM t'))[0]}` },
+  sort_int: {
+    run: 'CREATE TEMP TABLE r AS SELECT id FROM t ORDER BY qty, id',
+    answer: async () => {
+      const [n, c] = await one(`SELECT count(*), sum(((rowid + 1) * id) % ${P}) % ${P} FROM r`);
+      return `rows=${n},check=${c}`;
+    },
+  },
+  sort_text: {
+    run: 'CREATE TEMP TABLE r AS SELECT id FROM t ORDER BY name, id',
+    answer: async () => {
+      const [n, c] = await one(`SELECT count(*), sum(((rowid + 1) * id) % ${P}) % ${P} FROM r`);
+      return `rows=${n},check=${c}`;
+    },
+  },
+  distinct: {
+    run: 'CREATE TEMP TABLE d AS SELECT count(DISTINCT name) AS n FROM t',
+    answer: async () => `rows=${(await one('SELECT n FROM d'))[0]}`,
+  },
+  like: {
+    run: "CREATE TEMP TABLE f AS SELECT id FROM t WHERE name LIKE '%echo%'",
+    answer: async () => {
+      const [n, s] = await one('SELECT count(*), coalesce(sum(id), 0) FROM f');
+      return `rows=${n},idsum=${s}`;
+    },
+  },
+  groupby: {
+    run: 'CREATE TEMP TABLE g AS SELECT name, sum(qty) AS s FROM t GROUP BY name',
+    answer: async () => {
+      const [n, total, c] = await one(
+        `SELECT count(*), sum(s), sum((rn * (s % ${P})) % ${P}) % ${P} FROM ` +
+          '(SELECT s, row_number() OVER (ORDER BY name) AS rn FROM g)');
+      return `groups=${n},total=${total},check=${c}`;
+    },
+  },
+};
+const job = ops[op];
+if (!job) {
+  console.error(`unknown operation ${op}`);
+  process.exit(2);
+}
+if (op !== 'convert') await conn.run(load);
+
+const base = rssAnonKb();
+let peak = base;
+const sampler = setInterval(() => { peak = Math.max(peak, rssAnonKb()); }, 2);
+const start = process.hrtime.bigint();
+const cpuStart = process.cpuUsage();
+await conn.run(job.run);
+const ms = Number(process.hrtime.bigint() - start) / 1e6;
+const cpu = process.cpuUsage(cpuStart);
+clearInterval(sampler);
+peak = Math.max(peak, rssAnonKb());
+const answer = await job.answer();
+const maxRssMb = process.resourceUsage().maxRSS / 1024;
+console.log(`RESULT op=${op} ms=${ms.toFixed(1)} answer=${answer} extra_mb=${((peak - base) / 1024).toFixed(1)} ` +
+  `peak_rss_mb=${maxRssMb.toFixed(1)} cpu_ms=${((cpu.user + cpu.system) / 1000).toFixed(1)} info=-`);

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Dataframe operations side by side with DuckDB (its Node client), on the
+# same generated CSV, one fresh process per run, the two sides interleaved
+# and pinned to the same CPUs. A benchmark run by hand, not by CI.
+#
+#   bench/anchor/run.sh [build folder]      (default build/rel; needs the
+#                                            tarvo_anchor target, built with
+#                                            -DTARVO_BENCH=ON)
+# Environment:
+#   ROWS="1000000 10000000"   row counts
+#   THREADS="1 8"             thread counts; T threads run on CPUs
+#   FIRST_CPU=0               FIRST_CPU .. FIRST_CPU+T-1
+#   ROUNDS=5                  runs of each operation on each side
+#   OPS="convert sort_int sort_text groupby distinct like"
+#   WORK=/tmp/tarvo_anchor    CSV files, stored dataframes, DuckDB's client
+#
+# Prints, per row count, thread count and operation: the median times, the
+# ratio Tarvo / DuckDB of the medians with the range of the rounds' own
+# ratios, the memory each side takes beyond what it held before the
+# operation (median, anonymous resident memory), the processor time of each
+# side (all threads; on a busy machine the wall time shows the load too),
+# each side's gain from the fewest to the most threads, and both answers,
+# which must agree.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+repo="$(cd "$here/../.." && pwd)"
+build="${1:-$repo/build/rel}"
+driver="$build/bench/tarvo_anchor"
+ROWS="${ROWS:-1000000 10000000}"
+THREADS="${THREADS:-1 8}"
+FIRST_CPU="${FIRST_CPU:-0}"
+ROUNDS="${ROUNDS:-5}"
+OPS="${OPS:-convert sort_int sort_text groupby distinct like}"
+WORK="${WORK:-/tmp/tarvo_anchor}"
+
+if [[ ! -x "$driver" ]]; then
+  echo "no $driver: build it with -DTARVO_BENCH=ON, e.g. ninja -C $build -j4 tarvo_anchor" >&2
+  exit 1
+fi
+mkdir -p "$WORK"
+
+# DuckDB's Node client in a folder of its own, never a dependency of the build.
+duck="$WORK/duckdb"
+if [[ ! -d "$duck/node_modules/@duckdb/node-api" ]]; then
+  mkdir -p "$duck"
+  [[ -f "$duck/package.json" ]] || echo '{"name":"tarvo-anchor-duckdb","private":true}' > "$duck/package.json"
+  (cd "$duck" && npm install --no-audit --no-fund @duckdb/node-api >&2)
+fi
+cp "$here/duck.mjs" "$duck/duck.mjs"
+duckdb_version="$(node -p "require('$duck/node_modules/@duckdb/node-api/package.json').version")"
+
+cpus() { echo "$FIRST_CPU-$((FIRST_CPU + $1 - 1))"; }
+max_threads=1
+for t in $THREADS; do ((t > max_threads)) && max_threads=$t; done
+
+results="$WORK/results_$(date -u +%Y%m%dT%H%M%S).tsv"
+printf 'rows\tthreads\top\tround\tside\tms\tanswer\textra_mb\tpeak_rss_mb\tcpu_ms\tinfo\n' > "$results"
+
+# Runs one side once; appends its line to the results.
+run_one() { # rows threads op round side
+  local rows=$1 threads=$2 op=$3 round=$4 side=$5 line
+  local csv="$WORK/data_$rows.csv" stored="$WORK/stored_$rows"
+  if [[ $side == tarvo ]]; then
+    if [[ $op == convert ]]; then
+      local fresh="$WORK/convert_${rows}_$$"
+      rm -rf "$fresh"
+      line="$(taskset -c "$(cpus "$threads")" "$driver" convert "$csv" "$fresh" "$threads" 2>/dev/null | grep '^RESULT' || true)"
+      rm -rf "$fresh"
+    else
+      line="$(taskset -c "$(cpus "$threads")" "$driver" "$op" "$stored" "$threads" 2>/dev/null | grep '^RESULT' || true)"
+    fi
+  else
+    line="$(cd "$duck" && taskset -c "$(cpus "$threads")" node duck.mjs "$op" "$csv" "$threads" 2>/dev/null | grep '^RESULT' || true)"
+  fi
+  if [[ -z $line ]]; then
+    echo "  $side $op rows=$rows threads=$threads round=$round FAILED" >&2
+    return
+  fi
+  # One field of the line, "-" when the line has none.
+  field() { grep -oE " $1=[^ ]+" <<< "$line" | head -1 | cut -d= -f2- || true; }
+  local ms answer extra peak cpu info
+  ms="$(field ms)"
+  answer="$(field answer)"
+  extra="$(field extra_mb)"
+  peak="$(field peak_rss_mb)"
+  cpu="$(field cpu_ms)"
+  info="$(field info)"
+  [[ -n $cpu ]] || cpu=-
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$rows" "$threads" "$op" "$round" "$side" "$ms" "$answer" "$extra" "$peak" "$cpu" "$info" >> "$results"
+  echo "  $side $op rows=$rows threads=$threads round=$round: $ms ms ($cpu ms of processor), $answer, +$extra MB" >&2
+}
+
+for rows in $ROWS; do
+  csv="$WORK/data_$rows.csv"
+  if [[ ! -s $csv ]]; then
+    echo "generating $csv" >&2
+    "$driver" gen "$rows" "$csv.part" && mv "$csv.part" "$csv"
+  fi
+  stored="$WORK/stored_$rows"
+  if [[ ! -s $stored/Src.anchor ]]; then
+    echo "storing $csv as a dataframe" >&2
+    rm -rf "$stored"
+    "$driver" convert "$csv" "$stored" "$max_threads" > /dev/null 2>&1
+  fi
+  for threads in $THREADS; do
+    for ((round = 1; round <= ROUNDS; ++round)); do
+      for op in $OPS; do
+        # Interleaved, and each side first in every other round.
+        if ((round % 2)); then
+          run_one "$rows" "$threads" "$op" "$round" tarvo
+          run_one "$rows" "$threads" "$op" "$round" duckdb
+        else
+          run_one "$rows" "$threads" "$op" "$round" duckdb
+          run_one "$rows" "$threads" "$op" "$round" tarvo
+        fi
+      done
+    done
+  done
+done
+
+echo "DuckDB $duckdb_version (Node client); CPUs from $FIRST_CPU; $ROUNDS rounds; results in $results"
+python3 "$here/summary.py" "$results"

@@ -1,0 +1,90 @@
+// Hashing and comparing key cells by their bytes, for the operations that
+// gather rows of equal keys in hash tables before sorting the few distinct
+// keys. Texts equal by collation but not byte for byte hash apart; the
+// callers merge them when they order the distinct keys.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace KeyBytes {
+
+inline uint64_t Load8(const unsigned char* p)
+{
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+inline uint32_t Load4(const unsigned char* p)
+{
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+
+inline uint64_t Mix(uint64_t h, uint64_t word) { return (std::rotl(h, 5) ^ word) * 0x9E3779B97F4A7C15ull; }
+
+inline uint64_t FinishHash(uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 33);
+}
+
+// The last n < 8 bytes as one word, read byte by byte: they may end a mapping.
+inline uint64_t TailWord(const unsigned char* p, unsigned n)
+{
+    uint64_t w = 0;
+    for (unsigned k = 0; k < n; ++k)
+        w |= uint64_t(p[k]) << (8 * k);
+    return w;
+}
+
+inline bool SameBytes(const unsigned char* a, const unsigned char* b, unsigned n)
+{
+    for (; n >= 8; a += 8, b += 8, n -= 8)
+        if (Load8(a) != Load8(b))
+            return false;
+    return n == 0 || TailWord(a, n) == TailWord(b, n);
+}
+
+// A text's first 16 bytes as two words, zeros past its end.
+inline void TextHead(const unsigned char* p, uint16_t n, uint64_t head[2])
+{
+    head[0] = n >= 8 ? Load8(p) : TailWord(p, n);
+    head[1] = n >= 16 ? Load8(p + 8) : n > 8 ? TailWord(p + 8, n - 8u) : 0;
+}
+
+// A slot of an open-addressing table of texts: the text's hash, number,
+// length and first 16 bytes, so checking a short text reads the slot alone.
+struct TextSlot {
+    static constexpr uint32_t kEmpty = UINT32_MAX;
+    uint64_t Hash = 0;
+    uint64_t Head[2] = {0, 0};
+    uint32_t Id = kEmpty;
+    uint16_t Length = 0;
+
+    // Whether the slot's text may be the one of this hash, length and head;
+    // past 16 bytes the rest decides.
+    bool Holds(uint64_t hash, uint16_t length, const uint64_t head[2]) const
+    {
+        return Hash == hash && Length == length && Head[0] == head[0] && Head[1] == head[1];
+    }
+};
+
+// Folds a text's length and bytes into h.
+inline uint64_t MixText(uint64_t h, const unsigned char* p, uint16_t n)
+{
+    h = Mix(h, n);
+    for (; n >= 8; p += 8, n -= 8)
+        h = Mix(h, Load8(p));
+    if (n)
+        h = Mix(h, TailWord(p, n));
+    return h;
+}
+
+} // namespace KeyBytes
