@@ -554,6 +554,8 @@ private:
     bool IsDataSheet(const std::string& sheet);
     // Under mapLock held exclusively.
     void LinkElement(const GraphKey& formula, const GraphKey& element);
+    // LinkElement into formula's entry, already found.
+    void LinkElementTo(KeySet& entry, const GraphKey& formula, const GraphKey& element);
     void UnlinkReverse(const GraphKey& formula, const GraphKey& element);
     void EraseEntry(const GraphKey& formula);
     KeySet* ReverseSet(const GraphKey& element, bool create);
