@@ -355,7 +355,8 @@ private:
 };
 
 // Parses shared between formulas that differ only in the row numbers of
-// their references (copies of one formula down a column): the first formula
+// their references and in numbers standing alone (copies of one formula down
+// a column, =A1+1, =A1+2, ...): the first formula
 // of a shape is parsed twice, once with a probe number in place of each
 // number, and the shape is kept when the probe's parse with the formula's
 // numbers put back equals the formula's own. A formula of a kept shape is
@@ -381,8 +382,9 @@ private:
         ParseD probe;
         std::vector<Place> places; // token by token, later offsets first
         std::vector<uint32_t> references; // tokens whose reference is read again
-        // Runs outside references (in a name, a text, a function): a formula
-        // of the shape shares the parse only with the same digits there.
+        // Runs outside references and numbers (in a name, a text, a
+        // function, a decimal): a formula of the shape shares the parse only
+        // with the same digits there.
         std::vector<std::pair<uint32_t, std::string>> literals;
     };
     void ReadShape(const std::string& formula);
