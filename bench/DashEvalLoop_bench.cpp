@@ -1,5 +1,6 @@
 // Recalculation graph speed up to a million cells: the first evaluation of a
-// whole sheet, the crawl of 1M formula cells, the run after an edit at the
+// whole sheet (a chain, independent formulas, formulas reading one cell, one
+// SUM of a million values), the crawl of 1M formula cells, the run after an edit at the
 // head of a 1M-cell chain, of one cell read by up to 1M formulas, and of
 // =SUM(A1:A1000000) after one edit. Each stands beside a limit measured in
 // the same run: the tile store reads and writes of the same cells alone,
@@ -104,6 +105,56 @@ void BM_FirstEvalChain_StoreLimit(benchmark::State& state)
         ReadAndWriteChain(sheet, count);
 }
 BENCHMARK(BM_FirstEvalChain_StoreLimit)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(kLoopMillion)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// Column A: the row number, column B: B(r) = A(r) * 2, for N rows.
+void PutDoubles(BenchSheet& sheet, long count)
+{
+    CellGrid rows(static_cast<size_t>(count), std::vector<std::string>(2));
+    for (long r = 0; r < count; ++r) {
+        rows[static_cast<size_t>(r)][0] = std::to_string(r);
+        rows[static_cast<size_t>(r)][1] = LoopFormula("A" + std::to_string(r + 1) + "*2");
+    }
+    sheet.cache->SetCells("S", 0, 0, rows, false);
+}
+
+// A sheet opened and evaluated whole: N independent formulas, each reading
+// the value beside it.
+void BM_FirstEvalDoubles(benchmark::State& state)
+{
+    const long count = static_cast<long>(state.range(0));
+    BenchSheet sheet("firstdoubles");
+    PutDoubles(sheet, count);
+    for (auto _ : state) {
+        state.PauseTiming();
+        sheet.loop->ResetAll();
+        state.ResumeTiming();
+        sheet.loop->EvalSheet("S", false);
+    }
+    if (sheet.cache->GetCellValue("S", 1, count - 1) != std::to_string(2 * (count - 1)))
+        state.SkipWithError("the last formula is wrong");
+}
+BENCHMARK(BM_FirstEvalDoubles)->Arg(10000)->Arg(100000)->Arg(kLoopMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The limit: both cells of each row read and the formula's value written
+// back through the tile store, the products in a plain loop.
+void BM_FirstEvalDoubles_StoreLimit(benchmark::State& state)
+{
+    const long count = static_cast<long>(state.range(0));
+    BenchSheet sheet("firstdoubleslimit");
+    PutDoubles(sheet, count);
+    for (auto _ : state)
+        for (long r = 0; r < count; ++r) {
+            benchmark::DoNotOptimize(sheet.cache->GetCellChars("S", 0, r));
+            benchmark::DoNotOptimize(sheet.cache->GetCellChars("S", 1, r));
+            sheet.cache->SetCellValue("S", 1, r, std::to_string(2 * r), "");
+        }
+}
+BENCHMARK(BM_FirstEvalDoubles_StoreLimit)
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(kLoopMillion)
@@ -220,6 +271,23 @@ void PutFanOut(BenchSheet& sheet, long count)
     sheet.cache->SetCell("S", 0, 0, "1");
     sheet.cache->SetCells("S", 1, 0, readers, false);
 }
+
+// A sheet opened and evaluated whole: N formulas reading one cell.
+void BM_FirstEvalFanOut(benchmark::State& state)
+{
+    const long count = static_cast<long>(state.range(0));
+    BenchSheet sheet("firstfanout");
+    PutFanOut(sheet, count);
+    for (auto _ : state) {
+        state.PauseTiming();
+        sheet.loop->ResetAll();
+        state.ResumeTiming();
+        sheet.loop->EvalSheet("S", false);
+    }
+    if (sheet.cache->GetCellValue("S", 1, count - 1) != std::to_string(count))
+        state.SkipWithError("a reader is wrong");
+}
+BENCHMARK(BM_FirstEvalFanOut)->Arg(10000)->Arg(kLoopFanOut)->Arg(kLoopMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_FanOut(benchmark::State& state)
 {

@@ -12,6 +12,92 @@
 
 namespace DASHEVAL {
 
+namespace {
+
+// A run walks its nodes in an order the memory does not follow: each node's
+// parse and links lie in blocks of their own, and loading them one by one is
+// most of a long run's time. The walks ask for them some nodes ahead, in
+// stages, since each block's address lies in the one before.
+constexpr size_t kAheadNode = 16;
+constexpr size_t kAheadBlocks = 8;
+constexpr size_t kAheadData = 4;
+
+void Prefetch(const void* address)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
+// Every cache line of a node: a run reads its parse at the front, its links
+// in the middle and its flags and result at the end.
+void PrefetchWhole(const DagNode& node)
+{
+    const char* first = reinterpret_cast<const char*>(&node);
+    for (size_t at = 0; at < sizeof(DagNode); at += 64)
+        Prefetch(first + at);
+    Prefetch(first + sizeof(DagNode) - 1);
+}
+
+template <class T> void PrefetchData(const std::vector<T>& items)
+{
+    if (!items.empty())
+        Prefetch(items.data());
+}
+
+// Rows of a tile asked for ahead of the walk over a sheet's filled cells.
+constexpr size_t kAheadRows = 4;
+
+// What OrderRun reads of the node at ahead steps before it reaches it.
+void PrefetchLinks(const NodeList& nodes, int node, size_t ahead)
+{
+    const DagNode& n = nodes[static_cast<size_t>(node)];
+    if (ahead == kAheadNode) {
+        PrefetchWhole(n);
+    } else if (ahead == kAheadBlocks) {
+        PrefetchData(n.parseLinks);
+    } else if (!n.parseLinks.empty()) {
+        PrefetchData(n.parseLinks.front());
+    }
+}
+
+// What an evaluation reads of the node: its parse, texts and links.
+void PrefetchNode(const NodeList& nodes, int node, size_t ahead)
+{
+    const DagNode& n = nodes[static_cast<size_t>(node)];
+    if (ahead == kAheadNode) {
+        PrefetchWhole(n);
+        return;
+    }
+    if (ahead == kAheadBlocks) {
+        if (n.parseData)
+            Prefetch(n.parseData.get());
+        PrefetchData(n.parseLinks);
+        return;
+    }
+    if (const ParseD* parse = n.parseData.get()) {
+        PrefetchData(parse->tokens);
+        PrefetchData(parse->kinds);
+        PrefetchData(parse->children);
+        PrefetchData(parse->parents);
+        PrefetchData(parse->ranges);
+    }
+    if (!n.parseLinks.empty())
+        PrefetchData(n.parseLinks.front());
+}
+
+// Calls fetch(node, ahead) for the nodes the stages ahead of position k of list.
+template <class Fetch> void PrefetchAhead(const std::vector<int>& list, size_t k, Fetch fetch)
+{
+    for (size_t ahead : {kAheadNode, kAheadBlocks, kAheadData})
+        if (k + ahead < list.size())
+            fetch(list[k + ahead], ahead);
+}
+
+} // namespace
+
 DashEvalLoop& DashEvalLoop::ELoop()
 {
     static DashEvalLoop graph;
@@ -140,6 +226,11 @@ void DashEvalLoop::StartFilledCells(int32_t sheet, long column0, long column1, l
                 for (long c = first; c <= last; ++c)
                     if (!cells[static_cast<size_t>(c % tileWidth)].empty())
                         filled.push_back(c);
+                if (inTile + kAheadRows < tile->Cells.size()) {
+                    const std::vector<std::string>& ahead = tile->Cells[inTile + kAheadRows];
+                    if (static_cast<size_t>(first % tileWidth) < ahead.size())
+                        Prefetch(&ahead[static_cast<size_t>(first % tileWidth)]);
+                }
             }
             for (long c : filled)
                 StartCell(GraphKey{sheet, c, r});
@@ -192,6 +283,7 @@ void DashEvalLoop::RunEval()
     PostEvalLocked();
 }
 
+
 void DashEvalLoop::OrderRun(std::vector<int>& order)
 {
     order.clear();
@@ -217,7 +309,9 @@ void DashEvalLoop::OrderRun(std::vector<int>& order)
     };
     // A node is on `open` while its index is set and it was not yet placed:
     // placed nodes get their low link set to INT_MAX.
-    for (int root : m_runNodes) {
+    for (size_t k = 0; k < m_runNodes.size(); ++k) {
+        PrefetchAhead(m_runNodes, k, [this](int node, size_t ahead) { PrefetchLinks(nodes, node, ahead); });
+        const int root = m_runNodes[k];
         if (m_orderIndex[static_cast<size_t>(root)] >= 0)
             continue;
         enter(root);
@@ -295,16 +389,28 @@ void DashEvalLoop::EvalDAG()
 {
     std::vector<int>& order = m_order;
     OrderRun(order);
-    for (int n : order)
-        nodes[static_cast<size_t>(n)].ClearResult();
-    {
+    // Each node's old result goes just before it is computed: nothing reads
+    // it in between, since a node reads only nodes placed before it (or, in
+    // a cycle, none), and one pass over a million nodes is saved.
+    size_t next = 0;
+    try {
         // What was computed reaches the cells even when an evaluation throws.
         struct FlushOnExit {
             DashEvalLoop& graph;
             ~FlushOnExit() { graph.FlushWrites(); }
         } flush{*this};
-        for (int n : order)
-            EvalAndPull(nodes[static_cast<size_t>(n)]);
+        for (; next < order.size(); ++next) {
+            PrefetchAhead(order, next, [this](int node, size_t ahead) { PrefetchNode(nodes, node, ahead); });
+            DagNode& node = nodes[static_cast<size_t>(order[next])];
+            node.ClearResult();
+            EvalAndPull(node);
+        }
+    } catch (...) {
+        // The nodes not reached keep no result, as when every result went
+        // before the first was computed.
+        for (++next; next < order.size(); ++next)
+            nodes[static_cast<size_t>(order[next])].ClearResult();
+        throw;
     }
     EndRun();
 }

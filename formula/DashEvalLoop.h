@@ -95,10 +95,28 @@ struct ReferrerHash {
 // it grows, so a cell read by 100k formulas is not a quadratic list. One
 // element, by far the commonest (a cell read by one formula, a formula
 // reading one cell), is held inline: a crawl of a million formulas then makes
-// no list for it.
+// no list for it. The index is one flat table of positions in the list (open
+// addressing), so a cell read by a million formulas costs no allocation per
+// reader.
 template <class T, class Hash>
 class SmallSet {
 public:
+    SmallSet() = default;
+    // A moved-from set is empty.
+    SmallSet(SmallSet&& other) noexcept { *this = std::move(other); }
+    SmallSet& operator=(SmallSet&& other) noexcept
+    {
+        if (this != &other) {
+            m_one = std::move(other.m_one);
+            m_single = std::exchange(other.m_single, false);
+            m_slotCount = std::exchange(other.m_slotCount, 0u);
+            items = std::move(other.items);
+            other.items.clear();
+            m_slots = std::move(other.m_slots);
+        }
+        return *this;
+    }
+
     bool Insert(const T& value);
     bool Erase(const T& value);
     bool Contains(const T& value) const;
@@ -117,10 +135,25 @@ public:
 private:
     static constexpr size_t kIndexFrom = 16;
     long Find(const T& value) const;
+    // The index: m_slotCount slots (a power of two, at most half full), each
+    // a list position + 1, or 0 when free.
+    size_t Home(const T& value) const
+    {
+        uint64_t h = static_cast<uint64_t>(Hash()(value));
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
+        return static_cast<size_t>(h) & (m_slotCount - 1);
+    }
+    size_t SlotOf(const T& value) const; // of an indexed element
+    void IndexAdd(size_t position);
+    void IndexRemove(size_t slot);
+    void Reindex();
     T m_one{};
     bool m_single = false; // the one element is m_one and items is empty
+    uint32_t m_slotCount = 0; // 0: no index
     std::vector<T> items;
-    std::unique_ptr<std::unordered_map<T, size_t, Hash>> positions;
+    std::unique_ptr<uint32_t[]> m_slots;
 };
 
 // ---- SmallSet ----
@@ -129,14 +162,83 @@ template <class T, class Hash> inline long SmallSet<T, Hash>::Find(const T& valu
 {
     if (m_single)
         return m_one == value ? 0 : -1;
-    if (positions) {
-        auto it = positions->find(value);
-        return it == positions->end() ? -1 : static_cast<long>(it->second);
+    if (m_slotCount) {
+        const size_t mask = m_slotCount - 1;
+        for (size_t i = Home(value);; i = (i + 1) & mask) {
+            const uint32_t at = m_slots[i];
+            if (at == 0)
+                return -1;
+            if (items[at - 1] == value)
+                return static_cast<long>(at - 1);
+        }
     }
     for (size_t i = 0; i < items.size(); ++i)
         if (items[i] == value)
             return static_cast<long>(i);
     return -1;
+}
+
+template <class T, class Hash> size_t SmallSet<T, Hash>::SlotOf(const T& value) const
+{
+    const size_t mask = m_slotCount - 1;
+    size_t i = Home(value);
+    while (!(items[m_slots[i] - 1] == value))
+        i = (i + 1) & mask;
+    return i;
+}
+
+template <class T, class Hash> void SmallSet<T, Hash>::IndexAdd(size_t position)
+{
+    if ((items.size() + 1) * 2 > m_slotCount) {
+        Reindex(); // items already holds the new element
+        return;
+    }
+    const size_t mask = m_slotCount - 1;
+    size_t i = Home(items[position]);
+    while (m_slots[i] != 0)
+        i = (i + 1) & mask;
+    m_slots[i] = static_cast<uint32_t>(position + 1);
+}
+
+template <class T, class Hash> void SmallSet<T, Hash>::IndexRemove(size_t gap)
+{
+    // Backward shift: a later slot of the run moves into the gap unless its
+    // home lies (cyclically) after the gap and up to its own slot.
+    const size_t mask = m_slotCount - 1;
+    for (size_t next = (gap + 1) & mask; m_slots[next] != 0; next = (next + 1) & mask) {
+        const size_t home = Home(items[m_slots[next] - 1]);
+        const bool stays = gap <= next ? (home > gap && home <= next) : (home > gap || home <= next);
+        if (stays)
+            continue;
+        m_slots[gap] = m_slots[next];
+        gap = next;
+    }
+    m_slots[gap] = 0;
+}
+
+template <class T, class Hash> void SmallSet<T, Hash>::Reindex()
+{
+    if (items.size() <= kIndexFrom) {
+        m_slots.reset();
+        m_slotCount = 0;
+        return;
+    }
+    uint32_t count = 32;
+    while (count < items.size() * 2 + 2)
+        count *= 2;
+    if (count != m_slotCount) {
+        m_slots = std::make_unique<uint32_t[]>(count);
+        m_slotCount = count;
+    } else {
+        std::fill(m_slots.get(), m_slots.get() + count, 0u);
+    }
+    const size_t mask = m_slotCount - 1;
+    for (size_t position = 0; position < items.size(); ++position) {
+        size_t i = Home(items[position]);
+        while (m_slots[i] != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = static_cast<uint32_t>(position + 1);
+    }
 }
 
 template <class T, class Hash> inline bool SmallSet<T, Hash>::Contains(const T& value) const { return Find(value) >= 0; }
@@ -156,14 +258,10 @@ template <class T, class Hash> inline bool SmallSet<T, Hash>::Insert(const T& va
         m_single = false;
     }
     items.push_back(value);
-    if (positions) {
-        positions->emplace(value, items.size() - 1);
-    } else if (items.size() > kIndexFrom) {
-        positions = std::make_unique<std::unordered_map<T, size_t, Hash>>();
-        positions->reserve(items.size() * 2);
-        for (size_t i = 0; i < items.size(); ++i)
-            positions->emplace(items[i], i);
-    }
+    if (m_slotCount)
+        IndexAdd(items.size() - 1);
+    else if (items.size() > kIndexFrom)
+        Reindex();
     return true;
 }
 
@@ -177,13 +275,13 @@ template <class T, class Hash> inline bool SmallSet<T, Hash>::Erase(const T& val
         return true;
     }
     const size_t i = static_cast<size_t>(at);
-    if (positions)
-        positions->erase(value);
-    if (i + 1 != items.size()) {
-        items[i] = std::move(items.back());
-        if (positions)
-            (*positions)[items[i]] = i;
+    if (m_slotCount) {
+        IndexRemove(SlotOf(value));
+        if (i + 1 != items.size())
+            m_slots[SlotOf(items.back())] = static_cast<uint32_t>(i + 1);
     }
+    if (i + 1 != items.size())
+        items[i] = std::move(items.back());
     items.pop_back();
     return true;
 }
@@ -195,12 +293,10 @@ template <class T, class Hash> template <class Pred> void SmallSet<T, Hash>::Era
             m_single = false;
         return;
     }
+    const size_t before = items.size();
     items.erase(std::remove_if(items.begin(), items.end(), pred), items.end());
-    if (positions) {
-        positions->clear();
-        for (size_t i = 0; i < items.size(); ++i)
-            positions->emplace(items[i], i);
-    }
+    if (m_slotCount && items.size() != before)
+        Reindex();
 }
 
 template <class T, class Hash> template <class Move> void SmallSet<T, Hash>::Remap(Move move)
@@ -217,18 +313,16 @@ template <class T, class Hash> template <class Move> void SmallSet<T, Hash>::Rem
             changed = true;
         }
     }
-    if (changed && positions) {
-        positions->clear();
-        for (size_t i = 0; i < items.size(); ++i)
-            positions->emplace(items[i], i);
-    }
+    if (changed && m_slotCount)
+        Reindex();
 }
 
 template <class T, class Hash> inline void SmallSet<T, Hash>::clear()
 {
     m_single = false;
     items.clear();
-    positions.reset();
+    m_slots.reset();
+    m_slotCount = 0;
 }
 
 using KeySet = SmallSet<GraphKey, GraphKeyHash>;
@@ -355,7 +449,8 @@ private:
 };
 
 // Parses shared between formulas that differ only in the row numbers of
-// their references (copies of one formula down a column): the first formula
+// their references and in numbers standing alone (copies of one formula down
+// a column, =A1+1, =A1+2, ...): the first formula
 // of a shape is parsed twice, once with a probe number in place of each
 // number, and the shape is kept when the probe's parse with the formula's
 // numbers put back equals the formula's own. A formula of a kept shape is
@@ -381,8 +476,9 @@ private:
         ParseD probe;
         std::vector<Place> places; // token by token, later offsets first
         std::vector<uint32_t> references; // tokens whose reference is read again
-        // Runs outside references (in a name, a text, a function): a formula
-        // of the shape shares the parse only with the same digits there.
+        // Runs outside references and numbers (in a name, a text, a
+        // function, a decimal): a formula of the shape shares the parse only
+        // with the same digits there.
         std::vector<std::pair<uint32_t, std::string>> literals;
     };
     void ReadShape(const std::string& formula);
@@ -554,6 +650,8 @@ private:
     bool IsDataSheet(const std::string& sheet);
     // Under mapLock held exclusively.
     void LinkElement(const GraphKey& formula, const GraphKey& element);
+    // LinkElement into formula's entry, already found.
+    void LinkElementTo(KeySet& entry, const GraphKey& formula, const GraphKey& element);
     void UnlinkReverse(const GraphKey& formula, const GraphKey& element);
     void EraseEntry(const GraphKey& formula);
     KeySet* ReverseSet(const GraphKey& element, bool create);

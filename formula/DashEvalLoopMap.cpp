@@ -47,23 +47,18 @@ KeySet* DashEvalLoop::ReverseSet(const GraphKey& element, bool create)
     SheetIndex& index = sheetIt->second;
     if (element.column < 0 && element.row < 0)
         return &index.whole;
-    if (element.row < 0) {
-        auto it = index.columns.find(element.column);
-        if (it == index.columns.end())
-            return create ? &index.columns[element.column] : nullptr;
-        return &it->second;
-    }
-    if (element.column < 0) {
-        auto it = index.rows.find(element.row);
-        if (it == index.rows.end())
-            return create ? &index.rows[element.row] : nullptr;
-        return &it->second;
-    }
-    const std::pair<int64_t, int64_t> at{element.column, element.row};
-    auto it = index.cells.find(at);
-    if (it == index.cells.end())
-        return create ? &index.cells[at] : nullptr;
-    return &it->second;
+    // Found or made with one look-up.
+    auto lookUp = [create](auto& sets, const auto& at) -> KeySet* {
+        if (create)
+            return &sets.try_emplace(at).first->second;
+        auto it = sets.find(at);
+        return it == sets.end() ? nullptr : &it->second;
+    };
+    if (element.row < 0)
+        return lookUp(index.columns, element.column);
+    if (element.column < 0)
+        return lookUp(index.rows, element.row);
+    return lookUp(index.cells, std::pair<int64_t, int64_t>{element.column, element.row});
 }
 
 void DashEvalLoop::DropEmptyReverse(const GraphKey& element)
@@ -89,7 +84,12 @@ void DashEvalLoop::DropEmptyReverse(const GraphKey& element)
 
 void DashEvalLoop::LinkElement(const GraphKey& formula, const GraphKey& element)
 {
-    if (!m_coordMap[formula].Insert(element))
+    LinkElementTo(m_coordMap[formula], formula, element);
+}
+
+void DashEvalLoop::LinkElementTo(KeySet& entry, const GraphKey& formula, const GraphKey& element)
+{
+    if (!entry.Insert(element))
         return;
     ReverseSet(element, true)->Insert(formula);
     ++m_sheetPairs[SheetPairKey(formula.sheet, element.sheet)];
@@ -119,14 +119,14 @@ void DashEvalLoop::EraseEntry(const GraphKey& formula)
 void DashEvalLoop::AddDependency(const GraphKey& a, const GraphKey& b)
 {
     std::unique_lock<std::shared_timed_mutex> lock(mapLock);
-    auto it = m_coordMap.find(a);
-    if (it != m_coordMap.end() && b.IsCell()) {
-        const KeySet& set = it->second;
-        if (set.Contains(GraphKey{b.sheet, -1, b.row}) || set.Contains(GraphKey{b.sheet, -1, -1}) ||
-            set.Contains(GraphKey{b.sheet, b.column, -1}))
-            return;
-    }
-    LinkElement(a, b);
+    // One look-up finds or makes the entry; a new entry covers nothing yet.
+    auto [it, made] = m_coordMap.try_emplace(a);
+    KeySet& set = it->second;
+    if (!made && b.IsCell() && !set.empty() &&
+        (set.Contains(GraphKey{b.sheet, -1, b.row}) || set.Contains(GraphKey{b.sheet, -1, -1}) ||
+         set.Contains(GraphKey{b.sheet, b.column, -1})))
+        return;
+    LinkElementTo(set, a, b);
 }
 
 void DashEvalLoop::RemoveDependency(const CellKey& a, const CellKey& b)

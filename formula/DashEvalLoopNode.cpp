@@ -133,6 +133,11 @@ void GraphKeyMap::Set(const GraphKey& key, int value)
 
 void GraphKeyMap::Clear()
 {
+    // An empty table stays as it is: a run clears its tables more than once
+    // before it fills them, and a second clear must not throw away the room
+    // the last run made.
+    if (m_size == 0)
+        return;
     if (m_slots.size() > 4096 && m_size * 8 < m_slots.size())
         std::vector<Slot>().swap(m_slots);
     else

@@ -37,16 +37,15 @@ void SharedParses::Clear()
 
 void SharedParses::ReadShape(const std::string& formula)
 {
-    // A run: the digits after a letter or '$', where a reference's row
-    // number stands. The shape is the text with each run replaced by a mark
-    // (0x01 0x01; a 0x01 of the text itself is written 0x01 0x02).
+    // A run: each unbroken string of digits, where a reference's row number
+    // or a number stands (=A1+1, =A2+2, ... are then one shape). The shape
+    // is the text with each run replaced by a mark (0x01 0x01; a 0x01 of the
+    // text itself is written 0x01 0x02).
     m_shape.clear();
     m_runs.clear();
     for (size_t i = 0; i < formula.size();) {
         const char c = formula[i];
-        const bool afterName =
-            i > 0 && (std::isalpha(static_cast<unsigned char>(formula[i - 1])) || formula[i - 1] == '$');
-        if (afterName && std::isdigit(static_cast<unsigned char>(c))) {
+        if (std::isdigit(static_cast<unsigned char>(c))) {
             size_t end = i;
             while (end < formula.size() && std::isdigit(static_cast<unsigned char>(formula[end])))
                 ++end;
@@ -117,9 +116,12 @@ bool SharedParses::MakeShape(const ParseD& real, Shape& shape)
         const bool reference = IsWorksheetReferenceKind(probe.kinds[t]);
         if (reference && !inToken.empty())
             shape.references.push_back(static_cast<uint32_t>(t));
+        // A token of digits alone is that number whatever its digits: the
+        // parser tells numbers from other tokens by their characters only.
+        const bool number = probe.kinds[t] == 4 && inToken.size() == 1 && text.size() == kProbeDigits;
         for (const Place& place : inToken) {
             shape.places.push_back(place);
-            if (!reference)
+            if (!reference && !number)
                 shape.literals.emplace_back(place.run, std::string(m_runs[place.run]));
         }
     }

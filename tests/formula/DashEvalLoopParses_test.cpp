@@ -87,4 +87,38 @@ TEST(SharedParses, CopiesDownAColumnShareAndOthersDoNotMixUp)
     }
 }
 
+// Numbers standing alone vary from copy to copy too: each copy of =A1+1,
+// =A1+2, ... shares the first's shape, and no number that only looks alone
+// (a decimal, an exponent, a signed number, a digit in a name, text or
+// sheet name) takes another copy's digits.
+TEST(SharedParses, NumbersStandingAloneShareTheShape)
+{
+    const std::vector<std::string> pieces = {
+        "#",      "#.5",   "1.#",       "#E#",        "-#",        "ROUND(B#,#)", "{#,#}",    "A1+#",
+        "\"#\"", "X#Y#",  "LOG#(A#)",  "'S #'!A#",   "#%",        "#:#",         "A#^#",     "(#)",
+        "0#",     "$A$#",  "IF(A#>#,#,#)",
+    };
+    std::mt19937 random(135);
+    FormulaParser sharing;
+    FormulaParser plain;
+    DASHEVAL::SharedParses shared(sharing);
+    std::uniform_int_distribution<size_t> piece(0, pieces.size() - 1);
+    for (int round = 0; round < 300; ++round) {
+        std::string skeleton = pieces[piece(random)];
+        for (int k = std::uniform_int_distribution<int>(0, 2)(random); k > 0; --k)
+            skeleton += std::string(random() % 2 ? "+" : "*") + pieces[piece(random)];
+        for (int copy = 0; copy < 6; ++copy) {
+            const std::string formula = Copy(skeleton, random);
+            ExpectSameParse(shared.Parse(formula), plain.Parse(formula), formula);
+        }
+    }
+
+    DASHEVAL::SharedParses column(sharing);
+    for (int r = 1; r <= 5; ++r) {
+        const std::string formula = "A1+" + std::to_string(r * 7);
+        ExpectSameParse(column.Parse(formula), plain.Parse(formula), formula);
+    }
+    EXPECT_EQ(column.SharedCount(), 3u); // the third and later copies
+}
+
 } // namespace
