@@ -31,6 +31,7 @@
 #include "sheets/SheetManager.h"
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
+#include "support/TestDataServer.h"
 #include "support/RealDataServer.h"
 #include "support/TestEnv.h"
 #include "ui/forms/UIForm.h"
@@ -333,7 +334,7 @@ TEST(GetServerDataWindow, ALiveSheetSaysItIsLoadingAndWhyItFailed)
     std::thread watcher([&] {
         const auto quit = [&] { program.RequestQuit(); };
         frames::OnMain(*pipelines, [&] { SERVER->Connect("127.0.0.1", peer.Port(), false); });
-        signedIn = frames::WaitFor(*pipelines, [] { return ServerConnect::m_status.load() == 3; }, 30);
+        signedIn = frames::WaitFor(*pipelines, [] { return ServerConnect::m_status.load() == 3; });
         if (!signedIn)
             return quit();
         frames::OnMain(*pipelines, [&] {

@@ -267,7 +267,7 @@ TEST(GuidedImportWindow, WithoutASignedInServerEveryEntryPointSaysWhereToConnect
                     const int page = Blocks::GetPpgIndex("Connect");
                     return page >= 0 && (*Blocks::PPGs())[size_t(page)].stringValues ==
                                             std::vector<std::string>{"OpenGuidedImport", path, "0"};
-                }, 20);
+                });
                 tarvo::test::frames::Pointer(*pipelines, program.Window()->GetParameters().Window).MoveTo(20, 400);
             }
             if (entry.ask)

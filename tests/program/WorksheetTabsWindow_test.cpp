@@ -28,7 +28,7 @@ namespace {
 
 namespace frames = tarvo::test::frames;
 
-constexpr char kSep = 0x13;
+constexpr char kTabsCellSep = 0x13;
 
 // Sheet1 holds a formula in its active cell A1; Sheet2 is made and shown
 // (beside Sheet1 when split), and the steps work on Sheet2 with real clicks.
@@ -86,7 +86,7 @@ protected:
         return frames::ClickWorksheetCell(*pointer, *pipelines, *pane, column, row) &&
                frames::WaitFor(*pipelines, [&] {
                    return AppCore::ADIO->SavedSettings.SelectedSheet == pane->visibleSlot;
-               }, 20);
+               });
     }
     bool TypeInto(long column, long row, const std::string& text)
     {
@@ -100,8 +100,7 @@ protected:
     }
     bool CellOf(const std::string& sheet, long column, long row, const std::function<bool(const std::string&)>& test)
     {
-        return frames::WaitFor(*pipelines, [&] { return test(Blocks::TCACHE()->GetCell(sheet, column, row - 1)); },
-                               20);
+        return frames::WaitFor(*pipelines, [&] { return test(Blocks::TCACHE()->GetCell(sheet, column, row - 1)); });
     }
     std::string Cell(const std::string& sheet, long column, long row)
     {
@@ -121,7 +120,7 @@ protected:
             at = {bar->posX + bar->LabelBoxWidth + 5 + 150.829f * 0.5f + 2 + 206.098f * 0.5f + 2 + 10,
                   bar->posY + 15};
             return true;
-        }, 20);
+        });
         return shown && pointer->Click(at.x, at.y);
     }
     // A right click on the label of the row and the item of its menu, by its
@@ -173,7 +172,7 @@ protected:
     AppCore::WorkSheet* pane = nullptr;
     frames::Pointer* pointer = nullptr;
     int slot = 0;
-    const std::string formulaCell = std::string("3") + kSep + "1+2" + kSep + "" + kSep + "" + kSep + "3";
+    const std::string formulaCell = std::string("3") + kTabsCellSep + "1+2" + kTabsCellSep + "" + kTabsCellSep + "" + kTabsCellSep + "3";
 };
 
 TEST_F(TabsWindow, CommandsReachTheShownSheetAndNotTheOneHiddenBehindIt)

@@ -245,7 +245,7 @@ inline bool ClickWorksheetCell(Pointer& pointer, AppCore::PipelineManager& pipel
 {
     const ImRect rect = WorksheetCell(pipelines, pane, column, row);
     pointer.Click(rect.GetCenter().x, rect.GetCenter().y);
-    return WaitFor(pipelines, [&] { return pane.State.ActiveCell == std::array<long, 2>{column, row}; }, 20);
+    return WaitFor(pipelines, [&] { return pane.State.ActiveCell == std::array<long, 2>{column, row}; });
 }
 
 // A right click where the pointer is, and the wait for the context menu of
@@ -257,7 +257,7 @@ inline bool RightClickMenu(AppCore::PipelineManager& pipelines, const std::strin
         const UILib::UIContextMenu* shown = UILib::UIGetContextMenu();
         box = AppCore::ADIO->ContextMenuRect;
         return shown && shown->name == name && box[0] < box[2];
-    }, 20);
+    });
 }
 
 } // namespace tarvo::test::frames
