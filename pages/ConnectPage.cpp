@@ -16,6 +16,7 @@
 #include "pages/PageFrame.h"
 #include "panes/DashAdmin.h"
 #include "server/ServerConnect.h"
+#include "server/ServerSecrets.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 
@@ -104,8 +105,12 @@ std::string ReasonFor(int status)
 {
     if (!SERVER)
         return {};
+    // Only while the connection is one the refusal is about (a later one may
+    // be secure).
     if (status == 2)
-        return LastLoginRefusal() == LoginRefusal::NotSecure ? LoginRefusalText() : std::string();
+        return LastLoginRefusal() == LoginRefusal::NotSecure && !ServerSecrets::ConnectionMayCarrySecrets(*SERVER)
+                   ? LoginRefusalText()
+                   : std::string();
     if (status == 0 || status == 4 || status == 5) {
         AppCore::AppDataIO* hub = AppCore::ADIO;
         return ConnectionEndText(SERVER->LastEnd().kind, SERVER->Host(), hub ? hub->ServerPort : 0);

@@ -11,6 +11,7 @@
 #include "pages/LoginPage.h"
 #include "pages/LoginRequests.h"
 #include "server/ServerSecrets.h"
+#include "ui/core/UIStatus.h"
 #include "ui/forms/UIFormButtons.h"
 #include "ui/forms/UIFormInputs.h"
 #include "ui/forms/UIFormStatic.h"
@@ -229,6 +230,34 @@ TEST_F(LoginPageTest, APlainConnectionShowsWhyNothingWasSent)
     Draw();
     EXPECT_FALSE(LoginOpen());
     EXPECT_GE(Blocks::GetPpgIndex("Connect"), 0);
+}
+
+// A stored cookie kept back from a plain connection to another computer is
+// said on the status strip at once, and on the Connect page while the
+// connection waits for the sign-in.
+TEST_F(LoginPageTest, ACookieKeptBackFromAPlainConnectionIsSaid)
+{
+    hub->ServerHost = "10.0.0.5";
+    server->m_user.LoginKind = 2;
+    server->m_user.Email = "tester@example.org";
+    server->m_user.Cookie = "cookie-1";
+    server->m_user.m_loginStamp = kStamp;
+    server->Connect("10.0.0.5", 9, false);
+    UILib::UIResetStatusMessage();
+    Blocks::OpenLoginPPG();
+    const std::string refusal = ServerSecrets::PlainConnectionRefusal("10.0.0.5");
+    EXPECT_EQ(UILib::UIGetStatusMessage().text, refusal);
+    EXPECT_TRUE(launched.empty()) << "nothing else happens";
+    server->Disconnect();
+    pool->ExecMainQueue();
+    ServerConnect::m_status = 2; // as while the server waits for the sign-in
+    Blocks::OpenConnectPPG("");
+    Draw();
+    Draw();
+    auto* d = static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
+    EXPECT_FALSE(d->reasonText->collapse);
+    EXPECT_EQ(d->reasonText->text, refusal);
+    ServerConnect::m_status = 0;
 }
 
 // The browser sign-in: with the Connect page open the server's page opens
