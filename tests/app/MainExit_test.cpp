@@ -66,7 +66,7 @@ TEST(Program, HelpPrintsTheWordsAndEndsBeforeMakingAnything)
             RunProgram("env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + home.string() + "'", std::string(word) + " -new");
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         EXPECT_EQ(run.out.rfind("Usage: tarvo", 0), 0u) << run.out;
-        EXPECT_NE(run.out.find("-import PATH"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("-import FILE"), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("Vulkan"), std::string::npos) << "no window was tried: " << run.out;
         EXPECT_FALSE(std::filesystem::exists(home / "Documents")) << "no user folder made";
     }

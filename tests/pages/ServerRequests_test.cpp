@@ -237,7 +237,8 @@ TEST_F(ServerRequestTest, TheConnectPageConnectsAndRunsItsContinuation)
         Blocks::ConnectPPGData* d = static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
         EXPECT_EQ(d->statusText->text, "Not Connected");
         EXPECT_EQ(d->header->text, "Connect To Server");
-        EXPECT_TRUE(window.HasPoller("ConnectPPG"));
+        // Resting, the page asks for no frames; only a connection being made does.
+        EXPECT_FALSE(window.HasPoller("ConnectPPG"));
         const glm::vec2 button = At(d->connectButton);
         Click(button);
         ASSERT_TRUE(Pump([&] {
