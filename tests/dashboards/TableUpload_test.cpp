@@ -11,6 +11,7 @@
 
 #include "core/LogManager.h"
 #include "dashboards/IO_Dashboard.h"
+#include "data/ColumnTypes.h"
 #include "data/MiniFrad.h"
 #include "server/ServerConnect.h"
 #include "support/TestDataServer.h"
@@ -149,6 +150,50 @@ TEST(TableUploadErrors, TheDetailIsTheTrimmedTextAfterTheFirstHyphen)
         {"", ""}};
     for (const auto& [error, detail] : cases)
         EXPECT_EQ(IO_Dashboard::FailureDetail(error), detail) << error;
+}
+
+} // namespace
+
+namespace {
+
+// Rows whose text cells make them `big` bytes each for the first `bigRows`
+// rows, and almost nothing after.
+MiniFrad TextRows(int bigRows, int smallRows, size_t columns)
+{
+    const std::string wide(60000, 'x');
+    std::vector<int32_t> types(columns, TypeText);
+    std::vector<std::string> names;
+    for (size_t c = 0; c < columns; ++c)
+        names.push_back("T" + std::to_string(c));
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 0; r < bigRows + smallRows; ++r)
+        rows.emplace_back(columns, r < bigRows ? wide : std::string("s"));
+    return MiniFrad::GenMiniFrad("Wide", types, rows, names);
+}
+
+TEST(TableUploadPieces, FewRowsAreSentWholeAndAPieceHoldsOneRowAtLeast)
+{
+    // Ten rows of about 7 MB, then twenty small ones: the piece shrinks to 8
+    // rows, where it stops shrinking although 8 such rows are more than the
+    // limit.
+    {
+        const MiniFrad frad = TextRows(10, 20, 117);
+        ASSERT_EQ(frad.NbRows, 30);
+        const int64_t end = IO_Dashboard::GetTransferRange(frad, 0);
+        EXPECT_EQ(end, 8);
+        const auto [cells, texts] = frad.GetSize(0, end - 1);
+        EXPECT_GT(cells + texts, IO_Dashboard::TransferMaxSize) << "nine rows or fewer go as they are";
+        // The small rows that follow fit in one piece.
+        EXPECT_EQ(IO_Dashboard::GetTransferRange(frad, 10), 30);
+    }
+    // One row over the limit on its own is still a piece.
+    {
+        const MiniFrad frad = TextRows(1, 1, 440);
+        const auto [cells, texts] = frad.GetSize(0, 0);
+        ASSERT_GT(cells + texts, IO_Dashboard::TransferMaxSize);
+        EXPECT_EQ(IO_Dashboard::GetTransferRange(frad, 0), 1);
+        EXPECT_EQ(IO_Dashboard::GetTransferRange(frad, 1), 2);
+    }
 }
 
 } // namespace
