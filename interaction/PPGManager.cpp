@@ -459,8 +459,10 @@ void PPGManager::SendPPGMessage(const std::string& message, const std::vector<st
     for (size_t i = 0; i < count && i < m_pages.size(); ++i) {
         PropertyPage& page = m_pages[i];
         if (page.drawCount == 0) {
-            // Not initialised yet: it hears the message after its Init.
-            if (page.UpdateFunction && !page.closing) {
+            // Not initialised yet: it hears the message after its Init. A
+            // change of the selected sheet is not kept: the page's Init reads
+            // the selection as it is then, and an older one would undo it.
+            if (page.UpdateFunction && !page.closing && message != "DispatchSheetSelection") {
                 if (page.heldMessages.size() >= kMaxHeldMessages)
                     page.heldMessages.erase(page.heldMessages.begin());
                 page.heldMessages.emplace_back(message, arguments);
