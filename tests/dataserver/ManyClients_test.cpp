@@ -1,6 +1,6 @@
 // Fifty clients at once on the real listener, each on its own websocket
 // (the program's websocket layer, one endpoint per client): every one signs
-// in and gets the answer to its own statement, and none waits on another.
+// in and gets the answer to its own statement, matched by its id.
 #include "DataServerFixture.h"
 
 #include "data/ColumnTypes.h"
