@@ -24,6 +24,14 @@ struct World {
 };
 
 World* g_world = nullptr;
+std::filesystem::path g_folder;
+
+// The scratch store goes when the run ends.
+void RemoveScratch()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(g_folder, ec);
+}
 
 std::string SignInMessage(DataServer::Session& session, const std::string& password)
 {
@@ -51,6 +59,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     const char* folder = mkdtemp(pattern);
     if (!folder)
         std::abort();
+    g_folder = folder;
+    std::atexit(&RemoveScratch);
     g_world = new World;
     std::string error, password;
     if (!g_world->store.Open(folder, error) ||
