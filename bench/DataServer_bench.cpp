@@ -3,13 +3,12 @@
 // scan of the same rows (same pragmas) in the same run. Rows: INT key, BIG
 // FLOAT value, TEXT name; TARVO_BENCH_ROWS sets how many (1,000,000 by
 // default; the aim is shown with 10,000,000).
-#include "core/chacha20.h"
 #include "data/ByteStream.h"
 #include "data/ColumnTypes.h"
 #include "data/MiniFrad.h"
 #include "dataserver/RequestHandler.h"
 #include "dataserver/SqliteStore.h"
-#include "server/ServerSecrets.h"
+#include "support/SignInRequest.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -109,21 +108,8 @@ struct DsServerWorld {
         core = std::make_unique<DataServer::ServerCore>(store, settings);
         session = std::make_unique<DataServer::Session>(*core, "127.0.0.1");
         session->Greeting();
-        std::string user = "admin", secret = password;
-        const std::string material = session->LoginText() + session->LoginStamp();
-        int64_t nonce = 0;
-        ServerSecrets::StampNanoseconds(session->LoginStamp(), nonce);
-        ChaCha20 cipher(reinterpret_cast<const unsigned char*>(material.data()), material.size());
-        cipher.SetIV(static_cast<unsigned long>(nonce));
-        for (std::string* text : {&user, &secret})
-            cipher.Crypt(reinterpret_cast<unsigned char*>(text->data()), reinterpret_cast<unsigned char*>(text->data()),
-                         text->size());
-        ByteStream request;
-        request.AddString("Func", "STAT");
-        request.AddString("MSID", "STAT_0");
-        request.AddUInt8("H", 101);
-        request.AddBuffer("U", user.data(), user.size());
-        request.AddBuffer("P", secret.data(), secret.size());
+        const ByteStream request =
+            tarvo::test::SignInRequest(session->LoginText(), session->LoginStamp(), "admin", password, "STAT_0");
         session->Handle(DataServer::Session::Envelope(request), true);
     }
 

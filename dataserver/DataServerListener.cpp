@@ -42,6 +42,7 @@ struct EngineBase {
     virtual ~EngineBase() = default;
     virtual bool Start(std::string& error) = 0;
     virtual uint16_t Port() const = 0;
+    virtual void WatchSignals() = 0;
     virtual void Run(bool stopOnSignals) = 0;
     virtual void Stop() = 0;
 };
@@ -127,17 +128,23 @@ public:
 
     uint16_t Port() const override { return m_port; }
 
+    void WatchSignals() override
+    {
+        if (m_signals)
+            return;
+        m_signals = std::make_unique<boost::asio::signal_set>(m_server.get_io_service(), SIGINT, SIGTERM);
+        m_signals->async_wait([this](const boost::system::error_code& ec, int) {
+            if (!ec)
+                Stop();
+        });
+    }
+
     void Run(bool stopOnSignals) override
     {
-        std::unique_ptr<boost::asio::signal_set> signals;
-        if (stopOnSignals) {
-            signals = std::make_unique<boost::asio::signal_set>(m_server.get_io_service(), SIGINT, SIGTERM);
-            signals->async_wait([this](const boost::system::error_code& ec, int) {
-                if (!ec)
-                    Stop();
-            });
-        }
+        if (stopOnSignals)
+            WatchSignals();
         m_server.run();
+        m_signals.reset();
         // Requests that were running finish (an upload commits or rolls back
         // whole) before the store closes.
         m_pool.join();
@@ -309,6 +316,7 @@ private:
     Connections m_connections;
     bool m_stopping = false;
     std::shared_ptr<boost::asio::steady_timer> m_stopTimer;
+    std::unique_ptr<boost::asio::signal_set> m_signals;
 };
 
 } // namespace
@@ -332,6 +340,7 @@ Listener::~Listener() = default;
 bool Listener::Start(std::string& error) { return m_impl->engine->Start(error); }
 uint16_t Listener::Port() const { return m_impl->engine->Port(); }
 bool Listener::Secure() const { return m_impl->secure; }
+void Listener::WatchSignals() { m_impl->engine->WatchSignals(); }
 void Listener::Run(bool stopOnSignals) { m_impl->engine->Run(stopOnSignals); }
 void Listener::Stop() { m_impl->engine->Stop(); }
 

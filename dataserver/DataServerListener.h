@@ -40,9 +40,12 @@ public:
     bool Start(std::string& error);
     uint16_t Port() const;
     bool Secure() const;
+    // From here on SIGTERM and SIGINT stop the server (once Run runs): call
+    // before telling anyone it listens, so no signal finds it unprepared.
+    void WatchSignals();
     // Runs the event loop on this thread until Stop (or SIGTERM/SIGINT when
-    // stopOnSignals) has closed every connection and every request that was
-    // running has finished.
+    // stopOnSignals or after WatchSignals) has closed every connection and
+    // every request that was running has finished.
     void Run(bool stopOnSignals);
     // From any thread: stops accepting and closes every connection.
     void Stop();

@@ -328,6 +328,7 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
         err << "tarvo-server: " << error << "\n";
         return 1;
     }
+    listener.WatchSignals();
     out << "tarvo-server listening on " << (secure ? "wss://" : "ws://") << options.listener.address << ":"
         << listener.Port() << " (data in " << folder.string() << ")" << std::endl;
     listener.Run(true);

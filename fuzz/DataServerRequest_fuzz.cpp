@@ -4,11 +4,10 @@
 // be an envelope that reads, carries "Func" and the request's "MSID"; no
 // input may crash the server or leave a statement able to write.
 // Fuzz sources: dataserver server data core
-#include "core/chacha20.h"
 #include "data/ByteStream.h"
 #include "dataserver/RequestHandler.h"
 #include "dataserver/SqliteStore.h"
-#include "server/ServerSecrets.h"
+#include "support/SignInRequest.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,26 +24,19 @@ struct World {
 };
 
 World* g_world = nullptr;
+std::filesystem::path g_folder;
+
+// The scratch store goes when the run ends.
+void RemoveScratch()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(g_folder, ec);
+}
 
 std::string SignInMessage(DataServer::Session& session, const std::string& password)
 {
-    std::string user = "admin", secret = password;
-    const std::string material = session.LoginText() + session.LoginStamp();
-    int64_t nonce = 0;
-    ServerSecrets::StampNanoseconds(session.LoginStamp(), nonce);
-    ChaCha20 cipher(reinterpret_cast<const unsigned char*>(material.data()), material.size());
-    cipher.SetIV(static_cast<unsigned long>(nonce));
-    for (std::string* text : {&user, &secret}) {
-        auto* bytes = reinterpret_cast<unsigned char*>(text->data());
-        cipher.Crypt(bytes, bytes, text->size());
-    }
-    ByteStream request;
-    request.AddString("Func", "STAT");
-    request.AddString("MSID", "STAT_0");
-    request.AddUInt8("H", 101);
-    request.AddBuffer("U", user.data(), user.size());
-    request.AddBuffer("P", secret.data(), secret.size());
-    return DataServer::Session::Envelope(request);
+    return DataServer::Session::Envelope(
+        tarvo::test::SignInRequest(session.LoginText(), session.LoginStamp(), "admin", password, "STAT_0"));
 }
 
 void CheckReply(const DataServer::Reply& reply)
@@ -67,6 +59,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     const char* folder = mkdtemp(pattern);
     if (!folder)
         std::abort();
+    g_folder = folder;
+    std::atexit(&RemoveScratch);
     g_world = new World;
     std::string error, password;
     if (!g_world->store.Open(folder, error) ||

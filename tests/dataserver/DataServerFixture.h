@@ -12,6 +12,7 @@
 #include "server/ServerConnect.h"
 #include "server/ServerSecrets.h"
 #include "server/WebsocketWire.h"
+#include "support/SignInRequest.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -53,26 +54,7 @@ inline std::vector<std::vector<std::string>> Cells(const MiniFrad& table)
     return out;
 }
 
-// A "STAT" sign-in enciphered as the program's Login page does it, under
-// the greeting's "W" and "T".
-inline ByteStream SignInRequest(const std::string& loginText, const std::string& loginStamp, std::string user,
-                                std::string password, const std::string& msid)
-{
-    const std::string material = loginText + loginStamp;
-    int64_t nonce = 0;
-    ServerSecrets::StampNanoseconds(loginStamp, nonce);
-    ChaCha20 cipher(reinterpret_cast<const unsigned char*>(material.data()), material.size());
-    cipher.SetIV(static_cast<unsigned long>(nonce));
-    for (std::string* text : {&user, &password}) {
-        auto* bytes = reinterpret_cast<unsigned char*>(text->data());
-        cipher.Crypt(bytes, bytes, text->size());
-    }
-    ByteStream request = ServerConnect::InitBStream("STAT", msid);
-    request.AddUInt8("H", 101);
-    request.AddBuffer("U", user.data(), user.size());
-    request.AddBuffer("P", password.data(), password.size());
-    return request;
-}
+using tarvo::test::SignInRequest;
 
 // A bare client of its own (the program's websocket layer, one endpoint
 // each), so that many can talk to one server from one test process: the

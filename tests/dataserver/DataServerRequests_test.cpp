@@ -106,6 +106,20 @@ TEST_F(DataServerRequests, SignsInByPasswordAndByCookie)
     }
 }
 
+TEST_F(DataServerRequests, RepeatedFailedSignInsAreAnsweredSlowly)
+{
+    ASSERT_TRUE(Connect());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(SignIn("admin", "guess" + std::to_string(i)).detail, DataServer::kSignInRefused);
+    // The fourth failure in a row waits a second before its answer.
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_EQ(SignIn("admin", "guess3").detail, DataServer::kSignInRefused);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1000));
+    // The right password is never held back, and clears the count.
+    EXPECT_TRUE(SignIn("admin", adminPassword).ok);
+    EXPECT_EQ(core->throttle().Failed("admin", "127.0.0.1").count(), 0);
+}
+
 TEST_F(DataServerRequests, UploadedPiecesAreListedAndReadAsLiveSheetsAndStatements)
 {
     ASSERT_TRUE(SignInAsAdmin());

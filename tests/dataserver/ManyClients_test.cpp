@@ -1,6 +1,6 @@
-// Many clients at once on the real listener, each on its own websocket
+// Fifty clients at once on the real listener, each on its own websocket
 // (the program's websocket layer, one endpoint per client): every one signs
-// in and gets the answer to its own statement, and none waits on another.
+// in and gets the answer to its own statement, matched by its id.
 #include "DataServerFixture.h"
 
 #include "data/ColumnTypes.h"
@@ -19,7 +19,7 @@ class ManyClients : public dstest::ServerFixture {};
 
 TEST_F(ManyClients, SignInAndQueryAtOnce)
 {
-    constexpr int kClients = 24;
+    constexpr int kClients = 50;
     std::string error;
     Rows rows;
     for (int i = 0; i < kClients; ++i)

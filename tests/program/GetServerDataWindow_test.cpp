@@ -30,6 +30,7 @@
 #include "server/ServerConnect.h"
 #include "sheets/SheetManager.h"
 #include "support/ProgramFrames.h"
+#include "support/ProgramPages.h"
 #include "support/Screenshot.h"
 #include "support/TestDataServer.h"
 #include "support/RealDataServer.h"
@@ -57,11 +58,7 @@ namespace {
 
 namespace frames = tarvo::test::frames;
 
-const Blocks::PropertyPage* ShownPage(const std::string& name)
-{
-    const int i = Blocks::GetPpgIndex(name);
-    return i < 0 || (*Blocks::PPGs())[size_t(i)].closing ? nullptr : &(*Blocks::PPGs())[size_t(i)];
-}
+using tarvo::test::ShownPage;
 
 // The window position of the centre of the page's button labelled text.
 bool ButtonCentre(const UILib::UIForm& form, glm::vec2 origin, const std::string& text, glm::vec2& centre)

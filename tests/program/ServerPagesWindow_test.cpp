@@ -16,6 +16,7 @@
 #include "pages/LoginPage.h"
 #include "server/ServerConnect.h"
 #include "support/ProgramFrames.h"
+#include "support/ProgramPages.h"
 #include "support/Screenshot.h"
 #include "support/RealDataServer.h"
 #include "support/TestEnv.h"
@@ -37,36 +38,8 @@ namespace {
 
 namespace frames = tarvo::test::frames;
 
-const Blocks::PropertyPage* OpenPage(const std::string& name)
-{
-    const int i = Blocks::GetPpgIndex(name);
-    return i < 0 || (*Blocks::PPGs())[size_t(i)].closing ? nullptr : &(*Blocks::PPGs())[size_t(i)];
-}
-
-// The window position of an item's centre on a page, searching nested forms.
-bool ItemCentre(const UILib::UIFormItem* in, const UILib::UIFormItem* item, glm::vec2 origin, glm::vec2& centre)
-{
-    const auto* form = dynamic_cast<const UILib::UIForm*>(in);
-    if (!form)
-        return false;
-    for (const UILib::UIFormItem* child : form->items) {
-        const glm::vec2 at = origin + child->pos;
-        if (child == item) {
-            centre = at + child->dim * 0.5f;
-            return true;
-        }
-        if (ItemCentre(child, item, at, centre))
-            return true;
-    }
-    return false;
-}
-
-glm::vec2 CentreOn(const Blocks::PropertyPage& page, const UILib::UIFormItem* item)
-{
-    glm::vec2 centre{-1, -1};
-    ItemCentre(page.form, item, page.pos + glm::vec2{0, 20} + page.form->pos, centre);
-    return centre;
-}
+using tarvo::test::CentreOn;
+using tarvo::test::ShownPage;
 
 TEST(ServerPagesWindow, TheConnectAndLoginPagesSignInToTheDataServer)
 {
@@ -99,7 +72,7 @@ TEST(ServerPagesWindow, TheConnectAndLoginPagesSignInToTheDataServer)
     glm::vec2 origin{0, 0}; // of the window on the screen
     std::thread watcher([&] {
         const auto quit = [&] { program.RequestQuit(); };
-        connectOpened = frames::WaitFor(*pipelines, [] { return OpenPage("Connect") != nullptr; });
+        connectOpened = frames::WaitFor(*pipelines, [] { return ShownPage("Connect") != nullptr; });
         if (!connectOpened)
             return quit();
         frames::WaitFrames(*pipelines, 3);
@@ -107,16 +80,16 @@ TEST(ServerPagesWindow, TheConnectAndLoginPagesSignInToTheDataServer)
         origin = {float(pointer.OriginX()), float(pointer.OriginY())};
         glm::vec2 button{-1, -1};
         frames::OnMain(*pipelines, [&] {
-            const Blocks::PropertyPage& page = *OpenPage("Connect");
+            const Blocks::PropertyPage& page = *ShownPage("Connect");
             button = CentreOn(page, static_cast<Blocks::ConnectPPGData*>(page.dataStack.back())->connectButton);
         });
         pointer.Click(button.x, button.y);
-        loginOpened = frames::WaitFor(*pipelines, [] { return OpenPage("Login") != nullptr; });
+        loginOpened = frames::WaitFor(*pipelines, [] { return ShownPage("Login") != nullptr; });
         if (!loginOpened)
             return quit();
         frames::WaitFrames(*pipelines, 4);
         frames::OnMain(*pipelines, [&] {
-            const Blocks::PropertyPage& page = *OpenPage("Login");
+            const Blocks::PropertyPage& page = *ShownPage("Login");
             auto* d = static_cast<Blocks::LoginPPGData*>(page.dataStack.back());
             loginRect = ImRect(page.pos.x, page.pos.y, page.pos.x + page.size.x, page.pos.y + page.size.y);
             button = CentreOn(page, d->loginButton);
@@ -127,13 +100,13 @@ TEST(ServerPagesWindow, TheConnectAndLoginPagesSignInToTheDataServer)
         shotLogin = std::system(("import -window root '" + loginShot + "' 2>/dev/null").c_str()) == 0;
         pointer.Click(button.x, button.y);
         signedIn = frames::WaitFor(*pipelines, [] {
-            return ServerConnect::m_status.load() == 3 && OpenPage("Login") == nullptr && OpenPage("Connect") != nullptr;
+            return ServerConnect::m_status.load() == 3 && ShownPage("Login") == nullptr && ShownPage("Connect") != nullptr;
         });
         if (!signedIn)
             return quit();
         frames::WaitFrames(*pipelines, 4);
         frames::OnMain(*pipelines, [&] {
-            const Blocks::PropertyPage& page = *OpenPage("Connect");
+            const Blocks::PropertyPage& page = *ShownPage("Connect");
             connectRect = ImRect(page.pos.x, page.pos.y, page.pos.x + page.size.x, page.pos.y + page.size.y);
             status = static_cast<Blocks::ConnectPPGData*>(page.dataStack.back())->statusText->text;
             // The user block's value texts, in the rows after "Username" and "Email".
