@@ -109,6 +109,9 @@ TEST(Textures, DecodingAndFallback)
     };
     const std::string missing = (dir / "missing.png").string();
     const std::string garbage = tarvo::test::WriteFile(dir / "garbage.png", "not an image").string();
+    // A 16-bit PNM under a PNG name: a format the program does not take.
+    const std::string pnm =
+        tarvo::test::WriteFile(dir / ".png", std::string("P5\n2 1\n65535\n\x01\x02\x03\x04", 17)).string();
     const Case cases[] = {
         {"RGBA file", file, 4, 3, 2, 4, 24, 0x40, ""},
         {"file channels kept", file, 0, 3, 2, 4, 24, 0x40, ""},
@@ -116,6 +119,7 @@ TEST(Textures, DecodingAndFallback)
         {"missing file", missing, 4, 1, 1, 4, 4, 0xFF, "missing"},
         {"empty name", "", 4, 1, 1, 4, 4, 0xFF, "empty"},
         {"undecodable", garbage, 4, 1, 1, 4, 4, 0xFF, ""},
+        {"a format not taken", pnm, 4, 1, 1, 4, 4, 0xFF, ""},
     };
     for (const Case& c : cases) {
         StdoutCapture out;
