@@ -63,11 +63,10 @@ unsigned char* ch_Texture::GetImageData(int channels, int* width, int* height, i
 
     const auto* bytes = reinterpret_cast<const stbi_uc*>(file.GetData());
     const int length = static_cast<int>(file.GetFileSize());
-    if (ImageFormatOf(bytes, file.GetFileSize()) == ImageFormat::Unknown) {
-        std::printf("Not a PNG, JPEG or HDR image: %s\n", fileName.c_str());
-        std::fflush(stdout);
+    // Decoded only as the format its bytes say, and only as one of those the
+    // program takes: anything else is as undecodable as garbage.
+    if (ImageFormatOf(bytes, file.GetFileSize()) == ImageFormat::Unknown)
         return DefaultWhitePixel(width, height, channelsInFile, byteSize);
-    }
     int w = 0, h = 0, n = 0;
     void* pixels = nullptr;
     uint32_t bytesPerChannel = 1;

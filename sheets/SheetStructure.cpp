@@ -280,13 +280,10 @@ void TileCache::UpdateAfterDeleteOrInsert(const std::string& sheet, int axis, co
         for (const std::string& name : ConnectedSheets(sheet)) {
             if (GetTileDim(name).first <= 0)
                 continue;
-            ModifyAllTiles(
-                name, 0, 0,
-                [&](std::string& cell, int64_t, int64_t) {
-                    if (CellHasFormula(cell))
-                        cell = adjust(cell, sheet, axis, oldToNew, spans, name);
-                },
-                "");
+            ModifyExistingTiles(name, [&](std::string& cell, int64_t, int64_t) {
+                if (CellHasFormula(cell))
+                    cell = adjust(cell, sheet, axis, oldToNew, spans, name);
+            });
         }
     }
     if (Links.SyncAfterDeleteOrInsert)

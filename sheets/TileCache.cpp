@@ -782,7 +782,7 @@ void TileCache::RewriteSheets(const std::string& skipSheet,
     for (const std::string& name : ConnectedSheets(skipSheet)) {
         if (GetTileDim(name).first <= 0)
             continue;
-        ModifyAllTiles(name, 0, 0, [&rewrite](std::string& cell, int64_t, int64_t) { cell = rewrite(cell); }, "");
+        ModifyExistingTiles(name, [&rewrite](std::string& cell, int64_t, int64_t) { cell = rewrite(cell); });
     }
 }
 

@@ -320,6 +320,10 @@ public:
                     const std::string& action);
     void ModifyAllTiles(const std::string& sheet, int64_t startTileCol, int64_t startTileRow,
                         const CellVisitor& visitor, const std::string& action);
+    // Every cell of the tiles that exist (in memory or as files), for a
+    // visitor that changes only cells holding something, such as formula
+    // references: a sheet whose highest tile lies far out costs only its tiles.
+    void ModifyExistingTiles(const std::string& sheet, const CellVisitor& visitor);
 
     // Writes texts as a user types them: formulas, typed values with their
     // format code, or text; styles and existing format codes stay.

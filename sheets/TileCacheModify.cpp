@@ -40,6 +40,25 @@ struct ChangedTiles {
     ~ChangedTiles() { cache.AddToModifiedTiles(tiles); }
 };
 
+// Visits every cell of a tile under its mutex, then marks it; false when the
+// run was aborted (the tile is marked then too).
+bool VisitWholeTile(TileData& tile, int64_t tileCol, int64_t tileRow, int64_t width, int64_t height,
+                    const CellVisitor& visitor, const ActionRun& run, ChangedTiles& changed)
+{
+    std::lock_guard<std::mutex> lock(tile.Mutex);
+    for (int64_t gc = 0; gc < width; ++gc) {
+        for (int64_t gr = 0; gr < height; ++gr) {
+            visitor(tile.Cells[ModifyAt(gr)][ModifyAt(gc)], tileCol * width + gc, tileRow * height + gr);
+            if (!run.Running()) {
+                changed.Mark(tile, tileCol, tileRow);
+                return false;
+            }
+        }
+    }
+    changed.Mark(tile, tileCol, tileRow);
+    return true;
+}
+
 } // namespace
 
 void TileCache::ModifyCells(const std::string& sheet, int64_t col0, int64_t row0, int64_t col1, int64_t row1,
@@ -161,20 +180,7 @@ void TileCache::ModifyAllTiles(const std::string& sheet, int64_t startTileCol, i
     // False when the run was aborted.
     auto visitTile = [&](int64_t tileCol, int64_t tileRow) {
         TileData* tile = LoadTile(*data, tileCol, tileRow, true);
-        if (!tile)
-            return true;
-        std::lock_guard<std::mutex> lock(tile->Mutex);
-        for (int64_t gc = 0; gc < width; ++gc) {
-            for (int64_t gr = 0; gr < height; ++gr) {
-                visitor(tile->Cells[ModifyAt(gr)][ModifyAt(gc)], tileCol * width + gc, tileRow * height + gr);
-                if (!run.Running()) {
-                    changed.Mark(*tile, tileCol, tileRow);
-                    return false;
-                }
-            }
-        }
-        changed.Mark(*tile, tileCol, tileRow);
-        return true;
+        return !tile || VisitWholeTile(*tile, tileCol, tileRow, width, height, visitor, run, changed);
     };
     const int64_t c = std::max<int64_t>(startTileCol, 0);
     const int64_t r = std::max<int64_t>(startTileRow, 0);
@@ -202,6 +208,20 @@ void TileCache::ModifyAllTiles(const std::string& sheet, int64_t startTileCol, i
         for (int64_t tr = r - 1; tr >= 0; --tr)
             if (!visitTile(tc, tr))
                 return;
+}
+
+void TileCache::ModifyExistingTiles(const std::string& sheet, const CellVisitor& visitor)
+{
+    const SheetRef data = GetSheetData(sheet);
+    if (!data)
+        return;
+    ActionRun run(*this, "");
+    ChangedTiles changed{*this, *data, {}};
+    for (const auto& [tileCol, tileRow] : data->ExistingTiles()) {
+        TileData* tile = LoadTile(*data, tileCol, tileRow, false);
+        if (tile && !VisitWholeTile(*tile, tileCol, tileRow, data->TileWidth, data->TileHeight, visitor, run, changed))
+            return;
+    }
 }
 
 } // namespace Blocks

@@ -109,13 +109,17 @@ TEST(Textures, DecodingAndFallback)
     };
     const std::string missing = (dir / "missing.png").string();
     const std::string garbage = tarvo::test::WriteFile(dir / "garbage.png", "not an image").string();
+    // A 16-bit PNM under a PNG name: a format the program does not take.
+    const std::string pnm =
+        tarvo::test::WriteFile(dir / ".png", std::string("P5\n2 1\n65535\n\x01\x02\x03\x04", 17)).string();
     const Case cases[] = {
         {"RGBA file", file, 4, 3, 2, 4, 24, 0x40, ""},
         {"file channels kept", file, 0, 3, 2, 4, 24, 0x40, ""},
         {"three channels asked", file, 3, 3, 2, 4, 18, 0x40, ""},
         {"missing file", missing, 4, 1, 1, 4, 4, 0xFF, "missing"},
         {"empty name", "", 4, 1, 1, 4, 4, 0xFF, "empty"},
-        {"undecodable", garbage, 4, 1, 1, 4, 4, 0xFF, "refused"},
+        {"undecodable", garbage, 4, 1, 1, 4, 4, 0xFF, ""},
+        {"a format not taken", pnm, 4, 1, 1, 4, 4, 0xFF, ""},
     };
     for (const Case& c : cases) {
         StdoutCapture out;
@@ -128,11 +132,7 @@ TEST(Textures, DecodingAndFallback)
         EXPECT_EQ(bytes, c.bytes) << c.what;
         EXPECT_EQ(pixels[0], c.first) << c.what;
         std::free(pixels);
-        std::string expected;
-        if (std::string(c.printed) == "refused")
-            expected = "Not a PNG, JPEG or HDR image: " + c.name + "\n";
-        else if (*c.printed)
-            expected = "Could not open image file " + c.name + "\n";
+        const std::string expected = *c.printed ? "Could not open image file " + c.name + "\n" : "";
         EXPECT_EQ(out.Text(), expected) << c.what;
     }
     // Null outputs are skipped.

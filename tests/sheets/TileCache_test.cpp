@@ -179,6 +179,18 @@ TEST(TileConnectTest, FarTileNamesCostOnlyTheFilesThatExist)
     EXPECT_EQ(cache.GetMergeList("W"), (std::vector<std::array<int64_t, 4>>{{0, 0, 2, 3}}));
     // Only the two tiles with files are in memory (the empty one reads blank).
     EXPECT_EQ(cache.GetSheetData("W")->Tiles().size(), 2u);
+    // Reference rewrites (a rename, a row insertion elsewhere) visit the
+    // tiles there are, not every index below the far one.
+    cache.SetCell("W", 1, 1, std::string(1, '\x13') + "Old!A1");
+    int64_t visited = 0;
+    cache.ModifyExistingTiles("W", [&visited](std::string& cell, int64_t, int64_t) {
+        ++visited;
+        if (const size_t at = cell.find("Old!"); at != std::string::npos)
+            cell.replace(at, 4, "New!");
+    });
+    EXPECT_EQ(visited, 2 * 40 * 200);
+    EXPECT_EQ(cache.GetCell("W", 1, 1), std::string(1, '\x13') + "New!A1");
+    EXPECT_EQ(cache.GetSheetData("W")->Tiles().size(), 2u);
     // A cell written at the last column raises the extent no further than fits.
     cache.SetCell("W", std::numeric_limits<int64_t>::max(), 0, "z");
     EXPECT_EQ(cache.GetSheetDim("W").first, std::numeric_limits<int64_t>::max());
