@@ -17,6 +17,7 @@
 #include "ui/core/UIComboBox.h"
 #include "ui/core/UILibContext.h"
 #include "support/TestDataServer.h"
+#include "support/Patience.h"
 #include "support/ProgramFrames.h"
 #include "support/TestEnv.h"
 #include "ui/core/UIInputEvents.h"
