@@ -6,6 +6,7 @@
 
 #include "data/ColumnTypes.h"
 #include "media/MediaCodes.h"
+#include "support/Patience.h"
 #include "support/TestPool.h"
 
 #include <stb_image_write.h>
@@ -475,7 +476,7 @@ TEST(SheetConverter, AMultiSectionRunOnThePoolCallsBackOnAWorker)
     c->result = c->converter.MakeDataSheet(record, c->index.starts.data(), 0, &c->plan, ',', '"',
                                            reinterpret_cast<const unsigned char*>(text.data()), text.size());
     ASSERT_EQ(c->result, 2);
-    ASSERT_EQ(called.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    ASSERT_EQ(called.get_future().wait_for(tarvo::test::kHangBound), std::future_status::ready);
     ASSERT_TRUE(c->converter.WriteConfig(c->config));
     const Rows rows = ReadBack(*c);
     ASSERT_EQ(rows.size(), record.NbRows - 2);

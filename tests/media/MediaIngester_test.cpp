@@ -3,6 +3,7 @@
 // (paths leaving the imported file's folder, oversized images, sheets that
 // cannot be written).
 #include "MediaTestImages.h"
+#include "support/Patience.h"
 #include "support/TestEnv.h"
 
 #include "core/ch_ThreadPool.h"
@@ -354,7 +355,7 @@ TEST(MediaIngester, PackingFromInsideThePoolsOnlyWorkerEnds)
         ingester.ProcessList(table.source.data(), table.columns, table.Rows(), f.source.string(), "df",
                              f.out.string());
     });
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    ASSERT_EQ(done.wait_for(tarvo::test::kHangBound), std::future_status::ready);
     done.get();
     SetTPOOL(f.pool.get());
     single.JoinThreads();

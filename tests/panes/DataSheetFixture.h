@@ -12,6 +12,7 @@
 #include "data/FradSeams.h"
 #include "panes/DataSheet.h"
 #include "sheets/DataSConfig.h"
+#include "support/Patience.h"
 #include "support/StoredSheetConfig.h"
 #include "support/TestEnv.h"
 
@@ -54,13 +55,12 @@ inline Blocks::DataSConfig DataSheetConfigFor(const FradSource& s, const std::st
 // The frame loop's main-thread side: the main-thread jobs, then the messages
 // (those for the sheets handed to the pane, every one shown to `seen`), until
 // done holds. A job queued on the pool may start late on a loaded machine,
-// so this waits on the condition, not on a number of turns; false after the
-// time-out.
+// so this waits on the condition, not on a number of turns; false only when
+// the wait reached the bound that a hang reaches.
 inline bool PumpDataSheet(ch_ThreadPool& pool, AppCore::DataSheet& pane, const std::function<bool()>& done,
-                          double seconds = 20,
                           const std::function<void(const AppCore::AppMessage&)>& seen = nullptr)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto end = std::chrono::steady_clock::now() + tarvo::test::kHangBound;
     while (std::chrono::steady_clock::now() < end) {
         pool.ExecMainQueue();
         while (pool.GetMsgCount() > 0) {

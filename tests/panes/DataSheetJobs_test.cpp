@@ -73,9 +73,9 @@ protected:
         pane.ConfigDS(&config);
     }
     // The frame loop's side: main-thread jobs and messages, until done holds.
-    bool Pump(const std::function<bool()>& done, double seconds = 20)
+    bool Pump(const std::function<bool()>& done)
     {
-        return panes_test::PumpDataSheet(pool, pane, done, seconds,
+        return panes_test::PumpDataSheet(pool, pane, done,
                                          [this](const AppCore::AppMessage& m) { messages.push_back(m.Command); });
     }
     // Runs one job on a worker, as its starters do, and waits until its
@@ -446,10 +446,11 @@ protected:
     }
     // Frames until done holds: the pane, the pop-up while it has the focus,
     // the lists read, then the main-thread queue and the messages, as the
-    // program's frame loop runs them. False after the time-out.
-    bool Frames(const std::function<bool()>& done, double seconds = 60)
+    // program's frame loop runs them. False only when the wait reached the
+    // bound that a hang reaches.
+    bool Frames(const std::function<bool()>& done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        const auto end = std::chrono::steady_clock::now() + tarvo::test::kHangBound;
         long row = 0;
         while (std::chrono::steady_clock::now() < end) {
             harness->EndFrame();

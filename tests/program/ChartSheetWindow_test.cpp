@@ -9,6 +9,7 @@
 #include "core/ch_ThreadPool.h"
 #include "panes/ChartSheet.h"
 #include "sheets/SheetManager.h"
+#include "support/Patience.h"
 #include "support/ProgramFrames.h"
 #include "support/TestEnv.h"
 #include "ui/core/UIShapes.h"
@@ -79,7 +80,7 @@ TEST(ChartSheetWindow, AChartTabShowsItsPaneWithTheCloseButtonOnTop)
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {
         AppCore::ChartSheet* pane = nullptr;
-        const auto deadline = ChartWindowClock::now() + std::chrono::seconds(60);
+        const auto deadline = ChartWindowClock::now() + tarvo::test::kHangBound;
         while (!shown && ChartWindowClock::now() < deadline) {
             tarvo::test::frames::OnMain(*pipelines, [&] {
                 pane = AppCore::ChartSheet::GetChartSheetPtr("Bars", false);

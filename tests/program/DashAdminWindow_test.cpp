@@ -11,6 +11,7 @@
 #include "data/ColumnTypes.h"
 #include "panes/DashAdmin.h"
 #include "server/ServerConnect.h"
+#include "support/Patience.h"
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
 #include "dataserver/Accounts.h"

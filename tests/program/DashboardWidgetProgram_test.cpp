@@ -26,6 +26,7 @@
 #include "sheets/DataSConfig.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
+#include "support/Patience.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -107,7 +108,7 @@ protected:
             tarvo::test::StdoutCapture quiet;
             if (onWorker) {
                 std::thread worker(run);
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                const auto deadline = std::chrono::steady_clock::now() + tarvo::test::kHangBound;
                 while (!done && std::chrono::steady_clock::now() < deadline) {
                     TPOOL->ExecMainQueue();
                     if (whileRunning)

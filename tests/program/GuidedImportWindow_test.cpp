@@ -23,6 +23,7 @@
 #include "support/TestDataServer.h"
 #include "support/TestServerReplies.h"
 #include "DashboardWindowSupport.h"
+#include "support/Patience.h"
 #include "support/ProgramFrames.h"
 #include "support/TestEnv.h"
 #include "ui/core/UIInputEvents.h"

@@ -202,7 +202,7 @@ TEST_F(MapChartWindow, AMapDrawsBetweenBarChartsAndFramesItsCameraView)
             // P, with the pointer over the map, frames the first camera view.
             frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
             pointer.MoveTo(float(mapBox.x0 + mapBox.x1) / 2, float(mapBox.y0 + mapBox.y1) / 2);
-            framed = pointer.Chord({"p"}, [&] { return mapPane->Drawer && mapPane->Drawer->Zoom != zoomBefore; });
+            framed = pointer.Shortcut({"p"}, [&] { return mapPane->Drawer && mapPane->Drawer->Zoom != zoomBefore; });
             frames::OnMain(*pipelines, [&] { zoomAfter = mapPane->Drawer->Zoom; });
             if (framed && frames::WaitFrames(*pipelines, 3))
                 MapWindowShot(viewShot);

@@ -12,6 +12,7 @@
 #include "interaction/InteractionLayer.h"
 #include "server/ServerConnect.h"
 #include "sheets/SheetManager.h"
+#include "support/Patience.h"
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
 #include "dataserver/SqliteStore.h"

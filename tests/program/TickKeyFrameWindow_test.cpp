@@ -116,7 +116,7 @@ TEST_F(TickKeyFrameWindow, EnterOnABoundKeyOpensItsPageWhoseEditIsStored)
             });
         if (keyTime >= 0) {
             frames::WaitFrames(*pipelines, 3);
-            opened = pointer.Chord({"Return"}, [] { return Blocks::GetPpgIndex("Tick Bounds Data") >= 0; });
+            opened = pointer.Shortcut({"Return"}, [] { return Blocks::GetPpgIndex("Tick Bounds Data") >= 0; });
         }
         if (opened) {
             frames::WaitFrames(*pipelines, 3);
@@ -243,13 +243,13 @@ TEST_F(TickKeyFrameWindow, AKeyDraggedAlongItsTrackIsOneExactUndoStep)
             shotTaken = tarvo::test::ShootProgramWindow(shot);
             // The pointer leaves the track, so the editor takes no key press.
             pointer.MoveTo(from.x, from.y + 200);
-            undone = pointer.Chord({"ctrl", "z"}, [&] { return TickWindowFileBytes(path) == before; });
+            undone = pointer.Shortcut({"ctrl", "z"}, [&] { return TickWindowFileBytes(path) == before; });
             frames::WaitFrames(*pipelines, 5);
             frames::OnMain(*pipelines, [&] {
                 afterUndo = TickWindowFileBytes(path);
                 timesUndone = xTimes();
             });
-            redone = pointer.Chord({"ctrl", "y"}, [&] { return TickWindowFileBytes(path) == after; });
+            redone = pointer.Shortcut({"ctrl", "y"}, [&] { return TickWindowFileBytes(path) == after; });
             frames::WaitFrames(*pipelines, 5);
             frames::OnMain(*pipelines, [&] {
                 afterRedo = TickWindowFileBytes(path);

@@ -92,10 +92,10 @@ TEST(WorksheetSelectionWindow, ADragOutlinesTheBlockAndCopyPasteShowsItAtF2)
         });
         std::system(("import -window root '" + shot + "' 2>/dev/null").c_str());
 
-        copied = pointer.Chord({"ctrl", "c"}, [] { return AppCore::ADIO->ClipboardText == "SheetStateDataWS"; });
+        copied = pointer.Shortcut({"ctrl", "c"}, [] { return AppCore::ADIO->ClipboardText == "SheetStateDataWS"; });
         pointer.Click(f2.GetCenter().x, f2.GetCenter().y);
         tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->State.ActiveCell == std::array<long, 2>{5, 2}; });
-        pointer.Chord({"ctrl", "v"}, [&] {
+        pointer.Shortcut({"ctrl", "v"}, [&] {
             const std::string* cell = pane->State.WindowCell(7, 3);
             return cell && cell->rfind("v33", 0) == 0;
         });

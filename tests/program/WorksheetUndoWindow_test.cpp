@@ -102,8 +102,8 @@ protected:
         frames::Xdo("key Return");
         return ValueIs(column, row, text);
     }
-    // Ctrl with the key, held until the condition holds.
-    bool Ctrl(const char* key, const std::function<bool()>& seen) { return pointer->Chord({"ctrl", key}, seen); }
+    // Ctrl with the key, pressed once, then waited for until the condition holds.
+    bool Ctrl(const char* key, const std::function<bool()>& seen) { return pointer->Shortcut({"ctrl", key}, seen); }
     std::string FormulaBar()
     {
         std::string shown;

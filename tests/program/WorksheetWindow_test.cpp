@@ -153,7 +153,7 @@ TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
         tarvo::test::frames::WaitFor(*pipelines, [&] { return !Blocks::TCACHE()->GetCellValue(sheet, 0, 0).empty(); });
         tarvo::test::frames::OnMain(*pipelines, [&] { typedValue = Blocks::TCACHE()->GetCellValue(sheet, 0, 0); });
         std::system(("import -window root '" + typedShot + "' 2>/dev/null").c_str());
-        pointer.Chord({"ctrl", "z"}, [&] { return Blocks::TCACHE()->GetCell(sheet, 0, 0).empty(); });
+        pointer.Shortcut({"ctrl", "z"}, [&] { return Blocks::TCACHE()->GetCell(sheet, 0, 0).empty(); });
         tarvo::test::frames::OnMain(*pipelines, [&] { undoneCell = Blocks::TCACHE()->GetCell(sheet, 0, 0); });
         program.RequestQuit();
     });

@@ -16,6 +16,7 @@
 #include "sheets/CellParts.h"
 #include "sheets/SheetStateDataWS.h"
 #include "sheets/TileCache.h"
+#include "support/Patience.h"
 #include "support/TestEnv.h"
 
 using Blocks::CellCommandSelection;
@@ -309,7 +310,7 @@ struct FormatJobFixture : FormatFixture {
     // they came within the time allowed.
     bool WaitForUpdates(int count, const std::string& sheet = "S")
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto until = std::chrono::steady_clock::now() + tarvo::test::kHangBound;
         int seen = 0;
         while (seen < count && std::chrono::steady_clock::now() < until) {
             if (pool.GetMsgCount() == 0) {

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/c_PipelineManager.h"
@@ -181,19 +182,27 @@ public:
     bool Release() { return Button("mouseup 1", false); }
     bool Click(float x, float y) { return MoveTo(x, y) && Press() && Release(); }
 
-    // Holds the keys down in order (e.g. {"ctrl", "c"}) until `seen` holds on
+    // Holds the keys down in order (e.g. {"ctrl", "a"}) until `seen` holds on
     // the main thread, then lets them go in reverse order; whether it held.
+    // A key held past the program's repeat delay acts again, as it does for a
+    // user, so this suits only keys whose repeat changes nothing.
     template <class F> bool Chord(std::initializer_list<const char*> keys, F&& seen)
     {
-        std::string down, up;
-        for (const char* key : keys) {
-            down += std::string(" keydown ") + key;
-            up = std::string(" keyup ") + key + up;
-        }
-        Xdo(down.substr(1));
+        const auto [down, up] = ChordKeys(keys);
+        Xdo(down);
         const bool held = WaitFor(m_pipelines, seen);
-        Xdo(up.substr(1));
+        Xdo(up);
         return held;
+    }
+    // Presses the keys in order and lets them go in reverse order at once
+    // (e.g. {"ctrl", "z"}), then waits until `seen` holds on the main thread.
+    // The program's input queue gives each press and release a frame of its
+    // own, so the shortcut acts once however slowly the frames come.
+    template <class F> bool Shortcut(std::initializer_list<const char*> keys, F&& seen)
+    {
+        const auto [down, up] = ChordKeys(keys);
+        Xdo(down + " " + up);
+        return WaitFor(m_pipelines, seen);
     }
 
     // Types the text one character at a time ("\n" as Return), each waited
@@ -220,6 +229,17 @@ public:
     int OriginY() const { return m_originY; }
 
 private:
+    // The xdotool steps that press the keys in order and release them in
+    // reverse order.
+    static std::pair<std::string, std::string> ChordKeys(std::initializer_list<const char*> keys)
+    {
+        std::string down, up;
+        for (const char* key : keys) {
+            down += std::string(" keydown ") + key;
+            up = std::string(" keyup ") + key + up;
+        }
+        return {down.substr(1), up.substr(1)};
+    }
     bool Button(const char* action, bool down)
     {
         Xdo(action);
