@@ -515,6 +515,8 @@ std::string STR_FromNum(float value)
     return TrimmedShortest(value, kFloatDigitLimit);
 }
 
+std::string STR_Shortest(float value) { return ShortestText(value); }
+
 std::string STR_FromNumO(double value)
 {
     return STR_FromNum(value);

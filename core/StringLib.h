@@ -131,6 +131,9 @@ std::string STR_FromNum(float value, int decimals);
 // trimmed (0.1 + 0.2 gives "0.30"); exponent text is never trimmed.
 std::string STR_FromNum(double value);
 std::string STR_FromNum(float value);
+// The shortest text that reads back as the same float, nothing trimmed: how
+// a FLOAT cell shows the value it was given.
+std::string STR_Shortest(float value);
 std::string STR_FromNumO(double value);
 // Fixed decimals, then the noise trim with minDecimals and digitLimit.
 std::string STR_FromNum(double value, int minDecimals, int decimals, int digitLimit);

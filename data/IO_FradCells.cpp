@@ -141,7 +141,7 @@ bool IsFixedWidth(int32_t base)
 // The plain text of a float cell, as raw cells show it.
 std::string FloatText(const NumericCell& n, int32_t base)
 {
-    return base == BaseFloat ? SLib::STR_FromNum(n.f, 0, 6, 6) : SLib::STR_FromNum(n.d, 0, 12, 15);
+    return base == BaseFloat ? SLib::STR_Shortest(n.f) : SLib::STR_FromNum(n.d, 0, 12, 15);
 }
 
 } // namespace

@@ -502,7 +502,7 @@ bool MiniFrad::CellText(int64_t col, int32_t base, const char* column, int64_t r
         if (Load<uint32_t>(cell) == _null_value_float_bits)
             out = "NULL";
         else
-            FloatToString(Load<float>(cell), out, 0, 6);
+            out = SLib::STR_Shortest(Load<float>(cell));
         return true;
     case BaseBigFloat:
         if (Load<uint64_t>(cell) == _null_value_bigfloat_bits)

@@ -6,7 +6,10 @@
 #include "data/ColumnTypes.h"
 #include "import/CsvScan.h"
 
+#include <fast_float/fast_float.h>
+
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -67,6 +70,26 @@ uint64_t SheetDiagnostic::RowLength(uint64_t row) const
 }
 
 namespace {
+
+// Whether the plain decimal text [first, last) keeps its value in a 32-bit
+// float: the shortest text of the nearest float reads back as the same
+// number as the text does. "847.434" does, "1583.1791" does not.
+bool DecimalKeepsAsFloat(const char* first, const char* last)
+{
+    if (first < last && *first == '+')
+        ++first;
+    double value = 0;
+    float single = 0;
+    // A text no number reads from ("." alone) has no value to lose.
+    if (fast_float::from_chars(first, last, value).ec != std::errc() ||
+        fast_float::from_chars(first, last, single).ec != std::errc())
+        return true;
+    char text[32];
+    const std::to_chars_result shortest = std::to_chars(text, text + sizeof text, single);
+    double back = 0;
+    return shortest.ec == std::errc() && fast_float::from_chars(text, shortest.ptr, back).ec == std::errc() &&
+           back == value;
+}
 
 inline bool DiagnosticDigit(uint8_t c) { return static_cast<uint8_t>(c - '0') < 10; }
 inline int DiagnosticTwoDigits(const uint8_t* t) { return (t[0] - '0') * 10 + (t[1] - '0'); }
@@ -216,7 +239,10 @@ struct CellClassifier {
         case PlainNumber::Integer:
             return len <= 9 ? TypeInt : TypeBigInt;
         case PlainNumber::Decimal:
-            return len <= 10 ? TypeFloat : TypeBigFloat;
+            return len <= 10 && DecimalKeepsAsFloat(reinterpret_cast<const char*>(data + cellStart),
+                                                    reinterpret_cast<const char*>(data + stop))
+                       ? TypeFloat
+                       : TypeBigFloat;
         case PlainNumber::IntegerThenOther:
             if ((cls[data[number.at]] & DateSeparator) && number.at - cellStart <= 4) {
                 uint64_t at = number.at;
@@ -312,7 +338,9 @@ struct CellClassifier {
         case Integer:
             return len <= 9 ? TypeInt : TypeBigInt;
         case Decimal:
-            return len <= 10 ? TypeFloat : TypeBigFloat;
+            // Whether a quoted decimal keeps its value in a float is not
+            // looked at: it is kept in a double.
+            return TypeBigFloat;
         case Text:
             return TypeText;
         case Date:
@@ -536,7 +564,7 @@ void SheetDiagnostic::MakeChoices()
             ColTypes[c] = TypeText;
         else if (F == 0 && G == 0)
             ColTypes[c] = B > 0 ? TypeBigInt : TypeInt;
-        else if ((F == 0 ? G > 0 : G / F > 0.05) || rows <= 999999)
+        else if (G > 0 || rows <= 999999) // a FLOAT only when every value keeps its text
             ColTypes[c] = TypeBigFloat;
         else
             ColTypes[c] = TypeFloat;

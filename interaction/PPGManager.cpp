@@ -20,6 +20,7 @@ namespace {
 constexpr int kMinusKey = 45;
 constexpr int kEqualKey = 61;
 constexpr int kXKey = 88;
+constexpr int kEscapeKey = 256;
 constexpr float kTitleBarHeight = 20.0f;
 
 bool Contains(const std::vector<int>& list, int i) { return std::find(list.begin(), list.end(), i) != list.end(); }
@@ -136,6 +137,18 @@ void PPGManager::RemovePPG(int i)
         ClearActivePage();
 }
 
+void PPGManager::CancelPPG(int i, const std::string& why)
+{
+    if (!ValidIndex(i))
+        return;
+    if (AppCore::ADIO)
+        AppCore::ADIO->ColorPickActive = 0;
+    RemovePPG(i);
+    PropertyPage& page = m_pages[static_cast<size_t>(i)];
+    if (page.UpdateFunction)
+        page.UpdateFunction(page, "Close", {why});
+}
+
 void PPGManager::RemoveExistingPPGs()
 {
     for (int i = 0; i < static_cast<int>(m_pages.size()); ++i)
@@ -218,6 +231,18 @@ void PPGManager::PreRenderSetup()
         }
     }
     inFrame = true;
+    // Escape closes the top page, unless a field of a page holds the keys
+    // (Escape leaves the field first) or another layer takes it (a menu, a
+    // pop-up, a cell being typed into).
+    if (UILib::UILibIS && !m_pages.empty() && UILib::UILibIS->keyState == UILib::UIEdgeDown &&
+        UILib::UILibIS->key == kEscapeKey && !UILib::UILibIS->altDown &&
+        (m_focus.GetFocusWeight() <= 10 || m_focus.HasFocus(FocusEscape)) && !m_focus.HasInputFocus()) {
+        for (int i = static_cast<int>(m_pages.size()); i-- > 0;)
+            if (!m_pages[static_cast<size_t>(i)].closing) {
+                CancelPPG(i, "Escape");
+                break;
+            }
+    }
 }
 
 void PPGManager::PostRenderSetup()

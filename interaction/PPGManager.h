@@ -71,6 +71,9 @@ public:
     void MovePPGToTop(int i);
     void MovePPGToBottom(int i);
     void RemovePPG(int i);
+    // Closes the page as its title bar's close button does: what it was
+    // editing is dropped (its Cancel), and the page hears "Close".
+    void CancelPPG(int i, const std::string& why);
     void RemoveExistingPPGs();
     void RemoveAllPPGs() { closeAllRequested = true; }
     void RemoveFloatingPPGs() { removeFloatingRequested = true; }

@@ -246,6 +246,13 @@ void InitEditColumnPPG(PropertyPage& page)
     UILib::UIForm* buttons = UILib::InsertForm(*form, -1, 3);
     buttons->scrollable = false;
     buttons->heightText = "27";
+    // Retyping rewrites the column's data on a worker: said before OK, as
+    // there is no step to take it back.
+    UILib::UIFormText* note = UILib::AddText(*buttons, kEcNoUndoNote);
+    note->fillWeight = 1.0f;
+    note->align = {0.0f, 0.5f};
+    note->format.fontIndex = BaseFont();
+    note->format.textColour = 0x7A7A7A;
     EcDialogButton(*UILib::AddTextButton(*buttons, d->OkPressed, "OK"), true);
     UILib::AddSpacer(*buttons, "12");
     EcDialogButton(*UILib::AddTextButton(*buttons, d->CancelPressed, "Cancel"), false);

@@ -21,6 +21,9 @@ class PropertyPage;
 // size below 1, keeps the previous size.
 std::string ClampColumnSizeText(const std::string& text, const std::string& previous);
 
+// Shown beside OK: a change made here is not an undo step.
+inline constexpr const char* kEcNoUndoNote = "This change cannot be undone.";
+
 struct EditColumnPPGData {
     std::string NewName;
     std::string NewSize;

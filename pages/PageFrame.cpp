@@ -250,11 +250,7 @@ void DrawBasePPG(PropertyPage& first, int index, bool drawTitle)
         }
         const ImRect closeBox(x + w - 19, y + 1, x + w - 1, y + 19);
         if (TitleButton(closeBox, kPageClosePicture, page.clickBlocked)) {
-            if (AppCore::ADIO)
-                AppCore::ADIO->ColorPickActive = 0;
-            manager->RemovePPG(index);
-            pages[static_cast<size_t>(index)].UpdateFunction(pages[static_cast<size_t>(index)], "Close",
-                                                             {"DrawBasePPG"});
+            manager->CancelPPG(index, "DrawBasePPG");
             return;
         }
         const ImRect pinBox(closeBox.Min.x - 27, y + 1, closeBox.Min.x, y + 19);

@@ -1,5 +1,7 @@
 #include "pages/TableFormatPage.h"
 
+#include "app/c_PipelineManager.h"
+#include "app/c_UndoManager.h"
 #include "app/user_AppDataIO.h"
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/InteractionLayer.h"
@@ -60,6 +62,28 @@ void TfAddChipRow(UILib::UIForm& form, LabeledColorChip& chip, int& colour, cons
     TfAddLine(*row, text, "0.7", "5")->fillWeight = 1.0f;
 }
 
+// The change since the last step: folded into that step while it is the
+// history's last one and not undone, else a step of its own.
+void RecordTableFormatStep(TableFormatPPGData& d, const std::string& sheet)
+{
+    AppCore::PipelineManager* pipelines = AppCore::PMPTR;
+    const TableFormat now = d.Config->TF;
+    if (pipelines) {
+        AppCore::UndoManager& history = pipelines->undoManager;
+        if (d.Step && d.Step->Sheet == sheet && history.Cursor() == d.Step->Cursor &&
+            history.Size() == d.Step->Cursor) {
+            d.Step->After = now;
+        } else {
+            d.Step = std::make_shared<TableFormatStep>(TableFormatStep{sheet, d.Recorded, now, 0});
+            const std::shared_ptr<TableFormatStep> step = d.Step;
+            history.Fill({[step] { RestoreTableFormat(step->Sheet, step->After); },
+                          [step] { RestoreTableFormat(step->Sheet, step->Before); }});
+            d.Step->Cursor = history.Cursor();
+        }
+    }
+    d.Recorded = now;
+}
+
 } // namespace
 
 int AlignmentButtonOf(float align)
@@ -99,6 +123,7 @@ void InitTableFormatPPG(PropertyPage& page)
     if (!d->Config)
         return;
     TableFormat& tf = d->Config->TF;
+    d->Recorded = tf;
     UILib::UIFormHeader* header = UILib::AddHeader(*form, "Format - Table");
     header->format.fontIndex = GetGeneralFont("headerS");
     header->format.textColour = kTfTextColour;
@@ -180,6 +205,30 @@ void DrawTableFormatPPG(PropertyPage& page, float, float)
     if (changed)
         if (SheetManager* sheets = SMGR())
             sheets->SaveProject();
+    if (!(tf == d->Recorded))
+        RecordTableFormatStep(*d, page.subject);
+}
+
+void RestoreTableFormat(const std::string& sheet, const TableFormat& format)
+{
+    SheetManager* sheets = SMGR();
+    DataSConfig* config = sheets ? sheets->GetDSheetP(sheet) : nullptr;
+    if (!config)
+        return;
+    config->TF = format;
+    sheets->SaveProject();
+    // An open page for the sheet is built again on the restored format.
+    PPGManager* manager = PPGM();
+    const int open = GetPpgIndex(kTfPageName);
+    if (!manager || open < 0)
+        return;
+    PropertyPage& page = manager->Pages()[size_t(open)];
+    if (page.subject != sheet)
+        return;
+    if (page.ExitFunction)
+        page.ExitFunction(page);
+    if (page.InitFunction)
+        page.InitFunction(page);
 }
 
 int UpdateTableFormatPPG(PropertyPage& page, std::string message, std::vector<std::string>)

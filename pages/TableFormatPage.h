@@ -1,9 +1,10 @@
 // The "Table Format" page: how a data sheet draws its column header (colours,
 // bold, italic, underline, alignment) and its borders. It edits the sheet's
 // table format in place; colour, style, alignment and thickness changes save
-// the project at once.
+// the project at once. Each change is an undo step.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,14 +12,27 @@
 
 #include "pages/PageOptionWidgets.h"
 #include "pages/PageWidgets.h"
+#include "sheets/DataSConfig.h"
 
 namespace Blocks {
 
-class DataSConfig;
 class PropertyPage;
+
+// One undo step of the page: the sheet's table format before and after.
+struct TableFormatStep {
+    std::string Sheet;
+    TableFormat Before, After;
+    // The history's cursor right after the step was recorded.
+    size_t Cursor = 0;
+};
 
 struct TableFormatPPGData {
     DataSConfig* Config = nullptr;
+    // The table format as the last undo step left it (as opened, at first),
+    // and that step: changes that follow it with no other step between are
+    // folded into it (a colour dragged, a slider moved).
+    TableFormat Recorded;
+    std::shared_ptr<TableFormatStep> Step;
     LabeledColorChip BackgroundChip;
     LabeledColorChip TextChip;
     LabeledColorChip BorderChip;
@@ -38,5 +52,8 @@ void InitTableFormatPPG(PropertyPage& page);
 void DrawTableFormatPPG(PropertyPage& page, float width, float height);
 int UpdateTableFormatPPG(PropertyPage& page, std::string message, std::vector<std::string> arguments);
 void ExitTableFormatPPG(PropertyPage& page);
+// Gives the sheet this table format and saves (an undo or redo of the
+// page's step); an open page for the sheet shows it.
+void RestoreTableFormat(const std::string& sheet, const TableFormat& format);
 
 } // namespace Blocks

@@ -18,6 +18,8 @@ void DoInputValueOrFormula(const std::string& sheet, std::array<long, 2> cell, c
     tiles->SetCell(sheet, cell[0], cell[1] - 1, text);
     DASHEVAL::DashEvalLoop::ELoop().EvalCord(sheet, cell[0], cell[1] - 1, live);
     tiles->SaveTiles();
+    // The recalculation announces the cells it wrote; the typed one is told here.
+    AnnounceEditedAreas({CellEditArea{sheet, {{cell[0], cell[1] - 1, cell[0], cell[1] - 1}}, false}});
     // The pane reads its window again, also when no run was announced to it.
     if (AppCore::WorkSheet* pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false)) {
         pane->State.TilesDirty = true;

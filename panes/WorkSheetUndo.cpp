@@ -10,7 +10,9 @@
 #include "app/c_PipelineManager.h"
 #include "app/c_UndoManager.h"
 #include "app/user_AppDataIO.h"
+#include "formula/Coordinate.h"
 #include "formula/DashEvalLoop.h"
+#include "panes/ChartSheet.h"
 #include "panes/WorkSheet.h"
 #include "sheets/CellFormatCommands.h"
 #include "sheets/CellParser.h"
@@ -202,6 +204,7 @@ void CellEditStep::Write(bool after)
         loop.AddDepToEval(sheet, c0, r0, c1, r1);
         loop.RunEval();
         RefreshWorkSheetPane(sheet);
+        AnnounceEditedAreas({CellEditArea{sheet, {{c0, r0, c1, r1}}, false}});
     }
     m_tiles->SaveTiles();
 }
@@ -254,9 +257,23 @@ void SettleCellEdits()
     pending = PendingStep{};
 }
 
-void RecordCellEdit(const std::vector<CellEditArea>& areas, bool live, const std::function<void()>& edit,
+void AnnounceEditedAreas(const std::vector<CellEditArea>& areas)
+{
+    std::vector<Coordinate> cells;
+    for (const CellEditArea& area : areas)
+        for (const auto& rect : area.rects)
+            cells.emplace_back(area.sheet, rect[0], rect[2], rect[1], rect[3]);
+    if (!cells.empty())
+        AppCore::ChartSheet::BroadcastEvalUpdate(cells);
+}
+
+void RecordCellEdit(const std::vector<CellEditArea>& areas, bool live, const std::function<void()>& command,
                     const CellEditOptions& options, TileCache* tiles, AppCore::UndoManager* history)
 {
+    const auto edit = [&] {
+        command();
+        AnnounceEditedAreas(areas);
+    };
     if (!history && AppCore::PMPTR)
         history = &AppCore::PMPTR->undoManager;
     PendingStep& pending = Pending();

@@ -114,6 +114,10 @@ struct CellEditOptions {
 // Runs the edit and records it as one step on the history (null: the program's;
 // none at all: the edit only runs). A step that changed nothing is not
 // recorded. tiles null: the registry's store.
+// Tells the chart panes that cells of these areas were written, so a chart
+// that reads one of them draws from the new values in the next frame.
+void AnnounceEditedAreas(const std::vector<CellEditArea>& areas);
+
 void RecordCellEdit(const std::vector<CellEditArea>& areas, bool live, const std::function<void()>& edit,
                     const CellEditOptions& options = {}, TileCache* tiles = nullptr,
                     AppCore::UndoManager* history = nullptr);

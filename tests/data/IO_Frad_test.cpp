@@ -404,7 +404,7 @@ TEST(IO_FradViewRows, TilesFollowTheView)
 TEST(IO_FradCells, ParseDFOfEveryBaseType)
 {
     FradTestTable table = SampleTable();
-    table.Columns.push_back({"Ratio", 4, {"0.1", std::nullopt, "-2.5", "3", "1e-9"}, ""});
+    table.Columns.push_back({"Ratio", 4, {"0.1", std::nullopt, "-2.5", "3", "1e-9"}, ""}); // a float: its shortest text
     table.Columns.push_back({"Big", 3, {"-9223372036854775807", "0", std::nullopt, "42", "1"}, ""});
     table.Columns.push_back({"Gap", 1, {"", "", "", "", ""}, ""});
     Frad f(table);
@@ -415,7 +415,7 @@ TEST(IO_FradCells, ParseDFOfEveryBaseType)
         {0, 2, "apple"}, {1, 2, ""}, {2, 2, "NULL"}, {3, 2, "kiwi fruit"}, {5, 2, ""},
         {0, 3, "2021-03-04 05:06:07.000008"}, {1, 3, "1970-01-01 00:00:00.000000"}, {2, 3, "NULL"},
         {3, 3, "1969-12-31 23:59:59.000000"}, {4, 3, "2000-02-29 12:00:00.000000"},
-        {0, 4, "0.1"}, {1, 4, "NULL"}, {2, 4, "-2.5"}, {3, 4, "3"}, {4, 4, "0"},
+        {0, 4, "0.1"}, {1, 4, "NULL"}, {2, 4, "-2.5"}, {3, 4, "3"}, {4, 4, "1e-09"},
         {0, 5, "-9223372036854775807"}, {2, 5, "NULL"}, {3, 5, "42"},
         {0, 6, "NULL"}, {0, 7, "ERROR"},
     };

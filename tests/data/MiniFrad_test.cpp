@@ -366,6 +366,20 @@ TEST(MiniFradConvert, NumberTexts)
     }
 }
 
+TEST(MiniFradConvert, FloatCellsShowTheShortestTextThatReadsBack)
+{
+    const std::vector<std::string> typed = {"847.434", "1583.1791", "0.1", "3.1415927", "1e-09", "-2.5", "16777216"};
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& text : typed)
+        rows.push_back({text});
+    MiniFrad t = MiniFrad::GenMiniFrad("floats", {TypeFloat}, rows, {"value"});
+    for (size_t r = 0; r < typed.size(); ++r) {
+        std::string shown;
+        ASSERT_TRUE(t.ToString(0, int64_t(r), shown));
+        EXPECT_EQ(shown, typed[r]) << "no digits a float does not hold, none of those it does dropped";
+    }
+}
+
 TEST(MiniFradConvert, DecimalRoundAndPrecisionTrim)
 {
     struct Round { const char* in; int n; const char* out; };

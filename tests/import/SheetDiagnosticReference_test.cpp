@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -83,6 +85,25 @@ public:
     }
 
 private:
+    // The decimal's value survives a float and its shortest text; a text
+    // with no number in it has nothing to lose.
+    static bool FloatKeeps(const char* text, uint64_t len)
+    {
+        std::string digits(text, len);
+        if (!digits.empty() && digits[0] == '+')
+            digits.erase(0, 1);
+        double value = 0;
+        float single = 0;
+        const char* end = digits.data() + digits.size();
+        if (std::from_chars(digits.data(), end, value).ec != std::errc() ||
+            std::from_chars(digits.data(), end, single).ec != std::errc())
+            return true;
+        char shortest[32];
+        const auto written = std::to_chars(shortest, shortest + sizeof shortest, single);
+        double back = 0;
+        std::from_chars(shortest, written.ptr, back);
+        return back == value;
+    }
     bool Is(uint64_t p, uint8_t bits) const { return (cls_[data_[p]] & bits) != 0; }
     bool IsQuote(uint64_t p) const { return d_.Quote && data_[p] == static_cast<uint8_t>(d_.Quote); }
     bool EndsCell(uint64_t p) const
@@ -94,6 +115,7 @@ private:
     {
         const uint64_t first = p;
         CellState s = Start;
+        bool quoted = false;
         for (; p < size_;) {
             if (Is(p, FieldEnd)) {
                 if (EndsCell(p))
@@ -103,6 +125,7 @@ private:
             }
             const uint8_t c = data_[p];
             if (s == Start && IsQuote(p)) {
+                quoted = true;
                 s = QuotedPart(p, len, spec);
             } else if (s == Start) {
                 s = Is(p, NumberStart) ? Integer : c == '.' ? Decimal : Text;
@@ -138,7 +161,9 @@ private:
         switch (s) {
         case Start: return TypeNull;
         case Integer: return len <= 9 ? TypeInt : TypeBigInt;
-        case Decimal: return len <= 10 ? TypeFloat : TypeBigFloat;
+        case Decimal:
+            return !quoted && len <= 10 && FloatKeeps(reinterpret_cast<const char*>(data_ + first), len) ? TypeFloat
+                                                                                                     : TypeBigFloat;
         case Date: return TypeDatetime;
         default: return TypeText;
         }

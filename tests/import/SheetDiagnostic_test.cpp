@@ -85,12 +85,16 @@ const ClassCase kCells[] = {
         ClassCase{"Exponent", "1e5", TypeText, -1}, ClassCase{"DigitsThenLetter", "12a", TypeText, -1},
         ClassCase{"Hex", "0x1F", TypeText, -1}, ClassCase{"NineDigits", "123456789", TypeInt, -1},
         ClassCase{"SignedNineDigits", "-123456789", TypeBigInt, -1},
-        ClassCase{"TenByteDecimal", "1234567.89", TypeFloat, -1},
+        ClassCase{"TenByteDecimalAFloatCannotHold", "1234567.89", TypeBigFloat, -1},
+        ClassCase{"SevenDigitsAFloatKeeps", "847.434", TypeFloat, -1},
+        ClassCase{"EightDigitsAFloatKeepsInItsShortestText", "1583.1791", TypeFloat, -1},
+        ClassCase{"NineDigitsAFloatChanges", "98765.4321", TypeBigFloat, -1},
+        ClassCase{"TenByteDecimalAFloatKeeps", "0.00000125", TypeFloat, -1},
         ClassCase{"ElevenByteDecimal", "12345678.90", TypeBigFloat, -1},
         ClassCase{"QuotedGroupedInt", "\"1,234,567\"", TypeInt, -1},
         ClassCase{"QuotedGroupedBigInt", "\"12,345,678\"", TypeBigInt, -1},
-        ClassCase{"QuotedGroupedDecimal", "\"1,234.5\"", TypeFloat, -1},
-        ClassCase{"QuotedDecimalComma", "\"1.234,5\"", TypeFloat, -1},
+        ClassCase{"QuotedGroupedDecimalIsKeptInADouble", "\"1,234.5\"", TypeBigFloat, -1},
+        ClassCase{"QuotedDecimalCommaIsKeptInADouble", "\"1.234,5\"", TypeBigFloat, -1},
         ClassCase{"QuotedTwoPoints", "\"1.2.3\"", TypeText, -1},
         ClassCase{"ClosingQuoteThenDigits", "\"12\"34", TypeInt, -1},
         ClassCase{"EmptyQuoted", "\"\"", TypeNull, -1},
@@ -224,7 +228,7 @@ TEST(SheetDiagnostic, AColumnPresentInFewRowsIsDropped)
     EXPECT_EQ(in.Flag(2), 0);
 }
 
-TEST(SheetDiagnostic, ChoosesFloatOnlyForAMillionRowsOfShortDecimals)
+TEST(SheetDiagnostic, ChoosesFloatOnlyForAMillionRowsOfDecimalsAFloatKeeps)
 {
     SheetDiagnostic d;
     SheetImportData record("x");
@@ -233,10 +237,10 @@ TEST(SheetDiagnostic, ChoosesFloatOnlyForAMillionRowsOfShortDecimals)
     d.NbCols = 4;
     d.Tracking.Init(4, 4);
     d.Tracking.NbRows = 1000000;
-    d.Tracking.TypeCounts[0][TypeFloat] = 960000;
-    d.Tracking.TypeCounts[0][TypeBigFloat] = 40000;
-    d.Tracking.TypeCounts[1][TypeFloat] = 900000;
-    d.Tracking.TypeCounts[1][TypeBigFloat] = 100000;
+    d.Tracking.TypeCounts[0][TypeFloat] = 1000000;
+    // One value a float would change makes the column a double.
+    d.Tracking.TypeCounts[1][TypeFloat] = 999999;
+    d.Tracking.TypeCounts[1][TypeBigFloat] = 1;
     d.Tracking.TypeCounts[2][TypeInt] = 1000000;
     d.Tracking.TypeCounts[3][TypeInt] = 1000000;
     d.MakeChoices();

@@ -5,6 +5,7 @@
 // page.
 #include "DataSheetFixture.h"
 
+#include "app/c_PipelineManager.h"
 #include "pages/DFSummaryPage.h"
 #include "pages/TableFormatPage.h"
 #include "ui/forms/UIForm.h"
@@ -110,6 +111,49 @@ TEST_F(DataSheetPages, TableFormatStartsFromTheSheetAndWritesItsEditsIntoIt)
     Draw();
     EXPECT_EQ(Blocks::GetPpgIndexes("Table Format").size(), 1u);
     EXPECT_EQ(Page("Table Format").subject, "Sales");
+}
+
+TEST_F(DataSheetPages, TableFormatEditsAreUndoStepsAndADragIsOne)
+{
+    AppCore::PipelineManager pipelines("Tarvo", *hub);
+    config->TF.Italic = false;
+    config->TF.ApplyFormat = false;
+    const Blocks::TableFormat opened = config->TF;
+    Blocks::OpenTableFormatPPG("Sales", {120, 80});
+    Draw();
+    auto data = [&] { return static_cast<Blocks::TableFormatPPGData*>(Page("Table Format").dataStack.back()); };
+    UILib::UIForm* form = Page("Table Format").form;
+    auto* row = static_cast<UILib::UIForm*>(form->items[10]);
+    // The italic toggle: one step.
+    Click(Centre(Page("Table Format"), {form, row, data()->StyleButtons.buttons[1]}));
+    ASSERT_TRUE(config->TF.Italic);
+    EXPECT_EQ(pipelines.undoManager.Size(), 1u);
+    // A colour dragged on the Select Color page over three frames follows
+    // that step with no other between: it is folded into it.
+    for (int colour : {0x111111, 0x222222, 0x333333}) {
+        config->TF.BkgdColor = colour;
+        Draw();
+    }
+    EXPECT_EQ(pipelines.undoManager.Size(), 1u) << "folded into the step before, still the last";
+    // Undo takes every change back, with the open page showing it.
+    pipelines.undoManager.Undo();
+    Draw();
+    EXPECT_EQ(config->TF, opened);
+    EXPECT_FALSE(data()->StyleButtons.buttons[1]->selected) << "the page shows the restored format";
+    EXPECT_EQ(pipelines.undoManager.Size(), 1u) << "showing it records nothing";
+    pipelines.undoManager.Redo();
+    Draw();
+    EXPECT_TRUE(config->TF.Italic);
+    EXPECT_EQ(config->TF.BkgdColor, 0x333333);
+    // After another step of the history, a change is a step of its own.
+    pipelines.undoManager.Fill({[] {}, [] {}});
+    config->TF.ApplyFormat = true;
+    Draw();
+    EXPECT_EQ(pipelines.undoManager.Size(), 3u);
+    pipelines.undoManager.Undo();
+    Draw();
+    EXPECT_FALSE(config->TF.ApplyFormat);
+    EXPECT_TRUE(config->TF.Italic);
 }
 
 TEST_F(DataSheetPages, TableFormatForANameThatIsNoDataSheetIsEmpty)

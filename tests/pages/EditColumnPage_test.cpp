@@ -57,6 +57,10 @@ TEST_F(EditColumn, ATextColumnsSizeIsEditableAndComesBackAfterAFixedType)
     EXPECT_EQ(Page("Edit Column").size, glm::vec2(560, 215));
     EXPECT_EQ(Page("Edit Column").pos, glm::vec2((W - 560) / 2, (H - 215) / 2));
     EXPECT_EQ(static_cast<UILib::UIFormHeader*>(Page("Edit Column").form->items[0])->text, "Sales, Column A");
+    // Before OK the page says that what it does cannot be undone.
+    UILib::UIForm* buttons = static_cast<UILib::UIForm*>(Page("Edit Column").form->items.back());
+    ASSERT_FALSE(buttons->items.empty());
+    EXPECT_EQ(static_cast<UILib::UIFormText*>(buttons->items[0])->text, "This change cannot be undone.");
     EXPECT_EQ(Current(0), "Region");
     EXPECT_EQ(Current(1), "TEXT");
     EXPECT_EQ(Current(2), "200");
@@ -122,7 +126,7 @@ TEST_F(EditColumn, MissingColumnsCloseAndOtherSheetsSelectionClosesThePage)
     D().NewName = "Area";
     Blocks::PropertyPage& page = Page("Edit Column");
     UILib::UIForm* buttons = static_cast<UILib::UIForm*>(page.form->items[4]);
-    Click(Centre(page, {page.form, buttons, buttons->items[0]}));
+    Click(Centre(page, {page.form, buttons, buttons->items[1]})); // after the note
     Draw();
     EXPECT_LT(Blocks::GetPpgIndex("Edit Column"), 0);
     EXPECT_EQ(sheets->GetDSheetP("Sales")->ColNames[0], "Region");

@@ -11,6 +11,8 @@
 #include "charts/SheetChart.h"
 #include "panes/ChartSheet.h"
 #include "panes/ChromeSeams.h"
+#include "panes/WorkSheet.h"
+#include "sheets/CellParts.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
 #include "sheets/TileCache.h"
@@ -150,6 +152,73 @@ TEST_F(BarChartWindow, BarChartsDrawTheirBarsFromWorksheetCells)
     EXPECT_GT(leftLarge, 2 * leftSmall) << shot;
     EXPECT_GT(rightSmall, 500u) << shot;
     EXPECT_GT(rightLarge, 2 * rightSmall) << shot;
+}
+
+// A bar chart beside its worksheet in split screen follows a linked cell the
+// user types into, in the frames after the edit, and after its undo.
+TEST_F(BarChartWindow, ABarChartBesideItsSheetFollowsALinkedCellTypedIntoIt)
+{
+    Blocks::TileCache& tiles = Blocks::SMGR()->Tiles();
+    for (int row = 0; row < 3; ++row)
+        tiles.SetCell(sheet, 0, row, std::to_string(row + 1)); // 1, 2, 3
+    ChartBase details("Bar", "Sales");
+    Blocks::SheetChart charts;
+    const std::vector<BarChartData> series = {BarWindowSeries("Small", "=Sheet1!A1:A3", kBarWindowNorth)};
+    Blocks::ChartSConfig* config = charts.MakeChartSheet("Chart", details, series, BarWindowFormat(false, false), 1, true);
+    ASSERT_NE(config, nullptr);
+    const std::string chartName = config->Name;
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    namespace frames = tarvo::test::frames;
+    bool shown = false, clicked = false, typed = false, followed = false, undone = false;
+    std::vector<double> before, after, afterUndo;
+    std::thread watcher([&] {
+        AppCore::ChartSheet* chart = nullptr;
+        AppCore::WorkSheet* pane = nullptr;
+        const auto values = [&] {
+            std::vector<double> out;
+            if (auto* bar = dynamic_cast<CLO_Bar*>(chart->Layout.get()); bar && !bar->Series.empty())
+                out = bar->Series[0].Values;
+            return out;
+        };
+        shown = frames::WaitFor(*pipelines, [&] {
+            chart = AppCore::ChartSheet::GetChartSheetPtr(chartName, false);
+            pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false);
+            return tarvo::test::ChartPaneReady(chart) && pane && pane->visibleSlot == 0 &&
+                   pane->State.CellRect.GetWidth() > 0;
+        });
+        if (shown && frames::WaitFrames(*pipelines, 3)) {
+            frames::OnMain(*pipelines, [&] { before = values(); });
+            frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+            // 9 typed into A2 (it holds 2) and entered.
+            clicked = frames::ClickWorksheetCell(pointer, *pipelines, *pane, 0, 2) &&
+                      frames::WaitFor(*pipelines, [] { return AppCore::ADIO->SavedSettings.SelectedSheet == 0; }, 20);
+            if (clicked) {
+                pointer.Type("9", [] { return Blocks::ActiveValue().size(); });
+                frames::Xdo("key Return");
+                // Typed into a cell that holds a value, the typing goes after it.
+                typed = frames::WaitFor(*pipelines, [&] { return tiles.GetCellValue(sheet, 0, 1) == "29"; }, 20);
+            }
+            followed =
+                typed && frames::WaitFor(*pipelines, [&] { return values() == std::vector<double>{1, 29, 3}; }, 20);
+            frames::OnMain(*pipelines, [&] { after = values(); });
+            pointer.Chord({"ctrl", "z"}, [&] { return tiles.GetCellValue(sheet, 0, 1) == "2"; });
+            undone = frames::WaitFor(*pipelines, [&] { return values() == std::vector<double>{1, 2, 3}; }, 20);
+            frames::OnMain(*pipelines, [&] { afterUndo = values(); });
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(shown) << "the chart beside its worksheet";
+    EXPECT_EQ(before, (std::vector<double>{1, 2, 3}));
+    ASSERT_TRUE(clicked) << "A2 of the worksheet beside the chart clicked";
+    ASSERT_TRUE(typed) << "9 typed into A2 and entered";
+    EXPECT_TRUE(followed) << "the chart read the new value";
+    EXPECT_EQ(after, (std::vector<double>{1, 29, 3}));
+    EXPECT_TRUE(undone) << "and the value the undo brought back";
+    EXPECT_EQ(afterUndo, (std::vector<double>{1, 2, 3}));
 }
 
 // A bar race between two rankings of three regions: the highlighted region

@@ -9,6 +9,9 @@
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
 #include "pages/NumberFormatPage.h"
+#include "panes/CellInput.h"
+#include "sheets/CellParser.h"
+#include "panes/ButtonBar.h"
 #include "panes/WorkSheet.h"
 #include "sheets/CellParts.h"
 #include "sheets/FormatCode.h"
@@ -20,6 +23,7 @@
 #include "ui/core/UIContextMenu.h"
 #include "ui/core/UIWidgets.h"
 #include "ui/forms/UIFormCombo.h"
+#include "ui/forms/UIFormInputs.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
@@ -175,6 +179,167 @@ TEST(FormatCellsWindow, TheCellMenuOpensThePageAndOkFormatsTheSelectionAsOneUndo
     EXPECT_EQ(formatted, "1,234.57");
     EXPECT_TRUE(undone);
     EXPECT_TRUE(codeAfterUndo.empty() || codeAfterUndo == "General") << codeAfterUndo;
+}
+
+// What a user met typing a custom code into the page opened from D1.
+struct CodeTyping {
+    bool typed = false, opened = false, focused = false, typedInField = false, editingAfter = true;
+    std::string cellBefore, cellAfter, field, cellAfterCancel;
+};
+
+enum class OpenedBy { CellMenu, ToolbarWhileTyping, ToolbarOverTheCell };
+
+// 45 typed into D1 (or, for ToolbarOverTheCell, into the cell the page's code
+// field lies over); the page opened from the cell's menu after Return, from
+// the toolbar's Format Cells while 45 is still being typed, or from the
+// toolbar after Return; Custom chosen, its code field clicked and "$0.0"
+// typed, then Cancel.
+CodeTyping TypeACustomCode(OpenedBy by)
+{
+    const bool fromToolbarWhileTyping = by == OpenedBy::ToolbarWhileTyping;
+    const bool toolbar = by != OpenedBy::CellMenu;
+    long column = 3, row = 1;
+    CodeTyping out;
+    Tarvo::Program program;
+    frames::StartNew(program);
+    const std::string sheet = frames::NewConnectedWorksheet("Sheet1");
+    if (sheet != "Sheet1")
+        return out;
+    frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    if (!pipelines)
+        return out;
+    std::thread watcher([&] {
+        AppCore::WorkSheet* pane = frames::LaidOutWorkSheet(*pipelines, sheet);
+        if (!pane)
+            return program.RequestQuit();
+        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        const auto cell = [&](long c, long r) { return frames::WorksheetCell(*pipelines, *pane, c, r); };
+        const auto select = [&](long c, long r) { return frames::ClickWorksheetCell(pointer, *pipelines, *pane, c, r); };
+        const auto chooseCustom = [&] {
+            frames::OnMain(*pipelines, [] { FormatCellsData()->TypeCombo->box.selected = 3; });
+            ImRect input;
+            frames::WaitFor(*pipelines, [&] {
+                const Blocks::NumberFormatPPGData* d = FormatCellsData();
+                if (!d || !d->CustomInput || d->CustomInput->map.rect.GetWidth() <= 0)
+                    return false;
+                input = d->CustomInput->map.rect;
+                return true;
+            }, 20);
+            return input;
+        };
+        const auto openFromToolbar = [&] {
+            // The spreadsheet bar's Format Cells, after fourteen buttons.
+            glm::vec2 at{0, 0};
+            frames::OnMain(*pipelines, [&] {
+                auto* bar =
+                    dynamic_cast<AppCore::TButtonBar*>(pipelines->layoutManager.GetPaneTrees().GetTUI("TButtonBar"));
+                if (bar)
+                    at = {bar->posX + bar->LabelBoxWidth + 5 + 734.992f + 254.816f * 0.25f, bar->posY + 15};
+            });
+            pointer.Click(at.x, at.y);
+            return frames::WaitFor(*pipelines, [] { return FormatCellsData() != nullptr; }, 20);
+        };
+        const auto cancel = [&] {
+            frames::OnMain(*pipelines, [&] {
+                if (FormatCellsData())
+                    FormatCellsData()->CancelPressed = true;
+            });
+            frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Format Cells") < 0; }, 20);
+            frames::WaitFrames(*pipelines, 3);
+        };
+        if (by == OpenedBy::ToolbarOverTheCell) {
+            // Where the field lies, found on a first opening.
+            if (!select(column, row) || !openFromToolbar())
+                return program.RequestQuit();
+            const ImRect field = chooseCustom();
+            cancel();
+            for (long c = 0; c < 12; ++c)
+                for (long r = 1; r < 40; ++r)
+                    if (cell(c, r).Contains(field.GetCenter())) {
+                        column = c;
+                        row = r;
+                    }
+        }
+        if (select(column, row)) {
+            pointer.Type("45", [] { return Blocks::ActiveValue().size(); });
+            if (fromToolbarWhileTyping) {
+                out.typed = frames::WaitFor(*pipelines, [] {
+                    const Blocks::CellInput* editor = Blocks::CI();
+                    return editor && editor->CellIsFocused() && Blocks::ActiveValue() == "45";
+                }, 20);
+            } else {
+                frames::Xdo("key Return");
+                out.typed = frames::WaitFor(*pipelines, [&] {
+                    return Blocks::TCACHE()->GetCellValue(sheet, column, row - 1) == "45";
+                }, 20);
+            }
+        }
+        if (out.typed && toolbar && (fromToolbarWhileTyping || select(column, row))) {
+            frames::OnMain(*pipelines, [&] { out.cellBefore = Blocks::TCACHE()->GetCell(sheet, column, row - 1); });
+            out.opened = openFromToolbar();
+        } else if (out.typed && select(column, row)) {
+            frames::OnMain(*pipelines, [&] { out.cellBefore = Blocks::TCACHE()->GetCell(sheet, column, row - 1); });
+            pointer.MoveTo(cell(column, row).GetCenter().x, cell(column, row).GetCenter().y);
+            std::array<float, 4> box{};
+            if (frames::RightClickMenu(*pipelines, "WS_RClickSpreadsheet", box)) {
+                pointer.Click(box[0] + 20, box[1] + 7 * 22 + 2 * 10 + 11);
+                out.opened = frames::WaitFor(*pipelines, [] { return FormatCellsData() != nullptr; }, 20);
+            }
+        }
+        if (out.opened) {
+            // Custom, then a click into its code field and the code typed.
+            const ImRect input = chooseCustom();
+            pointer.Click(input.GetCenter().x, input.GetCenter().y);
+            out.focused = frames::WaitFor(*pipelines, [] { return FormatCellsData()->CustomInput->focus; }, 20);
+            if (out.focused) {
+                size_t start = 0;
+                frames::OnMain(*pipelines, [&] { start = FormatCellsData()->CustomInput->map.GetText().size(); });
+                out.typedInField =
+                    pointer.Type("$0.0", [] { return FormatCellsData()->CustomInput->map.GetText().size(); });
+                frames::WaitFrames(*pipelines, 3);
+                frames::OnMain(*pipelines, [&] {
+                    out.field = FormatCellsData()->CustomInput->map.GetText().substr(start);
+                    out.cellAfter = Blocks::TCACHE()->GetCell(sheet, column, row - 1);
+                    const Blocks::CellInput* editor = Blocks::CI();
+                    out.editingAfter = editor && editor->CellIsFocused();
+                });
+            }
+            cancel();
+            frames::OnMain(*pipelines, [&] { out.cellAfterCancel = Blocks::TCACHE()->GetCell(sheet, column, row - 1); });
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    return out;
+}
+
+TEST(FormatCellsWindow, TextTypedIntoTheCustomCodeFieldReachesOnlyTheField)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    const struct {
+        const char* name;
+        OpenedBy by;
+    } cases[] = {{"opened from the cell's menu", OpenedBy::CellMenu},
+                 {"opened from the toolbar while 45 is typed", OpenedBy::ToolbarWhileTyping},
+                 {"opened from the toolbar with the field over the cell", OpenedBy::ToolbarOverTheCell}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool fromToolbarWhileTyping = c.by == OpenedBy::ToolbarWhileTyping;
+        const CodeTyping run = TypeACustomCode(c.by);
+        ASSERT_TRUE(run.typed) << "45 typed into its cell";
+        ASSERT_TRUE(run.opened) << "the page opened";
+        ASSERT_TRUE(run.focused) << "a click into the custom code field focuses it";
+        EXPECT_TRUE(run.typedInField) << "each typed character reached the field";
+        EXPECT_EQ(run.field, "$0.0");
+        EXPECT_FALSE(run.editingAfter) << "the cell editor stayed closed";
+        if (!fromToolbarWhileTyping)
+            EXPECT_EQ(run.cellAfter, run.cellBefore) << "nothing typed reached the cell";
+        EXPECT_EQ(Blocks::CellParser::ParseCell(run.cellAfterCancel.c_str())[Blocks::CellParser::ValuePart], "45")
+            << "the cell keeps the 45 typed into it and nothing typed into the field";
+    }
 }
 
 } // namespace

@@ -67,4 +67,67 @@ TEST(PageCloseWindow, ConnectPageShowsItsButtonsAndClosesFromItsCloseButton)
     EXPECT_TRUE(closed) << "a click on the close button closes the page";
 }
 
+TEST(PageCloseWindow, EscapeClosesTheTopPageThenTheOneBehindIt)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    Tarvo::Program program;
+    frames::StartNew(program);
+    const std::string shot = (std::filesystem::path(TARVO_BINARY_DIR) / "two_pages.png").string();
+    std::filesystem::remove(shot);
+    program.OpenWindow();
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+
+    bool connect = false, settings = false, firstEscape = false, secondEscape = false, shotTaken = false;
+    bool connectStayed = false;
+    ImRect behind;
+    std::thread watcher([&] {
+        connect = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Connect") >= 0; }, 30);
+        if (connect) {
+            frames::WaitFrames(*pipelines, 5);
+            frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+            // The settings icon of the button bar opens Global Settings over it.
+            glm::vec2 icon{0, 0};
+            frames::OnMain(*pipelines, [&] {
+                if (auto* bar = pipelines->layoutManager.GetPaneTrees().GetTUI("TButtonBar"))
+                    icon = {bar->posX + bar->sizeX - 55 + 12, bar->posY + 6 + 12};
+            });
+            pointer.Click(icon.x, icon.y);
+            settings = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Global Settings") >= 0; }, 20);
+            if (settings) {
+                frames::WaitFrames(*pipelines, 5);
+                frames::OnMain(*pipelines, [&] {
+                    const Blocks::PropertyPage& p = (*Blocks::PPGs())[size_t(Blocks::GetPpgIndex("Connect"))];
+                    behind = ImRect(p.pos.x, p.pos.y, p.pos.x + p.size.x, p.pos.y + p.size.y);
+                });
+                shotTaken = tarvo::test::ShootProgramWindow(shot);
+                // Escape once: the top page goes, the one behind stays.
+                frames::Xdo("key Escape");
+                firstEscape =
+                    frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Global Settings") < 0; }, 20);
+                frames::WaitFrames(*pipelines, 3);
+                frames::OnMain(*pipelines, [&] { connectStayed = Blocks::GetPpgIndex("Connect") >= 0; });
+                // Escape again: the page behind it goes too.
+                frames::Xdo("key Escape");
+                secondEscape = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Connect") < 0; }, 20);
+            }
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(connect) << "a new project without a server opens the Connect page";
+    ASSERT_TRUE(settings) << "the settings icon opens Global Settings";
+    EXPECT_TRUE(firstEscape) << "Escape closes the top page";
+    EXPECT_TRUE(connectStayed) << "and only that page";
+    EXPECT_TRUE(secondEscape) << "a second Escape closes the page that was behind it";
+    ASSERT_TRUE(shotTaken);
+    tarvo::test::Shot picture;
+    ASSERT_TRUE(picture.Load(shot)) << shot;
+    // The page behind shows its title bar's buttons, drawn in dark grey.
+    const int x = int(behind.Max.x), y = int(behind.Min.y);
+    EXPECT_GT(picture.Count(0x5A5A5A, x - 19, y + 1, x - 1, y + 19, 60), 15u) << "the page behind, " << shot;
+}
+
 } // namespace
