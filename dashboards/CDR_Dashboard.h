@@ -4,6 +4,7 @@
 // content, and following a resize drag of a divider or of the outer frame.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -66,6 +67,12 @@ public:
     // continuous redraw was last asked to be.
     bool Animating = false;
     bool PollOn = false;
+    // The outlines march while the pointer moves and for a moment after it
+    // comes to rest, then stand still: a pointer resting over a pane asks
+    // for no frames.
+    static constexpr double kMarchAfterRestSeconds = 1.0;
+    glm::vec2 LastMouse{-1.0f, -1.0f};
+    std::chrono::system_clock::time_point LastMouseMove{};
     // The editor takes the mouse this frame: the drawer's mouse-valid flag,
     // cleared while the pointer is on the selected pane's card.
     bool MouseActive = true;

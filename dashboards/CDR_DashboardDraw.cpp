@@ -12,6 +12,7 @@
 #include "sheets/SheetManager.h"
 #include "ui/core/ColorThemes.h"
 #include "ui/core/InputStateData.h"
+#include "ui/core/UIClock.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UIColor.h"
 #include "ui/core/UIPrimitives.h"
@@ -184,11 +185,19 @@ void CDR_Dashboard::DrawDashboard()
 
 void CDR_Dashboard::FollowPoll()
 {
-    if (Animating == PollOn)
+    const glm::vec2 mouse = UILib::GetMousePos();
+    const auto now = UILib::UINow();
+    if (mouse != LastMouse) {
+        LastMouse = mouse;
+        LastMouseMove = now;
+    }
+    const bool march =
+        Animating && now - LastMouseMove < std::chrono::duration<double>(kMarchAfterRestSeconds);
+    if (march == PollOn)
         return;
     if (AppCore::PMPTR)
-        AppCore::PMPTR->SetPoll(PaneName, Animating);
-    PollOn = Animating;
+        AppCore::PMPTR->SetPoll(PaneName, march);
+    PollOn = march;
 }
 
 void CDR_Dashboard::DrawDropTargets(const glm::vec2& mouse, const ImRect& window)

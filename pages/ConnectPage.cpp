@@ -219,7 +219,6 @@ std::string ConnectPPGContinuation()
 
 void InitConnectPPG(PropertyPage& page)
 {
-    SetPoll(true);
     auto* d = new ConnectPPGData;
     page.dataStack.push_back(d);
     AppCore::AppDataIO* hub = AppCore::ADIO;
@@ -317,6 +316,10 @@ void DrawConnectPPG(PropertyPage& page, float, float)
     if (!d || !page.form)
         return;
     const int status = Status();
+    // The connection's thread moves the status on while it connects, with no
+    // input to wake the window: only then do frames follow it. A status it
+    // sets at any other time (a lost connection) comes with its own message.
+    SetPoll(status == 1 || status == 2);
     ShowStatus(*d, status);
     if (status != 1 && status != 2)
         page.form->RequestUpdate();
@@ -340,6 +343,7 @@ void DrawConnectPPG(PropertyPage& page, float, float)
             ConnectClicked(*d);
         else
             DisconnectClicked(page, *d);
+        SetPoll(Status() == 1 || Status() == 2);
         return;
     }
     if (d->adminPressed) {
