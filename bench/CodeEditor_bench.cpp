@@ -1,6 +1,7 @@
 // The code editor on long texts: the Python formatter and the highlight pass
 // over 10,000 lines, and one keystroke (relayout and recipe scan) in a
-// data sheet's 2,000-line step code. Each prints beside a plain loop over the
+// data sheet's step code of 500, 2,000 and 32,000 lines, whose cost must not
+// grow with the code. Each prints beside a plain loop over the
 // same characters in the same run, the speed a one-pass restyle should stay
 // near; the keystroke also beside the relayout alone, which the rescan of
 // the edited lines should barely add to.
@@ -106,20 +107,23 @@ public:
     CodeBenchGrid() : TUI_PaneBase(nullptr), SheetStateBase(nullptr, 2) {}
 };
 
-// state.range(0): 1 with the recipe scan of the edited lines, 0 the relayout
-// alone (the limit), 2 with the scan of the whole code on every key (the scan
-// told it cannot know what the edit changed).
-void BM_StepCodeKeystroke2000Lines(benchmark::State& state)
+// state.range(0): the lines of code; state.range(1): 1 with the recipe scan
+// of the edited lines, 0 the relayout alone (the limit), 2 with the scan of
+// the whole code on every key (the scan told it cannot know what the edit
+// changed).
+void BM_StepCodeKeystroke(benchmark::State& state)
 {
+    const int lines = int(state.range(0));
+    const int mode = int(state.range(1));
     BenchUiContext ui;
     Blocks::ServerRecipeManager::Publish(tarvo::test::MakeTestRecipeRegistry());
     CodeBenchGrid grid;
     auto editors = std::make_unique<Blocks::DataframeEditors>(grid);
     editors->SetupEditors("Bench", int(Blocks::ServerRecipe::CROSSLINK));
-    editors->SetEditor1(CodeBenchSteps(2000));
+    editors->SetEditor1(CodeBenchSteps(lines));
     UILib::UITextMap& code = editors->Editor1.CodeMap;
-    code.useModifyFunction = state.range(0) != 0;
-    if (state.range(0) == 2) {
+    code.useModifyFunction = mode != 0;
+    if (mode == 2) {
         code.ModifyFunction = [scan = code.ModifyFunction](CodeEditor::CharStore& chars, int& first, int& end) {
             const int editFirst = first, editEnd = end;
             first = INT_MAX;
@@ -129,7 +133,7 @@ void BM_StepCodeKeystroke2000Lines(benchmark::State& state)
             end = std::max(end, editEnd);
         };
     }
-    const int middle = code.lines[1000].first + 2;
+    const int middle = code.lines[size_t(lines / 2)].first + 2;
     int typed = 0;
     for (auto _ : state) {
         // A letter typed, then taken away again: the text stays the same size.
@@ -151,9 +155,22 @@ void BM_StepCodeKeystroke2000Lines(benchmark::State& state)
     editors.reset();
     Blocks::ServerRecipeManager::Publish(std::make_unique<Blocks::ServerRecipeManager>());
 }
-BENCHMARK(BM_StepCodeKeystroke2000Lines)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
+// The edited lines' scan at 500 and 32,000 lines, each beside its relayout
+// alone; the whole scan only at 2,000 lines, as the cost a keystroke avoids.
+BENCHMARK(BM_StepCodeKeystroke)
+    ->Args({500, 1})
+    ->Args({500, 0})
+    ->Args({2000, 1})
+    ->Args({2000, 0})
+    ->Args({2000, 2})
+    ->Args({32000, 1})
+    ->Args({32000, 0})
+    ->Unit(benchmark::kMicrosecond);
 
-void BM_StepCodeKeystrokeLimitPlainLoop(benchmark::State& state) { CodeBenchLimit(state, CodeBenchSteps(2000)); }
-BENCHMARK(BM_StepCodeKeystrokeLimitPlainLoop)->Unit(benchmark::kMicrosecond);
+void BM_StepCodeKeystrokeLimitPlainLoop(benchmark::State& state)
+{
+    CodeBenchLimit(state, CodeBenchSteps(int(state.range(0))));
+}
+BENCHMARK(BM_StepCodeKeystrokeLimitPlainLoop)->Arg(500)->Arg(32000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

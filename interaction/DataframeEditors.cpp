@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
 
 #include "app/user_AppDataIO.h"
 #include "dataframe/DF_Graph.h"
@@ -29,12 +30,37 @@ UILib::UITextFormat EditorsPaneFormat()
 
 } // namespace
 
-const RecipeCodeBlock* RecipeCodeScanner::BlockFromCharIndex(int index) const
+void RecipeCodeBlock::Move(const RecipeShift& shift, int32_t sign)
 {
-    for (const RecipeCodeBlock& block : Blocks())
-        if (index >= block.start && index < block.end)
-            return &block;
-    return nullptr;
+    start += sign * shift.At;
+    end += sign * shift.At;
+    line += sign * shift.Line;
+    for (RecipeCodeArg& arg : args)
+        if (arg.start != -1 || arg.end != -1) {
+            arg.start += sign * shift.At;
+            arg.end += sign * shift.At;
+        }
+}
+
+std::optional<RecipeCodeBlock> RecipeCodeScanner::BlockFromCharIndex(int index) const
+{
+    // The blocks follow each other in text order: the last one starting at
+    // or before index is the only one that can hold it.
+    const RecipeCodeBlocks& blocks = Blocks();
+    size_t low = 0, high = blocks.size();
+    while (low < high) {
+        const size_t mid = low + (high - low) / 2;
+        if (blocks.Placed(mid).start <= index)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    if (low == 0)
+        return std::nullopt;
+    RecipeCodeBlock block = blocks.Placed(low - 1);
+    if (index >= block.start && index < block.end)
+        return block;
+    return std::nullopt;
 }
 
 RecipeBlocksScanner::RecipeBlocksScanner() : m_hook(m_blocks.ModifyHook()) {}
@@ -82,31 +108,20 @@ void RecipeBlocksScanner::Scan(UILib::UITextMap::CharStore& chars, int& first, i
     m_hook(chars, first, end);
     const ServerRecipeBlocks::Rescan& change = m_blocks.LastRescan();
     const RecipeShiftedList<ServerRecipeBlocks::FormulaBlock>& blocks = m_blocks.Blocks;
-    if (change.Whole || m_view.size() + size_t(change.Added) != blocks.size() + size_t(change.Removed)) {
-        m_view.resize(blocks.size());
-        for (size_t b = 0; b < blocks.size(); ++b)
-            EditorsViewOfBlock(blocks[b], m_view[b], chars);
+    const bool whole = change.Whole || m_view.size() + size_t(change.Added) != blocks.size() + size_t(change.Removed);
+    const size_t from = whole ? 0 : size_t(change.FirstBlock);
+    m_fresh.resize(whole ? blocks.size() : size_t(change.Added));
+    for (size_t b = 0; b < m_fresh.size(); ++b)
+        EditorsViewOfBlock(blocks[from + b], m_fresh[b], chars);
+    if (whole) {
+        m_view.Assign(m_fresh);
         return;
     }
-    // Only the rescanned blocks are new; the ones behind them moved.
-    const auto at = m_view.begin() + change.FirstBlock;
-    if (change.Removed > change.Added)
-        m_view.erase(at, at + (change.Removed - change.Added));
-    else
-        m_view.insert(at, size_t(change.Added - change.Removed), RecipeCodeBlock{});
-    for (int b = 0; b < change.Added; ++b)
-        EditorsViewOfBlock(blocks[size_t(change.FirstBlock + b)], m_view[size_t(change.FirstBlock + b)], chars);
-    for (size_t b = size_t(change.FirstBlock + change.Added); b < m_view.size(); ++b) {
-        RecipeCodeBlock& moved = m_view[b];
-        moved.start += change.Shift;
-        moved.end += change.Shift;
-        moved.line += change.LineShift;
-        for (RecipeCodeArg& arg : moved.args)
-            if (arg.start != -1 || arg.end != -1) {
-                arg.start += change.Shift;
-                arg.end += change.Shift;
-            }
-    }
+    // Only the rescanned blocks are new; the ones behind them owe the move.
+    RecipeShift shift;
+    shift.At = change.Shift;
+    shift.Line = change.LineShift;
+    m_view.Replace(from, from + size_t(change.Removed), m_fresh, shift);
 }
 
 DataframeEditorLinks& EditorLinks()

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,14 @@ struct RecipeCodeBlock {
     bool error = false;
     std::string errorText;
     std::vector<RecipeCodeArg> args;
+
+    // Moves it by shift's elements and lines (sign 1) or back (sign -1).
+    void Move(const RecipeShift& shift, int32_t sign);
 };
+// The blocks in text order: an edit moves only the blocks between it and the
+// edit before, so a keystroke costs the same however long the code is.
+using RecipeCodeBlocks = RecipeShiftedList<RecipeCodeBlock>;
+
 class RecipeCodeScanner {
 public:
     virtual ~RecipeCodeScanner() = default;
@@ -51,9 +59,11 @@ public:
     // date, writes class 15 into the characters of invalid calls and widens
     // [first, end) over every character whose class changed.
     virtual void Scan(UILib::UITextMap::CharStore& chars, int& first, int& end) = 0;
-    virtual const std::vector<RecipeCodeBlock>& Blocks() const = 0;
+    virtual const RecipeCodeBlocks& Blocks() const = 0;
     virtual bool HasError() const = 0;
-    const RecipeCodeBlock* BlockFromCharIndex(int index) const;
+    // A copy of the block holding character index, found without settling
+    // the blocks behind the last edit; none when no block holds it.
+    std::optional<RecipeCodeBlock> BlockFromCharIndex(int index) const;
 };
 
 // The server recipes' call scanner as the editors read it. It follows the
@@ -64,13 +74,14 @@ public:
     RecipeBlocksScanner();
     void Setup(const std::string& sheetName, int recipeType) override;
     void Scan(UILib::UITextMap::CharStore& chars, int& first, int& end) override;
-    const std::vector<RecipeCodeBlock>& Blocks() const override { return m_view; }
+    const RecipeCodeBlocks& Blocks() const override { return m_view; }
     bool HasError() const override { return m_blocks.HasErrors; }
 
 private:
     ServerRecipeBlocks m_blocks;
     std::function<void(UILib::UITextMap::CharStore&, int&, int&)> m_hook;
-    std::vector<RecipeCodeBlock> m_view;
+    RecipeCodeBlocks m_view;
+    std::vector<RecipeCodeBlock> m_fresh; // the rescanned blocks on their way into m_view
 };
 
 // What the editors need of the data sheet panes above them, installed by the

@@ -173,7 +173,7 @@ void DataframeEditors::RenameSheetRefs(const std::string& oldName, const std::st
         }
         return false;
     };
-    const std::vector<RecipeCodeBlock>& blocks = RecipeBlocks->Blocks();
+    const RecipeCodeBlocks& blocks = RecipeBlocks->Blocks();
     bool any = false;
     for (const RecipeCodeBlock& block : blocks)
         if (block.isRecipe)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 #include "formula/Coordinate.h"
 #include "server/ServerRecipe.h"
@@ -178,7 +179,7 @@ void DataframeEditors::DrawDFEditor1(ImRect& rect, bool blockMouse)
         if (tips && RecipeBlocks->HasError() && EditorsClickOK(10) && UILib::VecInBB(mouse, rect)) {
             const int at = code.GetActiveChar(mouse);
             if (at >= 0 && at < int(code.chars.size()) && code.chars[size_t(at)].style == UILib::UISyntaxSheetFIError)
-                if (const RecipeCodeBlock* block = RecipeBlocks->BlockFromCharIndex(at))
+                if (const std::optional<RecipeCodeBlock> block = RecipeBlocks->BlockFromCharIndex(at))
                     if (block->error && !block->errorText.empty()) {
                         ImRect hover = code.CharRect(at);
                         hover.Min.x -= 20.0f;
@@ -213,8 +214,17 @@ void DataframeEditors::DrawEditor1Highlights(UILib::UITextMap::CharStore& chars)
     if (selections.empty())
         return;
     const auto [s, e] = selections.back();
-    for (const RecipeCodeBlock& block : RecipeBlocks->Blocks())
-        for (const RecipeCodeArg& arg : block.args) {
+    // An argument holding the selection lies in the block holding its start,
+    // or in the one before when it ends where that block ends. Only those two
+    // are read: the blocks behind an edit are not settled for every frame.
+    std::optional<RecipeCodeBlock> before = RecipeBlocks->BlockFromCharIndex(s - 1);
+    std::optional<RecipeCodeBlock> at = RecipeBlocks->BlockFromCharIndex(s);
+    if (before && at && before->start == at->start)
+        before.reset();
+    for (const std::optional<RecipeCodeBlock>& block : {before, at}) {
+        if (!block)
+            continue;
+        for (const RecipeCodeArg& arg : block->args) {
             if (arg.type != int(RecipeArgTypes::COL) || arg.start > s || arg.end < e)
                 continue;
             long column = -1;
@@ -227,6 +237,7 @@ void DataframeEditors::DrawEditor1Highlights(UILib::UITextMap::CharStore& chars)
                 chars[size_t(i)].style = int8_t(UILib::UISyntaxCustomSelect);
             break;
         }
+    }
 }
 
 void DataframeEditors::DrawLinks()

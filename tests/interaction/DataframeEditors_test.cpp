@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,12 @@ public:
             at = close + 1;
         }
     }
-    const std::vector<Blocks::RecipeCodeBlock>& Blocks() const override { return blocks; }
+    const Blocks::RecipeCodeBlocks& Blocks() const override
+    {
+        std::vector<Blocks::RecipeCodeBlock> copy = blocks;
+        list.Assign(copy);
+        return list;
+    }
     bool HasError() const override { return false; }
 
     std::vector<Blocks::RecipeCodeBlock> blocks;
@@ -142,6 +148,9 @@ private:
         block.text = code.substr(from, to - from);
         blocks.push_back(block);
     }
+
+    // The blocks as the editors read them, copied from blocks at each read.
+    mutable Blocks::RecipeCodeBlocks list;
 };
 
 class EditorsGrid : public AppCore::SheetStateBase {
@@ -465,8 +474,8 @@ TEST_F(DataframeEditorsScanTest, FaultyCallsAreFlaggedAndReportedByLine)
     EXPECT_TRUE(editors->RecipeBlocks->HasError());
     EXPECT_EQ(Code().chars[17].style, UILib::UISyntaxSheetFIError) << "the faulty call's characters";
     EXPECT_EQ(editors->CodeErrorReport(), "Error on line 2: Formula not found\nError on line 5: Formula not found\n");
-    const Blocks::RecipeCodeBlock* block = editors->RecipeBlocks->BlockFromCharIndex(18);
-    ASSERT_NE(block, nullptr);
+    const std::optional<Blocks::RecipeCodeBlock> block = editors->RecipeBlocks->BlockFromCharIndex(18);
+    ASSERT_TRUE(block.has_value());
     EXPECT_TRUE(block->error);
 
     // A good code clears the flag again.
@@ -526,7 +535,7 @@ std::string EditorsBlockText(const Blocks::RecipeCodeBlock& block)
     return out;
 }
 
-std::vector<std::string> EditorsBlockTexts(const std::vector<Blocks::RecipeCodeBlock>& blocks)
+std::vector<std::string> EditorsBlockTexts(const Blocks::RecipeCodeBlocks& blocks)
 {
     std::vector<std::string> out;
     for (const Blocks::RecipeCodeBlock& block : blocks)
@@ -569,6 +578,16 @@ TEST_F(DataframeEditorsScanTest, TypingKeepsTheCallsAndClassesAWholeScanGives)
             UILib::UITextMap::CharStore copy(std::vector<CharData>(Code().chars.begin(), Code().chars.end()));
             int first = INT_MAX, end = -1;
             whole.Scan(copy, first, end);
+            // Looked up before anything reads the list in order, so the
+            // blocks behind the edit still owe their move.
+            const int size = int(Code().chars.size());
+            for (int probe : {0, at - 1, at, at + 7, size / 2, size - 2, size}) {
+                const std::optional<Blocks::RecipeCodeBlock> got = editors->RecipeBlocks->BlockFromCharIndex(probe);
+                const std::optional<Blocks::RecipeCodeBlock> want = whole.BlockFromCharIndex(probe);
+                ASSERT_EQ(got.has_value(), want.has_value()) << "block at " << probe;
+                if (got)
+                    ASSERT_EQ(EditorsBlockText(*got), EditorsBlockText(*want)) << "block at " << probe;
+            }
             ASSERT_EQ(EditorsBlockTexts(editors->RecipeBlocks->Blocks()), EditorsBlockTexts(whole.Blocks()));
             ASSERT_EQ(editors->RecipeBlocks->HasError(), whole.HasError());
             for (size_t i = 0; i < copy.size(); ++i)
