@@ -1,8 +1,10 @@
 // A three-dimensional scatter chart of 1M points in the chart renderer on the
-// machine's Vulkan device (lavapipe without a GPU), as its drawer runs every
-// frame: every point uploaded again (doubles to floats in mapped memory), the
-// series drawn through the drawer's perspective, then the axis lines uploaded
-// and drawn, into a 1280 x 800 target; and the upload alone. Limits measured
+// machine's Vulkan device (lavapipe without a GPU): the drawer's frame whose
+// points did not change (their version is the one on the GPU: nothing is
+// uploaded, the series drawn through the drawer's perspective, then the axis
+// lines, into a 1280 x 800 target) beside its floor, the same draws alone
+// from the buffers already written; the frame that uploads every point again
+// (doubles to floats in mapped memory), and the upload alone. Limits measured
 // in the same run: a memcpy of the point bytes into the same mapping (for the
 // upload), and that memcpy followed by the same two submissions with nothing
 // to draw (for the frame: the frame protocol alone).
@@ -12,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -54,10 +58,11 @@ public:
         return true;
     }
 
-    void Upload(const std::vector<uint64_t>& pointCounts)
+    // Version 0 writes every point; another one writes them once.
+    void Upload(const std::vector<uint64_t>& pointCounts, uint64_t version = 0)
     {
         target.gpu.renderer->ScatterPlot3DUpload(kScatter3DBenchPane, xs, ys, zs, pointCounts, minY, maxY, false,
-                                                 false, 0.0);
+                                                 false, 0.0, version);
     }
 
     // The series draw and the axes, as the drawer's frame has them.
@@ -66,6 +71,14 @@ public:
         AppCore::VUI_PipelineBase& r = *target.gpu.renderer;
         r.ScatterPlot3DDraw(kScatter3DBenchPane, transform, target.scissors, viewport, where);
         r.ScatterPlotAxesAsLinesUpload(kScatter3DBenchPane, axes);
+        r.ScatterPlotAxesAsLinesDraw(kScatter3DBenchPane, transform, target.scissors, viewport, where);
+    }
+
+    // The same two draws alone: the floor of a frame with nothing to upload.
+    void DrawOnly()
+    {
+        AppCore::VUI_PipelineBase& r = *target.gpu.renderer;
+        r.ScatterPlot3DDraw(kScatter3DBenchPane, transform, target.scissors, viewport, where);
         r.ScatterPlotAxesAsLinesDraw(kScatter3DBenchPane, transform, target.scissors, viewport, where);
     }
 
@@ -99,6 +112,29 @@ void BM_Scatter3DUploadAndDrawEveryFrame(benchmark::State& state)
     state.counters["points"] = double(n);
 }
 BENCHMARK(BM_Scatter3DUploadAndDrawEveryFrame)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The drawer's frame with its points unchanged, each frame timed beside the
+// floor drawn right after it: the draws alone.
+void BM_Scatter3DFrameUnchanged(benchmark::State& state)
+{
+    const size_t n = static_cast<size_t>(state.range(0));
+    SCATTER3D_BENCH_START(b, n);
+    b.Upload(b.counts, 1);
+    b.Draw();
+    double floorMs = 0;
+    for (auto _ : state) {
+        b.Upload(b.counts, 1);
+        b.Draw();
+        state.PauseTiming();
+        const auto start = std::chrono::steady_clock::now();
+        b.DrawOnly();
+        floorMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.ResumeTiming();
+    }
+    state.counters["points"] = double(n);
+    state.counters["floor_ms"] = floorMs / double(std::max<int64_t>(state.iterations(), 1));
+}
+BENCHMARK(BM_Scatter3DFrameUnchanged)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // The upload alone (every point's doubles written as floats into the mapped
 // buffer, then the flush): the part of the frame the drawer's side costs.

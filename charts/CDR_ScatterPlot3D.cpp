@@ -160,7 +160,8 @@ void CDR_ScatterPlot3D::UploadScatterPlotData()
     if (AppCore::PMPTR)
         if (AppCore::VUI_PipelineBase* renderer = AppCore::PMPTR->layoutManager.GetVUIPipeline())
             renderer->ScatterPlot3DUpload(l.PaneID, Upload.Xs, Upload.Ys, Upload.Zs, Upload.Counts, Upload.MinY,
-                                          Upload.MaxY, Upload.AnyLine, Upload.AnyFill, Upload.FillBaseY);
+                                          Upload.MaxY, Upload.AnyLine, Upload.AnyFill, Upload.FillBaseY,
+                                          l.SeriesVersion);
 }
 
 void CDR_ScatterPlot3D::LayoutPlotAxes()

@@ -37,7 +37,8 @@ public:
     // The transform of a data box (x0, x1, y0, y1, z0, z1) seen by the camera
     // at zoom.
     static glm::mat4 BoxTransform(const double box[6], glm::vec3 zDirection, glm::vec3 yDirection, float zoom);
-    // Hands every series' points to the renderer (the lists are kept in Upload).
+    // Hands every series' points to the renderer (the lists are kept in Upload),
+    // named by the layout's version: points already on the GPU stay there.
     void UploadScatterPlotData();
     // The three axis lines of the data box, from its minimum corner.
     void LayoutPlotAxes();

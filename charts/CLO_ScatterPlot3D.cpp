@@ -4,6 +4,7 @@
 #include "charts/CLO_ScatterPlot3D.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <iostream>
@@ -17,6 +18,12 @@ CLO_ScatterPlot3D::CLO_ScatterPlot3D(Blocks::ChartSConfig* config, int paneId) :
     Animatable = true;
 }
 
+void CLO_ScatterPlot3D::SeriesChanged()
+{
+    static std::atomic<uint64_t> versions{0};
+    SeriesVersion = ++versions;
+}
+
 void CLO_ScatterPlot3D::Reset()
 {
     std::cout << "Got to CLO_ScatterPlot3D::Reset for Pane " << PaneID << std::endl;
@@ -26,6 +33,7 @@ void CLO_ScatterPlot3D::Reset()
     FrameSeries.clear();
     BlendFrom.clear();
     BlendTo.clear();
+    SeriesChanged();
     CLO_Base::Reset();
 }
 
@@ -191,6 +199,7 @@ void CLO_ScatterPlot3D::ShowTimeStep(bool markerRule)
         if (markerRule)
             ApplyMarkerRule(i);
     }
+    SeriesChanged();
 }
 
 void CLO_ScatterPlot3D::Init()
@@ -232,6 +241,7 @@ void CLO_ScatterPlot3D::Init()
     UpdateAxisGrid('x', Format.GridlineX, Format.AxisX.LabelFormat, {});
     UpdateAxisGrid('y', Format.GridlineY, Format.AxisY.LabelFormat, {});
     UpdateAxisGrid('z', Format.GridlineZ, Format.AxisZ.LabelFormat, {});
+    SeriesChanged();
     Initialized = true;
     EvalUpdate = false;
 }

@@ -7,6 +7,7 @@
 // drawer reads Series, Data and Format directly.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ public:
     static void WidenRanges(Series3D& into, const Series3D& step);
 
     std::vector<Series3D> Series;
+    // Names the points in Series: a fresh number from one process-wide count
+    // each time they may have changed (0 before the first), so that a drawer
+    // keeps the copy on the GPU while it holds and no two layouts share one.
+    uint64_t SeriesVersion = 0;
+    // To be called after every change of Series' points.
+    void SeriesChanged();
     std::vector<ScatterPlotData> Data;
     ScatterPlot3DFormat Format;
     std::vector<std::vector<Series3D>> FrameSeries;

@@ -53,21 +53,28 @@ void VUI_PipelineBase::ScatterPlot3DUpload(int paneId, const std::vector<const d
                                            const std::vector<const double*>& ys, const std::vector<const double*>& zs,
                                            const std::vector<uint64_t>& counts, const std::vector<double>& minY,
                                            const std::vector<double>& maxY, bool anyLine, bool anyFill,
-                                           double fillBaseY)
+                                           double fillBaseY, uint64_t version)
 {
     ChartScatterPlot3DData& r = ScatterPlot3DMap[paneId];
     const size_t n = std::min({xs.size(), ys.size(), zs.size(), counts.size()});
-    r.VertexCounts.assign(n, 0);
+    std::vector<uint32_t> shown(n, 0);
     uint64_t total = 0, segments = 0;
     for (size_t i = 0; i < n; ++i) {
         // A series without values has no points, whatever its count says.
-        r.VertexCounts[i] = xs[i] && ys[i] && zs[i] ? static_cast<uint32_t>(counts[i]) : 0u;
-        total += r.VertexCounts[i];
-        segments += r.VertexCounts[i] > 1 ? r.VertexCounts[i] - 1 : 0;
+        shown[i] = xs[i] && ys[i] && zs[i] ? static_cast<uint32_t>(counts[i]) : 0u;
+        total += shown[i];
+        segments += shown[i] > 1 ? shown[i] - 1 : 0;
     }
+    if (version != 0 && version == r.PointsVersion && shown == r.VertexCounts && minY == r.MinY &&
+        maxY == r.MaxY && anyLine == r.AnyLine && anyFill == r.AnyFill && fillBaseY == r.FillBaseY)
+        return;
+    r.VertexCounts.swap(shown);
     r.MinY = minY;
     r.MaxY = maxY;
-    r.AxisPointCount = 0;
+    r.PointsVersion = version;
+    r.AnyLine = anyLine;
+    r.AnyFill = anyFill;
+    r.FillBaseY = fillBaseY;
 
     ProvideScatterBuffer(Manager, r.VertexBuffer, total * kScatter3DPointFloats * sizeof(float),
                          "VUI Vertex3D (Panel %d)", paneId, r.BuffersMade);
@@ -129,20 +136,22 @@ void VUI_PipelineBase::ScatterPlot3DUpload(int paneId, const std::vector<const d
 void VUI_PipelineBase::ScatterPlotAxesAsLinesUpload(int paneId, const std::vector<glm::vec3>& points)
 {
     ChartScatterPlot3DData& r = ScatterPlot3DMap[paneId];
+    if (points == r.AxisPoints && (points.empty() || r.AxisBuffer.Buffer.Buffer))
+        return;
+    r.AxisPoints = points;
     r.AxisPointCount = 0;
     if (points.empty())
         return;
-    // Reuses the point buffer: the series draw has finished with it.
-    if (!(r.VertexBuffer.Buffer.Buffer && r.VertexBuffer.Buffer.Size >= points.size() * 3 * sizeof(float)))
-        ProvideScatterBuffer(Manager, r.VertexBuffer, points.size() * 36, "VUI Vertex3D (Panel %d)", paneId,
-                             r.BuffersMade);
-    float* out = static_cast<float*>(r.VertexBuffer.Mapped);
+    if (!(r.AxisBuffer.Buffer.Buffer && r.AxisBuffer.Buffer.Size >= points.size() * 3 * sizeof(float)))
+        ProvideScatterBuffer(Manager, r.AxisBuffer, points.size() * 3 * sizeof(float), "VUI Axes3D (Panel %d)",
+                             paneId, r.BuffersMade);
+    float* out = static_cast<float*>(r.AxisBuffer.Mapped);
     for (const glm::vec3& p : points) {
         *out++ = p.x;
         *out++ = p.y;
         *out++ = p.z;
     }
-    FlushScatterBuffer(Manager, r.VertexBuffer);
+    FlushScatterBuffer(Manager, r.AxisBuffer);
     r.AxisPointCount = static_cast<uint32_t>(points.size());
 }
 
@@ -211,7 +220,7 @@ void VUI_PipelineBase::ScatterPlotAxesAsLinesDraw(int paneId, const glm::mat4& t
         target.CommandBuffer == VK_NULL_HANDLE || !RenderPass)
         return;
     const VkCommandBuffer cb = BeginScatter3DPass(transform, scissors, viewport, target);
-    if (Ready() && r.AxisPointCount >= 2 && r.VertexBuffer.Buffer.Buffer) {
+    if (Ready() && r.AxisPointCount >= 2 && r.AxisBuffer.Buffer.Buffer) {
         PushConstants3D push;
         // The axes take the first series' fill colour, black without one.
         VUI_Series2DStyle style;
@@ -228,7 +237,7 @@ void VUI_PipelineBase::ScatterPlotAxesAsLinesDraw(int paneId, const glm::mat4& t
             const bool wide = params.WideLines && range[0] <= kScatter3DLineWidth && kScatter3DLineWidth <= range[1];
             Vk3D().vkCmdSetLineWidth(cb, wide ? kScatter3DLineWidth : 1.0f);
         }
-        const VkBuffer vb = r.VertexBuffer.Buffer.Buffer.get();
+        const VkBuffer vb = r.AxisBuffer.Buffer.Buffer.get();
         const VkDeviceSize offset = 0;
         Vk3D().vkCmdBindVertexBuffers(cb, 0, 1, &vb, &offset);
         Vk3D().vkCmdPushConstants(cb, PipelineLayout3D.get(), VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof push, &push);

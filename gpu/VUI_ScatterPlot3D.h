@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <glm/vec3.hpp>
+
 namespace AppCore {
 
 // Float32 values per vertex: a point (x, y, z); a line-quad vertex (segment
@@ -25,9 +27,17 @@ struct VUI_ChartScatterPlot3DData {
     std::vector<uint32_t> VertexCounts;
     std::vector<double> MinY;
     std::vector<double> MaxY;
-    // The axis points last written into VertexBuffer.
+    // What the buffers were last written from: the points' version (0: none
+    // named, written every time) and the options of that upload.
+    uint64_t PointsVersion = 0;
+    bool AnyLine = false;
+    bool AnyFill = false;
+    double FillBaseY = 0.0;
+    // The axis points last written into AxisBuffer.
+    std::vector<glm::vec3> AxisPoints;
     uint32_t AxisPointCount = 0;
     VUI_MappedBuffer VertexBuffer;
+    VUI_MappedBuffer AxisBuffer;
     VUI_MappedBuffer WidelineBuffer;
     VUI_MappedBuffer FillBuffer;
     uint32_t BuffersMade = 0;

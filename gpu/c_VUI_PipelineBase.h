@@ -245,15 +245,18 @@ public:
     void ScatterPlot3DInit(const VUI_Plot2DStyle& style, float scale, int paneId);
     // Rewrites the pane's points from counts[i] values of xs[i], ys[i] and
     // zs[i]; line quads of every series when anyLine, fills down to fillBaseY
-    // when anyFill. No points releases the point buffer.
+    // when anyFill. No points releases the point buffer. A nonzero version
+    // names the values: the same version with the same counts and options
+    // as the last upload writes nothing, the buffers hold them already.
     void ScatterPlot3DUpload(int paneId, const std::vector<const double*>& xs, const std::vector<const double*>& ys,
                              const std::vector<const double*>& zs, const std::vector<uint64_t>& counts,
                              const std::vector<double>& minY, const std::vector<double>& maxY, bool anyLine,
-                             bool anyFill, double fillBaseY);
+                             bool anyFill, double fillBaseY, uint64_t version = 0);
     // Records, submits and waits for the series of the pane in viewport.
     void ScatterPlot3DDraw(int paneId, const glm::mat4& transform, const ScissorsRect& scissors,
                            const VkRect2D& viewport, const VUI_Plot2DTarget& target);
-    // Writes the axis end points (a line list) over the pane's points.
+    // Writes the axis end points (a line list) into the pane's axis buffer;
+    // the same points as last time write nothing.
     void ScatterPlotAxesAsLinesUpload(int paneId, const std::vector<glm::vec3>& points);
     void ScatterPlotAxesAsLinesDraw(int paneId, const glm::mat4& transform, const ScissorsRect& scissors,
                                     const VkRect2D& viewport, const VUI_Plot2DTarget& target);

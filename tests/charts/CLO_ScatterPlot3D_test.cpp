@@ -240,6 +240,7 @@ TEST_F(Scatter3DLayout, TimeStepsComeFromTheGridsOrTheTimeValues)
     EXPECT_EQ(l.Data[1].EQOptions.Coeff.size(), 6u);
     EXPECT_EQ(l.Series[1].MinZ, 1);
     EXPECT_EQ(l.Series[1].MaxZ, 12) << "ranges over every step";
+    const uint64_t first = l.SeriesVersion;
 
     details.Animation.TimeValues = "={1,2,3,4,5,6,7,8,9,10}";
     CLO_ScatterPlot3D& timed =
@@ -252,9 +253,15 @@ TEST_F(Scatter3DLayout, TimeStepsComeFromTheGridsOrTheTimeValues)
     EXPECT_TRUE(timed.FrameSeries[9][1].X.empty());
     EXPECT_FALSE(timed.FrameSeries[7][1].X.empty());
 
+    // Every change of the shown points names them anew, and two layouts
+    // never share a name: the drawer keeps the GPU copy only while it holds.
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(timed.SeriesVersion, first);
+    const uint64_t loaded = timed.SeriesVersion;
     timed.Details.Animation.Smooth = true;
     const double maxZ = timed.Series[0].MaxZ;
     EXPECT_TRUE(timed.UpdateTimeSeriesIndex(0, 0.5f));
+    EXPECT_NE(timed.SeriesVersion, loaded) << "another time step shows other points";
     EXPECT_EQ(timed.Series[0].Z, (std::vector<double>{1.5, 3}));
     EXPECT_EQ(timed.Series[0].MaxZ, maxZ) << "moving the time changes no range";
     timed.FrameSeries[0][0].Z = {0.1, 2};

@@ -45,9 +45,9 @@ protected:
         minY.push_back(0.0);
         maxY.push_back(1.0);
     }
-    void Upload(int pane, bool anyLine, bool anyFill, double fillBaseY = 0.0)
+    void Upload(int pane, bool anyLine, bool anyFill, double fillBaseY = 0.0, uint64_t version = 0)
     {
-        renderer->ScatterPlot3DUpload(pane, xs, ys, zs, counts, minY, maxY, anyLine, anyFill, fillBaseY);
+        renderer->ScatterPlot3DUpload(pane, xs, ys, zs, counts, minY, maxY, anyLine, anyFill, fillBaseY, version);
     }
     void Clear()
     {
@@ -95,21 +95,56 @@ TEST_F(ScatterPlot3DDevice, UploadsWritePointsQuadsAndFillsAndReleaseThePointsWi
     EXPECT_EQ(std::vector<float>(points, points + 6), (std::vector<float>{0, 5, 1, 1, 6, 3}));
     EXPECT_EQ(r.WidelineBuffer.Buffer.Buffer.get(), lines);
 
-    // The axes reuse the point buffer when it is large enough.
-    const VkBuffer pointBuffer = r.VertexBuffer.Buffer.Buffer.get();
+    // The axes have a buffer of their own: the points stay as they are,
+    // and the same axes again write nothing.
     const std::vector<glm::vec3> axes = {{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 1, 0}};
     renderer->ScatterPlotAxesAsLinesUpload(2, axes);
     EXPECT_EQ(r.AxisPointCount, 4u);
-    EXPECT_EQ(r.VertexBuffer.Buffer.Buffer.get(), pointBuffer);
-    EXPECT_EQ(static_cast<const float*>(r.VertexBuffer.Mapped)[10], 1.0f);
+    ASSERT_NE(r.AxisBuffer.Mapped, nullptr);
+    float* axisFloats = static_cast<float*>(r.AxisBuffer.Mapped);
+    EXPECT_EQ(std::vector<float>(axisFloats, axisFloats + 6), (std::vector<float>{0, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(std::vector<float>(points, points + 6), (std::vector<float>{0, 5, 1, 1, 6, 3}));
+    axisFloats[3] = 9.0f; // a mark only a new write takes away
+    renderer->ScatterPlotAxesAsLinesUpload(2, axes);
+    EXPECT_EQ(axisFloats[3], 9.0f) << "the same axes are on the GPU already";
+    renderer->ScatterPlotAxesAsLinesUpload(2, {{0, 0, 0}, {2, 0, 0}});
+    EXPECT_EQ(r.AxisPointCount, 2u);
+    EXPECT_EQ(axisFloats[3], 2.0f);
 
-    // No series: the point slot is released.
+    // Named points: the same version with the same counts and options
+    // writes nothing; a new version, other counts or other options write.
+    struct Step {
+        const char* what;
+        uint64_t version;
+        std::vector<uint64_t> counts;
+        bool anyLine;
+        bool writes;
+    };
+    const Step steps[] = {{"a first version", 5, {2, 0}, false, true},
+                          {"the same again", 5, {2, 0}, false, false},
+                          {"a new version", 6, {2, 0}, false, true},
+                          {"other counts", 6, {3, 1}, false, true},
+                          {"lines asked for", 6, {3, 1}, true, true},
+                          {"unchanged", 6, {3, 1}, true, false},
+                          {"no version", 0, {3, 1}, true, true}};
+    for (const Step& step : steps) {
+        counts = step.counts;
+        float* mapped = static_cast<float*>(r.VertexBuffer.Mapped);
+        ASSERT_NE(mapped, nullptr) << step.what;
+        mapped[0] = -7.0f;
+        Upload(2, step.anyLine, false, 0.0, step.version);
+        mapped = static_cast<float*>(r.VertexBuffer.Mapped);
+        EXPECT_EQ(mapped[0], step.writes ? 0.0f : -7.0f) << step.what;
+        EXPECT_EQ(r.VertexCounts, std::vector<uint32_t>(step.counts.begin(), step.counts.end())) << step.what;
+    }
+
+    // No series: the point slot is released; the axes keep theirs.
     Clear();
     Upload(2, false, false);
     EXPECT_TRUE(r.VertexCounts.empty());
     EXPECT_EQ(r.VertexBuffer.Buffer.Buffer.get(), VK_NULL_HANDLE);
     EXPECT_EQ(r.VertexBuffer.Mapped, nullptr);
-    EXPECT_EQ(r.AxisPointCount, 0u);
+    EXPECT_EQ(r.AxisPointCount, 2u);
 }
 
 TEST_F(ScatterPlot3DDevice, DrawsMarkersLineQuadsFillsAndAxesWhereTheTransformPlacesThem)
