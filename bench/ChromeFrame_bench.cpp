@@ -18,6 +18,8 @@
 //   bench/tarvo_bench --benchmark_filter=Chrome
 #include <benchmark/benchmark.h>
 
+#include "BareFrame.h"
+
 #include "app/c_PipelineManager.h"
 #include "app/c_TUI_PipelineBase.h"
 #include "app/c_Window.h"
@@ -38,17 +40,6 @@ namespace {
 double ChromeBenchMs(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-}
-
-// One frame with no pane: acquire, clear, move to present, present.
-void DrawEmptyFrame(AppCore::PipelineManager& pm, AppCore::TUI_PipelineBase& renderer)
-{
-    AppCore::CurrentFrameData& frame = AppCore::PipelineManager::current_frame;
-    pm.StartFrame();
-    if (!pm.AcquireImage())
-        return;
-    renderer.Render(frame, frame.resources->commandBuffers.front().get(), {});
-    pm.FinishFrame();
 }
 
 void RunChromeFrames(benchmark::State& state, bool chrome)
@@ -80,7 +71,7 @@ void RunChromeFrames(benchmark::State& state, bool chrome)
 
         AppCore::TUI_PipelineBase& renderer = *pm.layoutManager.GetRenderer();
         pm.RenderPipelines();
-        DrawEmptyFrame(pm, renderer);
+        bench::DrawBareFrame(pm);
         renderer.recordNs = renderer.waitNs = 0;
         pm.frameTimes = {};
         double frameMs = 0, floorMs = 0;
@@ -90,10 +81,7 @@ void RunChromeFrames(benchmark::State& state, bool chrome)
             pm.RenderPipelines();
             frameMs += ChromeBenchMs(started);
             state.PauseTiming();
-            started = std::chrono::steady_clock::now();
-            glfwPollEvents();
-            DrawEmptyFrame(pm, renderer);
-            floorMs += ChromeBenchMs(started);
+            floorMs += bench::BareFrameMs(pm);
             state.ResumeTiming();
         }
         const double frames = static_cast<double>(state.iterations());

@@ -4,7 +4,9 @@
 // a word cloud, a map and a bar chart, filled as "Add To Dashboard" and a
 // sheet drop fill them. Beside it, measured in the same run and window: the
 // frame of the same dashboard with its 12 panes empty (the chrome and the
-// editor alone), and the target of 16 ms. Needs an X display: run under
+// editor alone), the bare frame (clear and present alone, after every
+// measured frame) and the target of 16 ms: the aims are 16 ms and 1.5 times
+// the bare frame. Needs an X display: run under
 // xvfb-run -s "-screen 0 1280x800x24".
 #include <benchmark/benchmark.h>
 
@@ -23,6 +25,7 @@
 
 #include <unistd.h>
 
+#include "BareFrame.h"
 #include "BenchProject.h"
 #include "app/c_PipelineManager.h"
 #include "app/c_TUI_PipelineBase.h"
@@ -99,12 +102,19 @@ void DashPreviewFrame(AppCore::PipelineManager& pipelines)
     pipelines.RenderPipelines();
 }
 
-double DashPreviewMeanFrameMs(AppCore::PipelineManager& pipelines, int frames)
+// The mean of frames frames, each followed by a bare frame whose mean goes to floorMs.
+double DashPreviewMeanFrameMs(AppCore::PipelineManager& pipelines, int frames, double& floorMs)
 {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i)
+    double total = 0;
+    floorMs = 0;
+    for (int i = 0; i < frames; ++i) {
+        const auto start = std::chrono::steady_clock::now();
         DashPreviewFrame(pipelines);
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        floorMs += bench::BareFrameMs(pipelines);
+    }
+    floorMs /= frames;
+    return total / frames;
 }
 
 void BM_DashboardTwelvePreviewsFrame(benchmark::State& state)
@@ -170,7 +180,8 @@ void BM_DashboardTwelvePreviewsFrame(benchmark::State& state)
         // The panes' frame with nothing in them.
         for (int i = 0; i < 20; ++i)
             DashPreviewFrame(*pipelines);
-        const double emptyMs = DashPreviewMeanFrameMs(*pipelines, 100);
+        double emptyFloorMs = 0;
+        const double emptyMs = DashPreviewMeanFrameMs(*pipelines, 100, emptyFloorMs);
 
         // Ten panes filled as "Add To Dashboard" fills the selected pane, two
         // with the 1M-row data sheets as a sheet dropped on them.
@@ -196,11 +207,18 @@ void BM_DashboardTwelvePreviewsFrame(benchmark::State& state)
         const uint64_t submissions = renderer.submissions;
         const auto times = pipelines->frameTimes;
         const auto start = std::chrono::steady_clock::now();
-        for (auto _ : state)
+        double floorMs = 0;
+        for (auto _ : state) {
             DashPreviewFrame(*pipelines);
+            state.PauseTiming();
+            floorMs += bench::BareFrameMs(*pipelines);
+            state.ResumeTiming();
+        }
         const double frames = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
         const double frameMs =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+            (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() - floorMs) /
+            frames;
+        floorMs /= frames;
         // Where the frame goes: drawing and recording the panes, waiting for
         // their submissions, and taking and presenting the swap chain image.
         state.counters["record_ms"] = static_cast<double>(renderer.recordNs) / 1e6 / frames;
@@ -217,7 +235,11 @@ void BM_DashboardTwelvePreviewsFrame(benchmark::State& state)
         glfwGetFramebufferSize(window, &width, &height);
         state.counters["frame_ms"] = frameMs;
         state.counters["limit_ms_target"] = kDashPreviewFrameTargetMs;
+        state.counters["floor_ms"] = floorMs;
+        state.counters["frame_per_floor"] = floorMs > 0 ? frameMs / floorMs : 0;
         state.counters["empty_panes_frame_ms"] = emptyMs;
+        state.counters["empty_panes_floor_ms"] = emptyFloorMs;
+        state.counters["empty_panes_per_floor"] = emptyFloorMs > 0 ? emptyMs / emptyFloorMs : 0;
         state.counters["previews"] = previews;
         state.counters["window_w"] = width;
         state.counters["window_h"] = height;

@@ -53,7 +53,10 @@ void BottomBar::DrawPane()
     StartPane();
     ImGui::SetNextWindowPos(ImVec2(posX, posY), 0, ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(sizeX, sizeY));
-    ImGui::Begin("BottomBar", nullptr, 15);
+    // The status bar paints its whole window in the main layout: the
+    // window's own background would only be painted over.
+    const bool painted = ADIO && ADIO->ModalLayout == 0;
+    ImGui::Begin("BottomBar", nullptr, 15 | (painted ? ImGuiWindowFlags_NoBackground : 0));
     DrawUI();
     ImGui::End();
     FinishPane();

@@ -18,6 +18,8 @@
 #include "ui/core/UIShapes.h"
 
 #include <algorithm>
+
+#include <imgui.h>
 #include <cctype>
 #include <map>
 
@@ -56,7 +58,8 @@ void TButtonBar::DrawPane()
     StartPane();
     ImGui::SetNextWindowPos(ImVec2(posX, posY), 0, ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(sizeX, sizeY));
-    ImGui::Begin("TButtonBarUI", nullptr, 15);
+    // DrawUI paints the whole window: its background would only be painted over.
+    ImGui::Begin("TButtonBarUI", nullptr, 15 | (ADIO ? ImGuiWindowFlags_NoBackground : 0));
     DrawUI();
     ImGui::End();
     FinishPane();

@@ -17,7 +17,9 @@ void Sheet::DrawPane()
     StartPane();
     ImGui::SetNextWindowPos(ImVec2(posX, posY), 0, ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(sizeX, sizeY));
-    ImGui::Begin(name.c_str(), nullptr, 15);
+    // The white rectangle covers the window: its own background would be a
+    // second full-pane layer for the rasteriser.
+    ImGui::Begin(name.c_str(), nullptr, 15 | ImGuiWindowFlags_NoBackground);
     UILib::UIAddRect(0, 0, sizeX, sizeY, 0xFFFFFF, true, 0);
     // The large header face; an atlas without the full font list (a missing
     // face) has at least the first font.

@@ -33,7 +33,8 @@ void TabBar::DrawPane()
     StartPane();
     ImGui::SetNextWindowPos(ImVec2(posX, posY), 0, ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(sizeX, sizeY));
-    ImGui::Begin("ExampleLibraryUI", nullptr, 15);
+    // DrawUI paints the whole window: its background would only be painted over.
+    ImGui::Begin("ExampleLibraryUI", nullptr, 15 | (ADIO ? ImGuiWindowFlags_NoBackground : 0));
     DrawUI();
     ImGui::End();
     FinishPane();

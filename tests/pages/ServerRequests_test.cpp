@@ -237,10 +237,12 @@ TEST_F(ServerRequestTest, TheConnectPageConnectsAndRunsItsContinuation)
         Blocks::ConnectPPGData* d = static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
         EXPECT_EQ(d->statusText->text, "Not Connected");
         EXPECT_EQ(d->header->text, "Connect To Server");
-        // Resting, the page asks for no frames; only a connection being made does.
-        EXPECT_FALSE(window.HasPoller("ConnectPPG"));
+        EXPECT_FALSE(window.HasPoller("ConnectPPG")) << "a page waiting for the user asks for no frames";
         const glm::vec2 button = At(d->connectButton);
         Click(button);
+        // Frames follow the connection while it is being made (unless the
+        // peer already answered before the click's frame ended).
+        EXPECT_TRUE(window.HasPoller("ConnectPPG") || ServerConnect::m_status.load() == 3);
         ASSERT_TRUE(Pump([&] {
             Draw();
             return ServerConnect::m_status.load() == 3 && (Blocks::GetPpgIndex("Connect") < 0 ||
@@ -255,6 +257,7 @@ TEST_F(ServerRequestTest, TheConnectPageConnectsAndRunsItsContinuation)
             pool->ExecMainQueue();
             continue;
         }
+        EXPECT_FALSE(window.HasPoller("ConnectPPG")) << "connected, the page waits for the user again";
         EXPECT_EQ(d->statusText->text, "Connected (v2.7.1)");
         EXPECT_EQ(d->connectButton->text, "Disconnect");
         EXPECT_EQ(d->header->text, "Server");
