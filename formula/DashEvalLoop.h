@@ -668,6 +668,8 @@ private:
     // A run's first steps for one started cell: crawl a formula, or forget
     // the cell's dependencies when it no longer holds one.
     void StartCell(const GraphKey& key);
+    // StartCell for a cell whose string was read already.
+    void StartCell(const GraphKey& key, const char* text);
     // StartCell for the filled cells of a block and for those whose formula
     // was emptied; no other cell's start changes anything.
     void StartFilledCells(int32_t sheet, long column0, long column1, long row0, long row1);
