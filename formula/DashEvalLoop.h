@@ -650,6 +650,9 @@ private:
     bool IsDataSheet(const std::string& sheet);
     // Under mapLock held exclusively.
     void LinkElement(const GraphKey& formula, const GraphKey& element);
+    // AddDependency; mayCover false when a's entry is known to hold no whole
+    // row, column or sheet, whose test is then skipped.
+    void AddDependency(const GraphKey& a, const GraphKey& b, bool mayCover);
     // LinkElement into formula's entry, already found.
     void LinkElementTo(KeySet& entry, const GraphKey& formula, const GraphKey& element);
     void UnlinkReverse(const GraphKey& formula, const GraphKey& element);
