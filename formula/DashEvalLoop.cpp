@@ -156,10 +156,12 @@ void DashEvalLoop::SetupEval(const std::string& sheet, bool live)
     SetupLocked(sheet, live);
 }
 
-void DashEvalLoop::StartCell(const GraphKey& key)
+void DashEvalLoop::StartCell(const GraphKey& key) { StartCell(key, CellChars(key)); }
+
+void DashEvalLoop::StartCell(const GraphKey& key, const char* text)
 {
     CellData data;
-    data.FromCellString(CellChars(key));
+    data.FromCellString(text);
     if (data.IsFormula() || nodeIndex.Contains(key)) {
         ProtoDagNode proto(key, -1, -1, false);
         FormulaCrawl(data, 0, 0, proto);
@@ -196,6 +198,7 @@ void DashEvalLoop::StartFilledCells(int32_t sheet, long column0, long column1, l
     Blocks::TileCache& store = Tiles();
     const std::string name = SheetName(sheet);
     std::vector<long> filled;
+    std::vector<std::string> texts; // of the filled cells, buffers kept from row to row
     std::vector<Blocks::TileData*> band;
     long bandHeight = 1;
     long tileWidth = 1;
@@ -223,17 +226,25 @@ void DashEvalLoop::StartFilledCells(int32_t sheet, long column0, long column1, l
                 const long last = std::min(column1, first - first % tileWidth + tileWidth - 1);
                 std::lock_guard<std::mutex> lock(tile->Mutex);
                 const std::vector<std::string>& cells = tile->Cells[inTile];
-                for (long c = first; c <= last; ++c)
-                    if (!cells[static_cast<size_t>(c % tileWidth)].empty())
-                        filled.push_back(c);
+                for (long c = first; c <= last; ++c) {
+                    const std::string& cell = cells[static_cast<size_t>(c % tileWidth)];
+                    if (cell.empty())
+                        continue;
+                    // The text is taken now, so the start need not look the
+                    // cell up in the store again.
+                    if (texts.size() == filled.size())
+                        texts.emplace_back();
+                    texts[filled.size()].assign(cell);
+                    filled.push_back(c);
+                }
                 if (inTile + kAheadRows < tile->Cells.size()) {
                     const std::vector<std::string>& ahead = tile->Cells[inTile + kAheadRows];
                     if (static_cast<size_t>(first % tileWidth) < ahead.size())
                         Prefetch(&ahead[static_cast<size_t>(first % tileWidth)]);
                 }
             }
-            for (long c : filled)
-                StartCell(GraphKey{sheet, c, r});
+            for (size_t k = 0; k < filled.size(); ++k)
+                StartCell(GraphKey{sheet, filled[k], r}, texts[k].c_str());
         }
     }
 }

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -136,15 +137,37 @@ private:
     static constexpr size_t kIndexFrom = 16;
     long Find(const T& value) const;
     // The index: m_slotCount slots (a power of two, at most half full), each
-    // a list position + 1, or 0 when free.
-    size_t Home(const T& value) const
+    // the low 32 bits of its element's mixed hash above the element's list
+    // position + 1, or 0 when free. A probe compares hashes first, so a miss
+    // in a million-element set reads the table, not the elements.
+    // Sixteen cells down a column, or sixteen readers made one after the
+    // other, share one run of slots: a range or a column of readers is then
+    // indexed and looked up in order rather than a cache line per element.
+    static uint32_t HashOf(const T& value)
     {
-        uint64_t h = static_cast<uint64_t>(Hash()(value));
+        constexpr int kRunBits = 4;
+        uint64_t h = 0;
+        uint64_t within = 0;
+        if constexpr (std::is_same_v<T, GraphKey>) {
+            h = static_cast<uint64_t>(Hash()(GraphKey{value.sheet, value.column, value.row >> kRunBits}));
+            within = static_cast<uint64_t>(value.row);
+        } else if constexpr (std::is_same_v<T, std::pair<int, int>>) {
+            h = static_cast<uint64_t>(Hash()(std::pair<int, int>{value.first >> kRunBits, value.second}));
+            within = static_cast<uint64_t>(static_cast<uint32_t>(value.first));
+        } else {
+            h = static_cast<uint64_t>(Hash()(value));
+        }
         h ^= h >> 33;
         h *= 0xff51afd7ed558ccdull;
         h ^= h >> 33;
-        return static_cast<size_t>(h) & (m_slotCount - 1);
+        return static_cast<uint32_t>((h << kRunBits) | (within & ((1u << kRunBits) - 1)));
     }
+    static uint64_t SlotValue(uint32_t hash, size_t position)
+    {
+        return (static_cast<uint64_t>(hash) << 32) | static_cast<uint64_t>(position + 1);
+    }
+    static uint32_t SlotHash(uint64_t slot) { return static_cast<uint32_t>(slot >> 32); }
+    static size_t SlotPosition(uint64_t slot) { return static_cast<size_t>(static_cast<uint32_t>(slot)) - 1; }
     size_t SlotOf(const T& value) const; // of an indexed element
     void IndexAdd(size_t position);
     void IndexRemove(size_t slot);
@@ -153,7 +176,7 @@ private:
     bool m_single = false; // the one element is m_one and items is empty
     uint32_t m_slotCount = 0; // 0: no index
     std::vector<T> items;
-    std::unique_ptr<uint32_t[]> m_slots;
+    std::unique_ptr<uint64_t[]> m_slots;
 };
 
 // ---- SmallSet ----
@@ -163,13 +186,14 @@ template <class T, class Hash> inline long SmallSet<T, Hash>::Find(const T& valu
     if (m_single)
         return m_one == value ? 0 : -1;
     if (m_slotCount) {
+        const uint32_t hash = HashOf(value);
         const size_t mask = m_slotCount - 1;
-        for (size_t i = Home(value);; i = (i + 1) & mask) {
-            const uint32_t at = m_slots[i];
-            if (at == 0)
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const uint64_t slot = m_slots[i];
+            if (slot == 0)
                 return -1;
-            if (items[at - 1] == value)
-                return static_cast<long>(at - 1);
+            if (SlotHash(slot) == hash && items[SlotPosition(slot)] == value)
+                return static_cast<long>(SlotPosition(slot));
         }
     }
     for (size_t i = 0; i < items.size(); ++i)
@@ -180,9 +204,10 @@ template <class T, class Hash> inline long SmallSet<T, Hash>::Find(const T& valu
 
 template <class T, class Hash> size_t SmallSet<T, Hash>::SlotOf(const T& value) const
 {
+    const uint32_t hash = HashOf(value);
     const size_t mask = m_slotCount - 1;
-    size_t i = Home(value);
-    while (!(items[m_slots[i] - 1] == value))
+    size_t i = hash & mask;
+    while (!(SlotHash(m_slots[i]) == hash && items[SlotPosition(m_slots[i])] == value))
         i = (i + 1) & mask;
     return i;
 }
@@ -193,11 +218,12 @@ template <class T, class Hash> void SmallSet<T, Hash>::IndexAdd(size_t position)
         Reindex(); // items already holds the new element
         return;
     }
+    const uint32_t hash = HashOf(items[position]);
     const size_t mask = m_slotCount - 1;
-    size_t i = Home(items[position]);
+    size_t i = hash & mask;
     while (m_slots[i] != 0)
         i = (i + 1) & mask;
-    m_slots[i] = static_cast<uint32_t>(position + 1);
+    m_slots[i] = SlotValue(hash, position);
 }
 
 template <class T, class Hash> void SmallSet<T, Hash>::IndexRemove(size_t gap)
@@ -206,7 +232,7 @@ template <class T, class Hash> void SmallSet<T, Hash>::IndexRemove(size_t gap)
     // home lies (cyclically) after the gap and up to its own slot.
     const size_t mask = m_slotCount - 1;
     for (size_t next = (gap + 1) & mask; m_slots[next] != 0; next = (next + 1) & mask) {
-        const size_t home = Home(items[m_slots[next] - 1]);
+        const size_t home = SlotHash(m_slots[next]) & mask;
         const bool stays = gap <= next ? (home > gap && home <= next) : (home > gap || home <= next);
         if (stays)
             continue;
@@ -227,17 +253,18 @@ template <class T, class Hash> void SmallSet<T, Hash>::Reindex()
     while (count < items.size() * 2 + 2)
         count *= 2;
     if (count != m_slotCount) {
-        m_slots = std::make_unique<uint32_t[]>(count);
+        m_slots = std::make_unique<uint64_t[]>(count);
         m_slotCount = count;
     } else {
-        std::fill(m_slots.get(), m_slots.get() + count, 0u);
+        std::fill(m_slots.get(), m_slots.get() + count, uint64_t{0});
     }
     const size_t mask = m_slotCount - 1;
     for (size_t position = 0; position < items.size(); ++position) {
-        size_t i = Home(items[position]);
+        const uint32_t hash = HashOf(items[position]);
+        size_t i = hash & mask;
         while (m_slots[i] != 0)
             i = (i + 1) & mask;
-        m_slots[i] = static_cast<uint32_t>(position + 1);
+        m_slots[i] = SlotValue(hash, position);
     }
 }
 
@@ -277,8 +304,10 @@ template <class T, class Hash> inline bool SmallSet<T, Hash>::Erase(const T& val
     const size_t i = static_cast<size_t>(at);
     if (m_slotCount) {
         IndexRemove(SlotOf(value));
-        if (i + 1 != items.size())
-            m_slots[SlotOf(items.back())] = static_cast<uint32_t>(i + 1);
+        if (i + 1 != items.size()) {
+            uint64_t& moved = m_slots[SlotOf(items.back())];
+            moved = SlotValue(SlotHash(moved), i);
+        }
     }
     if (i + 1 != items.size())
         items[i] = std::move(items.back());
@@ -650,6 +679,9 @@ private:
     bool IsDataSheet(const std::string& sheet);
     // Under mapLock held exclusively.
     void LinkElement(const GraphKey& formula, const GraphKey& element);
+    // AddDependency; mayCover false when a's entry is known to hold no whole
+    // row, column or sheet, whose test is then skipped.
+    void AddDependency(const GraphKey& a, const GraphKey& b, bool mayCover);
     // LinkElement into formula's entry, already found.
     void LinkElementTo(KeySet& entry, const GraphKey& formula, const GraphKey& element);
     void UnlinkReverse(const GraphKey& formula, const GraphKey& element);
@@ -668,6 +700,8 @@ private:
     // A run's first steps for one started cell: crawl a formula, or forget
     // the cell's dependencies when it no longer holds one.
     void StartCell(const GraphKey& key);
+    // StartCell for a cell whose string was read already.
+    void StartCell(const GraphKey& key, const char* text);
     // StartCell for the filled cells of a block and for those whose formula
     // was emptied; no other cell's start changes anything.
     void StartFilledCells(int32_t sheet, long column0, long column1, long row0, long row1);

@@ -98,8 +98,13 @@ int DashEvalLoop::InsertDagNode(ProtoDagNode& proto)
     const int token = proto.token;
     // The root (no cell) stands above the started cells; it reads nothing.
     const bool realParent = parent >= 0 && nodes[static_cast<size_t>(parent)].cell.IsCell();
-    if (realParent && !proto.expanded)
-        AddDependency(nodes[static_cast<size_t>(parent)].cell, proto.cell);
+    if (realParent && !proto.expanded) {
+        // The reader's entry was made again when its links were: only its
+        // own whole rows, columns and data sheets, put in first, can cover
+        // the cell, so a formula reading none of those skips the test.
+        const DagNode& reader = nodes[static_cast<size_t>(parent)];
+        AddDependency(reader.cell, proto.cell, reader.wholeLines || reader.dfLink);
+    }
     int i = nodeIndex.Find(proto.cell);
     if (i >= 0) {
         ++nodes[static_cast<size_t>(i)].refCount;

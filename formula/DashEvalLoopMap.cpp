@@ -116,13 +116,15 @@ void DashEvalLoop::EraseEntry(const GraphKey& formula)
     m_coordMap.erase(it);
 }
 
-void DashEvalLoop::AddDependency(const GraphKey& a, const GraphKey& b)
+void DashEvalLoop::AddDependency(const GraphKey& a, const GraphKey& b) { AddDependency(a, b, true); }
+
+void DashEvalLoop::AddDependency(const GraphKey& a, const GraphKey& b, bool mayCover)
 {
     std::unique_lock<std::shared_timed_mutex> lock(mapLock);
     // One look-up finds or makes the entry; a new entry covers nothing yet.
     auto [it, made] = m_coordMap.try_emplace(a);
     KeySet& set = it->second;
-    if (!made && b.IsCell() && !set.empty() &&
+    if (mayCover && !made && b.IsCell() && !set.empty() &&
         (set.Contains(GraphKey{b.sheet, -1, b.row}) || set.Contains(GraphKey{b.sheet, -1, -1}) ||
          set.Contains(GraphKey{b.sheet, b.column, -1})))
         return;
