@@ -20,7 +20,7 @@ namespace {
 constexpr int kMinusKey = 45;
 constexpr int kEqualKey = 61;
 constexpr int kXKey = 88;
-constexpr int kEscapeKey = 256;
+constexpr int kCloseTopPageKey = 256;
 constexpr float kTitleBarHeight = 20.0f;
 
 bool Contains(const std::vector<int>& list, int i) { return std::find(list.begin(), list.end(), i) != list.end(); }
@@ -235,7 +235,7 @@ void PPGManager::PreRenderSetup()
     // (Escape leaves the field first) or another layer takes it (a menu, a
     // pop-up, a cell being typed into).
     if (UILib::UILibIS && !m_pages.empty() && UILib::UILibIS->keyState == UILib::UIEdgeDown &&
-        UILib::UILibIS->key == kEscapeKey && !UILib::UILibIS->altDown &&
+        UILib::UILibIS->key == kCloseTopPageKey && !UILib::UILibIS->altDown &&
         (m_focus.GetFocusWeight() <= 10 || m_focus.HasFocus(FocusEscape)) && !m_focus.HasInputFocus()) {
         for (int i = static_cast<int>(m_pages.size()); i-- > 0;)
             if (!m_pages[static_cast<size_t>(i)].closing) {
