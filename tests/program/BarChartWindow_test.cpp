@@ -193,18 +193,18 @@ TEST_F(BarChartWindow, ABarChartBesideItsSheetFollowsALinkedCellTypedIntoIt)
             frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
             // 9 typed into A2 (it holds 2) and entered.
             clicked = frames::ClickWorksheetCell(pointer, *pipelines, *pane, 0, 2) &&
-                      frames::WaitFor(*pipelines, [] { return AppCore::ADIO->SavedSettings.SelectedSheet == 0; }, 20);
+                      frames::WaitFor(*pipelines, [] { return AppCore::ADIO->SavedSettings.SelectedSheet == 0; });
             if (clicked) {
                 pointer.Type("9", [] { return Blocks::ActiveValue().size(); });
                 frames::Xdo("key Return");
                 // Typed into a cell that holds a value, the typing goes after it.
-                typed = frames::WaitFor(*pipelines, [&] { return tiles.GetCellValue(sheet, 0, 1) == "29"; }, 20);
+                typed = frames::WaitFor(*pipelines, [&] { return tiles.GetCellValue(sheet, 0, 1) == "29"; });
             }
             followed =
-                typed && frames::WaitFor(*pipelines, [&] { return values() == std::vector<double>{1, 29, 3}; }, 20);
+                typed && frames::WaitFor(*pipelines, [&] { return values() == std::vector<double>{1, 29, 3}; });
             frames::OnMain(*pipelines, [&] { after = values(); });
             pointer.Chord({"ctrl", "z"}, [&] { return tiles.GetCellValue(sheet, 0, 1) == "2"; });
-            undone = frames::WaitFor(*pipelines, [&] { return values() == std::vector<double>{1, 2, 3}; }, 20);
+            undone = frames::WaitFor(*pipelines, [&] { return values() == std::vector<double>{1, 2, 3}; });
             frames::OnMain(*pipelines, [&] { afterUndo = values(); });
         }
         program.RequestQuit();

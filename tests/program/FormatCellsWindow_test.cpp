@@ -225,7 +225,7 @@ CodeTyping TypeACustomCode(OpenedBy by)
                     return false;
                 input = d->CustomInput->map.rect;
                 return true;
-            }, 20);
+            });
             return input;
         };
         const auto openFromToolbar = [&] {
@@ -238,14 +238,14 @@ CodeTyping TypeACustomCode(OpenedBy by)
                     at = {bar->posX + bar->LabelBoxWidth + 5 + 734.992f + 254.816f * 0.25f, bar->posY + 15};
             });
             pointer.Click(at.x, at.y);
-            return frames::WaitFor(*pipelines, [] { return FormatCellsData() != nullptr; }, 20);
+            return frames::WaitFor(*pipelines, [] { return FormatCellsData() != nullptr; });
         };
         const auto cancel = [&] {
             frames::OnMain(*pipelines, [&] {
                 if (FormatCellsData())
                     FormatCellsData()->CancelPressed = true;
             });
-            frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Format Cells") < 0; }, 20);
+            frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Format Cells") < 0; });
             frames::WaitFrames(*pipelines, 3);
         };
         if (by == OpenedBy::ToolbarOverTheCell) {
@@ -267,12 +267,12 @@ CodeTyping TypeACustomCode(OpenedBy by)
                 out.typed = frames::WaitFor(*pipelines, [] {
                     const Blocks::CellInput* editor = Blocks::CI();
                     return editor && editor->CellIsFocused() && Blocks::ActiveValue() == "45";
-                }, 20);
+                });
             } else {
                 frames::Xdo("key Return");
                 out.typed = frames::WaitFor(*pipelines, [&] {
                     return Blocks::TCACHE()->GetCellValue(sheet, column, row - 1) == "45";
-                }, 20);
+                });
             }
         }
         if (out.typed && toolbar && (fromToolbarWhileTyping || select(column, row))) {
@@ -284,14 +284,14 @@ CodeTyping TypeACustomCode(OpenedBy by)
             std::array<float, 4> box{};
             if (frames::RightClickMenu(*pipelines, "WS_RClickSpreadsheet", box)) {
                 pointer.Click(box[0] + 20, box[1] + 7 * 22 + 2 * 10 + 11);
-                out.opened = frames::WaitFor(*pipelines, [] { return FormatCellsData() != nullptr; }, 20);
+                out.opened = frames::WaitFor(*pipelines, [] { return FormatCellsData() != nullptr; });
             }
         }
         if (out.opened) {
             // Custom, then a click into its code field and the code typed.
             const ImRect input = chooseCustom();
             pointer.Click(input.GetCenter().x, input.GetCenter().y);
-            out.focused = frames::WaitFor(*pipelines, [] { return FormatCellsData()->CustomInput->focus; }, 20);
+            out.focused = frames::WaitFor(*pipelines, [] { return FormatCellsData()->CustomInput->focus; });
             if (out.focused) {
                 size_t start = 0;
                 frames::OnMain(*pipelines, [&] { start = FormatCellsData()->CustomInput->map.GetText().size(); });

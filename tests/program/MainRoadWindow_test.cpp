@@ -85,10 +85,10 @@ TEST(MainRoadWindow, ACsvIsImportedUploadedToTheDataServerAndOpenedAsALiveSheet)
         const auto quit = [&] { program.RequestQuit(); };
         frames::WaitFor(*pipelines, [] { return AppCore::ADIO->SplashState == 2; });
         frames::OnMain(*pipelines, [&] { SERVER->Connect("127.0.0.1", server.Port(), false); });
-        if (!frames::WaitFor(*pipelines, [] { return ShownPage("Login") != nullptr; }, 60))
+        if (!frames::WaitFor(*pipelines, [] { return ShownPage("Login") != nullptr; }))
             return quit();
         frames::OnMain(*pipelines, [] { Blocks::SendCredentials("ann", "road-pw"); });
-        signedIn = frames::WaitFor(*pipelines, [] { return ServerConnect::m_status.load() == 3; }, 60);
+        signedIn = frames::WaitFor(*pipelines, [] { return ServerConnect::m_status.load() == 3; });
         if (!signedIn)
             return quit();
 
@@ -101,14 +101,14 @@ TEST(MainRoadWindow, ACsvIsImportedUploadedToTheDataServerAndOpenedAsALiveSheet)
                 AppCore::ImportSheet::OpenGuidedImport(back, type);
             pane = AppCore::ImportSheet::Find();
         });
-        if (!pane || !frames::WaitFor(*pipelines, [&] { return pane->m_stageDone[1] && !pane->m_busy; }, 60))
+        if (!pane || !frames::WaitFor(*pipelines, [&] { return pane->m_stageDone[1] && !pane->m_busy; }))
             return quit();
         frames::WaitFrames(*pipelines, 4);
         frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
         ImRect forward;
         frames::OnMain(*pipelines, [&] { forward = pane->m_forwardRect; });
         pointer.Click(forward.GetCenter().x, forward.GetCenter().y); // NEXT
-        reviewed = frames::WaitFor(*pipelines, [&] { return pane->m_stageDone[2] && !pane->m_previewView; }, 60);
+        reviewed = frames::WaitFor(*pipelines, [&] { return pane->m_stageDone[2] && !pane->m_previewView; });
         if (!reviewed)
             return quit();
         frames::WaitFrames(*pipelines, 4);
@@ -120,7 +120,7 @@ TEST(MainRoadWindow, ACsvIsImportedUploadedToTheDataServerAndOpenedAsALiveSheet)
             const Blocks::PropertyPage* page = ShownPage("Upload Table");
             return page && !page->dataStack.empty() &&
                    !static_cast<Blocks::UploadTablePPGData*>(page->dataStack.back())->databases.empty();
-        }, 60);
+        });
         if (!pageListed)
             return quit();
         glm::vec2 button{-1, -1};
@@ -137,7 +137,7 @@ TEST(MainRoadWindow, ACsvIsImportedUploadedToTheDataServerAndOpenedAsALiveSheet)
             button = CentreOn(page, d->uploadButton);
         });
         pointer.Click(button.x, button.y);
-        uploaded = frames::WaitFor(*pipelines, [&] { return pane->m_uploadState == 2; }, 120);
+        uploaded = frames::WaitFor(*pipelines, [&] { return pane->m_uploadState == 2; });
         if (!uploaded)
             return quit();
         // The import opens the uploaded table again as a live sheet.
@@ -147,7 +147,7 @@ TEST(MainRoadWindow, ACsvIsImportedUploadedToTheDataServerAndOpenedAsALiveSheet)
             if (sheet && sheet->Linked)
                 liveRows = sheet->RowCount;
             return liveRows == 4;
-        }, 120);
+        });
         quit();
     });
     program.Run();

@@ -83,7 +83,7 @@ TEST(PageCloseWindow, EscapeClosesTheTopPageThenTheOneBehindIt)
     bool connectStayed = false;
     ImRect behind;
     std::thread watcher([&] {
-        connect = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Connect") >= 0; }, 30);
+        connect = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Connect") >= 0; });
         if (connect) {
             frames::WaitFrames(*pipelines, 5);
             frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
@@ -94,7 +94,7 @@ TEST(PageCloseWindow, EscapeClosesTheTopPageThenTheOneBehindIt)
                     icon = {bar->posX + bar->sizeX - 55 + 12, bar->posY + 6 + 12};
             });
             pointer.Click(icon.x, icon.y);
-            settings = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Global Settings") >= 0; }, 20);
+            settings = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Global Settings") >= 0; });
             if (settings) {
                 frames::WaitFrames(*pipelines, 5);
                 frames::OnMain(*pipelines, [&] {
@@ -105,12 +105,12 @@ TEST(PageCloseWindow, EscapeClosesTheTopPageThenTheOneBehindIt)
                 // Escape once: the top page goes, the one behind stays.
                 frames::Xdo("key Escape");
                 firstEscape =
-                    frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Global Settings") < 0; }, 20);
+                    frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Global Settings") < 0; });
                 frames::WaitFrames(*pipelines, 3);
                 frames::OnMain(*pipelines, [&] { connectStayed = Blocks::GetPpgIndex("Connect") >= 0; });
                 // Escape again: the page behind it goes too.
                 frames::Xdo("key Escape");
-                secondEscape = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Connect") < 0; }, 20);
+                secondEscape = frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Connect") < 0; });
             }
         }
         program.RequestQuit();
