@@ -24,7 +24,8 @@ uint64_t RangeBytes(const MiniFrad& frad, int64_t start, int64_t end)
 }
 
 // Registers both handlers under a new id and sends rows StartRow..EndRow-1.
-// A piece that cannot be sent ends the upload like a refused one.
+// A piece that cannot be sent ends the upload like a refused one, with the
+// same failure status: an upload that stopped half way must not look finished.
 void SendPiece(const std::shared_ptr<IO_Dashboard::DataUDF>& state, bool overwrite)
 {
     const std::string msid = ServerConnect::GenerateMSID("UDF");
@@ -111,6 +112,8 @@ void IO_Dashboard::UploadToServerUDF(const std::string& sheetName, const std::st
     state->TableName = tableName;
     state->SheetName = sheetName;
     LogBoth("Uploading " + sheetName + " to " + dbAlias + "/" + dbName + "/" + tableName);
+    // The progress lines go to the project's and the global log; no page is
+    // opened for them, since the caller may be a page the log page would cover.
     SendPiece(state, true);
 }
 
