@@ -56,12 +56,6 @@ TEST(MainRoadWindow, ACsvIsImportedUploadedToTheDataServerAndOpenedAsALiveSheet)
     const fs::path csv = tarvo::test::WriteFile(tarvo::test::ScratchDir("road") / "cities.csv",
                                                 "city,people,area\nOslo,700000,454.5\nBergen,285000,465.25\n"
                                                 "Tromso,77000,2521\nStavanger,144000,71.5\n");
-    std::mutex seen;
-    std::vector<std::string> continuations;
-    GuidedImportSeams::SetConnectPage([&](const std::string& text) {
-        std::lock_guard<std::mutex> lock(seen);
-        continuations.push_back(text);
-    });
 
     Tarvo::Program program;
     const std::string path = csv.string();
@@ -71,19 +65,30 @@ TEST(MainRoadWindow, ACsvIsImportedUploadedToTheDataServerAndOpenedAsALiveSheet)
     program.Hub().ServerHost = "127.0.0.1";
     program.Hub().ServerPort = server.Port();
     program.Hub().ServerWSS = false;
-    ASSERT_EQ(continuations, std::vector<std::string>{"OpenGuidedImport|" + path + "|0"});
     const int firstNumber = program.Hub().SavedSettings.UniqueIndex + 1;
     frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
 
+    std::string continuation;
     bool signedIn = false, reviewed = false, pageListed = false, uploaded = false, live = false;
     std::vector<std::string> databases;
     std::string liveSheet;
     int64_t liveRows = -1;
     std::thread watcher([&] {
         const auto quit = [&] { program.RequestQuit(); };
-        frames::WaitFor(*pipelines, [] { return AppCore::ADIO->SplashState == 2; });
+        // Not signed in yet: the import waits on the Connect page, which
+        // carries the way back to it through the sign-in.
+        std::vector<std::string> wayBack;
+        if (!frames::WaitFor(*pipelines, [&] {
+                const Blocks::PropertyPage* page = ShownPage("Connect");
+                if (page)
+                    wayBack = page->stringValues;
+                return AppCore::ADIO->SplashState == 2 && page != nullptr;
+            }))
+            return quit();
+        for (const std::string& part : wayBack)
+            continuation += (continuation.empty() ? "" : "|") + part;
         frames::OnMain(*pipelines, [&] { SERVER->Connect("127.0.0.1", server.Port(), false); });
         if (!frames::WaitFor(*pipelines, [] { return ShownPage("Login") != nullptr; }))
             return quit();
@@ -92,16 +97,10 @@ TEST(MainRoadWindow, ACsvIsImportedUploadedToTheDataServerAndOpenedAsALiveSheet)
         if (!signedIn)
             return quit();
 
-        // The connect page's continuation opens the import.
+        // Signed in, the Connect page's way back opens the import by itself.
         AppCore::ImportSheet* pane = nullptr;
-        frames::OnMain(*pipelines, [&] {
-            std::string back;
-            AppCore::ImportSheet::ImportType type{};
-            if (AppCore::ImportSheet::ParseContinuation(continuations.front(), back, type))
-                AppCore::ImportSheet::OpenGuidedImport(back, type);
-            pane = AppCore::ImportSheet::Find();
-        });
-        if (!pane || !frames::WaitFor(*pipelines, [&] { return pane->m_stageDone[1] && !pane->m_busy; }))
+        if (!frames::WaitFor(*pipelines, [&] { return (pane = AppCore::ImportSheet::Find()) != nullptr; }) ||
+            !frames::WaitFor(*pipelines, [&] { return pane->m_stageDone[1] && !pane->m_busy; }))
             return quit();
         frames::WaitFrames(*pipelines, 4);
         frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
@@ -154,6 +153,7 @@ TEST(MainRoadWindow, ACsvIsImportedUploadedToTheDataServerAndOpenedAsALiveSheet)
     watcher.join();
     SERVER->Disconnect();
     GuidedImportSeams::SetConnectPage({});
+    EXPECT_EQ(continuation, "OpenGuidedImport|" + path + "|0") << "the Connect page holds the way back to the import";
     ASSERT_TRUE(signedIn) << "the Login page signs ann in";
     ASSERT_TRUE(reviewed) << "NEXT converts the rows";
     ASSERT_TRUE(pageListed) << "the Upload Table page lists the server's databases";
