@@ -368,8 +368,12 @@ bool WaitForIdleLoop(Tarvo::Program& program, AppCore::PipelineManager& pipeline
     // A pointer resting over a dashboard pane animates the pane's dashed
     // outline, which asks for frames: the pointer goes to the menu tabs'
     // row, away from the new project's dashboard (the pointer left where
-    // the display put it lies over the dashboard).
-    tarvo::test::frames::Pointer(pipelines, program.Window()->GetParameters().Window).MoveTo(5.0f, 5.0f);
+    // the display put it lies over the dashboard). The move itself is not
+    // waited for: a pointer left there by the test before does not move, and
+    // the program sees no motion; the quiet frames below are the event.
+    const tarvo::test::frames::Pointer pointer(pipelines, program.Window()->GetParameters().Window);
+    tarvo::test::frames::Xdo("mousemove " + std::to_string(pointer.OriginX() + 5) + " " +
+                             std::to_string(pointer.OriginY() + 5));
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + tarvo::test::kHangBound;
     uint64_t lastCount = pipelines.framesDrawn;
@@ -559,9 +563,7 @@ TEST(ProgramExit, AWindowCloseRequestShowsTheSaveQuestion)
             pipelines.QueueForwardFrames(3);
         });
         glfwPostEmptyEvent();
-        const uint64_t before = pipelines.framesDrawn;
-        tarvo::test::PollUntil([&] { return pipelines.framesDrawn >= before + 3; }, [] {},
-                               std::chrono::milliseconds(20));
+        tarvo::test::frames::WaitFrames(pipelines, 3);
         tarvo::test::frames::OnMain(pipelines, [&] { closeState = pipelines.closeState; });
         const std::string command = "import -window root '" + shot + "' 2>/dev/null";
         if (std::system(command.c_str()) != 0)
