@@ -31,6 +31,7 @@
 #include "support/Patience.h"
 #include "support/FradTestWriter.h"
 #include "support/ProgramFrames.h"
+#include "support/Screenshot.h"
 #include "support/StoredSheetConfig.h"
 #include "support/TestEnv.h"
 #include "ui/core/UIClock.h"
@@ -550,7 +551,7 @@ TEST(ProgramExit, AWindowCloseRequestShowsTheSaveQuestion)
         GTEST_SKIP() << "needs the virtual display";
     Tarvo::Program program;
     StartNew(program);
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "exit_question.png").string();
+    const std::string shot = tarvo::test::ShotPath("exit_question.png");
     fs::remove(shot);
     int closeState = -1;
     size_t blue = 0;
@@ -599,8 +600,8 @@ TEST(ProgramDataSheet, AMillionRowDataframeShowsScrollsAndSelects)
     const FradSource source = table.Write(sheets.DataFolder(), config->FradName.empty() ? name : config->FradName);
     tarvo::test::DescribeStoredTable(*config, source);
 
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "data_sheet_million.png").string();
-    const std::string middle = (fs::path(TARVO_BINARY_DIR) / "data_sheet_middle.png").string();
+    const std::string shot = tarvo::test::ShotPath("data_sheet_million.png");
+    const std::string middle = tarvo::test::ShotPath("data_sheet_middle.png");
     AppCore::DataSheet* pane = nullptr;
     long firstRow = -1, middleRow = -1;
     std::vector<AppCore::SDRange> selected;
