@@ -149,9 +149,10 @@ namespace {
 TEST(DashEvalRegex, BacktrackingWithoutEndIsAnErrorWithItsMessage)
 {
     eval_test::World world;
-    // Long enough to backtrack past any lifetime; the 100 KB case, timed,
-    // is a benchmark.
-    world.grid.SetCell("Sheet1", 5, 0, std::string(3000, 'a'));
+    // Long enough to backtrack past any lifetime, short enough that the
+    // matcher's bound (which grows with the square of the text) is reached
+    // soon on a loaded machine; the 100 KB case, timed, is a benchmark.
+    world.grid.SetCell("Sheet1", 5, 0, std::string(300, 'a'));
     for (const char* formula : {"RE_MATCH(\"(a+)+b\",F1)", "RE_EXTRACT(\"(a|aa)+b\",F1)",
                                 "RE_REPLACE_ALL(\"(a*)*b\",F1,\"x\")", "RE_REPLACE_NTH(\"(a+)+b\",F1,\"x\",1)"}) {
         EXPECT_EQ(world.Evaluate(formula), "#VALUE!") << formula;

@@ -50,8 +50,8 @@ TEST(AddToDashboardWindow, BarFillsThePaneWithTheSampleChart)
     bool shown = false, menuOffers = false, pageOpen = false, filled = false, captured = false, pageCaptured = false;
     std::string paneType, paneSheet;
     ImRect paneRect, pageRect;
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "add_to_dashboard_bar.png").string();
-    const std::string pageShot = (fs::path(TARVO_BINARY_DIR) / "add_to_dashboard_page.png").string();
+    const std::string shot = tarvo::test::ShotPath("add_to_dashboard_bar.png");
+    const std::string pageShot = tarvo::test::ShotPath("add_to_dashboard_page.png");
     fs::remove(shot);
     fs::remove(pageShot);
     Tarvo::Program program;

@@ -42,8 +42,8 @@ TEST(AppPagesWindow, SettingsAndHelpOpenFromTheirIcons)
             for (const char* name : {" Settings", " Help", " Log", " SetArea"})
                 EXPECT_EQ((line + " ").find(std::string(name) + " "), std::string::npos) << line;
 
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "globalsettings_open.png").string();
-    const std::string helpShot = (fs::path(TARVO_BINARY_DIR) / "help_open.png").string();
+    const std::string shot = tarvo::test::ShotPath("globalsettings_open.png");
+    const std::string helpShot = tarvo::test::ShotPath("help_open.png");
     fs::remove(shot);
     fs::remove(helpShot);
     frames::OpenWindowWithoutConnectPage(program);

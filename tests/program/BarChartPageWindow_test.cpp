@@ -79,7 +79,7 @@ TEST_F(BarChartPageWindow, TheNewChartMenuMakesABarChartFromTheSelection)
         tiles.SetCell(sheet, 2, row, std::to_string(row * 2));
         tiles.SetCell(sheet, 3, row, std::to_string(20 - row));
     }
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "barchartpage.png").string();
+    const std::string shot = tarvo::test::ShotPath("barchartpage.png");
     fs::remove(shot);
     bool menuOpened = false, pageOpened = false, made = false, drawn = false;
     std::vector<std::vector<std::string>> proposed;
@@ -193,8 +193,8 @@ TEST_F(BarChartPageWindow, ABarWidthDragInChartSettingsWidensTheBars)
         Blocks::SheetChart().MakeChartSheet("Chart", ChartBase("Bar", "Widths"), std::vector<BarChartData>{series}, format, 0, true);
     ASSERT_NE(made, nullptr);
     const std::string chartSheet = made->Name;
-    const std::string before = (fs::path(TARVO_BINARY_DIR) / "barwidth_before.png").string();
-    const std::string after = (fs::path(TARVO_BINARY_DIR) / "barwidth_after.png").string();
+    const std::string before = tarvo::test::ShotPath("barwidth_before.png");
+    const std::string after = tarvo::test::ShotPath("barwidth_after.png");
     bool shown = false, opened = false, dragged = false, rebuilt = false;
     float barSize = 0;
     bool autoFitAfterDrag = true;

@@ -97,7 +97,7 @@ TEST_F(BarChartWindow, BarChartsDrawTheirBarsFromWorksheetCells)
     ASSERT_NE(stacked, nullptr);
     const std::string groupedName = grouped->Name, stackedName = stacked->Name;
 
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "barchart.png").string();
+    const std::string shot = tarvo::test::ShotPath("barchart.png");
     fs::remove(shot);
     bool shown = false;
     bool animatesStill = true, animatesOverTime = false;
@@ -247,8 +247,8 @@ TEST_F(BarChartWindow, ABarRaceMovesABarToItsNewRank)
     ASSERT_NE(race, nullptr);
     const std::string raceName = race->Name;
 
-    const std::string first = (fs::path(TARVO_BINARY_DIR) / "barrace_first.png").string();
-    const std::string second = (fs::path(TARVO_BINARY_DIR) / "barrace_second.png").string();
+    const std::string first = tarvo::test::ShotPath("barrace_first.png");
+    const std::string second = tarvo::test::ShotPath("barrace_second.png");
     bool shown = false, animates = false;
     int64_t steps = 0;
     PaneBox box;

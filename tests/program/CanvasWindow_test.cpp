@@ -35,8 +35,8 @@ TEST(CanvasWindow, AStrokeInAPickedColourShowsAndTheButtonsResetAndClear)
     ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "Canvas2D"}, "Sketch", -1),
               "Sketch");
 
-    const std::string drawn = (fs::path(TARVO_BINARY_DIR) / "canvas_stroke.png").string();
-    const std::string cleared = (fs::path(TARVO_BINARY_DIR) / "canvas_cleared.png").string();
+    const std::string drawn = tarvo::test::ShotPath("canvas_stroke.png");
+    const std::string cleared = tarvo::test::ShotPath("canvas_cleared.png");
     fs::remove(drawn);
     fs::remove(cleared);
     bool shown = false, zoomed = false;

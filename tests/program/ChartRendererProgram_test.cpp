@@ -50,8 +50,8 @@ TEST(ChartRendererProgram, StartsReadyAndLeavesAWorksheetAsItWas)
         << printed;
     EXPECT_TRUE(charts->Ready());
 
-    const std::string before = (fs::path(TARVO_BINARY_DIR) / "chart_renderer_before.png").string();
-    const std::string after = (fs::path(TARVO_BINARY_DIR) / "chart_renderer_after.png").string();
+    const std::string before = tarvo::test::ShotPath("chart_renderer_before.png");
+    const std::string after = tarvo::test::ShotPath("chart_renderer_after.png");
     size_t greenBefore = 0, greenAfter = 0;
     bool worked = false;
     std::thread watcher([&] {

@@ -72,7 +72,7 @@ TEST(ChartSettingsWindow, TheButtonBarOpensItOnALineChartAndShowTitleIsSaved)
     Blocks::SheetManager& sheets = *Blocks::SMGR();
     ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "LinePlot"}, "Lines", -1), "Lines");
 
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "chartsettings.png").string();
+    const std::string shot = tarvo::test::ShotPath("chartsettings.png");
     fs::remove(shot);
     bool shown = false, opened = false, saved = false;
     std::vector<std::string> headers;

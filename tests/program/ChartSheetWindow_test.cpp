@@ -11,6 +11,7 @@
 #include "sheets/SheetManager.h"
 #include "support/Patience.h"
 #include "support/ProgramFrames.h"
+#include "support/Screenshot.h"
 #include "support/TestEnv.h"
 #include "ui/core/UIShapes.h"
 
@@ -70,7 +71,7 @@ TEST(ChartSheetWindow, AChartTabShowsItsPaneWithTheCloseButtonOnTop)
     // A second sheet in the other half turns split screen on.
     ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::WorkSheet, 1, {}, "Sheet1", -1), "Sheet1");
 
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "chartsheet.png").string();
+    const std::string shot = tarvo::test::ShotPath("chartsheet.png");
     fs::remove(shot);
     bool isChartPane = false, shown = false;
     float x = 0, y = 0, w = 0;
@@ -132,7 +133,7 @@ TEST(ChartSheetWindow, AChartTypeWithoutClassesShowsWhatIsMissing)
     Blocks::SheetManager& sheets = *Blocks::SMGR();
     ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Chart", "LinePlot"}, "Lines", -1), "Lines");
 
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "chartsheet_placeholder.png").string();
+    const std::string shot = tarvo::test::ShotPath("chartsheet_placeholder.png");
     fs::remove(shot);
     bool shown = false;
     std::string drawerType;

@@ -18,6 +18,7 @@
 #include "support/RecipeTestRegistry.h"
 #include "support/StoredSheetConfig.h"
 #include "support/ProgramFrames.h"
+#include "support/Screenshot.h"
 #include "support/TestEnv.h"
 
 #include <GLFW/glfw3.h>
@@ -64,9 +65,9 @@ TEST(CodeBarWindow, TypedStepCodeRunsFromTheToolbarAndTheOutputBarShowsComplete)
     graph->BuildGraph();
     ASSERT_GT(graph->IndexFromDFName(sheet), 0);
 
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "code_bar_output.png").string();
-    const std::string before = (fs::path(TARVO_BINARY_DIR) / "code_bar_empty.png").string();
-    const std::string typedShot = (fs::path(TARVO_BINARY_DIR) / "code_bar_typed.png").string();
+    const std::string shot = tarvo::test::ShotPath("code_bar_output.png");
+    const std::string before = tarvo::test::ShotPath("code_bar_empty.png");
+    const std::string typedShot = tarvo::test::ShotPath("code_bar_typed.png");
     for (const std::string& png : {shot, before, typedShot})
         fs::remove(png);
     const std::string code = "CROSSLINK(\"Src\")\nSORT(A:A)";

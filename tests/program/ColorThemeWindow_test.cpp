@@ -79,8 +79,8 @@ TEST(ColorThemeWindow, ChartColorOpensThePageAndThePickerChangesTheChip)
     Blocks::SheetManager& sheets = *Blocks::SMGR();
     ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Chart", "Bar"}, "Bars", -1), "Bars");
 
-    const std::string before = (fs::path(TARVO_BINARY_DIR) / "colortheme_before.png").string();
-    const std::string after = (fs::path(TARVO_BINARY_DIR) / "colortheme_after.png").string();
+    const std::string before = tarvo::test::ShotPath("colortheme_before.png");
+    const std::string after = tarvo::test::ShotPath("colortheme_after.png");
     fs::remove(before);
     fs::remove(after);
     frames::OpenWindowWithoutConnectPage(program);

@@ -70,8 +70,8 @@ TEST(DashAdminWindow, TheUserTableShowsMaskedPasswordsAnEditAndApplies)
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
 
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "user_table.png").string();
-    const std::string doneShot = (fs::path(TARVO_BINARY_DIR) / "user_table_applied.png").string();
+    const std::string shot = tarvo::test::ShotPath("user_table.png");
+    const std::string doneShot = tarvo::test::ShotPath("user_table_applied.png");
     bool loaded = false, editing = false, masked = false, closed = false;
     size_t outline = 0, fill = 0;
     std::string edited, title;

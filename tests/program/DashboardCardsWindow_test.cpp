@@ -72,7 +72,7 @@ TEST(DashboardCardsWindow, CardsSliderOpenComboListAndCalendarDraw)
     auto& range = dynamic_cast<WidgetDateRange&>(*dynamic_cast<WidgetCard&>(*panes[3].Card).Widget);
     auto& slider = dynamic_cast<WidgetSlider&>(*dynamic_cast<WidgetCard&>(*panes[1].Card).Widget);
 
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "dashboard_cards.png").string();
+    const std::string shot = tarvo::test::ShotPath("dashboard_cards.png");
     fs::remove(shot);
     bool listOpen = false, calendarOpen = false;
     ImRect list, calendar, box;

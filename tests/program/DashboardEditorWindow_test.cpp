@@ -39,7 +39,7 @@ TEST(DashboardEditorWindow, FourPanesAreDrawnAndADividerDragIsSaved)
     Blocks::SheetManager& sheets = *Blocks::SMGR();
     ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "Dashboard"}, "Dash", -1), "Dash");
 
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "dashboard_editor.png").string();
+    const std::string shot = tarvo::test::ShotPath("dashboard_editor.png");
     fs::remove(shot);
     bool shown = false, captured = false;
     std::string drawerType, chartFile;

@@ -59,7 +59,7 @@ TEST_F(DashboardPreviewWindow, ADroppedBarChartIsDrawnLiveInItsPane)
     Blocks::SheetManager& sheets = *Blocks::SMGR();
     ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "Dashboard"}, "Dash", -1), "Dash");
 
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "dashboard_preview.png").string();
+    const std::string shot = tarvo::test::ShotPath("dashboard_preview.png");
     fs::remove(shot);
     bool shown = false, captured = false;
     std::string previewDrawer;

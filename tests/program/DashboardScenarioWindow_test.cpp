@@ -191,8 +191,8 @@ TEST(DashboardScenarioWindow, AFourPaneDashboardBuiltWithTheMouseKeepsItsDivider
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
     const fs::path copy = tarvo::test::ScratchDir("dash_scenario") / "Project";
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "dashboard_four_previews.png").string();
-    const std::string reopenedShot = (fs::path(TARVO_BINARY_DIR) / "dashboard_four_previews_reopened.png").string();
+    const std::string shot = tarvo::test::ShotPath("dashboard_four_previews.png");
+    const std::string reopenedShot = tarvo::test::ShotPath("dashboard_four_previews_reopened.png");
     fs::remove(shot);
     fs::remove(reopenedShot);
 

@@ -13,6 +13,7 @@
 #include "sheets/SheetManager.h"
 #include "support/FradTestWriter.h"
 #include "support/ProgramFrames.h"
+#include "support/Screenshot.h"
 #include "support/StoredSheetConfig.h"
 #include "support/TestEnv.h"
 
@@ -95,7 +96,7 @@ TEST(DataSheetMediaWindow, MediaColumnsShowThumbnailsFileBadgesAndTheCube)
     tarvo::test::DescribeStoredTable(*config, source);
     config->IDEHeight = 0;
 
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "datasheet_media.png").string();
+    const std::string shot = tarvo::test::ShotPath("datasheet_media.png");
     fs::remove(shot);
     std::map<std::string, long> colours;
     double rowHeight = 0;

@@ -15,6 +15,7 @@
 #include "sheets/SheetManager.h"
 #include "support/FradTestWriter.h"
 #include "support/ProgramFrames.h"
+#include "support/Screenshot.h"
 #include "support/StoredSheetConfig.h"
 #include "support/TestEnv.h"
 
@@ -55,8 +56,8 @@ TEST(DataSheetWindow, SortZToAInTheFilterPopUpShowsTheColumnDescending)
     tarvo::test::DescribeStoredTable(*config, source);
     config->IDEHeight = 0;
 
-    const std::string before = (fs::path(TARVO_BINARY_DIR) / "datasheet_before_sort.png").string();
-    const std::string after = (fs::path(TARVO_BINARY_DIR) / "datasheet_sorted.png").string();
+    const std::string before = tarvo::test::ShotPath("datasheet_before_sort.png");
+    const std::string after = tarvo::test::ShotPath("datasheet_sorted.png");
     fs::remove(before);
     fs::remove(after);
     bool popUpOpened = false, listReady = false, sorted = false;

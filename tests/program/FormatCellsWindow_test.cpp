@@ -63,7 +63,7 @@ TEST(FormatCellsWindow, TheCellMenuOpensThePageAndOkFormatsTheSelectionAsOneUndo
     frames::StartNew(program);
     const std::string sheet = frames::NewConnectedWorksheet("Sheet1");
     ASSERT_EQ(sheet, "Sheet1");
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "format_cells_page.png").string();
+    const std::string shot = tarvo::test::ShotPath("format_cells_page.png");
     fs::remove(shot);
     frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();

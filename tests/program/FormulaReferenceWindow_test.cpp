@@ -13,6 +13,7 @@
 #include "sheets/TileCache.h"
 #include "ui/core/UIInput.h"
 #include "support/ProgramFrames.h"
+#include "support/Screenshot.h"
 #include "support/TestEnv.h"
 
 #include <GLFW/glfw3.h>
@@ -39,7 +40,7 @@ TEST(FormulaReferenceWindow, TypingAFormulaOffersFunctionsAndAClickWritesAColour
     const std::string sheet = tarvo::test::frames::NewConnectedWorksheet("Sheet1");
     ASSERT_EQ(sheet, "Sheet1");
 
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "formula_reference.png").string();
+    const std::string shot = tarvo::test::ShotPath("formula_reference.png");
     fs::remove(shot);
     bool listShown = false;
     std::string completed, linked, firstSuggestion;

@@ -122,12 +122,12 @@ TEST(GetServerDataWindow, OkMakesALiveSheetFilledFromTheServersTableAndADataNode
     const int firstNumber = program.Hub().SavedSettings.UniqueIndex + 1;
     const std::string sheet = "Preview" + std::to_string(firstNumber);
 
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "server_live_data_sheet.png").string();
-    const std::string graphShot = (fs::path(TARVO_BINARY_DIR) / "global_graph_data_node.png").string();
+    const std::string shot = tarvo::test::ShotPath("server_live_data_sheet.png");
+    const std::string graphShot = tarvo::test::ShotPath("global_graph_data_node.png");
     const std::string node = "Data" + std::to_string(firstNumber + 1);
     fs::remove(shot);
     fs::remove(graphShot);
-    const std::string recipesShot = (fs::path(TARVO_BINARY_DIR) / "data_functions_shipped_recipes.png").string();
+    const std::string recipesShot = tarvo::test::ShotPath("data_functions_shipped_recipes.png");
     bool recipesShown = false, tilesInside = true;
     std::vector<std::string> recipeFolders;
     bool nodePageOpen = false, graphShown = false, graphShotTaken = false;

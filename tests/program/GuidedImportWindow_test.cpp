@@ -25,6 +25,7 @@
 #include "DashboardWindowSupport.h"
 #include "support/Patience.h"
 #include "support/ProgramFrames.h"
+#include "support/Screenshot.h"
 #include "support/TestEnv.h"
 #include "ui/core/UIInputEvents.h"
 #include "ui/core/UIStatus.h"
@@ -86,10 +87,10 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
     for (const std::string& line : Tarvo::InstalledStandIns(program.Hub()))
         EXPECT_NE(line.rfind("guided import:", 0), 0u) << line;
 
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "guided_import.png").string();
-    const std::string reviewShot = (fs::path(TARVO_BINARY_DIR) / "guided_import_review.png").string();
-    const std::string doneShot = (fs::path(TARVO_BINARY_DIR) / "guided_import_done.png").string();
-    const std::string comboShot = (fs::path(TARVO_BINARY_DIR) / "guided_import_type_list.png").string();
+    const std::string shot = tarvo::test::ShotPath("guided_import.png");
+    const std::string reviewShot = tarvo::test::ShotPath("guided_import_review.png");
+    const std::string doneShot = tarvo::test::ShotPath("guided_import_done.png");
+    const std::string comboShot = tarvo::test::ShotPath("guided_import_type_list.png");
     size_t title = 0, headerRow = 0, typeBoxes = 0, badges = 0, finish = 0, listPixels = 0;
     int typeBefore = -1, typeWanted = -1, typeAfter = -1;
     bool preview = false, converted = false, complete = false;
@@ -240,7 +241,7 @@ TEST(GuidedImportWindow, WithoutASignedInServerEveryEntryPointSaysWhereToConnect
     std::ostringstream err;
     program.Start(3, argv, err);
     ASSERT_NE(ServerConnect::m_status.load(), 3);
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "import_needs_server.png").string();
+    const std::string shot = tarvo::test::ShotPath("import_needs_server.png");
     fs::remove(shot);
 
     struct Entry {

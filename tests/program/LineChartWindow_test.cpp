@@ -113,7 +113,7 @@ TEST_F(LineChartWindow, ThreeLinesAreDrawnFromWorksheetCells)
     format.AxisX.TitlePos = {0.5f, 0.97f};
     Blocks::ChartSConfig* config = Blocks::SheetChart().MakeChartSheet("Canvas", details, Series(), format, 0, true);
     ASSERT_NE(config, nullptr);
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "linechart.png").string();
+    const std::string shot = tarvo::test::ShotPath("linechart.png");
     fs::remove(shot);
     std::string drawer;
     std::vector<std::vector<double>> values;
@@ -153,7 +153,7 @@ TEST_F(LineChartWindow, ARevealingChartHalfwayShowsItsKeyFrameEditor)
     Blocks::ChartSConfig* config =
         Blocks::SheetChart().MakeChartSheet("Canvas", details, Series(), LinePlotFormat(), 0, true);
     ASSERT_NE(config, nullptr);
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "linereveal.png").string();
+    const std::string shot = tarvo::test::ShotPath("linereveal.png");
     fs::remove(shot);
     size_t boundFrames = 0;
     double revealed = 0;

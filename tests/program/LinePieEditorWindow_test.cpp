@@ -134,7 +134,7 @@ TEST_F(LinePieEditorWindow, ALineChartMadeFromA1C10ReadsTheCellsAndItsEditComman
     std::vector<std::string> labels;
     std::string type, editorSubject, editorTitle;
     std::array<int, 4> box{};
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "lineeditor.png").string();
+    const std::string shot = tarvo::test::ShotPath("lineeditor.png");
     fs::remove(shot);
     MakeFromSelection(
         Blocks::NewChartKind::Line, "Edit Line Plot", {0, 0, 2, 9},
@@ -180,7 +180,7 @@ TEST_F(LinePieEditorWindow, APieMadeFromB2C9TakesItsLabelsAndValues)
     std::string type;
     size_t slices = 0;
     std::array<int, 4> box{};
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "pieeditor.png").string();
+    const std::string shot = tarvo::test::ShotPath("pieeditor.png");
     fs::remove(shot);
     MakeFromSelection(
         Blocks::NewChartKind::Pie, "Edit Pie Chart", {1, 1, 2, 8},

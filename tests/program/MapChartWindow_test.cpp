@@ -136,11 +136,11 @@ TEST_F(MapChartWindow, AMapDrawsBetweenBarChartsAndFramesItsCameraView)
     const std::string barName = bar->Name, mapName = mapSheet->Name, emptyName = emptySheet->Name;
     const std::string dropped = tarvo::test::WriteFile(folder / "dropped.geojson", ThreeRegions()).string();
 
-    const std::string barShot = (fs::path(TARVO_BINARY_DIR) / "map_bar_before.png").string();
-    const std::string mapShot = (fs::path(TARVO_BINARY_DIR) / "map_regions.png").string();
-    const std::string viewShot = (fs::path(TARVO_BINARY_DIR) / "map_camera_view.png").string();
-    const std::string againShot = (fs::path(TARVO_BINARY_DIR) / "map_bar_after.png").string();
-    const std::string emptyShot = (fs::path(TARVO_BINARY_DIR) / "map_empty.png").string();
+    const std::string barShot = tarvo::test::ShotPath("map_bar_before.png");
+    const std::string mapShot = tarvo::test::ShotPath("map_regions.png");
+    const std::string viewShot = tarvo::test::ShotPath("map_camera_view.png");
+    const std::string againShot = tarvo::test::ShotPath("map_bar_after.png");
+    const std::string emptyShot = tarvo::test::ShotPath("map_empty.png");
     for (const std::string& png : {barShot, mapShot, viewShot, againShot, emptyShot})
         fs::remove(png);
 

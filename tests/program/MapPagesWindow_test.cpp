@@ -54,8 +54,8 @@ TEST_F(MapPagesWindow, ADroppedShapefileOpensTheMapEditorOnANewMap)
     geofix::WriteShapefile(shp, SHPT_POLYGON,
                            {{geofix::Square(-40, -20, 30, false)}, {{geofix::Square(10, -20, 30, false)}}}, {"NAME"},
                            {{"West"}, {"East"}});
-    const std::string dropShot = (fs::path(TARVO_BINARY_DIR) / "map_page_drop.png").string();
-    const std::string hdxShot = (fs::path(TARVO_BINARY_DIR) / "map_page_hdx.png").string();
+    const std::string dropShot = tarvo::test::ShotPath("map_page_drop.png");
+    const std::string hdxShot = tarvo::test::ShotPath("map_page_hdx.png");
     fs::remove(dropShot);
     fs::remove(hdxShot);
 

@@ -28,7 +28,7 @@ TEST(PageCloseWindow, ConnectPageShowsItsButtonsAndClosesFromItsCloseButton)
         GTEST_SKIP() << "needs the virtual display";
     Tarvo::Program program;
     frames::StartNew(program);
-    const std::string shot = (std::filesystem::path(TARVO_BINARY_DIR) / "connect_page_buttons.png").string();
+    const std::string shot = tarvo::test::ShotPath("connect_page_buttons.png");
     std::filesystem::remove(shot);
     program.OpenWindow();
     AppCore::PipelineManager* pipelines = program.Pipelines();

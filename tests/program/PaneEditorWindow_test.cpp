@@ -56,7 +56,7 @@ TEST(PaneEditorWindow, ADoubleClickOpensTheTextTabAndTheCardShowsWhatIsTyped)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "pane_editor_text.png").string();
+    const std::string shot = tarvo::test::ShotPath("pane_editor_text.png");
     fs::remove(shot);
     Tarvo::Program program;
     ASSERT_TRUE(dashboard_window::StartWithDashboard(program));

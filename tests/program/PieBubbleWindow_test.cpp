@@ -104,7 +104,7 @@ TEST_F(PieBubbleWindow, ADoughnutChartPushesItsHighlightOutAndDrawsLeaderLines)
                                                                       format, 0, true);
     ASSERT_NE(chart, nullptr);
     const std::string name = chart->Name;
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "doughnut.png").string();
+    const std::string shot = tarvo::test::ShotPath("doughnut.png");
 
     std::string drawer, title;
     std::vector<double> read;
@@ -175,7 +175,7 @@ TEST_F(PieBubbleWindow, ABubbleChartDrawsItsTrendLineAndSizeLegend)
         "Canvas", details, std::vector<BubblePlotData>{series}, BubblePlotFormat(), 0, true);
     ASSERT_NE(chart, nullptr);
     const std::string name = chart->Name;
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "bubbles.png").string();
+    const std::string shot = tarvo::test::ShotPath("bubbles.png");
 
     std::string drawer;
     bool animates = false;

@@ -58,8 +58,8 @@ TEST(PublishWindow, TheProgressBoxShowsDuringAPublishAndClosesAfterIt)
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
 
-    const std::string during = (fs::path(TARVO_BINARY_DIR) / "publish_progress.png").string();
-    const std::string after = (fs::path(TARVO_BINARY_DIR) / "publish_done.png").string();
+    const std::string during = tarvo::test::ShotPath("publish_progress.png");
+    const std::string after = tarvo::test::ShotPath("publish_done.png");
     size_t barDuring = 0, barAfter = 0;
     bool boxOpen = false, boxClosed = false, signedIn = false;
     std::thread watcher([&] {

@@ -131,8 +131,8 @@ TEST_F(Scatter3DChartWindow, PointsFromCellsDrawAndALeftDragTurnsTheView)
     ASSERT_TRUE(Blocks::SheetChart().WriteChartFile(Blocks::SMGR()->GetFullPath(chart->Path), details, records,
                                                     ScatterPlot3DFormat{}));
     const std::string chartName = chart->Name;
-    const std::string beforeShot = (fs::path(TARVO_BINARY_DIR) / "scatter3d.png").string();
-    const std::string afterShot = (fs::path(TARVO_BINARY_DIR) / "scatter3d_turned.png").string();
+    const std::string beforeShot = tarvo::test::ShotPath("scatter3d.png");
+    const std::string afterShot = tarvo::test::ShotPath("scatter3d_turned.png");
     fs::remove(beforeShot);
     fs::remove(afterShot);
 

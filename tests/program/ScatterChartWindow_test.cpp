@@ -220,8 +220,8 @@ TEST_F(ScatterChartWindow, MarkersTrendLineAndADraggedEquationBox)
         "Canvas", ChartBase("ScatterPlot", "Growth"),
         std::vector<ScatterPlotData>{TrendSeries("=Sheet1!A1:A8", "=Sheet1!B1:B8", 14.0f)}, format, 0, true);
     ASSERT_NE(chart, nullptr);
-    const std::string before = (fs::path(TARVO_BINARY_DIR) / "scatterchart.png").string();
-    const std::string after = (fs::path(TARVO_BINARY_DIR) / "scatterchart_dragged.png").string();
+    const std::string before = tarvo::test::ShotPath("scatterchart.png");
+    const std::string after = tarvo::test::ShotPath("scatterchart_dragged.png");
     const EquationDragRun run = DragTheEquationBox(program, chart->Name, before, after);
     ASSERT_TRUE(run.shown) << "the scatter chart's pane was shown";
     EXPECT_EQ(run.points, 8u);
@@ -296,8 +296,8 @@ TEST_F(ScatterChartWindow, AMillionRowDataSheetWithATrendLineAndADraggedEquation
     Blocks::ChartSConfig* chart = Blocks::SheetChart().MakeChartSheet(
         "Canvas", ChartBase("ScatterPlot", "Million"), std::vector<ScatterPlotData>{series}, format, 0, true);
     ASSERT_NE(chart, nullptr);
-    const std::string before = (fs::path(TARVO_BINARY_DIR) / "scatter_million.png").string();
-    const std::string after = (fs::path(TARVO_BINARY_DIR) / "scatter_million_dragged.png").string();
+    const std::string before = tarvo::test::ShotPath("scatter_million.png");
+    const std::string after = tarvo::test::ShotPath("scatter_million_dragged.png");
     const EquationDragRun run = DragTheEquationBox(program, chart->Name, before, after);
     ASSERT_TRUE(run.shown) << "the scatter chart's pane was shown";
     EXPECT_EQ(run.points, kRows) << "every row is a point";
@@ -359,8 +359,8 @@ TEST_F(ScatterChartWindow, TheGpuDrawingMatchesThePreviewOfTheSameChart)
     ASSERT_NE(chart, nullptr);
     const std::string chartName = chart->Name;
 
-    const std::string gpuShot = (fs::path(TARVO_BINARY_DIR) / "scatter_gpu.png").string();
-    const std::string previewShot = (fs::path(TARVO_BINARY_DIR) / "scatter_preview.png").string();
+    const std::string gpuShot = tarvo::test::ShotPath("scatter_gpu.png");
+    const std::string previewShot = tarvo::test::ShotPath("scatter_preview.png");
     fs::remove(gpuShot);
     fs::remove(previewShot);
     bool shown = false, shotGpu = false, shotPreview = false;

@@ -77,7 +77,7 @@ TEST_F(ScatterEditorWindow, ThreeSelectedColumnsBecomeAScatterPlotThroughTheNewC
         tiles.SetCell(sheet, 2, row, std::to_string(30 - row));
     }
 
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "scatter_editor.png").string();
+    const std::string shot = tarvo::test::ShotPath("scatter_editor.png");
     fs::remove(shot);
     std::vector<std::vector<std::string>> prefilled, reread;
     std::string chart;

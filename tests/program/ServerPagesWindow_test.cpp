@@ -62,8 +62,8 @@ TEST(ServerPagesWindow, TheConnectAndLoginPagesSignInToTheDataServer)
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
 
-    const std::string loginShot = (fs::path(TARVO_BINARY_DIR) / "server_login_page.png").string();
-    const std::string connectShot = (fs::path(TARVO_BINARY_DIR) / "server_connect_signed_in.png").string();
+    const std::string loginShot = tarvo::test::ShotPath("server_login_page.png");
+    const std::string connectShot = tarvo::test::ShotPath("server_connect_signed_in.png");
     fs::remove(loginShot);
     fs::remove(connectShot);
     bool connectOpened = false, loginOpened = false, signedIn = false, shotLogin = false, shotConnect = false;

@@ -82,7 +82,7 @@ protected:
 
 TEST_F(TickKeyFrameWindow, EnterOnABoundKeyOpensItsPageWhoseEditIsStored)
 {
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "tickboundspage.png").string();
+    const std::string shot = tarvo::test::ShotPath("tickboundspage.png");
     fs::remove(shot);
 
     frames::OpenWindowWithoutConnectPage(program);
@@ -175,7 +175,7 @@ TEST_F(TickKeyFrameWindow, EnterOnABoundKeyOpensItsPageWhoseEditIsStored)
 
 TEST_F(TickKeyFrameWindow, AKeyDraggedAlongItsTrackIsOneExactUndoStep)
 {
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "tickkeydrag.png").string();
+    const std::string shot = tarvo::test::ShotPath("tickkeydrag.png");
     fs::remove(shot);
 
     frames::OpenWindowWithoutConnectPage(program);

@@ -77,8 +77,8 @@ TEST_F(TimelineWindow, AnimateOpensTheStripWhoseCursorMovesWhilePlaying)
         "Canvas", details, std::vector<LinePlotData>{series}, LinePlotFormat(), 0, true);
     ASSERT_NE(config, nullptr);
     const std::string chart = config->Name;
-    const std::string before = (fs::path(TARVO_BINARY_DIR) / "timeline_before.png").string();
-    const std::string after = (fs::path(TARVO_BINARY_DIR) / "timeline_after.png").string();
+    const std::string before = tarvo::test::ShotPath("timeline_before.png");
+    const std::string after = tarvo::test::ShotPath("timeline_after.png");
     fs::remove(before);
     fs::remove(after);
 

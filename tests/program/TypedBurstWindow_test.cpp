@@ -107,7 +107,7 @@ TEST(TypedBurstWindow, TextTypedAtFullSpeedReachesACellAndAPageInputWhole)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "typed_burst_page.png").string();
+    const std::string shot = tarvo::test::ShotPath("typed_burst_page.png");
     fs::remove(shot);
     Tarvo::Program program;
     frames::StartNew(program);

@@ -59,7 +59,7 @@ TEST_F(VennEditorWindow, ThreeSelectedColumnsBecomeAVennDiagramThroughTheNewChar
         for (int column = 0; column < 3; ++column)
             tiles.SetCell(sheet, column, row, std::to_string(members[row][column]));
 
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "venn_editor.png").string();
+    const std::string shot = tarvo::test::ShotPath("venn_editor.png");
     fs::remove(shot);
     std::vector<std::string> prefilled, reread;
     bool reopened = false, cloudPage = false, titleSaved = false;

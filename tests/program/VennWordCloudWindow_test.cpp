@@ -66,7 +66,7 @@ TEST_F(DiagramWindow, AThreeSetVennChartDrawsItsCirclesFromWorksheetCells)
     ASSERT_NE(chart, nullptr);
     const std::string name = chart->Name;
 
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "venn.png").string();
+    const std::string shot = tarvo::test::ShotPath("venn.png");
     fs::remove(shot);
     bool shown = false;
     std::string drawer;
@@ -132,8 +132,8 @@ TEST_F(DiagramWindow, AWordCloudDrawsWordsFromCellsAndShowsATipUnderCtrl)
     ASSERT_NE(chart, nullptr);
     const std::string name = chart->Name;
 
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "wordcloud.png").string();
-    const std::string tipPng = (fs::path(TARVO_BINARY_DIR) / "wordcloud_tip.png").string();
+    const std::string shot = tarvo::test::ShotPath("wordcloud.png");
+    const std::string tipPng = tarvo::test::ShotPath("wordcloud_tip.png");
     fs::remove(shot);
     fs::remove(tipPng);
     bool shown = false, hovered = false, tipShot = false;

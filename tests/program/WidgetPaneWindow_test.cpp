@@ -66,7 +66,7 @@ TEST(WidgetPaneWindow, APaneBecomesASliderThroughThePicker)
     std::string paneType;
     WidgetData stored;
     bool sliderCard = false;
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "pane_editor_widget.png").string();
+    const std::string shot = tarvo::test::ShotPath("pane_editor_widget.png");
     fs::remove(shot);
     Tarvo::Program program;
     ASSERT_TRUE(dashboard_window::StartWithDashboard(program));

@@ -9,6 +9,7 @@
 #include "sheets/SheetManager.h"
 #include "sheets/TileCache.h"
 #include "support/ProgramFrames.h"
+#include "support/Screenshot.h"
 #include "support/TestEnv.h"
 
 #include <GLFW/glfw3.h>
@@ -39,8 +40,8 @@ TEST(WorksheetSelectionWindow, ADragOutlinesTheBlockAndCopyPasteShowsItAtF2)
         for (long c = 1; c <= 3; ++c)
             tiles.SetCell(sheet, c, r, "v" + std::to_string(r) + std::to_string(c) + std::string(4, kSelWindowSep));
 
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "worksheet_selection.png").string();
-    const std::string pasted = (fs::path(TARVO_BINARY_DIR) / "worksheet_pasted.png").string();
+    const std::string shot = tarvo::test::ShotPath("worksheet_selection.png");
+    const std::string pasted = tarvo::test::ShotPath("worksheet_pasted.png");
     fs::remove(shot);
     fs::remove(pasted);
     bool selected = false, copied = false, pastedSeen = false;

@@ -70,14 +70,14 @@ TEST(WorksheetWindow, ASheetShowsItsCellsAndGrowsAtTheBottom)
     tiles.SetCell(sheet, 1, 2, std::string() + kWindowSep + kWindowSep + "M1|0|1");
     tiles.SetCell(sheet, 2, 2, std::string() + kWindowSep + kWindowSep + "M1|1|1");
 
-    const std::string shot = (fs::path(TARVO_BINARY_DIR) / "worksheet.png").string();
+    const std::string shot = tarvo::test::ShotPath("worksheet.png");
     fs::remove(shot);
     size_t green = 0, orange = 0;
     long rowsBefore = 0, rowsAfter = 0;
     std::string shownValue, typedValue, undoneCell = "unread";
-    const std::string typedShot = (fs::path(TARVO_BINARY_DIR) / "worksheet_typed.png").string();
-    const std::string regularShot = (fs::path(TARVO_BINARY_DIR) / "worksheet_typing_right.png").string();
-    const std::string typingShot = (fs::path(TARVO_BINARY_DIR) / "worksheet_typing_right_bold.png").string();
+    const std::string typedShot = tarvo::test::ShotPath("worksheet_typed.png");
+    const std::string regularShot = tarvo::test::ShotPath("worksheet_typing_right.png");
+    const std::string typingShot = tarvo::test::ShotPath("worksheet_typing_right_bold.png");
     size_t typingFill = 0, fillLeft = 0, fillRight = 0;
     double regularInk = 0, boldInk = 0;
     tarvo::test::frames::OpenWindowWithoutConnectPage(program);

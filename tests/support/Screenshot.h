@@ -8,10 +8,25 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace tarvo::test {
+
+// Where a window test keeps a screenshot for its checks and for a person to
+// look at after a failure: a folder of the build's for each display, so that
+// suites run side by side from one build (each on a display of its own)
+// never read or remove each other's pictures.
+inline std::string ShotPath(const std::string& name)
+{
+    std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    display.erase(std::remove_if(display.begin(), display.end(), [](char c) { return c < '0' || c > '9'; }),
+                  display.end());
+    const std::filesystem::path folder = std::filesystem::path(TARVO_BINARY_DIR) / ("screenshots" + display);
+    std::filesystem::create_directories(folder);
+    return (folder / name).string();
+}
 
 struct Shot {
     int width = 0, height = 0;
