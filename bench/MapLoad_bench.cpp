@@ -118,6 +118,17 @@ double ReadMs(const std::string& path)
     return best;
 }
 
+// Loads one layer file the way the map does, failing the benchmark unless
+// it gives `shapes` shapes.
+void LoadLayer(benchmark::State& state, const std::string& source, bool json, size_t shapes,
+               GeoFeatureTable& features, AppCore::Geo2DModel& model, GeoLoadStats& stats)
+{
+    const bool ok = json ? GeoLoadGeoJsonFile(Request(source), features, model, stats)
+                         : GeoLoadShapeFile(Request(source), features, model, stats);
+    if (!ok || model.Shapes.size() != shapes)
+        state.SkipWithError("the layer did not load");
+}
+
 void FirstLoad(benchmark::State& state, bool json)
 {
     MapFiles& f = Files();
@@ -127,10 +138,7 @@ void FirstLoad(benchmark::State& state, bool json)
         GeoFeatureTable features;
         AppCore::Geo2DModel model;
         GeoLoadStats stats;
-        const bool ok = json ? GeoLoadGeoJsonFile(Request(source), features, model, stats)
-                             : GeoLoadShapeFile(Request(source), features, model, stats);
-        if (!ok || model.Shapes.size() != kRecords)
-            state.SkipWithError("the layer did not load");
+        LoadLayer(state, source, json, kRecords, features, model, stats);
         GeoWriteCache(f.geo, model, source, "Map1", 0, features.Keys(), "NAME");
         vertices = stats.Vertices;
     }
@@ -240,10 +248,7 @@ void ConcaveLoad(benchmark::State& state, bool json)
         GeoFeatureTable features;
         AppCore::Geo2DModel model;
         GeoLoadStats stats;
-        const bool ok = json ? GeoLoadGeoJsonFile(Request(source), features, model, stats)
-                             : GeoLoadShapeFile(Request(source), features, model, stats);
-        if (!ok || model.Shapes.size() != 1)
-            state.SkipWithError("the layer did not load");
+        LoadLayer(state, source, json, 1, features, model, stats);
         triangles = stats.Triangles;
     }
     state.counters["read_source_ms"] = ReadMs(source);
