@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "charts/GeoCacheFile.h"
+#include "charts/Geo2DModel.h"
 #include "charts/GeoJsonFile.h"
 #include "charts/GeoShapeFile.h"
 
@@ -255,6 +256,24 @@ void ConcaveLoad(benchmark::State& state, bool json)
     state.counters["triangles"] = static_cast<double>(triangles);
 }
 
+// The levels of detail the map builds before its first draw of the layer.
+void BM_MapConcaveDetailLevels(benchmark::State& state)
+{
+    const ConcaveFiles& f = Concave(static_cast<int>(state.range(0)));
+    GeoFeatureTable features;
+    AppCore::Geo2DModel loaded;
+    GeoLoadStats stats;
+    LoadLayer(state, f.shp, false, 1, features, loaded, stats);
+    size_t levels = 0;
+    for (auto _ : state) {
+        AppCore::Geo2DModel model = loaded;
+        GeoBuildDetailLevels(model);
+        levels = model.DetailTolerances.size();
+    }
+    state.counters["levels"] = static_cast<double>(levels);
+    state.counters["read_source_ms"] = ReadMs(f.shp);
+}
+
 void BM_MapConcaveShapefileLoad(benchmark::State& state) { ConcaveLoad(state, false); }
 void BM_MapConcaveGeoJsonLoad(benchmark::State& state) { ConcaveLoad(state, true); }
 
@@ -266,3 +285,4 @@ BENCHMARK(map_bench::BM_MapCacheLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(map_bench::BM_MapAttrBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(map_bench::BM_MapConcaveShapefileLoad)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(map_bench::BM_MapConcaveGeoJsonLoad)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(map_bench::BM_MapConcaveDetailLevels)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
