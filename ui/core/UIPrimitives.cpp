@@ -1,4 +1,5 @@
-// Vertex primitives, polygon fills and the GLU-backed triangulator.
+// Vertex primitives, polygon fills and the triangulator (the sweep, with GLU
+// for outlines that cross).
 #include "ui/core/UIPrimitives.h"
 
 #include <cmath>
