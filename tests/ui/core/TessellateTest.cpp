@@ -4,6 +4,7 @@
 // the crossing ones GLU still handles, and for large concave outlines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
