@@ -2,8 +2,9 @@
 // polygon records with a hole each, 200,000 vertices, written with
 // shapelib) with its cache write, the same geometry as GeoJSON, the load
 // from the ".geo" cache, and the attribute-lookup build with its ".attr"
-// write. Printed beside each: reading the source file's bytes, measured in
-// the same run.
+// write; and one concave polygon of 10,000, 100,000 and 1,000,000 vertices
+// (a coastline's worth), as shapefile and as GeoJSON. Printed beside each:
+// reading the source file's bytes, measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <shapefil.h>
@@ -14,11 +15,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "charts/GeoCacheFile.h"
+#include "charts/Geo2DModel.h"
 #include "charts/GeoJsonFile.h"
 #include "charts/GeoShapeFile.h"
 
@@ -116,6 +119,17 @@ double ReadMs(const std::string& path)
     return best;
 }
 
+// Loads one layer file the way the map does, failing the benchmark unless
+// it gives `shapes` shapes.
+void LoadLayer(benchmark::State& state, const std::string& source, bool json, size_t shapes,
+               GeoFeatureTable& features, AppCore::Geo2DModel& model, GeoLoadStats& stats)
+{
+    const bool ok = json ? GeoLoadGeoJsonFile(Request(source), features, model, stats)
+                         : GeoLoadShapeFile(Request(source), features, model, stats);
+    if (!ok || model.Shapes.size() != shapes)
+        state.SkipWithError("the layer did not load");
+}
+
 void FirstLoad(benchmark::State& state, bool json)
 {
     MapFiles& f = Files();
@@ -125,10 +139,7 @@ void FirstLoad(benchmark::State& state, bool json)
         GeoFeatureTable features;
         AppCore::Geo2DModel model;
         GeoLoadStats stats;
-        const bool ok = json ? GeoLoadGeoJsonFile(Request(source), features, model, stats)
-                             : GeoLoadShapeFile(Request(source), features, model, stats);
-        if (!ok || model.Shapes.size() != kRecords)
-            state.SkipWithError("the layer did not load");
+        LoadLayer(state, source, json, kRecords, features, model, stats);
         GeoWriteCache(f.geo, model, source, "Map1", 0, features.Keys(), "NAME");
         vertices = stats.Vertices;
     }
@@ -172,9 +183,106 @@ void BM_MapAttrBuild(benchmark::State& state)
     state.counters["read_shp_ms"] = ReadMs(f.shp);
 }
 
+// One outline of `vertices` points cut by fjords reaching in from the east,
+// a quarter of the points each: every vertical line crosses them all, which
+// made GLU's sweep quadratic. Written once per size and kept for the run.
+struct ConcaveFiles {
+    std::string shp, geojson;
+};
+
+const ConcaveFiles& Concave(int vertices)
+{
+    static std::map<int, ConcaveFiles> made;
+    if (auto it = made.find(vertices); it != made.end())
+        return it->second;
+    const std::filesystem::path folder = Files().folder;
+    ConcaveFiles f;
+    f.shp = (folder / ("coast" + std::to_string(vertices) + ".shp")).string();
+    f.geojson = (folder / ("coast" + std::to_string(vertices) + ".geojson")).string();
+    std::vector<double> xs, ys;
+    xs.reserve(static_cast<size_t>(vertices) + 1);
+    ys.reserve(static_cast<size_t>(vertices) + 1);
+    const int fjords = vertices / 4;
+    const double step = 120.0 / fjords;
+    auto put = [&](double x, double y) {
+        xs.push_back(x);
+        ys.push_back(y);
+    };
+    for (int i = 0; i < fjords; ++i) {
+        const double y = -60.0 + step * i;
+        put(50.0, y);
+        put(50.0, y + step / 2);
+        put(-45.0, y + step / 2);
+        if (i + 1 < fjords)
+            put(-45.0, y + step);
+    }
+    put(-50.0, 60.0 - step / 2);
+    put(-50.0, -60.0);
+    xs.push_back(xs.front());
+    ys.push_back(ys.front());
+    SHPHandle out = SHPCreate(f.shp.c_str(), SHPT_POLYGON);
+    DBFHandle table = DBFCreate(f.shp.c_str());
+    DBFAddField(table, "NAME", FTString, 24, 0);
+    const int start = 0;
+    SHPObject* o = SHPCreateObject(SHPT_POLYGON, -1, 1, &start, nullptr, static_cast<int>(xs.size()), xs.data(),
+                                   ys.data(), nullptr, nullptr);
+    SHPWriteObject(out, -1, o);
+    SHPDestroyObject(o);
+    DBFWriteStringAttribute(table, 0, 0, "Coast");
+    SHPClose(out);
+    DBFClose(table);
+    std::string json = R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"NAME":"Coast"},)"
+                       R"("geometry":{"type":"Polygon","coordinates":[[)";
+    for (size_t i = 0; i < xs.size(); ++i)
+        json += (i ? ",[" : "[") + std::to_string(xs[i]) + "," + std::to_string(ys[i]) + "]";
+    json += "]]}}]}";
+    std::ofstream(f.geojson, std::ios::binary) << json;
+    return made.emplace(vertices, std::move(f)).first->second;
+}
+
+void ConcaveLoad(benchmark::State& state, bool json)
+{
+    const ConcaveFiles& f = Concave(static_cast<int>(state.range(0)));
+    const std::string& source = json ? f.geojson : f.shp;
+    uint64_t triangles = 0;
+    for (auto _ : state) {
+        GeoFeatureTable features;
+        AppCore::Geo2DModel model;
+        GeoLoadStats stats;
+        LoadLayer(state, source, json, 1, features, model, stats);
+        triangles = stats.Triangles;
+    }
+    state.counters["read_source_ms"] = ReadMs(source);
+    state.counters["triangles"] = static_cast<double>(triangles);
+}
+
+// The levels of detail the map builds before its first draw of the layer.
+void BM_MapConcaveDetailLevels(benchmark::State& state)
+{
+    const ConcaveFiles& f = Concave(static_cast<int>(state.range(0)));
+    GeoFeatureTable features;
+    AppCore::Geo2DModel loaded;
+    GeoLoadStats stats;
+    LoadLayer(state, f.shp, false, 1, features, loaded, stats);
+    size_t levels = 0;
+    for (auto _ : state) {
+        AppCore::Geo2DModel model = loaded;
+        GeoBuildDetailLevels(model);
+        levels = model.DetailTolerances.size();
+    }
+    state.counters["levels"] = static_cast<double>(levels);
+    state.counters["read_source_ms"] = ReadMs(f.shp);
+}
+
+void BM_MapConcaveShapefileLoad(benchmark::State& state) { ConcaveLoad(state, false); }
+void BM_MapConcaveGeoJsonLoad(benchmark::State& state) { ConcaveLoad(state, true); }
+
 } // namespace map_bench
 
 BENCHMARK(map_bench::BM_MapShapefileFirstLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(map_bench::BM_MapGeoJsonFirstLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(map_bench::BM_MapCacheLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(map_bench::BM_MapAttrBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(map_bench::BM_MapConcaveShapefileLoad)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(map_bench::BM_MapConcaveGeoJsonLoad)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(map_bench::BM_MapConcaveDetailLevels)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

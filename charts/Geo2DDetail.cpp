@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "ui/core/UIPrimitives.h"
+#include "ui/core/UISweepTessellate.h"
 
 namespace {
 
@@ -116,6 +117,9 @@ double SegmentDistance2(const glm::vec3& p, const glm::vec3& a, const glm::vec3&
     return ex * ex + ey * ey;
 }
 
+// Spans of more points than this are never split lopsidedly (see SimplifyLoop).
+constexpr size_t kBalancedSpan = 64;
+
 // The loop's points kept at tolerance (Douglas-Peucker between kept points),
 // in loop order. Kept vertices stay; a loop without two of them keeps its
 // farthest points, so it never shrinks below a triangle.
@@ -149,6 +153,19 @@ std::vector<uint32_t> SimplifyLoop(const AppCore::Geo2DShapeGeometry& shape, con
                 continue;
             force = false;
             keep[farthest % n] = 1;
+            // A long span split near one end (fjords, combs) would make the
+            // search quadratic; its middle point is kept too, so every span
+            // at most halves and the work stays O(n log n).
+            const size_t length = to - from, middle = from + length / 2;
+            const bool lopsided = length > kBalancedSpan && (farthest - from < length / 8 || to - farthest < length / 8);
+            if (lopsided && farthest != middle) {
+                keep[middle % n] = 1;
+                const size_t lo = std::min(farthest, middle), hi = std::max(farthest, middle);
+                spans.emplace_back(from, lo);
+                spans.emplace_back(lo, hi);
+                spans.emplace_back(hi, to);
+                continue;
+            }
             spans.emplace_back(from, farthest);
             spans.emplace_back(farthest, to);
         }
@@ -189,6 +206,9 @@ std::vector<uint32_t> SimplifyLoop(const AppCore::Geo2DShapeGeometry& shape, con
     return kept.size() >= 3 ? kept : loop;
 }
 
+// The most points of crossing or touching loops handed to GLU.
+constexpr size_t kCrossingLoopPoints = 4096;
+
 // The simplified loops triangulated (odd rule, as the loaders do); empty when
 // the tessellator refuses them or adds points of its own.
 std::vector<uint32_t> TriangulateLoops(const AppCore::Geo2DShapeGeometry& shape, const GeoMeshOutline& outline,
@@ -202,11 +222,25 @@ std::vector<uint32_t> TriangulateLoops(const AppCore::Geo2DShapeGeometry& shape,
         for (uint32_t v : loop)
             contour.emplace_back(shape.Verts[v].x, shape.Verts[v].y);
     }
+    // Loops that do not cross or touch take the O(n log n) sweep. The others
+    // go to GLU only while small: its sweep is quadratic, and a large
+    // simplified outline that crosses itself keeps the finer mesh instead.
+    std::vector<std::vector<glm::dvec2>> wide;
+    wide.reserve(contours.size());
+    size_t points = 0;
+    for (const std::vector<glm::vec2>& contour : contours) {
+        wide.emplace_back(contour.begin(), contour.end());
+        points += contour.size();
+    }
     UILib::TessellatedMesh mesh;
-    try {
-        mesh = UILib::UITessellate(contours);
-    } catch (const std::runtime_error&) {
-        return {};
+    if (!UILib::UISweepTessellate(wide, mesh)) {
+        if (points > kCrossingLoopPoints)
+            return {};
+        try {
+            mesh = UILib::UITessellate(contours);
+        } catch (const std::runtime_error&) {
+            return {};
+        }
     }
     std::vector<uint32_t> vertexOf(mesh.Vertices.size());
     for (size_t i = 0; i < mesh.Vertices.size(); ++i) {

@@ -124,6 +124,35 @@ TEST(MapDetailLevels, SimplifiedOutlinesStayWithinTheirToleranceAndHolesStayHole
     EXPECT_LT(shape.DetailInds.back().size() * 3, shape.Inds.size()) << "the coarsest level saves most triangles";
 }
 
+TEST(MapDetailLevels, FjordsSimplifyWithinTheirTolerance)
+{
+    // Fjords reaching in from the east, 4 points each: the simplifier's span
+    // search splits them near one end, the case that once went quadratic.
+    std::vector<glm::vec2> coast;
+    const int fjords = 300;
+    for (int i = 0; i < fjords; ++i) {
+        const float y = float(i);
+        coast.insert(coast.end(), {{1000, y}, {1000, y + 0.5f}, {100, y + 0.5f}});
+        if (i + 1 < fjords)
+            coast.emplace_back(100, y + 1);
+    }
+    coast.insert(coast.end(), {{0, fjords - 0.5f}, {0, 0}});
+    AppCore::Geo2DModel model = DetailModel({DetailMesh({coast})});
+    ASSERT_EQ(model.Shapes[0].Inds.size(), 3 * (coast.size() - 2));
+    GeoBuildDetailLevels(model);
+    const AppCore::Geo2DShapeGeometry& shape = model.Shapes[0];
+    ASSERT_GE(model.DetailTolerances.size(), 1u);
+    for (size_t k = 0; k < model.DetailTolerances.size(); ++k) {
+        const double tolerance = model.DetailTolerances[k];
+        const std::vector<uint32_t>& level = shape.DetailInds[k];
+        SCOPED_TRACE("level " + std::to_string(k) + ", tolerance " + std::to_string(tolerance));
+        ASSERT_FALSE(level.empty());
+        EXPECT_LT(level.size(), shape.Inds.size());
+        EXPECT_LE(DetailFarthest(shape, level, coast), tolerance * 1.0001) << "no outline point further off";
+        EXPECT_TRUE(DetailCovers(shape, level, {50, 150})) << "the land west of the fjords stays filled";
+    }
+}
+
 TEST(MapDetailLevels, NeighboursKeepEveryPointOfTheBorderTheyShare)
 {
     // Two countries meeting along a wiggly border of 201 points, each with a ragged coast.

@@ -1,4 +1,5 @@
-// Vertex primitives, polygon fills and the GLU-backed triangulator.
+// Vertex primitives, polygon fills and the triangulator (the sweep, with GLU
+// for outlines that cross).
 #include "ui/core/UIPrimitives.h"
 
 #include <cmath>
@@ -13,6 +14,7 @@
 
 #include "ui/core/UIColor.h"
 #include "ui/core/UIGeometry.h"
+#include "ui/core/UISweepTessellate.h"
 
 namespace UILib {
 
@@ -170,10 +172,25 @@ void GLAPIENTRY OnBegin(GLenum, void*) {}
 
 void GLAPIENTRY OnEnd(void*) {}
 
-// Indexed triangles of the contours under the odd winding rule.
+// Indexed triangles of the contours under the odd winding rule. Outlines
+// that neither cross nor touch take the O(n log n) sweep; GLU, whose active
+// edge list is searched linearly (minutes for a 100,000-point coastline),
+// only handles the crossings that need new intersection points.
 template <class Point>
 TessellatedMesh TessellateIndexed(const std::vector<std::vector<Point>>& contours)
 {
+    {
+        std::vector<std::vector<glm::dvec2>> finite(contours.size());
+        for (size_t c = 0; c < contours.size(); ++c) {
+            finite[c].reserve(contours[c].size());
+            for (const Point& p : contours[c])
+                if (std::isfinite(p.x) && std::isfinite(p.y))
+                    finite[c].emplace_back(p.x, p.y);
+        }
+        TessellatedMesh mesh;
+        if (UISweepTessellate(finite, mesh))
+            return mesh;
+    }
     Tess t;
     GLUtesselator* tess = gluNewTess();
     if (!tess)

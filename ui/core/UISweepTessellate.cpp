@@ -1,0 +1,434 @@
+// Plane-sweep triangulation: monotone pieces by a sweep over the vertices in
+// (y, x) order with the active edges in a balanced tree, then the linear
+// stack walk over each piece. Inside and outside follow the odd rule: the
+// region right of an active edge is inside when the edge's InsideRight flag
+// says so, found from the edge to its left when it is inserted.
+#include "ui/core/UISweepTessellate.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <set>
+#include <utility>
+
+namespace UILib {
+
+namespace {
+
+constexpr uint32_t kNone = UINT32_MAX;
+
+double Cross(const glm::dvec2& a, const glm::dvec2& b, const glm::dvec2& p)
+{
+    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+}
+
+struct Sweep {
+    std::vector<glm::dvec2> P;
+    std::vector<uint32_t> Next, Prev, Rank;
+    // Edge e runs from vertex e to Next[e].
+    std::vector<uint8_t> InsideRight, IsMerge;
+    std::vector<uint32_t> Helper;
+    std::vector<std::pair<uint32_t, uint32_t>> Diagonals;
+    glm::dvec2 Query{};
+    bool Failed = false;
+
+    uint32_t Lo(uint32_t e) const { return Rank[e] < Rank[Next[e]] ? e : Next[e]; }
+    uint32_t Hi(uint32_t e) const { return Rank[e] < Rank[Next[e]] ? Next[e] : e; }
+
+    // Signed side of p against edge e going up: > 0 left, < 0 right. A point
+    // on an active edge means touching contours.
+    double Side(uint32_t e, const glm::dvec2& p)
+    {
+        const double c = Cross(P[Lo(e)], P[Hi(e)], p);
+        if (c == 0)
+            Failed = true;
+        return c;
+    }
+
+    // a left of b at the sweep line; kNone stands for the query point.
+    bool Less(uint32_t a, uint32_t b)
+    {
+        if (a == b)
+            return false;
+        if (a == kNone)
+            return Side(b, Query) > 0;
+        if (b == kNone)
+            return Side(a, Query) < 0;
+        const uint32_t la = Lo(a), lb = Lo(b);
+        if (la == lb)
+            return Side(b, P[Hi(a)]) > 0;
+        if (Rank[la] > Rank[lb])
+            return Side(b, P[la]) > 0;
+        return Side(a, P[lb]) < 0;
+    }
+
+    struct Order {
+        Sweep* s;
+        bool operator()(uint32_t a, uint32_t b) const { return s->Less(a, b); }
+    };
+    using Status = std::set<uint32_t, Order>;
+    Status Active{Order{this}};
+    std::vector<Status::iterator> Where;
+
+    bool OnSegment(const glm::dvec2& a, const glm::dvec2& b, const glm::dvec2& p) const
+    {
+        return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+               p.y <= std::max(a.y, b.y);
+    }
+
+    // Edges that cross, touch or overlap (sharing a contour corner is fine
+    // unless the two fold back onto each other).
+    bool Meet(uint32_t e, uint32_t f) const
+    {
+        const uint32_t e0 = e, e1 = Next[e], f0 = f, f1 = Next[f];
+        if (e1 == f0 || f1 == e0) {
+            const uint32_t shared = e1 == f0 ? e1 : e0;
+            const uint32_t u = shared == e1 ? e0 : e1, w = shared == f0 ? f1 : f0;
+            if (u == w)
+                return true;
+            const glm::dvec2 du = P[u] - P[shared], dw = P[w] - P[shared];
+            return du.x * dw.y - du.y * dw.x == 0 && du.x * dw.x + du.y * dw.y > 0;
+        }
+        const double o1 = Cross(P[e0], P[e1], P[f0]), o2 = Cross(P[e0], P[e1], P[f1]);
+        const double o3 = Cross(P[f0], P[f1], P[e0]), o4 = Cross(P[f0], P[f1], P[e1]);
+        if (((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0)))
+            return true;
+        return (o1 == 0 && OnSegment(P[e0], P[e1], P[f0])) || (o2 == 0 && OnSegment(P[e0], P[e1], P[f1])) ||
+               (o3 == 0 && OnSegment(P[f0], P[f1], P[e0])) || (o4 == 0 && OnSegment(P[f0], P[f1], P[e1]));
+    }
+
+    void Insert(uint32_t e, bool insideRight, uint32_t helper)
+    {
+        InsideRight[e] = insideRight;
+        Helper[e] = helper;
+        auto [it, fresh] = Active.insert(e);
+        if (!fresh) {
+            Failed = true;
+            return;
+        }
+        Where[e] = it;
+        if (it != Active.begin() && Meet(*std::prev(it), e))
+            Failed = true;
+        if (std::next(it) != Active.end() && Meet(*std::next(it), e))
+            Failed = true;
+    }
+
+    void Remove(uint32_t e)
+    {
+        auto it = Where[e];
+        if (it != Active.begin() && std::next(it) != Active.end() && Meet(*std::prev(it), *std::next(it)))
+            Failed = true;
+        Active.erase(it);
+    }
+
+    // The active edge left of e, or kNone.
+    uint32_t LeftOf(uint32_t e) const { return Where[e] == Active.begin() ? kNone : *std::prev(Where[e]); }
+
+    void FixUp(uint32_t e, uint32_t v)
+    {
+        if (IsMerge[Helper[e]])
+            Diagonals.emplace_back(v, Helper[e]);
+    }
+
+    void Vertex(uint32_t v)
+    {
+        const uint32_t a = Prev[v], b = Next[v];
+        const uint32_t ePrev = a, eNext = v;
+        const bool prevBelow = Rank[a] < Rank[v], nextBelow = Rank[b] < Rank[v];
+        if (!prevBelow && !nextBelow) {
+            const double c = Cross(P[v], P[b], P[a]);
+            if (c == 0) {
+                Failed = true;
+                return;
+            }
+            const uint32_t left = c > 0 ? ePrev : eNext, right = c > 0 ? eNext : ePrev;
+            Query = P[v];
+            auto it = Active.lower_bound(kNone);
+            const uint32_t eL = it == Active.begin() ? kNone : *std::prev(it);
+            if (Failed)
+                return;
+            if (eL == kNone || !InsideRight[eL]) {
+                Insert(left, true, v);
+                Insert(right, false, v);
+            } else {
+                Diagonals.emplace_back(v, Helper[eL]);
+                Helper[eL] = v;
+                Insert(left, false, v);
+                Insert(right, true, v);
+            }
+        } else if (prevBelow && nextBelow) {
+            uint32_t left, right;
+            if (std::next(Where[ePrev]) == Where[eNext]) {
+                left = ePrev;
+                right = eNext;
+            } else if (std::next(Where[eNext]) == Where[ePrev]) {
+                left = eNext;
+                right = ePrev;
+            } else {
+                Failed = true;
+                return;
+            }
+            if (InsideRight[left]) {
+                FixUp(left, v);
+                Remove(left);
+                Remove(right);
+            } else {
+                IsMerge[v] = true;
+                FixUp(right, v);
+                const uint32_t eL = LeftOf(left);
+                if (eL == kNone) {
+                    Failed = true;
+                    return;
+                }
+                Remove(left);
+                Remove(right);
+                FixUp(eL, v);
+                Helper[eL] = v;
+            }
+        } else {
+            const uint32_t in = prevBelow ? ePrev : eNext, out = prevBelow ? eNext : ePrev;
+            if (InsideRight[in]) {
+                FixUp(in, v);
+                Remove(in);
+                Insert(out, true, v);
+            } else {
+                const uint32_t eL = LeftOf(in);
+                if (eL == kNone) {
+                    Failed = true;
+                    return;
+                }
+                FixUp(eL, v);
+                Helper[eL] = v;
+                Remove(in);
+                Insert(out, false, v);
+            }
+        }
+    }
+};
+
+// Half-edge direction order around a vertex, counter-clockwise from +x.
+bool AngleLess(const glm::dvec2& a, const glm::dvec2& b)
+{
+    const bool ua = a.y > 0 || (a.y == 0 && a.x > 0), ub = b.y > 0 || (b.y == 0 && b.x > 0);
+    if (ua != ub)
+        return ua;
+    return a.x * b.y - a.y * b.x > 0;
+}
+
+struct Builder {
+    const std::vector<glm::dvec2>& P;
+    const std::vector<uint32_t>& Rank;
+    std::vector<int64_t> Output;
+    TessellatedMesh& Mesh;
+
+    void Put(uint32_t v)
+    {
+        if (Output[v] < 0) {
+            Output[v] = static_cast<int64_t>(Mesh.Vertices.size());
+            Mesh.Vertices.emplace_back(P[v].x, P[v].y, 0.0);
+        }
+        Mesh.Indices.push_back(static_cast<uint32_t>(Output[v]));
+    }
+
+    void Triangle(uint32_t a, uint32_t b, uint32_t c)
+    {
+        if (Cross(P[a], P[b], P[c]) < 0)
+            std::swap(b, c);
+        Put(a);
+        Put(b);
+        Put(c);
+    }
+
+    // One y-monotone piece, its corners counter-clockwise.
+    bool Monotone(const std::vector<uint32_t>& face)
+    {
+        const size_t m = face.size();
+        if (m < 3)
+            return false;
+        if (m == 3) {
+            Triangle(face[0], face[1], face[2]);
+            return true;
+        }
+        size_t bottom = 0, top = 0;
+        for (size_t i = 1; i < m; ++i) {
+            if (Rank[face[i]] < Rank[face[bottom]])
+                bottom = i;
+            if (Rank[face[i]] > Rank[face[top]])
+                top = i;
+        }
+        // Counter-clockwise from the bottom runs up the right chain.
+        std::vector<uint32_t> right, left;
+        for (size_t i = bottom; i != top; i = (i + 1) % m)
+            right.push_back(face[i]);
+        right.push_back(face[top]);
+        for (size_t i = top; i != bottom; i = (i + 1) % m)
+            left.push_back(face[i]);
+        left.push_back(face[bottom]);
+        std::reverse(left.begin(), left.end());
+        for (size_t i = 1; i < right.size(); ++i)
+            if (Rank[right[i - 1]] >= Rank[right[i]])
+                return false;
+        for (size_t i = 1; i < left.size(); ++i)
+            if (Rank[left[i - 1]] >= Rank[left[i]])
+                return false;
+        // Both chains hold bottom and top; the merged order has each once.
+        std::vector<std::pair<uint32_t, bool>> order; // vertex, on the right chain
+        order.reserve(m);
+        size_t r = 1, l = 1;
+        order.emplace_back(face[bottom], true);
+        while (r + 1 < right.size() || l + 1 < left.size()) {
+            if (l + 1 >= left.size() || (r + 1 < right.size() && Rank[right[r]] < Rank[left[l]]))
+                order.emplace_back(right[r++], true);
+            else
+                order.emplace_back(left[l++], false);
+        }
+        order.emplace_back(face[top], true);
+        std::vector<std::pair<uint32_t, bool>> stack{order[0], order[1]};
+        for (size_t j = 2; j + 1 < m; ++j) {
+            const auto u = order[j];
+            if (u.second != stack.back().second) {
+                for (size_t k = 0; k + 1 < stack.size(); ++k)
+                    Triangle(u.first, stack[k].first, stack[k + 1].first);
+                const auto last = stack.back();
+                stack = {last, u};
+            } else {
+                auto last = stack.back();
+                stack.pop_back();
+                while (!stack.empty()) {
+                    const double c = Cross(P[stack.back().first], P[u.first], P[last.first]);
+                    if (u.second ? c >= 0 : c <= 0)
+                        break;
+                    Triangle(u.first, last.first, stack.back().first);
+                    last = stack.back();
+                    stack.pop_back();
+                }
+                stack.push_back(last);
+                stack.push_back(u);
+            }
+        }
+        for (size_t k = 0; k + 1 < stack.size(); ++k)
+            Triangle(order[m - 1].first, stack[k].first, stack[k + 1].first);
+        return true;
+    }
+};
+
+} // namespace
+
+bool UISweepTessellate(const std::vector<std::vector<glm::dvec2>>& contours, TessellatedMesh& mesh)
+{
+    mesh = TessellatedMesh();
+    Sweep s;
+    for (const auto& contour : contours) {
+        const size_t first = s.P.size();
+        for (const glm::dvec2& p : contour)
+            if (s.P.size() == first || p != s.P.back())
+                s.P.push_back(p);
+        while (s.P.size() > first + 1 && s.P.back() == s.P[first])
+            s.P.pop_back();
+        const size_t n = s.P.size() - first;
+        if (n < 3) {
+            s.P.resize(first);
+            continue;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            s.Next.push_back(static_cast<uint32_t>(first + (i + 1) % n));
+            s.Prev.push_back(static_cast<uint32_t>(first + (i + n - 1) % n));
+        }
+    }
+    const size_t n = s.P.size();
+    if (n == 0)
+        return true;
+    if (n >= kNone / 2)
+        return false;
+    std::vector<uint32_t> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return s.P[a].y < s.P[b].y || (s.P[a].y == s.P[b].y && s.P[a].x < s.P[b].x);
+    });
+    s.Rank.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0 && s.P[order[i]] == s.P[order[i - 1]])
+            return false;
+        s.Rank[order[i]] = static_cast<uint32_t>(i);
+    }
+    s.InsideRight.assign(n, 0);
+    s.IsMerge.assign(n, 0);
+    s.Helper.assign(n, kNone);
+    s.Where.resize(n);
+    for (uint32_t v : order) {
+        s.Vertex(v);
+        if (s.Failed)
+            return false;
+    }
+    if (!s.Active.empty())
+        return false;
+
+    // Half-edges with the inside on their left: each contour edge once, each
+    // diagonal both ways; grouped by origin and sorted by direction.
+    std::vector<std::pair<uint32_t, uint32_t>> half; // origin, destination
+    half.reserve(n + 2 * s.Diagonals.size());
+    for (uint32_t e = 0; e < n; ++e) {
+        const uint32_t lo = s.Lo(e), hi = s.Hi(e);
+        half.emplace_back(s.InsideRight[e] ? hi : lo, s.InsideRight[e] ? lo : hi);
+    }
+    for (const auto& [a, b] : s.Diagonals) {
+        half.emplace_back(a, b);
+        half.emplace_back(b, a);
+    }
+    const std::vector<glm::dvec2>& P = s.P;
+    std::sort(half.begin(), half.end(), [&](const auto& x, const auto& y) {
+        if (x.first != y.first)
+            return x.first < y.first;
+        return AngleLess(P[x.second] - P[x.first], P[y.second] - P[y.first]);
+    });
+    std::vector<uint32_t> start(n + 1, 0);
+    for (const auto& h : half)
+        ++start[h.first + 1];
+    for (size_t i = 0; i < n; ++i)
+        start[i + 1] += start[i];
+    // After u->w the piece goes on along w's first half-edge clockwise from w->u.
+    auto following = [&](uint32_t h) -> uint32_t {
+        const uint32_t u = half[h].first, w = half[h].second;
+        const glm::dvec2 back = P[u] - P[w];
+        const auto begin = half.begin() + start[w], end = half.begin() + start[w + 1];
+        if (begin == end)
+            return kNone;
+        auto it = std::lower_bound(begin, end, back,
+                                   [&](const auto& x, const glm::dvec2& d) { return AngleLess(P[x.second] - P[w], d); });
+        if (it == begin)
+            it = end;
+        --it;
+        if (it->second == u)
+            return kNone;
+        return static_cast<uint32_t>(it - half.begin());
+    };
+
+    Builder build{P, s.Rank, std::vector<int64_t>(n, -1), mesh};
+    mesh.Indices.reserve(3 * (n + s.Diagonals.size()));
+    std::vector<uint8_t> used(half.size(), 0);
+    std::vector<uint32_t> face;
+    for (uint32_t h0 = 0; h0 < half.size(); ++h0) {
+        if (used[h0])
+            continue;
+        face.clear();
+        uint32_t h = h0;
+        do {
+            if (h == kNone || used[h] || face.size() > half.size()) {
+                mesh = TessellatedMesh();
+                return false;
+            }
+            used[h] = 1;
+            face.push_back(half[h].first);
+            h = following(h);
+        } while (h != h0);
+        if (!build.Monotone(face)) {
+            mesh = TessellatedMesh();
+            return false;
+        }
+    }
+    mesh.WorkBytes = n * (sizeof(glm::dvec2) + 5 * sizeof(uint32_t) + sizeof(Sweep::Status::iterator)) +
+                     half.size() * sizeof(half[0]);
+    return true;
+}
+
+} // namespace UILib

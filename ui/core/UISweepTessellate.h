@@ -1,0 +1,22 @@
+// Odd-rule triangulation of contours that neither cross nor touch, in
+// O(n log n): a plane sweep splits the polygon into y-monotone pieces and each
+// piece is triangulated in linear time.
+#pragma once
+
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "ui/core/UIPrimitives.h"
+
+namespace UILib {
+
+// Triangles of the contours under the odd winding rule, counter-clockwise
+// (y up), over the contours' own points. Repeated consecutive points and
+// contours of fewer than three points are dropped; points must be finite.
+// Returns false, with mesh left empty, when two edges cross or touch, a point
+// repeats, or an outline is degenerate: those need a tessellator that adds
+// intersection points.
+bool UISweepTessellate(const std::vector<std::vector<glm::dvec2>>& contours, TessellatedMesh& mesh);
+
+} // namespace UILib
