@@ -12,11 +12,15 @@
 #include "interaction/Block_NFD.h"
 #include "interaction/DataPopUpSeams.h"
 #include "interaction/InteractionLayer.h"
+#include "interaction/PPGManager.h"
+#include "interaction/PropertyPage.h"
 #include "interaction/TipManager.h"
 #include "media/MediaIngester.h"
+#include "pages/ConnectPage.h"
 #include "panes/BottomBar.h"
 #include "panes/ButtonBar.h"
 #include "panes/CellInput.h"
+#include "panes/ChartSheet.h"
 #include "panes/ChromePanes.h"
 #include "panes/DataSheet.h"
 #include "panes/Divider.h"
@@ -229,28 +233,16 @@ TEST(Composition, TheProjectSavesAndReopensItsDataGraph)
     EXPECT_EQ(sheets.Services().GraphNodes().size(), graph->Nodes.size());
 }
 
-TEST(Composition, StandInsLeftNameSubsystemsNotBuilt)
+TEST(Composition, TheRunningProgramHasNoStandIns)
 {
     Tarvo::Program program;
     StartNew(program);
+    // The stand-ins of the program as it runs: opening the window installs the
+    // panes and the pages.
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
     const std::vector<std::string> standIns = Tarvo::InstalledStandIns(program.Hub());
-    std::printf("Stand-ins still installed (%zu):\n", standIns.size());
-    for (const std::string& line : standIns) {
-        std::printf("  %s\n", line.c_str());
-        EXPECT_NE(line.find(": "), std::string::npos) << "each line names its subsystem: " << line;
-    }
-    // Built subsystems never appear.
-    for (const char* built : {"sheet registry:", "data hub:", "number format codes:", "formula references:",
-                              "worksheet tile store:", "formula checker:", "tab transformer and tab manager:",
-                              "worksheet selection:", "worksheet panes:", "worksheet, data sheet and chart panes:",
-                              "data sheet pane:", "data sheet and chart panes:",
-                              "chart layouts and drawers:"})
-        for (const std::string& line : standIns)
-            EXPECT_NE(line.rfind(built, 0), 0u) << line;
-    for (const std::string& line : standIns) {
-        EXPECT_EQ(line.find("F4"), std::string::npos) << line;
-        EXPECT_EQ(line.find("table reloads"), std::string::npos) << line;
-    }
+    // Every subsystem is built and installed: the running program has none.
+    EXPECT_EQ(standIns, std::vector<std::string>{});
     // The data pop-ups reach the data sheet's deletion job; only their pages are stand-ins.
     EXPECT_FALSE(Blocks::DataPopUpsAreStandIn());
     // The tab sets are the transformer's: a sheet made for pane 1 splits the screen.
@@ -445,6 +437,117 @@ TEST(ProgramIdle, DrawsNothingUntilSomethingAsksForFrames)
     EXPECT_LE(idleFrames, 3u);
     EXPECT_LT(idleCpu, 0.25);
     EXPECT_GE(polledFrames, 5u);
+}
+
+// Waits until no frame has been drawn for a second and a half (at most 30 s):
+// what a moved pointer set going has settled. Whether it did.
+bool QuietFor(AppCore::PipelineManager& pipelines)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    uint64_t lastCount = pipelines.framesDrawn;
+    auto lastChange = Clock::now();
+    while (Clock::now() < deadline) {
+        if (pipelines.framesDrawn != lastCount) {
+            lastCount = pipelines.framesDrawn;
+            lastChange = Clock::now();
+        } else if (Clock::now() - lastChange > std::chrono::milliseconds(1500)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// The first screen a new user sees: a new project's empty dashboard "Dash1"
+// with the Connect page over it, as the program opens its window, then with
+// the page closed. Wherever the pointer rests (over the page, over the
+// dashboard, over the menu tabs), nothing is drawn and the program costs
+// next to nothing; only moving it draws.
+TEST(ProgramIdle, ANewProjectsFirstScreenDrawsNothingWhereverThePointerRests)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    Tarvo::Program program;
+    StartNew(program);
+    program.OpenWindow();
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    struct Rest {
+        std::string where;
+        bool moved = false, quiet = false;
+        uint64_t frames = 0;
+        double cpu = 0;
+        std::string drawing; // what asked for frames, when something did
+    };
+    std::vector<Rest> rests;
+    bool pageOpen = false, pageClosed = false, dashboardShown = false;
+    constexpr double kSeconds = 3.0;
+    std::thread watcher([&] {
+        namespace frames = tarvo::test::frames;
+        AppCore::PipelineManager& pm = *pipelines;
+        frames::WaitFor(pm, [&] { return program.Hub().SplashState == 2 && Blocks::GetPpgIndex("Connect") >= 0; });
+        frames::Pointer pointer(pm, program.Window()->GetParameters().Window);
+        const auto restAt = [&](const std::string& where, glm::vec2 at) {
+            Rest rest;
+            rest.where = where;
+            rest.moved = pointer.MoveTo(at.x, at.y);
+            rest.quiet = QuietFor(pm);
+            const uint64_t frames0 = pm.framesDrawn;
+            const double cpu0 = ProcessCpuSeconds();
+            std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
+            rest.frames = pm.framesDrawn - frames0;
+            rest.cpu = ProcessCpuSeconds() - cpu0;
+            frames::OnMain(pm, [&] {
+                for (const std::string& name : pm.pollers)
+                    rest.drawing += " " + name;
+                if (UILib::UIRequestedFrameInNs() >= 0)
+                    rest.drawing += " a timed frame";
+            });
+            rests.push_back(rest);
+        };
+        glm::vec2 window{}, pagePos{}, pageSize{};
+        frames::OnMain(pm, [&] {
+            window = {program.Hub().WindowSize[0], program.Hub().WindowSize[1]};
+            const int open = Blocks::GetPpgIndex("Connect");
+            pageOpen = open >= 0;
+            if (pageOpen) {
+                const Blocks::PropertyPage& page = Blocks::PPGM()->Pages()[size_t(open)];
+                pagePos = page.pos;
+                pageSize = page.size;
+            }
+            const AppCore::ChartSheet* dash = AppCore::ChartSheet::GetChartSheetPtr("Dash1", false);
+            dashboardShown = dash && dash->visibleSlot >= 0;
+        });
+        // Over the dashboard: halfway between the page's left edge and the window's.
+        const glm::vec2 beside(pagePos.x / 2.0f, pagePos.y + pageSize.y / 2.0f);
+        const glm::vec2 middle = pagePos + pageSize / 2.0f;
+        restAt("over the Connect page", middle);
+        restAt("over the dashboard beside the Connect page", beside);
+        restAt("over the menu tabs with the Connect page open", {5.0f, 5.0f});
+        frames::OnMain(pm, [&] { Blocks::CloseConnectPPG(); });
+        frames::WaitFor(pm, [&] { return (pageClosed = Blocks::GetPpgIndex("Connect") < 0); });
+        restAt("over the dashboard", window / 2.0f);
+        restAt("over the menu tabs", {5.0f, 5.0f});
+        restAt("over the dashboard again", beside);
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    EXPECT_TRUE(pageOpen) << "the program opened the Connect page over the first screen";
+    EXPECT_TRUE(dashboardShown) << "the new project shows its dashboard";
+    EXPECT_TRUE(pageClosed);
+    ASSERT_EQ(rests.size(), 6u);
+    for (const Rest& rest : rests) {
+        std::printf("pointer %s: %llu frames, %.3f s of CPU in %.0f s%s\n", rest.where.c_str(),
+                    static_cast<unsigned long long>(rest.frames), rest.cpu, kSeconds,
+                    rest.drawing.empty() ? "" : ("; drawing for" + rest.drawing).c_str());
+        EXPECT_TRUE(rest.moved) << rest.where;
+        EXPECT_TRUE(rest.quiet) << rest.where << ": frames kept coming for" << rest.drawing;
+        // A stray window-system event may still wake a frame or two.
+        EXPECT_LE(rest.frames, 3u) << rest.where << ":" << rest.drawing;
+        EXPECT_LT(rest.cpu / kSeconds, 0.08) << rest.where;
+    }
 }
 
 // What the program costs while it waits with a worksheet cell left in edit
