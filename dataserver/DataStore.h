@@ -114,5 +114,10 @@ bool ValidGroupName(const std::string& name);
 bool ValidTableName(const std::string& name);
 // A comma-separated list of names, each trimmed of spaces; empty ones left out.
 std::vector<std::string> SplitNames(const std::string& text);
+// An SQL identifier in double quotes, any '"' doubled.
+std::string QuoteIdentifier(const std::string& identifier);
+// Column names as SQL needs them: every one present ("Column <n>" for an
+// empty one) and distinct without regard to case ("<name> (<n>)").
+std::vector<std::string> DistinctNames(const std::vector<std::string>& names);
 
 } // namespace DataServer

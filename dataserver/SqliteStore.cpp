@@ -66,17 +66,6 @@ bool ValidTableName(const std::string& name)
 
 namespace {
 
-std::string Quote(const std::string& identifier)
-{
-    std::string out = "\"";
-    for (char c : identifier) {
-        out += c;
-        if (c == '"')
-            out += '"';
-    }
-    return out + "\"";
-}
-
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr); }
@@ -212,6 +201,36 @@ std::vector<std::string> SplitNames(const std::string& text)
     return out;
 }
 
+std::string QuoteIdentifier(const std::string& identifier)
+{
+    std::string out = "\"";
+    for (char c : identifier) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    return out + "\"";
+}
+
+std::vector<std::string> DistinctNames(const std::vector<std::string>& names)
+{
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    for (size_t c = 0; c < names.size(); ++c) {
+        std::string base = names[c].empty() ? "Column " + std::to_string(c + 1) : names[c];
+        std::string name = base;
+        for (int n = 2; !seen.insert([&] {
+                 std::string l = name;
+                 std::transform(l.begin(), l.end(), l.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+                 return l;
+             }()).second;
+             ++n)
+            name = base + " (" + std::to_string(n) + ")";
+        out.push_back(name);
+    }
+    return out;
+}
+
 namespace {
 
 constexpr const char* kUserColumns =
@@ -232,26 +251,6 @@ UserRecord ReadUser(const Statement& row)
     user.lastSignIn = row.Int(9);
     user.cookieHash = row.Text(10);
     return user;
-}
-
-// Column names as SQL needs them: every one present and distinct.
-std::vector<std::string> DistinctNames(const std::vector<std::string>& names)
-{
-    std::vector<std::string> out;
-    std::set<std::string> seen;
-    for (size_t c = 0; c < names.size(); ++c) {
-        std::string base = names[c].empty() ? "Column " + std::to_string(c + 1) : names[c];
-        std::string name = base;
-        for (int n = 2; !seen.insert([&] {
-                 std::string l = name;
-                 std::transform(l.begin(), l.end(), l.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
-                 return l;
-             }()).second;
-             ++n)
-            name = base + " (" + std::to_string(n) + ")";
-        out.push_back(name);
-    }
-    return out;
 }
 
 // Binds row r of column c of the table to parameter p: Tarvo's null cells are SQL NULLs.
@@ -466,7 +465,7 @@ bool SqliteStore::WriteTable(const std::string& group, const std::string& table,
         error = "The group's tables are busy: " + std::string(sqlite3_errmsg(db));
         return false;
     }
-    const std::string name = Quote(table);
+    const std::string name = QuoteIdentifier(table);
     bool exists = false;
     {
         Statement find(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE");
@@ -480,7 +479,7 @@ bool SqliteStore::WriteTable(const std::string& group, const std::string& table,
         names = DistinctNames(names);
         std::string create = "CREATE TABLE " + name + "(";
         for (size_t i = 0; i < columns.size(); ++i)
-            create += (i ? ", " : "") + Quote(names[i]) + " " + SqlType(rows.ColTypes[size_t(columns[i])]);
+            create += (i ? ", " : "") + QuoteIdentifier(names[i]) + " " + SqlType(rows.ColTypes[size_t(columns[i])]);
         create += ")";
         if ((exists && !Exec(db, ("DROP TABLE " + name).c_str(), &error)) || !Exec(db, create.c_str(), &error)) {
             error = "The table could not be made: " + error;
