@@ -503,7 +503,9 @@ PGconn* PostgresStore::Acquire(std::string& error)
     PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
     // Read statements see no other schema through the search path, and the
     // server's texts are UTF-8 whatever the database's default.
-    Result setup(PQexec(connection, "SET client_encoding = 'UTF8'; SET search_path = pg_catalog"));
+    // A request waits at most a minute for another's lock.
+    Result setup(PQexec(connection, "SET client_encoding = 'UTF8'; SET search_path = pg_catalog; "
+                                    "SET lock_timeout = '60s'"));
     (void)setup;
     return connection;
 }

@@ -7,7 +7,7 @@
 # It never fails the caller: when PostgreSQL cannot start it says so loudly,
 # leaves TARVO_TEST_PG unset, and the PostgreSQL store's tests skip.
 
-tarvo_pg_bin=/usr/lib/postgresql/15/bin
+tarvo_pg_bin=${TARVO_PG_BIN:-/usr/lib/postgresql/15/bin}
 tarvo_pg_user=tarvo-pg
 
 tarvo_pg_as() {
