@@ -104,6 +104,13 @@ public:
     // Saves, inserts and deletes accounts as one transaction.
     virtual bool ChangeUsers(std::vector<UserRecord>& save, const std::vector<int64_t>& remove,
                              std::string& error) = 0;
+
+    // ---- Reachability ----
+    // Why the calls this thread made since the last TakeUnavailable could not
+    // reach the store, "" when they could. A store behind a network says so,
+    // so that a lookup that came back empty is not taken for an answer (an
+    // embedded store is always there).
+    virtual std::string TakeUnavailable() { return {}; }
 };
 
 // Names a user chooses for groups and tables. A group names a database

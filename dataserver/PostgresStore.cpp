@@ -528,13 +528,27 @@ int PostgresStore::OpenConnections()
     return m_open;
 }
 
+namespace {
+// Of the calling thread: each request runs on one worker thread.
+thread_local std::string t_unavailable;
+}
+
+std::string PostgresStore::TakeUnavailable()
+{
+    std::string why;
+    why.swap(t_unavailable);
+    return why;
+}
+
 template <class Op> bool PostgresStore::WithConnection(Op op, std::string& error)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         error.clear();
         PGconn* raw = Acquire(error);
-        if (!raw)
+        if (!raw) {
+            t_unavailable = error;
             return false;
+        }
         Lease lease(*this, raw);
         if (op(raw, error))
             return true;
@@ -544,6 +558,7 @@ template <class Op> bool PostgresStore::WithConnection(Op op, std::string& error
             return false;
         error = Unavailable(raw);
     }
+    t_unavailable = error;
     return false;
 }
 

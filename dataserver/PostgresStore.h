@@ -63,6 +63,7 @@ public:
     bool FindUserByEmail(const std::string& email, UserRecord& user) override;
     bool SaveUser(UserRecord& user, std::string& error) override;
     bool ChangeUsers(std::vector<UserRecord>& save, const std::vector<int64_t>& remove, std::string& error) override;
+    std::string TakeUnavailable() override;
 
     // The schema that holds a group's tables, and the role that may read them.
     static std::string GroupSchema(const std::string& group);

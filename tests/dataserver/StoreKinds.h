@@ -4,6 +4,7 @@
 // gets a database of its own there, dropped at its end.
 #pragma once
 
+#include "DataServerFixture.h"
 #include "dataserver/PostgresStore.h"
 #include "dataserver/SqliteStore.h"
 #include "support/TestEnv.h"
@@ -45,6 +46,7 @@ public:
             Admin("DROP DATABASE IF EXISTS " + m_name + " WITH (FORCE)", error);
     }
     // The connection string of the database.
+    const std::string& Name() const { return m_name; }
     std::string Location() const
     {
         const std::string server = Server();
@@ -110,6 +112,36 @@ protected:
     std::filesystem::path folder;
     std::unique_ptr<PostgresTestDatabase> database;
     std::unique_ptr<DataServer::Store> store;
+};
+
+// A running server (ServerFixture) on the parameter's store.
+class ServerOnBothStores : public ServerFixture, public ::testing::WithParamInterface<StoreKind> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == StoreKind::Postgres) {
+            if (PostgresTestDatabase::Server().empty())
+                GTEST_SKIP() << PostgresTestDatabase::kSkip;
+            std::string error;
+            database = std::make_unique<PostgresTestDatabase>();
+            ASSERT_TRUE(database->Create(error)) << error;
+            postgres = std::make_unique<DataServer::PostgresStore>();
+            ASSERT_TRUE(postgres->Open(database->Location(), error)) << error;
+            ASSERT_TRUE(postgres->AddGroup("main", error)) << error;
+            served = postgres.get();
+        }
+        ServerFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        ServerFixture::TearDown();
+        core.reset();
+        postgres.reset();
+        database.reset();
+    }
+
+    std::unique_ptr<PostgresTestDatabase> database;
+    std::unique_ptr<DataServer::PostgresStore> postgres;
 };
 
 } // namespace dstest
