@@ -9,8 +9,11 @@
 
 #include <libpq-fe.h>
 
+#include <future>
+
 namespace {
 
+using dstest::Answer;
 using dstest::Cells;
 using dstest::MakeTable;
 using dstest::PostgresTestDatabase;
@@ -186,6 +189,82 @@ TEST_F(PostgresStoreTest, ManyThreadsShareTheBoundedPool)
     EXPECT_EQ(answered.load(), 160);
     EXPECT_LE(store.OpenConnections(), 4);
 }
+
+// The server on PostgreSQL while the database goes away and comes back.
+class PostgresServer : public dstest::ServerOnBothStores {
+protected:
+    ByteStream Statement(const std::string& sql)
+    {
+        ByteStream query;
+        query.AddString("DBAlias", "tarvo");
+        query.AddString("DBName", "main");
+        query.AddStringVector("Parts", {sql});
+        return query;
+    }
+    // Waits (a minute at most) until the database runs a statement of the
+    // server's (a read shows as the FETCH from its cursor).
+    bool WaitRunning(const std::string& fragment)
+    {
+        Direct direct(database->Location());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until) {
+            if (direct.Run("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'tarvo-server' AND "
+                           "state = 'active' AND query LIKE '%" + fragment + "%'") == Rows{{"1"}})
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // As a stop does: running statements end, no new connection is let in.
+    bool Stop(bool stopped)
+    {
+        std::string error;
+        return PostgresTestDatabase::Admin("ALTER DATABASE " + database->Name() + " ALLOW_CONNECTIONS " +
+                                               (stopped ? "false" : "true"),
+                                           error) &&
+               (!stopped || PostgresTestDatabase::Admin("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                                        "WHERE datname = '" + database->Name() + "'",
+                                                        error));
+    }
+};
+
+TEST_P(PostgresServer, TheDatabaseStoppedMidQueryLeavesTheServerUpAndItRecovers)
+{
+    std::string error;
+    ASSERT_TRUE(Served().WriteTable("main", "sales", MakeTable({"a"}, {TypeInt}, {{"1"}, {"2"}}), true, error));
+    ASSERT_TRUE(SignInAsAdmin());
+    // A statement that runs until the database goes away.
+    std::future<Answer> slow = std::async(std::launch::async, [this] {
+        return Ask("GTS", Statement("SELECT pg_sleep(600), a FROM sales"));
+    });
+    ASSERT_TRUE(WaitRunning("FETCH"));
+    ASSERT_TRUE(Stop(true));
+    const Answer cut = slow.get();
+    EXPECT_FALSE(cut.ok);
+    EXPECT_EQ(cut.detail.rfind(DataServer::StoreUnavailableText, 0), 0u) << cut.detail;
+
+    // While it is away every request is answered at once, and says why.
+    const Answer listed = Ask("GTL", ByteStream());
+    EXPECT_FALSE(listed.ok);
+    EXPECT_EQ(listed.detail.rfind(DataServer::StoreUnavailableText, 0), 0u) << listed.detail;
+    ASSERT_TRUE(Connect());
+    const Answer signIn = SignIn("admin", adminPassword);
+    EXPECT_FALSE(signIn.ok);
+    EXPECT_EQ(signIn.detail.rfind(DataServer::StoreUnavailableText, 0), 0u) << signIn.detail;
+
+    // Back: the same server signs in and answers again.
+    ASSERT_TRUE(Stop(false));
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(SignIn("admin", adminPassword).ok);
+    const Answer again = Ask("GTS", Statement("SELECT sum(a) AS s FROM sales"));
+    ASSERT_TRUE(again.ok) << again.detail;
+    MiniFrad table;
+    ASSERT_TRUE(table.Load(again.reply.get(), false));
+    EXPECT_EQ(Cells(table), (Rows{{"3"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, PostgresServer, ::testing::Values(dstest::StoreKind::Postgres),
+                         dstest::StoreKindName);
 
 TEST(PostgresStoreUnreachable, SaysTheStoreIsUnavailableAtOnce)
 {
