@@ -121,6 +121,13 @@ bool ValidGroupName(const std::string& name);
 bool ValidTableName(const std::string& name);
 // A comma-separated list of names, each trimmed of spaces; empty ones left out.
 std::vector<std::string> SplitNames(const std::string& text);
+// The names joined by "," as the stores keep a list of groups (SplitNames reads it).
+std::string JoinGroupList(const std::vector<std::string>& names);
+// Text in ASCII lower case.
+std::string LowerAscii(std::string text);
+// The columns of an SQL store's accounts table, in ReadUser order.
+inline constexpr const char* kUserColumns =
+    "id, name, email, display_name, access, password_hash, groups_list, roles, created, last_sign_in, cookie_hash";
 // An SQL identifier in double quotes, any '"' doubled.
 std::string QuoteIdentifier(const std::string& identifier);
 // Column names as SQL needs them: every one present ("Column <n>" for an

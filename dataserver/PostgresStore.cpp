@@ -231,17 +231,6 @@ UserRecord ReadUser(const Result& row, int r)
     return user;
 }
 
-constexpr const char* kUserColumns =
-    "id, name, email, display_name, access, password_hash, groups_list, roles, created, last_sign_in, cookie_hash";
-
-std::string JoinGroups(const std::vector<std::string>& groups)
-{
-    std::string out;
-    for (const std::string& g : groups)
-        out += (out.empty() ? "" : ",") + g;
-    return out;
-}
-
 // A name cut to at most bytes, never inside a UTF-8 character.
 std::string CutName(const std::string& name, size_t bytes)
 {
@@ -378,18 +367,12 @@ bool CopyRows(PGconn* connection, const MiniFrad& rows, const std::vector<int64_
 
 // ---- Read statements ----------------------------------------------------------------
 
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
 // Functions through which one statement could change its own role or run a
 // second statement built from texts (and so step around the reader role);
 // and Unicode-escaped names, which could spell them.
 bool NamesRefusedFunction(const std::string& statement, std::string& name)
 {
-    const std::string lower = Lower(statement);
+    const std::string lower = LowerAscii(statement);
     for (const char* refused : {"set_config", "query_to_xml", "ts_stat", "u&\"", "u&'"}) {
         if (lower.find(refused) != std::string::npos) {
             name = refused;
@@ -407,7 +390,7 @@ std::string FirstWord(const std::string& statement)
     size_t b = a;
     while (b < statement.size() && std::isalpha(static_cast<unsigned char>(statement[b])))
         ++b;
-    return Lower(statement.substr(a, b - a));
+    return LowerAscii(statement.substr(a, b - a));
 }
 
 // One cell of a text-format result, added to its column.
@@ -1240,7 +1223,7 @@ bool PostgresStore::ChangeUsers(std::vector<UserRecord>& save, const std::vector
                                        "created = excluded.created, last_sign_in = excluded.last_sign_in, "
                                        "cookie_hash = excluded.cookie_hash",
                                    {Number(user.id), Text(user.name), Text(user.email), Text(user.displayName),
-                                    Text(AccessName(user.access)), Text(user.passwordHash), Text(JoinGroups(user.groups)),
+                                    Text(AccessName(user.access)), Text(user.passwordHash), Text(JoinGroupList(user.groups)),
                                     Text(user.roles), Number(user.created), Number(user.lastSignIn),
                                     Text(user.cookieHash)});
                 if (!saved.Ok()) {

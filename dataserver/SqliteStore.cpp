@@ -174,14 +174,6 @@ CREATE TABLE IF NOT EXISTS assets(
   PRIMARY KEY(grp, path, kind));
 )";
 
-std::string JoinGroups(const std::vector<std::string>& groups)
-{
-    std::string out;
-    for (const std::string& g : groups)
-        out += (out.empty() ? "" : ",") + g;
-    return out;
-}
-
 }
 
 std::vector<std::string> SplitNames(const std::string& text)
@@ -199,6 +191,20 @@ std::vector<std::string> SplitNames(const std::string& text)
         }
     }
     return out;
+}
+
+std::string JoinGroupList(const std::vector<std::string>& names)
+{
+    std::string out;
+    for (const std::string& name : names)
+        out += (out.empty() ? "" : ",") + name;
+    return out;
+}
+
+std::string LowerAscii(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
 }
 
 std::string QuoteIdentifier(const std::string& identifier)
@@ -232,9 +238,6 @@ std::vector<std::string> DistinctNames(const std::vector<std::string>& names)
 }
 
 namespace {
-
-constexpr const char* kUserColumns =
-    "id, name, email, display_name, access, password_hash, groups_list, roles, created, last_sign_in, cookie_hash";
 
 UserRecord ReadUser(const Statement& row)
 {
@@ -706,7 +709,7 @@ bool SqliteStore::SaveUserLocked(UserRecord& user, std::string& error)
     save.Bind(4, user.displayName);
     save.Bind(5, std::string(AccessName(user.access)));
     save.Bind(6, user.passwordHash);
-    save.Bind(7, JoinGroups(user.groups));
+    save.Bind(7, JoinGroupList(user.groups));
     save.Bind(8, user.roles);
     save.Bind(9, user.created);
     save.Bind(10, user.lastSignIn);

@@ -33,12 +33,6 @@ constexpr std::array<std::string_view, 96> kSafeFunctions = {
     "tanh", "trunc", "json", "json_extract", "json_type", "json_valid", "json_array_length", "->", "->>",
     "octet_length", "concat", "string_agg", "median"};
 
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
 struct GuardState {
     const std::set<std::string>* readable = nullptr; // lower case
     std::set<std::string> stored;                    // every table of the file, lower case
@@ -57,7 +51,7 @@ int Authorize(void* context, int action, const char* first, const char* second, 
     case SQLITE_READ: {
         // Columns of subqueries come without a table, those of common table
         // expressions with a name that is no table of the file.
-        const std::string table = Lower(first ? first : "");
+        const std::string table = LowerAscii(first ? first : "");
         if (table.empty() || state->readable->count(table) ||
             (!state->stored.count(table) && table.rfind("sqlite_", 0) != 0))
             return SQLITE_OK;
@@ -66,7 +60,7 @@ int Authorize(void* context, int action, const char* first, const char* second, 
         return SQLITE_DENY;
     }
     case SQLITE_FUNCTION: {
-        const std::string name = Lower(second ? second : "");
+        const std::string name = LowerAscii(second ? second : "");
         if (SafeFunction(name))
             return SQLITE_OK;
         if (state->refusal.empty())
@@ -189,12 +183,12 @@ bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::
         sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type IN ('table', 'view')", -1, &tables,
                            nullptr);
         while (tables && sqlite3_step(tables) == SQLITE_ROW)
-            state.stored.insert(Lower(reinterpret_cast<const char*>(sqlite3_column_text(tables, 0))));
+            state.stored.insert(LowerAscii(reinterpret_cast<const char*>(sqlite3_column_text(tables, 0))));
         sqlite3_finalize(tables);
     }
     std::set<std::string> lower;
     for (const std::string& table : readable)
-        lower.insert(Lower(table));
+        lower.insert(LowerAscii(table));
     state.readable = &lower;
     state.deadline = std::chrono::steady_clock::now() + limits.maxTime;
     sqlite3_set_authorizer(db, &Authorize, &state);
