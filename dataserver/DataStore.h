@@ -99,8 +99,16 @@ public:
     virtual std::vector<UserRecord> Users() = 0;
     virtual bool FindUser(const std::string& name, UserRecord& user) = 0;
     virtual bool FindUserByEmail(const std::string& email, UserRecord& user) = 0;
-    // Inserts (id -1: the next free id is assigned) or replaces an account.
-    virtual bool SaveUser(UserRecord& user, std::string& error) = 0;
+    // Inserts (id -1: the next free id is assigned) or replaces an account:
+    // a change of that one account.
+    bool SaveUser(UserRecord& user, std::string& error)
+    {
+        std::vector<UserRecord> one{user};
+        if (!ChangeUsers(one, {}, error))
+            return false;
+        user = one.front();
+        return true;
+    }
     // Saves, inserts and deletes accounts as one transaction.
     virtual bool ChangeUsers(std::vector<UserRecord>& save, const std::vector<int64_t>& remove,
                              std::string& error) = 0;

@@ -658,6 +658,39 @@ int PostgresStore::StoredSchemaVersion()
     return version;
 }
 
+std::vector<std::vector<std::string>> PostgresStore::Select(const std::string& sql,
+                                                           const std::vector<std::string>& params, bool binary)
+{
+    std::vector<std::vector<std::string>> out;
+    std::vector<Param> texts;
+    for (const std::string& p : params)
+        texts.push_back(Text(p));
+    std::string error;
+    WithConnection(
+        [&](PGconn* db, std::string& why) {
+            Result rows = Run(db, sql, texts, binary ? 1 : 0);
+            if (!rows.Ok()) {
+                why = rows.Error();
+                return false;
+            }
+            out.assign(size_t(rows.Rows()), {});
+            for (int r = 0; r < rows.Rows(); ++r)
+                for (int c = 0; c < PQnfields(rows.get()); ++c)
+                    out[size_t(r)].push_back(rows.Value(r, c));
+            return true;
+        },
+        error);
+    return out;
+}
+
+std::vector<std::string> PostgresStore::FirstColumn(const std::vector<std::vector<std::string>>& rows)
+{
+    std::vector<std::string> out;
+    for (const auto& row : rows)
+        out.push_back(row.empty() ? std::string() : row[0]);
+    return out;
+}
+
 // ---- Names --------------------------------------------------------------------------
 
 std::string PostgresStore::GroupSchema(const std::string& group)
@@ -711,22 +744,7 @@ bool PostgresStore::EnsureGroup(PGconn* db, const std::string& group, std::strin
 
 std::vector<std::string> PostgresStore::Groups()
 {
-    std::vector<std::string> out;
-    std::string error;
-    WithConnection(
-        [&](PGconn* db, std::string& why) {
-            Result rows = Run(db, "SELECT name FROM tarvo.groups_list ORDER BY name COLLATE \"C\"");
-            if (!rows.Ok()) {
-                why = rows.Error();
-                return false;
-            }
-            out.clear();
-            for (int r = 0; r < rows.Rows(); ++r)
-                out.push_back(rows.Value(r, 0));
-            return true;
-        },
-        error);
-    return out;
+    return FirstColumn(Select("SELECT name FROM tarvo.groups_list ORDER BY name COLLATE \"C\"", {}, false));
 }
 
 bool PostgresStore::AddGroup(const std::string& group, std::string& error)
@@ -751,26 +769,10 @@ bool PostgresStore::AddGroup(const std::string& group, std::string& error)
 
 std::vector<std::string> PostgresStore::Tables(const std::string& group)
 {
-    std::vector<std::string> out;
     if (!ValidGroupName(group))
-        return out;
-    std::string error;
-    WithConnection(
-        [&](PGconn* db, std::string& why) {
-            Result rows = Run(db,
-                              "SELECT tablename FROM pg_tables WHERE schemaname = $1 ORDER BY tablename COLLATE \"C\"",
-                              {Text(GroupSchema(group))});
-            if (!rows.Ok()) {
-                why = rows.Error();
-                return false;
-            }
-            out.clear();
-            for (int r = 0; r < rows.Rows(); ++r)
-                out.push_back(rows.Value(r, 0));
-            return true;
-        },
-        error);
-    return out;
+        return {};
+    return FirstColumn(Select("SELECT tablename FROM pg_tables WHERE schemaname = $1 ORDER BY tablename COLLATE \"C\"",
+                              {GroupSchema(group)}, false));
 }
 
 bool PostgresStore::WriteTable(const std::string& group, const std::string& table, const MiniFrad& rows, bool replace,
@@ -1030,23 +1032,12 @@ bool PostgresStore::CopyAsset(const std::string& group, const std::string& from,
 
 bool PostgresStore::GetAsset(const std::string& group, const std::string& path, char kind, std::string& bytes)
 {
-    bool found = false;
-    std::string error;
-    WithConnection(
-        [&](PGconn* db, std::string& why) {
-            Result row = Run(db, "SELECT bytes FROM tarvo.assets WHERE grp = $1 AND path = $2 AND kind = $3",
-                             {Text(group), Text(path), Text(std::string(1, kind))}, 1);
-            if (!row.Ok()) {
-                why = row.Error();
-                return false;
-            }
-            found = row.Rows() == 1;
-            if (found)
-                bytes = row.Value(0, 0);
-            return true;
-        },
-        error);
-    return found;
+    const auto rows = Select("SELECT bytes FROM tarvo.assets WHERE grp = $1 AND path = $2 AND kind = $3",
+                             {group, path, std::string(1, kind)}, true);
+    if (rows.size() != 1)
+        return false;
+    bytes = rows[0][0];
+    return true;
 }
 
 // ---- Dashboards ---------------------------------------------------------------------
@@ -1078,42 +1069,19 @@ bool PostgresStore::PutDashboard(const std::string& group, const std::string& na
 std::vector<DashboardEntry> PostgresStore::Dashboards()
 {
     std::vector<DashboardEntry> out;
-    std::string error;
-    WithConnection(
-        [&](PGconn* db, std::string& why) {
-            Result rows = Run(db, "SELECT grp, name FROM tarvo.dashboards ORDER BY grp COLLATE \"C\", name COLLATE \"C\"");
-            if (!rows.Ok()) {
-                why = rows.Error();
-                return false;
-            }
-            out.clear();
-            for (int r = 0; r < rows.Rows(); ++r)
-                out.push_back({rows.Value(r, 0), rows.Value(r, 1)});
-            return true;
-        },
-        error);
+    for (const auto& row :
+         Select("SELECT grp, name FROM tarvo.dashboards ORDER BY grp COLLATE \"C\", name COLLATE \"C\"", {}, false))
+        out.push_back({row[0], row[1]});
     return out;
 }
 
 bool PostgresStore::GetDashboard(const std::string& group, const std::string& name, std::string& document)
 {
-    bool found = false;
-    std::string error;
-    WithConnection(
-        [&](PGconn* db, std::string& why) {
-            Result row = Run(db, "SELECT document FROM tarvo.dashboards WHERE grp = $1 AND name = $2",
-                             {Text(group), Text(name)}, 1);
-            if (!row.Ok()) {
-                why = row.Error();
-                return false;
-            }
-            found = row.Rows() == 1;
-            if (found)
-                document = row.Value(0, 0);
-            return true;
-        },
-        error);
-    return found;
+    const auto rows = Select("SELECT document FROM tarvo.dashboards WHERE grp = $1 AND name = $2", {group, name}, true);
+    if (rows.size() != 1)
+        return false;
+    document = rows[0][0];
+    return true;
 }
 
 // ---- Accounts -----------------------------------------------------------------------
@@ -1172,14 +1140,6 @@ bool PostgresStore::FindUserByEmail(const std::string& email, UserRecord& user)
     return !email.empty() && FindUserWhere("lower(email) = lower($1)", email, user);
 }
 
-bool PostgresStore::SaveUser(UserRecord& user, std::string& error)
-{
-    std::vector<UserRecord> one{user};
-    if (!ChangeUsers(one, {}, error))
-        return false;
-    user = one.front();
-    return true;
-}
 
 bool PostgresStore::ChangeUsers(std::vector<UserRecord>& save, const std::vector<int64_t>& remove, std::string& error)
 {

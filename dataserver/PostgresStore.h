@@ -61,7 +61,6 @@ public:
     std::vector<UserRecord> Users() override;
     bool FindUser(const std::string& name, UserRecord& user) override;
     bool FindUserByEmail(const std::string& email, UserRecord& user) override;
-    bool SaveUser(UserRecord& user, std::string& error) override;
     bool ChangeUsers(std::vector<UserRecord>& save, const std::vector<int64_t>& remove, std::string& error) override;
     std::string TakeUnavailable() override;
 
@@ -82,6 +81,11 @@ private:
     PGconn* Acquire(std::string& error);
     void Release(PGconn* connection, bool broken);
     bool Migrate(PGconn* connection, std::string& error);
+    // Every value of the statement's rows as bytes (binary: in binary form,
+    // for bytea columns); no rows when the store cannot answer.
+    std::vector<std::vector<std::string>> Select(const std::string& sql, const std::vector<std::string>& params,
+                                                 bool binary);
+    static std::vector<std::string> FirstColumn(const std::vector<std::vector<std::string>>& rows);
     bool FindUserWhere(const char* condition, const std::string& value, UserRecord& user);
     bool EnsureGroup(PGconn* connection, const std::string& group, std::string& error);
     int32_t ColumnTarvoType(PGconn* connection, uint32_t typeOid, uint32_t table, int column);

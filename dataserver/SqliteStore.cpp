@@ -728,15 +728,6 @@ bool SqliteStore::SaveUserLocked(UserRecord& user, std::string& error)
     return true;
 }
 
-bool SqliteStore::SaveUser(UserRecord& user, std::string& error)
-{
-    std::vector<UserRecord> one{user};
-    if (!ChangeUsers(one, {}, error))
-        return false;
-    user = one.front();
-    return true;
-}
-
 bool SqliteStore::ChangeUsers(std::vector<UserRecord>& save, const std::vector<int64_t>& remove, std::string& error)
 {
     for (const UserRecord& user : save)
