@@ -415,6 +415,63 @@ uint64_t AddValue(ResultColumn& column, const Result& rows, int r, int c, uint32
     }
 }
 
+// Types whose binary form AddBinaryValue reads.
+bool BinaryReadable(uint32_t oid)
+{
+    switch (oid) {
+    case 16:   // bool
+    case 20:   // int8
+    case 21:   // int2
+    case 23:   // int4
+    case 700:  // float4
+    case 701:  // float8
+    case 19:   // name
+    case 25:   // text
+    case 1042: // bpchar
+    case 1043: // varchar
+        return true;
+    default:
+        return false;
+    }
+}
+
+uint64_t BigEndian(const unsigned char* bytes, int width)
+{
+    uint64_t value = 0;
+    for (int i = 0; i < width; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+// One cell of a binary-format result (a BinaryReadable type), added to its column.
+uint64_t AddBinaryValue(ResultColumn& column, const Result& rows, int r, int c, uint32_t oid)
+{
+    if (rows.Null(r, c))
+        return column.Add(ResultColumn::Unknown, 0, 0, {});
+    const auto* bytes = reinterpret_cast<const unsigned char*>(PQgetvalue(rows.get(), r, c));
+    const int length = PQgetlength(rows.get(), r, c);
+    switch (oid) {
+    case 16:
+        return column.Add(ResultColumn::Integer, length > 0 && bytes[0] ? 1 : 0, 0, {});
+    case 21:
+        return column.Add(ResultColumn::Integer, int16_t(BigEndian(bytes, 2)), 0, {});
+    case 23:
+        return column.Add(ResultColumn::Integer, int32_t(BigEndian(bytes, 4)), 0, {});
+    case 20:
+        return column.Add(ResultColumn::Integer, int64_t(BigEndian(bytes, 8)), 0, {});
+    case 700:
+        return column.Add(ResultColumn::Real, 0, double(std::bit_cast<float>(uint32_t(BigEndian(bytes, 4)))), {});
+    case 701:
+        return column.Add(ResultColumn::Real, 0, std::bit_cast<double>(BigEndian(bytes, 8)), {});
+    default: {
+        // libpq ends every value with a 0 byte, so the readings stop there.
+        const char* text = reinterpret_cast<const char*>(bytes);
+        return column.Add(ResultColumn::Text, std::strtoll(text, nullptr, 10), std::strtod(text, nullptr),
+                          std::string_view(text, size_t(length)));
+    }
+    }
+}
+
 } // namespace
 
 bool IsPostgresLocation(const std::string& location)
@@ -949,14 +1006,21 @@ bool PostgresStore::Query(const std::string& group, const std::string& statement
             uint64_t bytes = 0;
             const int64_t wanted = limits.takeRows >= 0 ? std::min(limits.takeRows, limits.maxRows + 1)
                                                         : limits.maxRows + 1;
-            bool described = false;
+            bool described = false, binary = false;
+            // Small first fetches answer small statements at once; larger
+            // ones later save round trips on large results.
+            int64_t fetchSize = 1'000;
             while (true) {
-                const int64_t batch = std::clamp<int64_t>(wanted - rows, 0, 10'000);
+                const int64_t batch = std::clamp<int64_t>(wanted - rows, 0, fetchSize);
+                fetchSize = std::min<int64_t>(fetchSize * 4, 200'000);
                 if (std::chrono::steady_clock::now() > deadline) {
                     why = TimeLimitText(limits.maxTime);
                     return false;
                 }
-                Result fetched = Run(db, "FETCH FORWARD " + std::to_string(batch) + " FROM tarvo_read");
+                // After the first rows, columns of plain types come in binary
+                // form: neither side prints or parses their numbers.
+                Result fetched = Run(db, "FETCH FORWARD " + std::to_string(batch) + " FROM tarvo_read", {},
+                                     binary ? 1 : 0);
                 if (!fetched.Ok())
                     return failed(fetched);
                 if (!described) {
@@ -970,7 +1034,9 @@ bool PostgresStore::Query(const std::string& group, const std::string& statement
                                              ColumnTarvoType(db, oid, PQftable(fetched.get(), c),
                                                              PQftablecol(fetched.get(), c)));
                     }
+                    binary = std::all_of(oids.begin(), oids.end(), BinaryReadable);
                 }
+                const bool inBinary = PQfformat(fetched.get(), 0) == 1;
                 const int n = fetched.Rows();
                 for (int r = 0; r < n; ++r) {
                     if (rows >= limits.maxRows) {
@@ -978,7 +1044,8 @@ bool PostgresStore::Query(const std::string& group, const std::string& statement
                         return false;
                     }
                     for (size_t c = 0; c < columns.size(); ++c)
-                        bytes += AddValue(columns[c], fetched, r, int(c), oids[c]);
+                        bytes += inBinary ? AddBinaryValue(columns[c], fetched, r, int(c), oids[c])
+                                          : AddValue(columns[c], fetched, r, int(c), oids[c]);
                     if (bytes > limits.maxBytes) {
                         why = ByteLimitText(limits.maxBytes);
                         return false;

@@ -37,6 +37,36 @@ TEST_P(StoreCases, TablesKeepTheirColumnTypesAndNulls)
     EXPECT_EQ(Cells(back), Cells(rows));
 }
 
+TEST_P(StoreCases, ResultsOfManyRowsKeepEveryValue)
+{
+    // Past the first few thousand rows a store may read its engine's rows
+    // another way (PostgreSQL: in binary form); every value stays as it was.
+    Rows cells;
+    for (int r = 0; r < 5000; ++r) {
+        const bool null = r % 7 == 3;
+        cells.push_back({null ? "" : std::to_string(r - 2500), null ? "" : std::to_string(int64_t(r) * 3'000'000'000LL),
+                         null ? "" : std::to_string(r) + ".5", null ? "" : std::to_string(-r) + ".25",
+                         null ? "" : "text " + std::to_string(r), r % 2 ? "t" : "f"});
+    }
+    const MiniFrad rows = MakeTable({"i", "b", "f", "d", "t", "flag"},
+                                    {TypeInt, TypeBigInt, TypeFloat, TypeBigFloat, TypeText, TypeText}, cells);
+    std::string error;
+    ASSERT_TRUE(store->WriteTable("main", "many", rows, true, error)) << error;
+    MiniFrad back;
+    ASSERT_TRUE(store->Query("main", "SELECT * FROM many", QueryLimits{}, back, error)) << error;
+    ASSERT_TRUE(back.Validate(true));
+    EXPECT_EQ(back.ColTypes, rows.ColTypes);
+    EXPECT_EQ(Cells(back), Cells(rows));
+    // Expressions too: integers, reals and texts of the engine's own making.
+    ASSERT_TRUE(store->Query("main", "SELECT i * 2 AS twice, d / 2 AS half, t || '!' AS loud FROM many", QueryLimits{},
+                             back, error))
+        << error;
+    ASSERT_EQ(back.NbRows, 5000);
+    const Rows got = Cells(back);
+    EXPECT_EQ(got[4999], (std::vector<std::string>{"4998", "-2499.625", "text 4999!"}));
+    EXPECT_EQ(got[3], (std::vector<std::string>{"<null>", "<null>", "!"})); // an empty text is no null
+}
+
 TEST_P(StoreCases, AppendsAddRowsAndAReplaceStartsAgain)
 {
     std::string error;
