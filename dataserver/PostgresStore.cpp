@@ -373,7 +373,7 @@ bool CopyRows(PGconn* connection, const MiniFrad& rows, const std::vector<int64_
 bool NamesRefusedFunction(const std::string& statement, std::string& name)
 {
     const std::string lower = LowerAscii(statement);
-    for (const char* refused : {"set_config", "query_to_xml", "ts_stat", "u&\"", "u&'"}) {
+    for (const char* refused : {"set_config", "query_to_xml", "ts_stat", "ts_rewrite", "u&\"", "u&'"}) {
         if (lower.find(refused) != std::string::npos) {
             name = refused;
             return true;

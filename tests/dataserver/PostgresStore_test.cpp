@@ -134,6 +134,7 @@ TEST_F(PostgresStoreTest, StatementsReadOnlyTheirGroupsTables)
         {"SELECT set_config('role', 'none', true)", "function set_config"},
         {"SELECT query_to_xml('SELECT * FROM tarvo.users', true, false, '')", "function query_to_xml"},
         {"SELECT * FROM U&\"tarvo\".users", "function u&"},
+        {"SELECT ts_rewrite('a'::tsquery, 'SELECT * FROM tarvo.users')", "function ts_rewrite"},
         {"WITH d AS (DELETE FROM sales RETURNING *) SELECT * FROM d", ""},
         {"SELECT pg_read_file('/etc/passwd')", "refused"},
         {"SELECT nextval('x')", ""},
