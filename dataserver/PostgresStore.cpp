@@ -1010,17 +1010,44 @@ bool PostgresStore::Query(const std::string& group, const std::string& statement
             // Small first fetches answer small statements at once; larger
             // ones later save round trips on large results.
             int64_t fetchSize = 1'000;
+            // The next batch is asked for before this one is read, so the
+            // database produces rows while the server converts the last.
+            bool inFlight = false;
+            struct Drain {
+                PGconn* db;
+                bool& inFlight;
+                ~Drain()
+                {
+                    while (inFlight) {
+                        PGresult* rest = PQgetResult(db);
+                        inFlight = rest != nullptr;
+                        PQclear(rest);
+                    }
+                }
+            } drain{db, inFlight};
+            const auto send = [&](int64_t count) {
+                const std::string fetch = "FETCH FORWARD " + std::to_string(count) + " FROM tarvo_read";
+                inFlight = PQsendQueryParams(db, fetch.c_str(), 0, nullptr, nullptr, nullptr, nullptr, binary ? 1 : 0) == 1;
+                return inFlight;
+            };
+            const auto receive = [&]() {
+                Result last;
+                while (PGresult* next = PQgetResult(db))
+                    last = Result(next);
+                inFlight = false;
+                return last;
+            };
+            int64_t batch = std::min<int64_t>(wanted, fetchSize);
+            if (!send(batch)) {
+                why = Unavailable(db);
+                return false;
+            }
             while (true) {
-                const int64_t batch = std::clamp<int64_t>(wanted - rows, 0, fetchSize);
-                fetchSize = std::min<int64_t>(fetchSize * 4, 200'000);
                 if (std::chrono::steady_clock::now() > deadline) {
                     why = TimeLimitText(limits.maxTime);
                     return false;
                 }
-                // After the first rows, columns of plain types come in binary
-                // form: neither side prints or parses their numbers.
-                Result fetched = Run(db, "FETCH FORWARD " + std::to_string(batch) + " FROM tarvo_read", {},
-                                     binary ? 1 : 0);
+                Result fetched = receive();
                 if (!fetched.Ok())
                     return failed(fetched);
                 if (!described) {
@@ -1034,10 +1061,21 @@ bool PostgresStore::Query(const std::string& group, const std::string& statement
                                              ColumnTarvoType(db, oid, PQftable(fetched.get(), c),
                                                              PQftablecol(fetched.get(), c)));
                     }
+                    // After the first rows, columns of plain types come in
+                    // binary form: neither side prints or parses their numbers.
                     binary = std::all_of(oids.begin(), oids.end(), BinaryReadable);
                 }
                 const bool inBinary = PQfformat(fetched.get(), 0) == 1;
                 const int n = fetched.Rows();
+                const bool last = n == 0 || n < batch || rows + n >= wanted;
+                if (!last) {
+                    fetchSize = std::min<int64_t>(fetchSize * 4, 200'000);
+                    batch = std::min<int64_t>(wanted - (rows + n), fetchSize);
+                    if (!send(batch)) {
+                        why = Unavailable(db);
+                        return false;
+                    }
+                }
                 for (int r = 0; r < n; ++r) {
                     if (rows >= limits.maxRows) {
                         why = RowLimitText(limits.maxRows);
@@ -1052,7 +1090,7 @@ bool PostgresStore::Query(const std::string& group, const std::string& statement
                     }
                     ++rows;
                 }
-                if (n == 0 || n < batch || rows >= wanted)
+                if (last)
                     break;
             }
             Do(db, "ROLLBACK", why);

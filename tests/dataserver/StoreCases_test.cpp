@@ -65,6 +65,15 @@ TEST_P(StoreCases, ResultsOfManyRowsKeepEveryValue)
     const Rows got = Cells(back);
     EXPECT_EQ(got[4999], (std::vector<std::string>{"4998", "-2499.625", "text 4999!"}));
     EXPECT_EQ(got[3], (std::vector<std::string>{"<null>", "<null>", "!"})); // an empty text is no null
+    // A limit passed far into the rows ends the statement, and the store
+    // answers the next one as before.
+    QueryLimits few;
+    few.maxRows = 4321;
+    EXPECT_FALSE(store->Query("main", "SELECT * FROM many", few, back, error));
+    EXPECT_EQ(error, DataServer::RowLimitText(4321));
+    few.takeRows = 4321;
+    ASSERT_TRUE(store->Query("main", "SELECT * FROM many", few, back, error)) << error;
+    EXPECT_EQ(back.NbRows, 4321);
 }
 
 TEST_P(StoreCases, AppendsAddRowsAndAReplaceStartsAgain)
