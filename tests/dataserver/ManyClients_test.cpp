@@ -18,7 +18,15 @@ using dstest::MakeTable;
 using dstest::WireClient;
 using Rows = std::vector<std::vector<std::string>>;
 
-class ManyClients : public dstest::ServerOnBothStores {};
+class ManyClients : public dstest::ServerOnBothStores {
+protected:
+    // The greeting's sign-in text and stamp.
+    static bool Greeted(WireClient& wire, std::string& text, std::string& stamp)
+    {
+        std::optional<ByteStream> greeting = wire.Message(0);
+        return wire.Opened() && greeting && greeting->GetString("W", text) && greeting->GetString("T", stamp);
+    }
+};
 
 TEST_P(ManyClients, SignInAndQueryAtOnce)
 {
@@ -37,9 +45,8 @@ TEST_P(ManyClients, SignInAndQueryAtOnce)
     for (int i = 0; i < kClients; ++i)
         threads.emplace_back([&, i] {
             WireClient wire(listener->Port());
-            std::optional<ByteStream> greeting = wire.Message(0);
             std::string text, stamp;
-            if (!wire.Opened() || !greeting || !greeting->GetString("W", text) || !greeting->GetString("T", stamp)) {
+            if (!Greeted(wire, text, stamp)) {
                 failures[size_t(i)] = "no greeting";
                 return;
             }
@@ -95,9 +102,8 @@ TEST_P(ManyClients, FiftyUploadQueryAndPublishAtOnce)
         threads.emplace_back([&, i] {
             const std::string n = std::to_string(i), table = "load " + n;
             WireClient wire(listener->Port());
-            std::optional<ByteStream> greeting = wire.Message(0);
             std::string text, stamp;
-            if (!wire.Opened() || !greeting || !greeting->GetString("W", text) || !greeting->GetString("T", stamp)) {
+            if (!Greeted(wire, text, stamp)) {
                 failures[size_t(i)] = "no greeting";
                 return;
             }
