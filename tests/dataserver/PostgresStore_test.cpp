@@ -9,7 +9,12 @@
 
 #include <libpq-fe.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
