@@ -17,8 +17,9 @@ pkg_check_modules(TRE REQUIRED IMPORTED_TARGET tre)
 pkg_check_modules(SHP REQUIRED IMPORTED_TARGET shapelib)
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
-# Only the data server links SQLite (see tarvo_link_sqlite).
+# Only the data server links SQLite and libpq (see tarvo_link_sqlite).
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
 
 add_library(tarvo_deps INTERFACE)
 target_link_libraries(tarvo_deps INTERFACE
@@ -55,10 +56,10 @@ function(tarvo_websocket_cxx17)
   endforeach()
 endfunction()
 
-# The data server's store: linked to its library alone, so no other folder
-# sees SQLite.
+# The data server's stores (SQLite, and PostgreSQL through libpq): linked to
+# its library alone, so no other folder sees either.
 function(tarvo_link_sqlite)
   if(TARGET tarvo_dataserver)
-    target_link_libraries(tarvo_dataserver PUBLIC PkgConfig::SQLITE3)
+    target_link_libraries(tarvo_dataserver PUBLIC PkgConfig::SQLITE3 PkgConfig::LIBPQ)
   endif()
 endfunction()

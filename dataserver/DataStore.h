@@ -99,11 +99,26 @@ public:
     virtual std::vector<UserRecord> Users() = 0;
     virtual bool FindUser(const std::string& name, UserRecord& user) = 0;
     virtual bool FindUserByEmail(const std::string& email, UserRecord& user) = 0;
-    // Inserts (id -1: the next free id is assigned) or replaces an account.
-    virtual bool SaveUser(UserRecord& user, std::string& error) = 0;
+    // Inserts (id -1: the next free id is assigned) or replaces an account:
+    // a change of that one account.
+    bool SaveUser(UserRecord& user, std::string& error)
+    {
+        std::vector<UserRecord> one{user};
+        if (!ChangeUsers(one, {}, error))
+            return false;
+        user = one.front();
+        return true;
+    }
     // Saves, inserts and deletes accounts as one transaction.
     virtual bool ChangeUsers(std::vector<UserRecord>& save, const std::vector<int64_t>& remove,
                              std::string& error) = 0;
+
+    // ---- Reachability ----
+    // Why the calls this thread made since the last TakeUnavailable could not
+    // reach the store, "" when they could. A store behind a network says so,
+    // so that a lookup that came back empty is not taken for an answer (an
+    // embedded store is always there).
+    virtual std::string TakeUnavailable() { return {}; }
 };
 
 // Names a user chooses for groups and tables. A group names a database
@@ -114,5 +129,17 @@ bool ValidGroupName(const std::string& name);
 bool ValidTableName(const std::string& name);
 // A comma-separated list of names, each trimmed of spaces; empty ones left out.
 std::vector<std::string> SplitNames(const std::string& text);
+// The names joined by "," as the stores keep a list of groups (SplitNames reads it).
+std::string JoinGroupList(const std::vector<std::string>& names);
+// Text in ASCII lower case.
+std::string LowerAscii(std::string text);
+// The columns of an SQL store's accounts table, in ReadUser order.
+inline constexpr const char* kUserColumns =
+    "id, name, email, display_name, access, password_hash, groups_list, roles, created, last_sign_in, cookie_hash";
+// An SQL identifier in double quotes, any '"' doubled.
+std::string QuoteIdentifier(const std::string& identifier);
+// Column names as SQL needs them: every one present ("Column <n>" for an
+// empty one) and distinct without regard to case ("<name> (<n>)").
+std::vector<std::string> DistinctNames(const std::vector<std::string>& names);
 
 } // namespace DataServer

@@ -222,7 +222,14 @@ Reply Session::Handle(std::string_view payload, bool binary)
     if (msid.empty())
         return {};
     try {
-        return Dispatch(func, msid, request);
+        m_core.store().TakeUnavailable();
+        Reply reply = Dispatch(func, msid, request);
+        // An unreachable store is said as such, not as a refused sign-in or
+        // an empty list.
+        const std::string unavailable = m_core.store().TakeUnavailable();
+        if (!unavailable.empty())
+            return Reply{ErrorReply(msid, unavailable)};
+        return reply;
     } catch (const std::exception& e) {
         return Reply{ErrorReply(msid, std::string("The server could not answer: ") + e.what())};
     }

@@ -2,6 +2,7 @@
 #include "dataserver/ServerMain.h"
 
 #include "dataserver/Accounts.h"
+#include "dataserver/PostgresStore.h"
 #include "dataserver/SqliteStore.h"
 
 #include <openssl/evp.h>
@@ -37,10 +38,15 @@ std::string UsageText()
            "       tarvo-server --set-password NAME   (reads the new password from standard input)\n"
            "\n"
            "The data server of Tarvo: keeps uploaded tables, dashboards and accounts in SQLite\n"
-           "files in one data folder and answers the program's requests over websockets.\n"
+           "files in one data folder (or in a PostgreSQL database, with --store) and answers\n"
+           "the program's requests over websockets.\n"
            "\n"
            "Options:\n"
            "  --data DIR            data folder (default: " + DefaultDataFolder().string() + ")\n"
+           "  --store URI           keep tables, accounts and dashboards in PostgreSQL instead:\n"
+           "                        postgresql://USER@HOST:PORT/DATABASE (the login needs\n"
+           "                        CREATEROLE; DIR still holds uploads in progress and TLS)\n"
+           "  --store-connections N database connections the server keeps (default 8)\n"
            "  --listen ADDRESS      address to listen on (default 127.0.0.1); any address but\n"
            "                        this computer's own needs TLS\n"
            "  --port N              port (default 9002; 0 picks a free one)\n"
@@ -89,7 +95,7 @@ bool ParseOptions(const std::vector<std::string>& arguments, ServerOptions& opti
             "--data",          "--listen",         "--port",          "--cert",       "--key",
             "--alias",         "--max-rows",       "--max-seconds",   "--max-result-mb", "--max-message-mb",
             "--max-upload-mb", "--max-connections", "--workers",      "--add-user",   "--set-password",
-            "--access",        "--groups",         "--email"};
+            "--access",        "--groups",         "--email",         "--store",      "--store-connections"};
         if (std::find(kValued.begin(), kValued.end(), option) == kValued.end()) {
             error = "Unknown option: " + option;
             return false;
@@ -108,6 +114,17 @@ bool ParseOptions(const std::vector<std::string>& arguments, ServerOptions& opti
         };
         if (option == "--data")
             options.dataFolder = value;
+        else if (option == "--store") {
+            if (!IsPostgresLocation(value)) {
+                error = "--store takes a postgresql:// connection string (SQLite in --data is the default)";
+                return false;
+            }
+            options.store = value;
+        } else if (option == "--store-connections") {
+            if (!number(1, 1000))
+                return false;
+            options.storeConnections = int(n);
+        }
         else if (option == "--listen")
             options.listener.address = value;
         else if (option == "--port") {
@@ -247,11 +264,25 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
         return 0;
     }
     const fs::path folder = options.dataFolder.empty() ? DefaultDataFolder() : options.dataFolder;
-    SqliteStore store;
-    if (!store.Open(folder, error)) {
+    std::unique_ptr<Store> opened;
+    if (options.store.empty()) {
+        auto sqlite = std::make_unique<SqliteStore>();
+        if (sqlite->Open(folder, error))
+            opened = std::move(sqlite);
+    } else {
+        // The folder still holds the first password, uploads in progress and TLS.
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+        auto postgres = std::make_unique<PostgresStore>();
+        if (postgres->Open(options.store, error, options.storeConnections))
+            opened = std::move(postgres);
+    }
+    if (!opened) {
         err << "tarvo-server: " << error << "\n";
         return 1;
     }
+    Store& store = *opened;
     std::string firstPassword;
     if (!EnsureAdministrator(store, folder, firstPassword, error)) {
         err << "tarvo-server: " << error << "\n";
@@ -330,7 +361,8 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
     }
     listener.WatchSignals();
     out << "tarvo-server listening on " << (secure ? "wss://" : "ws://") << options.listener.address << ":"
-        << listener.Port() << " (data in " << folder.string() << ")" << std::endl;
+        << listener.Port() << " (data in " << (options.store.empty() ? folder.string() : std::string("PostgreSQL"))
+        << ")" << std::endl;
     listener.Run(true);
     out << "tarvo-server stopped" << std::endl;
     return 0;

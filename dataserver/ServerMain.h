@@ -17,6 +17,8 @@ struct ServerOptions {
     enum class Command { Serve, Help, AddUser, SetPassword };
     Command command = Command::Serve;
     std::filesystem::path dataFolder; // empty: DefaultDataFolder()
+    std::string store;                // empty: SQLite in dataFolder; else a postgresql:// connection string
+    int storeConnections = 8;
     ListenerSettings listener;
     ServerSettings server;
     bool selfSigned = false;

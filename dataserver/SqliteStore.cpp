@@ -66,17 +66,6 @@ bool ValidTableName(const std::string& name)
 
 namespace {
 
-std::string Quote(const std::string& identifier)
-{
-    std::string out = "\"";
-    for (char c : identifier) {
-        out += c;
-        if (c == '"')
-            out += '"';
-    }
-    return out + "\"";
-}
-
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr); }
@@ -185,14 +174,6 @@ CREATE TABLE IF NOT EXISTS assets(
   PRIMARY KEY(grp, path, kind));
 )";
 
-std::string JoinGroups(const std::vector<std::string>& groups)
-{
-    std::string out;
-    for (const std::string& g : groups)
-        out += (out.empty() ? "" : ",") + g;
-    return out;
-}
-
 }
 
 std::vector<std::string> SplitNames(const std::string& text)
@@ -212,29 +193,31 @@ std::vector<std::string> SplitNames(const std::string& text)
     return out;
 }
 
-namespace {
-
-constexpr const char* kUserColumns =
-    "id, name, email, display_name, access, password_hash, groups_list, roles, created, last_sign_in, cookie_hash";
-
-UserRecord ReadUser(const Statement& row)
+std::string JoinGroupList(const std::vector<std::string>& names)
 {
-    UserRecord user;
-    user.id = row.Int(0);
-    user.name = row.Text(1);
-    user.email = row.Text(2);
-    user.displayName = row.Text(3);
-    AccessFromName(row.Text(4), user.access);
-    user.passwordHash = row.Text(5);
-    user.groups = SplitNames(row.Text(6));
-    user.roles = row.Text(7);
-    user.created = row.Int(8);
-    user.lastSignIn = row.Int(9);
-    user.cookieHash = row.Text(10);
-    return user;
+    std::string out;
+    for (const std::string& name : names)
+        out += (out.empty() ? "" : ",") + name;
+    return out;
 }
 
-// Column names as SQL needs them: every one present and distinct.
+std::string LowerAscii(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+std::string QuoteIdentifier(const std::string& identifier)
+{
+    std::string out = "\"";
+    for (char c : identifier) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    return out + "\"";
+}
+
 std::vector<std::string> DistinctNames(const std::vector<std::string>& names)
 {
     std::vector<std::string> out;
@@ -252,6 +235,25 @@ std::vector<std::string> DistinctNames(const std::vector<std::string>& names)
         out.push_back(name);
     }
     return out;
+}
+
+namespace {
+
+UserRecord ReadUser(const Statement& row)
+{
+    UserRecord user;
+    user.id = row.Int(0);
+    user.name = row.Text(1);
+    user.email = row.Text(2);
+    user.displayName = row.Text(3);
+    AccessFromName(row.Text(4), user.access);
+    user.passwordHash = row.Text(5);
+    user.groups = SplitNames(row.Text(6));
+    user.roles = row.Text(7);
+    user.created = row.Int(8);
+    user.lastSignIn = row.Int(9);
+    user.cookieHash = row.Text(10);
+    return user;
 }
 
 // Binds row r of column c of the table to parameter p: Tarvo's null cells are SQL NULLs.
@@ -466,7 +468,7 @@ bool SqliteStore::WriteTable(const std::string& group, const std::string& table,
         error = "The group's tables are busy: " + std::string(sqlite3_errmsg(db));
         return false;
     }
-    const std::string name = Quote(table);
+    const std::string name = QuoteIdentifier(table);
     bool exists = false;
     {
         Statement find(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE");
@@ -480,7 +482,7 @@ bool SqliteStore::WriteTable(const std::string& group, const std::string& table,
         names = DistinctNames(names);
         std::string create = "CREATE TABLE " + name + "(";
         for (size_t i = 0; i < columns.size(); ++i)
-            create += (i ? ", " : "") + Quote(names[i]) + " " + SqlType(rows.ColTypes[size_t(columns[i])]);
+            create += (i ? ", " : "") + QuoteIdentifier(names[i]) + " " + SqlType(rows.ColTypes[size_t(columns[i])]);
         create += ")";
         if ((exists && !Exec(db, ("DROP TABLE " + name).c_str(), &error)) || !Exec(db, create.c_str(), &error)) {
             error = "The table could not be made: " + error;
@@ -707,7 +709,7 @@ bool SqliteStore::SaveUserLocked(UserRecord& user, std::string& error)
     save.Bind(4, user.displayName);
     save.Bind(5, std::string(AccessName(user.access)));
     save.Bind(6, user.passwordHash);
-    save.Bind(7, JoinGroups(user.groups));
+    save.Bind(7, JoinGroupList(user.groups));
     save.Bind(8, user.roles);
     save.Bind(9, user.created);
     save.Bind(10, user.lastSignIn);
@@ -723,15 +725,6 @@ bool SqliteStore::SaveUserLocked(UserRecord& user, std::string& error)
         insert.Bind(1, group);
         insert.Run();
     }
-    return true;
-}
-
-bool SqliteStore::SaveUser(UserRecord& user, std::string& error)
-{
-    std::vector<UserRecord> one{user};
-    if (!ChangeUsers(one, {}, error))
-        return false;
-    user = one.front();
     return true;
 }
 

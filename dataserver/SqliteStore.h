@@ -43,7 +43,6 @@ public:
     std::vector<UserRecord> Users() override;
     bool FindUser(const std::string& name, UserRecord& user) override;
     bool FindUserByEmail(const std::string& email, UserRecord& user) override;
-    bool SaveUser(UserRecord& user, std::string& error) override;
     bool ChangeUsers(std::vector<UserRecord>& save, const std::vector<int64_t>& remove, std::string& error) override;
 
     // The SQL type a column of this Tarvo type is stored with, and back

@@ -9,7 +9,7 @@ packages=(
   glslc spirv-tools xvfb xauth xdotool imagemagick libglu1-mesa-dev
   libboost-dev libboost-system-dev libboost-regex-dev libwebsocketpp-dev
   libssl-dev zlib1g-dev libsimdjson-dev libfast-float-dev libshp-dev
-  libglm-dev libzip-dev libgtk-3-dev libtre-dev libsqlite3-dev
+  libglm-dev libzip-dev libgtk-3-dev libtre-dev libsqlite3-dev libpq-dev postgresql
   fonts-open-sans fonts-inconsolata
   libgtest-dev libgmock-dev libbenchmark-dev unzip zip
   clang libclang-rt-14-dev lld

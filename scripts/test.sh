@@ -31,6 +31,11 @@ run=(ctest --test-dir "$build" --output-on-failure -j "$jobs")
 if [ -z "${DISPLAY:-}" ]; then
   run=(xvfb-run -a -s "-screen 0 1280x800x24" "${run[@]}")
 fi
+# The data server's PostgreSQL store is tested against a real PostgreSQL of
+# the run's own, stopped however the run ends. When it cannot start,
+# pg_test.sh says so loudly and those tests skip.
+source scripts/pg_test.sh start
+trap 'source scripts/pg_test.sh stop' EXIT
 status=0
 "${run[@]}" || status=$?
 # A failing shard's output can run to thousands of lines in the middle of the

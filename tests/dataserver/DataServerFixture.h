@@ -78,10 +78,10 @@ public:
     ~WireClient() { m_endpoint.Stop(1000, "done"); }
 
     // The n-th message (from 0), waiting for it.
-    std::optional<ByteStream> Message(size_t n)
+    std::optional<ByteStream> Message(size_t n, std::chrono::seconds bound = std::chrono::seconds(120))
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_changed.wait_for(lock, std::chrono::seconds(120), [&] { return m_received.size() > n || m_failed; }) ||
+        if (!m_changed.wait_for(lock, bound, [&] { return m_received.size() > n || m_failed; }) ||
             m_received.size() <= n)
             return std::nullopt;
         ByteStream stream;
@@ -154,9 +154,9 @@ protected:
         LogManager::Global.Init(tarvo::test::ScratchDir("serverlog").string(), "Log.txt", 'w');
         DataServer::ServerSettings settings;
         settings.dataFolder = folder;
-        core = std::make_unique<DataServer::ServerCore>(store, settings);
+        core = std::make_unique<DataServer::ServerCore>(Served(), settings);
         std::string error, password;
-        ASSERT_TRUE(DataServer::EnsureAdministrator(store, folder, password, error)) << error;
+        ASSERT_TRUE(DataServer::EnsureAdministrator(Served(), folder, password, error)) << error;
         adminPassword = password;
         StartListener(listenerSettings);
     }
@@ -279,6 +279,11 @@ protected:
     }
 
     bool SignInAsAdmin() { return Connect() && SignIn("admin", adminPassword).ok; }
+
+    // The store the server runs on: the SQLite store unless a test points
+    // this at another before SetUp.
+    DataServer::Store* served = nullptr;
+    DataServer::Store& Served() { return served ? *served : static_cast<DataServer::Store&>(store); }
 
     std::unique_ptr<DataServer::ServerCore> core;
     DataServer::ListenerSettings listenerSettings;

@@ -3,6 +3,7 @@
 // list, live sheets and statements, uploads in pieces and as a stream,
 // assets, dashboards, the user table, and the connection's bounds.
 #include "DataServerFixture.h"
+#include "StoreKinds.h"
 
 #include "data/ColumnTypes.h"
 #include "dataserver/ServerMain.h"
@@ -17,7 +18,7 @@ using dstest::Cells;
 using dstest::MakeTable;
 using Rows = std::vector<std::vector<std::string>>;
 
-class DataServerRequests : public dstest::ServerFixture {
+class DataServerRequests : public dstest::ServerOnBothStores {
 protected:
     MiniFrad TableOf(const Answer& answer)
     {
@@ -59,7 +60,7 @@ protected:
     }
 };
 
-TEST_F(DataServerRequests, SignsInByPasswordAndByCookie)
+TEST_P(DataServerRequests, SignsInByPasswordAndByCookie)
 {
     ASSERT_TRUE(Connect());
     EXPECT_EQ(Ask("GTL").detail, "Sign in first");
@@ -91,10 +92,10 @@ TEST_F(DataServerRequests, SignsInByPasswordAndByCookie)
 
     // The cookie signs the account in on a later connection, by its e-mail.
     DataServer::UserRecord admin;
-    ASSERT_TRUE(store.FindUser("admin", admin));
+    ASSERT_TRUE(Served().FindUser("admin", admin));
     admin.email = "admin@example.org";
     std::string error;
-    ASSERT_TRUE(store.SaveUser(admin, error)) << error;
+    ASSERT_TRUE(Served().SaveUser(admin, error)) << error;
     for (const auto& [offered, accepted] : std::vector<std::pair<std::string, bool>>{{cookie + "x", false}, {cookie, true}}) {
         ASSERT_TRUE(Connect());
         ByteStream request;
@@ -106,7 +107,7 @@ TEST_F(DataServerRequests, SignsInByPasswordAndByCookie)
     }
 }
 
-TEST_F(DataServerRequests, RepeatedFailedSignInsAreAnsweredSlowly)
+TEST_P(DataServerRequests, RepeatedFailedSignInsAreAnsweredSlowly)
 {
     ASSERT_TRUE(Connect());
     for (int i = 0; i < 3; ++i)
@@ -120,7 +121,7 @@ TEST_F(DataServerRequests, RepeatedFailedSignInsAreAnsweredSlowly)
     EXPECT_EQ(core->throttle().Failed("admin", "127.0.0.1").count(), 0);
 }
 
-TEST_F(DataServerRequests, UploadedPiecesAreListedAndReadAsLiveSheetsAndStatements)
+TEST_P(DataServerRequests, UploadedPiecesAreListedAndReadAsLiveSheetsAndStatements)
 {
     ASSERT_TRUE(SignInAsAdmin());
     const MiniFrad first = MakeTable({"city", "people", "area"}, {TypeText, TypeInt, TypeBigFloat},
@@ -163,7 +164,7 @@ TEST_F(DataServerRequests, UploadedPiecesAreListedAndReadAsLiveSheetsAndStatemen
     EXPECT_EQ(Ask("GTP", Target("missing")).detail, "No such table: missing");
 }
 
-TEST_F(DataServerRequests, AStreamUploadIsVisibleOnlyWhenWhole)
+TEST_P(DataServerRequests, AStreamUploadIsVisibleOnlyWhenWhole)
 {
     ASSERT_TRUE(SignInAsAdmin());
     Rows rows;
@@ -201,7 +202,7 @@ TEST_F(DataServerRequests, AStreamUploadIsVisibleOnlyWhenWhole)
     EXPECT_FALSE(std::filesystem::exists(folder / "uploads") && !std::filesystem::is_empty(folder / "uploads"));
 }
 
-TEST_F(DataServerRequests, AssetsAndDashboardsComeBackToThoseWhoMayRead)
+TEST_P(DataServerRequests, AssetsAndDashboardsComeBackToThoseWhoMayRead)
 {
     ASSERT_TRUE(SignInAsAdmin());
     ByteStream assets = Target("pictures");
@@ -231,7 +232,7 @@ TEST_F(DataServerRequests, AssetsAndDashboardsComeBackToThoseWhoMayRead)
     publish.AddStream("Dash", dash);
     ASSERT_TRUE(Ask("PDA", std::move(publish)).ok);
     std::string document;
-    ASSERT_TRUE(store.GetDashboard("main", "Sales board", document));
+    ASSERT_TRUE(Served().GetDashboard("main", "Sales board", document));
     ByteStream stored;
     ASSERT_TRUE(stored.LoadStream(document.data(), document.size()));
     std::string title;
@@ -252,7 +253,7 @@ TEST_F(DataServerRequests, AssetsAndDashboardsComeBackToThoseWhoMayRead)
     EXPECT_EQ(lookup, (std::vector<int32_t>{0, 1}));
 }
 
-TEST_F(DataServerRequests, TheUserTableAddsAccountsWithTheirRights)
+TEST_P(DataServerRequests, TheUserTableAddsAccountsWithTheirRights)
 {
     ASSERT_TRUE(SignInAsAdmin());
     const Answer table = Ask("GUT");
@@ -312,7 +313,7 @@ TEST_F(DataServerRequests, TheUserTableAddsAccountsWithTheirRights)
     EXPECT_EQ(Ask("MUT").detail, "Access denied");
 }
 
-TEST_F(DataServerRequests, TheConnectionEndsOnDissAndOnOversizedMessages)
+TEST_P(DataServerRequests, TheConnectionEndsOnDissAndOnOversizedMessages)
 {
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(client->SendMsg(std::string("DISS")));
@@ -334,7 +335,7 @@ TEST_F(DataServerRequests, TheConnectionEndsOnDissAndOnOversizedMessages)
     EXPECT_TRUE(WaitClosed());
 }
 
-TEST_F(DataServerRequests, ServesTlsWithItsSelfSignedPair)
+TEST_P(DataServerRequests, ServesTlsWithItsSelfSignedPair)
 {
     StopListener();
     DataServer::ListenerSettings tls;
@@ -345,5 +346,9 @@ TEST_F(DataServerRequests, ServesTlsWithItsSelfSignedPair)
     EXPECT_TRUE(client->m_secure);
     EXPECT_TRUE(SignIn("admin", adminPassword).ok);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, DataServerRequests,
+                         ::testing::Values(dstest::StoreKind::Sqlite, dstest::StoreKind::Postgres),
+                         dstest::StoreKindName);
 
 } // namespace

@@ -1,7 +1,10 @@
-// Fifty clients at once on the real listener, each on its own websocket
-// (the program's websocket layer, one endpoint per client): every one signs
-// in and gets the answer to its own statement, matched by its id.
+// Many clients at once on the real listener, each on its own websocket
+// (the program's websocket layer, one endpoint per client), on both stores:
+// every one signs in and gets the answer to its own statement, none waits on
+// another, and a load of uploads, statements and publications at once loses
+// nothing and answers every request in its order.
 #include "DataServerFixture.h"
+#include "StoreKinds.h"
 
 #include "data/ColumnTypes.h"
 
@@ -15,16 +18,24 @@ using dstest::MakeTable;
 using dstest::WireClient;
 using Rows = std::vector<std::vector<std::string>>;
 
-class ManyClients : public dstest::ServerFixture {};
+class ManyClients : public dstest::ServerOnBothStores {
+protected:
+    // The greeting's sign-in text and stamp.
+    static bool Greeted(WireClient& wire, std::string& text, std::string& stamp)
+    {
+        std::optional<ByteStream> greeting = wire.Message(0);
+        return wire.Opened() && greeting && greeting->GetString("W", text) && greeting->GetString("T", stamp);
+    }
+};
 
-TEST_F(ManyClients, SignInAndQueryAtOnce)
+TEST_P(ManyClients, SignInAndQueryAtOnce)
 {
     constexpr int kClients = 50;
     std::string error;
     Rows rows;
     for (int i = 0; i < kClients; ++i)
         rows.push_back({std::to_string(i), "client " + std::to_string(i)});
-    ASSERT_TRUE(store.WriteTable("main", "clients", MakeTable({"n", "label"}, {TypeBigInt, TypeText}, rows), true,
+    ASSERT_TRUE(Served().WriteTable("main", "clients", MakeTable({"n", "label"}, {TypeBigInt, TypeText}, rows), true,
                                  error))
         << error;
 
@@ -34,9 +45,8 @@ TEST_F(ManyClients, SignInAndQueryAtOnce)
     for (int i = 0; i < kClients; ++i)
         threads.emplace_back([&, i] {
             WireClient wire(listener->Port());
-            std::optional<ByteStream> greeting = wire.Message(0);
             std::string text, stamp;
-            if (!wire.Opened() || !greeting || !greeting->GetString("W", text) || !greeting->GetString("T", stamp)) {
+            if (!Greeted(wire, text, stamp)) {
                 failures[size_t(i)] = "no greeting";
                 return;
             }
@@ -70,5 +80,95 @@ TEST_F(ManyClients, SignInAndQueryAtOnce)
     for (int i = 0; i < kClients; ++i)
         EXPECT_EQ(failures[size_t(i)], "") << "client " << i;
 }
+
+TEST_P(ManyClients, FiftyUploadQueryAndPublishAtOnce)
+{
+    constexpr int kClients = 50;
+    constexpr int64_t kRows = 100'000;
+    // One table of kRows rows, sent by every client under a name of its own.
+    std::vector<std::vector<std::string>> cells;
+    cells.reserve(size_t(kRows));
+    for (int64_t r = 0; r < kRows; ++r)
+        cells.push_back({std::to_string(r), "row " + std::to_string(r)});
+    const MiniFrad rows = MakeTable({"n", "label"}, {TypeBigInt, TypeText}, cells);
+    cells.clear();
+    const ByteStream upload = rows.GetViewByteStream(0, rows.NbRows, "");
+    const std::string sum = std::to_string(kRows * (kRows - 1) / 2);
+
+    std::atomic<int> answered{0};
+    std::vector<std::string> failures(kClients);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kClients; ++i)
+        threads.emplace_back([&, i] {
+            const std::string n = std::to_string(i), table = "load " + n;
+            WireClient wire(listener->Port());
+            std::string text, stamp;
+            if (!Greeted(wire, text, stamp)) {
+                failures[size_t(i)] = "no greeting";
+                return;
+            }
+            ByteStream signIn = dstest::SignInRequest(text, stamp, "admin", adminPassword, "STAT_" + n);
+            ByteStream put = ServerConnect::InitBStream("UDF", "UDF_" + n);
+            for (uint64_t k = 0; k < upload.GetRecordCount(); ++k)
+                put.CopyEntry(upload, upload.GetRecordKey(k));
+            put.AddString("DBAlias", "tarvo");
+            put.AddString("DBName", "main");
+            put.AddString("TableName", table);
+            put.AddBool("Overwrite", true);
+            ByteStream query = ServerConnect::InitBStream("GTS", "GTS_" + n);
+            query.AddString("DBAlias", "tarvo");
+            query.AddString("DBName", "main");
+            query.AddStringVector("Parts", {"SELECT", "count(*) AS rows, sum(n) AS total", "FROM", "\"" + table + "\""});
+            ByteStream dash;
+            dash.AddString("Title", table);
+            ByteStream publish = ServerConnect::InitBStream("PDA", "PDA_" + n);
+            publish.AddString("Name", "board " + n);
+            publish.AddString("Group", "main");
+            publish.AddStream("Dash", dash);
+            if (!wire.Send(signIn) || !wire.Send(put) || !wire.Send(query) || !wire.Send(publish)) {
+                failures[size_t(i)] = "not sent";
+                return;
+            }
+            // Every reply answers its own request, in the order they were sent.
+            const char* expected[] = {"STAT_", "UDF_", "GTS_", "PDA_"};
+            std::optional<ByteStream> replies[4];
+            for (int k = 0; k < 4; ++k) {
+                // Fifty uploads share the server's few workers: the last
+                // waits for most of the others.
+                replies[k] = wire.Message(size_t(k + 1), std::chrono::seconds(250));
+                std::string msid, func;
+                if (!replies[k] || !replies[k]->GetString("Func", func) || func == "ERR" ||
+                    (k > 0 && (!replies[k]->GetString("MSID", msid) || msid != expected[k] + n))) {
+                    std::string detail;
+                    if (replies[k])
+                        replies[k]->GetString("Detail", detail);
+                    failures[size_t(i)] = std::string("no answer to ") + expected[k] + ": " + detail;
+                    return;
+                }
+            }
+            MiniFrad counted;
+            if (!counted.Load(&*replies[2], false) ||
+                Cells(counted) != Rows{{std::to_string(kRows), sum}}) {
+                failures[size_t(i)] = "wrong count";
+                return;
+            }
+            ++answered;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(answered.load(), kClients);
+    for (int i = 0; i < kClients; ++i)
+        EXPECT_EQ(failures[size_t(i)], "") << "client " << i;
+    // Nothing lost: every table whole, every dashboard there.
+    EXPECT_EQ(Served().Tables("main").size(), size_t(kClients));
+    EXPECT_EQ(Served().Dashboards().size(), size_t(kClients));
+    // Fifty clients share the pool's few database connections.
+    if (postgres)
+        EXPECT_LE(postgres->OpenConnections(), 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ManyClients,
+                         ::testing::Values(dstest::StoreKind::Sqlite, dstest::StoreKind::Postgres),
+                         dstest::StoreKindName);
 
 } // namespace

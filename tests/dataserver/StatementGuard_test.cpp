@@ -1,6 +1,7 @@
-// Users' read statements: refused when they would write, attach, configure
-// or reach a table outside the group; stopped with an error that says so at
-// the row, size and time limits; cut silently at the client's own row limit.
+// Users' read statements on SQLite: refused when they would attach,
+// configure, call an unsafe function or reach a table outside the group. The
+// cases both stores share (limits, reads, writes refused) are in
+// StoreCases_test.cpp.
 #include "DataServerFixture.h"
 
 #include "data/ColumnTypes.h"
@@ -71,21 +72,6 @@ TEST_F(StatementGuard, RefusesEverythingButReadingTheGroupsTables)
     EXPECT_EQ(Cells(result), (std::vector<std::vector<std::string>>{{"3"}}));
 }
 
-TEST_F(StatementGuard, ReadsWithJoinsAggregatesAndCommonTableExpressions)
-{
-    MiniFrad result;
-    std::string error;
-    ASSERT_TRUE(store.Query("main",
-                            "WITH t AS (SELECT region, amount FROM sales) SELECT region, sum(amount) AS total, "
-                            "count(*) AS n, upper(region) AS big FROM t GROUP BY region ORDER BY region ;",
-                            QueryLimits{}, result, error))
-        << error;
-    EXPECT_EQ(result.ColNames, (std::vector<std::string>{"region", "total", "n", "big"}));
-    EXPECT_EQ(result.ColTypes, (std::vector<int32_t>{TypeText, TypeBigFloat, TypeBigInt, TypeText}));
-    EXPECT_EQ(Cells(result), (std::vector<std::vector<std::string>>{{"north", "14", "2", "NORTH"},
-                                                                    {"south", "2.5", "1", "SOUTH"}}));
-}
-
 TEST_F(StatementGuard, ExpressionColumnsWidenToTheirValues)
 {
     MiniFrad result;
@@ -100,37 +86,6 @@ TEST_F(StatementGuard, ExpressionColumnsWidenToTheirValues)
     EXPECT_EQ(result.ColTypes, (std::vector<int32_t>{TypeBigFloat, TypeText, TypeText}));
     EXPECT_EQ(Cells(result), (std::vector<std::vector<std::string>>{
                                  {"1", "big", "<null>"}, {"1.5", "4.0", "<null>"}, {"<null>", "2.5", "<null>"}}));
-}
-
-TEST_F(StatementGuard, LimitsEndRunawayStatementsWithAnErrorThatSaysSo)
-{
-    QueryLimits rows;
-    rows.maxRows = 2;
-    EXPECT_EQ(Refusal("SELECT * FROM sales", rows), DataServer::RowLimitText(2));
-
-    QueryLimits bytes;
-    bytes.maxBytes = 100;
-    EXPECT_EQ(Refusal("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 1000) "
-                      "SELECT i FROM n",
-                      bytes),
-              DataServer::ByteLimitText(100));
-
-    QueryLimits time;
-    time.maxTime = std::chrono::milliseconds(200);
-    EXPECT_EQ(Refusal("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
-                      "SELECT count(*) FROM n",
-                      time),
-              DataServer::TimeLimitText(std::chrono::milliseconds(200)));
-    EXPECT_NE(DataServer::TimeLimitText(std::chrono::milliseconds(200)).find("0.2 seconds"), std::string::npos);
-
-    // The client's own limit cuts the rows without an error.
-    QueryLimits take;
-    take.maxRows = 2;
-    take.takeRows = 2;
-    MiniFrad result;
-    std::string error;
-    ASSERT_TRUE(store.Query("main", "SELECT * FROM sales", take, result, error)) << error;
-    EXPECT_EQ(result.NbRows, 2);
 }
 
 TEST(StatementGuardFunctions, OnlyPlainFunctionsAreSafe)

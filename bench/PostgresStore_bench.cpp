@@ -1,0 +1,190 @@
+// The data server's PostgreSQL store beside PostgreSQL itself, in one run:
+// an upload of 10M rows through the store (rendered and sent by COPY)
+// against PostgreSQL's own COPY of the same rows already rendered, and a
+// read of all of them through the store (a guarded statement into a table)
+// against PostgreSQL's own COPY TO of the table. The aim is at most 1.5x.
+// Needs a PostgreSQL: TARVO_TEST_PG (scripts/pg_test.sh start sets it);
+// TARVO_BENCH_ROWS changes the row count.
+#include "data/ColumnTypes.h"
+#include "data/MiniFrad.h"
+#include "dataserver/PostgresStore.h"
+
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+int64_t BenchRows()
+{
+    const char* rows = std::getenv("TARVO_BENCH_ROWS");
+    return rows && std::atoll(rows) > 0 ? std::atoll(rows) : 10'000'000;
+}
+
+// The bench's database, its store and its rows, made once.
+struct PostgresBench {
+    std::string location;
+    std::unique_ptr<DataServer::PostgresStore> store;
+    MiniFrad rows;
+    std::string text; // the rows in COPY's text form
+    std::string error;
+
+    static PostgresBench& Get()
+    {
+        static PostgresBench bench;
+        return bench;
+    }
+
+    PostgresBench()
+    {
+        const char* server = std::getenv("TARVO_TEST_PG");
+        if (!server || !*server) {
+            error = "TARVO_TEST_PG is unset (source scripts/pg_test.sh start)";
+            return;
+        }
+        std::string base = server;
+        base = base.substr(0, base.rfind('/'));
+        PGconn* admin = PQconnectdb(server);
+        PQclear(PQexec(admin, "DROP DATABASE IF EXISTS tarvo_bench WITH (FORCE)"));
+        PQclear(PQexec(admin, "CREATE DATABASE tarvo_bench"));
+        PQfinish(admin);
+        location = base + "/tarvo_bench";
+        store = std::make_unique<DataServer::PostgresStore>();
+        if (!store->Open(location, error) || !store->AddGroup("main", error))
+            return;
+        const int64_t count = BenchRows();
+        rows.New("bench");
+        rows.Set(count, {"n", "x"}, {TypeBigInt, TypeBigFloat}, {8, 8});
+        char* n = rows.cTile + count * rows.ColOffsets[0];
+        char* x = rows.cTile + count * rows.ColOffsets[1];
+        text.reserve(size_t(count) * 24);
+        char line[64];
+        for (int64_t r = 0; r < count; ++r) {
+            const double value = double(r) * 0.25;
+            MiniFradCell::Store<int64_t>(n + 8 * r, r);
+            MiniFradCell::Store<double>(x + 8 * r, value);
+            const int length = std::snprintf(line, sizeof line, "%lld\t%.17g\n", static_cast<long long>(r), value);
+            text.append(line, size_t(length));
+        }
+    }
+};
+
+// A plain connection to the bench's database.
+struct Direct {
+    PGconn* connection;
+    explicit Direct(const std::string& location) : connection(PQconnectdb(location.c_str())) {}
+    ~Direct() { PQfinish(connection); }
+    bool Run(const std::string& sql)
+    {
+        PGresult* result = PQexec(connection, sql.c_str());
+        const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
+        PQclear(result);
+        return ok;
+    }
+};
+
+void BM_PostgresStoreUpload(benchmark::State& state)
+{
+    PostgresBench& bench = PostgresBench::Get();
+    if (!bench.error.empty()) {
+        state.SkipWithError(bench.error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        std::string error;
+        if (!bench.store->WriteTable("main", "bench", bench.rows, true, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * bench.rows.NbRows);
+}
+BENCHMARK(BM_PostgresStoreUpload)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The floor: PostgreSQL's COPY of the same rows, already rendered, into a
+// fresh table in one transaction.
+void BM_PostgresOwnCopyIn(benchmark::State& state)
+{
+    PostgresBench& bench = PostgresBench::Get();
+    if (!bench.error.empty()) {
+        state.SkipWithError(bench.error.c_str());
+        return;
+    }
+    Direct direct(bench.location);
+    for (auto _ : state) {
+        if (!direct.Run("BEGIN") || !direct.Run("DROP TABLE IF EXISTS public.floor") ||
+            !direct.Run("CREATE TABLE public.floor(n bigint, x double precision)")) {
+            state.SkipWithError(PQerrorMessage(direct.connection));
+            return;
+        }
+        PQclear(PQexec(direct.connection, "COPY public.floor FROM STDIN"));
+        constexpr size_t kChunk = size_t(1) << 20;
+        for (size_t at = 0; at < bench.text.size(); at += kChunk)
+            PQputCopyData(direct.connection, bench.text.data() + at, int(std::min(kChunk, bench.text.size() - at)));
+        PQputCopyEnd(direct.connection, nullptr);
+        while (PGresult* result = PQgetResult(direct.connection))
+            PQclear(result);
+        direct.Run("COMMIT");
+    }
+    state.SetItemsProcessed(state.iterations() * bench.rows.NbRows);
+}
+BENCHMARK(BM_PostgresOwnCopyIn)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PostgresStoreSelectAll(benchmark::State& state)
+{
+    PostgresBench& bench = PostgresBench::Get();
+    if (!bench.error.empty()) {
+        state.SkipWithError(bench.error.c_str());
+        return;
+    }
+    DataServer::QueryLimits limits;
+    limits.maxRows = bench.rows.NbRows + 1;
+    limits.maxTime = std::chrono::minutes(30);
+    for (auto _ : state) {
+        MiniFrad result;
+        std::string error;
+        if (!bench.store->Query("main", "SELECT * FROM bench", limits, result, error) ||
+            result.NbRows != bench.rows.NbRows) {
+            state.SkipWithError(error.empty() ? "rows missing" : error.c_str());
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * bench.rows.NbRows);
+}
+BENCHMARK(BM_PostgresStoreSelectAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The floor: PostgreSQL's own scan of the table, out as COPY text.
+void BM_PostgresOwnScan(benchmark::State& state)
+{
+    PostgresBench& bench = PostgresBench::Get();
+    if (!bench.error.empty()) {
+        state.SkipWithError(bench.error.c_str());
+        return;
+    }
+    Direct direct(bench.location);
+    for (auto _ : state) {
+        PQclear(PQexec(direct.connection, "COPY tarvo_g_main.bench TO STDOUT"));
+        int64_t lines = 0;
+        char* buffer = nullptr;
+        while (PQgetCopyData(direct.connection, &buffer, 0) > 0) {
+            ++lines;
+            PQfreemem(buffer);
+        }
+        while (PGresult* result = PQgetResult(direct.connection))
+            PQclear(result);
+        if (lines != bench.rows.NbRows) {
+            state.SkipWithError("the scan missed rows");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * bench.rows.NbRows);
+}
+BENCHMARK(BM_PostgresOwnScan)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

@@ -1,0 +1,1314 @@
+// The PostgreSQL store: libpq over a small pool, uploads by COPY, reads in a
+// READ ONLY transaction under the group's reader role.
+#include "dataserver/PostgresStore.h"
+
+#include "data/ColumnTypes.h"
+#include "data/MiniFrad.h"
+#include "dataserver/ResultTable.h"
+#include "dataserver/SqliteStore.h"
+#include "dataserver/StatementGuard.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <set>
+
+namespace DataServer {
+
+namespace {
+
+// ---- libpq in small pieces ----------------------------------------------------------
+
+struct Param {
+    std::string value;
+    bool binary = false;
+};
+
+Param Text(std::string value) { return {std::move(value), false}; }
+Param Bytes(std::string value) { return {std::move(value), true}; }
+Param Number(int64_t value) { return {std::to_string(value), false}; }
+
+class Result {
+public:
+    explicit Result(PGresult* result = nullptr) : m_result(result) {}
+    ~Result() { PQclear(m_result); }
+    Result(Result&& other) noexcept : m_result(other.m_result) { other.m_result = nullptr; }
+    Result& operator=(Result&& other) noexcept
+    {
+        std::swap(m_result, other.m_result);
+        return *this;
+    }
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+
+    bool Ok() const
+    {
+        const ExecStatusType status = PQresultStatus(m_result);
+        return m_result && (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK);
+    }
+    ExecStatusType Status() const { return PQresultStatus(m_result); }
+    std::string Error() const
+    {
+        const char* primary = m_result ? PQresultErrorField(m_result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        if (primary)
+            return primary;
+        std::string text = m_result ? PQresultErrorMessage(m_result) : "no reply from the database";
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+            text.pop_back();
+        return text.empty() ? "no reply from the database" : text;
+    }
+    std::string State() const
+    {
+        const char* state = m_result ? PQresultErrorField(m_result, PG_DIAG_SQLSTATE) : nullptr;
+        return state ? state : "";
+    }
+    int Rows() const { return PQntuples(m_result); }
+    bool Null(int r, int c) const { return PQgetisnull(m_result, r, c) != 0; }
+    std::string Value(int r, int c) const
+    {
+        return std::string(PQgetvalue(m_result, r, c), size_t(PQgetlength(m_result, r, c)));
+    }
+    int64_t Int(int r, int c) const { return std::strtoll(PQgetvalue(m_result, r, c), nullptr, 10); }
+    PGresult* get() const { return m_result; }
+
+private:
+    PGresult* m_result;
+};
+
+Result Run(PGconn* connection, const std::string& sql, const std::vector<Param>& params = {}, int resultFormat = 0)
+{
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+    for (const Param& p : params) {
+        values.push_back(p.value.data());
+        lengths.push_back(int(p.value.size()));
+        formats.push_back(p.binary ? 1 : 0);
+    }
+    return Result(PQexecParams(connection, sql.c_str(), int(params.size()), nullptr, values.data(), lengths.data(),
+                               formats.data(), resultFormat));
+}
+
+bool Lost(PGconn* connection) { return PQstatus(connection) != CONNECTION_OK; }
+
+std::string Unavailable(PGconn* connection)
+{
+    std::string why = connection ? PQerrorMessage(connection) : "";
+    while (!why.empty() && (why.back() == '\n' || why.back() == ' '))
+        why.pop_back();
+    return std::string(StoreUnavailableText) + (why.empty() ? "" : ": " + why);
+}
+
+// Runs sql; on failure sets error (the database's reason, or the store
+// unavailable when the connection is gone). Without parameters sql may hold
+// several statements (the schema's migrations do); it never holds a user's
+// text.
+bool Do(PGconn* connection, const std::string& sql, std::string& error, const std::vector<Param>& params = {})
+{
+    Result result = params.empty() ? Result(PQexec(connection, sql.c_str())) : Run(connection, sql, params);
+    if (result.Ok())
+        return true;
+    error = Lost(connection) ? Unavailable(connection) : result.Error();
+    return false;
+}
+
+uint64_t Fnv(const std::string& text)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : text)
+        hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
+
+std::string Hex(uint64_t value)
+{
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// The key of the advisory lock that keeps two writers of one group (or two
+// servers migrating one database) apart.
+int64_t LockKey(const std::string& name) { return int64_t(Fnv("tarvo/" + name) & 0x7fffffffffffffffull); }
+
+constexpr const char* kGroupError = "A group name is 1 to 64 letters, digits, '_' or '-': ";
+// PostgreSQL cuts longer identifiers; the server refuses such tables instead.
+constexpr size_t kMaxIdentifier = 63;
+
+// ---- The schema and its versions ----------------------------------------------------
+
+// Each entry moves the schema one version up; entries are never changed
+// once released, a change is a new entry.
+const std::vector<const char*> kMigrations = {
+    R"(
+CREATE TABLE tarvo.users(
+  id BIGINT PRIMARY KEY, name TEXT NOT NULL, email TEXT NOT NULL DEFAULT '',
+  display_name TEXT NOT NULL DEFAULT '', access TEXT NOT NULL DEFAULT 'viewer', password_hash TEXT NOT NULL DEFAULT '',
+  groups_list TEXT NOT NULL DEFAULT '', roles TEXT NOT NULL DEFAULT '', created BIGINT NOT NULL DEFAULT 0,
+  last_sign_in BIGINT NOT NULL DEFAULT 0, cookie_hash TEXT NOT NULL DEFAULT '');
+CREATE UNIQUE INDEX users_name ON tarvo.users(lower(name));
+CREATE INDEX users_email ON tarvo.users(lower(email));
+CREATE TABLE tarvo.groups_list(name TEXT PRIMARY KEY);
+CREATE TABLE tarvo.dashboards(
+  grp TEXT NOT NULL, name TEXT NOT NULL, document BYTEA NOT NULL, published BIGINT NOT NULL,
+  PRIMARY KEY(grp, name));
+CREATE TABLE tarvo.dashboard_files(
+  grp TEXT NOT NULL, name TEXT NOT NULL, kind TEXT NOT NULL, file TEXT NOT NULL, bytes BYTEA NOT NULL,
+  PRIMARY KEY(grp, name, kind, file));
+CREATE TABLE tarvo.assets(
+  grp TEXT NOT NULL, path TEXT NOT NULL, kind TEXT NOT NULL, tbl TEXT NOT NULL, bytes BYTEA NOT NULL,
+  PRIMARY KEY(grp, path, kind));
+)",
+};
+
+// The plain PostgreSQL type of a base type; Tarvo's other types are domains over it.
+const char* BaseSqlType(int32_t base)
+{
+    switch (base) {
+    case BaseInt:
+        return "integer";
+    case BaseBigInt:
+        return "bigint";
+    case BaseFloat:
+        return "real";
+    case BaseBigFloat:
+        return "double precision";
+    default:
+        return "text";
+    }
+}
+
+bool PlainType(int32_t tarvoType)
+{
+    return tarvoType == TypeInt || tarvoType == TypeBigInt || tarvoType == TypeFloat || tarvoType == TypeBigFloat ||
+           tarvoType == TypeText;
+}
+
+// Built-in type oids (pg_type.h) a result column may have.
+int32_t BuiltinTarvoType(uint32_t oid)
+{
+    switch (oid) {
+    case 16: // bool
+    case 23: // int4
+        return TypeInt;
+    case 20: // int8
+    case 21: // int2
+        return TypeBigInt;
+    case 700: // float4
+        return TypeFloat;
+    case 701:  // float8
+    case 1700: // numeric
+        return TypeBigFloat;
+    case 19:   // name
+    case 25:   // text
+    case 1042: // bpchar
+    case 1043: // varchar
+        return TypeText;
+    default:
+        return -1; // the values decide
+    }
+}
+
+UserRecord ReadUser(const Result& row, int r)
+{
+    UserRecord user;
+    user.id = row.Int(r, 0);
+    user.name = row.Value(r, 1);
+    user.email = row.Value(r, 2);
+    user.displayName = row.Value(r, 3);
+    AccessFromName(row.Value(r, 4), user.access);
+    user.passwordHash = row.Value(r, 5);
+    user.groups = SplitNames(row.Value(r, 6));
+    user.roles = row.Value(r, 7);
+    user.created = row.Int(r, 8);
+    user.lastSignIn = row.Int(r, 9);
+    user.cookieHash = row.Value(r, 10);
+    return user;
+}
+
+// A name cut to at most bytes, never inside a UTF-8 character.
+std::string CutName(const std::string& name, size_t bytes)
+{
+    if (name.size() <= bytes)
+        return name;
+    size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+        --end;
+    return name.substr(0, end);
+}
+
+// ---- COPY text rows -----------------------------------------------------------------
+
+void AppendNumber(std::string& out, const char* format, double value)
+{
+    if (value != value) {
+        out += "\\N";
+        return;
+    }
+    if (value == std::numeric_limits<double>::infinity() || value == -std::numeric_limits<double>::infinity()) {
+        out += value > 0 ? "Infinity" : "-Infinity";
+        return;
+    }
+    char text[40];
+    const int n = std::snprintf(text, sizeof text, format, value);
+    out.append(text, size_t(std::max(n, 0)));
+}
+
+// Appends cell (c, r) in COPY's text form: \N for Tarvo's null cells.
+void AppendCell(std::string& out, const MiniFrad& rows, int64_t c, int64_t r)
+{
+    const char* cell = rows.GetCTilePtr(r, c);
+    switch (rows.BaseType(c)) {
+    case BaseInt: {
+        const int32_t v = MiniFradCell::Load<int32_t>(cell);
+        out += v == _null_value_int ? std::string("\\N") : std::to_string(v);
+        break;
+    }
+    case BaseBigInt: {
+        const int64_t v = MiniFradCell::Load<int64_t>(cell);
+        out += v == _null_value_bigint ? std::string("\\N") : std::to_string(v);
+        break;
+    }
+    case BaseFloat: {
+        const uint32_t bits = MiniFradCell::Load<uint32_t>(cell);
+        if (bits == _null_value_float_bits)
+            out += "\\N";
+        else
+            AppendNumber(out, "%.9g", double(std::bit_cast<float>(bits)));
+        break;
+    }
+    case BaseBigFloat: {
+        const uint64_t bits = MiniFradCell::Load<uint64_t>(cell);
+        if (bits == _null_value_bigfloat_bits)
+            out += "\\N";
+        else
+            AppendNumber(out, "%.17g", std::bit_cast<double>(bits));
+        break;
+    }
+    case BaseText: {
+        uint16_t length = 0;
+        const char* text = rows.GetCMintPtr(r, c, length);
+        if (!text || (length == 1 && text[0] == '\0')) {
+            out += "\\N";
+            break;
+        }
+        for (uint16_t i = 0; i < length; ++i) {
+            const char ch = text[i];
+            switch (ch) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += ch;
+            }
+        }
+        break;
+    }
+    default:
+        out += "\\N";
+        break;
+    }
+}
+
+// Sends the rows to a connection in COPY IN state; false with the reason.
+bool CopyRows(PGconn* connection, const MiniFrad& rows, const std::vector<int64_t>& columns, std::string& error)
+{
+    constexpr size_t kChunk = size_t(1) << 20;
+    std::string buffer;
+    buffer.reserve(kChunk + 4096);
+    bool sent = true;
+    for (int64_t r = 0; r < rows.NbRows && sent; ++r) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (i)
+                buffer += '\t';
+            AppendCell(buffer, rows, columns[i], r);
+        }
+        buffer += '\n';
+        if (buffer.size() >= kChunk) {
+            sent = PQputCopyData(connection, buffer.data(), int(buffer.size())) == 1;
+            buffer.clear();
+        }
+    }
+    if (sent && !buffer.empty())
+        sent = PQputCopyData(connection, buffer.data(), int(buffer.size())) == 1;
+    if (PQputCopyEnd(connection, sent ? nullptr : "the upload was cut short") != 1)
+        sent = false;
+    bool ok = sent;
+    // The COPY's own result, then nothing.
+    while (PGresult* raw = PQgetResult(connection)) {
+        Result result(raw);
+        if (result.Status() != PGRES_COMMAND_OK) {
+            ok = false;
+            if (error.empty()) {
+                const char* context = PQresultErrorField(raw, PG_DIAG_CONTEXT);
+                error = "The rows could not be written: " + result.Error() +
+                        (context ? " (" + std::string(context) + ")" : std::string());
+            }
+        }
+    }
+    if (!ok && error.empty())
+        error = Lost(connection) ? Unavailable(connection) : "The rows could not be written";
+    return ok;
+}
+
+// ---- Read statements ----------------------------------------------------------------
+
+// Functions through which one statement could change its own role or run a
+// second statement built from texts (and so step around the reader role);
+// and Unicode-escaped names, which could spell them.
+bool NamesRefusedFunction(const std::string& statement, std::string& name)
+{
+    const std::string lower = LowerAscii(statement);
+    for (const char* refused : {"set_config", "query_to_xml", "ts_stat", "ts_rewrite", "u&\"", "u&'"}) {
+        if (lower.find(refused) != std::string::npos) {
+            name = refused;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string FirstWord(const std::string& statement)
+{
+    size_t a = 0;
+    while (a < statement.size() && (std::isspace(static_cast<unsigned char>(statement[a])) || statement[a] == '('))
+        ++a;
+    size_t b = a;
+    while (b < statement.size() && std::isalpha(static_cast<unsigned char>(statement[b])))
+        ++b;
+    return LowerAscii(statement.substr(a, b - a));
+}
+
+// One cell of a text-format result, added to its column.
+uint64_t AddValue(ResultColumn& column, const Result& rows, int r, int c, uint32_t oid)
+{
+    if (rows.Null(r, c))
+        return column.Add(ResultColumn::Unknown, 0, 0, {});
+    const char* text = PQgetvalue(rows.get(), r, c);
+    const size_t length = size_t(PQgetlength(rows.get(), r, c));
+    if (oid == 16)
+        return column.Add(ResultColumn::Integer, text[0] == 't' ? 1 : 0, 0, {});
+    switch (BuiltinTarvoType(oid)) {
+    case TypeInt:
+    case TypeBigInt:
+        return column.Add(ResultColumn::Integer, std::strtoll(text, nullptr, 10), 0, {});
+    case TypeFloat:
+    case TypeBigFloat:
+        return column.Add(ResultColumn::Real, 0, std::strtod(text, nullptr), {});
+    default:
+        return column.Add(ResultColumn::Text, std::strtoll(text, nullptr, 10), std::strtod(text, nullptr),
+                          std::string_view(text, length));
+    }
+}
+
+// Types whose binary form AddBinaryValue reads.
+bool BinaryReadable(uint32_t oid)
+{
+    switch (oid) {
+    case 16:   // bool
+    case 20:   // int8
+    case 21:   // int2
+    case 23:   // int4
+    case 700:  // float4
+    case 701:  // float8
+    case 19:   // name
+    case 25:   // text
+    case 1042: // bpchar
+    case 1043: // varchar
+        return true;
+    default:
+        return false;
+    }
+}
+
+uint64_t BigEndian(const unsigned char* bytes, int width)
+{
+    uint64_t value = 0;
+    for (int i = 0; i < width; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+// One cell of a binary-format result (a BinaryReadable type), added to its column.
+uint64_t AddBinaryValue(ResultColumn& column, const Result& rows, int r, int c, uint32_t oid)
+{
+    if (rows.Null(r, c))
+        return column.Add(ResultColumn::Unknown, 0, 0, {});
+    const auto* bytes = reinterpret_cast<const unsigned char*>(PQgetvalue(rows.get(), r, c));
+    const int length = PQgetlength(rows.get(), r, c);
+    switch (oid) {
+    case 16:
+        return column.Add(ResultColumn::Integer, length > 0 && bytes[0] ? 1 : 0, 0, {});
+    case 21:
+        return column.Add(ResultColumn::Integer, int16_t(BigEndian(bytes, 2)), 0, {});
+    case 23:
+        return column.Add(ResultColumn::Integer, int32_t(BigEndian(bytes, 4)), 0, {});
+    case 20:
+        return column.Add(ResultColumn::Integer, int64_t(BigEndian(bytes, 8)), 0, {});
+    case 700:
+        return column.Add(ResultColumn::Real, 0, double(std::bit_cast<float>(uint32_t(BigEndian(bytes, 4)))), {});
+    case 701:
+        return column.Add(ResultColumn::Real, 0, std::bit_cast<double>(BigEndian(bytes, 8)), {});
+    default: {
+        // libpq ends every value with a 0 byte, so the readings stop there.
+        const char* text = reinterpret_cast<const char*>(bytes);
+        return column.Add(ResultColumn::Text, std::strtoll(text, nullptr, 10), std::strtod(text, nullptr),
+                          std::string_view(text, size_t(length)));
+    }
+    }
+}
+
+} // namespace
+
+bool IsPostgresLocation(const std::string& location)
+{
+    return location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0;
+}
+
+// ---- The pool -----------------------------------------------------------------------
+
+// A pooled connection for one request: returned on destruction, and closed
+// instead when it was lost or left inside a transaction it cannot end.
+class PostgresStore::Lease {
+public:
+    Lease(PostgresStore& store, PGconn* connection) : m_store(store), m_connection(connection) {}
+    ~Lease()
+    {
+        if (!m_connection)
+            return;
+        bool broken = Lost(m_connection);
+        if (!broken && PQtransactionStatus(m_connection) != PQTRANS_IDLE)
+            broken = !Result(PQexec(m_connection, "ROLLBACK")).Ok() || Lost(m_connection);
+        m_store.Release(m_connection, broken);
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    PGconn* get() const { return m_connection; }
+
+private:
+    PostgresStore& m_store;
+    PGconn* m_connection;
+};
+
+PGconn* PostgresStore::Acquire(std::string& error)
+{
+    {
+        std::unique_lock<std::mutex> lock(m_poolMutex);
+        // A free slot comes back within one request's time; past a minute
+        // the store is stuck rather than busy.
+        if (!m_poolChanged.wait_for(lock, std::chrono::seconds(60),
+                                    [this] { return !m_idle.empty() || m_open < m_limit; })) {
+            error = std::string(StoreUnavailableText) + ": every database connection stayed busy";
+            return nullptr;
+        }
+        while (!m_idle.empty()) {
+            PGconn* connection = m_idle.back();
+            m_idle.pop_back();
+            if (!Lost(connection))
+                return connection;
+            PQfinish(connection);
+            --m_open;
+        }
+        ++m_open;
+    }
+    // Bounded waits everywhere: a database that vanished is noticed rather
+    // than waited for. The caller's own settings come last and win.
+    const char* keys[] = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
+                          "keepalives_count", "tcp_user_timeout", "application_name", "dbname", nullptr};
+    const char* values[] = {"10", "1", "15", "5", "3", "60000", "tarvo-server", m_connection.c_str(), nullptr};
+    PGconn* connection = PQconnectdbParams(keys, values, 1);
+    if (!connection || PQstatus(connection) != CONNECTION_OK) {
+        error = Unavailable(connection);
+        PQfinish(connection);
+        std::lock_guard<std::mutex> lock(m_poolMutex);
+        --m_open;
+        m_poolChanged.notify_one();
+        return nullptr;
+    }
+    // Notices ("already exists, skipping") are no news to anyone.
+    PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
+    // Read statements see no other schema through the search path, and the
+    // server's texts are UTF-8 whatever the database's default.
+    // A request waits at most a minute for another's lock.
+    Result setup(PQexec(connection, "SET client_encoding = 'UTF8'; SET search_path = pg_catalog; "
+                                    "SET lock_timeout = '60s'"));
+    (void)setup;
+    return connection;
+}
+
+void PostgresStore::Release(PGconn* connection, bool broken)
+{
+    std::lock_guard<std::mutex> lock(m_poolMutex);
+    if (broken) {
+        PQfinish(connection);
+        --m_open;
+    } else {
+        m_idle.push_back(connection);
+    }
+    m_poolChanged.notify_one();
+}
+
+int PostgresStore::OpenConnections()
+{
+    std::lock_guard<std::mutex> lock(m_poolMutex);
+    return m_open;
+}
+
+namespace {
+// Of the calling thread: each request runs on one worker thread.
+thread_local std::string t_unavailable;
+}
+
+std::string PostgresStore::TakeUnavailable()
+{
+    std::string why;
+    why.swap(t_unavailable);
+    return why;
+}
+
+template <class Op> bool PostgresStore::WithConnection(Op op, std::string& error)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        error.clear();
+        PGconn* raw = Acquire(error);
+        if (!raw) {
+            t_unavailable = error;
+            return false;
+        }
+        Lease lease(*this, raw);
+        if (op(raw, error))
+            return true;
+        // A connection lost under the request: once more on a fresh one
+        // (every request is one transaction, so nothing half done remains).
+        if (!Lost(raw))
+            return false;
+        error = Unavailable(raw);
+    }
+    t_unavailable = error;
+    return false;
+}
+
+// ---- Opening ------------------------------------------------------------------------
+
+int PostgresStore::SchemaVersion() { return int(kMigrations.size()); }
+
+bool PostgresStore::Open(const std::string& connection, std::string& error, int connections)
+{
+    m_connection = connection;
+    m_limit = std::max(1, connections);
+    return WithConnection(
+        [&](PGconn* db, std::string& why) {
+            if (!Migrate(db, why))
+                return false;
+            Result name = Run(db, "SELECT current_database()");
+            if (!name.Ok() || name.Rows() != 1) {
+                why = name.Error();
+                return false;
+            }
+            m_database = name.Value(0, 0);
+            return true;
+        },
+        error);
+}
+
+PostgresStore::~PostgresStore()
+{
+    std::lock_guard<std::mutex> lock(m_poolMutex);
+    for (PGconn* connection : m_idle)
+        PQfinish(connection);
+    m_idle.clear();
+}
+
+bool PostgresStore::Migrate(PGconn* db, std::string& error)
+{
+    if (!Do(db, "BEGIN", error) ||
+        !Do(db, "SELECT pg_advisory_xact_lock($1::bigint)", error, {Number(LockKey("schema"))}) ||
+        !Do(db, "CREATE SCHEMA IF NOT EXISTS tarvo", error) ||
+        !Do(db, "REVOKE ALL ON SCHEMA tarvo FROM PUBLIC", error) ||
+        !Do(db, "CREATE TABLE IF NOT EXISTS tarvo.schema_version(version INTEGER NOT NULL)", error)) {
+        error = "The store's schema could not be set up: " + error;
+        return false;
+    }
+    Result stored = Run(db, "SELECT version FROM tarvo.schema_version");
+    if (!stored.Ok()) {
+        error = "The store's schema version cannot be read: " + stored.Error();
+        return false;
+    }
+    int version = 0;
+    if (stored.Rows() == 0) {
+        if (!Do(db, "INSERT INTO tarvo.schema_version(version) VALUES(0)", error))
+            return false;
+    } else {
+        version = int(stored.Int(0, 0));
+    }
+    if (version > SchemaVersion()) {
+        error = "The store's schema has version " + std::to_string(version) + ", newer than this server's " +
+                std::to_string(SchemaVersion()) + ": start a newer tarvo-server";
+        return false;
+    }
+    for (; version < SchemaVersion(); ++version) {
+        if (!Do(db, kMigrations[size_t(version)], error) ||
+            !Do(db, "UPDATE tarvo.schema_version SET version = $1", error, {Number(version + 1)})) {
+            error = "The store's schema could not be moved to version " + std::to_string(version + 1) + ": " + error;
+            return false;
+        }
+    }
+    // Tarvo's own column types, as domains any PostgreSQL tool reads as
+    // their base types; made when missing, so a new type needs no migration.
+    Result domains = Run(db, "SELECT t.oid, t.typname FROM pg_type t JOIN pg_namespace n ON n.oid = t.typnamespace "
+                             "WHERE n.nspname = 'tarvo' AND t.typtype = 'd'");
+    if (!domains.Ok()) {
+        error = domains.Error();
+        return false;
+    }
+    std::map<std::string, uint32_t> present;
+    for (int r = 0; r < domains.Rows(); ++r)
+        present[domains.Value(r, 1)] = uint32_t(domains.Int(r, 0));
+    m_domains.clear();
+    for (int32_t type = TypeNull; type < TypeCount; ++type) {
+        if (PlainType(type) || !IsColumnTypeId(type))
+            continue;
+        const std::string name = SqliteStore::SqlType(type);
+        if (!present.count(name)) {
+            if (!Do(db,
+                    "CREATE DOMAIN tarvo." + QuoteIdentifier(name) + " AS " + BaseSqlType(ColumnBaseTypeOf(type)),
+                    error))
+                return false;
+            Result oid = Run(db, "SELECT $1::regtype::oid", {Text("tarvo." + QuoteIdentifier(name))});
+            if (!oid.Ok() || oid.Rows() != 1) {
+                error = oid.Error();
+                return false;
+            }
+            present[name] = uint32_t(oid.Int(0, 0));
+        }
+        m_domains[present[name]] = type;
+    }
+    return Do(db, "COMMIT", error);
+}
+
+int PostgresStore::StoredSchemaVersion()
+{
+    int version = -1;
+    std::string error;
+    WithConnection(
+        [&](PGconn* db, std::string&) {
+            Result stored = Run(db, "SELECT version FROM tarvo.schema_version");
+            if (stored.Ok() && stored.Rows() == 1)
+                version = int(stored.Int(0, 0));
+            return stored.Ok();
+        },
+        error);
+    return version;
+}
+
+std::vector<std::vector<std::string>> PostgresStore::Select(const std::string& sql,
+                                                           const std::vector<std::string>& params, bool binary)
+{
+    std::vector<std::vector<std::string>> out;
+    std::vector<Param> texts;
+    for (const std::string& p : params)
+        texts.push_back(Text(p));
+    std::string error;
+    WithConnection(
+        [&](PGconn* db, std::string& why) {
+            Result rows = Run(db, sql, texts, binary ? 1 : 0);
+            if (!rows.Ok()) {
+                why = rows.Error();
+                return false;
+            }
+            out.assign(size_t(rows.Rows()), {});
+            for (int r = 0; r < rows.Rows(); ++r)
+                for (int c = 0; c < PQnfields(rows.get()); ++c)
+                    out[size_t(r)].push_back(rows.Value(r, c));
+            return true;
+        },
+        error);
+    return out;
+}
+
+std::vector<std::string> PostgresStore::FirstColumn(const std::vector<std::vector<std::string>>& rows)
+{
+    std::vector<std::string> out;
+    for (const auto& row : rows)
+        out.push_back(row.empty() ? std::string() : row[0]);
+    return out;
+}
+
+// ---- Names --------------------------------------------------------------------------
+
+std::string PostgresStore::GroupSchema(const std::string& group)
+{
+    const std::string name = "tarvo_g_" + group;
+    if (name.size() <= kMaxIdentifier)
+        return name;
+    return name.substr(0, kMaxIdentifier - 17) + "_" + Hex(Fnv(group));
+}
+
+std::string PostgresStore::ReaderRole(const std::string& group) const
+{
+    // Roles belong to the whole cluster: the database's name keeps two
+    // servers' groups of one name apart.
+    return "tarvo_r_" + Hex(Fnv(m_database + "/" + group));
+}
+
+std::string PostgresStore::SqlType(int32_t tarvoType)
+{
+    if (PlainType(tarvoType))
+        return BaseSqlType(ColumnBaseTypeOf(tarvoType));
+    if (!IsColumnTypeId(tarvoType) || tarvoType == TypeDrop)
+        return "text";
+    return "tarvo." + QuoteIdentifier(SqliteStore::SqlType(tarvoType));
+}
+
+// Made inside the caller's transaction, under the group's lock.
+bool PostgresStore::EnsureGroup(PGconn* db, const std::string& group, std::string& error)
+{
+    const std::string schema = QuoteIdentifier(GroupSchema(group));
+    const std::string role = ReaderRole(group);
+    if (!Do(db, "CREATE SCHEMA IF NOT EXISTS " + schema, error))
+        return false;
+    Result exists = Run(db, "SELECT 1 FROM pg_roles WHERE rolname = $1", {Text(role)});
+    if (!exists.Ok()) {
+        error = exists.Error();
+        return false;
+    }
+    if (exists.Rows() == 0) {
+        // The server's login becomes a member, so that it may SET ROLE to it.
+        if (!Do(db, "CREATE ROLE " + QuoteIdentifier(role) + " NOLOGIN", error) ||
+            !Do(db, "GRANT " + QuoteIdentifier(role) + " TO CURRENT_USER", error)) {
+            error = "The group's reader role could not be made (the server's login needs CREATEROLE): " + error;
+            return false;
+        }
+    }
+    return Do(db, "GRANT USAGE ON SCHEMA " + schema + " TO " + QuoteIdentifier(role), error);
+}
+
+// ---- Groups -------------------------------------------------------------------------
+
+std::vector<std::string> PostgresStore::Groups()
+{
+    return FirstColumn(Select("SELECT name FROM tarvo.groups_list ORDER BY name COLLATE \"C\"", {}, false));
+}
+
+bool PostgresStore::AddGroup(const std::string& group, std::string& error)
+{
+    if (!ValidGroupName(group)) {
+        error = kGroupError + group;
+        return false;
+    }
+    return WithConnection(
+        [&](PGconn* db, std::string& why) {
+            return Do(db, "BEGIN", why) &&
+                   Do(db, "SELECT pg_advisory_xact_lock($1::bigint)", why, {Number(LockKey("group/" + group))}) &&
+                   EnsureGroup(db, group, why) &&
+                   Do(db, "INSERT INTO tarvo.groups_list(name) VALUES($1) ON CONFLICT DO NOTHING", why,
+                      {Text(group)}) &&
+                   Do(db, "COMMIT", why);
+        },
+        error);
+}
+
+// ---- Tables -------------------------------------------------------------------------
+
+std::vector<std::string> PostgresStore::Tables(const std::string& group)
+{
+    if (!ValidGroupName(group))
+        return {};
+    return FirstColumn(Select("SELECT tablename FROM pg_tables WHERE schemaname = $1 ORDER BY tablename COLLATE \"C\"",
+                              {GroupSchema(group)}, false));
+}
+
+bool PostgresStore::WriteTable(const std::string& group, const std::string& table, const MiniFrad& rows, bool replace,
+                               std::string& error)
+{
+    if (!ValidGroupName(group) || !ValidTableName(table)) {
+        error = "Not a table name this server keeps: " + table;
+        return false;
+    }
+    if (table.size() > kMaxIdentifier) {
+        error = "Not a table name this server keeps: " + table + " (PostgreSQL holds names of at most 63 bytes)";
+        return false;
+    }
+    std::vector<int64_t> columns;
+    for (int64_t c = 0; c < rows.NbCols; ++c)
+        if (c < int64_t(rows.ColTypes.size()) && rows.ColTypes[size_t(c)] != TypeDrop)
+            columns.push_back(c);
+    if (columns.empty()) {
+        error = "The table has no columns";
+        return false;
+    }
+    const std::string schema = GroupSchema(group);
+    return WithConnection(
+        [&](PGconn* db, std::string& why) {
+            if (!Do(db, "BEGIN", why) ||
+                !Do(db, "SELECT pg_advisory_xact_lock($1::bigint)", why, {Number(LockKey("group/" + group))}) ||
+                !EnsureGroup(db, group, why))
+                return false;
+            // Names compare without case, as in the embedded store.
+            Result found = Run(db, "SELECT tablename FROM pg_tables WHERE schemaname = $1 AND lower(tablename) = lower($2)",
+                               {Text(schema), Text(table)});
+            if (!found.Ok()) {
+                why = found.Error();
+                return false;
+            }
+            const bool exists = found.Rows() > 0;
+            const std::string target =
+                QuoteIdentifier(schema) + "." + QuoteIdentifier(exists && !replace ? found.Value(0, 0) : table);
+            if (replace || !exists) {
+                std::vector<std::string> names;
+                for (int64_t c : columns)
+                    names.push_back(CutName(c < int64_t(rows.ColNames.size()) ? rows.ColNames[size_t(c)] : "",
+                                            kMaxIdentifier - 8));
+                names = DistinctNames(names);
+                std::string create = "CREATE TABLE " + target + "(";
+                for (size_t i = 0; i < columns.size(); ++i)
+                    create += (i ? ", " : "") + QuoteIdentifier(names[i]) + " " +
+                              SqlType(rows.ColTypes[size_t(columns[i])]);
+                create += ")";
+                if ((exists && !Do(db, "DROP TABLE " + QuoteIdentifier(schema) + "." +
+                                           QuoteIdentifier(found.Value(0, 0)),
+                                   why)) ||
+                    !Do(db, create, why) ||
+                    !Do(db, "GRANT SELECT ON " + target + " TO " + QuoteIdentifier(ReaderRole(group)), why)) {
+                    why = "The table could not be made: " + why;
+                    return false;
+                }
+            } else {
+                Result shape = Run(db,
+                                   "SELECT count(*) FROM pg_attribute WHERE attrelid = $1::regclass AND attnum > 0 "
+                                   "AND NOT attisdropped",
+                                   {Text(target)});
+                if (!shape.Ok() || shape.Rows() != 1 || shape.Int(0, 0) != int64_t(columns.size())) {
+                    why = shape.Ok() ? "The rows do not have the columns of the table " + table : shape.Error();
+                    return false;
+                }
+            }
+            Result copy(PQexec(db, ("COPY " + target + " FROM STDIN").c_str()));
+            if (copy.Status() != PGRES_COPY_IN) {
+                why = Lost(db) ? Unavailable(db) : "The rows could not be written: " + copy.Error();
+                return false;
+            }
+            return CopyRows(db, rows, columns, why) && Do(db, "COMMIT", why);
+        },
+        error);
+}
+
+int32_t PostgresStore::ColumnTarvoType(PGconn* db, uint32_t typeOid, uint32_t table, int column)
+{
+    if (table != 0 && column > 0) {
+        Result declared = Run(db, "SELECT atttypid FROM pg_catalog.pg_attribute WHERE attrelid = $1 AND attnum = $2",
+                              {Number(table), Number(column)});
+        if (declared.Ok() && declared.Rows() == 1) {
+            auto it = m_domains.find(uint32_t(declared.Int(0, 0)));
+            if (it != m_domains.end())
+                return it->second;
+        }
+    }
+    return BuiltinTarvoType(typeOid);
+}
+
+bool PostgresStore::Query(const std::string& group, const std::string& statement, const QueryLimits& limits,
+                          MiniFrad& result, std::string& error)
+{
+    if (!ValidGroupName(group)) {
+        error = "No such database: " + group;
+        return false;
+    }
+    std::string text = statement;
+    while (!text.empty() && (std::isspace(static_cast<unsigned char>(text.back())) || text.back() == ';'))
+        text.pop_back();
+    if (text.find_first_not_of(" \t\r\n;") == std::string::npos) {
+        error = "The statement is empty";
+        return false;
+    }
+    // Commands that change anything are named as such; any other word
+    // that is no query fails as a statement that does not read.
+    static const std::set<std::string> kCommands = {
+        "insert", "update", "delete", "merge", "drop", "create", "alter", "truncate", "grant", "revoke",
+        "copy", "call", "do", "set", "reset", "lock", "vacuum", "analyze", "comment", "begin", "commit",
+        "rollback", "prepare", "execute", "deallocate", "listen", "notify", "discard", "refresh", "reindex",
+        "cluster", "security", "import", "load", "checkpoint", "declare", "fetch", "move", "close", "savepoint",
+        "release", "start", "abort", "end", "explain", "show", "attach", "pragma"};
+    if (kCommands.count(FirstWord(text))) {
+        error = "Only reading statements (SELECT) are run";
+        return false;
+    }
+    std::string refused;
+    if (NamesRefusedFunction(text, refused)) {
+        error = "The statement may not call the function " + refused;
+        return false;
+    }
+    const std::string schema = GroupSchema(group);
+    const auto deadline = std::chrono::steady_clock::now() + limits.maxTime;
+    return WithConnection(
+        [&](PGconn* db, std::string& why) {
+            Result present = Run(db, "SELECT 1 FROM pg_namespace WHERE nspname = $1", {Text(schema)});
+            if (!present.Ok()) {
+                why = Lost(db) ? Unavailable(db) : present.Error();
+                return false;
+            }
+            if (present.Rows() == 0) {
+                why = "No such database: " + group;
+                return false;
+            }
+            const long long timeout = std::max<long long>(1, static_cast<long long>(limits.maxTime.count()));
+            if (!Do(db, "BEGIN TRANSACTION READ ONLY", why) ||
+                !Do(db, "SET LOCAL statement_timeout = " + std::to_string(timeout), why) ||
+                !Do(db, "SET LOCAL search_path = " + QuoteIdentifier(schema) + ", pg_catalog", why) ||
+                !Do(db, "SET LOCAL ROLE " + QuoteIdentifier(ReaderRole(group)), why))
+                return false;
+            // One statement only: the extended protocol refuses a second,
+            // and a cursor holds only a query.
+            Result declared = Run(db, "DECLARE tarvo_read NO SCROLL CURSOR FOR " + text);
+            const auto failed = [&](const Result& r) {
+                if (Lost(db)) {
+                    why = Unavailable(db);
+                    return false;
+                }
+                const std::string state = r.State();
+                const std::string message = r.Error();
+                if (state == "57014")
+                    why = TimeLimitText(limits.maxTime);
+                else if (message.find("multiple commands") != std::string::npos)
+                    why = "Only one statement is run at a time";
+                else if (state == "25006")
+                    why = "Only reading statements (SELECT) are run";
+                else if (state == "42501" && message.rfind("permission denied for table ", 0) == 0)
+                    why = "The statement may not read the table " + message.substr(28);
+                else if (state == "42501")
+                    why = "The statement was refused: " + message;
+                else if (state.rfind("42", 0) == 0)
+                    why = "The statement does not read: " + message;
+                else
+                    why = "The statement failed: " + message;
+                return false;
+            };
+            if (!declared.Ok())
+                return failed(declared);
+
+            std::vector<ResultColumn> columns;
+            std::vector<uint32_t> oids;
+            int64_t rows = 0;
+            uint64_t bytes = 0;
+            const int64_t wanted = limits.takeRows >= 0 ? std::min(limits.takeRows, limits.maxRows + 1)
+                                                        : limits.maxRows + 1;
+            bool described = false, binary = false;
+            // Small first fetches answer small statements at once; larger
+            // ones later save round trips on large results.
+            int64_t fetchSize = 1'000;
+            // The next batch is asked for before this one is read, so the
+            // database produces rows while the server converts the last.
+            bool inFlight = false;
+            struct Drain {
+                PGconn* db;
+                bool& inFlight;
+                ~Drain()
+                {
+                    while (inFlight) {
+                        PGresult* rest = PQgetResult(db);
+                        inFlight = rest != nullptr;
+                        PQclear(rest);
+                    }
+                }
+            } drain{db, inFlight};
+            const auto send = [&](int64_t count) {
+                const std::string fetch = "FETCH FORWARD " + std::to_string(count) + " FROM tarvo_read";
+                inFlight = PQsendQueryParams(db, fetch.c_str(), 0, nullptr, nullptr, nullptr, nullptr, binary ? 1 : 0) == 1;
+                return inFlight;
+            };
+            const auto receive = [&]() {
+                Result last;
+                while (PGresult* next = PQgetResult(db))
+                    last = Result(next);
+                inFlight = false;
+                return last;
+            };
+            int64_t batch = std::min<int64_t>(wanted, fetchSize);
+            if (!send(batch)) {
+                why = Unavailable(db);
+                return false;
+            }
+            while (true) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    why = TimeLimitText(limits.maxTime);
+                    return false;
+                }
+                Result fetched = receive();
+                if (!fetched.Ok())
+                    return failed(fetched);
+                if (!described) {
+                    described = true;
+                    const int count = PQnfields(fetched.get());
+                    for (int c = 0; c < count; ++c) {
+                        const uint32_t oid = PQftype(fetched.get(), c);
+                        oids.push_back(oid);
+                        const char* name = PQfname(fetched.get(), c);
+                        columns.emplace_back(name ? name : "",
+                                             ColumnTarvoType(db, oid, PQftable(fetched.get(), c),
+                                                             PQftablecol(fetched.get(), c)));
+                    }
+                    // After the first rows, columns of plain types come in
+                    // binary form: neither side prints or parses their numbers.
+                    binary = std::all_of(oids.begin(), oids.end(), BinaryReadable);
+                }
+                const bool inBinary = PQfformat(fetched.get(), 0) == 1;
+                const int n = fetched.Rows();
+                const bool last = n == 0 || n < batch || rows + n >= wanted;
+                if (!last) {
+                    fetchSize = std::min<int64_t>(fetchSize * 4, 200'000);
+                    batch = std::min<int64_t>(wanted - (rows + n), fetchSize);
+                    if (!send(batch)) {
+                        why = Unavailable(db);
+                        return false;
+                    }
+                }
+                for (int r = 0; r < n; ++r) {
+                    if (rows >= limits.maxRows) {
+                        why = RowLimitText(limits.maxRows);
+                        return false;
+                    }
+                    for (size_t c = 0; c < columns.size(); ++c)
+                        bytes += inBinary ? AddBinaryValue(columns[c], fetched, r, int(c), oids[c])
+                                          : AddValue(columns[c], fetched, r, int(c), oids[c]);
+                    if (bytes > limits.maxBytes) {
+                        why = ByteLimitText(limits.maxBytes);
+                        return false;
+                    }
+                    ++rows;
+                }
+                if (last)
+                    break;
+            }
+            Do(db, "ROLLBACK", why);
+            return BuildTable(columns, rows, result, why);
+        },
+        error);
+}
+
+// ---- Assets -------------------------------------------------------------------------
+
+bool PostgresStore::PutAssets(const std::string& group, const std::string& table, const std::vector<Asset>& assets,
+                              std::string& error)
+{
+    return WithConnection(
+        [&](PGconn* db, std::string& why) {
+            if (!Do(db, "BEGIN", why))
+                return false;
+            for (const Asset& asset : assets)
+                if (!Do(db,
+                        "INSERT INTO tarvo.assets(grp, path, kind, tbl, bytes) VALUES($1, $2, $3, $4, $5) "
+                        "ON CONFLICT (grp, path, kind) DO UPDATE SET tbl = excluded.tbl, bytes = excluded.bytes",
+                        why,
+                        {Text(group), Text(asset.path), Text(std::string(1, asset.kind)), Text(table),
+                         Bytes(asset.bytes)}))
+                    return false;
+            return Do(db, "COMMIT", why);
+        },
+        error);
+}
+
+bool PostgresStore::CopyAsset(const std::string& group, const std::string& from, const std::string& to,
+                              const std::string& table, std::string& error)
+{
+    return WithConnection(
+        [&](PGconn* db, std::string& why) {
+            return Do(db,
+                      "INSERT INTO tarvo.assets(grp, path, kind, tbl, bytes) "
+                      "SELECT grp, $1, kind, $2, bytes FROM tarvo.assets WHERE grp = $3 AND path = $4 "
+                      "ON CONFLICT (grp, path, kind) DO UPDATE SET tbl = excluded.tbl, bytes = excluded.bytes",
+                      why, {Text(to), Text(table), Text(group), Text(from)});
+        },
+        error);
+}
+
+bool PostgresStore::GetAsset(const std::string& group, const std::string& path, char kind, std::string& bytes)
+{
+    const auto rows = Select("SELECT bytes FROM tarvo.assets WHERE grp = $1 AND path = $2 AND kind = $3",
+                             {group, path, std::string(1, kind)}, true);
+    if (rows.size() != 1)
+        return false;
+    bytes = rows[0][0];
+    return true;
+}
+
+// ---- Dashboards ---------------------------------------------------------------------
+
+bool PostgresStore::PutDashboard(const std::string& group, const std::string& name, const std::string& document,
+                                 const std::vector<DashboardFile>& files, std::string& error)
+{
+    return WithConnection(
+        [&](PGconn* db, std::string& why) {
+            if (!Do(db, "BEGIN", why) ||
+                !Do(db, "DELETE FROM tarvo.dashboard_files WHERE grp = $1 AND name = $2", why,
+                    {Text(group), Text(name)}) ||
+                !Do(db,
+                    "INSERT INTO tarvo.dashboards(grp, name, document, published) VALUES($1, $2, $3, $4) "
+                    "ON CONFLICT (grp, name) DO UPDATE SET document = excluded.document, published = excluded.published",
+                    why, {Text(group), Text(name), Bytes(document), Number(int64_t(std::time(nullptr)))}))
+                return false;
+            for (const DashboardFile& f : files)
+                if (!Do(db,
+                        "INSERT INTO tarvo.dashboard_files(grp, name, kind, file, bytes) VALUES($1, $2, $3, $4, $5) "
+                        "ON CONFLICT (grp, name, kind, file) DO UPDATE SET bytes = excluded.bytes",
+                        why, {Text(group), Text(name), Text(f.kind), Text(f.name), Bytes(f.bytes)}))
+                    return false;
+            return Do(db, "COMMIT", why);
+        },
+        error);
+}
+
+std::vector<DashboardEntry> PostgresStore::Dashboards()
+{
+    std::vector<DashboardEntry> out;
+    for (const auto& row :
+         Select("SELECT grp, name FROM tarvo.dashboards ORDER BY grp COLLATE \"C\", name COLLATE \"C\"", {}, false))
+        out.push_back({row[0], row[1]});
+    return out;
+}
+
+bool PostgresStore::GetDashboard(const std::string& group, const std::string& name, std::string& document)
+{
+    const auto rows = Select("SELECT document FROM tarvo.dashboards WHERE grp = $1 AND name = $2", {group, name}, true);
+    if (rows.size() != 1)
+        return false;
+    document = rows[0][0];
+    return true;
+}
+
+// ---- Accounts -----------------------------------------------------------------------
+
+std::vector<UserRecord> PostgresStore::Users()
+{
+    std::vector<UserRecord> out;
+    std::string error;
+    WithConnection(
+        [&](PGconn* db, std::string& why) {
+            Result rows = Run(db, std::string("SELECT ") + kUserColumns + " FROM tarvo.users ORDER BY id");
+            if (!rows.Ok()) {
+                why = rows.Error();
+                return false;
+            }
+            out.clear();
+            for (int r = 0; r < rows.Rows(); ++r)
+                out.push_back(ReadUser(rows, r));
+            return true;
+        },
+        error);
+    return out;
+}
+
+// The first account the condition (on $1) picks.
+bool PostgresStore::FindUserWhere(const char* condition, const std::string& value, UserRecord& user)
+{
+    bool found = false;
+    std::string error;
+    WithConnection(
+        [&](PGconn* db, std::string& why) {
+            Result row = Run(db,
+                             std::string("SELECT ") + kUserColumns + " FROM tarvo.users WHERE " + condition +
+                                 " ORDER BY id LIMIT 1",
+                             {Text(value)});
+            if (!row.Ok()) {
+                why = row.Error();
+                return false;
+            }
+            found = row.Rows() == 1;
+            if (found)
+                user = ReadUser(row, 0);
+            return true;
+        },
+        error);
+    return found;
+}
+
+bool PostgresStore::FindUser(const std::string& name, UserRecord& user)
+{
+    return FindUserWhere("lower(name) = lower($1)", name, user);
+}
+
+bool PostgresStore::FindUserByEmail(const std::string& email, UserRecord& user)
+{
+    return !email.empty() && FindUserWhere("lower(email) = lower($1)", email, user);
+}
+
+
+bool PostgresStore::ChangeUsers(std::vector<UserRecord>& save, const std::vector<int64_t>& remove, std::string& error)
+{
+    for (const UserRecord& user : save) {
+        if (user.name.empty()) {
+            error = "An account needs a user name";
+            return false;
+        }
+        for (const std::string& group : user.groups)
+            if (!ValidGroupName(group)) {
+                error = kGroupError + group;
+                return false;
+            }
+    }
+    return WithConnection(
+        [&](PGconn* db, std::string& why) {
+            // One writer of accounts at a time: new ids come from max(id).
+            if (!Do(db, "BEGIN", why) || !Do(db, "LOCK TABLE tarvo.users IN EXCLUSIVE MODE", why))
+                return false;
+            for (int64_t id : remove)
+                if (!Do(db, "DELETE FROM tarvo.users WHERE id = $1", why, {Number(id)}))
+                    return false;
+            std::set<std::string> groups;
+            for (UserRecord& user : save) {
+                if (user.id < 0) {
+                    Result next = Run(db, "SELECT coalesce(max(id) + 1, 0) FROM tarvo.users");
+                    if (!next.Ok() || next.Rows() != 1) {
+                        why = next.Error();
+                        return false;
+                    }
+                    user.id = next.Int(0, 0);
+                }
+                // An upsert on the id alone: a name another account holds is
+                // an error, never a reason to drop that account.
+                Result saved = Run(db,
+                                   std::string("INSERT INTO tarvo.users(") + kUserColumns +
+                                       ") VALUES($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11) ON CONFLICT(id) DO UPDATE SET "
+                                       "name = excluded.name, email = excluded.email, display_name = excluded.display_name, "
+                                       "access = excluded.access, password_hash = excluded.password_hash, "
+                                       "groups_list = excluded.groups_list, roles = excluded.roles, "
+                                       "created = excluded.created, last_sign_in = excluded.last_sign_in, "
+                                       "cookie_hash = excluded.cookie_hash",
+                                   {Number(user.id), Text(user.name), Text(user.email), Text(user.displayName),
+                                    Text(AccessName(user.access)), Text(user.passwordHash), Text(JoinGroupList(user.groups)),
+                                    Text(user.roles), Number(user.created), Number(user.lastSignIn),
+                                    Text(user.cookieHash)});
+                if (!saved.Ok()) {
+                    why = Lost(db) ? Unavailable(db)
+                          : saved.State() == "23505" ? "The user name " + user.name + " is taken"
+                                                     : saved.Error();
+                    return false;
+                }
+                groups.insert(user.groups.begin(), user.groups.end());
+            }
+            // A group named by an account exists, with its schema and role.
+            for (const std::string& group : groups)
+                if (!Do(db, "SELECT pg_advisory_xact_lock($1::bigint)", why, {Number(LockKey("group/" + group))}) ||
+                    !EnsureGroup(db, group, why) ||
+                    !Do(db, "INSERT INTO tarvo.groups_list(name) VALUES($1) ON CONFLICT DO NOTHING", why,
+                        {Text(group)}))
+                    return false;
+            return Do(db, "COMMIT", why);
+        },
+        error);
+}
+
+} // namespace DataServer

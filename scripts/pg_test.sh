@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# A throwaway PostgreSQL for the data server's tests: initdb into a fresh
+# folder as an unprivileged user (PostgreSQL refuses to run as root), started
+# on 127.0.0.1 at a free port. Meant to be sourced:
+#   source scripts/pg_test.sh start   exports TARVO_TEST_PG (a connection string)
+#   source scripts/pg_test.sh stop    stops it and removes its folder
+# It never fails the caller: when PostgreSQL cannot start it says so loudly,
+# leaves TARVO_TEST_PG unset, and the PostgreSQL store's tests skip.
+
+tarvo_pg_bin=${TARVO_PG_BIN:-/usr/lib/postgresql/15/bin}
+tarvo_pg_user=tarvo-pg
+
+tarvo_pg_as() {
+  if [ "$(id -u)" -eq 0 ]; then
+    runuser -u "$tarvo_pg_user" -- "$@"
+  else
+    "$@"
+  fi
+}
+
+tarvo_pg_warn() {
+  echo "************************************************************************" >&2
+  echo "pg_test.sh: $*" >&2
+  echo "pg_test.sh: the PostgreSQL store's tests will be SKIPPED" >&2
+  echo "************************************************************************" >&2
+}
+
+tarvo_pg_start() {
+  unset TARVO_TEST_PG
+  if [ ! -x "$tarvo_pg_bin/initdb" ] || [ ! -x "$tarvo_pg_bin/pg_ctl" ]; then
+    tarvo_pg_warn "no PostgreSQL 15 binaries in $tarvo_pg_bin (setup.sh installs the postgresql package)"
+    return 0
+  fi
+  if [ "$(id -u)" -eq 0 ] && ! id "$tarvo_pg_user" >/dev/null 2>&1; then
+    useradd --system --no-create-home --shell /usr/sbin/nologin "$tarvo_pg_user" >/dev/null 2>&1 ||
+      { tarvo_pg_warn "cannot create the user $tarvo_pg_user"; return 0; }
+  fi
+  TARVO_PG_DIR=$(mktemp -d /tmp/tarvo-pg.XXXXXX) || { tarvo_pg_warn "no temporary folder"; return 0; }
+  export TARVO_PG_DIR
+  [ "$(id -u)" -eq 0 ] && chown "$tarvo_pg_user" "$TARVO_PG_DIR"
+  local port
+  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])' 2>/dev/null ||
+         echo $(( 20000 + RANDOM % 20000 )))
+  if ! tarvo_pg_as "$tarvo_pg_bin/initdb" -D "$TARVO_PG_DIR/data" -U tarvo --auth=trust -E UTF8 --locale=C.UTF-8 \
+       >"$TARVO_PG_DIR/initdb.log" 2>&1; then
+    tarvo_pg_warn "initdb failed: $(tail -n 5 "$TARVO_PG_DIR/initdb.log")"
+    return 0
+  fi
+  # -w waits for the server to accept connections, -t bounds that wait.
+  if ! tarvo_pg_as "$tarvo_pg_bin/pg_ctl" -D "$TARVO_PG_DIR/data" -l "$TARVO_PG_DIR/server.log" -w -t 60 \
+       -o "-h 127.0.0.1 -p $port -k $TARVO_PG_DIR -c max_connections=200 -c fsync=off" start >/dev/null 2>&1; then
+    tarvo_pg_warn "the server did not start: $(tail -n 5 "$TARVO_PG_DIR/server.log" 2>/dev/null)"
+    return 0
+  fi
+  export TARVO_TEST_PG="postgresql://tarvo@127.0.0.1:$port/postgres"
+  export TARVO_PG_CTL="$tarvo_pg_bin/pg_ctl"
+  echo "pg_test.sh: PostgreSQL runs at $TARVO_TEST_PG (folder $TARVO_PG_DIR)"
+}
+
+tarvo_pg_stop() {
+  if [ -n "${TARVO_PG_DIR:-}" ] && [ -d "$TARVO_PG_DIR/data" ]; then
+    tarvo_pg_as "$tarvo_pg_bin/pg_ctl" -D "$TARVO_PG_DIR/data" -m fast -w -t 60 stop >/dev/null 2>&1 || true
+  fi
+  [ -n "${TARVO_PG_DIR:-}" ] && rm -rf "$TARVO_PG_DIR"
+  unset TARVO_TEST_PG TARVO_PG_DIR
+}
+
+case "${1:-}" in
+  start) tarvo_pg_start ;;
+  stop) tarvo_pg_stop ;;
+  *) echo "usage: source scripts/pg_test.sh start|stop" >&2 ;;
+esac

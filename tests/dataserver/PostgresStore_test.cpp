@@ -1,0 +1,285 @@
+// What only the PostgreSQL store does: typed columns any PostgreSQL tool
+// reads, a schema it creates and migrates by its version, read statements
+// confined to the group's reader role, and a pool that replaces lost
+// connections and says at once when the database cannot be reached.
+#include "DataServerFixture.h"
+#include "StoreKinds.h"
+
+#include "data/ColumnTypes.h"
+
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using dstest::Answer;
+using dstest::Cells;
+using dstest::MakeTable;
+using dstest::PostgresTestDatabase;
+using DataServer::PostgresStore;
+using DataServer::QueryLimits;
+using Rows = std::vector<std::vector<std::string>>;
+
+// A connection of the test's own to the store's database.
+class Direct {
+public:
+    explicit Direct(const std::string& location) : m_connection(PQconnectdb(location.c_str()))
+    {
+        PQsetNoticeProcessor(m_connection, [](void*, const char*) {}, nullptr);
+    }
+    ~Direct() { PQfinish(m_connection); }
+    Direct(const Direct&) = delete;
+    Direct& operator=(const Direct&) = delete;
+    bool Ok() const { return PQstatus(m_connection) == CONNECTION_OK; }
+    // Every value of the result, row by row; {{"ERROR", message}} on failure.
+    Rows Run(const std::string& sql)
+    {
+        PGresult* result = PQexec(m_connection, sql.c_str());
+        Rows out;
+        if (PQresultStatus(result) != PGRES_TUPLES_OK && PQresultStatus(result) != PGRES_COMMAND_OK)
+            out = {{"ERROR", PQresultErrorMessage(result)}};
+        for (int r = 0; r < PQntuples(result); ++r) {
+            out.emplace_back();
+            for (int c = 0; c < PQnfields(result); ++c)
+                out.back().push_back(PQgetisnull(result, r, c) ? "<null>" : PQgetvalue(result, r, c));
+        }
+        PQclear(result);
+        return out;
+    }
+
+private:
+    PGconn* m_connection;
+};
+
+class PostgresStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (PostgresTestDatabase::Server().empty())
+            GTEST_SKIP() << PostgresTestDatabase::kSkip;
+        std::string error;
+        ASSERT_TRUE(database.Create(error)) << error;
+        ASSERT_TRUE(store.Open(database.Location(), error, 4)) << error;
+        ASSERT_TRUE(store.AddGroup("main", error)) << error;
+        ASSERT_TRUE(store.AddGroup("other", error)) << error;
+        ASSERT_TRUE(store.WriteTable("main", "sales",
+                                     MakeTable({"region", "amount"}, {TypeText, TypeBigFloat},
+                                               {{"north", "10"}, {"south", "2.5"}}),
+                                     true, error))
+            << error;
+        ASSERT_TRUE(store.WriteTable("other", "secrets", MakeTable({"s"}, {TypeText}, {{"hidden"}}), true, error));
+    }
+    std::string Refusal(const std::string& statement)
+    {
+        MiniFrad result;
+        std::string error;
+        EXPECT_FALSE(store.Query("main", statement, QueryLimits{}, result, error)) << statement;
+        return error;
+    }
+
+    PostgresTestDatabase database;
+    PostgresStore store;
+};
+
+TEST_F(PostgresStoreTest, AnyPostgresToolSeesTypedColumns)
+{
+    std::string error;
+    ASSERT_TRUE(store.WriteTable("main", "mixed",
+                                 MakeTable({"id", "big", "price", "when", "pic"},
+                                           {TypeInt, TypeBigInt, TypeBigFloat, TypeDatetime, 7},
+                                           {{"1", "2", "2.5", "0", "/a.png"}, {"", "", "", "", ""}}),
+                                 true, error))
+        << error;
+    Direct direct(database.Location());
+    ASSERT_TRUE(direct.Ok());
+    EXPECT_EQ(direct.Run("SELECT column_name, data_type, coalesce(domain_name, '') FROM information_schema.columns "
+                         "WHERE table_schema = 'tarvo_g_main' AND table_name = 'mixed' ORDER BY ordinal_position"),
+              (Rows{{"id", "integer", ""},
+                    {"big", "bigint", ""},
+                    {"price", "double precision", ""},
+                    {"when", "bigint", "DATETIME"},
+                    {"pic", "text", "TEXT_IMAGE"}}));
+    EXPECT_EQ(direct.Run("SELECT count(*) FROM tarvo_g_main.mixed WHERE id IS NULL AND \"when\" IS NULL"), (Rows{{"1"}}));
+}
+
+TEST_F(PostgresStoreTest, TheSchemaIsMadeOnceAndMigratedByItsVersion)
+{
+    EXPECT_EQ(store.StoredSchemaVersion(), PostgresStore::SchemaVersion());
+    // A second server on the same database finds the schema and its data.
+    {
+        PostgresStore again;
+        std::string error;
+        ASSERT_TRUE(again.Open(database.Location(), error)) << error;
+        EXPECT_EQ(again.Tables("main"), std::vector<std::string>{"sales"});
+    }
+    // A database from a newer server is left alone, with a reason.
+    Direct direct(database.Location());
+    direct.Run("UPDATE tarvo.schema_version SET version = " + std::to_string(PostgresStore::SchemaVersion() + 1));
+    PostgresStore newer;
+    std::string error;
+    EXPECT_FALSE(newer.Open(database.Location(), error));
+    EXPECT_NE(error.find("newer"), std::string::npos) << error;
+}
+
+TEST_F(PostgresStoreTest, StatementsReadOnlyTheirGroupsTables)
+{
+    const struct {
+        const char* statement;
+        const char* says;
+    } cases[] = {
+        {"SELECT * FROM tarvo.users", "refused"},
+        {"SELECT password_hash FROM tarvo.users", "refused"},
+        {"SELECT * FROM tarvo_g_other.secrets", "refused"},
+        {"SELECT set_config('role', 'none', true)", "function set_config"},
+        {"SELECT query_to_xml('SELECT * FROM tarvo.users', true, false, '')", "function query_to_xml"},
+        {"SELECT * FROM U&\"tarvo\".users", "function u&"},
+        {"SELECT ts_rewrite('a'::tsquery, 'SELECT * FROM tarvo.users')", "function ts_rewrite"},
+        {"WITH d AS (DELETE FROM sales RETURNING *) SELECT * FROM d", ""},
+        {"SELECT pg_read_file('/etc/passwd')", "refused"},
+        {"SELECT nextval('x')", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string error = Refusal(c.statement);
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.statement << " -> " << error;
+    }
+    MiniFrad result;
+    std::string error;
+    ASSERT_TRUE(store.Query("main", "SELECT count(*) FROM sales", QueryLimits{}, result, error)) << error;
+    EXPECT_EQ(Cells(result), (Rows{{"2"}}));
+    ASSERT_TRUE(store.Query("other", "SELECT s FROM secrets", QueryLimits{}, result, error)) << error;
+    EXPECT_EQ(Cells(result), (Rows{{"hidden"}}));
+}
+
+TEST_F(PostgresStoreTest, ALostConnectionIsReplacedAndTheRequestAnswered)
+{
+    MiniFrad result;
+    std::string error;
+    ASSERT_TRUE(store.Query("main", "SELECT * FROM sales", QueryLimits{}, result, error)) << error;
+    ASSERT_GE(store.OpenConnections(), 1);
+    // The database ends every connection of the server (as a restart does).
+    Direct direct(database.Location());
+    ASSERT_TRUE(direct.Ok());
+    EXPECT_EQ(direct.Run("SELECT count(*) > 0 FROM (SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                         "WHERE application_name = 'tarvo-server' AND datname = current_database()) t"),
+              (Rows{{"t"}}));
+    ASSERT_TRUE(store.Query("main", "SELECT * FROM sales", QueryLimits{}, result, error)) << error;
+    EXPECT_EQ(result.NbRows, 2);
+    ASSERT_TRUE(store.WriteTable("main", "after", MakeTable({"a"}, {TypeInt}, {{"1"}}), true, error)) << error;
+}
+
+TEST_F(PostgresStoreTest, ManyThreadsShareTheBoundedPool)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> answered{0};
+    for (int t = 0; t < 16; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) {
+                MiniFrad result;
+                std::string error;
+                const std::string table = "t" + std::to_string(t);
+                if (store.WriteTable("main", table, MakeTable({"a"}, {TypeInt}, {{std::to_string(i)}}), i == 0,
+                                     error) &&
+                    store.Query("main", "SELECT count(*) FROM " + table, QueryLimits{}, result, error) &&
+                    Cells(result) == Rows{{std::to_string(i + 1)}})
+                    ++answered;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(answered.load(), 160);
+    EXPECT_LE(store.OpenConnections(), 4);
+}
+
+// The server on PostgreSQL while the database goes away and comes back.
+class PostgresServer : public dstest::ServerOnBothStores {
+protected:
+    ByteStream Statement(const std::string& sql)
+    {
+        ByteStream query;
+        query.AddString("DBAlias", "tarvo");
+        query.AddString("DBName", "main");
+        query.AddStringVector("Parts", {sql});
+        return query;
+    }
+    // Waits (a minute at most) until the database runs a statement of the
+    // server's (a read shows as the FETCH from its cursor).
+    bool WaitRunning(const std::string& fragment)
+    {
+        Direct direct(database->Location());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until) {
+            if (direct.Run("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'tarvo-server' AND "
+                           "state = 'active' AND query LIKE '%" + fragment + "%'") == Rows{{"1"}})
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // As a stop does: running statements end, no new connection is let in.
+    bool Stop(bool stopped)
+    {
+        std::string error;
+        return PostgresTestDatabase::Admin("ALTER DATABASE " + database->Name() + " ALLOW_CONNECTIONS " +
+                                               (stopped ? "false" : "true"),
+                                           error) &&
+               (!stopped || PostgresTestDatabase::Admin("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                                        "WHERE datname = '" + database->Name() + "'",
+                                                        error));
+    }
+};
+
+TEST_P(PostgresServer, TheDatabaseStoppedMidQueryLeavesTheServerUpAndItRecovers)
+{
+    std::string error;
+    ASSERT_TRUE(Served().WriteTable("main", "sales", MakeTable({"a"}, {TypeInt}, {{"1"}, {"2"}}), true, error));
+    ASSERT_TRUE(SignInAsAdmin());
+    // A statement that runs until the database goes away.
+    std::future<Answer> slow = std::async(std::launch::async, [this] {
+        return Ask("GTS", Statement("SELECT pg_sleep(600), a FROM sales"));
+    });
+    ASSERT_TRUE(WaitRunning("FETCH"));
+    ASSERT_TRUE(Stop(true));
+    const Answer cut = slow.get();
+    EXPECT_FALSE(cut.ok);
+    EXPECT_EQ(cut.detail.rfind(DataServer::StoreUnavailableText, 0), 0u) << cut.detail;
+
+    // While it is away every request is answered at once, and says why.
+    const Answer listed = Ask("GTL", ByteStream());
+    EXPECT_FALSE(listed.ok);
+    EXPECT_EQ(listed.detail.rfind(DataServer::StoreUnavailableText, 0), 0u) << listed.detail;
+    ASSERT_TRUE(Connect());
+    const Answer signIn = SignIn("admin", adminPassword);
+    EXPECT_FALSE(signIn.ok);
+    EXPECT_EQ(signIn.detail.rfind(DataServer::StoreUnavailableText, 0), 0u) << signIn.detail;
+
+    // Back: the same server signs in and answers again.
+    ASSERT_TRUE(Stop(false));
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(SignIn("admin", adminPassword).ok);
+    const Answer again = Ask("GTS", Statement("SELECT sum(a) AS s FROM sales"));
+    ASSERT_TRUE(again.ok) << again.detail;
+    MiniFrad table;
+    ASSERT_TRUE(table.Load(again.reply.get(), false));
+    EXPECT_EQ(Cells(table), (Rows{{"3"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, PostgresServer, ::testing::Values(dstest::StoreKind::Postgres),
+                         dstest::StoreKindName);
+
+TEST(PostgresStoreUnreachable, SaysTheStoreIsUnavailableAtOnce)
+{
+    // A port nothing listens on: the answer comes from the refused
+    // connection, not from a wait.
+    PostgresStore store;
+    std::string error;
+    EXPECT_FALSE(store.Open("postgresql://tarvo@127.0.0.1:1/none", error));
+    EXPECT_EQ(error.rfind(DataServer::StoreUnavailableText, 0), 0u) << error;
+}
+
+} // namespace

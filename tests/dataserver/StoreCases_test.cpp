@@ -1,0 +1,309 @@
+// The store's behaviour, one body for both stores: typed tables that
+// round-trip Tarvo's column types and nulls, uploads that land whole or not
+// at all, accounts changed as one transaction, assets and dashboards kept by
+// group, and users' read statements refused, bounded and cut as the server
+// promises whichever engine runs them.
+#include "DataServerFixture.h"
+#include "StoreKinds.h"
+
+#include "data/ColumnTypes.h"
+#include "dataserver/StatementGuard.h"
+
+namespace {
+
+using dstest::BothStores;
+using dstest::Cells;
+using dstest::MakeTable;
+using dstest::StoreKind;
+using DataServer::QueryLimits;
+using Rows = std::vector<std::vector<std::string>>;
+
+class StoreCases : public BothStores {};
+
+TEST_P(StoreCases, TablesKeepTheirColumnTypesAndNulls)
+{
+    MiniFrad rows = MakeTable({"id", "big", "ratio", "price", "name", "when", "pic", "lon"},
+                              {TypeInt, TypeBigInt, TypeFloat, TypeBigFloat, TypeText, TypeDatetime, 7, 8},
+                              {{"1", "10000000000", "0.5", "2.25", "alpha", "1700000000000000000", "/a.png", "4.5"},
+                               {"", "", "", "", "", "", "", ""},
+                               {"-3", "-7", "1.5", "-0.125", "beta\tgamma\\n", "0", "/b.png", "-120.25"}});
+    std::string error;
+    ASSERT_TRUE(store->WriteTable("main", "mixed", rows, true, error)) << error;
+    MiniFrad back;
+    ASSERT_TRUE(store->Query("main", "SELECT * FROM mixed", QueryLimits{}, back, error)) << error;
+    ASSERT_TRUE(back.Validate(true));
+    EXPECT_EQ(back.ColTypes, rows.ColTypes);
+    EXPECT_EQ(back.ColNames, rows.ColNames);
+    EXPECT_EQ(Cells(back), Cells(rows));
+}
+
+TEST_P(StoreCases, ResultsOfManyRowsKeepEveryValue)
+{
+    // Past the first few thousand rows a store may read its engine's rows
+    // another way (PostgreSQL: in binary form); every value stays as it was.
+    Rows cells;
+    for (int r = 0; r < 5000; ++r) {
+        const bool null = r % 7 == 3;
+        cells.push_back({null ? "" : std::to_string(r - 2500), null ? "" : std::to_string(int64_t(r) * 3'000'000'000LL),
+                         null ? "" : std::to_string(r) + ".5", null ? "" : std::to_string(-r) + ".25",
+                         null ? "" : "text " + std::to_string(r), r % 2 ? "t" : "f"});
+    }
+    const MiniFrad rows = MakeTable({"i", "b", "f", "d", "t", "flag"},
+                                    {TypeInt, TypeBigInt, TypeFloat, TypeBigFloat, TypeText, TypeText}, cells);
+    std::string error;
+    ASSERT_TRUE(store->WriteTable("main", "many", rows, true, error)) << error;
+    MiniFrad back;
+    ASSERT_TRUE(store->Query("main", "SELECT * FROM many", QueryLimits{}, back, error)) << error;
+    ASSERT_TRUE(back.Validate(true));
+    EXPECT_EQ(back.ColTypes, rows.ColTypes);
+    EXPECT_EQ(Cells(back), Cells(rows));
+    // Expressions too: integers, reals and texts of the engine's own making.
+    ASSERT_TRUE(store->Query("main", "SELECT i * 2 AS twice, d / 2 AS half, t || '!' AS loud FROM many", QueryLimits{},
+                             back, error))
+        << error;
+    ASSERT_EQ(back.NbRows, 5000);
+    const Rows got = Cells(back);
+    EXPECT_EQ(got[4999], (std::vector<std::string>{"4998", "-2499.625", "text 4999!"}));
+    EXPECT_EQ(got[3], (std::vector<std::string>{"<null>", "<null>", "!"})); // an empty text is no null
+    // A limit passed far into the rows ends the statement, and the store
+    // answers the next one as before.
+    QueryLimits few;
+    few.maxRows = 4321;
+    EXPECT_FALSE(store->Query("main", "SELECT * FROM many", few, back, error));
+    EXPECT_EQ(error, DataServer::RowLimitText(4321));
+    few.takeRows = 4321;
+    ASSERT_TRUE(store->Query("main", "SELECT * FROM many", few, back, error)) << error;
+    EXPECT_EQ(back.NbRows, 4321);
+}
+
+TEST_P(StoreCases, AppendsAddRowsAndAReplaceStartsAgain)
+{
+    std::string error;
+    const MiniFrad first = MakeTable({"a", "b"}, {TypeInt, TypeText}, {{"1", "x"}, {"2", "y"}});
+    const MiniFrad second = MakeTable({"a", "b"}, {TypeInt, TypeText}, {{"3", "z"}});
+    ASSERT_TRUE(store->WriteTable("main", "t", first, true, error)) << error;
+    ASSERT_TRUE(store->WriteTable("main", "t", second, false, error)) << error;
+    MiniFrad back;
+    ASSERT_TRUE(store->Query("main", "SELECT a, b FROM t ORDER BY a", QueryLimits{}, back, error)) << error;
+    EXPECT_EQ(Cells(back), (Rows{{"1", "x"}, {"2", "y"}, {"3", "z"}}));
+    ASSERT_TRUE(store->WriteTable("main", "t", second, true, error)) << error;
+    ASSERT_TRUE(store->Query("main", "SELECT a, b FROM t", QueryLimits{}, back, error)) << error;
+    EXPECT_EQ(Cells(back), (Rows{{"3", "z"}}));
+    EXPECT_EQ(store->Tables("main"), std::vector<std::string>{"t"});
+    // Names compare without case: "T" is the same table.
+    ASSERT_TRUE(store->WriteTable("main", "T", second, false, error)) << error;
+    EXPECT_EQ(store->Tables("main"), std::vector<std::string>{"t"});
+}
+
+TEST_P(StoreCases, AFailedUploadLeavesTheTableAsItWas)
+{
+    std::string error;
+    ASSERT_TRUE(store->WriteTable("main", "t", MakeTable({"a"}, {TypeInt}, {{"1"}, {"2"}}), true, error));
+    // Rows of another shape are refused before any row lands.
+    const MiniFrad wrong = MakeTable({"a", "b"}, {TypeInt, TypeInt}, {{"5", "6"}});
+    EXPECT_FALSE(store->WriteTable("main", "t", wrong, false, error));
+    EXPECT_NE(error.find("columns"), std::string::npos) << error;
+    MiniFrad back;
+    ASSERT_TRUE(store->Query("main", "SELECT count(*) AS n FROM t", QueryLimits{}, back, error)) << error;
+    EXPECT_EQ(Cells(back), (Rows{{"2"}}));
+
+    const struct {
+        const char* group;
+        const char* table;
+    } refused[] = {{"main", ""}, {"main", "sqlite_master"}, {"main", "a/b"}, {"main", " lead"},
+                   {"main", "quote\"d"}, {"../up", "t"}, {"", "t"}};
+    for (const auto& r : refused)
+        EXPECT_FALSE(store->WriteTable(r.group, r.table, MakeTable({"a"}, {TypeInt}, {{"1"}}), true, error))
+            << r.group << "/" << r.table;
+    EXPECT_TRUE(store->WriteTable("main", "Sales 2024 (EU)", MakeTable({"a"}, {TypeInt}, {{"1"}}), true, error))
+        << error;
+}
+
+TEST_P(StoreCases, ColumnNamesSQLCannotHoldAreMadeDistinct)
+{
+    std::string error;
+    ASSERT_TRUE(store->WriteTable("main", "t",
+                                  MakeTable({"x", "X", "", "a\"b"}, {TypeInt, TypeInt, TypeInt, TypeInt},
+                                            {{"1", "2", "3", "4"}}),
+                                  true, error))
+        << error;
+    MiniFrad back;
+    ASSERT_TRUE(store->Query("main", "SELECT * FROM t", QueryLimits{}, back, error)) << error;
+    EXPECT_EQ(back.ColNames, (std::vector<std::string>{"x", "X (2)", "Column 3", "a\"b"}));
+}
+
+TEST_P(StoreCases, AccountsAreSavedAndChangedAsOneTransaction)
+{
+    std::string error;
+    DataServer::UserRecord ann;
+    ann.name = "ann";
+    ann.email = "ann@example.org";
+    ann.groups = {"main", "sales"};
+    ann.access = DataServer::Access::Editor;
+    ann.passwordHash = "hash";
+    ann.created = 1700000000;
+    ASSERT_TRUE(store->SaveUser(ann, error)) << error;
+    EXPECT_EQ(ann.id, 0);
+    DataServer::UserRecord found;
+    ASSERT_TRUE(store->FindUser("ANN", found)); // names compare without case
+    EXPECT_EQ(found.groups, ann.groups);
+    EXPECT_EQ(found.access, DataServer::Access::Editor);
+    EXPECT_EQ(found.passwordHash, "hash");
+    EXPECT_EQ(found.created, 1700000000);
+    ASSERT_TRUE(store->FindUserByEmail("Ann@Example.org", found));
+    // A group named by an account exists and takes tables.
+    EXPECT_EQ(store->Groups(), (std::vector<std::string>{"main", "sales"}));
+    ASSERT_TRUE(store->WriteTable("sales", "t", MakeTable({"a"}, {TypeInt}, {{"1"}}), true, error)) << error;
+
+    DataServer::UserRecord bob;
+    bob.name = "bob";
+    DataServer::UserRecord clash;
+    clash.name = "Ann";
+    std::vector<DataServer::UserRecord> save{bob, clash};
+    EXPECT_FALSE(store->ChangeUsers(save, {}, error));
+    EXPECT_NE(error.find("taken"), std::string::npos) << error;
+    EXPECT_FALSE(store->FindUser("bob", found)) << "the whole change is rolled back";
+    save = {bob};
+    ASSERT_TRUE(store->ChangeUsers(save, {0}, error)) << error;
+    EXPECT_FALSE(store->FindUser("ann", found));
+    ASSERT_TRUE(store->FindUser("bob", found));
+    ASSERT_EQ(store->Users().size(), 1u);
+}
+
+TEST_P(StoreCases, AssetsAndDashboardsAreKeptByGroup)
+{
+    std::string error;
+    const std::string png("\x89PNG\0x", 6);
+    ASSERT_TRUE(store->PutAssets("main", "t", {{"/img/a.png", 'I', png}}, error)) << error;
+    std::string bytes;
+    ASSERT_TRUE(store->GetAsset("main", "/img/a.png", 'I', bytes));
+    EXPECT_EQ(bytes, png);
+    EXPECT_FALSE(store->GetAsset("other", "/img/a.png", 'I', bytes));
+    EXPECT_FALSE(store->GetAsset("main", "/img/a.png", 'A', bytes));
+    ASSERT_TRUE(store->CopyAsset("main", "/img/a.png", "/img/b.png", "u", error)) << error;
+    ASSERT_TRUE(store->GetAsset("main", "/img/b.png", 'I', bytes));
+    EXPECT_EQ(bytes, png);
+
+    ASSERT_TRUE(store->PutDashboard("main", "Sales", std::string("doc\0-1", 6), {{"geo", "world", "g"}}, error))
+        << error;
+    ASSERT_TRUE(store->PutDashboard("main", "Sales", "doc-2", {}, error)) << error;
+    std::string document;
+    ASSERT_TRUE(store->GetDashboard("main", "Sales", document));
+    EXPECT_EQ(document, "doc-2");
+    EXPECT_FALSE(store->GetDashboard("other", "Sales", document));
+    ASSERT_EQ(store->Dashboards().size(), 1u);
+    EXPECT_EQ(store->Dashboards()[0].name, "Sales");
+}
+
+// Read statements from users, over the group "main" beside a group "other".
+class StoreStatements : public BothStores {
+protected:
+    void SetUp() override
+    {
+        BothStores::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        std::string error;
+        ASSERT_TRUE(store->AddGroup("other", error)) << error;
+        ASSERT_TRUE(store->WriteTable("main", "sales",
+                                      MakeTable({"region", "amount"}, {TypeText, TypeBigFloat},
+                                                {{"north", "10"}, {"south", "2.5"}, {"north", "4"}}),
+                                      true, error))
+            << error;
+        ASSERT_TRUE(store->WriteTable("other", "secrets", MakeTable({"s"}, {TypeText}, {{"hidden"}}), true, error));
+    }
+    std::string Refusal(const std::string& statement, const QueryLimits& limits = QueryLimits{})
+    {
+        MiniFrad result;
+        std::string error;
+        EXPECT_FALSE(store->Query("main", statement, limits, result, error)) << statement;
+        return error;
+    }
+};
+
+TEST_P(StoreStatements, RefuseEverythingButReadingTheGroupsTables)
+{
+    const struct {
+        const char* statement;
+        const char* says;
+    } cases[] = {
+        {"INSERT INTO sales VALUES('x', 1)", "Only reading statements"},
+        {"DELETE FROM sales", "Only reading statements"},
+        {"DROP TABLE sales", "Only reading statements"},
+        {"CREATE TABLE x(a int)", "Only reading statements"},
+        {"UPDATE sales SET amount = 0", "Only reading statements"},
+        {"SELECT * FROM sales; DELETE FROM sales", "Only one statement"},
+        {"SELECT * FROM sales; SELECT 1", "Only one statement"},
+        {"   ", "empty"},
+        {"SELEC nonsense", "does not read"},
+        {"SELECT * FROM secrets", ""}, // another group's table is not there to read
+        {"SELECT * FROM nowhere", "does not read"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = Refusal(c.statement);
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.statement << " -> " << error;
+    }
+    // The table is untouched by all of it.
+    MiniFrad result;
+    std::string error;
+    ASSERT_TRUE(store->Query("main", "SELECT count(*) FROM sales;", QueryLimits{}, result, error)) << error;
+    EXPECT_EQ(Cells(result), (Rows{{"3"}}));
+    EXPECT_FALSE(store->Query("nogroup", "SELECT 1", QueryLimits{}, result, error));
+    EXPECT_NE(error.find("No such database"), std::string::npos) << error;
+}
+
+TEST_P(StoreStatements, ReadWithJoinsAggregatesAndCommonTableExpressions)
+{
+    MiniFrad result;
+    std::string error;
+    ASSERT_TRUE(store->Query("main",
+                             "WITH t AS (SELECT region, amount FROM sales) SELECT region, sum(amount) AS total, "
+                             "count(*) AS n, upper(region) AS big FROM t GROUP BY region ORDER BY region ;",
+                             QueryLimits{}, result, error))
+        << error;
+    ASSERT_TRUE(result.Validate(true));
+    EXPECT_EQ(result.ColNames, (std::vector<std::string>{"region", "total", "n", "big"}));
+    EXPECT_EQ(result.ColTypes, (std::vector<int32_t>{TypeText, TypeBigFloat, TypeBigInt, TypeText}));
+    EXPECT_EQ(Cells(result), (Rows{{"north", "14", "2", "NORTH"}, {"south", "2.5", "1", "SOUTH"}}));
+}
+
+TEST_P(StoreStatements, LimitsEndRunawayStatementsWithAnErrorThatSaysSo)
+{
+    QueryLimits rows;
+    rows.maxRows = 2;
+    EXPECT_EQ(Refusal("SELECT * FROM sales", rows), DataServer::RowLimitText(2));
+
+    QueryLimits bytes;
+    bytes.maxBytes = 100;
+    EXPECT_EQ(Refusal("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                      "SELECT i FROM n LIMIT 1000",
+                      bytes),
+              DataServer::ByteLimitText(100));
+
+    QueryLimits time;
+    time.maxTime = std::chrono::milliseconds(200);
+    EXPECT_EQ(Refusal("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                      "SELECT count(*) FROM n",
+                      time),
+              DataServer::TimeLimitText(std::chrono::milliseconds(200)));
+
+    // The client's own limit cuts the rows without an error.
+    QueryLimits take;
+    take.maxRows = 2;
+    take.takeRows = 2;
+    MiniFrad result;
+    std::string error;
+    ASSERT_TRUE(store->Query("main", "SELECT * FROM sales", take, result, error)) << error;
+    EXPECT_EQ(result.NbRows, 2);
+    take.takeRows = 0;
+    ASSERT_TRUE(store->Query("main", "SELECT * FROM sales", take, result, error)) << error;
+    EXPECT_EQ(result.NbRows, 0);
+    EXPECT_EQ(result.ColNames, (std::vector<std::string>{"region", "amount"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreCases, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
+                         dstest::StoreKindName);
+INSTANTIATE_TEST_SUITE_P(Stores, StoreStatements, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
+                         dstest::StoreKindName);
+
+} // namespace
