@@ -98,6 +98,12 @@ protected:
     {
         if (!ClickCell(column, row))
             return false;
+        // Typing is counted from what the formula bar shows, so it must show
+        // the clicked cell first: after a change of sheet the bar can still
+        // show the last sheet's active cell for a frame or two.
+        const std::string before = Value(column, row);
+        if (!frames::WaitFor(*pipelines, [&] { return Blocks::ActiveValue() == before; }))
+            return false;
         pointer->Type(text, [] { return Blocks::ActiveValue().size(); });
         frames::Xdo("key Return");
         return ValueIs(column, row, text);
@@ -289,6 +295,7 @@ TEST_F(UndoWindow, TheFormulaBarFollowsADeletedSheet)
         std::swap(sheet, second);
         TypeInto(0, 1, "second");
         ClickCell(0, 1);
+        frames::WaitFor(*pipelines, [] { return Blocks::ActiveValue() == "second"; });
         barBefore = FormulaBar();
         std::swap(sheet, second);
         // The tab menu's "Delete" on Sheet2.
