@@ -104,9 +104,13 @@ TEST(ServerPagesWindow, TheConnectAndLoginPagesSignInToTheDataServer)
         });
         if (!signedIn)
             return quit();
-        frames::WaitFrames(*pipelines, 4);
-        frames::OnMain(*pipelines, [&] {
-            const Blocks::PropertyPage& page = *ShownPage("Connect");
+        // The user block is built once the signed-in user's record has come
+        // in, which may be a few frames after the status: wait for it.
+        const auto readConnectPage = [&] {
+            const Blocks::PropertyPage* shown = ShownPage("Connect");
+            if (!shown || shown->dataStack.empty() || !shown->form)
+                return false;
+            const Blocks::PropertyPage& page = *shown;
             connectRect = ImRect(page.pos.x, page.pos.y, page.pos.x + page.size.x, page.pos.y + page.size.y);
             status = static_cast<Blocks::ConnectPPGData*>(page.dataStack.back())->statusText->text;
             // The user block's value texts, in the rows after "Username" and "Email".
@@ -119,7 +123,10 @@ TEST(ServerPagesWindow, TheConnectAndLoginPagesSignInToTheDataServer)
                             else if (label->text == "Email")
                                 emailRow = value->text;
                         }
-        });
+            return !userRow.empty() && !emailRow.empty();
+        };
+        frames::WaitFor(*pipelines, readConnectPage);
+        frames::WaitFrames(*pipelines, 4);
         shotConnect = std::system(("import -window root '" + connectShot + "' 2>/dev/null").c_str()) == 0;
         quit();
     });
