@@ -127,6 +127,11 @@ public:
 // a space, and not starting with "sqlite_" (SQLite's own tables).
 bool ValidGroupName(const std::string& name);
 bool ValidTableName(const std::string& name);
+// The columns of rows a store writes (all but dropped ones), after the group
+// and table names are checked; false with the reason when there is nothing
+// a store may write.
+bool ColumnsToWrite(const std::string& group, const std::string& table, const MiniFrad& rows,
+                    std::vector<int64_t>& columns, std::string& error);
 // A comma-separated list of names, each trimmed of spaces; empty ones left out.
 std::vector<std::string> SplitNames(const std::string& text);
 // The names joined by "," as the stores keep a list of groups (SplitNames reads it).

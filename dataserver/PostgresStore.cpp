@@ -835,20 +835,11 @@ std::vector<std::string> PostgresStore::Tables(const std::string& group)
 bool PostgresStore::WriteTable(const std::string& group, const std::string& table, const MiniFrad& rows, bool replace,
                                std::string& error)
 {
-    if (!ValidGroupName(group) || !ValidTableName(table)) {
-        error = "Not a table name this server keeps: " + table;
+    std::vector<int64_t> columns;
+    if (!ColumnsToWrite(group, table, rows, columns, error))
         return false;
-    }
     if (table.size() > kMaxIdentifier) {
         error = "Not a table name this server keeps: " + table + " (PostgreSQL holds names of at most 63 bytes)";
-        return false;
-    }
-    std::vector<int64_t> columns;
-    for (int64_t c = 0; c < rows.NbCols; ++c)
-        if (c < int64_t(rows.ColTypes.size()) && rows.ColTypes[size_t(c)] != TypeDrop)
-            columns.push_back(c);
-    if (columns.empty()) {
-        error = "The table has no columns";
         return false;
     }
     const std::string schema = GroupSchema(group);

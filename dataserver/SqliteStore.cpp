@@ -64,6 +64,24 @@ bool ValidTableName(const std::string& name)
                         [](unsigned char c) { return c < 32 || c == 127 || c == '"' || c == '/'; });
 }
 
+bool ColumnsToWrite(const std::string& group, const std::string& table, const MiniFrad& rows,
+                    std::vector<int64_t>& columns, std::string& error)
+{
+    if (!ValidGroupName(group) || !ValidTableName(table)) {
+        error = "Not a table name this server keeps: " + table;
+        return false;
+    }
+    columns.clear();
+    for (int64_t c = 0; c < rows.NbCols; ++c)
+        if (c < int64_t(rows.ColTypes.size()) && rows.ColTypes[size_t(c)] != TypeDrop)
+            columns.push_back(c);
+    if (columns.empty()) {
+        error = "The table has no columns";
+        return false;
+    }
+    return true;
+}
+
 namespace {
 
 class Statement {
@@ -447,18 +465,9 @@ std::vector<std::string> SqliteStore::Tables(const std::string& group)
 bool SqliteStore::WriteTable(const std::string& group, const std::string& table, const MiniFrad& rows, bool replace,
                              std::string& error)
 {
-    if (!ValidGroupName(group) || !ValidTableName(table)) {
-        error = "Not a table name this server keeps: " + table;
-        return false;
-    }
     std::vector<int64_t> columns;
-    for (int64_t c = 0; c < rows.NbCols; ++c)
-        if (c < int64_t(rows.ColTypes.size()) && rows.ColTypes[size_t(c)] != TypeDrop)
-            columns.push_back(c);
-    if (columns.empty()) {
-        error = "The table has no columns";
+    if (!ColumnsToWrite(group, table, rows, columns, error))
         return false;
-    }
     std::lock_guard<std::mutex> lock(m_writeMutex);
     sqlite3* db = GroupDatabase(group, error);
     if (!db)
