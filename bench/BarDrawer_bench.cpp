@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bench/BenchUi.h"
-#include "charts/CDR_Bar.h"
-#include "charts/CLO_Bar.h"
+#include "charts/bar/CDR_Bar.h"
+#include "charts/bar/CLO_Bar.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UIPrimitives.h"

@@ -11,7 +11,7 @@
 #include <numeric>
 #include <vector>
 
-#include "charts/CLO_Bar.h"
+#include "charts/bar/CLO_Bar.h"
 
 namespace {
 

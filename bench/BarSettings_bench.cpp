@@ -8,11 +8,11 @@
 
 #include "bench/BenchPages.h"
 
-#include "charts/CLO_Bar.h"
+#include "charts/bar/CLO_Bar.h"
 #include "interaction/InteractionLayer.h"
-#include "pages/ChartSettingsBar.h"
-#include "pages/ChartSettingsPage.h"
-#include "pages/PageFrame.h"
+#include "pages/settings/ChartSettingsBar.h"
+#include "pages/settings/ChartSettingsPage.h"
+#include "pages/frame/PageFrame.h"
 #include "ui/forms/UIFormCollapser.h"
 
 #include <chrono>

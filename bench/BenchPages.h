@@ -22,7 +22,7 @@
 #include "bench/BenchUi.h"
 #include "core/ch_ThreadPool.h"
 #include "interaction/InteractionLayer.h"
-#include "pages/PageFrame.h"
+#include "pages/frame/PageFrame.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UIInputEvents.h"
 #include "ui/core/UILibContext.h"

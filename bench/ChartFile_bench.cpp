@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "charts/SheetChart.h"
+#include "charts/records/SheetChart.h"
 #include "core/ch_FileSystem.h"
 
 namespace {

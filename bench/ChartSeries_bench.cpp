@@ -14,7 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/user_AppDataIO.h"
-#include "charts/CLO_Base.h"
+#include "charts/base/CLO_Base.h"
 #include "data/ColumnTypes.h"
 #include "data/FradSeams.h"
 #include "data/IO_Datetimes.h"

@@ -8,7 +8,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "charts/ChartSeams.h"
+#include "charts/base/ChartSeams.h"
 #include "core/ch_ThreadPool.h"
 #include "formula/Coordinate.h"
 #include "panes/ChartSheet.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dashboards/CLO_Dashboard.h"
-#include "pages/DashExplorePage.h"
+#include "pages/dashboard/DashExplorePage.h"
 #include "ui/forms/UIForm.h"
 
 namespace {

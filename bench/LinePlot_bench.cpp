@@ -16,9 +16,9 @@
 
 #include "app/user_AppDataIO.h"
 #include "bench/BenchUi.h"
-#include "charts/CDR_LinePlot.h"
-#include "charts/CLO_LinePlot.h"
-#include "charts/SheetChart.h"
+#include "charts/line/CDR_LinePlot.h"
+#include "charts/line/CLO_LinePlot.h"
+#include "charts/records/SheetChart.h"
 #include "data/ColumnTypes.h"
 #include "data/FradSeams.h"
 #include "sheets/DataSConfig.h"

@@ -20,10 +20,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "charts/GeoCacheFile.h"
-#include "charts/Geo2DModel.h"
-#include "charts/GeoJsonFile.h"
-#include "charts/GeoShapeFile.h"
+#include "charts/geo/GeoCacheFile.h"
+#include "charts/geo/Geo2DModel.h"
+#include "charts/geo/GeoJsonFile.h"
+#include "charts/geo/GeoShapeFile.h"
 
 namespace map_bench {
 

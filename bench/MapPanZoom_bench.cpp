@@ -10,8 +10,8 @@
 // frame path over a map with nothing to draw (the frame protocol alone).
 #include "ChartFrameDevice.h"
 #include "app/c_LayoutManager.h"
-#include "charts/CDR_Geo2D.h"
-#include "charts/CLO_Geo2D.h"
+#include "charts/geo/CDR_Geo2D.h"
+#include "charts/geo/CLO_Geo2D.h"
 #include "gpu/c_VUI_PipelineBase.h"
 
 #include <benchmark/benchmark.h>

@@ -8,7 +8,7 @@
 
 #include "bench/BenchPages.h"
 
-#include "pages/SelectColorPage.h"
+#include "pages/frame/SelectColorPage.h"
 
 #include <algorithm>
 #include <chrono>

@@ -9,7 +9,7 @@
 // upload), and that memcpy followed by the same two submissions with nothing
 // to draw (for the frame: the frame protocol alone).
 #include "ChartBenchTarget.h"
-#include "charts/CDR_ScatterPlot3D.h"
+#include "charts/scatter/CDR_ScatterPlot3D.h"
 #include "gpu/c_VUI_PipelineBase.h"
 
 #include <benchmark/benchmark.h>

@@ -9,8 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include "app/user_AppDataIO.h"
-#include "charts/CLO_ScatterPlot.h"
-#include "charts/SheetChart.h"
+#include "charts/scatter/CLO_ScatterPlot.h"
+#include "charts/records/SheetChart.h"
 #include "data/ColumnTypes.h"
 #include "data/FradSeams.h"
 #include "sheets/DataSConfig.h"

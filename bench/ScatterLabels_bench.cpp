@@ -4,8 +4,8 @@
 // in data space. The limit measured in the same run: a plain loop that
 // formats the same two texts with snprintf and writes 24 floats a character.
 #include "bench/BenchUi.h"
-#include "charts/CDR_ScatterPlot.h"
-#include "charts/CLO_ScatterPlot.h"
+#include "charts/scatter/CDR_ScatterPlot.h"
+#include "charts/scatter/CLO_ScatterPlot.h"
 
 #include <benchmark/benchmark.h>
 

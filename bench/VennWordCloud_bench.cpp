@@ -8,10 +8,10 @@
 
 #include "bench/BenchUi.h"
 
-#include "charts/CDR_Venn.h"
-#include "charts/CDR_WordCloud.h"
-#include "charts/CLO_Venn.h"
-#include "charts/CLO_WordCloud.h"
+#include "charts/venn/CDR_Venn.h"
+#include "charts/wordcloud/CDR_WordCloud.h"
+#include "charts/venn/CLO_Venn.h"
+#include "charts/wordcloud/CLO_WordCloud.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UILibText.h"

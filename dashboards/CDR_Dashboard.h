@@ -12,7 +12,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "charts/CDR_Base.h"
+#include "charts/base/CDR_Base.h"
 #include "ui/core/ColorThemes.h"
 #include "dashboards/DPaneNode.h"
 #include "interaction/TabManager.h"

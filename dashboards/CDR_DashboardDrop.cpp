@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/user_AppDataIO.h"
-#include "charts/CLO_Base.h"
+#include "charts/base/CLO_Base.h"
 #include "core/AppMessage.h"
 #include "dashboards/CDR_Dashboard.h"
 #include "dashboards/CLO_Dashboard.h"

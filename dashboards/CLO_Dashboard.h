@@ -12,10 +12,10 @@
 
 #include <glm/vec2.hpp>
 
-#include "charts/CDR_Base.h"
-#include "charts/CLO_Base.h"
-#include "charts/ChartSeams.h"
-#include "charts/CoreChartTypes.h"
+#include "charts/base/CDR_Base.h"
+#include "charts/base/CLO_Base.h"
+#include "charts/base/ChartSeams.h"
+#include "charts/records/CoreChartTypes.h"
 #include "dashboards/DPaneNode.h"
 #include "dashboards/DashboardData.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/c_PipelineManager.h"
-#include "charts/CLO_DataViewer.h"
-#include "charts/CLO_SpreadSheet.h"
-#include "charts/ChartSeams.h"
+#include "charts/views/CLO_DataViewer.h"
+#include "charts/views/CLO_SpreadSheet.h"
+#include "charts/base/ChartSeams.h"
 #include "dashboards/CDR_Dashboard.h"
 #include "dashboards/CLO_Dashboard.h"
 #include "dashboards/DPaneCard.h"

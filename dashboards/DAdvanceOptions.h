@@ -1,4 +1,4 @@
 // The pane options live below the charts, whose pane views read them.
 #pragma once
 
-#include "charts/DAdvanceOptions.h"
+#include "charts/views/DAdvanceOptions.h"

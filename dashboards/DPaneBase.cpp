@@ -4,7 +4,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "charts/ChartRecordIO.h"
+#include "charts/records/ChartRecordIO.h"
 
 DPaneBase::DPaneBase(std::string name, std::string widthExp, std::string heightExp, std::string split,
                      int32_t parent)

@@ -3,10 +3,10 @@
 // type the chart folder's own pair.
 #include "dashboards/DashboardChartPairs.h"
 
-#include "charts/CDR_DataViewer.h"
-#include "charts/CDR_SpreadSheet.h"
-#include "charts/CLO_DataViewer.h"
-#include "charts/CLO_SpreadSheet.h"
+#include "charts/views/CDR_DataViewer.h"
+#include "charts/views/CDR_SpreadSheet.h"
+#include "charts/views/CLO_DataViewer.h"
+#include "charts/views/CLO_SpreadSheet.h"
 #include "dashboards/CDR_Dashboard.h"
 #include "dashboards/CLO_Dashboard.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "charts/ChartSeams.h"
+#include "charts/base/ChartSeams.h"
 
 class DashboardChartPairs : public ChartTypePairs {
 public:

@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "charts/ChartRecordIO.h"
+#include "charts/records/ChartRecordIO.h"
 #include "data/ByteStream.h"
 
 template <class IO> void DashboardData::SerializeSettings(IO& io)

@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "charts/ChartBase.h"
-#include "charts/ChartTypeRecords.h"
-#include "charts/GeoCacheFile.h"
-#include "charts/SheetChart.h"
+#include "charts/records/ChartBase.h"
+#include "charts/records/ChartTypeRecords.h"
+#include "charts/geo/GeoCacheFile.h"
+#include "charts/records/SheetChart.h"
 #include "dashboards/DashboardData.h"
 #include "data/ColumnFormat.h"
 #include "dataframe/DF_Graph.h"

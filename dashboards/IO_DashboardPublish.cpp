@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/user_AppDataIO.h"
-#include "charts/CLO_Base.h"
-#include "charts/ChartSeams.h"
+#include "charts/base/CLO_Base.h"
+#include "charts/base/ChartSeams.h"
 #include "core/FileLib.h"
 #include "core/LogManager.h"
 #include "core/ch_ThreadPool.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "charts/ChartBase.h"
-#include "charts/ChartTypeRecords.h"
-#include "charts/SheetChart.h"
+#include "charts/records/ChartBase.h"
+#include "charts/records/ChartTypeRecords.h"
+#include "charts/records/SheetChart.h"
 #include "core/StringLib.h"
 #include "core/ch_ThreadPool.h"
 #include "dashboards/IO_Dashboard.h"

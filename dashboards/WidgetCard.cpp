@@ -1,7 +1,7 @@
 // The widget card: settings, the kind table, drawing and sheet-reference upkeep.
 #include "dashboards/WidgetCard.h"
 
-#include "charts/CLO_Base.h"
+#include "charts/base/CLO_Base.h"
 #include "core/LogManager.h"
 #include "dashboards/DPaneNode.h"
 #include "dashboards/WidgetCombo.h"

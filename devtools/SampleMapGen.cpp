@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "charts/GeoCacheFile.h"
-#include "charts/Geo2DModel.h"
-#include "charts/GeoProjection.h"
+#include "charts/geo/GeoCacheFile.h"
+#include "charts/geo/Geo2DModel.h"
+#include "charts/geo/GeoProjection.h"
 
 namespace {
 

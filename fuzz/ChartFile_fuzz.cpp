@@ -6,8 +6,8 @@
 // headless UI.
 // Fuzz sources: tests/ui/support/UiHarness.cpp charts import interaction media dataframe server formula sheets app ui gpu data core
 #include "app/user_AppDataIO.h"
-#include "charts/ChartSeams.h"
-#include "charts/SheetChart.h"
+#include "charts/base/ChartSeams.h"
+#include "charts/records/SheetChart.h"
 #include "core/JsonReader.h"
 #include "core/LogManager.h"
 #include "fuzz/FuzzSupport.h"

@@ -4,10 +4,10 @@
 // ".shx" parts (16 bits each, little-endian) and the rest is the ".dbf".
 // Whatever loads must hold together: indexes below their vertex counts,
 // line lengths adding up to their vertices.
-// Fuzz sources: charts/Geo2DModel.cpp charts/GeoProjection.cpp charts/GeoShapeFile.cpp charts/GeoJsonFile.cpp charts/GeoCacheFile.cpp ui gpu data core
-#include "charts/GeoCacheFile.h"
-#include "charts/GeoJsonFile.h"
-#include "charts/GeoShapeFile.h"
+// Fuzz sources: charts/geo/Geo2DModel.cpp charts/geo/GeoProjection.cpp charts/geo/GeoShapeFile.cpp charts/geo/GeoJsonFile.cpp charts/geo/GeoCacheFile.cpp ui gpu data core
+#include "charts/geo/GeoCacheFile.h"
+#include "charts/geo/GeoJsonFile.h"
+#include "charts/geo/GeoShapeFile.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cstdlib>

@@ -4,14 +4,14 @@
 #include <iterator>
 
 #include "panes/ChartSheet.h"
-#include "pages/BarChartPage.h"
-#include "pages/BubblePlotPage.h"
-#include "pages/Geo2DPage.h"
-#include "pages/LinePlotPage.h"
-#include "pages/PieChartPage.h"
-#include "pages/ScatterPlotPage.h"
-#include "pages/VennEditorPage.h"
-#include "pages/WordCloudEditorPage.h"
+#include "pages/chart/BarChartPage.h"
+#include "pages/chart/BubblePlotPage.h"
+#include "pages/map/Geo2DPage.h"
+#include "pages/chart/LinePlotPage.h"
+#include "pages/chart/PieChartPage.h"
+#include "pages/chart/ScatterPlotPage.h"
+#include "pages/chart/VennEditorPage.h"
+#include "pages/chart/WordCloudEditorPage.h"
 
 namespace Tarvo {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "charts/CLO_DataViewer.h"
-#include "charts/ChartSeams.h"
-#include "charts/ChartWorksheetFixture.h"
+#include "charts/views/CLO_DataViewer.h"
+#include "charts/base/ChartSeams.h"
+#include "charts/base/ChartWorksheetFixture.h"
 #include "app/user_AppDataIO.h"
 #include "dashboards/CDR_Dashboard.h"
 #include "dashboards/CLO_Dashboard.h"

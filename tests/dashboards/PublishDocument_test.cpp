@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "charts/ChartTypeRecords.h"
-#include "charts/SheetChart.h"
+#include "charts/records/ChartTypeRecords.h"
+#include "charts/records/SheetChart.h"
 #include "dashboards/IO_Dashboard.h"
 #include "data/ByteStream.h"
 

@@ -17,7 +17,7 @@
 
 #include "StreamHelpers.h"
 #include "app/user_AppDataIO.h"
-#include "charts/SheetChart.h"
+#include "charts/records/SheetChart.h"
 #include "core/LogManager.h"
 #include "dashboards/DashboardData.h"
 #include "dashboards/IO_Dashboard.h"

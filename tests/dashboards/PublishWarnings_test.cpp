@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "charts/ChartBase.h"
-#include "charts/ChartTypeRecords.h"
-#include "charts/SheetChart.h"
+#include "charts/records/ChartBase.h"
+#include "charts/records/ChartTypeRecords.h"
+#include "charts/records/SheetChart.h"
 #include "core/ch_ThreadPool.h"
 #include "dashboards/IO_Dashboard.h"
 #include "dashboards/PublishWarnings.h"

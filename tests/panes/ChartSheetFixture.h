@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "charts/ChartSeams.h"
+#include "charts/base/ChartSeams.h"
 #include "interaction/PPGManager.h"
 #include "panes/ChartSheet.h"
 #include "sheets/SConfig.h"

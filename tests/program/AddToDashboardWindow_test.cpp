@@ -11,7 +11,7 @@
 #include "dashboards/CLO_Dashboard.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
-#include "pages/AddDataPage.h"
+#include "pages/app/AddDataPage.h"
 #include "panes/ChartSheet.h"
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"

@@ -6,9 +6,9 @@
 #include "program/WorksheetChartWindow.h"
 
 #include "app/c_PipelineManager.h"
-#include "charts/CDR_Bar.h"
-#include "charts/CLO_Bar.h"
-#include "charts/SheetChart.h"
+#include "charts/bar/CDR_Bar.h"
+#include "charts/bar/CLO_Bar.h"
+#include "charts/records/SheetChart.h"
 #include "panes/ChartSheet.h"
 #include "panes/ChromeSeams.h"
 #include "panes/WorkSheet.h"

@@ -5,8 +5,8 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
-#include "charts/CDR_Canvas.h"
-#include "charts/CLO_Canvas.h"
+#include "charts/views/CDR_Canvas.h"
+#include "charts/views/CLO_Canvas.h"
 #include "panes/ChartSheet.h"
 #include "sheets/SheetManager.h"
 #include "support/ProgramFrames.h"

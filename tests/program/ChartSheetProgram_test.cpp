@@ -5,8 +5,8 @@
 
 #include "app/TUI_PaneBase.h"
 #include "app/user_AppDataIO.h"
-#include "charts/CLO_Base.h"
-#include "charts/ChartSeams.h"
+#include "charts/base/CLO_Base.h"
+#include "charts/base/ChartSeams.h"
 #include "dataframe/DF_PipelineSeams.h"
 #include "interaction/ChartInput.h"
 #include "interaction/SheetStateBase.h"

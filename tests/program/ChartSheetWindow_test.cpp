@@ -5,7 +5,7 @@
 #include "program/Composition.h"
 
 #include "app/c_PipelineManager.h"
-#include "charts/ChartSeams.h"
+#include "charts/base/ChartSeams.h"
 #include "core/ch_ThreadPool.h"
 #include "panes/ChartSheet.h"
 #include "sheets/SheetManager.h"

@@ -16,7 +16,7 @@
 #include "interaction/PropertyPage.h"
 #include "interaction/TipManager.h"
 #include "media/MediaIngester.h"
-#include "pages/ConnectPage.h"
+#include "pages/server/ConnectPage.h"
 #include "panes/BottomBar.h"
 #include "panes/ButtonBar.h"
 #include "panes/CellInput.h"

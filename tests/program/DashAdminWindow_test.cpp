@@ -17,7 +17,7 @@
 #include "dataserver/Accounts.h"
 #include "dataserver/SqliteStore.h"
 #include "interaction/PPGManager.h"
-#include "pages/LoginRequests.h"
+#include "pages/server/LoginRequests.h"
 #include "support/RealDataServer.h"
 #include "support/TestEnv.h"
 #include "ui/core/UILibContext.h"

@@ -6,8 +6,8 @@
 #include "program/WorksheetChartWindow.h"
 
 #include "app/c_PipelineManager.h"
-#include "charts/ChartSeams.h"
-#include "charts/SheetChart.h"
+#include "charts/base/ChartSeams.h"
+#include "charts/records/SheetChart.h"
 #include "dashboards/CDR_Dashboard.h"
 #include "dashboards/CLO_Dashboard.h"
 #include "panes/ChartSheet.h"

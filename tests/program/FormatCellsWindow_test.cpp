@@ -8,7 +8,7 @@
 #include "app/user_AppDataIO.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
-#include "pages/NumberFormatPage.h"
+#include "pages/sheet/NumberFormatPage.h"
 #include "panes/CellInput.h"
 #include "sheets/CellParser.h"
 #include "panes/ButtonBar.h"

@@ -13,7 +13,7 @@
 #include "import/TUI_ImportSheet.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
-#include "pages/UploadTablePage.h"
+#include "pages/server/UploadTablePage.h"
 #include "ui/forms/UIFormButtons.h"
 #include "server/ServerConnect.h"
 #include "sheets/SheetManager.h"

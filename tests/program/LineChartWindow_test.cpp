@@ -5,9 +5,9 @@
 #include "program/WorksheetChartWindow.h"
 
 #include "app/c_PipelineManager.h"
-#include "charts/CDR_LinePlot.h"
-#include "charts/CLO_LinePlot.h"
-#include "charts/SheetChart.h"
+#include "charts/line/CDR_LinePlot.h"
+#include "charts/line/CLO_LinePlot.h"
+#include "charts/records/SheetChart.h"
 #include "panes/ChartSheet.h"
 #include "panes/ChromeSeams.h"
 #include "sheets/SConfig.h"

@@ -13,7 +13,7 @@
 #include "interaction/ChartInput.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
-#include "pages/PaneEditorPage.h"
+#include "pages/dashboard/PaneEditorPage.h"
 #include "panes/ChartSheet.h"
 #include "sheets/SheetManager.h"
 #include "support/ProgramFrames.h"

@@ -17,7 +17,7 @@
 #include "support/Screenshot.h"
 #include "dataserver/SqliteStore.h"
 #include "interaction/PPGManager.h"
-#include "pages/LoginRequests.h"
+#include "pages/server/LoginRequests.h"
 #include "support/RealDataServer.h"
 
 #include <GLFW/glfw3.h>

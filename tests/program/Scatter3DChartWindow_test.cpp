@@ -8,9 +8,9 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/c_Window.h"
-#include "charts/CDR_ScatterPlot3D.h"
-#include "charts/CLO_ScatterPlot3D.h"
-#include "charts/SheetChart.h"
+#include "charts/scatter/CDR_ScatterPlot3D.h"
+#include "charts/scatter/CLO_ScatterPlot3D.h"
+#include "charts/records/SheetChart.h"
 #include "gpu/c_VUI_PipelineBase.h"
 #include "gpu/c_VulkanBase.h"
 #include "panes/ChartSheet.h"

@@ -7,9 +7,9 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/c_Window.h"
-#include "charts/CDR_ScatterPlot.h"
-#include "charts/CLO_ScatterPlot.h"
-#include "charts/SheetChart.h"
+#include "charts/scatter/CDR_ScatterPlot.h"
+#include "charts/scatter/CLO_ScatterPlot.h"
+#include "charts/records/SheetChart.h"
 #include "gpu/c_VUI_PipelineBase.h"
 #include "import/IO_Csv.h"
 #include "import/SheetConverter.h"

@@ -9,7 +9,7 @@
 #include "data/ColumnTypes.h"
 #include "interaction/ChartInput.h"
 #include "interaction/InteractionLayer.h"
-#include "pages/SetAreaPage.h"
+#include "pages/sheet/SetAreaPage.h"
 #include "panes/ChromeSeams.h"
 #include "panes/DataSheet.h"
 #include "panes/WorkSheet.h"

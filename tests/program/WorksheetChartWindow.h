@@ -2,7 +2,7 @@
 // the chart window tests fill and link their charts to.
 #pragma once
 
-#include "charts/CLO_Base.h"
+#include "charts/base/CLO_Base.h"
 #include "panes/ChartSheet.h"
 #include "program/Composition.h"
 #include "support/ProgramFrames.h"

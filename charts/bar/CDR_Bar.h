@@ -1,0 +1,97 @@
+// The drawer of a bar chart: bars vertical or horizontal, grouped or
+// stacked, with rounded ends, colour modes, highlights, value labels,
+// category labels, axis lines and the two editable axis titles; a bar race
+// slides every bar between its places as the time position moves.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "charts/base/CDR_Base.h"
+#include "charts/bar/CLO_Bar.h"
+
+namespace Blocks {
+class ColorThemeBlender;
+}
+
+class CDR_Bar : public virtual CDR_Base {
+public:
+    CDR_Bar(Blocks::ChartSConfig* config, CLO_Base* layout, int paneId, float& x, float& y, float& width,
+            float& height);
+    ~CDR_Bar() override;
+
+    void DrawPane() override;
+    void Draw2DChart();
+
+    // One rounded end of a bar: none, a semicircle, or two corners of Radius.
+    struct BarEnd {
+        enum Kind { None, Semicircle, Corners };
+        Kind Shape = None;
+        float Radius = 0.0f;
+    };
+    // The ends of a bar of the given thickness and length; r1 and r2 are
+    // fractions of half the thickness (1 or more is a full round).
+    static void ChooseEnds(float thickness, float length, float r1, float r2, BarEnd& first, BarEnd& second);
+
+    // One bar of a frame, in screen pixels.
+    struct PlacedBar {
+        int Series = 0;
+        int Category = 0;
+        ImRect Box;
+        // False for a bar without extent on the value axis (its box is a line).
+        bool Drawn = true;
+        bool Negative = false;
+        float EndRadius = 0.0f;
+        float BaseRadius = 0.0f;
+        // Where its category's label span runs along the category axis.
+        float SpanFrom = 0.0f;
+        float SpanTo = 0.0f;
+        bool HasSpan = false;
+    };
+    struct Placement {
+        std::vector<PlacedBar> Bars;
+        float BarWidth = 0.0f;
+        // Where the bars start on the value axis (the zero line, or the
+        // plot's edge when the axis does not reach zero).
+        float ZeroLine = 0.0f;
+    };
+    // The bars of the displayed series inside the padded plot padG, with the
+    // bar order of a race frame (no order lists: the layout's own order).
+    static Placement PlaceBars(const CLO_Bar& layout, const ImRect& padG, const BarDisplayData& raceFrame);
+
+    // Value-label boxes for a bar growing up, down, left or right.
+    static ImRect GetLabelBBUp(glm::vec2 dim, const ImRect& bar, float shift, bool inside);
+    static ImRect GetLabelBBDown(glm::vec2 dim, const ImRect& bar, float shift, bool inside);
+    static ImRect GetLabelBBLeft(glm::vec2 dim, const ImRect& bar, float shift, bool inside, float gap);
+    static ImRect GetLabelBBRight(glm::vec2 dim, const ImRect& bar, float shift, bool inside, float gap);
+
+    // Vertical bars: first colour, alpha and radius at the top. Horizontal
+    // bars: first colour and alpha at the left, first radius at the right.
+    void DrawVerticalBar(const ImRect& r, int c1, int c2, float a1, float a2, float r1, float r2);
+    void DrawVerticalBar(const ImRect& r, Blocks::ColorThemeBlender& theme, float a1, float a2, float r1, float r2);
+    void DrawHorizontalBar(const ImRect& r, int c1, int c2, float a1, float a2, float r1, float r2);
+    void DrawHorizontalBar(const ImRect& r, Blocks::ColorThemeBlender& theme, float a1, float a2, float r1, float r2);
+
+    CLO_Bar* BarLayout = nullptr;
+    int32_t NumSeries = 0;
+    int32_t NumCategories = 0;
+    int32_t NumBars = 0;
+    std::vector<std::vector<ImRect>> LabelBoxes;
+    std::vector<std::vector<std::string>> LabelTexts;
+    LabelTextInputData XAxisTitle;
+    LabelTextInputData YAxisTitle;
+    int32_t ArcSegments = 90;
+    int32_t QuarterSegments = 45;
+    int32_t ArcRings = 5;
+
+private:
+    // The sector of a rounded end, coloured along the bar's axis.
+    void DrawEndSector(glm::vec2 centre, float radius, double from, double to, const std::vector<int>& stops,
+                       int axis, float alpha, int segments, int rings);
+    void DrawAxisTitles(const ImRect& plot, bool horizontal);
+};

@@ -1,0 +1,693 @@
+// The map layout: chart file, layer loading and caches, dirty marks, feature
+// IDs and the ordered attribute-lookup jobs.
+#include "charts/geo/CLO_Geo2D.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+
+#include "app/c_PipelineManager.h"
+#include "app/user_AppDataIO.h"
+#include "charts/geo/GeoJsonFile.h"
+#include "charts/geo/GeoShapeFile.h"
+#include "charts/records/SheetChart.h"
+#include "core/LogManager.h"
+#include "core/StringLib.h"
+#include "core/ch_FileSystem.h"
+#include "core/ch_ThreadPool.h"
+#include "gpu/c_VUI_PipelineBase.h"
+#include "sheets/SConfig.h"
+#include "sheets/SheetManager.h"
+
+int CLO_Geo2D::UniqueID = 0;
+
+// Jobs hold the guard, not the map: the map's destructor clears Map under
+// the guard's lock, so a running job finishes first and queued ones find no map.
+struct CLO_Geo2D::JobGuard {
+    std::recursive_mutex Mutex;
+    CLO_Geo2D* Map = nullptr;
+};
+
+namespace {
+
+constexpr const char* kNoFeatures = "<No features for this file>";
+constexpr const char* kNoneFeature = "<None>";
+constexpr int kLastMapID = 2147483646;
+
+using LoadClock = std::chrono::system_clock;
+
+double MillisecondsSince(LoadClock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(LoadClock::now() - start).count();
+}
+
+std::string LowerExtension(const std::string& path)
+{
+    std::string extension = std::filesystem::path(path).extension().string();
+    SLib::STR_ToLower(extension);
+    return extension;
+}
+
+std::string PrintedFixed(double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%f", value);
+    return buffer;
+}
+
+// The page learns of lookup progress through the message queue; the frame
+// loop is asked for a frame to show it.
+void PostFeatureList(const std::string& sheet, int layer, const std::vector<std::string>& texts)
+{
+    if (!TPOOL)
+        return;
+    std::vector<std::string> args{sheet, std::to_string(layer)};
+    args.insert(args.end(), texts.begin(), texts.end());
+    TPOOL->AddMsg({"PPG", "SetFeatureIDList", std::move(args)});
+    TPOOL->PushMainJob([] {
+        if (AppCore::PMPTR)
+            AppCore::PMPTR->QueueForwardFrames(1);
+    });
+}
+
+} // namespace
+
+CLO_Geo2D::CLO_Geo2D(Blocks::ChartSConfig* config, int paneId)
+    : CLO_Base(config, paneId), Jobs(std::make_shared<JobGuard>())
+{
+    ClassName = "CLO_Geo2D";
+    MarkerPacker.sheetWidth = 1024;
+    MarkerPacker.sheetHeight = 1024;
+    MarkerPacker.margin = 1;
+    MarkerPacker.squareSprites = true;
+    MarkerPacker.background = {0, 0, 0, 0};
+    MapID = UniqueID;
+    UniqueID = UniqueID >= kLastMapID ? 0 : UniqueID + 1;
+    if (Blocks::SheetManager* sheets = Blocks::SMGR())
+        ChartFolder = sheets->ChartFolder().string();
+    Jobs->Map = this;
+}
+
+CLO_Geo2D::~CLO_Geo2D()
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(Jobs->Mutex);
+        Jobs->Map = nullptr;
+    }
+    // The map's layers and marker sheets leave the GPU with it.
+    if (AppCore::PMPTR)
+        if (AppCore::VUI_PipelineBase* renderer = AppCore::PMPTR->layoutManager.GetVUIPipeline())
+            renderer->Geo2DDropData(MapID);
+}
+
+template <class F>
+void CLO_Geo2D::QueueJob(F&& job)
+{
+    auto run = [guard = Jobs, job = std::forward<F>(job)]() mutable {
+        std::lock_guard<std::recursive_mutex> lock(guard->Mutex);
+        if (!guard->Map)
+            return;
+        try {
+            job(*guard->Map);
+        } catch (const std::exception& e) {
+            LogManager::Global <<= std::string("Map job failed: ") + e.what();
+        }
+    };
+    // Without a pool (a tool or test that starts none) the job runs at once.
+    // A pool already stopped (the program is closing) runs nothing more: the
+    // job is dropped with a line in the log rather than failing the save.
+    if (!TPOOL) {
+        run();
+        return;
+    }
+    try {
+        (void)TPOOL->PushOrderedJob(std::move(run));
+    } catch (const std::runtime_error& e) {
+        LogManager::Global <<= std::string("Map job not queued: ") + e.what();
+    }
+}
+
+// ---- Loading the map ----
+
+void CLO_Geo2D::Init()
+{
+    if (!Config)
+        return;
+    if (Initialized)
+        Reset();
+    ReadFromChartFile();
+    ResetGlobalMinMax();
+    const Geo2DData& record = GeoData.front();
+    Models.clear();
+    Models.resize(record.ShapeLayerData.size());
+    for (size_t i = 0; i < Models.size(); ++i) {
+        Models[i].Visible = false;
+        LoadLayerFile(static_cast<int>(i), false);
+        LoadAuxData(static_cast<int>(i), false);
+    }
+    SetAllShapesDirty();
+    CoordSets.clear();
+    CoordSets.resize(GeoData.front().CoordLayerData.size());
+    for (size_t j = 0; j < CoordSets.size(); ++j) {
+        CoordSets[j].Visible = GeoData.front().CoordLayerData[j].Visible;
+        LoadCoordData(static_cast<int>(j));
+    }
+    SetAllCoordsDirty();
+    SyncShapeAttributes();
+    SyncCoordAttributes();
+    // Every link feeds the map, also those that read nothing yet, so an edit
+    // of any linked cell reloads it.
+    SyncSourceCoords();
+    Initialized = true;
+    EvalUpdate = false;
+    SaveChart(true);
+}
+
+void CLO_Geo2D::Reset()
+{
+    std::cout << "Got to CLO_Geo2D::Reset for Pane " << PaneID << "\n";
+    CLO_Base::Reset();
+    std::unique_lock<std::shared_mutex> lock(LayerLock);
+    LookupDirty = false;
+    AttrLookups.clear();
+}
+
+void CLO_Geo2D::ReadFromChartFile()
+{
+    NoteChartFileRead(Blocks::SheetChart().ReadChartFile<Geo2DData, Geo2DFormat>(ChartFile, Details, GeoData, Format));
+    if (GeoData.empty())
+        GeoData.emplace_back();
+    TitleText = GetSeriesName(Details.Title);
+    std::unique_lock<std::shared_mutex> lock(LayerLock);
+    LookupDirty = false;
+    AttrLookups.assign(GeoData.front().ShapeLayerData.size(), GeoAttrLookup());
+    const std::string path = AttrLookupPath();
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::exists(path, ec))
+        return;
+    LogManager::Global << "Reading attribute lookup: " + path;
+    if (!GeoReadAttrFile(path, AttrLookups))
+        return;
+    std::filesystem::path assets;
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    if (sheets && sheets->GetAssetFolder(SheetName, assets))
+        MarkerPacker.ReadImages((assets / "markers.img").string());
+    else
+        MarkerPacker.Reset();
+    if (AppCore::PMPTR)
+        if (AppCore::VUI_PipelineBase* renderer = AppCore::PMPTR->layoutManager.GetVUIPipeline())
+            renderer->Geo2DReloadMarkers(MapID, MarkerPacker.GetSpriteSheets());
+}
+
+bool CLO_Geo2D::WriteToChartFile()
+{
+    std::cout << "WriteToChartFile: " << ChartFile << "\n";
+    const bool written =
+        Blocks::SheetChart().WriteChartFile<Geo2DData, Geo2DFormat>(ChartFile, Details, GeoData, Format);
+    QueueJob([](CLO_Geo2D& map) { map.WriteAttributeLookup(); });
+    return written;
+}
+
+// ---- Dirty marks ----
+
+void CLO_Geo2D::ClearDataDirty()
+{
+    DataDirty = AllShapesDirtyFlag = AllCoordsDirtyFlag = false;
+    DirtyShapes.clear();
+    DirtyCoords.clear();
+}
+
+void CLO_Geo2D::SetAllShapesDirty() { DataDirty = AllShapesDirtyFlag = true; }
+
+void CLO_Geo2D::SetAllCoordsDirty() { DataDirty = AllCoordsDirtyFlag = true; }
+
+void CLO_Geo2D::SetShapeDirty(int layer)
+{
+    DataDirty = true;
+    DirtyShapes.push_back(layer);
+}
+
+void CLO_Geo2D::SetCoordDirty(int layer)
+{
+    DataDirty = true;
+    DirtyCoords.push_back(layer);
+}
+
+namespace {
+std::vector<int>& SortedOnce(std::vector<int>& layers)
+{
+    std::sort(layers.begin(), layers.end());
+    layers.erase(std::unique(layers.begin(), layers.end()), layers.end());
+    return layers;
+}
+} // namespace
+
+std::vector<int>& CLO_Geo2D::GetDirtyShapes() { return SortedOnce(DirtyShapes); }
+
+std::vector<int>& CLO_Geo2D::GetDirtyCoords() { return SortedOnce(DirtyCoords); }
+
+// ---- Layers ----
+
+void CLO_Geo2D::InitShapeLayerList()
+{
+    if (GeoData.empty())
+        GeoData.emplace_back();
+    auto& layers = GeoData.front().ShapeLayerData;
+    if (!layers.empty())
+        return;
+    layers.emplace_back();
+    Models.emplace_back().Visible = layers.back().Visible;
+    std::unique_lock<std::shared_mutex> lock(LayerLock);
+    AttrLookups.emplace_back();
+    LookupDirty = true;
+}
+
+void CLO_Geo2D::InitCoordLayerList()
+{
+    if (GeoData.empty())
+        GeoData.emplace_back();
+    auto& layers = GeoData.front().CoordLayerData;
+    if (!layers.empty())
+        return;
+    layers.emplace_back();
+    CoordSets.emplace_back().Visible = layers.back().Visible;
+}
+
+Geo2DShapeLayerData* CLO_Geo2D::ShapeLayer(int layer)
+{
+    if (GeoData.empty() || layer < 0 || static_cast<size_t>(layer) >= GeoData.front().ShapeLayerData.size())
+        return nullptr;
+    return &GeoData.front().ShapeLayerData[static_cast<size_t>(layer)];
+}
+
+GeoProjection CLO_Geo2D::Projection() const
+{
+    if (GeoData.empty())
+        return {};
+    return GeoProjection::FromRecord(GeoData.front().ProjectionMode, GeoData.front().ProjectionData);
+}
+
+bool CLO_Geo2D::LoadLayerFile(int layer, bool force)
+{
+    Geo2DShapeLayerData* record = ShapeLayer(layer);
+    if (!record || static_cast<size_t>(layer) >= Models.size())
+        return false;
+    if (force || !ReadGeoFile(layer, false)) {
+        const std::string path = record->FilePath;
+        const std::string extension = LowerExtension(path);
+        bool loaded = false;
+        try {
+            if (extension == ".geojson" || extension == ".json")
+                loaded = LoadGeoJSONFile(layer);
+            else if (extension == ".shape" || extension == ".shp")
+                loaded = LoadShapeFile(layer);
+            else if (extension == ".geo")
+                loaded = LoadGeoFile(layer);
+            else
+                return false;
+        } catch (...) {
+            LogManager::Global <<= "Failed to load file: " + path;
+            LogManager::Project <<= "Failed to load file: " + path;
+            return false;
+        }
+        if (!loaded)
+            return false;
+        WriteGeoFile(layer);
+        SaveChart(false);
+    }
+    return true;
+}
+
+GeoLoadRequest CLO_Geo2D::MakeRequest(int layer)
+{
+    const Geo2DShapeLayerData& record = *ShapeLayer(layer);
+    GeoLoadRequest request;
+    request.Path = record.FilePath;
+    request.Projection = Projection();
+    request.FillMode = record.FillMode;
+    request.Visible = record.Visible;
+    request.ChooseFeature = [this, layer](const std::vector<std::string>& names) {
+        UpdateFeatureIDs(layer, names);
+        const Geo2DShapeLayerData* r = ShapeLayer(layer);
+        const int chosen = r ? r->FeatureListSelectedIndex : -1;
+        if (!r || chosen < 0 || static_cast<size_t>(chosen) >= r->FeatureIDs.size())
+            return std::string();
+        return r->FeatureIDs[static_cast<size_t>(chosen)];
+    };
+    return request;
+}
+
+void CLO_Geo2D::WriteLoadReport(const std::string& title, int layer, const GeoLoadStats& stats, double ms,
+                                const AppCore::Geo2DModel& model)
+{
+    const std::string indent(34, ' ');
+    const bool lines = stats.FileType == 3 || stats.FileType == 13;
+    const bool shapefile = stats.FileType >= 0;
+    std::string text = "*** " + title + " and Aux Data processing stats ***\n";
+    text += "File:                             " + ShapeLayer(layer)->FilePath + "\n";
+    if (shapefile && lines) {
+        text += "Shapefile load:                   " + GeoGroupDigits(ms, 3) + " ms.\n";
+    } else {
+        text += std::string(shapefile ? "Shapefile load and triangulation: " : "GeoJSON load and triangulation:   ") +
+                GeoGroupDigits(ms, 3) + " ms.\n";
+        text += "Max memory alloc by tessellator:  " + GeoGroupDigits(double(stats.MaxTessBytes), 0) + " bytes.\n";
+    }
+    text += indent + GeoGroupDigits(double(stats.Vertices), 0) + " vertices.\n";
+    if (!shapefile || !lines)
+        text += indent + GeoGroupDigits(double(stats.Triangles), 0) + " triangles.\n";
+    if (!shapefile || lines) {
+        text += indent + GeoGroupDigits(double(stats.Lines), 0) + " lines.\n";
+        text += indent + GeoGroupDigits(double(stats.LineParts), 0) + " line parts.\n";
+    }
+    if (stats.PointData)
+        text += "[WARNING] This GeoJSON file contains point data which are ignored.\n";
+    LogManager::Global << text;
+    const bool projected = Projection().Projects();
+    const std::string datum = projected ? "(Mercator):      " : "(Unknown datum): ";
+    auto range = [](double lo, double hi) { return PrintedFixed(lo) + " / " + PrintedFixed(hi) + "\n"; };
+    text += "Global X min/max " + datum + range(GlobalMin[0], GlobalMax[0]);
+    text += "Global Y min/max " + datum + range(GlobalMin[1], GlobalMax[1]);
+    const std::string source = projected ? "(Lat/Lon):        " : "(Unknown datum):  ";
+    text += "Layer X min/max " + source + range(stats.SourceMin[0], stats.SourceMax[0]);
+    text += "Layer Y min/max " + source + range(stats.SourceMin[1], stats.SourceMax[1]);
+    if (projected && !shapefile) {
+        text += "Layer X min/max (Mercator):       " + range(model.Bounds[0], model.Bounds[2]);
+        text += "Layer Y min/max (Mercator):       " + range(model.Bounds[1], model.Bounds[3]);
+    }
+    LogManager::Project << text;
+}
+
+namespace {
+void WidenGlobal(CLO_Base& chart, const float bounds[4])
+{
+    chart.UpdateGlobalMinMax(bounds[0], 'x');
+    chart.UpdateGlobalMinMax(bounds[1], 'y');
+    chart.UpdateGlobalMinMax(bounds[2], 'x');
+    chart.UpdateGlobalMinMax(bounds[3], 'y');
+}
+} // namespace
+
+bool CLO_Geo2D::LoadShapeFile(int layer)
+{
+    if (!ShapeLayer(layer) || static_cast<size_t>(layer) >= Models.size())
+        return false;
+    const auto start = LoadClock::now();
+    GeoLoadStats stats;
+    const bool loaded = GeoLoadShapeFile(MakeRequest(layer), Features, Models[static_cast<size_t>(layer)], stats);
+    if (stats.PointData) {
+        const std::string text = "*** Shapefile and Aux Data processing stats ***\nFile: " +
+                                 ShapeLayer(layer)->FilePath +
+                                 "\n[WARNING] Shape files with point data cannot be loaded yet.";
+        LogManager::Global << text;
+        LogManager::Project << text;
+        return false;
+    }
+    if (!loaded)
+        return false;
+    WidenGlobal(*this, Models[static_cast<size_t>(layer)].Bounds);
+    WriteLoadReport("Shapefile", layer, stats, MillisecondsSince(start), Models[static_cast<size_t>(layer)]);
+    return true;
+}
+
+bool CLO_Geo2D::LoadGeoJSONFile(int layer)
+{
+    if (!ShapeLayer(layer) || static_cast<size_t>(layer) >= Models.size())
+        return false;
+    const auto start = LoadClock::now();
+    GeoLoadStats stats;
+    if (!GeoLoadGeoJsonFile(MakeRequest(layer), Features, Models[static_cast<size_t>(layer)], stats))
+        return false;
+    WidenGlobal(*this, Models[static_cast<size_t>(layer)].Bounds);
+    WriteLoadReport("GeoJSON", layer, stats, MillisecondsSince(start), Models[static_cast<size_t>(layer)]);
+    return true;
+}
+
+// ---- Layer caches ----
+
+std::string CLO_Geo2D::GeoSavePath(const std::string& sheetName, int layer) const
+{
+    return (std::filesystem::path(ChartFolder) / GeoCacheName(sheetName, layer)).string();
+}
+
+namespace {
+// The attribute a layer's feature keys came from; "" for none.
+std::string AttributeName(const Geo2DShapeLayerData& record)
+{
+    const int chosen = record.FeatureListSelectedIndex;
+    if (chosen > 0 && static_cast<size_t>(chosen) < record.FeatureIDs.size())
+        return record.FeatureIDs[static_cast<size_t>(chosen)];
+    return {};
+}
+} // namespace
+
+void CLO_Geo2D::WriteGeoFile(int layer)
+{
+    Geo2DShapeLayerData* record = ShapeLayer(layer);
+    if (!record || static_cast<size_t>(layer) >= Models.size() || Models[static_cast<size_t>(layer)].Shapes.empty())
+        return;
+    record->AttrLookup = Features.Keys();
+    WriteLayerCache(layer);
+}
+
+void CLO_Geo2D::WriteLayerCache(int layer)
+{
+    Geo2DShapeLayerData* record = ShapeLayer(layer);
+    if (!record || static_cast<size_t>(layer) >= Models.size() || Models[static_cast<size_t>(layer)].Shapes.empty())
+        return;
+    const auto start = LoadClock::now();
+    const std::string path = GeoSavePath(SheetName, layer);
+    if (!GeoWriteCache(path, Models[static_cast<size_t>(layer)], record->FilePath, SheetName, layer,
+                       record->AttrLookup, AttributeName(*record)))
+        return;
+    LogManager::Global << "*** WRITE Geo File processing stats ***";
+    LogManager::Global += "File:                             " + path + "\n";
+    LogManager::Global += "Cached file write:                " + GeoGroupDigits(MillisecondsSince(start), 6) + " ms.\n";
+}
+
+bool CLO_Geo2D::ReadGeoFile(int layer, bool copied)
+{
+    Geo2DShapeLayerData* record = ShapeLayer(layer);
+    if (!record || static_cast<size_t>(layer) >= Models.size())
+        return false;
+    const auto start = LoadClock::now();
+    const std::string path = GeoSavePath(SheetName, layer);
+    GeoCache cache;
+    if (!GeoReadCache(path, cache))
+        return false;
+    if (!copied && (!cache.HasFile || cache.File != record->FilePath))
+        return false;
+
+    AppCore::Geo2DModel& model = Models[static_cast<size_t>(layer)];
+    const std::string extension = LowerExtension(cache.File);
+    int kind = 2;
+    if (!copied && (extension == ".geojson" || extension == ".json"))
+        kind = 1;
+    else if (!copied && (extension == ".shape" || extension == ".shp"))
+        kind = 0;
+    GeoResetModel(model, kind, cache.Shapes.size(), record->Visible);
+    Features.Clear();
+
+    bool addRecords = false;
+    if (cache.HasALook && !copied)
+        record->AttrLookup = cache.ALook;
+    else if (!cache.HasALook)
+        addRecords = !record->AttrLookup.empty();
+    std::string attribute = cache.AName;
+    if (copied)
+        UpdateFeatureIDs(layer, !attribute.empty() || !cache.ALook.empty() ? std::vector<std::string>{attribute}
+                                                                           : std::vector<std::string>{});
+    const int chosen = record->FeatureListSelectedIndex;
+    const bool keyed = chosen > 0 && static_cast<size_t>(chosen) < record->FeatureIDs.size();
+    if (keyed) {
+        attribute = record->FeatureIDs[static_cast<size_t>(chosen)];
+        if (!cache.ALook.empty() && record->AttrLookup.empty())
+            record->AttrLookup = cache.ALook;
+        for (size_t k = 0; k < record->AttrLookup.size(); ++k)
+            Features.Set(record->AttrLookup[k], static_cast<int>(k));
+    }
+    const int32_t features = static_cast<int32_t>(record->AttrLookup.size());
+    for (size_t i = 0; i < cache.Shapes.size(); ++i) {
+        AppCore::Geo2DShapeGeometry& shape = cache.Shapes[i];
+        // A feature index past the layer's keys would reach past its values.
+        const int32_t index = keyed && cache.Attrs[i] >= 0 && cache.Attrs[i] < features ? cache.Attrs[i] : -1;
+        for (glm::vec3& v : shape.Verts)
+            v.z = static_cast<float>(index);
+        GeoWiden(model.Bounds, shape.Bounds);
+        model.Shapes.push_back(std::move(shape));
+    }
+    WidenGlobal(*this, model.Bounds);
+    if (!copied && addRecords)
+        GeoUpdateCache(path, nullptr, record->AttrLookup, attribute);
+    LogManager::Global << "*** READ Geo File processing stats ***";
+    LogManager::Global += "File:                             " + path + "\n";
+    LogManager::Global += "Cached file load:                 " + GeoGroupDigits(MillisecondsSince(start), 6) + " ms.\n";
+    return true;
+}
+
+bool CLO_Geo2D::LoadGeoFile(int layer)
+{
+    Geo2DShapeLayerData* record = ShapeLayer(layer);
+    if (!record)
+        return false;
+    // The source replaces whatever cache stands there: a cache of an earlier
+    // source would otherwise be served in its place.
+    std::filesystem::path destination = GeoSavePath(SheetName, layer);
+    if (std::filesystem::path(record->FilePath) != destination)
+        FSCopyFile(record->FilePath, destination, FS_COPY_OVERWRITE);
+    return ReadGeoFile(layer, true);
+}
+
+// ---- Feature IDs and attribute lookups ----
+
+std::string CLO_Geo2D::AttrLookupPath() const
+{
+    if (ChartFolder.empty())
+        return {};
+    return (std::filesystem::path(ChartFolder) / (SheetName + ".attr")).string();
+}
+
+void CLO_Geo2D::UpdateFeatureIDs(int layer, std::vector<std::string> names)
+{
+    Geo2DShapeLayerData* record = ShapeLayer(layer);
+    if (!record)
+        return;
+    if (names.empty())
+        names = {kNoFeatures};
+    else
+        names.insert(names.begin(), kNoneFeature);
+    if (names != record->FeatureIDs) {
+        record->FeatureIDs = names;
+        SaveChart(false);
+    }
+    QueueJob([layer, key = ShapeLayerKey(layer), path = record->FilePath, ids = record->FeatureIDs,
+              fill = record->FillMode](CLO_Geo2D& map) { map.CacheAttributeLookup(layer, path, ids, fill, key); });
+}
+
+void CLO_Geo2D::CacheAttributeLookup(int layer, std::string filePath, std::vector<std::string> names, int fillMode,
+                                     uint64_t layerKey)
+{
+    {
+        std::lock_guard<std::mutex> lock(JobMutex);
+        ++PendingLookups;
+    }
+    PostFeatureList(SheetName, layer, {"Loading..."});
+    LogManager::Global << "Updating attribute lookup for layer " + std::to_string(layer) + ", path: " + filePath;
+    GeoAttrLookup lookup;
+    try {
+        std::vector<std::vector<std::string>> rows;
+        const std::string extension = LowerExtension(filePath);
+        if (names.size() > 1) {
+            if (extension == ".geojson" || extension == ".json") {
+                rows = GeoJsonFileAttributes(filePath, names, fillMode);
+            } else if (extension == ".shape" || extension == ".shp") {
+                rows = GeoShapeFileAttributes(filePath, names, fillMode);
+            } else if (extension == ".geo") {
+                // Only the attribute that keyed the cache can be rebuilt from it.
+                GeoCache cache;
+                if (GeoReadCache(filePath, cache) && !cache.ALook.empty())
+                    for (int32_t index : cache.Attrs) {
+                        std::vector<std::string>& row = rows.emplace_back(names.size());
+                        for (size_t j = 0; j < names.size(); ++j)
+                            if (names[j] == cache.AName && index >= 0 &&
+                                static_cast<size_t>(index) < cache.ALook.size())
+                                row[j] = cache.ALook[static_cast<size_t>(index)];
+                    }
+            }
+        }
+        for (size_t i = 0; i < rows.size(); ++i)
+            lookup[static_cast<int>(i)] = std::move(rows[i]);
+    } catch (const std::exception&) {
+        LogManager::Global <<= "Failed to cache attributes for file: " + filePath;
+        LogManager::Project <<= "Failed to cache attributes for file: " + filePath;
+    }
+    bool gone = false;
+    {
+        std::unique_lock<std::shared_mutex> lock(LayerLock);
+        // The layer list may have been edited while the lookup ran: the result
+        // follows its layer, and is dropped when the layer was deleted.
+        if (layerKey != 0) {
+            layer = ShapeLayerIndex(layerKey);
+            gone = layer < 0;
+        }
+        if (!gone)
+            LookupDirty = true;
+        if (layer >= 0) {
+            if (AttrLookups.size() <= static_cast<size_t>(layer))
+                AttrLookups.resize(static_cast<size_t>(layer) + 1);
+            AttrLookups[static_cast<size_t>(layer)] = std::move(lookup);
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(JobMutex);
+        --PendingLookups;
+    }
+    if (gone) {
+        LogManager::Global << "Attribute lookup dropped: its layer was removed, " + filePath;
+        return;
+    }
+    const std::string loaded = "Attributes loaded for layer " + std::to_string(layer) + ", " +
+                               std::filesystem::path(filePath).filename().string();
+    LogManager::Global << loaded;
+    LogManager::Project << loaded;
+    PostFeatureList(SheetName, layer, names);
+}
+
+void CLO_Geo2D::WriteAttributeLookup()
+{
+    {
+        std::lock_guard<std::mutex> lock(JobMutex);
+        if (PendingLookups > 0) {
+            QueueJob([](CLO_Geo2D& map) { map.WriteAttributeLookup(); });
+            return;
+        }
+    }
+    std::unique_lock<std::shared_mutex> lock(LayerLock);
+    if (!LookupDirty)
+        return;
+    const std::string path = AttrLookupPath();
+    if (path.empty())
+        return;
+    LogManager::Global << "Writing attribute lookup: " + path;
+    // A failed write leaves the lookups marked, so the next save tries again.
+    if (GeoWriteAttrFile(path, AttrLookups))
+        LookupDirty = false;
+}
+
+bool CLO_Geo2D::ChangeFeatureID(int layer, int attribute)
+{
+    Geo2DShapeLayerData* record = ShapeLayer(layer);
+    if (!record || static_cast<size_t>(layer) >= Models.size() || attribute < 0 ||
+        static_cast<size_t>(attribute) >= record->FeatureIDs.size())
+        return false;
+    record->FeatureListSelectedIndex = attribute;
+    Features.Clear();
+    const std::string path = GeoSavePath(SheetName, layer);
+    GeoCache cache;
+    const bool cached = GeoReadCache(path, cache);
+    AppCore::Geo2DModel& model = Models[static_cast<size_t>(layer)];
+    std::vector<int32_t> attrs(model.Shapes.size(), -1);
+    {
+        std::shared_lock<std::shared_mutex> lock(LayerLock);
+        const GeoAttrLookup* lookup =
+            static_cast<size_t>(layer) < AttrLookups.size() ? &AttrLookups[static_cast<size_t>(layer)] : nullptr;
+        for (size_t i = 0; i < model.Shapes.size(); ++i) {
+            int x = -1;
+            if (lookup) {
+                const auto row = lookup->find(static_cast<int>(i));
+                if (row != lookup->end() && static_cast<size_t>(attribute) < row->second.size())
+                    x = InsertFeatureID(row->second[static_cast<size_t>(attribute)]);
+            }
+            attrs[i] = x;
+            for (glm::vec3& v : model.Shapes[i].Verts)
+                v.z = static_cast<float>(x);
+        }
+    }
+    record->AttrLookup = Features.Keys();
+    // The cache keeps its own count of shapes; only a matching one is re-keyed.
+    const bool rekey = cached && cache.Attrs.size() == attrs.size();
+    GeoUpdateCache(path, rekey ? &attrs : nullptr, record->AttrLookup, AttributeName(*record));
+    return true;
+}

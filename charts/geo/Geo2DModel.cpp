@@ -1,0 +1,181 @@
+// Feature numbering and the mesh and line builders of the map loaders.
+#include "charts/geo/Geo2DModel.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+#include "ui/core/UIPrimitives.h"
+
+bool GeoFeatureTable::ReadsAsCode(const std::string& key, uint32_t& code)
+{
+    if (key.empty())
+        return false;
+    uint64_t value = 0;
+    for (char c : key) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+        if (value > UINT32_MAX)
+            return false;
+    }
+    code = static_cast<uint32_t>(value);
+    return true;
+}
+
+int GeoFeatureTable::Get(const std::string& key) const
+{
+    if (key.empty())
+        return -1;
+    if (auto it = FeatureIDMap.find(key); it != FeatureIDMap.end())
+        return it->second;
+    uint32_t code = 0;
+    if (ReadsAsCode(key, code))
+        if (auto it = FeatureCodeMap.find(code); it != FeatureCodeMap.end())
+            return it->second;
+    return -1;
+}
+
+int GeoFeatureTable::Insert(const std::string& key)
+{
+    if (key.empty())
+        return -1;
+    if (auto it = FeatureIDMap.find(key); it != FeatureIDMap.end())
+        return it->second;
+    const int index = static_cast<int>(FeatureIDMap.size());
+    Set(key, index);
+    return index;
+}
+
+void GeoFeatureTable::Set(const std::string& key, int index)
+{
+    if (key.empty())
+        return;
+    FeatureIDMap[key] = index;
+    uint32_t code = 0;
+    if (ReadsAsCode(key, code))
+        FeatureCodeMap[code] = index;
+}
+
+void GeoFeatureTable::Clear()
+{
+    FeatureIDMap.clear();
+    FeatureCodeMap.clear();
+}
+
+std::vector<std::string> GeoFeatureTable::Keys() const
+{
+    std::vector<std::string> keys(FeatureIDMap.size());
+    for (const auto& [key, index] : FeatureIDMap)
+        if (index >= 0 && static_cast<size_t>(index) < keys.size())
+            keys[static_cast<size_t>(index)] = key;
+    return keys;
+}
+
+void GeoResetModel(AppCore::Geo2DModel& model, int sourceKind, size_t count, bool visible)
+{
+    model.SourceKind = sourceKind;
+    model.Shapes.clear();
+    model.Shapes.reserve(count);
+    model.Bounds[0] = model.Bounds[1] = FLT_MAX;
+    model.Bounds[2] = model.Bounds[3] = -FLT_MAX;
+    model.Visible = visible;
+}
+
+void GeoWiden(float bounds[4], float x, float y)
+{
+    bounds[0] = std::min(bounds[0], x);
+    bounds[1] = std::min(bounds[1], y);
+    bounds[2] = std::max(bounds[2], x);
+    bounds[3] = std::max(bounds[3], y);
+}
+
+void GeoWiden(float bounds[4], const float other[4])
+{
+    bounds[0] = std::min(bounds[0], other[0]);
+    bounds[1] = std::min(bounds[1], other[1]);
+    bounds[2] = std::max(bounds[2], other[2]);
+    bounds[3] = std::max(bounds[3], other[3]);
+}
+
+namespace {
+void EmptyBox(float bounds[4])
+{
+    bounds[0] = bounds[1] = FLT_MAX;
+    bounds[2] = bounds[3] = -FLT_MAX;
+}
+} // namespace
+
+AppCore::Geo2DShapeGeometry GeoBuildMesh(const std::vector<std::vector<glm::vec2>>& contours, float feature,
+                                         GeoLoadStats& stats)
+{
+    AppCore::Geo2DShapeGeometry shape;
+    shape.Type = 1;
+    EmptyBox(shape.Bounds);
+    for (const auto& contour : contours)
+        for (const glm::vec2& p : contour)
+            GeoWiden(shape.Bounds, p.x, p.y);
+    UILib::TessellatedMesh mesh;
+    try {
+        mesh = UILib::UITessellate(contours);
+    } catch (const std::runtime_error&) {
+        // Contours the tessellator refuses leave a shape without triangles.
+        mesh = UILib::TessellatedMesh();
+    }
+    shape.Verts.reserve(mesh.Vertices.size());
+    for (const glm::dvec3& v : mesh.Vertices)
+        shape.Verts.emplace_back(static_cast<float>(v.x), static_cast<float>(v.y), feature);
+    shape.Inds = std::move(mesh.Indices);
+    stats.Vertices += shape.Verts.size();
+    stats.Triangles += shape.Inds.size() / 3;
+    stats.MaxTessBytes = std::max(stats.MaxTessBytes, mesh.WorkBytes);
+    return shape;
+}
+
+AppCore::Geo2DShapeGeometry GeoBuildLines(const std::vector<std::vector<glm::vec2>>& strips, float feature,
+                                          GeoLoadStats& stats)
+{
+    AppCore::Geo2DShapeGeometry shape;
+    shape.Type = 0;
+    EmptyBox(shape.Bounds);
+    size_t total = 0;
+    for (const auto& strip : strips)
+        total += strip.size();
+    shape.Verts.reserve(total);
+    shape.LineLens.reserve(strips.size());
+    for (const auto& strip : strips) {
+        shape.LineLens.push_back(static_cast<uint32_t>(strip.size()));
+        for (const glm::vec2& p : strip) {
+            shape.Verts.emplace_back(p.x, p.y, feature);
+            GeoWiden(shape.Bounds, p.x, p.y);
+        }
+    }
+    stats.Vertices += total;
+    stats.LineParts += strips.size();
+    stats.Lines += 1;
+    return shape;
+}
+
+std::string GeoGroupDigits(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return std::to_string(value);
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::abs(value), std::chars_format::fixed,
+                                   decimals);
+    if (ec != std::errc())
+        return std::to_string(value);
+    const std::string digits(buffer, end);
+    const size_t dot = digits.find('.');
+    const std::string whole = digits.substr(0, dot);
+    std::string out;
+    for (size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            out += ',';
+        out += whole[i];
+    }
+    if (dot != std::string::npos)
+        out += digits.substr(dot);
+    return value < 0 ? "-" + out : out;
+}

@@ -1,0 +1,51 @@
+// The map's side files: one ".geo" cache per shape layer holding its
+// finished geometry, and one ".attr" file per map holding the attribute
+// texts of every shape. Both are plain byte-stream files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "charts/geo/Geo2DModel.h"
+
+// Shape index to the shape's attribute texts, one map per shape layer.
+using GeoAttrLookup = std::unordered_map<int, std::vector<std::string>>;
+
+// What a ".geo" file holds, checked: every row count matches the shape
+// count, every index lies below its shape's vertex count and every line
+// set's lengths add up to its vertices.
+struct GeoCache {
+    bool HasFile = false;
+    std::string File;
+    std::vector<AppCore::Geo2DShapeGeometry> Shapes; // vertices carry -1
+    std::vector<int32_t> Attrs;
+    bool HasALook = false;
+    std::vector<std::string> ALook;
+    std::string AName;
+};
+
+// The cache name of a layer: sheet + "_S" + the index with at least two
+// digits + ".geo".
+std::string GeoCacheName(const std::string& sheetName, int layer);
+
+// Writes the cache of a model; nothing for a model without shapes. False
+// when the file could not be written.
+bool GeoWriteCache(const std::string& path, const AppCore::Geo2DModel& model, const std::string& sourcePath,
+                   const std::string& sheetName, int layer, const std::vector<std::string>& aLook,
+                   const std::string& aName);
+// False for a missing file, a file that is no stream, or records that are
+// missing, of another type or inconsistent.
+bool GeoReadCache(const std::string& path, GeoCache& cache);
+// Adds or replaces records of an existing cache (false when it is not a
+// readable stream); a missing file becomes a stream of just these records.
+bool GeoUpdateCache(const std::string& path, const std::vector<int32_t>* attrs, const std::vector<std::string>& aLook,
+                    const std::string& aName);
+
+// Writes "LIndex", "GIndex" and "Codes" for every entry of every layer.
+bool GeoWriteAttrFile(const std::string& path, const std::vector<GeoAttrLookup>& lookups);
+// Fills lookups (already sized to the layer count) from a file whose three
+// records agree; entries of other layers are skipped, a later entry wins.
+// False, lookups untouched, for a missing or inconsistent file.
+bool GeoReadAttrFile(const std::string& path, std::vector<GeoAttrLookup>& lookups);

@@ -1,0 +1,300 @@
+// The data viewer's layout: dataframe loading, table geometry, cell texts
+// and the colour rules' weights.
+#include "charts/views/CLO_DataViewer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "charts/base/ChartSeams.h"
+#include "data/ByteStream.h"
+#include "core/StringLib.h"
+#include "data/ColumnTypes.h"
+#include "dataframe/DF_Graph.h"
+#include "formula/ColorRules.h"
+#include "formula/DashEval.h"
+#include "interaction/Block_ZoomManager.h"
+#include "sheets/DataSConfig.h"
+#include "sheets/SheetManager.h"
+#include "ui/core/UIColor.h"
+
+CLO_DataViewer::CLO_DataViewer(Blocks::ChartSConfig* config, int paneId) : CLO_Base(config, paneId)
+{
+    ClassName = "CLO_DataViewer";
+    DefaultDateSpec.Set("");
+}
+
+CLO_DataViewer::~CLO_DataViewer() = default;
+
+void CLO_DataViewer::Init()
+{
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    DSheet = sheets ? sheets->GetDSheetP(SheetName) : nullptr;
+    if (DSheet)
+        LoadSheet(DSheet, sheets->DataFolder().string());
+}
+
+bool CLO_DataViewer::LoadSheet(Blocks::DataSConfig* sheet, const std::string& folder)
+{
+    DSheet = sheet;
+    if (!DSheet)
+        return false;
+    MiniFrad loaded;
+    loaded.Load(DSheet, folder, true);
+    if (!loaded.Initialised)
+        return false;
+    Frad = std::move(loaded);
+    SyncDSConfig();
+    SyncCellColors();
+    Initialized = true;
+    EvalUpdate = false;
+    return true;
+}
+
+void CLO_DataViewer::Reset()
+{
+    CLO_Base::Reset();
+    DSheet = nullptr;
+    Frad.Clear();
+}
+
+void CLO_DataViewer::Unlink()
+{
+    CLO_Base::Unlink();
+    Frad.Clear();
+    Initialized = false;
+}
+
+void CLO_DataViewer::SyncDashPane(DashPaneSync& pane, bool full, const ByteStream& options, int paneColor,
+                                  const std::vector<int>& dashboardColors)
+{
+    if (pane.UpdateRequested)
+        Options.FromByteStream(options);
+    SetPaneBackground(paneColor, dashboardColors);
+    CLO_Base::SyncDashPane(pane, full);
+}
+
+void CLO_DataViewer::SetPaneBackground(int paneColor, const std::vector<int>& dashboardColors)
+{
+    DarkBackground = false;
+    int colour = paneColor;
+    if (colour < 0)
+        colour = dashboardColors.empty() ? -1 : dashboardColors.front();
+    if (colour < 0)
+        return;
+    float h = 0.0f, s = 0.0f, v = 0.0f;
+    UILib::IntToHSV(static_cast<unsigned>(colour), h, s, v);
+    DarkBackground = v < 0.5f;
+}
+
+void CLO_DataViewer::StoredHeights(double& header, double& row) const
+{
+    header = double(DSheet->TF.HeaderHeight * Scale);
+    row = DSheet->RowHeight * Scale;
+    if (HasImageColumn)
+        row = std::max(double(60.0f * Scale), row);
+}
+
+void CLO_DataViewer::SyncDSConfig()
+{
+    if (!DSheet)
+        return;
+    // The whole sheet is the source: any change to it refreshes the pane.
+    Blocks::Coordinate whole;
+    whole.sheet = SheetName;
+    AddSourceCoord(whole);
+    TitleText = Options.Title.empty() ? SheetName : Options.Title;
+
+    FontSize = 12.0f * Options.Zoom;
+    Scale = Blocks::ConvertStandardFontSize(FontSize) / 17.0f;
+    const std::string rows = std::to_string(Frad.NbRows);
+    if (Options.ShowRowLabel)
+        RowLabelWidth = double((std::max<int>(0, int(rows.size()) - 4) * 7 + 35) * Scale);
+    else
+        RowLabelWidth = 0.5 * double(DSheet->TF.BorderThickness);
+
+    HasImageColumn = std::find(Frad.ColTypes.begin(), Frad.ColTypes.end(), 7) != Frad.ColTypes.end();
+    StoredHeights(HeaderHeight, RowHeight);
+
+    const size_t columns = size_t(std::max<int64_t>(Frad.NbCols, 0));
+    ColumnWidths.assign(DSheet->ColumnWidths.begin(), DSheet->ColumnWidths.end());
+    ColumnWidths.resize(columns, 150.0);
+    ColumnLefts.assign(1, 0.0);
+    for (double& width : ColumnWidths) {
+        width *= Scale;
+        ColumnLefts.push_back(ColumnLefts.back() + width);
+    }
+
+    MediaSheetName = DSheet->Name;
+    if (DSheet->IsAnyLive())
+        if (GlobalGraph* graph = DataGraph()) {
+            const int32_t parent = graph->GetLiveParent(DSheet->Name);
+            if (parent >= 0 && parent < int32_t(graph->Nodes.size()))
+                MediaSheetName = graph->Nodes[size_t(parent)].Name;
+        }
+    LayoutChanged = true;
+}
+
+bool CLO_DataViewer::ReloadDSConfig(long firstColumn, long endColumn)
+{
+    if (!DSheet)
+        return false;
+    double header = 0.0, row = 0.0;
+    StoredHeights(header, row);
+    const long count = long(std::max<int64_t>(Frad.NbCols, 0));
+    endColumn = std::min(endColumn, count);
+    bool changed = header != HeaderHeight || row != RowHeight || size_t(count) != ColumnWidths.size() ||
+                   count == 0 || firstColumn >= long(ColumnWidths.size());
+    for (long c = std::max(0L, firstColumn); !changed && c < endColumn; ++c) {
+        const double stored = size_t(c) < DSheet->ColumnWidths.size() ? DSheet->ColumnWidths[size_t(c)] : 150.0;
+        changed = stored * Scale != ColumnWidths[size_t(c)];
+    }
+    if (changed)
+        SyncDSConfig();
+    return changed;
+}
+
+void CLO_DataViewer::Formatted(const std::string& value, const std::string& code, const std::string& fallback,
+                               std::string& text, int& colour)
+{
+    int formatColour = -1;
+    bool hasColour = false;
+    bool applied = false;
+    std::string out;
+    Format.ApplyFormat(value, code, out, formatColour, hasColour, applied);
+    if (!applied) {
+        text = fallback;
+        return;
+    }
+    text = std::move(out);
+    if (hasColour)
+        colour = formatColour;
+}
+
+bool CLO_DataViewer::GetCellString(long column, long row, std::string& text, int& colour)
+{
+    text.clear();
+    if (!Frad.Initialised || column < 0 || row < 0 || column >= Frad.NbCols || row >= Frad.NbRows)
+        return false;
+    if (!Frad.ToBuffer(column, row, CellBuffer))
+        return false;
+    colour = -1;
+    const int32_t type = Frad.ColTypes[size_t(column)];
+    const int32_t base = ColumnBaseTypeOf(type);
+    const std::string& code =
+        size_t(column) < Frad.ColFormat.size() ? Frad.ColFormat[size_t(column)].Code : std::string();
+    const char* bytes = CellBuffer.data;
+    if (base == BaseText) {
+        const uint64_t length = CellBuffer.size;
+        if (length == 0)
+            return true;
+        if (!bytes) {
+            text = "ERROR";
+            return true;
+        }
+        if (length == 1 && bytes[0] == '\0') {
+            text = "NULL";
+            return true;
+        }
+        std::string raw(bytes, size_t(length));
+        if (code.empty())
+            text = std::move(raw);
+        else
+            Formatted(raw, code, raw, text, colour);
+        return true;
+    }
+    if (!bytes) {
+        text = "ERROR";
+        return true;
+    }
+    switch (base) {
+    case BaseInt: {
+        int32_t value;
+        std::memcpy(&value, bytes, 4);
+        if (value == _null_value_int) {
+            text = "NULL";
+        } else {
+            const std::string plain = SLib::STR_FromNum(int(value));
+            if (code.empty())
+                text = plain;
+            else
+                Formatted(plain, code, plain, text, colour);
+        }
+        break;
+    }
+    case BaseBigInt: {
+        int64_t value;
+        std::memcpy(&value, bytes, 8);
+        if (value == _null_value_bigint) {
+            text = "NULL";
+        } else if (type == TypeDatetime) {
+            CellTime.FromDatetime64_ns(value);
+            const IO_Datetimes::DateTimeSpec* spec = &DefaultDateSpec;
+            if (size_t(column) < Frad.ColDateTimeSpecs.size() && Frad.ColDateTimeSpecs[size_t(column)].valid &&
+                !code.empty())
+                spec = &Frad.ColDateTimeSpecs[size_t(column)];
+            text = spec->DatetimeToString(CellTime);
+        } else {
+            const std::string plain = SLib::STR_FromNum(long(value));
+            if (code.empty())
+                text = plain;
+            else
+                Formatted(plain, code, plain, text, colour);
+        }
+        break;
+    }
+    case BaseFloat: {
+        uint32_t bits;
+        std::memcpy(&bits, bytes, 4);
+        if (bits == _null_value_float_bits) {
+            text = "NULL";
+        } else {
+            float value;
+            std::memcpy(&value, bytes, 4);
+            const std::string plain = SLib::STR_FromNum(value, 0, 6, 6);
+            if (code.empty())
+                text = plain;
+            else
+                Formatted(SLib::STR_FromNum(value), code, plain, text, colour);
+        }
+        break;
+    }
+    case BaseBigFloat: {
+        uint64_t bits;
+        std::memcpy(&bits, bytes, 8);
+        if (bits == _null_value_bigfloat_bits) {
+            text = "NULL";
+        } else {
+            double value;
+            std::memcpy(&value, bytes, 8);
+            const std::string plain = SLib::STR_FromNum(value, 0, 12, 15);
+            if (code.empty())
+                text = plain;
+            else
+                Formatted(SLib::STR_FromNum(value), code, plain, text, colour);
+        }
+        break;
+    }
+    default:
+        return false;
+    }
+    return true;
+}
+
+void CLO_DataViewer::SyncCellColors()
+{
+    CellColors.assign(size_t(std::max<int64_t>(Frad.NbCols, 0)), {});
+    std::unique_ptr<DASHEVAL::DashEval> eval;
+    for (int64_t c = 0; c < Frad.NbCols && size_t(c) < Frad.ColFormat.size(); ++c) {
+        const std::string& rule = Frad.ColFormat[size_t(c)].Formula;
+        if (rule.empty())
+            continue;
+        if (!eval)
+            eval = std::make_unique<DASHEVAL::DashEval>();
+        // The viewer shows the stored rows in stored order, so the weights
+        // follow that order whatever sort or filter the sheet has.
+        CellColors[size_t(c)] = DASHEVAL::StoredColorWeights(*eval, rule, SheetName, c, Frad.NbRows);
+    }
+    if (eval)
+        eval->PostEval();
+}

@@ -1,0 +1,287 @@
+#include "pages/chart/BarChartPage.h"
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <utility>
+
+#include "charts/records/SheetChart.h"
+#include "interaction/ChartInput.h"
+#include "interaction/InteractionLayer.h"
+#include "interaction/PPGManager.h"
+#include "pages/chart/ChartEditorParts.h"
+#include "pages/frame/PageData.h"
+#include "pages/frame/PageFrame.h"
+#include "pages/frame/ThemeRows.h"
+#include "sheets/DataSConfig.h"
+#include "sheets/SConfig.h"
+#include "sheets/SheetManager.h"
+#include "ui/core/UIComboBox.h"
+#include "ui/forms/UIForm.h"
+#include "ui/forms/UIFormBuilders.h"
+#include "ui/forms/UIFormInputs.h"
+#include "ui/forms/UIFormLabeled.h"
+
+namespace Blocks {
+
+const std::vector<std::string> BarChartPPGData::SeriesData::Options = {"Name", "Labels", "Values"};
+
+namespace {
+
+const char* const kBarPageName = "Edit Bar Chart";
+const char* const kBarFocusName = "BarChartPPG";
+constexpr int kBarTextColumn = 6;
+constexpr int kBarDateTimeColumn = 20;
+
+BarChartPPGData* BarDataOf(PropertyPage& page) { return TopPageData<BarChartPPGData>(page); }
+
+} // namespace
+
+BarChartPPGData::BarChartPPGData(const std::string& sheetName, bool horizontal)
+    : SheetName(sheetName), Details("", "")
+{
+    Details.Type = "Bar";
+    Details.ColorTheme = {0x0370C2, 0x013661, 0xA8C3DF, 0xA6A6A6};
+    Details.Layout.RPadding = 10.0f;
+    Details.Layout.LPadding = 10.0f;
+    Details.Layout.TPadding = 25.0f;
+    Details.Layout.BPadding = 10.0f;
+    Format.HorizontalBar = horizontal;
+    SeriesList.NewSectionFunc = [this](UILib::UIForm& form, SeriesData& data) { InitSeriesData(form, data); };
+    Snapshot.StyleNames = {"Reveal", "Snapshots"};
+    Snapshot.HideTimeValues = {true, false};
+}
+
+void BarChartPPGData::InitSeriesData(UILib::UIForm& form, SeriesData& data)
+{
+    if (SeriesData::Options.empty())
+        return;
+    data.Text[0] = "Series" + std::to_string(SeriesList.Sections.size());
+    for (size_t i = 0; i < SeriesData::Options.size(); ++i) {
+        UILib::UIFormLabeledTextInput* item = UILib::AddLabeledTextInput(form, data.Text[i], SeriesData::Options[i]);
+        item->paddingTopText = item->paddingRightText = item->paddingBottomText = "1";
+        StyleChartEditorInput(*item, std::string(kBarFocusName) + "_" + SheetName + "_" + std::to_string(ItemCounter));
+        UILib::UIFormTextInput& input = item->inner;
+        if (i == 0)
+            input.EnterFocus = &EnterChartInputFocus_Txt;
+        else if (i == 1)
+            input.EnterFocus = &EnterChartInputFocus_1DTxt;
+        else
+            input.EnterFocus =
+                Details.Animation.HasTimeSeries ? &EnterChartInputFocus_2DNum : &EnterChartInputFocus_1DNum;
+        data.Inputs[i] = &input;
+        if (i + 1 < SeriesData::Options.size())
+            UILib::AddSpacer(form, 9.0f);
+        ItemCounter = ItemCounter == std::numeric_limits<uint64_t>::max() - 1 ? 0 : ItemCounter + 1;
+    }
+}
+
+bool BarChartPPGData::CopySeriesInputToData()
+{
+    bool changed = false;
+    const size_t n = SeriesList.Sections.size();
+    if (Series.size() != n) {
+        Series.resize(n);
+        changed = true;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        BarChartData& s = Series[i];
+        const std::vector<std::string>& t = SeriesList.Sections[i]->Text;
+        if (s.Name != t[0]) {
+            s.Name = t[0];
+            changed = true;
+        }
+        if (s.Labels != t[1]) {
+            LabelFormats[s.Labels] = Format.AxisX.LabelFormat;
+            s.Labels = t[1];
+            auto known = LabelFormats.find(s.Labels);
+            Format.AxisX.LabelFormat = known == LabelFormats.end() ? std::string() : known->second;
+            changed = true;
+        }
+        if (s.Values != t[2]) {
+            s.Values = t[2];
+            changed = true;
+        }
+    }
+    const int style = Snapshot.StyleChoice ? Snapshot.StyleChoice->selected : Snapshot.LastStyle;
+    std::string& timeValues = Details.Animation.TimeValues;
+    const std::string wanted = style <= 0 ? std::string() : Snapshot.TimeValuesText;
+    if (timeValues != wanted) {
+        timeValues = wanted;
+        changed = true;
+    }
+    Format.GridlineY.Divisions = -1;
+    return changed;
+}
+
+bool BarChartPPGData::TrackSeriesFocus(bool& lost)
+{
+    for (auto& section : SeriesList.Sections)
+        if (TakeInputFocusChange(section->Inputs, section->Focus, lost))
+            return true;
+    return false;
+}
+
+void BarChartPPGData::SetValuesHook(bool snapshots)
+{
+    for (auto& section : SeriesList.Sections)
+        SetValueInputHooks(section->Inputs, 2, snapshots);
+}
+
+std::vector<BarChartData> ProposeBarSeriesFromCells(const std::string& sheet, long c0, long r0, long c1, long r1)
+{
+    std::vector<BarChartData> series;
+    if (c0 > c1)
+        std::swap(c0, c1);
+    if (r0 > r1)
+        std::swap(r0, r1);
+    if (r1 <= r0 && c1 <= c0)
+        return series;
+    const bool labelled = c1 > c0;
+    const std::string labels = labelled ? ChartEditorColumnLink(sheet, c0, r0, r1) : std::string();
+    for (long column = labelled ? c0 + 1 : c0; column <= c1; ++column) {
+        BarChartData record;
+        record.Name = "Series" + std::to_string(series.size() + 1);
+        record.Values = ChartEditorColumnLink(sheet, column, r0, r1);
+        record.Labels = series.empty() ? labels : std::string();
+        series.push_back(std::move(record));
+    }
+    return series;
+}
+
+std::vector<BarChartData> ProposeBarSeriesFromColumns(const DataSConfig& config,
+                                                      const std::vector<std::array<long, 2>>& ranges,
+                                                      ChartBase& details, BarChartFormat& format)
+{
+    std::vector<BarChartData> series;
+    if (ranges.empty())
+        return series;
+    auto typeOf = [&](long column) {
+        return column >= 0 && size_t(column) < config.ColTypes.size() ? config.ColTypes[size_t(column)] : -1;
+    };
+    const long first = ChartEditorStoredColumn(config, std::min(ranges[0][0], ranges[0][1]));
+    const bool labelled = typeOf(first) == kBarTextColumn || typeOf(first) == kBarDateTimeColumn;
+    const std::string labels = labelled ? ChartEditorColumnLink(config.Name, first, 0, 0) : std::string();
+    bool skipped = !labelled;
+    for (const std::array<long, 2>& range : ranges)
+        for (long shown = std::min(range[0], range[1]); shown <= std::max(range[0], range[1]); ++shown) {
+            const long column = ChartEditorStoredColumn(config, shown);
+            if (column < 0)
+                continue;
+            if (!skipped && column == first) {
+                skipped = true;
+                continue;
+            }
+            BarChartData record;
+            record.Name = size_t(column) < config.ColNames.size() ? config.ColNames[size_t(column)] : std::string();
+            record.Values = ChartEditorColumnLink(config.Name, column, 0, 0);
+            record.Labels = series.empty() ? labels : std::string();
+            series.push_back(std::move(record));
+        }
+    details.Legend.Show = true;
+    if (labelled && config.NbRows > 15)
+        format.AxisX.LabelRotation = -0.35f;
+    return series;
+}
+
+std::vector<BarChartData> ProposeBarSeriesFromSelection(ChartBase& details, BarChartFormat& format)
+{
+    const ChartEditorSelection selection = CurrentChartEditorSelection();
+    if (selection.kind == ChartEditorSelection::Cells)
+        return ProposeBarSeriesFromCells(selection.sheet, selection.rect[0], selection.rect[1], selection.rect[2],
+                                         selection.rect[3]);
+    if (selection.kind == ChartEditorSelection::Columns && selection.config)
+        return ProposeBarSeriesFromColumns(*selection.config, selection.columnRanges, details, format);
+    return {};
+}
+
+void OpenBarChartPPG(std::string sheetName, bool horizontal)
+{
+    PropertyPage* page = OpenChartEditorPage(kBarPageName, sheetName);
+    if (!page)
+        return;
+    page->subjectIndex = horizontal ? 1 : 0;
+    page->InitFunction = &InitBarChartPPG;
+    page->ExitFunction = &ExitBarChartPPG;
+    page->DrawFunction = &DrawBarChartPPG;
+    page->UpdateFunction = &UpdateBarChartPPG;
+}
+
+void InitBarChartPPG(PropertyPage& page)
+{
+    auto* d = new BarChartPPGData(page.subject, page.subjectIndex == 1);
+    page.dataStack.push_back(d);
+    UILib::UIForm* form = page.MakeNewForm(0);
+    form->paddingLeftText = form->paddingRightText = form->paddingTopText = "20";
+    if (page.subject.empty()) {
+        d->Series = ProposeBarSeriesFromSelection(d->Details, d->Format);
+    } else {
+        d->ChartFile = ChartEditorFilePath(page.subject);
+        if (!d->ChartFile.empty())
+            SheetChart().ReadChartFile(d->ChartFile, d->Details, d->Series, d->Format);
+    }
+    d->SeriesList.InitSectionList(form, "Chart Data", true, "");
+    d->SeriesList.AddSection();
+    for (size_t i = 0; i < d->Series.size(); ++i) {
+        // The inputs are bound to these strings: assign in place.
+        std::vector<std::string>& text = d->SeriesList.Sections[i]->Text;
+        text[0] = d->Series[i].Name;
+        text[1] = d->Series[i].Labels;
+        text[2] = d->Series[i].Values;
+        if (i + 1 < d->Series.size())
+            d->SeriesList.AddSection();
+    }
+    d->TitleInput =
+        AddChartEditorTitle(*form, d->Details.Title, std::string(kBarFocusName) + "_" + page.subject + "_" + "_Title");
+    d->TitleSent = d->Details.Title;
+    d->Snapshot.TimeValuesText = d->Details.Animation.TimeValues;
+    d->Snapshot.MakeSection(form, d->Details.Animation.HasTimeSeries ? 1 : 0, "9");
+}
+
+namespace {
+
+ChartEditorHooks BarHooks(PropertyPage& page, BarChartPPGData& d)
+{
+    ChartEditorHooks hooks = MakeSeriesEditorHooks(page, d, kBarFocusName, "Chart", d.Details, d.Series, d.Format,
+                                                   d.ChartFile, &BarChartPPGData::SeriesData::Text);
+    hooks.titleInput = d.TitleInput;
+    hooks.titleFocus = &d.TitleFocus;
+    hooks.lastTitle = &d.TitleSent;
+    hooks.exitMode = &d.ExitMode;
+    return hooks;
+}
+
+} // namespace
+
+void DrawBarChartPPG(PropertyPage& page, float, float)
+{
+    if (BarChartPPGData* d = BarDataOf(page))
+        DrawChartEditor(page, BarHooks(page, *d));
+}
+
+int UpdateBarChartPPG(PropertyPage& page, std::string message, std::vector<std::string> arguments)
+{
+    BarChartPPGData* d = BarDataOf(page);
+    if (!d)
+        return arguments.empty() ? 0 : 1;
+    return UpdateChartEditor(page, message, arguments, BarHooks(page, *d));
+}
+
+void ExitBarChartPPG(PropertyPage& page)
+{
+    BarChartPPGData* d = BarDataOf(page);
+    if (d && d->ExitMode == 0) {
+        d->Details.Legend.Show = true;
+        // The proposal decides the theme; sections added on the page do not.
+        if (d->Series.size() > 2)
+            d->Details.ColorTheme = {0x27D200, 0x3BFFD3, 0x0092FF, 0xF20082};
+        SetCurrentTheme(d->Details.ColorTheme, d->Details.ColorHighlights, d->Details.ColorSmooth, kBarFocusName);
+        d->CopySeriesInputToData();
+        SheetChart().MakeChartSheet("Chart", d->Details, d->Series, d->Format, 0, true);
+    } else if (d && d->ExitMode == 1 && !page.subject.empty()) {
+        SendChartEditorMessage("UpdateChart", {kBarFocusName, page.subject});
+    }
+    DeleteFormAndData<BarChartPPGData>(page);
+}
+
+} // namespace Blocks

@@ -1,0 +1,90 @@
+// The "Edit Scatter Plot" page: makes a scatter chart from the selection of
+// the shown worksheet or data sheet (the first column gives every series'
+// x values, each further column one series' y values), or edits the title,
+// series links and animation style of an existing scatter chart, 2-D or
+// 3-D, which is rewritten after every completed edit.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "charts/records/ChartBase.h"
+#include "charts/records/ChartTypeRecords.h"
+#include "interaction/PropertyPage.h"
+#include "pages/chart/ChartPageHelpers.h"
+#include "pages/frame/SectionList.h"
+
+namespace UILib {
+class UIForm;
+class UIFormTextInput;
+} // namespace UILib
+
+namespace Blocks {
+
+class ScatterPlotPPGData {
+public:
+    struct SeriesData {
+        // "Name", "Labels", "X Values", "Y Values": the labels of a section's
+        // inputs, in order, bound to the series' fields of the same order.
+        static const std::vector<std::string> Options;
+        std::vector<std::string> Texts = std::vector<std::string>(Options.size());
+        std::vector<UILib::UIFormTextInput*> Inputs = std::vector<UILib::UIFormTextInput*>(Options.size(), nullptr);
+        std::vector<bool> HadFocus = std::vector<bool>(Options.size(), false);
+    };
+
+    explicit ScatterPlotPPGData(const std::string& sheetName);
+    ScatterPlotPPGData(const ScatterPlotPPGData&) = delete;
+    ScatterPlotPPGData& operator=(const ScatterPlotPPGData&) = delete;
+
+    std::string SheetName;
+    std::string ChartPath;
+    ChartBase Chart;
+    std::vector<ScatterPlotData> Series;
+    ScatterPlotFormat Format;
+    // A "ScatterPlot3D" sheet is read and written with its 3-D format, so
+    // its Z axis and Z gridline survive an edit; Format is unused then.
+    bool ThreeD = false;
+    ScatterPlot3DFormat Format3D;
+    SectionListUI<SeriesData> SeriesList;
+    uint64_t InputCounter = 0;
+    UILib::UIFormTextInput* TitleInput = nullptr;
+    bool TitleHadFocus = false;
+    std::string LastTitle;
+    ChartSnapshotSection Snapshot;
+    // -1 nothing on exit, 0 make the chart sheet, 1 tell the panes to reload.
+    int ExitAction = -1;
+
+    void InitSeriesData(UILib::UIForm& form, SeriesData& series);
+    // Brings Series and the time values in line with the sections; true when
+    // anything changed.
+    bool CopySeriesInputToData();
+    // At most one focus change of the series inputs: true when one was seen,
+    // with lost telling whether the input lost its focus.
+    bool TrackSeriesFocus(bool& lost);
+    // The value inputs' focus hook: two-dimensional links for snapshots.
+    void SetValuesHook(bool snapshots);
+    // The chart file into Chart, Series and the format of the sheet's kind;
+    // writing it back with the sheet.
+    void ReadChart();
+    void WriteChart(const std::string& sheet);
+};
+
+// Series proposed from a worksheet cell rectangle (columns 0-based, rows as
+// shown): the first column gives the x values of all, each further column
+// one series' y values; a single row or a single column gives nothing.
+std::vector<ScatterPlotData> ProposeScatterSeriesFromCells(const std::string& sheet, long c0, long r0, long c1,
+                                                           long r1);
+// The same from a data sheet's selected columns (shown positions, whole
+// columns), taken in ascending order.
+std::vector<ScatterPlotData> ProposeScatterSeriesFromColumns(const std::string& sheet,
+                                                             const std::vector<std::array<long, 2>>& ranges);
+
+void OpenScatterPlotPPG(std::string sheetName);
+void InitScatterPlotPPG(PropertyPage& page);
+void DrawScatterPlotPPG(PropertyPage& page, float width, float height);
+int UpdateScatterPlotPPG(PropertyPage& page, std::string message, std::vector<std::string> arguments);
+void ExitScatterPlotPPG(PropertyPage& page);
+
+} // namespace Blocks

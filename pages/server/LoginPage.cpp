@@ -1,0 +1,380 @@
+#include "pages/server/LoginPage.h"
+
+#include "app/c_Window.h"
+#include "app/user_AppDataIO.h"
+#include "core/FileLib.h"
+#include "interaction/Block_ZoomManager.h"
+#include "interaction/FocusManager.h"
+#include "interaction/InteractionLayer.h"
+#include "interaction/PPGManager.h"
+#include "interaction/PropertyPage.h"
+#include "pages/server/ConnectPage.h"
+#include "pages/server/LoginRequests.h"
+#include "pages/frame/PageFrame.h"
+#include "server/ServerConnect.h"
+#include "server/ServerSecrets.h"
+#include "ui/core/UILibContext.h"
+#include "ui/core/UIStatus.h"
+#include "ui/forms/UIForm.h"
+#include "ui/forms/UIFormBuilders.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace Blocks {
+
+namespace {
+
+constexpr const char* kLoginPage = "Login";
+constexpr const char* kLoginFocus = "LoginPPG";
+constexpr const char* kLoginPoll = "ServerLogin";
+constexpr float kLoginTitleHeight = 20.0f;
+constexpr unsigned kInputOutline = 0xC4C4C4;
+constexpr int kRefusalStrip = 0xF5B041; // the status strip's warning amber
+
+LoginPPGData* LoginDataOf(PropertyPage& page)
+{
+    return page.dataStack.empty() ? nullptr : static_cast<LoginPPGData*>(page.dataStack.back());
+}
+
+int LoginStatus() { return ServerConnect::m_status.load(); }
+
+void SetLoginPoll(bool on)
+{
+    if (PPGManager* manager = PPGM(); manager && manager->Window())
+        manager->Window()->SetPoll(kLoginPoll, on);
+}
+
+void NormalLook(UILib::UIFormTextButton& button)
+{
+    button.format.fillColour = 0x286FFF;
+    button.format.textColour = 0xFFFFFF;
+    button.hoverFormat.fillColour = 0x4991F7;
+}
+
+void WaitingLook(UILib::UIFormTextButton& button)
+{
+    button.format.fillColour = 0xCDCDCD;
+    button.format.textColour = 0xFFFFFF;
+    button.hoverFormat.fillColour = -1;
+}
+
+void ShowMessage(LoginPPGData& d, const std::string& text)
+{
+    if (!d.message)
+        return;
+    d.message->text = text;
+    d.message->collapse = text.empty();
+}
+
+void MaskPassword(LoginPPGData& d, bool masked)
+{
+    if (!d.passwordInput || !d.showButton)
+        return;
+    d.passwordInput->inputMode =
+        masked ? UILib::UIFormTextInput::InputPassword : UILib::UIFormTextInput::InputPlain;
+    d.showButton->text = masked ? "Show" : "Hide";
+}
+
+// The page's continuation: the one the Connect page held when the Login
+// page replaced it.
+std::string ContinuationOf(const PropertyPage& page)
+{
+    return page.stringValues.empty() ? std::string() : page.stringValues[0];
+}
+
+// Closes this page and reopens the Connect page with the waiting action.
+// The page reference is not used afterwards: opening a page may move it.
+void ReturnToConnectPage(PropertyPage& page)
+{
+    if (page.closing)
+        return;
+    const std::string continuation = ContinuationOf(page);
+    if (PPGManager* manager = PPGM())
+        if (const int open = GetPpgIndex(kLoginPage); open >= 0)
+            manager->RemovePPG(open);
+    OpenConnectPPG(continuation);
+}
+
+bool EqualHosts(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// Stored credentials and cookie belong to the host they were saved with;
+// another host never receives them.
+bool StoredForThisHost()
+{
+    return SERVER && AppCore::ADIO && EqualHosts(SERVER->Host(), AppCore::ADIO->ServerHost);
+}
+
+} // namespace
+
+std::string LoginRefusalText()
+{
+    switch (LastLoginRefusal()) {
+    case LoginRefusal::None:
+        return {};
+    case LoginRefusal::EmptyField:
+        return "Please enter a username and password";
+    case LoginRefusal::NotSecure:
+        return ServerSecrets::PlainConnectionRefusal(SERVER ? SERVER->Host() : std::string());
+    case LoginRefusal::NoKey:
+        return "The server's sign-in key could not be read";
+    case LoginRefusal::NotSent:
+        break;
+    }
+    return "Could not connect to server";
+}
+
+bool ValidateKeyInput(unsigned& key)
+{
+    if (key >= 33 && key <= 127)
+        return true;
+    switch (key) {
+    case 257: // Enter
+    case 259: // Backspace
+    case 262: // Right
+    case 263: // Left
+    case 268: // Home
+    case 269: // End
+        return true;
+    default:
+        return key >= 320 && key <= 334; // the keypad
+    }
+}
+
+UILib::UIFormLabeledItem* AddUserTextInput(UILib::UIForm* form, std::string& bound, const std::string& label)
+{
+    UILib::UIFormLabeledTextInput* item = UILib::AddLabeledTextInput(*form, bound, label);
+    item->placement = UILib::UIFormLabeledItem::LabelAbove;
+    item->label.marginBottomText = "7";
+    item->inner.heightText = "25";
+    item->inner.format.outlineWidth = 1.0f;
+    item->inner.format.outlineColour = kInputOutline;
+    item->inner.focusFormat.outlineWidth = 1.0f;
+    item->inner.focusFormat.outlineColour = kInputOutline;
+    item->inner.ValidateKey = &ValidateKeyInput;
+    return item;
+}
+
+PasswordRow AddUserPasswordInput(UILib::UIForm* form, std::string& bound, bool& showPressed, const std::string& label)
+{
+    PasswordRow out;
+    UILib::UIForm* row = UILib::InsertForm(*form, -1, 1);
+    UILib::AddText(*row, label);
+    UILib::AddSpacer(*row, std::string());
+    out.showButton = UILib::AddTextButton(*row, showPressed, "Show");
+    out.showButton->format.outlineWidth = -1.0f;
+    out.showButton->format.fillColour = -1;
+    out.showButton->format.textColour = 0x4991F7;
+    out.showButton->hoverFormat.textColour = out.showButton->pressedFormat.textColour = 0x4991F7;
+    UILib::AddSpacer(*form, "7");
+    out.input = UILib::AddTextInput(*form, bound);
+    out.input->heightText = "25";
+    out.input->format.outlineWidth = 1.0f;
+    out.input->format.outlineColour = kInputOutline;
+    out.input->focusFormat.outlineWidth = 1.0f;
+    out.input->focusFormat.outlineColour = kInputOutline;
+    out.input->inputMode = UILib::UIFormTextInput::InputPassword;
+    out.input->ValidateKey = &ValidateKeyInput;
+    return out;
+}
+
+void OpenLoginPage(const std::string& message)
+{
+    PPGManager* manager = PPGM();
+    if (!manager || GetPpgIndex(kLoginPage) >= 0)
+        return;
+    const bool browser = SERVER && SERVER->m_user.LoginKind == 2;
+    const glm::vec2 size{320.0f, browser ? 115.0f : 360.0f};
+    const glm::vec2 window = PageWindowSize();
+    const std::string continuation = ConnectPPGContinuation();
+    PropertyPage& page = manager->AddPPG(
+        kLoginPage, true, {std::max(50.0f, (window.x - size.x) / 2), std::max(50.0f, (window.y - size.y) / 2)}, size);
+    page.InitFunction = &InitLoginPPG;
+    page.ExitFunction = &ExitLoginPPG;
+    page.DrawFunction = &DrawLoginPPG;
+    page.UpdateFunction = &UpdateLoginPPG;
+    page.stringValues = {continuation, message};
+    CloseConnectPPG();
+}
+
+void OpenLoginPPG()
+{
+    if (!SERVER)
+        return;
+    ServerUser& user = SERVER->m_user;
+    if (user.LoginKind == 1) {
+        if (!user.UserName.empty() && !user.Password.empty()) {
+            if (!StoredForThisHost()) {
+                user.Clear();
+                OpenLoginPage();
+                return;
+            }
+            if (SendCredentials(user.UserName, user.Password) || LastLoginRefusal() == LoginRefusal::NotSent)
+                return;
+            // Kept back (a plain connection, an unusable key): the page says why.
+            OpenLoginPage(LoginRefusalText());
+            return;
+        }
+        OpenLoginPage();
+        return;
+    }
+    if (user.LoginKind != 2)
+        return;
+    if (user.m_loginStamp.empty()) {
+        OpenLoginPage();
+        return;
+    }
+    const bool connectOpen = GetPpgIndex("Connect") >= 0;
+    if (!connectOpen && !user.Email.empty() && !user.Cookie.empty()) {
+        // Kept back over a plain connection to another computer: said on the
+        // status strip (and on the Connect page), never only in the log.
+        if (StoredForThisHost() && !SendCookie(user.Email, user.Cookie) &&
+            LastLoginRefusal() == LoginRefusal::NotSecure && UILib::UILibCTX)
+            UILib::UISetFormattedTimedStatusMessage(LoginRefusalText(), 0, kRefusalStrip, 0, 12.0, "");
+        return;
+    }
+    const std::string host = AppCore::ADIO ? AppCore::ADIO->ServerHost : SERVER->Host();
+    FLib::FLOpenWebLink("https://" + host + "/ds/?plindo=" + user.m_loginStamp);
+    SetLoginPoll(true);
+    if (connectOpen)
+        OpenLoginPage();
+}
+
+void InitLoginPPG(PropertyPage& page)
+{
+    auto* d = new LoginPPGData;
+    page.dataStack.push_back(d);
+    d->browserMode = SERVER && SERVER->m_user.LoginKind == 2;
+    UILib::UIForm* form = page.MakeNewForm(0);
+    form->paddingLeftText = form->paddingRightText = "50";
+    form->paddingTopText = "35";
+    form->paddingBottomText = "3";
+    if (d->browserMode) {
+        int font = BaseFontB();
+        float scale = 1.0f;
+        GetFontIndAndScale(0, 20.0f, true, false, font, scale);
+        UILib::UIFormHeader* header = UILib::AddHeader(*form, "Authenticating...");
+        header->format.fontIndex = font;
+        header->align = {0.5f, 0.5f};
+        header->fillWeight = 1.0f;
+        UILib::AddSpacer(*form, "10");
+    } else {
+        AddUserTextInput(form, d->userName, "User name:");
+        UILib::AddSpacer(*form, "25");
+        const PasswordRow row = AddUserPasswordInput(form, d->password, d->showPressed, "Password");
+        d->passwordInput = row.input;
+        d->showButton = row.showButton;
+        UILib::AddSpacer(*form, "10");
+        d->message = UILib::AddText(*form, std::string());
+        d->message->format.textColour = 0xD30000;
+        d->message->align = {0.5f, 0.5f};
+        d->message->wrap = true;
+        d->message->collapse = true;
+        UILib::AddSpacer(*form, "30");
+        d->loginButton = UILib::AddTextButton(*form, d->loginPressed, "LOG IN");
+        d->loginButton->heightText = "30";
+        d->loginButton->format.fontIndex = BaseFontB();
+        d->loginButton->cornerRadius = 6.0f;
+        d->loginButton->corners = "1111";
+        d->loginButton->format.outlineWidth = -1.0f;
+        NormalLook(*d->loginButton);
+        if (page.stringValues.size() > 1)
+            ShowMessage(*d, page.stringValues[1]);
+    }
+    // Laid out at the first frame, in the page's size.
+    form->RequestUpdate();
+}
+
+void DrawLoginPPG(PropertyPage& page, float, float)
+{
+    LoginPPGData* d = LoginDataOf(page);
+    if (!d || !page.form || page.closing)
+        return;
+    int status = LoginStatus();
+    if (status < 1 || status > 3) {
+        ReturnToConnectPage(page);
+        return;
+    }
+    page.form->UpdateDim(page.size.x, page.size.y - kLoginTitleHeight);
+    page.form->Draw(page.pos.x, page.pos.y + kLoginTitleHeight, page.clickBlocked || d->busy);
+    if (FocusManager* focus = FM()) {
+        if (page.form->GetFocus())
+            focus->SetFocus(7, kLoginFocus);
+        else
+            focus->ClearFocus(7, kLoginFocus);
+    }
+    if (!d->browserMode) {
+        if (d->showPressed) {
+            MaskPassword(*d, d->passwordInput->inputMode != UILib::UIFormTextInput::InputPassword);
+        } else if (d->loginPressed) {
+            ShowMessage(*d, {});
+            if (!d->userName.empty() && !d->password.empty()) {
+                WaitingLook(*d->loginButton);
+                d->busy = true;
+                MaskPassword(*d, true);
+                if (!SendCredentials(d->userName, d->password)) {
+                    ShowMessage(*d, LoginRefusalText());
+                    NormalLook(*d->loginButton);
+                    d->busy = false;
+                }
+            } else {
+                ShowMessage(*d, "Please enter a username and password");
+            }
+            page.form->RequestUpdate();
+        }
+    }
+    status = LoginStatus();
+    if (status != 1 && status != 2)
+        ReturnToConnectPage(page);
+}
+
+int UpdateLoginPPG(PropertyPage& page, std::string message, std::vector<std::string> arguments)
+{
+    if (message != "LoginCallback")
+        return 0;
+    LoginPPGData* d = LoginDataOf(page);
+    if (d && !arguments.empty() && !page.closing) {
+        if (d->loginButton)
+            NormalLook(*d->loginButton);
+        d->busy = false;
+        if (arguments[0] == "0") {
+            ShowMessage(*d, "Incorrect Username or Password");
+            d->password.clear();
+            if (page.form)
+                page.form->RequestUpdate();
+        } else if (arguments[0] == "1") {
+            SetLoginPoll(false);
+            ReturnToConnectPage(page);
+            return 2;
+        }
+    }
+    SetLoginPoll(false);
+    return 2;
+}
+
+void ExitLoginPPG(PropertyPage& page)
+{
+    const int status = LoginStatus();
+    if (status == 1 || status == 2) {
+        // Closing the page before signing in abandons the connection.
+        if (AppCore::AppDataIO* hub = AppCore::ADIO) {
+            hub->ServerState = 0;
+            hub->UpdatePStat();
+        }
+        if (SERVER)
+            SERVER->Disconnect();
+    }
+    page.DeletePPGForm();
+    if (LoginPPGData* d = LoginDataOf(page)) {
+        delete d;
+        page.dataStack.pop_back();
+    }
+    SetLoginPoll(false);
+}
+
+} // namespace Blocks

@@ -1,0 +1,160 @@
+#include "pages/server/LoginRequests.h"
+
+#include "app/c_Window.h"
+#include "app/user_AppDataIO.h"
+#include "core/LogManager.h"
+#include "core/ch_ThreadPool.h"
+#include "core/chacha20.h"
+#include "interaction/InteractionLayer.h"
+#include "interaction/PPGManager.h"
+#include "pages/server/ServerRequest.h"
+#include "server/ServerConnect.h"
+#include "server/ServerSecrets.h"
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+namespace Blocks {
+
+namespace {
+
+LoginRefusal g_lastRefusal = LoginRefusal::None;
+
+bool Refuse(LoginRefusal why)
+{
+    g_lastRefusal = why;
+    return false;
+}
+
+// Main thread, as a job: the server has answered a sign-in.
+void FinishSignIn(const LoginData& data)
+{
+    if (!SERVER || !SERVER->m_user.SignedIn)
+        return;
+    ServerUser& user = SERVER->m_user;
+    if (!data.userName.empty() && user.UserName == data.userName)
+        user.Password = data.password;
+    else if (!data.email.empty() && user.Email == data.email)
+        user.Cookie = data.cookie;
+    if (AppCore::ADIO) {
+        AppCore::ADIO->ServerState = 1;
+        AppCore::ADIO->UpdatePStat();
+    }
+    TPOOL->AddMsg(AppCore::AppMessage{"PPG", "LoginCallback", {"1"}});
+}
+
+// Main thread, as a job: the server refused; the stored sign-in is forgotten.
+// The refusal is noted on the connection too: a server that closes the
+// connection after refusing closes the Login page, and the Connect page
+// then says why.
+void FailSignIn(bool credentials)
+{
+    if (!SERVER)
+        return;
+    if (credentials)
+        SERVER->NoteWrongCredentials();
+    else
+        SERVER->NoteSignInRefused();
+    SERVER->m_user.Clear();
+    if (AppCore::ADIO) {
+        AppCore::ADIO->ServerState = 0;
+        AppCore::ADIO->UpdatePStat();
+    }
+    if (GetPpgIndex("Login") >= 0)
+        TPOOL->AddMsg(AppCore::AppMessage{"PPG", "LoginCallback", {"0"}});
+    else
+        SERVER->Disconnect();
+}
+
+void LoginSuccessFunc(ByteStream&, std::shared_ptr<void> context)
+{
+    // The status handler signs the user in through a job that queues a
+    // second job; this one queues itself once more so it runs after that.
+    LoginData data = *std::static_pointer_cast<LoginData>(context);
+    QueueMain([data] { QueueMain([data] { FinishSignIn(data); }); });
+}
+
+void LoginFailureFunc(std::string, std::shared_ptr<void> context)
+{
+    const bool credentials = context && !std::static_pointer_cast<LoginData>(context)->userName.empty();
+    QueueMain([credentials] { FailSignIn(credentials); });
+}
+
+bool SendLogin(LoginData data, std::function<void(ByteStream&)> records)
+{
+    PageRequest request;
+    request.func = "STAT";
+    request.addRecords = std::move(records);
+    request.onReply = &LoginSuccessFunc;
+    request.onFailure = &LoginFailureFunc;
+    request.context = std::make_shared<LoginData>(std::move(data));
+    if (!SendPageRequest(std::move(request)))
+        return Refuse(LoginRefusal::NotSent);
+    // On only once sent: a refused send leaves nothing waiting.
+    if (PPGManager* manager = PPGM(); manager && manager->Window())
+        manager->Window()->SetPoll("ServerLogin", true);
+    g_lastRefusal = LoginRefusal::None;
+    return true;
+}
+
+bool MayCarrySecrets()
+{
+    if (SERVER && ServerSecrets::ConnectionMayCarrySecrets(*SERVER))
+        return true;
+    LogManager::Global << ServerSecrets::PlainConnectionRefusal(SERVER ? SERVER->Host() : std::string());
+    return false;
+}
+
+} // namespace
+
+LoginRefusal LastLoginRefusal() { return g_lastRefusal; }
+
+bool EncipherLogin(const std::string& loginText, const std::string& loginStamp, std::string& userName,
+                   std::string& password)
+{
+    const std::string material = loginText + loginStamp;
+    int64_t nonce = 0;
+    if (material.size() < 16 || !ServerSecrets::StampNanoseconds(loginStamp, nonce))
+        return false;
+    ChaCha20 cipher(reinterpret_cast<const unsigned char*>(material.data()), material.size());
+    cipher.SetIV(static_cast<unsigned long>(nonce));
+    auto crypt = [&](std::string& text) {
+        auto* bytes = reinterpret_cast<unsigned char*>(text.data());
+        cipher.Crypt(bytes, bytes, text.size());
+    };
+    crypt(userName);
+    crypt(password);
+    return true;
+}
+
+bool SendCredentials(const std::string& userName, const std::string& password)
+{
+    if (userName.empty() || password.empty())
+        return Refuse(LoginRefusal::EmptyField);
+    if (!MayCarrySecrets())
+        return Refuse(LoginRefusal::NotSecure);
+    std::string u = userName, p = password;
+    if (!EncipherLogin(SERVER->m_user.m_loginText, SERVER->m_user.m_loginStamp, u, p))
+        return Refuse(LoginRefusal::NoKey);
+    return SendLogin(LoginData{userName, password, {}, {}}, [u, p](ByteStream& stream) {
+        stream.AddUInt8("H", 101);
+        stream.AddBuffer("U", u.data(), u.size());
+        stream.AddBuffer("P", p.data(), p.size());
+    });
+}
+
+bool SendCookie(const std::string& email, const std::string& cookie)
+{
+    if (!MayCarrySecrets())
+        return Refuse(LoginRefusal::NotSecure);
+    if (email.empty() || cookie.empty())
+        return Refuse(LoginRefusal::EmptyField);
+    return SendLogin(LoginData{{}, {}, email, cookie}, [email, cookie](ByteStream& stream) {
+        stream.AddUInt8("H", 201);
+        stream.AddString("E", email);
+        stream.AddString("C", cookie);
+    });
+}
+
+} // namespace Blocks

@@ -1,0 +1,147 @@
+// The bar drawer's frame in a headless window: colour modes, highlights,
+// value labels and the shapes of every mode reach the draw list.
+#include "charts/bar/CDR_Bar.h"
+#include "charts/base/CDR_Fixture.h"
+#include "sheets/SConfig.h"
+#include "support/TestEnv.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace charts_test {
+namespace {
+
+// The 0xRRGGBB colours of every vertex drawn so far in the current window.
+std::set<int> BarVertexColours()
+{
+    std::set<int> colours;
+    for (const ImDrawVert& v : ImGui::GetWindowDrawList()->VtxBuffer) {
+        const ImU32 c = v.col;
+        colours.insert(static_cast<int>(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF)));
+    }
+    return colours;
+}
+
+// Two series of three categories on a value axis from 0 to 10.
+void FillBars(CLO_Bar& bar)
+{
+    bar.Series.resize(2);
+    bar.Series[0].Values = {2, 4, 6};
+    bar.Series[1].Values = {3, 5, 7};
+    bar.MaxSeriesLength = 3;
+    bar.Format.GridlineY.MaxBound = 10;
+    bar.Format.ShowLabels = true;
+    bar.Details.Gaps = {0.1f, 0.1f};
+    bar.Data.resize(2);
+    bar.UpdateStacked();
+}
+
+TEST_F(DrawerTest, BarColourModesHighlightsAndValueLabels)
+{
+    CLO_Bar bar(nullptr, 0);
+    FillBars(bar);
+    bar.Data[0].Colors = {0x112233};
+    bar.Data[1].Colors = {0x445566};
+    bar.Data[1].ColorMode = 7; // no such mode: no bars, labels still made
+    // The first highlight is the first bar in the groups' order.
+    bar.Details.ColorHighlights = {0x00FF00, -1};
+    bar.Details.UseHighlights = {1, 1};
+    bar.Details.HighlightSlices = {0.0f, 0.25f};
+    CDR_Bar bars(nullptr, &bar, 0, x, y, w, h);
+    EXPECT_EQ(bars.TypeName, "CDR_Bar");
+    EXPECT_TRUE(bars.YAxisTitle.Vertical && !bars.XAxisTitle.Vertical);
+    bars.ContentBB = ImRect(0, 0, 400, 400);
+    bars.UpdateChartArea();
+    std::set<int> colours;
+    harness->Frame({}, [&] {
+        bars.Draw2DChart();
+        colours = BarVertexColours();
+    });
+    harness->EndFrame();
+    EXPECT_TRUE(colours.count(0x112233)) << "the first series' own colour";
+    EXPECT_TRUE(colours.count(0x00FF00)) << "the highlighted bar";
+    EXPECT_FALSE(colours.count(0x445566)) << "an unknown colour mode draws no bar";
+    ASSERT_EQ(bars.LabelTexts.size(), 2u);
+    EXPECT_EQ(bars.LabelTexts[0], (std::vector<std::string>{"2", "4", "6"}));
+    EXPECT_EQ(bars.LabelTexts[1], (std::vector<std::string>{"3", "5", "7"}));
+    EXPECT_EQ(bars.NumBars, 6);
+    EXPECT_EQ(bars.ArcSegments, 8) << "bars narrower than 24 pixels";
+}
+
+TEST_F(DrawerTest, EveryColourModeDrawsRoundedBarsBothWays)
+{
+    for (const bool horizontal : {false, true}) {
+        for (const int mode : {1, 2, 3, 4}) {
+            CLO_Bar bar(nullptr, 0);
+            FillBars(bar);
+            bar.Series[1].Values = {-3, 5, 0};
+            bar.Format.GridlineY.MinBound = -10;
+            bar.Format.StackedBar = true;
+            bar.Format.HorizontalBar = horizontal;
+            bar.Format.Rounding = 1.0f;
+            bar.Format.BottomRound = true;
+            for (BarChartData& record : bar.Data) {
+                record.ColorMode = mode;
+                record.Colors = {0xCC2200, 0x2200CC, 0x22CC00, 0x888888};
+            }
+            bar.UpdateStacked();
+            CDR_Bar bars(nullptr, &bar, 0, x, y, w, h);
+            bars.ContentBB = ImRect(0, 0, 400, 400);
+            bars.UpdateChartArea();
+            size_t vertices = 0;
+            harness->Frame({}, [&] {
+                const size_t before = ImGui::GetWindowDrawList()->VtxBuffer.size();
+                bars.Draw2DChart();
+                vertices = ImGui::GetWindowDrawList()->VtxBuffer.size() - before;
+            });
+            harness->EndFrame();
+            // Five bars (a zero draws nothing), each with arcs, labels and axes.
+            EXPECT_GT(vertices, 200u) << "mode " << mode << (horizontal ? " horizontal" : " vertical");
+            EXPECT_EQ(bars.LabelTexts[1][2], "0") << "a zero draws no bar but shows its value";
+        }
+    }
+}
+
+TEST_F(DrawerTest, OddChartFilesReadAndDrawWithoutHarm)
+{
+    const char* files[] = {
+        "not a chart",
+        R"({"Details":{"Type":"Bar","Gaps":[]},"Data":[{"Values":"={1,2,3}","Colors":[],"Alphas":[]}],"Format":{}})",
+        // A value axis running backwards, a NaN highlight and short highlight lists.
+        R"({"Details":{"Type":"Bar","ColorHighlights":[255,255,255],"UseHighlights":[1],"HighlightSlices":[]},
+            "Data":[{"Values":"={5,-5}","ColorMode":9}],
+            "Format":{"GridlineY":{"AutoMin":false,"AutoMax":false,"MinBound":10,"MaxBound":-10},"ShowLabels":true}})",
+        // Cached race frames whose orders do not fit the categories.
+        R"({"Details":{"Type":"Bar","Animation":{"HasTimeSeries":true,"Smooth":true}},
+            "Data":[{"Values":"={3,1,2}"},{"Values":"={1}"}],
+            "Format":{"BarOrder":2,"Rounding":5,"StackedBar":true,"KF_TimeBarOrder":[0.5,0.1,0.9],
+                      "KF_DataBarOrder":[{"Data":[[7,-3]],"Weight":[],"Fixed":true},
+                                         {"Data":[[0],[1,2,3,4],[5]],"Weight":[0.5],"Fixed":false}]}})",
+        R"({"Details":{"Type":"Bar"},"Data":[],"Format":{"BarSize":-3,"ChartPadX":[]}})",
+    };
+    int index = 0;
+    for (const char* text : files) {
+        Blocks::ChartSConfig config;
+        config.Name = "Odd";
+        CLO_Bar bar(&config, 0);
+        bar.ChartFile =
+            tarvo::test::WriteFile(tarvo::test::ScratchDir("oddbars") / ("odd" + std::to_string(index++) + ".chart"),
+                                   text)
+                .string();
+        {
+            tarvo::test::StdoutCapture quiet;
+            bar.Init();
+        }
+        CDR_Bar bars(nullptr, &bar, 0, x, y, w, h);
+        bars.ContentBB = ImRect(0, 0, 400, 400);
+        bars.UpdateChartArea();
+        harness->Frame({}, [&] { bars.Draw2DChart(); });
+        harness->EndFrame();
+        EXPECT_EQ(bar.Details.Gaps.size(), 2u) << text;
+        EXPECT_EQ(bars.NumSeries, static_cast<int>(bar.Series.size())) << text;
+    }
+}
+
+} // namespace
+} // namespace charts_test

@@ -1,0 +1,307 @@
+// The scatter chart layout: point lists from x and y links, their extremes,
+// one trend line per record or per time step, time steps from the data or
+// from time values, blending, marker shapes and theme colours, axis formats
+// and the plot keys.
+#include "charts/scatter/CLO_ScatterPlot.h"
+#include "charts/base/ChartSeams.h"
+#include "charts/records/SheetChart.h"
+#include "sheets/SConfig.h"
+#include "sheets/SheetRegistryFixture.h"
+#include "sheets/TileCache.h"
+
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const double kScatterNaN = std::numeric_limits<double>::quiet_NaN();
+
+ScatterPlotData PointsOf(const std::string& x, const std::string& y, int color = -1)
+{
+    ScatterPlotData record;
+    record.Name = "S";
+    record.XValues = x;
+    record.YValues = y;
+    record.Marker.Color = color;
+    return record;
+}
+
+// Sheet1 holds, in rows 1 to 12, the row number in column A and twice it in
+// column B; a scatter layout reads a chart file written in a scratch folder.
+class ScatterLayout : public sheets_test::SheetRegistryTest {
+protected:
+    void SetUp() override
+    {
+        SheetRegistryTest::SetUp();
+        context = ImGui::CreateContext();
+        ImGui::GetIO().Fonts->AddFontDefault();
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        tarvo::test::StdoutCapture quiet;
+        ASSERT_EQ(sheets->NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Sheet1", -1), "Sheet1");
+        if (!sheets->Tiles().GetSheetData("Sheet1")) {
+            ASSERT_TRUE(sheets->Tiles().Connect("Sheet1", 40, 200));
+        }
+        for (int row = 0; row < 12; ++row) {
+            sheets->Tiles().SetCell("Sheet1", 0, row, std::to_string(row + 1));
+            sheets->Tiles().SetCell("Sheet1", 1, row, std::to_string(2 * (row + 1)));
+        }
+        config.Name = "Scatter1";
+        config.Category = "Canvas";
+        config.Type = "ScatterPlot";
+    }
+    void TearDown() override
+    {
+        layout.reset();
+        ImGui::DestroyContext(context);
+        SheetRegistryTest::TearDown();
+    }
+    CLO_ScatterPlot& Load(const ChartBase& details, const std::vector<ScatterPlotData>& records,
+                          const ScatterPlotFormat& format = {})
+    {
+        const std::string path = (tarvo::test::ScratchDir("scatterchart") / "s.chart").string();
+        EXPECT_TRUE(Blocks::SheetChart().WriteChartFile(path, details, records, format));
+        layout = std::make_unique<CLO_ScatterPlot>(&config, 0);
+        layout->ChartFile = path;
+        tarvo::test::StdoutCapture quiet;
+        layout->Init();
+        return *layout;
+    }
+    ImGuiContext* context = nullptr;
+    Blocks::ChartSConfig config;
+    std::unique_ptr<CLO_ScatterPlot> layout;
+};
+
+TEST(ScatterPoints, ExtremesFollowTheScanOrderAndListsAreCutToOneLength)
+{
+    struct Case {
+        std::vector<double> x;
+        double min, max;
+    };
+    const Case cases[] = {
+        {{3, 1, 2}, 1, 3},
+        {{1, kScatterNaN, 5}, 5, 5},
+        {{1, 5, kScatterNaN}, kScatterNaN, kScatterNaN},
+        {{}, DBL_MAX, -DBL_MAX},
+    };
+    for (const Case& c : cases) {
+        Series2D s;
+        s.X = c.x;
+        s.Y = c.x;
+        CLO_ScatterPlot::ScanExtremes(s);
+        for (double got : {s.MinX, s.MinY})
+            EXPECT_TRUE(std::isnan(c.min) ? std::isnan(got) : got == c.min) << c.x.size() << " " << got;
+        for (double got : {s.MaxX, s.MaxY})
+            EXPECT_TRUE(std::isnan(c.max) ? std::isnan(got) : got == c.max) << c.x.size() << " " << got;
+    }
+    Series2D s;
+    s.X = {1, 2, 3, 4, 5};
+    s.Y = {1, 2, 3, 4, 5, 6, 7};
+    CLO_ScatterPlot::CutToOneLength(s);
+    EXPECT_EQ(s.Y, (std::vector<double>{1, 2, 3, 4, 5}));
+
+    Series2D all, step;
+    step.X = {4, 9};
+    step.Y = {-1, 2};
+    CLO_ScatterPlot::ScanExtremes(step);
+    CLO_ScatterPlot::CombineExtremes(all, step);
+    step = Series2D();
+    step.X = {1};
+    step.Y = {7};
+    CLO_ScatterPlot::ScanExtremes(step);
+    CLO_ScatterPlot::CombineExtremes(all, step);
+    EXPECT_EQ(all.MinX, 1);
+    EXPECT_EQ(all.MaxX, 9);
+    EXPECT_EQ(all.MinY, -1);
+    EXPECT_EQ(all.MaxY, 7);
+}
+
+TEST(ScatterPoints, KeysWrapBeforeTheLargestIntAndChangesAreReplacedWhole)
+{
+    CLO_ScatterPlot::UniqueID = 2147483646;
+    CLO_ScatterPlot a(nullptr, 0), b(nullptr, 1);
+    EXPECT_EQ(a.PlotID, 2147483646);
+    EXPECT_EQ(b.PlotID, 0);
+    EXPECT_EQ(CLO_ScatterPlot::UniqueID, 1);
+    EXPECT_TRUE(a.Animatable);
+    EXPECT_EQ(a.ClassName, "CLO_ScatterPlot");
+
+    tarvo::test::StdoutCapture out;
+    b.PaneID = 2;
+    b.Reset();
+    EXPECT_EQ(out.Text(), "Got to CLO_ScatterPlot::Reset for Pane 2\n");
+    CLO_ScatterPlot::ChartChanges got;
+    b.GetGraphicsChanges(got);
+    CLO_ScatterPlot::ChartChanges dataOnly;
+    dataOnly.DataChanged = true;
+    EXPECT_EQ(got, dataOnly);
+    b.SetGraphicsChanges(CLO_ScatterPlot::ChartChanges());
+    b.GetGraphicsChanges(got);
+    EXPECT_EQ(got, CLO_ScatterPlot::ChartChanges());
+}
+
+TEST_F(ScatterLayout, StaticSeriesReadPointsFitOneLineEachAndTakeShapesAndColours)
+{
+    ChartBase details("ScatterPlot");
+    ScatterPlotData first = PointsOf("={1,2,3,4,5}", "={1,2,3,4,5,6,7}");
+    first.EQOptions.ShowTrendline = true;
+    // A file with three fits from before keeps exactly one.
+    first.EQOptions.Coeff = {{9, 9}, {8, 8}, {7, 7}};
+    first.EQOptions.RSq = {0.1, 0.2, 0.3};
+    ScatterPlotData second = PointsOf("=Sheet1!A1:A4", "=Sheet1!B1:B4");
+    ScatterPlotData third = PointsOf("={0,1}", "={1,-1}");
+    ScatterPlotData fourth = PointsOf("={0}", "={0}");
+    fourth.Fill = {FillOptions{-1, 0.5f}, FillOptions{}, FillOptions{}};
+    CLO_ScatterPlot& l = Load(details, {first, second, third, fourth});
+    ASSERT_TRUE(l.Initialized);
+    ASSERT_EQ(l.Series.size(), 4u);
+    EXPECT_EQ(l.Series[0].X.size(), 5u) << "5 x and 7 y values give 5 points";
+    EXPECT_EQ(l.Series[0].Y, (std::vector<double>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(l.Series[1].Y, (std::vector<double>{2, 4, 6, 8}));
+    EXPECT_EQ(l.Series[1].MaxX, 4);
+    for (const ScatterPlotData& record : l.Data) {
+        EXPECT_EQ(record.EQOptions.Coeff.size(), 1u);
+        EXPECT_EQ(record.EQOptions.RSq.size(), 1u);
+    }
+    ASSERT_EQ(l.Data[1].EQOptions.Coeff[0].size(), 2u);
+    EXPECT_NEAR(l.Data[1].EQOptions.Coeff[0][0], 0.0, 1e-9);
+    EXPECT_NEAR(l.Data[1].EQOptions.Coeff[0][1], 2.0, 1e-9);
+    EXPECT_NEAR(l.Data[1].EQOptions.RSq[0], 1.0, 1e-9);
+    EXPECT_NEAR(l.Data[2].EQOptions.Coeff[0][1], -2.0, 1e-9);
+
+    // A new chart: shapes 1, 2, 3, 1, the first record's trend line copied
+    // down, and each record's theme colour everywhere.
+    std::vector<int> shapes;
+    for (size_t i = 0; i < 4; ++i) {
+        const ScatterPlotData& r = l.Data[i];
+        shapes.push_back(r.Marker.Shape);
+        EXPECT_TRUE(r.EQOptions.ShowTrendline) << i;
+        EXPECT_EQ(r.Marker.Color, l.LegendColors[i]) << i;
+        EXPECT_EQ(r.Line.Color, l.LegendColors[i]) << i;
+        EXPECT_EQ(r.EQOptions.RegressionL.Color, l.LegendColors[i]) << i;
+        EXPECT_EQ(r.EQOptions.EquationF.Color, l.LegendColors[i]) << i;
+    }
+    EXPECT_EQ(shapes, (std::vector<int>{1, 2, 3, 1}));
+    EXPECT_EQ(l.Data[0].Fill[0].Color, 0xFFFFFF) << "a white fill is a colour of its own";
+    ASSERT_EQ(l.Data[3].Fill.size(), 2u) << "three entries whose first has no colour become two";
+    EXPECT_EQ(l.Data[3].Fill[0].Color, l.LegendColors[3]);
+    EXPECT_EQ(l.LegendLabels, (std::vector<std::string>(4, "S")));
+    EXPECT_EQ(l.Format.GridlineX.Type, 1);
+    EXPECT_EQ(l.Format.GridlineY.Type, 1);
+    EXPECT_FALSE(l.MajorTicks[0].empty());
+
+    // Recolouring gives every record a new theme colour and changes no shape.
+    l.Data[1].Marker.Color = 0x123456;
+    l.UpdateLegend(false, true);
+    EXPECT_EQ(l.Data[1].Marker.Color, l.LegendColors[1]);
+    EXPECT_EQ(l.Data[1].Marker.Shape, 2);
+
+    // A second Init reads the same shapes and colours from the file's records.
+    const std::vector<int> colors = l.LegendColors;
+    tarvo::test::StdoutCapture quiet;
+    l.Init();
+    EXPECT_EQ(l.Data[2].Marker.Shape, 3);
+    EXPECT_EQ(l.LegendColors, colors);
+}
+
+TEST_F(ScatterLayout, AColouredFirstRecordKeepsShapesAndFormatsFollowTheYRange)
+{
+    ChartBase details("ScatterPlot");
+    ScatterPlotData first = PointsOf("={1,2}", "={1500,3}", 0xFF0000);
+    first.Marker.Shape = 2;
+    ScatterPlotData second = PointsOf("={1}", "={1}");
+    second.Marker.Shape = 0;
+    CLO_ScatterPlot& l = Load(details, {first, second});
+    EXPECT_EQ(l.Data[0].Marker.Shape, 2) << "no marker rule once the first record has a colour";
+    EXPECT_EQ(l.Data[1].Marker.Shape, 3) << "the second takes the first's marker with the next shape";
+    EXPECT_EQ(l.Data[1].Marker.Color, l.LegendColors[1]);
+    EXPECT_EQ(l.LegendColors[0], 0xFF0000);
+    EXPECT_EQ(l.Format.AxisX.LabelFormat, "#,##0") << "the y range decides for both axes";
+    EXPECT_EQ(l.Format.AxisY.LabelFormat, "#,##0");
+
+    CLO_ScatterPlot& small = Load(details, {PointsOf("={5000}", "={999}")});
+    EXPECT_EQ(small.Format.AxisX.LabelFormat, "");
+    EXPECT_EQ(small.Format.AxisY.LabelFormat, "");
+}
+
+TEST_F(ScatterLayout, TimeStepsComeFromTheGridsOrTheTimeValues)
+{
+    ChartBase details("ScatterPlot");
+    details.Animation.HasTimeSeries = true;
+    // Without time values the longest grid sets the steps.
+    CLO_ScatterPlot& l = Load(details, {PointsOf("=Sheet1!A1:B4", "=Sheet1!A1:B4"),
+                                        PointsOf("=Sheet1!A1:B6", "=Sheet1!A1:B6"),
+                                        PointsOf("=Sheet1!A1:B2", "=Sheet1!A1:B2")});
+    ASSERT_TRUE(l.Initialized);
+    EXPECT_EQ(l.FrameSeries.size(), 6u);
+    EXPECT_EQ(l.TSCount, 6);
+    for (size_t t = 2; t < 6; ++t)
+        EXPECT_TRUE(l.FrameSeries[t][2].X.empty()) << t;
+    EXPECT_EQ(l.FrameSeries[5][1].X, (std::vector<double>{6, 12}));
+    EXPECT_EQ(l.Data[2].EQOptions.Coeff.size(), 2u);
+    EXPECT_EQ(l.Data[1].EQOptions.Coeff.size(), 6u);
+    EXPECT_EQ(l.Series[1].MinX, 1);
+    EXPECT_EQ(l.Series[1].MaxX, 12) << "extremes over every step";
+
+    // Ten time values: 12 rows fill every step, 8 rows leave two empty.
+    details.Animation.TimeValues = "={1,2,3,4,5,6,7,8,9,10}";
+    CLO_ScatterPlot& timed =
+        Load(details, {PointsOf("=Sheet1!A1:B12", "=Sheet1!A1:B12"), PointsOf("=Sheet1!A1:B8", "=Sheet1!A1:B8")});
+    ASSERT_EQ(timed.FrameSeries.size(), 10u);
+    EXPECT_EQ(timed.TSCount, 10);
+    EXPECT_EQ(timed.FrameSeries[9][0].X, (std::vector<double>{10, 20}));
+    EXPECT_TRUE(timed.FrameSeries[8][1].X.empty());
+    EXPECT_TRUE(timed.FrameSeries[9][1].X.empty());
+    EXPECT_FALSE(timed.FrameSeries[7][1].X.empty());
+
+    // Moving the time position blends in single precision and changes no extremes or flags.
+    timed.Details.Animation.Smooth = true;
+    timed.SetGraphicsChanges(CLO_ScatterPlot::ChartChanges());
+    const double minX = timed.Series[0].MinX;
+    EXPECT_TRUE(timed.UpdateTimeSeriesIndex(0, 0.5f));
+    EXPECT_EQ(timed.Series[0].X, (std::vector<double>{1.5, 3}));
+    EXPECT_EQ(timed.Series[0].MinX, minX);
+    CLO_ScatterPlot::ChartChanges flags;
+    timed.GetGraphicsChanges(flags);
+    EXPECT_EQ(flags, CLO_ScatterPlot::ChartChanges());
+    timed.FrameSeries[0][0].X = {0.1, 2};
+    EXPECT_TRUE(timed.UpdateTimeSeriesIndex(0, 0.0f));
+    EXPECT_EQ(timed.Series[0].X[0], static_cast<double>(0.1f)) << "the step's values rounded to single precision";
+    EXPECT_TRUE(timed.UpdateTimeSeriesIndex(9, 0.5f));
+    EXPECT_EQ(timed.Series[0].X, (std::vector<double>{10, 20})) << "the last step blends with nothing";
+
+    // Empty links make no step: the layout is reset.
+    details.Animation.TimeValues.clear();
+    CLO_ScatterPlot& empty = Load(details, {PointsOf("", "")});
+    EXPECT_FALSE(empty.Initialized);
+    EXPECT_TRUE(empty.Data.empty());
+    empty.GetGraphicsChanges(flags);
+    CLO_ScatterPlot::ChartChanges dataOnly;
+    dataOnly.DataChanged = true;
+    EXPECT_EQ(flags, dataOnly);
+}
+
+TEST(ScatterPairs, TheFactoryMakesTheScatterPair)
+{
+    ChartTypePairs pairs;
+    Blocks::ChartSConfig config;
+    auto layout = pairs.MakeLayout("CLO_ScatterPlot", &config, -1);
+    ASSERT_NE(dynamic_cast<CLO_ScatterPlot*>(layout->GetSelf()), nullptr);
+    float x = 0, y = 0, w = 100, h = 100;
+    auto drawer = pairs.MakeDrawer("CDR_ScatterPlot", &config, layout.get(), -1, x, y, w, h);
+    EXPECT_EQ(drawer->TypeName, "CDR_ScatterPlot");
+    auto bar = pairs.MakeLayout("CLO_Bar", &config, -1);
+    EXPECT_EQ(pairs.MakeDrawer("CDR_ScatterPlot", &config, bar.get(), -1, x, y, w, h)->TypeName, "CDR_Base");
+}
+
+} // namespace

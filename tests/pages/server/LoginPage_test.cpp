@@ -1,0 +1,469 @@
+// The Login page and the choice of sign-in against the test data server:
+// stored credentials and cookies go silently and only to their own host,
+// the browser sign-in opens the server's page, typed credentials sign in or
+// get their refusal, and a waiting action survives the page.
+#include "pages/server/ServerPagesFixture.h"
+
+#include "core/FileLib.h"
+#include "pages/frame/ColorThemePages.h"
+#include "pages/server/ConnectPage.h"
+#include "pages/server/ConnectRules.h"
+#include "pages/server/LoginPage.h"
+#include "pages/server/LoginRequests.h"
+#include "server/ServerSecrets.h"
+#include "ui/core/UIStatus.h"
+#include "ui/forms/UIFormButtons.h"
+#include "ui/forms/UIFormInputs.h"
+#include "ui/forms/UIFormStatic.h"
+
+#include <GLFW/glfw3.h>
+
+namespace pages_test {
+namespace {
+
+class LoginPageTest : public ServerRequestTest {
+protected:
+    void SetUp() override
+    {
+        ServerRequestTest::SetUp();
+        pm->seams.openLoginPage = [this](int mode) {
+            loginModes.push_back(mode);
+            Blocks::OpenLoginPPG();
+        };
+        FLib::SetLauncher([this](const std::vector<std::string>& argv) {
+            launched.push_back(argv);
+            return 0;
+        });
+        saved = Blocks::Continuations();
+        Blocks::Continuations().openGuidedImport = [this](const std::string& path, int type) {
+            imports.push_back(path + " " + std::to_string(type));
+        };
+    }
+    void TearDown() override
+    {
+        Blocks::Continuations() = saved;
+        FLib::SetLauncher({});
+        ServerRequestTest::TearDown();
+    }
+    void UsePeer(bool tls, uint8_t h)
+    {
+        StartPeer(tls, h);
+        hub->ServerHost = tls ? "localhost" : "127.0.0.1";
+        hub->ServerPort = peer->Port();
+        hub->ServerWSS = tls;
+    }
+    Blocks::LoginPPGData* Data() { return static_cast<Blocks::LoginPPGData*>(Page("Login").dataStack.back()); }
+    bool LoginOpen() { return Blocks::GetPpgIndex("Login") >= 0; }
+    // Pumps with a frame drawn each time round.
+    bool PumpDrawing(const std::function<bool()>& done)
+    {
+        return Pump([&] {
+            Draw();
+            return done();
+        });
+    }
+    void TypeInto(UILib::UIFormItem* input, const std::string& text)
+    {
+        Click(At(input, "Login"));
+        Type(text);
+    }
+
+    std::vector<std::vector<std::string>> launched;
+    std::vector<std::string> imports;
+    Blocks::ContinuationTargets saved;
+};
+
+// The inputs take printable ASCII, the keypad and the moving keys only.
+TEST_F(LoginPageTest, TheKeyFilterTakesPrintableAsciiAndTheKeypad)
+{
+    const std::vector<std::pair<unsigned, bool>> keys = {
+        {' ', false},          {'\t', false},        {31, false},           {'!', true},           {'a', true},
+        {'~', true},           {127, true},          {128, false},          {0xE9, false},         {0x20AC, false},
+        {GLFW_KEY_ENTER, true}, {GLFW_KEY_BACKSPACE, true}, {GLFW_KEY_RIGHT, true}, {GLFW_KEY_LEFT, true},
+        {GLFW_KEY_HOME, true}, {GLFW_KEY_END, true},  {GLFW_KEY_TAB, false}, {GLFW_KEY_INSERT, false},
+        {GLFW_KEY_DELETE, false}, {GLFW_KEY_DOWN, false}, {GLFW_KEY_UP, false}, {GLFW_KEY_PAGE_UP, false},
+        {GLFW_KEY_PAGE_DOWN, false}, {GLFW_KEY_KP_0, true}, {GLFW_KEY_KP_DECIMAL, true}, {GLFW_KEY_KP_ADD, true},
+        {GLFW_KEY_KP_EQUAL, false}, {GLFW_KEY_ESCAPE, false}, {GLFW_KEY_F1, false}};
+    for (auto [key, accepted] : keys) {
+        unsigned k = key;
+        EXPECT_EQ(Blocks::ValidateKeyInput(k), accepted) << key;
+    }
+}
+
+// H=1 replaces the Connect page with the Login page; an empty field, a wrong
+// password and the right one; the action the Connect page held runs after.
+TEST_F(LoginPageTest, TypedCredentialsSignInAndTheWaitingActionRuns)
+{
+    UsePeer(false, 1);
+    peer->ServeSignIns({{"tester", "s3cret-pw", "tester@example.org", "cookie-1"}}); // no space: the inputs refuse it
+    ASSERT_TRUE(Blocks::OpenPageByName("Connect", "OpenGuidedImport|/data/x.csv|2"));
+    Draw();
+    auto* connect = static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
+    Click(At(connect->connectButton));
+    ASSERT_TRUE(PumpDrawing([&] { return LoginOpen() && Blocks::GetPpgIndex("Connect") < 0; }));
+    EXPECT_EQ(loginModes, std::vector<int>{1});
+    Draw();
+    EXPECT_EQ(Page("Login").size, glm::vec2(320.0f, 360.0f));
+    Blocks::LoginPPGData* d = Data();
+    ASSERT_NE(d->loginButton, nullptr);
+    EXPECT_EQ(d->loginButton->text, "LOG IN");
+    EXPECT_TRUE(d->message->collapse);
+
+    // Nothing typed: nothing is sent.
+    Click(At(d->loginButton, "Login"));
+    Draw();
+    EXPECT_FALSE(d->message->collapse);
+    EXPECT_EQ(d->message->text, "Please enter a username and password");
+    EXPECT_FALSE(d->busy);
+
+    // The typed user name and a wrong password; space and Tab never reach the text.
+    auto* userInput = dynamic_cast<UILib::UIFormLabeledItem*>(Page("Login").form->items[0]);
+    ASSERT_NE(userInput, nullptr);
+    TypeInto(userInput->item, "tes ter");
+    // "Show" unmasks; "LOG IN" masks again.
+    Click(At(d->showButton, "Login"));
+    EXPECT_EQ(d->passwordInput->inputMode, UILib::UIFormTextInput::InputPlain);
+    EXPECT_EQ(d->showButton->text, "Hide");
+    TypeInto(d->passwordInput, "wrong\t");
+    Click(At(d->loginButton, "Login"));
+    EXPECT_EQ(d->passwordInput->inputMode, UILib::UIFormTextInput::InputPassword);
+    EXPECT_EQ(d->showButton->text, "Show");
+    EXPECT_EQ(d->userName, "tester");
+    EXPECT_EQ(d->password, "wrong");
+    EXPECT_TRUE(d->busy);
+    EXPECT_EQ(d->loginButton->format.fillColour, 0xCDCDCD);
+    ASSERT_TRUE(PumpDrawing([&] { return !d->busy; }));
+    EXPECT_EQ(d->message->text, "Incorrect Username or Password");
+    EXPECT_TRUE(d->password.empty());
+    EXPECT_EQ(d->userName, "tester");
+    EXPECT_EQ(d->loginButton->format.fillColour, 0x286FFF);
+    EXPECT_FALSE(window.HasPoller("ServerLogin"));
+    ASSERT_TRUE(peer->WaitFor([](const TestDataServer& p) { return p.SignIns().size() == 1; }));
+    EXPECT_EQ(peer->SignIns()[0].password, "wrong");
+
+    // The right password signs in. The reply may close the page within the
+    // click's own frame, so nothing of the page is read after the click.
+    TypeInto(d->passwordInput, "s3cret-pw");
+    Click(At(d->loginButton, "Login"));
+    ASSERT_TRUE(PumpDrawing([&] { return !imports.empty(); }));
+    EXPECT_FALSE(LoginOpen());
+    EXPECT_EQ(imports, std::vector<std::string>{"/data/x.csv 0"});
+    EXPECT_EQ(ServerConnect::m_status.load(), 3);
+    // The reply's own handler keeps the password a job or two after the
+    // status signed the user in, which may be a frame after the page closed.
+    EXPECT_TRUE(PumpDrawing([&] { return server->m_user.Password == "s3cret-pw"; }));
+    EXPECT_EQ(server->m_user.Password, "s3cret-pw");
+    EXPECT_EQ(peer->SignIns().back().userName, "tester");
+    EXPECT_FALSE(window.HasPoller("ServerLogin"));
+}
+
+// Stored credentials go silently to the host they were saved for; a stale
+// password is forgotten and the connection closed; another host gets the
+// Login page instead.
+TEST_F(LoginPageTest, StoredCredentialsGoOnlyToTheirOwnHost)
+{
+    struct Case {
+        std::string storedHost, password;
+        bool sent, signedIn;
+    };
+    const std::vector<Case> cases = {
+        {"127.0.0.1", "s3cret pw", true, true},
+        {"127.0.0.1", "old pw", true, false},
+        {"data.example.org", "s3cret pw", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.storedHost + " " + c.password);
+        UsePeer(false, 1);
+        hub->ServerHost = c.storedHost;
+        server->m_user.UserName = "tester";
+        server->m_user.Password = c.password;
+        ASSERT_TRUE(server->Connect("127.0.0.1", peer->Port(), false));
+        ASSERT_TRUE(PumpDrawing([&] { return !loginModes.empty(); }));
+        loginModes.clear();
+        if (c.signedIn) {
+            ASSERT_TRUE(PumpDrawing([&] { return ServerConnect::m_status.load() == 3; }));
+            EXPECT_FALSE(LoginOpen());
+        } else if (c.sent) {
+            ASSERT_TRUE(PumpDrawing([&] { return ServerConnect::m_status.load() != 3 && server->m_user.Password.empty(); }));
+            EXPECT_TRUE(server->m_user.UserName.empty());
+            EXPECT_FALSE(LoginOpen());
+        } else {
+            EXPECT_TRUE(LoginOpen());
+            EXPECT_TRUE(server->m_user.Password.empty());
+            Draw();
+            EXPECT_TRUE(Data()->message->collapse);
+        }
+        EXPECT_EQ(peer->SignIns().size(), c.sent ? 1u : 0u);
+        server->Disconnect();
+        pool->ExecMainQueue();
+        Draw();
+        Draw();
+        if (LoginOpen())
+            ppgm().RemovePPG(Blocks::GetPpgIndex("Login"));
+        if (Blocks::GetPpgIndex("Connect") >= 0)
+            Blocks::CloseConnectPPG();
+        Draw();
+    }
+}
+
+// Over a plain connection to a host that is not loopback the stored
+// credentials stay back and the Login page says why.
+TEST_F(LoginPageTest, APlainConnectionShowsWhyNothingWasSent)
+{
+    hub->ServerHost = "10.0.0.5";
+    server->m_user.LoginKind = 1;
+    server->m_user.UserName = "tester";
+    server->m_user.Password = "s3cret pw";
+    server->m_user.m_loginText = "key-material-from-the-server";
+    server->m_user.m_loginStamp = kStamp;
+    server->Connect("10.0.0.5", 9, false);
+    Blocks::OpenLoginPPG();
+    server->Disconnect();
+    pool->ExecMainQueue();
+    ServerConnect::m_status = 2; // as while the server waits for the sign-in
+    Draw();
+    ASSERT_TRUE(LoginOpen());
+    EXPECT_EQ(Data()->message->text, ServerSecrets::PlainConnectionRefusal("10.0.0.5"));
+    EXPECT_FALSE(Data()->message->collapse);
+    EXPECT_EQ(Blocks::LastLoginRefusal(), Blocks::LoginRefusal::NotSecure);
+    ServerConnect::m_status = 0;
+    Draw();
+    EXPECT_FALSE(LoginOpen());
+    EXPECT_GE(Blocks::GetPpgIndex("Connect"), 0);
+}
+
+// A stored cookie kept back from a plain connection to another computer is
+// said on the status strip at once, and on the Connect page while the
+// connection waits for the sign-in.
+TEST_F(LoginPageTest, ACookieKeptBackFromAPlainConnectionIsSaid)
+{
+    hub->ServerHost = "10.0.0.5";
+    server->m_user.LoginKind = 2;
+    server->m_user.Email = "tester@example.org";
+    server->m_user.Cookie = "cookie-1";
+    server->m_user.m_loginStamp = kStamp;
+    server->Connect("10.0.0.5", 9, false);
+    UILib::UIResetStatusMessage();
+    Blocks::OpenLoginPPG();
+    const std::string refusal = ServerSecrets::PlainConnectionRefusal("10.0.0.5");
+    EXPECT_EQ(UILib::UIGetStatusMessage().text, refusal);
+    EXPECT_TRUE(launched.empty()) << "nothing else happens";
+    server->Disconnect();
+    pool->ExecMainQueue();
+    ServerConnect::m_status = 2; // as while the server waits for the sign-in
+    Blocks::OpenConnectPPG("");
+    Draw();
+    Draw();
+    auto* d = static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
+    EXPECT_FALSE(d->reasonText->collapse);
+    EXPECT_EQ(d->reasonText->text, refusal);
+    ServerConnect::m_status = 0;
+}
+
+// The browser sign-in: with the Connect page open the server's page opens
+// and the small "Authenticating..." page replaces it; with the Connect page
+// closed a stored cookie signs in and no browser opens.
+TEST_F(LoginPageTest, TheBrowserSignInOpensTheServersPageOrSendsTheCookie)
+{
+    UsePeer(true, 2);
+    Blocks::OpenConnectPPG("");
+    Draw();
+    auto* connect = static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
+    connect->protocolCombo->box.selected = 1;
+    Click(At(connect->connectButton));
+    ASSERT_TRUE(PumpDrawing([&] { return LoginOpen(); }));
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0], (std::vector<std::string>{FLib::kOpener, "https://localhost/ds/?plindo=" + std::string(kStamp)}));
+    EXPECT_TRUE(window.HasPoller("ServerLogin"));
+    Draw();
+    EXPECT_LT(Blocks::GetPpgIndex("Connect"), 0);
+    EXPECT_EQ(Page("Login").size, glm::vec2(320.0f, 115.0f));
+    EXPECT_TRUE(Data()->browserMode);
+    EXPECT_EQ(Data()->loginButton, nullptr);
+    // Closing the page before signing in gives the connection up.
+    hub->ServerState = 1;
+    ppgm().RemovePPG(Blocks::GetPpgIndex("Login"));
+    Draw();
+    EXPECT_EQ(hub->ServerState, 0);
+    EXPECT_FALSE(window.HasPoller("ServerLogin"));
+    ASSERT_TRUE(Pump([] { return ServerConnect::m_status.load() != 2; }));
+
+    launched.clear();
+    UsePeer(true, 2);
+    server->m_user.Email = "tester@example.org";
+    server->m_user.Cookie = "cookie-1";
+    ASSERT_TRUE(server->Connect("localhost", peer->Port(), true));
+    ASSERT_TRUE(PumpDrawing([&] { return ServerConnect::m_status.load() == 3; }));
+    EXPECT_TRUE(launched.empty());
+    EXPECT_FALSE(LoginOpen());
+    ASSERT_FALSE(peer->SignIns().empty());
+    EXPECT_EQ(peer->SignIns().back().cookie, "cookie-1");
+}
+
+// Every way a connection or a sign-in ends says why on the Connect page, in
+// the user's words: nothing listens, an untrusted certificate, the server
+// closing the connection, a refused password the server follows with a
+// close, a status message refusing the client; the user's own Disconnect
+// says nothing.
+TEST_F(LoginPageTest, EveryEndOfTheConnectionIsSaidOnTheConnectPage)
+{
+    const auto connectData = [this]() -> Blocks::ConnectPPGData* {
+        const int i = Blocks::GetPpgIndex("Connect");
+        if (i < 0 || Page("Connect").dataStack.empty())
+            return nullptr;
+        return static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
+    };
+    const auto reason = [&]() -> std::string {
+        Blocks::ConnectPPGData* d = connectData();
+        return d && d->reasonText && !d->reasonText->collapse ? d->reasonText->text : std::string("<none>");
+    };
+    const auto clickConnect = [&] {
+        Blocks::OpenConnectPPG("");
+        Draw();
+        Blocks::ConnectPPGData* d = connectData();
+        ASSERT_NE(d, nullptr);
+        d->server = hub->ServerHost;
+        d->port = std::to_string(hub->ServerPort);
+        d->protocolCombo->box.selected = hub->ServerWSS ? 1 : 0;
+        Click(At(d->connectButton));
+    };
+    const auto settle = [&](int status) {
+        return PumpDrawing([&] { return ServerConnect::m_status.load() == status && connectData(); });
+    };
+
+    {
+        SCOPED_TRACE("nothing listens");
+        hub->ServerHost = "127.0.0.1";
+        hub->ServerPort = 1;
+        hub->ServerWSS = false;
+        clickConnect();
+        ASSERT_TRUE(settle(4));
+        Draw();
+        EXPECT_EQ(reason(), "No data server answers at 127.0.0.1:1: check the server name and port, and that the "
+                            "server runs.")
+            << server->LastEnd().detail;
+        EXPECT_EQ(connectData()->statusText->text, "Not Connected");
+    }
+    {
+        SCOPED_TRACE("an untrusted certificate");
+        UsePeer(true, 0);
+        server->AuthorityFile = tarvo::test::RunCertificates().otherAuthorityFile;
+        clickConnect();
+        ASSERT_TRUE(settle(4));
+        Draw();
+        EXPECT_EQ(reason(), "The server's certificate is not trusted, so no secure connection to localhost:" +
+                                std::to_string(peer->Port()) + " was made.");
+        EXPECT_NE(Log().find("CONNECTION STATUS - TLS Failed"), std::string::npos) << "the log keeps the detail";
+    }
+    {
+        SCOPED_TRACE("the server closes the connection");
+        UsePeer(false, 0);
+        clickConnect();
+        ASSERT_TRUE(settle(3));
+        Draw();
+        EXPECT_EQ(reason(), "<none>");
+        peer->CloseAll(1000, "maintenance");
+        ASSERT_TRUE(settle(5));
+        Draw();
+        EXPECT_EQ(reason(), "The connection to the server was closed.");
+    }
+    {
+        SCOPED_TRACE("a refused password, then the server closes");
+        UsePeer(false, 1);
+        peer->ServeSignIns({{"tester", "s3cret-pw", "tester@example.org", "cookie-1"}});
+        clickConnect();
+        ASSERT_TRUE(PumpDrawing([&] { return LoginOpen(); }));
+        Draw();
+        Blocks::LoginPPGData* d = Data();
+        d->userName = "tester";
+        d->password = "wrong";
+        Click(At(d->loginButton, "Login"));
+        ASSERT_TRUE(PumpDrawing([&] { return LoginOpen() && !Data()->busy; }));
+        EXPECT_EQ(Data()->message->text, "Incorrect Username or Password");
+        peer->CloseAll(1008, "");
+        ASSERT_TRUE(PumpDrawing([&] { return !LoginOpen() && connectData(); }));
+        Draw();
+        EXPECT_EQ(reason(), "Incorrect Username or Password");
+    }
+    {
+        SCOPED_TRACE("the status message refuses the client");
+        UsePeer(false, 3);
+        clickConnect();
+        // The shell's answer to the refusal: ("PM", "Disconnect").
+        ASSERT_TRUE(PumpDrawing([&] {
+            for (const AppCore::AppMessage& m : otherMessages)
+                if (m.Target == "PM" && m.Command == "Disconnect")
+                    return true;
+            return false;
+        }));
+        server->Disconnect();
+        ASSERT_TRUE(settle(5));
+        Draw();
+        EXPECT_EQ(reason(), "The server refused the sign-in.");
+    }
+    {
+        SCOPED_TRACE("the user's Disconnect");
+        UsePeer(false, 0);
+        clickConnect();
+        ASSERT_TRUE(settle(3));
+        Draw();
+        Click(At(connectData()->connectButton));
+        ASSERT_TRUE(settle(5));
+        Draw();
+        EXPECT_EQ(reason(), "<none>");
+    }
+}
+
+// Signed in as an administrator, the Connect page shows the user's block,
+// Disconnect and Admin: it grows to hold them all, so neither button is cut
+// off and the form needs no scroll bar either way; it stays in the window.
+TEST_F(LoginPageTest, TheSignedInConnectPageFitsItsContent)
+{
+    UsePeer(false, 0);
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(server->m_user.SignedIn);
+    Blocks::OpenConnectPPG("");
+    Draw();
+    Draw();
+    Blocks::PropertyPage& page = Page("Connect");
+    auto* d = static_cast<Blocks::ConnectPPGData*>(page.dataStack.back());
+    ASSERT_FALSE(d->adminButton->collapse) << "the test server's user may administer";
+    EXPECT_EQ(d->connectButton->text, "Disconnect");
+    const UILib::UIForm& form = *page.form;
+    EXPECT_LE(form.contentDim.y, form.InnerDim().y + 0.5f) << "no vertical scroll bar";
+    EXPECT_LE(form.contentDim.x, form.InnerDim().x + 0.5f) << "no horizontal scroll bar";
+    const ImRect box(page.pos.x, page.pos.y, page.pos.x + page.size.x, page.pos.y + page.size.y);
+    for (const UILib::UIFormItem* button : {static_cast<const UILib::UIFormItem*>(d->connectButton),
+                                            static_cast<const UILib::UIFormItem*>(d->adminButton)}) {
+        const glm::vec2 centre = At(button);
+        EXPECT_TRUE(box.Contains(ImVec2(centre.x - button->dim.x / 2, centre.y - button->dim.y / 2)) &&
+                    box.Contains(ImVec2(centre.x + button->dim.x / 2, centre.y + button->dim.y / 2)))
+            << "the button lies inside the page";
+        EXPECT_GE(button->dim.x, 199.0f) << "at its full width";
+    }
+    EXPECT_LE(page.pos.x + page.size.x, W);
+    EXPECT_LE(page.pos.y + page.size.y, H);
+}
+
+// A new server on the Connect page forgets the credentials stored for the
+// old one before connecting.
+TEST_F(LoginPageTest, ConnectingToAnotherServerForgetsTheStoredCredentials)
+{
+    hub->ServerHost = "data.example.org";
+    hub->ServerPort = 9002;
+    server->m_user.UserName = "tester";
+    server->m_user.Password = "s3cret pw";
+    Blocks::OpenConnectPPG("");
+    Draw();
+    auto* d = static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
+    d->server = "127.0.0.1";
+    Click(At(d->connectButton));
+    EXPECT_TRUE(server->m_user.Password.empty());
+    EXPECT_TRUE(server->m_user.UserName.empty());
+    EXPECT_EQ(hub->ServerHost, "127.0.0.1");
+    server->Disconnect();
+    pool->ExecMainQueue();
+}
+
+} // namespace
+} // namespace pages_test
