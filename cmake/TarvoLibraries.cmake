@@ -2,6 +2,12 @@
 # before it. The program, its tests and the fuzz build all take them from here.
 set(TARVO_FOLDERS core data gpu ui app sheets formula server dataserver dataframe
                   media interaction import charts dashboards panes pages tools program)
+# Folders split into rooms, in their order: a room may use only the rooms
+# before it (and the folders before its folder). The rooms are part of their
+# folder's one library; scripts/check_order.sh holds the sources to both orders.
+set(TARVO_ROOMS_ui core text forms)
+set(TARVO_ROOMS_pages frame sheet chart map settings dashboard server app)
+set(TARVO_ROOMS_charts records base bar line pie bubble scatter venn wordcloud geo views kinds)
 
 # One static library per top-level folder, built from the sources found there.
 # A folder links every folder before it in the given order.

@@ -40,6 +40,7 @@ public:
 
 // The chart folder's own pairs, by class name: a chart type whose classes are
 // not here yet gets the base pair, whose drawer says the type is not available.
+// Made in charts/kinds/, the one room that includes every chart family.
 class ChartTypePairs : public ChartPairFactory {
 public:
     std::unique_ptr<CLO_Base> MakeLayout(const std::string&, Blocks::ChartSConfig* config, int paneSlot) override;

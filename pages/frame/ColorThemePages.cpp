@@ -1,7 +1,5 @@
-// The Color Theme and Color Presets pages, and the page-name table of the bars.
+// The Color Theme and Color Presets pages.
 #include "pages/frame/ColorThemePages.h"
-#include "pages/server/ConnectPage.h"
-#include "pages/server/LoginPage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,26 +9,10 @@
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
-#include "pages/app/AddDataPage.h"
-#include "pages/settings/ChartSettingsPage.h"
-#include "pages/app/CrossLinkPage.h"
-#include "pages/server/DashBrowserPage.h"
-#include "pages/dashboard/DashExplorePage.h"
-#include "pages/dashboard/DashLayoutPage.h"
-#include "pages/server/DashPublishPage.h"
 #include "pages/frame/EditSliderPage.h"
-#include "pages/app/GlobalSettingsPage.h"
-#include "pages/frame/HelpPage.h"
-#include "pages/app/InspectGraphPage.h"
-#include "pages/sheet/LayoutPage.h"
-#include "pages/app/LogPage.h"
-#include "pages/sheet/NumberFormatPage.h"
 #include "pages/frame/PageFrame.h"
 #include "pages/frame/SelectColorPage.h"
-#include "pages/server/ServerRecipePage.h"
-#include "pages/sheet/SetAreaPage.h"
 #include "pages/frame/ThemeRows.h"
-#include "pages/chart/TimelinePage.h"
 #include "ui/core/ColorThemes.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
@@ -440,60 +422,6 @@ void ExitColorThemePPG(PropertyPage& page)
         delete d;
         page.dataStack.pop_back();
     }
-}
-
-// ---- Pages by name ----------------------------------------------------------------
-
-namespace {
-
-struct NamedPage {
-    const char* name;
-    void (*open)(const std::string& argument);
-};
-
-const NamedPage kNamedPages[] = {
-    {"ColorTheme", [](const std::string&) { OpenColorThemePPG(); }},
-    {"Connect", [](const std::string& continuation) { OpenConnectPPG(continuation); }},
-    {"Settings", [](const std::string&) { OpenSettingsPPG(); }},
-    {"SetArea", [](const std::string&) { OpenSetAreaPPG(); }},
-    {"Log", [](const std::string& argument) { OpenLogPPG(argument); }},
-    {"Help", [](const std::string& topic) { OpenHelpPPG(topic); }},
-    {"NumberFormat", [](const std::string&) { OpenNumberFormatPPG(); }},
-    {"Login", [](const std::string&) { OpenLoginPPG(); }},
-    {"ChartSettings", [](const std::string&) { OpenChartSettingsPPG(); }},
-    {"Layout", [](const std::string&) { OpenLayoutPPG(); }},
-    {"Animation", [](const std::string&) { OpenAnimationPPG(); }},
-    {"DashPublish", [](const std::string& sheet) { OpenDashPublishPPG(sheet); }},
-    {"DashBrowser", [](const std::string&) { OpenDashBrowserPPG(); }},
-    {"AddData", [](const std::string& dashboard) { OpenAddDataPPG(dashboard); }},
-    {"DashExplore", [](const std::string&) { OpenDashExplorePPG(); }},
-    {"DashLayout", [](const std::string&) { OpenDashLayoutPPG(); }},
-    {"InspectGraph", [](const std::string&) { OpenInspectGraphPPG(); }},
-    {"CrossLink", [](const std::string&) { OpenCrossLinkPPG(); }},
-    {"ServerRecipe", [](const std::string&) { OpenServerRecipePPG(1); }},
-};
-
-} // namespace
-
-bool OpenPageByName(const std::string& name, const std::string& argument)
-{
-    for (const NamedPage& p : kNamedPages)
-        if (name == p.name) {
-            p.open(argument);
-            return true;
-        }
-    return false;
-}
-
-const std::vector<std::string>& OpenablePageNames()
-{
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> out;
-        for (const NamedPage& p : kNamedPages)
-            out.emplace_back(p.name);
-        return out;
-    }();
-    return names;
 }
 
 } // namespace Blocks

@@ -51,7 +51,8 @@ void ExitColorThemePPG(PropertyPage& page);
 // empty until the program installs a lookup over the sheet registry.
 void SetChartTypeLookup(std::function<std::string(const std::string& sheet)> lookup);
 
-// The pages the bars open by name; false for a name not built yet.
+// The pages the bars open by name; false for a name not built yet. Defined
+// in pages/app/, the one room that includes every page.
 bool OpenPageByName(const std::string& name, const std::string& argument);
 // The names OpenPageByName knows.
 const std::vector<std::string>& OpenablePageNames();

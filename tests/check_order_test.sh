@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The order check (scripts/check_order.sh) on a small tree of two folders, the
+# higher one in two rooms: the clean tree passes, and each kind of fault fails
+# it with a line naming the file and the include.
+#   bash tests/check_order_test.sh scripts/check_order.sh
+set -euo pipefail
+check=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+
+make_tree() {
+  rm -rf "$scratch/tree"
+  mkdir -p "$scratch/tree" && cd "$scratch/tree"
+  mkdir -p cmake low high/first high/second tests/high/first tests/high/support
+  cat > cmake/TarvoLibraries.cmake <<'EOF'
+set(TARVO_FOLDERS low
+                  high)
+set(TARVO_ROOMS_high first second)  # in their order
+EOF
+  echo '#pragma once' > low/Low.h
+  printf '#include "low/Low.h"\n#include <vector>\n' > high/first/First.h
+  printf '#include "high/first/First.h"\n#include "Beside.h"\n' > high/second/Second.cpp
+  echo '#pragma once' > high/second/Beside.h
+  printf '#include "high/first/First.h"\n' > tests/high/support/Fixture.h
+  printf '#include "high/support/Fixture.h"\n#include "support/TestEnv.h"\n' > tests/high/first/First_test.cpp
+  printf '// #include "high/second/Beside.h" is not an include\n' > low/Low.cpp
+}
+
+# Runs the check on the tree; expect is "pass" or the text a failing run prints.
+expect() {
+  local name=$1 want=$2 out status=0
+  out=$(bash "$check" "$scratch/tree" 2>&1) || status=$?
+  if [ "$want" = pass ]; then
+    if [ "$status" -ne 0 ]; then echo "FAIL $name: the check failed:"; echo "$out"; failures=$((failures + 1)); fi
+  elif [ "$status" -ne 1 ] || ! grep -qF -- "$want" <<<"$out"; then
+    echo "FAIL $name: wanted status 1 and \"$want\", got status $status:"; echo "$out"; failures=$((failures + 1))
+  fi
+}
+
+make_tree
+expect "clean tree" pass
+
+make_tree
+printf '#include "high/first/First.h"\n' >> low/Low.h
+expect "higher folder" "low/Low.h: includes high/first/First.h, and high/ comes after low/"
+
+make_tree
+printf '#  include <high/second/Beside.h>\n' >> high/first/First.h
+expect "higher room, angle form" "high/first/First.h: includes high/second/Beside.h, and high/second/ comes after high/first/"
+
+make_tree
+echo '#pragma once' > high/Loose.h
+expect "file outside the rooms" "high/Loose.h: not in one of the rooms of high/"
+
+make_tree
+printf '#include "high/Second.h"\n' >> high/second/Second.cpp
+expect "include of a path outside the rooms" "high/second/Second.cpp: includes high/Second.h, which is in none of the rooms of high/"
+
+make_tree
+printf '#include "high/second/Beside.h"\n' >> tests/high/first/First_test.cpp
+expect "test above its room" "tests/high/first/First_test.cpp: includes high/second/Beside.h, and high/second/ comes after high/first/"
+
+make_tree
+mkdir -p high/support && echo '#pragma once' > high/support/NotATest.h
+expect "support outside the tests" "high/support/NotATest.h: not in one of the rooms of high/"
+
+make_tree
+printf '#include "low/Low.h"\n' > tests/high/Loose_test.cpp
+expect "test outside the rooms" "tests/high/Loose_test.cpp: not in one of the rooms of high/"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures case(s) of the order check failed"
+  exit 1
+fi
+echo "the order check passed all its cases"
