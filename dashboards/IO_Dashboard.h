@@ -180,15 +180,33 @@ ByteStream TableFormatStream(const Blocks::TableFormat& format);
 void PublishShowProgress(const std::string& sheet, float fraction);
 void PublishFinishProgress(const std::string& sheet, const std::string& status);
 void PublishStatus(const std::string& text, int color);
-// A whole file, its first bytes included; false for one that is missing,
-// empty or unreadable.
-bool ReadFileBytes(const std::filesystem::path& path, std::string& bytes);
+// Files mapped read-only while one request is built: each buffer-vector
+// record copies their bytes once, into the request, and Clear() releases the
+// mappings before the request is sent.
+class MappedFiles {
+public:
+    MappedFiles();
+    ~MappedFiles();
+    MappedFiles(const MappedFiles&) = delete;
+    MappedFiles& operator=(const MappedFiles&) = delete;
+    // Maps a whole file, its first bytes included (a text file's byte-order
+    // mark too); false, and nothing kept, for one that is missing, empty or
+    // unreadable.
+    bool Add(const std::filesystem::path& path);
+    size_t Count() const;
+    uint64_t TotalSize() const;
+    // One buffer-vector record of every mapped file, in the order added.
+    void AddRecord(ByteStream& request, const char* key) const;
+    void Clear();
+
+private:
+    struct Files;
+    std::unique_ptr<Files> m_files;
+};
 // The seconds since start as printf's "%f" writes them.
 std::string ElapsedSeconds(std::chrono::system_clock::time_point start);
 // One entry in the project log, then the same in the global log.
 void LogBoth(const std::string& text);
-// One buffer-vector record holding each file's bytes.
-void AddBufferRecord(ByteStream& request, const char* key, const std::vector<std::string>& files);
 // Posts the caller's completion message with these arguments, unless it is
 // wholly empty.
 void PostDoneMessage(AppCore::AppMessage message, std::vector<std::string> args);

@@ -6,8 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +47,15 @@ void IO_Dashboard::SuccessCallbackADF(ByteStream&, std::shared_ptr<void> data)
         return;
     }
 
+    // Every asset left belongs to a column group; a list that says otherwise
+    // ends the upload rather than reading past the groups.
+    if (state->DetailIndex < 0 || static_cast<size_t>(state->DetailIndex) >= state->Details.size()) {
+        const std::string text = "Failed to upload assets for " + state->TableName;
+        LogBoth(text + ": asset " + std::to_string(state->NextAsset + 1) + " belongs to no column");
+        PublishStatus(text, 0xFF0000);
+        PostDoneMessage(state->DoneMessage, {"FAIL", state->SheetName, text});
+        return;
+    }
     const std::string msid = ServerConnect::GenerateMSID("ADF");
     ByteStream request = ServerConnect::InitBStream("ADF", msid);
     request.AddString("DBAlias", state->DBAlias);
@@ -69,7 +76,9 @@ void IO_Dashboard::SuccessCallbackADF(ByteStream&, std::shared_ptr<void> data)
             closed = true;
         }
     };
-    std::vector<std::string> destinations, files, previews;
+    std::vector<std::string> destinations;
+    // The batch's files stay mapped until the request holds its copy of them.
+    MappedFiles files, previews;
     if (group.SourceColumn != -1) {
         std::vector<std::string> sources;
         while (!closed && state->NextAsset < count) {
@@ -85,39 +94,31 @@ void IO_Dashboard::SuccessCallbackADF(ByteStream&, std::shared_ptr<void> data)
         request.AddStringVector("Src", sources);
         request.AddStringVector("Dst", destinations);
     } else {
-        uint64_t sum = 0;
-        while (!closed && state->NextAsset < count && sum < TransferMaxSize) {
+        // The file that crosses the limit still goes, so one larger than the
+        // limit travels alone.
+        while (!closed && state->NextAsset < count && files.TotalSize() + previews.TotalSize() < TransferMaxSize) {
             const size_t i = static_cast<size_t>(state->NextAsset);
-            std::string bytes;
             if (group.Kind == 'I') {
-                if (ReadFileBytes(state->LocalPaths[i], bytes)) {
+                if (files.Add(state->LocalPaths[i]))
                     destinations.push_back(state->ServerPaths[i]);
-                    sum += bytes.size();
-                    files.push_back(std::move(bytes));
-                }
             } else {
                 Blocks::FileCodeData code;
                 code.Set(state->LocalPaths[i]);
-                if (ReadFileBytes(code.path, bytes)) {
+                if (files.Add(code.path)) {
                     destinations.push_back(WithoutThumbCode(state->ServerPaths[i]));
-                    sum += bytes.size();
-                    files.push_back(std::move(bytes));
-                    std::string preview;
-                    if (!code.previewPath.empty() && ReadFileBytes(code.previewPath, preview)) {
-                        sum += preview.size();
-                        previews.push_back(std::move(preview));
-                    }
+                    if (!code.previewPath.empty())
+                        previews.Add(code.previewPath);
                 }
             }
             take();
         }
         request.AddStringVector("Dst", destinations);
-        AddBufferRecord(request, group.Kind == 'I' ? "Images" : "Assets", files);
-        if (group.Kind == 'A' && !previews.empty())
-            AddBufferRecord(request, "Images", previews);
+        files.AddRecord(request, group.Kind == 'I' ? "Images" : "Assets");
+        if (group.Kind == 'A' && previews.Count() > 0)
+            previews.AddRecord(request, "Images");
     }
-    files.clear();
-    previews.clear();
+    files.Clear();
+    previews.Clear();
 
     if (SERVER) {
         SERVER->AddSuccessCallback(msid, &SuccessCallbackADF, state);

@@ -53,18 +53,6 @@ void FailureCallbackPDA(std::string error, std::shared_ptr<void> data)
 
 } // namespace
 
-bool ReadFileBytes(const fs::path& path, std::string& bytes)
-{
-    std::error_code error;
-    if (path.empty() || !fs::is_regular_file(path, error))
-        return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !bytes.empty();
-}
-
 void LogBoth(const std::string& text)
 {
     LogManager::Project << text;
@@ -218,40 +206,39 @@ bool IO_Dashboard::ExportDash(const PublishSnapshot& snapshot, std::string& stop
     request.AddString("Group", snapshot.Group);
     request.AddStream("Dash", document);
 
-    // The file bytes live until the request has been sent.
-    std::vector<std::string> geoNames, geoBytes;
+    // The files are mapped only while their record is built.
     if (!GeoCacheNames.empty()) {
+        std::vector<std::string> geoNames;
+        MappedFiles geoFiles;
         for (const std::string& name : GeoCacheNames) {
-            std::string bytes;
-            if (!ReadFileBytes(snapshot.ChartFolder / (name + ".geo"), bytes))
+            if (!geoFiles.Add(snapshot.ChartFolder / (name + ".geo")))
                 continue;
             geoNames.push_back(name);
-            geoBytes.push_back(std::move(bytes));
             Step();
         }
         request.AddStringVector("GeoNames", geoNames);
-        AddBufferRecord(request, "GeoData", geoBytes);
+        geoFiles.AddRecord(request, "GeoData");
     }
-    std::vector<std::string> assetNames, assetBytes;
+    std::vector<std::string> assetNames;
+    MappedFiles assetFiles;
     for (const std::string& chartName : ExportedCharts) {
         const PublishSnapshot::Chart* chart = snapshot.FindChart(chartName);
         std::error_code error;
         if (chart && !chart->AssetFolder.empty() && fs::is_directory(chart->AssetFolder, error)) {
             for (const fs::directory_entry& entry : fs::directory_iterator(chart->AssetFolder, error)) {
-                std::string bytes;
-                if (!entry.is_regular_file(error) || !ReadFileBytes(entry.path(), bytes))
+                if (!entry.is_regular_file(error) || !assetFiles.Add(entry.path()))
                     continue;
                 const std::string file = entry.path().filename().string();
                 assetNames.push_back(chartName == snapshot.Sheet ? file : chartName + "/" + file);
-                assetBytes.push_back(std::move(bytes));
             }
         }
         Step();
     }
     if (!assetNames.empty()) {
         request.AddStringVector("AssetNames", assetNames);
-        AddBufferRecord(request, "AssetData", assetBytes);
+        assetFiles.AddRecord(request, "AssetData");
     }
+    assetFiles.Clear();
     const bool sent = SERVER->SendMsg(request);
     PublishFinishProgress(snapshot.Sheet, sent ? std::string() : "Dashboard not published: the server connection is not open");
     return true;

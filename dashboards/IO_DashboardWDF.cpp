@@ -97,17 +97,6 @@ std::string ElapsedSeconds(std::chrono::system_clock::time_point start)
     return text;
 }
 
-void AddBufferRecord(ByteStream& request, const char* key, const std::vector<std::string>& files)
-{
-    std::vector<const void*> addresses;
-    std::vector<uint64_t> lengths;
-    for (const std::string& bytes : files) {
-        addresses.push_back(bytes.data());
-        lengths.push_back(bytes.size());
-    }
-    request.AddBufferVector(key, addresses, lengths);
-}
-
 void PostDoneMessage(AppCore::AppMessage message, std::vector<std::string> args)
 {
     if (message.Target.empty() && message.Command.empty() && message.Args.empty())

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -36,6 +38,7 @@ protected:
         char type = 0;
         std::vector<std::string> dst;
         std::vector<uint64_t> images, assets; // sizes
+        std::vector<std::string> imageBytes;  // kept with keepData
     };
     std::function<void(const ByteStream&)> Record()
     {
@@ -57,6 +60,9 @@ protected:
             for (const auto& [key, sizes] : {std::pair{"Images", &r.images}, std::pair{"Assets", &r.assets}}) {
                 std::vector<const char*> addresses;
                 request.GetBufferVector(key, addresses, *sizes);
+                if (keepData && std::string(key) == "Images")
+                    for (size_t i = 0; i < addresses.size(); ++i)
+                        r.imageBytes.emplace_back(addresses[i] ? addresses[i] : "", (*sizes)[i]);
             }
             std::lock_guard<std::mutex> lock(requestsMutex);
             requests.push_back(std::move(r));
@@ -273,6 +279,49 @@ TEST_F(ChunkedUpload, MediaCellsPointAtServerFoldersAndTheirFilesFollowInBatches
     EXPECT_NE(log.find("  In Progress: Cats Assets: 0 to 1"), std::string::npos);
     EXPECT_NE(log.find("  In Progress: Cats Assets: 1 to 3"), std::string::npos);
     EXPECT_NE(log.find("FINISHED UPLOADING ASSETS - Cats to Main/Sales in "), std::string::npos);
+}
+
+// The asset list is handed over whole by the stream upload; one that names
+// more assets than its column groups cover ends the upload instead of
+// reading past the groups, and what was sent arrived byte for byte.
+TEST_F(ChunkedUpload, AssetBytesArriveWholeAndAnAssetOutsideEveryColumnEndsTheUpload)
+{
+    const std::filesystem::path media = tarvo::test::ScratchDir("assets");
+    const std::string first("\xEF\xBB\xBF\x00first\xFF", 9);
+    const std::string second = "second image";
+    tarvo::test::WriteFile(media / "1.png", first);
+    tarvo::test::WriteFile(media / "2.png", second);
+    tarvo::test::WriteFile(media / "empty.png", "");
+    tarvo::test::WriteFile(media / "3.png", "never sent");
+
+    TestDataServer server(false);
+    keepData = true;
+    server.SetReply("ADF", tarvo::test::Acknowledge(Record()));
+    ASSERT_TRUE(SignIn(server));
+    auto state = std::make_shared<IO_Dashboard::DataADF>();
+    for (const char* name : {"1.png", "empty.png", "2.png", "3.png"}) {
+        state->LocalPaths.push_back((media / name).string());
+        state->ServerPaths.push_back(std::string("/pics/") + name);
+    }
+    state->Details.push_back({1, 'I', 0, 3, -1}); // the fourth asset belongs to no group
+    state->TableName = "Pics";
+    state->SheetName = "Sheet";
+    state->DBAlias = "Main";
+    state->DBName = "Sales";
+    state->DoneMessage = Message();
+    state->StartTime = std::chrono::system_clock::now();
+    ByteStream none(false);
+    IO_Dashboard::SuccessCallbackADF(none, state);
+    ASSERT_TRUE(Until([&] { return !Done().empty(); }));
+
+    const std::vector<Request> sent = Requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].dst, (std::vector<std::string>{"/pics/1.png", "/pics/2.png"})) << "an empty file is skipped";
+    EXPECT_EQ(sent[0].imageBytes, (std::vector<std::string>{first, second}))
+        << "every byte from the first, a leading signature and zero bytes included";
+    EXPECT_EQ(Done(), std::vector<std::string>{"TUI IS_UploadTable|FAIL|Sheet|Failed to upload assets for Pics"});
+    EXPECT_EQ(state->NextAsset, 3);
+    EXPECT_NE(LogManager::Global.GetLogString().find("asset 4 belongs to no column"), std::string::npos);
 }
 
 TEST_F(ChunkedUpload, ASortedFilteredSheetUploadsItsVisibleRowsInTheirOrder)
