@@ -297,7 +297,8 @@ void InitConnectPPG(PropertyPage& page)
 
     int boldFont = BaseFontB();
     float boldScale = 1.0f;
-    if (SERVER && SERVER->m_user.SignedIn) {
+    d->builtSignedIn = SERVER && SERVER->m_user.SignedIn;
+    if (d->builtSignedIn) {
         GetFontIndAndScale(0, 25.0f, true, false, boldFont, boldScale);
         UILib::UIFormHeader* user = UILib::AddHeader(*form, "User");
         user->format.fontIndex = boldFont;
@@ -385,6 +386,17 @@ void DrawConnectPPG(PropertyPage& page, float, float)
     ConnectPPGData* d = DataOf(page);
     if (!d || !page.form)
         return;
+    // The signed-in user's record is taken in by a main job that may run a
+    // frame or more after the status that brought this page back: the
+    // user block follows it.
+    if (SERVER && SERVER->m_user.SignedIn != d->builtSignedIn) {
+        const int seen = d->lastStatus;
+        ExitConnectPPG(page);
+        InitConnectPPG(page);
+        if (ConnectPPGData* rebuilt = DataOf(page))
+            rebuilt->lastStatus = seen;
+        return;
+    }
     const int status = Status();
     // The connection's thread moves the status on while it connects, with no
     // input to wake the window: only then do frames follow it. A status it
