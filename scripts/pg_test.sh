@@ -61,7 +61,7 @@ tarvo_pg_start() {
   fi
   export TARVO_TEST_PG="postgresql://tarvo:$password@127.0.0.1:$port/postgres"
   export TARVO_PG_CTL="$tarvo_pg_bin/pg_ctl"
-  echo "pg_test.sh: PostgreSQL runs at $TARVO_TEST_PG (folder $TARVO_PG_DIR)"
+  echo "pg_test.sh: PostgreSQL runs at postgresql://tarvo@127.0.0.1:$port/postgres (folder $TARVO_PG_DIR)"
 }
 
 tarvo_pg_stop() {

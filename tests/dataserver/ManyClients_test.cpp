@@ -211,12 +211,12 @@ TEST_P(ManyClients, FiftyUploadQueryAndPublishAtOnce)
         EXPECT_LE(DatabaseConnections(), 8 + 2);
     // The server's memory is bounded by what may be in flight, not by what
     // it has stored: every client's upload may be queued at once, and each
-    // is held at most three times over (the websocket frame, the queued
-    // message, the decoded table) while a worker writes it; beside that a
-    // fixed 512 MiB for the process itself and the sanitizer's quarantine
-    // of freed memory (256 MiB by default). About 900 MiB here, where the
-    // run peaks near 570 MiB.
-    const uint64_t kMemoryBound = (uint64_t(512) << 20) + uint64_t(kClients) * upload.GetStreamSize() * 3;
+    // is held at most four times over (the websocket frame, the queued
+    // message, the decoded table, the rows on their way to the store); beside
+    // that a fixed 512 MiB for the process itself and the sanitizer's
+    // quarantine of freed memory (256 MiB by default). About 1 GiB here,
+    // where runs peak between 560 and 700 MiB.
+    const uint64_t kMemoryBound = (uint64_t(512) << 20) + uint64_t(kClients) * upload.GetStreamSize() * 4;
     const uint64_t peak = tarvo::test::ProcessMemory("VmHWM", server->Pid());
     ASSERT_GT(peak, 0u) << "the server's /proc status reads";
     std::cout << "tarvo-server peak memory: " << (peak >> 20) << " MiB for " << kClients << " uploads of "
