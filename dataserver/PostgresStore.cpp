@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <set>
+#include <type_traits>
 
 namespace DataServer {
 
@@ -331,24 +332,107 @@ void AppendCell(std::string& out, const MiniFrad& rows, int64_t c, int64_t r)
 }
 
 // Sends the rows to a connection in COPY IN state; false with the reason.
-bool CopyRows(PGconn* connection, const MiniFrad& rows, const std::vector<int64_t>& columns, std::string& error)
+// The type oid a base type's cells are sent as in COPY's binary form (a
+// domain over it takes the same), 0 for cells always sent empty.
+uint32_t BinaryOid(int32_t base)
+{
+    switch (base) {
+    case BaseInt:
+        return 23;
+    case BaseBigInt:
+        return 20;
+    case BaseFloat:
+        return 700;
+    case BaseBigFloat:
+        return 701;
+    case BaseText:
+        return 25;
+    default:
+        return 0;
+    }
+}
+
+void AppendBigEndian(std::string& out, uint64_t value, int width)
+{
+    for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
+        out += char((value >> shift) & 0xFF);
+}
+
+// A number cell in COPY's binary form (T: its integer or its float's bits).
+template <class T> void AppendFixedCell(std::string& out, const char* cell, T null)
+{
+    const T v = MiniFradCell::Load<T>(cell);
+    if (v == null) {
+        AppendBigEndian(out, uint32_t(-1), 4);
+        return;
+    }
+    AppendBigEndian(out, sizeof(T), 4);
+    AppendBigEndian(out, uint64_t(std::make_unsigned_t<T>(v)), int(sizeof(T)));
+}
+
+// One cell in COPY's binary form: its length (-1 for NULL) and its bytes.
+void AppendBinaryCell(std::string& out, const MiniFrad& rows, int64_t c, int64_t r)
+{
+    const char* cell = rows.GetCTilePtr(r, c);
+    const auto null = [&] { AppendBigEndian(out, uint32_t(-1), 4); };
+    switch (rows.BaseType(c)) {
+    case BaseInt:
+        return AppendFixedCell<int32_t>(out, cell, _null_value_int);
+    case BaseBigInt:
+        return AppendFixedCell<int64_t>(out, cell, _null_value_bigint);
+    case BaseFloat:
+        return AppendFixedCell<uint32_t>(out, cell, _null_value_float_bits);
+    case BaseBigFloat:
+        return AppendFixedCell<uint64_t>(out, cell, _null_value_bigfloat_bits);
+    case BaseText: {
+        uint16_t length = 0;
+        const char* text = rows.GetCMintPtr(r, c, length);
+        if (!text || (length == 1 && text[0] == '\0'))
+            return null();
+        AppendBigEndian(out, length, 4);
+        out.append(text, length);
+        return;
+    }
+    default:
+        return null();
+    }
+}
+
+// Sends the rows of an open COPY FROM STDIN (binary: in its binary form,
+// which only columns of the types BinaryOid names take) and ends it.
+bool CopyRows(PGconn* connection, const MiniFrad& rows, const std::vector<int64_t>& columns, bool binary,
+              std::string& error)
 {
     constexpr size_t kChunk = size_t(1) << 20;
     std::string buffer;
     buffer.reserve(kChunk + 4096);
+    if (binary) {
+        // The signature, no flags, no header extension.
+        buffer.append("PGCOPY\n\377\r\n\0", 11);
+        AppendBigEndian(buffer, 0, 4);
+        AppendBigEndian(buffer, 0, 4);
+    }
     bool sent = true;
     for (int64_t r = 0; r < rows.NbRows && sent; ++r) {
-        for (size_t i = 0; i < columns.size(); ++i) {
-            if (i)
-                buffer += '\t';
-            AppendCell(buffer, rows, columns[i], r);
+        if (binary) {
+            AppendBigEndian(buffer, columns.size(), 2);
+            for (int64_t c : columns)
+                AppendBinaryCell(buffer, rows, c, r);
+        } else {
+            for (size_t i = 0; i < columns.size(); ++i) {
+                if (i)
+                    buffer += '\t';
+                AppendCell(buffer, rows, columns[i], r);
+            }
+            buffer += '\n';
         }
-        buffer += '\n';
         if (buffer.size() >= kChunk) {
             sent = PQputCopyData(connection, buffer.data(), int(buffer.size())) == 1;
             buffer.clear();
         }
     }
+    if (binary)
+        AppendBigEndian(buffer, 0xFFFF, 2);
     if (sent && !buffer.empty())
         sent = PQputCopyData(connection, buffer.data(), int(buffer.size())) == 1;
     if (PQputCopyEnd(connection, sent ? nullptr : "the upload was cut short") != 1)
@@ -960,6 +1044,8 @@ bool PostgresStore::WriteTable(const std::string& group, const std::string& tabl
                 return false;
             }
             const bool exists = found.Rows() > 0;
+            // The binary form saves printing and parsing every number.
+            bool binary = true;
             const std::string target =
                 QuoteIdentifier(schema) + "." + QuoteIdentifier(exists && !replace ? found.Value(0, 0) : table);
             if (replace || !exists) {
@@ -982,21 +1068,31 @@ bool PostgresStore::WriteTable(const std::string& group, const std::string& tabl
                     return false;
                 }
             } else {
+                // The columns' types, a domain's as its base type.
                 Result shape = Run(db,
-                                   "SELECT count(*) FROM pg_attribute WHERE attrelid = $1::regclass AND attnum > 0 "
-                                   "AND NOT attisdropped",
+                                   "SELECT CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END "
+                                   "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
+                                   "WHERE a.attrelid = $1::regclass AND a.attnum > 0 AND NOT a.attisdropped "
+                                   "ORDER BY a.attnum",
                                    {Text(target)});
-                if (!shape.Ok() || shape.Rows() != 1 || shape.Int(0, 0) != int64_t(columns.size())) {
+                if (!shape.Ok() || shape.Rows() != int(columns.size())) {
                     why = shape.Ok() ? "The rows do not have the columns of the table " + table : shape.Error();
                     return false;
                 }
+                // A table made elsewhere with other types takes the text
+                // form, which PostgreSQL converts.
+                for (size_t i = 0; i < columns.size(); ++i) {
+                    const uint32_t oid = BinaryOid(rows.BaseType(columns[i]));
+                    if (oid != 0 && uint32_t(shape.Int(int(i), 0)) != oid)
+                        binary = false;
+                }
             }
-            Result copy(PQexec(db, ("COPY " + target + " FROM STDIN").c_str()));
+            Result copy(PQexec(db, ("COPY " + target + " FROM STDIN" + (binary ? " (FORMAT binary)" : "")).c_str()));
             if (copy.Status() != PGRES_COPY_IN) {
                 why = Lost(db) ? Unavailable(db) : "The rows could not be written: " + copy.Error();
                 return false;
             }
-            return CopyRows(db, rows, columns, why) && Do(db, "COMMIT", why);
+            return CopyRows(db, rows, columns, binary, why) && Do(db, "COMMIT", why);
         },
         error);
 }

@@ -108,6 +108,25 @@ TEST_F(PostgresStoreTest, AnyPostgresToolSeesTypedColumns)
     EXPECT_EQ(direct.Run("SELECT count(*) FROM tarvo_g_main.mixed WHERE id IS NULL AND \"when\" IS NULL"), (Rows{{"1"}}));
 }
 
+TEST_F(PostgresStoreTest, RowsAppendToATableMadeElsewhereWithOtherTypes)
+{
+    // Numbers kept as numeric and texts as varchar: PostgreSQL converts the
+    // rows' own types on the way in.
+    Direct direct(database.Location());
+    ASSERT_TRUE(direct.Ok());
+    ASSERT_EQ(direct.Run("CREATE TABLE tarvo_g_main.ledger(amount numeric(12, 2), note varchar(20), day date)"),
+              Rows{});
+    ASSERT_EQ(direct.Run("GRANT SELECT ON tarvo_g_main.ledger TO " + store.ReaderRole("main")), Rows{});
+    std::string error;
+    ASSERT_TRUE(store.WriteTable("main", "ledger",
+                                 MakeTable({"amount", "note", "day"}, {TypeBigFloat, TypeText, TypeText},
+                                           {{"12.5", "paid", "2026-12-28"}, {"", "due", "2027-01-05"}}),
+                                 false, error))
+        << error;
+    EXPECT_EQ(direct.Run("SELECT amount::text, note, day::text FROM tarvo_g_main.ledger ORDER BY amount"),
+              (Rows{{"12.50", "paid", "2026-12-28"}, {"<null>", "due", "2027-01-05"}}));
+}
+
 TEST_F(PostgresStoreTest, TheSchemaIsMadeOnceAndMigratedByItsVersion)
 {
     EXPECT_EQ(store.StoredSchemaVersion(), PostgresStore::SchemaVersion());
