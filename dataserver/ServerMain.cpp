@@ -1,6 +1,7 @@
 // Options, account commands and the serving run of tarvo-server.
 #include "dataserver/ServerMain.h"
 
+#include "core/StringLib.h"
 #include "dataserver/Accounts.h"
 #include "dataserver/PostgresStore.h"
 #include "dataserver/SqliteStore.h"
@@ -212,13 +213,8 @@ bool ParseOptions(const std::vector<std::string>& arguments, ServerOptions& opti
 
 namespace {
 
-std::string Trimmed(const std::string& text)
-{
-    const size_t a = text.find_first_not_of(" \t\r");
-    if (a == std::string::npos)
-        return {};
-    return text.substr(a, text.find_last_not_of(" \t\r") - a + 1);
-}
+// A file written on another system may end its lines with \r.
+std::string Trimmed(const std::string& text) { return SLib::STR_Trim(text, " \t\r"); }
 
 } // namespace
 

@@ -64,11 +64,13 @@ data = /srv/tarvo
     // The data folder's own file is read without --config, and --data on
     // the command line names that folder.
     const fs::path data = tarvo::test::ScratchDir("settings-data");
-    tarvo::test::WriteFile(data / DataServer::kSettingsFile, "port = 9200\nmax-rows = 7\n");
+    // Written on another system: lines end with \r\n.
+    tarvo::test::WriteFile(data / DataServer::kSettingsFile, "port = 9200\r\nmax-rows = 7\r\nalias = \"ops\"\r\n");
     ServerOptions own;
     ASSERT_TRUE(LoadOptions({"--data", data.string(), "--max-rows", "8"}, own, error)) << error;
     EXPECT_EQ(own.listener.port, 9200);
     EXPECT_EQ(own.server.limits.maxRows, 8);
+    EXPECT_EQ(own.server.alias, "ops");
     EXPECT_EQ(own.dataFolder, data);
     // Without a file, the command line alone.
     ServerOptions plain;
