@@ -221,6 +221,41 @@ TEST_F(PostgresStoreTest, ReadStatementsRunAsTheGroupsReaderLoginWhichCannotSwit
     }
 }
 
+TEST(PostgresStoreLogin, ALoginWithOnlyCreateRoleServesItsGroups)
+{
+    // As a team's database gives it: no superuser, a database of its own.
+    if (PostgresTestDatabase::Server().empty())
+        GTEST_SKIP() << PostgresTestDatabase::kSkip;
+    PostgresTestDatabase database;
+    std::string error;
+    ASSERT_TRUE(database.Create(error)) << error;
+    const std::string login = database.Name() + "_srv";
+    ASSERT_TRUE(PostgresTestDatabase::Admin("DROP ROLE IF EXISTS " + login, error)) << error;
+    ASSERT_TRUE(PostgresTestDatabase::Admin("CREATE ROLE " + login + " LOGIN CREATEROLE PASSWORD 'srv-pw'", error))
+        << error;
+    ASSERT_TRUE(PostgresTestDatabase::Admin("ALTER DATABASE " + database.Name() + " OWNER TO " + login, error))
+        << error;
+    const std::string location = database.Location();
+    const std::string where = location.substr(location.find('@'));
+    {
+        // Closed before the database is dropped.
+        PostgresStore store;
+        ASSERT_TRUE(store.Open("postgresql://" + login + ":srv-pw" + where, error)) << error;
+        ASSERT_TRUE(store.AddGroup("main", error)) << error;
+        ASSERT_TRUE(store.AddGroup("other", error)) << error;
+        ASSERT_TRUE(store.WriteTable("main", "sales", MakeTable({"n"}, {TypeInt}, {{"4"}, {"5"}}), true, error))
+            << error;
+        ASSERT_TRUE(store.WriteTable("other", "secrets", MakeTable({"s"}, {TypeText}, {{"hidden"}}), true, error))
+            << error;
+        MiniFrad result;
+        ASSERT_TRUE(store.Query("main", "SELECT sum(n), current_user FROM sales", QueryLimits{}, result, error))
+            << error;
+        EXPECT_EQ(Cells(result), (Rows{{"9", store.ReaderRole("main")}}));
+        EXPECT_FALSE(store.Query("main", "SELECT s FROM tarvo_g_other.secrets", QueryLimits{}, result, error));
+        EXPECT_EQ(error, "The statement was refused: permission denied for schema tarvo_g_other");
+    }
+}
+
 TEST_F(PostgresStoreTest, AReaderRoleWithoutALoginGetsOneWhenItsGroupIsRead)
 {
     // As an older server left it: a role that cannot log in, no password kept.
