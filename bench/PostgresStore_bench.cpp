@@ -1,6 +1,7 @@
 // The data server's PostgreSQL store beside PostgreSQL itself, in one run:
-// an upload of 10M rows through the store (rendered and sent by COPY)
-// against PostgreSQL's own COPY of the same rows already rendered, and a
+// an upload of 10M rows through the store (rendered and sent by COPY in
+// binary form) against PostgreSQL's own COPY of the same rows already
+// rendered, in text and in binary form, and a
 // read of all of them through the store (a guarded statement into a table)
 // against PostgreSQL's own COPY TO of the table. The aim is at most 1.5x.
 // Needs a PostgreSQL: TARVO_TEST_PG (scripts/pg_test.sh start sets it);
@@ -13,6 +14,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +34,8 @@ struct PostgresBench {
     std::string location;
     std::unique_ptr<DataServer::PostgresStore> store;
     MiniFrad rows;
-    std::string text; // the rows in COPY's text form
+    std::string text;   // the rows in COPY's text form
+    std::string binary; // and in its binary form
     std::string error;
 
     static PostgresBench& Get()
@@ -64,6 +67,14 @@ struct PostgresBench {
         char* n = rows.cTile + count * rows.ColOffsets[0];
         char* x = rows.cTile + count * rows.ColOffsets[1];
         text.reserve(size_t(count) * 24);
+        binary.reserve(size_t(count) * 26 + 21);
+        const auto bigEndian = [this](uint64_t value, int width) {
+            for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
+                binary += char((value >> shift) & 0xFF);
+        };
+        binary.append("PGCOPY\n\377\r\n\0", 11);
+        bigEndian(0, 4);
+        bigEndian(0, 4);
         char line[64];
         for (int64_t r = 0; r < count; ++r) {
             const double value = double(r) * 0.25;
@@ -71,7 +82,13 @@ struct PostgresBench {
             MiniFradCell::Store<double>(x + 8 * r, value);
             const int length = std::snprintf(line, sizeof line, "%lld\t%.17g\n", static_cast<long long>(r), value);
             text.append(line, size_t(length));
+            bigEndian(2, 2);
+            bigEndian(8, 4);
+            bigEndian(uint64_t(r), 8);
+            bigEndian(8, 4);
+            bigEndian(std::bit_cast<uint64_t>(value), 8);
         }
+        bigEndian(0xFFFF, 2);
     }
 };
 
@@ -109,7 +126,7 @@ BENCHMARK(BM_PostgresStoreUpload)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The floor: PostgreSQL's COPY of the same rows, already rendered, into a
 // fresh table in one transaction.
-void BM_PostgresOwnCopyIn(benchmark::State& state)
+void OwnCopyIn(benchmark::State& state, bool binary)
 {
     PostgresBench& bench = PostgresBench::Get();
     if (!bench.error.empty()) {
@@ -123,10 +140,12 @@ void BM_PostgresOwnCopyIn(benchmark::State& state)
             state.SkipWithError(PQerrorMessage(direct.connection));
             return;
         }
-        PQclear(PQexec(direct.connection, "COPY public.floor FROM STDIN"));
+        PQclear(PQexec(direct.connection, binary ? "COPY public.floor FROM STDIN (FORMAT binary)"
+                                                 : "COPY public.floor FROM STDIN"));
+        const std::string& rows = binary ? bench.binary : bench.text;
         constexpr size_t kChunk = size_t(1) << 20;
-        for (size_t at = 0; at < bench.text.size(); at += kChunk)
-            PQputCopyData(direct.connection, bench.text.data() + at, int(std::min(kChunk, bench.text.size() - at)));
+        for (size_t at = 0; at < rows.size(); at += kChunk)
+            PQputCopyData(direct.connection, rows.data() + at, int(std::min(kChunk, rows.size() - at)));
         PQputCopyEnd(direct.connection, nullptr);
         while (PGresult* result = PQgetResult(direct.connection))
             PQclear(result);
@@ -134,7 +153,10 @@ void BM_PostgresOwnCopyIn(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * bench.rows.NbRows);
 }
+void BM_PostgresOwnCopyIn(benchmark::State& state) { OwnCopyIn(state, false); }
 BENCHMARK(BM_PostgresOwnCopyIn)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_PostgresOwnCopyInBinary(benchmark::State& state) { OwnCopyIn(state, true); }
+BENCHMARK(BM_PostgresOwnCopyInBinary)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_PostgresStoreSelectAll(benchmark::State& state)
 {

@@ -1,9 +1,10 @@
 // The PostgreSQL store: libpq over a small pool, uploads by COPY, reads in a
-// READ ONLY transaction under the group's reader role.
+// READ ONLY transaction on a connection of the group's reader login.
 #include "dataserver/PostgresStore.h"
 
 #include "data/ColumnTypes.h"
 #include "data/MiniFrad.h"
+#include "dataserver/Accounts.h"
 #include "dataserver/ResultTable.h"
 #include "dataserver/SqliteStore.h"
 #include "dataserver/StatementGuard.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <set>
+#include <type_traits>
 
 namespace DataServer {
 
@@ -163,6 +165,11 @@ CREATE TABLE tarvo.dashboard_files(
 CREATE TABLE tarvo.assets(
   grp TEXT NOT NULL, path TEXT NOT NULL, kind TEXT NOT NULL, tbl TEXT NOT NULL, bytes BYTEA NOT NULL,
   PRIMARY KEY(grp, path, kind));
+)",
+    // The passwords of the groups' reader logins: only the server's own
+    // login reads the schema tarvo.
+    R"(
+CREATE TABLE tarvo.reader_logins(role TEXT PRIMARY KEY, password TEXT NOT NULL);
 )",
 };
 
@@ -325,24 +332,107 @@ void AppendCell(std::string& out, const MiniFrad& rows, int64_t c, int64_t r)
 }
 
 // Sends the rows to a connection in COPY IN state; false with the reason.
-bool CopyRows(PGconn* connection, const MiniFrad& rows, const std::vector<int64_t>& columns, std::string& error)
+// The type oid a base type's cells are sent as in COPY's binary form (a
+// domain over it takes the same), 0 for cells always sent empty.
+uint32_t BinaryOid(int32_t base)
+{
+    switch (base) {
+    case BaseInt:
+        return 23;
+    case BaseBigInt:
+        return 20;
+    case BaseFloat:
+        return 700;
+    case BaseBigFloat:
+        return 701;
+    case BaseText:
+        return 25;
+    default:
+        return 0;
+    }
+}
+
+void AppendBigEndian(std::string& out, uint64_t value, int width)
+{
+    for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
+        out += char((value >> shift) & 0xFF);
+}
+
+// A number cell in COPY's binary form (T: its integer or its float's bits).
+template <class T> void AppendFixedCell(std::string& out, const char* cell, T null)
+{
+    const T v = MiniFradCell::Load<T>(cell);
+    if (v == null) {
+        AppendBigEndian(out, uint32_t(-1), 4);
+        return;
+    }
+    AppendBigEndian(out, sizeof(T), 4);
+    AppendBigEndian(out, uint64_t(std::make_unsigned_t<T>(v)), int(sizeof(T)));
+}
+
+// One cell in COPY's binary form: its length (-1 for NULL) and its bytes.
+void AppendBinaryCell(std::string& out, const MiniFrad& rows, int64_t c, int64_t r)
+{
+    const char* cell = rows.GetCTilePtr(r, c);
+    const auto null = [&] { AppendBigEndian(out, uint32_t(-1), 4); };
+    switch (rows.BaseType(c)) {
+    case BaseInt:
+        return AppendFixedCell<int32_t>(out, cell, _null_value_int);
+    case BaseBigInt:
+        return AppendFixedCell<int64_t>(out, cell, _null_value_bigint);
+    case BaseFloat:
+        return AppendFixedCell<uint32_t>(out, cell, _null_value_float_bits);
+    case BaseBigFloat:
+        return AppendFixedCell<uint64_t>(out, cell, _null_value_bigfloat_bits);
+    case BaseText: {
+        uint16_t length = 0;
+        const char* text = rows.GetCMintPtr(r, c, length);
+        if (!text || (length == 1 && text[0] == '\0'))
+            return null();
+        AppendBigEndian(out, length, 4);
+        out.append(text, length);
+        return;
+    }
+    default:
+        return null();
+    }
+}
+
+// Sends the rows of an open COPY FROM STDIN (binary: in its binary form,
+// which only columns of the types BinaryOid names take) and ends it.
+bool CopyRows(PGconn* connection, const MiniFrad& rows, const std::vector<int64_t>& columns, bool binary,
+              std::string& error)
 {
     constexpr size_t kChunk = size_t(1) << 20;
     std::string buffer;
     buffer.reserve(kChunk + 4096);
+    if (binary) {
+        // The signature, no flags, no header extension.
+        buffer.append("PGCOPY\n\377\r\n\0", 11);
+        AppendBigEndian(buffer, 0, 4);
+        AppendBigEndian(buffer, 0, 4);
+    }
     bool sent = true;
     for (int64_t r = 0; r < rows.NbRows && sent; ++r) {
-        for (size_t i = 0; i < columns.size(); ++i) {
-            if (i)
-                buffer += '\t';
-            AppendCell(buffer, rows, columns[i], r);
+        if (binary) {
+            AppendBigEndian(buffer, columns.size(), 2);
+            for (int64_t c : columns)
+                AppendBinaryCell(buffer, rows, c, r);
+        } else {
+            for (size_t i = 0; i < columns.size(); ++i) {
+                if (i)
+                    buffer += '\t';
+                AppendCell(buffer, rows, columns[i], r);
+            }
+            buffer += '\n';
         }
-        buffer += '\n';
         if (buffer.size() >= kChunk) {
             sent = PQputCopyData(connection, buffer.data(), int(buffer.size())) == 1;
             buffer.clear();
         }
     }
+    if (binary)
+        AppendBigEndian(buffer, 0xFFFF, 2);
     if (sent && !buffer.empty())
         sent = PQputCopyData(connection, buffer.data(), int(buffer.size())) == 1;
     if (PQputCopyEnd(connection, sent ? nullptr : "the upload was cut short") != 1)
@@ -367,9 +457,12 @@ bool CopyRows(PGconn* connection, const MiniFrad& rows, const std::vector<int64_
 
 // ---- Read statements ----------------------------------------------------------------
 
-// Functions through which one statement could change its own role or run a
-// second statement built from texts (and so step around the reader role);
-// and Unicode-escaped names, which could spell them.
+// Functions through which one statement could change its own settings (lift
+// the statement_timeout of the FETCHes after it, or leave a setting on the
+// pooled connection for the next request) or run a second statement built
+// from texts that could; and Unicode-escaped names, which could spell them.
+// Which tables a statement reads is not theirs to decide: that is the reader
+// login's, which no setting switches away from.
 bool NamesRefusedFunction(const std::string& statement, std::string& name)
 {
     const std::string lower = LowerAscii(statement);
@@ -485,7 +578,10 @@ bool IsPostgresLocation(const std::string& location)
 // instead when it was lost or left inside a transaction it cannot end.
 class PostgresStore::Lease {
 public:
-    Lease(PostgresStore& store, PGconn* connection) : m_store(store), m_connection(connection) {}
+    Lease(PostgresStore& store, const std::string& login, PGconn* connection)
+        : m_store(store), m_login(login), m_connection(connection)
+    {
+    }
     ~Lease()
     {
         if (!m_connection)
@@ -493,7 +589,7 @@ public:
         bool broken = Lost(m_connection);
         if (!broken && PQtransactionStatus(m_connection) != PQTRANS_IDLE)
             broken = !Result(PQexec(m_connection, "ROLLBACK")).Ok() || Lost(m_connection);
-        m_store.Release(m_connection, broken);
+        m_store.Release(m_login, m_connection, broken);
     }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
@@ -501,11 +597,13 @@ public:
 
 private:
     PostgresStore& m_store;
+    const std::string m_login;
     PGconn* m_connection;
 };
 
-PGconn* PostgresStore::Acquire(std::string& error)
+PGconn* PostgresStore::Acquire(const std::string& login, std::string& error)
 {
+    std::string password;
     {
         std::unique_lock<std::mutex> lock(m_poolMutex);
         // A free slot comes back within one request's time; past a minute
@@ -515,27 +613,47 @@ PGconn* PostgresStore::Acquire(std::string& error)
             error = std::string(StoreUnavailableText) + ": every database connection stayed busy";
             return nullptr;
         }
-        while (!m_idle.empty()) {
-            PGconn* connection = m_idle.back();
-            m_idle.pop_back();
+        for (size_t i = m_idle.size(); i-- > 0;) {
+            if (m_idle[i].first != login)
+                continue;
+            PGconn* connection = m_idle[i].second;
+            m_idle.erase(m_idle.begin() + std::ptrdiff_t(i));
             if (!Lost(connection))
                 return connection;
             PQfinish(connection);
             --m_open;
         }
+        // Every slot taken, some by idle connections of other logins: the
+        // oldest of those makes room.
+        if (m_open >= m_limit && !m_idle.empty()) {
+            PQfinish(m_idle.front().second);
+            m_idle.erase(m_idle.begin());
+            --m_open;
+        }
         ++m_open;
+        if (!login.empty())
+            password = m_readerPasswords[login];
     }
     // Bounded waits everywhere: a database that vanished is noticed rather
     // than waited for. The caller's own settings come last and win.
+    // A reader login's name and password come after, and win over, the
+    // connection string's own.
     const char* keys[] = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
-                          "keepalives_count", "tcp_user_timeout", "application_name", "dbname", nullptr};
-    const char* values[] = {"10", "1", "15", "5", "3", "60000", "tarvo-server", m_connection.c_str(), nullptr};
+                          "keepalives_count", "tcp_user_timeout", "application_name", "dbname",
+                          "user", "password", nullptr};
+    const char* values[] = {"10", "1", "15", "5", "3", "60000", "tarvo-server", m_connection.c_str(),
+                            login.c_str(), password.c_str(), nullptr};
+    if (login.empty())
+        keys[8] = nullptr;
     PGconn* connection = PQconnectdbParams(keys, values, 1);
     if (!connection || PQstatus(connection) != CONNECTION_OK) {
         error = Unavailable(connection);
         PQfinish(connection);
         std::lock_guard<std::mutex> lock(m_poolMutex);
         --m_open;
+        // Read again from the store next time, should it have changed.
+        if (!login.empty())
+            m_readerPasswords.erase(login);
         m_poolChanged.notify_one();
         return nullptr;
     }
@@ -550,14 +668,14 @@ PGconn* PostgresStore::Acquire(std::string& error)
     return connection;
 }
 
-void PostgresStore::Release(PGconn* connection, bool broken)
+void PostgresStore::Release(const std::string& login, PGconn* connection, bool broken)
 {
     std::lock_guard<std::mutex> lock(m_poolMutex);
     if (broken) {
         PQfinish(connection);
         --m_open;
     } else {
-        m_idle.push_back(connection);
+        m_idle.emplace_back(login, connection);
     }
     m_poolChanged.notify_one();
 }
@@ -582,14 +700,19 @@ std::string PostgresStore::TakeUnavailable()
 
 template <class Op> bool PostgresStore::WithConnection(Op op, std::string& error)
 {
+    return WithLogin(std::string(), op, error);
+}
+
+template <class Op> bool PostgresStore::WithLogin(const std::string& login, Op op, std::string& error)
+{
     for (int attempt = 0; attempt < 2; ++attempt) {
         error.clear();
-        PGconn* raw = Acquire(error);
+        PGconn* raw = Acquire(login, error);
         if (!raw) {
             t_unavailable = error;
             return false;
         }
-        Lease lease(*this, raw);
+        Lease lease(*this, login, raw);
         if (op(raw, error))
             return true;
         // A connection lost under the request: once more on a fresh one
@@ -628,7 +751,7 @@ bool PostgresStore::Open(const std::string& connection, std::string& error, int 
 PostgresStore::~PostgresStore()
 {
     std::lock_guard<std::mutex> lock(m_poolMutex);
-    for (PGconn* connection : m_idle)
+    for (auto& [login, connection] : m_idle)
         PQfinish(connection);
     m_idle.clear();
 }
@@ -786,15 +909,79 @@ bool PostgresStore::EnsureGroup(PGconn* db, const std::string& group, std::strin
         error = exists.Error();
         return false;
     }
-    if (exists.Rows() == 0) {
-        // The server's login becomes a member, so that it may SET ROLE to it.
-        if (!Do(db, "CREATE ROLE " + QuoteIdentifier(role) + " NOLOGIN", error) ||
-            !Do(db, "GRANT " + QuoteIdentifier(role) + " TO CURRENT_USER", error)) {
-            error = "The group's reader role could not be made (the server's login needs CREATEROLE): " + error;
+    Result login = Run(db, "SELECT 1 FROM tarvo.reader_logins WHERE role = $1", {Text(role)});
+    if (!login.Ok()) {
+        error = login.Error();
+        return false;
+    }
+    if (login.Rows() == 0) {
+        // Read statements run on connections that log in as this role: no
+        // statement can step back to the server's own login, whatever role
+        // it names, since a session only ever switches among the roles its
+        // login belongs to, and this one belongs to none. A role an older
+        // server made without a login gets one here.
+        // The database is sent only the password's hash, so no log of
+        // statements shows the password itself.
+        const std::string password = RandomText(32);
+        char* hashed = PQencryptPasswordConn(db, password.c_str(), role.c_str(), nullptr);
+        if (!hashed) {
+            error = "The group's reader login could not be made: " + std::string(PQerrorMessage(db));
+            return false;
+        }
+        const std::string words =
+            " WITH LOGIN NOINHERIT NOCREATEDB NOCREATEROLE PASSWORD '" + std::string(hashed) + "'";
+        PQfreemem(hashed);
+        if (!Do(db, (exists.Rows() == 0 ? "CREATE ROLE " : "ALTER ROLE ") + QuoteIdentifier(role) + words, error) ||
+            !Do(db, "INSERT INTO tarvo.reader_logins(role, password) VALUES($1, $2)", error,
+                {Text(role), Text(password)})) {
+            error = "The group's reader login could not be made (the server's login needs CREATEROLE): " + error;
             return false;
         }
     }
     return Do(db, "GRANT USAGE ON SCHEMA " + schema + " TO " + QuoteIdentifier(role), error);
+}
+
+bool PostgresStore::ReaderLogin(const std::string& group, std::string& role, std::string& error)
+{
+    role = ReaderRole(group);
+    {
+        std::lock_guard<std::mutex> lock(m_poolMutex);
+        if (m_readerPasswords.count(role))
+            return true;
+    }
+    std::string password;
+    const bool found = WithConnection(
+        [&](PGconn* db, std::string& why) {
+            const auto read = [&] {
+                Result row = Run(db,
+                                 "SELECT (SELECT 1 FROM pg_namespace WHERE nspname = $1), "
+                                 "(SELECT password FROM tarvo.reader_logins WHERE role = $2)",
+                                 {Text(GroupSchema(group)), Text(role)});
+                if (!row.Ok() || row.Rows() != 1) {
+                    why = Lost(db) ? Unavailable(db) : row.Error();
+                    return false;
+                }
+                if (row.Null(0, 0)) {
+                    why = "No such database: " + group;
+                    return false;
+                }
+                password = row.Null(0, 1) ? std::string() : row.Value(0, 1);
+                return true;
+            };
+            if (!read())
+                return false;
+            if (!password.empty())
+                return true;
+            return Do(db, "BEGIN", why) &&
+                   Do(db, "SELECT pg_advisory_xact_lock($1::bigint)", why, {Number(LockKey("group/" + group))}) &&
+                   EnsureGroup(db, group, why) && Do(db, "COMMIT", why) && read();
+        },
+        error);
+    if (!found)
+        return false;
+    std::lock_guard<std::mutex> lock(m_poolMutex);
+    m_readerPasswords[role] = password;
+    return true;
 }
 
 // ---- Groups -------------------------------------------------------------------------
@@ -857,6 +1044,8 @@ bool PostgresStore::WriteTable(const std::string& group, const std::string& tabl
                 return false;
             }
             const bool exists = found.Rows() > 0;
+            // The binary form saves printing and parsing every number.
+            bool binary = true;
             const std::string target =
                 QuoteIdentifier(schema) + "." + QuoteIdentifier(exists && !replace ? found.Value(0, 0) : table);
             if (replace || !exists) {
@@ -879,21 +1068,31 @@ bool PostgresStore::WriteTable(const std::string& group, const std::string& tabl
                     return false;
                 }
             } else {
+                // The columns' types, a domain's as its base type.
                 Result shape = Run(db,
-                                   "SELECT count(*) FROM pg_attribute WHERE attrelid = $1::regclass AND attnum > 0 "
-                                   "AND NOT attisdropped",
+                                   "SELECT CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END "
+                                   "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
+                                   "WHERE a.attrelid = $1::regclass AND a.attnum > 0 AND NOT a.attisdropped "
+                                   "ORDER BY a.attnum",
                                    {Text(target)});
-                if (!shape.Ok() || shape.Rows() != 1 || shape.Int(0, 0) != int64_t(columns.size())) {
+                if (!shape.Ok() || shape.Rows() != int(columns.size())) {
                     why = shape.Ok() ? "The rows do not have the columns of the table " + table : shape.Error();
                     return false;
                 }
+                // A table made elsewhere with other types takes the text
+                // form, which PostgreSQL converts.
+                for (size_t i = 0; i < columns.size(); ++i) {
+                    const uint32_t oid = BinaryOid(rows.BaseType(columns[i]));
+                    if (oid != 0 && uint32_t(shape.Int(int(i), 0)) != oid)
+                        binary = false;
+                }
             }
-            Result copy(PQexec(db, ("COPY " + target + " FROM STDIN").c_str()));
+            Result copy(PQexec(db, ("COPY " + target + " FROM STDIN" + (binary ? " (FORMAT binary)" : "")).c_str()));
             if (copy.Status() != PGRES_COPY_IN) {
                 why = Lost(db) ? Unavailable(db) : "The rows could not be written: " + copy.Error();
                 return false;
             }
-            return CopyRows(db, rows, columns, why) && Do(db, "COMMIT", why);
+            return CopyRows(db, rows, columns, binary, why) && Do(db, "COMMIT", why);
         },
         error);
 }
@@ -945,7 +1144,11 @@ bool PostgresStore::Query(const std::string& group, const std::string& statement
     }
     const std::string schema = GroupSchema(group);
     const auto deadline = std::chrono::steady_clock::now() + limits.maxTime;
-    return WithConnection(
+    std::string reader;
+    if (!ReaderLogin(group, reader, error))
+        return false;
+    return WithLogin(
+        reader,
         [&](PGconn* db, std::string& why) {
             Result present = Run(db, "SELECT 1 FROM pg_namespace WHERE nspname = $1", {Text(schema)});
             if (!present.Ok()) {
@@ -959,8 +1162,7 @@ bool PostgresStore::Query(const std::string& group, const std::string& statement
             const long long timeout = std::max<long long>(1, static_cast<long long>(limits.maxTime.count()));
             if (!Do(db, "BEGIN TRANSACTION READ ONLY", why) ||
                 !Do(db, "SET LOCAL statement_timeout = " + std::to_string(timeout), why) ||
-                !Do(db, "SET LOCAL search_path = " + QuoteIdentifier(schema) + ", pg_catalog", why) ||
-                !Do(db, "SET LOCAL ROLE " + QuoteIdentifier(ReaderRole(group)), why))
+                !Do(db, "SET LOCAL search_path = " + QuoteIdentifier(schema) + ", pg_catalog", why))
                 return false;
             // One statement only: the extended protocol refuses a second,
             // and a cursor holds only a query.

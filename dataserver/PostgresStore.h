@@ -2,8 +2,10 @@
 // own records (accounts, groups, dashboards, assets) live in the schema
 // "tarvo", whose layout the server creates and migrates by the version it
 // keeps in tarvo.schema_version; each group's tables live in a schema of
-// their own (so a statement names them plainly), readable by one role per
-// group that may only SELECT them. A small pool of connections serves every
+// their own (so a statement names them plainly), readable by one login per
+// group that may only SELECT them: read statements run on connections of
+// that login (its random password kept in the schema "tarvo"), so none can
+// switch to the server's own role. A small pool of connections serves every
 // client; a connection found lost is replaced and the request tried once
 // more, and when the database cannot be reached the request fails at once
 // with a text that starts with StoreUnavailableText.
@@ -14,6 +16,8 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 struct pg_conn;
@@ -78,8 +82,14 @@ private:
     // Runs op on a pooled connection; a connection that was lost is replaced
     // and op run once more. False with the reason op or the pool gave.
     template <class Op> bool WithConnection(Op op, std::string& error);
-    PGconn* Acquire(std::string& error);
-    void Release(PGconn* connection, bool broken);
+    // The same on a connection of the reader login (empty: the server's own).
+    template <class Op> bool WithLogin(const std::string& login, Op op, std::string& error);
+    PGconn* Acquire(const std::string& login, std::string& error);
+    void Release(const std::string& login, PGconn* connection, bool broken);
+    // The group's reader login and its password (read once from the store,
+    // made for a group an older server left without one); false with a
+    // reason, "No such database" for a group that is not there.
+    bool ReaderLogin(const std::string& group, std::string& role, std::string& error);
     bool Migrate(PGconn* connection, std::string& error);
     // Every value of the statement's rows as bytes (binary: in binary form,
     // for bytea columns); no rows when the store cannot answer.
@@ -95,8 +105,9 @@ private:
     int m_limit = 8;
     std::mutex m_poolMutex;
     std::condition_variable m_poolChanged;
-    std::vector<PGconn*> m_idle;
+    std::vector<std::pair<std::string, PGconn*>> m_idle; // login (empty: the server's), connection
     int m_open = 0;
+    std::map<std::string, std::string> m_readerPasswords; // of reader logins, by role
     std::map<uint32_t, int32_t> m_domains; // type oid -> Tarvo type, of tarvo's own domains
 };
 

@@ -1,6 +1,7 @@
 // Options, account commands and the serving run of tarvo-server.
 #include "dataserver/ServerMain.h"
 
+#include "core/StringLib.h"
 #include "dataserver/Accounts.h"
 #include "dataserver/PostgresStore.h"
 #include "dataserver/SqliteStore.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -43,9 +45,15 @@ std::string UsageText()
            "\n"
            "Options:\n"
            "  --data DIR            data folder (default: " + DefaultDataFolder().string() + ")\n"
+           "  --config FILE         settings file of lines \"key = value\" with these options'\n"
+           "                        names (store, port, cert, max-rows, self-signed = true, ...);\n"
+           "                        without it DIR/tarvo-server.conf is read when there is one;\n"
+           "                        the command line wins over the file"
            "  --store URI           keep tables, accounts and dashboards in PostgreSQL instead:\n"
            "                        postgresql://USER@HOST:PORT/DATABASE (the login needs\n"
-           "                        CREATEROLE; DIR still holds uploads in progress and TLS)\n"
+           "                        CREATEROLE: it makes a reader login per group, which the\n"
+           "                        database must let connect; DIR still holds uploads in\n"
+           "                        progress and TLS)\n"
            "  --store-connections N database connections the server keeps (default 8)\n"
            "  --listen ADDRESS      address to listen on (default 127.0.0.1); any address but\n"
            "                        this computer's own needs TLS\n"
@@ -79,7 +87,11 @@ bool Number(const std::string& text, uint64_t& value)
 
 } // namespace
 
-bool ParseOptions(const std::vector<std::string>& arguments, ServerOptions& options, std::string& error)
+namespace {
+
+// The words of the command line into options, without the checks of the
+// whole (ParseOptions makes those once the settings file is read too).
+bool ParseWords(const std::vector<std::string>& arguments, ServerOptions& options, std::string& error)
 {
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
@@ -95,7 +107,8 @@ bool ParseOptions(const std::vector<std::string>& arguments, ServerOptions& opti
             "--data",          "--listen",         "--port",          "--cert",       "--key",
             "--alias",         "--max-rows",       "--max-seconds",   "--max-result-mb", "--max-message-mb",
             "--max-upload-mb", "--max-connections", "--workers",      "--add-user",   "--set-password",
-            "--access",        "--groups",         "--email",         "--store",      "--store-connections"};
+            "--access",        "--groups",         "--email",         "--store",      "--store-connections",
+            "--config"};
         if (std::find(kValued.begin(), kValued.end(), option) == kValued.end()) {
             error = "Unknown option: " + option;
             return false;
@@ -114,6 +127,8 @@ bool ParseOptions(const std::vector<std::string>& arguments, ServerOptions& opti
         };
         if (option == "--data")
             options.dataFolder = value;
+        else if (option == "--config")
+            options.settingsFile = value;
         else if (option == "--store") {
             if (!IsPostgresLocation(value)) {
                 error = "--store takes a postgresql:// connection string (SQLite in --data is the default)";
@@ -178,11 +193,106 @@ bool ParseOptions(const std::vector<std::string>& arguments, ServerOptions& opti
         else if (option == "--email")
             options.email = value;
     }
+    return true;
+}
+
+} // namespace
+
+bool ParseOptions(const std::vector<std::string>& arguments, ServerOptions& options, std::string& error)
+{
+    if (!ParseWords(arguments, options, error))
+        return false;
     if (options.listener.certificateFile.empty() != options.listener.keyFile.empty()) {
         error = "--cert and --key go together";
         return false;
     }
     return true;
+}
+
+// ---- The settings file ----------------------------------------------------------------
+
+namespace {
+
+// A file written on another system may end its lines with \r.
+std::string Trimmed(const std::string& text) { return SLib::STR_Trim(text, " \t\r"); }
+
+} // namespace
+
+bool ReadSettingsFile(const fs::path& file, bool chosen, ServerOptions& options, std::string& error)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "The settings file " + file.string() + " cannot be read";
+        return false;
+    }
+    // What the command line holds for a serving run; the account commands
+    // stay on the command line, and only a file named with --config may
+    // move the data folder (the default one lies inside it).
+    static const std::vector<std::string> kKeys = {
+        "store",   "store-connections", "listen",        "port",           "cert",          "key",
+        "alias",   "max-rows",          "max-seconds",   "max-result-mb",  "max-message-mb", "max-upload-mb",
+        "max-connections", "workers",   "self-signed",   "data"};
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        const std::string at = file.string() + " line " + std::to_string(number) + ": ";
+        const std::string text = Trimmed(line);
+        if (text.empty() || text[0] == '#')
+            continue;
+        const size_t equals = text.find('=');
+        if (equals == std::string::npos) {
+            error = at + "expected KEY = VALUE, found \"" + text + "\"";
+            return false;
+        }
+        const std::string key = Trimmed(text.substr(0, equals));
+        std::string value = Trimmed(text.substr(equals + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        if (std::find(kKeys.begin(), kKeys.end(), key) == kKeys.end() || (key == "data" && !chosen)) {
+            error = at + "unknown setting \"" + key + "\"" +
+                    (key == "data" ? " (the data folder's own settings file cannot move the data folder)" : "");
+            return false;
+        }
+        if (value.empty()) {
+            error = at + key + " needs a value";
+            return false;
+        }
+        std::vector<std::string> words;
+        if (key == "self-signed") {
+            if (value != "true" && value != "false") {
+                error = at + "self-signed is true or false";
+                return false;
+            }
+            options.selfSigned = value == "true";
+            continue;
+        }
+        words = {"--" + key, value};
+        std::string why;
+        if (!ParseWords(words, options, why)) {
+            error = at + (why.rfind("--", 0) == 0 ? why.substr(2) : why);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool LoadOptions(const std::vector<std::string>& arguments, ServerOptions& options, std::string& error)
+{
+    ServerOptions given;
+    if (!ParseWords(arguments, given, error))
+        return false;
+    fs::path file = given.settingsFile;
+    const bool chosen = !file.empty();
+    if (!chosen) {
+        file = (given.dataFolder.empty() ? DefaultDataFolder() : given.dataFolder) / kSettingsFile;
+        std::error_code ec;
+        if (given.command == ServerOptions::Command::Help || !fs::exists(file, ec))
+            return ParseOptions(arguments, options, error);
+    }
+    // The file first, the command line over it.
+    options = ServerOptions();
+    return ReadSettingsFile(file, chosen, options, error) && ParseOptions(arguments, options, error);
 }
 
 // ---- The self-signed pair -------------------------------------------------------------
@@ -255,7 +365,7 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
 {
     ServerOptions options;
     std::string error;
-    if (!ParseOptions(arguments, options, error)) {
+    if (!LoadOptions(arguments, options, error)) {
         err << "tarvo-server: " << error << "\n" << UsageText();
         return 2;
     }

@@ -17,6 +17,7 @@ struct ServerOptions {
     enum class Command { Serve, Help, AddUser, SetPassword };
     Command command = Command::Serve;
     std::filesystem::path dataFolder; // empty: DefaultDataFolder()
+    std::filesystem::path settingsFile; // of --config
     std::string store;                // empty: SQLite in dataFolder; else a postgresql:// connection string
     int storeConnections = 8;
     ListenerSettings listener;
@@ -33,6 +34,17 @@ std::filesystem::path DefaultDataFolder();
 std::string UsageText();
 // False with a reason for an option that does not read.
 bool ParseOptions(const std::vector<std::string>& arguments, ServerOptions& options, std::string& error);
+
+// The settings file the data folder may hold, read when no --config names one.
+inline constexpr const char* kSettingsFile = "tarvo-server.conf";
+// Lines "key = value" ('#' starts a comment) with the command line's option
+// names and values (self-signed = true|false) into options; an unknown key or
+// a bad value is refused with the file, the line and the reason. chosen: the
+// file was named by --config, and may set the data folder too.
+bool ReadSettingsFile(const std::filesystem::path& file, bool chosen, ServerOptions& options, std::string& error);
+// The options of a run: the settings file (--config FILE, else the data
+// folder's kSettingsFile when there is one), then the command line over it.
+bool LoadOptions(const std::vector<std::string>& arguments, ServerOptions& options, std::string& error);
 
 // Makes a key and a self-signed certificate for "localhost" and 127.0.0.1 in
 // the folder (server.pem, server-key.pem) unless both are there already.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A throwaway PostgreSQL for the data server's tests: initdb into a fresh
 # folder as an unprivileged user (PostgreSQL refuses to run as root), started
-# on 127.0.0.1 at a free port. Meant to be sourced:
+# on 127.0.0.1 at a free port. Connections over TCP sign in with a password
+# (SCRAM), as a team's database asks: the server's own login and the reader
+# logins it makes are checked for real. Meant to be sourced:
 #   source scripts/pg_test.sh start   exports TARVO_TEST_PG (a connection string)
 #   source scripts/pg_test.sh stop    stops it and removes its folder
 # It never fails the caller: when PostgreSQL cannot start it says so loudly,
@@ -41,7 +43,12 @@ tarvo_pg_start() {
   local port
   port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])' 2>/dev/null ||
          echo $(( 20000 + RANDOM % 20000 )))
-  if ! tarvo_pg_as "$tarvo_pg_bin/initdb" -D "$TARVO_PG_DIR/data" -U tarvo --auth=trust -E UTF8 --locale=C.UTF-8 \
+  local password
+  password=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
+  printf '%s\n' "$password" >"$TARVO_PG_DIR/password"
+  [ "$(id -u)" -eq 0 ] && chown "$tarvo_pg_user" "$TARVO_PG_DIR/password"
+  if ! tarvo_pg_as "$tarvo_pg_bin/initdb" -D "$TARVO_PG_DIR/data" -U tarvo --auth-local=trust \
+       --auth-host=scram-sha-256 --pwfile="$TARVO_PG_DIR/password" -E UTF8 --locale=C.UTF-8 \
        >"$TARVO_PG_DIR/initdb.log" 2>&1; then
     tarvo_pg_warn "initdb failed: $(tail -n 5 "$TARVO_PG_DIR/initdb.log")"
     return 0
@@ -52,9 +59,9 @@ tarvo_pg_start() {
     tarvo_pg_warn "the server did not start: $(tail -n 5 "$TARVO_PG_DIR/server.log" 2>/dev/null)"
     return 0
   fi
-  export TARVO_TEST_PG="postgresql://tarvo@127.0.0.1:$port/postgres"
+  export TARVO_TEST_PG="postgresql://tarvo:$password@127.0.0.1:$port/postgres"
   export TARVO_PG_CTL="$tarvo_pg_bin/pg_ctl"
-  echo "pg_test.sh: PostgreSQL runs at $TARVO_TEST_PG (folder $TARVO_PG_DIR)"
+  echo "pg_test.sh: PostgreSQL runs at postgresql://tarvo@127.0.0.1:$port/postgres (folder $TARVO_PG_DIR)"
 }
 
 tarvo_pg_stop() {

@@ -280,15 +280,12 @@ std::string ConnectPPGContinuation()
     return text;
 }
 
-void InitConnectPPG(PropertyPage& page)
+namespace {
+
+// The page's form, with the signed-in user's block when there is a user.
+void BuildConnectForm(PropertyPage& page, ConnectPPGData* d)
 {
-    auto* d = new ConnectPPGData;
-    page.dataStack.push_back(d);
     AppCore::AppDataIO* hub = AppCore::ADIO;
-    if (hub) {
-        d->server = hub->ServerHost;
-        d->port = std::to_string(hub->ServerPort);
-    }
     const int status = Status();
     UILib::UIForm* form = page.MakeNewForm(0);
     form->paddingLeftText = form->paddingRightText = "65";
@@ -297,7 +294,8 @@ void InitConnectPPG(PropertyPage& page)
 
     int boldFont = BaseFontB();
     float boldScale = 1.0f;
-    if (SERVER && SERVER->m_user.SignedIn) {
+    d->builtSignedIn = SERVER && SERVER->m_user.SignedIn;
+    if (d->builtSignedIn) {
         GetFontIndAndScale(0, 25.0f, true, false, boldFont, boldScale);
         UILib::UIFormHeader* user = UILib::AddHeader(*form, "User");
         user->format.fontIndex = boldFont;
@@ -316,9 +314,6 @@ void InitConnectPPG(PropertyPage& page)
         }
         UILib::AddSpacer(*form, "60");
     }
-    // A continuation handed over by the Login page runs at the first frame
-    // when the user is already signed in.
-    d->lastStatus = page.stringValues.empty() ? status : -1;
 
     UILib::UIForm* top = UILib::InsertForm(*form, -1, 1);
     GetFontIndAndScale(0, 33.0f, true, false, boldFont, boldScale);
@@ -380,11 +375,37 @@ void InitConnectPPG(PropertyPage& page)
     d->inputsLocked = Connecting(status);
 }
 
+} // namespace
+
+void InitConnectPPG(PropertyPage& page)
+{
+    auto* d = new ConnectPPGData;
+    page.dataStack.push_back(d);
+    if (AppCore::AppDataIO* hub = AppCore::ADIO) {
+        d->server = hub->ServerHost;
+        d->port = std::to_string(hub->ServerPort);
+    }
+    BuildConnectForm(page, d);
+    // A continuation handed over by the Login page runs at the first frame
+    // when the user is already signed in.
+    d->lastStatus = page.stringValues.empty() ? Status() : -1;
+}
+
 void DrawConnectPPG(PropertyPage& page, float, float)
 {
     ConnectPPGData* d = DataOf(page);
     if (!d || !page.form)
         return;
+    // The signed-in user's record is taken in by a main job that may run a
+    // frame or more after the status that brought this page back: the
+    // user block follows it.
+    if (SERVER && SERVER->m_user.SignedIn != d->builtSignedIn) {
+        page.DeletePPGForm();
+        BuildConnectForm(page, d);
+        d->fitted = false;
+        if (!page.form)
+            return;
+    }
     const int status = Status();
     // The connection's thread moves the status on while it connects, with no
     // input to wake the window: only then do frames follow it. A status it

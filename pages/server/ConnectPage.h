@@ -41,6 +41,7 @@ struct ConnectPPGData {
     bool* portFocus = nullptr;
     bool portFocusSeen = false;
     int lastStatus = 0;
+    bool builtSignedIn = false; // whether the form holds the signed-in user's block
     // The page was sized to its form since the form was built, and whether
     // the reason line was shown then.
     bool fitted = false;

@@ -1,14 +1,19 @@
-// Many clients at once on the real listener, each on its own websocket
+// Many clients at once on the tarvo-server binary, each on its own websocket
 // (the program's websocket layer, one endpoint per client), on both stores:
 // every one signs in and gets the answer to its own statement, none waits on
 // another, and a load of uploads, statements and publications at once loses
-// nothing and answers every request in its order.
+// nothing, answers every request in its order and keeps the server's memory
+// bounded.
 #include "DataServerFixture.h"
 #include "StoreKinds.h"
 
 #include "data/ColumnTypes.h"
+#include "support/RealDataServer.h"
+#include "support/TestEnv.h"
 
 #include <atomic>
+#include <iostream>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -18,8 +23,45 @@ using dstest::MakeTable;
 using dstest::WireClient;
 using Rows = std::vector<std::vector<std::string>>;
 
-class ManyClients : public dstest::ServerOnBothStores {
+class ManyClients : public ::testing::TestWithParam<dstest::StoreKind> {
 protected:
+    void SetUp() override
+    {
+        // As many database connections as the server's default pool, and
+        // its default workers.
+        server = std::make_unique<tarvo::test::RealDataServer>(
+            GetParam(), std::vector<tarvo::test::RealDataServer::Account>{},
+            std::vector<std::string>{"--workers", "4", "--store-connections", "8"});
+        if (!server->SkipReason().empty())
+            GTEST_SKIP() << server->SkipReason();
+        ASSERT_TRUE(server->Started()) << server->Output();
+        adminPassword = server->AdminPassword();
+        std::string error;
+        store = server->OpenStore(error);
+        ASSERT_TRUE(store) << error;
+    }
+    uint16_t Port() const { return server->Port(); }
+    DataServer::Store& Served() { return *store; }
+    // The connections open to the server's database now, the test's own
+    // store's included.
+    int DatabaseConnections()
+    {
+        std::vector<std::string> count;
+        std::string error;
+        const std::string database = server->StoreLocation().substr(server->StoreLocation().rfind('/') + 1);
+        if (!dstest::PostgresTestDatabase::Run(dstest::PostgresTestDatabase::Server(),
+                                               "SELECT count(*) FROM pg_stat_activity WHERE datname = '" + database +
+                                                   "'",
+                                               error, &count) ||
+            count.size() != 1)
+            ADD_FAILURE() << error;
+        return count.empty() ? -1 : std::stoi(count[0]);
+    }
+
+    std::unique_ptr<tarvo::test::RealDataServer> server;
+    std::unique_ptr<DataServer::Store> store;
+    std::string adminPassword;
+
     // The greeting's sign-in text and stamp.
     static bool Greeted(WireClient& wire, std::string& text, std::string& stamp)
     {
@@ -44,7 +86,7 @@ TEST_P(ManyClients, SignInAndQueryAtOnce)
     std::vector<std::thread> threads;
     for (int i = 0; i < kClients; ++i)
         threads.emplace_back([&, i] {
-            WireClient wire(listener->Port());
+            WireClient wire(Port());
             std::string text, stamp;
             if (!Greeted(wire, text, stamp)) {
                 failures[size_t(i)] = "no greeting";
@@ -101,7 +143,7 @@ TEST_P(ManyClients, FiftyUploadQueryAndPublishAtOnce)
     for (int i = 0; i < kClients; ++i)
         threads.emplace_back([&, i] {
             const std::string n = std::to_string(i), table = "load " + n;
-            WireClient wire(listener->Port());
+            WireClient wire(Port());
             std::string text, stamp;
             if (!Greeted(wire, text, stamp)) {
                 failures[size_t(i)] = "no greeting";
@@ -162,9 +204,24 @@ TEST_P(ManyClients, FiftyUploadQueryAndPublishAtOnce)
     // Nothing lost: every table whole, every dashboard there.
     EXPECT_EQ(Served().Tables("main").size(), size_t(kClients));
     EXPECT_EQ(Served().Dashboards().size(), size_t(kClients));
-    // Fifty clients share the pool's few database connections.
-    if (postgres)
-        EXPECT_LE(postgres->OpenConnections(), 8);
+    // Fifty clients share the pool's few database connections (the
+    // pool keeps every connection it opened, so its peak is still open); the
+    // test's own store holds at most two.
+    if (GetParam() == dstest::StoreKind::Postgres)
+        EXPECT_LE(DatabaseConnections(), 8 + 2);
+    // The server's memory is bounded by what may be in flight, not by what
+    // it has stored: every client's upload may be queued at once, and each
+    // is held at most four times over (the websocket frame, the queued
+    // message, the decoded table, the rows on their way to the store); beside
+    // that a fixed 512 MiB for the process itself and the sanitizer's
+    // quarantine of freed memory (256 MiB by default). About 1 GiB here,
+    // where runs peak between 560 and 700 MiB.
+    const uint64_t kMemoryBound = (uint64_t(512) << 20) + uint64_t(kClients) * upload.GetStreamSize() * 4;
+    const uint64_t peak = tarvo::test::ProcessMemory("VmHWM", server->Pid());
+    ASSERT_GT(peak, 0u) << "the server's /proc status reads";
+    std::cout << "tarvo-server peak memory: " << (peak >> 20) << " MiB for " << kClients << " uploads of "
+              << (upload.GetStreamSize() >> 10) << " KiB\n";
+    EXPECT_LT(peak, kMemoryBound) << "peak " << (peak >> 20) << " MiB";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ManyClients,

@@ -1,6 +1,6 @@
 // What only the PostgreSQL store does: typed columns any PostgreSQL tool
 // reads, a schema it creates and migrates by its version, read statements
-// confined to the group's reader role, and a pool that replaces lost
+// confined to the group's reader login, and a pool that replaces lost
 // connections and says at once when the database cannot be reached.
 #include "DataServerFixture.h"
 #include "StoreKinds.h"
@@ -108,6 +108,25 @@ TEST_F(PostgresStoreTest, AnyPostgresToolSeesTypedColumns)
     EXPECT_EQ(direct.Run("SELECT count(*) FROM tarvo_g_main.mixed WHERE id IS NULL AND \"when\" IS NULL"), (Rows{{"1"}}));
 }
 
+TEST_F(PostgresStoreTest, RowsAppendToATableMadeElsewhereWithOtherTypes)
+{
+    // Numbers kept as numeric and texts as varchar: PostgreSQL converts the
+    // rows' own types on the way in.
+    Direct direct(database.Location());
+    ASSERT_TRUE(direct.Ok());
+    ASSERT_EQ(direct.Run("CREATE TABLE tarvo_g_main.ledger(amount numeric(12, 2), note varchar(20), day date)"),
+              Rows{});
+    ASSERT_EQ(direct.Run("GRANT SELECT ON tarvo_g_main.ledger TO " + store.ReaderRole("main")), Rows{});
+    std::string error;
+    ASSERT_TRUE(store.WriteTable("main", "ledger",
+                                 MakeTable({"amount", "note", "day"}, {TypeBigFloat, TypeText, TypeText},
+                                           {{"12.5", "paid", "2026-12-28"}, {"", "due", "2027-01-05"}}),
+                                 false, error))
+        << error;
+    EXPECT_EQ(direct.Run("SELECT amount::text, note, day::text FROM tarvo_g_main.ledger ORDER BY amount"),
+              (Rows{{"12.50", "paid", "2026-12-28"}, {"<null>", "due", "2027-01-05"}}));
+}
+
 TEST_F(PostgresStoreTest, TheSchemaIsMadeOnceAndMigratedByItsVersion)
 {
     EXPECT_EQ(store.StoredSchemaVersion(), PostgresStore::SchemaVersion());
@@ -154,6 +173,111 @@ TEST_F(PostgresStoreTest, StatementsReadOnlyTheirGroupsTables)
     EXPECT_EQ(Cells(result), (Rows{{"2"}}));
     ASSERT_TRUE(store.Query("other", "SELECT s FROM secrets", QueryLimits{}, result, error)) << error;
     EXPECT_EQ(Cells(result), (Rows{{"hidden"}}));
+}
+
+TEST_F(PostgresStoreTest, ReadStatementsRunAsTheGroupsReaderLoginWhichCannotSwitchBack)
+{
+    MiniFrad result;
+    std::string error;
+    const std::string reader = store.ReaderRole("main");
+    ASSERT_TRUE(store.Query("main", "SELECT current_user, session_user", QueryLimits{}, result, error)) << error;
+    EXPECT_EQ(Cells(result), (Rows{{reader, reader}})) << "the statement's session is the reader's own login";
+
+    // The reader login as the server uses it: over TCP, with the password
+    // it keeps, which the database checks.
+    Direct server(database.Location());
+    ASSERT_TRUE(server.Ok());
+    const Rows owner = server.Run("SELECT current_user");
+    const Rows kept = server.Run("SELECT password FROM tarvo.reader_logins WHERE role = '" + reader + "'");
+    ASSERT_EQ(kept.size(), 1u);
+    ASSERT_EQ(kept[0].size(), 1u) << kept[0][0];
+    const std::string location = database.Location();
+    const std::string where = location.substr(location.find('@'));
+    EXPECT_FALSE(Direct("postgresql://" + reader + ":wrong" + where).Ok()) << "a wrong password is refused";
+    Direct login("postgresql://" + reader + ":" + kept[0][0] + where);
+    ASSERT_TRUE(login.Ok());
+    ASSERT_EQ(login.Run("SELECT count(*) FROM tarvo_g_main.sales"), (Rows{{"2"}}));
+
+    // Every way to name another role, the server's own among them, and then
+    // the other group's table.
+    const std::string self = owner[0][0];
+    const std::string attempts[] = {
+        "RESET ROLE",
+        "SET ROLE " + self,
+        "SELECT set_config('role', '" + self + "', false)",
+        "SET SESSION AUTHORIZATION " + self,
+        "SET ROLE NONE",
+        "SELECT query_to_xml('RESET ROLE; SELECT s FROM tarvo_g_other.secrets', true, false, '')",
+        "SELECT query_to_xml('SELECT set_config(''role'', ''" + self + "'', false)', true, false, '')",
+    };
+    for (const std::string& attempt : attempts) {
+        const Rows tried = login.Run(attempt);
+        const Rows read = login.Run("SELECT s FROM tarvo_g_other.secrets");
+        ASSERT_FALSE(read.empty()) << attempt;
+        EXPECT_EQ(read[0][0], "ERROR") << attempt << " then read " << read[0][0];
+        EXPECT_EQ(login.Run("SELECT current_user, session_user"), (Rows{{reader, reader}})) << attempt;
+        const std::string said = tried.empty() || tried[0].size() < 2 ? "" : tried[0][1];
+        EXPECT_EQ(said.find("hidden"), std::string::npos) << attempt << " -> " << said;
+    }
+}
+
+TEST(PostgresStoreLogin, ALoginWithOnlyCreateRoleServesItsGroups)
+{
+    // As a team's database gives it: no superuser, a database of its own.
+    if (PostgresTestDatabase::Server().empty())
+        GTEST_SKIP() << PostgresTestDatabase::kSkip;
+    PostgresTestDatabase database;
+    std::string error;
+    ASSERT_TRUE(database.Create(error)) << error;
+    const std::string login = database.Name() + "_srv";
+    ASSERT_TRUE(PostgresTestDatabase::Admin("DROP ROLE IF EXISTS " + login, error)) << error;
+    ASSERT_TRUE(PostgresTestDatabase::Admin("CREATE ROLE " + login + " LOGIN CREATEROLE PASSWORD 'srv-pw'", error))
+        << error;
+    ASSERT_TRUE(PostgresTestDatabase::Admin("ALTER DATABASE " + database.Name() + " OWNER TO " + login, error))
+        << error;
+    const std::string location = database.Location();
+    const std::string where = location.substr(location.find('@'));
+    {
+        // Closed before the database is dropped.
+        PostgresStore store;
+        ASSERT_TRUE(store.Open("postgresql://" + login + ":srv-pw" + where, error)) << error;
+        ASSERT_TRUE(store.AddGroup("main", error)) << error;
+        ASSERT_TRUE(store.AddGroup("other", error)) << error;
+        ASSERT_TRUE(store.WriteTable("main", "sales", MakeTable({"n"}, {TypeInt}, {{"4"}, {"5"}}), true, error))
+            << error;
+        ASSERT_TRUE(store.WriteTable("other", "secrets", MakeTable({"s"}, {TypeText}, {{"hidden"}}), true, error))
+            << error;
+        MiniFrad result;
+        ASSERT_TRUE(store.Query("main", "SELECT sum(n), current_user FROM sales", QueryLimits{}, result, error))
+            << error;
+        EXPECT_EQ(Cells(result), (Rows{{"9", store.ReaderRole("main")}}));
+        EXPECT_FALSE(store.Query("main", "SELECT s FROM tarvo_g_other.secrets", QueryLimits{}, result, error));
+        EXPECT_EQ(error, "The statement was refused: permission denied for schema tarvo_g_other");
+    }
+}
+
+TEST_F(PostgresStoreTest, AReaderRoleWithoutALoginGetsOneWhenItsGroupIsRead)
+{
+    // As an older server left it: a role that cannot log in, no password kept.
+    const std::string reader = store.ReaderRole("main");
+    {
+        Direct direct(database.Location());
+        ASSERT_TRUE(direct.Ok());
+        ASSERT_EQ(direct.Run("DELETE FROM tarvo.reader_logins"), Rows{});
+        ASSERT_EQ(direct.Run("ALTER ROLE " + reader + " NOLOGIN"), Rows{});
+    }
+    PostgresStore again;
+    std::string error;
+    ASSERT_TRUE(again.Open(database.Location(), error)) << error;
+    MiniFrad result;
+    ASSERT_TRUE(again.Query("main", "SELECT count(*) FROM sales", QueryLimits{}, result, error)) << error;
+    EXPECT_EQ(Cells(result), (Rows{{"2"}}));
+    Direct direct(database.Location());
+    EXPECT_EQ(direct.Run("SELECT rolcanlogin FROM pg_roles WHERE rolname = '" + reader + "'"), (Rows{{"t"}}));
+    EXPECT_EQ(direct.Run("SELECT count(*) FROM tarvo.reader_logins"), (Rows{{"1"}}));
+    // A group that is not there stays not there.
+    EXPECT_FALSE(again.Query("nowhere", "SELECT 1", QueryLimits{}, result, error));
+    EXPECT_EQ(error, "No such database: nowhere");
 }
 
 TEST_F(PostgresStoreTest, ALostConnectionIsReplacedAndTheRequestAnswered)

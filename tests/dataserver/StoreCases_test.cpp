@@ -37,6 +37,23 @@ TEST_P(StoreCases, TablesKeepTheirColumnTypesAndNulls)
     EXPECT_EQ(Cells(back), Cells(rows));
 }
 
+TEST_P(StoreCases, ValuesAtTheEdgesOfTheirTypesComeBackExactly)
+{
+    const MiniFrad rows = MakeTable({"i", "b", "d", "t"}, {TypeInt, TypeBigInt, TypeBigFloat, TypeText},
+                                    {{"2147483647", "9223372036854775807", "1e+308", "\xc3\xb1 \xe2\x82\xac \xf0\x9d\x84\x9e"},
+                                     {"-2147483647", "-9223372036854775807", "-2.5e-310", "\\N"},
+                                     {"0", "0", "-0.125", "a\rb\\c"}});
+    std::string error;
+    ASSERT_TRUE(store->WriteTable("main", "edges", rows, true, error)) << error;
+    MiniFrad back;
+    ASSERT_TRUE(store->Query("main", "SELECT * FROM edges", QueryLimits{}, back, error)) << error;
+    EXPECT_EQ(Cells(back), Cells(rows));
+    // Appended to the table it made, in the same form.
+    ASSERT_TRUE(store->WriteTable("main", "edges", rows, false, error)) << error;
+    ASSERT_TRUE(store->Query("main", "SELECT count(*), sum(i) FROM edges", QueryLimits{}, back, error)) << error;
+    EXPECT_EQ(Cells(back), (Rows{{"6", "0"}}));
+}
+
 TEST_P(StoreCases, ResultsOfManyRowsKeepEveryValue)
 {
     // Past the first few thousand rows a store may read its engine's rows

@@ -8,77 +8,19 @@
 #include "dataserver/PostgresStore.h"
 #include "dataserver/SqliteStore.h"
 #include "support/TestEnv.h"
+#include "support/TestPostgres.h"
 
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace dstest {
 
-// A database of its own on the test PostgreSQL.
-class PostgresTestDatabase {
-public:
-    // The server's connection string, empty when no test PostgreSQL runs.
-    static std::string Server()
-    {
-        const char* location = std::getenv("TARVO_TEST_PG");
-        return location ? location : "";
-    }
-    static constexpr const char* kSkip =
-        "TARVO_TEST_PG is unset: no test PostgreSQL runs (source scripts/pg_test.sh start sets it)";
-
-    bool Create(std::string& error)
-    {
-        static std::atomic<int> counter{0};
-        m_name = "tarvo_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-        return Admin("DROP DATABASE IF EXISTS " + m_name, error) && Admin("CREATE DATABASE " + m_name, error);
-    }
-    ~PostgresTestDatabase()
-    {
-        std::string error;
-        if (!m_name.empty())
-            Admin("DROP DATABASE IF EXISTS " + m_name + " WITH (FORCE)", error);
-    }
-    // The connection string of the database.
-    const std::string& Name() const { return m_name; }
-    std::string Location() const
-    {
-        const std::string server = Server();
-        return server.substr(0, server.rfind('/')) + "/" + m_name;
-    }
-    // Runs sql on the server's maintenance database.
-    static bool Admin(const std::string& sql, std::string& error)
-    {
-        PGconn* connection = PQconnectdb(Server().c_str());
-        bool ok = PQstatus(connection) == CONNECTION_OK;
-        PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
-        if (ok) {
-            PGresult* result = PQexec(connection, sql.c_str());
-            ok = PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
-            PQclear(result);
-        }
-        if (!ok)
-            error = PQerrorMessage(connection);
-        PQfinish(connection);
-        return ok;
-    }
-
-private:
-    std::string m_name;
-};
-
-enum class StoreKind { Sqlite, Postgres };
-
-inline std::string StoreKindName(const ::testing::TestParamInfo<StoreKind>& info)
-{
-    return info.param == StoreKind::Sqlite ? "SQLite" : "PostgreSQL";
-}
+using tarvo::test::PostgresTestDatabase;
+using tarvo::test::StoreKind;
+using tarvo::test::StoreKindName;
 
 // A fresh store of the parameter's kind with the group "main".
 class BothStores : public ::testing::TestWithParam<StoreKind> {

@@ -15,7 +15,7 @@
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
 #include "dataserver/Accounts.h"
-#include "dataserver/SqliteStore.h"
+#include "dataserver/DataStore.h"
 #include "interaction/PPGManager.h"
 #include "pages/server/LoginRequests.h"
 #include "support/RealDataServer.h"
@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -37,24 +38,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(DashAdminWindow, TheUserTableShowsMaskedPasswordsAnEditAndApplies)
+// On both stores: the user table is read from the store's accounts and the
+// edit written back to them.
+class DashAdminWindow : public ::testing::TestWithParam<tarvo::test::StoreKind> {};
+
+TEST_P(DashAdminWindow, TheUserTableShowsMaskedPasswordsAnEditAndApplies)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
     // The administrator (id 0), ana without a password, bo with one.
-    tarvo::test::RealDataServer server;
+    tarvo::test::RealDataServer server(GetParam(), {});
+    if (!server.SkipReason().empty())
+        GTEST_SKIP() << server.SkipReason();
     ASSERT_TRUE(server.Started()) << server.Output();
     {
-        DataServer::SqliteStore store;
         std::string error;
-        ASSERT_TRUE(store.Open(server.DataFolder(), error)) << error;
+        const std::unique_ptr<DataServer::Store> store = server.OpenStore(error);
+        ASSERT_TRUE(store) << error;
         DataServer::UserRecord ana, bo;
         ana.name = "ana";
         ana.email = "ana@example.org";
         ana.groups = {"main"};
         bo.name = "bo";
         bo.passwordHash = DataServer::HashPassword("x9y8z7");
-        ASSERT_TRUE(store.SaveUser(ana, error) && store.SaveUser(bo, error)) << error;
+        ASSERT_TRUE(store->SaveUser(ana, error) && store->SaveUser(bo, error)) << error;
     }
 
     Tarvo::Program program;
@@ -149,14 +156,18 @@ TEST(DashAdminWindow, TheUserTableShowsMaskedPasswordsAnEditAndApplies)
     EXPECT_TRUE(closed) << "APPLY closed the pane: " << doneShot;
     EXPECT_EQ(title, "Upload Complete");
     // The server took the change: ana's account has its new name.
-    DataServer::SqliteStore store;
     std::string error;
-    ASSERT_TRUE(store.Open(server.DataFolder(), error)) << error;
+    const std::unique_ptr<DataServer::Store> store = server.OpenStore(error);
+    ASSERT_TRUE(store) << error;
     DataServer::UserRecord renamed;
-    ASSERT_TRUE(store.FindUser("anaie", renamed));
+    ASSERT_TRUE(store->FindUser("anaie", renamed));
     EXPECT_EQ(renamed.id, 1);
     EXPECT_EQ(renamed.email, "ana@example.org");
-    EXPECT_FALSE(store.FindUser("ana", renamed));
+    EXPECT_FALSE(store->FindUser("ana", renamed));
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, DashAdminWindow,
+                         ::testing::Values(tarvo::test::StoreKind::Sqlite, tarvo::test::StoreKind::Postgres),
+                         tarvo::test::StoreKindName);
 
 } // namespace

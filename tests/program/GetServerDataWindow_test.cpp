@@ -16,7 +16,7 @@
 #include "data/ColumnTypes.h"
 #include "data/MiniFrad.h"
 #include "dataframe/DF_Graph.h"
-#include "dataserver/SqliteStore.h"
+#include "dataserver/DataStore.h"
 #include "interaction/DataPopUpSeams.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
@@ -87,23 +87,28 @@ const CLO_GraphViewer::Node* GraphBox(const CLO_GraphViewer::Node* node, const s
     return nullptr;
 }
 
-TEST(GetServerDataWindow, OkMakesALiveSheetFilledFromTheServersTableAndADataNodeShowsInTheGraph)
+// On both stores: the table list and the live sheet's rows come from the store.
+class GetServerDataWindow : public ::testing::TestWithParam<tarvo::test::StoreKind> {};
+
+TEST_P(GetServerDataWindow, OkMakesALiveSheetFilledFromTheServersTableAndADataNodeShowsInTheGraph)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
-    tarvo::test::RealDataServer server({{"tester", "s3cret-pw", "tester@example.org"}});
+    tarvo::test::RealDataServer server(GetParam(), {{"tester", "s3cret-pw", "tester@example.org"}});
+    if (!server.SkipReason().empty())
+        GTEST_SKIP() << server.SkipReason();
     ASSERT_TRUE(server.Started()) << server.Output();
     {
         // Written beside the running server: it lists what is committed.
-        DataServer::SqliteStore store;
         std::string error;
-        ASSERT_TRUE(store.Open(server.DataFolder(), error)) << error;
+        const std::unique_ptr<DataServer::Store> store = server.OpenStore(error);
+        ASSERT_TRUE(store) << error;
         const MiniFrad orders = MiniFrad::GenMiniFrad(
             "Orders", {TypeText, TypeInt},
             {{"pear", "31"}, {"fig", "47"}, {"plum", "58"}, {"quince", "62"}, {"apple", "75"}}, {"Fruit", "Count"});
         const MiniFrad returns = MiniFrad::GenMiniFrad("Returns", {TypeText}, {{"fig"}}, {"Fruit"});
-        ASSERT_TRUE(store.WriteTable("main", "Orders", orders, true, error)) << error;
-        ASSERT_TRUE(store.WriteTable("main", "Returns", returns, true, error)) << error;
+        ASSERT_TRUE(store->WriteTable("main", "Orders", orders, true, error)) << error;
+        ASSERT_TRUE(store->WriteTable("main", "Returns", returns, true, error)) << error;
     }
 
     Tarvo::Program program;
@@ -377,5 +382,9 @@ TEST(GetServerDataWindow, ALiveSheetSaysItIsLoadingAndWhyItFailed)
     EXPECT_EQ(lostReason, "The connection to the data server closed before the table came.");
     EXPECT_EQ(shownCard.front(), "Table Not Loaded");
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, GetServerDataWindow,
+                         ::testing::Values(tarvo::test::StoreKind::Sqlite, tarvo::test::StoreKind::Postgres),
+                         tarvo::test::StoreKindName);
 
 } // namespace

@@ -15,7 +15,7 @@
 #include "support/Patience.h"
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
-#include "dataserver/SqliteStore.h"
+#include "dataserver/DataStore.h"
 #include "interaction/PPGManager.h"
 #include "pages/server/LoginRequests.h"
 #include "support/RealDataServer.h"
@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,12 +38,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(PublishWindow, TheProgressBoxShowsDuringAPublishAndClosesAfterIt)
+// On both stores: the published dashboard and its files are kept in the store.
+class PublishWindow : public ::testing::TestWithParam<tarvo::test::StoreKind> {};
+
+TEST_P(PublishWindow, TheProgressBoxShowsDuringAPublishAndClosesAfterIt)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
     // An editor of the group "Finance" (the account makes the group).
-    tarvo::test::RealDataServer server({{"editor", "edit-pw", "editor@example.org", "editor", "Finance"}});
+    tarvo::test::RealDataServer server(GetParam(), {{"editor", "edit-pw", "editor@example.org", "editor", "Finance"}});
+    if (!server.SkipReason().empty())
+        GTEST_SKIP() << server.SkipReason();
     ASSERT_TRUE(server.Started()) << server.Output();
     std::mutex linksMutex;
     std::vector<std::string> links;
@@ -110,12 +116,16 @@ TEST(PublishWindow, TheProgressBoxShowsDuringAPublishAndClosesAfterIt)
         std::lock_guard<std::mutex> lock(linksMutex);
         EXPECT_EQ(links, std::vector<std::string>{"http://127.0.0.1/dash/Finance/Q3"});
     }
-    DataServer::SqliteStore store;
     std::string error, document;
-    ASSERT_TRUE(store.Open(server.DataFolder(), error)) << error;
-    EXPECT_TRUE(store.GetDashboard("Finance", "Q3", document));
+    const std::unique_ptr<DataServer::Store> store = server.OpenStore(error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_TRUE(store->GetDashboard("Finance", "Q3", document));
     ByteStream dashboard;
     EXPECT_TRUE(dashboard.LoadStream(document.data(), document.size())) << "the stored document reads";
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, PublishWindow,
+                         ::testing::Values(tarvo::test::StoreKind::Sqlite, tarvo::test::StoreKind::Postgres),
+                         tarvo::test::StoreKindName);
 
 } // namespace

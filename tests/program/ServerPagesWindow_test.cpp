@@ -41,11 +41,16 @@ namespace frames = tarvo::test::frames;
 using tarvo::test::CentreOn;
 using tarvo::test::ShownPage;
 
-TEST(ServerPagesWindow, TheConnectAndLoginPagesSignInToTheDataServer)
+// On both stores: the sign-in is checked against the accounts the store keeps.
+class ServerPagesWindow : public ::testing::TestWithParam<tarvo::test::StoreKind> {};
+
+TEST_P(ServerPagesWindow, TheConnectAndLoginPagesSignInToTheDataServer)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
-    tarvo::test::RealDataServer server({{"tester", "s3cret-pw", "tester@example.org"}});
+    tarvo::test::RealDataServer server(GetParam(), {{"tester", "s3cret-pw", "tester@example.org"}});
+    if (!server.SkipReason().empty())
+        GTEST_SKIP() << server.SkipReason();
     ASSERT_TRUE(server.Started()) << server.Output();
 
     Tarvo::Program program;
@@ -158,5 +163,9 @@ TEST(ServerPagesWindow, TheConnectAndLoginPagesSignInToTheDataServer)
               100u)
         << connectShot;
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, ServerPagesWindow,
+                         ::testing::Values(tarvo::test::StoreKind::Sqlite, tarvo::test::StoreKind::Postgres),
+                         tarvo::test::StoreKindName);
 
 } // namespace

@@ -3,6 +3,9 @@
 
 #include "support/TestEnv.h"
 
+#include "dataserver/PostgresStore.h"
+#include "dataserver/SqliteStore.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -58,14 +61,59 @@ std::filesystem::path RealDataServer::Binary() { return std::filesystem::path(TA
 RealDataServer::RealDataServer(const std::vector<Account>& accounts, std::filesystem::path folder)
     : m_folder(folder.empty() ? ScratchDir("tarvo-server") : std::move(folder))
 {
-    const std::string data = m_folder.string();
-    for (const Account& a : accounts) {
-        if (RunBinary({"--data", data, "--add-user", a.name, "--access", a.access, "--groups", a.groups, "--email",
-                       a.email},
-                      "") != 0 ||
-            RunBinary({"--data", data, "--set-password", a.name}, a.password + "\n") != 0)
+    Start(accounts, {});
+}
+
+RealDataServer::RealDataServer(StoreKind store, const std::vector<Account>& accounts,
+                               std::vector<std::string> arguments)
+    : m_folder(ScratchDir("tarvo-server"))
+{
+    if (store == StoreKind::Postgres) {
+        if (PostgresTestDatabase::Server().empty()) {
+            m_skip = PostgresTestDatabase::kSkip;
             return;
+        }
+        m_database = std::make_unique<PostgresTestDatabase>();
+        if (!m_database->Create(m_output))
+            return;
+        m_store = m_database->Location();
     }
+    Start(accounts, arguments);
+}
+
+std::unique_ptr<DataServer::Store> RealDataServer::OpenStore(std::string& error) const
+{
+    if (m_store.empty()) {
+        auto sqlite = std::make_unique<DataServer::SqliteStore>();
+        if (!sqlite->Open(m_folder, error))
+            return nullptr;
+        return sqlite;
+    }
+    auto postgres = std::make_unique<DataServer::PostgresStore>();
+    if (!postgres->Open(m_store, error, 2))
+        return nullptr;
+    return postgres;
+}
+
+void RealDataServer::Start(const std::vector<Account>& accounts, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> where = {"--data", m_folder.string()};
+    if (!m_store.empty())
+        where.insert(where.end(), {"--store", m_store});
+    const auto with = [&](std::vector<std::string> words) {
+        words.insert(words.begin(), where.begin(), where.end());
+        return words;
+    };
+    for (const Account& a : accounts) {
+        if (RunBinary(with({"--add-user", a.name, "--access", a.access, "--groups", a.groups, "--email", a.email}),
+                      "") != 0 ||
+            RunBinary(with({"--set-password", a.name}), a.password + "\n") != 0) {
+            m_output = "the account " + a.name + " could not be made";
+            return;
+        }
+    }
+    std::vector<std::string> run = with({"--port", "0", "--workers", "2"});
+    run.insert(run.end(), arguments.begin(), arguments.end());
     int out[2];
     if (::pipe(out) != 0)
         return;
@@ -76,8 +124,11 @@ RealDataServer::RealDataServer(const std::vector<Account>& accounts, std::filesy
         ::close(out[0]);
         ::close(out[1]);
         const std::string binary = Binary().string();
-        ::execl(binary.c_str(), binary.c_str(), "--data", data.c_str(), "--port", "0", "--workers", "2",
-                static_cast<char*>(nullptr));
+        std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
+        for (const std::string& word : run)
+            argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        ::execv(binary.c_str(), argv.data());
         ::_exit(127);
     }
     ::close(out[1]);

@@ -1,12 +1,19 @@
 // The real data server for tests: the tarvo-server binary of this build,
 // started on 127.0.0.1 at an ephemeral port with its data folder in the
-// test's temporary home, and stopped with SIGTERM. Tests of the program that
+// test's temporary home, and stopped with SIGTERM. It keeps its store in
+// SQLite in that folder, or in a PostgreSQL database of its own on the test
+// PostgreSQL (support/TestPostgres.h), dropped when the server object goes. Tests of the program that
 // need what a real server serves sign in to it; the small test peer stays
 // for replies a real server never gives.
 #pragma once
 
+#include "support/TestPostgres.h"
+
+#include "dataserver/DataStore.h"
+
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -25,11 +32,22 @@ public:
     // commands) on a new data folder, or on the given one (a restart);
     // Started() tells whether it listens.
     explicit RealDataServer(const std::vector<Account>& accounts = {}, std::filesystem::path folder = {});
+    // On a store of that kind, with more command-line words for the run.
+    // On PostgreSQL without a test PostgreSQL it does not start and
+    // SkipReason() says why (the test skips with it).
+    RealDataServer(StoreKind store, const std::vector<Account>& accounts, std::vector<std::string> arguments = {});
     ~RealDataServer();
     RealDataServer(const RealDataServer&) = delete;
     RealDataServer& operator=(const RealDataServer&) = delete;
 
     bool Started() const { return m_port != 0; }
+    const std::string& SkipReason() const { return m_skip; }
+    // The --store value, empty for SQLite in DataFolder().
+    const std::string& StoreLocation() const { return m_store; }
+    // The same store opened beside the running server, for a test to write
+    // what it serves or read what it kept; null with a reason.
+    std::unique_ptr<DataServer::Store> OpenStore(std::string& error) const;
+    pid_t Pid() const { return m_pid; }
     uint16_t Port() const { return m_port; }
     const std::string& AdminPassword() const { return m_adminPassword; }
     const std::filesystem::path& DataFolder() const { return m_folder; }
@@ -41,6 +59,10 @@ public:
     static std::filesystem::path Binary();
 
 private:
+    void Start(const std::vector<Account>& accounts, const std::vector<std::string>& arguments);
+
+    std::unique_ptr<PostgresTestDatabase> m_database;
+    std::string m_store, m_skip;
     std::filesystem::path m_folder;
     pid_t m_pid = -1;
     int m_out = -1;

@@ -98,9 +98,9 @@ std::string StdoutCapture::Text()
     return text_;
 }
 
-uint64_t ProcessMemory(const std::string& field)
+uint64_t ProcessMemory(const std::string& field, int pid)
 {
-    std::ifstream status("/proc/self/status");
+    std::ifstream status(pid > 0 ? "/proc/" + std::to_string(pid) + "/status" : std::string("/proc/self/status"));
     std::string line;
     while (std::getline(status, line))
         if (line.rfind(field + ":", 0) == 0)

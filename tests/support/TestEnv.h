@@ -24,9 +24,9 @@ std::filesystem::path WriteFile(const std::filesystem::path& path, const std::st
 // Reads a whole file as bytes ("" when missing).
 std::string ReadFile(const std::filesystem::path& path);
 
-// A size field of /proc/self/status in bytes ("VmSize", "VmHWM", "VmRSS");
-// 0 when it is missing.
-uint64_t ProcessMemory(const std::string& field);
+// A size field of /proc/self/status (or of another process's) in bytes
+// ("VmSize", "VmHWM", "VmRSS"); 0 when it is missing.
+uint64_t ProcessMemory(const std::string& field, int pid = 0);
 
 // Captures what is printed to standard output between construction and Text().
 class StdoutCapture {
