@@ -193,7 +193,9 @@ void ChartInput::ProcessInput()
             *EditText = UILib::UITextFromTM(EditMap, TypedText, *EditText, 0);
         TypedText.clear();
         SavedSelections = EditMap.selections;
-        if (!inPlace) {
+        if (inPlace) {
+            EditMap.dragPastEnd = 0; // as a fresh layout has it
+        } else {
             const glm::vec2 dragStart = EditMap.dragStart;
             const int leftDrag = EditMap.leftDrag, middleDrag = EditMap.middleDrag;
             const std::unordered_set<int> ignored = EditMap.blockedKeys;
