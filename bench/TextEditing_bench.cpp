@@ -2,8 +2,9 @@
 // (its cost must not grow with N) beside moving half of N characters once,
 // and setting a 1 MB text with word wrap
 // beside a copy of the same megabyte, the memory speed it should stay near.
-// The in-place cell editors' maps are rebuilt from their owner's string after
-// every edit: their keystroke is shown beside copying that string and its cells.
+// The in-place cell editors' maps apply an edit to their owner's string and lay
+// out only the lines it touched: their keystroke is shown beside the same
+// keystroke laid out whole and beside the owner's string taking one byte.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -123,10 +124,11 @@ void BM_CopyText1MB(benchmark::State& state)
 }
 BENCHMARK(BM_CopyText1MB)->Unit(benchmark::kMillisecond);
 
-// The owner's side of a keystroke in a cell editor's map: the typed byte is
-// flagged before the caret's cell, the new text is made from the cells and
-// laid out again.
-void BM_TypeIntoCellTextMap(benchmark::State& state)
+// Keystrokes into a cell editor's map of N characters: each types one byte
+// at the caret through keystroke(map, text); after a few words the typing
+// goes on some lines further.
+template <typename Keystroke>
+void TypeIntoCellMap(benchmark::State& state, Keystroke keystroke)
 {
     FontContext fonts;
     std::string text = Source(size_t(state.range(0)));
@@ -134,32 +136,84 @@ void BM_TypeIntoCellTextMap(benchmark::State& state)
     UILib::TextFormat format;
     format.wrap = true;
     UILib::TextMap map = UILib::UIBuildLinTM(rect, text, {0, 0, 0, 0}, 1, {2, 2}, format, 1.0f);
-    int caret = int(text.size()) / 2;
-    std::string typed;
+    const int middle = int(text.size()) / 2;
+    int caret = middle;
+    int count = 0;
     for (auto _ : state) {
         map.selections = {UILib::UITextSelection{caret, caret, caret, caret, 0, true}};
-        map.chars[size_t(caret)].insertPoint = 1;
         map.caretShift = 1;
-        typed = "x";
-        text = UILib::UITextFromTM(map, typed, text, 0);
-        const auto selections = map.selections;
-        map = UILib::UIBuildLinTM(rect, text, {0, 0, 0, 0}, 1, {2, 2}, format, 1.0f);
-        map.selections = selections;
+        if (!keystroke(map, rect, format, text, caret)) {
+            state.SkipWithError("the map was not updated in place");
+            break;
+        }
         caret = map.selections.front().caret;
         benchmark::DoNotOptimize(map.lineCount);
-        if (text.size() > size_t(state.range(0)) + 4096) {
+        if (++count % 64 == 0) {
             state.PauseTiming();
-            text = Source(size_t(state.range(0)));
-            map = UILib::UIBuildLinTM(rect, text, {0, 0, 0, 0}, 1, {2, 2}, format, 1.0f);
-            caret = int(text.size()) / 2;
+            caret += 200;
+            // Past the end, or after 4 kB typed, the typing starts again in a
+            // fresh text: it never returns to lines it has made longer.
+            if (text.size() > size_t(state.range(0)) + 4096 || caret >= int(text.size()) - 1) {
+                text = Source(size_t(state.range(0)));
+                map = UILib::UIBuildLinTM(rect, text, {0, 0, 0, 0}, 1, {2, 2}, format, 1.0f);
+                caret = middle;
+            }
             state.ResumeTiming();
         }
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
+
+// The owner's side of a keystroke as the chart's cell editor makes it: the
+// typed byte is flagged before the caret's cell, the edit is applied to the
+// owner's string and the lines it touched are laid out again.
+void BM_TypeIntoCellTextMap(benchmark::State& state)
+{
+    std::string typed;
+    TypeIntoCellMap(state, [&](UILib::TextMap& map, const ImRect& rect, const UILib::TextFormat& format,
+                               std::string& text, int caret) {
+        UILib::TextMapInsertAt(map, caret, 1);
+        typed = "x";
+        return UILib::UIEditLinTM(map, rect, typed, text, {0, 0, 0, 0}, 1, format, 1.0f);
+    });
+}
 BENCHMARK(BM_TypeIntoCellTextMap)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// The limit beside it: copying the owner's string and one cell per byte.
+// The same keystrokes with the whole text made and laid out again from its
+// cells, as the cell editor did before it updated its map in place.
+void BM_TypeIntoCellTextMapWhole(benchmark::State& state)
+{
+    std::string typed;
+    TypeIntoCellMap(state, [&](UILib::TextMap& map, const ImRect& rect, const UILib::TextFormat& format,
+                               std::string& text, int caret) {
+        map.chars[size_t(caret)].insertPoint = 1;
+        typed = "x";
+        text = UILib::UITextFromTM(map, typed, text, 0);
+        const auto selections = map.selections;
+        map = UILib::UIBuildLinTM(rect, text, {0, 0, 0, 0}, 1, {2, 2}, format, 1.0f);
+        map.selections = selections;
+        return true;
+    });
+}
+BENCHMARK(BM_TypeIntoCellTextMapWhole)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The floor beside the keystroke: the owner's string taking one byte in its
+// middle and giving it back, twice the move the edit in place still costs.
+void BM_CellTextInsertByte(benchmark::State& state)
+{
+    std::string text = Source(size_t(state.range(0)));
+    const size_t middle = text.size() / 2;
+    for (auto _ : state) {
+        text.insert(middle, 1, 'x');
+        text.erase(middle, 1);
+        benchmark::DoNotOptimize(text.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_CellTextInsertByte)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The limit beside the whole layout: copying the owner's string and one cell per byte.
 void BM_CopyCellText(benchmark::State& state)
 {
     const std::string text = Source(size_t(state.range(0)));

@@ -3,6 +3,7 @@
 #include "interaction/ChartInput.h"
 
 #include <algorithm>
+#include <array>
 
 #include "app/TUI_PaneBase.h"
 #include "app/user_AppDataIO.h"
@@ -180,23 +181,31 @@ void ChartInput::ProcessInput()
         return;
     EditMap.active = Focused && !ChartInputErrorUp() ? 1 : 0;
     UILib::UIKeyInputSS(EditMap, *EditText, 0, TypedText);
+    const std::array<int, 4> fonts{FontIndex, FontIndex, FontIndex, FontIndex};
     if (EditMap.editPending == 0) {
         LayoutRebuilt = false;
     } else {
-        if (EditMap.editPending == 1)
+        // A keystroke lays out only the lines it touched; anything else, or
+        // a map laid out for another size or font, is laid out whole.
+        const bool inPlace = EditMap.editPending == 1 &&
+                             UILib::UIEditLinTM(EditMap, *EditRect, TypedText, *EditText, fonts, 1, EditFormat, FontScale);
+        if (!inPlace && EditMap.editPending == 1)
             *EditText = UILib::UITextFromTM(EditMap, TypedText, *EditText, 0);
         TypedText.clear();
         SavedSelections = EditMap.selections;
-        const glm::vec2 dragStart = EditMap.dragStart;
-        const int leftDrag = EditMap.leftDrag, middleDrag = EditMap.middleDrag;
-        const std::unordered_set<int> ignored = EditMap.blockedKeys;
-        EditMap = UILib::UIBuildLinTM(*EditRect, *EditText, {FontIndex, FontIndex, FontIndex, FontIndex}, 1, {3, 1},
-                                      EditFormat, FontScale);
-        EditMap.selections = SavedSelections;
-        EditMap.dragStart = dragStart;
-        EditMap.leftDrag = leftDrag;
-        EditMap.middleDrag = middleDrag;
-        EditMap.blockedKeys = ignored;
+        if (inPlace) {
+            EditMap.dragPastEnd = 0; // as a fresh layout has it
+        } else {
+            const glm::vec2 dragStart = EditMap.dragStart;
+            const int leftDrag = EditMap.leftDrag, middleDrag = EditMap.middleDrag;
+            const std::unordered_set<int> ignored = EditMap.blockedKeys;
+            EditMap = UILib::UIBuildLinTM(*EditRect, *EditText, fonts, 1, {3, 1}, EditFormat, FontScale);
+            EditMap.selections = SavedSelections;
+            EditMap.dragStart = dragStart;
+            EditMap.leftDrag = leftDrag;
+            EditMap.middleDrag = middleDrag;
+            EditMap.blockedKeys = ignored;
+        }
         EditMap.active = Focused && !ChartInputErrorUp() ? 1 : 0;
         EditMap.editPending = 0;
         EditMap.caretMoved = 1;

@@ -7,6 +7,9 @@
 #include "sheets/SheetStateDataWS.h"
 #include "ui/forms/UIFormInputs.h"
 #include "ui/support/DrawCapture.h"
+#include "ui/text/TextMap.h"
+
+#include <utility>
 
 namespace chartinput_test {
 namespace {
@@ -113,6 +116,47 @@ TEST_F(ChartInputTest, TheCaretStaysInsideTheFieldAsTheTextScrolls)
     input.EditMap.editPending = 2; // laid out again, as after a change
     Frame({}, [&] { input.ProcessInput(); });
     EXPECT_EQ(input.ScrollX, 0.0f);
+}
+
+// Keys typed into the field, a deletion and a selection typed over among
+// them, leave the map as a fresh layout of the field's new text lays it out.
+TEST_F(ChartInputTest, TypedKeysLeaveTheMapOfAFreshLayout)
+{
+    ASSERT_TRUE(Enter(0xF79, "=A1+B2"));
+    Frame({UiEvent::Move(215, 30), UiEvent::ButtonDown()}, [&] { input.Draw(); });
+    Frame({UiEvent::ButtonUp()}, [&] { input.Draw(); });
+    auto same = [&](const char* step) {
+        SCOPED_TRACE(step);
+        UILib::TextMap got = input.EditMap;
+        UILib::UISettleTM(got);
+        const UILib::TextMap whole = UILib::UIBuildLinTM(
+            rect, field, {input.FontIndex, input.FontIndex, input.FontIndex, input.FontIndex}, 1, {3, 1},
+            input.EditFormat, input.FontScale);
+        ASSERT_EQ(got.chars.size(), whole.chars.size());
+        for (size_t i = 0; i < got.chars.size(); ++i) {
+            EXPECT_EQ(got.chars[i].ch, whole.chars[i].ch) << "cell " << i;
+            EXPECT_EQ(got.chars[i].index, whole.chars[i].index) << "cell " << i;
+            EXPECT_EQ(got.chars[i].x, whole.chars[i].x) << "cell " << i;
+            EXPECT_EQ(got.chars[i].y, whole.chars[i].y) << "cell " << i;
+        }
+        EXPECT_EQ(got.lines, whole.lines);
+        EXPECT_EQ(got.maxLineWidth, whole.maxLineWidth);
+    };
+    for (const auto& [key, ch] : {std::pair<int, char>{83, 's'}, {85, 'u'}, {77, 'm'}}) {
+        Frame({UiEvent::KeyDown(key), UiEvent::Char(ch)}, [&] { input.Draw(); });
+        Frame({UiEvent::KeyUp(key)}, [&] { input.Draw(); });
+    }
+    EXPECT_EQ(field, "=A1+B2sum");
+    same("typed at the end");
+    Frame({UiEvent::KeyDown(259)}, [&] { input.Draw(); }); // Backspace
+    Frame({UiEvent::KeyUp(259)}, [&] { input.Draw(); });
+    EXPECT_EQ(field, "=A1+B2su");
+    same("one deleted");
+    input.EditMap.selections = {UILib::UITextSelection{1, 3, 1, 3, 0, true}};
+    Frame({UiEvent::KeyDown(67), UiEvent::Char('c')}, [&] { input.Draw(); });
+    Frame({UiEvent::KeyUp(67)}, [&] { input.Draw(); });
+    EXPECT_EQ(field, "=c+B2su");
+    same("a selection typed over");
 }
 
 TEST_F(ChartInputTest, MovingTheCaretForgetsTheLastReference)

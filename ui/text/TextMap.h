@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cfloat>
+#include <climits>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -20,6 +21,7 @@
 #include <imgui_internal.h>
 
 #include "ui/text/CharCell.h"
+#include "ui/text/UIGapBuffer.h"
 
 namespace UILib {
 
@@ -55,8 +57,10 @@ enum TextMapCommand : int {
 };
 
 struct TextMap {
-    std::vector<CharCell> chars;
+    // A gap at the last edit: an edit moves only the cells between it and the one before.
+    UIGapBuffer<CharCell> chars;
     std::vector<std::array<int, 2>> lines; // {first, last} position of each line
+    std::vector<float> lineWidths;         // the laid-out width of each line of lines; 0 for the closing {n, n}
     std::vector<UITextSelection> selections;
     TextFormat format;
     float lineHeight = 0.0f;
@@ -83,6 +87,20 @@ struct TextMap {
     int command = 0;         // TextMapCommand
     std::unordered_set<int> blockedKeys;
     std::unordered_set<int> allowedKeys; // when not empty, the only printable and keypad keys accepted
+    // The cells flagged through TextMapFlagDropped and TextMapInsertAt lie in
+    // [flagFirst, flagLast]; with none recorded an edit looks at every cell.
+    int flagFirst = INT_MAX;
+    int flagLast = -1;
+    // After an edit laid out in place, the cells [staleFirst, staleEnd) may
+    // hold an old index and top (their x and width are right): the drawing
+    // functions settle them, so that a keystroke does not walk the whole text.
+    int staleFirst = 0;
+    int staleEnd = 0;
+    // Likewise the lines from linesShiftFrom on hold positions linesShiftBy short.
+    int linesShiftFrom = INT_MAX;
+    int linesShiftBy = 0;
+    float layoutWidth = -1.0f;  // the rectangle size the cells were laid out in
+    float layoutHeight = -1.0f;
 };
 
 // ---- Layout ----
@@ -90,6 +108,15 @@ struct TextMap {
 // Lays text out in rect; padding is accepted and not used.
 TextMap UIBuildLinTM(ImRect rect, std::string& text, std::array<int, 4> styleFonts, int mode, glm::vec2 padding,
                      TextFormat format, float scale);
+// Applies the flagged edit to text in place and lays out again only the lines
+// it touches; the selections move as UITextFromTM moves them, the flags and the
+// command are cleared. False, with nothing changed, where the map cannot be
+// updated in place (laid out with other arguments, empty, or a line command).
+bool UIEditLinTM(TextMap& map, ImRect rect, std::string& typed, std::string& text, std::array<int, 4> styleFonts,
+                 int mode, const TextFormat& format, float scale);
+// Writes the line positions and the cells' index and top that an edit in place
+// left stale; the input and drawing functions call it first.
+void UISettleTM(TextMap& map);
 // The lines holding positions a and b; -1 where no line holds one.
 std::pair<int, int> GetTextSelRange(TextMap& map, int a, int b);
 // Clamps start and anchor to at least 0, end and caret to at most the cell count.
@@ -119,6 +146,21 @@ void UIDebugTextMap(TextMap& map);
 
 // ---- Applying an edit ----
 
+// Flag cells for the next edit and record where they are.
+void TextMapFlagDropped(TextMap& map, int s, int e); // the cells [s, e) are dropped
+void TextMapInsertAt(TextMap& map, int cell, int point); // typed text goes before (1) or after (2, 3) the cell
+
+// The bytes [first, oldEnd) of the owner's text that an edit replaces.
+struct TextMapSplice {
+    int first = 0;
+    int oldEnd = 0;
+};
+// The flagged edit as a splice of text: middle receives the bytes that take
+// the place of the splice's; the selections move to their places in the new
+// text. Only the recorded flagged cells are read (all without a record, with
+// a line command, or for newlineType other than 0). The map must have cells.
+TextMapSplice TextMapApplyFlags(TextMap& map, std::string& typed, const std::string& text, int newlineType,
+                                std::string& middle);
 // The owner's new text from the flagged cells, the typed text and the line
 // command; the selections move to their places in it.
 std::string UITextFromTM(TextMap& map, std::string& typed, std::string& text, int newlineType);

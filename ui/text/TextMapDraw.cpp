@@ -37,6 +37,7 @@ bool NoGlyph(char c) { return c == 0 || c == 9 || c == 10 || c == 13 || c == 32;
 
 void DrawText(TextMap& m, bool syntax)
 {
+    UISettleTM(m);
     if (!m.chars.empty()) {
         UIDrawSelection(m);
         const int style = (m.format.bold ? 1 : 0) + (m.format.italic ? 2 : 0);
@@ -86,6 +87,7 @@ void UIDrawFormatTM(TextMap& m) { DrawText(m, false); }
 
 void UIDrawSelection(TextMap& m)
 {
+    UISettleTM(m);
     const int endCell = int(m.chars.size()) - 1;
     if (endCell < 0)
         return;
@@ -109,6 +111,7 @@ void UIDrawCaret(TextMap& m)
     m.caretMoved = 0;
     if (m.selections.empty())
         return;
+    UISettleTM(m);
     if (m.editPending == 0) {
         // The next frame comes when the caret shows or hides again.
         UIRequestBlinkFrame(blink, 0.6);
@@ -162,6 +165,7 @@ void UITermOccurrences(TextMap& m, std::string term)
         found.push_back(p);
     if (found.empty())
         return;
+    UISettleTM(m);
     float w = 0.0f;
     for (size_t k = found[0]; k < found[0] + term.size() && k < m.chars.size(); ++k)
         w += m.chars[k].width;
@@ -183,6 +187,7 @@ void UIHighlightOccurrences(TextMap& m)
     const std::string term = hay.substr(size_t(a), size_t(b - a));
     if (term.find('\n') != std::string::npos || term == " ")
         return;
+    UISettleTM(m);
     float w = 0.0f;
     for (int k = a; k < b; ++k)
         w += m.chars[size_t(k)].width;
@@ -194,6 +199,7 @@ void UIHighlightOccurrences(TextMap& m)
 
 void UIDebugTextMap(TextMap& m)
 {
+    UISettleTM(m);
     ImFont* font = UIFontByIndex(UILibCTX ? UILibCTX->defaultFonts[0] : 0);
     for (const CharCell& c : m.chars) {
         const ImRect r = CellRect(m, c, c.width);

@@ -1,7 +1,10 @@
 // Applying a flagged TextMap edit: the line commands (indent, unindent,
 // comment toggle, Python newline), the new text and the moved selections.
 #include <algorithm>
+#include <list>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "ui/text/TextMap.h"
 
@@ -63,15 +66,9 @@ const char* const kBlockKeywords[] = {"class", "while", "for", "def", "elif", "e
 
 } // namespace
 
-std::string UITextFromTM(TextMap& m, std::string& typed, std::string& text, int newlineType)
+TextMapSplice TextMapApplyFlags(TextMap& m, std::string& typed, const std::string& text, int newlineType,
+                                std::string& out)
 {
-    if (m.chars.empty()) {
-        if (text.empty()) {
-            const int p = typed.empty() ? 1 : int(typed.size());
-            m.selections = {UITextSelection{p, p, p, p, 0, true}};
-        }
-        return typed.empty() ? text : typed;
-    }
     const std::string newline = newlineType == 0 ? "\n" : "\r\n";
     std::map<int, std::string> indents; // old position -> indentation; the first entry stays
     if (m.command > 0) {
@@ -101,10 +98,25 @@ std::string UITextFromTM(TextMap& m, std::string& typed, std::string& text, int 
         }
     }
 
-    std::string out;
-    out.reserve(text.size() + typed.size() + 16);
-    std::vector<int> newPos(m.chars.size(), 0);
-    int pos = 0; // a newline counts as one position; indentation and closing brackets none
+    // The cells [lo, hi] hold every flag; the bytes around them are the
+    // text's own. Without a record of the flags all cells are read, and the
+    // text is made from the cells alone.
+    const int cells = int(m.chars.size());
+    int lo = 0, hi = cells - 1;
+    const bool ranged = m.command == 0 && newlineType == 0 && m.flagFirst <= m.flagLast &&
+                        int(text.size()) + 1 == cells;
+    if (ranged) {
+        lo = std::clamp(m.flagFirst, 0, cells - 1);
+        hi = std::clamp(m.flagLast, lo, cells - 1);
+    }
+    const int n = cells - 1;
+    TextMapSplice splice;
+    splice.first = ranged ? lo : 0;
+    splice.oldEnd = ranged ? std::min(hi + 1, n) : int(text.size());
+
+    out.clear();
+    std::vector<int> newPos(size_t(hi - lo + 1), 0);
+    int pos = lo; // a newline counts as one position; indentation and closing brackets none
     auto self = [&](const CharCell& c) {
         if (c.dropped || c.kind == 2)
             return;
@@ -115,13 +127,13 @@ std::string UITextFromTM(TextMap& m, std::string& typed, std::string& text, int 
         out += typed;
         pos += int(typed.size());
     };
-    for (size_t i = 0; i < m.chars.size(); ++i) {
-        const CharCell& c = m.chars[i];
-        newPos[i] = pos;
+    for (int i = lo; i <= hi; ++i) {
+        const CharCell& c = m.chars[size_t(i)];
+        newPos[size_t(i - lo)] = pos;
         if (c.insertPoint == 1) {
             addTyped();
             if (m.command == TextMapPythonNewline) {
-                const auto it = indents.find(int(i));
+                const auto it = indents.find(i);
                 if (it != indents.end()) {
                     out += it->second;
                     m.caretShift += int(it->second.size());
@@ -142,22 +154,26 @@ std::string UITextFromTM(TextMap& m, std::string& typed, std::string& text, int 
             self(c);
         }
     }
+    // Positions after the cells read move by what those cells became.
+    const int after = pos - (hi + 1);
+    auto placed = [&](int i) { return i < lo ? i : i > hi ? i + after : newPos[size_t(i - lo)]; };
 
-    if (out.size() == typed.size()) {
-        const int p = int(out.size());
+    const size_t outSize = size_t(splice.first) + out.size() + (text.size() - size_t(splice.oldEnd));
+    if (outSize == typed.size()) {
+        const int p = int(outSize);
         m.selections = {UITextSelection{p, p, p, p, 0, true}};
     } else if (m.command == TextMapIndent || m.command == TextMapUnindent || m.command == TextMapToggleComment) {
-        const int last = int(newPos.size()) - 1;
+        const int last = cells - 1;
         for (UITextSelection& s : m.selections) {
-            const int a = newPos[size_t(std::clamp(s.start, 0, last))];
-            const int b = newPos[size_t(std::clamp(s.end, 0, last))];
+            const int a = placed(std::clamp(s.start, 0, last));
+            const int b = placed(std::clamp(s.end, 0, last));
             s.start = a;
             s.end = b;
             s.caret = s.caretAtEnd ? b : a;
             s.anchor = s.caretAtEnd ? a : b;
         }
     } else {
-        const int last = int(newPos.size()) - 1;
+        const int last = cells - 1;
         for (UITextSelection& s : m.selections) {
             if (s.start < 0 || s.end < 0) {
                 s = UITextSelection{};
@@ -165,7 +181,7 @@ std::string UITextFromTM(TextMap& m, std::string& typed, std::string& text, int 
             }
             s.start = std::min(s.start, last);
             s.end = std::min(s.end, last);
-            int v = newPos[size_t(s.end)];
+            int v = placed(s.end);
             if (s.pullBack == 1) {
                 s.pullBack = 0;
                 v -= 1;
@@ -176,11 +192,33 @@ std::string UITextFromTM(TextMap& m, std::string& typed, std::string& text, int 
             s.caretAtEnd = true;
         }
     }
+    return splice;
+}
+
+std::string UITextFromTM(TextMap& m, std::string& typed, std::string& text, int newlineType)
+{
+    if (m.chars.empty()) {
+        if (text.empty()) {
+            const int p = typed.empty() ? 1 : int(typed.size());
+            m.selections = {UITextSelection{p, p, p, p, 0, true}};
+        }
+        return typed.empty() ? text : typed;
+    }
+    std::string middle;
+    const TextMapSplice splice = TextMapApplyFlags(m, typed, text, newlineType, middle);
+    if (splice.first == 0 && splice.oldEnd == int(text.size()))
+        return middle;
+    std::string out;
+    out.reserve(text.size() - size_t(splice.oldEnd - splice.first) + middle.size());
+    out.append(text, 0, size_t(splice.first));
+    out += middle;
+    out.append(text, size_t(splice.oldEnd), std::string::npos);
     return out;
 }
 
 std::list<int> GetSelectedLineStarts(TextMap& m)
 {
+    UISettleTM(m);
     std::list<int> out;
     const int count = int(m.lines.size());
     for (const UITextSelection& s : m.selections) {
@@ -203,6 +241,7 @@ std::list<int> GetSelectedLineStarts(TextMap& m)
 
 std::string GetPythonIndent(int pos, TextMap& m, int& linePos)
 {
+    UISettleTM(m);
     const std::array<int, 2>* line = nullptr;
     for (const auto& l : m.lines)
         if (l[0] <= pos && pos <= l[1]) {

@@ -133,19 +133,30 @@ std::pair<int, int> WordAround(const TextMap& m, int p, int limit, const char* d
     return {s, e};
 }
 
-// Marks the cells [s, e) as dropped by the edit.
+} // namespace
+
 void TextMapFlagDropped(TextMap& m, int s, int e)
 {
-    for (int k = std::max(0, s); k < std::min(e, int(m.chars.size())); ++k)
+    const int from = std::max(0, s), to = std::min(e, int(m.chars.size()));
+    for (int k = from; k < to; ++k)
         m.chars[size_t(k)].dropped = 1;
+    if (from < to) {
+        m.flagFirst = std::min(m.flagFirst, from);
+        m.flagLast = std::max(m.flagLast, to - 1);
+    }
 }
 
-// Marks where the typed text goes: before (1) or after (2) the cell.
 void TextMapInsertAt(TextMap& m, int cell, int point)
 {
-    if (!m.chars.empty())
-        m.chars[size_t(std::clamp(cell, 0, Bytes(m)))].insertPoint = point;
+    if (m.chars.empty())
+        return;
+    const int k = std::clamp(cell, 0, Bytes(m));
+    m.chars[size_t(k)].insertPoint = point;
+    m.flagFirst = std::min(m.flagFirst, k);
+    m.flagLast = std::max(m.flagLast, k);
 }
+
+namespace {
 
 // Flags text typed at every caret and in place of every selection; the
 // carets follow it.
@@ -235,6 +246,7 @@ void CopySelections(const TextMap& m, const std::string& newline, bool& nothing)
 
 void UIKeyInputSS(TextMap& m, std::string& /*text*/, int newlineType, std::string& typed)
 {
+    UISettleTM(m);
     if (!m.active || !UILibIS)
         return;
     const InputStateData& in = *UILibIS;
@@ -477,6 +489,7 @@ void UIKeyInputSS(TextMap& m, std::string& /*text*/, int newlineType, std::strin
 
 void UIMouseInputTM(TextMap& m)
 {
+    UISettleTM(m);
     if (!UILibIS)
         return;
     InputStateData& in = *UILibIS;
@@ -577,6 +590,7 @@ void UIMouseInputTM(TextMap& m)
 
 void DoubleClickTM(TextMap& m)
 {
+    UISettleTM(m);
     if (m.chars.empty() || !UILibIS)
         return;
     const glm::vec2 mouse = GetGlobalMousePos();
@@ -594,6 +608,7 @@ void DoubleClickTM(TextMap& m)
 
 std::string UIGetWordAtPosition(TextMap& m, glm::vec2 pos, int& start, int& end, int& line)
 {
+    UISettleTM(m);
     start = end = -1;
     if (m.chars.empty() || m.lineHeight <= 0.0f)
         return {};
@@ -626,6 +641,7 @@ std::string UIGetWordAtPosition(TextMap& m, glm::vec2 pos, int& start, int& end,
 
 std::string UIGetWordAtCaret(TextMap& m, int& start, int& end, const std::vector<int>& delimiters)
 {
+    UISettleTM(m);
     if (m.chars.empty() || m.selections.empty()) {
         start = -1;
         return {};
