@@ -295,7 +295,7 @@ uint64_t MixDetailKey(uint64_t key, uint64_t value)
     return key;
 }
 
-uint64_t GeometryKey(const AppCore::Geo2DModel& model)
+uint64_t ModelGeometryKey(const AppCore::Geo2DModel& model)
 {
     uint64_t key = MixDetailKey(0, model.Shapes.size());
     for (const AppCore::Geo2DShapeGeometry& shape : model.Shapes) {
@@ -338,9 +338,11 @@ std::vector<uint32_t> GeoSimplifyMesh(const AppCore::Geo2DShapeGeometry& shape, 
     return SimplifiedMesh(shape, outline, tolerance, FixedVertices(shape, kept), loopsBefore, before);
 }
 
+uint64_t GeoGeometryKey(const AppCore::Geo2DModel& model) { return ModelGeometryKey(model); }
+
 void GeoBuildDetailLevels(AppCore::Geo2DModel& model)
 {
-    const uint64_t key = GeometryKey(model);
+    const uint64_t key = ModelGeometryKey(model);
     if (key == model.DetailKey)
         return;
     model.DetailKey = key;
