@@ -806,15 +806,18 @@ void CLO_Geo2D::CacheAttributeLookup(int layer, std::string filePath, std::vecto
             } else if (extension == ".shape" || extension == ".shp") {
                 rows = GeoShapeFileAttributes(filePath, names, fillMode);
             } else if (extension == ".geo") {
-                // Only the attribute that keyed the cache can be rebuilt from it.
-                GeoCache cache;
-                if (GeoReadCache(filePath, cache) && !cache.ALook.empty())
-                    for (int32_t index : cache.Attrs) {
+                // Only the attribute that keyed the cache can be rebuilt from
+                // it; every shape its types count gets a row.
+                GeoCacheKeys keys;
+                if (GeoReadCacheKeys(filePath, keys))
+                    for (size_t i = 0; i < keys.Shapes; ++i) {
                         std::vector<std::string>& row = rows.emplace_back(names.size());
+                        const int32_t index = i < keys.Attrs.size() ? keys.Attrs[i] : -1;
+                        if (index < 0 || static_cast<size_t>(index) >= keys.ALook.size())
+                            continue;
                         for (size_t j = 0; j < names.size(); ++j)
-                            if (names[j] == cache.AName && index >= 0 &&
-                                static_cast<size_t>(index) < cache.ALook.size())
-                                row[j] = cache.ALook[static_cast<size_t>(index)];
+                            if (names[j] == keys.AName)
+                                row[j] = keys.ALook[static_cast<size_t>(index)];
                     }
             }
         }
@@ -886,8 +889,6 @@ bool CLO_Geo2D::ChangeFeatureID(int layer, int attribute)
     record->FeatureListSelectedIndex = attribute;
     Features.Clear();
     const std::string path = GeoSavePath(SheetName, layer);
-    GeoCache cache;
-    const bool cached = GeoReadCache(path, cache);
     AppCore::Geo2DModel& model = Models[static_cast<size_t>(layer)];
     std::vector<int32_t> attrs(model.Shapes.size(), -1);
     {
@@ -907,8 +908,8 @@ bool CLO_Geo2D::ChangeFeatureID(int layer, int attribute)
         }
     }
     record->AttrLookup = Features.Keys();
-    // The cache keeps its own count of shapes; only a matching one is re-keyed.
-    const bool rekey = cached && cache.Attrs.size() == attrs.size();
-    GeoUpdateCache(path, rekey ? &attrs : nullptr, record->AttrLookup, AttributeName(*record));
+    // Re-keyed in place, each shape the cache and the layer both have; a
+    // cache of another shape count is rejected by its next read anyway.
+    GeoUpdateCache(path, &attrs, record->AttrLookup, AttributeName(*record));
     return true;
 }

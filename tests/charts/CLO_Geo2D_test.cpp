@@ -297,6 +297,100 @@ TEST(MapLayout, AttributeLookupsSwitchTheFeatureAndTravelThroughTheAttrFile)
     EXPECT_EQ(map.AttrLookups[0][2], (std::vector<std::string>{"", "x", ""}));
 }
 
+// The cache's own shape count may differ from the layer's: each shape both
+// have is re-keyed, in the file's own bytes, and the geometry is not touched.
+TEST(MapLayout, AReKeyWritesEachShapeTheCacheHasInPlace)
+{
+    MapFixture f("map_rekey_in_place");
+    geofix::WriteShapefile(f.dir / "areas.shp", SHPT_POLYGON,
+                           {{Square(0, 0, 2, false)}, {Square(5, 5, 1, false)}, {Square(9, 9, 1, false)}},
+                           {"NAME"}, {{"x"}, {"y"}, {"z"}});
+    Geo2DData record;
+    record.ProjectionMode = 0;
+    record.ShapeLayerData = {MapFixture::Layer(f.dir / "areas.shp")};
+    f.Write(record);
+    f.Init();
+    const std::string path = (f.dir / "Map1_S00.geo").string();
+    std::vector<std::vector<float>> vertsBefore;
+    {
+        ByteStream cache;
+        ASSERT_TRUE(cache.Open(path));
+        ASSERT_TRUE(cache.GetFloatVector2D("Verts", vertsBefore));
+        cache.AddInt32Vector("Attrs", {9, 9});
+    }
+    ASSERT_TRUE(f.map->ChangeFeatureID(0, 1));
+    ByteStream cache(true);
+    ASSERT_TRUE(cache.Read(path));
+    std::vector<int32_t> attrs;
+    ASSERT_TRUE(cache.GetInt32Vector("Attrs", attrs));
+    EXPECT_EQ(attrs, (std::vector<int32_t>{0, 1}));
+    std::vector<std::string> keys;
+    ASSERT_TRUE(cache.GetStringVector("ALook", keys));
+    EXPECT_EQ(keys, (std::vector<std::string>{"x", "y", "z"}));
+    std::string name;
+    ASSERT_TRUE(cache.GetString("AName", name));
+    EXPECT_EQ(name, "NAME");
+    std::vector<std::vector<float>> vertsAfter;
+    ASSERT_TRUE(cache.GetFloatVector2D("Verts", vertsAfter));
+    EXPECT_EQ(vertsAfter, vertsBefore);
+    EXPECT_EQ(f.map->Models[0].Shapes[2].Verts[0].z, 2.0f);
+
+    // No cache at all: one of just the keys and their name is left.
+    std::filesystem::remove(path);
+    ASSERT_TRUE(f.map->ChangeFeatureID(0, 0));
+    ByteStream keysOnly(true);
+    ASSERT_TRUE(keysOnly.Read(path));
+    EXPECT_FALSE(keysOnly.HasRecord("Types"));
+    ASSERT_TRUE(keysOnly.GetStringVector("ALook", keys));
+    EXPECT_TRUE(keys.empty());
+    GeoCache rejected;
+    EXPECT_FALSE(GeoReadCache(path, rejected));
+}
+
+// A ".geo" source rebuilds the rows of its keying attribute for every shape
+// its types list, whatever the rest of the file holds.
+TEST(MapLayout, ACacheSourceGivesARowForEveryShapeItsTypesCount)
+{
+    MapFixture f("map_geo_rows");
+    struct Case {
+        const char* name;
+        std::vector<int32_t> attrs;
+        std::vector<std::vector<std::string>> rows;
+    };
+    const Case cases[] = {
+        {"attrs for every shape", {1, 0, 1}, {{"", "b"}, {"", "a"}, {"", "b"}}},
+        {"fewer attrs than types", {1, 0}, {{"", "b"}, {"", "a"}, {"", ""}}},
+        {"attrs outside the keys", {2, -1, 0}, {{"", ""}, {"", ""}, {"", "a"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (f.dir / "keys.geo").string();
+        ByteStream source;
+        source.AddUInt8Vector("Types", {1, 1, 1});
+        source.AddInt32Vector("Attrs", c.attrs);
+        source.AddStringVector("ALook", {"a", "b"});
+        source.AddString("AName", "NAME");
+        ASSERT_TRUE(source.Save(path));
+        f.map->InitShapeLayerList();
+        {
+            tarvo::test::StdoutCapture quiet;
+            f.map->CacheAttributeLookup(0, path, {"<None>", "NAME"}, 0);
+        }
+        ASSERT_EQ(f.map->AttrLookups.size(), 1u);
+        const GeoAttrLookup& lookup = f.map->AttrLookups[0];
+        ASSERT_EQ(lookup.size(), c.rows.size());
+        for (size_t i = 0; i < c.rows.size(); ++i)
+            EXPECT_EQ(lookup.at(static_cast<int>(i)), c.rows[i]) << i;
+    }
+    // Without keys there is nothing to rebuild.
+    ByteStream bare;
+    bare.AddUInt8Vector("Types", {1});
+    bare.AddInt32Vector("Attrs", {0});
+    ASSERT_TRUE(bare.Save((f.dir / "bare.geo").string()));
+    f.map->CacheAttributeLookup(0, (f.dir / "bare.geo").string(), {"<None>", "NAME"}, 0);
+    EXPECT_TRUE(f.map->AttrLookups[0].empty());
+}
+
 TEST(MapLayout, AttrFilesThatDisagreeAreIgnored)
 {
     const auto dir = tarvo::test::ScratchDir("map_attr");
