@@ -222,7 +222,7 @@ std::vector<uint32_t> TriangulateLoops(const AppCore::Geo2DShapeGeometry& shape,
         for (uint32_t v : loop)
             contour.emplace_back(shape.Verts[v].x, shape.Verts[v].y);
     }
-    // Loops that do not cross or touch take the O(n log n) sweep. The others
+    // Loops that do not cross take the O(n log n) sweep. The others
     // go to GLU only while small: its sweep is quadratic, and a large
     // simplified outline that crosses itself keeps the finer mesh instead.
     std::vector<std::vector<glm::dvec2>> wide;

@@ -173,7 +173,7 @@ void GLAPIENTRY OnBegin(GLenum, void*) {}
 void GLAPIENTRY OnEnd(void*) {}
 
 // Indexed triangles of the contours under the odd winding rule. Outlines
-// that neither cross nor touch take the O(n log n) sweep; GLU, whose active
+// that do not cross take the O(n log n) sweep; GLU, whose active
 // edge list is searched linearly (minutes for a 100,000-point coastline),
 // only handles the crossings that need new intersection points.
 template <class Point>

@@ -6,6 +6,8 @@
 #include "ui/core/UISweepTessellate.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <numeric>
 #include <set>
@@ -31,6 +33,8 @@ struct Sweep {
     std::vector<std::pair<uint32_t, uint32_t>> Diagonals;
     glm::dvec2 Query{};
     bool Failed = false;
+    // The sweep stopped at a point given twice.
+    bool Repeats = false;
 
     uint32_t Lo(uint32_t e) const { return Rank[e] < Rank[Next[e]] ? e : Next[e]; }
     uint32_t Hi(uint32_t e) const { return Rank[e] < Rank[Next[e]] ? Next[e] : e; }
@@ -220,14 +224,20 @@ struct Builder {
     const std::vector<uint32_t>& Rank;
     std::vector<int64_t> Output;
     TessellatedMesh& Mesh;
+    // Where the swept points came from: sweep vertex v is point OutputOf[v]
+    // of Original. Null when the swept points are the contours' own.
+    const std::vector<uint32_t>* OutputOf = nullptr;
+    const std::vector<glm::dvec2>* Original = nullptr;
 
     void Put(uint32_t v)
     {
-        if (Output[v] < 0) {
-            Output[v] = static_cast<int64_t>(Mesh.Vertices.size());
-            Mesh.Vertices.emplace_back(P[v].x, P[v].y, 0.0);
+        const uint32_t point = OutputOf ? (*OutputOf)[v] : v;
+        if (Output[point] < 0) {
+            Output[point] = static_cast<int64_t>(Mesh.Vertices.size());
+            const glm::dvec2& at = Original ? (*Original)[point] : P[v];
+            Mesh.Vertices.emplace_back(at.x, at.y, 0.0);
         }
-        Mesh.Indices.push_back(static_cast<uint32_t>(Output[v]));
+        Mesh.Indices.push_back(static_cast<uint32_t>(Output[point]));
     }
 
     void Triangle(uint32_t a, uint32_t b, uint32_t c)
@@ -312,6 +322,14 @@ struct Builder {
     }
 };
 
+// The sweep and the triangulation of its pieces over s's rings. With
+// outputOf, the rings' points stand in for the original points they name
+// (see SweepTouching), and the mesh is made of those.
+bool SweepRings(Sweep& s, TessellatedMesh& mesh, const std::vector<uint32_t>* outputOf,
+                const std::vector<glm::dvec2>* original);
+
+bool SweepTouching(const Sweep& s, TessellatedMesh& mesh);
+
 } // namespace
 
 bool UISweepTessellate(const std::vector<std::vector<glm::dvec2>>& contours, TessellatedMesh& mesh)
@@ -338,8 +356,30 @@ bool UISweepTessellate(const std::vector<std::vector<glm::dvec2>>& contours, Tes
     const size_t n = s.P.size();
     if (n == 0)
         return true;
-    if (n >= kNone / 2)
+    if (n >= kNone / 4)
         return false;
+    if (SweepRings(s, mesh, nullptr, nullptr))
+        return true;
+    // Outlines that touch at points they share: swept once more with those
+    // points pulled apart.
+    if (!s.Repeats)
+        return false;
+    Sweep again;
+    again.P = std::move(s.P);
+    again.Next = std::move(s.Next);
+    again.Prev = std::move(s.Prev);
+    return SweepTouching(again, mesh);
+}
+
+namespace {
+
+bool SweepRings(Sweep& s, TessellatedMesh& mesh, const std::vector<uint32_t>* outputOf,
+                const std::vector<glm::dvec2>* original)
+{
+    mesh = TessellatedMesh();
+    const size_t n = s.P.size();
+    if (n == 0)
+        return true;
     std::vector<uint32_t> order(n);
     std::iota(order.begin(), order.end(), 0u);
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
@@ -347,8 +387,10 @@ bool UISweepTessellate(const std::vector<std::vector<glm::dvec2>>& contours, Tes
     });
     s.Rank.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        if (i > 0 && s.P[order[i]] == s.P[order[i - 1]])
+        if (i > 0 && s.P[order[i]] == s.P[order[i - 1]]) {
+            s.Repeats = true;
             return false;
+        }
         s.Rank[order[i]] = static_cast<uint32_t>(i);
     }
     s.InsideRight.assign(n, 0);
@@ -403,7 +445,7 @@ bool UISweepTessellate(const std::vector<std::vector<glm::dvec2>>& contours, Tes
         return static_cast<uint32_t>(it - half.begin());
     };
 
-    Builder build{P, s.Rank, std::vector<int64_t>(n, -1), mesh};
+    Builder build{P, s.Rank, std::vector<int64_t>(original ? original->size() : n, -1), mesh, outputOf, original};
     mesh.Indices.reserve(3 * (n + s.Diagonals.size()));
     std::vector<uint8_t> used(half.size(), 0);
     std::vector<uint32_t> face;
@@ -430,5 +472,173 @@ bool UISweepTessellate(const std::vector<std::vector<glm::dvec2>>& contours, Tes
                      half.size() * sizeof(half[0]);
     return true;
 }
+
+// Angle of d counter-clockwise from +x, in [0, 2 pi).
+double Heading(const glm::dvec2& d)
+{
+    const double a = std::atan2(d.y, d.x);
+    return a < 0 ? a + 2.0 * M_PI : a;
+}
+
+// Rings that share points (a hole touching its outer ring, islands meeting
+// at a corner, an outline through its own corner) or run both ways along a
+// common edge. Under the odd rule an edge the rings pass twice bounds
+// nothing, so those cancel. At a point with four or more edges left, the
+// edges are taken in pairs of angular neighbours and each pair gets a copy
+// of the point, moved a little into the wedge between its two edges: the
+// rings no longer touch, and are swept. The triangles are then put back on
+// the original points; slivers that closes up vanish, and a result whose
+// triangles turn clockwise or whose area is not the outline's is refused.
+bool SweepTouching(const Sweep& s, TessellatedMesh& mesh)
+{
+    const size_t n = s.P.size();
+    // Each distinct point once.
+    std::vector<uint32_t> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return s.P[a].y < s.P[b].y || (s.P[a].y == s.P[b].y && s.P[a].x < s.P[b].x);
+    });
+    std::vector<uint32_t> pointOf(n);
+    std::vector<glm::dvec2> points;
+    for (size_t i = 0; i < n; ++i) {
+        if (i == 0 || s.P[order[i]] != s.P[order[i - 1]])
+            points.push_back(s.P[order[i]]);
+        pointOf[order[i]] = static_cast<uint32_t>(points.size() - 1);
+    }
+    // The edges between distinct points, those passed an even number of times dropped.
+    std::vector<std::pair<uint32_t, uint32_t>> edges;
+    edges.reserve(n);
+    for (uint32_t v = 0; v < n; ++v) {
+        const uint32_t a = pointOf[v], b = pointOf[s.Next[v]];
+        edges.emplace_back(std::min(a, b), std::max(a, b));
+    }
+    std::sort(edges.begin(), edges.end());
+    std::vector<std::pair<uint32_t, uint32_t>> kept;
+    for (size_t i = 0; i < edges.size();) {
+        size_t j = i;
+        while (j < edges.size() && edges[j] == edges[i])
+            ++j;
+        if ((j - i) % 2 == 1)
+            kept.push_back(edges[i]);
+        i = j;
+    }
+    if (kept.empty())
+        return true;
+    // Edges at each point, by heading.
+    const size_t m = points.size();
+    std::vector<uint32_t> start(m + 1, 0);
+    for (const auto& [a, b] : kept) {
+        ++start[a + 1];
+        ++start[b + 1];
+    }
+    for (size_t i = 0; i < m; ++i)
+        start[i + 1] += start[i];
+    std::vector<uint32_t> at(start.begin(), start.end() - 1), incident(2 * kept.size());
+    for (uint32_t e = 0; e < kept.size(); ++e) {
+        incident[at[kept[e].first]++] = e;
+        incident[at[kept[e].second]++] = e;
+    }
+    auto other = [&](uint32_t e, uint32_t point) { return kept[e].first == point ? kept[e].second : kept[e].first; };
+    // The copy of each edge's first and second point.
+    std::vector<std::array<uint32_t, 2>> copyAt(kept.size(), {kNone, kNone});
+    std::vector<glm::dvec2> copies;
+    std::vector<uint32_t> copyPoint;
+    std::vector<std::array<uint32_t, 2>> copyEdges;
+    for (uint32_t point = 0; point < m; ++point) {
+        const auto first = incident.begin() + start[point], last = incident.begin() + start[point + 1];
+        const size_t degree = static_cast<size_t>(last - first);
+        if (degree == 0)
+            continue;
+        if (degree % 2 != 0)
+            return false;
+        const glm::dvec2 p = points[point];
+        if (degree > 2)
+            std::sort(first, last, [&](uint32_t e, uint32_t f) {
+                return Heading(points[other(e, point)] - p) < Heading(points[other(f, point)] - p);
+            });
+        double shortest = HUGE_VAL;
+        for (auto it = first; it != last; ++it)
+            shortest = std::min(shortest, glm::length(points[other(*it, point)] - p));
+        for (size_t k = 0; k < degree; k += 2) {
+            const uint32_t e = first[static_cast<std::ptrdiff_t>(k)], f = first[static_cast<std::ptrdiff_t>(k + 1)];
+            glm::dvec2 q = p;
+            if (degree > 2) {
+                const double from = Heading(points[other(e, point)] - p);
+                double to = Heading(points[other(f, point)] - p);
+                if (to <= from)
+                    to += 2.0 * M_PI;
+                const double mid = 0.5 * (from + to);
+                q = p + shortest * 1e-6 * glm::dvec2(std::cos(mid), std::sin(mid));
+                if (q == p)
+                    return false;
+            }
+            const uint32_t copy = static_cast<uint32_t>(copies.size());
+            copies.push_back(q);
+            copyPoint.push_back(point);
+            copyEdges.push_back({e, f});
+            for (uint32_t edge : {e, f})
+                copyAt[edge][kept[edge].first == point ? 0 : 1] = copy;
+        }
+    }
+    // The rings through the copies: each copy has two edges.
+    const size_t c = copies.size();
+    Sweep t;
+    t.P = copies;
+    t.Next.assign(c, kNone);
+    t.Prev.assign(c, kNone);
+    auto across = [&](uint32_t edge, uint32_t copy) {
+        return copyAt[edge][0] == copy ? copyAt[edge][1] : copyAt[edge][0];
+    };
+    for (uint32_t begin = 0; begin < c; ++begin) {
+        if (t.Next[begin] != kNone)
+            continue;
+        uint32_t v = begin, edge = copyEdges[begin][1];
+        do {
+            const uint32_t w = across(edge, v);
+            if (w == kNone || t.Prev[w] != kNone)
+                return false;
+            t.Next[v] = w;
+            t.Prev[w] = v;
+            edge = copyEdges[w][0] == edge ? copyEdges[w][1] : copyEdges[w][0];
+            v = w;
+        } while (v != begin);
+    }
+    TessellatedMesh swept;
+    if (!SweepRings(t, swept, &copyPoint, &points))
+        return false;
+    // Back on the original points: no triangle may turn clockwise, and
+    // together they must cover the outline's area, which the edges give with
+    // the inside on their left.
+    double inside = 0.0, scale = 0.0;
+    for (uint32_t e = 0; e < c; ++e) {
+        const glm::dvec2 a = points[copyPoint[t.Lo(e)]], b = points[copyPoint[t.Hi(e)]];
+        const double twice = a.x * b.y - b.x * a.y;
+        inside += t.InsideRight[e] ? -twice : twice;
+        scale += std::abs(twice);
+    }
+    double covered = 0.0;
+    mesh.Vertices = std::move(swept.Vertices);
+    for (size_t i = 0; i + 2 < swept.Indices.size(); i += 3) {
+        const uint32_t a = swept.Indices[i], b = swept.Indices[i + 1], t = swept.Indices[i + 2];
+        const glm::dvec2 pa(mesh.Vertices[a]), pb(mesh.Vertices[b]), pt(mesh.Vertices[t]);
+        const double twice = Cross(pa, pb, pt);
+        if (twice < 0) {
+            mesh = TessellatedMesh();
+            return false;
+        }
+        if (twice == 0)
+            continue;
+        covered += twice;
+        mesh.Indices.insert(mesh.Indices.end(), {a, b, t});
+    }
+    if (std::abs(covered - inside) > 1e-9 * scale) {
+        mesh = TessellatedMesh();
+        return false;
+    }
+    mesh.WorkBytes = swept.WorkBytes + kept.size() * sizeof(kept[0]) + c * (sizeof(glm::dvec2) + 3 * sizeof(uint32_t));
+    return true;
+}
+
+} // namespace
 
 } // namespace UILib
