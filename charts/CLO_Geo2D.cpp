@@ -533,8 +533,10 @@ void CLO_Geo2D::PrepareDetailLevels(int layer)
         return;
     model.DetailKey = 0;
     model.DetailTolerances.clear();
-    for (AppCore::Geo2DShapeGeometry& shape : model.Shapes)
+    for (AppCore::Geo2DShapeGeometry& shape : model.Shapes) {
         shape.DetailInds.clear();
+        shape.DetailLineLens.clear();
+    }
     const uint64_t key = ShapeLayerKey(layer);
     const auto pending = PendingLevels.find(key);
     if (pending != PendingLevels.end() && pending->second == geometry)
@@ -543,10 +545,11 @@ void CLO_Geo2D::PrepareDetailLevels(int layer)
     copy->Visible = true;
     copy->Shapes.reserve(model.Shapes.size());
     for (const AppCore::Geo2DShapeGeometry& shape : model.Shapes) {
-        AppCore::Geo2DShapeGeometry& mesh = copy->Shapes.emplace_back();
-        mesh.Type = shape.Type;
-        mesh.Verts = shape.Verts;
-        mesh.Inds = shape.Inds;
+        AppCore::Geo2DShapeGeometry& geometry = copy->Shapes.emplace_back();
+        geometry.Type = shape.Type;
+        geometry.Verts = shape.Verts;
+        geometry.Inds = shape.Inds;
+        geometry.LineLens = shape.LineLens;
     }
     PendingLevels[key] = geometry;
     try {
@@ -583,8 +586,10 @@ void CLO_Geo2D::HandOverLevels(uint64_t layerKey, uint64_t geometry, AppCore::Ge
     // the next upload asks.
     if (model.Shapes.size() != built.Shapes.size() || GeoGeometryKey(model) != geometry)
         return;
-    for (size_t s = 0; s < model.Shapes.size(); ++s)
+    for (size_t s = 0; s < model.Shapes.size(); ++s) {
         model.Shapes[s].DetailInds = std::move(built.Shapes[s].DetailInds);
+        model.Shapes[s].DetailLineLens = std::move(built.Shapes[s].DetailLineLens);
+    }
     model.DetailTolerances = std::move(built.DetailTolerances);
     model.DetailKey = geometry;
     SetShapeDirty(layer);

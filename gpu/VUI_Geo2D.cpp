@@ -190,6 +190,49 @@ void AppendDetailLevels(const Geo2DModel& model, VUI_Geo2DLayerGeometry& g)
     }
 }
 
+// The strips of each level of a layer of line sets, marked as the full
+// ones are; a layer with a shape whose level does not fit its vertices gets
+// no levels.
+void AppendLineDetailLevels(const Geo2DModel& model, VUI_Geo2DLayerGeometry& g)
+{
+    const size_t levels = model.DetailTolerances.size();
+    if (levels == 0 || model.Shapes.empty())
+        return;
+    for (const Geo2DShapeGeometry& shape : model.Shapes) {
+        if (shape.Type != 0 || shape.DetailInds.size() != levels || shape.DetailLineLens.size() != levels)
+            return;
+        for (size_t k = 0; k < levels; ++k) {
+            uint64_t total = 0;
+            for (uint32_t length : shape.DetailLineLens[k])
+                total += length;
+            if (total != shape.DetailInds[k].size() ||
+                !std::all_of(shape.DetailInds[k].begin(), shape.DetailInds[k].end(),
+                             [&](uint32_t i) { return i < shape.Verts.size(); }))
+                return;
+        }
+    }
+    for (size_t k = 0; k < levels; ++k) {
+        VUI_Geo2DDetailLevel level;
+        level.Tolerance = model.DetailTolerances[k];
+        level.First = static_cast<uint32_t>(g.LinePoints.size());
+        for (const Geo2DShapeGeometry& shape : model.Shapes) {
+            size_t at = 0;
+            for (uint32_t length : shape.DetailLineLens[k]) {
+                if (length == 0)
+                    continue;
+                const size_t first = g.LinePoints.size();
+                for (size_t i = at; i < at + length; ++i)
+                    g.LinePoints.push_back(shape.Verts[shape.DetailInds[k][i]]);
+                g.LinePoints[first].z += 0.5f;
+                g.LinePoints.back().z = -2.0f;
+                at += length;
+            }
+        }
+        level.Count = static_cast<uint32_t>(g.LinePoints.size()) - level.First;
+        g.LineDetailLevels.push_back(level);
+    }
+}
+
 } // namespace
 
 size_t Geo2DDetailIndex(const std::vector<VUI_Geo2DDetailLevel>& levels, float pixelsPerUnit)
@@ -275,8 +318,11 @@ VUI_Geo2DLayerGeometry Geo2DBuildLayerGeometry(const Geo2DModel& model, int32_t 
     }
 
     g.FullIndexCount = static_cast<uint32_t>(g.PolygonIndices.size());
+    g.FullLinePoints = static_cast<uint32_t>(g.LinePoints.size());
     AddShapeBoxes(model, g);
     AppendDetailLevels(model, g);
+    if (!rects)
+        AppendLineDetailLevels(model, g);
 
     if (model.SourceKind == 1 || model.SourceKind == 2) {
         uint32_t indexAt = 0, lineAt = 0;
@@ -457,6 +503,7 @@ bool VUI_PipelineBase::Geo2DUploadShapeLayer(int paneId, int layerIndex, const G
     const void* lineBytes = g.LinePoints.empty() ? static_cast<const void*>(g.LineRects.data()) : g.LinePoints.data();
     stage(layer.LineVertexStaging, layer.LineVertexBuffer, lineBytes, g.LineBytes(), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
     layer.LineVertexCount = g.LineVertexCount();
+    layer.LineDetailLevels = g.LineDetailLevels;
 
     // The instanced meshes every method-1 layer shares, made once.
     if (method == 1 && g.LineBytes() != 0) {
@@ -846,8 +893,11 @@ void VUI_PipelineBase::BuildGeo2DCommands(Geo2DData& data, const ChartingData_UB
                     bindPolygons(layer);
                 for (const VUI_Geo2DIndexRun& run : data.VisibleRuns)
                     drawIndexed(run.First, run.Count);
-            } else if (type == 0 && layer.LineVertexBuffer.Buffer)
-                drawLines(layer, a, 0, layer.LineVertexCount);
+            } else if (type == 0 && layer.LineVertexBuffer.Buffer) {
+                const VUI_Geo2DDetailLevel detail =
+                    Geo2DDetailFor(layer.LineDetailLevels, layer.LineVertexCount, pixelsPerUnit);
+                drawLines(layer, a, detail.First, detail.Count);
+            }
             continue;
         }
         if (!layer.PolygonVertexBuffer.Buffer || !layer.PolygonIndexBuffer.Buffer || !layer.LineVertexBuffer.Buffer ||

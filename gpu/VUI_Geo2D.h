@@ -72,6 +72,9 @@ struct VUI_Geo2DShapeLayerData {
     ch_Buffer PolygonIndexBuffer;
     ch_Buffer LineVertexBuffer;
     uint32_t LineVertexCount = 0;
+    // Layers of line sets alone (methods 0 and 1): the points of each level
+    // of detail, after the full ones in the line buffer.
+    std::vector<VUI_Geo2DDetailLevel> LineDetailLevels;
     // The full meshes' indices; the levels of detail follow them in the buffer.
     uint32_t PolygonIndexCount = 0;
     std::vector<VUI_Geo2DDetailLevel> DetailLevels;
@@ -147,8 +150,11 @@ struct VUI_Geo2DLayerGeometry {
     std::vector<glm::vec4> ShapeBoxes;
     std::vector<std::vector<uint32_t>> ShapeStarts;
     // Methods 0 and 1: the points, the first of each polyline marked
-    // +0.5 and the last -2.0.
+    // +0.5 and the last -2.0; the full strips' FullLinePoints first, then
+    // those of each of LineDetailLevels (layers of line sets alone).
     std::vector<glm::vec3> LinePoints;
+    uint32_t FullLinePoints = 0;
+    std::vector<VUI_Geo2DDetailLevel> LineDetailLevels;
     // Method 2: six vertices per segment.
     std::vector<VUI_Geo2DLineRectVertex> LineRects;
     // Only for source kinds 1 and 2.
@@ -156,7 +162,7 @@ struct VUI_Geo2DLayerGeometry {
     bool SingleType = true;
     uint32_t LineVertexCount() const
     {
-        return static_cast<uint32_t>(LinePoints.empty() ? LineRects.size() : LinePoints.size());
+        return static_cast<uint32_t>(LinePoints.empty() ? LineRects.size() : FullLinePoints);
     }
     uint64_t LineBytes() const
     {

@@ -601,6 +601,7 @@ void ExpectSameShapes(const std::vector<AppCore::Geo2DShapeGeometry>& got,
         EXPECT_EQ(got[s].Inds, want[s].Inds);
         EXPECT_EQ(got[s].LineLens, want[s].LineLens);
         EXPECT_EQ(got[s].DetailInds, want[s].DetailInds);
+        EXPECT_EQ(got[s].DetailLineLens, want[s].DetailLineLens);
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(got[s].Bounds[k], want[s].Bounds[k]);
     }
