@@ -132,6 +132,8 @@ TEST(UiTessellate, CoverageFollowsTheOddRule)
         {"squares sharing an edge, opposite windings", {Square(0, 0, 4, true), Square(4, 0, 4, false)}, true, 4},
         {"outline through its own corner", {pinched}, true, 2},
         {"squares meeting at a corner", {Square(0, 0, 4, false), Square(4, 4, 4, true)}, true, 4},
+        {"squares meeting at a corner far from the origin",
+         {Square(1e6f, 1e6f, 4, false), Square(1e6f + 4, 1e6f + 4, 4, true)}, true, 4},
         {"four wedges around a point",
          {{{5, 5}, {9, 5}, {9, 6}},
           {{5, 5}, {5, 9}, {4, 9}},
