@@ -474,7 +474,7 @@ bool SweepRings(Sweep& s, TessellatedMesh& mesh, const std::vector<uint32_t>* ou
 }
 
 // Angle of d counter-clockwise from +x, in [0, 2 pi).
-double Heading(const glm::dvec2& d)
+double WedgeHeading(const glm::dvec2& d)
 {
     const double a = std::atan2(d.y, d.x);
     return a < 0 ? a + 2.0 * M_PI : a;
@@ -554,7 +554,7 @@ bool SweepTouching(const Sweep& s, TessellatedMesh& mesh)
         const glm::dvec2 p = points[point];
         if (degree > 2)
             std::sort(first, last, [&](uint32_t e, uint32_t f) {
-                return Heading(points[other(e, point)] - p) < Heading(points[other(f, point)] - p);
+                return WedgeHeading(points[other(e, point)] - p) < WedgeHeading(points[other(f, point)] - p);
             });
         double shortest = HUGE_VAL;
         for (auto it = first; it != last; ++it)
@@ -563,8 +563,8 @@ bool SweepTouching(const Sweep& s, TessellatedMesh& mesh)
             const uint32_t e = first[static_cast<std::ptrdiff_t>(k)], f = first[static_cast<std::ptrdiff_t>(k + 1)];
             glm::dvec2 q = p;
             if (degree > 2) {
-                const double from = Heading(points[other(e, point)] - p);
-                double to = Heading(points[other(f, point)] - p);
+                const double from = WedgeHeading(points[other(e, point)] - p);
+                double to = WedgeHeading(points[other(f, point)] - p);
                 if (to <= from)
                     to += 2.0 * M_PI;
                 const double mid = 0.5 * (from + to);
