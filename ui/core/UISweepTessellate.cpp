@@ -39,13 +39,30 @@ struct Sweep {
     uint32_t Lo(uint32_t e) const { return Rank[e] < Rank[Next[e]] ? e : Next[e]; }
     uint32_t Hi(uint32_t e) const { return Rank[e] < Rank[Next[e]] ? Next[e] : e; }
 
-    // Signed side of p against edge e going up: > 0 left, < 0 right. A point
-    // on an active edge means touching contours.
-    double Side(uint32_t e, const glm::dvec2& p)
+    // The first point met lying inside another edge (not at one of its
+    // ends), and that edge: splitting the edge there makes them touch at a
+    // shared point instead.
+    uint32_t TouchPoint = kNone, TouchEdge = kNone;
+    // The vertex whose point is Query.
+    uint32_t QueryVertex = kNone;
+
+    void NoteTouch(uint32_t v, uint32_t e)
     {
-        const double c = Cross(P[Lo(e)], P[Hi(e)], p);
-        if (c == 0)
+        if (TouchPoint == kNone && P[v] != P[e] && P[v] != P[Next[e]] && OnSegment(P[e], P[Next[e]], P[v])) {
+            TouchPoint = v;
+            TouchEdge = e;
+        }
+    }
+
+    // Signed side of vertex v against edge e going up: > 0 left, < 0 right.
+    // A point on an active edge means touching contours.
+    double Side(uint32_t e, uint32_t v)
+    {
+        const double c = Cross(P[Lo(e)], P[Hi(e)], P[v]);
+        if (c == 0) {
             Failed = true;
+            NoteTouch(v, e);
+        }
         return c;
     }
 
@@ -55,15 +72,15 @@ struct Sweep {
         if (a == b)
             return false;
         if (a == kNone)
-            return Side(b, Query) > 0;
+            return Side(b, QueryVertex) > 0;
         if (b == kNone)
-            return Side(a, Query) < 0;
+            return Side(a, QueryVertex) < 0;
         const uint32_t la = Lo(a), lb = Lo(b);
         if (la == lb)
-            return Side(b, P[Hi(a)]) > 0;
+            return Side(b, Hi(a)) > 0;
         if (Rank[la] > Rank[lb])
-            return Side(b, P[la]) > 0;
-        return Side(a, P[lb]) < 0;
+            return Side(b, la) > 0;
+        return Side(a, lb) < 0;
     }
 
     struct Order {
@@ -82,7 +99,8 @@ struct Sweep {
 
     // Edges that cross, touch or overlap (sharing a contour corner is fine
     // unless the two fold back onto each other).
-    bool Meet(uint32_t e, uint32_t f) const
+    // (A point inside the other edge is noted.)
+    bool Meet(uint32_t e, uint32_t f)
     {
         const uint32_t e0 = e, e1 = Next[e], f0 = f, f1 = Next[f];
         if (e1 == f0 || f1 == e0) {
@@ -91,14 +109,30 @@ struct Sweep {
             if (u == w)
                 return true;
             const glm::dvec2 du = P[u] - P[shared], dw = P[w] - P[shared];
-            return du.x * dw.y - du.y * dw.x == 0 && du.x * dw.x + du.y * dw.y > 0;
+            const bool folds = du.x * dw.y - du.y * dw.x == 0 && du.x * dw.x + du.y * dw.y > 0;
+            if (folds) {
+                NoteTouch(u, f);
+                NoteTouch(w, e);
+            }
+            return folds;
         }
         const double o1 = Cross(P[e0], P[e1], P[f0]), o2 = Cross(P[e0], P[e1], P[f1]);
         const double o3 = Cross(P[f0], P[f1], P[e0]), o4 = Cross(P[f0], P[f1], P[e1]);
         if (((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0)))
             return true;
-        return (o1 == 0 && OnSegment(P[e0], P[e1], P[f0])) || (o2 == 0 && OnSegment(P[e0], P[e1], P[f1])) ||
-               (o3 == 0 && OnSegment(P[f0], P[f1], P[e0])) || (o4 == 0 && OnSegment(P[f0], P[f1], P[e1]));
+        const bool touch = (o1 == 0 && OnSegment(P[e0], P[e1], P[f0])) || (o2 == 0 && OnSegment(P[e0], P[e1], P[f1])) ||
+                           (o3 == 0 && OnSegment(P[f0], P[f1], P[e0])) || (o4 == 0 && OnSegment(P[f0], P[f1], P[e1]));
+        if (touch) {
+            if (o1 == 0)
+                NoteTouch(f0, e);
+            if (o2 == 0)
+                NoteTouch(f1, e);
+            if (o3 == 0)
+                NoteTouch(e0, f);
+            if (o4 == 0)
+                NoteTouch(e1, f);
+        }
+        return touch;
     }
 
     void Insert(uint32_t e, bool insideRight, uint32_t helper)
@@ -147,6 +181,7 @@ struct Sweep {
             }
             const uint32_t left = c > 0 ? ePrev : eNext, right = c > 0 ? eNext : ePrev;
             Query = P[v];
+            QueryVertex = v;
             auto it = Active.lower_bound(kNone);
             const uint32_t eL = it == Active.begin() ? kNone : *std::prev(it);
             if (Failed)
@@ -360,6 +395,17 @@ bool UISweepTessellate(const std::vector<std::vector<glm::dvec2>>& contours, Tes
         return false;
     if (SweepRings(s, mesh, nullptr, nullptr))
         return true;
+    // A point inside another edge: that edge is split there, so the two
+    // touch at a point they share.
+    if (!s.Repeats && s.TouchPoint != kNone) {
+        const uint32_t e = s.TouchEdge, w = static_cast<uint32_t>(s.P.size()), after = s.Next[e];
+        s.P.push_back(s.P[s.TouchPoint]);
+        s.Next[e] = w;
+        s.Next.push_back(after);
+        s.Prev.push_back(e);
+        s.Prev[after] = w;
+        s.Repeats = true;
+    }
     // Outlines that touch at points they share: swept once more with those
     // points pulled apart.
     if (!s.Repeats)
@@ -480,48 +526,17 @@ double WedgeHeading(const glm::dvec2& d)
     return a < 0 ? a + 2.0 * M_PI : a;
 }
 
-// Rings that share points (a hole touching its outer ring, islands meeting
-// at a corner, an outline through its own corner) or run both ways along a
-// common edge. Under the odd rule an edge the rings pass twice bounds
-// nothing, so those cancel. At a point with four or more edges left, the
-// edges are taken in pairs of angular neighbours and each pair gets a copy
-// of the point, moved a little into the wedge between its two edges: the
-// rings no longer touch, and are swept. The triangles are then put back on
-// the original points; slivers that closes up vanish, and a result whose
-// triangles turn clockwise or whose area is not the outline's is refused.
-bool SweepTouching(const Sweep& s, TessellatedMesh& mesh)
+// How many points found inside other edges are split in before an outline
+// is left to the tessellator that adds points: each costs a sweep.
+constexpr int kTouchSplits = 16;
+
+// One sweep of the distinct points' edges (see SweepTouching). False with
+// splitEdge set when a point was found inside one of the edges: the caller
+// splits that edge there and tries again.
+bool SweepEdges(const std::vector<glm::dvec2>& points, const std::vector<std::pair<uint32_t, uint32_t>>& kept,
+                TessellatedMesh& mesh, uint32_t& splitEdge, uint32_t& splitPoint)
 {
-    const size_t n = s.P.size();
-    // Each distinct point once.
-    std::vector<uint32_t> order(n);
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return s.P[a].y < s.P[b].y || (s.P[a].y == s.P[b].y && s.P[a].x < s.P[b].x);
-    });
-    std::vector<uint32_t> pointOf(n);
-    std::vector<glm::dvec2> points;
-    for (size_t i = 0; i < n; ++i) {
-        if (i == 0 || s.P[order[i]] != s.P[order[i - 1]])
-            points.push_back(s.P[order[i]]);
-        pointOf[order[i]] = static_cast<uint32_t>(points.size() - 1);
-    }
-    // The edges between distinct points, those passed an even number of times dropped.
-    std::vector<std::pair<uint32_t, uint32_t>> edges;
-    edges.reserve(n);
-    for (uint32_t v = 0; v < n; ++v) {
-        const uint32_t a = pointOf[v], b = pointOf[s.Next[v]];
-        edges.emplace_back(std::min(a, b), std::max(a, b));
-    }
-    std::sort(edges.begin(), edges.end());
-    std::vector<std::pair<uint32_t, uint32_t>> kept;
-    for (size_t i = 0; i < edges.size();) {
-        size_t j = i;
-        while (j < edges.size() && edges[j] == edges[i])
-            ++j;
-        if ((j - i) % 2 == 1)
-            kept.push_back(edges[i]);
-        i = j;
-    }
+    splitEdge = splitPoint = kNone;
     if (kept.empty())
         return true;
     // Edges at each point, by heading.
@@ -552,10 +567,23 @@ bool SweepTouching(const Sweep& s, TessellatedMesh& mesh)
         if (degree % 2 != 0)
             return false;
         const glm::dvec2 p = points[point];
-        if (degree > 2)
-            std::sort(first, last, [&](uint32_t e, uint32_t f) {
-                return WedgeHeading(points[other(e, point)] - p) < WedgeHeading(points[other(f, point)] - p);
-            });
+        std::sort(first, last, [&](uint32_t e, uint32_t f) {
+            return WedgeHeading(points[other(e, point)] - p) < WedgeHeading(points[other(f, point)] - p);
+        });
+        // Two edges leaving in the same direction: the nearer end lies
+        // inside the longer edge, which is split there.
+        for (auto it = first; it != last; ++it) {
+            const uint32_t e = *it, f = std::next(it) == last ? *first : *std::next(it);
+            if (e == f)
+                continue;
+            const glm::dvec2 de = points[other(e, point)] - p, df = points[other(f, point)] - p;
+            if (de.x * df.y - de.y * df.x != 0 || de.x * df.x + de.y * df.y <= 0)
+                continue;
+            const bool eLonger = glm::dot(de, de) > glm::dot(df, df);
+            splitEdge = eLonger ? e : f;
+            splitPoint = other(eLonger ? f : e, point);
+            return false;
+        }
         double shortest = HUGE_VAL;
         for (auto it = first; it != last; ++it)
             shortest = std::min(shortest, glm::length(points[other(*it, point)] - p));
@@ -586,6 +614,8 @@ bool SweepTouching(const Sweep& s, TessellatedMesh& mesh)
     t.P = copies;
     t.Next.assign(c, kNone);
     t.Prev.assign(c, kNone);
+    // The edge of the distinct points each ring edge (copy to next) stands for.
+    std::vector<uint32_t> keptOf(c, kNone);
     auto across = [&](uint32_t edge, uint32_t copy) {
         return copyAt[edge][0] == copy ? copyAt[edge][1] : copyAt[edge][0];
     };
@@ -599,13 +629,19 @@ bool SweepTouching(const Sweep& s, TessellatedMesh& mesh)
                 return false;
             t.Next[v] = w;
             t.Prev[w] = v;
+            keptOf[v] = edge;
             edge = copyEdges[w][0] == edge ? copyEdges[w][1] : copyEdges[w][0];
             v = w;
         } while (v != begin);
     }
     TessellatedMesh swept;
-    if (!SweepRings(t, swept, &copyPoint, &points))
+    if (!SweepRings(t, swept, &copyPoint, &points)) {
+        if (t.TouchPoint != kNone && keptOf[t.TouchEdge] != kNone) {
+            splitEdge = keptOf[t.TouchEdge];
+            splitPoint = copyPoint[t.TouchPoint];
+        }
         return false;
+    }
     // Back on the original points: no triangle may turn clockwise, and
     // together they must cover the outline's area, which the edges give with
     // the inside on their left.
@@ -637,6 +673,68 @@ bool SweepTouching(const Sweep& s, TessellatedMesh& mesh)
     }
     mesh.WorkBytes = swept.WorkBytes + kept.size() * sizeof(kept[0]) + c * (sizeof(glm::dvec2) + 3 * sizeof(uint32_t));
     return true;
+}
+
+// Rings that share points (a hole touching its outer ring, islands meeting
+// at a corner, an outline through its own corner), run both ways along a
+// common edge, or have a point inside another's edge (that edge is split
+// there). Under the odd rule an edge the rings pass twice bounds nothing, so
+// those cancel. At a point with four or more edges left, the edges are taken
+// in pairs of angular neighbours and each pair gets a copy of the point,
+// moved a little into the wedge between its two edges: the rings no longer
+// touch, and are swept. The triangles are then put back on the original
+// points; slivers that this closes up vanish, and a result whose triangles turn
+// clockwise or whose area is not the outline's is refused.
+bool SweepTouching(const Sweep& s, TessellatedMesh& mesh)
+{
+    const size_t n = s.P.size();
+    // Each distinct point once.
+    std::vector<uint32_t> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return s.P[a].y < s.P[b].y || (s.P[a].y == s.P[b].y && s.P[a].x < s.P[b].x);
+    });
+    std::vector<uint32_t> pointOf(n);
+    std::vector<glm::dvec2> points;
+    for (size_t i = 0; i < n; ++i) {
+        if (i == 0 || s.P[order[i]] != s.P[order[i - 1]])
+            points.push_back(s.P[order[i]]);
+        pointOf[order[i]] = static_cast<uint32_t>(points.size() - 1);
+    }
+    // The edges between distinct points.
+    std::vector<std::pair<uint32_t, uint32_t>> edges;
+    edges.reserve(n);
+    for (uint32_t v = 0; v < n; ++v) {
+        const uint32_t a = pointOf[v], b = pointOf[s.Next[v]];
+        edges.emplace_back(std::min(a, b), std::max(a, b));
+    }
+    // A point found inside an edge splits it and the sweep runs again; past
+    // a few of those the outline goes to the tessellator that adds points.
+    for (int attempt = 0; attempt < kTouchSplits; ++attempt) {
+        // Edges passed an even number of times bound nothing.
+        std::sort(edges.begin(), edges.end());
+        std::vector<std::pair<uint32_t, uint32_t>> kept;
+        for (size_t i = 0; i < edges.size();) {
+            size_t j = i;
+            while (j < edges.size() && edges[j] == edges[i])
+                ++j;
+            if ((j - i) % 2 == 1)
+                kept.push_back(edges[i]);
+            i = j;
+        }
+        uint32_t splitEdge = kNone, splitPoint = kNone;
+        if (SweepEdges(points, kept, mesh, splitEdge, splitPoint))
+            return true;
+        if (splitEdge == kNone)
+            return false;
+        const auto [a, b] = kept[splitEdge];
+        if (splitPoint == a || splitPoint == b)
+            return false;
+        edges = std::move(kept);
+        edges[splitEdge] = {std::min(a, splitPoint), std::max(a, splitPoint)};
+        edges.emplace_back(std::min(splitPoint, b), std::max(splitPoint, b));
+    }
+    return false;
 }
 
 } // namespace

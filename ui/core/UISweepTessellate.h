@@ -1,7 +1,7 @@
 // Odd-rule triangulation of contours that do not cross, in O(n log n): a
 // plane sweep splits the polygon into y-monotone pieces and each piece is
-// triangulated in linear time. Contours may touch at points they share or
-// run along a common edge.
+// triangulated in linear time. Contours may touch at points they share, at
+// a point inside another's edge, or run along a common edge.
 #pragma once
 
 #include <vector>
@@ -15,9 +15,9 @@ namespace UILib {
 // Triangles of the contours under the odd winding rule, counter-clockwise
 // (y up), over the contours' own points. Repeated consecutive points and
 // contours of fewer than three points are dropped; points must be finite.
-// Returns false, with mesh left empty, when two edges cross, a point lies
-// inside another contour's edge, edges overlap only in part, or an outline
-// is degenerate: those need a tessellator that adds intersection points.
+// Returns false, with mesh left empty, when two edges cross, an outline is
+// degenerate, or more than a few points lie inside other edges: those need a
+// tessellator that adds intersection points.
 bool UISweepTessellate(const std::vector<std::vector<glm::dvec2>>& contours, TessellatedMesh& mesh);
 
 } // namespace UILib

@@ -146,11 +146,17 @@ TEST(UiTessellate, CoverageFollowsTheOddRule)
         {"two holes touching each other", {Square(0, 0, 10, false), Square(2, 2, 3, true), Square(5, 5, 3, false)},
          true, 0},
         {"an outline passed twice", {Square(0, 0, 4, false), Square(0, 0, 4, true)}, true, 0},
-        // Crossing outlines, and a point on another outline's edge, go to
-        // GLU, which adds intersection points.
+        // A point inside another outline's edge splits that edge.
+        {"hole touching its ring inside an edge", {Square(0, 0, 10, false), {{5, 0}, {7, 3}, {3, 3}}}, true, 0},
+        {"squares sharing part of an edge", {Square(0, 0, 4, false), Square(4, 1, 2, false)}, true, 0},
+        {"an edge along a longer one", {Square(0, 0, 4, false), Square(4, -1, 6, true)}, true, 0},
+        {"islands touching a hole's edge",
+         {Square(0, 0, 12, false), Square(2, 2, 8, true), {{2, 5}, {4, 4}, {4, 6}}, {{6, 10}, {5, 8}, {7, 8}}},
+         true, 0},
+        // Crossing outlines go to GLU, which adds intersection points.
         {"bow tie", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}}, false, 2},
         {"overlapping squares", {Square(0, 0, 6, false), Square(3, 3, 6, false)}, false, 0},
-        {"hole touching its ring inside an edge", {Square(0, 0, 10, false), {{5, 0}, {7, 3}, {3, 3}}}, false, 0},
+        {"a hole crossing its ring", {Square(0, 0, 10, false), Square(8, 4, 4, true)}, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
