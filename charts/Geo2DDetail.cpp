@@ -223,9 +223,10 @@ std::vector<uint32_t> TriangulateLoops(const AppCore::Geo2DShapeGeometry& shape,
         for (uint32_t v : loop)
             contour.emplace_back(shape.Verts[v].x, shape.Verts[v].y);
     }
-    // Loops that do not cross take the O(n log n) sweep. The others
+    // Loops take the O(n log n) sweep, unless they cross many times. Those
     // go to GLU only while small: its sweep is quadratic, and a large
     // simplified outline that crosses itself keeps the finer mesh instead.
+    // (Either way a crossing adds a point, and the finer mesh is kept.)
     std::vector<std::vector<glm::dvec2>> wide;
     wide.reserve(contours.size());
     size_t points = 0;

@@ -45,6 +45,8 @@ struct Sweep {
     uint32_t TouchPoint = kNone, TouchEdge = kNone;
     // The vertex whose point is Query.
     uint32_t QueryVertex = kNone;
+    // The first two edges met crossing each other.
+    uint32_t CrossE = kNone, CrossF = kNone;
 
     void NoteTouch(uint32_t v, uint32_t e)
     {
@@ -118,8 +120,13 @@ struct Sweep {
         }
         const double o1 = Cross(P[e0], P[e1], P[f0]), o2 = Cross(P[e0], P[e1], P[f1]);
         const double o3 = Cross(P[f0], P[f1], P[e0]), o4 = Cross(P[f0], P[f1], P[e1]);
-        if (((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0)))
+        if (((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0))) {
+            if (CrossE == kNone) {
+                CrossE = e;
+                CrossF = f;
+            }
             return true;
+        }
         const bool touch = (o1 == 0 && OnSegment(P[e0], P[e1], P[f0])) || (o2 == 0 && OnSegment(P[e0], P[e1], P[f1])) ||
                            (o3 == 0 && OnSegment(P[f0], P[f1], P[e0])) || (o4 == 0 && OnSegment(P[f0], P[f1], P[e1]));
         if (touch) {
@@ -365,6 +372,22 @@ bool SweepRings(Sweep& s, TessellatedMesh& mesh, const std::vector<uint32_t>* ou
 
 bool SweepTouching(const Sweep& s, TessellatedMesh& mesh);
 
+// Where segments a b and c d cross, strictly inside both (as rounded); false
+// when they are parallel or the point rounds onto an end.
+bool CrossingPoint(const glm::dvec2& a, const glm::dvec2& b, const glm::dvec2& c, const glm::dvec2& d, glm::dvec2& at)
+{
+    const glm::dvec2 r = b - a, q = d - c;
+    const double denominator = r.x * q.y - r.y * q.x;
+    if (denominator == 0)
+        return false;
+    const glm::dvec2 ac = c - a;
+    const double t = (ac.x * q.y - ac.y * q.x) / denominator;
+    if (!(t > 0 && t < 1))
+        return false;
+    at = a + t * r;
+    return at != a && at != b && at != c && at != d && std::isfinite(at.x) && std::isfinite(at.y);
+}
+
 } // namespace
 
 bool UISweepTessellate(const std::vector<std::vector<glm::dvec2>>& contours, TessellatedMesh& mesh)
@@ -395,6 +418,22 @@ bool UISweepTessellate(const std::vector<std::vector<glm::dvec2>>& contours, Tes
         return false;
     if (SweepRings(s, mesh, nullptr, nullptr))
         return true;
+    // Two edges crossing: both are split at their crossing point, so the
+    // outlines touch there.
+    if (!s.Repeats && s.TouchPoint == kNone && s.CrossE != kNone) {
+        glm::dvec2 at;
+        if (!CrossingPoint(s.P[s.CrossE], s.P[s.Next[s.CrossE]], s.P[s.CrossF], s.P[s.Next[s.CrossF]], at))
+            return false;
+        for (const uint32_t e : {s.CrossE, s.CrossF}) {
+            const uint32_t w = static_cast<uint32_t>(s.P.size()), after = s.Next[e];
+            s.P.push_back(at);
+            s.Next[e] = w;
+            s.Next.push_back(after);
+            s.Prev.push_back(e);
+            s.Prev[after] = w;
+        }
+        s.Repeats = true;
+    }
     // A point inside another edge: that edge is split there, so the two
     // touch at a point they share.
     if (!s.Repeats && s.TouchPoint != kNone) {
@@ -534,9 +573,9 @@ constexpr int kTouchSplits = 16;
 // splitEdge set when a point was found inside one of the edges: the caller
 // splits that edge there and tries again.
 bool SweepEdges(const std::vector<glm::dvec2>& points, const std::vector<std::pair<uint32_t, uint32_t>>& kept,
-                TessellatedMesh& mesh, uint32_t& splitEdge, uint32_t& splitPoint)
+                TessellatedMesh& mesh, uint32_t& splitEdge, uint32_t& splitPoint, uint32_t& crossEdge)
 {
-    splitEdge = splitPoint = kNone;
+    splitEdge = splitPoint = crossEdge = kNone;
     if (kept.empty())
         return true;
     // Edges at each point, by heading.
@@ -639,6 +678,10 @@ bool SweepEdges(const std::vector<glm::dvec2>& points, const std::vector<std::pa
         if (t.TouchPoint != kNone && keptOf[t.TouchEdge] != kNone) {
             splitEdge = keptOf[t.TouchEdge];
             splitPoint = copyPoint[t.TouchPoint];
+        } else if (t.CrossE != kNone && keptOf[t.CrossE] != kNone && keptOf[t.CrossF] != kNone &&
+                   keptOf[t.CrossE] != keptOf[t.CrossF]) {
+            splitEdge = keptOf[t.CrossE];
+            crossEdge = keptOf[t.CrossF];
         }
         return false;
     }
@@ -722,17 +765,31 @@ bool SweepTouching(const Sweep& s, TessellatedMesh& mesh)
                 kept.push_back(edges[i]);
             i = j;
         }
-        uint32_t splitEdge = kNone, splitPoint = kNone;
-        if (SweepEdges(points, kept, mesh, splitEdge, splitPoint))
+        uint32_t splitEdge = kNone, splitPoint = kNone, crossEdge = kNone;
+        if (SweepEdges(points, kept, mesh, splitEdge, splitPoint, crossEdge))
             return true;
         if (splitEdge == kNone)
             return false;
-        const auto [a, b] = kept[splitEdge];
-        if (splitPoint == a || splitPoint == b)
-            return false;
+        std::vector<uint32_t> split{splitEdge};
+        if (crossEdge != kNone) {
+            // Two edges crossing: both split at a new point where they cross.
+            const auto [a, b] = kept[splitEdge];
+            const auto [c, d] = kept[crossEdge];
+            glm::dvec2 at;
+            if (!CrossingPoint(points[a], points[b], points[c], points[d], at))
+                return false;
+            splitPoint = static_cast<uint32_t>(points.size());
+            points.push_back(at);
+            split.push_back(crossEdge);
+        }
         edges = std::move(kept);
-        edges[splitEdge] = {std::min(a, splitPoint), std::max(a, splitPoint)};
-        edges.emplace_back(std::min(splitPoint, b), std::max(splitPoint, b));
+        for (const uint32_t e : split) {
+            const auto [a, b] = edges[e];
+            if (splitPoint == a || splitPoint == b)
+                return false;
+            edges[e] = {std::min(a, splitPoint), std::max(a, splitPoint)};
+            edges.emplace_back(std::min(splitPoint, b), std::max(splitPoint, b));
+        }
     }
     return false;
 }

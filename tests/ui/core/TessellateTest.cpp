@@ -82,6 +82,17 @@ std::vector<vec2> Comb(int teeth)
     return r;
 }
 
+// Nine points on a circle joined four apart: 27 crossings.
+std::vector<vec2> NinePointedStar()
+{
+    std::vector<vec2> r;
+    for (int i = 0; i < 9; ++i) {
+        const double a = 2 * M_PI * ((4 * i) % 9) / 9;
+        r.emplace_back(static_cast<float>(10 * std::cos(a)), static_cast<float>(10 * std::sin(a)));
+    }
+    return r;
+}
+
 double SignedArea(const std::vector<vec2>& r)
 {
     double a = 0;
@@ -153,10 +164,12 @@ TEST(UiTessellate, CoverageFollowsTheOddRule)
         {"islands touching a hole's edge",
          {Square(0, 0, 12, false), Square(2, 2, 8, true), {{2, 5}, {4, 4}, {4, 6}}, {{6, 10}, {5, 8}, {7, 8}}},
          true, 0},
-        // Crossing outlines go to GLU, which adds intersection points.
-        {"bow tie", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}}, false, 2},
-        {"overlapping squares", {Square(0, 0, 6, false), Square(3, 3, 6, false)}, false, 0},
-        {"a hole crossing its ring", {Square(0, 0, 10, false), Square(8, 4, 4, true)}, false, 0},
+        // A few crossing edges are split where they cross, adding that point.
+        {"bow tie", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}}, true, 2},
+        {"overlapping squares", {Square(0, 0, 6, false), Square(3, 3, 6, false)}, true, 0},
+        {"a hole crossing its ring", {Square(0, 0, 10, false), Square(8, 4, 4, true)}, true, 0},
+        // Many crossings go to GLU, which adds intersection points.
+        {"nine-pointed star", {NinePointedStar()}, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
