@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -267,41 +268,69 @@ void ConcaveLoad(benchmark::State& state, bool json)
     LoadPolygonFile(state, json ? f.geojson : f.shp, json);
 }
 
-// The same fjorded outline with a small triangular lake in every strip of
-// land, touching the coast at the strip's south-east corner (as lakes and
-// enclaves of real coastlines meet their outer ring at a shared point).
-// Shapefile only, one record of all the rings.
-const std::string& TouchingConcave(int vertices)
+// The fjorded outline of `vertices` points and extra rings (x, y lists)
+// as one shapefile record, written once per name and size.
+const std::string& CoastWithRings(const std::string& name, int vertices,
+                                  const std::function<void(double step, std::vector<double>& xs,
+                                                           std::vector<double>& ys, std::vector<int>& starts)>& rings)
 {
-    static std::map<int, std::string> made;
-    if (auto it = made.find(vertices); it != made.end())
+    static std::map<std::string, std::string> made;
+    const std::string key = name + std::to_string(vertices);
+    if (auto it = made.find(key); it != made.end())
         return it->second;
-    const std::string path =
-        (std::filesystem::path(Files().folder) / ("lakes" + std::to_string(vertices) + ".shp")).string();
+    const std::string path = (std::filesystem::path(Files().folder) / (key + ".shp")).string();
     std::vector<double> xs, ys;
     std::vector<int> starts{0};
     FjordOutline(vertices, xs, ys);
-    // A lake for each strip, the strips one step apart.
-    const double step = 120.0 / (vertices / 4);
-    for (int i = 0; i < vertices / 4; ++i) {
-        const double y = -60.0 + step * i;
-        starts.push_back(static_cast<int>(xs.size()));
-        xs.insert(xs.end(), {50.0, 30.0, 30.0, 50.0});
-        ys.insert(ys.end(), {y, y + step * 0.1, y + step * 0.2, y});
-    }
+    rings(120.0 / (vertices / 4), xs, ys, starts);
     SHPHandle out = SHPCreate(path.c_str(), SHPT_POLYGON);
     SHPObject* o = SHPCreateObject(SHPT_POLYGON, -1, static_cast<int>(starts.size()), starts.data(), nullptr,
                                    static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr, nullptr);
     SHPWriteObject(out, -1, o);
     SHPDestroyObject(o);
     SHPClose(out);
-    return made.emplace(vertices, path).first->second;
+    return made.emplace(key, path).first->second;
+}
+
+// The fjorded outline with a small triangular lake in every strip of land,
+// touching the coast at the strip's south-east corner (as lakes and enclaves
+// of real coastlines meet their outer ring at a shared point).
+const std::string& TouchingConcave(int vertices)
+{
+    return CoastWithRings("lakes", vertices, [vertices](double step, auto& xs, auto& ys, auto& starts) {
+        for (int i = 0; i < vertices / 4; ++i) {
+            const double y = -60.0 + step * i;
+            starts.push_back(static_cast<int>(xs.size()));
+            xs.insert(xs.end(), {50.0, 30.0, 30.0, 50.0});
+            ys.insert(ys.end(), {y, y + step * 0.1, y + step * 0.2, y});
+        }
+    });
+}
+
+// The fjorded outline with four squares straddling its west coast, each
+// crossing it twice (rings drawn over a coastline by hand).
+const std::string& CrossingConcave(int vertices)
+{
+    return CoastWithRings("straddling", vertices, [](double, auto& xs, auto& ys, auto& starts) {
+        for (const double y : {-40.3, -10.3, 20.3, 50.3}) {
+            starts.push_back(static_cast<int>(xs.size()));
+            xs.insert(xs.end(), {-52.0, -48.0, -48.0, -52.0, -52.0});
+            ys.insert(ys.end(), {y, y, y + 2.0, y + 2.0, y});
+        }
+    });
 }
 
 // Loading the coast with its touching lakes: the sweep, not GLU, takes it.
 void BM_MapTouchingShapefileLoad(benchmark::State& state)
 {
     LoadPolygonFile(state, TouchingConcave(static_cast<int>(state.range(0))), false);
+}
+
+// Loading the coast with eight crossings: each is split where the edges
+// cross and costs one sweep more.
+void BM_MapCrossingShapefileLoad(benchmark::State& state)
+{
+    LoadPolygonFile(state, CrossingConcave(static_cast<int>(state.range(0))), false);
 }
 
 // The levels of detail the map builds before its first draw of the layer.
@@ -334,4 +363,5 @@ BENCHMARK(map_bench::BM_MapAttrBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(map_bench::BM_MapConcaveShapefileLoad)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(map_bench::BM_MapConcaveGeoJsonLoad)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(map_bench::BM_MapTouchingShapefileLoad)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(map_bench::BM_MapCrossingShapefileLoad)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(map_bench::BM_MapConcaveDetailLevels)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
