@@ -204,6 +204,9 @@ void RunMapFrames(benchmark::State& state, int shapes, int sides, bool hidden, b
     const VkBuffer after = layers.empty() ? VK_NULL_HANDLE : layers[0].PolygonVertexBuffer.Buffer.get();
     if (after != uploaded)
         ++b.uploads;
+    // The levels of detail the layer went up with (meshes or strips).
+    if (!layers.empty())
+        state.counters["levels"] = double(layers[0].DetailLevels.size() + layers[0].LineDetailLevels.size());
     state.counters["vertices"] = double(shapes) * sides;
     state.counters["uploads"] = double(b.uploads);
     state.counters["target_ms"] = 16.0;

@@ -251,9 +251,18 @@ TEST(MapLayerGeometry, LineLevelsFollowTheFullStripsWithTheirMarks)
             << method;
         EXPECT_EQ(g.LineBytes(), 14u * sizeof(glm::vec3));
     }
-    // Wide lines (six vertices a segment) and levels that do not fit their
-    // vertices get none.
-    EXPECT_TRUE(Geo2DBuildLayerGeometry(model, 2).LineDetailLevels.empty());
+    // Wide lines: six vertices a segment, the level's three after the full five.
+    const VUI_Geo2DLayerGeometry wide = Geo2DBuildLayerGeometry(model, 2);
+    EXPECT_EQ(wide.LineVertexCount(), 30u);
+    ASSERT_EQ(wide.LineDetailLevels.size(), 1u);
+    EXPECT_EQ(wide.LineDetailLevels[0], (VUI_Geo2DDetailLevel{0.5f, 30, 18}));
+    ASSERT_EQ(wide.LineRects.size(), 48u);
+    EXPECT_EQ(wide.LineRects[30].Point, glm::vec3(0, 0, 4));
+    EXPECT_EQ(wide.LineRects[31].Point, glm::vec3(2, 0, 4));
+    EXPECT_EQ(wide.LineRects[36].Point, glm::vec3(3, 3, 4));
+    EXPECT_EQ(wide.LineRects[42].Point, glm::vec3(9, 9, 7));
+    EXPECT_EQ(wide.LineRects[43].Point, glm::vec3(7, 7, 7));
+    // Levels that do not fit their vertices: none.
     model.Shapes[1].DetailInds = {{0, 5}};
     EXPECT_TRUE(Geo2DBuildLayerGeometry(model, 0).LineDetailLevels.empty());
     model.Shapes[1].DetailInds = {{0, 2}};
