@@ -70,7 +70,8 @@ std::vector<std::string> FeatureChoices(std::vector<std::string> names)
     return names;
 }
 
-// Asks the frame loop for a frame, to show what a job handed over.
+// Asks the frame loop for a frame, to show what a job handed over (from any
+// thread: the request only posts an empty event to the window system).
 void AskForFrame()
 {
     if (AppCore::PMPTR)
@@ -485,6 +486,8 @@ bool CLO_Geo2D::StartBackgroundLoad(int layer, GeoLayerLoad&& load)
                 if (CLO_Geo2D* map = *alive)
                     map->HandOverLoad(key, ticket, *shared);
             });
+            // An idle frame loop waits for events: this one wakes it.
+            AskForFrame();
         });
     } catch (const std::runtime_error&) {
         // A pool already stopped (the program is closing): read here.
@@ -559,6 +562,7 @@ void CLO_Geo2D::PrepareDetailLevels(int layer)
                 if (CLO_Geo2D* map = *alive)
                     map->HandOverLevels(key, geometry, *copy);
             });
+            AskForFrame();
         });
     } catch (const std::runtime_error&) {
         PendingLevels.erase(key);
