@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -190,18 +191,12 @@ struct ConcaveFiles {
     std::string shp, geojson;
 };
 
-const ConcaveFiles& Concave(int vertices)
+// The closed outline: strips of land from x -50 to 50, fjords between them
+// from the east to x -45; the first point is (50, -60).
+void FjordOutline(int vertices, std::vector<double>& xs, std::vector<double>& ys)
 {
-    static std::map<int, ConcaveFiles> made;
-    if (auto it = made.find(vertices); it != made.end())
-        return it->second;
-    const std::filesystem::path folder = Files().folder;
-    ConcaveFiles f;
-    f.shp = (folder / ("coast" + std::to_string(vertices) + ".shp")).string();
-    f.geojson = (folder / ("coast" + std::to_string(vertices) + ".geojson")).string();
-    std::vector<double> xs, ys;
-    xs.reserve(static_cast<size_t>(vertices) + 1);
-    ys.reserve(static_cast<size_t>(vertices) + 1);
+    xs.reserve(xs.size() + static_cast<size_t>(vertices) + 1);
+    ys.reserve(ys.size() + static_cast<size_t>(vertices) + 1);
     const int fjords = vertices / 4;
     const double step = 120.0 / fjords;
     auto put = [&](double x, double y) {
@@ -218,8 +213,20 @@ const ConcaveFiles& Concave(int vertices)
     }
     put(-50.0, 60.0 - step / 2);
     put(-50.0, -60.0);
-    xs.push_back(xs.front());
-    ys.push_back(ys.front());
+    put(xs.front(), ys.front());
+}
+
+const ConcaveFiles& Concave(int vertices)
+{
+    static std::map<int, ConcaveFiles> made;
+    if (auto it = made.find(vertices); it != made.end())
+        return it->second;
+    const std::filesystem::path folder = Files().folder;
+    ConcaveFiles f;
+    f.shp = (folder / ("coast" + std::to_string(vertices) + ".shp")).string();
+    f.geojson = (folder / ("coast" + std::to_string(vertices) + ".geojson")).string();
+    std::vector<double> xs, ys;
+    FjordOutline(vertices, xs, ys);
     SHPHandle out = SHPCreate(f.shp.c_str(), SHPT_POLYGON);
     DBFHandle table = DBFCreate(f.shp.c_str());
     DBFAddField(table, "NAME", FTString, 24, 0);
@@ -240,10 +247,9 @@ const ConcaveFiles& Concave(int vertices)
     return made.emplace(vertices, std::move(f)).first->second;
 }
 
-void ConcaveLoad(benchmark::State& state, bool json)
+// Loads of one polygon's file, beside reading the file's bytes.
+void LoadPolygonFile(benchmark::State& state, const std::string& source, bool json)
 {
-    const ConcaveFiles& f = Concave(static_cast<int>(state.range(0)));
-    const std::string& source = json ? f.geojson : f.shp;
     uint64_t triangles = 0;
     for (auto _ : state) {
         GeoFeatureTable features;
@@ -254,6 +260,77 @@ void ConcaveLoad(benchmark::State& state, bool json)
     }
     state.counters["read_source_ms"] = ReadMs(source);
     state.counters["triangles"] = static_cast<double>(triangles);
+}
+
+void ConcaveLoad(benchmark::State& state, bool json)
+{
+    const ConcaveFiles& f = Concave(static_cast<int>(state.range(0)));
+    LoadPolygonFile(state, json ? f.geojson : f.shp, json);
+}
+
+// The fjorded outline of `vertices` points and extra rings (x, y lists)
+// as one shapefile record, written once per name and size.
+const std::string& CoastWithRings(const std::string& name, int vertices,
+                                  const std::function<void(double step, std::vector<double>& xs,
+                                                           std::vector<double>& ys, std::vector<int>& starts)>& rings)
+{
+    static std::map<std::string, std::string> made;
+    const std::string key = name + std::to_string(vertices);
+    if (auto it = made.find(key); it != made.end())
+        return it->second;
+    const std::string path = (std::filesystem::path(Files().folder) / (key + ".shp")).string();
+    std::vector<double> xs, ys;
+    std::vector<int> starts{0};
+    FjordOutline(vertices, xs, ys);
+    rings(120.0 / (vertices / 4), xs, ys, starts);
+    SHPHandle out = SHPCreate(path.c_str(), SHPT_POLYGON);
+    SHPObject* o = SHPCreateObject(SHPT_POLYGON, -1, static_cast<int>(starts.size()), starts.data(), nullptr,
+                                   static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr, nullptr);
+    SHPWriteObject(out, -1, o);
+    SHPDestroyObject(o);
+    SHPClose(out);
+    return made.emplace(key, path).first->second;
+}
+
+// The fjorded outline with a small triangular lake in every strip of land,
+// touching the coast at the strip's south-east corner (as lakes and enclaves
+// of real coastlines meet their outer ring at a shared point).
+const std::string& TouchingConcave(int vertices)
+{
+    return CoastWithRings("lakes", vertices, [vertices](double step, auto& xs, auto& ys, auto& starts) {
+        for (int i = 0; i < vertices / 4; ++i) {
+            const double y = -60.0 + step * i;
+            starts.push_back(static_cast<int>(xs.size()));
+            xs.insert(xs.end(), {50.0, 30.0, 30.0, 50.0});
+            ys.insert(ys.end(), {y, y + step * 0.1, y + step * 0.2, y});
+        }
+    });
+}
+
+// The fjorded outline with four squares straddling its west coast, each
+// crossing it twice (rings drawn over a coastline by hand).
+const std::string& CrossingConcave(int vertices)
+{
+    return CoastWithRings("straddling", vertices, [](double, auto& xs, auto& ys, auto& starts) {
+        for (const double y : {-40.3, -10.3, 20.3, 50.3}) {
+            starts.push_back(static_cast<int>(xs.size()));
+            xs.insert(xs.end(), {-52.0, -48.0, -48.0, -52.0, -52.0});
+            ys.insert(ys.end(), {y, y, y + 2.0, y + 2.0, y});
+        }
+    });
+}
+
+// Loading the coast with its touching lakes: the sweep, not GLU, takes it.
+void BM_MapTouchingShapefileLoad(benchmark::State& state)
+{
+    LoadPolygonFile(state, TouchingConcave(static_cast<int>(state.range(0))), false);
+}
+
+// Loading the coast with eight crossings: each is split where the edges
+// cross and costs one sweep more.
+void BM_MapCrossingShapefileLoad(benchmark::State& state)
+{
+    LoadPolygonFile(state, CrossingConcave(static_cast<int>(state.range(0))), false);
 }
 
 // The levels of detail the map builds before its first draw of the layer.
@@ -285,4 +362,6 @@ BENCHMARK(map_bench::BM_MapCacheLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(map_bench::BM_MapAttrBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(map_bench::BM_MapConcaveShapefileLoad)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(map_bench::BM_MapConcaveGeoJsonLoad)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(map_bench::BM_MapTouchingShapefileLoad)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(map_bench::BM_MapCrossingShapefileLoad)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(map_bench::BM_MapConcaveDetailLevels)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

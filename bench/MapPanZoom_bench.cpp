@@ -6,8 +6,9 @@
 // frame (the "uploads" counter must stay 0). The first argument is
 // anti-aliasing (1, the map's default, or 0), the second the layer's kind:
 // 1 filled polygons (triangle meshes, as a shapefile's polygons load), 0 their
-// outlines alone (line sets). The limit measured in the same run is the same
-// frame path over a map with nothing to draw (the frame protocol alone).
+// outlines alone (line sets). The limits measured in the same run are the
+// same frame path over a map with nothing to draw (the frame protocol
+// alone) and over the same map at a view that never moves (the bare draw).
 #include "ChartFrameDevice.h"
 #include "app/c_LayoutManager.h"
 #include "charts/geo/CDR_Geo2D.h"
@@ -175,7 +176,7 @@ public:
     int64_t uploads = 0;
 };
 
-void RunMapFrames(benchmark::State& state, int shapes, int sides, bool hidden)
+void RunMapFrames(benchmark::State& state, int shapes, int sides, bool hidden, bool still = false)
 {
     PanZoomBench b;
     if (!b.Start(shapes, sides, state.range(1) != 0)) {
@@ -197,12 +198,15 @@ void RunMapFrames(benchmark::State& state, int shapes, int sides, bool hidden)
     b.uploads = 0;
     int64_t i = 1;
     for (auto _ : state)
-        b.Frame(i++);
+        b.Frame(still ? 0 : i++);
     vk::Device(b.gpu.device->GetDevice()).waitIdle();
     const auto& layers = b.gpu.renderer->Geo2DMap.at(b.layout->MapID).ShapeLayers;
     const VkBuffer after = layers.empty() ? VK_NULL_HANDLE : layers[0].PolygonVertexBuffer.Buffer.get();
     if (after != uploaded)
         ++b.uploads;
+    // The levels of detail the layer went up with (meshes or strips).
+    if (!layers.empty())
+        state.counters["levels"] = double(layers[0].DetailLevels.size() + layers[0].LineDetailLevels.size());
     state.counters["vertices"] = double(shapes) * sides;
     state.counters["uploads"] = double(b.uploads);
     state.counters["target_ms"] = 16.0;
@@ -219,5 +223,17 @@ BENCHMARK(BM_MapPanZoomFrame)
 
 void BM_MapPanZoomLimit_EmptyPass(benchmark::State& state) { RunMapFrames(state, 2000, 100, true); }
 BENCHMARK(BM_MapPanZoomLimit_EmptyPass)->Args({1, 1})->Args({0, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The bare draw: the same layer drawn by the same pipelines every frame at
+// one view that never moves, so the frame's figure less this one is what
+// panning and zooming themselves cost.
+void BM_MapPanZoomLimit_StillView(benchmark::State& state) { RunMapFrames(state, 2000, 100, false, true); }
+BENCHMARK(BM_MapPanZoomLimit_StillView)
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

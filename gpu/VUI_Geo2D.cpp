@@ -160,6 +160,19 @@ void AddShapeBoxes(const Geo2DModel& model, VUI_Geo2DLayerGeometry& g)
 // Each level of detail of a layer of meshes alone, rebased like the full
 // meshes; a shape without that level (or whose list reaches past its
 // vertices) gives its full mesh.
+// One segment of a wide line: two triangles, each corner with the
+// segment's normal (negated on the far side).
+void AppendSegmentRect(std::vector<VUI_Geo2DLineRectVertex>& rects, const glm::vec3& p0, const glm::vec3& p1)
+{
+    const glm::vec2 normal(p1.y - p0.y, -(p1.x - p0.x));
+    rects.push_back({p0, normal});
+    rects.push_back({p1, normal});
+    rects.push_back({p1, -normal});
+    rects.push_back({p0, normal});
+    rects.push_back({p1, -normal});
+    rects.push_back({p0, -normal});
+}
+
 void AppendDetailLevels(const Geo2DModel& model, VUI_Geo2DLayerGeometry& g)
 {
     const size_t levels = model.DetailTolerances.size();
@@ -187,6 +200,56 @@ void AppendDetailLevels(const Geo2DModel& model, VUI_Geo2DLayerGeometry& g)
         starts.push_back(static_cast<uint32_t>(g.PolygonIndices.size()));
         level.Count = static_cast<uint32_t>(g.PolygonIndices.size()) - level.First;
         g.DetailLevels.push_back(level);
+    }
+}
+
+// The strips of each level of a layer of line sets, marked as the full
+// ones are; a layer with a shape whose level does not fit its vertices gets
+// no levels.
+void AppendLineDetailLevels(const Geo2DModel& model, bool rects, VUI_Geo2DLayerGeometry& g)
+{
+    const size_t levels = model.DetailTolerances.size();
+    if (levels == 0 || model.Shapes.empty())
+        return;
+    for (const Geo2DShapeGeometry& shape : model.Shapes) {
+        if (shape.Type != 0 || shape.DetailInds.size() != levels || shape.DetailLineLens.size() != levels)
+            return;
+        for (size_t k = 0; k < levels; ++k) {
+            uint64_t total = 0;
+            for (uint32_t length : shape.DetailLineLens[k])
+                total += length;
+            if (total != shape.DetailInds[k].size() ||
+                !std::all_of(shape.DetailInds[k].begin(), shape.DetailInds[k].end(),
+                             [&](uint32_t i) { return i < shape.Verts.size(); }))
+                return;
+        }
+    }
+    for (size_t k = 0; k < levels; ++k) {
+        VUI_Geo2DDetailLevel level;
+        level.Tolerance = model.DetailTolerances[k];
+        auto count = [&] { return static_cast<uint32_t>(rects ? g.LineRects.size() : g.LinePoints.size()); };
+        level.First = count();
+        for (const Geo2DShapeGeometry& shape : model.Shapes) {
+            size_t at = 0;
+            for (uint32_t length : shape.DetailLineLens[k]) {
+                if (length == 0)
+                    continue;
+                const std::vector<uint32_t>& kept = shape.DetailInds[k];
+                if (rects) {
+                    for (size_t i = at; i + 1 < at + length; ++i)
+                        AppendSegmentRect(g.LineRects, shape.Verts[kept[i]], shape.Verts[kept[i + 1]]);
+                } else {
+                    const size_t first = g.LinePoints.size();
+                    for (size_t i = at; i < at + length; ++i)
+                        g.LinePoints.push_back(shape.Verts[kept[i]]);
+                    g.LinePoints[first].z += 0.5f;
+                    g.LinePoints.back().z = -2.0f;
+                }
+                at += length;
+            }
+        }
+        level.Count = count() - level.First;
+        g.LineDetailLevels.push_back(level);
     }
 }
 
@@ -260,23 +323,17 @@ VUI_Geo2DLayerGeometry Geo2DBuildLayerGeometry(const Geo2DModel& model, int32_t 
         }
         for (uint32_t length : shape.LineLens) {
             const size_t end = std::min(n, at + size_t(length));
-            for (size_t i = at; i + 1 < end; ++i) {
-                const glm::vec3 p0 = shape.Verts[i], p1 = shape.Verts[i + 1];
-                const glm::vec2 normal(p1.y - p0.y, -(p1.x - p0.x));
-                g.LineRects.push_back({p0, normal});
-                g.LineRects.push_back({p1, normal});
-                g.LineRects.push_back({p1, -normal});
-                g.LineRects.push_back({p0, normal});
-                g.LineRects.push_back({p1, -normal});
-                g.LineRects.push_back({p0, -normal});
-            }
+            for (size_t i = at; i + 1 < end; ++i)
+                AppendSegmentRect(g.LineRects, shape.Verts[i], shape.Verts[i + 1]);
             at = end;
         }
     }
 
     g.FullIndexCount = static_cast<uint32_t>(g.PolygonIndices.size());
+    g.FullLineVertices = static_cast<uint32_t>(rects ? g.LineRects.size() : g.LinePoints.size());
     AddShapeBoxes(model, g);
     AppendDetailLevels(model, g);
+    AppendLineDetailLevels(model, rects, g);
 
     if (model.SourceKind == 1 || model.SourceKind == 2) {
         uint32_t indexAt = 0, lineAt = 0;
@@ -457,6 +514,7 @@ bool VUI_PipelineBase::Geo2DUploadShapeLayer(int paneId, int layerIndex, const G
     const void* lineBytes = g.LinePoints.empty() ? static_cast<const void*>(g.LineRects.data()) : g.LinePoints.data();
     stage(layer.LineVertexStaging, layer.LineVertexBuffer, lineBytes, g.LineBytes(), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
     layer.LineVertexCount = g.LineVertexCount();
+    layer.LineDetailLevels = g.LineDetailLevels;
 
     // The instanced meshes every method-1 layer shares, made once.
     if (method == 1 && g.LineBytes() != 0) {
@@ -846,8 +904,11 @@ void VUI_PipelineBase::BuildGeo2DCommands(Geo2DData& data, const ChartingData_UB
                     bindPolygons(layer);
                 for (const VUI_Geo2DIndexRun& run : data.VisibleRuns)
                     drawIndexed(run.First, run.Count);
-            } else if (type == 0 && layer.LineVertexBuffer.Buffer)
-                drawLines(layer, a, 0, layer.LineVertexCount);
+            } else if (type == 0 && layer.LineVertexBuffer.Buffer) {
+                const VUI_Geo2DDetailLevel detail =
+                    Geo2DDetailFor(layer.LineDetailLevels, layer.LineVertexCount, pixelsPerUnit);
+                drawLines(layer, a, detail.First, detail.Count);
+            }
             continue;
         }
         if (!layer.PolygonVertexBuffer.Buffer || !layer.PolygonIndexBuffer.Buffer || !layer.LineVertexBuffer.Buffer ||

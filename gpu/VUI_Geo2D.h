@@ -72,6 +72,9 @@ struct VUI_Geo2DShapeLayerData {
     ch_Buffer PolygonIndexBuffer;
     ch_Buffer LineVertexBuffer;
     uint32_t LineVertexCount = 0;
+    // Layers of line sets alone: the vertices of each level of detail, after
+    // the full ones in the line buffer.
+    std::vector<VUI_Geo2DDetailLevel> LineDetailLevels;
     // The full meshes' indices; the levels of detail follow them in the buffer.
     uint32_t PolygonIndexCount = 0;
     std::vector<VUI_Geo2DDetailLevel> DetailLevels;
@@ -151,12 +154,16 @@ struct VUI_Geo2DLayerGeometry {
     std::vector<glm::vec3> LinePoints;
     // Method 2: six vertices per segment.
     std::vector<VUI_Geo2DLineRectVertex> LineRects;
+    // Of either: the full strips' FullLineVertices first, then those of each
+    // of LineDetailLevels (layers of line sets alone).
+    uint32_t FullLineVertices = 0;
+    std::vector<VUI_Geo2DDetailLevel> LineDetailLevels;
     // Only for source kinds 1 and 2.
     std::vector<VUI_Geo2DPrimitiveBounds> Primitives;
     bool SingleType = true;
     uint32_t LineVertexCount() const
     {
-        return static_cast<uint32_t>(LinePoints.empty() ? LineRects.size() : LinePoints.size());
+        return FullLineVertices;
     }
     uint64_t LineBytes() const
     {

@@ -22,10 +22,14 @@ struct Geo2DShapeGeometry {
     std::vector<uint32_t> Inds;
     // Line set only: the vertex count of each strip, in order.
     std::vector<uint32_t> LineLens;
-    // Mesh only: the triangles of the outline simplified for distant views,
+    // Mesh: the triangles of the outline simplified for distant views,
     // one list over Verts per entry of the model's DetailTolerances; an empty
     // list (or none at all) draws the full mesh at that level.
     std::vector<std::vector<uint32_t>> DetailInds;
+    // Line set only: per entry of the model's DetailTolerances, the strips
+    // simplified for distant views, their kept vertices (indexes into Verts,
+    // in order) in DetailInds and the count of them of each strip here.
+    std::vector<std::vector<uint32_t>> DetailLineLens;
     // min x, min y, max x, max y of the projected input points.
     float Bounds[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <numeric>
 #include <stdexcept>
 #include <system_error>
 
@@ -231,6 +232,43 @@ std::vector<std::pair<int64_t, int64_t>> SheetTileData::ExistingTiles() const
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
+}
+
+namespace {
+// Dense runs cover at most this many tiles, or this many times the tiles
+// there are.
+constexpr double kDenseTileFloor = 4096.0;
+constexpr double kDenseTileFactor = 4.0;
+} // namespace
+
+bool SheetTileData::DenseRun(double count) const
+{
+    if (count <= kDenseTileFloor)
+        return true;
+    size_t existing = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mapMutex);
+        existing = m_tiles.size() + m_fileTiles.size();
+    }
+    return count <= kDenseTileFactor * static_cast<double>(existing);
+}
+
+std::vector<int64_t> SheetTileData::TileLinesToVisit(int axis) const
+{
+    const int64_t highest = axis == 0 ? HighestTileCol.load() : HighestTileRow.load();
+    std::vector<int64_t> lines;
+    if (highest < 0)
+        return lines;
+    if (DenseRun(static_cast<double>(highest) + 1.0)) {
+        lines.resize(static_cast<size_t>(highest + 1));
+        std::iota(lines.begin(), lines.end(), int64_t{0});
+        return lines;
+    }
+    for (const auto& [tileCol, tileRow] : ExistingTiles())
+        lines.push_back(axis == 0 ? tileCol : tileRow);
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    return lines;
 }
 
 std::vector<std::pair<std::pair<int64_t, int64_t>, TileData*>> SheetTileData::Tiles()

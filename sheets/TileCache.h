@@ -108,6 +108,16 @@ public:
     // each once, in column then row order: a sheet's highest indices may lie
     // far beyond the few tiles it has, so whole-sheet scans visit these.
     std::vector<std::pair<int64_t, int64_t>> ExistingTiles() const;
+    // Whether a run over lines or the whole sheet may visit every tile index
+    // up to the highest ones (count of them, saturated): only while they are
+    // few beside the tiles that exist. One far tile name declares an extent
+    // of billions of tiles that would never end; the run then visits the
+    // tiles that exist, which hold all there is.
+    bool DenseRun(double count) const;
+    // The tile rows (axis 1) or columns (axis 0) a run over whole columns
+    // (rows) visits: every one up to the highest when DenseRun, else those
+    // of the tiles that exist, ascending.
+    std::vector<int64_t> TileLinesToVisit(int axis) const;
 
     std::string Name;
     const int64_t TileHeight;
@@ -187,6 +197,11 @@ public:
     // The tile from memory, else from its file, else blank when create is set;
     // null when its file cannot be read or (create unset) there is none.
     TileData* LoadTile(SheetTileData& sheet, int64_t tileCol, int64_t tileRow, bool create);
+    // How many tile lines (axis 1 rows, 0 columns) a copy of the listed whole
+    // columns (rows) spans, given the lines TileLinesToVisit gives; -1 when
+    // nothing can be copied.
+    int64_t CopiedTileLines(SheetTileData& sheet, int axis, const std::vector<int64_t>& lines,
+                            const std::vector<int64_t>& indexes);
     // Writes the grid through a temporary file renamed over the old one.
     static bool SaveTile(const std::string& path, const CellGrid& grid);
     // The file text of a grid; 0x11 and 0x14 inside a cell (the file's own

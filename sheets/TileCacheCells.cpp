@@ -4,6 +4,7 @@
 #include "sheets/TileCache.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "app/user_AppDataIO.h"
@@ -215,6 +216,47 @@ void TileCache::SetCellValues(const std::string& sheet, const std::vector<CellVa
 
 // ---- Listed columns and rows ----
 
+// A copy of whole lines spans every tile line up to the highest while those
+// are few beside the tiles that exist. Past that (one far tile name) it ends
+// with the last tile line holding something in the copied lines, and when
+// even that lies far beyond the tiles there are, nothing is copied.
+int64_t TileCache::CopiedTileLines(SheetTileData& data, int axis, const std::vector<int64_t>& lines,
+                                   const std::vector<int64_t>& indexes)
+{
+    const int64_t highest = axis == 0 ? data.HighestTileCol.load() : data.HighestTileRow.load();
+    if (highest < 0 || static_cast<int64_t>(lines.size()) == highest + 1)
+        return highest + 1;
+    const int64_t across = axis == 0 ? data.TileHeight : data.TileWidth;
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+        for (const int64_t index : indexes) {
+            if (index < 0)
+                continue;
+            TileData* tile = axis == 0 ? LoadTile(data, *line, index / across, false)
+                                       : LoadTile(data, index / across, *line, false);
+            if (!tile)
+                continue;
+            std::lock_guard<std::mutex> lock(tile->Mutex);
+            const int64_t at = index % across;
+            bool holds = false;
+            if (axis == 0) {
+                for (const std::string& cell : tile->Cells[At(at)])
+                    holds = holds || !cell.empty();
+            } else {
+                for (const auto& row : tile->Cells)
+                    holds = holds || !row[At(at)].empty();
+            }
+            if (!holds)
+                continue;
+            if (!data.DenseRun(static_cast<double>(*line) + 1.0)) {
+                std::printf("TileCache - Copy of %s: the lines reach %lld tiles out, beyond the tiles there are\n",
+                            data.Name.c_str(), static_cast<long long>(*line));
+                return -1;
+            }
+            return *line + 1;
+        }
+    return 0;
+}
+
 CellGrid TileCache::GetColumns(const std::string& sheet, const std::vector<int64_t>& columns)
 {
     if (columns.empty())
@@ -223,9 +265,14 @@ CellGrid TileCache::GetColumns(const std::string& sheet, const std::vector<int64
     if (!data)
         return {};
     const int64_t height = data->TileHeight;
-    const int64_t tileRows = data->HighestTileRow.load() + 1;
+    const std::vector<int64_t> lines = data->TileLinesToVisit(1);
+    const int64_t tileRows = CopiedTileLines(*data, 1, lines, columns);
+    if (tileRows < 0)
+        return {};
     CellGrid out(At(tileRows * height), std::vector<std::string>(columns.size()));
-    for (int64_t tileRow = 0; tileRow < tileRows; ++tileRow) {
+    for (const int64_t tileRow : lines) {
+        if (tileRow >= tileRows)
+            break;
         TileData* tile = nullptr;
         int64_t tileCol = -1;
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -254,9 +301,14 @@ CellGrid TileCache::GetRows(const std::string& sheet, const std::vector<int64_t>
     if (!data)
         return {};
     const int64_t width = data->TileWidth;
-    const int64_t tileCols = data->HighestTileCol.load() + 1;
+    const std::vector<int64_t> lines = data->TileLinesToVisit(0);
+    const int64_t tileCols = CopiedTileLines(*data, 0, lines, rows);
+    if (tileCols < 0)
+        return {};
     CellGrid out(rows.size(), std::vector<std::string>(At(tileCols * width)));
-    for (int64_t tileCol = 0; tileCol < tileCols; ++tileCol) {
+    for (const int64_t tileCol : lines) {
+        if (tileCol >= tileCols)
+            break;
         TileData* tile = nullptr;
         int64_t tileRow = -1;
         for (size_t i = 0; i < rows.size(); ++i) {

@@ -3,6 +3,11 @@
 // is a named action that AbortAction stops after the cell in progress.
 #include "sheets/TileCache.h"
 
+#include <algorithm>
+#include <tuple>
+#include <utility>
+#include <vector>
+
 namespace Blocks {
 
 namespace {
@@ -102,7 +107,7 @@ void TileCache::ModifyColumns(const std::string& sheet, const std::vector<int64_
     ActionRun run(*this, action);
     ChangedTiles changed{*this, *data, {}};
     const int64_t height = data->TileHeight;
-    for (int64_t tileRow = 0; tileRow <= data->HighestTileRow.load(); ++tileRow) {
+    for (const int64_t tileRow : data->TileLinesToVisit(1)) {
         TileData* tile = nullptr;
         int64_t tileCol = -1;
         for (const int64_t column : columns) {
@@ -140,7 +145,7 @@ void TileCache::ModifyRows(const std::string& sheet, const std::vector<int64_t>&
     ActionRun run(*this, action);
     ChangedTiles changed{*this, *data, {}};
     const int64_t width = data->TileWidth;
-    for (int64_t tileCol = 0; tileCol <= data->HighestTileCol.load(); ++tileCol) {
+    for (const int64_t tileCol : data->TileLinesToVisit(0)) {
         TileData* tile = nullptr;
         int64_t tileRow = -1;
         for (const int64_t row : rows) {
@@ -188,6 +193,28 @@ void TileCache::ModifyAllTiles(const std::string& sheet, int64_t startTileCol, i
     auto lastRow = [&] { return data->HighestTileRow.load(); };
     if (!visitTile(c, r))
         return;
+    const double tiles = (static_cast<double>(std::max(lastCol(), c)) + 1.0) *
+                         (static_cast<double>(std::max(lastRow(), r)) + 1.0);
+    if (!data->DenseRun(tiles)) {
+        // The tiles that exist, in the order the sweep below takes them.
+        auto order = [c, r](const std::pair<int64_t, int64_t>& tile) {
+            const auto [tc, tr] = tile;
+            if (tc >= c && tr > r)
+                return std::make_tuple(1, tc, tr);
+            if (tc > c)
+                return std::make_tuple(2, tc, -tr);
+            if (tc < c && tr >= r)
+                return std::make_tuple(3, -tc, tr);
+            return std::make_tuple(4, -tc, -tr);
+        };
+        std::vector<std::pair<int64_t, int64_t>> existing = data->ExistingTiles();
+        std::sort(existing.begin(), existing.end(),
+                  [&](const auto& a, const auto& b) { return order(a) < order(b); });
+        for (const auto& [tc, tr] : existing)
+            if ((tc != c || tr != r) && !visitTile(tc, tr))
+                return;
+        return;
+    }
     // Below the start, in its column and to its right.
     for (int64_t tc = c; tc <= lastCol(); ++tc)
         for (int64_t tr = r + 1; tr <= lastRow(); ++tr)

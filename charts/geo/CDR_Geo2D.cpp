@@ -194,18 +194,15 @@ void CDR_Geo2D::UpdateGpuData(AppCore::VUI_PipelineBase& renderer)
         return;
     const int map = GeoLayout->MapID;
     // The levels of detail follow the geometry about to go up, so that no
-    // pan or zoom needs an upload.
-    std::vector<AppCore::Geo2DModel>& models = GeoLayout->Models;
-    auto buildLevels = [](AppCore::Geo2DModel& model) {
-        if (model.Visible)
-            GeoBuildDetailLevels(model);
-    };
+    // pan or zoom needs an upload; they are built on a worker, and the layer
+    // goes up again once they are handed over.
+    const size_t layers = GeoLayout->Models.size();
     if (GeoLayout->AllShapesDirty())
-        std::for_each(models.begin(), models.end(), buildLevels);
+        for (size_t i = 0; i < layers; ++i)
+            GeoLayout->PrepareDetailLevels(static_cast<int>(i));
     else
         for (int index : GeoLayout->GetDirtyShapes())
-            if (index >= 0 && static_cast<size_t>(index) < models.size())
-                buildLevels(models[static_cast<size_t>(index)]);
+            GeoLayout->PrepareDetailLevels(index);
     UploadDirtyLayers(
         GeoLayout->AllShapesDirty(), GeoLayout->GetDirtyShapes(), GeoLayout->Models,
         [&](int i, const AppCore::Geo2DModel& model) { return renderer.Geo2DUploadShapeLayer(map, i, model); },
@@ -242,6 +239,7 @@ void CDR_Geo2D::DrawPane()
         DrawCamView();
         DrawLegend();
         DrawInspect();
+        DrawLoading();
         return;
     }
     const ImRect content = ContentToGlobalSpace(ContentBB);
@@ -299,6 +297,7 @@ void CDR_Geo2D::DrawOverMap(bool antiAliasing)
     DrawCamView();
     DrawLegend();
     DrawInspect();
+    DrawLoading();
 }
 
 bool CDR_Geo2D::DrawPreviewImage(AppCore::TUI_PipelineBase& pipeline, AppCore::VUI_PipelineBase& renderer,
@@ -435,6 +434,7 @@ void CDR_Geo2D::FrameCamView(bool force)
 namespace {
 
 constexpr int kCamFrameColor = 0x1FBCC1;
+constexpr const char* kLoadingText = "Loading...";
 
 // A black text in a box at corner, sized to the text, on a light back when asked.
 void DrawTag(glm::vec2 corner, const std::string& text, bool back)
@@ -566,6 +566,14 @@ void CDR_Geo2D::DrawCamView()
         focus->ClearMFocus(53, PaneName);
     }
     MouseClaimed = true;
+}
+
+void CDR_Geo2D::DrawLoading()
+{
+    if (!GeoLayout || !GeoLayout->AnyLayerLoading())
+        return;
+    const ImRect content = ContentToGlobalSpace(ContentBB);
+    DrawTag({content.Min.x + 6.0f, content.Min.y + 6.0f}, kLoadingText, true);
 }
 
 ImRect CDR_Geo2D::InspectButton() const

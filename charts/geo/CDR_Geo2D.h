@@ -62,6 +62,9 @@ public:
     // The "Inspect" button and, while it is on, the shapes under the mouse
     // with their feature names and the read-out.
     void DrawInspect();
+    // "Loading..." over the map while a layer's file is read on a worker;
+    // the map is drawn as it stood until the layer is handed over.
+    void DrawLoading();
     // "( x, y )" of the camera read-out: the data point, or its longitude
     // and latitude under a projection, two decimals each.
     static std::string CamReadOut(const GeoProjection& projection, glm::dvec2 point);

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
@@ -58,6 +60,24 @@ std::string PrintedFixed(double value)
     return buffer;
 }
 
+// The choices a layer offers for the attribute names its file has.
+std::vector<std::string> FeatureChoices(std::vector<std::string> names)
+{
+    if (names.empty())
+        names = {kNoFeatures};
+    else
+        names.insert(names.begin(), kNoneFeature);
+    return names;
+}
+
+// Asks the frame loop for a frame, to show what a job handed over (from any
+// thread: the request only posts an empty event to the window system).
+void AskForFrame()
+{
+    if (AppCore::PMPTR)
+        AppCore::PMPTR->QueueForwardFrames(1);
+}
+
 // The page learns of lookup progress through the message queue; the frame
 // loop is asked for a frame to show it.
 void PostFeatureList(const std::string& sheet, int layer, const std::vector<std::string>& texts)
@@ -67,16 +87,68 @@ void PostFeatureList(const std::string& sheet, int layer, const std::vector<std:
     std::vector<std::string> args{sheet, std::to_string(layer)};
     args.insert(args.end(), texts.begin(), texts.end());
     TPOOL->AddMsg({"PPG", "SetFeatureIDList", std::move(args)});
-    TPOOL->PushMainJob([] {
-        if (AppCore::PMPTR)
-            AppCore::PMPTR->QueueForwardFrames(1);
-    });
+    TPOOL->PushMainJob([] { AskForFrame(); });
 }
 
 } // namespace
 
+// One read of a layer's shapefile or GeoJSON file: what it needs from the
+// layer's record, copied, and what it produced. It touches nothing of the
+// map, so it runs on a worker as well as on the calling thread.
+struct GeoLayerLoad {
+    // 0 shapefile, 1 GeoJSON.
+    int Kind = 0;
+    std::string Path;
+    GeoProjection Projection;
+    int FillMode = 0;
+    bool Visible = true;
+    int Selected = -1;
+
+    bool Loaded = false;
+    bool Failed = false;
+    // The file's attribute names, once the loader read them.
+    bool NamesRead = false;
+    std::vector<std::string> Names;
+    AppCore::Geo2DModel Model;
+    GeoFeatureTable Features;
+    GeoLoadStats Stats;
+    double Ms = 0.0;
+
+    void Run()
+    {
+        const auto start = LoadClock::now();
+        GeoLoadRequest request;
+        request.Path = Path;
+        request.Projection = Projection;
+        request.FillMode = FillMode;
+        request.Visible = Visible;
+        // The choice as the layer's record will make it once its choices are
+        // these names: the selected index into them.
+        request.ChooseFeature = [this](const std::vector<std::string>& names) {
+            NamesRead = true;
+            Names = names;
+            const std::vector<std::string> choices = FeatureChoices(names);
+            if (Selected < 0 || static_cast<size_t>(Selected) >= choices.size())
+                return std::string();
+            return choices[static_cast<size_t>(Selected)];
+        };
+        try {
+            Loaded = Kind == 1 ? GeoLoadGeoJsonFile(request, Features, Model, Stats)
+                               : GeoLoadShapeFile(request, Features, Model, Stats);
+        } catch (...) {
+            Loaded = false;
+            Failed = true;
+        }
+        Ms = MillisecondsSince(start);
+        // A shown layer is drawn with its levels of detail: built here, off
+        // the main thread, rather than before its first upload.
+        if (Loaded && Model.Visible)
+            GeoBuildDetailLevels(Model);
+    }
+};
+
 CLO_Geo2D::CLO_Geo2D(Blocks::ChartSConfig* config, int paneId)
-    : CLO_Base(config, paneId), Jobs(std::make_shared<JobGuard>())
+    : CLO_Base(config, paneId), Jobs(std::make_shared<JobGuard>()), Alive(std::make_shared<CLO_Geo2D*>(this))
 {
     ClassName = "CLO_Geo2D";
     MarkerPacker.sheetWidth = 1024;
@@ -97,6 +169,7 @@ CLO_Geo2D::~CLO_Geo2D()
         std::lock_guard<std::recursive_mutex> lock(Jobs->Mutex);
         Jobs->Map = nullptr;
     }
+    *Alive = nullptr;
     // The map's layers and marker sheets leave the GPU with it.
     if (AppCore::PMPTR)
         if (AppCore::VUI_PipelineBase* renderer = AppCore::PMPTR->layoutManager.GetVUIPipeline())
@@ -290,24 +363,32 @@ GeoProjection CLO_Geo2D::Projection() const
     return GeoProjection::FromRecord(GeoData.front().ProjectionMode, GeoData.front().ProjectionData);
 }
 
+namespace {
+void WidenGlobal(CLO_Base& chart, const float bounds[4])
+{
+    chart.UpdateGlobalMinMax(bounds[0], 'x');
+    chart.UpdateGlobalMinMax(bounds[1], 'y');
+    chart.UpdateGlobalMinMax(bounds[2], 'x');
+    chart.UpdateGlobalMinMax(bounds[3], 'y');
+}
+} // namespace
+
 bool CLO_Geo2D::LoadLayerFile(int layer, bool force)
 {
     Geo2DShapeLayerData* record = ShapeLayer(layer);
     if (!record || static_cast<size_t>(layer) >= Models.size())
         return false;
-    if (force || !ReadGeoFile(layer, false)) {
-        const std::string path = record->FilePath;
-        const std::string extension = LowerExtension(path);
+    // Whatever this call reads replaces a load of the layer still running.
+    if (const uint64_t key = KnownLayerKey(layer))
+        PendingLoads.erase(key);
+    if (!force && ReadGeoFile(layer, false))
+        return true;
+    const std::string path = record->FilePath;
+    const std::string extension = LowerExtension(path);
+    if (extension == ".geo") {
         bool loaded = false;
         try {
-            if (extension == ".geojson" || extension == ".json")
-                loaded = LoadGeoJSONFile(layer);
-            else if (extension == ".shape" || extension == ".shp")
-                loaded = LoadShapeFile(layer);
-            else if (extension == ".geo")
-                loaded = LoadGeoFile(layer);
-            else
-                return false;
+            loaded = LoadGeoFile(layer);
         } catch (...) {
             LogManager::Global <<= "Failed to load file: " + path;
             LogManager::Project <<= "Failed to load file: " + path;
@@ -317,27 +398,206 @@ bool CLO_Geo2D::LoadLayerFile(int layer, bool force)
             return false;
         WriteGeoFile(layer);
         SaveChart(false);
+        return true;
+    }
+    int kind = 0;
+    if (extension == ".geojson" || extension == ".json")
+        kind = 1;
+    else if (extension != ".shape" && extension != ".shp")
+        return false;
+    if (StartBackgroundLoad(layer, PlanLoad(layer, kind)))
+        return true;
+    GeoLayerLoad load = PlanLoad(layer, kind);
+    load.Run();
+    if (!FinishLayerLoad(layer, load))
+        return false;
+    WriteGeoFile(layer);
+    SaveChart(false);
+    return true;
+}
+
+uint64_t CLO_Geo2D::KnownLayerKey(int layer) const
+{
+    return layer >= 0 && static_cast<size_t>(layer) < LayerKeys.size() ? LayerKeys[static_cast<size_t>(layer)] : 0;
+}
+
+bool CLO_Geo2D::LayerLoading(int layer) const
+{
+    const uint64_t key = KnownLayerKey(layer);
+    return key != 0 && PendingLoads.count(key) > 0;
+}
+
+GeoLayerLoad CLO_Geo2D::PlanLoad(int layer, int kind)
+{
+    const Geo2DShapeLayerData& record = *ShapeLayer(layer);
+    GeoLayerLoad load;
+    load.Kind = kind;
+    load.Path = record.FilePath;
+    load.Projection = Projection();
+    load.FillMode = record.FillMode;
+    load.Visible = record.Visible;
+    load.Selected = record.FeatureListSelectedIndex;
+    return load;
+}
+
+bool CLO_Geo2D::FinishLayerLoad(int layer, GeoLayerLoad& load)
+{
+    if (!ShapeLayer(layer) || static_cast<size_t>(layer) >= Models.size())
+        return false;
+    if (load.NamesRead)
+        UpdateFeatureIDs(layer, load.Names);
+    if (load.Failed) {
+        LogManager::Global <<= "Failed to load file: " + load.Path;
+        LogManager::Project <<= "Failed to load file: " + load.Path;
+        return false;
+    }
+    AppCore::Geo2DModel& model = Models[static_cast<size_t>(layer)];
+    if (load.Kind == 0 && load.Stats.PointData) {
+        // The loader emptied its model for a point file; so is the layer's.
+        model = std::move(load.Model);
+        const std::string text = "*** Shapefile and Aux Data processing stats ***\nFile: " + load.Path +
+                                 "\n[WARNING] Shape files with point data cannot be loaded yet.";
+        LogManager::Global << text;
+        LogManager::Project << text;
+        return false;
+    }
+    if (!load.Loaded)
+        return false;
+    Features = std::move(load.Features);
+    model = std::move(load.Model);
+    WidenGlobal(*this, model.Bounds);
+    WriteLoadReport(load.Kind == 1 ? "GeoJSON" : "Shapefile", layer, load.Stats, load.Ms, model);
+    return true;
+}
+
+bool CLO_Geo2D::StartBackgroundLoad(int layer, GeoLayerLoad&& load)
+{
+    ch_ThreadPool* pool = TPOOL;
+    if (!pool)
+        return false;
+    const uint64_t key = ShapeLayerKey(layer);
+    const uint64_t ticket = NextLoadTicket++;
+    auto shared = std::make_shared<GeoLayerLoad>(std::move(load));
+    PendingLoads[key] = ticket;
+    try {
+        (void)pool->PushJob([pool, alive = Alive, shared, key, ticket] {
+            shared->Run();
+            pool->PushMainJob([alive, shared, key, ticket] {
+                if (CLO_Geo2D* map = *alive)
+                    map->HandOverLoad(key, ticket, *shared);
+            });
+            // An idle frame loop waits for events: this one wakes it.
+            AskForFrame();
+        });
+    } catch (const std::runtime_error&) {
+        // A pool already stopped (the program is closing): read here.
+        PendingLoads.erase(key);
+        return false;
     }
     return true;
 }
 
-GeoLoadRequest CLO_Geo2D::MakeRequest(int layer)
+void CLO_Geo2D::HandOverLoad(uint64_t layerKey, uint64_t ticket, GeoLayerLoad& load)
 {
-    const Geo2DShapeLayerData& record = *ShapeLayer(layer);
-    GeoLoadRequest request;
-    request.Path = record.FilePath;
-    request.Projection = Projection();
-    request.FillMode = record.FillMode;
-    request.Visible = record.Visible;
-    request.ChooseFeature = [this, layer](const std::vector<std::string>& names) {
-        UpdateFeatureIDs(layer, names);
-        const Geo2DShapeLayerData* r = ShapeLayer(layer);
-        const int chosen = r ? r->FeatureListSelectedIndex : -1;
-        if (!r || chosen < 0 || static_cast<size_t>(chosen) >= r->FeatureIDs.size())
-            return std::string();
-        return r->FeatureIDs[static_cast<size_t>(chosen)];
-    };
-    return request;
+    const auto pending = PendingLoads.find(layerKey);
+    if (pending == PendingLoads.end() || pending->second != ticket)
+        return;
+    PendingLoads.erase(pending);
+    AskForFrame();
+    const int layer = ShapeLayerIndex(layerKey);
+    const Geo2DShapeLayerData* record = ShapeLayer(layer);
+    if (!record || record->FilePath != load.Path || record->FillMode != load.FillMode)
+        return;
+    if (FinishLayerLoad(layer, load)) {
+        WriteGeoFile(layer);
+        SaveChart(false);
+    }
+    LoadAuxData(layer, false);
+    // A layer loaded in place of another may have shrunk the range.
+    SyncGlobalMinMax();
+    SyncShapeAttributes();
+    SetShapeDirty(layer);
+}
+
+void CLO_Geo2D::PrepareDetailLevels(int layer)
+{
+    if (layer < 0 || static_cast<size_t>(layer) >= Models.size())
+        return;
+    AppCore::Geo2DModel& model = Models[static_cast<size_t>(layer)];
+    if (!model.Visible)
+        return;
+    ch_ThreadPool* pool = TPOOL;
+    if (!pool) {
+        GeoBuildDetailLevels(model);
+        return;
+    }
+    const uint64_t geometry = GeoGeometryKey(model);
+    if (geometry == model.DetailKey)
+        return;
+    model.DetailKey = 0;
+    model.DetailTolerances.clear();
+    for (AppCore::Geo2DShapeGeometry& shape : model.Shapes) {
+        shape.DetailInds.clear();
+        shape.DetailLineLens.clear();
+    }
+    const uint64_t key = ShapeLayerKey(layer);
+    const auto pending = PendingLevels.find(key);
+    if (pending != PendingLevels.end() && pending->second == geometry)
+        return;
+    auto copy = std::make_shared<AppCore::Geo2DModel>();
+    copy->Visible = true;
+    copy->Shapes.reserve(model.Shapes.size());
+    for (const AppCore::Geo2DShapeGeometry& shape : model.Shapes) {
+        AppCore::Geo2DShapeGeometry& geometry = copy->Shapes.emplace_back();
+        geometry.Type = shape.Type;
+        geometry.Verts = shape.Verts;
+        geometry.Inds = shape.Inds;
+        geometry.LineLens = shape.LineLens;
+    }
+    PendingLevels[key] = geometry;
+    try {
+        (void)pool->PushJob([pool, alive = Alive, copy, key, geometry] {
+            GeoBuildDetailLevels(*copy);
+            pool->PushMainJob([alive, copy, key, geometry] {
+                if (CLO_Geo2D* map = *alive)
+                    map->HandOverLevels(key, geometry, *copy);
+            });
+            AskForFrame();
+        });
+    } catch (const std::runtime_error&) {
+        PendingLevels.erase(key);
+        GeoBuildDetailLevels(model);
+    }
+}
+
+bool CLO_Geo2D::DetailLevelsPending(int layer) const
+{
+    const uint64_t key = KnownLayerKey(layer);
+    return key != 0 && PendingLevels.count(key) > 0;
+}
+
+void CLO_Geo2D::HandOverLevels(uint64_t layerKey, uint64_t geometry, AppCore::Geo2DModel& built)
+{
+    const auto pending = PendingLevels.find(layerKey);
+    if (pending == PendingLevels.end() || pending->second != geometry)
+        return;
+    PendingLevels.erase(pending);
+    const int layer = ShapeLayerIndex(layerKey);
+    if (layer < 0 || static_cast<size_t>(layer) >= Models.size())
+        return;
+    AppCore::Geo2DModel& model = Models[static_cast<size_t>(layer)];
+    // The geometry changed again without an upload asking for its levels:
+    // the next upload asks.
+    if (model.Shapes.size() != built.Shapes.size() || GeoGeometryKey(model) != geometry)
+        return;
+    for (size_t s = 0; s < model.Shapes.size(); ++s) {
+        model.Shapes[s].DetailInds = std::move(built.Shapes[s].DetailInds);
+        model.Shapes[s].DetailLineLens = std::move(built.Shapes[s].DetailLineLens);
+    }
+    model.DetailTolerances = std::move(built.DetailTolerances);
+    model.DetailKey = geometry;
+    SetShapeDirty(layer);
+    AskForFrame();
 }
 
 void CLO_Geo2D::WriteLoadReport(const std::string& title, int layer, const GeoLoadStats& stats, double ms,
@@ -380,49 +640,22 @@ void CLO_Geo2D::WriteLoadReport(const std::string& title, int layer, const GeoLo
     LogManager::Project << text;
 }
 
-namespace {
-void WidenGlobal(CLO_Base& chart, const float bounds[4])
-{
-    chart.UpdateGlobalMinMax(bounds[0], 'x');
-    chart.UpdateGlobalMinMax(bounds[1], 'y');
-    chart.UpdateGlobalMinMax(bounds[2], 'x');
-    chart.UpdateGlobalMinMax(bounds[3], 'y');
-}
-} // namespace
-
 bool CLO_Geo2D::LoadShapeFile(int layer)
 {
     if (!ShapeLayer(layer) || static_cast<size_t>(layer) >= Models.size())
         return false;
-    const auto start = LoadClock::now();
-    GeoLoadStats stats;
-    const bool loaded = GeoLoadShapeFile(MakeRequest(layer), Features, Models[static_cast<size_t>(layer)], stats);
-    if (stats.PointData) {
-        const std::string text = "*** Shapefile and Aux Data processing stats ***\nFile: " +
-                                 ShapeLayer(layer)->FilePath +
-                                 "\n[WARNING] Shape files with point data cannot be loaded yet.";
-        LogManager::Global << text;
-        LogManager::Project << text;
-        return false;
-    }
-    if (!loaded)
-        return false;
-    WidenGlobal(*this, Models[static_cast<size_t>(layer)].Bounds);
-    WriteLoadReport("Shapefile", layer, stats, MillisecondsSince(start), Models[static_cast<size_t>(layer)]);
-    return true;
+    GeoLayerLoad load = PlanLoad(layer, 0);
+    load.Run();
+    return FinishLayerLoad(layer, load);
 }
 
 bool CLO_Geo2D::LoadGeoJSONFile(int layer)
 {
     if (!ShapeLayer(layer) || static_cast<size_t>(layer) >= Models.size())
         return false;
-    const auto start = LoadClock::now();
-    GeoLoadStats stats;
-    if (!GeoLoadGeoJsonFile(MakeRequest(layer), Features, Models[static_cast<size_t>(layer)], stats))
-        return false;
-    WidenGlobal(*this, Models[static_cast<size_t>(layer)].Bounds);
-    WriteLoadReport("GeoJSON", layer, stats, MillisecondsSince(start), Models[static_cast<size_t>(layer)]);
-    return true;
+    GeoLayerLoad load = PlanLoad(layer, 1);
+    load.Run();
+    return FinishLayerLoad(layer, load);
 }
 
 // ---- Layer caches ----
@@ -554,10 +787,7 @@ void CLO_Geo2D::UpdateFeatureIDs(int layer, std::vector<std::string> names)
     Geo2DShapeLayerData* record = ShapeLayer(layer);
     if (!record)
         return;
-    if (names.empty())
-        names = {kNoFeatures};
-    else
-        names.insert(names.begin(), kNoneFeature);
+    names = FeatureChoices(std::move(names));
     if (names != record->FeatureIDs) {
         record->FeatureIDs = names;
         SaveChart(false);
@@ -585,15 +815,18 @@ void CLO_Geo2D::CacheAttributeLookup(int layer, std::string filePath, std::vecto
             } else if (extension == ".shape" || extension == ".shp") {
                 rows = GeoShapeFileAttributes(filePath, names, fillMode);
             } else if (extension == ".geo") {
-                // Only the attribute that keyed the cache can be rebuilt from it.
-                GeoCache cache;
-                if (GeoReadCache(filePath, cache) && !cache.ALook.empty())
-                    for (int32_t index : cache.Attrs) {
+                // Only the attribute that keyed the cache can be rebuilt from
+                // it; every shape its types count gets a row.
+                GeoCacheKeys keys;
+                if (GeoReadCacheKeys(filePath, keys))
+                    for (size_t i = 0; i < keys.Shapes; ++i) {
                         std::vector<std::string>& row = rows.emplace_back(names.size());
+                        const int32_t index = i < keys.Attrs.size() ? keys.Attrs[i] : -1;
+                        if (index < 0 || static_cast<size_t>(index) >= keys.ALook.size())
+                            continue;
                         for (size_t j = 0; j < names.size(); ++j)
-                            if (names[j] == cache.AName && index >= 0 &&
-                                static_cast<size_t>(index) < cache.ALook.size())
-                                row[j] = cache.ALook[static_cast<size_t>(index)];
+                            if (names[j] == keys.AName)
+                                row[j] = keys.ALook[static_cast<size_t>(index)];
                     }
             }
         }
@@ -665,8 +898,6 @@ bool CLO_Geo2D::ChangeFeatureID(int layer, int attribute)
     record->FeatureListSelectedIndex = attribute;
     Features.Clear();
     const std::string path = GeoSavePath(SheetName, layer);
-    GeoCache cache;
-    const bool cached = GeoReadCache(path, cache);
     AppCore::Geo2DModel& model = Models[static_cast<size_t>(layer)];
     std::vector<int32_t> attrs(model.Shapes.size(), -1);
     {
@@ -686,8 +917,8 @@ bool CLO_Geo2D::ChangeFeatureID(int layer, int attribute)
         }
     }
     record->AttrLookup = Features.Keys();
-    // The cache keeps its own count of shapes; only a matching one is re-keyed.
-    const bool rekey = cached && cache.Attrs.size() == attrs.size();
-    GeoUpdateCache(path, rekey ? &attrs : nullptr, record->AttrLookup, AttributeName(*record));
+    // Re-keyed in place, each shape the cache and the layer both have; a
+    // cache of another shape count is rejected by its next read anyway.
+    GeoUpdateCache(path, &attrs, record->AttrLookup, AttributeName(*record));
     return true;
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "charts/base/CLO_Base.h"
@@ -18,7 +19,7 @@
 #include "charts/geo/Geo2DModel.h"
 #include "media/ThumbnailPacker.h"
 
-struct GeoLoadRequest;
+struct GeoLayerLoad;
 
 class CLO_Geo2D : public virtual CLO_Base {
 public:
@@ -56,10 +57,25 @@ public:
     GeoProjection Projection() const;
     // The layer's geometry from its cache unless force, else from its own
     // file by extension (".shp"/".shape", ".geojson"/".json", ".geo"), which
-    // then rewrites the cache. True when a geometry is loaded.
+    // then rewrites the cache. True when a geometry is loaded, or, with a
+    // thread pool, when a shapefile or GeoJSON file is being read on a
+    // worker: the layer keeps its model until the file is read, then the
+    // result is handed over on the main thread (HandOverLoad). A later load
+    // of the same layer replaces one still running.
     bool LoadLayerFile(int layer, bool force);
+    // Read on the calling thread.
     bool LoadShapeFile(int layer);
     bool LoadGeoJSONFile(int layer);
+    // A load of the layer's file is running on a worker.
+    bool LayerLoading(int layer) const;
+    bool AnyLayerLoading() const { return !PendingLoads.empty(); }
+    // Before an upload of a shown layer: levels of detail that match its
+    // geometry, built on a worker when there is a pool. Until they are
+    // handed over the layer has none (levels of an earlier geometry would
+    // index the wrong vertices) and draws its full meshes; the hand-over
+    // marks the layer for upload again.
+    void PrepareDetailLevels(int layer);
+    bool DetailLevelsPending(int layer) const;
 
     // ---- The layer caches ----
     std::string GeoSavePath(const std::string& sheetName, int layer) const;
@@ -190,11 +206,30 @@ private:
     struct JobGuard;
     template <class F>
     void QueueJob(F&& job);
-    GeoLoadRequest MakeRequest(int layer);
+    // The layer's record as it stands, for a load that touches no map state.
+    GeoLayerLoad PlanLoad(int layer, int kind);
+    // A finished load applied to the layer's model, feature table and
+    // choices (and its report written); true when a geometry was loaded.
+    bool FinishLayerLoad(int layer, GeoLayerLoad& load);
+    bool StartBackgroundLoad(int layer, GeoLayerLoad&& load);
+    // Main thread: the worker's result, dropped when its layer is gone, was
+    // loaded again since, or now names another file.
+    void HandOverLoad(uint64_t layerKey, uint64_t ticket, GeoLayerLoad& load);
+    void HandOverLevels(uint64_t layerKey, uint64_t geometry, AppCore::Geo2DModel& built);
+    // The layer key of an index without making one; 0 for none.
+    uint64_t KnownLayerKey(int layer) const;
     // The layer's cache from its model and its record's keys as they stand.
     void WriteLayerCache(int layer);
     void WriteLoadReport(const std::string& title, int layer, const GeoLoadStats& stats, double ms,
                          const AppCore::Geo2DModel& model);
 
     std::shared_ptr<JobGuard> Jobs;
+    // Read and cleared on the main thread only: the hand-overs of loads and
+    // levels find the map through it, null once the map is gone.
+    std::shared_ptr<CLO_Geo2D*> Alive;
+    // Layer key -> ticket of the load running for it.
+    std::unordered_map<uint64_t, uint64_t> PendingLoads;
+    uint64_t NextLoadTicket = 1;
+    // Layer key -> geometry key whose levels are being built.
+    std::unordered_map<uint64_t, uint64_t> PendingLevels;
 };

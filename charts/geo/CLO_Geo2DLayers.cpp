@@ -98,6 +98,12 @@ bool CLO_Geo2D::ChangeShapeLayerList(int index, int operation)
         return true;
     }
 
+    // A load or levels still being made for a deleted layer are dropped.
+    if (operation == 1)
+        if (const uint64_t key = KnownLayerKey(index)) {
+            PendingLoads.erase(key);
+            PendingLevels.erase(key);
+        }
     MoveEntry(layers, index, operation);
     MoveEntry(Models, index, operation);
     {

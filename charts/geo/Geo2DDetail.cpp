@@ -1,6 +1,7 @@
 // Levels of detail of map meshes: outlines simplified for distant views and
-// triangulated again over the mesh's own vertices, built once per geometry so
-// that panning and zooming only pick a range of the uploaded indices.
+// triangulated again over the mesh's own vertices (and of line sets: their
+// strips simplified), built once per geometry so that panning and zooming
+// only pick a range of what was uploaded.
 #include "charts/geo/Geo2DModel.h"
 
 #include <algorithm>
@@ -222,9 +223,10 @@ std::vector<uint32_t> TriangulateLoops(const AppCore::Geo2DShapeGeometry& shape,
         for (uint32_t v : loop)
             contour.emplace_back(shape.Verts[v].x, shape.Verts[v].y);
     }
-    // Loops that do not cross or touch take the O(n log n) sweep. The others
+    // Loops take the O(n log n) sweep, unless they cross many times. Those
     // go to GLU only while small: its sweep is quadratic, and a large
     // simplified outline that crosses itself keeps the finer mesh instead.
+    // (Either way a crossing adds a point, and the finer mesh is kept.)
     std::vector<std::vector<glm::dvec2>> wide;
     wide.reserve(contours.size());
     size_t points = 0;
@@ -295,7 +297,7 @@ uint64_t MixDetailKey(uint64_t key, uint64_t value)
     return key;
 }
 
-uint64_t GeometryKey(const AppCore::Geo2DModel& model)
+uint64_t ModelGeometryKey(const AppCore::Geo2DModel& model)
 {
     uint64_t key = MixDetailKey(0, model.Shapes.size());
     for (const AppCore::Geo2DShapeGeometry& shape : model.Shapes) {
@@ -304,8 +306,48 @@ uint64_t GeometryKey(const AppCore::Geo2DModel& model)
             key = MixDetailKey(key, GeoPositionKey(v.x, v.y));
         for (uint32_t i : shape.Inds)
             key = MixDetailKey(key, i);
+        for (uint32_t length : shape.LineLens)
+            key = MixDetailKey(key, length);
     }
     return key;
+}
+
+// The points of one strip (Verts first .. end - 1) kept at tolerance by
+// Douglas-Peucker, its two ends always, appended to kept in order.
+void SimplifyStrip(const std::vector<glm::vec3>& verts, size_t first, size_t end, double tolerance,
+                   std::vector<uint32_t>& kept)
+{
+    const size_t n = end - first;
+    if (n <= 2) {
+        for (size_t i = first; i < end; ++i)
+            kept.push_back(static_cast<uint32_t>(i));
+        return;
+    }
+    std::vector<uint8_t> keep(n, 0);
+    keep[0] = keep[n - 1] = 1;
+    const double tolerance2 = tolerance * tolerance;
+    std::vector<std::pair<size_t, size_t>> spans{{0, n - 1}};
+    while (!spans.empty()) {
+        const auto [a, b] = spans.back();
+        spans.pop_back();
+        double farthest = -1.0;
+        size_t at = a;
+        for (size_t i = a + 1; i < b; ++i) {
+            const double d = SegmentDistance2(verts[first + i], verts[first + a], verts[first + b]);
+            if (d > farthest) {
+                farthest = d;
+                at = i;
+            }
+        }
+        if (farthest <= tolerance2)
+            continue;
+        keep[at] = 1;
+        spans.emplace_back(a, at);
+        spans.emplace_back(at, b);
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (keep[i])
+            kept.push_back(static_cast<uint32_t>(first + i));
 }
 
 // The finest level's tolerance as a fraction of the layer's extent, the
@@ -316,6 +358,51 @@ constexpr int kDetailTries = 10;
 // A level is kept only if it draws at most this share of the triangles of
 // the next finer level kept.
 constexpr double kDetailGain = 0.8;
+
+// Levels of a layer of line sets: each strip simplified within the level's
+// tolerance, a level kept when it draws few enough segments beside the
+// next finer one.
+void BuildLineLevels(AppCore::Geo2DModel& model, double extent)
+{
+    auto segments = [](const std::vector<uint32_t>& lengths) {
+        size_t count = 0;
+        for (uint32_t length : lengths)
+            count += length > 1 ? length - 1 : 0;
+        return count;
+    };
+    size_t finer = 0;
+    for (const AppCore::Geo2DShapeGeometry& shape : model.Shapes)
+        finer += segments(shape.LineLens);
+    double tolerance = extent * kFinestDetail;
+    std::vector<std::vector<uint32_t>> kept(model.Shapes.size()), lengths(model.Shapes.size());
+    for (int attempt = 0; attempt < kDetailTries; ++attempt, tolerance *= kDetailStep) {
+        size_t count = 0;
+        for (size_t s = 0; s < model.Shapes.size(); ++s) {
+            const AppCore::Geo2DShapeGeometry& shape = model.Shapes[s];
+            kept[s].clear();
+            lengths[s].clear();
+            size_t at = 0;
+            for (uint32_t length : shape.LineLens) {
+                const size_t end = std::min(shape.Verts.size(), at + size_t(length));
+                if (end <= at)
+                    continue;
+                const size_t before = kept[s].size();
+                SimplifyStrip(shape.Verts, at, end, tolerance, kept[s]);
+                lengths[s].push_back(static_cast<uint32_t>(kept[s].size() - before));
+                at = end;
+            }
+            count += segments(lengths[s]);
+        }
+        if (double(count) > kDetailGain * double(finer))
+            continue;
+        finer = count;
+        model.DetailTolerances.push_back(static_cast<float>(tolerance));
+        for (size_t s = 0; s < model.Shapes.size(); ++s) {
+            model.Shapes[s].DetailInds.push_back(kept[s]);
+            model.Shapes[s].DetailLineLens.push_back(lengths[s]);
+        }
+    }
+}
 
 } // namespace
 
@@ -338,23 +425,33 @@ std::vector<uint32_t> GeoSimplifyMesh(const AppCore::Geo2DShapeGeometry& shape, 
     return SimplifiedMesh(shape, outline, tolerance, FixedVertices(shape, kept), loopsBefore, before);
 }
 
+uint64_t GeoGeometryKey(const AppCore::Geo2DModel& model) { return ModelGeometryKey(model); }
+
 void GeoBuildDetailLevels(AppCore::Geo2DModel& model)
 {
-    const uint64_t key = GeometryKey(model);
+    const uint64_t key = ModelGeometryKey(model);
     if (key == model.DetailKey)
         return;
     model.DetailKey = key;
     model.DetailTolerances.clear();
-    for (AppCore::Geo2DShapeGeometry& shape : model.Shapes)
+    for (AppCore::Geo2DShapeGeometry& shape : model.Shapes) {
         shape.DetailInds.clear();
+        shape.DetailLineLens.clear();
+    }
     // The extent of the vertices themselves: a model's box may be unset.
     float box[4] = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     for (const AppCore::Geo2DShapeGeometry& shape : model.Shapes)
         for (const glm::vec3& v : shape.Verts)
             GeoWiden(box, v.x, v.y);
     const double extent = std::max(double(box[2]) - box[0], double(box[3]) - box[1]);
-    if (model.Shapes.empty() || !std::isfinite(extent) || !(extent > 0.0) ||
-        !std::all_of(model.Shapes.begin(), model.Shapes.end(),
+    if (model.Shapes.empty() || !std::isfinite(extent) || !(extent > 0.0))
+        return;
+    if (std::all_of(model.Shapes.begin(), model.Shapes.end(),
+                    [](const AppCore::Geo2DShapeGeometry& shape) { return shape.Type == 0; })) {
+        BuildLineLevels(model, extent);
+        return;
+    }
+    if (!std::all_of(model.Shapes.begin(), model.Shapes.end(),
                      [](const AppCore::Geo2DShapeGeometry& shape) { return shape.Type == 1; }))
         return;
 

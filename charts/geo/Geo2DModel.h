@@ -65,9 +65,14 @@ AppCore::Geo2DShapeGeometry GeoBuildLines(const std::vector<std::vector<glm::vec
 // Levels of detail of a layer whose shapes are all meshes: each mesh's
 // outlines simplified to within the level's tolerance and triangulated
 // again, over the mesh's own vertices. Points two shapes share are kept, so
-// neighbouring features still meet. Other layers get no levels. Does nothing
-// when the geometry is the one the levels were built from.
+// neighbouring features still meet. A layer whose shapes are all line sets
+// gets each strip simplified within the level's tolerance (its ends kept).
+// Other layers get no levels. Does nothing when the geometry is the one the
+// levels were built from.
 void GeoBuildDetailLevels(AppCore::Geo2DModel& model);
+// Names the geometry levels of detail are built from (shape types, x and y
+// of the vertices, triangles), not the feature indexes the vertices carry.
+uint64_t GeoGeometryKey(const AppCore::Geo2DModel& model);
 // One mesh's triangles with its outlines simplified to within tolerance,
 // keeping the vertices whose positions are in kept (x and y bits, see
 // GeoPositionKey); empty when the outline is not a set of simple loops, the

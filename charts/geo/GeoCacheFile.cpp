@@ -1,6 +1,8 @@
 // Writing and checked reading of the map's ".geo" and ".attr" files.
 #include "charts/geo/GeoCacheFile.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "data/ByteStream.h"
@@ -120,15 +122,41 @@ bool GeoReadCache(const std::string& path, GeoCache& cache)
 bool GeoUpdateCache(const std::string& path, const std::vector<int32_t>* attrs, const std::vector<std::string>& aLook,
                     const std::string& aName)
 {
-    ByteStream stream;
     std::error_code ec;
-    if (std::filesystem::exists(path, ec) && !ReadCacheStream(path, stream))
+    if (std::filesystem::exists(path, ec) && !ByteStream::Validate(path))
         return false;
-    if (attrs)
-        stream.AddInt32Vector("Attrs", *attrs);
+    // Opened for editing in place: the geometry, most of the file, is never
+    // read or written again.
+    ByteStream stream;
+    if (!stream.Open(path))
+        return false;
+    if (attrs) {
+        const ByteStreamBuffer* record = stream.GetRecord("Attrs");
+        if (record && record->GetType() == dt_int32_vector) {
+            const uint64_t count = std::min<uint64_t>(record->GetVectorSize(), attrs->size());
+            for (uint64_t i = 0; i < count; ++i)
+                std::memcpy(record->GetVectorElem(i), &(*attrs)[i], sizeof(int32_t));
+        }
+    }
     stream.AddStringVector("ALook", aLook);
     stream.AddString("AName", aName);
-    return stream.Save(path);
+    return true;
+}
+
+bool GeoReadCacheKeys(const std::string& path, GeoCacheKeys& keys)
+{
+    ByteStream stream(true);
+    if (!ReadCacheStream(path, stream))
+        return false;
+    const ByteStreamBuffer* types = stream.GetRecord("Types");
+    GeoCacheKeys read;
+    if (!types || types->GetType() != dt_uint8_vector || !stream.GetInt32Vector("Attrs", read.Attrs) ||
+        !stream.GetStringVector("ALook", read.ALook) || read.ALook.empty())
+        return false;
+    read.Shapes = types->GetVectorSize();
+    stream.GetString("AName", read.AName);
+    keys = std::move(read);
+    return true;
 }
 
 bool GeoWriteAttrFile(const std::string& path, const std::vector<GeoAttrLookup>& lookups)
@@ -143,10 +171,20 @@ bool GeoWriteAttrFile(const std::string& path, const std::vector<GeoAttrLookup>&
             codes.push_back(row);
         }
     ByteStream stream;
-    stream.AddInt32Vector("LIndex", layers);
-    stream.AddInt32Vector("GIndex", shapes);
-    stream.AddStringVector2D("Codes", codes);
-    return stream.Save(path);
+    if (!stream.PreAllocate({{"LIndex", dt_int32_vector, ByteStreamBuffer::VectorValueSize(layers)},
+                             {"GIndex", dt_int32_vector, ByteStreamBuffer::VectorValueSize(shapes)},
+                             {"Codes", dt_string_vector2D, ByteStreamBuffer::Vector2DValueSize(codes)}},
+                            path))
+        return false;
+    ByteStreamBuffer* lIndex = stream.GetRecord("LIndex");
+    ByteStreamBuffer* gIndex = stream.GetRecord("GIndex");
+    ByteStreamBuffer* rows = stream.GetRecord("Codes");
+    if (!lIndex || !gIndex || !rows)
+        return false;
+    ByteStreamBuffer::WriteVectorValue(lIndex->GetValue(), layers);
+    ByteStreamBuffer::WriteVectorValue(gIndex->GetValue(), shapes);
+    ByteStreamBuffer::WriteVector2DValue(rows->GetValue(), codes);
+    return true;
 }
 
 bool GeoReadAttrFile(const std::string& path, std::vector<GeoAttrLookup>& lookups)

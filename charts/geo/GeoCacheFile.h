@@ -38,12 +38,26 @@ bool GeoWriteCache(const std::string& path, const AppCore::Geo2DModel& model, co
 // False for a missing file, a file that is no stream, or records that are
 // missing, of another type or inconsistent.
 bool GeoReadCache(const std::string& path, GeoCache& cache);
-// Adds or replaces records of an existing cache (false when it is not a
-// readable stream); a missing file becomes a stream of just these records.
+// Edits a cache in place (false when it is not a readable stream; a missing
+// file becomes a stream of just these records): with attrs, entry i goes
+// into the file's "Attrs" entry i for every i both have, the rest of the file
+// untouched; "ALook" and "AName" are added or replaced.
 bool GeoUpdateCache(const std::string& path, const std::vector<int32_t>* attrs, const std::vector<std::string>& aLook,
                     const std::string& aName);
+// What a cache used as a layer's source tells of its shapes' keys, read
+// without its geometry: the count of "Types", "Attrs", "ALook" (not empty)
+// and "AName" ("" when missing). False when one of the first three is
+// missing or of another type.
+struct GeoCacheKeys {
+    size_t Shapes = 0;
+    std::vector<int32_t> Attrs;
+    std::vector<std::string> ALook;
+    std::string AName;
+};
+bool GeoReadCacheKeys(const std::string& path, GeoCacheKeys& keys);
 
-// Writes "LIndex", "GIndex" and "Codes" for every entry of every layer.
+// Writes "LIndex", "GIndex" and "Codes" for every entry of every layer,
+// laid out once at their final sizes and filled in place.
 bool GeoWriteAttrFile(const std::string& path, const std::vector<GeoAttrLookup>& lookups);
 // Fills lookups (already sized to the layer count) from a file whose three
 // records agree; entries of other layers are skipped, a later entry wins.

@@ -228,6 +228,48 @@ TEST(MapLayerGeometry, DetailLevelsFollowTheFullMeshesWithEveryShape)
     EXPECT_EQ(m.PolygonIndices.size(), m.FullIndexCount);
 }
 
+// A layer of line sets with levels: each level's strips follow the full
+// ones in the line buffer, marked as they are; the full count stays the
+// full strips'.
+TEST(MapLayerGeometry, LineLevelsFollowTheFullStripsWithTheirMarks)
+{
+    Geo2DModel model = MapLayer({MapLines({{0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 3, 4}, {4, 4, 4}}, {3, 2}),
+                                 MapLines({{9, 9, 7}, {8, 8, 7}, {7, 7, 7}}, {3})});
+    model.DetailTolerances = {0.5f};
+    model.Shapes[0].DetailInds = {{0, 2, 3, 4}};
+    model.Shapes[0].DetailLineLens = {{2, 2}};
+    model.Shapes[1].DetailInds = {{0, 2}};
+    model.Shapes[1].DetailLineLens = {{2}};
+    for (int method : {0, 1}) {
+        const VUI_Geo2DLayerGeometry g = Geo2DBuildLayerGeometry(model, method);
+        EXPECT_EQ(g.LineVertexCount(), 8u);
+        ASSERT_EQ(g.LineDetailLevels.size(), 1u);
+        EXPECT_EQ(g.LineDetailLevels[0], (VUI_Geo2DDetailLevel{0.5f, 8, 6}));
+        std::vector<glm::vec3> level(g.LinePoints.begin() + 8, g.LinePoints.end());
+        EXPECT_EQ(level, (std::vector<glm::vec3>{{0, 0, 4.5f}, {2, 0, -2}, {3, 3, 4.5f}, {4, 4, -2},
+                                                 {9, 9, 7.5f}, {7, 7, -2}}))
+            << method;
+        EXPECT_EQ(g.LineBytes(), 14u * sizeof(glm::vec3));
+    }
+    // Wide lines: six vertices a segment, the level's three after the full five.
+    const VUI_Geo2DLayerGeometry wide = Geo2DBuildLayerGeometry(model, 2);
+    EXPECT_EQ(wide.LineVertexCount(), 30u);
+    ASSERT_EQ(wide.LineDetailLevels.size(), 1u);
+    EXPECT_EQ(wide.LineDetailLevels[0], (VUI_Geo2DDetailLevel{0.5f, 30, 18}));
+    ASSERT_EQ(wide.LineRects.size(), 48u);
+    EXPECT_EQ(wide.LineRects[30].Point, glm::vec3(0, 0, 4));
+    EXPECT_EQ(wide.LineRects[31].Point, glm::vec3(2, 0, 4));
+    EXPECT_EQ(wide.LineRects[36].Point, glm::vec3(3, 3, 4));
+    EXPECT_EQ(wide.LineRects[42].Point, glm::vec3(9, 9, 7));
+    EXPECT_EQ(wide.LineRects[43].Point, glm::vec3(7, 7, 7));
+    // Levels that do not fit their vertices: none.
+    model.Shapes[1].DetailInds = {{0, 5}};
+    EXPECT_TRUE(Geo2DBuildLayerGeometry(model, 0).LineDetailLevels.empty());
+    model.Shapes[1].DetailInds = {{0, 2}};
+    model.Shapes[1].DetailLineLens = {{3}};
+    EXPECT_TRUE(Geo2DBuildLayerGeometry(model, 0).LineDetailLevels.empty());
+}
+
 // The coarsest level whose error stays within a quarter pixel; zoomed in far
 // enough (or with no usable scale) the full mesh.
 TEST(MapLayerGeometry, TheDrawPicksTheCoarsestLevelWithinAQuarterPixel)

@@ -197,6 +197,70 @@ TEST(TileConnectTest, FarTileNamesCostOnlyTheFilesThatExist)
     EXPECT_EQ(cache.GetMergeList("W").size(), 1u);
 }
 
+// Runs over whole lines or the whole sheet, and copies of whole lines, on a
+// sheet whose one far tile name declares 10^22 tiles: they visit the tiles
+// that exist, in their usual order, and end.
+TEST(TileConnectTest, LineAndWholeSheetRunsOverAFarTileNameVisitTheTilesThatExist)
+{
+    const fs::path folder = ScratchDir("tiles");
+    const std::string s(1, '\x13');
+    WriteFile(folder / "W_0_0.tile", "");
+    WriteFile(folder / "W_2_1.tile", "");
+    WriteFile(folder / "W_100000000000_100000000000.tile", "");
+    TileCache cache(folder.string());
+    ASSERT_TRUE(cache.Connect("W", 2, 2));
+    cache.SetCell("W", 1, 1, "a");
+    cache.SetCell("W", 4, 3, "b");
+    std::vector<Cell> tiles;
+    const Blocks::CellVisitor record = [&](std::string& cell, int64_t c, int64_t r) {
+        const Cell tile(c / 2, r / 2);
+        if (tiles.empty() || tiles.back() != tile)
+            tiles.push_back(tile);
+        if (cell.empty())
+            cell = "f";
+    };
+    // From the tile (2, 1) outward: the start, then the sweep's order.
+    cache.ModifyAllTiles("W", 2, 1, record, "");
+    EXPECT_EQ(tiles, (std::vector<Cell>{{2, 1}, {100000000000, 100000000000}, {0, 0}}));
+    EXPECT_EQ(cache.GetCell("W", 0, 0), "f");
+    EXPECT_EQ(cache.GetCell("W", 1, 1), "a");
+    // A start where no tile is yet is made first.
+    tiles.clear();
+    cache.ModifyAllTiles("W", 5, 5, record, "");
+    EXPECT_EQ(tiles, (std::vector<Cell>{{5, 5}, {100000000000, 100000000000}, {2, 1}, {0, 0}}));
+
+    // Whole columns: the tile rows that hold tiles, in the column's tile
+    // column; whole rows likewise.
+    const Blocks::CellVisitor look = [&](std::string&, int64_t c, int64_t r) {
+        const Cell tile(c / 2, r / 2);
+        if (tiles.empty() || tiles.back() != tile)
+            tiles.push_back(tile);
+    };
+    tiles.clear();
+    cache.ModifyColumns("W", {4}, look, "");
+    EXPECT_EQ(tiles, (std::vector<Cell>{{2, 0}, {2, 1}, {2, 5}, {2, 100000000000}}));
+    tiles.clear();
+    cache.ModifyRows("W", {0}, look, "");
+    EXPECT_EQ(tiles, (std::vector<Cell>{{0, 0}, {2, 0}, {5, 0}, {100000000000, 0}}));
+
+    // A copy of whole lines ends with the last tile line holding something.
+    const CellGrid column = cache.GetColumns("W", {4});
+    ASSERT_EQ(column.size(), 4u);
+    EXPECT_EQ(column[3][0], "b");
+    EXPECT_EQ(column[2][0], "f");
+    EXPECT_EQ(column[0][0], "");
+    const CellGrid row = cache.GetRows("W", {3, 11});
+    ASSERT_EQ(row.size(), 2u);
+    ASSERT_EQ(row[0].size(), 12u);
+    EXPECT_EQ(row[0][4], "b");
+    EXPECT_EQ(row[1][10], "f");
+    // Something in the far tile's lines: nothing is copied, with a line.
+    cache.SetCell("W", 200000000000, 7, "far");
+    StdoutCapture out;
+    EXPECT_TRUE(cache.GetRows("W", {7}).empty());
+    EXPECT_NE(out.Text().find("beyond the tiles there are"), std::string::npos);
+}
+
 TEST(TileConnectTest, AnotherTileSizeSavesUnsavedCellsFirst)
 {
     const fs::path folder = ScratchDir("tiles");

@@ -173,9 +173,9 @@ void GLAPIENTRY OnBegin(GLenum, void*) {}
 void GLAPIENTRY OnEnd(void*) {}
 
 // Indexed triangles of the contours under the odd winding rule. Outlines
-// that neither cross nor touch take the O(n log n) sweep; GLU, whose active
-// edge list is searched linearly (minutes for a 100,000-point coastline),
-// only handles the crossings that need new intersection points.
+// that touch or cross at a few points take the O(n log n) sweep; GLU, whose
+// active edge list is searched linearly (minutes for a 100,000-point
+// coastline), only handles those with many crossings.
 template <class Point>
 TessellatedMesh TessellateIndexed(const std::vector<std::vector<Point>>& contours)
 {

@@ -39,8 +39,9 @@ void UITriangulate(const std::vector<glm::vec2>& outline, std::vector<glm::vec2>
 void UITriangulateContours(const std::vector<std::vector<glm::vec2>>& contours, std::vector<glm::vec2>& triangles);
 // Triangles of contours under the odd winding rule as index triples over the
 // output vertices (z is 0; points that are not finite are left out). Contours
-// that neither cross nor touch are swept in O(n log n) (UISweepTessellate);
-// the others go to GLU, which adds intersection points as new vertices.
+// that touch or cross at a few points are swept in O(n log n)
+// (UISweepTessellate); the others go to GLU,
+// which adds intersection points as new vertices.
 // WorkBytes is the size of the tessellator's vertex store. Throws
 // std::runtime_error when the tessellator rejects the input.
 struct TessellatedMesh {

@@ -6,6 +6,8 @@
 #include "ui/core/UISweepTessellate.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <numeric>
 #include <set>
@@ -31,17 +33,38 @@ struct Sweep {
     std::vector<std::pair<uint32_t, uint32_t>> Diagonals;
     glm::dvec2 Query{};
     bool Failed = false;
+    // The sweep stopped at a point given twice.
+    bool Repeats = false;
 
     uint32_t Lo(uint32_t e) const { return Rank[e] < Rank[Next[e]] ? e : Next[e]; }
     uint32_t Hi(uint32_t e) const { return Rank[e] < Rank[Next[e]] ? Next[e] : e; }
 
-    // Signed side of p against edge e going up: > 0 left, < 0 right. A point
-    // on an active edge means touching contours.
-    double Side(uint32_t e, const glm::dvec2& p)
+    // The first point met lying inside another edge (not at one of its
+    // ends), and that edge: splitting the edge there makes them touch at a
+    // shared point instead.
+    uint32_t TouchPoint = kNone, TouchEdge = kNone;
+    // The vertex whose point is Query.
+    uint32_t QueryVertex = kNone;
+    // The first two edges met crossing each other.
+    uint32_t CrossE = kNone, CrossF = kNone;
+
+    void NoteTouch(uint32_t v, uint32_t e)
     {
-        const double c = Cross(P[Lo(e)], P[Hi(e)], p);
-        if (c == 0)
+        if (TouchPoint == kNone && P[v] != P[e] && P[v] != P[Next[e]] && OnSegment(P[e], P[Next[e]], P[v])) {
+            TouchPoint = v;
+            TouchEdge = e;
+        }
+    }
+
+    // Signed side of vertex v against edge e going up: > 0 left, < 0 right.
+    // A point on an active edge means touching contours.
+    double Side(uint32_t e, uint32_t v)
+    {
+        const double c = Cross(P[Lo(e)], P[Hi(e)], P[v]);
+        if (c == 0) {
             Failed = true;
+            NoteTouch(v, e);
+        }
         return c;
     }
 
@@ -51,15 +74,15 @@ struct Sweep {
         if (a == b)
             return false;
         if (a == kNone)
-            return Side(b, Query) > 0;
+            return Side(b, QueryVertex) > 0;
         if (b == kNone)
-            return Side(a, Query) < 0;
+            return Side(a, QueryVertex) < 0;
         const uint32_t la = Lo(a), lb = Lo(b);
         if (la == lb)
-            return Side(b, P[Hi(a)]) > 0;
+            return Side(b, Hi(a)) > 0;
         if (Rank[la] > Rank[lb])
-            return Side(b, P[la]) > 0;
-        return Side(a, P[lb]) < 0;
+            return Side(b, la) > 0;
+        return Side(a, lb) < 0;
     }
 
     struct Order {
@@ -78,7 +101,8 @@ struct Sweep {
 
     // Edges that cross, touch or overlap (sharing a contour corner is fine
     // unless the two fold back onto each other).
-    bool Meet(uint32_t e, uint32_t f) const
+    // (A point inside the other edge is noted.)
+    bool Meet(uint32_t e, uint32_t f)
     {
         const uint32_t e0 = e, e1 = Next[e], f0 = f, f1 = Next[f];
         if (e1 == f0 || f1 == e0) {
@@ -87,14 +111,35 @@ struct Sweep {
             if (u == w)
                 return true;
             const glm::dvec2 du = P[u] - P[shared], dw = P[w] - P[shared];
-            return du.x * dw.y - du.y * dw.x == 0 && du.x * dw.x + du.y * dw.y > 0;
+            const bool folds = du.x * dw.y - du.y * dw.x == 0 && du.x * dw.x + du.y * dw.y > 0;
+            if (folds) {
+                NoteTouch(u, f);
+                NoteTouch(w, e);
+            }
+            return folds;
         }
         const double o1 = Cross(P[e0], P[e1], P[f0]), o2 = Cross(P[e0], P[e1], P[f1]);
         const double o3 = Cross(P[f0], P[f1], P[e0]), o4 = Cross(P[f0], P[f1], P[e1]);
-        if (((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0)))
+        if (((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0))) {
+            if (CrossE == kNone) {
+                CrossE = e;
+                CrossF = f;
+            }
             return true;
-        return (o1 == 0 && OnSegment(P[e0], P[e1], P[f0])) || (o2 == 0 && OnSegment(P[e0], P[e1], P[f1])) ||
-               (o3 == 0 && OnSegment(P[f0], P[f1], P[e0])) || (o4 == 0 && OnSegment(P[f0], P[f1], P[e1]));
+        }
+        const bool touch = (o1 == 0 && OnSegment(P[e0], P[e1], P[f0])) || (o2 == 0 && OnSegment(P[e0], P[e1], P[f1])) ||
+                           (o3 == 0 && OnSegment(P[f0], P[f1], P[e0])) || (o4 == 0 && OnSegment(P[f0], P[f1], P[e1]));
+        if (touch) {
+            if (o1 == 0)
+                NoteTouch(f0, e);
+            if (o2 == 0)
+                NoteTouch(f1, e);
+            if (o3 == 0)
+                NoteTouch(e0, f);
+            if (o4 == 0)
+                NoteTouch(e1, f);
+        }
+        return touch;
     }
 
     void Insert(uint32_t e, bool insideRight, uint32_t helper)
@@ -143,6 +188,7 @@ struct Sweep {
             }
             const uint32_t left = c > 0 ? ePrev : eNext, right = c > 0 ? eNext : ePrev;
             Query = P[v];
+            QueryVertex = v;
             auto it = Active.lower_bound(kNone);
             const uint32_t eL = it == Active.begin() ? kNone : *std::prev(it);
             if (Failed)
@@ -220,14 +266,20 @@ struct Builder {
     const std::vector<uint32_t>& Rank;
     std::vector<int64_t> Output;
     TessellatedMesh& Mesh;
+    // Where the swept points came from: sweep vertex v is point OutputOf[v]
+    // of Original. Null when the swept points are the contours' own.
+    const std::vector<uint32_t>* OutputOf = nullptr;
+    const std::vector<glm::dvec2>* Original = nullptr;
 
     void Put(uint32_t v)
     {
-        if (Output[v] < 0) {
-            Output[v] = static_cast<int64_t>(Mesh.Vertices.size());
-            Mesh.Vertices.emplace_back(P[v].x, P[v].y, 0.0);
+        const uint32_t point = OutputOf ? (*OutputOf)[v] : v;
+        if (Output[point] < 0) {
+            Output[point] = static_cast<int64_t>(Mesh.Vertices.size());
+            const glm::dvec2& at = Original ? (*Original)[point] : P[v];
+            Mesh.Vertices.emplace_back(at.x, at.y, 0.0);
         }
-        Mesh.Indices.push_back(static_cast<uint32_t>(Output[v]));
+        Mesh.Indices.push_back(static_cast<uint32_t>(Output[point]));
     }
 
     void Triangle(uint32_t a, uint32_t b, uint32_t c)
@@ -312,6 +364,30 @@ struct Builder {
     }
 };
 
+// The sweep and the triangulation of its pieces over s's rings. With
+// outputOf, the rings' points stand in for the original points they name
+// (see SweepTouching), and the mesh is made of those.
+bool SweepRings(Sweep& s, TessellatedMesh& mesh, const std::vector<uint32_t>* outputOf,
+                const std::vector<glm::dvec2>* original);
+
+bool SweepTouching(const Sweep& s, TessellatedMesh& mesh);
+
+// Where segments a b and c d cross, strictly inside both (as rounded); false
+// when they are parallel or the point rounds onto an end.
+bool CrossingPoint(const glm::dvec2& a, const glm::dvec2& b, const glm::dvec2& c, const glm::dvec2& d, glm::dvec2& at)
+{
+    const glm::dvec2 r = b - a, q = d - c;
+    const double denominator = r.x * q.y - r.y * q.x;
+    if (denominator == 0)
+        return false;
+    const glm::dvec2 ac = c - a;
+    const double t = (ac.x * q.y - ac.y * q.x) / denominator;
+    if (!(t > 0 && t < 1))
+        return false;
+    at = a + t * r;
+    return at != a && at != b && at != c && at != d && std::isfinite(at.x) && std::isfinite(at.y);
+}
+
 } // namespace
 
 bool UISweepTessellate(const std::vector<std::vector<glm::dvec2>>& contours, TessellatedMesh& mesh)
@@ -338,8 +414,57 @@ bool UISweepTessellate(const std::vector<std::vector<glm::dvec2>>& contours, Tes
     const size_t n = s.P.size();
     if (n == 0)
         return true;
-    if (n >= kNone / 2)
+    if (n >= kNone / 4)
         return false;
+    if (SweepRings(s, mesh, nullptr, nullptr))
+        return true;
+    // Two edges crossing: both are split at their crossing point, so the
+    // outlines touch there.
+    if (!s.Repeats && s.TouchPoint == kNone && s.CrossE != kNone) {
+        glm::dvec2 at;
+        if (!CrossingPoint(s.P[s.CrossE], s.P[s.Next[s.CrossE]], s.P[s.CrossF], s.P[s.Next[s.CrossF]], at))
+            return false;
+        for (const uint32_t e : {s.CrossE, s.CrossF}) {
+            const uint32_t w = static_cast<uint32_t>(s.P.size()), after = s.Next[e];
+            s.P.push_back(at);
+            s.Next[e] = w;
+            s.Next.push_back(after);
+            s.Prev.push_back(e);
+            s.Prev[after] = w;
+        }
+        s.Repeats = true;
+    }
+    // A point inside another edge: that edge is split there, so the two
+    // touch at a point they share.
+    if (!s.Repeats && s.TouchPoint != kNone) {
+        const uint32_t e = s.TouchEdge, w = static_cast<uint32_t>(s.P.size()), after = s.Next[e];
+        s.P.push_back(s.P[s.TouchPoint]);
+        s.Next[e] = w;
+        s.Next.push_back(after);
+        s.Prev.push_back(e);
+        s.Prev[after] = w;
+        s.Repeats = true;
+    }
+    // Outlines that touch at points they share: swept once more with those
+    // points pulled apart.
+    if (!s.Repeats)
+        return false;
+    Sweep again;
+    again.P = std::move(s.P);
+    again.Next = std::move(s.Next);
+    again.Prev = std::move(s.Prev);
+    return SweepTouching(again, mesh);
+}
+
+namespace {
+
+bool SweepRings(Sweep& s, TessellatedMesh& mesh, const std::vector<uint32_t>* outputOf,
+                const std::vector<glm::dvec2>* original)
+{
+    mesh = TessellatedMesh();
+    const size_t n = s.P.size();
+    if (n == 0)
+        return true;
     std::vector<uint32_t> order(n);
     std::iota(order.begin(), order.end(), 0u);
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
@@ -347,8 +472,10 @@ bool UISweepTessellate(const std::vector<std::vector<glm::dvec2>>& contours, Tes
     });
     s.Rank.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        if (i > 0 && s.P[order[i]] == s.P[order[i - 1]])
+        if (i > 0 && s.P[order[i]] == s.P[order[i - 1]]) {
+            s.Repeats = true;
             return false;
+        }
         s.Rank[order[i]] = static_cast<uint32_t>(i);
     }
     s.InsideRight.assign(n, 0);
@@ -403,7 +530,7 @@ bool UISweepTessellate(const std::vector<std::vector<glm::dvec2>>& contours, Tes
         return static_cast<uint32_t>(it - half.begin());
     };
 
-    Builder build{P, s.Rank, std::vector<int64_t>(n, -1), mesh};
+    Builder build{P, s.Rank, std::vector<int64_t>(original ? original->size() : n, -1), mesh, outputOf, original};
     mesh.Indices.reserve(3 * (n + s.Diagonals.size()));
     std::vector<uint8_t> used(half.size(), 0);
     std::vector<uint32_t> face;
@@ -430,5 +557,243 @@ bool UISweepTessellate(const std::vector<std::vector<glm::dvec2>>& contours, Tes
                      half.size() * sizeof(half[0]);
     return true;
 }
+
+// Angle of d counter-clockwise from +x, in [0, 2 pi).
+double WedgeHeading(const glm::dvec2& d)
+{
+    const double a = std::atan2(d.y, d.x);
+    return a < 0 ? a + 2.0 * M_PI : a;
+}
+
+// How many points found inside other edges are split in before an outline
+// is left to the tessellator that adds points: each costs a sweep.
+constexpr int kTouchSplits = 16;
+
+// One sweep of the distinct points' edges (see SweepTouching). False with
+// splitEdge set when a point was found inside one of the edges: the caller
+// splits that edge there and tries again.
+bool SweepEdges(const std::vector<glm::dvec2>& points, const std::vector<std::pair<uint32_t, uint32_t>>& kept,
+                TessellatedMesh& mesh, uint32_t& splitEdge, uint32_t& splitPoint, uint32_t& crossEdge)
+{
+    splitEdge = splitPoint = crossEdge = kNone;
+    if (kept.empty())
+        return true;
+    // Edges at each point, by heading.
+    const size_t m = points.size();
+    std::vector<uint32_t> start(m + 1, 0);
+    for (const auto& [a, b] : kept) {
+        ++start[a + 1];
+        ++start[b + 1];
+    }
+    for (size_t i = 0; i < m; ++i)
+        start[i + 1] += start[i];
+    std::vector<uint32_t> at(start.begin(), start.end() - 1), incident(2 * kept.size());
+    for (uint32_t e = 0; e < kept.size(); ++e) {
+        incident[at[kept[e].first]++] = e;
+        incident[at[kept[e].second]++] = e;
+    }
+    auto other = [&](uint32_t e, uint32_t point) { return kept[e].first == point ? kept[e].second : kept[e].first; };
+    // The copy of each edge's first and second point.
+    std::vector<std::array<uint32_t, 2>> copyAt(kept.size(), {kNone, kNone});
+    std::vector<glm::dvec2> copies;
+    std::vector<uint32_t> copyPoint;
+    std::vector<std::array<uint32_t, 2>> copyEdges;
+    for (uint32_t point = 0; point < m; ++point) {
+        const auto first = incident.begin() + start[point], last = incident.begin() + start[point + 1];
+        const size_t degree = static_cast<size_t>(last - first);
+        if (degree == 0)
+            continue;
+        if (degree % 2 != 0)
+            return false;
+        const glm::dvec2 p = points[point];
+        std::sort(first, last, [&](uint32_t e, uint32_t f) {
+            return WedgeHeading(points[other(e, point)] - p) < WedgeHeading(points[other(f, point)] - p);
+        });
+        // Two edges leaving in the same direction: the nearer end lies
+        // inside the longer edge, which is split there.
+        for (auto it = first; it != last; ++it) {
+            const uint32_t e = *it, f = std::next(it) == last ? *first : *std::next(it);
+            if (e == f)
+                continue;
+            const glm::dvec2 de = points[other(e, point)] - p, df = points[other(f, point)] - p;
+            if (de.x * df.y - de.y * df.x != 0 || de.x * df.x + de.y * df.y <= 0)
+                continue;
+            const bool eLonger = glm::dot(de, de) > glm::dot(df, df);
+            splitEdge = eLonger ? e : f;
+            splitPoint = other(eLonger ? f : e, point);
+            return false;
+        }
+        double shortest = HUGE_VAL;
+        for (auto it = first; it != last; ++it)
+            shortest = std::min(shortest, glm::length(points[other(*it, point)] - p));
+        for (size_t k = 0; k < degree; k += 2) {
+            const uint32_t e = first[static_cast<std::ptrdiff_t>(k)], f = first[static_cast<std::ptrdiff_t>(k + 1)];
+            glm::dvec2 q = p;
+            if (degree > 2) {
+                const double from = WedgeHeading(points[other(e, point)] - p);
+                double to = WedgeHeading(points[other(f, point)] - p);
+                if (to <= from)
+                    to += 2.0 * M_PI;
+                const double mid = 0.5 * (from + to);
+                q = p + shortest * 1e-6 * glm::dvec2(std::cos(mid), std::sin(mid));
+                if (q == p)
+                    return false;
+            }
+            const uint32_t copy = static_cast<uint32_t>(copies.size());
+            copies.push_back(q);
+            copyPoint.push_back(point);
+            copyEdges.push_back({e, f});
+            for (uint32_t edge : {e, f})
+                copyAt[edge][kept[edge].first == point ? 0 : 1] = copy;
+        }
+    }
+    // The rings through the copies: each copy has two edges.
+    const size_t c = copies.size();
+    Sweep t;
+    t.P = copies;
+    t.Next.assign(c, kNone);
+    t.Prev.assign(c, kNone);
+    // The edge of the distinct points each ring edge (copy to next) stands for.
+    std::vector<uint32_t> keptOf(c, kNone);
+    auto across = [&](uint32_t edge, uint32_t copy) {
+        return copyAt[edge][0] == copy ? copyAt[edge][1] : copyAt[edge][0];
+    };
+    for (uint32_t begin = 0; begin < c; ++begin) {
+        if (t.Next[begin] != kNone)
+            continue;
+        uint32_t v = begin, edge = copyEdges[begin][1];
+        do {
+            const uint32_t w = across(edge, v);
+            if (w == kNone || t.Prev[w] != kNone)
+                return false;
+            t.Next[v] = w;
+            t.Prev[w] = v;
+            keptOf[v] = edge;
+            edge = copyEdges[w][0] == edge ? copyEdges[w][1] : copyEdges[w][0];
+            v = w;
+        } while (v != begin);
+    }
+    TessellatedMesh swept;
+    if (!SweepRings(t, swept, &copyPoint, &points)) {
+        if (t.TouchPoint != kNone && keptOf[t.TouchEdge] != kNone) {
+            splitEdge = keptOf[t.TouchEdge];
+            splitPoint = copyPoint[t.TouchPoint];
+        } else if (t.CrossE != kNone && keptOf[t.CrossE] != kNone && keptOf[t.CrossF] != kNone &&
+                   keptOf[t.CrossE] != keptOf[t.CrossF]) {
+            splitEdge = keptOf[t.CrossE];
+            crossEdge = keptOf[t.CrossF];
+        }
+        return false;
+    }
+    // Back on the original points: no triangle may turn clockwise, and
+    // together they must cover the outline's area, which the edges give with
+    // the inside on their left.
+    double inside = 0.0, scale = 0.0;
+    for (uint32_t e = 0; e < c; ++e) {
+        const glm::dvec2 a = points[copyPoint[t.Lo(e)]], b = points[copyPoint[t.Hi(e)]];
+        const double twice = a.x * b.y - b.x * a.y;
+        inside += t.InsideRight[e] ? -twice : twice;
+        scale += std::abs(twice);
+    }
+    double covered = 0.0;
+    mesh.Vertices = std::move(swept.Vertices);
+    for (size_t i = 0; i + 2 < swept.Indices.size(); i += 3) {
+        const uint32_t a = swept.Indices[i], b = swept.Indices[i + 1], t = swept.Indices[i + 2];
+        const glm::dvec2 pa(mesh.Vertices[a]), pb(mesh.Vertices[b]), pt(mesh.Vertices[t]);
+        const double twice = Cross(pa, pb, pt);
+        if (twice < 0) {
+            mesh = TessellatedMesh();
+            return false;
+        }
+        if (twice == 0)
+            continue;
+        covered += twice;
+        mesh.Indices.insert(mesh.Indices.end(), {a, b, t});
+    }
+    if (std::abs(covered - inside) > 1e-9 * scale) {
+        mesh = TessellatedMesh();
+        return false;
+    }
+    mesh.WorkBytes = swept.WorkBytes + kept.size() * sizeof(kept[0]) + c * (sizeof(glm::dvec2) + 3 * sizeof(uint32_t));
+    return true;
+}
+
+// Rings that share points (a hole touching its outer ring, islands meeting
+// at a corner, an outline through its own corner), run both ways along a
+// common edge, or have a point inside another's edge (that edge is split
+// there). Under the odd rule an edge the rings pass twice bounds nothing, so
+// those cancel. At a point with four or more edges left, the edges are taken
+// in pairs of angular neighbours and each pair gets a copy of the point,
+// moved a little into the wedge between its two edges: the rings no longer
+// touch, and are swept. The triangles are then put back on the original
+// points; slivers that this closes up vanish, and a result whose triangles turn
+// clockwise or whose area is not the outline's is refused.
+bool SweepTouching(const Sweep& s, TessellatedMesh& mesh)
+{
+    const size_t n = s.P.size();
+    // Each distinct point once.
+    std::vector<uint32_t> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return s.P[a].y < s.P[b].y || (s.P[a].y == s.P[b].y && s.P[a].x < s.P[b].x);
+    });
+    std::vector<uint32_t> pointOf(n);
+    std::vector<glm::dvec2> points;
+    for (size_t i = 0; i < n; ++i) {
+        if (i == 0 || s.P[order[i]] != s.P[order[i - 1]])
+            points.push_back(s.P[order[i]]);
+        pointOf[order[i]] = static_cast<uint32_t>(points.size() - 1);
+    }
+    // The edges between distinct points.
+    std::vector<std::pair<uint32_t, uint32_t>> edges;
+    edges.reserve(n);
+    for (uint32_t v = 0; v < n; ++v) {
+        const uint32_t a = pointOf[v], b = pointOf[s.Next[v]];
+        edges.emplace_back(std::min(a, b), std::max(a, b));
+    }
+    // A point found inside an edge splits it and the sweep runs again; past
+    // a few of those the outline goes to the tessellator that adds points.
+    for (int attempt = 0; attempt < kTouchSplits; ++attempt) {
+        // Edges passed an even number of times bound nothing.
+        std::sort(edges.begin(), edges.end());
+        std::vector<std::pair<uint32_t, uint32_t>> kept;
+        for (size_t i = 0; i < edges.size();) {
+            size_t j = i;
+            while (j < edges.size() && edges[j] == edges[i])
+                ++j;
+            if ((j - i) % 2 == 1)
+                kept.push_back(edges[i]);
+            i = j;
+        }
+        uint32_t splitEdge = kNone, splitPoint = kNone, crossEdge = kNone;
+        if (SweepEdges(points, kept, mesh, splitEdge, splitPoint, crossEdge))
+            return true;
+        if (splitEdge == kNone)
+            return false;
+        std::vector<uint32_t> split{splitEdge};
+        if (crossEdge != kNone) {
+            // Two edges crossing: both split at a new point where they cross.
+            const auto [a, b] = kept[splitEdge];
+            const auto [c, d] = kept[crossEdge];
+            glm::dvec2 at;
+            if (!CrossingPoint(points[a], points[b], points[c], points[d], at))
+                return false;
+            splitPoint = static_cast<uint32_t>(points.size());
+            points.push_back(at);
+            split.push_back(crossEdge);
+        }
+        edges = std::move(kept);
+        for (const uint32_t e : split) {
+            const auto [a, b] = edges[e];
+            if (splitPoint == a || splitPoint == b)
+                return false;
+            edges[e] = {std::min(a, splitPoint), std::max(a, splitPoint)};
+            edges.emplace_back(std::min(splitPoint, b), std::max(splitPoint, b));
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 } // namespace UILib

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <filesystem>
+#include <future>
 
 #include "charts/geo/GeoFixtures.h"
 #include "charts/records/SheetChart.h"
 #include "core/LogManager.h"
 #include "data/ByteStream.h"
 #include "sheets/SConfig.h"
+#include "support/Patience.h"
 #include "support/TestEnv.h"
 #include "support/TestPool.h"
 
@@ -294,6 +297,100 @@ TEST(MapLayout, AttributeLookupsSwitchTheFeatureAndTravelThroughTheAttrFile)
     EXPECT_EQ(map.AttrLookups[0][2], (std::vector<std::string>{"", "x", ""}));
 }
 
+// The cache's own shape count may differ from the layer's: each shape both
+// have is re-keyed, in the file's own bytes, and the geometry is not touched.
+TEST(MapLayout, AReKeyWritesEachShapeTheCacheHasInPlace)
+{
+    MapFixture f("map_rekey_in_place");
+    geofix::WriteShapefile(f.dir / "areas.shp", SHPT_POLYGON,
+                           {{Square(0, 0, 2, false)}, {Square(5, 5, 1, false)}, {Square(9, 9, 1, false)}},
+                           {"NAME"}, {{"x"}, {"y"}, {"z"}});
+    Geo2DData record;
+    record.ProjectionMode = 0;
+    record.ShapeLayerData = {MapFixture::Layer(f.dir / "areas.shp")};
+    f.Write(record);
+    f.Init();
+    const std::string path = (f.dir / "Map1_S00.geo").string();
+    std::vector<std::vector<float>> vertsBefore;
+    {
+        ByteStream cache;
+        ASSERT_TRUE(cache.Open(path));
+        ASSERT_TRUE(cache.GetFloatVector2D("Verts", vertsBefore));
+        cache.AddInt32Vector("Attrs", {9, 9});
+    }
+    ASSERT_TRUE(f.map->ChangeFeatureID(0, 1));
+    ByteStream cache(true);
+    ASSERT_TRUE(cache.Read(path));
+    std::vector<int32_t> attrs;
+    ASSERT_TRUE(cache.GetInt32Vector("Attrs", attrs));
+    EXPECT_EQ(attrs, (std::vector<int32_t>{0, 1}));
+    std::vector<std::string> keys;
+    ASSERT_TRUE(cache.GetStringVector("ALook", keys));
+    EXPECT_EQ(keys, (std::vector<std::string>{"x", "y", "z"}));
+    std::string name;
+    ASSERT_TRUE(cache.GetString("AName", name));
+    EXPECT_EQ(name, "NAME");
+    std::vector<std::vector<float>> vertsAfter;
+    ASSERT_TRUE(cache.GetFloatVector2D("Verts", vertsAfter));
+    EXPECT_EQ(vertsAfter, vertsBefore);
+    EXPECT_EQ(f.map->Models[0].Shapes[2].Verts[0].z, 2.0f);
+
+    // No cache at all: one of just the keys and their name is left.
+    std::filesystem::remove(path);
+    ASSERT_TRUE(f.map->ChangeFeatureID(0, 0));
+    ByteStream keysOnly(true);
+    ASSERT_TRUE(keysOnly.Read(path));
+    EXPECT_FALSE(keysOnly.HasRecord("Types"));
+    ASSERT_TRUE(keysOnly.GetStringVector("ALook", keys));
+    EXPECT_TRUE(keys.empty());
+    GeoCache rejected;
+    EXPECT_FALSE(GeoReadCache(path, rejected));
+}
+
+// A ".geo" source rebuilds the rows of its keying attribute for every shape
+// its types list, whatever the rest of the file holds.
+TEST(MapLayout, ACacheSourceGivesARowForEveryShapeItsTypesCount)
+{
+    MapFixture f("map_geo_rows");
+    struct Case {
+        const char* name;
+        std::vector<int32_t> attrs;
+        std::vector<std::vector<std::string>> rows;
+    };
+    const Case cases[] = {
+        {"attrs for every shape", {1, 0, 1}, {{"", "b"}, {"", "a"}, {"", "b"}}},
+        {"fewer attrs than types", {1, 0}, {{"", "b"}, {"", "a"}, {"", ""}}},
+        {"attrs outside the keys", {2, -1, 0}, {{"", ""}, {"", ""}, {"", "a"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (f.dir / "keys.geo").string();
+        ByteStream source;
+        source.AddUInt8Vector("Types", {1, 1, 1});
+        source.AddInt32Vector("Attrs", c.attrs);
+        source.AddStringVector("ALook", {"a", "b"});
+        source.AddString("AName", "NAME");
+        ASSERT_TRUE(source.Save(path));
+        f.map->InitShapeLayerList();
+        {
+            tarvo::test::StdoutCapture quiet;
+            f.map->CacheAttributeLookup(0, path, {"<None>", "NAME"}, 0);
+        }
+        ASSERT_EQ(f.map->AttrLookups.size(), 1u);
+        const GeoAttrLookup& lookup = f.map->AttrLookups[0];
+        ASSERT_EQ(lookup.size(), c.rows.size());
+        for (size_t i = 0; i < c.rows.size(); ++i)
+            EXPECT_EQ(lookup.at(static_cast<int>(i)), c.rows[i]) << i;
+    }
+    // Without keys there is nothing to rebuild.
+    ByteStream bare;
+    bare.AddUInt8Vector("Types", {1});
+    bare.AddInt32Vector("Attrs", {0});
+    ASSERT_TRUE(bare.Save((f.dir / "bare.geo").string()));
+    f.map->CacheAttributeLookup(0, (f.dir / "bare.geo").string(), {"<None>", "NAME"}, 0);
+    EXPECT_TRUE(f.map->AttrLookups[0].empty());
+}
+
 TEST(MapLayout, AttrFilesThatDisagreeAreIgnored)
 {
     const auto dir = tarvo::test::ScratchDir("map_attr");
@@ -442,6 +539,252 @@ TEST(MapLayout, AMapOutlivesNoneOfItsJobs)
     // A last job after all the others shows the queue drained.
     auto done = pool.Pool().PushOrderedJob([] { return 1; });
     EXPECT_EQ(done.get(), 1);
+}
+
+
+// ---- Layers read on a worker ----
+
+// A ring of 2 * points vertices, every other one pulled in by depth (so the
+// outline is concave throughout, and a shallow one simplifies well), named
+// "Star", and a square named "Box".
+std::string StarGeoJson(int points, double depth = 0.01)
+{
+    std::string ring;
+    for (int i = 0; i <= 2 * points; ++i) {
+        const double angle = 3.141592653589793 * (i % (2 * points)) / points;
+        const double radius = i % 2 == 0 ? 10.0 : 10.0 - depth;
+        ring += (i ? "," : "") + std::string("[") + std::to_string(20.0 + radius * std::cos(angle)) + "," +
+                std::to_string(20.0 + radius * std::sin(angle)) + "]";
+    }
+    return R"({"type":"FeatureCollection","features":[)"
+           R"({"type":"Feature","properties":{"name":"Star"},"geometry":{"type":"Polygon","coordinates":[[)" +
+           ring +
+           R"(]]}},{"type":"Feature","properties":{"name":"Box"},"geometry":{"type":"Polygon","coordinates":)"
+           R"([[[0,0],[3,0],[3,3],[0,3],[0,0]]]}}]})";
+}
+
+// The one worker of pool held until release, so a test sees a job queued
+// behind it before it runs.
+struct WorkerGate {
+    explicit WorkerGate(ch_ThreadPool& pool)
+    {
+        (void)pool.PushJob([opened = open.get_future().share()] { opened.wait(); });
+    }
+    ~WorkerGate() { Release(); }
+    void Release()
+    {
+        if (!released)
+            open.set_value();
+        released = true;
+    }
+    std::promise<void> open;
+    bool released = false;
+};
+
+// Every job queued on the one worker so far has run, and the main-thread
+// jobs they queued too.
+void DrainWorker(tarvo::test::PoolScope& pool)
+{
+    auto last = pool.Pool().PushJob([] { return 1; });
+    ASSERT_EQ(last.wait_for(tarvo::test::kHangBound), std::future_status::ready);
+    pool.Pool().ExecMainQueue();
+}
+
+void ExpectSameShapes(const std::vector<AppCore::Geo2DShapeGeometry>& got,
+                      const std::vector<AppCore::Geo2DShapeGeometry>& want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t s = 0; s < got.size(); ++s) {
+        SCOPED_TRACE("shape " + std::to_string(s));
+        EXPECT_EQ(got[s].Type, want[s].Type);
+        EXPECT_EQ(got[s].Verts, want[s].Verts);
+        EXPECT_EQ(got[s].Inds, want[s].Inds);
+        EXPECT_EQ(got[s].LineLens, want[s].LineLens);
+        EXPECT_EQ(got[s].DetailInds, want[s].DetailInds);
+        EXPECT_EQ(got[s].DetailLineLens, want[s].DetailLineLens);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(got[s].Bounds[k], want[s].Bounds[k]);
+    }
+}
+
+TEST(MapLayerLoading, ABigLayerIsReadOnAWorkerAndHandedOverAsTheCallingThreadReadsIt)
+{
+    const std::string text = StarGeoJson(10000);
+    Geo2DData record;
+    record.ProjectionMode = 0;
+
+    // Read on the calling thread: no pool.
+    MapFixture here("map_load_here");
+    tarvo::test::WriteFile(here.dir / "star.geojson", text);
+    record.ShapeLayerData = {MapFixture::Layer(here.dir / "star.geojson", 1)};
+    here.Write(record);
+    here.Init();
+    const AppCore::Geo2DModel& want = here.map->Models.at(0);
+    ASSERT_EQ(want.Shapes.size(), 2u);
+    ASSERT_FALSE(want.DetailTolerances.empty());
+    EXPECT_FALSE(here.map->LayerLoading(0));
+
+    MapFixture there("map_load_worker");
+    tarvo::test::WriteFile(there.dir / "star.geojson", text);
+    record.ShapeLayerData = {MapFixture::Layer(there.dir / "star.geojson", 1)};
+    there.Write(record);
+    tarvo::test::PoolScope pool(1);
+    WorkerGate gate(pool.Pool());
+    // Init returns with the worker held: the read is not on this thread.
+    there.Init();
+    CLO_Geo2D& map = *there.map;
+    EXPECT_TRUE(map.LayerLoading(0));
+    EXPECT_TRUE(map.AnyLayerLoading());
+    EXPECT_TRUE(map.Models.at(0).Shapes.empty());
+    // Frames go on meanwhile, without the layer.
+    pool.Pool().ExecMainQueue();
+    EXPECT_TRUE(map.Models.at(0).Shapes.empty());
+    EXPECT_FALSE(std::filesystem::exists(there.dir / "Map1_S00.geo"));
+    map.ClearDataDirty();
+
+    gate.Release();
+    ASSERT_TRUE(tarvo::test::PollUntil([&] { return !map.LayerLoading(0); }, [&] { pool.Pool().ExecMainQueue(); }));
+    const AppCore::Geo2DModel& got = map.Models.at(0);
+    ExpectSameShapes(got.Shapes, want.Shapes);
+    EXPECT_EQ(got.DetailTolerances, want.DetailTolerances);
+    EXPECT_EQ(got.DetailKey, want.DetailKey);
+    EXPECT_EQ(got.SourceKind, want.SourceKind);
+    EXPECT_EQ(got.Visible, want.Visible);
+    EXPECT_EQ(got.AuxData, want.AuxData);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(map.GlobalMin[k], here.map->GlobalMin[k]);
+        EXPECT_EQ(map.GlobalMax[k], here.map->GlobalMax[k]);
+    }
+    const auto& gotLayer = map.GeoData.front().ShapeLayerData[0];
+    const auto& wantLayer = here.map->GeoData.front().ShapeLayerData[0];
+    EXPECT_EQ(gotLayer.FeatureIDs, (std::vector<std::string>{"<None>", "name"}));
+    EXPECT_EQ(gotLayer.FeatureIDs, wantLayer.FeatureIDs);
+    EXPECT_EQ(gotLayer.AttrLookup, (std::vector<std::string>{"Star", "Box"}));
+    EXPECT_EQ(gotLayer.AttrLookup, wantLayer.AttrLookup);
+    // Handed over, the layer goes up again and its cache is written.
+    EXPECT_EQ(map.GetDirtyShapes(), (std::vector<int>{0}));
+    GeoCache gotCache, wantCache;
+    ASSERT_TRUE(GeoReadCache((there.dir / "Map1_S00.geo").string(), gotCache));
+    ASSERT_TRUE(GeoReadCache((here.dir / "Map1_S00.geo").string(), wantCache));
+    EXPECT_EQ(gotCache.Attrs, wantCache.Attrs);
+    EXPECT_EQ(gotCache.ALook, wantCache.ALook);
+    ASSERT_EQ(gotCache.Shapes.size(), wantCache.Shapes.size());
+    for (size_t s = 0; s < gotCache.Shapes.size(); ++s)
+        EXPECT_EQ(gotCache.Shapes[s].Inds, wantCache.Shapes[s].Inds);
+}
+
+// A read still running when its layer is removed, loaded from elsewhere or
+// its map closed hands nothing over.
+TEST(MapLayerLoading, AReadWhoseLayerIsGoneOrLoadedAgainHandsNothingOver)
+{
+    enum class Then { RemoveLayer, LoadFromCache, CloseMap };
+    for (Then then : {Then::RemoveLayer, Then::LoadFromCache, Then::CloseMap}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        MapFixture f("map_load_gone");
+        tarvo::test::WriteFile(f.dir / "star.geojson", StarGeoJson(50));
+        tarvo::test::WriteFile(f.dir / "box.geojson", kGeoJson);
+        Geo2DData record;
+        record.ProjectionMode = 0;
+        // The box file is read first, on this thread, and leaves its cache.
+        record.ShapeLayerData = {MapFixture::Layer(f.dir / "box.geojson")};
+        f.Write(record);
+        f.Init();
+        ASSERT_EQ(f.map->Models.at(0).Shapes.size(), 2u);
+        const size_t boxVerts = f.map->Models.at(0).Shapes[0].Verts.size();
+        const auto boxTime = std::filesystem::last_write_time(f.dir / "Map1_S00.geo");
+
+        tarvo::test::PoolScope pool(1);
+        WorkerGate gate(pool.Pool());
+        CLO_Geo2D& map = *f.map;
+        map.GeoData.front().ShapeLayerData[0].FilePath = (f.dir / "star.geojson").string();
+        ASSERT_TRUE(map.LoadLayerFile(0, true));
+        ASSERT_TRUE(map.LayerLoading(0));
+        if (then == Then::RemoveLayer) {
+            ASSERT_TRUE(map.ChangeShapeLayerList(0, 1));
+            EXPECT_FALSE(map.AnyLayerLoading());
+        } else if (then == Then::LoadFromCache) {
+            map.GeoData.front().ShapeLayerData[0].FilePath = (f.dir / "box.geojson").string();
+            ASSERT_TRUE(map.LoadLayerFile(0, false));
+            EXPECT_FALSE(map.LayerLoading(0));
+        } else {
+            f.map.reset();
+        }
+        gate.Release();
+        DrainWorker(pool);
+        pool.Pool().ExecMainQueue();
+
+        if (then == Then::RemoveLayer) {
+            EXPECT_TRUE(map.Models.empty());
+            EXPECT_FALSE(std::filesystem::exists(f.dir / "Map1_S00.geo"));
+        } else if (then == Then::LoadFromCache) {
+            ASSERT_EQ(map.Models.at(0).Shapes.size(), 2u);
+            EXPECT_EQ(map.Models.at(0).Shapes[0].Verts.size(), boxVerts);
+            GeoCache cache;
+            ASSERT_TRUE(GeoReadCache((f.dir / "Map1_S00.geo").string(), cache));
+            EXPECT_EQ(cache.File, (f.dir / "box.geojson").string());
+            EXPECT_EQ(std::filesystem::last_write_time(f.dir / "Map1_S00.geo"), boxTime);
+        } else {
+            GeoCache cache;
+            ASSERT_TRUE(GeoReadCache((f.dir / "Map1_S00.geo").string(), cache));
+            EXPECT_EQ(cache.File, (f.dir / "box.geojson").string());
+        }
+    }
+}
+
+TEST(MapLayerLoading, LevelsOfDetailAreBuiltOnAWorkerForTheGeometryThatAskedForThem)
+{
+    MapFixture f("map_levels_worker");
+    tarvo::test::WriteFile(f.dir / "star.geojson", StarGeoJson(3000));
+    Geo2DData record;
+    record.ProjectionMode = 0;
+    record.ShapeLayerData = {MapFixture::Layer(f.dir / "star.geojson")};
+    f.Write(record);
+    f.Init();
+    CLO_Geo2D& map = *f.map;
+    AppCore::Geo2DModel& model = map.Models.at(0);
+    ASSERT_FALSE(model.DetailTolerances.empty());
+    AppCore::Geo2DModel want = model;
+    want.DetailKey = 0;
+    GeoBuildDetailLevels(want);
+
+    // Levels of another geometry are dropped at once, and the new ones come
+    // from the worker.
+    auto forgetLevels = [&] {
+        model.DetailKey = 12345;
+        model.DetailTolerances = {1.0f};
+    };
+    tarvo::test::PoolScope pool(1);
+    {
+        forgetLevels();
+        WorkerGate gate(pool.Pool());
+        map.ClearDataDirty();
+        map.PrepareDetailLevels(0);
+        EXPECT_TRUE(map.DetailLevelsPending(0));
+        EXPECT_TRUE(model.DetailTolerances.empty());
+        for (const auto& shape : model.Shapes)
+            EXPECT_TRUE(shape.DetailInds.empty());
+        gate.Release();
+        DrainWorker(pool);
+    }
+    EXPECT_FALSE(map.DetailLevelsPending(0));
+    EXPECT_EQ(model.DetailTolerances, want.DetailTolerances);
+    EXPECT_EQ(model.DetailKey, want.DetailKey);
+    ExpectSameShapes(model.Shapes, want.Shapes);
+    EXPECT_EQ(map.GetDirtyShapes(), (std::vector<int>{0}));
+
+    // The geometry moves while its levels are built: they are not taken.
+    {
+        forgetLevels();
+        WorkerGate gate(pool.Pool());
+        map.ClearDataDirty();
+        map.PrepareDetailLevels(0);
+        model.Shapes[0].Verts[0].x += 0.5f;
+        gate.Release();
+        DrainWorker(pool);
+    }
+    EXPECT_FALSE(map.DetailLevelsPending(0));
+    EXPECT_TRUE(model.DetailTolerances.empty());
+    EXPECT_FALSE(map.IsDataDirty());
 }
 
 } // namespace

@@ -5,11 +5,16 @@
 
 #include "app/user_AppDataIO.h"
 #include "interaction/Block_ZoomManager.h"
+#include "support/Patience.h"
+#include "support/TestEnv.h"
+#include "support/TestPool.h"
+#include "ui/support/DrawCapture.h"
 #include "ui/support/UiHarness.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -166,6 +171,43 @@ TEST_F(MapCamViewEdit, InspectedShapesAreOutlinedInTheReferenceColoursByLayer)
     EXPECT_TRUE(drawn(colours[1])) << "the second layer's shape";
     EXPECT_FALSE(drawn(colours[2])) << "no third layer";
     harness->EndFrame();
+}
+
+// While a layer's file is read on a worker the pane says so over the map,
+// in its top left corner, and stops once the layer is handed over.
+TEST_F(MapCamViewEdit, APaneSaysLoadingWhileALayerIsRead)
+{
+    const auto dir = tarvo::test::ScratchDir("map_loading_word");
+    tarvo::test::WriteFile(dir / "a.geojson", R"({"type":"FeatureCollection","features":[{"type":"Feature",)"
+                                              R"("properties":{},"geometry":{"type":"Polygon",)"
+                                              R"("coordinates":[[[0,0],[4,0],[4,4],[0,0]]]}}]})");
+    layout->ChartFolder = dir.string();
+    Geo2DShapeLayerData record;
+    record.FilePath = (dir / "a.geojson").string();
+    layout->GeoData.front().ShapeLayerData = {record};
+    layout->Models.resize(1);
+    auto loadingWord = [&] {
+        tarvo::test::Drawn drawn;
+        harness->Frame({}, [&] { drawn = tarvo::test::Capture([&] { drawer->DrawLoading(); }); });
+        harness->EndFrame();
+        return drawn;
+    };
+    EXPECT_TRUE(loadingWord().v.empty());
+
+    tarvo::test::PoolScope pool(1);
+    std::promise<void> open;
+    (void)pool.Pool().PushJob([opened = open.get_future().share()] { opened.wait(); });
+    ASSERT_TRUE(layout->LoadLayerFile(0, true));
+    const tarvo::test::Drawn shown = loadingWord();
+    ASSERT_FALSE(shown.v.empty());
+    const ImRect box = shown.Bounds(-1);
+    EXPECT_NEAR(box.Min.x, 6.0f, 1.0f);
+    EXPECT_NEAR(box.Min.y, 6.0f, 1.0f);
+    open.set_value();
+    ASSERT_TRUE(tarvo::test::PollUntil([&] { return !layout->AnyLayerLoading(); },
+                                       [&] { pool.Pool().ExecMainQueue(); }));
+    EXPECT_EQ(layout->Models[0].Shapes.size(), 1u);
+    EXPECT_TRUE(loadingWord().v.empty());
 }
 
 } // namespace

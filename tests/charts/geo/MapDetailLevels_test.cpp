@@ -18,6 +18,7 @@
 namespace {
 
 using tarvo::test::MapLayer;
+using tarvo::test::MapLines;
 using tarvo::test::MapMesh;
 
 // A ragged coast around (cx, cy): sides points, the radius wobbling by a fifth.
@@ -247,6 +248,63 @@ TEST(MapDetailLevels, LevelsFollowTheGeometryAndTinyIslandsStay)
     GeoBuildDetailLevels(model);
     EXPECT_TRUE(model.DetailTolerances.empty());
     EXPECT_TRUE(model.Shapes[0].DetailInds.empty());
+}
+
+// A layer of outlines: every strip of every level keeps its two ends, each
+// dropped point stays within the level's tolerance of the kept strip, and
+// each level draws fewer segments than the one finer.
+TEST(MapDetailLevels, OutlineStripsSimplifyWithinTheirToleranceAndKeepTheirEnds)
+{
+    std::vector<AppCore::Geo2DShapeGeometry> shapes;
+    for (int s = 0; s < 3; ++s) {
+        std::vector<glm::vec3> points;
+        for (const glm::vec2 p : DetailCoast(10.0f * float(s), 0.0f, 4.0f, 2000))
+            points.emplace_back(p, float(s));
+        // Two strips: the coast's first 1200 points and the rest.
+        shapes.push_back(MapLines(points, {1200, 800}));
+    }
+    AppCore::Geo2DModel model = DetailModel(shapes);
+    GeoBuildDetailLevels(model);
+    ASSERT_GE(model.DetailTolerances.size(), 2u);
+    size_t finer = 3 * (1199 + 799);
+    for (size_t k = 0; k < model.DetailTolerances.size(); ++k) {
+        SCOPED_TRACE("level " + std::to_string(k));
+        size_t segments = 0;
+        for (const AppCore::Geo2DShapeGeometry& shape : model.Shapes) {
+            ASSERT_EQ(shape.DetailInds.size(), model.DetailTolerances.size());
+            ASSERT_EQ(shape.DetailLineLens.size(), model.DetailTolerances.size());
+            const std::vector<uint32_t>& kept = shape.DetailInds[k];
+            ASSERT_EQ(shape.DetailLineLens[k].size(), 2u);
+            const uint32_t firstLength = shape.DetailLineLens[k][0];
+            ASSERT_EQ(firstLength + shape.DetailLineLens[k][1], kept.size());
+            EXPECT_EQ(kept.front(), 0u);
+            EXPECT_EQ(kept[firstLength - 1], 1199u);
+            EXPECT_EQ(kept[firstLength], 1200u);
+            EXPECT_EQ(kept.back(), 1999u);
+            segments += kept.size() - 2;
+            double worst = 0;
+            for (size_t j = 0; j + 1 < kept.size(); ++j) {
+                if (j + 1 == firstLength)
+                    continue;
+                ASSERT_LT(kept[j], kept[j + 1]);
+                for (uint32_t v = kept[j] + 1; v < kept[j + 1]; ++v)
+                    worst = std::max(worst, DetailSegmentDistance(shape.Verts[v], shape.Verts[kept[j]],
+                                                                  shape.Verts[kept[j + 1]]));
+            }
+            EXPECT_LE(worst, model.DetailTolerances[k] * (1 + 1e-6));
+        }
+        EXPECT_LE(double(segments), 0.8 * double(finer));
+        finer = segments;
+    }
+    // The same geometry again: nothing is built anew.
+    model.Shapes[0].DetailInds[0].clear();
+    GeoBuildDetailLevels(model);
+    EXPECT_TRUE(model.Shapes[0].DetailInds[0].empty());
+    // Other strip lengths are another geometry.
+    model.Shapes[0].LineLens = {1000, 1000};
+    GeoBuildDetailLevels(model);
+    ASSERT_FALSE(model.Shapes[0].DetailLineLens.empty());
+    EXPECT_EQ(model.Shapes[0].DetailInds[0][model.Shapes[0].DetailLineLens[0][0]], 1000u);
 }
 
 } // namespace

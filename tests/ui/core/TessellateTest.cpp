@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,17 @@ std::vector<vec2> Comb(int teeth)
     return r;
 }
 
+// Nine points on a circle joined four apart: 27 crossings.
+std::vector<vec2> NinePointedStar()
+{
+    std::vector<vec2> r;
+    for (int i = 0; i < 9; ++i) {
+        const double a = 2 * M_PI * ((4 * i) % 9) / 9;
+        r.emplace_back(static_cast<float>(10 * std::cos(a)), static_cast<float>(10 * std::sin(a)));
+    }
+    return r;
+}
+
 double SignedArea(const std::vector<vec2>& r)
 {
     double a = 0;
@@ -125,11 +137,39 @@ TEST(UiTessellate, CoverageFollowsTheOddRule)
         {"comb", {Comb(12)}, true, 0},
         {"wavy", {Wavy(400, 8, 37, true)}, true, 398},
         {"two-point contour beside a square", {Square(0, 0, 4, false), {{6, 6}, {7, 7}}}, true, 2},
-        // Crossing or touching outlines go to GLU, which adds intersection points.
-        {"bow tie", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}}, false, 2},
-        {"squares sharing an edge", {Square(0, 0, 4, false), Square(4, 0, 4, false)}, false, 0},
-        {"overlapping squares", {Square(0, 0, 6, false), Square(3, 3, 6, false)}, false, 0},
-        {"outline through its own corner", {pinched}, false, 0},
+        // Outlines touching at points they share, or running along a common
+        // edge, are swept too.
+        {"squares sharing an edge", {Square(0, 0, 4, false), Square(4, 0, 4, false)}, true, 4},
+        {"squares sharing an edge, opposite windings", {Square(0, 0, 4, true), Square(4, 0, 4, false)}, true, 4},
+        {"outline through its own corner", {pinched}, true, 2},
+        {"squares meeting at a corner", {Square(0, 0, 4, false), Square(4, 4, 4, true)}, true, 4},
+        {"squares meeting at a corner far from the origin",
+         {Square(1e6f, 1e6f, 4, false), Square(1e6f + 4, 1e6f + 4, 4, true)}, true, 4},
+        {"four wedges around a point",
+         {{{5, 5}, {9, 5}, {9, 6}},
+          {{5, 5}, {5, 9}, {4, 9}},
+          {{5, 5}, {1, 5}, {1, 4}},
+          {{5, 5}, {5, 1}, {6, 1}}},
+         true, 4},
+        {"hole touching its ring at a corner", {Square(0, 0, 10, false), {{0, 0}, {4, 2}, {2, 4}}}, true, 0},
+        {"hole touching its ring at a shared point",
+         {{{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}}, {{5, 0}, {7, 3}, {3, 3}}}, true, 0},
+        {"two holes touching each other", {Square(0, 0, 10, false), Square(2, 2, 3, true), Square(5, 5, 3, false)},
+         true, 0},
+        {"an outline passed twice", {Square(0, 0, 4, false), Square(0, 0, 4, true)}, true, 0},
+        // A point inside another outline's edge splits that edge.
+        {"hole touching its ring inside an edge", {Square(0, 0, 10, false), {{5, 0}, {7, 3}, {3, 3}}}, true, 0},
+        {"squares sharing part of an edge", {Square(0, 0, 4, false), Square(4, 1, 2, false)}, true, 0},
+        {"an edge along a longer one", {Square(0, 0, 4, false), Square(4, -1, 6, true)}, true, 0},
+        {"islands touching a hole's edge",
+         {Square(0, 0, 12, false), Square(2, 2, 8, true), {{2, 5}, {4, 4}, {4, 6}}, {{6, 10}, {5, 8}, {7, 8}}},
+         true, 0},
+        // A few crossing edges are split where they cross, adding that point.
+        {"bow tie", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}}, true, 2},
+        {"overlapping squares", {Square(0, 0, 6, false), Square(3, 3, 6, false)}, true, 0},
+        {"a hole crossing its ring", {Square(0, 0, 10, false), Square(8, 4, 4, true)}, true, 0},
+        // Many crossings go to GLU, which adds intersection points.
+        {"nine-pointed star", {NinePointedStar()}, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,6 +221,38 @@ TEST(UiTessellate, LargeConcaveOutlinesKeepTheirArea)
         EXPECT_EQ(clockwise, 0);
         EXPECT_NEAR(area, std::abs(SignedArea(outline)), 1e-6 * std::abs(SignedArea(outline)));
     }
+}
+
+// A comb whose every tooth holds a hole touching the tooth's corner: the
+// sweep takes it whole, in the time of the untouched comb, and covers the
+// comb's area less the holes'.
+TEST(UiTessellate, LargeTouchingOutlinesAreSweptAndKeepTheirArea)
+{
+    const int teeth = 5000;
+    Contours contours{Comb(teeth)};
+    double holes = 0;
+    for (int i = 0; i < teeth; ++i) {
+        const float x = 2.0f * i;
+        contours.push_back({{x, 10}, {x + 0.5f, 9}, {x + 0.25f, 8}});
+        holes += std::abs(SignedArea(contours.back()));
+    }
+    std::vector<std::vector<dvec2>> wide;
+    for (const auto& contour : contours)
+        wide.emplace_back(contour.begin(), contour.end());
+    TessellatedMesh mesh;
+    ASSERT_TRUE(UISweepTessellate(wide, mesh));
+    int clockwise = 0;
+    const double area = MeshArea(mesh, clockwise);
+    EXPECT_EQ(clockwise, 0);
+    const double want = std::abs(SignedArea(contours[0])) - holes;
+    EXPECT_NEAR(area, want, 1e-9 * want);
+    // Every output point is one of the outline's own.
+    std::set<std::pair<double, double>> own;
+    for (const auto& contour : contours)
+        for (vec2 p : contour)
+            own.emplace(p.x, p.y);
+    for (const auto& v : mesh.Vertices)
+        ASSERT_TRUE(own.count({v.x, v.y}));
 }
 
 } // namespace
