@@ -10,6 +10,7 @@
 #include "app/user_AppDataIO.h"
 #include "sheets/CellParser.h"
 #include "sheets/SConfig.h"
+#include "sheets/SheetManager.h"
 
 namespace Blocks {
 
@@ -250,6 +251,10 @@ int64_t TileCache::CopiedTileLines(SheetTileData& data, int axis, const std::vec
             if (!data.DenseRun(static_cast<double>(*line) + 1.0)) {
                 std::printf("TileCache - Copy of %s: the lines reach %lld tiles out, beyond the tiles there are\n",
                             data.Name.c_str(), static_cast<long long>(*line));
+                if (SheetManager* sheets = SMGR())
+                    sheets->ShowStatus("Not copied: the copied rows or columns of " + data.Name +
+                                           " reach far beyond the sheet's cells",
+                                       0xFF0000);
                 return -1;
             }
             return *line + 1;
