@@ -621,7 +621,8 @@ TEST_F(MainRoadWindow, ALiveSheetsChartOnAPublishedDashboardIsAllFoundBackAfterR
                 Blocks::FM()->SetFocus(23, "Popup_NewChart");
                 AppCore::ADIO->PopUpAnchor = {200, 61};
             });
-            if (frames::WaitFor(*pipelines, [] { return Blocks::FM()->HasFocus(23); }) && frames::WaitFrames(*pipelines, 3))
+            if (frames::WaitFor(*pipelines, [] { return Blocks::FM()->HasFocus(23); }) &&
+                frames::WaitFrames(*pipelines, 3))
                 pointer.Click(280, 61 + 35 * 2 + 17);
             barPage = frames::WaitFor(*pipelines, [] {
                 const Blocks::PropertyPage* page = ShownPage("Edit Bar Chart");
@@ -817,7 +818,8 @@ TEST_F(MainRoadWindow, ALiveSheetsChartOnAPublishedDashboardIsAllFoundBackAfterR
     ASSERT_TRUE(listed) << "the publish page opens again";
     EXPECT_EQ(serverList, std::vector<std::string>{"road-dash"}) << "the server lists the published dashboard";
     ASSERT_TRUE(liveBack) << liveSheet << " is filled by the server again (" << rowsBack << " rows)";
-    EXPECT_EQ(liveCells, (Rows{{"Oslo", "700000"}, {"Bergen", "285000"}, {"Tromso", "77000"}, {"Stavanger", "144000"}}));
+    EXPECT_EQ(liveCells,
+              (Rows{{"Oslo", "700000"}, {"Bergen", "285000"}, {"Tromso", "77000"}, {"Stavanger", "144000"}}));
 }
 
 } // namespace
