@@ -245,6 +245,29 @@ AppCore::DataSheet* DropAndUpload(Tarvo::Program& program, frames::Pointer& poin
     return walk.finished ? LiveSheet(*program.Pipelines(), pointer, sheet, 4, rows) : nullptr;
 }
 
+// Saves the project (its tiles and sheets) and copies its folder to `copy`
+// for the reopening, as a quit would leave it (main thread).
+bool SaveProjectCopy(const fs::path& copy)
+{
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    if (!sheets.Tiles().SaveTiles() || !sheets.SaveProject())
+        return false;
+    std::error_code ec;
+    fs::copy(sheets.ProjectPath(), copy, fs::copy_options::recursive, ec);
+    return !ec;
+}
+
+// Starts the program on the saved copy of a project, showing `tab`.
+bool StartOnCopy(Tarvo::Program& program, const fs::path& copy, const std::string& tab)
+{
+    frames::StartNew(program);
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    if (!sheets.OpenProject(copy.string(), 0))
+        return false;
+    sheets.SelectTabName(tab, -1);
+    return true;
+}
+
 // The first button of the form (searched through its nested forms) that
 // shows `text`; null when there is none.
 const UILib::UIFormTextButton* TextButton(const UILib::UIFormItem* in, const std::string& text)
@@ -448,74 +471,81 @@ TEST_F(MainRoadWindow, ACsvIsImportedUploadedToTheDataServerAndOpenedAsALiveShee
 // Signed in first, a CSV dropped on the window opens the guided import;
 // on the live sheet of its upload "Sort Z to A" on people puts the largest
 // city first, and a search for "er" in city's pop-up keeps the two cities
-// whose names hold it, in that order.
+// whose names hold it, in that order; the reopened project shows the live
+// sheet so again, filled by the server.
 TEST_F(MainRoadWindow, ADroppedCsvBecomesALiveSheetThatIsSortedAndFilteredFromItsColumnPopUps)
 {
     if (SetUpStopped())
         return;
-    Tarvo::Program program;
-    frames::StartNew(program);
-    const int firstNumber = program.Hub().SavedSettings.UniqueIndex + 1;
-    Open(program);
-    AppCore::PipelineManager* pipelines = program.Pipelines();
-    ASSERT_NE(pipelines, nullptr);
-    const std::string liveSheet = "Preview" + std::to_string(firstNumber);
+    const fs::path copy = tarvo::test::ScratchDir("road_sorted") / "Project";
+    std::string liveSheet;
     bool signedIn = false, shown = false, sortPopUp = false, sorted = false, filterPopUp = false, typed = false,
-         filtered = false;
+         filtered = false, saved = false;
     ImportWalk walk;
     int64_t liveRows = -1;
     std::vector<std::vector<std::string>> before, afterSort, afterFilter;
     std::vector<int> sortDir;
     std::string search;
-    std::thread watcher([&] {
-        const auto quit = [&] { program.RequestQuit(); };
-        signedIn = SignIn(*pipelines, server.Port());
-        if (!signedIn)
-            return quit();
-        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
-        AppCore::DataSheet* pane =
-            DropAndUpload(program, pointer, csv.string(), "dropped_cities", liveSheet, walk, liveRows);
-        if (!(shown = pane != nullptr))
-            return quit();
-        frames::OnMain(*pipelines, [&] { before = ShownRows(*pane, 3); });
+    {
+        Tarvo::Program program;
+        frames::StartNew(program);
+        liveSheet = "Preview" + std::to_string(program.Hub().SavedSettings.UniqueIndex + 1);
+        Open(program);
+        AppCore::PipelineManager* pipelines = program.Pipelines();
+        ASSERT_NE(pipelines, nullptr);
+        std::thread watcher([&] {
+            const auto quit = [&] { program.RequestQuit(); };
+            signedIn = SignIn(*pipelines, server.Port());
+            if (!signedIn)
+                return quit();
+            frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+            AppCore::DataSheet* pane =
+                DropAndUpload(program, pointer, csv.string(), "dropped_cities", liveSheet, walk, liveRows);
+            if (!(shown = pane != nullptr))
+                return quit();
+            frames::OnMain(*pipelines, [&] { before = ShownRows(*pane, 3); });
 
-        // "Sort Z to A", the pop-up's second button, on people.
-        const glm::vec2 sortAt = OpenColumnPopUp(*pipelines, pointer, *pane, 1);
-        if (!(sortPopUp = sortAt.x >= 0))
-            return quit();
-        pointer.Click(sortAt.x + 60, sortAt.y + 52);
-        sorted = frames::WaitFor(*pipelines, [&] {
-            return pane->JobStatus.load() == 0 && pane->Config && !pane->Config->SortDir.empty() &&
-                   pane->Frad.SortState == -1 && pane->RowCount == 4;
-        });
-        frames::WaitFrames(*pipelines, 3);
-        frames::OnMain(*pipelines, [&] {
-            sortDir = pane->Config ? pane->Config->SortDir : std::vector<int>{};
-            afterSort = ShownRows(*pane, 3);
-        });
-        if (!sorted)
-            return quit();
+            // "Sort Z to A", the pop-up's second button, on people.
+            const glm::vec2 sortAt = OpenColumnPopUp(*pipelines, pointer, *pane, 1);
+            if (!(sortPopUp = sortAt.x >= 0))
+                return quit();
+            pointer.Click(sortAt.x + 60, sortAt.y + 52);
+            sorted = frames::WaitFor(*pipelines, [&] {
+                return pane->JobStatus.load() == 0 && pane->Config && !pane->Config->SortDir.empty() &&
+                       pane->Frad.SortState == -1 && pane->RowCount == 4;
+            });
+            frames::WaitFrames(*pipelines, 3);
+            frames::OnMain(*pipelines, [&] {
+                sortDir = pane->Config ? pane->Config->SortDir : std::vector<int>{};
+                afterSort = ShownRows(*pane, 3);
+            });
+            if (!sorted)
+                return quit();
 
-        // City's pop-up: "er" typed into its search field, then OK.
-        const glm::vec2 filterAt = OpenColumnPopUp(*pipelines, pointer, *pane, 0);
-        if (!(filterPopUp = filterAt.x >= 0))
-            return quit();
-        pointer.Click(filterAt.x + 120, filterAt.y + 82);
-        frames::WaitFor(*pipelines, [] { return Blocks::FM()->HasFocus(70); });
-        typed = pointer.Type("er", [] { return UILib::UILibCTX->textInput.inputText.size(); });
-        frames::OnMain(*pipelines, [&] { search = UILib::UILibCTX->textInput.inputText; });
-        pointer.Click(filterAt.x + 167 + 35, filterAt.y + 356 + 12);
-        filtered = frames::WaitFor(*pipelines, [&] {
-            return pane->JobStatus.load() == 0 && pane->Config && !pane->Config->FilterCol.empty() &&
-                   pane->RowCount == 2;
+            // City's pop-up: "er" typed into its search field, then OK.
+            const glm::vec2 filterAt = OpenColumnPopUp(*pipelines, pointer, *pane, 0);
+            if (!(filterPopUp = filterAt.x >= 0))
+                return quit();
+            pointer.Click(filterAt.x + 120, filterAt.y + 82);
+            frames::WaitFor(*pipelines, [] { return Blocks::FM()->HasFocus(70); });
+            typed = pointer.Type("er", [] { return UILib::UILibCTX->textInput.inputText.size(); });
+            frames::OnMain(*pipelines, [&] { search = UILib::UILibCTX->textInput.inputText; });
+            pointer.Click(filterAt.x + 167 + 35, filterAt.y + 356 + 12);
+            filtered = frames::WaitFor(*pipelines, [&] {
+                return pane->JobStatus.load() == 0 && pane->Config && !pane->Config->FilterCol.empty() &&
+                       pane->RowCount == 2;
+            });
+            frames::WaitFrames(*pipelines, 3);
+            frames::OnMain(*pipelines, [&] {
+                afterFilter = ShownRows(*pane, 3);
+                saved = filtered && SaveProjectCopy(copy);
+            });
+            quit();
         });
-        frames::WaitFrames(*pipelines, 3);
-        frames::OnMain(*pipelines, [&] { afterFilter = ShownRows(*pane, 3); });
-        quit();
-    });
-    program.Run();
-    watcher.join();
-    SERVER->Disconnect();
+        program.Run();
+        watcher.join();
+        SERVER->Disconnect();
+    }
     ASSERT_TRUE(signedIn);
     ASSERT_TRUE(walk.uploaded) << "the dropped file went through the import: reviewed " << walk.reviewed
                                << ", listed " << walk.pageListed;
@@ -541,6 +571,34 @@ TEST_F(MainRoadWindow, ADroppedCsvBecomesALiveSheetThatIsSortedAndFilteredFromIt
     // The sheet's rows stay the server's: sorting and filtering are views.
     EXPECT_EQ(StoredRows("SELECT city FROM dropped_cities ORDER BY rowid"),
               (Rows{{"Oslo"}, {"Bergen"}, {"Tromso"}, {"Stavanger"}}));
+    ASSERT_TRUE(saved);
+
+    // Reopened, the live sheet is filled by the server again, sorted and filtered as it was left.
+    bool reopenedIn = false, back = false;
+    Rows reopened;
+    int64_t rowsBack = -1;
+    {
+        Tarvo::Program program;
+        ASSERT_TRUE(StartOnCopy(program, copy, liveSheet));
+        Open(program);
+        AppCore::PipelineManager* pipelines = program.Pipelines();
+        ASSERT_NE(pipelines, nullptr);
+        std::thread watcher([&] {
+            if ((reopenedIn = SignIn(*pipelines, server.Port()))) {
+                frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+                AppCore::DataSheet* pane = LiveSheet(*pipelines, pointer, liveSheet, 2, rowsBack);
+                if ((back = pane != nullptr))
+                    frames::OnMain(*pipelines, [&] { reopened = ShownRows(*pane, 3); });
+            }
+            program.RequestQuit();
+        });
+        program.Run();
+        watcher.join();
+        SERVER->Disconnect();
+    }
+    ASSERT_TRUE(reopenedIn);
+    ASSERT_TRUE(back) << liveSheet << " shows " << rowsBack << " rows";
+    EXPECT_EQ(reopened, afterFilter);
 }
 
 // The dashboards of the group "main" that the publish page's list from the
@@ -725,14 +783,7 @@ TEST_F(MainRoadWindow, ALiveSheetsChartOnAPublishedDashboardIsAllFoundBackAfterR
                 CDR_Dashboard* editor = DashEditor(dashPane);
                 return editor && !editor->Dashboard()->Modified;
             });
-            frames::OnMain(*pipelines, [&] {
-                Blocks::SheetManager& sheets = *Blocks::SMGR();
-                if (!sheets.Tiles().SaveTiles() || !sheets.SaveProject()) {
-                    saved = false;
-                    return;
-                }
-                fs::copy(sheets.ProjectPath(), copy, fs::copy_options::recursive);
-            });
+            frames::OnMain(*pipelines, [&] { saved = saved && SaveProjectCopy(copy); });
             quit();
         });
         program.Run();
@@ -770,10 +821,7 @@ TEST_F(MainRoadWindow, ALiveSheetsChartOnAPublishedDashboardIsAllFoundBackAfterR
     int64_t rowsBack = -1;
     {
         Tarvo::Program program;
-        frames::StartNew(program);
-        Blocks::SheetManager& sheets = *Blocks::SMGR();
-        ASSERT_TRUE(sheets.OpenProject(copy.string(), 0));
-        sheets.SelectTabName("Dash", -1);
+        ASSERT_TRUE(StartOnCopy(program, copy, "Dash"));
         Open(program);
         AppCore::PipelineManager* pipelines = program.Pipelines();
         ASSERT_NE(pipelines, nullptr);
