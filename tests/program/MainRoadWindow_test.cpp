@@ -367,6 +367,15 @@ protected:
         frames::OpenWindowWithoutConnectPage(program);
     }
 
+    // A new project in the open window; the name its first live sheet gets.
+    std::string OpenNew(Tarvo::Program& program)
+    {
+        frames::StartNew(program);
+        const std::string sheet = "Preview" + std::to_string(program.Hub().SavedSettings.UniqueIndex + 1);
+        Open(program);
+        return sheet;
+    }
+
     // What the server holds in ann's database, row by row.
     std::vector<std::vector<std::string>> StoredRows(const std::string& statement)
     {
@@ -488,15 +497,12 @@ TEST_F(MainRoadWindow, ADroppedCsvBecomesALiveSheetThatIsSortedAndFilteredFromIt
     std::string search;
     {
         Tarvo::Program program;
-        frames::StartNew(program);
-        liveSheet = "Preview" + std::to_string(program.Hub().SavedSettings.UniqueIndex + 1);
-        Open(program);
+        liveSheet = OpenNew(program);
         AppCore::PipelineManager* pipelines = program.Pipelines();
         ASSERT_NE(pipelines, nullptr);
         std::thread watcher([&] {
             const auto quit = [&] { program.RequestQuit(); };
-            signedIn = SignIn(*pipelines, server.Port());
-            if (!signedIn)
+            if (!(signedIn = SignIn(*pipelines, server.Port())))
                 return quit();
             frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
             AppCore::DataSheet* pane =
@@ -635,9 +641,7 @@ TEST_F(MainRoadWindow, ALiveSheetsChartOnAPublishedDashboardIsAllFoundBackAfterR
     std::vector<std::string> leaves;
     {
         Tarvo::Program program;
-        frames::StartNew(program);
-        liveSheet = "Preview" + std::to_string(program.Hub().SavedSettings.UniqueIndex + 1);
-        Open(program);
+        liveSheet = OpenNew(program);
         AppCore::PipelineManager* pipelines = program.Pipelines();
         ASSERT_NE(pipelines, nullptr);
         std::thread watcher([&] {
