@@ -284,7 +284,7 @@ const UILib::UIFormTextButton* TextButton(const UILib::UIFormItem* in, const std
 }
 
 // The first chart sheet of type "Bar", empty when there is none (main thread).
-std::string FirstBarSheet()
+std::string RoadBarSheet()
 {
     for (const Blocks::ChartSConfig* config : Blocks::SMGR()->ChartSheets)
         if (config && config->Type == "Bar")
@@ -704,7 +704,7 @@ TEST_F(MainRoadWindow, ALiveSheetsChartOnAPublishedDashboardIsAllFoundBackAfterR
             pointer.Click(create.x, create.y);
             AppCore::ChartSheet* chart = nullptr;
             charted = frames::WaitFor(*pipelines, [&] {
-                chartSheet = FirstBarSheet();
+                chartSheet = RoadBarSheet();
                 chart = chartSheet.empty() ? nullptr : AppCore::ChartSheet::GetChartSheetPtr(chartSheet, false);
                 return chart && chart->Linked && chart->Layout && chart->Layout->Initialized &&
                        !ShownPage("Edit Bar Chart");
