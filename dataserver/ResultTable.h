@@ -115,6 +115,9 @@ public:
         return ColumnBaseTypeOf(type) == BaseText ? std::max<int32_t>(m_longest, 1) : column_types_lookup[type].Width;
     }
     const std::string& Name() const { return m_name; }
+    // Whether a text value is read as a number here: only in a column
+    // declared numeric.
+    bool ReadsTextAsNumber() const { return m_fixed && (m_kind == Integer || m_kind == Real); }
     uint64_t HeapBytes() const { return m_heap.size(); }
 
     // Writes the column's cells into the table (column c, rows already sized).

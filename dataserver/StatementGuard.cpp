@@ -102,26 +102,41 @@ bool OnlySpaceOrSemicolons(const char* tail)
 }
 
 // The statement's value of column c in the current row, added to its column.
+// The value is read through one handle rather than one statement call per
+// reading, each of which takes the connection's lock again: the caller holds
+// that lock for the row, which makes the handle safe to read.
 uint64_t AddValue(ResultColumn& column, sqlite3_stmt* statement, int c)
 {
-    switch (sqlite3_column_type(statement, c)) {
+    sqlite3_value* value = sqlite3_column_value(statement, c);
+    switch (sqlite3_value_type(value)) {
     case SQLITE_NULL:
         return column.Add(ResultColumn::Unknown, 0, 0, {});
     case SQLITE_INTEGER:
-        return column.Add(ResultColumn::Integer, sqlite3_column_int64(statement, c), 0, {});
+        return column.Add(ResultColumn::Integer, sqlite3_value_int64(value), 0, {});
     case SQLITE_FLOAT:
-        return column.Add(ResultColumn::Real, 0, sqlite3_column_double(statement, c), {});
+        return column.Add(ResultColumn::Real, 0, sqlite3_value_double(value), {});
     default: {
         // A text in a column declared numeric reads as SQLite converts it;
         // the conversions come before the text, whose pointer they may move.
-        const int64_t integer = sqlite3_column_int64(statement, c);
-        const double real = sqlite3_column_double(statement, c);
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+        // Any other column keeps the text alone, unconverted.
+        const bool numeric = column.ReadsTextAsNumber();
+        const int64_t integer = numeric ? sqlite3_value_int64(value) : 0;
+        const double real = numeric ? sqlite3_value_double(value) : 0.0;
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
         return column.Add(ResultColumn::Text, integer, real,
-                          text ? std::string_view(text, size_t(sqlite3_column_bytes(statement, c))) : std::string_view());
+                          text ? std::string_view(text, size_t(sqlite3_value_bytes(value))) : std::string_view());
     }
     }
 }
+
+// Holds the connection's lock while a row's values are read.
+struct RowLock {
+    explicit RowLock(sqlite3* db) : mutex(sqlite3_db_mutex(db)) { sqlite3_mutex_enter(mutex); }
+    ~RowLock() { sqlite3_mutex_leave(mutex); }
+    RowLock(const RowLock&) = delete;
+    RowLock& operator=(const RowLock&) = delete;
+    sqlite3_mutex* mutex;
+};
 
 // Closes the connection however the statement ends.
 struct Connection {
@@ -239,8 +254,11 @@ bool RunGuardedStatement(const std::filesystem::path& file, const std::set<std::
             error = RowLimitText(limits.maxRows);
             return false;
         }
-        for (int c = 0; c < count; ++c)
-            bytes += AddValue(columns[size_t(c)], connection.statement, c);
+        {
+            const RowLock lock(db);
+            for (int c = 0; c < count; ++c)
+                bytes += AddValue(columns[size_t(c)], connection.statement, c);
+        }
         if (bytes > limits.maxBytes) {
             error = ByteLimitText(limits.maxBytes);
             return false;

@@ -18,7 +18,6 @@
 #include "dashboards/CDR_Dashboard.h"
 #include "dashboards/CLO_Dashboard.h"
 #include "gpu/c_VUI_PipelineBase.h"
-#include "interaction/TabManager.h"
 #include "pages/app/DashboardSamples.h"
 #include "panes/ChartSheet.h"
 #include "sheets/DataSConfig.h"
@@ -96,23 +95,6 @@ void MakeScenarioSheets(Tarvo::Program& program)
     ASSERT_NE(shapes, nullptr);
     ASSERT_TRUE(sheets.RenameSheet(shapes->Name, "Map"));
     ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "Dashboard"}, "Dash", -1), "Dash");
-}
-
-// Centre of the named sheet's tab in the single tab row, from the last frame.
-bool TabCentre(const std::string& sheet, glm::vec2& at)
-{
-    Blocks::TabManager* tabs = Blocks::TM();
-    const std::vector<std::string>& names = AppCore::ADIO->SavedSettings.TabNames;
-    const auto found = std::find(names.begin(), names.end(), sheet);
-    if (!tabs || found == names.end())
-        return false;
-    const size_t n = size_t(found - names.begin());
-    const std::vector<float>& edges = tabs->tabEdges[0];
-    if (n + 1 >= edges.size())
-        return false;
-    at = {tabs->tabSetStartX[0] + (edges[n] + edges[n + 1] - tabs->tabGap) / 2.0f,
-          tabs->tabRowY - 2.0f + tabs->tabHeight / 2.0f};
-    return true;
 }
 
 // A pane's rectangle in the program window's coordinates. Between frames no
@@ -279,7 +261,7 @@ TEST(DashboardScenarioWindow, AFourPaneDashboardBuiltWithTheMouseKeepsItsDivider
             for (size_t k = 0; split && k < 4 && k < leaves.size(); ++k) {
                 glm::vec2 tab{0, 0};
                 bool found = false;
-                frames::OnMain(*pipelines, [&] { found = TabCentre(kScenarioDrops[k].sheet, tab); });
+                frames::OnMain(*pipelines, [&] { found = dashboard_window::TabCentre(kScenarioDrops[k].sheet, tab); });
                 if (!found)
                     break;
                 const ImRect& target = leaves[k].rect;

@@ -3,13 +3,17 @@
 // an item of a page's form is drawn.
 #pragma once
 
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
 
 #include "dashboards/CDR_Dashboard.h"
+#include "app/user_AppDataIO.h"
 #include "dashboards/CLO_Dashboard.h"
+#include "interaction/TabManager.h"
 #include "interaction/PropertyPage.h"
 #include "panes/ChartSheet.h"
 #include "program/Composition.h"
@@ -80,6 +84,23 @@ inline bool ItemCentre(Blocks::PropertyPage& page, const UILib::UIFormItem* targ
     for (const UILib::UIFormItem* item : chain)
         at += item->pos;
     at += target->dim * 0.5f;
+    return true;
+}
+
+// Centre of the named sheet's tab in the single tab row, from the last frame.
+inline bool TabCentre(const std::string& sheet, glm::vec2& at)
+{
+    Blocks::TabManager* tabs = Blocks::TM();
+    const std::vector<std::string>& names = AppCore::ADIO->SavedSettings.TabNames;
+    const auto found = std::find(names.begin(), names.end(), sheet);
+    if (!tabs || found == names.end())
+        return false;
+    const size_t n = size_t(found - names.begin());
+    const std::vector<float>& edges = tabs->tabEdges[0];
+    if (n + 1 >= edges.size())
+        return false;
+    at = {tabs->tabSetStartX[0] + (edges[n] + edges[n + 1] - tabs->tabGap) / 2.0f,
+          tabs->tabRowY - 2.0f + tabs->tabHeight / 2.0f};
     return true;
 }
 

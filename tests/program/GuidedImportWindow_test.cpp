@@ -1,6 +1,6 @@
 // The real program imports a CSV file given on its command line: before the
 // sign-in the window's Connect page holds the continuation and, once signed
-// in to the test data server, runs it; the guided import shows its banner and the preview grid with
+// in to the real data server through the Login page, runs it; the guided import shows its banner and the preview grid with
 // type boxes (checked on a screenshot), "NEXT" shows the converted view, and
 // a scripted reply of the upload page shows "Upload Complete". Without a
 // signed-in server every way into the import says so on the status strip.
@@ -20,6 +20,8 @@
 #include "ui/core/UICombo.h"
 #include "ui/core/UIComboBox.h"
 #include "ui/core/UILibContext.h"
+#include "pages/server/LoginRequests.h"
+#include "support/RealDataServer.h"
 #include "support/TestDataServer.h"
 #include "support/TestServerReplies.h"
 #include "DashboardWindowSupport.h"
@@ -56,7 +58,8 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
-    tarvo::test::TestDataServer server(false);
+    tarvo::test::RealDataServer server({{"guide", "guide-pw", "guide@example.org", "editor", "main"}});
+    ASSERT_TRUE(server.Started()) << server.Output();
     const fs::path csv = tarvo::test::WriteFile(tarvo::test::ScratchDir("guided") / "sales.csv",
                                                 "city,amount,when\nOslo,12,2024-01-02\nLima,7,2024-02-03\n"
                                                 "Kyiv,31,2024-03-04\nPune,5,2024-04-05\n");
@@ -116,6 +119,9 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
             return fail();
         // The sign-in: the page itself resumes the import.
         tarvo::test::frames::OnMain(*pipelines, [&] { SERVER->Connect("127.0.0.1", server.Port(), false); });
+        if (!tarvo::test::frames::WaitFor(*pipelines, [] { return Blocks::GetPpgIndex("Login") >= 0; }))
+            return fail();
+        tarvo::test::frames::OnMain(*pipelines, [] { Blocks::SendCredentials("guide", "guide-pw"); });
         if (!tarvo::test::frames::WaitFor(*pipelines, [&] { return (pane = AppCore::ImportSheet::Find()) != nullptr; }))
             return fail();
         if (!tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->m_stageDone[1]; }))
