@@ -253,6 +253,9 @@ public:
     bool dispatchRequested = false;
     bool busy = false;
 
+    // Shows a timed status message (3 s) on the main thread, from any thread.
+    void ShowStatus(const std::string& text, int color);
+
 private:
     AppCore::TUI_PaneBase* VisibleOfType(int slot, int type);
     // The selected tab: (name, type), or ("", -1).
@@ -273,8 +276,6 @@ private:
     void ReadSettings(JsonReader& reader);
     void RebuildTabTypes();
     void ReadAssetsFile();
-    // Shows a timed status message (3 s) on the main thread.
-    void ShowStatus(const std::string& text, int color);
     // Asset copies: may this source be copied into the project?
     bool MayCopyAsset(const std::filesystem::path& source) const;
     std::filesystem::path AssetRoot(int index, const std::string& folderName) const;
