@@ -250,13 +250,22 @@ TEST(DashboardEditorWindow, TheHoveredRootsMenuOffersNoSplitAndASplitIsOneUndoSt
 // A dashboard saved and opened again from the running window (as Save
 // Project and Open Project do once their folder is picked) is drawn where it
 // was: the canvas keeps its place and size in the pane, framed as it was
-// made or zoomed with the wheel.
+// made or zoomed with the wheel, and opened in the same window or by the
+// next start of the program.
 TEST(DashboardEditorWindow, AReopenedDashboardIsDrawnWhereItWasBeforeTheSave)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
-    for (const int wheelSteps : {0, 2}) {
-        SCOPED_TRACE(wheelSteps == 0 ? "framed as made" : "zoomed with the wheel");
+    const struct {
+        const char* name;
+        int wheelSteps;
+        bool atNextStart;
+    } cases[] = {{"framed as made", 0, false},
+                 {"zoomed with the wheel", 2, false},
+                 {"zoomed, opened by the next start", 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int wheelSteps = c.wheelSteps;
         const fs::path scratch = tarvo::test::ScratchDir("dash_reopen_place");
         const fs::path saved = scratch / "Saved", copy = scratch / "Copy";
         Tarvo::Program program;
@@ -323,18 +332,37 @@ TEST(DashboardEditorWindow, AReopenedDashboardIsDrawnWhereItWasBeforeTheSave)
                 std::error_code ec;
                 if (moved)
                     fs::copy(saved, copy, fs::copy_options::recursive, ec);
-                tarvo::test::frames::OnMain(*pipelines, [&] {
-                    reopened = !ec && sheets.OpenProject(copy.string(), 0);
+                if (!c.atNextStart) {
+                    tarvo::test::frames::OnMain(*pipelines, [&] {
+                        reopened = !ec && sheets.OpenProject(copy.string(), 0);
+                        if (reopened)
+                            sheets.SelectTabName("Dash", -1);
+                    });
                     if (reopened)
-                        sheets.SelectTabName("Dash", -1);
-                });
-                if (reopened)
-                    after = place(shownDash());
+                        after = place(shownDash());
+                }
             }
             program.RequestQuit();
         });
         program.Run();
         watcher.join();
+        if (c.atNextStart && moved) {
+            Tarvo::Program next;
+            tarvo::test::frames::StartNew(next);
+            Blocks::SheetManager& nextSheets = *Blocks::SMGR();
+            reopened = nextSheets.OpenProject(copy.string(), 0);
+            nextSheets.SelectTabName("Dash", -1);
+            tarvo::test::frames::OpenWindowWithoutConnectPage(next);
+            pipelines = next.Pipelines();
+            ASSERT_NE(pipelines, nullptr);
+            std::thread again([&] {
+                if (reopened)
+                    after = place(shownDash());
+                next.RequestQuit();
+            });
+            next.Run();
+            again.join();
+        }
         ASSERT_TRUE(before.shown);
         if (wheelSteps > 0)
             ASSERT_NE(before.zoom, framed.zoom) << "the wheel zoomed the dashboard";
