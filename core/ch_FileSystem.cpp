@@ -644,7 +644,10 @@ bool FSSaveJournal::Stage(const fs::path& path)
     const fs::path relative = path.lexically_normal().lexically_relative(owner->m_base);
     if (relative.empty() || relative.is_absolute() || *relative.begin() == "..")
         return false;
-    owner->m_staged.push_back(relative);
+    // A file written twice in one save (the project settings, by a pane's
+    // save and by the project's) has one temporary file: the later bytes.
+    if (std::find(owner->m_staged.begin(), owner->m_staged.end(), relative) == owner->m_staged.end())
+        owner->m_staged.push_back(relative);
     return true;
 }
 

@@ -274,20 +274,48 @@ std::string ReferenceAdjust::AdjustCellA1(const std::string& cell, const AdjustD
   });
 }
 
+std::string ReferenceAdjust::SheetText(const std::string& name, bool preferQuotes)
+{
+  // A name the formula reader cannot take bare (one with a space, say) is
+  // written in quotes, where the reader can take it.
+  const ParseD bare = formulaParser.ParseSyntax(name + "!A1");
+  const ParseD quoted = formulaParser.ParseSyntax("'" + name + "'!A1");
+  const bool bareReads = bare.tokens.size() == 1 && IsReferenceCode(bare.kinds[0]);
+  const bool quotedReads = quoted.tokens.size() == 2 && quoted.kinds[0] == 9 && quoted.tokens[0] == name;
+  const bool quote = quotedReads && (preferQuotes || !bareReads);
+  return quote ? "'" + name + "'!" : name + "!";
+}
+
 std::string ReferenceAdjust::SheetLinkRename(const std::string& cell, const std::string& oldName,
                                              const std::string& newName)
 {
   if (!Begin(cell)) return cell;
-  // A name the formula reader cannot take bare (one with a space, say) is
-  // written in quotes, where the reader can take it.
-  const ParseD bare = formulaParser.ParseSyntax(newName + "!A1");
-  const ParseD quoted = formulaParser.ParseSyntax("'" + newName + "'!A1");
-  const bool bareReads = bare.tokens.size() == 1 && IsReferenceCode(bare.kinds[0]);
-  const bool quotedReads = quoted.tokens.size() == 2 && quoted.kinds[0] == 9 && quoted.tokens[0] == newName;
+  const std::string plain = SheetText(newName, false), inQuotes = SheetText(newName, true);
   return RewriteReferences([&](Reference& ref) {
     if (ref.sheetText.empty() || ref.coord.sheet != oldName) return OriginalText(ref);
-    const bool quote = quotedReads && (ref.sheetText.front() == '\'' || !bareReads);
-    return ref.sign + (quote ? "'" + newName + "'!" : newName + "!") + ref.body;
+    return ref.sign + (ref.sheetText.front() == '\'' ? inQuotes : plain) + ref.body;
+  });
+}
+
+std::string ReferenceAdjust::MoveCutReferences(const std::string& cell, const CutMove& move,
+                                               const std::string& readSheet, const std::string& writeSheet)
+{
+  if (!Begin(cell)) return cell;
+  const auto inside = [&](int64_t column, int64_t row) {
+    return column >= move.from[0] && column <= move.from[2] && row >= move.from[1] && row <= move.from[3];
+  };
+  return RewriteReferences([&](Reference& ref) {
+    const bool named = !ref.sheetText.empty();
+    const std::string sheet = named ? ref.coord.sheet : readSheet;
+    Coordinate& c = ref.coord;
+    const bool moves = (ref.kind == 31 || ref.kind == 32) && sheet == move.fromSheet && inside(c.col0, c.row0) &&
+                       (ref.kind == 31 || inside(c.col1, c.row1));
+    const std::string& lands = moves ? move.toSheet : sheet;
+    const bool keepsName = named ? lands == sheet : lands == writeSheet;
+    if (!moves && keepsName) return OriginalText(ref);
+    if (moves) c.ApplyShift(move.columnShift, move.rowShift);
+    if (!keepsName) ref.sheetText = SheetText(lands, named && ref.sheetText.front() == '\'');
+    return ref.sign + WriteBody(ref);
   });
 }
 

@@ -37,6 +37,21 @@ class ReferenceAdjust {
                            const std::string& cellSheet);
   std::string SheetLinkRename(const std::string& cell, const std::string& oldName,
                               const std::string& newName);
+  // A cut block of cells and where its paste puts it.
+  struct CutMove {
+    std::string fromSheet;
+    std::array<int64_t, 4> from{};  // first column, first row, last column, last row, from 0
+    std::string toSheet;
+    int64_t rowShift = 0;
+    int64_t columnShift = 0;
+  };
+  // References to one cell or a range lying wholly inside the cut block
+  // ("$" bounds too) follow it to where it was pasted; every other reference
+  // keeps its cells. readSheet is the sheet the cell's bare references
+  // meant, writeSheet the one it lies on now: they differ only for a cell of
+  // the block pasted on another sheet, whose references then name a sheet.
+  std::string MoveCutReferences(const std::string& cell, const CutMove& move, const std::string& readSheet,
+                                const std::string& writeSheet);
   std::string SheetLinkDelete(const std::string& cell, const std::string& sheetName);
 
  private:
@@ -69,6 +84,9 @@ class ReferenceAdjust {
   // The reference (sheet text kept) written from its coordinate, or "#REF!"
   // when a bound it needs is gone.
   static std::string WriteBody(const Reference& ref);
+  // The "Name!" or "'Name'!" that reads back as the sheet; quotes when they
+  // are needed, or when preferred and they read.
+  std::string SheetText(const std::string& name, bool preferQuotes);
 
   FormulaParser formulaParser;
   CellParser::Parts cellParts;

@@ -88,6 +88,11 @@ PropertyPage& PPGManager::AddPPG(const PropertyPage& page)
 
 // ---- Mouse and dragging -----------------------------------------------------------------
 
+bool PPGManager::KeysBelongToAPage() const
+{
+    return !pressedPage.empty() && GetPpgIndex(m_pages, pressedPage) >= 0;
+}
+
 bool PPGManager::IsTopNextFrame(int i) const { return (IsTop(i) && toTopList.empty()) || Contains(toTopList, i); }
 
 void PPGManager::SetActivePPG(int i, const std::string& name)
@@ -214,6 +219,8 @@ void PPGManager::PreRenderSetup()
             dragFromPage = mouseHitPage;
             m_focus.SetFocus(FocusPPG, PageFocusName(mouseHitPage));
         }
+        if (UILib::DragStartLR())
+            pressedPage = ValidIndex(mouseHitPage) ? m_pages[size_t(mouseHitPage)].name : std::string();
         if (mouseHitPage != previousHit && m_focus.HasCursorFocus("PPG"))
             m_focus.ClearMFocus();
         if (mouseHitPage >= 0)
@@ -233,10 +240,14 @@ void PPGManager::PreRenderSetup()
     inFrame = true;
     // Escape closes the top page, unless a field of a page holds the keys
     // (Escape leaves the field first) or another layer takes it (a menu, a
-    // pop-up, a cell being typed into).
+    // pop-up, a cell being typed into, unless a press on a page since holds
+    // the keys back from it).
+    const bool editHeldBack =
+        KeysBelongToAPage() && (m_focus.HasFocus(FocusWSCellInput) || m_focus.HasFocus(FocusWSFormulaEditor));
     if (UILib::UILibIS && !m_pages.empty() && UILib::UILibIS->keyState == UILib::UIEdgeDown &&
         UILib::UILibIS->key == kCloseTopPageKey && !UILib::UILibIS->altDown &&
-        (m_focus.GetFocusWeight() <= 10 || m_focus.HasFocus(FocusEscape)) && !m_focus.HasInputFocus()) {
+        (((m_focus.GetFocusWeight() <= 10 || m_focus.HasFocus(FocusEscape)) && !m_focus.HasInputFocus()) ||
+         editHeldBack)) {
         for (int i = static_cast<int>(m_pages.size()); i-- > 0;)
             if (!m_pages[static_cast<size_t>(i)].closing) {
                 CancelPPG(i, "Escape");

@@ -66,6 +66,10 @@ public:
     glm::vec2 GetActivePPGOffset() const { return activePageOffset; }
     bool DragFromPPG() const { return dragFromPage >= 0; }
     int DragFromPPGIndex() const { return dragFromPage; }
+    // The last press landed on a page that is still open: what is typed
+    // belongs to that page (to its field, or to nothing when no field takes
+    // it), never to the sheet behind it, until the next press elsewhere.
+    bool KeysBelongToAPage() const;
 
     // Requests, carried out at the end of the frame.
     void MovePPGToTop(int i);
@@ -142,6 +146,7 @@ private:
     bool closeAllRequested = false;
     bool removeFloatingRequested = false;
     int dragFromPage = -1;
+    std::string pressedPage; // the name of the page the last press landed on
     int activePage = -1;
     std::string activePageName;
     glm::vec2 activePageOffset{0.0f, 0.0f};

@@ -11,6 +11,7 @@
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
+#include "interaction/PPGManager.h"
 #include "interaction/SheetStateBase.h"
 #include "panes/WorkSheet.h"
 #include "sheets/Block_LinkSel.h"
@@ -29,6 +30,12 @@ namespace Blocks {
 namespace {
 
 CellInput* g_cellInput = nullptr;
+
+bool PageHoldsTheKeys()
+{
+    const PPGManager* pages = PPGM();
+    return pages && pages->KeysBelongToAPage();
+}
 
 constexpr int kCellInputFocusCell = 12;
 constexpr int kCellInputFocusBar = 8;
@@ -325,7 +332,7 @@ void CellInput::CellInputSync()
     }
     const int key = UILib::GetKeyDown();
     const UILib::InputStateData* input = UILib::UILibIS;
-    const bool pressed = input && input->keyState == UILib::UIEdgeDown;
+    const bool pressed = input && input->keyState == UILib::UIEdgeDown && !PageHoldsTheKeys();
     if (key == 256 && pressed && AutoCompleteShowing()) {
         // The first Escape only closes the suggestions.
         StopAutoComplete();
@@ -341,7 +348,7 @@ void CellInput::CellInputSync()
         ExitFocus(false);
         return;
     }
-    if (const int undo = UILib::GetUndoInput(); undo != 0) {
+    if (const int undo = PageHoldsTheKeys() ? 0 : UILib::GetUndoInput(); undo != 0) {
         UndoTyping(undo == 1);
         return;
     }
@@ -454,7 +461,9 @@ void CellInput::TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomCha
         LayoutRebuilt = true;
     }
     map.UpdateFormat(format);
-    map.focused = true;
+    // After a press on an open page the keys are that page's: the edit
+    // stays open, without its caret, until the next press elsewhere.
+    map.focused = !PageHoldsTheKeys();
     ImRect placed = rect;
     if (cell && SourceState) {
         // The whole cells under the text take the cell's fill; the text may

@@ -5,7 +5,10 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "app/user_AppDataIO.h"
 #include "formula/DashEvalLoop.h"
@@ -99,8 +102,32 @@ void WsClipStore(const std::string& sheet, const std::array<long, 4>& rect, cons
     }
 }
 
+// The grid's rectangle at a top-left corner (rows from 1).
+std::array<long, 4> WsClipRectAt(long column, long row, const CellGrid& grid)
+{
+    const long rows = static_cast<long>(grid.size());
+    const long columns = grid.empty() ? 0 : static_cast<long>(grid[0].size());
+    return {column, row, column + columns - 1, row + rows - 1};
+}
+
+// A formula outside a pasted cut block rewritten to read where the block went.
+struct WsClipFollower {
+    std::string sheet;
+    long column = 0;
+    long row = 0; // from 0
+    std::string cell;
+};
+
+void WsClipMarkDirty(const std::string& sheet)
+{
+    if (AppCore::WorkSheet* pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false)) {
+        pane->State.TilesDirty = true;
+        pane->State.Redraw = true;
+    }
+}
+
 void WsClipWriteGrid(const std::string& sheet, const std::array<long, 4>& rect, const CellGrid& grid,
-                     WsWriteKind kind, bool live)
+                     WsWriteKind kind, bool live, const std::vector<WsClipFollower>& followers = {})
 {
     TileCache* tiles = TCACHE();
     if (!tiles)
@@ -113,21 +140,80 @@ void WsClipWriteGrid(const std::string& sheet, const std::array<long, 4>& rect, 
     for (long r = rect[1] - 1; r < rect[3]; ++r)
         for (long c = rect[0]; c <= rect[2]; ++c)
             loop.AddToEval(DASHEVAL::CellKey{sheet, c, r});
+    for (const WsClipFollower& follower : followers) {
+        tiles->SetCells(follower.sheet, follower.column, follower.row, {{follower.cell}}, true);
+        loop.AddToEval(DASHEVAL::CellKey{follower.sheet, follower.column, follower.row});
+    }
     loop.AddDepToEval(sheet, rect[0], rect[1] - 1, rect[2], rect[3] - 1);
     loop.RunEval();
     tiles->SaveTiles();
-    if (AppCore::WorkSheet* pane = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false)) {
-        pane->State.TilesDirty = true;
-        pane->State.Redraw = true;
-    }
+    WsClipMarkDirty(sheet);
+    for (const WsClipFollower& follower : followers)
+        if (follower.sheet != sheet)
+            WsClipMarkDirty(follower.sheet);
 }
 
-// The grid's rectangle at a top-left corner (rows from 1).
-std::array<long, 4> WsClipRectAt(long column, long row, const CellGrid& grid)
+// Writes a grid as one undoable step; the followers' cells join it.
+void WsClipUndoableWrite(const SheetStateDataWS& state, const std::array<long, 4>& rect, const CellGrid& grid,
+                         WsWriteKind kind, bool pasteOfCut, const std::vector<WsClipFollower>& followers)
 {
+    TileCache* tiles = TCACHE();
+    if (!tiles || rect[0] < 0 || rect[1] < 1 || grid.empty())
+        return;
+    // The rectangle the grid covers: a short grid leaves the rest as it was.
+    const std::array<long, 4> covered = WsClipRectAt(rect[0], rect[1], grid);
+    const std::string& sheet = state.SheetName;
+    std::vector<CellEditArea> areas{{sheet, {{covered[0], covered[1] - 1, covered[2], covered[3] - 1}}, false}};
+    for (const WsClipFollower& follower : followers) {
+        auto area = std::find_if(areas.begin() + 1, areas.end(),
+                                 [&](const CellEditArea& a) { return a.sheet == follower.sheet; });
+        if (area == areas.end())
+            area = areas.insert(areas.end(), CellEditArea{follower.sheet, {}, false});
+        area->rects.push_back({follower.column, follower.row, follower.column, follower.row});
+    }
+    CellEditOptions options;
+    options.pasteOfCut = pasteOfCut;
+    RecordCellEdit(areas, state.ConfigSynced,
+                   [&] { WsClipWriteGrid(sheet, covered, grid, kind, state.ConfigSynced, followers); }, options);
+}
+
+// A paste of a cut rectangle: the block's own references to its cells and
+// every formula elsewhere reading them follow it to the paste.
+std::vector<WsClipFollower> WsClipFollowCut(const ClipboardWS& copy, const std::string& sheet, long column,
+                                            long row, CellGrid& grid)
+{
+    const std::array<long, 4>& block = copy.CutBlock;
+    if (!copy.CopyCut || block[0] < 0 || copy.CopySheet.empty())
+        return {};
+    thread_local ReferenceAdjust adjust;
+    const ReferenceAdjust::CutMove move{copy.CopySheet, {block[0], block[1] - 1, block[2], block[3] - 1}, sheet,
+                                        row - block[1], column - block[0]};
+    for (auto& cells : grid)
+        for (std::string& cell : cells)
+            cell = adjust.MoveCutReferences(cell, move, copy.CopySheet, sheet);
+    TileCache* tiles = TCACHE();
+    if (!tiles)
+        return {};
     const long rows = static_cast<long>(grid.size());
     const long columns = grid.empty() ? 0 : static_cast<long>(grid[0].size());
-    return {column, row, column + columns - 1, row + rows - 1};
+    const auto within = [](const DASHEVAL::CellKey& key, const std::string& on, long c0, long r0, long c1, long r1) {
+        const long c = std::get<1>(key), r = std::get<2>(key);
+        return std::get<0>(key) == on && c >= c0 && c <= c1 && r >= r0 && r <= r1;
+    };
+    std::vector<WsClipFollower> followers;
+    for (const DASHEVAL::CellKey& key : DASHEVAL::DashEvalLoop::ELoop().GetDependents(
+             copy.CopySheet, block[0], block[1] - 1, block[2], block[3] - 1)) {
+        // Cells of the block itself went with it; cells the paste covers are overwritten.
+        if (within(key, copy.CopySheet, block[0], block[1] - 1, block[2], block[3] - 1) ||
+            within(key, sheet, column, row - 1, column + columns - 1, row + rows - 2))
+            continue;
+        const std::string& on = std::get<0>(key);
+        const std::string cell = tiles->GetCell(on, std::get<1>(key), std::get<2>(key));
+        std::string moved = adjust.MoveCutReferences(cell, move, on, on);
+        if (moved != cell)
+            followers.push_back({on, std::get<1>(key), std::get<2>(key), std::move(moved)});
+    }
+    return followers;
 }
 
 // ---- Pasting text ----
@@ -294,11 +380,13 @@ bool WsClipPasteOwn(SheetStateDataWS& state, const ClipboardWS& copy, int mode)
             for (auto& cell : row)
                 cell = CellParser::ParseCell(cell.c_str())[CellParser::ValuePart];
     }
-    WS_UndoableWrite(state, target, grid,
-                     mode == 1   ? WsWriteKind::Values
-                     : mode == 2 ? WsWriteKind::Formats
-                                 : WsWriteKind::Cells,
-                     copy.CopyCut);
+    const std::vector<WsClipFollower> followers =
+        mode == 0 ? WsClipFollowCut(copy, state.SheetName, c0, r0, grid) : std::vector<WsClipFollower>{};
+    WsClipUndoableWrite(state, target, grid,
+                        mode == 1   ? WsWriteKind::Values
+                        : mode == 2 ? WsWriteKind::Formats
+                                    : WsWriteKind::Cells,
+                        copy.CopyCut, followers);
     state.CellSelections[0][0] = target[0];
     state.CellSelections[0][1] = target[1];
     state.CellSelections[0][2] = target[2];
@@ -423,6 +511,7 @@ void WS_CopyRows(SheetStateDataWS& state, std::vector<long> rows, bool cut)
     record->CopyColCount = static_cast<long>(grid[0].size());
     record->CopyIndexes = std::move(rows);
     record->CopyCut = cut;
+    record->CopySheet = state.SheetName;
     record->CopyCells.reserve(grid.size() * grid[0].size());
     for (const auto& row : grid)
         WsClipAppendRow(*record, row, true);
@@ -444,6 +533,7 @@ void WS_CopyColumns(SheetStateDataWS& state, std::vector<long> columns, bool cut
     record->CopyColCount = static_cast<long>(columns.size());
     record->CopyIndexes = std::move(columns);
     record->CopyCut = cut;
+    record->CopySheet = state.SheetName;
     record->CopyCells.reserve(grid.size() * static_cast<size_t>(record->CopyColCount));
     for (const auto& row : grid)
         WsClipAppendRow(*record, row, false);
@@ -458,6 +548,9 @@ void WS_CopyGrid(SheetStateDataWS& state, const std::vector<std::vector<std::arr
     auto record = std::make_unique<ClipboardWS>();
     record->CopyMode = 0;
     record->CopyCut = cut;
+    record->CopySheet = state.SheetName;
+    if (cut && bands.size() == 1 && bands[0].size() == 1)
+        record->CutBlock = bands[0][0];
     for (const auto& band : bands)
         if (!band.empty())
             record->CopyRowCount += band[0][3] - band[0][1] + 1;
@@ -585,17 +678,7 @@ bool WS_UpdateClipboard(SheetStateDataWS& state)
 void WS_UndoableWrite(const SheetStateDataWS& state, const std::array<long, 4>& rect,
                       const std::vector<std::vector<std::string>>& grid, WsWriteKind kind, bool pasteOfCut)
 {
-    TileCache* tiles = TCACHE();
-    if (!tiles || rect[0] < 0 || rect[1] < 1 || grid.empty())
-        return;
-    // The rectangle the grid covers: a short grid leaves the rest as it was.
-    const std::array<long, 4> covered = WsClipRectAt(rect[0], rect[1], grid);
-    const std::string& sheet = state.SheetName;
-    const CellEditArea area{sheet, {{covered[0], covered[1] - 1, covered[2], covered[3] - 1}}, false};
-    CellEditOptions options;
-    options.pasteOfCut = pasteOfCut;
-    RecordCellEdit({area}, state.ConfigSynced,
-                   [&] { WsClipWriteGrid(sheet, covered, grid, kind, state.ConfigSynced); }, options);
+    WsClipUndoableWrite(state, rect, grid, kind, pasteOfCut, {});
 }
 
 } // namespace Blocks

@@ -27,6 +27,10 @@ public:
     std::vector<long> CopyIndexes;
     std::string CopyText;
     bool CopyCut = false;
+    // The sheet copied from, and for a cut of one rectangle its columns and
+    // rows (rows from 1): formulas reading those cells follow the paste.
+    std::string CopySheet;
+    std::array<long, 4> CutBlock{-1, -1, -1, -1};
 };
 
 // The worksheet's own copy in the hub, or null.

@@ -14,6 +14,7 @@
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
+#include "interaction/PPGManager.h"
 #include "panes/CellInput.h"
 #include "panes/WorkSheetClipboard.h"
 #include "panes/WorkSheetSelect.h"
@@ -437,7 +438,8 @@ void WorkSheet::UpdateFocus()
     const int key = input->key;
     const bool printable = (key >= 32 && key <= 127) || (key >= 320 && key <= 334);
     const bool textFocus = editor->CellIsFocused() || (focus && focus->HasInputFocus());
-    if (textFocus)
+    const Blocks::PPGManager* pages = Blocks::PPGM();
+    if (textFocus || (pages && pages->KeysBelongToAPage()))
         return;
     if (!State.HasActiveCell()) {
         if (!printable || !editor->CellExitSheet().empty())

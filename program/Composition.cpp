@@ -989,6 +989,10 @@ void Program::CloseWindow()
             interaction->PageManager.CloseAllPPGs();
             interaction->SetWindow(nullptr);
         }
+    // The cell editor outlives the window: an edit still open lets go of the
+    // pane it edits before the pane goes.
+    if (Blocks::CellInput* input = Blocks::CI())
+        input->ExitFocus(false);
     // The kernels go before the device they were made on, after the
     // calibration (which ends at its next step).
     m_stopCalibration = true;

@@ -117,8 +117,13 @@ bool CDR_Base::RestoreSavedView(float oldW, float oldH, bool useSavedPaneDim)
     }
     ZoomPanMode = o.ZoomPanMode;
     if (useSavedPaneDim) {
-        oldW = o.PaneDim[0];
-        oldH = o.PaneDim[1];
+        // The view belongs to the pane at its saved size; the first frame
+        // that draws the pane at a size of its own moves the view from there.
+        // Applied now, it would be moved by the size a pane read before the
+        // window is laid out has, and stay shifted by the difference.
+        LastPaneW = o.PaneDim[0];
+        LastPaneH = o.PaneDim[1];
+        return true;
     }
     ApplyZoomPanMode(oldW, oldH);
     return true;

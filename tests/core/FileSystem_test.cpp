@@ -517,6 +517,27 @@ TEST(SaveJournalTest, FilesReplaceTheirOldOnesTogetherOrNotAtAll)
     EXPECT_TRUE(NoTemporaryFiles(base));
 }
 
+TEST(SaveJournalTest, AFileWrittenTwiceInOneSaveTakesItsLaterBytes)
+{
+    const fs::path base = SaveProject(ScratchDir("journal"));
+    {
+        FSSaveJournal journal(base / "Settings" / "Save.journal", base);
+        std::string error;
+        ASSERT_TRUE(FSWriteFileAtomically(base / "Settings" / "Settings.ptvo", "generation 1\n", error));
+        {
+            FSSaveJournal inner(base / "Settings" / "Save.journal", base);
+            ASSERT_TRUE(FSWriteFileAtomically(base / "Settings" / "Settings.ptvo", "generation 2\n", error));
+            EXPECT_TRUE(inner.Commit());
+        }
+        ASSERT_TRUE(FSWriteFileAtomically(base / "Sheets_Work" / "W_0_0.tile", "generation 2\n", error));
+        EXPECT_TRUE(journal.Commit()) << journal.Error();
+    }
+    EXPECT_EQ(ReadFile(base / "Settings" / "Settings.ptvo"), "generation 2\n");
+    EXPECT_EQ(ReadFile(base / "Sheets_Work" / "W_0_0.tile"), "generation 2\n");
+    EXPECT_FALSE(fs::exists(base / "Settings" / "Settings.ptvo.tmp"));
+    EXPECT_FALSE(fs::exists(base / "Settings" / "Save.journal"));
+}
+
 TEST(SaveJournalTest, RecoveryFinishesAWholeJournalAndUndoesATornOne)
 {
     const fs::path base = SaveProject(ScratchDir("journal"));

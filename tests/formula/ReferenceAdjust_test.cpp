@@ -279,6 +279,63 @@ TEST(ReferenceAdjustRename, NewNamesTheReaderCannotTakeBareAreQuoted)
   EXPECT_EQ(FormulaOf(adjust.SheetLinkDelete(renamed, "My Totals")), "#REF!");
 }
 
+// A cut of Sheet1!A1:B2 pasted with its top left at C5 (four rows down, two
+// columns right), read from a cell on the sheet given.
+struct CutCase {
+  const char* name;
+  std::string formula;
+  std::string readSheet;
+  std::string writeSheet;
+  std::string toSheet;
+  std::string expected;
+};
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<CutCase> CutCases()
+{
+  return {
+      {"cell_inside_follows", "A1*2", "Sheet1", "Sheet1", "Sheet1", "C5*2"},
+      {"absolute_bounds_follow_too", "$A$1+A$2+$B1", "Sheet1", "Sheet1", "Sheet1", "$C$5+C$6+$D5"},
+      {"range_wholly_inside_follows", "SUM(A1:B2)", "Sheet1", "Sheet1", "Sheet1", "SUM(C5:D6)"},
+      {"range_reaching_outside_stays", "SUM(A1:B3)+SUM(A2:C2)", "Sheet1", "Sheet1", "Sheet1", "SUM(A1:B3)+SUM(A2:C2)"},
+      {"cells_outside_stay", "C1+A3", "Sheet1", "Sheet1", "Sheet1", "C1+A3"},
+      {"whole_columns_and_rows_stay", "SUM(A:A)+SUM(1:1)", "Sheet1", "Sheet1", "Sheet1", "SUM(A:A)+SUM(1:1)"},
+      {"sign_kept", "-B2+1", "Sheet1", "Sheet1", "Sheet1", "-D6+1"},
+      {"named_from_another_sheet", "Sheet1!A1+'Sheet1'!B2", "Sheet2", "Sheet2", "Sheet1", "Sheet1!C5+'Sheet1'!D6"},
+      {"other_sheets_cells_stay", "Sheet2!A1+A1", "Sheet2", "Sheet2", "Sheet1", "Sheet2!A1+A1"},
+      {"named_reference_names_the_sheet_it_went_to", "Sheet1!A1", "Sheet2", "Sheet2", "Sheet2", "Sheet2!C5"},
+      {"pasted_on_another_sheet_gains_a_name", "A1*2", "Sheet1", "Sheet1", "My Sheet", "'My Sheet'!C5*2"},
+      // A cell of the block itself moved to another sheet: its references to
+      // cells left behind name the sheet they stayed on.
+      {"block_cell_moved_away_names_what_stayed", "A1+C1", "Sheet1", "Sheet2", "Sheet2", "C5+Sheet1!C1"},
+      {"literal_untouched", Q + "A1" + Q + "&A1", "Sheet1", "Sheet1", "Sheet1", Q + "A1" + Q + "&C5"},
+  };
+}
+
+class CutMoves : public testing::TestWithParam<CutCase> {};
+
+TEST_P(CutMoves, ReferencesIntoTheBlockFollowItsPaste)
+{
+  const CutCase& c = GetParam();
+  ReferenceAdjust adjust;
+  const ReferenceAdjust::CutMove move{"Sheet1", {0, 0, 1, 1}, c.toSheet, 4, 2};
+  const std::string moved = adjust.MoveCutReferences(Cell(c.formula), move, c.readSheet, c.writeSheet);
+  EXPECT_EQ(FormulaOf(moved), c.expected);
+  EXPECT_EQ(CellParser::ParseCellPart(moved.c_str(), 3), "0.00") << "the other parts stay";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CutMoves, testing::ValuesIn(CutCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReferenceAdjustCut, CellsThatChangeNothingComeBackByteForByte)
+{
+  ReferenceAdjust adjust;
+  const ReferenceAdjust::CutMove move{"Sheet1", {0, 0, 1, 1}, "Sheet1", 4, 2};
+  for (const std::string& cell : {CellParser::MakeCell({"7", "", "", "", ""}), Cell("c1 + 'Sheet2'!a1"),
+                                  std::string("plain text")})
+    EXPECT_EQ(adjust.MoveCutReferences(cell, move, "Sheet1", "Sheet1"), cell);
+}
+
 // Formulas put together from random pieces: every rewrite returns, a zero
 // shift is a fixed point, and a shift there and back restores the formula.
 TEST(ReferenceAdjustRobustness, ShiftThereAndBack)

@@ -309,6 +309,42 @@ TEST_F(WorkSheetClipboardTest, PastedFormulasMoveTheirRelativeReferencesUnlessCu
     EXPECT_EQ(Formula(3, 4), "A1+$A$1");
 }
 
+TEST_F(WorkSheetClipboardTest, FormulasReadingCutCellsFollowThePasteAndOneUndoTakesBoth)
+{
+    // A1 holds 5, A2 =A1+1 and E1 =A1*2; A1:A2 is cut and pasted at C5.
+    pane->SelectCell({0, 1});
+    ASSERT_TRUE(Paste("5\t\t\t\t=A1*2\n=A1+1"));
+    ASSERT_EQ(Values(0, 0, 4, 1), "5,,,,10|6,,,,");
+    pane->State.CellSelections = {{0, 1, 0, 2}};
+    {
+        StdoutCapture quiet;
+        ASSERT_TRUE(Blocks::WS_CopySelection(pane->State, true));
+    }
+    pane->State.CellSelections = {{2, 5, 2, 5}};
+    ASSERT_TRUE(Paste(*wsClipboard));
+    EXPECT_EQ(Formula(4, 0), "C5*2") << "a formula elsewhere reads the cell where it went";
+    EXPECT_EQ(Formula(2, 5), "C5+1") << "the block's own reference went with it";
+    EXPECT_EQ(Values(2, 4, 2, 5), "5|6");
+    EXPECT_EQ(Value(4, 0), "10");
+    EXPECT_EQ(Values(0, 0, 0, 1), "|");
+
+    // The rewritten formulas read the moved cell from now on.
+    pane->State.CellSelections = {{2, 5, 2, 5}};
+    ASSERT_TRUE(Paste("7"));
+    EXPECT_EQ(Value(4, 0), "14");
+    EXPECT_EQ(Value(2, 5), "8");
+
+    pm->undoManager.Undo(); // the 7
+    pm->undoManager.Undo(); // the cut and its paste, as one step
+    EXPECT_EQ(Formula(4, 0), "A1*2");
+    EXPECT_EQ(Formula(0, 1), "A1+1");
+    EXPECT_EQ(Values(0, 0, 4, 1), "5,,,,10|6,,,,");
+    EXPECT_EQ(Values(2, 4, 2, 5), "|");
+    pm->undoManager.Redo();
+    EXPECT_EQ(Formula(4, 0), "C5*2");
+    EXPECT_EQ(Values(2, 4, 2, 5), "5|6");
+}
+
 TEST_F(WorkSheetClipboardTest, ABlockTilesASelectionOfWholeMultiplesOnly)
 {
     tiles->SetCells("Sheet1", 0, 0, {{Cell("1"), "2" + std::string(1, kWsSep) + "A1*2" + std::string(3, kWsSep)},

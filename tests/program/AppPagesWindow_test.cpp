@@ -18,9 +18,11 @@
 #include "support/TestEnv.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormLabeled.h"
+#include "ui/forms/UIFormSliders.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -114,6 +116,84 @@ TEST(AppPagesWindow, SettingsAndHelpOpenFromTheirIcons)
                                           int(helpPage.Max.x), int(helpPage.Max.y), 40),
               100u)
         << helpShot;
+}
+
+// The Zoom knob of Global Settings dragged with the pointer: the value
+// follows the pointer while the button is held and the display zoom changes
+// once it is let go.
+TEST(AppPagesWindow, TheZoomKnobFollowsADragAndTheZoomChangesOnRelease)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    Tarvo::Program program;
+    frames::StartNew(program);
+    frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+
+    const auto settingsData = []() -> Blocks::SettingsPPGData* {
+        const int i = Blocks::GetPpgIndex("Global Settings");
+        if (i < 0 || (*Blocks::PPGs())[size_t(i)].dataStack.empty())
+            return nullptr;
+        return static_cast<Blocks::SettingsPPGData*>((*Blocks::PPGs())[size_t(i)].dataStack.back());
+    };
+    bool opened = false, pressed = false, dragged = false, released = false;
+    float scaleBefore = 0, scaleWhileHeld = 0, scaleAfter = 0, zoomWhileHeld = 0, zoomAfter = 0, zoomAimed = 0;
+    std::thread watcher([&] {
+        frames::WaitFrames(*pipelines, 5);
+        frames::OnMain(*pipelines, [] { AppCore::Chrome().openPage("Settings", ""); });
+        opened = frames::WaitFor(*pipelines, [&] {
+            const Blocks::SettingsPPGData* d = settingsData();
+            return d && !d->ZoomSliders.sliders.empty() && d->ZoomSliders.sliders[0]->slider.dim.x > 0;
+        });
+        glm::vec2 from{}, to{};
+        if (opened) {
+            frames::WaitFrames(*pipelines, 3);
+            frames::OnMain(*pipelines, [&] {
+                const Blocks::PropertyPage& page = (*Blocks::PPGs())[size_t(Blocks::GetPpgIndex("Global Settings"))];
+                const UILib::UIFormLabeledSlider* zoom = settingsData()->ZoomSliders.sliders[0];
+                const glm::vec2 origin =
+                    page.pos + glm::vec2{0.0f, 20.0f - page.form->scroll} + zoom->pos + zoom->slider.pos;
+                // The track starts and ends 4.5 pixels inside the slider; 0 to 2.
+                const float track = zoom->slider.dim.x - 9.0f;
+                from = origin + glm::vec2{4.5f + track * 0.5f, zoom->slider.dim.y * 0.5f};
+                to = origin + glm::vec2{4.5f + track * 0.75f, zoom->slider.dim.y * 0.5f};
+                zoomAimed = 2.0f * (std::floor(to.x) - (origin.x + 4.5f)) / track;
+                scaleBefore = AppCore::ADIO->UIScale;
+            });
+            frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+            pressed = pointer.MoveTo(from.x, from.y) && pointer.Press();
+            dragged = pressed;
+            for (int step = 1; dragged && step <= 8; ++step)
+                dragged = pointer.MoveTo(from.x + (to.x - from.x) * float(step) / 8.0f, to.y);
+            if (dragged) {
+                frames::WaitFrames(*pipelines, 5);
+                frames::OnMain(*pipelines, [&] {
+                    zoomWhileHeld = settingsData()->Zoom;
+                    scaleWhileHeld = AppCore::ADIO->UIScale;
+                });
+            }
+            released = pressed && pointer.Release() && frames::WaitFor(*pipelines, [&] {
+                return AppCore::ADIO->UIScale != scaleBefore;
+            });
+            frames::WaitFrames(*pipelines, 3);
+            frames::OnMain(*pipelines, [&] {
+                if (const Blocks::SettingsPPGData* d = settingsData())
+                    zoomAfter = d->Zoom;
+                scaleAfter = AppCore::ADIO->UIScale;
+            });
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(opened) << "Global Settings opened with its Zoom slider laid out";
+    ASSERT_TRUE(dragged) << "the pointer pressed on the knob and moved along the track";
+    EXPECT_NEAR(zoomWhileHeld, zoomAimed, 0.03f) << "the knob follows the pointer while the button is held";
+    EXPECT_EQ(scaleWhileHeld, scaleBefore) << "the zoom waits for the release";
+    EXPECT_TRUE(released) << "the display zoom changed when the button was let go";
+    EXPECT_NEAR(zoomAfter, zoomAimed, 0.03f);
+    EXPECT_FLOAT_EQ(scaleAfter, Blocks::ZoomToUIScale(zoomAfter));
 }
 
 TEST(AppPagesWindow, SetAreaEditIsOneUndoStep)

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -244,6 +245,139 @@ TEST(DashboardEditorWindow, TheHoveredRootsMenuOffersNoSplitAndASplitIsOneUndoSt
     EXPECT_EQ(std::count(menu.begin(), menu.end(), "Split Vertical"), 0);
     EXPECT_EQ(split, 3u) << "the split made two panes under the root";
     EXPECT_EQ(undone, 1u) << "one undo took the split back";
+}
+
+// A dashboard saved and opened again from the running window (as Save
+// Project and Open Project do once their folder is picked) is drawn where it
+// was: the canvas keeps its place and size in the pane, framed as it was
+// made or zoomed with the wheel, and opened in the same window or by the
+// next start of the program.
+TEST(DashboardEditorWindow, AReopenedDashboardIsDrawnWhereItWasBeforeTheSave)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    const struct {
+        const char* name;
+        int wheelSteps;
+        bool atNextStart;
+    } cases[] = {{"framed as made", 0, false},
+                 {"zoomed with the wheel", 2, false},
+                 {"zoomed, opened by the next start", 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int wheelSteps = c.wheelSteps;
+        const fs::path scratch = tarvo::test::ScratchDir("dash_reopen_place");
+        const fs::path saved = scratch / "Saved", copy = scratch / "Copy";
+        Tarvo::Program program;
+        tarvo::test::frames::StartNew(program);
+        Blocks::SheetManager& sheets = *Blocks::SMGR();
+        ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "Dashboard"}, "Dash", -1),
+                  "Dash");
+        tarvo::test::frames::OpenWindowWithoutConnectPage(program);
+        AppCore::PipelineManager* pipelines = program.Pipelines();
+        ASSERT_NE(pipelines, nullptr);
+
+        struct Place {
+            bool shown = false;
+            ImRect canvas;
+            float zoom = 0;
+        };
+        const auto shownDash = [&]() -> AppCore::ChartSheet* {
+            return tarvo::test::frames::WaitForPane(*pipelines, [&]() -> AppCore::ChartSheet* {
+                AppCore::ChartSheet* sheet = AppCore::ChartSheet::GetChartSheetPtr("Dash", false);
+                const bool ready = sheet && sheet->visibleSlot == 0 && sheet->Linked && sheet->sizeX > 100 &&
+                                   sheet->sizeY > 100 && dynamic_cast<CDR_Dashboard*>(sheet->Drawer.get());
+                return ready ? sheet : nullptr;
+            });
+        };
+        const auto place = [&](AppCore::ChartSheet* pane) {
+            Place at;
+            if (!pane)
+                return at;
+            tarvo::test::frames::WaitFrames(*pipelines, 10);
+            tarvo::test::frames::OnMain(*pipelines, [&] {
+                auto* editor = dynamic_cast<CDR_Dashboard*>(pane->Drawer.get());
+                if (!editor)
+                    return;
+                at.shown = true;
+                // In window coordinates: the pane's corner and the canvas in the pane.
+                const ImRect inPane = editor->ContentToPaneSpace(editor->ContentBB);
+                const glm::vec2 corner{editor->PaneX, editor->PaneY};
+                at.canvas = ImRect(inPane.Min.x + corner.x, inPane.Min.y + corner.y, inPane.Max.x + corner.x,
+                                   inPane.Max.y + corner.y);
+                at.zoom = editor->Zoom;
+            });
+            return at;
+        };
+        Place framed, before, after;
+        bool moved = false, reopened = false;
+        std::thread watcher([&] {
+            AppCore::ChartSheet* pane = shownDash();
+            framed = place(pane);
+            if (framed.shown && wheelSteps > 0) {
+                tarvo::test::frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+                pointer.MoveTo(framed.canvas.GetCenter().x, framed.canvas.GetCenter().y);
+                for (int k = 0; k < wheelSteps; ++k)
+                    tarvo::test::frames::Xdo("click 4");
+                tarvo::test::frames::WaitFor(*pipelines, [&] {
+                    auto* editor = dynamic_cast<CDR_Dashboard*>(pane->Drawer.get());
+                    return editor && editor->Zoom != framed.zoom;
+                });
+            }
+            before = place(pane);
+            if (before.shown) {
+                tarvo::test::frames::OnMain(*pipelines, [&] {
+                    moved = sheets.MoveProject(saved.string()) && sheets.SaveProjectToDisk();
+                });
+                std::error_code ec;
+                if (moved)
+                    fs::copy(saved, copy, fs::copy_options::recursive, ec);
+                if (!c.atNextStart) {
+                    tarvo::test::frames::OnMain(*pipelines, [&] {
+                        reopened = !ec && sheets.OpenProject(copy.string(), 0);
+                        if (reopened)
+                            sheets.SelectTabName("Dash", -1);
+                    });
+                    if (reopened)
+                        after = place(shownDash());
+                }
+            }
+            program.RequestQuit();
+        });
+        program.Run();
+        watcher.join();
+        if (c.atNextStart && moved) {
+            Tarvo::Program next;
+            tarvo::test::frames::StartNew(next);
+            Blocks::SheetManager& nextSheets = *Blocks::SMGR();
+            reopened = nextSheets.OpenProject(copy.string(), 0);
+            nextSheets.SelectTabName("Dash", -1);
+            tarvo::test::frames::OpenWindowWithoutConnectPage(next);
+            pipelines = next.Pipelines();
+            ASSERT_NE(pipelines, nullptr);
+            std::thread again([&] {
+                if (reopened)
+                    after = place(shownDash());
+                next.RequestQuit();
+            });
+            next.Run();
+            again.join();
+        }
+        ASSERT_TRUE(before.shown);
+        if (wheelSteps > 0)
+            ASSERT_NE(before.zoom, framed.zoom) << "the wheel zoomed the dashboard";
+        ASSERT_TRUE(moved) << "the project was saved to " << saved;
+        ASSERT_TRUE(reopened) << "the saved copy opened";
+        ASSERT_TRUE(after.shown) << "the reopened dashboard is shown";
+        const auto near = [](const ImRect& a, const ImRect& b) {
+            return std::abs(a.Min.x - b.Min.x) <= 1 && std::abs(a.Min.y - b.Min.y) <= 1 &&
+                   std::abs(a.Max.x - b.Max.x) <= 1 && std::abs(a.Max.y - b.Max.y) <= 1;
+        };
+        EXPECT_TRUE(near(after.canvas, before.canvas))
+            << "before " << before.canvas.Min.x << "," << before.canvas.Min.y << " " << before.canvas.Max.x << ","
+            << before.canvas.Max.y << "; reopened " << after.canvas.Min.x << "," << after.canvas.Min.y << " "
+            << after.canvas.Max.x << "," << after.canvas.Max.y;
+    }
 }
 
 } // namespace

@@ -23,7 +23,10 @@
 #include "ui/core/UIContextMenu.h"
 #include "ui/core/UIWidgets.h"
 #include "ui/forms/UIFormCombo.h"
+#include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormInputs.h"
+#include "ui/forms/UIFormLabeled.h"
+#include "ui/forms/UIFormStatic.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
@@ -185,6 +188,7 @@ TEST(FormatCellsWindow, TheCellMenuOpensThePageAndOkFormatsTheSelectionAsOneUndo
 struct CodeTyping {
     bool typed = false, opened = false, focused = false, typedInField = false, editingAfter = true;
     std::string cellBefore, cellAfter, field, cellAfterCancel;
+    std::string valueAfter; // the cell's text, or the editor's while it is open
 };
 
 enum class OpenedBy { CellMenu, ToolbarWhileTyping, ToolbarOverTheCell };
@@ -193,8 +197,12 @@ enum class OpenedBy { CellMenu, ToolbarWhileTyping, ToolbarOverTheCell };
 // field lies over); the page opened from the cell's menu after Return, from
 // the toolbar's Format Cells while 45 is still being typed, or from the
 // toolbar after Return; Custom chosen, its code field clicked and "$0.0"
-// typed, then Cancel.
-CodeTyping TypeACustomCode(OpenedBy by)
+// typed, then Cancel. Without custom, the type stays General, whose code
+// field only shows the code: it is clicked, and "$0.0", a Backspace and
+// Escape (which closes the page once the keys before it were taken) typed.
+// With clickAgain the selected cell is clicked once more before the page
+// opens, which starts an edit of its 45, as a user selecting it twice does.
+CodeTyping TypeACustomCode(OpenedBy by, bool custom = true, bool clickAgain = false)
 {
     const bool fromToolbarWhileTyping = by == OpenedBy::ToolbarWhileTyping;
     const bool toolbar = by != OpenedBy::CellMenu;
@@ -275,10 +283,21 @@ CodeTyping TypeACustomCode(OpenedBy by)
                 });
             }
         }
-        if (out.typed && toolbar && (fromToolbarWhileTyping || select(column, row))) {
+        const auto selectAgain = [&] {
+            if (!select(column, row))
+                return false;
+            if (!clickAgain)
+                return true;
+            pointer.Click(cell(column, row).GetCenter().x, cell(column, row).GetCenter().y);
+            return frames::WaitFor(*pipelines, [] {
+                const Blocks::CellInput* editor = Blocks::CI();
+                return editor && editor->CellIsFocused();
+            });
+        };
+        if (out.typed && toolbar && (fromToolbarWhileTyping || selectAgain())) {
             frames::OnMain(*pipelines, [&] { out.cellBefore = Blocks::TCACHE()->GetCell(sheet, column, row - 1); });
             out.opened = openFromToolbar();
-        } else if (out.typed && select(column, row)) {
+        } else if (out.typed && selectAgain()) {
             frames::OnMain(*pipelines, [&] { out.cellBefore = Blocks::TCACHE()->GetCell(sheet, column, row - 1); });
             pointer.MoveTo(cell(column, row).GetCenter().x, cell(column, row).GetCenter().y);
             std::array<float, 4> box{};
@@ -287,7 +306,44 @@ CodeTyping TypeACustomCode(OpenedBy by)
                 out.opened = frames::WaitFor(*pipelines, [] { return FormatCellsData() != nullptr; });
             }
         }
-        if (out.opened) {
+        if (out.opened && !custom) {
+            glm::vec2 shown{0, 0};
+            out.focused = frames::WaitFor(*pipelines, [&] {
+                const Blocks::NumberFormatPPGData* d = FormatCellsData();
+                if (!d || !d->CodeItem || d->CodeItem->dim.x <= 0)
+                    return false;
+                const Blocks::PropertyPage& p = (*Blocks::PPGs())[size_t(Blocks::GetPpgIndex("Format Cells"))];
+                // The shown code is the inner box of a labelled row of the page's form.
+                for (const UILib::UIFormItem* item : p.form->items) {
+                    if (item->kind != UILib::UIFormKindLabeledText ||
+                        &static_cast<const UILib::UIFormLabeledText*>(item)->inner != d->CodeItem)
+                        continue;
+                    shown = p.pos + glm::vec2{0.0f, 20.0f - p.form->scroll} + p.form->pos + item->pos +
+                            d->CodeItem->pos + d->CodeItem->dim * 0.5f;
+                    return true;
+                }
+                return false;
+            });
+            if (out.focused) {
+                pointer.Click(shown.x, shown.y);
+                for (const char* key : {"$", "0", ".", "0"})
+                    frames::Xdo(std::string("type -- '") + key + "'");
+                // Escape closes the page after the keys before it were taken.
+                frames::Xdo("key BackSpace");
+                frames::Xdo("key Escape");
+                out.typedInField = frames::WaitFor(*pipelines, [] { return FormatCellsData() == nullptr; }) &&
+                                   frames::WaitFrames(*pipelines, 3);
+                frames::OnMain(*pipelines, [&] {
+                    out.cellAfter = Blocks::TCACHE()->GetCell(sheet, column, row - 1);
+                    const Blocks::CellInput* editor = Blocks::CI();
+                    out.editingAfter = editor && editor->CellIsFocused();
+                    out.valueAfter = out.editingAfter ? Blocks::ActiveValue()
+                                                      : Blocks::TCACHE()->GetCellValue(sheet, column, row - 1);
+                });
+            }
+            cancel();
+            frames::OnMain(*pipelines, [&] { out.cellAfterCancel = Blocks::TCACHE()->GetCell(sheet, column, row - 1); });
+        } else if (out.opened) {
             // Custom, then a click into its code field and the code typed.
             const ImRect input = chooseCustom();
             pointer.Click(input.GetCenter().x, input.GetCenter().y);
@@ -339,6 +395,33 @@ TEST(FormatCellsWindow, TextTypedIntoTheCustomCodeFieldReachesOnlyTheField)
             EXPECT_EQ(run.cellAfter, run.cellBefore) << "nothing typed reached the cell";
         EXPECT_EQ(Blocks::CellParser::ParseCell(run.cellAfterCancel.c_str())[Blocks::CellParser::ValuePart], "45")
             << "the cell keeps the 45 typed into it and nothing typed into the field";
+    }
+}
+
+// General's code field only shows the code: keys typed over it, Backspace
+// included, reach neither the cell behind the page nor an edit of it left
+// open, however the page was opened.
+TEST(FormatCellsWindow, KeysTypedOverTheGeneralCodeFieldNeverReachTheCellBehindThePage)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    const struct {
+        const char* name;
+        OpenedBy by;
+        bool clickAgain;
+    } cases[] = {{"opened from the toolbar while the cell's 45 is edited", OpenedBy::ToolbarOverTheCell, true},
+                 {"opened from the cell's menu", OpenedBy::CellMenu, false},
+                 {"opened from the toolbar", OpenedBy::ToolbarOverTheCell, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CodeTyping run = TypeACustomCode(c.by, false, c.clickAgain);
+        ASSERT_TRUE(run.typed) << "45 typed into its cell";
+        ASSERT_TRUE(run.opened) << "the page opened";
+        ASSERT_TRUE(run.focused) << "the code field was laid out";
+        ASSERT_TRUE(run.typedInField) << "the program took every key, and Escape closed the page";
+        EXPECT_EQ(run.editingAfter, c.clickAgain) << "an edit begun before the page opened is still open";
+        EXPECT_EQ(run.valueAfter, "45") << "nothing typed reached the cell or its editor";
+        EXPECT_EQ(run.cellAfter, run.cellBefore) << "nothing typed reached the cell";
     }
 }
 

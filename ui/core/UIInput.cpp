@@ -358,15 +358,21 @@ bool DoubleClicked() { return UILibIS->doubleClicked; }
 
 bool GetOverState(const ImRect& r) { return VecInBB(GetGlobalMousePos(), r); }
 
-bool GetActiveState(bool hovered, unsigned id)
+void UICaptureMouse(ImGuiID id, ImGuiWindow* window, bool focus)
 {
-    ImGuiContext& g = *ImGui::GetCurrentContext();
-    if (UILibIS->leftState == UIEdgeDown && hovered) {
-        ImGuiWindow* window = g.CurrentWindow;
-        ImGui::SetActiveID(id, window);
+    ImGui::SetActiveID(id, window);
+    if (focus) {
         ImGui::SetFocusID(id, window);
         ImGui::FocusWindow(window);
     }
+    ImGui::GetCurrentContext()->ActiveIdNoClearOnFocusLoss = true;
+}
+
+bool GetActiveState(bool hovered, unsigned id)
+{
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (UILibIS->leftState == UIEdgeDown && hovered)
+        UICaptureMouse(id, g.CurrentWindow);
     if (g.ActiveId == id) {
         if (UILibIS->leftDown)
             return true;

@@ -27,6 +27,11 @@ std::u32string UITypedText();
 void UIConsumeTypedText();
 // Whether a key or a mouse button is held (as the last update applied it).
 bool UIInputHeld();
+// A press on a widget takes the mouse: its id becomes ImGui's active id (with
+// the keyboard focus and its window focused, unless focus is false) and stays
+// so while the button is held, whatever window takes the focus meanwhile:
+// the overlay and the chart panes focus their own windows every frame.
+void UICaptureMouse(ImGuiID id, ImGuiWindow* window, bool focus = true);
 
 // Mouse position: global (UI pixels of the window) or local (relative to the current ImGui window).
 glm::dvec2 GetMousePosD();

@@ -10,6 +10,7 @@
 
 #include "ui/core/InputStateData.h"
 #include "ui/core/UIColor.h"
+#include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
 
 namespace UILib {
@@ -37,11 +38,8 @@ void Scroller(bool vertical, float x, float y, float w, float h, float content, 
     const bool pressed = in.leftState == UIEdgeDown;
 
     const bool hovered = !disabled && mx >= x && mx < x + w && my >= y && my < y + h;
-    if (hovered && pressed) {
-        ImGui::SetActiveID(id, window);
-        ImGui::SetFocusID(id, window);
-        ImGui::FocusWindow(window);
-    }
+    if (hovered && pressed)
+        UICaptureMouse(id, window);
     if (ImGui::GetActiveID() == id && !in.leftDown)
         ImGui::ClearActiveID();
 

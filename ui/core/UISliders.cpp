@@ -11,6 +11,7 @@
 #include "ui/core/InputStateData.h"
 #include "ui/core/UIColor.h"
 #include "ui/core/UIGeometry.h"
+#include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UILibText.h"
 #include "ui/core/UIPositionId.h"
@@ -48,11 +49,8 @@ void Slider(bool vertical, float x, float y, float width, float height, float* v
     const float mAlong = vertical ? m.y : m.x;
 
     const bool hovered = !blocked && VecInBB(m, ImRect(gx, gy, gx + width, gy + height));
-    if (hovered && SliderPressed()) {
-        ImGui::SetActiveID(id, window);
-        ImGui::SetFocusID(id, window);
-        ImGui::FocusWindow(window);
-    }
+    if (hovered && SliderPressed())
+        UICaptureMouse(id, window);
     int handle;
     if (ImGui::GetActiveID() == id && UILibIS->leftDown) {
         *value = minimum + std::clamp((mAlong - start) / length, 0.0f, 1.0f) * (maximum - minimum);

@@ -8,6 +8,7 @@
 #include "ui/core/UIButtons.h"
 #include "ui/core/UIColor.h"
 #include "ui/core/UIGeometry.h"
+#include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UILibText.h"
 #include "ui/core/UIPositionId.h"
@@ -30,11 +31,8 @@ bool HeldSelects(const std::string& key, const ImRect& hit)
 {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImGuiID id = window->GetID(key.c_str());
-    if (VecInBB(glm::vec2(UILibIS->mousePos), hit) && UILibIS->leftState == UIEdgeDown) {
-        ImGui::SetActiveID(id, window);
-        ImGui::SetFocusID(id, window);
-        ImGui::FocusWindow(window);
-    }
+    if (VecInBB(glm::vec2(UILibIS->mousePos), hit) && UILibIS->leftState == UIEdgeDown)
+        UICaptureMouse(id, window);
     if (ImGui::GetActiveID() != id)
         return false;
     if (UILibIS->leftDown)

@@ -8,6 +8,7 @@
 #include "ui/core/InputStateData.h"
 #include "ui/core/UIColor.h"
 #include "ui/core/UIGeometry.h"
+#include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UILibText.h"
 #include "ui/core/UIShapes.h"
@@ -31,7 +32,7 @@ void PickerInput(const char* idText, const ImRect& box, bool& dragging, bool blo
     event = UIPickerNone;
     if (VecInBB(glm::vec2(UILibIS->mousePos), box)) {
         if (press)
-            ImGui::SetActiveID(id, window);
+            UICaptureMouse(id, window, false);
         else if (active && !held)
             ImGui::ClearActiveID();
         if (!blocked && press) {

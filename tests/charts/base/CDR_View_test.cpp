@@ -234,7 +234,9 @@ TEST_F(DrawerTest, ThePlainDrawerShowsOnlyItsPlaceholder)
 TEST_F(DrawerTest, TheSavedViewIsRestoredRepairedOrIgnored)
 {
     LayoutOptions& saved = layout.Details.Layout;
-    // A saved view in mode 0 keeps its place relative to the pane centre.
+    // A saved view in mode 0 keeps its place relative to the pane centre:
+    // it is moved when the pane is first drawn at a size of its own, not by
+    // whatever size the pane has when the view is read.
     saved.ContentRect = {0, 0, 200, 100};
     saved.Origin = {5, 6};
     saved.OriginScale = 2.0f;
@@ -243,8 +245,12 @@ TEST_F(DrawerTest, TheSavedViewIsRestoredRepairedOrIgnored)
     drawer->Init();
     EXPECT_EQ(drawer->ContentBB.Max.x, 200.0f);
     EXPECT_FLOAT_EQ(drawer->Zoom, 2.0f);
-    EXPECT_EQ(drawer->Origin, glm::vec2(55.0f, 6.0f));
+    EXPECT_EQ(drawer->Origin, glm::vec2(5.0f, 6.0f));
     EXPECT_TRUE(layout.PaneData.PaneChanged);
+    Frame();
+    EXPECT_EQ(drawer->Origin, glm::vec2(55.0f, 6.0f));
+    Frame();
+    EXPECT_EQ(drawer->Origin, glm::vec2(55.0f, 6.0f)) << "moved once";
 
     // A NaN zoom or origin is replaced and saved at once.
     const float nan = std::numeric_limits<float>::quiet_NaN();
