@@ -30,7 +30,9 @@
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
 #include "support/TestEnv.h"
+#include "ui/core/InputStateData.h"
 #include "ui/core/UIInput.h"
+#include "ui/core/UILibContext.h"
 
 #include <gtest/gtest.h>
 
@@ -425,6 +427,77 @@ TEST_F(BarChartPageWindow, ABarWidthDragInChartSettingsWidensTheBars)
     EXPECT_TRUE(gridOpenAfter);
     EXPECT_TRUE(horizontalAfter) << "the value axis now runs across, with its ticks";
     EXPECT_EQ(headingsAfter.size(), 6u + 3u) << "the bar sections and title, legend, chart area";
+}
+
+// A click acts where it lands, also when no pointer move told the program
+// where the pointer went: one whose move comes in the same frame (the
+// pointer jumps there and presses at once, as a tablet or a remote desktop
+// sends it), and one whose move never reached the program (the pointer went
+// there while another window held it), each opens the section it lands on.
+TEST_F(BarChartPageWindow, AClickWithoutAMoveBeforeItOpensTheSectionWhereItLands)
+{
+    if (SetUpStopped())
+        return;
+    Blocks::ChartSConfig* made = MakeCountBars(sheet, "Jumps", BarChartFormat());
+    ASSERT_NE(made, nullptr);
+    const std::string chartSheet = made->Name;
+    const std::vector<std::string> titles = {"Legend ", "Chart Area", "Title "};
+    // 0: the move and the click in one frame; 1: the move unseen by the program.
+    const std::vector<int> ways = {0, 0, 1};
+    std::vector<bool> opened(titles.size(), false);
+    bool shown = false, pageOpened = false;
+    frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    std::thread watcher([&] {
+        shown = frames::WaitFor(*pipelines, [&] {
+            return tarvo::test::ChartPaneReady(AppCore::ChartSheet::GetChartSheetPtr(chartSheet, false));
+        });
+        if (shown)
+            frames::OnMain(*pipelines, [&] { AppCore::Chrome().openPage("ChartSettings", ""); });
+        pageOpened = shown && frames::WaitFor(*pipelines, [&] {
+                         Blocks::PropertyPage* page = SettingsPage();
+                         return page && page->form && SettingsHeader(*page, "Legend ");
+                     });
+        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        for (size_t k = 0; pageOpened && k < titles.size(); ++k) {
+            // Rest the pointer on the chart, away from the page.
+            pointer.MoveTo(900, 600);
+            frames::WaitFrames(*pipelines, 3);
+            glm::vec2 at{0, 0};
+            frames::OnMain(*pipelines, [&] {
+                Blocks::PropertyPage& page = *SettingsPage();
+                UILib::UIFormCollapserButton* header = SettingsHeader(page, titles[k]);
+                // The triangle sits at the left of its header row, a form of the page's form.
+                for (UILib::UIFormItem* item : page.form->items)
+                    if (auto* row = dynamic_cast<UILib::UIForm*>(item);
+                        row && std::find(row->items.begin(), row->items.end(), header) != row->items.end())
+                        at = page.pos + glm::vec2{0.0f, 20.0f} + row->pos + header->pos + header->dim * 0.5f;
+            });
+            if (ways[k] == 0) {
+                const int x = pointer.OriginX() + int(at.x), y = pointer.OriginY() + int(at.y);
+                frames::Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+            } else {
+                pointer.MoveTo(at.x, at.y);
+                frames::WaitFrames(*pipelines, 3);
+                // The program still sees the pointer where it rested before.
+                frames::OnMain(*pipelines, [&] {
+                    UILib::UILibIS->mousePos = UILib::UILibIS->prevMousePos = {900.0, 600.0};
+                });
+                frames::Xdo("click 1");
+            }
+            opened[k] = frames::WaitFor(*pipelines, [&] { return SettingsHeader(*SettingsPage(), titles[k])->open; });
+            // Closed again, so the next header stays where the page first laid it out.
+            frames::OnMain(*pipelines, [&] { SettingsHeader(*SettingsPage(), titles[k])->SetState(false, false); });
+            frames::WaitFrames(*pipelines, 3);
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(pageOpened);
+    EXPECT_EQ(opened, std::vector<bool>(titles.size(), true)) << "each click opened the section it landed on";
 }
 
 } // namespace
