@@ -84,6 +84,31 @@ bool PickBarsForSelection(AppCore::PipelineManager& pipelines, frames::Pointer& 
     return true;
 }
 
+// Opens the window and runs steps(pipelines, pointer, pane) on a watcher
+// thread once the sheet's pane is shown; the program ends after them. False
+// when the pane never showed.
+template <class Steps>
+bool RunOnSheet(Tarvo::Program& program, const std::string& sheet, Steps&& steps)
+{
+    frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    if (!pipelines)
+        return false;
+    bool shown = false;
+    std::thread watcher([&] {
+        AppCore::WorkSheet* work = frames::WaitForWorkSheet(program, sheet);
+        shown = work != nullptr;
+        if (work) {
+            frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+            steps(*pipelines, pointer, *work);
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    return shown;
+}
+
 // The first chart sheet of type "Bar", empty when there is none.
 std::string FirstBarSheet()
 {
@@ -219,38 +244,31 @@ TEST_F(BarChartPageWindow, CellsClickedOrDraggedWhileAFieldIsEditedGoIntoIt)
     std::vector<Field> fields = {{1, {6, 3}, {6, 3}, "", ""}, {2, {6, 3}, {6, 6}, "", ""}};
     bool pageOpened = false, focused = false, clear = false;
     float px = 0, py = 0, pw = 0, ph = 0;
-    frames::OpenWindowWithoutConnectPage(program);
-    AppCore::PipelineManager* pipelines = program.Pipelines();
-    ASSERT_NE(pipelines, nullptr);
-    std::thread watcher([&] {
-        AppCore::WorkSheet* work = frames::WaitForWorkSheet(program, sheet);
-        if (!work)
+    const bool ran = RunOnSheet(program, sheet, [&](AppCore::PipelineManager& pipes, frames::Pointer& pointer,
+                                                    AppCore::WorkSheet& work) {
+        pageOpened = PickBarsForSelection(pipes, pointer, work, {1, 2, 2, 10}) &&
+                     frames::WaitFor(pipes, [&] { return BarPage() && BarPage()->form; });
+        if (!pageOpened)
             return;
-        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
-        pageOpened = PickBarsForSelection(*pipelines, pointer, *work, {1, 2, 2, 10}) && frames::WaitFor(*pipelines, [&] { return BarPage() && BarPage()->form; });
-        if (!pageOpened) {
-            program.RequestQuit();
-            return;
-        }
-        frames::WaitFrames(*pipelines, 3);
-        frames::OnMain(*pipelines, [&] {
+        frames::WaitFrames(pipes, 3);
+        frames::OnMain(pipes, [&] {
             Blocks::PropertyPage& page = *BarPage();
             px = page.pos.x, py = page.pos.y, pw = page.size.x, ph = page.size.y;
         });
         for (Field& field : fields) {
             glm::vec2 at{0, 0};
-            frames::OnMain(*pipelines, [&] {
+            frames::OnMain(pipes, [&] {
                 auto* d = static_cast<Blocks::BarChartPPGData*>(BarPage()->dataStack.back());
                 FieldCentre(*BarPage(), d->SeriesList.Sections[0]->Inputs[field.input], at);
             });
             pointer.Click(at.x, at.y);
-            focused = frames::WaitFor(*pipelines, [&] { return Blocks::CHI() && Blocks::CHI()->IsFocused(); });
+            focused = frames::WaitFor(pipes, [&] { return Blocks::CHI() && Blocks::CHI()->IsFocused(); });
             if (!focused)
                 break;
             ImRect from, to;
-            frames::OnMain(*pipelines, [&] {
-                from = Blocks::WS_ImRectFromCord(field.from, work->State);
-                to = Blocks::WS_ImRectFromCord(field.to, work->State);
+            frames::OnMain(pipes, [&] {
+                from = Blocks::WS_ImRectFromCord(field.from, work.State);
+                to = Blocks::WS_ImRectFromCord(field.to, work.State);
             });
             clear = clear || ImRect(px, py, px + pw, py + ph).Contains(from.GetCenter()) ||
                     ImRect(px, py, px + pw, py + ph).Contains(to.GetCenter());
@@ -259,21 +277,19 @@ TEST_F(BarChartPageWindow, CellsClickedOrDraggedWhileAFieldIsEditedGoIntoIt)
             pointer.MoveTo(to.GetCenter().x, to.GetCenter().y);
             pointer.Release();
             const std::string expected = field.from == field.to ? "=Sheet1!G3" : "=Sheet1!G3:G6";
-            frames::WaitFor(*pipelines, [&] {
+            frames::WaitFor(pipes, [&] {
                 Blocks::ChartInput* input = Blocks::CHI();
                 field.written = input && input->IsFocused() && input->EditText ? *input->EditText : "";
                 return field.written == expected && !UILib::MouseDown();
             });
             pointer.Shortcut({"Return"}, [&] { return !Blocks::CHI()->IsFocused(); });
-            frames::OnMain(*pipelines, [&] {
+            frames::OnMain(pipes, [&] {
                 auto* d = static_cast<Blocks::BarChartPPGData*>(BarPage()->dataStack.back());
                 field.kept = d->SeriesList.Sections[0]->Text[field.input];
             });
         }
-        program.RequestQuit();
     });
-    program.Run();
-    watcher.join();
+    ASSERT_TRUE(ran);
     ASSERT_TRUE(pageOpened);
     ASSERT_TRUE(focused) << "the field takes the chart input";
     EXPECT_FALSE(clear) << "the cells lie beside the page";
@@ -498,6 +514,35 @@ TEST_F(BarChartPageWindow, AClickWithoutAMoveBeforeItOpensTheSectionWhereItLands
     ASSERT_TRUE(shown);
     ASSERT_TRUE(pageOpened);
     EXPECT_EQ(opened, std::vector<bool>(titles.size(), true)) << "each click opened the section it landed on";
+}
+
+// The same for an item of a menu: the cell menu's "Format Cells..." picked by
+// a click whose move never reached the program opens its page.
+TEST_F(BarChartPageWindow, AClickWithoutAMoveBeforeItPicksTheMenuItemWhereItLands)
+{
+    if (SetUpStopped())
+        return;
+    bool menu = false, opened = false;
+    const bool ran = RunOnSheet(program, sheet, [&](AppCore::PipelineManager& pipelines, frames::Pointer& pointer,
+                                                    AppCore::WorkSheet& work) {
+        const ImRect b3 = frames::WorksheetCell(pipelines, work, 1, 3);
+        frames::ClickWorksheetCell(pointer, pipelines, work, 1, 3);
+        std::array<float, 4> box{};
+        menu = frames::RightClickMenu(pipelines, "WS_RClickSpreadsheet", box);
+        if (!menu)
+            return;
+        pointer.MoveTo(box[0] + 20, box[1] + 7 * 22 + 2 * 10 + 11);
+        frames::WaitFrames(pipelines, 3);
+        // The program still sees the pointer on the cell it right-clicked.
+        frames::OnMain(pipelines, [&] {
+            UILib::UILibIS->mousePos = UILib::UILibIS->prevMousePos = {b3.GetCenter().x, b3.GetCenter().y};
+        });
+        frames::Xdo("click 1");
+        opened = frames::WaitFor(pipelines, [] { return Blocks::GetPpgIndex("Format Cells") >= 0; });
+    });
+    ASSERT_TRUE(ran);
+    ASSERT_TRUE(menu) << "a right click on B3 shows the cell menu";
+    EXPECT_TRUE(opened) << "the click picked Format Cells... where it landed";
 }
 
 } // namespace
