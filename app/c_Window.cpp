@@ -302,6 +302,12 @@ void Window::MouseEvent(GLFWwindow* window, int button, int action, int mods)
     WindowBase* target = Target(window);
     if (!target)
         return;
+    // A press acts where it lands, also when no pointer move told us the
+    // pointer went there (it moved while another window held it, or the
+    // window came up under it).
+    double x = 0.0, y = 0.0;
+    glfwGetCursorPos(window, &x, &y);
+    UILib::UIRecordCursorPos(x, y);
     UILib::UIRecordMouseButton(button, action == GLFW_PRESS);
     if (action == GLFW_RELEASE && (target->closeState == 1 || target->closeState == 2))
         target->NudgeExitDialog();

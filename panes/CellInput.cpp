@@ -81,6 +81,17 @@ int CellInputCellFont()
 
 int CellInputSelectedSlot() { return AppCore::ADIO ? AppCore::ADIO->SavedSettings.SelectedSheet : 0; }
 
+// The state the edit reads: the one held while a loaded worksheet pane
+// still holds it, else that of the pane now holding the sheet, or none.
+SheetStateDataWS* LiveSourceState(SheetStateDataWS* held, const std::string& sheet)
+{
+    for (AppCore::WorkSheet* work : AppCore::WorkSheet::GetLoadedWorkSheets())
+        if (work && &work->State == held)
+            return held;
+    AppCore::WorkSheet* work = AppCore::WorkSheet::GetWorkSheetPtr(sheet, false);
+    return work ? &work->State : nullptr;
+}
+
 } // namespace
 
 CellInput* CI() { return g_cellInput; }
@@ -527,6 +538,10 @@ void CellInput::Mirror(UILib::UITextMap& map, const ImRect& rect, bool show, con
 void CellInput::Draw(bool zoomChanged)
 {
     SheetManager* sheets = SMGR();
+    // The pane the edit began on may be gone since (its slot shows a chart or
+    // a dashboard now): the edit reads the pane that holds its sheet, or none.
+    if (Focused && sheets)
+        SourceState = LiveSourceState(SourceState, SourceSheet);
     const bool wasVisible = SourceVisible;
     SourceVisible = Focused && sheets && sheets->IsSheetVisible(SourceSheet);
     for (int slot = 0; slot < 2; ++slot) {

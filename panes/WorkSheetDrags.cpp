@@ -12,6 +12,7 @@
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
+#include "interaction/ChartInput.h"
 #include "panes/CellInput.h"
 #include "panes/WorkSheetClipboard.h"
 #include "sheets/Block_LinkSel.h"
@@ -265,6 +266,8 @@ void WsLinkUpdate(SheetStateDataWS& state, const WsLinkAxis& axis)
     CellInput* editor = CI();
     if (editor && editor->CellIsFocused() && editor->CellIsFormula() && state.LinkMode)
         editor->UpdateDragLinkText(state);
+    else if (ChartInput* chart = CHI(); chart && chart->IsFocused() && state.LinkMode)
+        chart->UpdateDragLinkText(state);
     LinkState::Global.SetLinkDrag(false, state.SheetName);
     state.DragMode = -1;
     state.DragSubMode = 0;

@@ -12,6 +12,7 @@
 #include "core/StringLib.h"
 #include "data/IO_Tools.h"
 #include "interaction/Block_ZoomManager.h"
+#include "interaction/ChartInput.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
@@ -419,6 +420,12 @@ void WorkSheet::UpdateFocus()
                 editor->EnterFocus(slot, Blocks::PrimaryCellFocus::Cell, "");
             else if (editor->InitDragLinkCord())
                 input->shiftDown ? Blocks::WS_ShiftClickLink(State, 0) : Blocks::WS_StartLinkDrag(State, 0);
+        } else if (Blocks::ChartInput* chart = Blocks::CHI(); chart && chart->IsFocused() && !editor->CellIsFocused() &&
+                                                               State.CellRect.Contains(ImVec2(mouse.x, mouse.y))) {
+            // While a field of a chart page is edited, a click or drag on cells
+            // writes their reference into the field.
+            chart->InitDragLinkCord();
+            input->shiftDown ? Blocks::WS_ShiftClickLink(State, 0) : Blocks::WS_StartLinkDrag(State, 0);
         } else if (State.CellRect.Contains(ImVec2(mouse.x, mouse.y)) && !editor->CellIsFormula()) {
             if (editor->CellIsFocused() && editor->FillRect.Contains(ImVec2(mouse.x, mouse.y))) {
                 editor->EnterFocus(slot, Blocks::PrimaryCellFocus::Cell, "");

@@ -162,10 +162,11 @@ void CDR_Base::Draw()
     DrawEnd();
     DrawHelp();
     // A chart whose file did not read says so over its defaults (a
-    // dashboard draws its own line).
-    if (!Layout->StatusText.empty() && !(Layout->Config && Layout->Config->Type == "Dashboard"))
-        UILib::UIAddTextBB(ImRect(PaneX + 8.0f, PaneY + 8.0f, PaneX + PaneW - 8.0f, PaneY + 40.0f), Layout->StatusText,
-                           0xC00000, glm::vec2(0.0f, 0.0f));
+    // dashboard draws its own line); one whose data it cannot draw says why.
+    const std::string& notice = Layout->StatusText.empty() ? Layout->DataNotice : Layout->StatusText;
+    if (!notice.empty() && !(Layout->Config && Layout->Config->Type == "Dashboard"))
+        UILib::UIAddTextBB(ImRect(PaneX + 8.0f, PaneY + 8.0f, PaneX + PaneW - 8.0f, PaneY + 40.0f), notice, 0xC00000,
+                           glm::vec2(0.0f, 0.0f));
 }
 
 void CDR_Base::DrawStart()

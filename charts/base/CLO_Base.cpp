@@ -50,6 +50,7 @@ void CLO_Base::Reset()
     TSBlend = 0.0f;
     TSFromSeries = false;
     LinkError = false;
+    DataNotice.clear();
     Sources.clear();
 }
 

@@ -251,6 +251,9 @@ public:
     bool LinkError = false;
     // Why the file on disk was not read and is kept; empty when it was read.
     std::string StatusText;
+    // Why the data the links gave cannot be drawn as the user means it (set by
+    // the layout's Init, drawn in the chart area); empty when it can.
+    std::string DataNotice;
     // Saves leave the file alone until the user changes the chart.
     bool KeepUnreadFile = false;
     std::vector<double> LinkValues;

@@ -90,6 +90,15 @@ void CLO_Venn::Init()
         pullDataVenn3(SetValues[0], SetValues[1], SetValues[2]);
         break;
     }
+    // Rows count by membership marks: numbers of another kind (amounts, say)
+    // leave every region empty, and the chart says so instead of drawing an
+    // empty diagram without a word.
+    DataNotice.clear();
+    const bool linked = named > 0;
+    if (linked && present == 0)
+        DataNotice = "No numbers in the linked cells: mark each set's rows 1 (in the set) or 0.";
+    else if (linked && std::all_of(RegionValues.begin(), RegionValues.end(), [](int v) { return v == 0; }))
+        DataNotice = "No row is marked 1 in a set's column: mark each set's rows 1 (in the set) or 0.";
     SyncRotation();
     UpdateLegend(true, true);
 }

@@ -55,6 +55,11 @@ void CLO_WordCloud::Init()
     WordList = GetSeriesLabels(Series.Words, -1);
     FreqList = GetSeriesValues(Series.Freqs, 'x', nullptr);
     SentList = GetSeriesValues(Series.Sents, 'y', nullptr);
+    DataNotice.clear();
+    if (!Series.Words.empty() && WordList.empty())
+        DataNotice = "No words in the linked Words cells.";
+    else if (!Series.Freqs.empty() && FreqList.empty() && !WordList.empty())
+        DataNotice = "No numbers in the linked Frequencies cells: every word counts 1.";
     if (FreqList.size() < WordList.size()) {
         FreqList.resize(WordList.size(), 1.0);
         UpdateGlobalMinMax(1.0, 'x');

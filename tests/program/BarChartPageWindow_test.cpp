@@ -8,6 +8,7 @@
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "charts/bar/CLO_Bar.h"
+#include "interaction/ChartInput.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
 #include "interaction/PPGManager.h"
@@ -17,6 +18,9 @@
 #include "charts/records/SheetChart.h"
 #include "panes/ChromeSeams.h"
 #include "ui/forms/UIFormCollapser.h"
+#include "ui/forms/UIForm.h"
+#include "ui/forms/UIFormInputs.h"
+#include "ui/forms/UIFormLabeled.h"
 #include "ui/forms/UIFormSliders.h"
 #include "panes/ChartSheet.h"
 #include "panes/WorkSheet.h"
@@ -26,11 +30,17 @@
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
 #include "support/TestEnv.h"
+#include "ui/core/InputStateData.h"
+#include "ui/core/UIInput.h"
+#include "ui/core/UILibContext.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include <glm/vec2.hpp>
 #include <string>
@@ -54,6 +64,49 @@ Blocks::PropertyPage* BarPage()
 {
     const int i = Blocks::GetPpgIndex("Edit Bar Chart");
     return i >= 0 ? &(*Blocks::PPGs())[size_t(i)] : nullptr;
+}
+
+// Selects the cells (columns from 0, rows as the sheet numbers them) and
+// picks vertical bars in the new-chart menu, as the button bar's "New Chart"
+// opens it; whether the menu showed (watcher thread).
+bool PickBarsForSelection(AppCore::PipelineManager& pipelines, frames::Pointer& pointer, AppCore::WorkSheet& work,
+                          const std::array<long, 4>& cells)
+{
+    frames::OnMain(pipelines, [&] {
+        work.State.CellSelections = {cells};
+        Blocks::FM()->SetFocus(23, "Popup_NewChart");
+        AppCore::ADIO->PopUpAnchor = {200, 61};
+    });
+    if (!frames::WaitFor(pipelines, [&] { return Blocks::FM()->HasFocus(23); }) || !frames::WaitFrames(pipelines, 3))
+        return false;
+    // The third row: vertical bars.
+    pointer.Click(280, 61 + 35 * 2 + 17);
+    return true;
+}
+
+// Opens the window and runs steps(pipelines, pointer, pane) on a watcher
+// thread once the sheet's pane is shown; the program ends after them. False
+// when the pane never showed.
+template <class Steps>
+bool RunOnSheet(Tarvo::Program& program, const std::string& sheet, Steps&& steps)
+{
+    frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    if (!pipelines)
+        return false;
+    bool shown = false;
+    std::thread watcher([&] {
+        AppCore::WorkSheet* work = frames::WaitForWorkSheet(program, sheet);
+        shown = work != nullptr;
+        if (work) {
+            frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+            steps(*pipelines, pointer, *work);
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    return shown;
 }
 
 // The first chart sheet of type "Bar", empty when there is none.
@@ -96,16 +149,7 @@ TEST_F(BarChartPageWindow, TheNewChartMenuMakesABarChartFromTheSelection)
         if (!work)
             return;
         frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
-        frames::OnMain(*pipelines, [&] {
-            work->State.CellSelections = {{1, 2, 3, 10}};
-            // As the button bar's "New Chart" does.
-            Blocks::FM()->SetFocus(23, "Popup_NewChart");
-            AppCore::ADIO->PopUpAnchor = {200, 61};
-        });
-        menuOpened = frames::WaitFor(*pipelines, [&] { return Blocks::FM()->HasFocus(23); });
-        // The third row: vertical bars.
-        if (menuOpened && frames::WaitFrames(*pipelines, 3))
-            pointer.Click(280, 61 + 35 * 2 + 17);
+        menuOpened = PickBarsForSelection(*pipelines, pointer, *work, {1, 2, 3, 10});
         pageOpened = frames::WaitFor(*pipelines, [&] { return BarPage() && BarPage()->form; });
         if (pageOpened && frames::WaitFrames(*pipelines, 3)) {
             frames::OnMain(*pipelines, [&] {
@@ -159,6 +203,102 @@ TEST_F(BarChartPageWindow, TheNewChartMenuMakesABarChartFromTheSelection)
     EXPECT_GT(barPixels, 1000u) << shot;
 }
 
+// The window point at the middle of a field inside a labelled input of the
+// page's form (the page's title bar is 20 high; the form is not scrolled).
+bool FieldCentre(const Blocks::PropertyPage& page, const UILib::UIFormItem* field, glm::vec2& at)
+{
+    std::function<bool(const UILib::UIFormItem*, glm::vec2)> find = [&](const UILib::UIFormItem* item,
+                                                                        glm::vec2 origin) {
+        origin += item->pos;
+        if (auto* labeled = dynamic_cast<const UILib::UIFormLabeledItem*>(item); labeled && labeled->item == field) {
+            at = origin + field->pos + field->dim * 0.5f;
+            return true;
+        }
+        if (auto* form = dynamic_cast<const UILib::UIForm*>(item))
+            for (const UILib::UIFormItem* child : form->items)
+                if (find(child, origin))
+                    return true;
+        return false;
+    };
+    return page.form && find(page.form, page.pos + glm::vec2{0.0f, 20.0f});
+}
+
+// While the Labels or Values field of the page is edited, a click on a cell
+// writes its reference into the field, a drag over cells writes their range,
+// and Return keeps it as the series' link.
+TEST_F(BarChartPageWindow, CellsClickedOrDraggedWhileAFieldIsEditedGoIntoIt)
+{
+    if (SetUpStopped())
+        return;
+    Blocks::TileCache& tiles = Blocks::SMGR()->Tiles();
+    for (int row = 1; row <= 9; ++row) {
+        tiles.SetCell(sheet, 1, row, "R" + std::to_string(row));
+        tiles.SetCell(sheet, 2, row, std::to_string(row * 2));
+        tiles.SetCell(sheet, 6, row, std::to_string(30 - row));
+    }
+    struct Field {
+        size_t input; // 1 labels, 2 values
+        std::array<long, 2> from, to;
+        std::string written, kept;
+    };
+    std::vector<Field> fields = {{1, {6, 3}, {6, 3}, "", ""}, {2, {6, 3}, {6, 6}, "", ""}};
+    bool pageOpened = false, focused = false, clear = false;
+    float px = 0, py = 0, pw = 0, ph = 0;
+    const bool ran = RunOnSheet(program, sheet, [&](AppCore::PipelineManager& pipes, frames::Pointer& pointer,
+                                                    AppCore::WorkSheet& work) {
+        pageOpened = PickBarsForSelection(pipes, pointer, work, {1, 2, 2, 10}) &&
+                     frames::WaitFor(pipes, [&] { return BarPage() && BarPage()->form; });
+        if (!pageOpened)
+            return;
+        frames::WaitFrames(pipes, 3);
+        frames::OnMain(pipes, [&] {
+            Blocks::PropertyPage& page = *BarPage();
+            px = page.pos.x, py = page.pos.y, pw = page.size.x, ph = page.size.y;
+        });
+        for (Field& field : fields) {
+            glm::vec2 at{0, 0};
+            frames::OnMain(pipes, [&] {
+                auto* d = static_cast<Blocks::BarChartPPGData*>(BarPage()->dataStack.back());
+                FieldCentre(*BarPage(), d->SeriesList.Sections[0]->Inputs[field.input], at);
+            });
+            pointer.Click(at.x, at.y);
+            focused = frames::WaitFor(pipes, [&] { return Blocks::CHI() && Blocks::CHI()->IsFocused(); });
+            if (!focused)
+                break;
+            ImRect from, to;
+            frames::OnMain(pipes, [&] {
+                from = Blocks::WS_ImRectFromCord(field.from, work.State);
+                to = Blocks::WS_ImRectFromCord(field.to, work.State);
+            });
+            clear = clear || ImRect(px, py, px + pw, py + ph).Contains(from.GetCenter()) ||
+                    ImRect(px, py, px + pw, py + ph).Contains(to.GetCenter());
+            pointer.MoveTo(from.GetCenter().x, from.GetCenter().y);
+            pointer.Press();
+            pointer.MoveTo(to.GetCenter().x, to.GetCenter().y);
+            pointer.Release();
+            const std::string expected = field.from == field.to ? "=Sheet1!G3" : "=Sheet1!G3:G6";
+            frames::WaitFor(pipes, [&] {
+                Blocks::ChartInput* input = Blocks::CHI();
+                field.written = input && input->IsFocused() && input->EditText ? *input->EditText : "";
+                return field.written == expected && !UILib::MouseDown();
+            });
+            pointer.Shortcut({"Return"}, [&] { return !Blocks::CHI()->IsFocused(); });
+            frames::OnMain(pipes, [&] {
+                auto* d = static_cast<Blocks::BarChartPPGData*>(BarPage()->dataStack.back());
+                field.kept = d->SeriesList.Sections[0]->Text[field.input];
+            });
+        }
+    });
+    ASSERT_TRUE(ran);
+    ASSERT_TRUE(pageOpened);
+    ASSERT_TRUE(focused) << "the field takes the chart input";
+    EXPECT_FALSE(clear) << "the cells lie beside the page";
+    EXPECT_EQ(fields[0].written, "=Sheet1!G3") << "a click on G3 while Labels is edited";
+    EXPECT_EQ(fields[0].kept, "=Sheet1!G3");
+    EXPECT_EQ(fields[1].written, "=Sheet1!G3:G6") << "a drag from G3 to G6 while Values is edited";
+    EXPECT_EQ(fields[1].kept, "=Sheet1!G3:G6");
+}
+
 Blocks::PropertyPage* SettingsPage()
 {
     const int i = Blocks::GetPpgIndex("Chart Settings");
@@ -175,10 +315,10 @@ UILib::UIFormCollapserButton* SettingsHeader(Blocks::PropertyPage& page, const s
     return nullptr;
 }
 
-TEST_F(BarChartPageWindow, ABarWidthDragInChartSettingsWidensTheBars)
+// A shown bar chart sheet of the counts 3 to 6 written into Sheet1!A1:A4.
+Blocks::ChartSConfig* MakeCountBars(const std::string& sheet, const std::string& title,
+                                    const BarChartFormat& format)
 {
-    if (SetUpStopped())
-        return;
     Blocks::TileCache& tiles = Blocks::SMGR()->Tiles();
     for (int row = 0; row < 4; ++row)
         tiles.SetCell(sheet, 0, row, std::to_string(3 + row));
@@ -186,11 +326,18 @@ TEST_F(BarChartPageWindow, ABarWidthDragInChartSettingsWidensTheBars)
     series.Name = "Count";
     series.Values = "=Sheet1!A1:A4";
     series.Colors = {0x2E7D32, 0x2E7D32, 0x2E7D32, 0x2E7D32};
+    return Blocks::SheetChart().MakeChartSheet("Chart", ChartBase("Bar", title), std::vector<BarChartData>{series},
+                                               format, 0, true);
+}
+
+TEST_F(BarChartPageWindow, ABarWidthDragInChartSettingsWidensTheBars)
+{
+    if (SetUpStopped())
+        return;
     BarChartFormat format;
     format.AutoFit = false;
     format.BarSize = 0.2f;
-    Blocks::ChartSConfig* made =
-        Blocks::SheetChart().MakeChartSheet("Chart", ChartBase("Bar", "Widths"), std::vector<BarChartData>{series}, format, 0, true);
+    Blocks::ChartSConfig* made = MakeCountBars(sheet, "Widths", format);
     ASSERT_NE(made, nullptr);
     const std::string chartSheet = made->Name;
     const std::string before = tarvo::test::ShotPath("barwidth_before.png");
@@ -296,6 +443,106 @@ TEST_F(BarChartPageWindow, ABarWidthDragInChartSettingsWidensTheBars)
     EXPECT_TRUE(gridOpenAfter);
     EXPECT_TRUE(horizontalAfter) << "the value axis now runs across, with its ticks";
     EXPECT_EQ(headingsAfter.size(), 6u + 3u) << "the bar sections and title, legend, chart area";
+}
+
+// A click acts where it lands, also when no pointer move told the program
+// where the pointer went: one whose move comes in the same frame (the
+// pointer jumps there and presses at once, as a tablet or a remote desktop
+// sends it), and one whose move never reached the program (the pointer went
+// there while another window held it), each opens the section it lands on.
+TEST_F(BarChartPageWindow, AClickWithoutAMoveBeforeItOpensTheSectionWhereItLands)
+{
+    if (SetUpStopped())
+        return;
+    Blocks::ChartSConfig* made = MakeCountBars(sheet, "Jumps", BarChartFormat());
+    ASSERT_NE(made, nullptr);
+    const std::string chartSheet = made->Name;
+    const std::vector<std::string> titles = {"Legend ", "Chart Area", "Title "};
+    // 0: the move and the click in one frame; 1: the move unseen by the program.
+    const std::vector<int> ways = {0, 0, 1};
+    std::vector<bool> opened(titles.size(), false);
+    bool shown = false, pageOpened = false;
+    frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    std::thread watcher([&] {
+        shown = frames::WaitFor(*pipelines, [&] {
+            return tarvo::test::ChartPaneReady(AppCore::ChartSheet::GetChartSheetPtr(chartSheet, false));
+        });
+        if (shown)
+            frames::OnMain(*pipelines, [&] { AppCore::Chrome().openPage("ChartSettings", ""); });
+        pageOpened = shown && frames::WaitFor(*pipelines, [&] {
+                         Blocks::PropertyPage* page = SettingsPage();
+                         return page && page->form && SettingsHeader(*page, "Legend ");
+                     });
+        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        for (size_t k = 0; pageOpened && k < titles.size(); ++k) {
+            // Rest the pointer on the chart, away from the page.
+            pointer.MoveTo(900, 600);
+            frames::WaitFrames(*pipelines, 3);
+            glm::vec2 at{0, 0};
+            frames::OnMain(*pipelines, [&] {
+                Blocks::PropertyPage& page = *SettingsPage();
+                UILib::UIFormCollapserButton* header = SettingsHeader(page, titles[k]);
+                // The triangle sits at the left of its header row, a form of the page's form.
+                for (UILib::UIFormItem* item : page.form->items)
+                    if (auto* row = dynamic_cast<UILib::UIForm*>(item);
+                        row && std::find(row->items.begin(), row->items.end(), header) != row->items.end())
+                        at = page.pos + glm::vec2{0.0f, 20.0f} + row->pos + header->pos + header->dim * 0.5f;
+            });
+            if (ways[k] == 0) {
+                const int x = pointer.OriginX() + int(at.x), y = pointer.OriginY() + int(at.y);
+                frames::Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+            } else {
+                pointer.MoveTo(at.x, at.y);
+                frames::WaitFrames(*pipelines, 3);
+                // The program still sees the pointer where it rested before.
+                frames::OnMain(*pipelines, [&] {
+                    UILib::UILibIS->mousePos = UILib::UILibIS->prevMousePos = {900.0, 600.0};
+                });
+                frames::Xdo("click 1");
+            }
+            opened[k] = frames::WaitFor(*pipelines, [&] { return SettingsHeader(*SettingsPage(), titles[k])->open; });
+            // Closed again, so the next header stays where the page first laid it out.
+            frames::OnMain(*pipelines, [&] { SettingsHeader(*SettingsPage(), titles[k])->SetState(false, false); });
+            frames::WaitFrames(*pipelines, 3);
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(pageOpened);
+    EXPECT_EQ(opened, std::vector<bool>(titles.size(), true)) << "each click opened the section it landed on";
+}
+
+// The same for an item of a menu: the cell menu's "Format Cells..." picked by
+// a click whose move never reached the program opens its page.
+TEST_F(BarChartPageWindow, AClickWithoutAMoveBeforeItPicksTheMenuItemWhereItLands)
+{
+    if (SetUpStopped())
+        return;
+    bool menu = false, opened = false;
+    const bool ran = RunOnSheet(program, sheet, [&](AppCore::PipelineManager& pipelines, frames::Pointer& pointer,
+                                                    AppCore::WorkSheet& work) {
+        const ImRect b3 = frames::WorksheetCell(pipelines, work, 1, 3);
+        frames::ClickWorksheetCell(pointer, pipelines, work, 1, 3);
+        std::array<float, 4> box{};
+        menu = frames::RightClickMenu(pipelines, "WS_RClickSpreadsheet", box);
+        if (!menu)
+            return;
+        pointer.MoveTo(box[0] + 20, box[1] + 7 * 22 + 2 * 10 + 11);
+        frames::WaitFrames(pipelines, 3);
+        // The program still sees the pointer on the cell it right-clicked.
+        frames::OnMain(pipelines, [&] {
+            UILib::UILibIS->mousePos = UILib::UILibIS->prevMousePos = {b3.GetCenter().x, b3.GetCenter().y};
+        });
+        frames::Xdo("click 1");
+        opened = frames::WaitFor(pipelines, [] { return Blocks::GetPpgIndex("Format Cells") >= 0; });
+    });
+    ASSERT_TRUE(ran);
+    ASSERT_TRUE(menu) << "a right click on B3 shows the cell menu";
+    EXPECT_TRUE(opened) << "the click picked Format Cells... where it landed";
 }
 
 } // namespace

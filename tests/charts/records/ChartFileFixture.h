@@ -13,6 +13,14 @@
 
 namespace chart_test {
 
+// A layout's notice says what the part names; an empty part: it says nothing.
+inline ::testing::AssertionResult NoticeSays(const std::string& notice, const std::string& part)
+{
+    if (part.empty() ? notice.empty() : notice.find(part) != std::string::npos)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the notice is \"" << notice << "\", not \"" << part << "\"";
+}
+
 template <class D, class F>
 struct Chart {
     ChartBase details;

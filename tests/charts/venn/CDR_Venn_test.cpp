@@ -67,6 +67,16 @@ protected:
                 return &label;
         return nullptr;
     }
+    // One whole frame of the drawer through the framework's Draw.
+    void DrawThroughTheFramework(CDR_Venn& d)
+    {
+        d.Init();
+        harness->Frame({}, [&] {
+            d.Draw();
+            colours = VennVertexColours();
+        });
+        harness->EndFrame();
+    }
     static glm::vec2 Centre(const CDR_Venn::PlacedLabel& label) { return label.TopLeft + label.Size * 0.5f; }
 
     CLO_Venn venn{nullptr, 0};
@@ -227,14 +237,21 @@ TEST_F(VennDrawer, AWholeFrameDrawsThroughTheFramework)
 {
     SetDiagram({3, 4, 2, 1, 1, 1, 1}, {"A", "B", "C"});
     CDR_Venn& d = DrawFrame();
-    d.Init();
-    harness->Frame({}, [&] {
-        d.Draw();
-        colours = VennVertexColours();
-    });
-    harness->EndFrame();
+    DrawThroughTheFramework(d);
     EXPECT_TRUE(colours.count(0xFF0000) && colours.count(0x00FF00) && colours.count(0x0000FF));
     EXPECT_EQ(d.PlacedLabels.size(), 10u) << "three set labels and seven numbers";
+}
+
+// What the layout found wrong with its data is drawn in the chart area, in
+// the chart's notice red, over whatever the diagram shows.
+TEST_F(VennDrawer, ANoticeOfTheLayoutIsDrawnInTheChartArea)
+{
+    SetDiagram({0, 0, 0, 0, 0, 0, 0}, {"A", "B", "C"});
+    for (const bool noticed : {false, true}) {
+        venn.DataNotice = noticed ? "No row is marked 1 in a set's column." : "";
+        DrawThroughTheFramework(DrawFrame());
+        EXPECT_EQ(colours.count(0xC00000), noticed ? 1u : 0u) << (noticed ? "noticed" : "quiet");
+    }
 }
 
 } // namespace

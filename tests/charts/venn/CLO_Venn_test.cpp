@@ -6,6 +6,7 @@
 #include "charts/records/SheetChart.h"
 #include "sheets/SConfig.h"
 
+#include "charts/records/ChartFileFixture.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,42 @@ TEST(VennLayout, LinksChooseATwoOrThreeSetDiagram)
         EXPECT_EQ(file.layout.SetValues.size(), 3u) << c.what;
         EXPECT_EQ(file.layout.LegendColors.size(), c.counts.size() == 3 ? 2u : 3u) << c.what;
     }
+}
+
+// Columns that are not membership marks leave every region empty: the chart
+// says why instead of drawing an empty diagram without a word, and says
+// nothing once the marks count.
+TEST(VennLayout, ColumnsThatCountNoRowSayWhy)
+{
+    struct Case {
+        std::vector<std::string> links;
+        const char* notice; // a part of the notice; empty for none
+        const char* what;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"={12.5, 40, 7}", "={3, 18, 22}", "={5, 9, 60}"}, "No row is marked 1", "three columns of amounts"},
+             {{"={12.5, 40}", "={3, 18}", ""}, "No row is marked 1", "two columns of amounts"},
+             {{"={0, 0}", "={0, 0}", "={0, 0}"}, "No row is marked 1", "nobody in any set"},
+             {{"={\"a\", \"b\"}", "={\"c\"}", ""}, "No row is marked 1", "texts read as 0"},
+             {{"set one", "set two", ""}, "No numbers", "texts that are no links give no numbers"},
+             {{"={1, 0, 1}", "={0, 1, 1}", ""}, "", "membership marks count"},
+             {{"={12.5, 1, 7}", "={3, 18, 22}", "={5, 9, 60}"}, "", "one row marked 1 counts"},
+             {{"", "", ""}, "", "no link at all: nothing to explain"},
+         }) {
+        VennFile file;
+        file.Write(c.links);
+        file.Init();
+        EXPECT_TRUE(chart_test::NoticeSays(file.layout.DataNotice, c.notice)) << c.what;
+    }
+    // A chart mended in its file says nothing on its next reading.
+    VennFile file;
+    file.Write({"={12.5, 40}", "={3, 18}", ""});
+    file.Init();
+    ASSERT_FALSE(file.layout.DataNotice.empty());
+    file.Write({"={1, 0}", "={1, 1}", ""});
+    file.Init();
+    EXPECT_TRUE(file.layout.DataNotice.empty()) << file.layout.DataNotice;
+    EXPECT_EQ(file.layout.RegionValues, (std::vector<int32_t>{0, 1, 1}));
 }
 
 TEST(VennLayout, AFileWithoutSetsReadsAsThreeEmptyLinks)

@@ -6,6 +6,7 @@
 #include "charts/records/SheetChart.h"
 #include "sheets/SConfig.h"
 
+#include "charts/records/ChartFileFixture.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,30 @@ TEST(WordCloudLayout, MissingFrequenciesAndSentimentsAreFilledIn)
     EXPECT_TRUE(Near(l.WordColor(2), t[1]));
     EXPECT_TRUE(Near(l.WordColor(3), t[0]));
     EXPECT_TRUE(Near(l.WordColor(4), t[0])) << "weights are clamped";
+}
+
+// A cloud whose links give no words, or words without numbers for their
+// weights, says so in the chart area instead of drawing nothing or counting
+// every word as 1 without a word.
+TEST(WordCloudLayout, LinksThatGiveNoWordsOrNoWeightsSayWhy)
+{
+    struct Case {
+        WordCloudData series;
+        const char* notice; // a part of the notice; empty for none
+        const char* what;
+    };
+    for (const Case& c : std::vector<Case>{
+             {Series("words typed here", "={4, 3}", ""), "No words", "a Words text that is no link"},
+             {Series(kFiveWords, "many and few", ""), "No numbers", "a Frequencies text that is no link"},
+             {Series(kFiveWords, "={45, 5, 3}", ""), "", "frequencies given"},
+             {Series(kFiveWords, "", ""), "", "no frequency link: every word counts 1, as asked"},
+             {Series("", "", ""), "", "an empty chart"},
+         }) {
+        CloudFile file;
+        file.Write({c.series});
+        file.Init();
+        EXPECT_TRUE(chart_test::NoticeSays(file.layout.DataNotice, c.notice)) << c.what;
+    }
 }
 
 TEST(WordCloudLayout, WithoutSentimentsOnlyThePositiveBlenderGetsTheTheme)
