@@ -67,16 +67,25 @@ GpuStep RunOnLoadedColumn(const char* operation, const char* step, const ColumnC
                           const std::function<void(AppCore::ComputeManager&, GPU_EvalResources&)>& work);
 
 // Setup, Run, Wait and the result of one kernel run, the kernel cleared
-// whatever happens; a refused or unfinished run throws.
+// whatever happens; a refused or unfinished run throws. A run that reached
+// the queue ends before the kernel and the caller release its buffers, also
+// when something threw after the submission.
 template <class Kernel, class SetupFn, class RunFn, class ResultFn>
 void RunKernel(Kernel& kernel, SetupFn setup, RunFn run, ResultFn result)
 {
     struct ClearOnExit {
         Kernel& k;
-        ~ClearOnExit() { k.Clear(); }
+        bool waited = false;
+        ~ClearOnExit()
+        {
+            if (k.m_Submitted && !waited)
+                (void)k.Wait();
+            k.Clear();
+        }
     } clear{kernel};
     if (!setup() || !run())
         throw std::runtime_error(kernel.GetName() + " refused the run");
+    clear.waited = true;
     if (!kernel.Wait())
         throw std::runtime_error(kernel.GetName() + " did not finish");
     result();

@@ -120,9 +120,7 @@ void COM_Filter::CreateComputePipelines()
     for (const std::array<uint32_t, 5>& block : m_SpecializationData)
         m_SpecializationInfos.push_back({static_cast<uint32_t>(m_SpecializationEntries.size()), m_SpecializationEntries.data(),
                                          sizeof(block), block.data()});
-    std::vector<VkOwner<VkPipeline>> made = GeneratePipelinesWithSubgroups(m_SubgroupSize, m_PipelineShaders, m_PipelineLayout.get(),
-                                                                           m_PipelineCache.get(), m_SpecializationInfos);
-    m_Pipelines = std::move(made);
+    UsePipelines(m_SubgroupSize, m_PipelineShaders, m_PipelineLayout.get(), m_PipelineCache.get(), m_SpecializationInfos);
 }
 
 void COM_Filter::CreateStorageBuffers()

@@ -170,6 +170,7 @@ COM_PipelineBase::~COM_PipelineBase()
     // Members release themselves; the order below is the reverse of creation.
     m_ComputeResources.reset();
     m_Pipelines.clear();
+    m_KeptPipelines.clear();
     m_PipelineLayout.reset();
     m_DescriptorSet.Sets.clear();
     m_DescriptorSet.Layouts.clear();
@@ -399,9 +400,7 @@ void COM_PipelineBase::CreatePipelineLayout()
 
 void COM_PipelineBase::CreateComputePipelines()
 {
-    std::vector<VkOwner<VkPipeline>> made =
-        GeneratePipelinesWithSubgroups(m_DeviceSubgroupSize, m_ShaderFiles, m_PipelineLayout.get(), VK_NULL_HANDLE, {});
-    m_Pipelines = std::move(made);
+    UsePipelines(m_DeviceSubgroupSize, m_ShaderFiles, m_PipelineLayout.get(), VK_NULL_HANDLE, {});
 }
 
 void COM_PipelineBase::CreateStorageBuffers()
@@ -426,7 +425,12 @@ void COM_PipelineBase::DestroyDescriptorSet()
 }
 
 void COM_PipelineBase::DestroyPipelineLayout() { m_PipelineLayout.reset(); }
-void COM_PipelineBase::DestroyComputePipelines() { m_Pipelines.clear(); }
+void COM_PipelineBase::DestroyComputePipelines()
+{
+    m_Pipelines.clear();
+    m_KeptPipelines.clear();
+    m_PipelinesKey.clear();
+}
 void COM_PipelineBase::DestroyStorageBuffers() { m_StorageBuffers.clear(); }
 void COM_PipelineBase::UpdateStorageBuffers() {}
 
@@ -609,6 +613,39 @@ std::vector<VkOwner<VkPipeline>> COM_PipelineBase::GeneratePipelinesWithSubgroup
     if (result != VK_SUCCESS && result != VK_PIPELINE_COMPILE_REQUIRED_EXT)
         vk::throwResultException(static_cast<vk::Result>(result), "vk::Device::createComputePipelinesUnique");
     return pipelines;
+}
+
+void COM_PipelineBase::UsePipelines(uint32_t subgroupSize, const std::vector<std::string>& files, VkPipelineLayout layout,
+                                    VkPipelineCache cache, const std::vector<VkSpecializationInfo>& specializations)
+{
+    // Everything that makes two sets differ: the files, the layout and every
+    // specialization entry with its bytes.
+    std::string key = std::to_string(reinterpret_cast<uint64_t>(layout));
+    for (const std::string& file : files)
+        key += '\n' + file;
+    for (const VkSpecializationInfo& special : specializations) {
+        key += "\n#";
+        for (uint32_t e = 0; e < special.mapEntryCount; ++e) {
+            const VkSpecializationMapEntry& entry = special.pMapEntries[e];
+            key += ' ' + std::to_string(entry.constantID) + ':' + std::to_string(entry.offset) + ':' + std::to_string(entry.size);
+        }
+        key += '=';
+        key.append(static_cast<const char*>(special.pData), special.dataSize);
+    }
+    if (!m_Pipelines.empty() && key == m_PipelinesKey)
+        return;
+    if (!m_Pipelines.empty())
+        m_KeptPipelines[m_PipelinesKey] = std::move(m_Pipelines);
+    m_Pipelines.clear();
+    m_PipelinesKey.clear();
+    const auto kept = m_KeptPipelines.find(key);
+    if (kept != m_KeptPipelines.end()) {
+        m_Pipelines = std::move(kept->second);
+        m_KeptPipelines.erase(kept);
+    } else {
+        m_Pipelines = GeneratePipelinesWithSubgroups(subgroupSize, files, layout, cache, specializations);
+    }
+    m_PipelinesKey = std::move(key);
 }
 
 VkOwner<VkPipelineCache> COM_PipelineBase::GetPipelineCache(const std::string& name)

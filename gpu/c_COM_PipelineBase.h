@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -111,6 +112,13 @@ public:
     std::vector<VkOwner<VkPipeline>> GeneratePipelinesWithSubgroups(uint32_t subgroupSize, const std::vector<std::string>& files,
                                                                     VkPipelineLayout layout, VkPipelineCache cache,
                                                                     const std::vector<VkSpecializationInfo>& specializations);
+    // Makes m_Pipelines the pipelines of these files with these
+    // specializations. Each set is built once and kept until TearDown: a
+    // build compiles every shader, and pipelines released between runs are
+    // deleted by the software driver on its own queue thread while the next
+    // run goes on (where it crashed under load).
+    void UsePipelines(uint32_t subgroupSize, const std::vector<std::string>& files, VkPipelineLayout layout, VkPipelineCache cache,
+                      const std::vector<VkSpecializationInfo>& specializations);
     // The cache of "Cache/<name>.pipe"; a file that is missing, unreadable,
     // damaged or from another device gives an empty cache.
     VkOwner<VkPipelineCache> GetPipelineCache(const std::string& name);
@@ -175,6 +183,9 @@ public:
     ch_DescriptorSet m_DescriptorSet;
     VkOwner<VkPipelineLayout> m_PipelineLayout;
     std::vector<VkOwner<VkPipeline>> m_Pipelines;
+    // What m_Pipelines were built from, and the other sets UsePipelines built.
+    std::string m_PipelinesKey;
+    std::map<std::string, std::vector<VkOwner<VkPipeline>>> m_KeptPipelines;
     std::unique_ptr<ComputeResources> m_ComputeResources;
     const VkSemaphore* m_TimelineSemaphore = nullptr;
     uint64_t m_dsWaitVal = 0;

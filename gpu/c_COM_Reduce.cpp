@@ -69,9 +69,7 @@ void COM_Reduce::CreateComputePipelines()
     m_SpecializationData = {static_cast<uint32_t>(m_Type), m_MaxBuffersPerGroup};
     m_SpecializationInfos = {{static_cast<uint32_t>(m_SpecializationEntries.size()), m_SpecializationEntries.data(),
                               sizeof m_SpecializationData, m_SpecializationData.data()}};
-    std::vector<VkOwner<VkPipeline>> made = GeneratePipelinesWithSubgroups(32, m_PipelineShaders, m_PipelineLayout.get(),
-                                                                           m_PipelineCache.get(), m_SpecializationInfos);
-    m_Pipelines = std::move(made);
+    UsePipelines(32, m_PipelineShaders, m_PipelineLayout.get(), m_PipelineCache.get(), m_SpecializationInfos);
 }
 
 void COM_Reduce::UpdateStorageBuffers()

@@ -51,9 +51,7 @@ void COM_Remap::CreateComputePipelines()
     m_SpecializationData = {m_MultiBuffer ? 1 : 0, static_cast<int32_t>(m_MaxBuffersPerGroup)};
     m_SpecializationInfos = {{static_cast<uint32_t>(m_SpecializationEntries.size()), m_SpecializationEntries.data(),
                               m_SpecializationData.size() * sizeof(int32_t), m_SpecializationData.data()}};
-    std::vector<VkOwner<VkPipeline>> made = GeneratePipelinesWithSubgroups(
-        m_SubgroupParameter, m_PipelineShaders, m_PipelineLayout.get(), m_PipelineCache.get(), m_SpecializationInfos);
-    m_Pipelines = std::move(made);
+    UsePipelines(m_SubgroupParameter, m_PipelineShaders, m_PipelineLayout.get(), m_PipelineCache.get(), m_SpecializationInfos);
 }
 
 void COM_Remap::UpdateDescriptorSets()

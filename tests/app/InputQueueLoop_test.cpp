@@ -144,13 +144,15 @@ TEST(InputQueueLoop, FramesComeAtMostAtTheDisplaysRateAndOnlyWhenAskedFor)
     struct Case {
         const char* name;
         bool poll, blinkPoller, keyHeld, asks;
-        int least, most; // frames in one second; most < 0: the display's rate
+        int least;     // frames that must come
+        int perSecond; // at most this many a second (< 0: the display's rate) ...
+        int extra;     // ... and these few more
     };
     const Case cases[] = {
-        {"a poller", true, false, false, false, 5, -1},
-        {"a text field with a key held", false, true, true, false, 5, -1},
-        {"a text field whose caret asks every 200 ms", false, true, false, true, 3, 8},
-        {"a text field that asks for nothing", false, true, false, false, 0, 3},
+        {"a poller", true, false, false, false, 5, -1, 5},
+        {"a text field with a key held", false, true, true, false, 5, -1, 5},
+        {"a text field whose caret asks every 200 ms", false, true, false, true, 3, 5, 3},
+        {"a text field that asks for nothing", false, true, false, false, 0, 0, 3},
     };
     UILib::UILibContext* ctx = UILib::UICreateContext();
     UILib::UISetCurrentContext(ctx);
@@ -174,16 +176,25 @@ TEST(InputQueueLoop, FramesComeAtMostAtTheDisplaysRateAndOnlyWhenAskedFor)
                 UILib::UIRequestFrameAt(UILib::UINow()); // the caret's first frame
             // The window's own first events (exposure, focus) settle first.
             glfwPollEvents();
+            // The loop runs a second, and on until the frames the case must
+            // give have come: a loaded machine draws them late, a loop that
+            // never draws them reaches the bound. The most frames allowed
+            // follow the time the loop really ran.
+            const auto start = std::chrono::steady_clock::now();
             std::thread stopper([&] {
-                std::this_thread::sleep_for(std::chrono::seconds(1));
+                const bool enough = tarvo::test::PollUntil([&] {
+                    return std::chrono::steady_clock::now() - start >= std::chrono::seconds(1) && target.frames >= c.least;
+                });
+                EXPECT_TRUE(enough) << "only " << target.frames << " frames came";
                 target.quitRequested = true;
                 glfwPostEmptyEvent();
             });
             window.RenderingLoop(target);
             stopper.join();
-            const int most = c.most < 0 ? int(rate) + 5 : c.most;
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const int most = int((c.perSecond < 0 ? rate : c.perSecond) * seconds) + c.extra;
             EXPECT_GE(target.frames, c.least);
-            EXPECT_LE(target.frames, most) << "at " << rate << " frames a second";
+            EXPECT_LE(target.frames, most) << "in " << seconds << " s at " << rate << " frames a second";
             UILib::UILibIS->keyHeld = false;
         }
     }

@@ -5,12 +5,16 @@
 
 #include "dataframe/CEvalCPU.h"
 #include "dataframe/CEvalGPU.h"
+#include "dataframe/CEvalGPUResources.h"
+#include "gpu/c_COM_Remap.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <numeric>
 #include <random>
+#include <stdexcept>
+#include <vector>
 
 using namespace tarvo::test;
 
@@ -111,6 +115,35 @@ TEST_F(CEvalGPUSort, AnEmptyViewIsHandled)
         SCOPED_TRACE(type);
         ExpectSameFiles(EmptyView(type), 0);
     }
+}
+
+// A kernel that fails once its run is on the queue (here storing its
+// pipeline cache throws) has that run end before its buffers are released.
+TEST_F(CEvalGPUSort, AKernelFailingAfterItsSubmissionEndsTheRunBeforeItsBuffersGo)
+{
+    struct FailingRemap : AppCore::COM_Remap {
+        explicit FailingRemap(AppCore::VkPipelineBase& device) : COM_PipelineBase(device), COM_Remap(device) {}
+        void SaveCacheToDisk() override { throw std::runtime_error("the pipeline cache could not be stored"); }
+    };
+    FailingRemap kernel(*base);
+    StdoutCapture quiet;
+    kernel.Init();
+    std::vector<uint32_t> index(400000), map(400000);
+    std::iota(index.begin(), index.end(), 0u);
+    std::iota(map.rbegin(), map.rend(), 0u);
+    GPU_EvalResources lookup(*base);
+    std::vector<AppCore::ch_Buffer> indexGroup = lookup.MakeRowGroup(index.data(), index.size(), 4);
+    std::vector<AppCore::ch_Buffer> mapGroup = lookup.MakeRowGroup(map.data(), map.size(), 4);
+    EXPECT_THROW(RunKernel(
+                     kernel, [&] { return kernel.Setup(lookup.Semaphore(), 0, 100, 200); },
+                     [&] { return kernel.Run(&indexGroup, &mapGroup); }, [] {}),
+                 std::runtime_error);
+    EXPECT_EQ(base->GetSemaphore(lookup.Semaphore()), 200u) << "the buffers went while the run was still on the queue";
+    EXPECT_FALSE(kernel.m_Submitted) << "the kernel was not cleared";
+    std::vector<uint32_t> after(index.size());
+    lookup.ReadGroup(indexGroup, after.data());
+    EXPECT_EQ(after, std::vector<uint32_t>(map.begin(), map.end()));
+    kernel.TearDown();
 }
 
 TEST_F(CEvalGPUSort, WithoutAComputeManagerTheCpuSorts)

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -58,11 +57,13 @@ TEST(FuzzyBound, TextsTooLongToScoreInTimeAreRefused)
     world.grid.SetCell("Sheet1", 6, 0, RandomText(random, 100000, 26));
     world.grid.SetCell("Sheet1", 6, 1, RandomText(random, 2000, 26));
     world.grid.SetCell("Sheet1", 6, 2, "needle in a haystack");
-    const auto start = std::chrono::steady_clock::now();
+    // The best stretch of 2000 bytes in 100000 is past the bound, so both
+    // refuse before any scoring; the whole-text score of the two is within it.
+    EXPECT_GT(Fuzzy::PartialRatioWork(100000, 2000), Fuzzy::MaxWork);
+    EXPECT_LE(Fuzzy::RatioWork(100000, 2000), Fuzzy::MaxWork);
     EXPECT_EQ(world.Evaluate("FUZZY_CONTAINS(G2,G1)"), "#VALUE!");
     EXPECT_EQ(world.eval.errorDetail, "FUZZY_CONTAINS error: the texts are too long to compare (100000 and 2000 bytes)");
     EXPECT_EQ(world.Evaluate("FUZZY_REPLACE(G2,50,G1,\"x\")"), "#VALUE!");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     // Whole-text scores of long texts stay within the bound.
     EXPECT_NE(world.Evaluate("FUZZY_MATCH(G2,G1)"), "#VALUE!");
     EXPECT_EQ(world.Evaluate("FUZZY_CONTAINS(G3,G1&G3)"), "100");

@@ -200,6 +200,49 @@ TEST_F(RadixSort, FewRowsAndSingleRows)
     EXPECT_EQ(GpuOrder(std::vector<int32_t>{3, -1, 3, 2}, INT, false), (std::vector<uint32_t>{1, 3, 0, 2}));
 }
 
+// Each kind of run builds its pipelines once and keeps them: a later run of
+// the same kind binds the very same pipelines, also after runs of other kinds.
+TEST_F(RadixSort, EachKindOfRunBuildsItsPipelinesOnce)
+{
+    const auto ints = RandomValues<int32_t>(700, 6);
+    const auto floats = RandomValues<float>(700, 7);
+    const auto bound = [this] {
+        std::vector<VkPipeline> handles;
+        for (const VkOwner<VkPipeline>& pipeline : sort->m_Pipelines)
+            handles.push_back(pipeline.get());
+        return handles;
+    };
+    ASSERT_EQ(GpuOrder(ints, INT, false), StableOrder(ints));
+    const std::vector<VkPipeline> intPipelines = bound();
+    ASSERT_EQ(intPipelines.size(), 3u);
+    struct Run {
+        const char* name;
+        bool floatKeys, split, sameAsFirst;
+    };
+    const Run runs[] = {{"the same kind again", false, false, true},
+                        {"floats", true, false, false},
+                        {"split groups", false, true, false},
+                        {"the first kind after the others", false, false, true}};
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        if (run.floatKeys)
+            ASSERT_EQ(GpuOrder(floats, FLOAT, run.split), StableOrder(floats));
+        else
+            ASSERT_EQ(GpuOrder(ints, INT, run.split), StableOrder(ints));
+        const std::vector<VkPipeline> now = bound();
+        if (run.sameAsFirst) {
+            EXPECT_EQ(now, intPipelines);
+        } else {
+            ASSERT_EQ(now.size(), 3u);
+            for (VkPipeline pipeline : now)
+                EXPECT_EQ(std::count(intPipelines.begin(), intPipelines.end(), pipeline), 0);
+        }
+    }
+    sort->TearDown();
+    EXPECT_TRUE(sort->m_Pipelines.empty());
+    EXPECT_TRUE(sort->m_KeptPipelines.empty());
+}
+
 // Texts compared weight by weight, a shorter text before its extensions.
 std::vector<uint32_t> TextOrder(const std::vector<std::string>& texts, const unsigned char* weights)
 {
