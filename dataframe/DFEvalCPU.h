@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace EvalCore {
+struct KeyColumn;
 class RadixSort32;
 class RadixSort64;
 } // namespace EvalCore
@@ -31,6 +32,9 @@ public:
         size_t NbDivs = 0;
 
         SortHelper(MiniFrad* table, const std::vector<int>& columns);
+        // A helper whose divisions were found elsewhere: one index position
+        // per division, holding its first row.
+        SortHelper(MiniFrad* table, const std::vector<int>& columns, const std::vector<uint32_t>& firstRows);
         virtual ~SortHelper() = default;
 
         bool HasCol(int column) const;
@@ -60,6 +64,9 @@ public:
         AppCore::CharBuffer DivOfRow;
 
         GroupByHelper(MiniFrad* source, const std::vector<int>& keys);
+        // Divisions found elsewhere, by their first rows: the key cells can
+        // be written, the aggregates (which read every row) cannot.
+        GroupByHelper(MiniFrad* source, const std::vector<int>& keys, const std::vector<uint32_t>& firstRows);
 
         // The key cell of each division, or null for a column out of range.
         template <class T> void GetCategoryNumber(int column, char* out, const T& null) const;
@@ -124,6 +131,9 @@ private:
     // ComputeDivs, with the same result either way. With firstsOnly the
     // caller reads only each division's first row of the index.
     void OrderRows(SortHelper& helper, bool divide, AppCore::CharBuffer* divisionOf = nullptr, bool firstsOnly = false);
+    // The table's key columns as the hash passes read them; false when some
+    // key has no bytes to hash or the rows go to another device.
+    bool HashKeys(MiniFrad* table, const std::vector<int>& keyCols, std::vector<EvalCore::KeyColumn>& keys);
     // Sorts by one numeric or text column; false when the column has no sort.
     bool SortColumn(MiniFrad* table, int column, uint32_t* index, bool init, EvalCore::RadixSort32& sort32,
                     EvalCore::RadixSort64& sort64);

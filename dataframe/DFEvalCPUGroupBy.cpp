@@ -4,7 +4,10 @@
 
 #include "data/IO_Datetimes.h"
 #include "dataframe/DFEvalCells.h"
+#include "dataframe/HashOrder.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -43,6 +46,12 @@ bool IsDatetime(const MiniFrad& t, int column)
 } // namespace
 
 DFEvalCPU::GroupByHelper::GroupByHelper(MiniFrad* source, const std::vector<int>& keys) : SortHelper(source, keys) {}
+
+DFEvalCPU::GroupByHelper::GroupByHelper(MiniFrad* source, const std::vector<int>& keys,
+                                        const std::vector<uint32_t>& firstRows)
+    : SortHelper(source, keys, firstRows)
+{
+}
 
 template <class T> void DFEvalCPU::GroupByHelper::GetCategoryNumber(int column, char* out, const T& null) const
 {
@@ -231,9 +240,6 @@ void DFEvalCPU::GroupBy(MiniFrad* source, const std::vector<int>& columns, MiniF
     Message.clear();
     if (!source || !source->Initialised || !output)
         return;
-    GroupByHelper helper(source, columns);
-    OrderRows(helper, true, &helper.DivOfRow, true);
-
     std::vector<std::string> names;
     std::vector<int32_t> types, sizes;
     std::vector<int> sourceCols;
@@ -264,13 +270,47 @@ void DFEvalCPU::GroupBy(MiniFrad* source, const std::vector<int>& columns, MiniF
     } else {
         const std::string op = kind == Aggregate::Count ? "COUNT" : kind == Aggregate::Sum ? "SUM" : "AVERAGE";
         for (int c = 0; c < source->NbCols; ++c) {
-            if (helper.HasCol(c))
+            if (std::find(columns.begin(), columns.end(), c) != columns.end())
                 continue;
             if (kind != Aggregate::Count && !IsNumericType(source->ColTypes[c]))
                 continue;
             add(source->ColNames[c], AggregateType(op, source->ColTypes[c]), 8, c, op);
         }
     }
+
+    // Counts and integer sums are added up while the keys are hashed, with
+    // no memory per row; the other aggregates read the rows by division.
+    std::vector<EvalCore::KeyColumn> keys;
+    std::vector<EvalCore::KeyAggregate> aggregates;
+    bool fusable = HashKeys(source, columns, keys);
+    for (size_t j = keyCount; fusable && j < names.size(); ++j) {
+        const int s = sourceCols[j];
+        const Column c = ColumnOf(*source, s);
+        EvalCore::KeyAggregate a;
+        a.Base = c.Base;
+        a.Cells = reinterpret_cast<const unsigned char*>(c.Cells);
+        if (opNames[j] == "COUNT") {
+            a.What = EvalCore::KeyAggregate::Kind::Count;
+            if (c.Base == BaseText)
+                a.Texts = TextsOf(*source, c);
+        } else if (opNames[j] == "SUM" && (c.Base == BaseInt || (c.Base == BaseBigInt && !IsDatetime(*source, s)))) {
+            a.What = EvalCore::KeyAggregate::Kind::Sum;
+        } else {
+            fusable = false;
+        }
+        aggregates.push_back(a);
+    }
+    std::vector<uint32_t> firstRows;
+    std::vector<std::vector<int64_t>> fused;
+    std::vector<uint64_t> fusedOverflows;
+    fusable = fusable && EvalCore::HashGroups(keys, aggregates, static_cast<uint64_t>(std::max<int64_t>(source->NbRows, 0)),
+                                              static_cast<unsigned>(std::max(NbThreads, 1)), firstRows, fused,
+                                              fusedOverflows);
+    std::unique_ptr<GroupByHelper> made = fusable ? std::make_unique<GroupByHelper>(source, columns, firstRows)
+                                                  : std::make_unique<GroupByHelper>(source, columns);
+    GroupByHelper& helper = *made;
+    if (!fusable)
+        OrderRows(helper, true, &helper.DivOfRow, true);
 
     const auto rows = static_cast<int64_t>(helper.NbDivs);
     output->Set(rows, names, types, sizes);
@@ -286,7 +326,16 @@ void DFEvalCPU::GroupBy(MiniFrad* source, const std::vector<int>& columns, MiniF
         const std::string& op = opNames[j];
         const int32_t base = source->BaseType(s);
         bool written = false;
-        if (op == "COUNT") {
+        if (fusable) {
+            const std::vector<int64_t>& cells = fused[j - keyCount];
+            for (int64_t g = 0; g < rows; ++g)
+                Store<int64_t>(out.Cells, static_cast<uint64_t>(g), cells[static_cast<size_t>(g)]);
+            if (fusedOverflows[j - keyCount]) {
+                overflows += fusedOverflows[j - keyCount];
+                overflowColumns += (overflowColumns.empty() ? "" : ", ") + source->ColNames[s];
+            }
+            written = true;
+        } else if (op == "COUNT") {
             written = WithCellType(base, [&](auto cell) { helper.GetCount<decltype(cell)>(s, out.Cells); });
             if (base == BaseText) {
                 helper.GetCount<std::string>(s, out.Cells);

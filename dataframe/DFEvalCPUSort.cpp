@@ -10,6 +10,7 @@
 #include "dataframe/RVRadixSort.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 using namespace DFEvalCells;
@@ -32,6 +33,19 @@ DFEvalCPU::SortHelper::SortHelper(MiniFrad* table, const std::vector<int>& colum
         for (uint64_t i = begin; i < end; ++i)
             index[i] = static_cast<uint32_t>(i);
     });
+}
+
+DFEvalCPU::SortHelper::SortHelper(MiniFrad* table, const std::vector<int>& columns,
+                                  const std::vector<uint32_t>& firstRows)
+    : Frad(table), KeyCols(columns), NbKeyCols(static_cast<int>(columns.size()))
+{
+    IndexBuffer.Resize(firstRows.size() * sizeof(uint32_t));
+    if (!firstRows.empty())
+        std::memcpy(IndexBuffer.data, firstRows.data(), IndexBuffer.size);
+    DivStarts.resize(firstRows.size() + 1);
+    for (uint32_t g = 0; g < DivStarts.size(); ++g)
+        DivStarts[g] = g;
+    NbDivs = firstRows.size();
 }
 
 bool DFEvalCPU::SortHelper::HasCol(int column) const
@@ -233,18 +247,13 @@ void DFEvalCPU::IndirectSort(MiniFrad* table, const std::vector<int>& columns, u
         Identity(index, table->NbRows);
 }
 
-void DFEvalCPU::OrderRows(SortHelper& helper, bool divide, AppCore::CharBuffer* divisionOf, bool firstsOnly)
+bool DFEvalCPU::HashKeys(MiniFrad* table, const std::vector<int>& keyCols, std::vector<EvalCore::KeyColumn>& keys)
 {
-    MiniFrad* table = helper.Frad;
-    uint32_t* index = helper.GetIndexBuffer();
-    if (!table || !index)
-        return;
-    const uint64_t rows = helper.NbRows();
     // The key columns the sorts and the divisions both read; a column of a
     // kind that has no sort but has cell bytes leaves it to them.
-    std::vector<EvalCore::KeyColumn> keys;
-    bool hashable = table->Initialised && table->NbCols >= 1 && !helper.KeyCols.empty();
-    for (int k : helper.KeyCols) {
+    keys.clear();
+    bool hashable = table && table->Initialised && table->NbCols >= 1 && !keyCols.empty();
+    for (int k : keyCols) {
         const Column c = ColumnOf(*table, k);
         if (!c.Cells || (c.Base != BaseText && c.Stride == 0))
             continue;
@@ -259,9 +268,21 @@ void DFEvalCPU::OrderRows(SortHelper& helper, bool divide, AppCore::CharBuffer* 
         keys.push_back(key);
     }
     if (hashable) {
-        auto [computeType, lock] = ComputeType(rows, NbThreads);
+        auto [computeType, lock] = ComputeType(static_cast<size_t>(std::max<int64_t>(table->NbRows, 0)), NbThreads);
         hashable = computeType == 0;
     }
+    return hashable;
+}
+
+void DFEvalCPU::OrderRows(SortHelper& helper, bool divide, AppCore::CharBuffer* divisionOf, bool firstsOnly)
+{
+    MiniFrad* table = helper.Frad;
+    uint32_t* index = helper.GetIndexBuffer();
+    if (!table || !index)
+        return;
+    const uint64_t rows = helper.NbRows();
+    std::vector<EvalCore::KeyColumn> keys;
+    const bool hashable = HashKeys(table, helper.KeyCols, keys);
     divide = divide || divisionOf;
     if (divisionOf) {
         *divisionOf = AppCore::CharBuffer(rows * sizeof(uint32_t));

@@ -4,6 +4,7 @@
 #include "dataframe/HashOrder.h"
 
 #include "data/ColumnTypes.h"
+#include "dataframe/DFEvalCells.h"
 #include "dataframe/KeyBytes.h"
 #include "dataframe/ParallelWork.h"
 #include "dataframe/RadixSort.h"
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace EvalCore {
@@ -199,6 +201,8 @@ public:
                 return s.Id;
         }
     }
+    // Asks for the slot a look-up of this hash starts at.
+    void Prefetch(uint64_t hash) const { __builtin_prefetch(Slots.data() + (hash & Mask)); }
     // The same in a table of one text key, for a row whose text has these
     // bytes (head: its first 16, as KeyBytes::TextHead gives them).
     uint32_t FindText(uint32_t row, uint64_t hash, const unsigned char* bytes, uint16_t length, const uint64_t head[2])
@@ -272,6 +276,157 @@ struct Piece {
     std::vector<uint32_t> ToGlobal; // local key number -> distinct key
 };
 
+// Past this many distinct keys, gathering rows costs more than sorting them.
+uint64_t KeyLimit(uint64_t rows) { return std::max<uint64_t>(rows / 8, 4096); }
+
+// Whether rows spread over the table, nearly all of them different, foretell
+// about as many distinct keys as rows: no use gathering then.
+bool LooksDistinct(const RowKeys& keys, uint64_t rows)
+{
+    constexpr uint64_t kSample = 1 << 14;
+    if (rows <= 8 * kSample)
+        return false;
+    KeyTable sample(keys, kSample);
+    for (uint64_t i = 0; i < kSample; ++i) {
+        const uint64_t row = i * rows / kSample;
+        sample.Find(static_cast<uint32_t>(row), keys.Hash(row));
+    }
+    return sample.Rows.size() > kSample * 97 / 100;
+}
+
+std::vector<Piece> PiecesOf(uint64_t rows, unsigned threads)
+{
+    const uint64_t pieceCount = std::clamp<uint64_t>(rows / kPieceRows, 1, std::max(threads, 1u));
+    std::vector<Piece> pieces(pieceCount);
+    for (uint64_t p = 0; p < pieceCount; ++p) {
+        pieces[p].Begin = rows * p / pieceCount;
+        pieces[p].End = rows * (p + 1) / pieceCount;
+    }
+    return pieces;
+}
+
+// Every piece's rows gathered by key on a thread of their own: met(piece,
+// row, id) for each row with its local key number, in table order within a
+// piece. False when some piece met more distinct keys than the limit.
+template <class Met>
+bool GatherPieces(const std::vector<KeyColumn>& columns, const RowKeys& keys, uint64_t limit,
+                  std::vector<Piece>& pieces, Met&& met)
+{
+    std::atomic<bool> tooMany{false};
+    // One text key, the usual group-by, reads each row's text once for its
+    // hash and its comparison; the hash is the one RowKeys gives.
+    const bool oneText = columns.size() == 1 && columns[0].Base == BaseText;
+    ColumnWork::RunParts(pieces.size(), [&](size_t p) {
+        Piece& piece = pieces[p];
+        KeyTable table(keys, limit, oneText);
+        // Rows go in batches: the hashes of a batch first, their slots asked
+        // of the memory while the others are hashed, then the look-ups, which
+        // would otherwise each wait for a slot of a table larger than the
+        // nearest cache.
+        constexpr unsigned kBatch = 16;
+        uint64_t hashes[kBatch];
+        const unsigned char* bytes[kBatch];
+        uint16_t lengths[kBatch];
+        uint64_t heads[kBatch][2];
+        for (uint64_t begin = piece.Begin; begin < piece.End; begin += kBatch) {
+            if ((begin & 4095) < kBatch && tooMany.load(std::memory_order_relaxed))
+                return;
+            const unsigned count = static_cast<unsigned>(std::min<uint64_t>(kBatch, piece.End - begin));
+            for (unsigned b = 0; b < count; ++b) {
+                const uint64_t row = begin + b;
+                if (oneText) {
+                    columns[0].Texts.Text(row, bytes[b], lengths[b]);
+                    KeyBytes::TextHead(bytes[b], lengths[b], heads[b]);
+                    hashes[b] = FinishHash(KeyBytes::MixTextHead(0, bytes[b], lengths[b], heads[b]));
+                } else {
+                    hashes[b] = keys.Hash(row);
+                }
+                table.Prefetch(hashes[b]);
+            }
+            for (unsigned b = 0; b < count; ++b) {
+                const uint64_t row = begin + b;
+                const uint32_t id = oneText ? table.FindText(static_cast<uint32_t>(row), hashes[b], bytes[b], lengths[b], heads[b])
+                                            : table.Find(static_cast<uint32_t>(row), hashes[b]);
+                if (id == kNone) {
+                    tooMany = true;
+                    return;
+                }
+                if (id == piece.Counts.size())
+                    piece.Counts.push_back(0);
+                ++piece.Counts[id];
+                met(p, row, id);
+            }
+        }
+        piece.Rows = std::move(table.Rows);
+        piece.Hashes = std::move(table.Hashes);
+    });
+    return !tooMany;
+}
+
+// The distinct keys of all pieces, met first in piece order: each piece's
+// key numbers mapped to them (ToGlobal), and the rows with each.
+struct Distinct {
+    std::vector<uint32_t> FirstRows; // by distinct key: the first row with it in table order
+    std::vector<uint64_t> RowCounts; // by distinct key
+};
+
+bool MergePieces(const RowKeys& keys, uint64_t limit, std::vector<Piece>& pieces, Distinct& out)
+{
+    KeyTable distinct(keys, limit);
+    for (Piece& piece : pieces) {
+        piece.ToGlobal.resize(piece.Rows.size());
+        for (size_t id = 0; id < piece.Rows.size(); ++id)
+            if ((piece.ToGlobal[id] = distinct.Find(piece.Rows[id], piece.Hashes[id])) == kNone)
+                return false;
+    }
+    out.RowCounts.assign(distinct.Rows.size(), 0);
+    for (const Piece& piece : pieces)
+        for (size_t id = 0; id < piece.Counts.size(); ++id)
+            out.RowCounts[piece.ToGlobal[id]] += piece.Counts[id];
+    out.FirstRows = std::move(distinct.Rows);
+    return true;
+}
+
+// The distinct keys in order; keys equal by order but not byte for byte
+// (texts differing only in case) are adjacent and make one rank.
+struct Ranking {
+    std::vector<uint32_t> Order;  // distinct keys, ranks in order
+    std::vector<uint32_t> RankOf; // by distinct key
+    std::vector<bool> Mixed;      // by rank: several distinct keys share it
+};
+
+Ranking RankKeys(const RowKeys& keys, const std::vector<uint32_t>& firstRows)
+{
+    struct Ranked {
+        uint64_t Prefix;
+        uint32_t Key;
+    };
+    const size_t keyCount = firstRows.size();
+    std::vector<Ranked> order(keyCount);
+    for (uint32_t k = 0; k < keyCount; ++k)
+        order[k] = Ranked{keys.Prefix(firstRows[k]), k};
+    std::sort(order.begin(), order.end(), [&](const Ranked& a, const Ranked& b) {
+        if (a.Prefix != b.Prefix)
+            return a.Prefix < b.Prefix;
+        const int c = keys.Compare(firstRows[a.Key], firstRows[b.Key]);
+        return c != 0 ? c < 0 : a.Key < b.Key;
+    });
+    Ranking ranking;
+    ranking.Order.resize(keyCount);
+    ranking.RankOf.resize(keyCount);
+    for (size_t i = 0; i < keyCount; ++i) {
+        const bool same = i > 0 && order[i].Prefix == order[i - 1].Prefix &&
+                          keys.Compare(firstRows[order[i].Key], firstRows[order[i - 1].Key]) == 0;
+        if (same)
+            ranking.Mixed.back() = true;
+        else
+            ranking.Mixed.push_back(false);
+        ranking.Order[i] = order[i].Key;
+        ranking.RankOf[order[i].Key] = static_cast<uint32_t>(ranking.Mixed.size() - 1);
+    }
+    return ranking;
+}
+
 } // namespace
 
 bool HashOrder(const std::vector<KeyColumn>& columns, uint64_t rows, unsigned threads, uint32_t* index,
@@ -283,26 +438,11 @@ bool HashOrder(const std::vector<KeyColumn>& columns, uint64_t rows, unsigned th
         return true;
     }
     const RowKeys keys(columns);
-    // Past this many distinct keys, gathering rows costs more than sorting them.
-    const uint64_t limit = std::max<uint64_t>(rows / 8, 4096);
-    // Rows spread over the table, nearly all of them different, foretell
-    // about as many distinct keys as rows: no use gathering then.
-    constexpr uint64_t kSample = 1 << 14;
-    if (rows > 8 * kSample) {
-        KeyTable sample(keys, kSample);
-        for (uint64_t i = 0; i < kSample; ++i) {
-            const uint64_t row = i * rows / kSample;
-            sample.Find(static_cast<uint32_t>(row), keys.Hash(row));
-        }
-        if (sample.Rows.size() > kSample * 97 / 100)
-            return false;
-    }
-    const uint64_t pieceCount = std::clamp<uint64_t>(rows / kPieceRows, 1, std::max(threads, 1u));
-    std::vector<Piece> pieces(pieceCount);
-    for (uint64_t p = 0; p < pieceCount; ++p) {
-        pieces[p].Begin = rows * p / pieceCount;
-        pieces[p].End = rows * (p + 1) / pieceCount;
-    }
+    const uint64_t limit = KeyLimit(rows);
+    if (LooksDistinct(keys, rows))
+        return false;
+    std::vector<Piece> pieces = PiecesOf(rows, threads);
+    const uint64_t pieceCount = pieces.size();
     // The key number of every row: local to its piece first, then distinct.
     // Kept in the caller's division buffer when there is one: the division
     // of a row replaces its key number once that has been read.
@@ -313,83 +453,15 @@ bool HashOrder(const std::vector<KeyColumn>& columns, uint64_t rows, unsigned th
         keyOf = ownKeys.get();
         ColumnWork::AdviseHugePages(keyOf, rows * sizeof(uint32_t));
     }
-    std::atomic<bool> tooMany{false};
-    // One text key, the usual group-by, reads each row's text once for its
-    // hash and its comparison; the hash is the one RowKeys gives.
-    const bool oneText = columns.size() == 1 && columns[0].Base == BaseText;
-    ColumnWork::RunParts(pieceCount, [&](size_t p) {
-        Piece& piece = pieces[p];
-        KeyTable table(keys, limit, oneText);
-        for (uint64_t row = piece.Begin; row < piece.End; ++row) {
-            if ((row & 4095) == 0 && tooMany.load(std::memory_order_relaxed))
-                return;
-            uint32_t id;
-            if (oneText) {
-                const unsigned char* bytes;
-                uint16_t length;
-                columns[0].Texts.Text(row, bytes, length);
-                uint64_t head[2];
-                KeyBytes::TextHead(bytes, length, head);
-                id = table.FindText(static_cast<uint32_t>(row), FinishHash(KeyBytes::MixText(0, bytes, length)), bytes,
-                                    length, head);
-            } else {
-                id = table.Find(static_cast<uint32_t>(row), keys.Hash(row));
-            }
-            if (id == kNone) {
-                tooMany = true;
-                return;
-            }
-            if (id == piece.Counts.size())
-                piece.Counts.push_back(0);
-            ++piece.Counts[id];
-            keyOf[row] = id;
-        }
-        piece.Rows = std::move(table.Rows);
-        piece.Hashes = std::move(table.Hashes);
-    });
-    if (tooMany)
+    if (!GatherPieces(columns, keys, limit, pieces, [keyOf](size_t, uint64_t row, uint32_t id) { keyOf[row] = id; }))
         return false;
-
-    KeyTable distinct(keys, limit);
-    for (Piece& piece : pieces) {
-        piece.ToGlobal.resize(piece.Rows.size());
-        for (size_t id = 0; id < piece.Rows.size(); ++id)
-            if ((piece.ToGlobal[id] = distinct.Find(piece.Rows[id], piece.Hashes[id])) == kNone)
-                return false;
-    }
-    const size_t keyCount = distinct.Rows.size();
-    std::vector<uint64_t> keyRows(keyCount, 0);
-    for (const Piece& piece : pieces)
-        for (size_t id = 0; id < piece.Counts.size(); ++id)
-            keyRows[piece.ToGlobal[id]] += piece.Counts[id];
-
-    // The distinct keys in order; keys equal by order but not byte for byte
-    // (texts differing only in case) are adjacent and make one rank.
-    struct Ranked {
-        uint64_t Prefix;
-        uint32_t KeyReader;
-    };
-    std::vector<Ranked> order(keyCount);
-    for (uint32_t k = 0; k < keyCount; ++k)
-        order[k] = Ranked{keys.Prefix(distinct.Rows[k]), k};
-    std::sort(order.begin(), order.end(), [&](const Ranked& a, const Ranked& b) {
-        if (a.Prefix != b.Prefix)
-            return a.Prefix < b.Prefix;
-        const int c = keys.Compare(distinct.Rows[a.KeyReader], distinct.Rows[b.KeyReader]);
-        return c != 0 ? c < 0 : a.KeyReader < b.KeyReader;
-    });
-    std::vector<uint32_t> rankOf(keyCount);
-    std::vector<bool> mixed; // by rank: several distinct keys share it
-    for (size_t i = 0; i < keyCount; ++i) {
-        const bool same = i > 0 && order[i].Prefix == order[i - 1].Prefix &&
-                          keys.Compare(distinct.Rows[order[i].KeyReader], distinct.Rows[order[i - 1].KeyReader]) == 0;
-        if (same) {
-            mixed.back() = true;
-        } else {
-            mixed.push_back(false);
-        }
-        rankOf[order[i].KeyReader] = static_cast<uint32_t>(mixed.size() - 1);
-    }
+    Distinct distinct;
+    if (!MergePieces(keys, limit, pieces, distinct))
+        return false;
+    const std::vector<uint64_t>& keyRows = distinct.RowCounts;
+    const Ranking ranking = RankKeys(keys, distinct.FirstRows);
+    const std::vector<uint32_t>& rankOf = ranking.RankOf;
+    const std::vector<bool>& mixed = ranking.Mixed;
     const size_t rankCount = mixed.size();
 
     // A rank of one key is one run, whose first row is the one the table of
@@ -399,9 +471,9 @@ bool HashOrder(const std::vector<KeyColumn>& columns, uint64_t rows, unsigned th
         divStarts->assign(rankCount + 1, 0);
         uint64_t at = 0;
         for (size_t r = 0; r < rankCount; ++r) {
-            const uint32_t key = order[r].KeyReader;
+            const uint32_t key = ranking.Order[r];
             (*divStarts)[r] = static_cast<uint32_t>(at);
-            index[at] = distinct.Rows[key];
+            index[at] = distinct.FirstRows[key];
             at += keyRows[key];
         }
         (*divStarts)[rankCount] = static_cast<uint32_t>(rows);
@@ -468,6 +540,135 @@ bool HashOrder(const std::vector<KeyColumn>& columns, uint64_t rows, unsigned th
             if (t > rankStart[r] && keyAt[index[t]] != keyAt[index[t - 1]])
                 ++division;
             divisionOf[index[t]] = division;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// An aggregate's words in a group's accumulator: a count or the sum of
+// 32-bit cells takes one; a sum of 64-bit cells also its lowest and highest
+// running sum since the piece began, which tell, once the pieces are joined
+// in order, whether the running sum in table order ever left the int64 range.
+unsigned WordsOf(const KeyAggregate& a) { return a.What == KeyAggregate::Kind::Sum && a.Base == BaseBigInt ? 3 : 1; }
+
+template <class T> T CellAt(const unsigned char* cells, uint64_t row)
+{
+    T v;
+    std::memcpy(&v, cells + row * sizeof(T), sizeof(T));
+    return v;
+}
+
+bool HoldsValue(const KeyAggregate& a, uint64_t row)
+{
+    switch (a.Base) {
+    case BaseInt: return !DFEvalCells::IsNull(CellAt<int32_t>(a.Cells, row));
+    case BaseBigInt: return !DFEvalCells::IsNull(CellAt<int64_t>(a.Cells, row));
+    case BaseFloat: return !DFEvalCells::IsNull(CellAt<float>(a.Cells, row));
+    case BaseBigFloat: return !DFEvalCells::IsNull(CellAt<double>(a.Cells, row));
+    default: break;
+    }
+    const unsigned char* p;
+    uint16_t n;
+    a.Texts.Text(row, p, n);
+    return DFEvalCells::TextHoldsValue(p, n);
+}
+
+} // namespace
+
+bool HashGroups(const std::vector<KeyColumn>& columns, const std::vector<KeyAggregate>& aggregates, uint64_t rows,
+                unsigned threads, std::vector<uint32_t>& firstRows, std::vector<std::vector<int64_t>>& results,
+                std::vector<uint64_t>& overflowed)
+{
+    if (rows == 0 || columns.empty())
+        return false;
+    for (const KeyAggregate& a : aggregates) {
+        const bool count = a.What == KeyAggregate::Kind::Count &&
+                           ((a.Base >= BaseInt && a.Base <= BaseBigFloat && a.Cells) || a.Base == BaseText);
+        const bool sum = a.What == KeyAggregate::Kind::Sum && (a.Base == BaseInt || a.Base == BaseBigInt) && a.Cells;
+        if (!count && !sum)
+            return false;
+    }
+    const RowKeys keys(columns);
+    const uint64_t limit = KeyLimit(rows);
+    if (LooksDistinct(keys, rows))
+        return false;
+    std::vector<Piece> pieces = PiecesOf(rows, threads);
+    std::vector<unsigned> wordAt;
+    unsigned width = 0;
+    for (const KeyAggregate& a : aggregates) {
+        wordAt.push_back(width);
+        width += WordsOf(a);
+    }
+    // By piece: width words per local key number.
+    std::vector<std::vector<__int128>> sums(pieces.size());
+    const bool gathered = GatherPieces(columns, keys, limit, pieces, [&](size_t p, uint64_t row, uint32_t id) {
+        std::vector<__int128>& piece = sums[p];
+        if (piece.size() < (uint64_t(id) + 1) * width)
+            piece.resize((uint64_t(id) + 1) * width, 0);
+        __int128* words = piece.data() + uint64_t(id) * width;
+        for (size_t i = 0; i < aggregates.size(); ++i) {
+            const KeyAggregate& a = aggregates[i];
+            __int128* w = words + wordAt[i];
+            if (a.What == KeyAggregate::Kind::Count) {
+                w[0] += HoldsValue(a, row);
+            } else if (a.Base == BaseInt) {
+                const int32_t v = CellAt<int32_t>(a.Cells, row);
+                if (!DFEvalCells::IsNull(v))
+                    w[0] += v;
+            } else {
+                const int64_t v = CellAt<int64_t>(a.Cells, row);
+                if (!DFEvalCells::IsNull(v)) {
+                    w[0] += v;
+                    w[1] = std::min(w[1], w[0]);
+                    w[2] = std::max(w[2], w[0]);
+                }
+            }
+        }
+    });
+    if (!gathered)
+        return false;
+    Distinct distinct;
+    if (!MergePieces(keys, limit, pieces, distinct))
+        return false;
+    const Ranking ranking = RankKeys(keys, distinct.FirstRows);
+    if (std::find(ranking.Mixed.begin(), ranking.Mixed.end(), true) != ranking.Mixed.end())
+        return false;
+
+    // The pieces joined in table order: a running sum that leaves the int64
+    // range in some piece does so at its lowest or highest point there.
+    const size_t keyCount = distinct.FirstRows.size();
+    constexpr __int128 kMax = std::numeric_limits<int64_t>::max(), kMin = std::numeric_limits<int64_t>::min();
+    std::vector<__int128> totals(keyCount * aggregates.size(), 0);
+    std::vector<char> over(keyCount * aggregates.size(), 0);
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        for (size_t id = 0; id < pieces[p].Rows.size(); ++id) {
+            const uint32_t key = pieces[p].ToGlobal[id];
+            const __int128* words = sums[p].data() + id * width;
+            for (size_t i = 0; i < aggregates.size(); ++i) {
+                const size_t at = key * aggregates.size() + i;
+                const __int128* w = words + wordAt[i];
+                if (WordsOf(aggregates[i]) == 3 && (totals[at] + w[2] > kMax || totals[at] + w[1] < kMin))
+                    over[at] = 1;
+                totals[at] += w[0];
+            }
+        }
+    }
+    firstRows.resize(keyCount);
+    results.assign(aggregates.size(), std::vector<int64_t>(keyCount));
+    overflowed.assign(aggregates.size(), 0);
+    for (size_t r = 0; r < keyCount; ++r) {
+        const uint32_t key = ranking.Order[r];
+        firstRows[r] = distinct.FirstRows[key];
+        for (size_t i = 0; i < aggregates.size(); ++i) {
+            const size_t at = key * aggregates.size() + i;
+            if (over[at]) {
+                results[i][r] = _null_value_bigint;
+                ++overflowed[i];
+            } else {
+                results[i][r] = static_cast<int64_t>(totals[at]);
+            }
         }
     }
     return true;

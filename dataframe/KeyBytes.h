@@ -44,6 +44,14 @@ inline uint64_t TailWord(const unsigned char* p, unsigned n)
     return w;
 }
 
+// The n < 8 bytes that end at end as one word, as TailWord gives them, read
+// by one load of the 8 bytes before end: for a caller that knows those are
+// readable (a text's last bytes past its first 8).
+inline uint64_t TailWordEnding(const unsigned char* end, unsigned n)
+{
+    return n ? Load8(end - 8) >> (64 - 8 * n) : 0;
+}
+
 inline bool SameBytes(const unsigned char* a, const unsigned char* b, unsigned n)
 {
     for (; n >= 8; a += 8, b += 8, n -= 8)
@@ -56,7 +64,7 @@ inline bool SameBytes(const unsigned char* a, const unsigned char* b, unsigned n
 inline void TextHead(const unsigned char* p, uint16_t n, uint64_t head[2])
 {
     head[0] = n >= 8 ? Load8(p) : TailWord(p, n);
-    head[1] = n >= 16 ? Load8(p + 8) : n > 8 ? TailWord(p + 8, n - 8u) : 0;
+    head[1] = n >= 16 ? Load8(p + 8) : n > 8 ? TailWordEnding(p + n, n - 8u) : 0;
 }
 
 // A slot of an open-addressing table of texts: the text's hash, number,
@@ -80,10 +88,33 @@ struct TextSlot {
 inline uint64_t MixText(uint64_t h, const unsigned char* p, uint16_t n)
 {
     h = Mix(h, n);
+    const bool wide = n >= 8;
     for (; n >= 8; p += 8, n -= 8)
         h = Mix(h, Load8(p));
     if (n)
-        h = Mix(h, TailWord(p, n));
+        h = Mix(h, wide ? TailWordEnding(p + n, n) : TailWord(p, n));
+    return h;
+}
+
+// MixText of a text whose first 16 bytes TextHead gave as head: those are
+// not read again.
+inline uint64_t MixTextHead(uint64_t h, const unsigned char* p, uint16_t n, const uint64_t head[2])
+{
+    h = Mix(h, n);
+    if (n == 0)
+        return h;
+    h = Mix(h, head[0]);
+    if (n <= 8)
+        return h;
+    h = Mix(h, head[1]);
+    if (n <= 16)
+        return h;
+    p += 16;
+    n = static_cast<uint16_t>(n - 16);
+    for (; n >= 8; p += 8, n -= 8)
+        h = Mix(h, Load8(p));
+    if (n)
+        h = Mix(h, TailWordEnding(p + n, n));
     return h;
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <numeric>
 #include <random>
 
@@ -161,6 +162,39 @@ void CheckTable(const MiniFrad& source, const std::vector<int>& keys, const Expe
         EXPECT_EQ(Texts(dedup), expected.Deduplicated) << label << ": dedup";
     }
 
+    // Each group's aggregates by the definition, over its rows in order.
+    struct Sums {
+        int64_t Count = 0, FloatCount = 0, IntSum = 0, DoubleCount = 0;
+        double DoubleSum = 0;
+    };
+    std::vector<Sums> sums(firsts.size());
+    for (size_t g = 0; g < firsts.size(); ++g) {
+        const uint32_t end = g + 1 < ref.Starts.size() ? ref.Starts[g + 1] : static_cast<uint32_t>(t.NbRows);
+        Sums& s = sums[g];
+        for (uint32_t p = ref.Starts[g]; p < end; ++p) {
+            const uint32_t row = ref.Index[p];
+            const std::string_view text = TextCell(t, 0, row);
+            s.Count += text.size() > 1 || (text.size() == 1 && text[0] != 0);
+            s.FloatCount += std::bit_cast<uint32_t>(Cell<float>(t, 2, row)) != _null_value_float_bits;
+            const double d = Cell<double>(t, 3, row);
+            if (std::bit_cast<uint64_t>(d) != _null_value_bigfloat_bits) {
+                s.DoubleSum += d;
+                ++s.DoubleCount;
+            }
+            const int32_t n = Cell<int32_t>(t, 4, row);
+            if (n != _null_value_int)
+                s.IntSum += n;
+        }
+    }
+    const int k = static_cast<int>(keys.size());
+    auto checkKeys = [&](const MiniFrad& groups, const std::string& what) {
+        for (size_t g = 0; g < firsts.size(); ++g)
+            for (int c = 0; c < k; ++c)
+                if (keys[c] < t.NbCols)
+                    ASSERT_EQ(CellText(groups, c, static_cast<uint32_t>(g)), all[firsts[g]][static_cast<size_t>(keys[c])])
+                        << label << what << " group " << g;
+    };
+
     eval.AddOp(0, "COUNT", "texts");
     eval.AddOp(3, "SUM", "dsum");
     eval.AddOp(4, "SUM", "nsum");
@@ -168,40 +202,33 @@ void CheckTable(const MiniFrad& source, const std::vector<int>& keys, const Expe
     MiniFrad groups = Output();
     eval.GroupByOps(&t, keys, &groups);
     ASSERT_EQ(groups.NbRows, static_cast<int64_t>(firsts.size())) << label;
-    const int k = static_cast<int>(keys.size());
+    checkKeys(groups, "");
     for (size_t g = 0; g < firsts.size(); ++g) {
-        const uint32_t end = g + 1 < ref.Starts.size() ? ref.Starts[g + 1] : static_cast<uint32_t>(t.NbRows);
-        int64_t count = 0, nsum = 0, dcount = 0;
-        double dsum = 0;
-        for (uint32_t p = ref.Starts[g]; p < end; ++p) {
-            const uint32_t row = ref.Index[p];
-            const std::string_view text = TextCell(t, 0, row);
-            count += text.size() > 1 || (text.size() == 1 && text[0] != 0);
-            const double d = Cell<double>(t, 3, row);
-            if (std::bit_cast<uint64_t>(d) != _null_value_bigfloat_bits) {
-                dsum += d;
-                ++dcount;
-            }
-            const int32_t n = Cell<int32_t>(t, 4, row);
-            if (n != _null_value_int)
-                nsum += n;
-        }
+        const Sums& s = sums[g];
         const auto gi = static_cast<uint32_t>(g);
-        for (int c = 0; c < k; ++c) {
-            if (keys[c] < t.NbCols) {
-                ASSERT_EQ(CellText(groups, c, gi), all[firsts[g]][static_cast<size_t>(keys[c])])
-                    << label << " group " << g;
-            }
-        }
-        EXPECT_EQ(Cell<int64_t>(groups, k, gi), count) << label << " group " << g;
-        EXPECT_EQ(std::bit_cast<uint64_t>(Cell<double>(groups, k + 1, gi)), std::bit_cast<uint64_t>(dsum))
+        EXPECT_EQ(Cell<int64_t>(groups, k, gi), s.Count) << label << " group " << g;
+        EXPECT_EQ(std::bit_cast<uint64_t>(Cell<double>(groups, k + 1, gi)), std::bit_cast<uint64_t>(s.DoubleSum))
             << label << " group " << g;
-        EXPECT_EQ(Cell<int64_t>(groups, k + 2, gi), nsum) << label << " group " << g;
+        EXPECT_EQ(Cell<int64_t>(groups, k + 2, gi), s.IntSum) << label << " group " << g;
         // A group without a value has no mean: the null, not 0.
-        const uint64_t mean = dcount ? std::bit_cast<uint64_t>(dsum / static_cast<double>(dcount))
-                                     : _null_value_bigfloat_bits;
-        EXPECT_EQ(std::bit_cast<uint64_t>(Cell<double>(groups, k + 3, gi)), mean)
-            << label << " group " << g;
+        const uint64_t mean = s.DoubleCount ? std::bit_cast<uint64_t>(s.DoubleSum / static_cast<double>(s.DoubleCount))
+                                            : _null_value_bigfloat_bits;
+        EXPECT_EQ(std::bit_cast<uint64_t>(Cell<double>(groups, k + 3, gi)), mean) << label << " group " << g;
+    }
+
+    // Counts and integer sums alone, which are added up as the keys are met.
+    eval.AddOp(4, "SUM", "nsum");
+    eval.AddOp(2, "COUNT", "fcount");
+    eval.AddOp(0, "COUNT", "texts");
+    MiniFrad counted = Output();
+    eval.GroupByOps(&t, keys, &counted);
+    ASSERT_EQ(counted.NbRows, static_cast<int64_t>(firsts.size())) << label << ", counts and sums";
+    checkKeys(counted, ", counts and sums");
+    for (size_t g = 0; g < firsts.size(); ++g) {
+        const auto gi = static_cast<uint32_t>(g);
+        EXPECT_EQ(Cell<int64_t>(counted, k, gi), sums[g].IntSum) << label << ", counts and sums, group " << g;
+        EXPECT_EQ(Cell<int64_t>(counted, k + 1, gi), sums[g].FloatCount) << label << ", counts and sums, group " << g;
+        EXPECT_EQ(Cell<int64_t>(counted, k + 2, gi), sums[g].Count) << label << ", counts and sums, group " << g;
     }
 }
 
@@ -232,6 +259,59 @@ TEST(DFEvalKeyOrder, MatchesThePlainStableSortOnRandomTables)
                 CheckTable(t, keys, expected, *eval, label);
             }
         }
+    }
+}
+
+// 64-bit sums over enough rows for several threads to take a piece each: a
+// sum is null when its running total in table order leaves the int64 range
+// at any row, even when later rows bring it back, and exact otherwise.
+TEST(DFEvalKeyOrder, BigIntegerSumsOverflowByTheirRunningTotalInTableOrder)
+{
+    // The lowest int64 is the null, so the lowest value is one above it.
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max(), kMin = std::numeric_limits<int64_t>::min() + 1;
+    constexpr int64_t kQuarter = int64_t(1) << 61;
+    constexpr uint32_t kRows = 150000, kKeys = 6;
+    Rows cells(kRows);
+    for (uint32_t r = 0; r < kRows; ++r) {
+        const uint32_t key = r % kKeys, i = r / kKeys, last = kRows / kKeys - 1;
+        int64_t v = 0;
+        bool null = false;
+        switch (key) {
+        case 0: v = i % 6 < 3 ? kQuarter : -kQuarter; break;                  // up to 3/4 of the range and back
+        case 1: v = i == 12003 ? kQuarter : (i % 6 < 3 ? kQuarter : -kQuarter); break; // past it once, mid-table
+        case 2: v = static_cast<int64_t>(i % 1000) - 400, null = i % 7 == 0; break;   // small, with nulls
+        case 3: v = i == 0 ? kMax : (i == last ? 1 : 0); break;              // past it at the last row
+        case 4: v = i == 0 ? kMin : (i == last ? -2 : 0); break;             // below it at the last row
+        default: v = i == 0 ? kMax : (i == 1 ? kMin : (i == last ? kMax : 0)); break; // at both ends, never past
+        }
+        cells[r] = {std::to_string(key), null ? "NULL" : std::to_string(v)};
+    }
+    MiniFrad t = Table({"k", "v"}, {TypeInt, TypeBigInt}, cells);
+    std::vector<int64_t> expected(kKeys, 0);
+    std::vector<bool> over(kKeys, false);
+    for (uint32_t r = 0; r < kRows; ++r) {
+        const int64_t v = Cell<int64_t>(t, 1, r);
+        if (v != _null_value_bigint)
+            over[r % kKeys] = over[r % kKeys] || __builtin_add_overflow(expected[r % kKeys], v, &expected[r % kKeys]);
+    }
+    const std::vector<bool> nulls = {false, true, false, true, true, false};
+    ASSERT_EQ(over, nulls) << "the table makes the cases it means to";
+    for (const auto& [threads, sortOnly] : std::vector<std::pair<int, bool>>{{1, false}, {8, false}, {3, true}}) {
+        auto eval = EvaluatorWith(threads, sortOnly);
+        MiniFrad out = Output();
+        eval->AddOp(1, "SUM", "");
+        eval->AddOp(1, "COUNT", "");
+        eval->GroupByOps(&t, {0}, &out);
+        const std::string label = std::to_string(threads) + (sortOnly ? " threads sorting" : " threads");
+        ASSERT_EQ(out.NbRows, static_cast<int64_t>(kKeys)) << label;
+        for (uint32_t g = 0; g < kKeys; ++g) {
+            EXPECT_EQ(Cell<int32_t>(out, 0, g), static_cast<int32_t>(g)) << label;
+            EXPECT_EQ(Cell<int64_t>(out, 1, g), over[g] ? _null_value_bigint : expected[g]) << label << " key " << g;
+            EXPECT_EQ(Cell<int64_t>(out, 2, g), g == 2 ? int64_t(kRows / kKeys - (kRows / kKeys + 6) / 7)
+                                                       : int64_t(kRows / kKeys))
+                << label << " key " << g;
+        }
+        EXPECT_NE(eval->Message.find("3 cells of v"), std::string::npos) << label << ": " << eval->Message;
     }
 }
 
