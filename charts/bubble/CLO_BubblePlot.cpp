@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <iostream>
 
 #include "charts/base/SeriesSheetRefs.h"
 #include "charts/records/SheetChart.h"
+#include "core/LogManager.h"
 #include "core/StringLib.h"
 #include "ui/core/ColorThemes.h"
 
@@ -40,7 +40,7 @@ CLO_BubblePlot::~CLO_BubblePlot() = default;
 
 void CLO_BubblePlot::Reset()
 {
-    std::cout << "Got to CLO_BubblePlot::Reset for Pane " << PaneID << std::endl;
+    DebugTrace("Got to CLO_BubblePlot::Reset for Pane " + std::to_string(PaneID));
     Series.clear();
     Data.clear();
     Format = BubblePlotFormat();

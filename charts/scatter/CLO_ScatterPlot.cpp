@@ -4,12 +4,12 @@
 #include "charts/scatter/CLO_ScatterPlot.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "charts/base/SeriesSheetRefs.h"
 #include "charts/records/SheetChart.h"
+#include "core/LogManager.h"
 #include "gpu/c_VUI_PipelineBase.h"
 #include "ui/core/ColorThemes.h"
 
@@ -42,7 +42,7 @@ CLO_ScatterPlot::~CLO_ScatterPlot()
 
 void CLO_ScatterPlot::Reset()
 {
-    std::cout << "Got to CLO_ScatterPlot::Reset for Pane " << PaneID << std::endl;
+    DebugTrace("Got to CLO_ScatterPlot::Reset for Pane " + std::to_string(PaneID));
     Series.clear();
     Data.clear();
     Format = ScatterPlotFormat();

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <iostream>
 
 #include "charts/base/SeriesSheetRefs.h"
 #include "charts/records/SheetChart.h"
+#include "core/LogManager.h"
 #include "ui/core/ColorThemes.h"
 
 CLO_ScatterPlot3D::CLO_ScatterPlot3D(Blocks::ChartSConfig* config, int paneId) : CLO_Base(config, paneId)
@@ -25,7 +25,7 @@ void CLO_ScatterPlot3D::SeriesChanged()
 
 void CLO_ScatterPlot3D::Reset()
 {
-    std::cout << "Got to CLO_ScatterPlot3D::Reset for Pane " << PaneID << std::endl;
+    DebugTrace("Got to CLO_ScatterPlot3D::Reset for Pane " + std::to_string(PaneID));
     Series.clear();
     Data.clear();
     Format = ScatterPlot3DFormat();
