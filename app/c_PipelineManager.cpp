@@ -157,7 +157,8 @@ ch_Image PipelineManager::MakeDepthImage() const
 
 void PipelineManager::CreateFrameResources()
 {
-    std::printf("--- PipelineManager::CreateFrameResources     Creating %zu Frame Resources\n", FrameResources.size());
+    DebugTrace("--- PipelineManager::CreateFrameResources     Creating " + std::to_string(FrameResources.size()) +
+               " Frame Resources");
     std::fflush(stdout);
     const uint32_t family = GetGraphicsQueue().Family;
     for (size_t i = 0; i < FrameResources.size(); ++i) {
