@@ -349,6 +349,10 @@ private:
     void WriteCellValue(std::string& cell, std::string_view value, std::string_view display);
     // Writes every modified tile of a sheet held under either lock.
     bool SaveSheetTiles(SheetTileData& sheet);
+    // ModifyColumns (columns true) and ModifyRows: every cell of the lines,
+    // a tile row (of columns) or tile column (of rows) at a time.
+    void ModifyLines(const std::string& sheet, const std::vector<int64_t>& lines, bool columns,
+                     const CellVisitor& visitor, const std::string& action);
     // Per tile of the rectangle in traversal order, the loaded tile (null when
     // it cannot be loaded) and its covered grid span.
     template <class Visit>
