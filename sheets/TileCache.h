@@ -358,6 +358,15 @@ private:
     template <class Visit>
     void ForEachRectTile(SheetTileData& sheet, int64_t col0, int64_t row0, int64_t col1, int64_t row1, Visit&& visit);
     void QueueWritten(const std::string& sheet, const std::vector<std::pair<int64_t, int64_t>>& cells);
+    // Writes the rectangle's cells tile by tile, for a grid whose first cell
+    // is (col0, row0). Per tile, prepare(tileCol, tileRow, gc0, gc1, gr0, gr1)
+    // runs before the tile is locked; under the lock write(cell, gridRow,
+    // gridCol), column by column, gives a cell its new text or returns false
+    // to leave it. Written cells lose their separators and, with queue, are
+    // queued for evaluation; the rectangle's dependants follow.
+    template <class Prepare, class Write>
+    void WriteRectCells(const std::string& sheet, SheetTileData& data, int64_t col0, int64_t row0, int64_t col1,
+                        int64_t row1, bool queue, Prepare&& prepare, Write&& write);
     // Rewrites every connected sheet but skipSheet ("" none) cell by cell.
     void RewriteSheets(const std::string& skipSheet, const std::function<std::string(const std::string&)>& rewrite);
     // Runs work on the ordered thread after what was queued before; a failure
