@@ -12,11 +12,6 @@
 #include "pages/chart/ChartPageHelpers.h"
 #include "pages/frame/SectionList.h"
 
-namespace UILib {
-class UIForm;
-class UIFormTextInput;
-} // namespace UILib
-
 namespace Blocks {
 
 template <class Record>

@@ -6,21 +6,12 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "charts/records/ChartBase.h"
 #include "charts/records/ChartTypeRecords.h"
 #include "interaction/PropertyPage.h"
-#include "pages/chart/ChartPageHelpers.h"
 #include "pages/chart/PointSeriesPage.h"
-#include "pages/frame/SectionList.h"
-
-namespace UILib {
-class UIForm;
-class UIFormTextInput;
-} // namespace UILib
 
 namespace Blocks {
 
