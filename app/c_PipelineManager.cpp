@@ -585,8 +585,7 @@ void PipelineManager::UpdateUIInputs()
     UILib::UIInputUpdate();
     const UILib::InputStateData* in = UILib::UILibIS;
     if (in && in->keyState == UILib::UIEdgeDown && in->ctrlDown && (in->key == GLFW_KEY_C || in->key == GLFW_KEY_X)) {
-        std::printf("Got CTRL C, clearing last ADIO Clipboard...\n");
-        std::fflush(stdout);
+        DebugTrace("Got CTRL C, clearing last ADIO Clipboard...");
         data.ClearClipData();
     }
 }
