@@ -55,6 +55,9 @@ void AppDataIO::ReadStatFile(std::string& project, int32_t& status, bool& unsave
     reader.make_pair("Status", status);
     reader.make_pair("Unsaved", unsaved);
     reader.make_pair("DebugMode", DebugMode);
+    // The setting can only turn the traces on: TARVO_DEBUG may have already.
+    if (DebugMode != 0)
+        SetDebugTraces(true);
 }
 
 void AppDataIO::CheckStat()

@@ -157,7 +157,8 @@ ch_Image PipelineManager::MakeDepthImage() const
 
 void PipelineManager::CreateFrameResources()
 {
-    std::printf("--- PipelineManager::CreateFrameResources     Creating %zu Frame Resources\n", FrameResources.size());
+    DebugTrace("--- PipelineManager::CreateFrameResources     Creating " + std::to_string(FrameResources.size()) +
+               " Frame Resources");
     std::fflush(stdout);
     const uint32_t family = GetGraphicsQueue().Family;
     for (size_t i = 0; i < FrameResources.size(); ++i) {
@@ -584,8 +585,7 @@ void PipelineManager::UpdateUIInputs()
     UILib::UIInputUpdate();
     const UILib::InputStateData* in = UILib::UILibIS;
     if (in && in->keyState == UILib::UIEdgeDown && in->ctrlDown && (in->key == GLFW_KEY_C || in->key == GLFW_KEY_X)) {
-        std::printf("Got CTRL C, clearing last ADIO Clipboard...\n");
-        std::fflush(stdout);
+        DebugTrace("Got CTRL C, clearing last ADIO Clipboard...");
         data.ClearClipData();
     }
 }

@@ -2,6 +2,7 @@
 #include "app/ch_Snapshot.h"
 
 #include "app/c_PipelineManager.h"
+#include "core/LogManager.h"
 #include "gpu/VulkanFormats.h"
 
 #include <stb_image_write.h>
@@ -235,8 +236,8 @@ bool ch_Snapshot::Save()
     if (vk::defaultDispatchLoaderDynamic.vkMapMemory(device, readbackImage.Memory.get(), layout.offset, layout.size, 0,
                                                      &mapped) == VK_SUCCESS) {
         converted = ConvertToRGB(static_cast<const unsigned char*>(mapped), layout.rowPitch, width, height, format, rgb.data());
-        std::printf("arrayPitch: %i, depthPitch: %i, rowPitch: %i\n", static_cast<int>(layout.arrayPitch),
-                    static_cast<int>(layout.depthPitch), static_cast<int>(layout.rowPitch));
+        DebugTrace("arrayPitch: " + std::to_string(layout.arrayPitch) + ", depthPitch: " +
+                   std::to_string(layout.depthPitch) + ", rowPitch: " + std::to_string(layout.rowPitch));
         vk::defaultDispatchLoaderDynamic.vkUnmapMemory(device, readbackImage.Memory.get());
     }
     blitImage.Memory.reset();

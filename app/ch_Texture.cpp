@@ -3,6 +3,7 @@
 
 #include "core/FileEngine.h"
 #include "core/ImageFormat.h"
+#include "core/LogManager.h"
 
 #include <stb_image.h>
 
@@ -71,7 +72,7 @@ unsigned char* ch_Texture::GetImageData(int channels, int* width, int* height, i
     void* pixels = nullptr;
     uint32_t bytesPerChannel = 1;
     if (bitDepth == 32) {
-        std::printf("Loading HDR Image: %s\n", fileName.c_str());
+        DebugTrace("Loading HDR Image: " + fileName);
         pixels = stbi_loadf_from_memory(bytes, length, &w, &h, &n, channels);
         bytesPerChannel = 4;
     } else if (bitDepth == 16) {

@@ -4,8 +4,10 @@
 #include "core/LogManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -102,7 +104,10 @@ bool LogManager::Init(const std::string& folder, const std::string& name, char m
         m_startOnWrite = false;
         return false;
     }
-    std::printf("Initialized Log File: %s\n", m_path.c_str());
+    // Not under the lock: the trace may go to this very log.
+    const std::string path = m_path;
+    lock.unlock();
+    DebugTrace("Initialized Log File: " + path);
     return true;
 }
 
@@ -175,6 +180,12 @@ void LogManager::Close()
 {
     std::unique_lock lock(m_lock);
     CloseLocked();
+}
+
+bool LogManager::IsOpen() const
+{
+    std::shared_lock lock(m_lock);
+    return !m_path.empty() && (m_startOnWrite || m_file.GetData() != nullptr);
 }
 
 uint64_t LogManager::GetSize() const
@@ -258,3 +269,29 @@ std::string LogManager::HeaderDivider(const std::string& title, uint64_t width, 
 }
 
 std::string LogManager::Divider(uint64_t count, char fill) { return std::string(count, fill); }
+
+namespace {
+
+bool DebugTracesFromEnvironment()
+{
+    const char* value = std::getenv("TARVO_DEBUG");
+    return value && *value && std::string(value) != "0";
+}
+
+std::atomic<bool>& DebugTracesFlag()
+{
+    static std::atomic<bool> on{DebugTracesFromEnvironment()};
+    return on;
+}
+
+} // namespace
+
+bool DebugTracesOn() { return DebugTracesFlag().load(std::memory_order_relaxed); }
+
+void SetDebugTraces(bool on) { DebugTracesFlag().store(on, std::memory_order_relaxed); }
+
+void DebugTrace(const std::string& text)
+{
+    if (DebugTracesOn())
+        LogManager::Global << "debug: " + text;
+}

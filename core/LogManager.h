@@ -25,7 +25,8 @@ public:
     LogManager& operator=(const LogManager&) = delete;
 
     // mode 'w' starts a new file, 'a' appends to an existing one. An empty
-    // folder or name changes nothing and succeeds.
+    // folder or name changes nothing and succeeds. A file that cannot be
+    // made is said on the console.
     bool Init(const std::string& folder, const std::string& name, char mode);
 
     // One entry: "[" + stamp + "] " + text + line end.
@@ -57,6 +58,9 @@ public:
     // width characters with the title in the middle, framed by fill.
     static std::string HeaderDivider(const std::string& title, uint64_t width, char fill);
     static std::string Divider(uint64_t count, char fill);
+
+    // Between an Init that made or opened the file and Close.
+    bool IsOpen() const;
 
     std::string timeFormat = "%F %T";
     uint64_t continuationIndent = 22;
@@ -90,3 +94,13 @@ private:
     // The file was made empty: the first write maps it with that text.
     bool m_startOnWrite = false;
 };
+
+// Developer traces (what a step did, which file it wrote, which thread it
+// started) are entries of the application log at the debug level: written
+// only while that level is on, never to the console. The environment
+// variable TARVO_DEBUG (any value but empty or "0") turns it on from the
+// start; the DebugMode setting of the state file, or SetDebugTraces, later.
+bool DebugTracesOn();
+void SetDebugTraces(bool on);
+// One entry "debug: " + text in LogManager::Global while debug traces are on.
+void DebugTrace(const std::string& text);

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/LogManager.h"
 #include "core/ch_Zip.h"
 
 namespace fs = std::filesystem;
@@ -272,7 +273,7 @@ bool FSRemoveFilesByFunc(const fs::path& folder, const FSFilePredicate& remove)
     return WalkFolder(folder, false, [&](const fs::path& file) {
         if (remove(file.stem().string(), file.extension().string())) {
             fs::remove(file);
-            std::printf("removed: %s\n", file.c_str());
+            DebugTrace("removed: " + file.string());
         }
     });
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "core/LogManager.h"
+
 ch_ThreadPool* TPOOL = nullptr;
 
 void SetTPOOL(ch_ThreadPool* pool) { TPOOL = pool; }
@@ -36,10 +38,10 @@ ch_ThreadPool::ch_ThreadPool(unsigned char requested)
     m_idle = count;
     for (unsigned i = 0; i < count; ++i) {
         m_workers.emplace_back([this] { ServeLoop(m_workMutex, m_workCond, m_workQueue); });
-        std::printf("Created Thread %u\n", i);
+        DebugTrace("Created Thread " + std::to_string(i));
     }
     m_orderedThread = std::thread([this] { ServeLoop(m_orderedMutex, m_orderedCond, m_orderedQueue); });
-    std::printf("Created Ordered Thread\n");
+    DebugTrace("Created Ordered Thread");
 }
 
 ch_ThreadPool::~ch_ThreadPool() { JoinThreads(); }
@@ -134,12 +136,12 @@ void ch_ThreadPool::JoinThreads()
     for (size_t i = 0; i < m_workers.size(); ++i) {
         if (m_workers[i].joinable()) {
             m_workers[i].join();
-            std::printf("Joined Thread %zu\n", i);
+            DebugTrace("Joined Thread " + std::to_string(i));
         }
     }
     if (m_orderedThread.joinable()) {
         m_orderedThread.join();
-        std::printf("Joined OrderedThread\n");
+        DebugTrace("Joined OrderedThread");
     }
 }
 
@@ -148,7 +150,7 @@ void ch_ThreadPool::DetachThreads()
     for (size_t i = 0; i < m_workers.size(); ++i) {
         if (m_workers[i].joinable()) {
             m_workers[i].detach();
-            std::printf("Detached Thread %zu\n", i);
+            DebugTrace("Detached Thread " + std::to_string(i));
         }
     }
 }
@@ -157,7 +159,7 @@ void ch_ThreadPool::AddThreads(unsigned char n)
 {
     for (unsigned i = 0; i < n; ++i) {
         m_workers.emplace_back([this] { ServeLoop(m_workMutex, m_workCond, m_workQueue); });
-        std::printf("Created Thread %u\n", i);
+        DebugTrace("Created Thread " + std::to_string(i));
         std::lock_guard<std::mutex> lock(m_idleMutex);
         m_nbThreads = static_cast<unsigned char>(m_nbThreads.load() + 1);
         ++m_idle;

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/LogManager.h"
 #include "core/ch_FileSystem.h"
 #include "dashboards/DPaneCard.h"
 #include "dashboards/PaneSizeText.h"
@@ -95,7 +96,7 @@ void CLO_Dashboard::FullUpdate() { Init(); }
 
 void CLO_Dashboard::Reset()
 {
-    std::printf("Got to CLO_Dashboard::Reset for Pane %d\n", PaneID);
+    DebugTrace("Got to CLO_Dashboard::Reset for Pane " + std::to_string(PaneID));
     DashData = DashboardData();
     Previews.clear();
     PaneNodes.clear();
@@ -151,8 +152,7 @@ bool CLO_Dashboard::WriteToChartFile()
     const bool written = FSWriteFileAtomically(ChartFile, bytes, error);
     if (!written)
         std::printf("Failed to write dashboard file %s: %s\n", ChartFile.c_str(), error.c_str());
-    std::printf("WriteToChartFile: %s\n", ChartFile.c_str());
-    std::fflush(stdout);
+    DebugTrace("WriteToChartFile: " + ChartFile);
     return written;
 }
 

@@ -3,11 +3,12 @@
 #include "dashboards/CLO_Dashboard.h"
 
 #include <cmath>
-#include <iostream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <utility>
 
+#include "core/LogManager.h"
 #include "core/StringLib.h"
 #include "dashboards/PaneSizeText.h"
 
@@ -191,19 +192,27 @@ void CLO_Dashboard::NormalizePerc(bool skipSelected)
         if (counts(child, value))
             percTotal += PaneNodes[child].Perc;
     }
-    std::cout << " percTotal: " << percTotal << "\n";
+    if (DebugTracesOn()) {
+        std::ostringstream text;
+        text << " percTotal: " << percTotal;
+        DebugTrace(text.str());
+    }
     if (percTotal < 0.01)
         return;
     for (int32_t child : parent->Children) {
         if (skipSelected && child == SelectedPane)
             continue;
-        std::cout << "----- cInd: " << child << "\n";
+        DebugTrace("----- cInd: " + std::to_string(child));
         float value = 0.0f;
         if (!counts(child, value))
             continue;
         DPaneNode& node = PaneNodes[child];
         const double perc = node.Perc / percTotal;
-        std::cout << "   - perc: " << perc << "\n";
+        if (DebugTracesOn()) {
+            std::ostringstream text;
+            text << "   - perc: " << perc;
+            DebugTrace(text.str());
+        }
         std::string text = PaneSizeText::NumberText(perc * 100.0, false) + "%";
         (alongX ? node.WidthExp : node.HeightExp) = text;
         (alongX ? node.HeightExp : node.WidthExp) = "*";

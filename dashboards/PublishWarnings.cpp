@@ -11,6 +11,7 @@
 #include "charts/records/ChartBase.h"
 #include "charts/records/ChartTypeRecords.h"
 #include "charts/records/SheetChart.h"
+#include "core/LogManager.h"
 #include "core/StringLib.h"
 #include "core/ch_ThreadPool.h"
 #include "dashboards/IO_Dashboard.h"
@@ -58,7 +59,7 @@ LinkList<WordCloudData> WordLinks(const WordCloudData& d)
 int g_mapRecord = 0;
 LinkList<Geo2DData> MapLinks(const Geo2DData& d)
 {
-    std::printf("i: %d\n", g_mapRecord++);
+    DebugTrace("i: " + std::to_string(g_mapRecord++));
     LinkList<Geo2DData> out;
     for (const Geo2DShapeLayerData& layer : d.ShapeLayerData) {
         out.emplace_back(layer.Locations, " Locations");

@@ -28,6 +28,24 @@ std::string Lowered(std::string text)
     return text;
 }
 
+// One text of a lookup's first column, lowered in place: true when it is the
+// lookup text (found is its row); otherwise, when looking up approximately,
+// the largest text below the lookup text so far becomes best, at its row.
+bool TakeLookupText(std::string& text, const std::string& lookup, bool approximate, std::string& best, int64_t row,
+                    int64_t& found)
+{
+    SLib::STR_ToLower(text);
+    if (text == lookup) {
+        found = row;
+        return true;
+    }
+    if (approximate && text < lookup && text > best) {
+        best = text;
+        found = row;
+    }
+    return false;
+}
+
 } // namespace
 
 // ---- Match routines ----
@@ -574,15 +592,8 @@ bool DashEval::VLookupSheet(int node, int table, int lookupKind, long column, bo
         } else {
             if (!cell->GetResult(tmpText))
                 continue;
-            SLib::STR_ToLower(tmpText);
-            if (tmpText == lookup) {
-                found = r;
+            if (TakeLookupText(tmpText, lookup, approximate, bestText, r, found))
                 break;
-            }
-            if (approximate && tmpText < lookup && tmpText > bestText) {
-                bestText = tmpText;
-                found = r;
-            }
         }
     }
     if (found < 0)
@@ -676,15 +687,8 @@ bool DashEval::VLookupFrame(int node, int table, int lookupKind, long column, bo
             if (text && length == 1 && text[0] == 0)
                 continue;
             tmpText.assign(text ? text : "", text ? length : 0);
-            SLib::STR_ToLower(tmpText);
-            if (tmpText == lookup) {
-                foundRow = row;
+            if (TakeLookupText(tmpText, lookup, approximate, best, row, foundRow))
                 break;
-            }
-            if (approximate && tmpText < lookup && tmpText > best) {
-                best = tmpText;
-                foundRow = row;
-            }
         }
     }
     if (foundRow < 0)

@@ -3,6 +3,7 @@
 // attachments, and the submission every chart draw ends with.
 #include "gpu/c_VUI_PipelineBase.h"
 
+#include "core/LogManager.h"
 #include "gpu/GraphicsPipelineState.h"
 
 #include <imgui.h>
@@ -194,10 +195,10 @@ void VUI_PipelineBase::Init(unsigned long, const std::string& resourceRoot, cons
     CreatePipelineLayouts();
     CreateGraphicsPipelines();
     if (Ready())
-        PrintRendererLine("--- VUI_PipelineBase::Init     Chart renderer ready: " + std::to_string(Pipelines.size()) + " + " +
-                  std::to_string(PipelinesMSAA.size()) + " pipelines, MSAA " +
-                  std::to_string(static_cast<uint32_t>(Manager.GetVulkanParameters().SampleCount)) + "x, " +
-                  std::to_string(MarkerTextureSlots) + " marker slots");
+        DebugTrace("--- VUI_PipelineBase::Init     Chart renderer ready: " + std::to_string(Pipelines.size()) + " + " +
+                   std::to_string(PipelinesMSAA.size()) + " pipelines, MSAA " +
+                   std::to_string(static_cast<uint32_t>(Manager.GetVulkanParameters().SampleCount)) + "x, " +
+                   std::to_string(MarkerTextureSlots) + " marker slots");
 }
 
 bool VUI_PipelineBase::Ready() const

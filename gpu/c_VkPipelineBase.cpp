@@ -276,7 +276,7 @@ VkOwner<VkSampler> VkPipelineBase::CreateSampler(VkSamplerMipmapMode mipmapMode,
 
 VkOwner<VkSampler> VkPipelineBase::CreateSampler(VkSamplerCreateInfo info) const
 {
-    return {GetDevice(), vk::Device(GetDevice()).createSamplerUnique(reinterpret_cast<const vk::SamplerCreateInfo&>(info)).release()};
+    return {GetDevice(), vk::Device(GetDevice()).createSamplerUnique(vk::SamplerCreateInfo(info)).release()};
 }
 
 VkOwner<VkRenderPass> VkPipelineBase::CreateRenderPass(const std::vector<VkAttachmentDescription>& attachments,

@@ -2,6 +2,7 @@
 // swap chain of VulkanBase. Holds the storage of the one dynamic dispatcher.
 #include "gpu/c_VulkanBase.h"
 
+#include "core/LogManager.h"
 #include "gpu/VulkanExtensionsAndFeatures.h"
 
 #include <vulkan/vulkan.hpp>
@@ -29,6 +30,8 @@ constexpr const char* kInstanceLine = "--- VulkanBase::CreateInstance    ";
 constexpr const char* kDeviceLine = "--- VulkanBase::CreateDevice      ";
 constexpr const char* kSurfaceLine = "--- VulkanBase::CreatePresentationSurface     ";
 
+// What the user needs at start: the GPU chosen, a command-line choice taken
+// or refused, and what the device cannot do.
 void PrintLine(const std::string& line)
 {
     std::fputs(line.c_str(), stdout);
@@ -164,7 +167,8 @@ void* VulkanBase::OpenVulkanLoader(const std::vector<std::string>& names)
 
 bool VulkanBase::InitVulkan(WindowParameters window)
 {
-    std::printf("------------------ INITIALIZING VULKAN USING HEADER PATCH VERSION: %d ------------------\n", VK_HEADER_VERSION);
+    DebugTrace("------------------ INITIALIZING VULKAN USING HEADER PATCH VERSION: " + std::to_string(VK_HEADER_VERSION) +
+               " ------------------");
     std::fflush(stdout);
     Window = window;
     // What the step under way makes, so a failure names it.
@@ -259,17 +263,17 @@ bool VulkanBase::CreateInstance()
     vk::Instance instance = vk::createInstance(info);
     Params.Instance = instance;
     vk::defaultDispatchLoaderDynamic.init(instance);
-    PrintLine(std::string(kInstanceLine) + "Created Vulkan Instance ");
+    DebugTrace(std::string(kInstanceLine) + "Created Vulkan Instance ");
 
     Params.InstanceVersion = vk::enumerateInstanceVersion();
-    PrintLine(std::string(kInstanceLine) + "Instance Version " + GpuSelection::VersionText(Params.InstanceVersion));
+    DebugTrace(std::string(kInstanceLine) + "Instance Version " + GpuSelection::VersionText(Params.InstanceVersion));
 
     if (debug) {
         if (DebugMessenger != VK_NULL_HANDLE)
             instance.destroyDebugUtilsMessengerEXT(DebugMessenger);
         DebugMessenger = VK_NULL_HANDLE;
         DebugMessenger = CreateDebugUtilsMessenger(Params.Instance);
-        PrintLine(std::string(kInstanceLine) + "Enabled Debug Extension");
+        DebugTrace(std::string(kInstanceLine) + "Enabled Debug Extension");
     }
     return true;
 }
@@ -323,7 +327,7 @@ bool VulkanBase::CreateDevice()
         ExtFeat::CheckFeatures(*info);
         ExtFeat::GetMemoryProperties(*info);
         const auto& props = info->Properties.get<vk::PhysicalDeviceProperties2>().properties;
-        PrintLine(std::string(kDeviceLine) + "Found GPU " + std::to_string(i) + ": " + props.deviceName.data() +
+        DebugTrace(std::string(kDeviceLine) + "Found GPU " + std::to_string(i) + ": " + props.deviceName.data() +
                   ", Discrete: " + (props.deviceType == vk::PhysicalDeviceType::eDiscreteGpu ? "Y" : "N") +
                   ", Total Device Local Memory: " + std::to_string(info->DeviceLocalMemory));
         const GpuTiers& t = info->Tiers;
@@ -456,24 +460,24 @@ bool VulkanBase::CreateDevice()
     Params.SampleCount = GpuSelection::MaxSampleCount(Params.Limits.framebufferColorSampleCounts,
                                                       Params.Limits.framebufferDepthSampleCounts);
 
-    PrintLine(std::string(kDeviceLine) + "Selected Physical Device: " + Params.PhysicalDeviceName);
-    PrintLine(std::string(kDeviceLine) + "Created Vulkan Device");
-    PrintLine(std::string(kDeviceLine) + "Device API Version " + GpuSelection::VersionText(Params.DeviceVersion));
-    PrintLine(std::string(kDeviceLine) + "Raytracing: " + EnabledText(RaytracingAvail));
-    PrintLine(std::string(kDeviceLine) + "Ray Query (Pick): " + EnabledText(RayQueryAvail));
-    PrintLine(std::string(kDeviceLine) + "GPU Compute: " + EnabledText(Params.GPUCompute));
-    PrintLine(std::string(kDeviceLine) + "Descriptor Indexing: " + EnabledText(Params.DescriptorIndexing));
-    PrintLine(std::string(kDeviceLine) + "Queue Family Indices (Graphics, Compute, Present) (" +
+    DebugTrace(std::string(kDeviceLine) + "Selected Physical Device: " + Params.PhysicalDeviceName);
+    DebugTrace(std::string(kDeviceLine) + "Created Vulkan Device");
+    DebugTrace(std::string(kDeviceLine) + "Device API Version " + GpuSelection::VersionText(Params.DeviceVersion));
+    DebugTrace(std::string(kDeviceLine) + "Raytracing: " + EnabledText(RaytracingAvail));
+    DebugTrace(std::string(kDeviceLine) + "Ray Query (Pick): " + EnabledText(RayQueryAvail));
+    DebugTrace(std::string(kDeviceLine) + "GPU Compute: " + EnabledText(Params.GPUCompute));
+    DebugTrace(std::string(kDeviceLine) + "Descriptor Indexing: " + EnabledText(Params.DescriptorIndexing));
+    DebugTrace(std::string(kDeviceLine) + "Queue Family Indices (Graphics, Compute, Present) (" +
               std::to_string(families.Graphics) + ", " + std::to_string(families.Compute) + ", " +
               std::to_string(families.Present) + ")");
-    PrintLine(std::string(kDeviceLine) + "Queue Indices (Graphics, Compute, Present) (0, " +
+    DebugTrace(std::string(kDeviceLine) + "Queue Indices (Graphics, Compute, Present) (0, " +
               std::to_string(families.ComputeQueueIndex) + ", 0)");
-    PrintLine(std::string(kDeviceLine) + "Queue Handles (Graphics, Compute, Present) (" +
+    DebugTrace(std::string(kDeviceLine) + "Queue Handles (Graphics, Compute, Present) (" +
               PointerText(Params.GraphicsQueue.Queue) + ", " + PointerText(Params.ComputeQueue.Queue) + ", " +
               PointerText(Params.PresentQueue.Queue) + ")");
-    PrintLine(std::string(kDeviceLine) + "MSAASampleCount: " + std::to_string(static_cast<uint32_t>(Params.SampleCount)));
+    DebugTrace(std::string(kDeviceLine) + "MSAASampleCount: " + std::to_string(static_cast<uint32_t>(Params.SampleCount)));
     if (Params.DriverID == VK_DRIVER_ID_NVIDIA_PROPRIETARY)
-        PrintLine(std::string(kDeviceLine) + "NVIDIA SM Builtins: SM Count: " + std::to_string(Params.SMCount) +
+        DebugTrace(std::string(kDeviceLine) + "NVIDIA SM Builtins: SM Count: " + std::to_string(Params.SMCount) +
                   ", Warps per SM: " + std::to_string(Params.WarpsPerSM));
     const GpuTiers& t = info.Tiers;
     if ((!t.Raytracing || !t.RayQuery || !t.GPUCOM) && !t.MissingSupport.empty()) {
@@ -511,7 +515,7 @@ bool VulkanBase::CreatePresentationSurface()
     if (Params.PresentationSurface != VK_NULL_HANDLE)
         vk::Instance(Params.Instance).destroySurfaceKHR(Params.PresentationSurface);
     Params.PresentationSurface = surface;
-    PrintLine(std::string(kSurfaceLine) + "Created Vulkan Surface");
+    DebugTrace(std::string(kSurfaceLine) + "Created Vulkan Surface");
     return true;
 }
 
@@ -681,9 +685,8 @@ VkSurfaceFormatKHR VulkanBase::GetSwapChainFormat(const std::vector<VkSurfaceFor
     } else if (auto bgra = find(VK_FORMAT_B8G8R8A8_UNORM); bgra != formats.end()) {
         chosen = *bgra;
     }
-    std::printf("Choosing Swapchain format: %s, colorspace: %s\n", vk::to_string(static_cast<vk::Format>(chosen.format)).c_str(),
-                vk::to_string(static_cast<vk::ColorSpaceKHR>(chosen.colorSpace)).c_str());
-    std::fflush(stdout);
+    DebugTrace("Choosing Swapchain format: " + vk::to_string(static_cast<vk::Format>(chosen.format)) +
+               ", colorspace: " + vk::to_string(static_cast<vk::ColorSpaceKHR>(chosen.colorSpace)));
     return chosen;
 }
 

@@ -5,6 +5,7 @@
 // for it; the writer still checks that range and the row count.
 #include "import/SheetConverter.h"
 
+#include "core/LogManager.h"
 #include "data/ColumnTypes.h"
 #include "import/CsvScan.h"
 
@@ -700,9 +701,9 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
                      (dates.ParseToDatetime(reinterpret_cast<const char*>(first), static_cast<size_t>(stop - first),
                                             consumed) &&
                       consumed == stop - first));
-                if (line < 5)
-                    std::printf("Datetime, col %i, row %i, val: %s\n", static_cast<int>(column),
-                                static_cast<int>(line), dates.datetime.ToString().c_str());
+                if (line < 5 && DebugTracesOn())
+                    DebugTrace("Datetime, col " + std::to_string(column) + ", row " + std::to_string(line) +
+                               ", val: " + dates.datetime.ToString());
                 if (!parsed)
                     return storeNull(column, row);
                 int64_t ns = 0;

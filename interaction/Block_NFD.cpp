@@ -3,6 +3,7 @@
 #include "interaction/Block_NFD.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <system_error>
@@ -22,6 +23,20 @@ struct OpenFlag {
     OpenFlag() { dialogOpen = true; }
     ~OpenFlag() { dialogOpen = false; }
 };
+
+// Without a session bus GSettings cannot reach dconf, and the file chooser
+// prints a warning for every setting it reads or writes: the chooser keeps its
+// settings in memory then (a user's own choice of backend stays). Set before
+// GTK starts, once.
+void KeepChooserSettingsInMemoryWithoutABus()
+{
+    static const bool once = [] {
+        if (!std::getenv("GSETTINGS_BACKEND") && !std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+            ::setenv("GSETTINGS_BACKEND", "memory", 0);
+        return true;
+    }();
+    (void)once;
+}
 
 void DrainGtkEvents()
 {
@@ -52,6 +67,7 @@ void AddFilters(GtkFileChooser* chooser, const std::string& extensions)
 // 0 when GTK cannot start (no display).
 int RunChooser(const FileDialogRequest& request, std::string& out)
 {
+    KeepChooserSettingsInMemoryWithoutABus();
     if (!gtk_init_check(nullptr, nullptr)) {
         std::printf("NFD Error: %s\n", "GTK could not be initialised (no display)");
         std::fflush(stdout);

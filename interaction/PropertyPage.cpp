@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/c_Window.h"
+#include "core/LogManager.h"
 #include "core/ch_ThreadPool.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
@@ -21,7 +22,7 @@ namespace {
 
 void Trace(const PropertyPage& page, const char* hook)
 {
-    std::printf("Got to PPG ( %s%s ) %s\n", page.name.c_str(), page.nameSuffix.c_str(), hook);
+    DebugTrace("Got to PPG ( " + page.name + page.nameSuffix + " ) " + hook);
 }
 
 // Auto-hide timing: the hover margin, the wait before hiding, and the time a

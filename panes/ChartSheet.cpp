@@ -71,9 +71,8 @@ void ChartSheet::ConfigHS(Blocks::ChartSConfig* config)
     Config = config;
     if (!config)
         return;
-    std::printf("ChartSheet, ConfigHS, Config->Name: %s\n", config->Name.c_str());
-    std::printf("                      Config->Path: %s\n", config->Path.c_str());
-    std::printf("                          PaneName: %s\n", name.c_str());
+    DebugTrace("ChartSheet, ConfigHS, Config->Name: " + config->Name + ", Config->Path: " + config->Path +
+               ", PaneName: " + name);
     DropPair();
     const ChartClassNames classes = ChartClassesFor(config->Category, config->Type);
     ChartPairFactory& factory = ChartPairs();
@@ -153,8 +152,7 @@ void ChartSheet::DrawPane()
 
 void ChartSheet::Link(int linkMode)
 {
-    std::printf("Got to Link(%d) for: %s\n", linkMode, name.c_str());
-    std::fflush(stdout);
+    DebugTrace("Got to Link(" + std::to_string(linkMode) + ") for: " + name);
     if (Linked || !Config)
         return;
     if (linkMode == 0) {
@@ -171,8 +169,7 @@ void ChartSheet::Link(int linkMode)
 
 void ChartSheet::Unlink(int linkMode)
 {
-    std::printf("Got to Unlink( %d ) for: %s\n", linkMode, name.c_str());
-    std::fflush(stdout);
+    DebugTrace("Got to Unlink( " + std::to_string(linkMode) + " ) for: " + name);
     if (!Config)
         return;
     Linked = false;
@@ -187,7 +184,7 @@ void ChartSheet::Unlink(int linkMode)
 
 void ChartSheet::SaveToDisk()
 {
-    LogManager::Global <<= "Got to SaveToDisk() for pane: " + name + ", sheet: " + GetSheetName();
+    DebugTrace("Got to SaveToDisk() for pane: " + name + ", sheet: " + GetSheetName());
     if (Config && Layout && Layout->Initialized)
         Layout->SaveChart(true);
 }

@@ -109,7 +109,7 @@ void DataSheet::ConfigDS(Blocks::DataSConfig* config)
 
 void DataSheet::Unlink(int mode)
 {
-    std::printf("Got to Unlink( %d ) for: %s\n", mode, name.c_str());
+    DebugTrace("Got to Unlink( " + std::to_string(mode) + " ) for: " + name);
     if (!Config)
         return;
     std::lock_guard<std::mutex> wait(DataSheetExportLock());
@@ -121,7 +121,7 @@ void DataSheet::Unlink(int mode)
 
 void DataSheet::Link(int mode)
 {
-    std::printf("Got to Link(%d) for: %s\n", mode, name.c_str());
+    DebugTrace("Got to Link(" + std::to_string(mode) + ") for: " + name);
     Frad.Folder = FradSeams::HubFields().DataframeFolder;
     if (Linked || !Config)
         return;
@@ -211,7 +211,7 @@ void DataSheet::SyncToConfig()
 
 void DataSheet::SaveToDisk()
 {
-    LogManager::Global <<= "Got to SaveToDisk() for pane: " + name + ", sheet: " + GetSheetName();
+    DebugTrace("Got to SaveToDisk() for pane: " + name + ", sheet: " + GetSheetName());
     if (!Config)
         return;
     SyncToConfig();

@@ -340,7 +340,7 @@ void DataSheet::SortFradColumn(int column, int direction)
 
 void DataSheet::ProcessFilterColumn(const std::vector<std::string>& arguments)
 {
-    std::printf(">>>>>>>>>>>>>> PROCESS FILTER COLUMN <<<<<<<<<<<<<<<<<<\n");
+    DebugTrace(">>>>>>>>>>>>>> PROCESS FILTER COLUMN <<<<<<<<<<<<<<<<<<");
     if (TPOOL)
         (void)TPOOL->PushJob([this, arguments] { FilterFradColumn(arguments); });
     else
@@ -349,7 +349,7 @@ void DataSheet::ProcessFilterColumn(const std::vector<std::string>& arguments)
 
 void DataSheet::FilterFradColumn(std::vector<std::string> arguments)
 {
-    std::printf(">>>>>>>>>>>>>> FILTER FRAD COLUMN START <<<<<<<<<<<<<<<<<<\n");
+    DebugTrace(">>>>>>>>>>>>>> FILTER FRAD COLUMN START <<<<<<<<<<<<<<<<<<");
     if (!JobBegin(*this, "FilterFradColumn", "Running Filter..."))
         return;
     JobGuarded(*this, "Filter", [&] {
@@ -393,7 +393,7 @@ void DataSheet::FilterFradColumn(std::vector<std::string> arguments)
         end.reconnect = {sheet, "ScrollToZero"};
         end.clearUndo = true;
         JobFinish(*this, std::move(end));
-        std::printf(">>>>>>>>>>>>>> FILTER FRAD COLUMN DONE <<<<<<<<<<<<<<<<<<\n");
+        DebugTrace(">>>>>>>>>>>>>> FILTER FRAD COLUMN DONE <<<<<<<<<<<<<<<<<<");
     });
 }
 

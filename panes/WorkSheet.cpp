@@ -203,14 +203,14 @@ void WorkSheet::SetSpanData()
 
 void WorkSheet::SaveWorksheet()
 {
-    std::printf("***** SAVING WORKSHEET for Pane: %s\n", name.c_str());
+    DebugTrace("***** SAVING WORKSHEET for Pane: " + name);
     if (Blocks::TileCache* tiles = State.StoreOrRegistry())
         tiles->SaveTiles();
 }
 
 void WorkSheet::SaveToDisk()
 {
-    LogManager::Global <<= "Got to SaveToDisk() for pane: " + name + ", sheet: " + GetSheetName();
+    DebugTrace("Got to SaveToDisk() for pane: " + name + ", sheet: " + GetSheetName());
     if (!Config)
         return;
     SyncToConfig();
@@ -219,8 +219,7 @@ void WorkSheet::SaveToDisk()
 
 void WorkSheet::Link(int linkMode)
 {
-    std::printf("Got to Link(%d) for: %s\n", linkMode, name.c_str());
-    std::fflush(stdout);
+    DebugTrace("Got to Link(" + std::to_string(linkMode) + ") for: " + name);
     if (Linked || !Config)
         return;
     if (linkMode == 0) {
@@ -235,8 +234,7 @@ void WorkSheet::Link(int linkMode)
 
 void WorkSheet::Unlink(int linkMode)
 {
-    std::printf("Got to Unlink( %d ) for: %s\n", linkMode, name.c_str());
-    std::fflush(stdout);
+    DebugTrace("Got to Unlink( " + std::to_string(linkMode) + " ) for: " + name);
     if (!Config)
         return;
     State.Tiles.clear();

@@ -194,7 +194,7 @@ void SheetManager::EraseConfig(std::vector<Config*>& list, const std::string& na
 
 void SheetManager::DeleteSheet(const std::string& name, bool batch)
 {
-    std::cout << "Got to SheetManager::DeleteSheets for: " << name << std::endl;
+    DebugTrace("Got to SheetManager::DeleteSheets for: " + name);
     const auto [type, pane] = GetTab(name);
     TabModel().UnlinkAndRemoveTab(name, type);
     if (pane)

@@ -364,11 +364,24 @@ private:
     void WriteCellValue(std::string& cell, std::string_view value, std::string_view display);
     // Writes every modified tile of a sheet held under either lock.
     bool SaveSheetTiles(SheetTileData& sheet);
+    // ModifyColumns (columns true) and ModifyRows: every cell of the lines,
+    // a tile row (of columns) or tile column (of rows) at a time.
+    void ModifyLines(const std::string& sheet, const std::vector<int64_t>& lines, bool columns,
+                     const CellVisitor& visitor, const std::string& action);
     // Per tile of the rectangle in traversal order, the loaded tile (null when
     // it cannot be loaded) and its covered grid span.
     template <class Visit>
     void ForEachRectTile(SheetTileData& sheet, int64_t col0, int64_t row0, int64_t col1, int64_t row1, Visit&& visit);
     void QueueWritten(const std::string& sheet, const std::vector<std::pair<int64_t, int64_t>>& cells);
+    // Writes the rectangle's cells tile by tile, for a grid whose first cell
+    // is (col0, row0). Per tile, prepare(tileCol, tileRow, gc0, gc1, gr0, gr1)
+    // runs before the tile is locked; under the lock write(cell, gridRow,
+    // gridCol), column by column, gives a cell its new text or returns false
+    // to leave it. Written cells lose their separators and, with queue, are
+    // queued for evaluation; the rectangle's dependants follow.
+    template <class Prepare, class Write>
+    void WriteRectCells(const std::string& sheet, SheetTileData& data, int64_t col0, int64_t row0, int64_t col1,
+                        int64_t row1, bool queue, Prepare&& prepare, Write&& write);
     // Rewrites every connected sheet but skipSheet ("" none) cell by cell.
     void RewriteSheets(const std::string& skipSheet, const std::function<std::string(const std::string&)>& rewrite);
     // Runs work on the ordered thread after what was queued before; a failure

@@ -369,6 +369,45 @@ void TileCache::QueueWritten(const std::string& sheet, const std::vector<std::pa
     }
 }
 
+template <class Prepare, class Write>
+void TileCache::WriteRectCells(const std::string& sheet, SheetTileData& data, int64_t col0, int64_t row0, int64_t col1,
+                               int64_t row1, bool queue, Prepare&& prepare, Write&& write)
+{
+    ModifiedTileSet changed;
+    std::vector<std::pair<int64_t, int64_t>> written;
+    ForEachRectTile(data, col0, row0, col1, row1,
+                    [&](TileData* tile, int64_t tileCol, int64_t tileRow, int64_t gc0, int64_t gc1, int64_t gr0,
+                        int64_t gr1) {
+                        if (!tile)
+                            return true;
+                        const int64_t baseCol = tileCol * data.TileWidth;
+                        const int64_t baseRow = tileRow * data.TileHeight;
+                        prepare(tileCol, tileRow, gc0, gc1, gr0, gr1);
+                        written.clear();
+                        {
+                            std::lock_guard<std::mutex> lock(tile->Mutex);
+                            for (int64_t gc = gc0; gc <= gc1; ++gc) {
+                                for (int64_t gr = gr0; gr <= gr1; ++gr) {
+                                    std::string& cell = tile->Cells[At(gr)][At(gc)];
+                                    if (!write(cell, At(baseRow + gr - row0), At(baseCol + gc - col0)))
+                                        continue;
+                                    ReplaceTileSeparators(cell);
+                                    if (queue)
+                                        written.emplace_back(baseCol + gc, baseRow + gr);
+                                }
+                            }
+                            tile->Modified = true;
+                            changed.insert(ModifiedTile{data.Name, tileCol, tileRow});
+                        }
+                        if (queue)
+                            QueueWritten(sheet, written);
+                        return true;
+                    });
+    AddToModifiedTiles(changed);
+    if (queue && Links.AddDepToEval)
+        Links.AddDepToEval(sheet, col0, row0, col1, row1);
+}
+
 void TileCache::SetCells(const std::string& sheet, int64_t col0, int64_t row0, const CellGrid& grid, bool queue)
 {
     if (grid.empty() || grid[0].empty())
@@ -378,41 +417,15 @@ void TileCache::SetCells(const std::string& sheet, int64_t col0, int64_t row0, c
         return;
     const int64_t col1 = col0 + static_cast<int64_t>(grid[0].size()) - 1;
     const int64_t row1 = row0 + static_cast<int64_t>(grid.size()) - 1;
-    ModifiedTileSet changed;
-    std::vector<std::pair<int64_t, int64_t>> written;
-    ForEachRectTile(*data, col0, row0, col1, row1,
-                    [&](TileData* tile, int64_t tileCol, int64_t tileRow, int64_t gc0, int64_t gc1, int64_t gr0,
-                        int64_t gr1) {
-                        if (!tile)
-                            return true;
-                        const int64_t baseCol = tileCol * data->TileWidth;
-                        const int64_t baseRow = tileRow * data->TileHeight;
-                        written.clear();
-                        {
-                            std::lock_guard<std::mutex> lock(tile->Mutex);
-                            for (int64_t gc = gc0; gc <= gc1; ++gc) {
-                                for (int64_t gr = gr0; gr <= gr1; ++gr) {
-                                    const auto& source = grid[At(baseRow + gr - row0)];
-                                    const size_t at = At(baseCol + gc - col0);
-                                    if (at >= source.size())
-                                        continue;
-                                    std::string& cell = tile->Cells[At(gr)][At(gc)];
-                                    cell = source[at];
-                                    ReplaceTileSeparators(cell);
-                                    if (queue)
-                                        written.emplace_back(baseCol + gc, baseRow + gr);
-                                }
-                            }
-                            tile->Modified = true;
-                            changed.insert(ModifiedTile{data->Name, tileCol, tileRow});
-                        }
-                        if (queue)
-                            QueueWritten(sheet, written);
-                        return true;
-                    });
-    AddToModifiedTiles(changed);
-    if (queue && Links.AddDepToEval)
-        Links.AddDepToEval(sheet, col0, row0, col1, row1);
+    WriteRectCells(
+        sheet, *data, col0, row0, col1, row1, queue, [](int64_t, int64_t, int64_t, int64_t, int64_t, int64_t) {},
+        [&](std::string& cell, size_t gridRow, size_t gridCol) {
+            const auto& source = grid[gridRow];
+            if (gridCol >= source.size())
+                return false;
+            cell = source[gridCol];
+            return true;
+        });
 }
 
 void TileCache::SetCells(const std::string& sheet, const std::string& a1, const CellGrid& grid, bool queue)
@@ -544,69 +557,47 @@ void TileCache::SetCellsValue(const std::string& sheet, int64_t col0, int64_t ro
         return entry;
     };
 
-    ModifiedTileSet changed;
-    std::vector<std::pair<int64_t, int64_t>> written;
     std::vector<TypedEntry> entries;
-    ForEachRectTile(*data, col0, row0, col1, row1,
-                    [&](TileData* tile, int64_t tileCol, int64_t tileRow, int64_t gc0, int64_t gc1, int64_t gr0,
-                        int64_t gr1) {
-                        if (!tile)
-                            return true;
-                        const int64_t baseCol = tileCol * data->TileWidth;
-                        const int64_t baseRow = tileRow * data->TileHeight;
-                        // The formula check and the decoder run before the tile
-                        // is locked: the check asks the sheet registry.
-                        entries.clear();
-                        for (int64_t gc = gc0; gc <= gc1; ++gc) {
-                            for (int64_t gr = gr0; gr <= gr1; ++gr) {
-                                const auto& source = texts[At(baseRow + gr - row0)];
-                                const size_t at = At(baseCol + gc - col0);
-                                entries.push_back(at < source.size() ? classify(source[at])
-                                                                      : TypedEntry{TypedEntry::Skip, {}, {}});
-                            }
-                        }
-                        written.clear();
-                        {
-                            std::lock_guard<std::mutex> lock(tile->Mutex);
-                            size_t k = 0;
-                            for (int64_t gc = gc0; gc <= gc1; ++gc) {
-                                for (int64_t gr = gr0; gr <= gr1; ++gr) {
-                                    const TypedEntry& entry = entries[k++];
-                                    if (entry.kind == TypedEntry::Skip)
-                                        continue;
-                                    std::string& cell = tile->Cells[At(gr)][At(gc)];
-                                    CellParser::Parts parts = CellParser::ParseCell(cell.c_str());
-                                    std::string& code = parts[CellParser::FormatFormulaPart];
-                                    if (entry.kind == TypedEntry::Formula) {
-                                        parts[CellParser::ValuePart].clear();
-                                        parts[CellParser::FormulaPart] = entry.text;
-                                        parts[CellParser::DisplayPart].clear();
-                                    } else {
-                                        parts[CellParser::FormulaPart].clear();
-                                        parts[CellParser::ValuePart] = entry.text;
-                                        if (entry.kind == TypedEntry::Decoded && code.empty())
-                                            code = entry.format;
-                                        parts[CellParser::DisplayPart] =
-                                            entry.kind == TypedEntry::Text && code.empty()
-                                                ? std::string()
-                                                : ApplyFormat(entry.text, code);
-                                    }
-                                    cell = CellParser::MakeCell(parts);
-                                    ReplaceTileSeparators(cell);
-                                    if (queue)
-                                        written.emplace_back(baseCol + gc, baseRow + gr);
-                                }
-                            }
-                            tile->Modified = true;
-                            changed.insert(ModifiedTile{data->Name, tileCol, tileRow});
-                        }
-                        if (queue)
-                            QueueWritten(sheet, written);
-                        return true;
-                    });
-    AddToModifiedTiles(changed);
-    if (queue && Links.AddDepToEval)
-        Links.AddDepToEval(sheet, col0, row0, col1, row1);
+    size_t next = 0;
+    WriteRectCells(
+        sheet, *data, col0, row0, col1, row1, queue,
+        [&](int64_t tileCol, int64_t tileRow, int64_t gc0, int64_t gc1, int64_t gr0, int64_t gr1) {
+            // The formula check and the decoder run before the tile is
+            // locked: the check asks the sheet registry.
+            const int64_t baseCol = tileCol * data->TileWidth;
+            const int64_t baseRow = tileRow * data->TileHeight;
+            entries.clear();
+            next = 0;
+            for (int64_t gc = gc0; gc <= gc1; ++gc) {
+                for (int64_t gr = gr0; gr <= gr1; ++gr) {
+                    const auto& source = texts[At(baseRow + gr - row0)];
+                    const size_t at = At(baseCol + gc - col0);
+                    entries.push_back(at < source.size() ? classify(source[at])
+                                                          : TypedEntry{TypedEntry::Skip, {}, {}});
+                }
+            }
+        },
+        [&](std::string& cell, size_t, size_t) {
+            const TypedEntry& entry = entries[next++];
+            if (entry.kind == TypedEntry::Skip)
+                return false;
+            CellParser::Parts parts = CellParser::ParseCell(cell.c_str());
+            std::string& code = parts[CellParser::FormatFormulaPart];
+            if (entry.kind == TypedEntry::Formula) {
+                parts[CellParser::ValuePart].clear();
+                parts[CellParser::FormulaPart] = entry.text;
+                parts[CellParser::DisplayPart].clear();
+            } else {
+                parts[CellParser::FormulaPart].clear();
+                parts[CellParser::ValuePart] = entry.text;
+                if (entry.kind == TypedEntry::Decoded && code.empty())
+                    code = entry.format;
+                parts[CellParser::DisplayPart] =
+                    entry.kind == TypedEntry::Text && code.empty() ? std::string() : ApplyFormat(entry.text, code);
+            }
+            cell = CellParser::MakeCell(parts);
+            return true;
+        });
 }
 
 } // namespace Blocks

@@ -99,60 +99,38 @@ void TileCache::ModifyCells(const std::string& sheet, int64_t col0, int64_t row0
 void TileCache::ModifyColumns(const std::string& sheet, const std::vector<int64_t>& columns,
                               const CellVisitor& visitor, const std::string& action)
 {
-    if (columns.empty())
-        return;
-    const SheetRef data = GetSheetData(sheet);
-    if (!data)
-        return;
-    ActionRun run(*this, action);
-    ChangedTiles changed{*this, *data, {}};
-    const int64_t height = data->TileHeight;
-    for (const int64_t tileRow : data->TileLinesToVisit(1)) {
-        TileData* tile = nullptr;
-        int64_t tileCol = -1;
-        for (const int64_t column : columns) {
-            if (column < 0)
-                continue;
-            if (column / data->TileWidth != tileCol) {
-                tileCol = column / data->TileWidth;
-                tile = LoadTile(*data, tileCol, tileRow, true);
-                if (tile) {
-                    std::lock_guard<std::mutex> lock(tile->Mutex);
-                    changed.Mark(*tile, tileCol, tileRow);
-                }
-            }
-            if (!tile)
-                continue;
-            const size_t gridCol = ModifyAt(column % data->TileWidth);
-            std::lock_guard<std::mutex> lock(tile->Mutex);
-            for (int64_t gridRow = 0; gridRow < height; ++gridRow) {
-                visitor(tile->Cells[ModifyAt(gridRow)][gridCol], column, tileRow * height + gridRow);
-                if (!run.Running())
-                    return;
-            }
-        }
-    }
+    ModifyLines(sheet, columns, true, visitor, action);
 }
 
 void TileCache::ModifyRows(const std::string& sheet, const std::vector<int64_t>& rows, const CellVisitor& visitor,
                            const std::string& action)
 {
-    if (rows.empty())
+    ModifyLines(sheet, rows, false, visitor, action);
+}
+
+void TileCache::ModifyLines(const std::string& sheet, const std::vector<int64_t>& lines, bool columns,
+                            const CellVisitor& visitor, const std::string& action)
+{
+    if (lines.empty())
         return;
     const SheetRef data = GetSheetData(sheet);
     if (!data)
         return;
     ActionRun run(*this, action);
     ChangedTiles changed{*this, *data, {}};
-    const int64_t width = data->TileWidth;
-    for (const int64_t tileCol : data->TileLinesToVisit(0)) {
+    // A line's tile spans lineTile lines; each line crosses a tile in span cells.
+    const int64_t lineTile = columns ? data->TileWidth : data->TileHeight;
+    const int64_t span = columns ? data->TileHeight : data->TileWidth;
+    for (const int64_t other : data->TileLinesToVisit(columns ? 1 : 0)) {
         TileData* tile = nullptr;
-        int64_t tileRow = -1;
-        for (const int64_t row : rows) {
-            if (row < 0)
+        int64_t lineTileIndex = -1;
+        for (const int64_t line : lines) {
+            if (line < 0)
                 continue;
-            if (row / data->TileHeight != tileRow) {
-                tileRow = row / data->TileHeight;
+            if (line / lineTile != lineTileIndex) {
+                lineTileIndex = line / lineTile;
+                const int64_t tileCol = columns ? lineTileIndex : other;
+                const int64_t tileRow = columns ? other : lineTileIndex;
                 tile = LoadTile(*data, tileCol, tileRow, true);
                 if (tile) {
                     std::lock_guard<std::mutex> lock(tile->Mutex);
@@ -161,10 +139,15 @@ void TileCache::ModifyRows(const std::string& sheet, const std::vector<int64_t>&
             }
             if (!tile)
                 continue;
+            const size_t at = ModifyAt(line % lineTile);
             std::lock_guard<std::mutex> lock(tile->Mutex);
-            auto& cells = tile->Cells[ModifyAt(row % data->TileHeight)];
-            for (int64_t gridCol = 0; gridCol < width; ++gridCol) {
-                visitor(cells[ModifyAt(gridCol)], tileCol * width + gridCol, row);
+            for (int64_t k = 0; k < span; ++k) {
+                const size_t across = ModifyAt(k);
+                const int64_t crossing = other * span + k;
+                if (columns)
+                    visitor(tile->Cells[across][at], line, crossing);
+                else
+                    visitor(tile->Cells[at][across], crossing, line);
                 if (!run.Running())
                     return;
             }

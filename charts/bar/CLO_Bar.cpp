@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 #include <numeric>
 
 #include "charts/base/SeriesSheetRefs.h"
 #include "charts/records/SheetChart.h"
+#include "core/LogManager.h"
 #include "ui/core/ColorThemes.h"
 
 namespace {
@@ -30,7 +30,7 @@ CLO_Bar::~CLO_Bar() = default;
 
 void CLO_Bar::Reset()
 {
-    std::cout << "Got to CLO_Bar::Reset for Pane " << PaneID << std::endl;
+    DebugTrace("Got to CLO_Bar::Reset for Pane " + std::to_string(PaneID));
     Series.clear();
     Data.clear();
     FrameSeries.clear();
@@ -122,7 +122,7 @@ void CLO_Bar::ShowStep(long index, bool widenShown)
 
 void CLO_Bar::Init()
 {
-    std::cout << "CLO_Bar::InitChart    Loading: " << SheetName << ", Path: " << ChartFile << std::endl;
+    DebugTrace("CLO_Bar::InitChart    Loading: " + SheetName + ", Path: " + ChartFile);
     if (!Config)
         return;
     if (Initialized)

@@ -3,41 +3,23 @@
 #include "charts/bubble/CLO_BubblePlot.h"
 
 #include <algorithm>
-#include <cmath>
-#include <iostream>
+#include <cfloat>
 
+#include "charts/base/SeriesSheetRefs.h"
 #include "charts/records/SheetChart.h"
+#include "core/LogManager.h"
 #include "core/StringLib.h"
 #include "ui/core/ColorThemes.h"
 
 namespace {
 
-// The points of a series' three lists, all cut to the shortest.
-void BubbleCutToShortest(Series3D& s)
+// The series' points cut to one length, their own extremes, and the chart's
+// size range widened by their sizes.
+void BubbleReadPoints(Series3D& s, double& sizeLo, double& sizeHi)
 {
-    const size_t n = std::min({s.X.size(), s.Y.size(), s.Z.size()});
-    s.X.resize(n);
-    s.Y.resize(n);
-    s.Z.resize(n);
-}
-
-void BubbleWiden(double value, double& lo, double& hi)
-{
-    if (std::isnan(value))
-        return;
-    lo = std::min(lo, value);
-    hi = std::max(hi, value);
-}
-
-// The series' own extremes from its points, and the chart's size range.
-void BubbleWidenByPoints(Series3D& s, double& sizeLo, double& sizeHi)
-{
-    for (size_t j = 0; j < s.X.size(); ++j) {
-        BubbleWiden(s.X[j], s.MinX, s.MaxX);
-        BubbleWiden(s.Y[j], s.MinY, s.MaxY);
-        BubbleWiden(s.Z[j], s.MinZ, s.MaxZ);
-        BubbleWiden(s.Z[j], sizeLo, sizeHi);
-    }
+    CutPointsToOneLength(s);
+    WidenPointRanges(s);
+    WidenPointRange(s.Z, sizeLo, sizeHi);
 }
 
 // A theme without colours colours as the chart's default theme.
@@ -58,7 +40,7 @@ CLO_BubblePlot::~CLO_BubblePlot() = default;
 
 void CLO_BubblePlot::Reset()
 {
-    std::cout << "Got to CLO_BubblePlot::Reset for Pane " << PaneID << std::endl;
+    DebugTrace("Got to CLO_BubblePlot::Reset for Pane " + std::to_string(PaneID));
     Series.clear();
     Data.clear();
     Format = BubblePlotFormat();
@@ -85,23 +67,13 @@ bool CLO_BubblePlot::WriteToChartFile()
 
 void CLO_BubblePlot::RenameSheetRefs(const std::string& oldName, const std::string& newName)
 {
-    bool changed = false;
-    for (BubblePlotData& record : Data)
-        for (std::string* text : {&record.Name, &record.Labels, &record.XValues, &record.YValues, &record.ZValues})
-            changed |= ApplyRenameSheetRef(*text, oldName, newName);
-    changed |= ApplyRenameSheetRef(Details.Animation.TimeValues, oldName, newName);
-    if (changed)
+    if (RenameSeriesSheetRefs(Data, Details.Animation.TimeValues, oldName, newName))
         SaveChart(true);
 }
 
 void CLO_BubblePlot::DeleteSheetRefs(const std::string& name)
 {
-    bool changed = false;
-    for (BubblePlotData& record : Data)
-        for (std::string* text : {&record.Name, &record.Labels, &record.XValues, &record.YValues, &record.ZValues})
-            changed |= ApplyDeleteSheetRef(*text, name);
-    changed |= ApplyDeleteSheetRef(Details.Animation.TimeValues, name);
-    if (changed)
+    if (DeleteSeriesSheetRefs(Data, Details.Animation.TimeValues, name))
         SaveChart(true);
 }
 
@@ -119,8 +91,7 @@ void CLO_BubblePlot::ReadPlainSeries()
         s.X = GetSeriesValues(Data[i].XValues, 'x', nullptr);
         s.Y = GetSeriesValues(Data[i].YValues, 'y', nullptr);
         s.Z = GetSeriesValues(Data[i].ZValues, 'z', nullptr);
-        BubbleCutToShortest(s);
-        BubbleWidenByPoints(s, GlobalMin[2], GlobalMax[2]);
+        BubbleReadPoints(s, GlobalMin[2], GlobalMax[2]);
         FillTexts(i);
         EquationOptions& eq = Data[i].EQOptions;
         eq.Coeff.resize(1);
@@ -158,14 +129,8 @@ void CLO_BubblePlot::ReadTimeSeries()
             s.X = std::move(gx[t]);
             s.Y = std::move(gy[t]);
             s.Z = std::move(gz[t]);
-            BubbleCutToShortest(s);
-            BubbleWidenByPoints(s, GlobalMin[2], GlobalMax[2]);
-            shown.MinX = std::min(shown.MinX, s.MinX);
-            shown.MaxX = std::max(shown.MaxX, s.MaxX);
-            shown.MinY = std::min(shown.MinY, s.MinY);
-            shown.MaxY = std::max(shown.MaxY, s.MaxY);
-            shown.MinZ = std::min(shown.MinZ, s.MinZ);
-            shown.MaxZ = std::max(shown.MaxZ, s.MaxZ);
+            BubbleReadPoints(s, GlobalMin[2], GlobalMax[2]);
+            WidenPointRanges(shown, s);
             SolveLinear(s.X, s.Y, eq.Coeff[t], eq.RSq[t], eq.UseNulls);
         }
     }
@@ -188,16 +153,9 @@ void CLO_BubblePlot::ShowStep(size_t k)
         s.Y = step.Y;
         s.Z = step.Z;
         if (smooth && i < BlendFrom.size() && i < BlendTo.size()) {
-            const Series3D& from = BlendFrom[i];
-            const Series3D& to = BlendTo[i];
-            auto blend = [f](std::vector<double>& out, const std::vector<double>& a, const std::vector<double>& b) {
-                const size_t n = std::min({out.size(), a.size(), b.size()});
-                for (size_t j = 0; j < n; ++j)
-                    out[j] = static_cast<double>(static_cast<float>(a[j]) * (1.0f - f) + static_cast<float>(b[j]) * f);
-            };
-            blend(s.X, from.X, to.X);
-            blend(s.Y, from.Y, to.Y);
-            blend(s.Z, from.Z, to.Z);
+            BlendPointValues(s.X, BlendFrom[i].X, BlendTo[i].X, f);
+            BlendPointValues(s.Y, BlendFrom[i].Y, BlendTo[i].Y, f);
+            BlendPointValues(s.Z, BlendFrom[i].Z, BlendTo[i].Z, f);
         }
         FillTexts(i);
     }

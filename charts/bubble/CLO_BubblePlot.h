@@ -4,29 +4,13 @@
 // bubble by its size within its series, and builds the size legend's levels.
 #pragma once
 
-#include <cfloat>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "charts/base/CLO_Base.h"
+#include "charts/base/PointSeries.h"
 #include "charts/records/ChartTypeRecords.h"
-
-// The points of one series of a bubble (or 3-D) chart: x, y and the third
-// value of each point, with their extremes.
-struct Series3D {
-    std::string Name;
-    std::vector<std::string> Labels;
-    std::vector<double> X;
-    std::vector<double> Y;
-    std::vector<double> Z;
-    double MinX = DBL_MAX;
-    double MaxX = -DBL_MAX;
-    double MinY = DBL_MAX;
-    double MaxY = -DBL_MAX;
-    double MinZ = DBL_MAX;
-    double MaxZ = -DBL_MAX;
-};
 
 class CLO_BubblePlot : public virtual CLO_Base {
 public:

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -241,7 +240,7 @@ void CLO_Geo2D::Init()
 
 void CLO_Geo2D::Reset()
 {
-    std::cout << "Got to CLO_Geo2D::Reset for Pane " << PaneID << "\n";
+    DebugTrace("Got to CLO_Geo2D::Reset for Pane " + std::to_string(PaneID));
     CLO_Base::Reset();
     std::unique_lock<std::shared_mutex> lock(LayerLock);
     LookupDirty = false;
@@ -277,7 +276,7 @@ void CLO_Geo2D::ReadFromChartFile()
 
 bool CLO_Geo2D::WriteToChartFile()
 {
-    std::cout << "WriteToChartFile: " << ChartFile << "\n";
+    DebugTrace("WriteToChartFile: " + ChartFile);
     const bool written =
         Blocks::SheetChart().WriteChartFile<Geo2DData, Geo2DFormat>(ChartFile, Details, GeoData, Format);
     QueueJob([](CLO_Geo2D& map) { map.WriteAttributeLookup(); });

@@ -1,5 +1,6 @@
 // GeoJSON features read with simdjson, and their loading into a map layer.
 #include "charts/geo/GeoJsonFile.h"
+#include "core/LogManager.h"
 
 #include <simdjson.h>
 
@@ -186,7 +187,7 @@ bool GeoJsonFile::Parse(const char* bytes, size_t length)
     array features;
     if (rootObject["features"].get_array().get(features))
         return true;
-    std::cout << "features: " << features.size() << "\n";
+    DebugTrace("features: " + std::to_string(features.size()));
     for (element feature : features) {
         object f;
         if (!feature.get_object().get(f))

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <iostream>
 
 #include "charts/base/SeriesSheetRefs.h"
 #include "charts/records/SheetChart.h"
+#include "core/LogManager.h"
 #include "ui/core/ColorThemes.h"
 
 namespace {
@@ -62,7 +62,7 @@ void CLO_LinePlot::ResetDisplay()
 
 void CLO_LinePlot::Reset()
 {
-    std::cout << "Got to CLO_LinePlot::Reset for Pane " << PaneID << std::endl;
+    DebugTrace("Got to CLO_LinePlot::Reset for Pane " + std::to_string(PaneID));
     CLO_Base::Reset();
     Series.clear();
     Data.clear();

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 #include "charts/records/SheetChart.h"
+#include "core/LogManager.h"
 #include "ui/core/ColorThemes.h"
 
 CLO_Pie::CLO_Pie(Blocks::ChartSConfig* config, int paneId) : CLO_Base(config, paneId)
@@ -21,7 +21,7 @@ CLO_Pie::~CLO_Pie() = default;
 
 void CLO_Pie::Reset()
 {
-    std::cout << "Got to CLO_Pie::Reset for Pane " << PaneID << std::endl;
+    DebugTrace("Got to CLO_Pie::Reset for Pane " + std::to_string(PaneID));
     Series = Series1D();
     Data = PieChartData();
     Format = PieChartFormat();
@@ -80,7 +80,7 @@ void CLO_Pie::ShowStep(size_t index)
 
 void CLO_Pie::Init()
 {
-    std::cout << "CLO_Pie::InitChart    Loading: " << SheetName << ", Path: " << ChartFile << std::endl;
+    DebugTrace("CLO_Pie::InitChart    Loading: " + SheetName + ", Path: " + ChartFile);
     if (!Config)
         return;
     if (Initialized)

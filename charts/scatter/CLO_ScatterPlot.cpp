@@ -4,11 +4,12 @@
 #include "charts/scatter/CLO_ScatterPlot.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
+#include "charts/base/SeriesSheetRefs.h"
 #include "charts/records/SheetChart.h"
+#include "core/LogManager.h"
 #include "gpu/c_VUI_PipelineBase.h"
 #include "ui/core/ColorThemes.h"
 
@@ -41,7 +42,7 @@ CLO_ScatterPlot::~CLO_ScatterPlot()
 
 void CLO_ScatterPlot::Reset()
 {
-    std::cout << "Got to CLO_ScatterPlot::Reset for Pane " << PaneID << std::endl;
+    DebugTrace("Got to CLO_ScatterPlot::Reset for Pane " + std::to_string(PaneID));
     Series.clear();
     Data.clear();
     Format = ScatterPlotFormat();
@@ -68,34 +69,19 @@ bool CLO_ScatterPlot::WriteToChartFile()
 
 void CLO_ScatterPlot::RenameSheetRefs(const std::string& oldName, const std::string& newName)
 {
-    bool changed = false;
-    for (ScatterPlotData& record : Data)
-        for (std::string* text : {&record.Name, &record.Labels, &record.XValues, &record.YValues, &record.ZValues})
-            changed |= ApplyRenameSheetRef(*text, oldName, newName);
-    changed |= ApplyRenameSheetRef(Details.Animation.TimeValues, oldName, newName);
-    if (changed)
+    if (RenameSeriesSheetRefs(Data, Details.Animation.TimeValues, oldName, newName))
         SaveChart(true);
 }
 
 void CLO_ScatterPlot::DeleteSheetRefs(const std::string& name)
 {
-    bool changed = false;
-    for (ScatterPlotData& record : Data)
-        for (std::string* text : {&record.Name, &record.Labels, &record.XValues, &record.YValues, &record.ZValues})
-            changed |= ApplyDeleteSheetRef(*text, name);
-    changed |= ApplyDeleteSheetRef(Details.Animation.TimeValues, name);
-    if (changed)
+    if (DeleteSeriesSheetRefs(Data, Details.Animation.TimeValues, name))
         SaveChart(true);
 }
 
 // ---- Point lists ----
 
-void CLO_ScatterPlot::CutToOneLength(Series2D& series)
-{
-    const size_t n = std::min(series.X.size(), series.Y.size());
-    series.X.resize(n);
-    series.Y.resize(n);
-}
+void CLO_ScatterPlot::CutToOneLength(Series2D& series) { CutPointsToOneLength(series); }
 
 void CLO_ScatterPlot::ScanExtremes(Series2D& series)
 {
@@ -187,15 +173,8 @@ void CLO_ScatterPlot::ShowTimeStep(bool markerRule)
         shown.X = FrameSeries[k][i].X;
         shown.Y = FrameSeries[k][i].Y;
         if (blending && !shown.X.empty() && i < BlendFrom.size() && i < BlendTo.size()) {
-            const Series2D& from = BlendFrom[i];
-            const Series2D& to = BlendTo[i];
-            const size_t n = std::min({shown.X.size(), from.X.size(), to.X.size(), from.Y.size(), to.Y.size()});
-            for (size_t j = 0; j < n; ++j) {
-                shown.X[j] = static_cast<double>(static_cast<float>(from.X[j]) * (1.0f - f) +
-                                                 static_cast<float>(to.X[j]) * f);
-                shown.Y[j] = static_cast<double>(static_cast<float>(from.Y[j]) * (1.0f - f) +
-                                                 static_cast<float>(to.Y[j]) * f);
-            }
+            BlendPointValues(shown.X, BlendFrom[i].X, BlendTo[i].X, f);
+            BlendPointValues(shown.Y, BlendFrom[i].Y, BlendTo[i].Y, f);
         }
         shown.Name = GetSeriesName(Data[i].Name);
         shown.Labels = GetSeriesLabels(Data[i].Labels, static_cast<int>(shown.X.size()));

@@ -7,25 +7,13 @@
 // Format directly; the GPU renderer keeps its data for the chart under PlotID.
 #pragma once
 
-#include <cfloat>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "charts/base/CLO_Base.h"
+#include "charts/base/PointSeries.h"
 #include "charts/records/ChartTypeRecords.h"
-
-// One displayed scatter series: its points and their extremes.
-struct Series2D {
-    std::string Name;
-    std::vector<std::string> Labels;
-    std::vector<double> X;
-    std::vector<double> Y;
-    double MinX = DBL_MAX;
-    double MaxX = -DBL_MAX;
-    double MinY = DBL_MAX;
-    double MaxY = -DBL_MAX;
-};
 
 class CLO_ScatterPlot : public virtual CLO_Base {
 public:

@@ -5,11 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cfloat>
-#include <cmath>
-#include <iostream>
 
+#include "charts/base/SeriesSheetRefs.h"
 #include "charts/records/SheetChart.h"
+#include "core/LogManager.h"
 #include "ui/core/ColorThemes.h"
 
 CLO_ScatterPlot3D::CLO_ScatterPlot3D(Blocks::ChartSConfig* config, int paneId) : CLO_Base(config, paneId)
@@ -26,7 +25,7 @@ void CLO_ScatterPlot3D::SeriesChanged()
 
 void CLO_ScatterPlot3D::Reset()
 {
-    std::cout << "Got to CLO_ScatterPlot3D::Reset for Pane " << PaneID << std::endl;
+    DebugTrace("Got to CLO_ScatterPlot3D::Reset for Pane " + std::to_string(PaneID));
     Series.clear();
     Data.clear();
     Format = ScatterPlot3DFormat();
@@ -52,59 +51,23 @@ bool CLO_ScatterPlot3D::WriteToChartFile()
 
 void CLO_ScatterPlot3D::RenameSheetRefs(const std::string& oldName, const std::string& newName)
 {
-    bool changed = false;
-    for (ScatterPlotData& record : Data)
-        for (std::string* text : {&record.Name, &record.Labels, &record.XValues, &record.YValues, &record.ZValues})
-            changed |= ApplyRenameSheetRef(*text, oldName, newName);
-    changed |= ApplyRenameSheetRef(Details.Animation.TimeValues, oldName, newName);
-    if (changed)
+    if (RenameSeriesSheetRefs(Data, Details.Animation.TimeValues, oldName, newName))
         SaveChart(true);
 }
 
 void CLO_ScatterPlot3D::DeleteSheetRefs(const std::string& name)
 {
-    bool changed = false;
-    for (ScatterPlotData& record : Data)
-        for (std::string* text : {&record.Name, &record.Labels, &record.XValues, &record.YValues, &record.ZValues})
-            changed |= ApplyDeleteSheetRef(*text, name);
-    changed |= ApplyDeleteSheetRef(Details.Animation.TimeValues, name);
-    if (changed)
+    if (DeleteSeriesSheetRefs(Data, Details.Animation.TimeValues, name))
         SaveChart(true);
 }
 
 // ---- Point sets ----
 
-void CLO_ScatterPlot3D::CutToOneLength(Series3D& points)
-{
-    const size_t n = std::min({points.X.size(), points.Y.size(), points.Z.size()});
-    points.X.resize(n);
-    points.Y.resize(n);
-    points.Z.resize(n);
-}
+void CLO_ScatterPlot3D::CutToOneLength(Series3D& points) { CutPointsToOneLength(points); }
 
-void CLO_ScatterPlot3D::ScanRanges(Series3D& points)
-{
-    auto scan = [](const std::vector<double>& values, double& low, double& high) {
-        for (double v : values)
-            if (!std::isnan(v)) {
-                low = std::min(low, v);
-                high = std::max(high, v);
-            }
-    };
-    scan(points.X, points.MinX, points.MaxX);
-    scan(points.Y, points.MinY, points.MaxY);
-    scan(points.Z, points.MinZ, points.MaxZ);
-}
+void CLO_ScatterPlot3D::ScanRanges(Series3D& points) { WidenPointRanges(points); }
 
-void CLO_ScatterPlot3D::WidenRanges(Series3D& into, const Series3D& step)
-{
-    into.MinX = std::min(into.MinX, step.MinX);
-    into.MaxX = std::max(into.MaxX, step.MaxX);
-    into.MinY = std::min(into.MinY, step.MinY);
-    into.MaxY = std::max(into.MaxY, step.MaxY);
-    into.MinZ = std::min(into.MinZ, step.MinZ);
-    into.MaxZ = std::max(into.MaxZ, step.MaxZ);
-}
+void CLO_ScatterPlot3D::WidenRanges(Series3D& into, const Series3D& step) { WidenPointRanges(into, step); }
 
 void CLO_ScatterPlot3D::ApplyMarkerRule(size_t i)
 {
@@ -185,16 +148,9 @@ void CLO_ScatterPlot3D::ShowTimeStep(bool markerRule)
             shown.Z = FrameSeries[k][i].Z;
         }
         if (blending && !shown.X.empty() && i < BlendFrom.size() && i < BlendTo.size()) {
-            const Series3D& from = BlendFrom[i];
-            const Series3D& to = BlendTo[i];
-            auto blend = [f](std::vector<double>& out, const std::vector<double>& a, const std::vector<double>& b) {
-                const size_t n = std::min({out.size(), a.size(), b.size()});
-                for (size_t j = 0; j < n; ++j)
-                    out[j] = static_cast<double>(static_cast<float>(a[j]) * (1.0f - f) + static_cast<float>(b[j]) * f);
-            };
-            blend(shown.X, from.X, to.X);
-            blend(shown.Y, from.Y, to.Y);
-            blend(shown.Z, from.Z, to.Z);
+            BlendPointValues(shown.X, BlendFrom[i].X, BlendTo[i].X, f);
+            BlendPointValues(shown.Y, BlendFrom[i].Y, BlendTo[i].Y, f);
+            BlendPointValues(shown.Z, BlendFrom[i].Z, BlendTo[i].Z, f);
         }
         NameSeries(i);
         if (markerRule)

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "charts/base/CLO_Base.h"
-#include "charts/bubble/CLO_BubblePlot.h"
+#include "charts/base/PointSeries.h"
 #include "charts/records/ChartTypeRecords.h"
 
 class CLO_ScatterPlot3D : public virtual CLO_Base {

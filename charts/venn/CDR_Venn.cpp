@@ -499,7 +499,7 @@ void CDR_Venn::Venn3Labels(const std::vector<glm::vec2>& centres, const std::vec
         n = RegionNumberSize(2);
         DrawRegionNumber(2, {c[2].x - n.x / 2, c[2].y + s * (d2 + n.y / 2 + t * n.y / 2)});
 
-        glm::vec2 corner[3];
+        glm::vec2 corner[3] = {glm::vec2(0.0f), glm::vec2(0.0f), glm::vec2(0.0f)};
         bool haveCorner[3] = {false, false, false};
         for (int p = 0; p < 3; ++p) {
             const int i = p, j = (p + 1) % 3, k = (p + 2) % 3;

@@ -3,10 +3,10 @@
 #include "charts/venn/CLO_Venn.h"
 
 #include <algorithm>
-#include <iostream>
 #include <numeric>
 
 #include "charts/records/SheetChart.h"
+#include "core/LogManager.h"
 #include "ui/core/ColorThemes.h"
 
 namespace {
@@ -36,7 +36,7 @@ CLO_Venn::~CLO_Venn() = default;
 
 void CLO_Venn::Reset()
 {
-    std::cout << "Got to CLO_Venn::Reset for Pane " << PaneID << std::endl;
+    DebugTrace("Got to CLO_Venn::Reset for Pane " + std::to_string(PaneID));
     CLO_Base::Reset();
     Data.clear();
     Format = VennFormat();

@@ -2,7 +2,8 @@
 #include "charts/views/CLO_Canvas.h"
 
 #include <cstdio>
-#include <iostream>
+
+#include "core/LogManager.h"
 
 CLO_Canvas::CLO_Canvas(Blocks::ChartSConfig* config, int paneId) : CLO_Base(config, paneId)
 {
@@ -13,7 +14,7 @@ CLO_Canvas::~CLO_Canvas() = default;
 
 void CLO_Canvas::Init()
 {
-    std::cout << "CLO_Canvas::InitChart    Loading: " << SheetName << ", Path: " << ChartFile << std::endl;
+    DebugTrace("CLO_Canvas::InitChart    Loading: " + SheetName + ", Path: " + ChartFile);
     if (!Config)
         return;
     if (Initialized)
@@ -24,6 +25,6 @@ void CLO_Canvas::Init()
 
 void CLO_Canvas::Reset()
 {
-    std::cout << "Got to CLO_Canvas::Reset for Pane " << PaneID << std::endl;
+    DebugTrace("Got to CLO_Canvas::Reset for Pane " + std::to_string(PaneID));
     CLO_Base::Reset();
 }

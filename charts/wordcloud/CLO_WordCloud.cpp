@@ -3,9 +3,9 @@
 #include "charts/wordcloud/CLO_WordCloud.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "charts/records/SheetChart.h"
+#include "core/LogManager.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ CLO_WordCloud::~CLO_WordCloud() = default;
 
 void CLO_WordCloud::Reset()
 {
-    std::cout << "Got to CLO_WordCloud::Reset for Pane " << PaneID << std::endl;
+    DebugTrace("Got to CLO_WordCloud::Reset for Pane " + std::to_string(PaneID));
     CLO_Base::Reset();
     Series = WordCloudData();
     Format = WordCloudFormat();

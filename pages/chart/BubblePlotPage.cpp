@@ -23,8 +23,9 @@
 
 namespace Blocks {
 
-const std::vector<std::string> BubblePlotPPGData::SeriesData::Options = {"Name", "Labels", "X Values", "Y Values",
-                                                                         "Size Values"};
+template <>
+const std::vector<std::string> PointSeriesPageData<BubblePlotData>::SeriesData::Options = {
+    "Name", "Labels", "X Values", "Y Values", "Size Values"};
 
 namespace {
 
@@ -45,49 +46,30 @@ BubblePlotData BubbleSeries(size_t count, std::string x, std::string y, std::str
 
 } // namespace
 
-BubblePlotPPGData::BubblePlotPPGData(const std::string& sheetName) : SheetName(sheetName), Chart("", "")
+BubblePlotPPGData::BubblePlotPPGData(const std::string& sheetName) : PointSeriesPageData(sheetName)
 {
     Chart.Type = "BubblePlot";
-    Chart.Layout.HasChartBorder = true;
-    Chart.Layout.ChartBorder.Color = 0xCDCDCD;
     Chart.Legend.ChipSize = 5.0f;
     Format.GridlineX.PreferZero = false;
     Format.GridlineY.PreferZero = false;
     Format.GridlineX.MajorLine.Color = 0xD5D5D5;
     Format.GridlineY.MajorLine.Color = 0xD5D5D5;
     SeriesList.NewSectionFunc = [this](UILib::UIForm& form, SeriesData& series) { InitSeriesData(form, series); };
-    Snapshot.StyleNames = {"Reveal", "Snapshots"};
-    Snapshot.HideTimeValues = {true, false};
 }
 
 void BubblePlotPPGData::InitSeriesData(UILib::UIForm& form, SeriesData& series)
 {
-    AddSeriesSectionInputs(form, SeriesData::Options, SeriesList.Sections.size(), series.Texts, series.Inputs,
-                           std::string(kBubbleFocusName) + "_" + SheetName + "_", InputCounter,
-                           Chart.Animation.HasTimeSeries);
+    AddSectionInputs(form, series, kBubbleFocusName);
 }
 
 bool BubblePlotPPGData::CopySeriesInputToData()
 {
-    bool changed = false;
-    const size_t n = SeriesList.Sections.size();
-    if (Series.size() != n) {
-        Series.resize(n);
-        changed = true;
-    }
-    for (size_t i = 0; i < n; ++i) {
-        auto& s = Series[i];
-        changed |=
-            CopyTextsToFields(SeriesList.Sections[i]->Texts, {&s.Name, &s.Labels, &s.XValues, &s.YValues, &s.ZValues});
-    }
-    changed |= CopySnapshotTimeValues(Snapshot, Chart);
+    const bool changed = CopySectionsToSeries([](const std::vector<std::string>& texts, BubblePlotData& s) {
+        return CopyTextsToFields(texts, {&s.Name, &s.Labels, &s.XValues, &s.YValues, &s.ZValues});
+    });
     Format.GridlineY.Divisions = -1.0f;
     return changed;
 }
-
-bool BubblePlotPPGData::TrackSeriesFocus(bool& lost) { return TakeSectionsFocusChange(SeriesList.Sections, lost); }
-
-void BubblePlotPPGData::SetValuesHook(bool snapshots) { SetSectionsValueHooks(SeriesList.Sections, 2, snapshots); }
 
 std::vector<BubblePlotData> ProposeBubbleSeriesFromCells(const std::string& sheet, long c0, long r0, long c1, long r1)
 {

@@ -18,62 +18,31 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "charts/records/ChartBase.h"
 #include "charts/records/ChartTypeRecords.h"
 #include "interaction/PropertyPage.h"
-#include "pages/chart/ChartPageHelpers.h"
-#include "pages/frame/SectionList.h"
-
-namespace UILib {
-class UIForm;
-class UIFormTextInput;
-} // namespace UILib
+#include "pages/chart/PointSeriesPage.h"
 
 namespace Blocks {
 
 class DataSConfig;
 
-class BubblePlotPPGData {
+// "Name", "Labels", "X Values", "Y Values", "Size Values".
+template <>
+const std::vector<std::string> PointSeriesPageData<BubblePlotData>::SeriesData::Options;
+
+class BubblePlotPPGData : public PointSeriesPageData<BubblePlotData> {
 public:
-    struct SeriesData {
-        // "Name", "Labels", "X Values", "Y Values", "Size Values".
-        static const std::vector<std::string> Options;
-        std::vector<std::string> Texts = std::vector<std::string>(Options.size());
-        std::vector<UILib::UIFormTextInput*> Inputs = std::vector<UILib::UIFormTextInput*>(Options.size(), nullptr);
-        std::vector<bool> HadFocus = std::vector<bool>(Options.size(), false);
-    };
-
     explicit BubblePlotPPGData(const std::string& sheetName);
-    BubblePlotPPGData(const BubblePlotPPGData&) = delete;
-    BubblePlotPPGData& operator=(const BubblePlotPPGData&) = delete;
 
-    std::string SheetName;
-    std::string ChartPath;
-    ChartBase Chart;
-    std::vector<BubblePlotData> Series;
     BubblePlotFormat Format;
-    SectionListUI<SeriesData> SeriesList;
-    uint64_t InputCounter = 0;
-    UILib::UIFormTextInput* TitleInput = nullptr;
-    bool TitleHadFocus = false;
-    std::string LastTitle;
-    ChartSnapshotSection Snapshot;
-    // -1 nothing on exit, 0 make the chart sheet, 1 tell the panes to reload.
-    int ExitAction = -1;
 
     void InitSeriesData(UILib::UIForm& form, SeriesData& series);
     // Brings Series and the time values in line with the sections; true when
     // anything changed.
     bool CopySeriesInputToData();
-    // At most one focus change of the series inputs: true when one was seen,
-    // with lost telling whether the input lost its focus.
-    bool TrackSeriesFocus(bool& lost);
-    // The value inputs' focus hook: two-dimensional links for snapshots.
-    void SetValuesHook(bool snapshots);
 };
 
 // Series proposed from a worksheet cell rectangle (columns 0-based, rows as

@@ -20,7 +20,9 @@
 
 namespace Blocks {
 
-const std::vector<std::string> ScatterPlotPPGData::SeriesData::Options = {"Name", "Labels", "X Values", "Y Values"};
+template <>
+const std::vector<std::string> PointSeriesPageData<ScatterPlotData>::SeriesData::Options = {"Name", "Labels", "X Values",
+                                                                                          "Y Values"};
 
 namespace {
 
@@ -49,45 +51,27 @@ bool IsScatter3DSheet(const std::string& sheetName)
 
 } // namespace
 
-ScatterPlotPPGData::ScatterPlotPPGData(const std::string& sheetName) : SheetName(sheetName), Chart("", "")
+ScatterPlotPPGData::ScatterPlotPPGData(const std::string& sheetName) : PointSeriesPageData(sheetName)
 {
     Chart.Type = "ScatterPlot";
-    Chart.Layout.HasChartBorder = true;
-    Chart.Layout.ChartBorder.Color = 0xCDCDCD;
     Format.GridlineX.PreferZero = false;
     Format.GridlineY.PreferZero = false;
     SeriesList.NewSectionFunc = [this](UILib::UIForm& form, SeriesData& series) { InitSeriesData(form, series); };
-    Snapshot.StyleNames = {"Reveal", "Snapshots"};
-    Snapshot.HideTimeValues = {true, false};
 }
 
 void ScatterPlotPPGData::InitSeriesData(UILib::UIForm& form, SeriesData& series)
 {
-    AddSeriesSectionInputs(form, SeriesData::Options, SeriesList.Sections.size(), series.Texts, series.Inputs,
-                           std::string(kScatterFocusName) + "_" + SheetName + "_", InputCounter,
-                           Chart.Animation.HasTimeSeries);
+    AddSectionInputs(form, series, kScatterFocusName);
 }
 
 bool ScatterPlotPPGData::CopySeriesInputToData()
 {
-    bool changed = false;
-    const size_t n = SeriesList.Sections.size();
-    if (Series.size() != n) {
-        Series.resize(n);
-        changed = true;
-    }
-    for (size_t i = 0; i < n; ++i) {
-        auto& s = Series[i];
-        changed |= CopyTextsToFields(SeriesList.Sections[i]->Texts, {&s.Name, &s.Labels, &s.XValues, &s.YValues});
-    }
-    changed |= CopySnapshotTimeValues(Snapshot, Chart);
+    const bool changed = CopySectionsToSeries([](const std::vector<std::string>& texts, ScatterPlotData& s) {
+        return CopyTextsToFields(texts, {&s.Name, &s.Labels, &s.XValues, &s.YValues});
+    });
     (ThreeD ? Format3D.GridlineY : Format.GridlineY).Divisions = -1.0f;
     return changed;
 }
-
-bool ScatterPlotPPGData::TrackSeriesFocus(bool& lost) { return TakeSectionsFocusChange(SeriesList.Sections, lost); }
-
-void ScatterPlotPPGData::SetValuesHook(bool snapshots) { SetSectionsValueHooks(SeriesList.Sections, 2, snapshots); }
 
 void ScatterPlotPPGData::ReadChart()
 {

@@ -6,65 +6,33 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "charts/records/ChartBase.h"
 #include "charts/records/ChartTypeRecords.h"
 #include "interaction/PropertyPage.h"
-#include "pages/chart/ChartPageHelpers.h"
-#include "pages/frame/SectionList.h"
-
-namespace UILib {
-class UIForm;
-class UIFormTextInput;
-} // namespace UILib
+#include "pages/chart/PointSeriesPage.h"
 
 namespace Blocks {
 
-class ScatterPlotPPGData {
+// "Name", "Labels", "X Values", "Y Values".
+template <>
+const std::vector<std::string> PointSeriesPageData<ScatterPlotData>::SeriesData::Options;
+
+class ScatterPlotPPGData : public PointSeriesPageData<ScatterPlotData> {
 public:
-    struct SeriesData {
-        // "Name", "Labels", "X Values", "Y Values": the labels of a section's
-        // inputs, in order, bound to the series' fields of the same order.
-        static const std::vector<std::string> Options;
-        std::vector<std::string> Texts = std::vector<std::string>(Options.size());
-        std::vector<UILib::UIFormTextInput*> Inputs = std::vector<UILib::UIFormTextInput*>(Options.size(), nullptr);
-        std::vector<bool> HadFocus = std::vector<bool>(Options.size(), false);
-    };
-
     explicit ScatterPlotPPGData(const std::string& sheetName);
-    ScatterPlotPPGData(const ScatterPlotPPGData&) = delete;
-    ScatterPlotPPGData& operator=(const ScatterPlotPPGData&) = delete;
 
-    std::string SheetName;
-    std::string ChartPath;
-    ChartBase Chart;
-    std::vector<ScatterPlotData> Series;
     ScatterPlotFormat Format;
     // A "ScatterPlot3D" sheet is read and written with its 3-D format, so
     // its Z axis and Z gridline survive an edit; Format is unused then.
     bool ThreeD = false;
     ScatterPlot3DFormat Format3D;
-    SectionListUI<SeriesData> SeriesList;
-    uint64_t InputCounter = 0;
-    UILib::UIFormTextInput* TitleInput = nullptr;
-    bool TitleHadFocus = false;
-    std::string LastTitle;
-    ChartSnapshotSection Snapshot;
-    // -1 nothing on exit, 0 make the chart sheet, 1 tell the panes to reload.
-    int ExitAction = -1;
 
     void InitSeriesData(UILib::UIForm& form, SeriesData& series);
     // Brings Series and the time values in line with the sections; true when
     // anything changed.
     bool CopySeriesInputToData();
-    // At most one focus change of the series inputs: true when one was seen,
-    // with lost telling whether the input lost its focus.
-    bool TrackSeriesFocus(bool& lost);
-    // The value inputs' focus hook: two-dimensional links for snapshots.
-    void SetValuesHook(bool snapshots);
     // The chart file into Chart, Series and the format of the sheet's kind;
     // writing it back with the sheet.
     void ReadChart();

@@ -79,10 +79,8 @@ void VennPPGData::LoadChartFile()
     SheetChart().ReadChartFile(ChartPath, Details, Data, Format);
     if (Data.empty())
         Data.emplace_back();
-    if (Details.Gaps.empty())
-        Details.Gaps = {0.7f};
-    else
-        Details.Gaps.resize(1);
+    // One gap: the stored first, or 0.7 when none is stored.
+    Details.Gaps.resize(1, 0.7f);
     VennData& set = Data.front();
     set.Values.resize(kVennSets);
     // Element by element: the form's inputs are bound to these strings.

@@ -57,8 +57,10 @@ public:
     bool* EditFlag = nullptr;
     bool LastEdit = false;
     // Typed values are accepted only strictly inside the first pair.
-    std::vector<std::pair<double, double>> ValueRange{
-        {std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max()}};
+    // Made from a count, not a list: GCC 12 takes a list's backing array here
+    // for uninitialised.
+    std::vector<std::pair<double, double>> ValueRange = std::vector<std::pair<double, double>>(
+        1, {std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max()});
     UILib::UIFormDateInput* DateInput = nullptr;
     UILib::UIFormComboBox* UnitCombo = nullptr;
     int LastChoice = -1;

@@ -290,7 +290,7 @@ TEST(FileSystemTest, CallbackWalks)
     EXPECT_EQ(ReadFile(dir / "Copy.tile"), "Sheet1.tile");
     EXPECT_EQ(ReadFile(dir / "Sales.tile"), "Sheet1.tile");
 
-    StdoutCapture capture;
+    DebugTraceCapture capture;
     EXPECT_TRUE(FSRemoveFilesByFunc(dir, [](const std::string& stem, const std::string& ext) {
         return stem == "Copy" && ext == ".cTile";
     }));

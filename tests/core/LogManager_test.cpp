@@ -58,8 +58,8 @@ TEST(LogManagerTest, InitResults)
         {"bad mode", dir.string(), "x.txt", 'x', false, "Failed to initialize Log File. Invalid mode: x\n"},
         {"missing folder, new", missing, "Log.txt", 'w', false,
          "Failed to initialize Log File: " + (fs::path(missing) / "Log.txt").string() + "\n"},
-        {"missing file, append", dir.string(), "fresh.txt", 'a', true,
-         "Initialized Log File: " + (dir / "fresh.txt").string() + "\n"},
+        // Success is a developer trace, not a console line.
+        {"missing file, append", dir.string(), "fresh.txt", 'a', true, ""},
         {"folder in place of file", dir.string(), "sub", 'a', false,
          "Failed to initialize Log File: " + (dir / "sub").string() + "\n"},
     };
@@ -75,6 +75,34 @@ TEST(LogManagerTest, InitResults)
             EXPECT_EQ(printed, "") << c.name;
         }
     }
+}
+
+// Developer traces are entries of the application log, written only while
+// they are on, and never printed.
+TEST(LogManagerTest, DebugTracesGoToTheApplicationLogOnlyWhileOn)
+{
+    fs::path dir = ScratchDir("traces");
+    const bool was = DebugTracesOn();
+    ASSERT_TRUE(LogManager::Global.Init(dir.string(), "Global.txt", 'w'));
+    StdoutCapture out;
+    SetDebugTraces(false);
+    DebugTrace("hidden");
+    SetDebugTraces(true);
+    EXPECT_TRUE(DebugTracesOn());
+    DebugTrace("shown");
+    // Opening another log is itself a trace, in the application log.
+    LogManager project;
+    ASSERT_TRUE(project.Init(dir.string(), "Project.txt", 'w'));
+    SetDebugTraces(was);
+    const std::string log = LogManager::Global.GetLogString();
+    LogManager::Global.Close();
+    project.Close();
+    EXPECT_EQ(out.Text(), "");
+    EXPECT_EQ(log.find("hidden"), std::string::npos) << log;
+    EXPECT_NE(log.find("] debug: shown\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] debug: Initialized Log File: " + (dir / "Project.txt").string() + "\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(ReadFile(dir / "Project.txt"), "");
 }
 
 TEST(LogManagerTest, EmptyFolderOrNameKeepsTheOpenFile)

@@ -71,9 +71,11 @@ TEST_F(DashboardFile, SavedDashboardReadsBackWhole)
     dash->DashData.BkgdMode = 1;
     dash->DashData.LinkMap = {{"a", "b"}};
     dash->UpdateDim();
-    testing::internal::CaptureStdout();
-    dash->WriteToChartFile();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "WriteToChartFile: " + path.string() + "\n");
+    {
+        tarvo::test::DebugTraceCapture traces;
+        dash->WriteToChartFile();
+        EXPECT_EQ(traces.Text(), "WriteToChartFile: " + path.string() + "\n");
+    }
     EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
 
     auto back = Open();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dashboards/CLO_Dashboard.h"
+#include "support/TestEnv.h"
 
 namespace {
 
@@ -55,9 +56,11 @@ TEST(DashboardLayout, NewDashboardHasOneRootAndDefaultSettings)
     dash.SelectedPane = 0;
     dash.DashData.BkgdMode = 2;
     dash.LayoutLog = "x";
-    testing::internal::CaptureStdout();
-    dash.Reset();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Got to CLO_Dashboard::Reset for Pane -1\n");
+    {
+        tarvo::test::DebugTraceCapture traces;
+        dash.Reset();
+        EXPECT_EQ(traces.Text(), "Got to CLO_Dashboard::Reset for Pane -1\n");
+    }
     EXPECT_TRUE(dash.PaneNodes.empty());
     EXPECT_EQ(dash.SelectedPane, -1);
     EXPECT_EQ(dash.DashData.BkgdMode, 0);

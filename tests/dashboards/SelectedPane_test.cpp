@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dashboards/CLO_Dashboard.h"
+#include "support/TestEnv.h"
 
 namespace {
 
@@ -187,9 +188,13 @@ TEST(SelectedPane, SetAdaptedFixedRescalesThePercentageSiblings)
 {
     Siblings s("y", {"20%", "30%", "30%"});
     s.dash.SelectedPane = 1;
-    testing::internal::CaptureStdout();
-    int fixed = s.dash.SetAdaptedFixed();
-    std::string printed = testing::internal::GetCapturedStdout();
+    std::string printed;
+    int fixed = 0;
+    {
+        tarvo::test::DebugTraceCapture traces;
+        fixed = s.dash.SetAdaptedFixed();
+        printed = traces.Text();
+    }
     EXPECT_EQ(fixed, 250);
     const std::vector<DPaneNode>& panes = s.dash.PaneNodes;
     EXPECT_EQ(panes[1].HeightExp, "20%") << "the selected pane is left for its caller";

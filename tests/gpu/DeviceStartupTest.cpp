@@ -16,8 +16,18 @@ TEST(DeviceStartup, PrintsTheStartupLinesAndCreatesEverything)
         GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     GpuTestDevice gpu;
     StdoutCapture out;
-    ASSERT_TRUE(gpu.Start());
-    const std::string text = out.Text();
+    std::string traces;
+    {
+        tarvo::test::DebugTraceCapture capture;
+        ASSERT_TRUE(gpu.Start());
+        traces = capture.Text();
+    }
+    const std::string console = out.Text();
+    // The console says which GPU was chosen; the steps are developer traces.
+    EXPECT_NE(console.find("--- VulkanBase::CreateDevice      Selected GPU: 0 - "), std::string::npos) << console;
+    EXPECT_EQ(console.find("Created Vulkan Device"), std::string::npos) << console;
+    EXPECT_EQ(console.find("Choosing Swapchain format: "), std::string::npos) << console;
+    const std::string text = console + traces;
     for (const char* line : {"------------------ INITIALIZING VULKAN USING HEADER PATCH VERSION: ",
                              "--- VulkanBase::CreateInstance    Created Vulkan Instance \n",
                              "--- VulkanBase::CreateInstance    Instance Version 1 ",

@@ -136,7 +136,7 @@ TEST_F(SwapChainRules, FormatPrefersRgbaThenBgraAndPrintsTheChoice)
          "Choosing Swapchain format: B8G8R8A8Unorm, colorspace: SrgbNonlinear\n"},
     };
     for (const auto& c : cases) {
-        tarvo::test::StdoutCapture out;
+        tarvo::test::DebugTraceCapture out;
         const VkSurfaceFormatKHR chosen = base.GetSwapChainFormat(c.formats);
         EXPECT_EQ(chosen.format, c.expected);
         EXPECT_EQ(chosen.colorSpace, srgb);

@@ -36,12 +36,18 @@ TEST(VulkanBaseLifecycle, WithoutGlfwStartedVulkanIsReportedMissingAndNoDeviceIs
     bool ready = false;
     VkPipelineBase base(ready);
     StdoutCapture out;
-    EXPECT_FALSE(base.InitPipelines({nullptr}));
+    std::string traces;
+    {
+        tarvo::test::DebugTraceCapture capture;
+        EXPECT_FALSE(base.InitPipelines({nullptr}));
+        traces = capture.Text();
+    }
     const std::string text = out.Text();
-    EXPECT_NE(text.find("------------------ INITIALIZING VULKAN USING HEADER PATCH VERSION: " +
-                        std::to_string(VK_HEADER_VERSION) + " ------------------\n"),
+    EXPECT_NE(traces.find("------------------ INITIALIZING VULKAN USING HEADER PATCH VERSION: " +
+                          std::to_string(VK_HEADER_VERSION) + " ------------------\n"),
               std::string::npos);
-    // Without GLFW started, the loader check itself reports Vulkan as missing.
+    // Without GLFW started, the loader check itself reports Vulkan as missing,
+    // on the console: the user has to know.
     EXPECT_NE(text.find("Could not load Vulkan library!\n"), std::string::npos) << text;
     EXPECT_EQ(base.GetDevice(), VK_NULL_HANDLE);
 }

@@ -45,7 +45,7 @@ TEST_F(Pages, AFreshPageHasItsInitialValues)
     EXPECT_EQ(page.hideClock, UILib::UINow());
     EXPECT_TRUE(ppgm().InOpenListList(0));
 
-    tarvo::test::StdoutCapture out;
+    tarvo::test::DebugTraceCapture out;
     page.nameSuffix = " 2";
     page.InitFunction(page);
     page.DrawFunction(page, 800, 600);

@@ -10,6 +10,7 @@
 namespace panes_test {
 namespace {
 
+using tarvo::test::DebugTraceCapture;
 using tarvo::test::StdoutCapture;
 using tarvo::test::UiEvent;
 
@@ -73,16 +74,15 @@ TEST_F(ChartSheetTest, ConfigHSTwiceKeepsOnePairAndDropsTheDrawerFirst)
     EXPECT_EQ(factory.made, (std::vector<std::string>{"CLO_Bar", "CDR_Bar"}));
     std::string printed;
     {
-        StdoutCapture out;
+        DebugTraceCapture out;
         pane->ConfigHS(config);
         pane->ConfigHS(config);
         printed = out.Text();
     }
     EXPECT_EQ(factory.log, (std::vector<std::string>{"~drawer", "~layout", "~drawer", "~layout"}));
     EXPECT_EQ(factory.made.size(), 6u) << "one layout and one drawer per binding";
-    const std::string lines = "ChartSheet, ConfigHS, Config->Name: Bars\n"
-                              "                      Config->Path: Sheets_Chart/Bars.chart\n"
-                              "                          PaneName: " + pane->name + "\n";
+    const std::string lines =
+        "ChartSheet, ConfigHS, Config->Name: Bars, Config->Path: Sheets_Chart/Bars.chart, PaneName: " + pane->name + "\n";
     EXPECT_EQ(printed, lines + lines);
     EXPECT_EQ(Probe(*pane).inits, 1);
     EXPECT_EQ(Probe(*pane).PaneName, pane->name);
@@ -97,13 +97,13 @@ TEST_F(ChartSheetTest, LinkAndUnlinkMoveBetweenBoundReleasedAndUnbound)
     ASSERT_NE(pane, nullptr);
     CLO_Base* layout = pane->Layout.get();
     {
-        StdoutCapture out;
+        DebugTraceCapture out;
         pane->Link(1);
         EXPECT_EQ(out.Text(), "Got to Link(1) for: " + pane->name + "\n") << "already linked: only the line";
     }
     EXPECT_EQ(factory.made.size(), 2u);
     {
-        StdoutCapture out;
+        DebugTraceCapture out;
         pane->Unlink(1);
         EXPECT_FALSE(pane->Linked);
         EXPECT_EQ(pane->ListenForMessage("UpdateChart", {"x", "Bars"}), 0) << "a released pane answers nothing";
@@ -130,7 +130,7 @@ TEST_F(ChartSheetTest, LinkAndUnlinkMoveBetweenBoundReleasedAndUnbound)
     EXPECT_EQ(ImGui::FindWindowByName(pane->name.c_str()), nullptr) << "an unbound pane opens no window";
     (void)data;
     {
-        StdoutCapture out;
+        DebugTraceCapture out;
         pane->Link(0);
         pane->Link(1);
         EXPECT_EQ(out.Text(), "Got to Link(0) for: " + pane->name + "\nGot to Link(1) for: " + pane->name + "\n");

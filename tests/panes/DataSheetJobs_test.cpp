@@ -226,7 +226,7 @@ TEST_F(DataSheetJobsTest, FilteringByCheckedValuesAndBySearch)
     EXPECT_NE(std::find(messages.begin(), messages.end(), "DF_FilterUICanDraw"), messages.end());
 
     {
-        tarvo::test::StdoutCapture queued;
+        tarvo::test::DebugTraceCapture queued;
         pane.ProcessFilterColumn({"Filter"});
         ASSERT_TRUE(Pump([this] { return Status() == "Filter: Nothing selected"; }));
         ASSERT_TRUE(Pump([this] { return pane.JobStatus.load() == 0; }));
@@ -241,7 +241,11 @@ TEST_F(DataSheetJobsTest, FilteringByCheckedValuesAndBySearch)
     for (uint64_t i = 0; i < 3; ++i)
         if (pane.Frad.GetFilterUIListRecord(i) == "a")
             pane.Frad.FilterListChecks[i] = 1;
-    out = RunJob([&] { pane.FilterFradColumn({"Filter"}); });
+    {
+        tarvo::test::DebugTraceCapture traces;
+        RunJob([&] { pane.FilterFradColumn({"Filter"}); });
+        out = traces.Text();
+    }
     EXPECT_NE(out.find(">>>>>>>>>>>>>> FILTER FRAD COLUMN DONE <<<<<<<<<<<<<<<<<<"), std::string::npos);
     EXPECT_EQ(config.FilterCol, (std::vector<int>{1}));
     EXPECT_EQ(Column(1), (std::vector<std::string>{"a", "a"}));

@@ -38,9 +38,10 @@ TEST(ChartRendererProgram, StartsReadyAndLeavesAWorksheetAsItWas)
 
     std::string printed;
     {
-        tarvo::test::StdoutCapture out;
+        // The readiness is a developer trace of the application log.
+        tarvo::test::DebugTraceCapture traces;
         program.OpenWindow();
-        printed = out.Text();
+        printed = traces.Text();
     }
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);

@@ -331,7 +331,7 @@ TEST_F(SheetRegistryTest, DeleteCascadeOrder)
     events.clear();
 
     {
-        tarvo::test::StdoutCapture out;
+        tarvo::test::DebugTraceCapture out;
         sheets->DeleteSheet("D", false);
         EXPECT_EQ(out.Text().rfind("Got to SheetManager::DeleteSheets for: D\n", 0), 0u);
     }

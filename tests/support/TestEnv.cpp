@@ -10,6 +10,8 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "core/LogManager.h"
+
 namespace fs = std::filesystem;
 
 namespace tarvo::test {
@@ -96,6 +98,35 @@ std::string StdoutCapture::Text()
         done_ = true;
     }
     return text_;
+}
+
+DebugTraceCapture::DebugTraceCapture() : wasOn_(DebugTracesOn()), ownLog_(!LogManager::Global.IsOpen())
+{
+    if (ownLog_)
+        LogManager::Global.Init(ScratchDir("traces").string(), "Log.txt", 'w');
+    start_ = LogManager::Global.GetLogString().size();
+    SetDebugTraces(true);
+}
+
+DebugTraceCapture::~DebugTraceCapture()
+{
+    SetDebugTraces(wasOn_);
+    if (ownLog_)
+        LogManager::Global.Close();
+}
+
+std::string DebugTraceCapture::Text() const
+{
+    static const std::string level = "] debug: ";
+    std::string text;
+    const std::string all = LogManager::Global.GetLogString();
+    std::istringstream log(all.substr(std::min(start_, all.size())));
+    for (std::string line; std::getline(log, line);) {
+        const size_t at = line.find(level);
+        if (line.rfind("[", 0) == 0 && at != std::string::npos)
+            text += line.substr(at + level.size()) + "\n";
+    }
+    return text;
 }
 
 uint64_t ProcessMemory(const std::string& field, int pid)

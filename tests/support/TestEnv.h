@@ -42,4 +42,24 @@ private:
     std::string text_;
 };
 
+// Turns the developer traces on and collects those written from here on.
+// Without an application log, the log is a scratch file of its own while the
+// capture lives (closed afterwards); a test's own log is read from where it
+// stood. The traces go back to how they were.
+class DebugTraceCapture {
+public:
+    DebugTraceCapture();
+    ~DebugTraceCapture();
+    DebugTraceCapture(const DebugTraceCapture&) = delete;
+    DebugTraceCapture& operator=(const DebugTraceCapture&) = delete;
+    // The texts of the traces so far, each with a line end, without the
+    // log's stamps and level.
+    std::string Text() const;
+
+private:
+    bool wasOn_ = false;
+    bool ownLog_ = false;
+    size_t start_ = 0;
+};
+
 } // namespace tarvo::test

@@ -202,9 +202,12 @@ protected:
     std::string Start(const std::string& root)
     {
         renderer = std::make_unique<VUI_PipelineBase>(*base);
+        // What the console says and, after it, the developer traces.
         tarvo::test::StdoutCapture out;
+        tarvo::test::DebugTraceCapture traces;
         AppCore::InitChartRenderer(*renderer, 2, root);
-        return out.Text();
+        const std::string traced = traces.Text();
+        return out.Text() + traced;
     }
 
     tarvo::test::GpuTestDevice device;

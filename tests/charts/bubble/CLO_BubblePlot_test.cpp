@@ -36,7 +36,7 @@ struct BubbleLayoutFile {
     }
     std::string Init()
     {
-        tarvo::test::StdoutCapture out;
+        tarvo::test::DebugTraceCapture out;
         layout.Init();
         return out.Text();
     }

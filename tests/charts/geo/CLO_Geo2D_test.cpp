@@ -74,9 +74,9 @@ struct MapFixture {
     }
     void Init()
     {
-        tarvo::test::StdoutCapture quiet;
+        tarvo::test::DebugTraceCapture traces;
         map->Init();
-        output = quiet.Text();
+        output = traces.Text();
     }
     static Geo2DShapeLayerData Layer(const std::filesystem::path& path, int feature = -1)
     {

@@ -38,7 +38,7 @@ struct PieLayoutFile {
     }
     std::string Init()
     {
-        tarvo::test::StdoutCapture out;
+        tarvo::test::DebugTraceCapture out;
         layout.Init();
         return out.Text();
     }

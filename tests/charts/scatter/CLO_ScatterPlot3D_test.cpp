@@ -135,9 +135,11 @@ TEST(Scatter3DPoints, RangesSkipNaNAndSetsAreCutToTheShortestList)
     EXPECT_EQ(layout.ClassName, "CLO_ScatterPlot3D");
     layout.Init();
     EXPECT_FALSE(layout.Initialized) << "without a chart sheet nothing is read";
-    tarvo::test::StdoutCapture out;
+    tarvo::test::StdoutCapture console;
+    tarvo::test::DebugTraceCapture out;
     layout.Reset();
     EXPECT_EQ(out.Text(), "Got to CLO_ScatterPlot3D::Reset for Pane 2\n");
+    EXPECT_EQ(console.Text(), "") << "a developer trace goes to the log only";
 }
 
 TEST_F(Scatter3DLayout, StaticSeriesReadPointsFitOneLineEachAndTakeShapesAndColours)

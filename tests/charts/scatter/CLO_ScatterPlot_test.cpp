@@ -136,10 +136,12 @@ TEST(ScatterPoints, KeysWrapBeforeTheLargestIntAndChangesAreReplacedWhole)
     EXPECT_TRUE(a.Animatable);
     EXPECT_EQ(a.ClassName, "CLO_ScatterPlot");
 
-    tarvo::test::StdoutCapture out;
+    tarvo::test::StdoutCapture console;
+    tarvo::test::DebugTraceCapture out;
     b.PaneID = 2;
     b.Reset();
     EXPECT_EQ(out.Text(), "Got to CLO_ScatterPlot::Reset for Pane 2\n");
+    EXPECT_EQ(console.Text(), "") << "a developer trace goes to the log only";
     CLO_ScatterPlot::ChartChanges got;
     b.GetGraphicsChanges(got);
     CLO_ScatterPlot::ChartChanges dataOnly;

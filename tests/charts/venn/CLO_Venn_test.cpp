@@ -42,7 +42,7 @@ struct VennFile {
     }
     std::string Init()
     {
-        tarvo::test::StdoutCapture out;
+        tarvo::test::DebugTraceCapture out;
         layout.Init();
         return out.Text();
     }

@@ -81,7 +81,7 @@ TEST_F(CanvasTest, StrokesFollowTheMouseInContentUnits)
 
     // Reset and Init keep the strokes.
     {
-        tarvo::test::StdoutCapture trace;
+        tarvo::test::DebugTraceCapture trace;
         canvas->Init();
         EXPECT_EQ(trace.Text(), "CLO_Canvas::InitChart    Loading: Sketch, Path: \nGot to CLO_Canvas::Reset for Pane 3\n");
     }

@@ -35,7 +35,7 @@ struct CloudFile {
     }
     std::string Init()
     {
-        tarvo::test::StdoutCapture out;
+        tarvo::test::DebugTraceCapture out;
         layout.Init();
         return out.Text();
     }
