@@ -5,29 +5,62 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <thread>
+
 extern char** environ;
 
 namespace AppCore {
 
-int RunProgram(const std::vector<std::string>& argv)
+namespace {
+
+// posix_spawn takes non-const strings.
+std::vector<char*> Pointers(std::vector<std::string>& copies)
 {
-    if (argv.empty() || argv[0].empty())
-        return -1;
-    std::vector<std::string> copies = argv;  // posix_spawnp takes non-const strings
     std::vector<char*> pointers;
     pointers.reserve(copies.size() + 1);
     for (std::string& arg : copies)
         pointers.push_back(arg.data());
     pointers.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, pointers[0], nullptr, nullptr, pointers.data(), environ) != 0)
-        return -1;
+    return pointers;
+}
+
+int Wait(pid_t pid)
+{
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
             return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+int RunProgram(const std::vector<std::string>& argv)
+{
+    if (argv.empty() || argv[0].empty())
+        return -1;
+    std::vector<std::string> copies = argv;
+    std::vector<char*> pointers = Pointers(copies);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, pointers[0], nullptr, nullptr, pointers.data(), environ) != 0)
+        return -1;
+    return Wait(pid);
+}
+
+bool StartProgram(const std::string& path, const std::vector<std::string>& argv)
+{
+    if (path.empty() || argv.empty())
+        return false;
+    std::vector<std::string> copies = argv;
+    std::vector<char*> pointers = Pointers(copies);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, pointers.data(), environ) != 0)
+        return false;
+    // The child outlives nothing of ours; a waiting thread keeps it from
+    // lingering as a zombie once it ends.
+    std::thread([pid] { Wait(pid); }).detach();
+    return true;
 }
 
 } // namespace AppCore

@@ -13,6 +13,11 @@ namespace AppCore {
 // not exit normally.
 int RunProgram(const std::vector<std::string>& argv);
 
+// Starts the program at path (no PATH search) with argv[1..] as its
+// arguments and returns at once; the child is reaped when it exits. False
+// when it could not be started.
+bool StartProgram(const std::string& path, const std::vector<std::string>& argv);
+
 // Something that runs a program as RunProgram does (tests record instead).
 using ProgramLauncher = std::function<int(const std::vector<std::string>& argv)>;
 

@@ -3,6 +3,7 @@
 // of each seam the lower folders leave open.
 #include "program/Composition.h"
 
+
 #include "app/CommandLine.h"
 #include "app/HubStandIns.h"
 #include "program/ChartEditorRoutes.h"
@@ -12,6 +13,7 @@
 #include "app/user_AppDataIO.h"
 #include "charts/base/ChartSeams.h"
 #include "core/LogManager.h"
+#include "core/ch_CmdExec.h"
 #include "core/ch_ThreadPool.h"
 #include "dashboards/CDR_Dashboard.h"
 #include "pages/frame/ColorThemePages.h"
@@ -74,11 +76,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -128,6 +132,11 @@ public:
         return input && input->key == GLFW_KEY_F4 && input->keyState == UILib::UIEdgeDown;
     }
     void ResetRecalcGraph() override { DASHEVAL::DashEvalLoop::ELoop().ResetAll(); }
+    bool StartNewInstance() override
+    {
+        return !instanceProgram.empty() && AppCore::StartProgram(instanceProgram, {instanceProgram, "-new"});
+    }
+    std::string instanceProgram;
     // The cell editor.
     void SyncSourcePane(int slot) override
     {
@@ -847,6 +856,7 @@ void Program::Start(int argc, const char* const* argv, std::ostream& err)
         return editor ? editor->TabLink() : nullptr;
     };
     m_sheetServices = std::make_unique<ProgramSheetServices>();
+    m_sheetServices->instanceProgram = m_instanceProgram;
     sheets.SetServices(m_sheetServices.get());
     sheets.SetPanes(&SheetPanes());
     AppCore::InstallDataSheetReader();
@@ -1040,6 +1050,13 @@ void Program::Shutdown(bool joinPool)
     m_server.reset();
 }
 
+void Program::SetInstanceProgram(std::string path)
+{
+    m_instanceProgram = std::move(path);
+    if (m_sheetServices)
+        m_sheetServices->instanceProgram = m_instanceProgram;
+}
+
 int RunMain(int argc, char** argv)
 {
     using AppCore::FailureKind;
@@ -1048,6 +1065,8 @@ int RunMain(int argc, char** argv)
         return 0;
     }
     Program program;
+    std::error_code self;
+    program.SetInstanceProgram(std::filesystem::read_symlink("/proc/self/exe", self).string());
     bool failed = false;
     FailureKind failure = FailureKind::Other;
     std::string failureText;

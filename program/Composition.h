@@ -55,6 +55,10 @@ public:
     // first unless an unexpected exception left the process in doubt.
     void Shutdown(bool joinPool = true);
 
+    // The executable File > New starts with -new for a new project of its
+    // own; without one (the tests' programs) File > New says it cannot.
+    void SetInstanceProgram(std::string path);
+
     ch_ThreadPool& Pool() { return *m_pool; }
     AppCore::AppDataIO& Hub() { return *m_hub; }
     AppCore::PipelineManager* Pipelines() { return m_pipelines.get(); }
@@ -66,6 +70,7 @@ private:
     std::unique_ptr<ch_ThreadPool> m_pool;
     std::unique_ptr<GlobalGraph> m_graph;
     std::unique_ptr<ProgramSheetServices> m_sheetServices;
+    std::string m_instanceProgram;
     std::unique_ptr<AppCore::AppDataIO> m_hub;
     std::unique_ptr<AppCore::Window> m_window;
     std::unique_ptr<AppCore::PipelineManager> m_pipelines;

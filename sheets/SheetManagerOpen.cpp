@@ -400,6 +400,13 @@ std::string SheetManager::ImportImageUI(std::string path)
     return chosen;
 }
 
-void SheetManager::OpenNewInstance(const std::string&) { std::printf("Clicked NEW PROJECT\n"); }
+// The open project stays as it is: a new project opens in a window of its
+// own, as starting the program with -new does.
+void SheetManager::OpenNewInstance(const std::string&)
+{
+    DebugTrace("Clicked NEW PROJECT");
+    if (!Services().StartNewInstance())
+        ShowStatus("Could not open a new project: the program could not be started again", 0xFF0000);
+}
 
 } // namespace Blocks

@@ -116,6 +116,9 @@ public:
     virtual void OpenGuidedImport(const std::string& path, int importType) = 0;
     // Sets the recipe folder and pushes the recipe loading job.
     virtual void ServerRecipeBootUp(const std::string& folder) = 0;
+    // Starts another window of the program on a new project of its own;
+    // false when none could be started.
+    virtual bool StartNewInstance() = 0;
 };
 
 class StandInSheetPanes : public SheetPanesLink {
@@ -169,6 +172,7 @@ public:
     // There is no recipe job to run, so the boot's poller, which the
     // registry set just before, is cleared at once.
     void ServerRecipeBootUp(const std::string&) override;
+    bool StartNewInstance() override { return false; }
 };
 
 } // namespace Blocks

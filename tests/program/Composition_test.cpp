@@ -27,6 +27,7 @@
 #include "panes/Overlay.h"
 #include "panes/Sheet.h"
 #include "panes/TabBar.h"
+#include "core/ch_CmdExec.h"
 #include "sheets/CellParts.h"
 #include "sheets/TabModel.h"
 #include "sheets/SConfig.h"
@@ -51,6 +52,7 @@
 #include <optional>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <sstream>
@@ -621,6 +623,43 @@ TEST(ProgramIdle, ACellInEditModeAndAToolTipCostFarLessThanACore)
     EXPECT_LT(editCpu / kSeconds, 0.25);
     EXPECT_LE(tipFrames, 4u);
     EXPECT_LT(tipCpu / kSeconds, 0.25);
+}
+
+// File > New starts the program again on a new project of its own and
+// leaves the open one as it is; a program that cannot be started says so.
+TEST(Composition, FileNewStartsTheProgramAgainOnANewProject)
+{
+    const fs::path folder = tarvo::test::ScratchDir("newinstance");
+    const fs::path heard = folder / "arguments.txt";
+    const fs::path script = folder / "tarvo";
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << heard.string() << ".part'\nmv '" << heard.string()
+            << ".part' '" << heard.string() << "'\n";
+    }
+    fs::permissions(script, fs::perms::owner_all);
+
+    Tarvo::Program program;
+    program.SetInstanceProgram(script.string());
+    StartNew(program);
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    sheets.NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Kept", -1);
+    const std::string project = sheets.ProjectFolder();
+    {
+        tarvo::test::StdoutCapture quiet;
+        sheets.OpenNewInstance("");
+    }
+    ASSERT_TRUE(tarvo::test::PollUntil([&] { return fs::exists(heard); }));
+    std::ifstream in(heard);
+    std::stringstream words;
+    words << in.rdbuf();
+    EXPECT_EQ(words.str(), "-new\n");
+    EXPECT_EQ(sheets.ProjectFolder(), project);
+    EXPECT_NE(sheets.GetWSheetP("Kept"), nullptr);
+
+    program.SetInstanceProgram((folder / "missing").string());
+    EXPECT_FALSE(AppCore::StartProgram((folder / "missing").string(), {"missing"}));
+    program.Shutdown();
 }
 
 TEST(Composition, SaveProjectAsSavesIntoTheFolderTheDialogAnswers)
