@@ -649,6 +649,7 @@ void DashEvalLoop::ResetAll()
     std::scoped_lock lock(runMutex, mapLock);
     ForgetNodesLocked();
     m_coordMap.clear();
+    m_lastEntry = nullptr;
     m_referenced.clear();
     m_sheetPairs.clear();
 }

@@ -707,6 +707,10 @@ private:
     void LinkElementTo(KeySet& entry, const GraphKey& formula, const GraphKey& element);
     void UnlinkReverse(const GraphKey& formula, const GraphKey& element);
     void EraseEntry(const GraphKey& formula);
+    // The entry of formula, made when missing, with its old elements
+    // unlinked; it is the entry AddDependency finds first, so a formula's
+    // links cost one look-up of the map.
+    void ClearEntry(const GraphKey& formula);
     KeySet* ReverseSet(const GraphKey& element, bool create);
     void DropEmptyReverse(const GraphKey& element);
     // The entry of formula (made even with no element) and its elements.
@@ -751,6 +755,10 @@ private:
     std::unordered_map<std::string, int32_t> m_sheetIds;
 
     std::unordered_map<GraphKey, KeySet, GraphKeyHash> m_coordMap;
+    // The entry last found or made by AddDependency or ClearEntry and its
+    // key; null once any entry of the map may have gone or moved.
+    KeySet* m_lastEntry = nullptr;
+    GraphKey m_lastEntryKey;
     std::unordered_map<int32_t, SheetIndex> m_referenced;
     // (formula sheet, referenced sheet) -> number of such elements, for the
     // panes' sheet-to-sheet question.
@@ -812,6 +820,9 @@ private:
         int node;
         size_t first;
         size_t next;
+        // The node may end with an empty entry (it listed no cell of its
+        // own and reads no data sheet): the entry is then dropped.
+        bool mayEndEmpty;
     };
     std::vector<CrawlFrame> m_crawlFrames;
     std::vector<ProtoDagNode> m_crawlCells;

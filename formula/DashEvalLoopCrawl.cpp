@@ -233,7 +233,7 @@ void DashEvalLoop::FormulaCrawl(const CellData& cell, int /*parent*/, int /*dept
     auto relink = [&](int i) {
         {
             std::unique_lock<std::shared_timed_mutex> lock(mapLock);
-            EraseEntry(nodes[static_cast<size_t>(i)].cell);
+            ClearEntry(nodes[static_cast<size_t>(i)].cell);
         }
         DagNode& node = nodes[static_cast<size_t>(i)];
         node.parseLinks.assign(node.Parse().tokens.size(), {});
@@ -247,7 +247,10 @@ void DashEvalLoop::FormulaCrawl(const CellData& cell, int /*parent*/, int /*dept
             const DagNode& current = nodes[static_cast<size_t>(i)];
             ProcessSheetLinks(current.Parse().kinds[t], current.Parse().ranges[t], cells, static_cast<int>(t), i);
         }
-        frames.push_back(CrawlFrame{i, from, from});
+        bool mayEndEmpty = !nodes[static_cast<size_t>(i)].dfLink;
+        for (size_t k = from; k < cells.size() && mayEndEmpty; ++k)
+            mayEndEmpty = cells[k].expanded;
+        frames.push_back(CrawlFrame{i, from, from, mayEndEmpty});
     };
 
     int first = nodeIndex.Find(start.cell);
@@ -261,6 +264,17 @@ void DashEvalLoop::FormulaCrawl(const CellData& cell, int /*parent*/, int /*dept
     while (!frames.empty()) {
         CrawlFrame& top = frames.back();
         if (top.next == cells.size()) {
+            // A formula that reads nothing keeps no entry, as before its
+            // links were made.
+            if (top.mayEndEmpty) {
+                std::unique_lock<std::shared_timed_mutex> lock(mapLock);
+                const GraphKey& formula = nodes[static_cast<size_t>(top.node)].cell;
+                auto it = m_coordMap.find(formula);
+                if (it != m_coordMap.end() && it->second.empty()) {
+                    m_coordMap.erase(it);
+                    m_lastEntry = nullptr;
+                }
+            }
             cells.resize(top.first);
             frames.pop_back();
             continue;
