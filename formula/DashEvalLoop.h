@@ -794,6 +794,11 @@ private:
         std::shared_ptr<const ParseTree> pointed;
     };
     std::vector<int> m_pointedKinds;
+    // The name of the sheet ParseFormula last pointed references at: a
+    // sheet's id keeps its name for the graph's life, so a column of
+    // formulas asks for it once.
+    int32_t m_parseSheet = -1;
+    std::string m_parseSheetName;
     std::unordered_map<const ParseTree*, PointedTree> m_pointedTrees;
     const ParseTree* m_lastBaseTree = nullptr;
     PointedTree* m_lastPointed = nullptr;

@@ -57,14 +57,15 @@ void DashEvalLoop::ParseFormula(DagNode& node)
     m_pointedKinds.assign(tree->kinds.begin(), tree->kinds.end());
     m_pointedKinds.resize(count, 0);
     node.parseLinks.assign(count, {});
-    std::string ownSheet;
     for (size_t i = 0; i < count; ++i) {
         int& kind = m_pointedKinds[i];
         Blocks::Coordinate& ref = node.ranges[i];
         if (kind >= 31 && kind <= 38 && ref.sheet.empty()) {
-            if (ownSheet.empty())
-                ownSheet = SheetName(node.cell.sheet);
-            ref.sheet = ownSheet;
+            if (m_parseSheet != node.cell.sheet) {
+                m_parseSheetName = SheetName(node.cell.sheet);
+                m_parseSheet = node.cell.sheet;
+            }
+            ref.sheet = m_parseSheetName;
             if (kind <= 34)
                 kind += 4;
         } else if (IsDataSheet(ref.sheet)) {
