@@ -54,22 +54,21 @@ void DashEval::FinishInit(int dagNodeIndex, const std::unordered_set<std::string
     currentRow = -1;
 }
 
-void DashEval::LendParse(ParseD& parse, int dagNodeIndex)
+void DashEval::LendParse(std::vector<std::string>& tokens, std::vector<Blocks::Coordinate>& ranges,
+                         const ParseTree& tree, int dagNodeIndex)
 {
-    nodeTokens.swap(parse.tokens);
-    nodeChildren.swap(parse.children);
-    nodeParents.swap(parse.parents);
-    nodeCoords.swap(parse.ranges);
-    nodeKinds = parse.kinds;
+    nodeTokens.swap(tokens);
+    nodeCoords.swap(ranges);
+    nodeKinds = tree.kinds;
+    nodeChildren = tree.children;
+    nodeParents = tree.parents;
     FinishInit(dagNodeIndex, nullptr);
 }
 
-void DashEval::ReturnParse(ParseD& parse)
+void DashEval::ReturnParse(std::vector<std::string>& tokens, std::vector<Blocks::Coordinate>& ranges)
 {
-    nodeTokens.swap(parse.tokens);
-    nodeChildren.swap(parse.children);
-    nodeParents.swap(parse.parents);
-    nodeCoords.swap(parse.ranges);
+    nodeTokens.swap(tokens);
+    nodeCoords.swap(ranges);
 }
 
 void DashEval::InitEval(const std::string& formula)

@@ -204,12 +204,14 @@ public:
     // ---- Set-up ----
     void InitEval(const ParseD& parse, bool reset, int dagNodeIndex, const std::unordered_set<std::string>& excluded);
     void InitEval(const std::string& formula);
-    // InitEval(parse, false, dagNodeIndex, {}) without copying the parse: its
-    // texts, child lists, parents and references are lent to the evaluator
-    // until ReturnParse hands them back (its kinds are copied, since an
-    // evaluation overwrites them). The parse must not be used in between.
-    void LendParse(ParseD& parse, int dagNodeIndex);
-    void ReturnParse(ParseD& parse);
+    // InitEval of the parse made of tokens, ranges and tree, with reset false
+    // and nothing excluded, without copying the texts: tokens and ranges are
+    // lent to the evaluator until ReturnParse hands them back and must not be
+    // used in between. The tree is copied into lists the evaluator keeps from
+    // formula to formula, so a formula of a known size costs no allocation.
+    void LendParse(std::vector<std::string>& tokens, std::vector<Blocks::Coordinate>& ranges, const ParseTree& tree,
+                   int dagNodeIndex);
+    void ReturnParse(std::vector<std::string>& tokens, std::vector<Blocks::Coordinate>& ranges);
     // Evaluates the prepared formula into out; false for an error (or no value).
     bool Eval(std::string& out);
     void PostEval() { boundFrames.clear(); }

@@ -72,17 +72,17 @@ void PrefetchNode(const NodeList& nodes, int node, size_t ahead)
         return;
     }
     if (ahead == kAheadBlocks) {
-        if (n.parseData)
-            Prefetch(n.parseData.get());
+        if (n.tree)
+            Prefetch(n.tree.get());
+        PrefetchData(n.tokens);
+        PrefetchData(n.ranges);
         PrefetchData(n.parseLinks);
         return;
     }
-    if (const ParseD* parse = n.parseData.get()) {
-        PrefetchData(parse->tokens);
-        PrefetchData(parse->kinds);
-        PrefetchData(parse->children);
-        PrefetchData(parse->parents);
-        PrefetchData(parse->ranges);
+    if (const ParseTree* tree = n.tree.get()) {
+        PrefetchData(tree->kinds);
+        PrefetchData(tree->children);
+        PrefetchData(tree->parents);
     }
     if (!n.parseLinks.empty())
         PrefetchData(n.parseLinks.front());
@@ -141,6 +141,9 @@ void DashEvalLoop::ForgetNodesLocked()
     m_queuedStamp.assign(1, 0);
     m_orderIndex.clear();
     m_orderLow.clear();
+    m_pointedTrees.clear();
+    m_lastBaseTree = nullptr;
+    m_lastPointed = nullptr;
     evaluator.Clear();
 }
 
@@ -480,10 +483,10 @@ void DashEvalLoop::EvalAndPull(DagNode& node)
         {
             struct ParseLoan {
                 DashEval& evaluator;
-                ParseD& parse;
-                ~ParseLoan() { evaluator.ReturnParse(parse); }
-            } loan{evaluator, node.EditParse()};
-            evaluator.LendParse(loan.parse, node.index);
+                DagNode& node;
+                ~ParseLoan() { evaluator.ReturnParse(node.tokens, node.ranges); }
+            } loan{evaluator, node};
+            evaluator.LendParse(node.tokens, node.ranges, node.tree ? *node.tree : DagNode::NoTree(), node.index);
             ok = evaluator.Eval(text);
         }
         std::string display;
@@ -646,6 +649,7 @@ void DashEvalLoop::ResetAll()
     std::scoped_lock lock(runMutex, mapLock);
     ForgetNodesLocked();
     m_coordMap.clear();
+    m_lastEntry = nullptr;
     m_referenced.clear();
     m_sheetPairs.clear();
 }

@@ -404,10 +404,13 @@ struct ProtoDagNode {
 // nodes it refers to, the crawl's bookkeeping and its last result.
 class DagNode {
 public:
-    // The parse of formula, held apart: it is most of a node's bytes, and a
-    // million nodes are made, moved and walked. Null for a cell without
-    // formula; read it through Parse().
-    std::unique_ptr<ParseD> parseData;
+    // The parse of formula: its tree, shared by the nodes of one shape (a
+    // filled column of "=A1*2" holds one), and the texts and references of
+    // its own tokens. No tree for a cell without formula; read the parse
+    // through Parse().
+    std::shared_ptr<const ParseTree> tree;
+    std::vector<std::string> tokens;
+    std::vector<Blocks::Coordinate> ranges;
     std::string formula;
     std::string value;
     GraphKey cell;
@@ -427,14 +430,24 @@ public:
     DagNode(DagNode&&) noexcept = default;
     DagNode& operator=(DagNode&&) noexcept = default;
 
-    const ParseD& Parse() const { return parseData ? *parseData : NoParse(); }
-    ParseD& EditParse()
+    // The node's parse as one read-only whole.
+    struct ParseView {
+        const std::vector<std::string>& tokens;
+        const std::vector<int>& kinds;
+        const std::vector<std::vector<int>>& children;
+        const std::vector<int>& parents;
+        const std::vector<int>& reserved;
+        const std::vector<Blocks::Coordinate>& ranges;
+    };
+    ParseView Parse() const
     {
-        if (!parseData)
-            parseData = std::make_unique<ParseD>();
-        return *parseData;
+        const ParseTree& t = tree ? *tree : NoTree();
+        return ParseView{tokens, t.kinds, t.children, t.parents, t.reserved, ranges};
     }
-    static const ParseD& NoParse();
+    // Takes parse as the node's, with a tree of its own.
+    void SetParse(ParseD&& parse);
+    void ClearParse();
+    static const ParseTree& NoTree();
 
     int ResultKind() const { return result.kind; }
     bool HasResult() const { return result.kind != -1; }
@@ -490,6 +503,10 @@ public:
     explicit SharedParses(FormulaParser& parser) : m_parser(parser) {}
     // What the parser gives for formula.
     ParseD Parse(const std::string& formula);
+    // The same in parts: the texts and references of its tokens, and its
+    // tree, shared with the formulas of its shape when it has one.
+    void Parse(const std::string& formula, std::vector<std::string>& tokens, std::vector<Blocks::Coordinate>& ranges,
+               std::shared_ptr<const ParseTree>& tree);
     void Clear();
     // Formulas given a shared parse so far.
     size_t SharedCount() const { return m_sharedCount; }
@@ -502,7 +519,11 @@ private:
     };
     struct Shape {
         bool shared = false;
-        ParseD probe;
+        // The probe's parse: texts and references, and the tree every
+        // formula of the shape has.
+        std::vector<std::string> probeTokens;
+        std::vector<Blocks::Coordinate> probeRanges;
+        std::shared_ptr<const ParseTree> tree;
         std::vector<Place> places; // token by token, later offsets first
         std::vector<uint32_t> references; // tokens whose reference is read again
         // Runs outside references and numbers (in a name, a text, a
@@ -512,7 +533,7 @@ private:
     };
     void ReadShape(const std::string& formula);
     bool MakeShape(const ParseD& real, Shape& shape);
-    bool Fill(const Shape& shape, ParseD& out) const;
+    bool Fill(const Shape& shape, std::vector<std::string>& tokens, std::vector<Blocks::Coordinate>& ranges) const;
 
     FormulaParser& m_parser;
     std::unordered_map<std::string, Shape> m_shapes;
@@ -686,6 +707,10 @@ private:
     void LinkElementTo(KeySet& entry, const GraphKey& formula, const GraphKey& element);
     void UnlinkReverse(const GraphKey& formula, const GraphKey& element);
     void EraseEntry(const GraphKey& formula);
+    // The entry of formula, made when missing, with its old elements
+    // unlinked; it is the entry AddDependency finds first, so a formula's
+    // links cost one look-up of the map.
+    void ClearEntry(const GraphKey& formula);
     KeySet* ReverseSet(const GraphKey& element, bool create);
     void DropEmptyReverse(const GraphKey& element);
     // The entry of formula (made even with no element) and its elements.
@@ -730,6 +755,10 @@ private:
     std::unordered_map<std::string, int32_t> m_sheetIds;
 
     std::unordered_map<GraphKey, KeySet, GraphKeyHash> m_coordMap;
+    // The entry last found or made by AddDependency or ClearEntry and its
+    // key; null once any entry of the map may have gone or moved.
+    KeySet* m_lastEntry = nullptr;
+    GraphKey m_lastEntryKey;
     std::unordered_map<int32_t, SheetIndex> m_referenced;
     // (formula sheet, referenced sheet) -> number of such elements, for the
     // panes' sheet-to-sheet question.
@@ -756,6 +785,23 @@ private:
 
     FormulaParser m_parser;
     SharedParses m_parses{m_parser};
+    // ParseFormula's kinds with references pointed at sheets, and per shared
+    // tree the tree last made of it with those kinds (the tree itself held,
+    // so that its address is not reused): the nodes of a filled column, or
+    // of columns filled with a few shapes, share that one too.
+    struct PointedTree {
+        std::shared_ptr<const ParseTree> base;
+        std::shared_ptr<const ParseTree> pointed;
+    };
+    std::vector<int> m_pointedKinds;
+    // The name of the sheet ParseFormula last pointed references at: a
+    // sheet's id keeps its name for the graph's life, so a column of
+    // formulas asks for it once.
+    int32_t m_parseSheet = -1;
+    std::string m_parseSheetName;
+    std::unordered_map<const ParseTree*, PointedTree> m_pointedTrees;
+    const ParseTree* m_lastBaseTree = nullptr;
+    PointedTree* m_lastPointed = nullptr;
     std::unordered_map<std::string, bool> m_dataSheets; // per run
     // The nodes of the next evaluation, and a flag per node for membership.
     std::vector<int> m_runNodes;
@@ -779,6 +825,9 @@ private:
         int node;
         size_t first;
         size_t next;
+        // The node may end with an empty entry (it listed no cell of its
+        // own and reads no data sheet): the entry is then dropped.
+        bool mayEndEmpty;
     };
     std::vector<CrawlFrame> m_crawlFrames;
     std::vector<ProtoDagNode> m_crawlCells;

@@ -9,6 +9,13 @@
 
 namespace DASHEVAL {
 
+namespace {
+
+// Pointed trees kept before the table starts afresh.
+constexpr size_t kMostPointedTrees = 65536;
+
+} // namespace
+
 bool DashEvalLoop::IsDataSheet(const std::string& sheet)
 {
     if (sheet.empty())
@@ -35,29 +42,30 @@ void DashEvalLoop::ParseFormula(DagNode& node)
     if (open != close) {
         // Unbalanced text never reaches the parser; the evaluator answers
         // the one token with "#NAME?".
-        ParseD& one = node.EditParse();
-        one = ParseD{};
-        one.tokens.push_back(node.formula);
-        one.kinds.push_back(8);
-        one.children.emplace_back();
-        one.parents.push_back(-1);
-        one.ranges.emplace_back();
+        static const std::shared_ptr<const ParseTree> oneName =
+            std::make_shared<const ParseTree>(ParseTree{{8}, {{}}, {-1}, {}});
+        node.tree = oneName;
+        node.tokens.assign(1, node.formula);
+        node.ranges.assign(1, Blocks::Coordinate());
         node.parseLinks.assign(1, {});
         return;
     }
-    ParseD& parse = node.EditParse();
-    parse = m_parses.Parse(node.formula);
-    parse.ranges.resize(parse.tokens.size());
-    parse.kinds.resize(parse.tokens.size(), 0);
-    node.parseLinks.assign(parse.tokens.size(), {});
-    std::string ownSheet;
-    for (size_t i = 0; i < parse.tokens.size(); ++i) {
-        int& kind = parse.kinds[i];
-        Blocks::Coordinate& ref = parse.ranges[i];
+    std::shared_ptr<const ParseTree> tree;
+    m_parses.Parse(node.formula, node.tokens, node.ranges, tree);
+    const size_t count = node.tokens.size();
+    node.ranges.resize(count);
+    m_pointedKinds.assign(tree->kinds.begin(), tree->kinds.end());
+    m_pointedKinds.resize(count, 0);
+    node.parseLinks.assign(count, {});
+    for (size_t i = 0; i < count; ++i) {
+        int& kind = m_pointedKinds[i];
+        Blocks::Coordinate& ref = node.ranges[i];
         if (kind >= 31 && kind <= 38 && ref.sheet.empty()) {
-            if (ownSheet.empty())
-                ownSheet = SheetName(node.cell.sheet);
-            ref.sheet = ownSheet;
+            if (m_parseSheet != node.cell.sheet) {
+                m_parseSheetName = SheetName(node.cell.sheet);
+                m_parseSheet = node.cell.sheet;
+            }
+            ref.sheet = m_parseSheetName;
             if (kind <= 34)
                 kind += 4;
         } else if (IsDataSheet(ref.sheet)) {
@@ -68,6 +76,26 @@ void DashEvalLoop::ParseFormula(DagNode& node)
             node.dfLink = true;
         }
     }
+    // Nodes whose kinds come out alike share the tree; a filled column
+    // makes one pointed tree and its later cells find it as the last made.
+    if (m_pointedKinds == tree->kinds) {
+        node.tree = std::move(tree);
+        return;
+    }
+    if (m_lastBaseTree != tree.get()) {
+        if (m_pointedTrees.size() >= kMostPointedTrees)
+            m_pointedTrees.clear();
+        m_lastBaseTree = tree.get();
+        m_lastPointed = &m_pointedTrees[tree.get()];
+    }
+    PointedTree& known = *m_lastPointed;
+    if (!known.pointed || known.pointed->kinds != m_pointedKinds) {
+        auto pointed = std::make_shared<ParseTree>(*tree);
+        pointed->kinds = m_pointedKinds;
+        known.base = std::move(tree);
+        known.pointed = std::move(pointed);
+    }
+    node.tree = known.pointed;
 }
 
 int DashEvalLoop::MakeNode(const GraphKey& key)
@@ -175,7 +203,7 @@ bool DashEvalLoop::TakeCellData(DagNode& node, const CellData& data)
     const bool reparse = node.formula != data.formula || !node.parsed;
     if (reparse) {
         node.formula = data.formula;
-        node.parseData.reset();
+        node.ClearParse();
         node.parseLinks.clear();
         node.dfLink = false;
         node.wholeLines = false;
@@ -206,7 +234,7 @@ void DashEvalLoop::FormulaCrawl(const CellData& cell, int /*parent*/, int /*dept
     auto relink = [&](int i) {
         {
             std::unique_lock<std::shared_timed_mutex> lock(mapLock);
-            EraseEntry(nodes[static_cast<size_t>(i)].cell);
+            ClearEntry(nodes[static_cast<size_t>(i)].cell);
         }
         DagNode& node = nodes[static_cast<size_t>(i)];
         node.parseLinks.assign(node.Parse().tokens.size(), {});
@@ -220,7 +248,10 @@ void DashEvalLoop::FormulaCrawl(const CellData& cell, int /*parent*/, int /*dept
             const DagNode& current = nodes[static_cast<size_t>(i)];
             ProcessSheetLinks(current.Parse().kinds[t], current.Parse().ranges[t], cells, static_cast<int>(t), i);
         }
-        frames.push_back(CrawlFrame{i, from, from});
+        bool mayEndEmpty = !nodes[static_cast<size_t>(i)].dfLink;
+        for (size_t k = from; k < cells.size() && mayEndEmpty; ++k)
+            mayEndEmpty = cells[k].expanded;
+        frames.push_back(CrawlFrame{i, from, from, mayEndEmpty});
     };
 
     int first = nodeIndex.Find(start.cell);
@@ -234,6 +265,17 @@ void DashEvalLoop::FormulaCrawl(const CellData& cell, int /*parent*/, int /*dept
     while (!frames.empty()) {
         CrawlFrame& top = frames.back();
         if (top.next == cells.size()) {
+            // A formula that reads nothing keeps no entry, as before its
+            // links were made.
+            if (top.mayEndEmpty) {
+                std::unique_lock<std::shared_timed_mutex> lock(mapLock);
+                const GraphKey& formula = nodes[static_cast<size_t>(top.node)].cell;
+                auto it = m_coordMap.find(formula);
+                if (it != m_coordMap.end() && it->second.empty()) {
+                    m_coordMap.erase(it);
+                    m_lastEntry = nullptr;
+                }
+            }
             cells.resize(top.first);
             frames.pop_back();
             continue;

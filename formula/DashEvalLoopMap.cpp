@@ -114,6 +114,17 @@ void DashEvalLoop::EraseEntry(const GraphKey& formula)
     for (const GraphKey& element : it->second.Items())
         UnlinkReverse(formula, element);
     m_coordMap.erase(it);
+    m_lastEntry = nullptr;
+}
+
+void DashEvalLoop::ClearEntry(const GraphKey& formula)
+{
+    KeySet& set = m_coordMap.try_emplace(formula).first->second;
+    for (const GraphKey& element : set.Items())
+        UnlinkReverse(formula, element);
+    set.clear();
+    m_lastEntry = &set;
+    m_lastEntryKey = formula;
 }
 
 void DashEvalLoop::AddDependency(const GraphKey& a, const GraphKey& b) { AddDependency(a, b, true); }
@@ -121,9 +132,16 @@ void DashEvalLoop::AddDependency(const GraphKey& a, const GraphKey& b) { AddDepe
 void DashEvalLoop::AddDependency(const GraphKey& a, const GraphKey& b, bool mayCover)
 {
     std::unique_lock<std::shared_timed_mutex> lock(mapLock);
-    // One look-up finds or makes the entry; a new entry covers nothing yet.
-    auto [it, made] = m_coordMap.try_emplace(a);
-    KeySet& set = it->second;
+    // One look-up finds or makes the entry, none when it was the last; a new
+    // entry covers nothing yet.
+    bool made = false;
+    if (!m_lastEntry || !(m_lastEntryKey == a)) {
+        auto [it, inserted] = m_coordMap.try_emplace(a);
+        made = inserted;
+        m_lastEntry = &it->second;
+        m_lastEntryKey = a;
+    }
+    KeySet& set = *m_lastEntry;
     if (mayCover && !made && b.IsCell() && !set.empty() &&
         (set.Contains(GraphKey{b.sheet, -1, b.row}) || set.Contains(GraphKey{b.sheet, -1, -1}) ||
          set.Contains(GraphKey{b.sheet, b.column, -1})))
@@ -174,8 +192,10 @@ void DashEvalLoop::RemoveDependency(const CellKey& b)
         if (it == m_coordMap.end() || !it->second.Erase(element))
             continue;
         UnlinkReverse(formula, element);
-        if (it->second.empty())
+        if (it->second.empty()) {
             m_coordMap.erase(it);
+            m_lastEntry = nullptr;
+        }
     }
 }
 

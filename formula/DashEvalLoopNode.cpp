@@ -202,10 +202,24 @@ bool CoordCompare(const CellKey& a, const CellKey& b)
 
 DagNode::DagNode(GraphKey key) : cell(key) {}
 
-const ParseD& DagNode::NoParse()
+const ParseTree& DagNode::NoTree()
 {
-    static const ParseD none;
+    static const ParseTree none;
     return none;
+}
+
+void DagNode::SetParse(ParseD&& parse)
+{
+    tokens = std::move(parse.tokens);
+    ranges = std::move(parse.ranges);
+    tree = TakeTree(std::move(parse));
+}
+
+void DagNode::ClearParse()
+{
+    tree.reset();
+    tokens = {};
+    ranges = {};
 }
 
 DagNode::DagNode(ProtoDagNode&& proto, int nodeIndex) : cell(proto.cell), index(nodeIndex)

@@ -21,10 +21,13 @@ constexpr size_t kMostShapes = 65536;
 std::string ProbeNumber(size_t run) { return std::to_string(100000 + run * 1009); }
 
 
-bool SameParse(const ParseD& a, const ParseD& b)
+// Splits parse into its texts, references and a tree of its own.
+void TakeParts(ParseD&& parse, std::vector<std::string>& tokens, std::vector<Blocks::Coordinate>& ranges,
+               std::shared_ptr<const ParseTree>& tree)
 {
-    return a.tokens == b.tokens && a.kinds == b.kinds && a.children == b.children && a.parents == b.parents &&
-           a.reserved == b.reserved && a.ranges == b.ranges;
+    tokens = std::move(parse.tokens);
+    ranges = std::move(parse.ranges);
+    tree = TakeTree(std::move(parse));
 }
 
 } // namespace
@@ -62,21 +65,23 @@ void SharedParses::ReadShape(const std::string& formula)
     }
 }
 
-bool SharedParses::Fill(const Shape& shape, ParseD& out) const
+bool SharedParses::Fill(const Shape& shape, std::vector<std::string>& tokens,
+                        std::vector<Blocks::Coordinate>& ranges) const
 {
     for (size_t k = 0; k < shape.literals.size(); ++k)
         if (m_runs[shape.literals[k].first] != shape.literals[k].second)
             return false;
-    out = shape.probe;
+    tokens = shape.probeTokens;
+    ranges = shape.probeRanges;
     // Places run token by token, the later place in a token first, so an
     // earlier offset stays right after a longer or shorter number goes in.
     for (const Place& place : shape.places)
-        out.tokens[place.token].replace(place.offset, kProbeDigits, m_runs[place.run]);
+        tokens[place.token].replace(place.offset, kProbeDigits, m_runs[place.run]);
     for (uint32_t token : shape.references) {
         Blocks::Coordinate ref;
-        if (FormulaParser::GetA1Type(out.tokens[token], ref) != out.kinds[token])
+        if (FormulaParser::GetA1Type(tokens[token], ref) != shape.tree->kinds[token])
             return false;
-        out.ranges[token] = std::move(ref);
+        ranges[token] = std::move(ref);
     }
     return true;
 }
@@ -95,14 +100,16 @@ bool SharedParses::MakeShape(const ParseD& real, Shape& shape)
             probeText += m_shape[i];
         }
     }
-    shape.probe = m_parser.Parse(probeText);
-    const ParseD& probe = shape.probe;
-    if (probe.tokens.size() != real.tokens.size() || probe.kinds != real.kinds || probe.parents != real.parents)
+    TakeParts(m_parser.Parse(probeText), shape.probeTokens, shape.probeRanges, shape.tree);
+    const std::vector<std::string>& probeTokens = shape.probeTokens;
+    const ParseTree& probe = *shape.tree;
+    if (probeTokens.size() != real.tokens.size() || probe.kinds != real.kinds || probe.parents != real.parents ||
+        probe.children != real.children || probe.reserved != real.reserved)
         return false;
     // Each probe number must stand in exactly one token.
     std::vector<uint8_t> found(m_runs.size(), 0);
-    for (size_t t = 0; t < probe.tokens.size(); ++t) {
-        const std::string& text = probe.tokens[t];
+    for (size_t t = 0; t < probeTokens.size(); ++t) {
+        const std::string& text = probeTokens[t];
         std::vector<Place> inToken;
         for (size_t r = 0; r < m_runs.size(); ++r) {
             const std::string number = ProbeNumber(r);
@@ -129,23 +136,37 @@ bool SharedParses::MakeShape(const ParseD& real, Shape& shape)
         if (count != 1)
             return false;
     // The shape serves only when it gives back the formula's own parse.
-    ParseD again;
-    return Fill(shape, again) && SameParse(again, real);
+    std::vector<std::string> tokens;
+    std::vector<Blocks::Coordinate> ranges;
+    return Fill(shape, tokens, ranges) && tokens == real.tokens && ranges == real.ranges;
 }
 
 ParseD SharedParses::Parse(const std::string& formula)
 {
+    ParseD out;
+    std::shared_ptr<const ParseTree> tree;
+    Parse(formula, out.tokens, out.ranges, tree);
+    out.kinds = tree->kinds;
+    out.children = tree->children;
+    out.parents = tree->parents;
+    out.reserved = tree->reserved;
+    return out;
+}
+
+void SharedParses::Parse(const std::string& formula, std::vector<std::string>& tokens,
+                         std::vector<Blocks::Coordinate>& ranges, std::shared_ptr<const ParseTree>& tree)
+{
     ReadShape(formula);
     if (m_runs.empty())
-        return m_parser.Parse(formula);
+        return TakeParts(m_parser.Parse(formula), tokens, ranges, tree);
     auto it = m_shapes.find(m_shape);
     if (it != m_shapes.end()) {
-        ParseD out;
-        if (it->second.shared && Fill(it->second, out)) {
+        if (it->second.shared && Fill(it->second, tokens, ranges)) {
             ++m_sharedCount;
-            return out;
+            tree = it->second.tree;
+            return;
         }
-        return m_parser.Parse(formula);
+        return TakeParts(m_parser.Parse(formula), tokens, ranges, tree);
     }
     if (m_shapes.size() >= kMostShapes)
         m_shapes.clear();
@@ -155,13 +176,19 @@ ParseD SharedParses::Parse(const std::string& formula)
     if (m_seenOnce.size() >= kMostShapes)
         m_seenOnce.clear();
     if (m_seenOnce.insert(m_shape).second)
-        return real;
+        return TakeParts(std::move(real), tokens, ranges, tree);
     Shape shape;
     shape.shared = MakeShape(real, shape);
-    if (!shape.shared)
+    if (shape.shared) {
+        // The formula's own parse is the shape's with its numbers put in.
+        tokens = std::move(real.tokens);
+        ranges = std::move(real.ranges);
+        tree = shape.tree;
+    } else {
         shape = Shape{}; // remembered as unshared, without its parse
+        TakeParts(std::move(real), tokens, ranges, tree);
+    }
     m_shapes.emplace(m_shape, std::move(shape));
-    return real;
 }
 
 } // namespace DASHEVAL

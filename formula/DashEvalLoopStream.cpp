@@ -101,7 +101,7 @@ bool ReadNodeStream(const ByteStream& stream, int position, int count, DagNode& 
         }
         return true;
     }
-    ParseD& parse = node.EditParse();
+    ParseD parse;
     stream.GetStringVector("P_Values", parse.tokens);
     stream.GetInt32Vector("P_Types", parse.kinds);
     stream.GetInt32Vector2D("P_Children", parse.children);
@@ -133,6 +133,7 @@ bool ReadNodeStream(const ByteStream& stream, int position, int count, DagNode& 
     parse.reserved.assign(tokens, -1);
     for (int kind : parse.kinds)
         node.wholeLines = node.wholeLines || kind == 37 || kind == 38;
+    node.SetParse(std::move(parse));
     return true;
 }
 
@@ -191,7 +192,7 @@ bool DashEvalLoop::AddToByteStream(ByteStream& out)
         stream.AddBool("Cyclic", node.cyclic);
         stream.AddBool("DFLink", node.dfLink);
         if (!node.formula.empty()) {
-            const ParseD& parse = node.Parse();
+            const DagNode::ParseView parse = node.Parse();
             stream.AddStringVector("P_Values", parse.tokens);
             stream.AddInt32Vector("P_Types", parse.kinds);
             stream.AddInt32Vector2D("P_Children", parse.children);

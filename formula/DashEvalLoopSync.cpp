@@ -114,6 +114,7 @@ void DashEvalLoop::MoveMapKeys(const std::function<GraphKey(const GraphKey&)>& m
     // moved key never meets one that has yet to move; the nodes keep their
     // memory, and so do the sets they hold.
     auto moveSet = [&](KeySet& set) { set.Remap(move); };
+    m_lastEntry = nullptr;
     std::vector<decltype(m_coordMap)::node_type> movedEntries;
     for (auto it = m_coordMap.begin(); it != m_coordMap.end();) {
         moveSet(it->second);

@@ -2,7 +2,9 @@
 // formula readers, the evaluator and the recalculation graph.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formula/Coordinate.h"
@@ -17,6 +19,26 @@ struct ParseD {
 
     bool empty() const { return tokens.empty(); }
 };
+
+// The tree of a parse without its texts: the kinds, children, parents and
+// reserved lists, which formulas of one shape (a column of "=A1*2",
+// "=A2*2", ...) have alike. The recalculation graph shares one among such
+// formulas and keeps only the texts and references per formula.
+struct ParseTree {
+    std::vector<int> kinds;
+    std::vector<std::vector<int>> children;
+    std::vector<int> parents;
+    std::vector<int> reserved;
+
+    bool operator==(const ParseTree&) const = default;
+};
+
+// The tree of parse, its lists moved out.
+inline std::shared_ptr<const ParseTree> TakeTree(ParseD&& parse)
+{
+    return std::make_shared<const ParseTree>(ParseTree{std::move(parse.kinds), std::move(parse.children),
+                                                       std::move(parse.parents), std::move(parse.reserved)});
+}
 
 // Worksheet references (31 to 38: cells, ranges, whole columns and rows, with
 // or without a sheet) and, from 39 to 42, the same into a data sheet.

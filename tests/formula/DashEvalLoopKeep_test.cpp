@@ -3,6 +3,9 @@
 // edits that make or break them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "DashEvalLoopFixture.h"
 
 using DASHEVAL::CellKey;
@@ -144,6 +147,51 @@ TEST_F(LoopFixture, WholeColumnsFollowTheSheetsSize)
     EXPECT_EQ(Value("S", "B1"), "13");
     Edit("S", "A2", "0");
     EXPECT_EQ(Value("S", "B1"), "11");
+}
+
+// Each edit makes a formula's links again: the map then holds exactly what
+// the new text reads, in both directions, a formula that reads nothing has no
+// entry, and the formula crawled inside another's links keeps its own.
+TEST_F(LoopFixture, EachRelinkLeavesExactlyWhatTheFormulaReads)
+{
+    Put("S", "A1", "1");
+    Put("S", "A2", "2");
+    Put("S", "B2", "3");
+    Put("S", "B1", "=A1*2");
+    Put("S", "C1", "=B1+A2");
+    loop.EvalSheet("S", false);
+    ASSERT_EQ(Value("S", "C1"), "4");
+    const CellKey a1{"S", 0, 0}, a2{"S", 0, 1}, b1{"S", 1, 0}, b2{"S", 1, 1}, c1{"S", 2, 0};
+    const CellKey columnA{"S", 0, -1};
+    auto sorted = [](std::vector<CellKey> keys) {
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    };
+    struct Case {
+        const char* text;
+        std::vector<CellKey> reads; // of B1
+        const char* value;          // of C1
+    } cases[] = {
+        {"=A1+B2", {a1, b2}, "6"},
+        {"=1+2", {}, "5"},
+        {"=B2", {b2}, "5"},
+        {"=SUM(A:A)+A1", {columnA}, "6"},
+        {"=SUM(A1,A1,B2)", {a1, b2}, "7"},
+        {"=7", {}, "9"},
+    };
+    for (const Case& c : cases) {
+        Edit("S", "B1", c.text);
+        EXPECT_EQ(Value("S", "C1"), c.value) << c.text;
+        EXPECT_EQ(loop.HasEntry(b1), !c.reads.empty()) << c.text;
+        EXPECT_EQ(sorted(loop.Dependencies(b1)), sorted(c.reads)) << c.text;
+        EXPECT_EQ(sorted(loop.Dependencies(c1)), sorted({a2, b1})) << c.text;
+        // A cell's readers include those of its column.
+        const bool readsA1 = std::find(c.reads.begin(), c.reads.end(), a1) != c.reads.end() ||
+                             std::find(c.reads.begin(), c.reads.end(), columnA) != c.reads.end();
+        EXPECT_EQ(loop.GetDependents(a1), readsA1 ? std::vector<CellKey>{b1} : std::vector<CellKey>{}) << c.text;
+        EXPECT_EQ(loop.GetDependents(b2).size(), c.reads.size() == 2 || c.reads == std::vector<CellKey>{b2} ? 1u : 0u)
+            << c.text;
+    }
 }
 
 } // namespace

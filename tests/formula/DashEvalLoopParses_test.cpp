@@ -3,10 +3,12 @@
 // parser gives for it, shared or not.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "DashEvalLoopFixture.h"
 #include "formula/DashEvalLoop.h"
 
 namespace {
@@ -119,6 +121,63 @@ TEST(SharedParses, NumbersStandingAloneShareTheShape)
         ExpectSameParse(column.Parse(formula), plain.Parse(formula), formula);
     }
     EXPECT_EQ(column.SharedCount(), 3u); // the third and later copies
+}
+
+// The graph's nodes of one shape share one parse tree and keep their own
+// texts and references: each cell still reads its own row and its own
+// sheet, with two shapes interleaved down a column and the same text on two
+// sheets, and an edit that changes a cell's shape gives it a tree of its own.
+using SharedTrees = loop_test::LoopFixture;
+
+TEST_F(SharedTrees, NodesOfOneShapeShareATreeAndReadTheirOwnCells)
+{
+    constexpr int kRows = 40;
+    for (int r = 1; r <= kRows; ++r) {
+        const std::string row = std::to_string(r);
+        Put("S", "A" + row, std::to_string(r * 3));
+        Put("Data", "A" + row, std::to_string(r * 5));
+        Put("S", "B" + row, "=A" + row + "*2");
+        Put("Data", "B" + row, "=A" + row + "*2");
+        Put("S", "C" + row, r % 2 ? "=A" + row + "+1" : "=B" + row + "*A" + row);
+        Put("S", "D" + row, "=Data!B" + row + "-B" + row);
+    }
+    auto tree = [this](const std::string& sheet, const std::string& a1) {
+        const DASHEVAL::DagNode* node = Node(sheet, a1);
+        return node ? node->tree.get() : nullptr;
+    };
+    loop.EvalSheet("S", false);
+    for (int r = 1; r <= kRows; ++r) {
+        const std::string row = std::to_string(r);
+        EXPECT_EQ(Value("S", "B" + row), std::to_string(r * 6)) << row;
+        EXPECT_EQ(Value("S", "C" + row), std::to_string(r % 2 ? r * 3 + 1 : r * 6 * r * 3)) << row;
+        EXPECT_EQ(Value("S", "D" + row), std::to_string(r * 4)) << row;
+    }
+    // The first two copies of a shape are parsed alone; the rest share.
+    for (const char* column : {"B", "D"}) {
+        ASSERT_NE(tree("S", std::string(column) + "3"), nullptr) << column;
+        for (int r = 4; r <= kRows; ++r)
+            EXPECT_EQ(tree("S", column + std::to_string(r)), tree("S", std::string(column) + "3")) << column << r;
+    }
+    for (int r = 7; r <= kRows; ++r)
+        EXPECT_EQ(tree("S", "C" + std::to_string(r)), tree("S", "C" + std::to_string(r - 2))) << r;
+    EXPECT_NE(tree("S", "C5"), tree("S", "C6"));
+    EXPECT_NE(tree("S", "B5"), tree("S", "D5"));
+    const std::shared_ptr<const ParseTree> columnB = Node("S", "B3")->tree;
+
+    loop.EvalSheet("Data", false);
+    for (int r = 1; r <= kRows; ++r)
+        EXPECT_EQ(Value("Data", "B" + std::to_string(r)), std::to_string(r * 10)) << r;
+    ASSERT_NE(tree("Data", "B20"), nullptr);
+    EXPECT_EQ(tree("Data", "B20"), tree("Data", "B30"));
+
+    Edit("S", "B10", "=SUM(A10,A11)");
+    EXPECT_EQ(Value("S", "B10"), std::to_string(30 + 33));
+    EXPECT_EQ(Value("S", "C10"), std::to_string(63 * 30));
+    EXPECT_EQ(Value("S", "D10"), std::to_string(100 - 63));
+    EXPECT_EQ(Value("S", "B11"), std::to_string(66));
+    ASSERT_NE(Node("S", "B10"), nullptr);
+    EXPECT_NE(Node("S", "B10")->tree, columnB);
+    EXPECT_EQ(Node("S", "B10")->Parse().tokens.size(), Node("S", "B10")->Parse().kinds.size());
 }
 
 } // namespace
