@@ -291,7 +291,7 @@ bool IO_Dashboard::BuildDocument(const PublishSnapshot& snapshot, ByteStream& do
             const DASHEVAL::DagNode& node = recalc.nodes[n];
             if (!node.dfLink)
                 continue;
-            const ParseD& parse = node.Parse();
+            const DASHEVAL::DagNode::ParseView parse = node.Parse();
             const std::string worksheet = std::get<0>(recalc.ToCellKey(node.cell));
             for (size_t t = 0; t < parse.tokens.size() && t < parse.kinds.size(); ++t) {
                 if (!IsDataframeReference(parse.kinds[t]))
