@@ -327,6 +327,13 @@ glm::vec2 UIForm::UpdateSubsetDim(int first, int end, float span)
         float& flow = horizontal ? size.x : size.y;
         float& cross = horizontal ? size.y : size.x;
         const Sides& m = item->margin;
+        if ((horizontal ? item->heightText : item->widthText).empty()) {
+            cross = innerCross - (horizontal ? m.top + m.bottom : m.left + m.right);
+            // A wrapped text measures its height at the width it is given, so
+            // it has that width before it is measured: one that was collapsed
+            // until now has never been laid out.
+            (horizontal ? item->dim.y : item->dim.x) = cross;
+        }
         if ((horizontal ? item->widthText : item->heightText).empty()) {
             if (item->fillWeight <= 0.0f) {
                 const glm::vec2 natural = item->GetAutoDim();
@@ -335,8 +342,6 @@ glm::vec2 UIForm::UpdateSubsetDim(int first, int end, float span)
                 weights += std::min(item->fillWeight, 1.0f);
             }
         }
-        if ((horizontal ? item->heightText : item->widthText).empty())
-            cross = innerCross - (horizontal ? m.top + m.bottom : m.left + m.right);
         const bool flowPlaced = !(horizontal ? item->posXText : item->posYText).empty();
         remaining -= flow + (horizontal ? m.right : m.bottom) + (flowPlaced ? 0.0f : (horizontal ? m.left : m.top));
         sizes[static_cast<size_t>(i - first)] = size;

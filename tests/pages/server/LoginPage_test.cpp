@@ -134,6 +134,11 @@ TEST_F(LoginPageTest, TypedCredentialsSignInAndTheWaitingActionRuns)
     EXPECT_EQ(d->loginButton->format.fillColour, 0xCDCDCD);
     ASSERT_TRUE(PumpDrawing([&] { return !d->busy; }));
     EXPECT_EQ(d->message->text, "Incorrect Username or Password");
+    // Shown, not only set: the line is laid out above LOG IN.
+    Draw();
+    EXPECT_FALSE(d->message->collapse);
+    EXPECT_GT(d->message->dim.y, 0.0f);
+    EXPECT_GE(d->loginButton->pos.y, d->message->pos.y + d->message->dim.y);
     EXPECT_TRUE(d->password.empty());
     EXPECT_EQ(d->userName, "tester");
     EXPECT_EQ(d->loginButton->format.fillColour, 0x286FFF);

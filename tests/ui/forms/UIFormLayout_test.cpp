@@ -6,11 +6,15 @@
 #include "ui/forms/UIFormProbeItem.h"
 #include "ui/forms/UILibForm.h"
 #include "ui/support/UiHarness.h"
+#include "ui/core/UILibText.h"
+#include "ui/forms/UIFormBuilders.h"
+#include "ui/text/UITextMap.h"
 
 namespace {
 
 using namespace UILib;
 using tarvo::test::ProbeItem;
+using tarvo::test::UiHarness;
 using tarvo::test::StdoutCapture;
 
 // An owned probe with a natural size, appended to the form.
@@ -172,6 +176,35 @@ TEST(UiFormLayout, CollapsedItemsTakeNoPlace)
     EXPECT_EQ(shown->dim.y, 30);
     EXPECT_EQ(folded->dim, glm::vec2(0, 0));
     EXPECT_EQ(fill->dim.y, 70);
+}
+
+// A message line that starts folded away (a page's error text) is measured at
+// the width it is about to get the first time it is shown, not at the zero
+// width of a layout it never had.
+TEST(UiFormLayout, AWrappedTextShownAfterBeingCollapsedTakesItsWrappedHeightAtOnce)
+{
+    UiHarness ui;
+    ui.Frame({}, [&] {
+        UIForm form("", UIFormTopToBottom, 0);
+        SetPaddings(form, "10");
+        Add(form, {10, 30});
+        UIFormText* message = AddText(form, std::string());
+        message->wrap = true;
+        message->collapse = true;
+        Add(form, {10, 20});
+        form.UpdateDim(200, 20); // no room to spare: the content is what the items take
+        EXPECT_EQ(form.contentDim.y, 50);
+
+        message->text = "Incorrect Username or Password, and a second line of words";
+        message->collapse = false;
+        form.RequestUpdate();
+        form.UpdateDim(200, 20);
+        // The form's inner width is 180; a wrapped text breaks its lines 5 short of it.
+        const float height = UIGetWrappedTextHeight(message->text, 0, 1.0f, 175.0f, UITextWrapChar);
+        ASSERT_GT(height, UIGetFontHeight(0, 1.0f)); // wraps onto more than one line at this width
+        EXPECT_EQ(message->dim, glm::vec2(180, height));
+        EXPECT_EQ(form.contentDim.y, 50 + height); // the items below make room for it
+    });
 }
 
 TEST(UiFormLayout, LaysOutOnlyOnAChange)
