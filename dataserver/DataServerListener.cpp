@@ -84,6 +84,10 @@ public:
             m_server.init_asio();
             m_server.set_reuse_addr(true);
             m_server.set_listen_backlog(1024);
+            // A handshake waits behind the messages the network thread is
+            // reading for other connections; the library's five seconds are
+            // too short for many clients uploading at once.
+            m_server.set_open_handshake_timeout(30000);
             m_server.set_max_message_size(size_t(m_settings.maxMessageBytes));
             ServerWire::IncomingLimit().store(m_settings.maxMessageBytes);
             if constexpr (std::is_same_v<Config, TlsConfig>) {

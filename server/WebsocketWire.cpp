@@ -35,6 +35,10 @@ namespace {
 // program itself ends it (Disconnect, or a fault on the network thread): a
 // frame or two. A peer busy sending cannot hold the caller longer.
 constexpr long kClosingWaitMs = 50;
+// How long an opening connection waits for the server's handshake reply. A
+// busy server (many clients uploading at once) can take longer than the
+// library's five seconds to answer; a host that refuses fails at once anyway.
+constexpr long kOpeningWaitMs = 30000;
 
 using SslContext = boost::asio::ssl::context;
 
@@ -129,6 +133,7 @@ public:
             return From(ec);
         SetHandle(con->get_handle());
         con->set_max_message_size(maxIncoming);
+        con->set_open_handshake_timeout(kOpeningWaitMs);
         m_client.connect(con);
         return {};
     }

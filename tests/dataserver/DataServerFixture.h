@@ -65,7 +65,12 @@ public:
     {
         ServerWire::Events events;
         events.open = [] {};
-        events.fail = [this](const std::string&) { Note([&] { m_failed = true; }); };
+        events.fail = [this](const std::string& why) {
+            Note([&] {
+                m_failed = true;
+                m_failure = why;
+            });
+        };
         events.close = [this](uint16_t, const std::string&, const std::string&) { Note([&] { m_failed = true; }); };
         events.message = [this](const std::string& payload) { Note([&] { m_received.push_back(payload); }); };
         events.fault = [](const std::string&) {};
@@ -104,6 +109,12 @@ public:
     }
 
     bool Opened() const { return m_opened; }
+    // Why the connection could not be made, once it failed.
+    std::string Failure()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_failure;
+    }
 
 private:
     void Note(const std::function<void()>& change)
@@ -121,6 +132,7 @@ private:
     std::condition_variable m_changed;
     std::vector<std::string> m_received;
     bool m_failed = false;
+    std::string m_failure;
     bool m_opened = false;
 };
 

@@ -89,7 +89,7 @@ TEST_P(ManyClients, SignInAndQueryAtOnce)
             WireClient wire(Port());
             std::string text, stamp;
             if (!Greeted(wire, text, stamp)) {
-                failures[size_t(i)] = "no greeting";
+                failures[size_t(i)] = "no greeting: " + wire.Failure();
                 return;
             }
             ByteStream signIn = dstest::SignInRequest(text, stamp, "admin", adminPassword, "STAT_" + std::to_string(i));
@@ -146,7 +146,7 @@ TEST_P(ManyClients, FiftyUploadQueryAndPublishAtOnce)
             WireClient wire(Port());
             std::string text, stamp;
             if (!Greeted(wire, text, stamp)) {
-                failures[size_t(i)] = "no greeting";
+                failures[size_t(i)] = "no greeting: " + wire.Failure();
                 return;
             }
             ByteStream signIn = dstest::SignInRequest(text, stamp, "admin", adminPassword, "STAT_" + n);
