@@ -172,6 +172,7 @@ void TUI_PipelineBase::UploadImage(ch_Image& image, const unsigned char* pixels,
                                     VK_IMAGE_LAYOUT_UNDEFINED, 0, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
                                     VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_ACCESS_SHADER_READ_BIT,
                                     sampler ? VK_PIPELINE_STAGE_ALL_COMMANDS_BIT : VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+    ++imagesUploaded;
 }
 
 void TUI_PipelineBase::LoadResidentTextures()

@@ -134,6 +134,9 @@ public:
     uint64_t waitNs = 0;
     // Submissions of the pane renderer, the frames' last ones included.
     uint64_t submissions = 0;
+    // Images copied to the device (atlas, sprites, the frames' images):
+    // frames that show the same images copy none.
+    uint64_t imagesUploaded = 0;
 
 private:
     VkDevice Device() const;

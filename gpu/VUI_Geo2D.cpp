@@ -499,6 +499,7 @@ bool VUI_PipelineBase::Geo2DUploadShapeLayer(int paneId, int layerIndex, const G
         }
         MakeGeoPair(Manager, s, b, count, usage);
         FillStaging(Manager, s, bytes, count);
+        CountUpload(count);
         staging.push_back(&s);
         buffers.push_back(&b);
     };
@@ -584,6 +585,7 @@ bool VUI_PipelineBase::Geo2DUploadCoordLayer(int paneId, int layerIndex, const G
     const uint64_t bytes = set.Points.size() * sizeof(glm::vec4);
     MakeGeoPair(Manager, layer.PointStaging, layer.PointBuffer, bytes, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
     FillStaging(Manager, layer.PointStaging, set.Points.data(), bytes);
+    CountUpload(bytes);
     layer.PointCount = static_cast<uint32_t>(set.Points.size());
     std::vector<ch_StagingBuffer*> staging{&layer.PointStaging};
     std::vector<ch_Buffer*> buffers{&layer.PointBuffer};
@@ -657,6 +659,7 @@ void VUI_PipelineBase::UpdateDescriptorSetGeo2DCoords(int paneId, const std::vec
                                     {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1}, VK_IMAGE_LAYOUT_UNDEFINED, 0,
                                     VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
                                     VK_ACCESS_SHADER_READ_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+            CountUpload(uint64_t(w) * h * 4);
         }
     }
     data.MarkersUploaded = true;
@@ -764,8 +767,10 @@ void VUI_PipelineBase::SettleRecorded()
         SettleFrame();
 }
 
-void VUI_PipelineBase::RecordUniforms(VkCommandBuffer cb, const ChartingData_UBO& ubo) const
+void VUI_PipelineBase::RecordUniforms(VkCommandBuffer cb, const ChartingData_UBO& ubo)
 {
+    if (UniformsHeld(ubo))
+        return;
     VkMemoryBarrier before{VK_STRUCTURE_TYPE_MEMORY_BARRIER, nullptr, VK_ACCESS_UNIFORM_READ_BIT,
                            VK_ACCESS_TRANSFER_WRITE_BIT};
     VkGeo().vkCmdPipelineBarrier(cb, VK_PIPELINE_STAGE_VERTEX_SHADER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 1, &before, 0,
@@ -775,6 +780,7 @@ void VUI_PipelineBase::RecordUniforms(VkCommandBuffer cb, const ChartingData_UBO
                           VK_ACCESS_UNIFORM_READ_BIT};
     VkGeo().vkCmdPipelineBarrier(cb, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_VERTEX_SHADER_BIT, 0, 1, &after, 0,
                                  nullptr, 0, nullptr);
+    NoteUniforms(ubo);
 }
 
 void VUI_PipelineBase::BindGeo2DResources(int paneId, const std::vector<Geo2DCoordAttributes>& coordAttributes)
@@ -1029,6 +1035,7 @@ void VUI_PipelineBase::Geo2DDraw(int paneId, const glm::mat4& transform, const S
     begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     CheckGeo(VkGeo().vkBeginCommandBuffer(cb, &begin), "vk::CommandBuffer::begin");
+    ++Draws;
     RecordUniforms(cb, ubo);
     VkGeo().vkCmdBeginRenderPass(cb, &pass, VK_SUBPASS_CONTENTS_INLINE);
     const VkViewport viewport{0.0f, 0.0f, float(target.FramebufferSize.width), float(target.FramebufferSize.height),
@@ -1111,11 +1118,15 @@ bool VUI_PipelineBase::Geo2DDrawToImage(int paneId, const glm::mat4& transform, 
                       std::memcmp(&cache.Viewport, &viewport, sizeof viewport) == 0 &&
                       std::memcmp(&cache.Clear, &clear, sizeof clear) == 0;
     image.Redrawn = !same;
+    ++Draws;
     if (same) {
         ++Geo2DImagesKept;
         return true;
     }
 
+    // The frame's commands run after chart draws submitted before they are,
+    // which may write blocks of their own: the image's draw writes its own.
+    HeldUniformsKnown = false;
     RecordUniforms(cb, ubo);
     VkClearValue clears[2]{};
     clears[0].color = clear;
@@ -1133,6 +1144,7 @@ bool VUI_PipelineBase::Geo2DDrawToImage(int paneId, const glm::mat4& transform, 
     RecordGeo2DCommands(cb, ScratchCommands, true);
     VkGeo().vkCmdEndRenderPass(cb);
     RecordedUnsettled = true;
+    HeldUniformsKnown = false;
     ++Geo2DImageDraws;
 
     std::swap(cache.Commands, ScratchCommands);

@@ -86,6 +86,14 @@ void FlushScatterBuffer(VkPipelineBase& manager, const VUI_MappedBuffer& slot)
                      "vk::Device::flushMappedMemoryRanges");
 }
 
+void VUI_PipelineBase::FlushChartBuffer(const VUI_MappedBuffer& slot)
+{
+    if (!slot.Buffer.Memory)
+        return;
+    FlushScatterBuffer(Manager, slot);
+    CountUpload(slot.Buffer.Size);
+}
+
 void VUI_PipelineBase::ScatterPlot2DInit(const VUI_Plot2DStyle& style, float scale, int paneId)
 {
     ChartScatterPlot2DData& record = ScatterPlot2DMap[paneId];
@@ -162,7 +170,7 @@ void VUI_PipelineBase::ScatterPlot2DUpload(int paneId, const Plot2DData& plot, c
                     *out++ = NAN;
                 }
             }
-            FlushScatterBuffer(Manager, r.VertexBuffer);
+            FlushChartBuffer(r.VertexBuffer);
         }
     }
 
@@ -192,7 +200,7 @@ void VUI_PipelineBase::ScatterPlot2DUpload(int paneId, const Plot2DData& plot, c
                 r.LabelOffsets[i] = glyphs;
                 glyphs += s.PrimaryGlyphTotal + s.SecondaryGlyphTotal;
             }
-            FlushScatterBuffer(Manager, r.LabelBuffer);
+            FlushChartBuffer(r.LabelBuffer);
         }
     }
 
@@ -234,7 +242,7 @@ void VUI_PipelineBase::ScatterPlot2DUpload(int paneId, const Plot2DData& plot, c
                 out += 12;
             }
         }
-        FlushScatterBuffer(Manager, slot);
+        FlushChartBuffer(slot);
     };
     segmentStage(anyLine, all || plot.WidelinesChanged, [](const VUI_Series2DStyle& s) { return s.HasLine; }, 24,
                  r.WidelineBuffer, r.WidelineOffsets, "VUI Wideline (Panel %d)", false);
@@ -258,7 +266,7 @@ void VUI_PipelineBase::ScatterPlot2DUpload(int paneId, const Plot2DData& plot, c
                 r.TrendLineOffsets[i] = 6 * written++;
                 out = WriteSegment(out, series[i].TrendLine[0], series[i].TrendLine[1]);
             }
-            FlushScatterBuffer(Manager, r.TrendLineBuffer);
+            FlushChartBuffer(r.TrendLineBuffer);
         }
     }
 
@@ -285,7 +293,7 @@ void VUI_PipelineBase::ScatterPlot2DUpload(int paneId, const Plot2DData& plot, c
                 r.EquationVertexCounts[i] = static_cast<uint32_t>(verts.size() / 4);
                 vertices += r.EquationVertexCounts[i];
             }
-            FlushScatterBuffer(Manager, r.EquationTextBuffer);
+            FlushChartBuffer(r.EquationTextBuffer);
             for (size_t i = 0; i < n; ++i) {
                 const uint32_t count = r.EquationVertexCounts[i];
                 if (count < 24)
@@ -314,6 +322,7 @@ void VUI_PipelineBase::ScatterPlot2DDraw(int paneId, const glm::mat4& transform,
     if (scissors.Width <= 0 || scissors.Height <= 0 || !(std::isfinite(det) && det != 0.0f) ||
         target.CommandBuffer == VK_NULL_HANDLE || !RenderPass)
         return;
+    ++Draws;
     ChartingData_UBO ubo;
     ubo.Transform = transform;
     ubo.InverseTransform = glm::inverse(transform);

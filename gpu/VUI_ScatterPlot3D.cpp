@@ -86,7 +86,7 @@ void VUI_PipelineBase::ScatterPlot3DUpload(int paneId, const std::vector<const d
                 *out++ = static_cast<float>(ys[i][k]);
                 *out++ = static_cast<float>(zs[i][k]);
             }
-        FlushScatterBuffer(Manager, r.VertexBuffer);
+        FlushChartBuffer(r.VertexBuffer);
     }
 
     auto eachSegment = [&](auto&& write) {
@@ -114,7 +114,7 @@ void VUI_PipelineBase::ScatterPlot3DUpload(int paneId, const std::vector<const d
                     *out++ = side.z * signs[v];
                 }
             });
-            FlushScatterBuffer(Manager, r.WidelineBuffer);
+            FlushChartBuffer(r.WidelineBuffer);
         }
     }
     if (anyFill) {
@@ -128,7 +128,7 @@ void VUI_PipelineBase::ScatterPlot3DUpload(int paneId, const std::vector<const d
                 std::copy(tri, tri + 18, out);
                 out += 18;
             });
-            FlushScatterBuffer(Manager, r.FillBuffer);
+            FlushChartBuffer(r.FillBuffer);
         }
     }
 }
@@ -151,7 +151,7 @@ void VUI_PipelineBase::ScatterPlotAxesAsLinesUpload(int paneId, const std::vecto
         *out++ = p.y;
         *out++ = p.z;
     }
-    FlushScatterBuffer(Manager, r.AxisBuffer);
+    FlushChartBuffer(r.AxisBuffer);
     r.AxisPointCount = static_cast<uint32_t>(points.size());
 }
 
@@ -254,6 +254,7 @@ VkCommandBuffer VUI_PipelineBase::BeginScatter3DPass(const glm::mat4& transform,
     const float det = glm::determinant(transform);
     ubo.InverseTransform = std::isfinite(det) && det != 0.0f ? glm::inverse(transform) : glm::mat4(0.0f);
     ubo.ViewportSize = {float(viewport.extent.width), float(viewport.extent.height)};
+    ++Draws;
     UpdateUniformBuffer(ubo);
     const VkCommandBuffer cb = target.CommandBuffer;
     if (target.Fence != VK_NULL_HANDLE)

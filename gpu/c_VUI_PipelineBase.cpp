@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace AppCore {
@@ -229,6 +230,7 @@ void VUI_PipelineBase::UploadTexture(ch_Image& image, VkFormat format, uint32_t 
     Manager.CopyDataToImage(bytes, texels, image.Image.get(), width, height, kColorRange, VK_IMAGE_LAYOUT_UNDEFINED, 0,
                             VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
                             VK_ACCESS_SHADER_READ_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+    CountUpload(bytes);
 }
 
 void VUI_PipelineBase::LoadResidentTextures(const VUI_ImageData& whiteCircle, const VUI_ImageData& fontAtlas)
@@ -269,13 +271,37 @@ void VUI_PipelineBase::CreateUniformBuffer()
                                          VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT,
                                          VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     UniformBuffer.Size = sizeof(ChartingData_UBO);
+    HeldUniformsKnown = false;
+}
+
+void VUI_PipelineBase::CountUpload(uint64_t bytes)
+{
+    ++Uploads;
+    UploadedBytes += bytes;
+}
+
+bool VUI_PipelineBase::UniformsHeld(const ChartingData_UBO& data) const
+{
+    // Commands recorded into the frame and not yet submitted run after any
+    // write made now, and may write a block of their own.
+    return HeldUniformsKnown && !RecordedUnsettled && std::memcmp(&HeldUniforms, &data, sizeof data) == 0;
+}
+
+void VUI_PipelineBase::NoteUniforms(const ChartingData_UBO& data)
+{
+    HeldUniforms = data;
+    HeldUniformsKnown = !RecordedUnsettled;
+    CountUpload(sizeof data);
 }
 
 void VUI_PipelineBase::UpdateUniformBuffer(const ChartingData_UBO& data)
 {
+    if (UniformsHeld(data))
+        return;
     // Maps drawn into their images read the block in submissions nobody waits for.
     SettleRecorded();
     Manager.CopyDataToBuffer(Manager.GetGraphicsQueue(), UniformBuffer.Size, &data, UniformBuffer.Buffer.get(), 0);
+    NoteUniforms(data);
 }
 
 void VUI_PipelineBase::CreateDescriptorSet()

@@ -168,7 +168,8 @@ public:
 
     void LoadResidentTextures(const VUI_ImageData& whiteCircle, const VUI_ImageData& fontAtlas);
     void CreateUniformBuffer();
-    // Copies the block into the uniform buffer through the graphics queue and waits.
+    // Copies the block into the uniform buffer through the graphics queue and
+    // waits; the block the buffer holds already writes nothing.
     void UpdateUniformBuffer(const ChartingData_UBO& data);
     void CreateDescriptorSet();
     void CreateRenderPasses();
@@ -192,6 +193,13 @@ public:
     void WaitForFence(VkFence fence) const;
 
     VkPipelineBase& Manager;
+    // What the renderer wrote for the device since it began: each vertex or
+    // index buffer filled, staged copy, uniform block and texture is one
+    // upload. A frame whose charts and maps did not change adds nothing.
+    uint64_t Uploads = 0;
+    uint64_t UploadedBytes = 0;
+    // Chart and map draws recorded, a map image kept as it was included.
+    uint64_t Draws = 0;
     std::vector<ch_Image> ResidentTextures;
     // Width and height of each resident texture.
     std::vector<VkExtent2D> ResidentTextureSizes;
@@ -386,7 +394,18 @@ private:
     void RecordGeo2DCommands(VkCommandBuffer cb, const Geo2DCommandList& list, bool msaa) const;
     // Writes the uniform block in the command buffer, after the reads of
     // what was submitted before and before the draws that follow.
-    void RecordUniforms(VkCommandBuffer cb, const ChartingData_UBO& ubo) const;
+    void RecordUniforms(VkCommandBuffer cb, const ChartingData_UBO& ubo);
+    void CountUpload(uint64_t bytes);
+    // Whether the uniform buffer holds the block already, with nothing
+    // recorded and unsubmitted that could write another; what a write leaves.
+    bool UniformsHeld(const ChartingData_UBO& data) const;
+    void NoteUniforms(const ChartingData_UBO& data);
+    // Makes a mapped chart buffer's writes visible to the device, as one upload.
+    void FlushChartBuffer(const VUI_MappedBuffer& slot);
+    // The block the uniform buffer holds; HeldUniformsKnown is false until
+    // one is written and while the frame's unsubmitted commands may change it.
+    ChartingData_UBO HeldUniforms;
+    bool HeldUniformsKnown = false;
     // Binds the map's value buffers and marker sheets where they are not bound yet.
     void BindGeo2DResources(int paneId, const std::vector<Geo2DCoordAttributes>& coordAttributes);
     // What binding 4 names now, so that it is written only when that changes.

@@ -3,18 +3,22 @@
 // makes, charts fed from worksheet cells, a 3-D scatter and a dashboard, each
 // shown until it draws; then the project saved and opened again from its copy
 // while a chart sheet is shown, and every sheet shown once more. A sanitizer
-// report ends the run as a failure.
+// report ends the run as a failure. And each chart shown again and again
+// without a change: what the GPU is given on those frames.
 #include "program/WorksheetChartWindow.h"
 
 #include "app/c_PipelineManager.h"
+#include "app/c_TUI_PipelineBase.h"
 #include "charts/records/ChartBase.h"
 #include "charts/records/ChartTypeRecords.h"
 #include "charts/records/SheetChart.h"
+#include "gpu/c_VUI_PipelineBase.h"
 #include "interaction/DataPopUpSeams.h"
 #include "panes/ChartSheet.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
 #include "sheets/TileCache.h"
+#include "support/Patience.h"
 #include "support/ProgramFrames.h"
 #include "support/TestEnv.h"
 
@@ -56,13 +60,23 @@ std::vector<std::string> ChartSheetNames()
     return names;
 }
 
-TEST_F(ProjectTourWindow, EveryChartKindADashboardASaveAndAReopenRunClean)
+// A chart sheet of the tour, and whether it gives the chart renderer points
+// or shapes to draw (the other charts are drawn with the UI, and so are the
+// placeholders of GPU-drawn kinds without data).
+struct TourSheet {
+    std::string name;
+    bool gpu = false;
+};
+
+// Fills A1:F6 of the worksheet (A words, B and C amounts, D to F membership
+// marks) and makes a chart sheet of every kind the new-chart menu makes, a
+// 3-D scatter, a dashboard, and charts fed from those cells, the 2-D and 3-D
+// scatter and a map of points among them. A sheet that was not made has an
+// empty name.
+std::vector<TourSheet> MakeTourSheets(const std::string& sheet)
 {
-    if (SetUpStopped())
-        return;
     Blocks::SheetManager& sheets = *Blocks::SMGR();
     Blocks::TileCache& tiles = sheets.Tiles();
-    // A1:A6 words, B and C amounts, D to F membership marks.
     const char* const words[] = {"north", "south", "east", "west", "up", "down"};
     for (int row = 0; row < 6; ++row) {
         tiles.SetCell(sheet, 0, row, words[row]);
@@ -72,13 +86,13 @@ TEST_F(ProjectTourWindow, EveryChartKindADashboardASaveAndAReopenRunClean)
             tiles.SetCell(sheet, 3 + set, row, (row + set) % 2 ? "1" : "0");
     }
     using Kind = Blocks::NewChartKind;
-    std::vector<std::string> made;
+    std::vector<TourSheet> made;
     for (Kind kind : {Kind::Scatter, Kind::Line, Kind::Bar, Kind::Pie, Kind::Venn, Kind::Map, Kind::Bubble,
                       Kind::WordCloud})
-        made.push_back(sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0,
-                                       {"", Blocks::NewChartCategory(kind), Blocks::NewChartType(kind)}, "", -1));
-    made.push_back(sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "ScatterPlot3D"}, "", -1));
-    made.push_back(sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "Dashboard"}, "Dash", -1));
+            made.push_back({sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0,
+                                        {"", Blocks::NewChartCategory(kind), Blocks::NewChartType(kind)}, "", -1)});
+    made.push_back({sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "ScatterPlot3D"}, "", -1)});
+    made.push_back({sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "Dashboard"}, "Dash", -1)});
 
     BarChartData bars;
     bars.Name = "Amounts";
@@ -101,7 +115,52 @@ TEST_F(ProjectTourWindow, EveryChartKindADashboardASaveAndAReopenRunClean)
                                 0, false),
           charts.MakeChartSheet("Canvas", ChartBase("WordCloud", "Words"), std::vector<WordCloudData>{cloud},
                                 WordCloudFormat(), 0, false)})
-        made.push_back(config ? config->Name : "");
+        made.push_back({config ? config->Name : ""});
+
+    ScatterPlotData points;
+    points.Name = "Amounts";
+    points.XValues = "=Sheet1!B1:B6";
+    points.YValues = "=Sheet1!C1:C6";
+    points.ZValues = "=Sheet1!B1:B6";
+    const std::vector<ScatterPlotData> pointList = {points};
+    Blocks::ChartSConfig* flat =
+        charts.MakeChartSheet("Canvas", ChartBase("ScatterPlot", "Flat"), pointList, ScatterPlotFormat(), 0, false);
+    made.push_back({flat ? flat->Name : "", true});
+    // Made as the new-chart menu makes a 3-D scatter; its file then takes the 3-D format.
+    const ChartBase cloudDetails("ScatterPlot3D", "Cloud");
+    Blocks::ChartSConfig* cloud3D = charts.MakeChartSheet("Canvas", cloudDetails, pointList, ScatterPlotFormat(), 0, false);
+    const bool written3D = cloud3D && charts.WriteChartFile(sheets.GetFullPath(cloud3D->Path), cloudDetails, pointList,
+                                                             ScatterPlot3DFormat());
+    made.push_back({written3D ? cloud3D->Name : "", true});
+    // One square region from longitude 0 to 50, latitude 0 to 20, and the
+    // places of B and C over it.
+    Geo2DData places;
+    Geo2DShapeLayerData region;
+    region.FilePath =
+        tarvo::test::WriteFile(tarvo::test::ScratchDir("tour_map") / "region.geojson",
+                               R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"name":"R"},)"
+                               R"("geometry":{"type":"Polygon","coordinates":[[[0,0],[50,0],[50,20],[0,20],[0,0]]]}}]})")
+            .string();
+    places.ShapeLayerData = {region};
+    Geo2DCoordLayerData place;
+    place.Lat = "=Sheet1!C1:C6";
+    place.Lon = "=Sheet1!B1:B6";
+    places.CoordLayerData = {place};
+    Blocks::ChartSConfig* map =
+        charts.MakeChartSheet("Canvas", ChartBase("Geo2D", "Places"), std::vector<Geo2DData>{places}, Geo2DFormat(), 0,
+                              false);
+    made.push_back({map ? map->Name : "", true});
+    return made;
+}
+
+TEST_F(ProjectTourWindow, EveryChartKindADashboardASaveAndAReopenRunClean)
+{
+    if (SetUpStopped())
+        return;
+    const std::vector<TourSheet> tour = MakeTourSheets(sheet);
+    std::vector<std::string> made;
+    for (const TourSheet& t : tour)
+        made.push_back(t.name);
     ASSERT_EQ(std::count(made.begin(), made.end(), ""), 0) << "every chart sheet was made";
 
     const fs::path copy = tarvo::test::ScratchDir("tour") / "Project";
@@ -141,6 +200,82 @@ TEST_F(ProjectTourWindow, EveryChartKindADashboardASaveAndAReopenRunClean)
     ASSERT_TRUE(reopened);
     EXPECT_EQ(after, before) << "the reopened project holds the same chart sheets";
     EXPECT_EQ(reshown, after) << "every reopened chart sheet drew";
+}
+
+// What the GPU was given so far: the chart renderer's uploads and draws, and
+// the images the UI copied. Read on the main thread.
+struct GpuTally {
+    uint64_t uploads = 0, draws = 0, images = 0;
+};
+
+GpuTally ReadGpuTally(AppCore::PipelineManager& pipelines)
+{
+    GpuTally tally;
+    frames::OnMain(pipelines, [&] {
+        if (const AppCore::VUI_PipelineBase* charts = pipelines.layoutManager.GetVUIPipeline()) {
+            tally.uploads = charts->Uploads;
+            tally.draws = charts->Draws;
+        }
+        if (const AppCore::TUI_PipelineBase* ui = pipelines.layoutManager.GetRenderer())
+            tally.images = ui->imagesUploaded;
+    });
+    return tally;
+}
+
+// Each chart kind shown on its own: once what it shows is on the GPU (a
+// worker's late result included), more frames of it give the GPU nothing
+// new, while those drawn by the chart renderer are still drawn by it.
+TEST_F(ProjectTourWindow, FramesOfAChartThatDidNotChangeUploadNothing)
+{
+    if (SetUpStopped())
+        return;
+    const std::vector<TourSheet> tour = MakeTourSheets(sheet);
+    for (const TourSheet& t : tour)
+        ASSERT_FALSE(t.name.empty()) << "every chart sheet was made";
+    struct Seen {
+        bool shown = false, settled = false;
+        GpuTally first, quiet;
+    };
+    std::vector<Seen> seen(tour.size());
+    frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    std::thread watcher([&] {
+        for (size_t i = 0; i < tour.size(); ++i) {
+            const GpuTally before = ReadGpuTally(*pipelines);
+            seen[i].shown = ShowTourChart(*pipelines, tour[i].name);
+            GpuTally shown = ReadGpuTally(*pipelines);
+            seen[i].first = {shown.uploads - before.uploads, shown.draws - before.draws, shown.images - before.images};
+            // Frames until one gives the GPU nothing new.
+            seen[i].settled = tarvo::test::PollUntil([&] {
+                frames::WaitFrames(*pipelines, 3);
+                const GpuTally now = ReadGpuTally(*pipelines);
+                const bool same = now.uploads == shown.uploads && now.images == shown.images;
+                shown = now;
+                return same;
+            });
+            frames::OnMain(*pipelines, [&] { pipelines->QueueForwardFrames(10); });
+            frames::WaitFrames(*pipelines, 10);
+            const GpuTally after = ReadGpuTally(*pipelines);
+            seen[i].quiet = {after.uploads - shown.uploads, after.draws - shown.draws, after.images - shown.images};
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    for (size_t i = 0; i < tour.size(); ++i) {
+        const std::string& name = tour[i].name;
+        EXPECT_TRUE(seen[i].shown) << name;
+        EXPECT_TRUE(seen[i].settled) << name << " keeps uploading";
+        EXPECT_EQ(seen[i].quiet.uploads, 0u) << name << " uploads on frames without a change";
+        EXPECT_EQ(seen[i].quiet.images, 0u) << name << " copies images on frames without a change";
+        if (tour[i].gpu) {
+            EXPECT_GT(seen[i].first.uploads, 0u) << name << " is first shown with what it draws";
+            EXPECT_GT(seen[i].quiet.draws, 0u) << name << " is still drawn by the chart renderer";
+        } else {
+            EXPECT_EQ(seen[i].quiet.draws, 0u) << name << " is drawn with the UI";
+        }
+    }
 }
 
 } // namespace

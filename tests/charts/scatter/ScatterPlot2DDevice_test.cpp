@@ -47,6 +47,36 @@ protected:
     std::deque<std::vector<double>> values;
 };
 
+// An offscreen target for the chart's draws, all of it inside the scissors.
+struct Offscreen {
+    Offscreen(VkPipelineBase& base, VUI_PipelineBase& renderer)
+        : target(base, renderer),
+          framebuffer(base.CreateFramebuffer({target.color.View.get(), target.depth.View.get()},
+                                             {DrawTarget::kSide, DrawTarget::kSide}, renderer.RenderPass.get()))
+    {
+        where.CommandBuffer = target.commands.get();
+        where.Fence = target.fence.get();
+        where.Framebuffer = framebuffer.get();
+        where.Extent = {DrawTarget::kSide, DrawTarget::kSide};
+        where.DisplaySize = {float(DrawTarget::kSide), float(DrawTarget::kSide)};
+        all.Width = all.Height = DrawTarget::kSide;
+    }
+    DrawTarget target;
+    VkOwner<VkFramebuffer> framebuffer;
+    VUI_Plot2DTarget where;
+    VUI_PipelineBase::ScissorsRect all;
+};
+
+// Data (x, y) lands at window (x + shift, 32 - y).
+glm::mat4 FlippedUp(float shift)
+{
+    glm::mat4 transform(1.0f);
+    transform[1][1] = -1.0f;
+    transform[3][0] = shift;
+    transform[3][1] = 32.0f;
+    return transform;
+}
+
 VUI_Plot2DData AllChanged()
 {
     VUI_Plot2DData plot;
@@ -160,22 +190,11 @@ TEST_F(ScatterPlot2DDevice, UploadsRebuildOnlyWhatTheirFlagsSelect)
 TEST_F(ScatterPlot2DDevice, DrawsFillsLinesAndMarkersWhereTheTransformPlacesThem)
 {
     ASSERT_TRUE(renderer->Ready());
-    DrawTarget target(*base, *renderer);
-    const VkOwner<VkFramebuffer> framebuffer =
-        base->CreateFramebuffer({target.color.View.get(), target.depth.View.get()},
-                                {DrawTarget::kSide, DrawTarget::kSide}, renderer->RenderPass.get());
-    VUI_Plot2DTarget where;
-    where.CommandBuffer = target.commands.get();
-    where.Fence = target.fence.get();
-    where.Framebuffer = framebuffer.get();
-    where.Extent = {DrawTarget::kSide, DrawTarget::kSide};
-    where.DisplaySize = {float(DrawTarget::kSide), float(DrawTarget::kSide)};
-    VUI_PipelineBase::ScissorsRect all;
-    all.Width = all.Height = DrawTarget::kSide;
-    // Data (x, y) lands at window (x, 32 - y).
-    glm::mat4 transform(1.0f);
-    transform[1][1] = -1.0f;
-    transform[3][1] = 32.0f;
+    Offscreen out(*base, *renderer);
+    DrawTarget& target = out.target;
+    const VUI_Plot2DTarget& where = out.where;
+    const VUI_PipelineBase::ScissorsRect& all = out.all;
+    const glm::mat4 transform = FlippedUp(0.0f);
 
     // A pane without a record: an empty pass leaves the target as it was.
     target.Clear();
@@ -225,6 +244,55 @@ TEST_F(ScatterPlot2DDevice, DrawsFillsLinesAndMarkersWhereTheTransformPlacesThem
     target.CopyOut();
     EXPECT_EQ(target.Pixel(16, 16), 0x0000FFu);
     EXPECT_EQ(target.Pixel(24, 7), 0xFFFF00u);
+}
+
+// Frames as the drawer makes them, an upload with the flags of what changed
+// and a draw: what does not change is not written again, and the uniform
+// block the renderer keeps follows every transform it was given.
+TEST_F(ScatterPlot2DDevice, AFrameWithoutAChangeUploadsNothing)
+{
+    ASSERT_TRUE(renderer->Ready());
+    Offscreen out(*base, *renderer);
+    VUI_Plot2DStyle style;
+    style.Series.resize(1);
+    style.Series[0].MarkerShape = 2; // a square
+    style.Series[0].MarkerSize = 8;
+    style.Series[0].MarkerColor = 0xFF0000;
+    renderer->ScatterPlot2DInit(style, 1.0f, 4);
+
+    struct Frame {
+        const char* what;
+        double x;    // the one point's x; its y is 16, window row 16
+        float shift; // the pan, in pixels to the right
+        uint64_t uploads;
+    };
+    const Frame frames[] = {{"the first frame writes the points and the block", 8, 0, 2},
+                            {"the same frame again writes nothing", 8, 0, 0},
+                            {"and again", 8, 0, 0},
+                            {"a pan writes the block alone", 8, 12, 1},
+                            {"panned back, the block is written again", 8, 0, 1},
+                            {"moved points write the points alone", 24, 0, 1}};
+    std::vector<VUI_Series2DData> series;
+    double shownX = -1;
+    for (const Frame& frame : frames) {
+        const uint64_t before = renderer->Uploads;
+        VUI_Plot2DData plot;
+        plot.AnimationLength = 1;
+        plot.VertexChanged = frame.x != shownX;
+        if (plot.VertexChanged)
+            series = {Series({frame.x}, {16})};
+        renderer->ScatterPlot2DUpload(4, plot, series);
+        renderer->ScatterPlot2DUpdateClippedLengths(4, series);
+        out.target.Clear();
+        renderer->ScatterPlot2DDraw(4, FlippedUp(frame.shift), out.all, 1.0f, out.where);
+        out.target.CopyOut();
+        EXPECT_EQ(renderer->Uploads - before, frame.uploads) << frame.what;
+        const uint32_t at = static_cast<uint32_t>(frame.x + frame.shift);
+        EXPECT_EQ(out.target.Pixel(at, 16), 0xFF0000u) << frame.what;
+        EXPECT_EQ(out.target.Pixel(at >= 16 ? at - 12 : at + 12, 16), 0x0000FFu) << frame.what;
+        shownX = frame.x;
+    }
+    EXPECT_GT(renderer->UploadedBytes, 0u);
 }
 
 } // namespace
