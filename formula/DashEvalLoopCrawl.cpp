@@ -270,9 +270,9 @@ void DashEvalLoop::FormulaCrawl(const CellData& cell, int /*parent*/, int /*dept
             if (top.mayEndEmpty) {
                 std::unique_lock<std::shared_timed_mutex> lock(mapLock);
                 const GraphKey& formula = nodes[static_cast<size_t>(top.node)].cell;
-                auto it = m_coordMap.find(formula);
-                if (it != m_coordMap.end() && it->second.empty()) {
-                    m_coordMap.erase(it);
+                const KeySet* entry = m_coordMap.Find(formula);
+                if (entry && entry->empty()) {
+                    m_coordMap.Erase(formula);
                     m_lastEntry = nullptr;
                 }
             }

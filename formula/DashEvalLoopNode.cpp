@@ -103,6 +103,15 @@ bool GraphKeyMap::Insert(const GraphKey& key, int value)
 {
     if (value < 0)
         return false;
+    bool added = false;
+    int& slot = FindOrAdd(key, added);
+    if (added)
+        slot = value;
+    return added;
+}
+
+int& GraphKeyMap::FindOrAdd(const GraphKey& key, bool& added)
+{
     if ((m_size + 1) * 2 > m_slots.size())
         Reserve(m_size + 1);
     const size_t mask = m_slots.size() - 1;
@@ -110,12 +119,15 @@ bool GraphKeyMap::Insert(const GraphKey& key, int value)
         Slot& slot = m_slots[i];
         if (slot.value < 0) {
             slot.key = key;
-            slot.value = value;
+            slot.value = 0;
             ++m_size;
-            return true;
+            added = true;
+            return slot.value;
         }
-        if (slot.key == key)
-            return false;
+        if (slot.key == key) {
+            added = false;
+            return slot.value;
+        }
     }
 }
 
@@ -129,6 +141,28 @@ void GraphKeyMap::Set(const GraphKey& key, int value)
             m_slots[i].value = value;
             return;
         }
+}
+
+bool GraphKeyMap::Erase(const GraphKey& key)
+{
+    if (m_slots.empty())
+        return false;
+    const size_t mask = m_slots.size() - 1;
+    size_t gap = SlotOf(key);
+    while (!(m_slots[gap].value >= 0 && m_slots[gap].key == key)) {
+        if (m_slots[gap].value < 0)
+            return false;
+        gap = (gap + 1) & mask;
+    }
+    for (size_t next = (gap + 1) & mask; m_slots[next].value >= 0; next = (next + 1) & mask) {
+        if (StaysInRun(gap, next, SlotOf(m_slots[next].key)))
+            continue;
+        m_slots[gap] = m_slots[next];
+        gap = next;
+    }
+    m_slots[gap] = Slot{};
+    --m_size;
+    return true;
 }
 
 void GraphKeyMap::Clear()
