@@ -47,7 +47,6 @@ void DashEvalLoop::ParseFormula(DagNode& node)
         node.tree = oneName;
         node.tokens.assign(1, node.formula);
         node.ranges.assign(1, Blocks::Coordinate());
-        node.parseLinks.assign(1, {});
         return;
     }
     std::shared_ptr<const ParseTree> tree;
@@ -56,7 +55,6 @@ void DashEvalLoop::ParseFormula(DagNode& node)
     node.ranges.resize(count);
     m_pointedKinds.assign(tree->kinds.begin(), tree->kinds.end());
     m_pointedKinds.resize(count, 0);
-    node.parseLinks.assign(count, {});
     for (size_t i = 0; i < count; ++i) {
         int& kind = m_pointedKinds[i];
         Blocks::Coordinate& ref = node.ranges[i];
