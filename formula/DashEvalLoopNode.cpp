@@ -189,18 +189,24 @@ void CellData::FromCellString(const char* text)
     part = 0;
     if (!text)
         return;
-    for (const char* p = text; *p; ++p) {
-        if (*p == 0x13) {
-            if (++part == 2)
-                break;
-        } else if (part == 0) {
-            value.push_back(*p);
-        } else {
-            formula.push_back(*p);
-        }
+    // Each part is taken whole: a million cells read this way cost a scan
+    // and one copy each, not a copy per character.
+    const char* end = std::strchr(text, 0x13);
+    if (!end) {
+        value.assign(text);
+        return;
     }
-    while (!formula.empty() && std::isspace(static_cast<unsigned char>(formula.back())))
-        formula.pop_back();
+    value.assign(text, end);
+    part = 1;
+    const char* from = end + 1;
+    end = std::strchr(from, 0x13);
+    if (end)
+        part = 2;
+    else
+        end = from + std::strlen(from);
+    while (end > from && std::isspace(static_cast<unsigned char>(end[-1])))
+        --end;
+    formula.assign(from, end);
 }
 
 void CellData::Clear()

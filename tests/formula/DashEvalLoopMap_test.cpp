@@ -30,6 +30,9 @@ TEST(DashEvalLoopRecords, CellStringsSplitIntoValueAndFormula)
         {"four parts", "5\x13" "B1*2\x13" "b\x13" "0.00", "5", "B1*2", 2},
         {"trailing blanks dropped", "x\x13 A1 \t\n", "x", " A1", 1},
         {"separators only", "\x13\x13\x13", "", "", 2},
+        {"value and an empty formula", "7 \x13", "7 ", "", 1},
+        {"blanks before the second separator dropped", "\x13=B2 \x13" "fmt", "", "=B2", 2},
+        {"empty", "", "", "", 0},
     };
     for (const Case& c : cases) {
         CellData data;
@@ -38,6 +41,11 @@ TEST(DashEvalLoopRecords, CellStringsSplitIntoValueAndFormula)
         EXPECT_EQ(data.formula, c.formula) << c.name;
         EXPECT_EQ(data.part, c.part) << c.name;
     }
+    CellData none;
+    none.FromCellString("5\x13" "A1");
+    none.FromCellString(nullptr); // no string: nothing is left of the last one
+    EXPECT_TRUE(none.Empty());
+    EXPECT_EQ(none.part, 0);
 }
 
 TEST(DashEvalLoopRecords, KeysPrintAndOrderRowByRow)
