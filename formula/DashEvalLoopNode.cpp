@@ -45,12 +45,13 @@ size_t ReferrerHash::operator()(const std::pair<int, int>& referrer) const
 
 size_t GraphKeyMap::SlotOf(const GraphKey& key) const
 {
-    // Four rows of one column share one run of slots (two cache lines), so a
-    // walk down a column (a chain, a crawl, a run in row order) touches the
-    // table in order instead of a cache line per cell; the runs themselves
-    // are spread by a full 64-bit mix. Longer runs crowd each other: at half
-    // load, runs of sixteen cost about six probes per insert against two.
-    constexpr int kRunBits = 2;
+    // Sixteen rows of one column share one run of slots, so a walk down a
+    // column (a chain, a crawl, a run in row order) touches the table in
+    // order instead of a cache line and a page per cell; the runs themselves
+    // are spread by a full 64-bit mix. Runs this long crowd each other (at
+    // half load about six probes per insert, against two with runs of four),
+    // but at a million rows the shorter runs' cache misses cost more.
+    constexpr int kRunBits = 4;
     uint64_t h = static_cast<uint64_t>(GraphKeyHash()(GraphKey{key.sheet, key.column, key.row >> kRunBits}));
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdull;
