@@ -30,6 +30,7 @@ void DashEval::InitEval(const ParseD& parse, bool reset, int dagNodeIndex,
     nodeKinds = parse.kinds;
     nodeChildren = parse.children;
     nodeParents = parse.parents;
+    lentTree.reset();
     nodeCoords = parse.ranges;
     if (reset)
         boundFrames.clear();
@@ -55,13 +56,18 @@ void DashEval::FinishInit(int dagNodeIndex, const std::unordered_set<std::string
 }
 
 void DashEval::LendParse(std::vector<std::string>& tokens, std::vector<Blocks::Coordinate>& ranges,
-                         const ParseTree& tree, int dagNodeIndex)
+                         const std::shared_ptr<const ParseTree>& tree, int dagNodeIndex)
 {
+    static const ParseTree none;
+    const ParseTree& lent = tree ? *tree : none;
     nodeTokens.swap(tokens);
     nodeCoords.swap(ranges);
-    nodeKinds = tree.kinds;
-    nodeChildren = tree.children;
-    nodeParents = tree.parents;
+    nodeKinds = lent.kinds;
+    if (!tree || tree != lentTree) {
+        nodeChildren = lent.children;
+        nodeParents = lent.parents;
+        lentTree = tree;
+    }
     FinishInit(dagNodeIndex, nullptr);
 }
 
@@ -92,6 +98,7 @@ void DashEval::InitEval(const std::string& formula)
         nodeTokens.assign(1, formula);
         nodeKinds.assign(1, 8);
         nodeChildren.assign(1, {});
+        lentTree.reset();
         nodeParents.assign(1, -1);
         nodeAux.clear();
         nodeCoords.assign(1, Blocks::Coordinate());
@@ -103,6 +110,7 @@ void DashEval::InitEval(const std::string& formula)
     nodeTokens = std::move(parse.tokens);
     nodeKinds = std::move(parse.kinds);
     nodeChildren = std::move(parse.children);
+    lentTree.reset();
     nodeParents = std::move(parse.parents);
     nodeAux = std::move(parse.reserved);
     nodeCoords = std::move(parse.ranges);

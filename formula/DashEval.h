@@ -142,6 +142,10 @@ public:
     std::vector<int32_t> nodeKinds;
     std::vector<std::vector<int32_t>> nodeChildren;
     std::vector<int32_t> nodeParents;
+    // The tree nodeChildren and nodeParents were last copied from by
+    // LendParse, held so that its address is not reused; null after any
+    // other set-up.
+    std::shared_ptr<const ParseTree> lentTree;
     std::vector<int32_t> nodeAux;
     std::vector<Blocks::Coordinate> nodeCoords;
     std::function<bool(const std::string&, const std::string&, long&, double&, std::string&, int&)> WidgetFunc =
@@ -208,9 +212,12 @@ public:
     // and nothing excluded, without copying the texts: tokens and ranges are
     // lent to the evaluator until ReturnParse hands them back and must not be
     // used in between. The tree is copied into lists the evaluator keeps from
-    // formula to formula, so a formula of a known size costs no allocation.
-    void LendParse(std::vector<std::string>& tokens, std::vector<Blocks::Coordinate>& ranges, const ParseTree& tree,
-                   int dagNodeIndex);
+    // formula to formula, so a formula of a known size costs no allocation;
+    // its children and parents (which evaluation only reads) are not copied
+    // again while formulas of one shared tree follow each other. A null tree
+    // stands for none.
+    void LendParse(std::vector<std::string>& tokens, std::vector<Blocks::Coordinate>& ranges,
+                   const std::shared_ptr<const ParseTree>& tree, int dagNodeIndex);
     void ReturnParse(std::vector<std::string>& tokens, std::vector<Blocks::Coordinate>& ranges);
     // Evaluates the prepared formula into out; false for an error (or no value).
     bool Eval(std::string& out);

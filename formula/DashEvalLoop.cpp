@@ -159,9 +159,9 @@ void DashEvalLoop::SetupEval(const std::string& sheet, bool live)
     SetupLocked(sheet, live);
 }
 
-void DashEvalLoop::StartCell(const GraphKey& key) { StartCell(key, CellChars(key)); }
+void DashEvalLoop::StartCell(const GraphKey& key) { StartCell(key, CellChars(key), true); }
 
-void DashEvalLoop::StartCell(const GraphKey& key, const char* text)
+void DashEvalLoop::StartCell(const GraphKey& key, const char* text, bool mayHaveEntry)
 {
     CellData data;
     data.FromCellString(text);
@@ -169,7 +169,7 @@ void DashEvalLoop::StartCell(const GraphKey& key, const char* text)
         ProtoDagNode proto(key, -1, -1, false);
         FormulaCrawl(data, 0, 0, proto);
     }
-    if (!data.IsFormula()) {
+    if (!data.IsFormula() && mayHaveEntry) {
         std::unique_lock<std::shared_timed_mutex> lock(mapLock);
         EraseEntry(key);
     }
@@ -183,11 +183,15 @@ void DashEvalLoop::StartFilledCells(int32_t sheet, long column0, long column1, l
     std::vector<GraphKey> emptied;
     {
         std::shared_lock<std::shared_timed_mutex> lock(mapLock);
-        for (const auto& [key, set] : m_coordMap)
+        m_coordMap.ForEach([&](const GraphKey& key, const KeySet&) {
             if (key.sheet == sheet && key.column >= column0 && key.column <= column1 && key.row >= row0 &&
                 key.row <= row1)
                 emptied.push_back(key);
+        });
     }
+    // Only formula cells gain entries, so without one in the block before
+    // the walk no cell holding a value needs its entry dropped.
+    const bool anyEntry = !emptied.empty();
     for (const GraphKey& key : emptied) {
         const char* text = CellChars(key);
         if (!text || !*text) {
@@ -247,7 +251,7 @@ void DashEvalLoop::StartFilledCells(int32_t sheet, long column0, long column1, l
                 }
             }
             for (size_t k = 0; k < filled.size(); ++k)
-                StartCell(GraphKey{sheet, filled[k], r}, texts[k].c_str());
+                StartCell(GraphKey{sheet, filled[k], r}, texts[k].c_str(), anyEntry);
         }
     }
 }
@@ -486,7 +490,7 @@ void DashEvalLoop::EvalAndPull(DagNode& node)
                 DagNode& node;
                 ~ParseLoan() { evaluator.ReturnParse(node.tokens, node.ranges); }
             } loan{evaluator, node};
-            evaluator.LendParse(node.tokens, node.ranges, node.tree ? *node.tree : DagNode::NoTree(), node.index);
+            evaluator.LendParse(node.tokens, node.ranges, node.tree, node.index);
             ok = evaluator.Eval(text);
         }
         std::string display;
@@ -648,7 +652,7 @@ void DashEvalLoop::ResetAll()
     SetupEval("", false);
     std::scoped_lock lock(runMutex, mapLock);
     ForgetNodesLocked();
-    m_coordMap.clear();
+    m_coordMap.Clear();
     m_lastEntry = nullptr;
     m_referenced.clear();
     m_sheetPairs.clear();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -91,6 +92,14 @@ struct GraphKeyHash {
 struct ReferrerHash {
     size_t operator()(const std::pair<int, int>& referrer) const;
 };
+
+// Backward-shift erasing from a linear-probing table: after a gap, the
+// occupied slot at next, whose hash puts it at home, moves back into the gap
+// unless home lies (cyclically) after the gap and up to next.
+inline bool StaysInRun(size_t gap, size_t next, size_t home)
+{
+    return gap <= next ? (home > gap && home <= next) : (home > gap || home <= next);
+}
 
 // An insertion-ordered set that scans while small and adds a hash index once
 // it grows, so a cell read by 100k formulas is not a quadratic list. One
@@ -228,13 +237,9 @@ template <class T, class Hash> void SmallSet<T, Hash>::IndexAdd(size_t position)
 
 template <class T, class Hash> void SmallSet<T, Hash>::IndexRemove(size_t gap)
 {
-    // Backward shift: a later slot of the run moves into the gap unless its
-    // home lies (cyclically) after the gap and up to its own slot.
     const size_t mask = m_slotCount - 1;
     for (size_t next = (gap + 1) & mask; m_slots[next] != 0; next = (next + 1) & mask) {
-        const size_t home = SlotHash(m_slots[next]) & mask;
-        const bool stays = gap <= next ? (home > gap && home <= next) : (home > gap || home <= next);
-        if (stays)
+        if (StaysInRun(gap, next, SlotHash(m_slots[next]) & mask))
             continue;
         m_slots[gap] = m_slots[next];
         gap = next;
@@ -370,6 +375,19 @@ public:
     bool Insert(const GraphKey& key, int value);
     // Adds key or replaces its value.
     void Set(const GraphKey& key, int value);
+    // The value of key, found or added (added set, the value 0 until the
+    // caller sets it) with one probe; valid until the map next changes.
+    int& FindOrAdd(const GraphKey& key, bool& added);
+    // Drops key and its value; true when it was there.
+    bool Erase(const GraphKey& key);
+    // Calls f(key, value) for every entry, in no particular order; f must
+    // not change the map.
+    template <class F> void ForEach(F f) const
+    {
+        for (const Slot& slot : m_slots)
+            if (slot.value >= 0)
+                f(slot.key, slot.value);
+    }
     // Forgets every entry; a table that was mostly empty gives its memory
     // back, so one huge run does not make every later clear slow.
     void Clear();
@@ -386,6 +404,107 @@ private:
     void Grow(size_t capacity);
     std::vector<Slot> m_slots; // size 0 or a power of two
     size_t m_size = 0;
+};
+
+// A map from key to V: the keys in one flat GraphKeyMap, the values in blocks
+// that never move (each twice the one before), so a value keeps its address
+// until its own key is erased and a million entries cost no allocation each.
+// An erased value is emptied at once and its place used again.
+template <class V> class GraphKeyTable {
+public:
+    V* Find(const GraphKey& key)
+    {
+        const int at = m_index.Find(key);
+        return at < 0 ? nullptr : &Value(static_cast<size_t>(at));
+    }
+    const V* Find(const GraphKey& key) const
+    {
+        const int at = m_index.Find(key);
+        return at < 0 ? nullptr : &Value(static_cast<size_t>(at));
+    }
+    bool Contains(const GraphKey& key) const { return m_index.Contains(key); }
+    // The value of key, made empty when it had none; made says which.
+    V& FindOrMake(const GraphKey& key, bool* made = nullptr)
+    {
+        bool added = false;
+        int& at = m_index.FindOrAdd(key, added);
+        if (added)
+            at = TakePlace();
+        if (made)
+            *made = added;
+        return Value(static_cast<size_t>(at));
+    }
+    bool Erase(const GraphKey& key)
+    {
+        const int at = m_index.Find(key);
+        if (at < 0)
+            return false;
+        m_index.Erase(key);
+        Value(static_cast<size_t>(at)) = V{};
+        m_free.push_back(at);
+        return true;
+    }
+    size_t Size() const { return m_index.Size(); }
+    bool Empty() const { return m_index.Empty(); }
+    void Clear()
+    {
+        m_index.Clear();
+        m_blocks.clear();
+        m_free.clear();
+        m_used = 0;
+    }
+    // Calls f(key, value) for every entry, in no particular order; f may
+    // change values but not add or erase entries.
+    template <class F> void ForEach(F f)
+    {
+        m_index.ForEach([&](const GraphKey& key, int at) { f(key, Value(static_cast<size_t>(at))); });
+    }
+    template <class F> void ForEach(F f) const
+    {
+        m_index.ForEach([&](const GraphKey& key, int at) { f(key, std::as_const(Value(static_cast<size_t>(at)))); });
+    }
+    // Moves every key through move, the values staying where they are; move
+    // must keep distinct keys distinct.
+    template <class Move> void Rekey(Move move)
+    {
+        std::vector<std::pair<GraphKey, int>> entries;
+        bool moved = false;
+        entries.reserve(m_index.Size());
+        m_index.ForEach([&](const GraphKey& key, int at) {
+            const GraphKey to = move(key);
+            moved = moved || !(to == key);
+            entries.emplace_back(to, at);
+        });
+        if (!moved)
+            return;
+        m_index.Clear();
+        m_index.Reserve(entries.size());
+        for (const auto& [key, at] : entries)
+            m_index.Insert(key, at);
+    }
+
+private:
+    static constexpr size_t kFirstBits = 6; // the first block holds 64 values
+    static size_t BlockOf(size_t at) { return static_cast<size_t>(std::bit_width(at + (size_t(1) << kFirstBits))) - kFirstBits - 1; }
+    static size_t BlockStart(size_t block) { return ((size_t(1) << block) - 1) << kFirstBits; }
+    V& Value(size_t at) { return m_blocks[BlockOf(at)][at - BlockStart(BlockOf(at))]; }
+    const V& Value(size_t at) const { return m_blocks[BlockOf(at)][at - BlockStart(BlockOf(at))]; }
+    int TakePlace()
+    {
+        if (!m_free.empty()) {
+            const int at = m_free.back();
+            m_free.pop_back();
+            return at;
+        }
+        const size_t at = m_used++;
+        if (BlockOf(at) == m_blocks.size())
+            m_blocks.push_back(std::make_unique<V[]>(size_t(1) << (kFirstBits + m_blocks.size())));
+        return static_cast<int>(at);
+    }
+    GraphKeyMap m_index; // key -> place of its value
+    std::vector<std::unique_ptr<V[]>> m_blocks;
+    std::vector<int> m_free;
+    size_t m_used = 0;
 };
 
 // A cell reached by the crawl before it becomes a node.
@@ -684,10 +803,7 @@ private:
     // so a dependents query looks up the cells it covers instead of scanning
     // every formula.
     struct SheetIndex {
-        struct PosHash {
-            size_t operator()(const std::pair<int64_t, int64_t>& p) const;
-        };
-        std::unordered_map<std::pair<int64_t, int64_t>, KeySet, PosHash> cells;
+        GraphKeyTable<KeySet> cells; // by the cell's own key
         std::unordered_map<int64_t, KeySet> columns;
         std::unordered_map<int64_t, KeySet> rows;
         KeySet whole;
@@ -725,8 +841,9 @@ private:
     // A run's first steps for one started cell: crawl a formula, or forget
     // the cell's dependencies when it no longer holds one.
     void StartCell(const GraphKey& key);
-    // StartCell for a cell whose string was read already.
-    void StartCell(const GraphKey& key, const char* text);
+    // StartCell for a cell whose string was read already; mayHaveEntry
+    // false when the cell is known to have no entry in the map.
+    void StartCell(const GraphKey& key, const char* text, bool mayHaveEntry);
     // StartCell for the filled cells of a block and for those whose formula
     // was emptied; no other cell's start changes anything.
     void StartFilledCells(int32_t sheet, long column0, long column1, long row0, long row1);
@@ -754,7 +871,7 @@ private:
     std::deque<std::string> m_sheetNames;
     std::unordered_map<std::string, int32_t> m_sheetIds;
 
-    std::unordered_map<GraphKey, KeySet, GraphKeyHash> m_coordMap;
+    GraphKeyTable<KeySet> m_coordMap;
     // The entry last found or made by AddDependency or ClearEntry and its
     // key; null once any entry of the map may have gone or moved.
     KeySet* m_lastEntry = nullptr;

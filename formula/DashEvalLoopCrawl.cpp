@@ -47,7 +47,6 @@ void DashEvalLoop::ParseFormula(DagNode& node)
         node.tree = oneName;
         node.tokens.assign(1, node.formula);
         node.ranges.assign(1, Blocks::Coordinate());
-        node.parseLinks.assign(1, {});
         return;
     }
     std::shared_ptr<const ParseTree> tree;
@@ -56,7 +55,6 @@ void DashEvalLoop::ParseFormula(DagNode& node)
     node.ranges.resize(count);
     m_pointedKinds.assign(tree->kinds.begin(), tree->kinds.end());
     m_pointedKinds.resize(count, 0);
-    node.parseLinks.assign(count, {});
     for (size_t i = 0; i < count; ++i) {
         int& kind = m_pointedKinds[i];
         Blocks::Coordinate& ref = node.ranges[i];
@@ -270,9 +268,9 @@ void DashEvalLoop::FormulaCrawl(const CellData& cell, int /*parent*/, int /*dept
             if (top.mayEndEmpty) {
                 std::unique_lock<std::shared_timed_mutex> lock(mapLock);
                 const GraphKey& formula = nodes[static_cast<size_t>(top.node)].cell;
-                auto it = m_coordMap.find(formula);
-                if (it != m_coordMap.end() && it->second.empty()) {
-                    m_coordMap.erase(it);
+                const KeySet* entry = m_coordMap.Find(formula);
+                if (entry && entry->empty()) {
+                    m_coordMap.Erase(formula);
                     m_lastEntry = nullptr;
                 }
             }

@@ -31,11 +31,6 @@ bool NormaliseQueryAxis(long& first, long& second)
 
 } // namespace
 
-size_t DashEvalLoop::SheetIndex::PosHash::operator()(const std::pair<int64_t, int64_t>& p) const
-{
-    return GraphKeyHash()(GraphKey{0, p.first, p.second});
-}
-
 KeySet* DashEvalLoop::ReverseSet(const GraphKey& element, bool create)
 {
     auto sheetIt = m_referenced.find(element.sheet);
@@ -58,7 +53,7 @@ KeySet* DashEvalLoop::ReverseSet(const GraphKey& element, bool create)
         return lookUp(index.columns, element.column);
     if (element.column < 0)
         return lookUp(index.rows, element.row);
-    return lookUp(index.cells, std::pair<int64_t, int64_t>{element.column, element.row});
+    return create ? &index.cells.FindOrMake(element) : index.cells.Find(element);
 }
 
 void DashEvalLoop::DropEmptyReverse(const GraphKey& element)
@@ -68,9 +63,9 @@ void DashEvalLoop::DropEmptyReverse(const GraphKey& element)
         return;
     SheetIndex& index = sheetIt->second;
     if (element.column >= 0 && element.row >= 0) {
-        auto it = index.cells.find({element.column, element.row});
-        if (it != index.cells.end() && it->second.empty())
-            index.cells.erase(it);
+        const KeySet* set = index.cells.Find(element);
+        if (set && set->empty())
+            index.cells.Erase(element);
     } else if (element.column >= 0) {
         auto it = index.columns.find(element.column);
         if (it != index.columns.end() && it->second.empty())
@@ -84,7 +79,7 @@ void DashEvalLoop::DropEmptyReverse(const GraphKey& element)
 
 void DashEvalLoop::LinkElement(const GraphKey& formula, const GraphKey& element)
 {
-    LinkElementTo(m_coordMap[formula], formula, element);
+    LinkElementTo(m_coordMap.FindOrMake(formula), formula, element);
 }
 
 void DashEvalLoop::LinkElementTo(KeySet& entry, const GraphKey& formula, const GraphKey& element)
@@ -108,18 +103,18 @@ void DashEvalLoop::UnlinkReverse(const GraphKey& formula, const GraphKey& elemen
 
 void DashEvalLoop::EraseEntry(const GraphKey& formula)
 {
-    auto it = m_coordMap.find(formula);
-    if (it == m_coordMap.end())
+    const KeySet* set = m_coordMap.Find(formula);
+    if (!set)
         return;
-    for (const GraphKey& element : it->second.Items())
+    for (const GraphKey& element : set->Items())
         UnlinkReverse(formula, element);
-    m_coordMap.erase(it);
+    m_coordMap.Erase(formula);
     m_lastEntry = nullptr;
 }
 
 void DashEvalLoop::ClearEntry(const GraphKey& formula)
 {
-    KeySet& set = m_coordMap.try_emplace(formula).first->second;
+    KeySet& set = m_coordMap.FindOrMake(formula);
     for (const GraphKey& element : set.Items())
         UnlinkReverse(formula, element);
     set.clear();
@@ -136,9 +131,7 @@ void DashEvalLoop::AddDependency(const GraphKey& a, const GraphKey& b, bool mayC
     // entry covers nothing yet.
     bool made = false;
     if (!m_lastEntry || !(m_lastEntryKey == a)) {
-        auto [it, inserted] = m_coordMap.try_emplace(a);
-        made = inserted;
-        m_lastEntry = &it->second;
+        m_lastEntry = &m_coordMap.FindOrMake(a, &made);
         m_lastEntryKey = a;
     }
     KeySet& set = *m_lastEntry;
@@ -156,8 +149,8 @@ void DashEvalLoop::RemoveDependency(const CellKey& a, const CellKey& b)
     if (cover.IsCell())
         return;
     std::unique_lock<std::shared_timed_mutex> lock(mapLock);
-    auto it = m_coordMap.find(formula);
-    if (it == m_coordMap.end())
+    KeySet* entry = m_coordMap.Find(formula);
+    if (!entry)
         return;
     auto covered = [&](const GraphKey& element) {
         if (element.sheet != cover.sheet)
@@ -167,11 +160,11 @@ void DashEvalLoop::RemoveDependency(const CellKey& a, const CellKey& b)
         return cover.column < 0 ? element.row == cover.row : element.column == cover.column;
     };
     std::vector<GraphKey> removed;
-    for (const GraphKey& element : it->second.Items())
+    for (const GraphKey& element : entry->Items())
         if (covered(element))
             removed.push_back(element);
     for (const GraphKey& element : removed) {
-        it->second.Erase(element);
+        entry->Erase(element);
         UnlinkReverse(formula, element);
     }
 }
@@ -188,12 +181,12 @@ void DashEvalLoop::RemoveDependency(const CellKey& b)
     for (const GraphKey& formula : formulas) {
         if (formula == element)
             continue;
-        auto it = m_coordMap.find(formula);
-        if (it == m_coordMap.end() || !it->second.Erase(element))
+        KeySet* entry = m_coordMap.Find(formula);
+        if (!entry || !entry->Erase(element))
             continue;
         UnlinkReverse(formula, element);
-        if (it->second.empty()) {
-            m_coordMap.erase(it);
+        if (entry->empty()) {
+            m_coordMap.Erase(formula);
             m_lastEntry = nullptr;
         }
     }
@@ -247,24 +240,22 @@ void DashEvalLoop::CollectDependents(int32_t sheet, long column0, long row0, lon
     // Cells: look up each position of a small query, else walk the cells.
     const uint64_t width = columnBound ? static_cast<uint64_t>(column1 - column0) + 1 : UINT64_MAX;
     const uint64_t height = rowBound ? static_cast<uint64_t>(row1 - row0) + 1 : UINT64_MAX;
-    const bool enumerate = width <= index.cells.size() && height <= index.cells.size() &&
-                           width * height <= index.cells.size();
+    const size_t cells = index.cells.Size();
+    const bool enumerate = width <= cells && height <= cells && width * height <= cells;
     if (enumerate) {
         for (long r = row0; r <= row1; ++r)
-            for (long c = column0; c <= column1; ++c) {
-                auto it = index.cells.find({c, r});
-                if (it != index.cells.end())
-                    take(it->second);
-            }
+            for (long c = column0; c <= column1; ++c)
+                if (const KeySet* set = index.cells.Find(GraphKey{sheet, c, r}))
+                    take(*set);
         return;
     }
-    for (const auto& [at, set] : index.cells) {
-        if (columnBound && (at.first < column0 || at.first > column1))
-            continue;
-        if (rowBound && (at.second < row0 || at.second > row1))
-            continue;
+    index.cells.ForEach([&](const GraphKey& at, const KeySet& set) {
+        if (columnBound && (at.column < column0 || at.column > column1))
+            return;
+        if (rowBound && (at.row < row0 || at.row > row1))
+            return;
         take(set);
-    }
+    });
 }
 
 std::vector<CellKey> DashEvalLoop::GetDependents(const std::string& sheet, long column0, long row0, long column1,
@@ -296,8 +287,8 @@ bool DashEvalLoop::HasDependency(const CellKey& a, const CellKey& b)
     std::shared_lock<std::shared_timed_mutex> lock(mapLock);
     if (std::get<1>(a) < 0 && std::get<2>(a) < 0)
         return m_sheetPairs.count(SheetPairKey(sheetA, sheetB)) > 0;
-    auto it = m_coordMap.find(GraphKey{sheetA, std::get<1>(a), std::get<2>(a)});
-    return it != m_coordMap.end() && it->second.Contains(GraphKey{sheetB, std::get<1>(b), std::get<2>(b)});
+    const KeySet* entry = m_coordMap.Find(GraphKey{sheetA, std::get<1>(a), std::get<2>(a)});
+    return entry && entry->Contains(GraphKey{sheetB, std::get<1>(b), std::get<2>(b)});
 }
 
 bool DashEvalLoop::HasOverlap(const std::array<long, 4>& a, const std::array<long, 4>& b)
@@ -320,9 +311,8 @@ std::vector<CellKey> DashEvalLoop::Dependencies(const CellKey& a)
     if (sheet < 0)
         return out;
     std::shared_lock<std::shared_timed_mutex> lock(mapLock);
-    auto it = m_coordMap.find(GraphKey{sheet, std::get<1>(a), std::get<2>(a)});
-    if (it != m_coordMap.end())
-        for (const GraphKey& element : it->second.Items())
+    if (const KeySet* entry = m_coordMap.Find(GraphKey{sheet, std::get<1>(a), std::get<2>(a)}))
+        for (const GraphKey& element : entry->Items())
             out.push_back(ToCellKey(element));
     return out;
 }
@@ -331,13 +321,13 @@ bool DashEvalLoop::HasEntry(const CellKey& a)
 {
     const int32_t sheet = FindSheet(std::get<0>(a));
     std::shared_lock<std::shared_timed_mutex> lock(mapLock);
-    return sheet >= 0 && m_coordMap.count(GraphKey{sheet, std::get<1>(a), std::get<2>(a)}) > 0;
+    return sheet >= 0 && m_coordMap.Contains(GraphKey{sheet, std::get<1>(a), std::get<2>(a)});
 }
 
 size_t DashEvalLoop::CoordMapSize()
 {
     std::shared_lock<std::shared_timed_mutex> lock(mapLock);
-    return m_coordMap.size();
+    return m_coordMap.Size();
 }
 
 // ---- Evaluation set ----

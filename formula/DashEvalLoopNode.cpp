@@ -48,7 +48,9 @@ size_t GraphKeyMap::SlotOf(const GraphKey& key) const
     // Sixteen rows of one column share one run of slots, so a walk down a
     // column (a chain, a crawl, a run in row order) touches the table in
     // order instead of a cache line and a page per cell; the runs themselves
-    // are spread by a full 64-bit mix, so probing finds no long clusters.
+    // are spread by a full 64-bit mix. Runs this long crowd each other (at
+    // half load about six probes per insert, against two with runs of four),
+    // but at a million rows the shorter runs' cache misses cost more.
     constexpr int kRunBits = 4;
     uint64_t h = static_cast<uint64_t>(GraphKeyHash()(GraphKey{key.sheet, key.column, key.row >> kRunBits}));
     h ^= h >> 33;
@@ -103,6 +105,15 @@ bool GraphKeyMap::Insert(const GraphKey& key, int value)
 {
     if (value < 0)
         return false;
+    bool added = false;
+    int& slot = FindOrAdd(key, added);
+    if (added)
+        slot = value;
+    return added;
+}
+
+int& GraphKeyMap::FindOrAdd(const GraphKey& key, bool& added)
+{
     if ((m_size + 1) * 2 > m_slots.size())
         Reserve(m_size + 1);
     const size_t mask = m_slots.size() - 1;
@@ -110,12 +121,15 @@ bool GraphKeyMap::Insert(const GraphKey& key, int value)
         Slot& slot = m_slots[i];
         if (slot.value < 0) {
             slot.key = key;
-            slot.value = value;
+            slot.value = 0;
             ++m_size;
-            return true;
+            added = true;
+            return slot.value;
         }
-        if (slot.key == key)
-            return false;
+        if (slot.key == key) {
+            added = false;
+            return slot.value;
+        }
     }
 }
 
@@ -129,6 +143,28 @@ void GraphKeyMap::Set(const GraphKey& key, int value)
             m_slots[i].value = value;
             return;
         }
+}
+
+bool GraphKeyMap::Erase(const GraphKey& key)
+{
+    if (m_slots.empty())
+        return false;
+    const size_t mask = m_slots.size() - 1;
+    size_t gap = SlotOf(key);
+    while (!(m_slots[gap].value >= 0 && m_slots[gap].key == key)) {
+        if (m_slots[gap].value < 0)
+            return false;
+        gap = (gap + 1) & mask;
+    }
+    for (size_t next = (gap + 1) & mask; m_slots[next].value >= 0; next = (next + 1) & mask) {
+        if (StaysInRun(gap, next, SlotOf(m_slots[next].key)))
+            continue;
+        m_slots[gap] = m_slots[next];
+        gap = next;
+    }
+    m_slots[gap] = Slot{};
+    --m_size;
+    return true;
 }
 
 void GraphKeyMap::Clear()
@@ -154,18 +190,24 @@ void CellData::FromCellString(const char* text)
     part = 0;
     if (!text)
         return;
-    for (const char* p = text; *p; ++p) {
-        if (*p == 0x13) {
-            if (++part == 2)
-                break;
-        } else if (part == 0) {
-            value.push_back(*p);
-        } else {
-            formula.push_back(*p);
-        }
+    // Each part is taken whole: a million cells read this way cost a scan
+    // and one copy each, not a copy per character.
+    const char* end = std::strchr(text, 0x13);
+    if (!end) {
+        value.assign(text);
+        return;
     }
-    while (!formula.empty() && std::isspace(static_cast<unsigned char>(formula.back())))
-        formula.pop_back();
+    value.assign(text, end);
+    part = 1;
+    const char* from = end + 1;
+    end = std::strchr(from, 0x13);
+    if (end)
+        part = 2;
+    else
+        end = from + std::strlen(from);
+    while (end > from && std::isspace(static_cast<unsigned char>(end[-1])))
+        --end;
+    formula.assign(from, end);
 }
 
 void CellData::Clear()

@@ -24,7 +24,7 @@ int64_t AxisPosition(const GraphKey& key, int axis) { return axis == 0 ? key.col
 
 void DashEvalLoop::RelinkEntry(const GraphKey& formula, const std::vector<GraphKey>& elements)
 {
-    m_coordMap.try_emplace(formula);
+    m_coordMap.FindOrMake(formula);
     for (const GraphKey& element : elements)
         LinkElement(formula, element);
 }
@@ -44,7 +44,7 @@ void DashEvalLoop::SyncRenameSheet(const std::string& oldName, const std::string
     };
     std::unique_lock<std::shared_timed_mutex> lock(mapLock);
     std::vector<std::pair<GraphKey, std::vector<GraphKey>>> touched;
-    for (const auto& [key, set] : m_coordMap) {
+    m_coordMap.ForEach([&](const GraphKey& key, const KeySet& set) {
         bool names = key.sheet == from;
         for (const GraphKey& element : set.Items())
             names = names || element.sheet == from;
@@ -52,7 +52,7 @@ void DashEvalLoop::SyncRenameSheet(const std::string& oldName, const std::string
             const std::span<const GraphKey> items = set.Items();
             touched.emplace_back(key, std::vector<GraphKey>(items.begin(), items.end()));
         }
-    }
+    });
     for (auto& [key, elements] : touched) {
         EraseEntry(key);
         for (GraphKey& element : elements)
@@ -81,10 +81,10 @@ void DashEvalLoop::SyncDeleteSheet(const std::string& sheet)
         std::unique_lock<std::shared_timed_mutex> lock(mapLock);
         std::vector<GraphKey> gone;
         std::vector<std::pair<GraphKey, std::vector<GraphKey>>> trimmed;
-        for (const auto& [key, set] : m_coordMap) {
+        m_coordMap.ForEach([&](const GraphKey& key, const KeySet& set) {
             if (key.sheet == removed) {
                 gone.push_back(key);
-                continue;
+                return;
             }
             std::vector<GraphKey> lost;
             for (const GraphKey& element : set.Items())
@@ -92,11 +92,11 @@ void DashEvalLoop::SyncDeleteSheet(const std::string& sheet)
                     lost.push_back(element);
             if (!lost.empty())
                 trimmed.emplace_back(key, std::move(lost));
-        }
+        });
         for (const GraphKey& key : gone)
             EraseEntry(key);
         for (const auto& [key, lost] : trimmed) {
-            KeySet& set = m_coordMap[key];
+            KeySet& set = m_coordMap.FindOrMake(key);
             for (const GraphKey& element : lost) {
                 set.Erase(element);
                 UnlinkReverse(key, element);
@@ -111,25 +111,15 @@ void DashEvalLoop::SyncDeleteSheet(const std::string& sheet)
 void DashEvalLoop::MoveMapKeys(const std::function<GraphKey(const GraphKey&)>& move)
 {
     // Entries whose key moves are taken out before any is put back, so a
-    // moved key never meets one that has yet to move; the nodes keep their
-    // memory, and so do the sets they hold.
+    // moved key never meets one that has yet to move; the sets keep their
+    // memory and, in the tables, their places.
     auto moveSet = [&](KeySet& set) { set.Remap(move); };
+    auto moveTable = [&](GraphKeyTable<KeySet>& table) {
+        table.ForEach([&](const GraphKey&, KeySet& set) { moveSet(set); });
+        table.Rekey(move);
+    };
     m_lastEntry = nullptr;
-    std::vector<decltype(m_coordMap)::node_type> movedEntries;
-    for (auto it = m_coordMap.begin(); it != m_coordMap.end();) {
-        moveSet(it->second);
-        if (!(move(it->first) == it->first)) {
-            auto next = std::next(it);
-            movedEntries.push_back(m_coordMap.extract(it));
-            it = next;
-        } else {
-            ++it;
-        }
-    }
-    for (auto& entry : movedEntries) {
-        entry.key() = move(entry.key());
-        m_coordMap.insert(std::move(entry));
-    }
+    moveTable(m_coordMap);
 
     auto moveLines = [&](auto& lines, auto position) {
         std::vector<typename std::remove_reference_t<decltype(lines)>::node_type> moved;
@@ -151,10 +141,7 @@ void DashEvalLoop::MoveMapKeys(const std::function<GraphKey(const GraphKey&)>& m
     for (auto& [sheet, index] : m_referenced) {
         const int32_t at = sheet;
         moveSet(index.whole);
-        moveLines(index.cells, [&](const std::pair<int64_t, int64_t>& p) {
-            const GraphKey key = move(GraphKey{at, p.first, p.second});
-            return std::pair<int64_t, int64_t>{key.column, key.row};
-        });
+        moveTable(index.cells);
         moveLines(index.columns, [&](int64_t column) { return move(GraphKey{at, column, -1}).column; });
         moveLines(index.rows, [&](int64_t row) { return move(GraphKey{at, -1, row}).row; });
     }
@@ -332,12 +319,12 @@ void DashEvalLoop::SyncAfterDeleteOrInsert(const std::string& sheet, int axis,
         std::unique_lock<std::shared_timed_mutex> lock(mapLock);
         std::vector<GraphKey> gone;
         std::vector<std::pair<GraphKey, GraphKey>> lost; // (formula, element) still naming a deleted place
-        for (const auto& [key, set] : m_coordMap) {
+        m_coordMap.ForEach([&](const GraphKey& key, const KeySet& set) {
             if (key.sheet == changed) {
                 const int64_t v = AxisPosition(key, axis);
                 if (inSpan(v) || newPosition(v) < 0) {
                     gone.push_back(key); // the formula cell itself was deleted
-                    continue;
+                    return;
                 }
             }
             bool moved = !(moveKey(key) == key);
@@ -360,9 +347,9 @@ void DashEvalLoop::SyncAfterDeleteOrInsert(const std::string& sheet, int axis,
                 recompute.insert(to);
             else if (moved && !(to.sheet == changed && AxisPosition(to, axis) >= firstMoved))
                 checkText.push_back(to); // the walk below reads the others
-        }
+        });
         for (const auto& [formula, element] : lost) {
-            m_coordMap[formula].Erase(element);
+            m_coordMap.FindOrMake(formula).Erase(element);
             UnlinkReverse(formula, element);
         }
         for (const GraphKey& key : gone)

@@ -30,6 +30,9 @@ TEST(DashEvalLoopRecords, CellStringsSplitIntoValueAndFormula)
         {"four parts", "5\x13" "B1*2\x13" "b\x13" "0.00", "5", "B1*2", 2},
         {"trailing blanks dropped", "x\x13 A1 \t\n", "x", " A1", 1},
         {"separators only", "\x13\x13\x13", "", "", 2},
+        {"value and an empty formula", "7 \x13", "7 ", "", 1},
+        {"blanks before the second separator dropped", "\x13=B2 \x13" "fmt", "", "=B2", 2},
+        {"empty", "", "", "", 0},
     };
     for (const Case& c : cases) {
         CellData data;
@@ -38,6 +41,11 @@ TEST(DashEvalLoopRecords, CellStringsSplitIntoValueAndFormula)
         EXPECT_EQ(data.formula, c.formula) << c.name;
         EXPECT_EQ(data.part, c.part) << c.name;
     }
+    CellData none;
+    none.FromCellString("5\x13" "A1");
+    none.FromCellString(nullptr); // no string: nothing is left of the last one
+    EXPECT_TRUE(none.Empty());
+    EXPECT_EQ(none.part, 0);
 }
 
 TEST(DashEvalLoopRecords, KeysPrintAndOrderRowByRow)
@@ -100,6 +108,92 @@ TEST(DashEvalLoopRecords, GraphKeyMapHoldsWhatAPlainMapHolds)
         ASSERT_FALSE(map.Contains(key));
     EXPECT_TRUE(map.Insert(keys[0], 1));
     EXPECT_EQ(map.Find(keys[0]), 1);
+}
+
+// The table behind the dependency map against a plain map, through the
+// steps that move slots about: erasing inside crowded runs of rows (a later
+// slot must shift back into the gap or become unreachable), places used
+// again after an erase, every key moved at once, and values that must keep
+// their address while other keys come and go.
+TEST(DashEvalLoopRecords, GraphKeyTableHoldsWhatAPlainMapHolds)
+{
+    using Key = DASHEVAL::GraphKey;
+    DASHEVAL::GraphKeyTable<std::vector<int>> table;
+    std::unordered_map<Key, std::vector<int>, DASHEVAL::GraphKeyHash> plain;
+    auto same = [&](const char* step) {
+        EXPECT_EQ(table.Size(), plain.size()) << step;
+        EXPECT_EQ(table.Empty(), plain.empty()) << step;
+        size_t visited = 0;
+        table.ForEach([&](const Key& key, const std::vector<int>& value) {
+            ++visited;
+            auto it = plain.find(key);
+            ASSERT_TRUE(it != plain.end()) << step << " " << key.column << " " << key.row;
+            EXPECT_EQ(value, it->second) << step << " " << key.column << " " << key.row;
+        });
+        EXPECT_EQ(visited, plain.size()) << step;
+        for (const auto& [key, value] : plain) {
+            const std::vector<int>* held = table.Find(key);
+            ASSERT_TRUE(held) << step << " " << key.column << " " << key.row;
+            EXPECT_EQ(*held, value) << step;
+        }
+        for (int64_t r = 0; r < 3000; r += 7)
+            EXPECT_EQ(table.Contains(Key{0, 0, r}), plain.count(Key{0, 0, r}) == 1) << step << " " << r;
+    };
+    struct Op {
+        const char* step;
+        char what; // m make (value: the row), e erase, s shift rows down by one, c clear
+        int64_t column, first, last, stride;
+    } ops[] = {
+        {"a dense column", 'm', 0, 0, 2999, 1},
+        {"a second column beside it", 'm', 1, 0, 2999, 1},
+        {"the same keys again", 'm', 0, 0, 99, 1},
+        {"every third row erased", 'e', 0, 0, 2999, 3},
+        {"missing keys erased", 'e', 5, 0, 99, 1},
+        {"erased places used again", 'm', 2, 0, 999, 1},
+        {"rows moved down", 's', 0, 0, 0, 1},
+        {"a run emptied after the move", 'e', 1, 1, 1000, 1},
+        {"cleared", 'c', 0, 0, 0, 1},
+        {"one key after clearing", 'm', 0, 4, 4, 1},
+    };
+    for (const Op& op : ops) {
+        if (op.what == 'm' || op.what == 'e') {
+            for (int64_t r = op.first; r <= op.last; r += op.stride) {
+                const Key key{0, op.column, r};
+                if (op.what == 'e') {
+                    EXPECT_EQ(table.Erase(key), plain.erase(key) == 1) << op.step << " " << r;
+                    continue;
+                }
+                bool made = false;
+                std::vector<int>& value = table.FindOrMake(key, &made);
+                EXPECT_EQ(made, plain.count(key) == 0) << op.step << " " << r;
+                EXPECT_EQ(value.empty(), made) << op.step << " " << r; // made empty, even in a used place
+                value.assign(1, static_cast<int>(r));
+                plain[key] = value;
+            }
+        } else if (op.what == 's') {
+            auto down = [](const Key& key) { return Key{key.sheet, key.column, key.row + 1}; };
+            table.Rekey(down);
+            std::unordered_map<Key, std::vector<int>, DASHEVAL::GraphKeyHash> moved;
+            for (auto& [key, value] : plain)
+                moved.emplace(down(key), std::move(value));
+            plain.swap(moved);
+        } else {
+            table.Clear();
+            plain.clear();
+        }
+        same(op.step);
+    }
+
+    // A value keeps its address while thousands of other keys are made and
+    // erased around it.
+    std::vector<int>& kept = table.FindOrMake(Key{3, 3, 3});
+    kept.assign(1, 33);
+    for (int64_t r = 0; r < 5000; ++r)
+        table.FindOrMake(Key{3, 4, r}).assign(1, 1);
+    for (int64_t r = 0; r < 5000; r += 2)
+        table.Erase(Key{3, 4, r});
+    EXPECT_EQ(table.Find(Key{3, 3, 3}), &kept);
+    EXPECT_EQ(kept, std::vector<int>{33});
 }
 
 // The set behind referrers and the dependency map against a plain set, over
