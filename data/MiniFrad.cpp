@@ -4,10 +4,16 @@
 #include "core/StringLib.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <system_error>
+#include <thread>
 #include <type_traits>
+
+#include <sched.h>
 
 namespace fs = std::filesystem;
 
@@ -248,6 +254,40 @@ bool MiniFrad::CheckColumnLists() const
     return ColNames.size() == n && ColTypes.size() == n && ColSizes.size() == n && ColFormat.size() == n;
 }
 
+namespace {
+
+// Runs check(first, last) over [0, rows) in consecutive pieces at once, on
+// threads started for the call (the first piece on the caller's), one per
+// processor this process may run on, for tables large enough to pay for
+// them. A thread that cannot be started leaves its piece to the caller.
+void ForEachPiece(int64_t rows, const std::function<void(int64_t, int64_t)>& check)
+{
+    constexpr int64_t kPieceRows = int64_t(1) << 20;
+    int64_t pieces = 1;
+    if (rows >= 2 * kPieceRows) {
+        cpu_set_t allowed;
+        const int processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+        pieces = std::clamp<int64_t>(rows / kPieceRows, 1, std::clamp(processors, 1, 16));
+    }
+    const auto begin = [&](int64_t piece) { return rows * piece / pieces; };
+    std::vector<std::thread> helpers;
+    std::vector<int64_t> left;
+    for (int64_t p = 1; p < pieces; ++p) {
+        try {
+            helpers.emplace_back([&check, first = begin(p), last = begin(p + 1)] { check(first, last); });
+        } catch (const std::system_error&) {
+            left.push_back(p);
+        }
+    }
+    check(begin(0), begin(1));
+    for (int64_t p : left)
+        check(begin(p), begin(p + 1));
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+} // namespace
+
 bool MiniFrad::Validate(bool deep) const
 {
     if (NbRows < 0 || NbCols < 0 || RowStride < 0)
@@ -301,17 +341,26 @@ bool MiniFrad::Validate(bool deep) const
             continue;
         const char* offsets = cTile + NbRows * ColOffsets[c];
         const char* lengths = offsets + NbRows * TextStride[0];
-        uint64_t start = 0, end = 0;
-        for (int64_t r = 0; r < NbRows; ++r) {
-            const uint64_t offset = MiniFradCell::Load<uint64_t>(offsets + TextStride[0] * r);
-            const uint16_t len = MiniFradCell::Load<uint16_t>(lengths + TextStride[1] * r);
-            if (!InHeap(offset, len) || (r > 0 && offset < end))
-                return false;
-            if (r == 0)
-                start = offset;
-            end = offset + len;
-        }
-        spans.emplace_back(start, end);
+        const auto offsetAt = [&](int64_t r) { return MiniFradCell::Load<uint64_t>(offsets + TextStride[0] * r); };
+        const auto lengthAt = [&](int64_t r) { return MiniFradCell::Load<uint16_t>(lengths + TextStride[1] * r); };
+        // Each row is checked against the one before it alone, so pieces of
+        // the rows are checked at once, each from its first row's pair.
+        std::atomic<bool> laidOut{true};
+        ForEachPiece(NbRows, [&](int64_t first, int64_t last) {
+            uint64_t end = first > 0 ? offsetAt(first - 1) + lengthAt(first - 1) : 0;
+            for (int64_t r = first; r < last; ++r) {
+                const uint64_t offset = offsetAt(r);
+                const uint16_t len = lengthAt(r);
+                if (!InHeap(offset, len) || (r > 0 && offset < end)) {
+                    laidOut = false;
+                    return;
+                }
+                end = offset + len;
+            }
+        });
+        if (!laidOut)
+            return false;
+        spans.emplace_back(offsetAt(0), offsetAt(NbRows - 1) + lengthAt(NbRows - 1));
     }
     std::sort(spans.begin(), spans.end());
     for (size_t i = 1; i < spans.size(); ++i)

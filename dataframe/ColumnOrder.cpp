@@ -365,6 +365,8 @@ public:
         KeyBytes::TextHead(bytes, length, head);
         return Find(hash, bytes, length, head, entry);
     }
+    // Asks for the slot a look-up of this hash starts at.
+    void Prefetch(uint64_t hash) const { __builtin_prefetch(m_Slots.data() + (hash & m_Mask)); }
 
 private:
     using Slot = KeyBytes::TextSlot;
@@ -448,26 +450,43 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
     ColumnWork::ParallelFor(pieceCount, [&](uint64_t piece) {
         ByteTexts& table = tables[piece];
         std::vector<uint32_t>& count = counts[piece];
-        for (uint64_t i = pieceBegin(piece), end = pieceBegin(piece + 1); i < end; ++i) {
-            if ((i & 4095) == 0 && stop.load(std::memory_order_relaxed))
+        // Positions go in batches: a batch's texts read and hashed first (each
+        // text's first 16 bytes read once, for its hash and its slot check),
+        // their slots asked of the memory meanwhile, then the look-ups.
+        constexpr unsigned kBatch = 16;
+        uint64_t hashes[kBatch];
+        uint64_t heads[kBatch][2];
+        const unsigned char* bytes[kBatch];
+        uint16_t lengths[kBatch];
+        for (uint64_t begin = pieceBegin(piece), end = pieceBegin(piece + 1); begin < end; begin += kBatch) {
+            if ((begin & 4095) < kBatch && stop.load(std::memory_order_relaxed))
                 return;
-            const unsigned char* bytes = nullptr;
-            uint16_t length = 0;
-            if (!column.Text(rows.RowAt(i), bytes, length)) {
-                stop = 2;
-                return;
+            const unsigned batch = static_cast<unsigned>(std::min<uint64_t>(kBatch, end - begin));
+            for (unsigned b = 0; b < batch; ++b) {
+                bytes[b] = nullptr;
+                lengths[b] = 0;
+                if (!column.Text(rows.RowAt(begin + b), bytes[b], lengths[b])) {
+                    stop = 2;
+                    return;
+                }
+                KeyBytes::TextHead(bytes[b], lengths[b], heads[b]);
+                hashes[b] = KeyBytes::FinishHash(KeyBytes::MixTextHead(0, bytes[b], lengths[b], heads[b]));
+                table.Prefetch(hashes[b]);
             }
-            const uint32_t id = table.Find(TextHash(bytes, length), bytes, length, static_cast<uint32_t>(i));
-            if (id == kNoText) {
-                int none = 0;
-                stop.compare_exchange_strong(none, 1);
-                return;
-            }
-            if (!uniqueOnly) {
-                if (id == count.size())
-                    count.push_back(0);
-                ++count[id];
-                textOf[i] = id;
+            for (unsigned b = 0; b < batch; ++b) {
+                const uint64_t i = begin + b;
+                const uint32_t id = table.Find(hashes[b], bytes[b], lengths[b], heads[b], static_cast<uint32_t>(i));
+                if (id == kNoText) {
+                    int none = 0;
+                    stop.compare_exchange_strong(none, 1);
+                    return;
+                }
+                if (!uniqueOnly) {
+                    if (id == count.size())
+                        count.push_back(0);
+                    ++count[id];
+                    textOf[i] = id;
+                }
             }
         }
     });

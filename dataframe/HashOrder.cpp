@@ -306,8 +306,9 @@ std::vector<Piece> PiecesOf(uint64_t rows, unsigned threads)
 }
 
 // Every piece's rows gathered by key on a thread of their own: met(piece,
-// row, id) for each row with its local key number, in table order within a
-// piece. False when some piece met more distinct keys than the limit.
+// first, ids, count) for each batch of consecutive rows first .. first +
+// count - 1 with their local key numbers, in table order within a piece.
+// False when some piece met more distinct keys than the limit.
 template <class Met>
 bool GatherPieces(const std::vector<KeyColumn>& columns, const RowKeys& keys, uint64_t limit,
                   std::vector<Piece>& pieces, Met&& met)
@@ -328,6 +329,7 @@ bool GatherPieces(const std::vector<KeyColumn>& columns, const RowKeys& keys, ui
         const unsigned char* bytes[kBatch];
         uint16_t lengths[kBatch];
         uint64_t heads[kBatch][2];
+        uint32_t ids[kBatch];
         for (uint64_t begin = piece.Begin; begin < piece.End; begin += kBatch) {
             if ((begin & 4095) < kBatch && tooMany.load(std::memory_order_relaxed))
                 return;
@@ -354,8 +356,9 @@ bool GatherPieces(const std::vector<KeyColumn>& columns, const RowKeys& keys, ui
                 if (id == piece.Counts.size())
                     piece.Counts.push_back(0);
                 ++piece.Counts[id];
-                met(p, row, id);
+                ids[b] = id;
             }
+            met(p, begin, static_cast<const uint32_t*>(ids), count);
         }
         piece.Rows = std::move(table.Rows);
         piece.Hashes = std::move(table.Hashes);
@@ -453,7 +456,9 @@ bool HashOrder(const std::vector<KeyColumn>& columns, uint64_t rows, unsigned th
         keyOf = ownKeys.get();
         ColumnWork::AdviseHugePages(keyOf, rows * sizeof(uint32_t));
     }
-    if (!GatherPieces(columns, keys, limit, pieces, [keyOf](size_t, uint64_t row, uint32_t id) { keyOf[row] = id; }))
+    if (!GatherPieces(columns, keys, limit, pieces, [keyOf](size_t, uint64_t first, const uint32_t* ids, unsigned count) {
+            std::memcpy(keyOf + first, ids, count * sizeof(uint32_t));
+        }))
         return false;
     Distinct distinct;
     if (!MergePieces(keys, limit, pieces, distinct))
@@ -601,32 +606,45 @@ bool HashGroups(const std::vector<KeyColumn>& columns, const std::vector<KeyAggr
         wordAt.push_back(width);
         width += WordsOf(a);
     }
-    // By piece: width words per local key number.
+    // By piece: width words per local key number. A batch's rows are added
+    // aggregate by aggregate, each kind in a loop of its own.
     std::vector<std::vector<__int128>> sums(pieces.size());
-    const bool gathered = GatherPieces(columns, keys, limit, pieces, [&](size_t p, uint64_t row, uint32_t id) {
-        std::vector<__int128>& piece = sums[p];
-        if (piece.size() < (uint64_t(id) + 1) * width)
-            piece.resize((uint64_t(id) + 1) * width, 0);
-        __int128* words = piece.data() + uint64_t(id) * width;
-        for (size_t i = 0; i < aggregates.size(); ++i) {
-            const KeyAggregate& a = aggregates[i];
-            __int128* w = words + wordAt[i];
-            if (a.What == KeyAggregate::Kind::Count) {
-                w[0] += HoldsValue(a, row);
-            } else if (a.Base == BaseInt) {
-                const int32_t v = CellAt<int32_t>(a.Cells, row);
-                if (!DFEvalCells::IsNull(v))
-                    w[0] += v;
-            } else {
-                const int64_t v = CellAt<int64_t>(a.Cells, row);
-                if (!DFEvalCells::IsNull(v)) {
-                    w[0] += v;
-                    w[1] = std::min(w[1], w[0]);
-                    w[2] = std::max(w[2], w[0]);
+    const bool gathered =
+        GatherPieces(columns, keys, limit, pieces, [&](size_t p, uint64_t first, const uint32_t* ids, unsigned count) {
+            std::vector<__int128>& piece = sums[p];
+            uint32_t top = 0;
+            for (unsigned b = 0; b < count; ++b)
+                top = std::max(top, ids[b]);
+            if (piece.size() < (uint64_t(top) + 1) * width)
+                piece.resize(std::max<uint64_t>(piece.size() * 2, (uint64_t(top) + 1) * width), 0);
+            __int128* words = piece.data();
+            for (size_t i = 0; i < aggregates.size(); ++i) {
+                const KeyAggregate& a = aggregates[i];
+                __int128* w = words + wordAt[i];
+                if (a.What == KeyAggregate::Kind::Count) {
+                    for (unsigned b = 0; b < count; ++b)
+                        w[uint64_t(ids[b]) * width] += HoldsValue(a, first + b);
+                } else if (a.Base == BaseInt) {
+                    const unsigned char* cells = a.Cells + first * 4;
+                    for (unsigned b = 0; b < count; ++b) {
+                        const int32_t v = CellAt<int32_t>(cells, b);
+                        if (!DFEvalCells::IsNull(v))
+                            w[uint64_t(ids[b]) * width] += v;
+                    }
+                } else {
+                    const unsigned char* cells = a.Cells + first * 8;
+                    for (unsigned b = 0; b < count; ++b) {
+                        const int64_t v = CellAt<int64_t>(cells, b);
+                        if (DFEvalCells::IsNull(v))
+                            continue;
+                        __int128* at = w + uint64_t(ids[b]) * width;
+                        at[0] += v;
+                        at[1] = std::min(at[1], at[0]);
+                        at[2] = std::max(at[2], at[0]);
+                    }
                 }
             }
-        }
-    });
+        });
     if (!gathered)
         return false;
     Distinct distinct;

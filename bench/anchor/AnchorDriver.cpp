@@ -266,6 +266,7 @@ int Convert(const std::string& csvPath, const fs::path& folder, int threads)
     IO_Csv csv;
     csv.Load1_Preview(csvPath);
     pool.PushJob([&csv] { csv.Load2_Full(); }).get();
+    const double indexMs = MsSince(start);
     Blocks::SheetImportData record{"Anchor"};
     Blocks::SheetDiagnostic diagnostic;
     diagnostic.SectionCount = threads;
@@ -273,6 +274,7 @@ int Convert(const std::string& csvPath, const fs::path& folder, int threads)
         std::fprintf(stderr, "the diagnostic did not start\n");
         return 1;
     }
+    const double diagnosedMs = MsSince(start);
     record.SheetName = kSheet;
     record.Folder = folder.string();
     Blocks::SheetConverter converter;
@@ -297,7 +299,11 @@ int Convert(const std::string& csvPath, const fs::path& folder, int threads)
     std::string types;
     for (int32_t t : config.ColTypes)
         types += (types.empty() ? "" : ":") + std::to_string(t);
-    Report("convert", ms, "rows=" + std::to_string(config.NbRows), peak, "types=" + types);
+    // Where the time went: the line index, the diagnostic, the conversion.
+    char phases[96];
+    std::snprintf(phases, sizeof phases, ",index_ms=%.0f,diagnostic_ms=%.0f,convert_ms=%.0f", indexMs,
+                  diagnosedMs - indexMs, ms - diagnosedMs);
+    Report("convert", ms, "rows=" + std::to_string(config.NbRows), peak, "types=" + types + phases);
     pool.JoinThreads();
     SetTPOOL(nullptr);
     return 0;

@@ -158,6 +158,53 @@ TEST(MiniFrad, ValidateShallowAndDeep)
     EXPECT_TRUE(empty.Validate(true)); // no rows: sizes are not looked at
 }
 
+// A table large enough for the deep check to take its rows in pieces: a
+// text out of place is found wherever it lies, at the first row after a
+// piece's start as well as inside one and at the very end.
+TEST(MiniFrad, DeepCheckFindsATextOutOfPlaceInAnyPieceOfALargeTable)
+{
+    constexpr int64_t kRows = int64_t(3) << 20;
+    MiniFrad t;
+    t.New("large");
+    t.Set(kRows, {"name"}, {TypeText}, {2});
+    ASSERT_TRUE(t.ResizeCMint(static_cast<uint64_t>(kRows) * 2));
+    std::memset(t.cMint, 'x', t.cMintSize);
+    // Texts of one and two bytes by turns, so every row's offset is its own.
+    uint64_t at = 0;
+    for (int64_t r = 0; r < kRows; ++r) {
+        const uint16_t length = static_cast<uint16_t>(1 + r % 2);
+        Write<uint64_t>(t.GetCTilePtr(r, 0, 0), at);
+        Write<uint16_t>(t.GetCTilePtr(r, 0, 1), length);
+        at += length;
+    }
+    ASSERT_TRUE(t.Validate(true));
+
+    struct Case {
+        const char* what;
+        int64_t row;
+        bool pastHeap; // else the text starts inside the one before
+    };
+    const Case cases[] = {
+        {"overlap at the second row", 1, false},
+        {"overlap inside a piece", 12345, false},
+        // The first rows of the pieces of two and of three threads.
+        {"overlap at the middle row", int64_t(3) << 19, false},
+        {"overlap at a third of the rows", int64_t(1) << 20, false},
+        {"overlap at two thirds of the rows", int64_t(2) << 20, false},
+        {"overlap at the last row", kRows - 1, false},
+        {"past the heap at a third of the rows", int64_t(1) << 20, true},
+        {"past the heap at the last row", kRows - 1, true},
+    };
+    for (const Case& c : cases) {
+        char* offset = t.GetCTilePtr(c.row, 0, 0);
+        const uint64_t kept = Read<uint64_t>(offset);
+        Write<uint64_t>(offset, c.pastHeap ? t.cMintSize : kept - 1);
+        EXPECT_FALSE(t.Validate(true)) << c.what;
+        Write<uint64_t>(offset, kept);
+    }
+    EXPECT_TRUE(t.Validate(true)) << "every text put back";
+}
+
 TEST(MiniFrad, RangesAndSizes)
 {
     MiniFrad t = MixedTable();
