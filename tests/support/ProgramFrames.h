@@ -22,6 +22,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
+#include "core/Utf8.h"
 #include "core/ch_ThreadPool.h"
 #include "panes/Overlay.h"
 #include "panes/WorkSheet.h"
@@ -205,22 +206,26 @@ public:
         return WaitFor(m_pipelines, seen);
     }
 
-    // Types the text one character at a time ("\n" as Return), each waited
-    // for until `taken()` (read on the main thread: the length of the edited
-    // text, or the caret's place where the editor pairs brackets) has grown
-    // by one: a program that draws slowly takes one typed character a frame.
+    // Types the UTF-8 text one character at a time ("\n" as Return), each
+    // waited for until `taken()` (read on the main thread: the length of the
+    // edited text, or the caret's place where the editor pairs brackets) has
+    // grown by the character's bytes: a program that draws slowly takes one
+    // typed character a frame. xdotool sends a character outside the
+    // keyboard's layout as a keysym of its own.
     template <class F> bool Type(const std::string& text, F&& taken)
     {
         long start = -1;
         OnMain(m_pipelines, [&] { start = long(taken()); });
-        for (size_t i = 0; i < text.size(); ++i) {
-            const char c = text[i];
-            if (c == '\n')
+        for (size_t i = 0; i < text.size();) {
+            const size_t next = SLib::Utf8Next(text, i);
+            const std::string c = text.substr(i, next - i);
+            if (c == "\n")
                 Xdo("key Return");
             else
-                Xdo("type -- '" + (c == '\'' ? std::string("'\\''") : std::string(1, c)) + "'");
-            if (!WaitFor(m_pipelines, [&] { return long(taken()) == start + long(i) + 1; }))
+                Xdo("type -- '" + (c == "'" ? std::string("'\\''") : c) + "'");
+            if (!WaitFor(m_pipelines, [&] { return long(taken()) == start + long(next); }))
                 return false;
+            i = next;
         }
         return true;
     }
