@@ -3,29 +3,31 @@
 // read back by the reopened project byte for byte; keys typed among such
 // characters move and delete whole characters; and the same characters
 // typed into a data sheet's step code pick the rows that hold them, which a
-// CSV export then writes unchanged.
+// CSV export then writes unchanged. The characters reach the window's input
+// as its callbacks report a character typed without a key of the layout
+// (see frames::QueueTypedCharacter), ASCII and Enter through xdotool; the
+// edits among the characters queue their keys with them in one burst.
 #include "program/Composition.h"
+
+#include "program/CrossLinkNode.h"
 
 #include "app/c_PipelineManager.h"
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
 #include "data/ColumnTypes.h"
-#include "dataframe/DF_Graph.h"
 #include "interaction/InteractionLayer.h"
 #include "panes/ButtonBar.h"
 #include "panes/DataSheet.h"
 #include "panes/WorkSheet.h"
-#include "server/ServerRecipeManager.h"
 #include "sheets/CellParts.h"
-#include "sheets/DataSConfig.h"
 #include "sheets/SheetManager.h"
 #include "sheets/TileCache.h"
 #include "support/FradTestWriter.h"
 #include "support/ProgramFrames.h"
-#include "support/RecipeTestRegistry.h"
-#include "support/StoredSheetConfig.h"
 #include "support/TestEnv.h"
+#include "ui/core/UIInputEvents.h"
 
+#include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -51,32 +53,37 @@ std::string TypedUnicodeFileBytes(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A key among the typed characters of a case.
+constexpr char32_t TypedUnicodeKey(int key) { return 0x110000 + char32_t(key); }
+
 struct TypedUnicodeCellCase {
-    const char* script; // xdotool words, "type:" for text
+    std::u32string typing; // characters, and keys as TypedUnicodeKey
     std::string stored;
 };
 
 // Each typed into its own cell (A2, A3, ...) and stored with Enter.
 const TypedUnicodeCellCase kTypedUnicodeCellCases[] = {
     // Left steps over the check mark, Backspace takes the euro whole.
-    {"type:a\xE2\x82\xAC\xE2\x9C\x93|key Left|key BackSpace|type:\xC3\xA9", "a\xC3\xA9\xE2\x9C\x93"},
-    // Home, then Right over e acute and Delete of the whole euro.
-    {"type:\xC3\xA9\xE2\x82\xAC!|key Home|key Right|key Delete", "\xC3\xA9!"},
+    {U"a\u20ac\u2713" + std::u32string{TypedUnicodeKey(GLFW_KEY_LEFT), TypedUnicodeKey(GLFW_KEY_BACKSPACE)} +
+         U"\u00e9",
+     "a\xC3\xA9\xE2\x9C\x93"},
+    // Home, Right over e acute, and Delete of the whole euro.
+    {U"\u00e9\u20ac!" + std::u32string{TypedUnicodeKey(GLFW_KEY_HOME), TypedUnicodeKey(GLFW_KEY_RIGHT),
+                                      TypedUnicodeKey(GLFW_KEY_DELETE)},
+     "\xC3\xA9!"},
 };
 
-void TypedUnicodeSend(const std::string& script)
+// Queues a case's typing at once, in order, as the window's callbacks would
+// report it between two frames (main thread).
+void TypedUnicodeQueue(const std::u32string& typing)
 {
-    size_t from = 0;
-    while (from <= script.size()) {
-        const size_t bar = script.find('|', from);
-        const std::string word = script.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
-        if (word.rfind("type:", 0) == 0)
-            frames::Xdo("type --delay 60 -- '" + word.substr(5) + "'");
-        else
-            frames::Xdo(word.substr(0, 4) + "--delay 60 " + word.substr(4));
-        if (bar == std::string::npos)
-            break;
-        from = bar + 1;
+    for (char32_t c : typing) {
+        const bool key = c >= 0x110000;
+        const int code = key ? int(c - 0x110000) : GLFW_KEY_UNKNOWN;
+        UILib::UIRecordKey(code, GLFW_PRESS);
+        if (!key)
+            UILib::UIRecordChar(unsigned(c));
+        UILib::UIRecordKey(code, GLFW_RELEASE);
     }
 }
 
@@ -117,7 +124,7 @@ TEST(TypedUnicodeWindow, TextTypedIntoACellIsSavedToItsTileAndReopenedByteForByt
 
         int64_t row = 1;
         for (const TypedUnicodeCellCase& c : kTypedUnicodeCellCases) {
-            TypedUnicodeSend(c.script);
+            frames::OnMain(*pipelines, [&] { TypedUnicodeQueue(c.typing); });
             frames::WaitFor(*pipelines, [&] { return Blocks::ActiveValue() == c.stored; });
             frames::Xdo("key Return");
             std::string cell;
@@ -170,33 +177,18 @@ TEST(TypedUnicodeWindow, TypedStepCodeFiltersOnTheTextAndTheCsvExportKeepsIt)
         GTEST_SKIP() << "needs the virtual display";
     Tarvo::Program program;
     frames::StartNew(program);
-    Blocks::SheetManager& sheets = *Blocks::SMGR();
-    ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::DataSheet, 0, {}, "Src", -1), "Src");
     tarvo::test::FradTestTable table;
     table.Columns = {{"Amount", TypeInt, {}, "", 0}, {"Name", TypeText, {}, "", 0}};
-    // Near misses of the text: its characters alone, a Latin-1 e, and each
-    // one's first byte would match a filter that kept only low bytes.
+    // Two rows hold the text; the others its characters alone or in part,
+    // which a filter on cut or narrowed bytes could take for it.
     const std::vector<std::string> names = {"e",          "\xC3\xA9",    kTypedUnicode, "\xE2\x82\xAC",
                                             kTypedUnicode, "\xC3\xA9\xE2\x82\xAC", "\xE2\x9C\x93", "x"};
     for (size_t r = 0; r < names.size(); ++r) {
         table.Columns[0].Cells.push_back(std::to_string(100 + r));
         table.Columns[1].Cells.push_back(names[r]);
     }
-    fs::create_directories(sheets.DataFolder());
-    const FradSource source = table.Write(sheets.DataFolder(), "Src");
-    Blocks::DataSConfig* src = sheets.GetDSheetP("Src");
-    ASSERT_NE(src, nullptr);
-    tarvo::test::DescribeStoredTable(*src, source);
-    const std::string sheet = sheets.NewSheet(Blocks::SheetManager::DataSheet, 0, {"", "|Crosslink", ""}, "Node", -1);
+    const std::string sheet = tarvo::test::MakeCrossLinkNode(table);
     ASSERT_EQ(sheet, "Node");
-    Blocks::DataSConfig* config = sheets.GetDSheetP(sheet);
-    ASSERT_NE(config, nullptr);
-    config->IDEHeight = 120;
-    config->COutHeight = 0;
-    GlobalGraph* graph = DataGraph();
-    ASSERT_NE(graph, nullptr);
-    graph->BuildGraph();
-    ASSERT_GT(graph->IndexFromDFName(sheet), 0);
 
     const std::string code = "CROSSLINK(\"Src\")\nFILTER(B:B, \"" + kTypedUnicode + "\")";
     const fs::path csv = tarvo::test::ScratchDir("typed_unicode_csv") / "node.csv";
@@ -211,23 +203,7 @@ TEST(TypedUnicodeWindow, TypedStepCodeFiltersOnTheTextAndTheCsvExportKeepsIt)
         AppCore::DataSheet* pane = nullptr;
         AppCore::TButtonBar* toolbar = nullptr;
         auto finish = [&] { program.RequestQuit(); };
-        const bool recipes = frames::WaitFor(*pipelines, [&] {
-            const std::string& folder = Blocks::ServerRecipeManager::Current().RecipesFolder;
-            return !folder.empty() && folder.find("recipe_registry") == std::string::npos;
-        });
-        if (recipes)
-            frames::OnMain(*pipelines,
-                           [] { Blocks::ServerRecipeManager::Publish(tarvo::test::MakeTestRecipeRegistry()); });
-        shown = recipes && frames::WaitFor(*pipelines, [&] {
-            for (AppCore::DataSheet* p : AppCore::GetLoadedDataSheets())
-                if (p->GetSheetName() == sheet && p->IDEHeight > 0 && p->sizeX > 0)
-                    pane = p;
-            for (AppCore::TUI_PaneBase* p : pipelines->layoutManager.GetCurrentPanes())
-                if (auto* bar = dynamic_cast<AppCore::TButtonBar*>(p->GetSelf()))
-                    toolbar = bar;
-            return pane != nullptr && toolbar != nullptr && toolbar->Label == "DATA NODE" &&
-                   AppCore::ADIO->SplashState == 2;
-        });
+        shown = tarvo::test::WaitForCrossLinkNode(*pipelines, sheet, pane, toolbar);
         if (!shown) {
             finish();
             return;
