@@ -88,19 +88,7 @@ float Mid(const TextMap& m, int j)
     return c.x - before.width * 0.5f;
 }
 
-int NearestByte(const TextMap& m, int li, float x);
-
-// Nearest caret position on line li for a local x. A place inside a
-// character lies past the middle of its glyph: the caret goes after it.
-int Nearest(const TextMap& m, int li, float x)
-{
-    const int p = NearestByte(m, li, x);
-    if (p <= 0 || p >= Bytes(m))
-        return p;
-    const int start = int(SLib::Utf8CharStartAt(CellBytes{m}, size_t(Bytes(m)), size_t(p)));
-    return start == p ? p : NextPlace(m, start);
-}
-
+// Nearest byte place on line li for a local x.
 int NearestByte(const TextMap& m, int li, float x)
 {
     if (m.chars.empty() || m.lines.empty())
@@ -118,6 +106,17 @@ int NearestByte(const TextMap& m, int li, float x)
         if (Mid(m, j) > x)
             return std::max(0, j - 1);
     return 0;
+}
+
+// Nearest caret position on line li for a local x. A place inside a
+// character lies past the middle of its glyph: the caret goes after it.
+int Nearest(const TextMap& m, int li, float x)
+{
+    const int p = NearestByte(m, li, x);
+    if (p <= 0 || p >= Bytes(m))
+        return p;
+    const int start = int(SLib::Utf8CharStartAt(CellBytes{m}, size_t(Bytes(m)), size_t(p)));
+    return start == p ? p : NextPlace(m, start);
 }
 
 std::string Lower(std::string s)
