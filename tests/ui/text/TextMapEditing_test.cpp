@@ -15,6 +15,7 @@
 #include "ui/text/TextMap.h"
 #include "ui/core/UILibContext.h"
 #include "ui/text/UITextKeys.h"
+#include "ui/text/UITextMap.h"
 #include "ui/support/UiHarness.h"
 
 namespace text_map_editing_test {
@@ -419,6 +420,27 @@ TEST_F(TextMapEditing, LineStartsAndPythonIndent)
         if (!p.map.chars.empty()) {
             EXPECT_EQ(linePos, c.pos);
         }
+    }
+}
+
+// A character of several bytes is one glyph wide on its first cell; a
+// click on either half of it puts the caret before or after it, never inside.
+TEST_F(TextMapEditing, AClickNeverPutsTheCaretInsideACharacter)
+{
+    Editor e("a\xC3\xA9" "b");
+    Frame(e);
+    const ImFont* font = UIFontByIndex(0);
+    ASSERT_NE(font, nullptr);
+    const float glyph = UIGlyphAdvance(font, 0xE9);
+    EXPECT_FLOAT_EQ(e.map.chars[1].width, glyph);
+    EXPECT_FLOAT_EQ(e.map.chars[2].width, 0.0f);
+    EXPECT_FLOAT_EQ(e.map.chars[3].x - e.map.chars[1].x, glyph);
+    for (const auto& [dx, caret] : {std::pair<float, int>{1.0f, 1}, std::pair<float, int>{glyph - 1.0f, 3}}) {
+        harness_.AdvanceMs(500);
+        Frame(e, {UiEvent::Move(e.At(1).x + dx, e.At(1).y), UiEvent::ButtonDown()});
+        Frame(e, {UiEvent::ButtonUp()});
+        ASSERT_EQ(e.map.selections.size(), 1u);
+        EXPECT_EQ(e.map.selections[0].caret, caret) << dx;
     }
 }
 
