@@ -46,6 +46,14 @@ const std::array<const char*, 4> kCodeFaces = {
     "Fonts/Inconsolata.otf", "Fonts/Inconsolata.otf", "Fonts/Inconsolata.otf", "Fonts/Inconsolata.otf"};
 const std::array<float, 8> kSizeSteps = {10, 15, 17, 20, 24, 30, 40, 60};
 
+// The characters the atlas holds where a face has them (a face's missing
+// ones draw as its fallback glyph; the text keeps them): Latin-1 and Latin
+// Extended-A, general punctuation, the currency signs (the euro) and the
+// dingbats (the check mark).
+const ImWchar kTypedGlyphRanges[] = {
+    0x0020, 0x00FF, 0x0100, 0x017F, 0x2000, 0x206F, 0x20A0, 0x20CF, 0x2700, 0x27BF, 0,
+};
+
 struct FontEntry {
     const char* face;
     float size;
@@ -106,7 +114,7 @@ bool AddUIFonts(ImFontAtlas* atlas, const std::string& dataFolder)
             std::printf("[ERROR] AddUIFonts - Font file not found: %s\n", path.c_str());
             return false;
         }
-        if (!atlas->AddFontFromFileTTF(path.c_str(), entry.size))
+        if (!atlas->AddFontFromFileTTF(path.c_str(), entry.size, nullptr, kTypedGlyphRanges))
             return false;
     }
     return true;

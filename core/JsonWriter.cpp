@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/Utf8.h"
+
 JsonWriter::JsonWriter(std::ostream& out) : out(out)
 {
     std::memset(scratch, 0, sizeof scratch);
@@ -136,41 +138,6 @@ void JsonWriter::end_array()
     needs_comma = true;
 }
 
-namespace {
-
-// Length of the well-formed UTF-8 sequence at s[i], 0 when malformed
-// (overlong forms, surrogates and values past U+10FFFF included).
-size_t Utf8SequenceLength(std::string_view s, size_t i)
-{
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char lead = b(i);
-    size_t length;
-    unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + length > s.size())
-        return 0;
-    if (b(i + 1) < low || b(i + 1) > high)
-        return 0;
-    for (size_t k = 2; k < length; ++k)
-        if (b(i + k) < 0x80 || b(i + k) > 0xBF)
-            return 0;
-    return length;
-}
-
-} // namespace
-
 void JsonWriter::AppendQuoted(std::string& text, std::string_view value)
 {
     static const char hex[] = "0123456789abcdef";
@@ -181,7 +148,7 @@ void JsonWriter::AppendQuoted(std::string& text, std::string_view value)
     for (size_t i = 0; i < value.size();) {
         const unsigned char c = static_cast<unsigned char>(value[i]);
         if (c >= 0x80) {
-            const size_t length = Utf8SequenceLength(value, i);
+            const size_t length = SLib::Utf8SequenceLength(value, i);
             if (length == 0) {
                 text.append("\xEF\xBF\xBD"); // U+FFFD for one malformed byte
                 ++i;

@@ -439,11 +439,14 @@ void WorkSheet::UpdateFocus()
             }
         }
     }
-    // Typing on the active pane starts an edit of the active cell.
-    if (!isActive || input->keyState != UILib::UIEdgeDown || input->ctrlDown || input->altDown)
+    // Typing on the active pane starts an edit of the active cell. A
+    // character typed without a key of its own (one outside the keyboard's
+    // layout, an input method's) starts it as well.
+    const bool typed = !UILib::UITypedText().empty();
+    if (!isActive || (input->keyState != UILib::UIEdgeDown && !typed) || input->ctrlDown || input->altDown)
         return;
     const int key = input->key;
-    const bool printable = (key >= 32 && key <= 127) || (key >= 320 && key <= 334);
+    const bool printable = (key >= 32 && key <= 127) || (key >= 320 && key <= 334) || typed;
     const bool textFocus = editor->CellIsFocused() || (focus && focus->HasInputFocus());
     const Blocks::PPGManager* pages = Blocks::PPGM();
     if (textFocus || (pages && pages->KeysBelongToAPage()))

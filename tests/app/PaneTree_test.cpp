@@ -292,3 +292,26 @@ TEST(UIFonts, AtlasBuildsWithEveryIndex)
     EXPECT_EQ(UIFontPixelSize(69), -1);
     ImGui::DestroyContext(ctx);
 }
+
+// Typed text beyond ASCII draws with the faces' own glyphs: Latin-1, Latin
+// Extended-A, general punctuation and the euro in every face. (A character
+// a face lacks, the check mark in these faces, draws as its fallback glyph.)
+TEST(UIFonts, AtlasHoldsTheTypedCharactersTheFacesHave)
+{
+    ImGuiContext* ctx = ImGui::CreateContext();
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    ASSERT_TRUE(AddUIFonts(atlas, std::string(TARVO_BINARY_DIR) + "/Data"));
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
+    ASSERT_NE(pixels, nullptr);
+    const ImWchar present[] = {0xE9, 0x0153, 0x2019, 0x20AC};
+    for (int i = 0; i < atlas->Fonts.Size; ++i) {
+        ImFont* font = atlas->Fonts[i];
+        for (ImWchar c : present)
+            EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << "font " << i << " U+" << std::hex << int(c);
+        // A glyph's advance, not the fallback's, measures the euro.
+        EXPECT_GT(font->IndexAdvanceX.Size, 0x20AC) << i;
+    }
+    ImGui::DestroyContext(ctx);
+}

@@ -4,6 +4,8 @@
 // the run's "[COMPLETE]" line in its tag colour on a screenshot.
 #include "program/Composition.h"
 
+#include "program/CrossLinkNode.h"
+
 #include "app/c_PipelineManager.h"
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
@@ -11,12 +13,8 @@
 #include "dataframe/DF_Graph.h"
 #include "panes/ButtonBar.h"
 #include "panes/DataSheet.h"
-#include "sheets/DataSConfig.h"
-#include "server/ServerRecipeManager.h"
 #include "sheets/SheetManager.h"
 #include "support/FradTestWriter.h"
-#include "support/RecipeTestRegistry.h"
-#include "support/StoredSheetConfig.h"
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
 #include "support/TestEnv.h"
@@ -40,30 +38,16 @@ TEST(CodeBarWindow, TypedStepCodeRunsFromTheToolbarAndTheOutputBarShowsComplete)
         GTEST_SKIP() << "needs the virtual display";
     Tarvo::Program program;
     tarvo::test::frames::StartNew(program);
-    Blocks::SheetManager& sheets = *Blocks::SMGR();
     // The source table, then the cross-link sheet that takes its data from it.
-    ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::DataSheet, 0, {}, "Src", -1), "Src");
     tarvo::test::FradTestTable table;
     table.Columns = {{"Amount", TypeInt, {}, "", 0}, {"Name", TypeText, {}, "", 0}};
     for (int r = 0; r < 12; ++r) {
         table.Columns[0].Cells.push_back(std::to_string((r * 7 + 5) % 12 + 100));
         table.Columns[1].Cells.push_back("n" + std::to_string(r));
     }
-    fs::create_directories(sheets.DataFolder());
-    const FradSource source = table.Write(sheets.DataFolder(), "Src");
-    Blocks::DataSConfig* src = sheets.GetDSheetP("Src");
-    ASSERT_NE(src, nullptr);
-    tarvo::test::DescribeStoredTable(*src, source);
-    const std::string sheet = sheets.NewSheet(Blocks::SheetManager::DataSheet, 0, {"", "|Crosslink", ""}, "Node", -1);
+    const std::string sheet = tarvo::test::MakeCrossLinkNode(table);
     ASSERT_EQ(sheet, "Node");
-    Blocks::DataSConfig* config = sheets.GetDSheetP(sheet);
-    ASSERT_NE(config, nullptr);
-    config->IDEHeight = 120;
-    config->COutHeight = 0;
     GlobalGraph* graph = DataGraph();
-    ASSERT_NE(graph, nullptr);
-    graph->BuildGraph();
-    ASSERT_GT(graph->IndexFromDFName(sheet), 0);
 
     const std::string shot = tarvo::test::ShotPath("code_bar_output.png");
     const std::string before = tarvo::test::ShotPath("code_bar_empty.png");
@@ -86,25 +70,7 @@ TEST(CodeBarWindow, TypedStepCodeRunsFromTheToolbarAndTheOutputBarShowsComplete)
         AppCore::DataSheet* pane = nullptr;
         AppCore::TButtonBar* toolbar = nullptr;
         auto finish = [&] { program.RequestQuit(); };
-        // The recipes a server would have sent, once the start-up's own
-        // (empty) recipe folder is read.
-        const bool recipes = tarvo::test::frames::WaitFor(*pipelines, [&] {
-            const std::string& folder = Blocks::ServerRecipeManager::Current().RecipesFolder;
-            return !folder.empty() && folder.find("recipe_registry") == std::string::npos;
-        });
-        if (recipes)
-            tarvo::test::frames::OnMain(
-                *pipelines, [] { Blocks::ServerRecipeManager::Publish(tarvo::test::MakeTestRecipeRegistry()); });
-        shown = recipes && tarvo::test::frames::WaitFor(*pipelines, [&] {
-            for (AppCore::DataSheet* p : AppCore::GetLoadedDataSheets())
-                if (p->GetSheetName() == sheet && p->IDEHeight > 0 && p->sizeX > 0)
-                    pane = p;
-            for (AppCore::TUI_PaneBase* p : pipelines->layoutManager.GetCurrentPanes())
-                if (auto* bar = dynamic_cast<AppCore::TButtonBar*>(p->GetSelf()))
-                    toolbar = bar;
-            return pane != nullptr && toolbar != nullptr && toolbar->Label == "DATA NODE" &&
-                   AppCore::ADIO->SplashState == 2;
-        });
+        shown = tarvo::test::WaitForCrossLinkNode(*pipelines, sheet, pane, toolbar);
         if (!shown) {
             finish();
             return;

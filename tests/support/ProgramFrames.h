@@ -22,6 +22,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
+#include "core/Utf8.h"
 #include "core/ch_ThreadPool.h"
 #include "panes/Overlay.h"
 #include "panes/WorkSheet.h"
@@ -32,6 +33,7 @@
 #include "support/Patience.h"
 #include "support/Screenshot.h"
 #include "ui/core/UIContextMenu.h"
+#include "ui/core/UIInputEvents.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UIWidgets.h"
 
@@ -155,6 +157,21 @@ inline AppCore::WorkSheet* LaidOutWorkSheet(AppCore::PipelineManager& pipelines,
 // xdotool with its error output hidden.
 inline void Xdo(const std::string& args) { std::system(("xdotool " + args + " 2>/dev/null").c_str()); }
 
+// Queues one character on the main thread as the window's callbacks report
+// a character typed without a key of the keyboard's layout (an input
+// method's, a compose sequence's): the unknown key's press, the character
+// and the release. xdotool cannot bring such a character to the window: it
+// maps a spare key for a moment, which the window's keyboard map, read when
+// it opened, never learns, so the window sees the key and no character.
+inline bool QueueTypedCharacter(AppCore::PipelineManager& pipelines, char32_t code)
+{
+    return OnMain(pipelines, [code] {
+        UILib::UIRecordKey(GLFW_KEY_UNKNOWN, GLFW_PRESS);
+        UILib::UIRecordChar(unsigned(code));
+        UILib::UIRecordKey(GLFW_KEY_UNKNOWN, GLFW_RELEASE);
+    });
+}
+
 // The pointer and the keyboard as a user drives them, each step waited for
 // until the program's own input has seen it, so a test checks
 // what the program drew for each step rather than for several at once.
@@ -205,22 +222,30 @@ public:
         return WaitFor(m_pipelines, seen);
     }
 
-    // Types the text one character at a time ("\n" as Return), each waited
-    // for until `taken()` (read on the main thread: the length of the edited
-    // text, or the caret's place where the editor pairs brackets) has grown
-    // by one: a program that draws slowly takes one typed character a frame.
+    // Types the UTF-8 text one character at a time ("\n" as Return), each
+    // waited for until `taken()` (read on the main thread: the length of the
+    // edited text, or the caret's place where the editor pairs brackets) has
+    // grown by the character's bytes: a program that draws slowly takes one
+    // typed character a frame. ASCII goes through xdotool, other characters
+    // as QueueTypedCharacter brings them.
     template <class F> bool Type(const std::string& text, F&& taken)
     {
         long start = -1;
         OnMain(m_pipelines, [&] { start = long(taken()); });
-        for (size_t i = 0; i < text.size(); ++i) {
-            const char c = text[i];
-            if (c == '\n')
+        for (size_t i = 0; i < text.size();) {
+            const size_t next = SLib::Utf8Next(text, i);
+            const std::string c = text.substr(i, next - i);
+            size_t length = 0;
+            const char32_t code = SLib::Utf8Decode(c, 0, length);
+            if (c == "\n")
                 Xdo("key Return");
+            else if (code >= 0x80)
+                QueueTypedCharacter(m_pipelines, code);
             else
-                Xdo("type -- '" + (c == '\'' ? std::string("'\\''") : std::string(1, c)) + "'");
-            if (!WaitFor(m_pipelines, [&] { return long(taken()) == start + long(i) + 1; }))
+                Xdo("type -- '" + (c == "'" ? std::string("'\\''") : c) + "'");
+            if (!WaitFor(m_pipelines, [&] { return long(taken()) == start + long(next); }))
                 return false;
+            i = next;
         }
         return true;
     }

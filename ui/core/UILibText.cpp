@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/Utf8.h"
 #include "ui/core/UIColor.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UILines.h"
@@ -29,6 +30,24 @@ ImFont* FontAt(int font)
 inline float Advance(const ImFont* f, unsigned char b)
 {
     return (b < 0x80 && int(b) < f->IndexAdvanceX.Size) ? f->IndexAdvanceX[b] : f->FallbackAdvanceX;
+}
+
+// The glyph drawn for the character at text[i] and its unscaled advance; i
+// moves to the character's last byte. A UTF-8 sequence is one glyph; a byte
+// of 0x80 or more that starts none is the fallback, widened with its sign.
+uint16_t GlyphAt(const ImFont* f, const std::string& text, size_t& i, float& advance)
+{
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t length = 1;
+    const char32_t code = c < 0x80 ? char32_t(c) : SLib::Utf8Decode(text, i, length);
+    if (c < 0x80 || length == 1) {
+        advance = Advance(f, c);
+        return static_cast<uint16_t>(static_cast<int16_t>(static_cast<signed char>(c)));
+    }
+    i += length - 1;
+    const unsigned glyph = code <= 0xFFFF ? unsigned(code) : unsigned(SLib::kUtf8Replacement);
+    advance = int(glyph) < f->IndexAdvanceX.Size ? f->IndexAdvanceX[int(glyph)] : f->FallbackAdvanceX;
+    return uint16_t(glyph);
 }
 
 // Pushes a font (and its scale) for one draw; the destructor restores both.
@@ -344,7 +363,9 @@ void UIMultiLineTextBB(ImRect rect, const std::string& text, int color, float al
             if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
                 ++i;
         } else {
-            line += Advance(f, c) * s;
+            float advance = 0.0f;
+            GlyphAt(f, text, i, advance);
+            line += advance * s;
         }
     }
     if (line > 0.0f)
@@ -369,9 +390,9 @@ void UIMultiLineTextBB(ImRect rect, const std::string& text, int color, float al
             y += lineHeight;
             continue;
         }
-        // Widened with the sign, so bytes of 0x80 and above draw the fallback glyph.
-        UIRenderChar(static_cast<uint16_t>(static_cast<int16_t>(static_cast<signed char>(c))), ImVec2(x, y), col, f);
-        const float advance = Advance(f, c) * s;
+        float advance = 0.0f;
+        UIRenderChar(GlyphAt(f, text, i, advance), ImVec2(x, y), col, f);
+        advance *= s;
         if (underline) {
             const float uy = y + 0.94f * lineHeight;
             UIAddGlobalLineAlpha(x, uy, x + advance, uy, color, 0.059f * lineHeight, alpha);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Utf8.h"
 #include "ui/text/UITextMap.h"
 
 namespace UILib {
@@ -28,6 +29,21 @@ struct Measure {
     float scale = 1.0f;
     float avail = 0.0f;
     float advance(unsigned char b) const { return font ? UIGlyphAdvance(font, b) * scale : 0.0f; }
+    // The advance of byte i of text: a character of several bytes is one
+    // glyph on its first byte, and its other bytes take none.
+    float advanceAt(const std::string& text, size_t i) const
+    {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80)
+            return advance(b);
+        if (SLib::Utf8CharStart(text, i) != i)
+            return 0.0f;
+        size_t length = 0;
+        const char32_t code = SLib::Utf8Decode(text, i, length);
+        if (length < 2)
+            return advance(b);
+        return font ? UIGlyphAdvance(font, unsigned(code)) * scale : 0.0f;
+    }
 };
 
 Measure MeasureOf(const TextMap& m, float avail)
@@ -90,7 +106,7 @@ std::vector<LineSpan> SplitLines(const std::string& text, int from, int to, bool
                 spans.push_back(line);
                 line = LineSpan{i + 1, i + 1, 0.0f};
             } else {
-                line.width += ms.advance(static_cast<unsigned char>(text[size_t(i)]));
+                line.width += ms.advanceAt(text, size_t(i));
             }
         }
         if (to == n) {
@@ -130,7 +146,7 @@ std::vector<LineSpan> SplitLines(const std::string& text, int from, int to, bool
             wordWidth = 0.0f;
             continue;
         }
-        wordWidth += ms.advance(static_cast<unsigned char>(c));
+        wordWidth += ms.advanceAt(text, size_t(i));
     }
     if (to < n)
         return spans;
@@ -220,7 +236,7 @@ void AppendCells(const TextMap& m, const std::vector<LineSpan>& spans, const std
             cell.x = x;
             cell.y = float(li) * m.lineHeight + top;
             cell.kind = c == '\n' ? 1 : 0;
-            cell.width = c == '\n' ? m.newlineWidth : ms.advance(static_cast<unsigned char>(c));
+            cell.width = c == '\n' ? m.newlineWidth : ms.advanceAt(text, size_t(i));
             x += cell.width;
             out.push_back(cell);
         }

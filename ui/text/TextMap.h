@@ -4,6 +4,8 @@
 //
 // One cell per byte of the owner's string, in order, plus an end cell when the
 // text is not empty. Positions are cell indexes: position p stands before cell p.
+// A UTF-8 character of several bytes is one glyph on its first cell; its other
+// cells are zero-wide, and carets and edits step over them.
 #pragma once
 
 #include <array>

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ui/text/TextMap.h"
+#include "core/Utf8.h"
 #include "ui/core/UIClock.h"
 #include "ui/core/UIColor.h"
 #include "ui/core/UILibContext.h"
@@ -49,8 +50,21 @@ void DrawText(TextMap& m, bool syntax)
                 const CharCell& c = m.chars[i];
                 const int colour = syntax ? c.color : m.format.fontColor;
                 const float x = m.rect.Min.x + c.x, y = m.rect.Min.y + c.y;
-                if (!NoGlyph(c.ch)) {
-                    if (const ImFontGlyph* g = font->FindGlyph(static_cast<ImWchar>(static_cast<unsigned char>(c.ch)))) {
+                // A character of several bytes is drawn from its first byte;
+                // its other bytes (zero-wide) draw nothing.
+                unsigned shown = static_cast<unsigned char>(c.ch);
+                bool glyph = !NoGlyph(c.ch);
+                if (shown >= 0x80) {
+                    const auto bytes = [&](size_t k) { return static_cast<unsigned char>(m.chars[k].ch); };
+                    const size_t count = m.chars.size() - 1;
+                    size_t length = 0;
+                    const char32_t code = SLib::Utf8DecodeAt(bytes, count, i, length);
+                    glyph = SLib::Utf8CharStartAt(bytes, count, i) == i;
+                    if (length > 1)
+                        shown = code <= 0xFFFF ? unsigned(code) : unsigned(SLib::kUtf8Replacement);
+                }
+                if (glyph) {
+                    if (const ImFontGlyph* g = font->FindGlyph(static_cast<ImWchar>(shown))) {
                         const float s = font->Scale;
                         dl->PrimReserve(6, 4);
                         dl->PrimRectUV(ImVec2(x + g->X0 * s, y + g->Y0 * s), ImVec2(x + g->X1 * s, y + g->Y1 * s),

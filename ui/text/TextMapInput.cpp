@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ui/text/TextMap.h"
+#include "core/Utf8.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
@@ -48,6 +49,14 @@ void Extend(UITextSelection& s, int p)
 
 int Bytes(const TextMap& m) { return m.chars.empty() ? 0 : int(m.chars.size()) - 1; }
 
+// Places between whole characters of the cells' UTF-8 bytes.
+struct CellBytes {
+    const TextMap& m;
+    unsigned char operator()(size_t k) const { return static_cast<unsigned char>(m.chars[k].ch); }
+};
+int NextPlace(const TextMap& m, int p) { return int(SLib::Utf8NextAt(CellBytes{m}, size_t(Bytes(m)), size_t(p))); }
+int PrevPlace(const TextMap& m, int p) { return int(SLib::Utf8PrevAt(CellBytes{m}, size_t(Bytes(m)), size_t(p))); }
+
 // The line under a local y, clamped to 0..last: a coordinate outside the
 // text (far above or below it, or no number at all, as after a layout that
 // failed) maps to its nearest line, and never overflows the conversion.
@@ -79,8 +88,8 @@ float Mid(const TextMap& m, int j)
     return c.x - before.width * 0.5f;
 }
 
-// Nearest caret position on line li for a local x.
-int Nearest(const TextMap& m, int li, float x)
+// Nearest byte place on line li for a local x.
+int NearestByte(const TextMap& m, int li, float x)
 {
     if (m.chars.empty() || m.lines.empty())
         return 0;
@@ -97,6 +106,17 @@ int Nearest(const TextMap& m, int li, float x)
         if (Mid(m, j) > x)
             return std::max(0, j - 1);
     return 0;
+}
+
+// Nearest caret position on line li for a local x. A place inside a
+// character lies past the middle of its glyph: the caret goes after it.
+int Nearest(const TextMap& m, int li, float x)
+{
+    const int p = NearestByte(m, li, x);
+    if (p <= 0 || p >= Bytes(m))
+        return p;
+    const int start = int(SLib::Utf8CharStartAt(CellBytes{m}, size_t(Bytes(m)), size_t(p)));
+    return start == p ? p : NextPlace(m, start);
 }
 
 std::string Lower(std::string s)
@@ -201,6 +221,9 @@ bool TextMapTakesChar(const TextMap& m, char32_t code)
 {
     if (m.allowedKeys.empty())
         return true;
+    // An allowed set names keys of a US keyboard, which type only ASCII.
+    if (code >= 0x80)
+        return false;
     const int c = int(code);
     if (m.allowedKeys.count(TextMapKeyOfChar(c)))
         return true;
@@ -259,7 +282,7 @@ void UIKeyInputSS(TextMap& m, std::string& /*text*/, int newlineType, std::strin
         std::string accepted;
         for (char32_t code : chars)
             if (TextMapTakesChar(m, code))
-                accepted.push_back(static_cast<char>(code & 0xFF));
+                SLib::Utf8Append(accepted, code);
         if (accepted.empty())
             return;
         UIConsumeTypedText();
@@ -396,9 +419,9 @@ void UIKeyInputSS(TextMap& m, std::string& /*text*/, int newlineType, std::strin
                     flagDropped(s.start, s.end);
                     Collapse(s, s.start - 1);
                 } else if (s.start > 0) {
-                    const int d = s.start;
-                    flagDropped(d - 1, d);
-                    Collapse(s, d - 2);
+                    const int d = PrevPlace(m, s.start);
+                    flagDropped(d, s.start);
+                    Collapse(s, d - 1);
                 }
             }
             m.caretShift = atStart ? 0 : 1;
@@ -407,7 +430,7 @@ void UIKeyInputSS(TextMap& m, std::string& /*text*/, int newlineType, std::strin
     case UIKeyDelete:
         for (UITextSelection& s : m.selections) {
             if (s.start == s.end)
-                flagDropped(s.start, s.start + 1);
+                flagDropped(s.start, std::max(s.start + 1, NextPlace(m, s.start)));
             else
                 flagDropped(s.start, s.end);
             Collapse(s, s.start - 1);
@@ -448,14 +471,14 @@ void UIKeyInputSS(TextMap& m, std::string& /*text*/, int newlineType, std::strin
             if (shift) {
                 int p = s.caret;
                 if (y == UIKeyRight && p < n)
-                    p += 1;
+                    p = NextPlace(m, p);
                 else if (y == UIKeyLeft && p > 0)
-                    p -= 1;
+                    p = PrevPlace(m, p);
                 Extend(s, p);
             } else if (y == UIKeyRight && s.start < n) {
-                Collapse(s, s.start + 1);
+                Collapse(s, NextPlace(m, s.start));
             } else if (y == UIKeyLeft && s.start > 0) {
-                Collapse(s, s.start - 1);
+                Collapse(s, PrevPlace(m, s.start));
             }
         }
         m.caretMoved = 1;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Utf8.h"
 #include "ui/core/UIClock.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UIInput.h"
@@ -160,9 +161,21 @@ void UIInputText(float x, float y, float w, float h, std::string text, int colou
     const float gx = x + origin.x, gy = y + origin.y;
     const ImFont* f = UIFontByIndex(font);
     const int n = int(text.size());
+    // The left edge of every byte; a character of several bytes is one glyph,
+    // and only the places between characters take a caret.
     std::vector<float> p(size_t(n) + 1, gx);
-    for (int k = 0; k < n; ++k)
-        p[size_t(k) + 1] = p[size_t(k)] + (f ? UIGlyphAdvance(f, static_cast<unsigned char>(text[size_t(k)])) : 0.0f);
+    std::vector<bool> between(size_t(n) + 1, true);
+    for (size_t k = 0; k < size_t(n);) {
+        size_t length = 0;
+        const char32_t code = SLib::Utf8Decode(text, k, length);
+        const unsigned glyph = length > 1 ? unsigned(code) : static_cast<unsigned char>(text[k]);
+        const float right = p[k] + (f ? UIGlyphAdvance(f, glyph) : 0.0f);
+        for (size_t j = 1; j <= length; ++j) {
+            p[k + j] = right;
+            between[k + j] = j == length;
+        }
+        k += length;
+    }
     const float textW = p.back() - gx;
     const ImRect textBox(gx - 1.0f, gy - 1.0f, gx + textW + 1.0f, gy + h + 1.0f);
     const ImRect restBox(gx + textW, gy, gx + w, gy + h);
@@ -170,7 +183,7 @@ void UIInputText(float x, float y, float w, float h, std::string text, int colou
     auto nearest = [&](float mx) {
         int best = 0;
         for (int k = 1; k <= n; ++k)
-            if (std::fabs(p[size_t(k)] - mx) < std::fabs(p[size_t(best)] - mx))
+            if (between[size_t(k)] && std::fabs(p[size_t(k)] - mx) < std::fabs(p[size_t(best)] - mx))
                 best = k;
         return best;
     };

@@ -6,6 +6,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include "core/Utf8.h"
 #include "ui/core/UIClock.h"
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
@@ -19,11 +20,19 @@ constexpr int kKeyA = 65, kKeyC = 67, kKeyV = 86, kKeyX = 88, kKeyY = 89, kKeyZ 
 UIClipboardGetter clipboardGetter = nullptr;
 UIClipboardSetter clipboardSetter = nullptr;
 
+constexpr unsigned kLastKeyCode = 348; // GLFW_KEY_LAST
+
 // The active single-line input's key filter; true when none is set.
 bool FilterAccepts(unsigned int& code)
 {
     const auto* filter = UILibCTX ? UILibCTX->textInput.inputKeyFilter : nullptr;
     return !filter || !*filter || (*filter)(code);
+}
+
+bool FilterAcceptsTyped(char32_t& code)
+{
+    const auto* filter = UILibCTX ? UILibCTX->textInput.inputKeyFilter : nullptr;
+    return !filter || UIFilterTypedChar(*filter, code);
 }
 
 // The code a key stands for in a one-line edit without Control; 0 when the edit ignores it.
@@ -42,6 +51,19 @@ int TranslateKey(int key, bool shift)
 }
 
 } // namespace
+
+bool UIFilterTypedChar(const std::function<bool(unsigned&)>& filter, char32_t& code)
+{
+    if (!filter)
+        return true;
+    const bool keyNumber = code >= char32_t(UIKeyEscape) && code <= char32_t(kLastKeyCode);
+    unsigned seen = keyNumber ? unsigned(SLib::kUtf8Replacement) : unsigned(code);
+    if (!filter(seen))
+        return false;
+    if (!keyNumber || seen != unsigned(SLib::kUtf8Replacement))
+        code = char32_t(seen);
+    return true;
+}
 
 int UIShiftedChar(int key)
 {
@@ -147,9 +169,9 @@ std::string UIGetKeyInput(std::string text, int& caret, int& selEnd, int& change
     // Callers should keep caret and selection end inside the text; bring them
     // back when they don't, so that no edit reads past the end or repeats text.
     const int length = int(text.size());
-    caret = std::clamp(caret, 0, length);
+    caret = int(SLib::Utf8CharStart(text, size_t(std::clamp(caret, 0, length))));
     if (selEnd != -1)
-        selEnd = selEnd < caret ? -1 : std::min(selEnd, length);
+        selEnd = selEnd < caret ? -1 : int(SLib::Utf8CharStart(text, size_t(std::min(selEnd, length))));
     const size_t selStart = size_t(caret);
     const size_t selStop = selEnd == -1 ? selStart : size_t(selEnd);
     const bool hasSelection = selStop > selStart;
@@ -157,13 +179,11 @@ std::string UIGetKeyInput(std::string text, int& caret, int& selEnd, int& change
     const std::u32string typed = UITypedText();
     if (!typed.empty()) {
         in.clearKeyEvents = true;
-        // Every character typed since the last frame, in order.
+        // Every character typed since the last frame, in order, as UTF-8.
         std::string accepted;
-        for (char32_t typedCode : typed) {
-            unsigned int code = unsigned(typedCode);
-            if (FilterAccepts(code))
-                accepted.push_back(static_cast<char>(code & 0xFF));
-        }
+        for (char32_t code : typed)
+            if (FilterAcceptsTyped(code))
+                SLib::Utf8Append(accepted, code);
         if (accepted.empty())
             return text;
         text.replace(selStart, selStop - selStart, accepted);
@@ -233,21 +253,22 @@ std::string UIGetKeyInput(std::string text, int& caret, int& selEnd, int& change
         if (hasSelection) {
             text.erase(selStart, selStop - selStart);
         } else if (caret > 0) {
-            text.erase(size_t(caret - 1), 1);
-            caret -= 1;
+            const int previous = int(SLib::Utf8Prev(text, size_t(caret)));
+            text.erase(size_t(previous), size_t(caret - previous));
+            caret = previous;
         }
         selEnd = -1;
         break;
     case UIKeyRight:
         if (caret < length)
-            caret += 1;
+            caret = int(SLib::Utf8Next(text, size_t(caret)));
         // Moving past the selection's end would leave [caret, selEnd) inverted.
         if (selEnd != -1 && caret > selEnd)
             selEnd = -1;
         break;
     case UIKeyLeft:
         if (caret > 0)
-            caret -= 1;
+            caret = int(SLib::Utf8Prev(text, size_t(caret)));
         break;
     case UIKeyHome:
         caret = 0;

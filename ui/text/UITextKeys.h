@@ -7,6 +7,7 @@
 // 0.2 s and then every 0.03 s, measured on the UI clock.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace UILib {
@@ -26,6 +27,13 @@ enum UINewlineType : int { UINewlineNone = -1, UINewlineLF = 0, UINewlineCR = 1,
 // The repeat gate for a code about to act: true when it may act now, and then
 // records it as the last code acted on.
 bool UIPassKeyRepeat(int code);
+
+// Typed characters and keys pass the same filter hooks. A code point whose
+// number is also a key code (U+0100 to U+015C, Escape to the last key)
+// reaches the filter as the replacement character U+FFFD, so that no filter
+// takes a typed letter for a key. True when the filter takes the character,
+// with code as the filter left it; an empty filter takes everything.
+bool UIFilterTypedChar(const std::function<bool(unsigned&)>& filter, char32_t& code);
 
 // What a US keyboard types for a key with Shift held; 0 when Shift does not change it.
 int UIShiftedChar(int key);

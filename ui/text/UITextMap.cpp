@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Utf8.h"
 #include "ui/core/UIClock.h"
 
 namespace UILib {
@@ -184,12 +185,26 @@ void UITextMap::Walk(std::vector<CharData>& cs, int base, WalkState& st, bool at
     LineData open;
     open.first = base;
 
+    const bool masked = Masked();
+    const auto bytes = [&](size_t k) { return cs[k].ch; };
     auto measure = [&](size_t i, unsigned shown) {
         CharData& c = cs[i];
         if (c.style >= 0 && c.style < styleCount)
             style = c.style;
         c.style = int8_t(style);
         c.width = advances[size_t(style)][shown & 0xFFu];
+        if (c.ch >= 0x80) {
+            // A character of several bytes takes its glyph's advance on its
+            // first byte (the mask's when masked); the other bytes take none.
+            size_t length = 0;
+            const char32_t code = SLib::Utf8DecodeAt(bytes, cs.size(), i, length);
+            if (SLib::Utf8CharStartAt(bytes, cs.size(), i) != i)
+                c.width = 0.0f;
+            else if (length > 1 && !masked) {
+                const StyleMetrics& m = metrics[size_t(style)];
+                c.width = m.font ? UIGlyphAdvance(m.font, unsigned(code)) * m.scale : 0.0f;
+            }
+        }
         h = fromSet ? baseHeight : metrics[size_t(style)].height;
     };
     auto place = [&](size_t i, float height, bool text) {
@@ -724,7 +739,49 @@ int UITextMap::GetActiveChar(glm::vec2 p) const
     }
     while (result < int(chars.size()) - 1 && chars[size_t(result)].textIndex == -1)
         result += 1;
-    return result;
+    // A place inside a character lies past the middle of its glyph (its
+    // other bytes are zero-wide at the glyph's right edge): the caret goes after it.
+    return SnapToChar(result, true);
+}
+
+namespace {
+
+struct MapBytes {
+    const UITextMap::CharStore& chars;
+    uint8_t operator()(size_t k) const { return chars[k].ch; }
+};
+
+} // namespace
+
+int UITextMap::NextChar(int index) const
+{
+    if (index < 0)
+        return index + 1;
+    return int(SLib::Utf8NextAt(MapBytes{chars}, chars.size(), size_t(index)));
+}
+
+int UITextMap::PrevChar(int index) const
+{
+    if (index <= 0)
+        return index - 1;
+    return int(SLib::Utf8PrevAt(MapBytes{chars}, chars.size(), size_t(index)));
+}
+
+int UITextMap::SnapToChar(int index, bool forward) const
+{
+    if (index <= 0 || index >= int(chars.size()) || chars[size_t(index)].ch < 0x80)
+        return index;
+    const int start = int(SLib::Utf8CharStartAt(MapBytes{chars}, chars.size(), size_t(index)));
+    return start == index || !forward ? start : NextChar(start);
+}
+
+char32_t UITextMap::CodeAt(int index, size_t& length) const
+{
+    if (index < 0) {
+        length = 0;
+        return 0;
+    }
+    return SLib::Utf8DecodeAt(MapBytes{chars}, chars.size(), size_t(index), length);
 }
 
 void UITextMap::SetFocus(bool v)

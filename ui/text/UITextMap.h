@@ -1,8 +1,10 @@
 // UITextMap: the editable text object of the UI (form inputs, labels, panes,
 // the code editor): laid-out characters, carets, selections, recorded undo.
 //
-// Text is a byte string, one byte one character. Indexes are indexes into
-// `chars`, whose last element is the end sentinel (the largest caret index).
+// Text is a UTF-8 byte string held one byte per element of `chars`; a
+// character of several bytes is drawn and measured on its first byte (the
+// others are zero-wide) and carets step over it whole. Indexes are indexes
+// into `chars`, whose last element is the end sentinel (the largest caret index).
 // A keystroke costs the same in a long text as in a short one: the
 // characters sit in a gap buffer, their text places count from their line's
 // start, and only the lines an edit touches are laid out again.
@@ -222,6 +224,15 @@ public:
     bool CharVisible(int index) const;
     // One character, or with Control held one word.
     int Navigate(int index, bool forward) const;
+    // Whole-character steps over the UTF-8 bytes of chars, so that no caret
+    // or edit cuts a sequence; a byte that starts none is a character alone.
+    int NextChar(int index) const;
+    int PrevChar(int index) const;
+    // index where a character starts, else the start (forward false) or the
+    // end (forward true) of the character it falls inside.
+    int SnapToChar(int index, bool forward) const;
+    // The code point of the character at index and its length in bytes.
+    char32_t CodeAt(int index, size_t& length) const;
 
 private:
     struct StyleMetrics {

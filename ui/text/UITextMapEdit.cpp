@@ -612,7 +612,9 @@ int UITextMap::WordStep(int index, bool forward) const
             --k;
         result = std::max(k, 0);
     }
-    return std::clamp(result, 0, std::max(0, top));
+    // Bytes of a character beyond ASCII count as delimiters: the step must
+    // still land between characters.
+    return SnapToChar(std::clamp(result, 0, std::max(0, top)), forward);
 }
 
 } // namespace UILib

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/Utf8.h"
 #include "ui/core/UIClock.h"
 #include "ui/core/UIColor.h"
 #include "ui/core/UIGeometry.h"
@@ -109,6 +110,7 @@ void UITextMap::DrawChars()
             f->Scale = std::max(e.scale, 0.00001f);
     const float top = TextTop();
     const float margin = 2.0f * newlineWidth;
+    const bool masked = Masked();
     for (int l = std::max(0, firstVisibleLine); l < lastVisibleLine && l < int(lines.size()); ++l) {
         const LineData& line = lines[size_t(l)];
         const float left = LineLeft(line);
@@ -129,7 +131,17 @@ void UITextMap::DrawChars()
                 continue;
             const float g = font->FontSize * font->Scale;
             const float d = (line.height == g || line.height <= 0.0f) ? 0.0f : (line.height - g) * (g / line.height);
-            UIRenderChar(DispChar(c.ch), ImVec2(x, y + d), Cl(e.color), font);
+            unsigned shown = DispChar(c.ch);
+            if (c.ch >= 0x80) {
+                // A character of several bytes is drawn once, from its first byte.
+                if (SnapToChar(i, false) != i)
+                    continue;
+                size_t length = 0;
+                const char32_t code = CodeAt(i, length);
+                if (length > 1 && !masked)
+                    shown = code <= 0xFFFF ? unsigned(code) : unsigned(SLib::kUtf8Replacement);
+            }
+            UIRenderChar(uint16_t(shown), ImVec2(x, y + d), Cl(e.color), font);
             if (format.underline) {
                 const float ly = y + 0.94f * line.height;
                 UIAddGlobalLineAlpha(x, ly, x + c.width, ly, int(e.color), 0.059f * line.height, 1.0f);
@@ -334,7 +346,7 @@ int UITextMap::Navigate(int index, bool forward) const
 {
     if (UILibIS && UILibIS->ctrlDown)
         return WordStep(index, forward);
-    return forward ? index + 1 : index - 1;
+    return forward ? NextChar(index) : PrevChar(index);
 }
 
 // ---- Keyboard ----
@@ -351,16 +363,15 @@ void UITextMap::KeyInput()
         // Every character typed since the last frame, in order.
         bool took = false;
         for (char32_t code : typed) {
-            unsigned k = unsigned(code);
-            if (!ValidateKey(k))
+            if (!UIFilterTypedChar(ValidateKey, code))
                 continue;
-            const char c = static_cast<char>(k & 0xFF);
+            const char c = code < 0x80 ? static_cast<char>(code) : 0;
             if (mode == ModeCode && (c == '"' || c == '\''))
                 QuoteSelection(c);
             else if (mode == ModeCode && c != 0 && std::strchr("()[]{}", c))
                 BracketSelection(c);
             else
-                InsertOrReplace(std::string(1, c));
+                InsertOrReplace(SLib::Utf8Encode(std::u32string_view(&code, 1)));
             took = true;
         }
         if (took)
@@ -529,11 +540,11 @@ void UITextMap::DeleteAround(bool forward)
             continue;
         if (forward) {
             if (s.end < top)
-                s.end += 1;
+                s.end = std::min(top, NextChar(s.end));
         } else if (s.start > 0) {
-            s.start -= 1;
+            s.start = PrevChar(s.start);
             while (s.start > 0 && chars[size_t(s.start)].textIndex == -1)
-                s.start -= 1; // an inserted hyphen is not text
+                s.start = PrevChar(s.start); // an inserted hyphen is not text
             if (mode == ModeCode && s.end < top) {
                 const char open = char(chars[size_t(s.start)].ch);
                 const char next = char(chars[size_t(s.end)].ch);

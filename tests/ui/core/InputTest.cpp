@@ -434,6 +434,36 @@ TEST(UiInput, TypingBetweenTwoFramesArrivesInOneFrame)
     }
 }
 
+// The queue keeps every code point whole, whatever its size: one typed
+// with an unknown key (xdotool's keysym, an input method) or with a key.
+TEST(UiInput, TypedCodePointsBeyondOneByteArriveWhole)
+{
+    const int A = GLFW_KEY_A;
+    struct Case {
+        const char* name;
+        std::vector<UiEvent> events;
+        std::u32string typed;
+    };
+    const Case cases[] = {
+        {"e acute, euro and check mark without keys",
+         {UiEvent::Char(0xE9), UiEvent::Char(0x20AC), UiEvent::Char(0x2713)}, U"\u00e9\u20ac\u2713"},
+        {"letters numbered like key codes", {UiEvent::Char(0x101), UiEvent::Char(0x15C)}, U"\u0101\u015c"},
+        {"beyond the basic plane", {UiEvent::Char(0x1F600)}, U"\U0001F600"},
+        {"with the unknown key's press before each",
+         {UiEvent::KeyDown(GLFW_KEY_UNKNOWN), UiEvent::Char(0x20AC), UiEvent::KeyUp(GLFW_KEY_UNKNOWN),
+          UiEvent::KeyDown(A), UiEvent::Char('a')},
+         U"\u20aca"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiHarness ui;
+        ui.Feed(c.events);
+        ui.Frame();
+        EXPECT_EQ(UITypedText(), c.typed);
+        EXPECT_EQ(char32_t(UILibIS->typedChar), c.typed[0]) << "the first character typed";
+    }
+}
+
 TEST(UiInput, AClickIsSeenWhereItHappened)
 {
     UiHarness ui;

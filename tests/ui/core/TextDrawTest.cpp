@@ -275,6 +275,38 @@ TEST_F(TextDraw, RenderCharSkipsBlanksAndPlacesOneQuad)
     EXPECT_FLOAT_EQ(high[0].uv.x, Font()->FallbackGlyph->U0);
 }
 
+// Cell text drawn line by line reads UTF-8: a sequence is one glyph with
+// its own advance, a byte that starts none the fallback glyph.
+TEST_F(TextDraw, MultiLineTextDrawsAUtf8SequenceAsOneGlyph)
+{
+    const ImRect r(100, 100, 400, 300);
+    const ImFontGlyph* e = Font()->FindGlyph(0xE9);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e, Font()->FallbackGlyph);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<const ImFontGlyph*> glyphs;
+    };
+    const Case cases[] = {
+        {"e acute in UTF-8", "\xC3\xA9", {e}},
+        {"between letters", "a\xC3\xA9" "b", {Font()->FindGlyph('a'), e, Font()->FindGlyph('b')}},
+        {"a lone Latin-1 byte", "\xE9", {Font()->FallbackGlyph}},
+        {"a cut sequence", "\xE2\x82", {Font()->FallbackGlyph, Font()->FallbackGlyph}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto drawn = Drawn([&] { UIMultiLineTextBB(r, c.text, 0x102030, 1.0f, 0, {0, 0}, false, 1.0f); });
+        ASSERT_EQ(drawn.size(), 4 * c.glyphs.size());
+        float x = 100.0f;
+        for (size_t g = 0; g < c.glyphs.size(); ++g) {
+            EXPECT_FLOAT_EQ(drawn[4 * g].uv.x, c.glyphs[g]->U0) << g;
+            EXPECT_FLOAT_EQ(drawn[4 * g].pos.x, x + c.glyphs[g]->X0) << g;
+            x += c.glyphs[g]->AdvanceX;
+        }
+    }
+}
+
 TEST_F(TextDraw, FloatTextShowsItsFirstFourCharacters)
 {
     struct Case {

@@ -161,14 +161,69 @@ struct EditCase {
     std::optional<std::string> clipboardAfter;
 };
 
+// A key filter sees a typed letter numbered like a key code as U+FFFD, so
+// it cannot take the letter for the key; what it changes is kept.
+TEST(TextKeyFilter, TypedCharactersReachTheFilterAsCharacters)
+{
+    const std::function<bool(unsigned&)> noEnter = [](unsigned& c) { return c != GLFW_KEY_ENTER; };
+    const std::function<bool(unsigned&)> asciiOnly = [](unsigned& c) { return c < 0x80; };
+    const std::function<bool(unsigned&)> lower = [](unsigned& c) {
+        if (c >= 'A' && c <= 'Z')
+            c += 'a' - 'A';
+        return true;
+    };
+    const std::function<bool(unsigned&)> maskOthers = [](unsigned& c) {
+        if (c >= 0x80)
+            c = '?';
+        return true;
+    };
+    struct Case {
+        const char* name;
+        const std::function<bool(unsigned&)>* filter;
+        char32_t code;
+        bool taken;
+        char32_t after;
+    };
+    const std::function<bool(unsigned&)> none;
+    const Case cases[] = {
+        {"no filter takes all", &none, 0x101, true, 0x101},
+        {"a macron is not Enter", &noEnter, 0x101, true, 0x101},
+        {"a key filter still takes ASCII", &noEnter, 'q', true, 'q'},
+        {"ASCII only refuses e acute", &asciiOnly, 0xE9, false, 0xE9},
+        {"ASCII only refuses a letter numbered like a key", &asciiOnly, 0x104, false, 0x104},
+        {"lowering changes ASCII", &lower, 'Q', true, 'q'},
+        {"lowering leaves the euro", &lower, 0x20AC, true, 0x20AC},
+        {"a filter's own change of a key-numbered letter is kept", &maskOthers, 0x102, true, '?'},
+    };
+    for (const Case& c : cases) {
+        char32_t code = c.code;
+        EXPECT_EQ(UIFilterTypedChar(*c.filter, code), c.taken) << c.name;
+        EXPECT_EQ(code, c.after) << c.name;
+    }
+}
+
 TEST_F(TextKeys, EditTable)
 {
     using E = UiEvent;
     const std::vector<EditCase> cases = {
         {"typing over a selection", "abcd", 1, 3, {E::Char('x')}, false, false, {}, "axd", 2, -1, 1, true, {}},
         {"typing at the caret", "abc", 3, -1, {E::Char('!')}, false, false, {}, "abc!", 4, -1, 1, true, {}},
-        {"typed code point keeps its low byte", "", 0, -1, {E::Char(0x1E9)}, false, false,
-         {}, "\xE9", 1, -1, 1, true, {}},
+        {"typed code point is stored as UTF-8", "", 0, -1, {E::Char(0x1E9)}, false, false,
+         {}, "\xC7\xA9", 2, -1, 1, true, {}},
+        {"typed e acute, euro and check mark in one frame", "a", 1, -1, {E::Char(0xE9), E::Char(0x20AC),
+         E::Char(0x2713)}, false, false, {}, "a\xC3\xA9\xE2\x82\xAC\xE2\x9C\x93", 9, -1, 1, true, {}},
+        {"typed letter numbered like a key code", "", 0, -1, {E::Char(0x101)}, false, false,
+         {}, "\xC4\x81", 2, -1, 1, true, {}},
+        {"Backspace takes a whole euro", "a\xE2\x82\xAC", 4, -1, {E::KeyDown(GLFW_KEY_BACKSPACE)}, false, false,
+         {}, "a", 1, -1, 1, true, {}},
+        {"Backspace takes a lone Latin-1 byte", "a\xE9", 2, -1, {E::KeyDown(GLFW_KEY_BACKSPACE)}, false, false,
+         {}, "a", 1, -1, 1, true, {}},
+        {"Right steps over a check mark", "\xE2\x9C\x93z", 0, -1, {E::KeyDown(GLFW_KEY_RIGHT)}, false, false,
+         {}, "\xE2\x9C\x93z", 3, -1, 1, true, {}},
+        {"Left steps over an e acute", "x\xC3\xA9", 3, -1, {E::KeyDown(GLFW_KEY_LEFT)}, false, false,
+         {}, "x\xC3\xA9", 1, -1, 1, true, {}},
+        {"caret inside a character types before it", "\xE2\x82\xAC", 2, -1, {E::Char('z')}, false, false,
+         {}, "z\xE2\x82\xAC", 1, -1, 1, true, {}},
         {"Backspace at 0", "abc", 0, -1, {E::KeyDown(GLFW_KEY_BACKSPACE)}, false, false, {}, "abc", 0, -1, 1, true, {}},
         {"Backspace", "abc", 2, -1, {E::KeyDown(GLFW_KEY_BACKSPACE)}, false, false, {}, "ac", 1, -1, 1, true, {}},
         {"Backspace on a selection", "abcde", 1, 4, {E::KeyDown(GLFW_KEY_BACKSPACE)}, false, false, {}, "ae", 1, -1,

@@ -15,6 +15,7 @@
 #include "ui/text/TextMap.h"
 #include "ui/core/UILibContext.h"
 #include "ui/text/UITextKeys.h"
+#include "ui/text/UITextMap.h"
 #include "ui/support/UiHarness.h"
 
 namespace text_map_editing_test {
@@ -186,6 +187,49 @@ TEST_F(TextMapEditing, KeysEditThroughTheOwner)
         EXPECT_EQ(e.map.selections[0].start, c.start);
         EXPECT_EQ(e.map.selections[0].end, c.end);
         EXPECT_NE(e.map.editPending, 1);
+    }
+}
+
+// Typed code points go in as UTF-8, and the editing keys take whole
+// characters: the owner's text never holds a cut sequence.
+TEST_F(TextMapEditing, CharactersBeyondAsciiAreTypedAndEditedWhole)
+{
+    const std::string e = "\xC3\xA9", euro = "\xE2\x82\xAC", check = "\xE2\x9C\x93";
+    struct Case {
+        const char* name;
+        std::string text;
+        int caret;
+        std::vector<char32_t> typed;
+        std::vector<std::pair<int, bool>> keys; // (key, Shift)
+        std::string result;
+        int start, end;
+    };
+    const std::vector<Case> cases = {
+        {"typed e acute, euro and check mark", "", -1, {0xE9, 0x20AC, 0x2713}, {}, e + euro + check, 8, 8},
+        {"typed after text", "ab", 1, {0x101}, {}, "a\xC4\x81" "b", 3, 3},
+        {"backspace takes the euro whole", "a" + euro + "b", 4, {}, {{GLFW_KEY_BACKSPACE, false}}, "ab", 1, 1},
+        {"backspace of the first character", euro + "b", 3, {}, {{GLFW_KEY_BACKSPACE, false}}, "b", 0, 0},
+        {"delete takes the check mark whole", "a" + check, 1, {}, {{GLFW_KEY_DELETE, false}}, "a", 1, 1},
+        {"right steps over e acute", e + "x", 0, {}, {{GLFW_KEY_RIGHT, false}}, e + "x", 2, 2},
+        {"left steps over the euro", "x" + euro, 4, {}, {{GLFW_KEY_LEFT, false}}, "x" + euro, 1, 1},
+        {"shift left selects the whole check mark", "x" + check, 4, {}, {{GLFW_KEY_LEFT, true}}, "x" + check, 1, 4},
+        {"left, then typing goes before the character", e, 2, {0x20AC}, {{GLFW_KEY_LEFT, false}}, euro + e, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor ed(c.text);
+        if (c.caret >= 0)
+            ed.Select(c.caret, c.caret);
+        for (const auto& [key, shift] : c.keys)
+            Press(ed, key, false, shift);
+        for (char32_t code : c.typed) {
+            Frame(ed, {UiEvent::Char(unsigned(code))});
+            Frame(ed);
+        }
+        EXPECT_EQ(ed.text, c.result);
+        ASSERT_EQ(ed.map.selections.size(), 1u);
+        EXPECT_EQ(ed.map.selections[0].start, c.start);
+        EXPECT_EQ(ed.map.selections[0].end, c.end);
     }
 }
 
@@ -376,6 +420,27 @@ TEST_F(TextMapEditing, LineStartsAndPythonIndent)
         if (!p.map.chars.empty()) {
             EXPECT_EQ(linePos, c.pos);
         }
+    }
+}
+
+// A character of several bytes is one glyph wide on its first cell; a
+// click on either half of it puts the caret before or after it, never inside.
+TEST_F(TextMapEditing, AClickNeverPutsTheCaretInsideACharacter)
+{
+    Editor e("a\xC3\xA9" "b");
+    Frame(e);
+    const ImFont* font = UIFontByIndex(0);
+    ASSERT_NE(font, nullptr);
+    const float glyph = UIGlyphAdvance(font, 0xE9);
+    EXPECT_FLOAT_EQ(e.map.chars[1].width, glyph);
+    EXPECT_FLOAT_EQ(e.map.chars[2].width, 0.0f);
+    EXPECT_FLOAT_EQ(e.map.chars[3].x - e.map.chars[1].x, glyph);
+    for (const auto& [dx, caret] : {std::pair<float, int>{1.0f, 1}, std::pair<float, int>{glyph - 1.0f, 3}}) {
+        harness_.AdvanceMs(500);
+        Frame(e, {UiEvent::Move(e.At(1).x + dx, e.At(1).y), UiEvent::ButtonDown()});
+        Frame(e, {UiEvent::ButtonUp()});
+        ASSERT_EQ(e.map.selections.size(), 1u);
+        EXPECT_EQ(e.map.selections[0].caret, caret) << dx;
     }
 }
 

@@ -110,6 +110,75 @@ TEST_F(TextMapInput, TypingInsertsAtEveryCaret)
     EXPECT_EQ(m.GetText(), "aXYbcXYdef");
 }
 
+// Typed code points are stored as UTF-8, and the keys that move or delete
+// take whole characters, so no sequence is ever cut.
+TEST_F(TextMapInput, CharactersBeyondAsciiAreTypedAndEditedWhole)
+{
+    const std::string e = "\xC3\xA9", euro = "\xE2\x82\xAC", check = "\xE2\x9C\x93";
+    struct Case {
+        const char* name;
+        std::string text;
+        int caret;
+        std::vector<char32_t> typed; // typed first, one frame each
+        std::vector<std::pair<int, bool>> keys; // then these keys (key, Ctrl)
+        std::string result;
+        int caretAfter;
+    };
+    const std::vector<Case> cases = {
+        {"typed e acute, euro and check mark", "", 0, {0xE9, 0x20AC, 0x2713}, {}, e + euro + check, 8},
+        {"a letter numbered like a key code is text", "ab", 1, {0x101, 0x104}, {}, "a\xC4\x81\xC4\x84" "b", 5},
+        {"beyond the basic plane", "", 0, {0x1F600}, {}, "\xF0\x9F\x98\x80", 4},
+        {"Backspace takes the euro whole", "a" + euro, 4, {}, {{GLFW_KEY_BACKSPACE, false}}, "a", 1},
+        {"Delete takes the check mark whole", check + "z", 0, {}, {{GLFW_KEY_DELETE, false}}, "z", 0},
+        {"Left then Backspace", e + euro + check, 8, {}, {{GLFW_KEY_LEFT, false}, {GLFW_KEY_BACKSPACE, false}},
+         e + check, 2},
+        {"Right steps over e acute", e + "x", 0, {}, {{GLFW_KEY_RIGHT, false}}, e + "x", 2},
+        {"Right steps over the euro", euro + euro, 0, {}, {{GLFW_KEY_RIGHT, false}},
+         euro + euro, 3},
+        {"Ctrl+Right never stops inside a character", e + e + " x", 0, {}, {{GLFW_KEY_RIGHT, true}}, e + e + " x", 2},
+        {"Ctrl+Left never stops inside a character", "x " + euro, 5, {}, {{GLFW_KEY_LEFT, true}}, "x " + euro, 2},
+        {"a lone Latin-1 byte is one character", "a\xE9" "b", 2, {}, {{GLFW_KEY_BACKSPACE, false}}, "ab", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Map m = Make(Map::ModeEdit, c.text);
+        m.SetFocus(true);
+        m.SetCarets({c.caret});
+        Frame(m);
+        for (char32_t code : c.typed) {
+            Frame(m, {UiEvent::Char(unsigned(code))});
+            Frame(m);
+        }
+        for (const auto& [key, ctrl] : c.keys)
+            Press(m, key, ctrl);
+        EXPECT_EQ(m.GetText(), c.result);
+        EXPECT_EQ(Carets(m), std::vector<int>{c.caretAfter});
+    }
+}
+
+// Laid out, a character of several bytes is one glyph wide on its first
+// byte; a click on its right half puts the caret after it, never inside.
+TEST_F(TextMapInput, ACharacterOfSeveralBytesIsOneGlyphAndOneCaretStep)
+{
+    const std::string text = "a\xC3\xA9" "b";
+    Map m = Make(Map::ModeSingleLine, text);
+    m.SetFocus(true);
+    Frame(m);
+    const ImFont* font = UIFontByIndex(0);
+    ASSERT_NE(font, nullptr);
+    EXPECT_FLOAT_EQ(m.chars[1].width, UIGlyphAdvance(font, 0xE9));
+    EXPECT_FLOAT_EQ(m.chars[2].width, 0.0f);
+    EXPECT_FLOAT_EQ(m.CharPosX(3) - m.CharPosX(1), UIGlyphAdvance(font, 0xE9));
+    const ImRect r = m.CharRect(1);
+    for (const auto& [x, caret] : {std::pair<float, int>{r.Min.x + 1.0f, 1},
+                                   std::pair<float, int>{r.Min.x + UIGlyphAdvance(font, 0xE9) - 1.0f, 3}}) {
+        harness_.AdvanceMs(500);
+        Frame(m, {UiEvent::Move(x, r.Min.y + 2.0f), UiEvent::ButtonDown()});
+        Frame(m, {UiEvent::ButtonUp()});
+        EXPECT_EQ(Carets(m), std::vector<int>{caret}) << x;
+    }
+}
+
 TEST_F(TextMapInput, CaretNavigation)
 {
     struct Case {
