@@ -2,7 +2,8 @@
 // balanced tree ordered left to right. Two edges next to each other that
 // cross get a swap event at their crossing; a pair swaps once, so rounding
 // can delay a swap but never repeat one, and the sweep always ends. Points
-// lying on an active edge are found where the point falls in the tree.
+// lying on an active edge are found where the point falls in the tree, and
+// the edges through a point are put back in their order above it.
 #include "ui/core/UIEdgeCrossings.h"
 
 #include <algorithm>
@@ -59,6 +60,8 @@ struct CrossingSweep {
     std::unordered_set<uint64_t> Swapped;
     std::vector<std::pair<uint32_t, uint32_t>> Crossings;
     std::vector<UIEdgeCut> Cuts;
+    // The edges put in the tree at the point being swept.
+    std::vector<uint32_t> Through;
 
     CrossingSweep(const std::vector<glm::dvec2>& p, const std::vector<std::pair<uint32_t, uint32_t>>& e)
         : P(p), E(e), Where(e.size()), IsActive(e.size(), 0)
@@ -116,10 +119,22 @@ struct CrossingSweep {
         return a + t * r;
     }
 
-    // Neighbours left and right: a swap event when they still have to cross.
+    // Whether crossing edges l and r run l left of r below where they
+    // cross: seen from the one that starts later (its lower end is off the
+    // other's line, as they cross).
+    bool LeftBelow(uint32_t l, uint32_t r) const
+    {
+        if (Before(Lo(r), Lo(l)))
+            return Cross(Lo(r), Hi(r), Lo(l)) > 0;
+        return Cross(Lo(l), Hi(l), Lo(r)) < 0;
+    }
+
+    // Neighbours left and right: a swap event when they still have to cross
+    // (not when edges put back above a point they both pass through are
+    // already in their order above it).
     void Check(uint32_t left, uint32_t right)
     {
-        if (!Crosses(left, right) || Swapped.count(PairKey(left, right)))
+        if (!Crosses(left, right) || !LeftBelow(left, right) || Swapped.count(PairKey(left, right)))
             return;
         glm::dvec2 at = CrossingAt(left, right);
         if (!std::isfinite(at.x) || !std::isfinite(at.y) || Before(at, Now))
@@ -186,15 +201,21 @@ struct CrossingSweep {
                 Check(l, r);
         }
         // Active edges through the point are cut there. They sit where the
-        // point falls in the tree; a step to the left covers rounding.
+        // point falls in the tree (a step to the left covers rounding), and
+        // are put back in their order above the point, as the edges that
+        // start there are: they may have met others only there.
         Inserting = kNone;
         auto it = Active.lower_bound(Slot{kPointKey});
-        auto left = it;
-        while (left != Active.begin() && Contains(std::prev(left)->Edge, v))
-            --left;
-        for (auto at = left; at != Active.end() && Contains(at->Edge, v); ++at)
-            Cuts.push_back({at->Edge, v});
-        for (uint32_t e : starting) {
+        while (it != Active.begin() && Contains(std::prev(it)->Edge, v))
+            --it;
+        Through.clear();
+        while (it != Active.end() && Contains(it->Edge, v)) {
+            Through.push_back(it->Edge);
+            Cuts.push_back({it->Edge, v});
+            it = Active.erase(it);
+        }
+        Through.insert(Through.end(), starting.begin(), starting.end());
+        for (uint32_t e : Through) {
             Inserting = e;
             Where[e] = Active.insert(Slot{e});
             IsActive[e] = 1;

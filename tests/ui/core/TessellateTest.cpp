@@ -28,16 +28,20 @@ double Cross(dvec2 a, dvec2 b, dvec2 p) { return (b.x - a.x) * (p.y - a.y) - (b.
 // Crossing parity of a ray to +x over all contours (their finite points).
 bool InsideOddRule(const Contours& contours, dvec2 p)
 {
+    auto finite = [](vec2 q) { return std::isfinite(q.x) && std::isfinite(q.y); };
     bool inside = false;
-    for (const auto& all : contours) {
-        std::vector<vec2> c;
-        for (vec2 q : all)
-            if (std::isfinite(q.x) && std::isfinite(q.y))
-                c.push_back(q);
-        for (size_t i = 0; i < c.size(); ++i) {
-            const dvec2 a = c[i], b = c[(i + 1) % c.size()];
+    for (const auto& c : contours) {
+        const auto last = std::find_if(c.rbegin(), c.rend(), finite);
+        if (last == c.rend())
+            continue;
+        dvec2 a = *last;
+        for (vec2 q : c) {
+            if (!finite(q))
+                continue;
+            const dvec2 b = q;
             if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y))
                 inside = !inside;
+            a = b;
         }
     }
     return inside;
@@ -294,20 +298,52 @@ TEST(UiTessellate, LargeConcaveOutlinesKeepTheirArea)
 // crossing: it lies on two of the outline's edges.
 TEST(UiTessellate, ThousandsOfCrossingsFollowTheOddRule)
 {
-    const Contours band{ZigzagBand(5000, 3)};
-    std::vector<std::vector<dvec2>> wide{{band[0].begin(), band[0].end()}};
+    const int teeth = 5000;
+    const Contours band{ZigzagBand(teeth, 3)};
+    const std::vector<vec2>& ring = band[0];
+    std::vector<std::vector<dvec2>> wide{{ring.begin(), ring.end()}};
     TessellatedMesh mesh;
     ASSERT_TRUE(UISweepTessellate(wide, mesh));
     int clockwise = 0;
     MeshArea(mesh, clockwise);
     EXPECT_EQ(clockwise, 0);
+    // Triangles and edges by the unit columns of x they reach into, so each
+    // sample looks at its own column only.
+    std::vector<std::vector<size_t>> trianglesIn(teeth + 2), edgesIn(teeth + 2);
+    auto file = [&](std::vector<std::vector<size_t>>& columns, size_t item, std::initializer_list<double> xs) {
+        for (int c = static_cast<int>(std::min(xs)); c <= static_cast<int>(std::max(xs)); ++c)
+            columns[static_cast<size_t>(c)].push_back(item);
+    };
+    for (size_t i = 0; i + 2 < mesh.Indices.size(); i += 3)
+        file(trianglesIn, i,
+             {mesh.Vertices[mesh.Indices[i]].x, mesh.Vertices[mesh.Indices[i + 1]].x,
+              mesh.Vertices[mesh.Indices[i + 2]].x});
+    for (size_t i = 0; i < ring.size(); ++i)
+        file(edgesIn, i, {ring[i].x, ring[(i + 1) % ring.size()].x});
+    // The odd rule with a ray upwards, which meets only the edges of its column.
+    auto inside = [&](dvec2 p) {
+        bool in = false;
+        for (size_t i : edgesIn[static_cast<size_t>(p.x)]) {
+            const dvec2 a = ring[i], b = ring[(i + 1) % ring.size()];
+            if ((a.x > p.x) != (b.x > p.x) && p.y < a.y + (p.x - a.x) * (b.y - a.y) / (b.x - a.x))
+                in = !in;
+        }
+        return in;
+    };
     int wrong = 0;
-    for (double x = 0.13; x < 5000; x += 23.7)
-        for (double y = -0.4; y < 4.6; y += 0.37)
-            wrong += Covering(mesh, {x, y}) != (InsideOddRule(band, {x, y}) ? 1 : 0);
+    for (double x = 0.13; x < teeth; x += 2.37)
+        for (double y = -0.4; y < 4.6; y += 0.37) {
+            int covering = 0;
+            for (size_t i : trianglesIn[static_cast<size_t>(x)]) {
+                const dvec2 a = mesh.Vertices[mesh.Indices[i]], b = mesh.Vertices[mesh.Indices[i + 1]],
+                            c = mesh.Vertices[mesh.Indices[i + 2]];
+                covering += Cross(a, b, {x, y}) > 0 && Cross(b, c, {x, y}) > 0 && Cross(c, a, {x, y}) > 0;
+            }
+            wrong += covering != (inside({x, y}) ? 1 : 0);
+        }
     EXPECT_EQ(wrong, 0);
     std::set<std::pair<double, double>> own;
-    for (vec2 p : band[0])
+    for (vec2 p : ring)
         own.emplace(p.x, p.y);
     size_t added = 0;
     for (const auto& v : mesh.Vertices) {
@@ -315,11 +351,10 @@ TEST(UiTessellate, ThousandsOfCrossingsFollowTheOddRule)
             continue;
         ++added;
         int on = 0;
-        for (size_t i = 0; i < band[0].size(); ++i) {
-            const dvec2 a = band[0][i], b = band[0][(i + 1) % band[0].size()];
-            const double scale = glm::length(b - a);
-            on += std::abs(Cross(a, b, dvec2(v))) <= 1e-9 * scale * scale &&
-                  std::min(a.x, b.x) <= v.x && v.x <= std::max(a.x, b.x);
+        for (size_t i : edgesIn[static_cast<size_t>(v.x)]) {
+            const dvec2 a = ring[i], b = ring[(i + 1) % ring.size()];
+            on += std::abs(Cross(a, b, dvec2(v))) <= 1e-9 * glm::dot(b - a, b - a) && std::min(a.x, b.x) <= v.x &&
+                  v.x <= std::max(a.x, b.x);
         }
         ASSERT_EQ(on, 2) << v.x << " " << v.y;
     }
