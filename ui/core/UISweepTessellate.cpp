@@ -35,8 +35,6 @@ struct Sweep {
     std::vector<std::pair<uint32_t, uint32_t>> Diagonals;
     glm::dvec2 Query{};
     bool Failed = false;
-    // The sweep stopped at a point given twice.
-    bool Repeats = false;
 
     uint32_t Lo(uint32_t e) const { return Rank[e] < Rank[Next[e]] ? e : Next[e]; }
     uint32_t Hi(uint32_t e) const { return Rank[e] < Rank[Next[e]] ? Next[e] : e; }
@@ -441,10 +439,8 @@ bool SweepRings(Sweep& s, TessellatedMesh& mesh, const std::vector<uint32_t>* ou
     });
     s.Rank.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        if (i > 0 && s.P[order[i]] == s.P[order[i - 1]]) {
-            s.Repeats = true;
+        if (i > 0 && s.P[order[i]] == s.P[order[i - 1]])
             return false;
-        }
         s.Rank[order[i]] = static_cast<uint32_t>(i);
     }
     s.InsideRight.assign(n, 0);
@@ -857,7 +853,8 @@ bool SweepTouching(const Sweep& s, TessellatedMesh& mesh)
             glm::dvec2 at;
             if (!CrossingPoint(points[a], points[b], points[c], points[d], at))
                 return false;
-            cuts = {{splitEdge, static_cast<uint32_t>(points.size())}, {crossEdge, static_cast<uint32_t>(points.size())}};
+            const uint32_t p = static_cast<uint32_t>(points.size());
+            cuts = {{splitEdge, p}, {crossEdge, p}};
             points.push_back(at);
         }
         CutEdges(points, edges, cuts);
