@@ -227,9 +227,10 @@ struct CrossingSweep {
 
 } // namespace
 
-std::vector<UIEdgeCut> UIFindEdgeCuts(std::vector<glm::dvec2>& points,
-                                      const std::vector<std::pair<uint32_t, uint32_t>>& edges)
+bool UIFindEdgeCuts(std::vector<glm::dvec2>& points, const std::vector<std::pair<uint32_t, uint32_t>>& edges,
+                    size_t mostCrossings, std::vector<UIEdgeCut>& cuts)
 {
+    cuts.clear();
     const size_t m = points.size();
     // The edges starting and ending at each point.
     std::vector<uint32_t> startAt(m + 1, 0), endAt(m + 1, 0);
@@ -256,6 +257,8 @@ std::vector<UIEdgeCut> UIFindEdgeCuts(std::vector<glm::dvec2>& points,
             const auto ev = sweep.Events.top();
             sweep.Events.pop();
             sweep.Swap(ev);
+            if (sweep.Crossings.size() > mostCrossings)
+                return false;
             continue;
         }
         out.assign(ending.begin() + endAt[v], ending.begin() + endAt[v + 1]);
@@ -263,7 +266,7 @@ std::vector<UIEdgeCut> UIFindEdgeCuts(std::vector<glm::dvec2>& points,
         sweep.Point(v, out, in);
         ++v;
     }
-    std::vector<UIEdgeCut> cuts = std::move(sweep.Cuts);
+    cuts = std::move(sweep.Cuts);
     for (const auto& [l, r] : sweep.Crossings) {
         const glm::dvec2 at = sweep.CrossingAt(l, r);
         if (!std::isfinite(at.x) || !std::isfinite(at.y))
@@ -285,7 +288,7 @@ std::vector<UIEdgeCut> UIFindEdgeCuts(std::vector<glm::dvec2>& points,
         cuts.push_back({l, p});
         cuts.push_back({r, p});
     }
-    return cuts;
+    return true;
 }
 
 } // namespace UILib

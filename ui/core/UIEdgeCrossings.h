@@ -22,7 +22,9 @@ struct UIEdgeCut {
 // index first. A crossing adds its point (rounded) at the end of points;
 // a crossing that rounds onto an end of either edge cuts the other edge there.
 // Meetings missed through rounding are left for the caller to find again.
-std::vector<UIEdgeCut> UIFindEdgeCuts(std::vector<glm::dvec2>& points,
-                                      const std::vector<std::pair<uint32_t, uint32_t>>& edges);
+// Returns false, with cuts empty, once more than mostCrossings pairs cross
+// (the work and memory grow with them).
+bool UIFindEdgeCuts(std::vector<glm::dvec2>& points, const std::vector<std::pair<uint32_t, uint32_t>>& edges,
+                    size_t mostCrossings, std::vector<UIEdgeCut>& cuts);
 
 } // namespace UILib

@@ -535,6 +535,10 @@ double WedgeHeading(const glm::dvec2& d)
 // search again only catches what rounding a crossing point made meet anew.
 constexpr int kMeetingRounds = 8;
 
+// Outlines whose edges cross more often than this are refused: each
+// crossing costs a few hundred bytes until the mesh is made.
+constexpr size_t kMostCrossings = size_t{1} << 22;
+
 // Points closer than this part of the largest coordinate are one point
 // once edges are cut where they cross.
 constexpr double kNearPoints = 1e-9;
@@ -835,7 +839,10 @@ bool SweepTouching(const Sweep& s, TessellatedMesh& mesh)
     tidy();
     std::vector<UIEdgeCut> cuts;
     for (int round = 0; round < kMeetingRounds; ++round) {
-        cuts = UIFindEdgeCuts(points, edges);
+        if (!UIFindEdgeCuts(points, edges, kMostCrossings, cuts)) {
+            mesh = TessellatedMesh();
+            return false;
+        }
         if (!cuts.empty()) {
             CutEdges(points, edges, cuts);
             tidy();

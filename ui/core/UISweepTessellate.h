@@ -18,8 +18,9 @@ namespace UILib {
 // (y up), over the contours' own points and the points where edges cross.
 // Points that are not finite, repeated consecutive points and contours of
 // fewer than three points are dropped. Returns false, with mesh left empty,
-// only when rounding keeps making new meetings (coordinates so far apart
-// that their crossings cannot be placed).
+// when the edges cross more than four million times, or when rounding keeps
+// making new meetings (coordinates so far apart that their crossings cannot
+// be placed).
 bool UISweepTessellate(const std::vector<std::vector<glm::dvec2>>& contours, TessellatedMesh& mesh);
 
 } // namespace UILib

@@ -62,6 +62,22 @@ Segments Pencil(int lines)
     return r;
 }
 
+// Distinct points in (y, x) order and the edges between them, lower point
+// first.
+void Graph(const Segments& segments, std::vector<dvec2>& points, std::vector<std::pair<uint32_t, uint32_t>>& edges)
+{
+    for (const auto& [a, b] : segments)
+        points.insert(points.end(), {a, b});
+    std::sort(points.begin(), points.end(), Before);
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    auto index = [&](dvec2 p) {
+        return static_cast<uint32_t>(std::lower_bound(points.begin(), points.end(), p, Before) - points.begin());
+    };
+    for (const auto& [a, b] : segments)
+        if (a != b)
+            edges.emplace_back(std::min(index(a), index(b)), std::max(index(a), index(b)));
+}
+
 TEST(UiEdgeCuts, EveryMeetingIsFoundInOnePass)
 {
     struct Case {
@@ -77,21 +93,12 @@ TEST(UiEdgeCuts, EveryMeetingIsFoundInOnePass)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Distinct points in (y, x) order; edges lower point first.
         std::vector<dvec2> points;
-        for (const auto& [a, b] : c.segments)
-            points.insert(points.end(), {a, b});
-        std::sort(points.begin(), points.end(), Before);
-        points.erase(std::unique(points.begin(), points.end()), points.end());
-        auto index = [&](dvec2 p) {
-            return static_cast<uint32_t>(std::lower_bound(points.begin(), points.end(), p, Before) - points.begin());
-        };
         std::vector<std::pair<uint32_t, uint32_t>> edges;
-        for (const auto& [a, b] : c.segments)
-            if (a != b)
-                edges.emplace_back(std::min(index(a), index(b)), std::max(index(a), index(b)));
+        Graph(c.segments, points, edges);
         const size_t own = points.size();
-        const std::vector<UIEdgeCut> cuts = UIFindEdgeCuts(points, edges);
+        std::vector<UIEdgeCut> cuts;
+        ASSERT_TRUE(UIFindEdgeCuts(points, edges, SIZE_MAX, cuts));
 
         std::map<uint32_t, std::set<uint32_t>> cutAt; // edge: the points it is cut at
         for (const UIEdgeCut& cut : cuts) {
@@ -130,6 +137,26 @@ TEST(UiEdgeCuts, EveryMeetingIsFoundInOnePass)
         EXPECT_GT(crossings, 0u);
         EXPECT_GT(wanted, crossings / 2);
     }
+}
+
+// Past the most crossings asked for, the search gives up with no cuts; at
+// exactly that many it finishes.
+TEST(UiEdgeCuts, GivesUpPastTheMostCrossings)
+{
+    std::vector<dvec2> points;
+    std::vector<std::pair<uint32_t, uint32_t>> edges;
+    Graph(Lattice(10), points, edges);
+    const std::vector<dvec2> own = points;
+    std::vector<UIEdgeCut> cuts;
+    ASSERT_TRUE(UIFindEdgeCuts(points, edges, SIZE_MAX, cuts));
+    const size_t crossings = points.size() - own.size();
+    ASSERT_GT(crossings, 100u);
+    points = own;
+    EXPECT_TRUE(UIFindEdgeCuts(points, edges, crossings, cuts));
+    EXPECT_FALSE(cuts.empty());
+    points = own;
+    EXPECT_FALSE(UIFindEdgeCuts(points, edges, crossings - 1, cuts));
+    EXPECT_TRUE(cuts.empty());
 }
 
 } // namespace
