@@ -186,7 +186,8 @@ void BM_MapAttrBuild(benchmark::State& state)
 
 // One outline of `vertices` points cut by fjords reaching in from the east,
 // a quarter of the points each: every vertical line crosses them all, which
-// made GLU's sweep quadratic. Written once per size and kept for the run.
+// makes a sweep that walks its active edges in a list quadratic. Written
+// once per size and kept for the run.
 struct ConcaveFiles {
     std::string shp, geojson;
 };
@@ -320,17 +321,38 @@ const std::string& CrossingConcave(int vertices)
     });
 }
 
-// Loading the coast with its touching lakes: the sweep, not GLU, takes it.
+// The fjorded outline with a ring zigzagging across its west coast 5,000
+// times and back outside it (a river's braids drawn over a coastline).
+const std::string& ZigzagCrossingConcave(int vertices)
+{
+    return CoastWithRings("zigzag", vertices, [](double, auto& xs, auto& ys, auto& starts) {
+        const int crossings = 5000;
+        starts.push_back(static_cast<int>(xs.size()));
+        for (int i = 0; i <= crossings; ++i) {
+            xs.push_back(i % 2 ? -48.0 : -52.0);
+            ys.push_back(-55.0 + 110.0 * i / crossings);
+        }
+        xs.insert(xs.end(), {-53.0, -53.0, xs[static_cast<size_t>(starts.back())]});
+        ys.insert(ys.end(), {55.0, -55.0, ys[static_cast<size_t>(starts.back())]});
+    });
+}
+
+// Loading the coast with its touching lakes.
 void BM_MapTouchingShapefileLoad(benchmark::State& state)
 {
     LoadPolygonFile(state, TouchingConcave(static_cast<int>(state.range(0))), false);
 }
 
-// Loading the coast with eight crossings: each is split where the edges
-// cross and costs one sweep more.
+// Loading the coast with eight crossings, and with 5,000: one search finds
+// every crossing, and the edges are cut there before the sweep.
 void BM_MapCrossingShapefileLoad(benchmark::State& state)
 {
     LoadPolygonFile(state, CrossingConcave(static_cast<int>(state.range(0))), false);
+}
+
+void BM_MapManyCrossingsShapefileLoad(benchmark::State& state)
+{
+    LoadPolygonFile(state, ZigzagCrossingConcave(static_cast<int>(state.range(0))), false);
 }
 
 // The levels of detail the map builds before its first draw of the layer.
@@ -364,4 +386,9 @@ BENCHMARK(map_bench::BM_MapConcaveShapefileLoad)->Arg(10000)->Arg(100000)->Arg(1
 BENCHMARK(map_bench::BM_MapConcaveGeoJsonLoad)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(map_bench::BM_MapTouchingShapefileLoad)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(map_bench::BM_MapCrossingShapefileLoad)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(map_bench::BM_MapManyCrossingsShapefileLoad)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(map_bench::BM_MapConcaveDetailLevels)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

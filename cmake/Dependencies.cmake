@@ -12,7 +12,6 @@ find_package(OpenSSL REQUIRED)
 find_package(websocketpp REQUIRED)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
-pkg_check_modules(GLU REQUIRED IMPORTED_TARGET glu)
 pkg_check_modules(TRE REQUIRED IMPORTED_TARGET tre)
 pkg_check_modules(SHP REQUIRED IMPORTED_TARGET shapelib)
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
@@ -26,7 +25,7 @@ target_link_libraries(tarvo_deps INTERFACE
   Threads::Threads ZLIB::ZLIB FastFloat::fast_float simdjson::simdjson glm::glm
   glfw Vulkan::Headers Boost::system Boost::regex OpenSSL::SSL OpenSSL::Crypto
   websocketpp::websocketpp
-  PkgConfig::LIBZIP PkgConfig::STB PkgConfig::GLU PkgConfig::TRE PkgConfig::SHP
+  PkgConfig::LIBZIP PkgConfig::STB PkgConfig::TRE PkgConfig::SHP
   PkgConfig::GTK3 PkgConfig::IMGUI ${CMAKE_DL_LIBS})
 # IMGUI_DISABLE_SSE: imgui_internal.h would otherwise pull every x86
 # intrinsics header (about a fifth of what a source that includes it parses)

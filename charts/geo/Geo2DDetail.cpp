@@ -8,7 +8,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <stdexcept>
 #include <utility>
 
 #include "ui/core/UIPrimitives.h"
@@ -207,43 +206,24 @@ std::vector<uint32_t> SimplifyLoop(const AppCore::Geo2DShapeGeometry& shape, con
     return kept.size() >= 3 ? kept : loop;
 }
 
-// The most points of crossing or touching loops handed to GLU.
-constexpr size_t kCrossingLoopPoints = 4096;
-
 // The simplified loops triangulated (odd rule, as the loaders do); empty when
 // the tessellator refuses them or adds points of its own.
 std::vector<uint32_t> TriangulateLoops(const AppCore::Geo2DShapeGeometry& shape, const GeoMeshOutline& outline,
                                        const std::vector<std::vector<uint32_t>>& loops)
 {
-    std::vector<std::vector<glm::vec2>> contours;
-    contours.reserve(loops.size());
+    std::vector<std::vector<glm::dvec2>> wide;
+    wide.reserve(loops.size());
     for (const std::vector<uint32_t>& loop : loops) {
-        std::vector<glm::vec2>& contour = contours.emplace_back();
+        std::vector<glm::dvec2>& contour = wide.emplace_back();
         contour.reserve(loop.size());
         for (uint32_t v : loop)
             contour.emplace_back(shape.Verts[v].x, shape.Verts[v].y);
     }
-    // Loops take the O(n log n) sweep, unless they cross many times. Those
-    // go to GLU only while small: its sweep is quadratic, and a large
-    // simplified outline that crosses itself keeps the finer mesh instead.
-    // (Either way a crossing adds a point, and the finer mesh is kept.)
-    std::vector<std::vector<glm::dvec2>> wide;
-    wide.reserve(contours.size());
-    size_t points = 0;
-    for (const std::vector<glm::vec2>& contour : contours) {
-        wide.emplace_back(contour.begin(), contour.end());
-        points += contour.size();
-    }
+    // A crossing adds a point the outline does not have: the finer mesh is
+    // kept then.
     UILib::TessellatedMesh mesh;
-    if (!UILib::UISweepTessellate(wide, mesh)) {
-        if (points > kCrossingLoopPoints)
-            return {};
-        try {
-            mesh = UILib::UITessellate(contours);
-        } catch (const std::runtime_error&) {
-            return {};
-        }
-    }
+    if (!UILib::UISweepTessellate(wide, mesh))
+        return {};
     std::vector<uint32_t> vertexOf(mesh.Vertices.size());
     for (size_t i = 0; i < mesh.Vertices.size(); ++i) {
         vertexOf[i] = outline.VertexAt(

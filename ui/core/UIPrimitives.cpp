@@ -1,14 +1,11 @@
-// Vertex primitives, polygon fills and the triangulator (the sweep, with GLU
-// for outlines that cross).
+// Vertex primitives, polygon fills and the triangulator (the sweep).
 #include "ui/core/UIPrimitives.h"
 
 #include <cmath>
-#include <deque>
 #include <iostream>
 #include <stdexcept>
 #include <string>
 
-#include <GL/glu.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -130,101 +127,16 @@ void UIGlobalFilledPLineA(const std::vector<glm::vec2>& points, int color, float
 
 namespace {
 
-// GLU hands back vertex pointers; the deque keeps them stable while the
-// tessellator adds intersection points through the combine callback. Each
-// vertex knows its place in the output list once a triangle has used it.
-struct TessVertex {
-    glm::dvec3 pos;
-    int64_t output = -1;
-};
-
-struct Tess {
-    std::deque<TessVertex> vertices;
-    std::vector<glm::dvec3> outVertices;
-    std::vector<uint32_t> outIndices;
-    GLenum error = 0;
-};
-
-void GLAPIENTRY OnVertex(void* vertex, void* user)
-{
-    auto* v = static_cast<TessVertex*>(vertex);
-    Tess* t = static_cast<Tess*>(user);
-    if (v->output < 0) {
-        v->output = static_cast<int64_t>(t->outVertices.size());
-        t->outVertices.push_back(v->pos);
-    }
-    t->outIndices.push_back(static_cast<uint32_t>(v->output));
-}
-
-void GLAPIENTRY OnCombine(GLdouble coords[3], void*[4], GLfloat[4], void** outData, void* user)
-{
-    Tess* t = static_cast<Tess*>(user);
-    t->vertices.push_back({{coords[0], coords[1], 0.0}, -1});
-    *outData = &t->vertices.back();
-}
-
-void GLAPIENTRY OnError(GLenum error, void* user) { static_cast<Tess*>(user)->error = error; }
-
-// Registering an edge-flag callback makes GLU emit independent triangles only.
-void GLAPIENTRY OnEdgeFlag(GLboolean, void*) {}
-
-void GLAPIENTRY OnBegin(GLenum, void*) {}
-
-void GLAPIENTRY OnEnd(void*) {}
-
-// Indexed triangles of the contours under the odd winding rule. Outlines
-// that touch or cross at a few points take the O(n log n) sweep; GLU, whose
-// active edge list is searched linearly (minutes for a 100,000-point
-// coastline), only handles those with many crossings.
+// Indexed triangles of the contours under the odd winding rule.
 template <class Point>
 TessellatedMesh TessellateIndexed(const std::vector<std::vector<Point>>& contours)
 {
-    {
-        std::vector<std::vector<glm::dvec2>> finite(contours.size());
-        for (size_t c = 0; c < contours.size(); ++c) {
-            finite[c].reserve(contours[c].size());
-            for (const Point& p : contours[c])
-                if (std::isfinite(p.x) && std::isfinite(p.y))
-                    finite[c].emplace_back(p.x, p.y);
-        }
-        TessellatedMesh mesh;
-        if (UISweepTessellate(finite, mesh))
-            return mesh;
-    }
-    Tess t;
-    GLUtesselator* tess = gluNewTess();
-    if (!tess)
-        throw std::runtime_error("tessellator could not be created");
-    using Cb = void(GLAPIENTRY*)();
-    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<Cb>(&OnBegin));
-    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<Cb>(&OnVertex));
-    gluTessCallback(tess, GLU_TESS_END_DATA, reinterpret_cast<Cb>(&OnEnd));
-    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<Cb>(&OnCombine));
-    gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<Cb>(&OnError));
-    gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<Cb>(&OnEdgeFlag));
-    gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_ODD);
-    gluTessNormal(tess, 0.0, 0.0, 1.0);
-    gluTessBeginPolygon(tess, &t);
-    for (const auto& contour : contours) {
-        gluTessBeginContour(tess);
-        for (const Point& p : contour) {
-            // GLU's sweep crashes on a coordinate that is not a number.
-            if (!std::isfinite(p.x) || !std::isfinite(p.y))
-                continue;
-            t.vertices.push_back({{p.x, p.y, 0.0}, -1});
-            gluTessVertex(tess, &t.vertices.back().pos.x, &t.vertices.back());
-        }
-        gluTessEndContour(tess);
-    }
-    gluTessEndPolygon(tess);
-    gluDeleteTess(tess);
-    if (t.error != 0)
-        throw std::runtime_error(reinterpret_cast<const char*>(gluErrorString(t.error)));
+    std::vector<std::vector<glm::dvec2>> wide(contours.size());
+    for (size_t c = 0; c < contours.size(); ++c)
+        wide[c].assign(contours[c].begin(), contours[c].end());
     TessellatedMesh mesh;
-    t.outIndices.resize(t.outIndices.size() / 3 * 3);
-    mesh.Vertices = std::move(t.outVertices);
-    mesh.Indices = std::move(t.outIndices);
-    mesh.WorkBytes = t.vertices.size() * sizeof(TessVertex);
+    if (!UISweepTessellate(wide, mesh))
+        throw std::runtime_error("the outline's crossings could not be placed");
     return mesh;
 }
 

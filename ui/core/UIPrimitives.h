@@ -38,12 +38,10 @@ void UITriangulate(const std::vector<glm::vec2>& outline, std::vector<glm::vec2>
 // Outlines under the odd winding rule: a contour inside another is a hole.
 void UITriangulateContours(const std::vector<std::vector<glm::vec2>>& contours, std::vector<glm::vec2>& triangles);
 // Triangles of contours under the odd winding rule as index triples over the
-// output vertices (z is 0; points that are not finite are left out). Contours
-// that touch or cross at a few points are swept in O(n log n)
-// (UISweepTessellate); the others go to GLU,
-// which adds intersection points as new vertices.
-// WorkBytes is the size of the tessellator's vertex store. Throws
-// std::runtime_error when the tessellator rejects the input.
+// output vertices (z is 0; points that are not finite are left out), swept in
+// O((n + k) log n) for k crossings (UISweepTessellate); a crossing adds its
+// point as a new vertex. WorkBytes is the size of the tessellator's working
+// store. Throws std::runtime_error when the tessellator rejects the input.
 struct TessellatedMesh {
     std::vector<glm::dvec3> Vertices;
     std::vector<uint32_t> Indices;

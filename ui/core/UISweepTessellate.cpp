@@ -5,6 +5,8 @@
 // says so, found from the edge to its left when it is inserted.
 #include "ui/core/UISweepTessellate.h"
 
+#include "ui/core/UIEdgeCrossings.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -33,8 +35,6 @@ struct Sweep {
     std::vector<std::pair<uint32_t, uint32_t>> Diagonals;
     glm::dvec2 Query{};
     bool Failed = false;
-    // The sweep stopped at a point given twice.
-    bool Repeats = false;
 
     uint32_t Lo(uint32_t e) const { return Rank[e] < Rank[Next[e]] ? e : Next[e]; }
     uint32_t Hi(uint32_t e) const { return Rank[e] < Rank[Next[e]] ? Next[e] : e; }
@@ -397,7 +397,7 @@ bool UISweepTessellate(const std::vector<std::vector<glm::dvec2>>& contours, Tes
     for (const auto& contour : contours) {
         const size_t first = s.P.size();
         for (const glm::dvec2& p : contour)
-            if (s.P.size() == first || p != s.P.back())
+            if (std::isfinite(p.x) && std::isfinite(p.y) && (s.P.size() == first || p != s.P.back()))
                 s.P.push_back(p);
         while (s.P.size() > first + 1 && s.P.back() == s.P[first])
             s.P.pop_back();
@@ -416,44 +416,11 @@ bool UISweepTessellate(const std::vector<std::vector<glm::dvec2>>& contours, Tes
         return true;
     if (n >= kNone / 4)
         return false;
+    // Outlines that neither touch nor cross take one sweep; the others are
+    // cut where they meet first.
     if (SweepRings(s, mesh, nullptr, nullptr))
         return true;
-    // Two edges crossing: both are split at their crossing point, so the
-    // outlines touch there.
-    if (!s.Repeats && s.TouchPoint == kNone && s.CrossE != kNone) {
-        glm::dvec2 at;
-        if (!CrossingPoint(s.P[s.CrossE], s.P[s.Next[s.CrossE]], s.P[s.CrossF], s.P[s.Next[s.CrossF]], at))
-            return false;
-        for (const uint32_t e : {s.CrossE, s.CrossF}) {
-            const uint32_t w = static_cast<uint32_t>(s.P.size()), after = s.Next[e];
-            s.P.push_back(at);
-            s.Next[e] = w;
-            s.Next.push_back(after);
-            s.Prev.push_back(e);
-            s.Prev[after] = w;
-        }
-        s.Repeats = true;
-    }
-    // A point inside another edge: that edge is split there, so the two
-    // touch at a point they share.
-    if (!s.Repeats && s.TouchPoint != kNone) {
-        const uint32_t e = s.TouchEdge, w = static_cast<uint32_t>(s.P.size()), after = s.Next[e];
-        s.P.push_back(s.P[s.TouchPoint]);
-        s.Next[e] = w;
-        s.Next.push_back(after);
-        s.Prev.push_back(e);
-        s.Prev[after] = w;
-        s.Repeats = true;
-    }
-    // Outlines that touch at points they share: swept once more with those
-    // points pulled apart.
-    if (!s.Repeats)
-        return false;
-    Sweep again;
-    again.P = std::move(s.P);
-    again.Next = std::move(s.Next);
-    again.Prev = std::move(s.Prev);
-    return SweepTouching(again, mesh);
+    return SweepTouching(s, mesh);
 }
 
 namespace {
@@ -472,10 +439,8 @@ bool SweepRings(Sweep& s, TessellatedMesh& mesh, const std::vector<uint32_t>* ou
     });
     s.Rank.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        if (i > 0 && s.P[order[i]] == s.P[order[i - 1]]) {
-            s.Repeats = true;
+        if (i > 0 && s.P[order[i]] == s.P[order[i - 1]])
             return false;
-        }
         s.Rank[order[i]] = static_cast<uint32_t>(i);
     }
     s.InsideRight.assign(n, 0);
@@ -565,9 +530,22 @@ double WedgeHeading(const glm::dvec2& d)
     return a < 0 ? a + 2.0 * M_PI : a;
 }
 
-// How many points found inside other edges are split in before an outline
-// is left to the tessellator that adds points: each costs a sweep.
-constexpr int kTouchSplits = 16;
+// How many times the meetings are searched and the edges swept before an
+// outline is refused. The search finds every meeting in one sweep; a
+// search again only catches what rounding a crossing point made meet anew.
+constexpr int kMeetingRounds = 8;
+
+// Outlines whose edges cross more often than this are refused: each
+// crossing costs a few hundred bytes until the mesh is made.
+constexpr size_t kMostCrossings = size_t{1} << 22;
+
+// Points closer than this part of the largest coordinate are one point
+// once edges are cut where they cross.
+constexpr double kNearPoints = 1e-9;
+
+// A triangle is a sliver when its area is below this part of its longest
+// side squared; rounding a point onto a line leaves it about 1e-16 off.
+constexpr double kSliver = 1e-12;
 
 // One sweep of the distinct points' edges (see SweepTouching). False with
 // splitEdge set when a point was found inside one of the edges: the caller
@@ -701,11 +679,16 @@ bool SweepEdges(const std::vector<glm::dvec2>& points, const std::vector<std::pa
         const uint32_t a = swept.Indices[i], b = swept.Indices[i + 1], t = swept.Indices[i + 2];
         const glm::dvec2 pa(mesh.Vertices[a]), pb(mesh.Vertices[b]), pt(mesh.Vertices[t]);
         const double twice = Cross(pa, pb, pt);
-        if (twice < 0) {
+        // Points along one edge of the outline (where other edges cross
+        // it) are in a line only up to rounding: a sliver between them may
+        // come out turned the wrong way by that much, and is dropped.
+        const double longest =
+            std::max({glm::dot(pb - pa, pb - pa), glm::dot(pt - pb, pt - pb), glm::dot(pa - pt, pa - pt)});
+        if (twice < -kSliver * longest) {
             mesh = TessellatedMesh();
             return false;
         }
-        if (twice == 0)
+        if (twice <= kSliver * longest)
             continue;
         covered += twice;
         mesh.Indices.insert(mesh.Indices.end(), {a, b, t});
@@ -718,79 +701,173 @@ bool SweepEdges(const std::vector<glm::dvec2>& points, const std::vector<std::pa
     return true;
 }
 
-// Rings that share points (a hole touching its outer ring, islands meeting
-// at a corner, an outline through its own corner), run both ways along a
-// common edge, or have a point inside another's edge (that edge is split
-// there). Under the odd rule an edge the rings pass twice bounds nothing, so
-// those cancel. At a point with four or more edges left, the edges are taken
-// in pairs of angular neighbours and each pair gets a copy of the point,
-// moved a little into the wedge between its two edges: the rings no longer
-// touch, and are swept. The triangles are then put back on the original
-// points; slivers that this closes up vanish, and a result whose triangles turn
-// clockwise or whose area is not the outline's is refused.
-bool SweepTouching(const Sweep& s, TessellatedMesh& mesh)
+// Points at the same place merged, all sorted by (y, x), and edges that
+// shrank to a point dropped; each edge names its lower point first.
+void MergePoints(std::vector<glm::dvec2>& points, std::vector<std::pair<uint32_t, uint32_t>>& edges)
 {
-    const size_t n = s.P.size();
-    // Each distinct point once.
+    const size_t n = points.size();
     std::vector<uint32_t> order(n);
     std::iota(order.begin(), order.end(), 0u);
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return s.P[a].y < s.P[b].y || (s.P[a].y == s.P[b].y && s.P[a].x < s.P[b].x);
+        return points[a].y < points[b].y || (points[a].y == points[b].y && points[a].x < points[b].x);
     });
     std::vector<uint32_t> pointOf(n);
-    std::vector<glm::dvec2> points;
+    std::vector<glm::dvec2> merged;
+    merged.reserve(n);
     for (size_t i = 0; i < n; ++i) {
-        if (i == 0 || s.P[order[i]] != s.P[order[i - 1]])
-            points.push_back(s.P[order[i]]);
-        pointOf[order[i]] = static_cast<uint32_t>(points.size() - 1);
+        if (i == 0 || points[order[i]] != points[order[i - 1]])
+            merged.push_back(points[order[i]]);
+        pointOf[order[i]] = static_cast<uint32_t>(merged.size() - 1);
     }
-    // The edges between distinct points.
+    points = std::move(merged);
+    size_t kept = 0;
+    for (const auto& [a, b] : edges) {
+        const uint32_t pa = pointOf[a], pb = pointOf[b];
+        if (pa != pb)
+            edges[kept++] = {std::min(pa, pb), std::max(pa, pb)};
+    }
+    edges.resize(kept);
+}
+
+// Edges passed an even number of times bound nothing under the odd rule.
+void DropEvenEdges(std::vector<std::pair<uint32_t, uint32_t>>& edges)
+{
+    std::sort(edges.begin(), edges.end());
+    size_t kept = 0;
+    for (size_t i = 0; i < edges.size();) {
+        size_t j = i;
+        while (j < edges.size() && edges[j] == edges[i])
+            ++j;
+        if ((j - i) % 2 == 1)
+            edges[kept++] = edges[i];
+        i = j;
+    }
+    edges.resize(kept);
+}
+
+// Each cut edge replaced by its pieces between the cut points, taken in
+// order along it.
+void CutEdges(const std::vector<glm::dvec2>& points, std::vector<std::pair<uint32_t, uint32_t>>& edges,
+              std::vector<UIEdgeCut>& cuts)
+{
+    auto along = [&](const UIEdgeCut& c) {
+        const glm::dvec2 a = points[edges[c.Edge].first], b = points[edges[c.Edge].second];
+        return glm::dot(points[c.Point] - a, b - a);
+    };
+    std::sort(cuts.begin(), cuts.end(), [&](const UIEdgeCut& x, const UIEdgeCut& y) {
+        return x.Edge != y.Edge ? x.Edge < y.Edge : along(x) < along(y);
+    });
+    for (size_t i = 0; i < cuts.size();) {
+        const uint32_t e = cuts[i].Edge;
+        const auto [a, b] = edges[e];
+        uint32_t from = a;
+        bool first = true;
+        for (; i < cuts.size() && cuts[i].Edge == e; ++i) {
+            const uint32_t p = cuts[i].Point;
+            if (p == from || p == b || points[p] == points[from])
+                continue;
+            if (first)
+                edges[e] = {from, p};
+            else
+                edges.emplace_back(from, p);
+            first = false;
+            from = p;
+        }
+        if (!first)
+            edges.emplace_back(from, b);
+    }
+}
+
+// Points joined by an edge shorter than `near` merged into one: crossings
+// that round a few units of the last place apart where three or more edges
+// (nearly) meet, or a crossing next to an end of its edges. The sweep could
+// not pull such points apart into their wedges.
+void MergeNearPoints(std::vector<glm::dvec2>& points, const std::vector<std::pair<uint32_t, uint32_t>>& edges,
+                     double near)
+{
+    std::vector<uint32_t> root(points.size());
+    std::iota(root.begin(), root.end(), 0u);
+    auto find = [&](uint32_t v) {
+        while (root[v] != v)
+            v = root[v] = root[root[v]];
+        return v;
+    };
+    bool merged = false;
+    for (const auto& [a, b] : edges) {
+        const glm::dvec2 d = points[b] - points[a];
+        if (std::abs(d.x) <= near && std::abs(d.y) <= near) {
+            const uint32_t ra = find(a), rb = find(b);
+            if (ra != rb) {
+                root[std::max(ra, rb)] = std::min(ra, rb);
+                merged = true;
+            }
+        }
+    }
+    if (merged)
+        for (uint32_t v = 0; v < points.size(); ++v)
+            points[v] = points[find(v)];
+}
+
+// Rings that share points (a hole touching its outer ring, islands meeting
+// at a corner, an outline through its own corner), run both ways along a
+// common edge, have a point inside another's edge, or cross: every edge is
+// cut where another meets it (a crossing adds its point), so the rings only
+// touch at points they share. Under the odd rule an edge the rings pass
+// twice bounds nothing, so those cancel. At a point with four or more edges
+// left, the edges are taken in pairs of angular neighbours and each pair
+// gets a copy of the point, moved a little into the wedge between its two
+// edges: the rings no longer touch, and are swept. The triangles are then
+// put back on the original points; slivers that this closes up vanish, and
+// a result whose triangles turn clockwise or whose area is not the
+// outline's is refused.
+bool SweepTouching(const Sweep& s, TessellatedMesh& mesh)
+{
+    std::vector<glm::dvec2> points = s.P;
     std::vector<std::pair<uint32_t, uint32_t>> edges;
-    edges.reserve(n);
-    for (uint32_t v = 0; v < n; ++v) {
-        const uint32_t a = pointOf[v], b = pointOf[s.Next[v]];
-        edges.emplace_back(std::min(a, b), std::max(a, b));
-    }
-    // A point found inside an edge splits it and the sweep runs again; past
-    // a few of those the outline goes to the tessellator that adds points.
-    for (int attempt = 0; attempt < kTouchSplits; ++attempt) {
-        // Edges passed an even number of times bound nothing.
-        std::sort(edges.begin(), edges.end());
-        std::vector<std::pair<uint32_t, uint32_t>> kept;
-        for (size_t i = 0; i < edges.size();) {
-            size_t j = i;
-            while (j < edges.size() && edges[j] == edges[i])
-                ++j;
-            if ((j - i) % 2 == 1)
-                kept.push_back(edges[i]);
-            i = j;
+    edges.reserve(points.size());
+    for (uint32_t v = 0; v < points.size(); ++v)
+        edges.emplace_back(v, s.Next[v]);
+    double extent = 0.0;
+    for (const glm::dvec2& p : points)
+        extent = std::max({extent, std::abs(p.x), std::abs(p.y)});
+    const double near = kNearPoints * extent;
+    auto tidy = [&] {
+        MergeNearPoints(points, edges, near);
+        MergePoints(points, edges);
+        DropEvenEdges(edges);
+    };
+    tidy();
+    std::vector<UIEdgeCut> cuts;
+    for (int round = 0; round < kMeetingRounds; ++round) {
+        if (!UIFindEdgeCuts(points, edges, kMostCrossings, cuts)) {
+            mesh = TessellatedMesh();
+            return false;
+        }
+        if (!cuts.empty()) {
+            CutEdges(points, edges, cuts);
+            tidy();
         }
         uint32_t splitEdge = kNone, splitPoint = kNone, crossEdge = kNone;
-        if (SweepEdges(points, kept, mesh, splitEdge, splitPoint, crossEdge))
+        if (SweepEdges(points, edges, mesh, splitEdge, splitPoint, crossEdge))
             return true;
         if (splitEdge == kNone)
             return false;
-        std::vector<uint32_t> split{splitEdge};
+        // What the sweep met that the search missed is cut too.
+        cuts = {{splitEdge, splitPoint}};
         if (crossEdge != kNone) {
-            // Two edges crossing: both split at a new point where they cross.
-            const auto [a, b] = kept[splitEdge];
-            const auto [c, d] = kept[crossEdge];
+            const auto [a, b] = edges[splitEdge];
+            const auto [c, d] = edges[crossEdge];
             glm::dvec2 at;
             if (!CrossingPoint(points[a], points[b], points[c], points[d], at))
                 return false;
-            splitPoint = static_cast<uint32_t>(points.size());
+            const uint32_t p = static_cast<uint32_t>(points.size());
+            cuts = {{splitEdge, p}, {crossEdge, p}};
             points.push_back(at);
-            split.push_back(crossEdge);
         }
-        edges = std::move(kept);
-        for (const uint32_t e : split) {
-            const auto [a, b] = edges[e];
-            if (splitPoint == a || splitPoint == b)
-                return false;
-            edges[e] = {std::min(a, splitPoint), std::max(a, splitPoint)};
-            edges.emplace_back(std::min(splitPoint, b), std::max(splitPoint, b));
-        }
+        CutEdges(points, edges, cuts);
+        tidy();
     }
+    mesh = TessellatedMesh();
     return false;
 }
 
