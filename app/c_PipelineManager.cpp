@@ -403,8 +403,7 @@ void PipelineManager::RunPMCommand(const std::string& message, const std::vector
         if (args.empty())
             return;
         const uint32_t frame = SnapshotFrameIndex();
-        std::printf("Snapshot requested for frame: %i, path: %s\n", static_cast<int>(frame), args[0].c_str());
-        std::fflush(stdout);
+        DebugTrace("Snapshot requested for frame: " + std::to_string(frame) + ", path: " + args[0]);
         if (frame >= snapshots.size()) {
             std::printf("Snapshot resources not available for: %s\n", args[0].c_str());
             std::fflush(stdout);

@@ -96,8 +96,7 @@ void ch_Snapshot::VulkanCapture(CurrentFrameData& frame)
     recorded = BuildCommandBuffer(frame.swapChain->Images[frame.imageIndex], frame.swapChain->Format,
                                   VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
     Submit(semaphore.get(), frame.resources->renderFinished.get());
-    std::printf("Submitted snapshot\n");
-    std::fflush(stdout);
+    DebugTrace("Submitted snapshot");
     status = 2;
 }
 

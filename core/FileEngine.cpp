@@ -1,5 +1,6 @@
 // Memory-mapped and stdio file engines.
 #include "core/FileEngine.h"
+#include "core/LogManager.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -468,7 +469,7 @@ bool BasicFile::FlushView()
     size_t items = std::fwrite(m_buffer, m_viewSize, 1, m_file);
     if (items != 1) {
         std::printf("BasicFile - Error writing file, characters written: %f\n", static_cast<double>(items));
-        std::printf("    outSize: %i, ViewSize: %i \n", static_cast<int>(items), static_cast<int>(m_viewSize));
+        DebugTrace("    outSize: " + std::to_string(items) + ", ViewSize: " + std::to_string(m_viewSize));
         if (std::feof(m_file))
             std::printf("    Hit EOF condition.\n");
         else

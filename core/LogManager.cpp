@@ -295,3 +295,17 @@ void DebugTrace(const std::string& text)
     if (DebugTracesOn())
         LogManager::Global << "debug: " + text;
 }
+
+void DebugTraceLines(const std::string& text)
+{
+    if (!DebugTracesOn())
+        return;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        LogManager::Global << "debug: " + text.substr(start, end - start);
+        start = end + 1;
+    }
+}

@@ -104,3 +104,7 @@ bool DebugTracesOn();
 void SetDebugTraces(bool on);
 // One entry "debug: " + text in LogManager::Global while debug traces are on.
 void DebugTrace(const std::string& text);
+// A listing of several lines: one entry per line, split at '\n'. The line end
+// of the last line is optional; a text that ends without one still gives its
+// last part an entry.
+void DebugTraceLines(const std::string& text);

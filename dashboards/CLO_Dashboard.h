@@ -141,7 +141,7 @@ public:
     // optional point, an optional exponent; nothing before or after.
     static bool IsNum(const std::string& text);
 
-    // ---- Layout log (developer dumps on standard output) ----
+    // ---- Layout log (developer dumps, traced line by line) ----
     void LogLayout();
     void LogLayoutText();
     void LogRow(std::string text, int32_t width);

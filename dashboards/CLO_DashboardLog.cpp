@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/LogManager.h"
+
 namespace {
 
 const char* const kBanner = "----------------------------- Log Layout -----------------------------";
@@ -47,7 +49,8 @@ void CLO_Dashboard::LogLayoutText() { PrintLog(true); }
 void CLO_Dashboard::PrintLog(bool texts)
 {
     LayoutLog.clear();
-    std::printf("%s\n", kBanner);
+    if (!DebugTracesOn())
+        return;
     LogHead("", 5);
     LogHead("Name", 30);
     LogHead("Parent", 10);
@@ -86,7 +89,6 @@ void CLO_Dashboard::PrintLog(bool texts)
         LayoutLog += "\n";
     }
     LayoutLog += "\n";
-    std::fwrite(LayoutLog.data(), 1, LayoutLog.size(), stdout);
-    std::fflush(stdout);
+    DebugTraceLines(kBanner + ("\n" + LayoutLog));
     LayoutLog.clear();
 }

@@ -9,6 +9,8 @@
 #include <new>
 #include <zlib.h>
 
+#include "core/LogManager.h"
+
 namespace {
 
 constexpr uint64_t kEmptyStreamSize = 16;
@@ -45,10 +47,10 @@ bool IsExactLayout(const char* bytes, uint64_t length)
     return true;
 }
 
-void PrintBlanks(int count)
+void AddBlanks(std::string& out, int count)
 {
     if (count > 0)
-        std::printf("%*s", count, "");
+        out.append(static_cast<size_t>(count), ' ');
 }
 
 bool ReportUncompressFailure(int code)
@@ -1005,16 +1007,20 @@ bool ByteStream::GetBufferVector(std::string_view key, std::vector<AppCore::Char
 
 namespace {
 
-void PrintSummary(const ByteStreamBuffer& record)
+// Texts are listed up to their first zero byte, keys included.
+void AddSummary(std::string& out, const ByteStreamBuffer& record)
 {
     std::string key(record.GetKey());
-    std::printf("Type: %s, Key: %s, Values Size: %lu, Entry Size %lu\n", ByteStreamDataStrings[record.GetType()],
-                key.c_str(), static_cast<unsigned long>(record.GetValueSize()),
-                static_cast<unsigned long>(record.GetSize()));
+    out += "Type: ";
+    out += ByteStreamDataStrings[record.GetType()];
+    out += ", Key: ";
+    out += key.c_str();
+    out += ", Values Size: " + std::to_string(record.GetValueSize()) + ", Entry Size " +
+           std::to_string(record.GetSize()) + "\n";
 }
 
-// The value part of a listed record; reserved codes print nothing at all.
-void PrintValue(const ByteStreamBuffer& record, int indent)
+// The value part of a listed record; reserved codes add nothing at all.
+void AddValue(std::string& out, const ByteStreamBuffer& record, int indent)
 {
     uint8_t code = record.GetType();
     std::string text;
@@ -1034,9 +1040,10 @@ void PrintValue(const ByteStreamBuffer& record, int indent)
     else
         known = false;
     if (known) {
-        std::printf("%s\n", text.c_str());
+        out += text.c_str();
+        out += "\n";
     } else if (code == dt_buffer) {
-        std::printf(" [Buffer of Size %lu]\n", static_cast<unsigned long>(record.GetValueSize()));
+        out += " [Buffer of Size " + std::to_string(record.GetValueSize()) + "]\n";
     }
 }
 
@@ -1044,54 +1051,77 @@ void PrintValue(const ByteStreamBuffer& record, int indent)
 
 void ByteStream::LogInfo() const
 {
+    std::string out;
     for (const auto& record : m_records) {
         if (record.IsWellFormed())
-            PrintSummary(record);
+            AddSummary(out, record);
         else
-            std::printf("Malformed record, Entry Size %lu\n", static_cast<unsigned long>(record.GetSize()));
+            out += "Malformed record, Entry Size " + std::to_string(record.GetSize()) + "\n";
     }
+    DebugTraceLines(out);
 }
 
 void ByteStream::LogRecords(int indent, bool oneLine) const
 {
-    for (const auto& record : m_records)
-        LogRecord(record, indent, oneLine);
+    if (!DebugTracesOn())
+        return;
+    std::string out;
+    ListRecords(out, indent, oneLine);
+    DebugTraceLines(out);
 }
 
 void ByteStream::LogRecord(const ByteStreamBuffer& record, int indent, bool oneLine) const
+{
+    if (!DebugTracesOn())
+        return;
+    std::string out;
+    ListRecord(out, record, indent, oneLine);
+    DebugTraceLines(out);
+}
+
+void ByteStream::ListRecords(std::string& out, int indent, bool oneLine) const
+{
+    for (const auto& record : m_records)
+        ListRecord(out, record, indent, oneLine);
+}
+
+void ByteStream::ListRecord(std::string& out, const ByteStreamBuffer& record, int indent, bool oneLine) const
 {
     if (!record.IsWellFormed())
         return;
     uint8_t code = record.GetType();
     std::string key(record.GetKey());
-    PrintBlanks(indent);
+    AddBlanks(out, indent);
     bool nested = code == dt_stream || code == dt_stream_vector;
     if (oneLine) {
-        std::printf("%s (%s) --> ", key.c_str(), ByteStreamDataStrings[code]);
+        out += key.c_str();
+        out += " (";
+        out += ByteStreamDataStrings[code];
+        out += ") --> ";
         if (nested)
-            std::printf("\n");
+            out += "\n";
     } else {
-        PrintSummary(record);
+        AddSummary(out, record);
         if (!nested) {
-            PrintBlanks(indent);
+            AddBlanks(out, indent);
             if (!(code >= dt_int8_vector2D && code <= dt_string_vector2D))
-                PrintBlanks(4);
+                AddBlanks(out, 4);
         }
     }
     if (code == dt_stream) {
         ByteStream inner(false);
         GetStream(record.GetKey(), inner);
-        inner.LogRecords(indent + 4, oneLine);
+        inner.ListRecords(out, indent + 4, oneLine);
     } else if (code == dt_stream_vector) {
         std::vector<ByteStream> list;
         GetStreamVector(record.GetKey(), list);
         for (size_t i = 0; i < list.size(); ++i) {
-            PrintBlanks(indent);
-            std::printf("    ------------ [%i] ------------\n", static_cast<int>(i));
-            list[i].LogRecords(indent + 4, oneLine);
+            AddBlanks(out, indent);
+            out += "    ------------ [" + std::to_string(i) + "] ------------\n";
+            list[i].ListRecords(out, indent + 4, oneLine);
         }
     } else {
-        PrintValue(record, indent);
+        AddValue(out, record, indent);
     }
 }
 

@@ -267,7 +267,7 @@ public:
     bool GetDoubleVector2D(std::string_view k, Rows<double>& r) const { return GetVector2D(k, r); }
     bool GetStringVector2D(std::string_view k, Rows<std::string>& r) const { return GetVector2D(k, r); }
 
-    // ---- Debug listing (standard output) ----
+    // ---- Debug listing (developer traces, one per line) ----
 
     // One summary line per record.
     void LogInfo() const;
@@ -277,6 +277,10 @@ public:
     void LogRecord(const ByteStreamBuffer& record, int indent, bool oneLine) const;
 
 private:
+    // The text of the listings above.
+    void ListRecords(std::string& out, int indent, bool oneLine) const;
+    void ListRecord(std::string& out, const ByteStreamBuffer& record, int indent, bool oneLine) const;
+
     // Adds or replaces the record of key with a value of valueSize bytes that
     // fill() writes: in place when the stream keeps an area, else as an owned record.
     template <class Fill> void Put(std::string_view key, ByteStreamDataType type, uint64_t valueSize, Fill fill);

@@ -2,6 +2,7 @@
 // timing line.
 #include "dataframe/CEval.h"
 
+#include "core/LogManager.h"
 #include "core/ch_ThreadPool.h"
 #include "core/ch_Tools.h"
 #include "dataframe/CEvalCPU.h"
@@ -91,8 +92,6 @@ void CEval::FinishTiming(Clock::time_point start, const char* header, int column
     (gpu ? m_TimeGPU : m_TimeCPU) = ms;
     if (m_Calibrating)
         return;
-    const std::string line = TimingLine(header, column, direction, rows, ms);
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    if (DebugTracesOn())
+        DebugTrace(TimingLine(header, column, direction, rows, ms));
 }

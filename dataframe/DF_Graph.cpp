@@ -10,6 +10,7 @@
 
 #include "app/user_AppDataIO.h"
 #include "core/AppMessage.h"
+#include "core/LogManager.h"
 #include "core/ch_FileSystem.h"
 #include "core/ch_ThreadPool.h"
 #include "data/ByteStream.h"
@@ -594,8 +595,9 @@ std::string GlobalGraph::ToString(bool fit, bool cap) const
 
 void GlobalGraph::Log() const
 {
-    std::printf("------------------------------- Log Global Graph -------------------------------\n%s\n",
-                ToString(false, false).c_str());
+    if (DebugTracesOn())
+        DebugTraceLines("------------------------------- Log Global Graph -------------------------------\n" +
+                        ToString(false, false) + "\n");
 }
 
 // ---- Evaluation ----

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/LogManager.h"
 #include "core/StringLib.h"
 #include "core/VectorTools.h"
 
@@ -70,8 +71,7 @@ void FitLine(const std::vector<double>& x, const std::vector<double>& y, double&
 
 void Trace(const char* label, size_t r, size_t c, const std::string& cell)
 {
-  std::string line = std::string(label) + std::to_string(r) + ", " + std::to_string(c) + " ): " + cell + "\n";
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  if (DebugTracesOn()) DebugTrace(std::string(label) + std::to_string(r) + ", " + std::to_string(c) + " ): " + cell);
 }
 
 }  // namespace

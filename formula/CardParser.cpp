@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/LogManager.h"
 #include "formula/A1Classifier.h"
 #include "formula/ETypes.h"
 #include "formula/OperatorStrengths.h"
@@ -679,8 +680,7 @@ void CardParser::LogCardSlots() const
         if (k > 0) line += "  ";
         line += char(cards[k].ch);
     }
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    DebugTrace(line);
 }
 
 void CardParser::LogBubbles(int selected) const
@@ -691,7 +691,6 @@ void CardParser::LogBubbles(int selected) const
             if (k > 0) line += "  ";
             line += bubbles[b][k].text;
         }
-        std::printf("%s\n", line.c_str());
+        DebugTrace(line);
     }
-    std::fflush(stdout);
 }

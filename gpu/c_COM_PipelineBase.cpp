@@ -2,6 +2,7 @@
 // pipeline creation from shader files and pipeline cache files.
 #include "gpu/c_COM_PipelineBase.h"
 
+#include "core/LogManager.h"
 #include "core/ch_ThreadPool.h"
 
 #include <vulkan/vulkan.hpp>
@@ -181,8 +182,7 @@ COM_PipelineBase::~COM_PipelineBase()
 
 void COM_PipelineBase::Init()
 {
-    std::printf("--- %s::Init \n", m_Name.c_str());
-    std::fflush(stdout);
+    DebugTrace("--- " + m_Name + "::Init ");
     CreateComputeResources(1);
     CreateDescriptorSet();
     CreatePipelineLayout();
@@ -263,8 +263,7 @@ bool COM_PipelineBase::Wait()
 
 void COM_PipelineBase::TearDown()
 {
-    std::printf("--- %s::TearDown \n", m_Name.c_str());
-    std::fflush(stdout);
+    DebugTrace("--- " + m_Name + "::TearDown ");
     DestroyStorageBuffers();
     DestroyComputePipelines();
     DestroyPipelineLayout();

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "core/LogManager.h"
+
 namespace AppCore {
 
 COM_RadixSort_IP::COM_RadixSort_IP(VkPipelineBase& device) : COM_PipelineBase(device), COM_RadixPasses(device)
@@ -92,9 +94,7 @@ void COM_RadixSort_IP::RecordCommandBuffer()
 
 void COM_RadixSort_IP::GetResults(unsigned char* destination)
 {
-    std::printf("Copy Results:   COM_RadixSort_IP        OutputBufferSize: %llu\n",
-                static_cast<unsigned long long>(m_Rows * m_KeyWidth));
-    std::fflush(stdout);
+    DebugTrace("Copy Results:   COM_RadixSort_IP        OutputBufferSize: " + std::to_string(m_Rows * m_KeyWidth));
     if (m_Keys)
         CopyFromBufferGroup(*m_Keys, destination);
 }

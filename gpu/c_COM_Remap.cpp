@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <stdexcept>
+
+#include "core/LogManager.h"
 
 namespace AppCore {
 
@@ -75,12 +78,16 @@ void COM_Remap::RecordCommandBuffer()
 
 void COM_Remap::PrintBuffer(int which, const std::string& path)
 {
-    std::puts("PRINTING...      COM_Remap");
+    DebugTrace("PRINTING...      COM_Remap");
+    // Without a file the listing is a developer trace, one entry per line.
+    if (path.empty() && !DebugTracesOn())
+        return;
     const std::vector<ch_Buffer>* group = which == 0 ? m_Index : m_Map;
     std::ofstream file;
+    std::ostringstream traced;
     if (!path.empty())
         file.open(path, std::ios::trunc);
-    std::ostream& out = path.empty() ? std::cout : file;
+    std::ostream& out = path.empty() ? static_cast<std::ostream&>(traced) : file;
     uint64_t bytes = 0;
     if (group)
         for (const ch_Buffer& buffer : *group)
@@ -88,9 +95,7 @@ void COM_Remap::PrintBuffer(int which, const std::string& path)
     out << "    Buffer: " << (which == 0 ? "INDEX" : "MAP") << " BUFFER\n";
     out << "    Nb Records: " << bytes / m_ElementSize << "\n";
     out << "    Printing...\n";
-    if (!group)
-        return;
-    for (size_t n = 0; n < group->size(); ++n) {
+    for (size_t n = 0; group && n < group->size(); ++n) {
         const ch_Buffer& buffer = (*group)[n];
         const uint64_t count = buffer.Size / m_ElementSize;
         out << "Buffer Partition: " << n << ", Nb Records: " << count << "\n";
@@ -103,6 +108,8 @@ void COM_Remap::PrintBuffer(int which, const std::string& path)
         for (uint32_t v : values)
             out << v << "\n";
     }
+    if (path.empty())
+        DebugTraceLines(traced.str());
 }
 
 } // namespace AppCore

@@ -28,7 +28,8 @@ public:
     // null group, a group of more buffers than a descriptor array holds, or
     // when Execute refuses (no Setup). An empty group raises std::out_of_range.
     bool Run(std::vector<ch_Buffer>* index, std::vector<ch_Buffer>* map);
-    // Debug dump of the INDEX (0) or MAP (1) group, to path or standard output.
+    // Debug dump of the INDEX (0) or MAP (1) group, to path or, without one,
+    // as developer traces.
     void PrintBuffer(int which, const std::string& path);
 
     std::vector<ch_Buffer>* m_Index = nullptr;

@@ -2,6 +2,7 @@
 #include "import/BinaryLists.h"
 
 #include "core/FileEngine.h"
+#include "core/LogManager.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -149,7 +150,7 @@ void ReadMeshList(std::string path, std::vector<unsigned int>& indices, std::vec
 void SaveMultiMesh(std::string path, std::vector<std::vector<unsigned int>>& indices,
                    std::vector<std::vector<glm::vec3>>& vertices)
 {
-    std::printf("got to SaveMultiMesh()\n");
+    DebugTrace("got to SaveMultiMesh()");
     const uint64_t n = std::min(indices.size(), vertices.size());
     uint64_t indexTotal = 0, vertexTotal = 0;
     for (uint64_t k = 0; k < n; ++k) {

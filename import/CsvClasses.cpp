@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "core/LogManager.h"
+
 namespace CsvText {
 
 void MoveDelimiterClasses(ClassTable& table, uint8_t from, uint8_t to)
@@ -12,9 +14,9 @@ void MoveDelimiterClasses(ClassTable& table, uint8_t from, uint8_t to)
     // A line-break byte keeps ending fields whatever the delimiter was.
     if (!(bm_table[from] & NewlineByte))
         table[from] &= static_cast<uint8_t>(~(FieldEnd | FieldEndShadow));
-    std::printf("--- changing bm_table[%i]: %i\n", static_cast<int>(from), static_cast<int>(table[from]));
+    DebugTrace("--- changing bm_table[" + std::to_string(from) + "]: " + std::to_string(table[from]));
     table[to] |= FieldEnd | FieldEndShadow;
-    std::printf("--- changing bm_table[%i]: %i\n", static_cast<int>(to), static_cast<int>(table[to]));
+    DebugTrace("--- changing bm_table[" + std::to_string(to) + "]: " + std::to_string(table[to]));
 }
 
 } // namespace CsvText

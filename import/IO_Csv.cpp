@@ -2,6 +2,8 @@
 // the full load of the row-start table.
 #include "import/IO_Csv.h"
 
+#include "core/LogManager.h"
+#include "core/StringLib.h"
 #include "import/CsvScan.h"
 #include "import/ImportNotices.h"
 #include "import/ImportSections.h"
@@ -78,7 +80,7 @@ void IO_Csv::UseDelimiter(char delimiter)
     m_autoDelimiter = false;
 }
 
-void IO_Csv::GetSystemDetails() { std::printf("--- IO_Csv::GetSystemDetails: \n"); }
+void IO_Csv::GetSystemDetails() { DebugTrace("--- IO_Csv::GetSystemDetails: "); }
 
 bool IO_Csv::Load1_Preview(const char* data, unsigned long size)
 {
@@ -156,7 +158,7 @@ void IO_Csv::ChooseQuote()
 void IO_Csv::GetNewlineAndDelimType(const unsigned char* data, unsigned long window, unsigned long lines,
                                     unsigned long size)
 {
-    std::printf("Checking for Newline and Delimiter\n");
+    DebugTrace("Checking for Newline and Delimiter");
     std::vector<std::array<uint32_t, 4>> closed;
     std::array<uint32_t, 4> line{};
     uint64_t n = 0, lf = 0, cr = 0, crlf = 0;
@@ -193,7 +195,7 @@ void IO_Csv::GetNewlineAndDelimType(const unsigned char* data, unsigned long win
         if (p + 1 >= window && n > 1)
             break;
     }
-    std::printf("    nlCount: %i\n", static_cast<int>(n));
+    DebugTrace("    nlCount: " + std::to_string(n));
     // The text's last line, when no line break ends it, is a line too.
     if (p >= size && line != std::array<uint32_t, 4>{})
         closed.push_back(line);
@@ -203,7 +205,7 @@ void IO_Csv::GetNewlineAndDelimType(const unsigned char* data, unsigned long win
             diff[k] += closed[i][k] == 0 || closed[i][k] != closed[i - 1][k];
     size_t best = 0;
     for (size_t k = 0; k < kCandidates.size(); ++k) {
-        std::printf("    Dlm: %i, Diff Count: %i\n", static_cast<int>(kCandidates[k]), static_cast<int>(diff[k]));
+        DebugTrace("    Dlm: " + std::to_string(static_cast<int>(kCandidates[k])) + ", Diff Count: " + std::to_string(diff[k]));
         if (diff[k] < diff[best])
             best = k;
     }
@@ -213,7 +215,7 @@ void IO_Csv::GetNewlineAndDelimType(const unsigned char* data, unsigned long win
         for (size_t k = 0; k < kCandidates.size(); ++k)
             if (closed[0][k] > closed[0][best])
                 best = k;
-    std::printf("    Best delimiter: %i\n", static_cast<int>(kCandidates[best]));
+    DebugTrace("    Best delimiter: " + std::to_string(static_cast<int>(kCandidates[best])));
     m_delimiter = kCandidates[best];
     m_avgLineLength = n > 0 ? p / n : p;
     m_newlineType = ChooseForm(lf, cr, crlf);
@@ -290,12 +292,12 @@ void IO_Csv::GetColumnCount()
         }
     }
     m_nbColumns = best;
-    std::printf("IO_Csv::GetColumnCount     NbColumns: %llu\n", static_cast<unsigned long long>(m_nbColumns));
+    DebugTrace("IO_Csv::GetColumnCount     NbColumns: " + std::to_string(m_nbColumns));
 }
 
 void IO_Csv::GetLoadPlan()
 {
-    std::cout << "   InSize: " << m_inSize << std::endl;
+    DebugTrace("   InSize: " + std::to_string(m_inSize));
     m_sectionBounds.clear();
     DetectFormat();
     const uint64_t previewSize = m_previewLines * m_avgLineLength;
@@ -308,9 +310,9 @@ void IO_Csv::GetLoadPlan()
     m_nbThreads = m_sectionCount > 0 ? m_sectionCount : Blocks::DefaultSectionCount();
     const double charSpan = static_cast<double>(m_inSize - m_quickViewChars);
     const auto threadSpan = static_cast<uint64_t>(std::llround(charSpan / m_nbThreads));
-    std::cout << "   QuickViewChars: " << m_quickViewChars << std::endl;
-    std::cout << "   charSpan: " << charSpan << ", NbThreads: " << m_nbThreads << std::endl;
-    std::cout << "   threadSpan: " << threadSpan << std::endl;
+    DebugTrace("   QuickViewChars: " + std::to_string(m_quickViewChars));
+    DebugTrace("   charSpan: " + SLib::STR_FromNum(charSpan) + ", NbThreads: " + std::to_string(m_nbThreads));
+    DebugTrace("   threadSpan: " + std::to_string(threadSpan));
     const CsvText::ScanInput in{m_content, m_inSize, m_quote, m_delimiter, m_newlineType};
     for (int k = 0; k < m_nbThreads; ++k) {
         const uint64_t target = m_quickViewChars + static_cast<uint64_t>(k) * threadSpan;
@@ -326,7 +328,7 @@ void IO_Csv::GetLoadPlan()
     const int sections = static_cast<int>(m_sectionBounds.size()) - 1;
     if (m_nbThreads != sections) {
         m_nbThreads = sections;
-        std::printf("IO_Csv::GetLoadPlan     Updating NbThreads to %i...\n", m_nbThreads);
+        DebugTrace("IO_Csv::GetLoadPlan     Updating NbThreads to " + std::to_string(m_nbThreads) + "...");
     }
 }
 
@@ -352,7 +354,7 @@ void IO_Csv::LoadPreviewRows()
 {
     ScanWhole(m_quickViewChars);
     m_nbRows = m_lineStarts.size();
-    std::cout << "IO_Csv::LoadPreviewRows     Total Number of Rows: " << m_nbRows << std::endl;
+    DebugTrace("IO_Csv::LoadPreviewRows     Total Number of Rows: " + std::to_string(m_nbRows));
 }
 
 void IO_Csv::SingleThreadLoad()
@@ -362,7 +364,7 @@ void IO_Csv::SingleThreadLoad()
     ScanWhole(m_inSize);
     m_fullyLoaded = true;
     m_nbRows = m_lineStarts.size();
-    std::printf("IO_Csv::SingleThreadLoad   NbRows: %llu\n", static_cast<unsigned long long>(m_nbRows));
+    DebugTrace("IO_Csv::SingleThreadLoad   NbRows: " + std::to_string(m_nbRows));
     FinishQuoteCheck();
 }
 
@@ -382,7 +384,7 @@ void IO_Csv::Load2_Full() { RunThreads(); }
 
 void IO_Csv::RunThreads()
 {
-    std::cout << "--- IO_Csv::RunThreads:       Start" << std::endl;
+    DebugTrace("--- IO_Csv::RunThreads:       Start");
     auto wallStart = std::chrono::steady_clock::now();
     const int sections = std::max(0, static_cast<int>(m_sectionBounds.size()) - 1);
     m_nbThreads = std::min(m_nbThreads, sections);
@@ -403,7 +405,7 @@ void IO_Csv::RunThreads()
     Blocks::RunSections(m_nbThreads,
                         [&](int i) { results[static_cast<size_t>(i)] = RunThreadSection(i, newlineByte, width); });
     m_elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    std::cout << "    Time to Run Threads " << m_elapsed << std::endl;
+    DebugTrace("    Time to Run Threads " + SLib::STR_FromNum(m_elapsed));
 
     m_nbRows = 0;
     wallStart = std::chrono::steady_clock::now();
@@ -438,10 +440,10 @@ void IO_Csv::RunThreads()
     m_nbColumns = std::max(columns, carry + 1);
     m_openRowDelims = carry;
     m_elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    std::cout << "    Time to Merge Data " << m_elapsed << std::endl;
+    DebugTrace("    Time to Merge Data " + SLib::STR_FromNum(m_elapsed));
     m_fullyLoaded = true;
     m_nbRows = m_lineStarts.size();
-    std::cout << "    Total Number of Rows: " << m_nbRows << std::endl;
+    DebugTrace("    Total Number of Rows: " + std::to_string(m_nbRows));
     FinishQuoteCheck();
 }
 

@@ -3,6 +3,7 @@
 #include "import/IO_Export.h"
 
 #include "core/FileEngine.h"
+#include "core/LogManager.h"
 #include "core/ch_ThreadPool.h"
 #include "core/ch_Tools.h"
 #include "data/ColumnTypes.h"
@@ -99,14 +100,14 @@ bool IO_Export::ExportFrad(IO_Frad& frad, std::string path, std::vector<int> col
 
     std::vector<std::string> parts;
     if (m_nbRows <= PartRows) {
-        std::printf("    running export on single thread\n");
+        DebugTrace("    running export on single thread");
         parts.push_back(WriteToString(frad, 0, m_nbRows));
     } else {
         // With no idle worker the export still runs, as one part.
         const uint32_t idle = TPOOL ? TPOOL->GetNbThreadsFree() : 0;
         const std::vector<uint64_t> bounds = AppCore::Tools::SplitRange(0, m_nbRows, std::max<uint32_t>(1, idle), PartRows);
         const int k = static_cast<int>(bounds.size() - 1);
-        std::printf("    running export on nbThreads:%d\n", k);
+        DebugTrace("    running export on nbThreads:" + std::to_string(k));
         parts.resize(static_cast<size_t>(k));
         Blocks::RunSections(k, [&](int j) { parts[j] = WriteToString(frad, bounds[j], bounds[j + 1]); });
     }

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <iostream>
 
+#include "core/LogManager.h"
 #include "core/ch_ThreadPool.h"
 #include "data/ColumnTypes.h"
 #include "data/IO_Tools.h"
@@ -72,7 +73,7 @@ bool ImportSheet::ParseSize(const std::string& text, int32_t& out)
 void ImportSheet::ChangeColumnType(long col, int type)
 {
     const bool running = m_loadState == 1 || m_diagnosticState == 1 || m_convertState == 1;
-    std::cout << "CHANGE COLUMN, ANY BUSY: " << (running ? "T" : "F") << std::endl;
+    DebugTrace(std::string("CHANGE COLUMN, ANY BUSY: ") + (running ? "T" : "F"));
     std::vector<int> types;
     for (long j = 0; j < ColCount; ++j)
         types.push_back(j == col ? type

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/LogManager.h"
+
 namespace AppCore {
 
 namespace {
@@ -89,7 +91,7 @@ std::string ImportSheet::LogTiles() const
         line += std::to_string(m_tileRanges[i][0]) + " ~ " + std::to_string(m_tileRanges[i][1]);
     }
     line += " )";
-    std::printf("%s\n", line.c_str());
+    DebugTrace(line);
     return line;
 }
 

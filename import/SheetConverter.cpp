@@ -308,10 +308,8 @@ bool SheetConverter::CreateDataframeFiles()
         LastError = "Failed to run because there is no folder for the dataframe files";
         return false;
     }
-    std::printf("   NbRows: %llu, # skip rows: %llu, Frad File Size: %llu\n",
-                static_cast<unsigned long long>(m_nbRowsIn), static_cast<unsigned long long>(m_nbSkipRows),
-                static_cast<unsigned long long>(m_nbRows * m_rowSize));
-    std::fflush(stdout);
+    DebugTrace("   NbRows: " + std::to_string(m_nbRowsIn) + ", # skip rows: " + std::to_string(m_nbSkipRows) +
+               ", Frad File Size: " + std::to_string(m_nbRows * m_rowSize));
     const auto failed = [this](const char* extension, const std::string& reason) {
         std::printf("SheetConverter - Failed to create new file: %s\n", FilePath(extension).c_str());
         LastError = "Failed to create " + FilePath(extension) + (reason.empty() ? "" : ": " + reason);

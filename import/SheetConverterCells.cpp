@@ -416,9 +416,10 @@ void SheetConverter::WalkSection(uint64_t startByte, uint64_t nbBytes, uint64_t 
         const uint64_t next = last ? m_inSize : m_lineStarts[line + 1];
         const uint8_t flag = m_importData ? m_importData->Flag(line) : 0;
         if (flag & RowSkipped) {
-            std::printf("Skipping row %i, mask: %u, skipSize: %i, count: %i, InSize: %i, LineLookup: %i\n",
-                        static_cast<int>(line), static_cast<unsigned>(flag), static_cast<int>(next - start),
-                        static_cast<int>(start - startByte), static_cast<int>(m_inSize), static_cast<int>(start));
+            if (DebugTracesOn())
+                DebugTrace("Skipping row " + std::to_string(line) + ", mask: " + std::to_string(flag) +
+                           ", skipSize: " + std::to_string(next - start) + ", count: " + std::to_string(start - startByte) +
+                           ", InSize: " + std::to_string(m_inSize) + ", LineLookup: " + std::to_string(start));
             ++skipped;
             continue;
         }

@@ -1,6 +1,7 @@
 // The diagnostic's runs and updates, the error-row check and completion.
 #include "import/SheetDiagnostic.h"
 
+#include "core/LogManager.h"
 #include "core/StringLib.h"
 #include "core/ch_ThreadPool.h"
 #include "data/ColumnTypes.h"
@@ -53,7 +54,7 @@ int SheetDiagnostic::RunDiagnostic(SheetImportData& importData, uint64_t* lineSt
     ImportData = &importData;
     Post("Running sheet diagnostic...", kStarting, 0);
     StartTime = std::chrono::system_clock::now();
-    std::cout << "--- SheetDiagnostic::RunDiagnostic: " << std::endl;
+    DebugTrace("--- SheetDiagnostic::RunDiagnostic: ");
     LineStarts = lineStarts;
     NbRows = importData.NbRows;
     if (static_cast<char>(delimiter) != Delimiter)
@@ -68,7 +69,7 @@ int SheetDiagnostic::RunDiagnostic(SheetImportData& importData, uint64_t* lineSt
 
     std::error_code error;
     if (!importData.FilePath.empty() && std::filesystem::is_regular_file(importData.FilePath, error)) {
-        std::printf("SheetDiagnostic - about to open: %s\n", importData.FilePath.c_str());
+        DebugTrace("SheetDiagnostic - about to open: " + importData.FilePath);
         InFile.ClearAll();
         InView.Close();
         const bool mapped = ImportUsesMemoryMap();
@@ -103,7 +104,7 @@ int SheetDiagnostic::RunDiagnostic(SheetImportData& importData, uint64_t* lineSt
 
 void SheetDiagnostic::RunSingleThread()
 {
-    std::cout << "    Running single thread" << std::endl;
+    DebugTrace("    Running single thread");
     NbThreads = 1;
     ThreadPlan = SheetThreadPlan::Single(NbRows, DataSize);
     Tracking = AnalyseCsv(Data, DataSize, 0, 0);
@@ -113,7 +114,7 @@ void SheetDiagnostic::RunSingleThread()
 void SheetDiagnostic::RunMultiThread()
 {
     NbThreads = SectionCount > 0 ? SectionCount : DefaultSectionCount();
-    std::cout << "    Running multiple threads:" << NbThreads << std::endl;
+    DebugTrace("    Running multiple threads:" + std::to_string(NbThreads));
     ThreadPlan = SheetThreadPlan::Split(NbThreads, NbRows, LineStarts, DataSize, NewlineType);
     std::vector<TrackingData> results(static_cast<size_t>(NbThreads));
     RunSections(NbThreads, [&](int i) {
@@ -184,14 +185,14 @@ void SheetDiagnostic::UpdateDiagnostic(std::vector<int> types)
 
 void SheetDiagnostic::UpdateSingleThread()
 {
-    std::cout << "    Update running single thread" << std::endl;
+    DebugTrace("    Update running single thread");
     Tracking = AnalyseCsv(Data, DataSize, 0, 0);
     UpdateCheckComplete();
 }
 
 void SheetDiagnostic::UpdateMultiThread()
 {
-    std::cout << "    Update running multiple threads" << std::endl;
+    DebugTrace("    Update running multiple threads");
     std::vector<TrackingData> results(static_cast<size_t>(NbThreads));
     RunSections(NbThreads, [&](int i) {
         results[static_cast<size_t>(i)] =
@@ -224,9 +225,9 @@ void SheetDiagnostic::CollectErrorRows(std::vector<int> types)
     NbKeptCols = static_cast<uint64_t>(std::count_if(ColTypes.begin(), ColTypes.end(), [](int t) { return t != TypeDrop; }));
     const int sections = std::max(1, NbThreads);
     if (sections < 2)
-        std::cout << "    Running single thread error row check" << std::endl;
+        DebugTrace("    Running single thread error row check");
     else
-        std::cout << "    Running multiple threads error row check :" << NbThreads << std::endl;
+        DebugTrace("    Running multiple threads error row check :" + std::to_string(NbThreads));
     ThreadPlan.ErrorCounts.assign(sections, std::vector<uint64_t>(3, 0));
     ThreadPlan.SkipCounts.assign(sections, 0);
     ThreadPlan.KeepCounts.assign(sections, 0);
@@ -241,7 +242,7 @@ void SheetDiagnostic::CollectErrorRows(std::vector<int> types)
         for (size_t k = 0; k < counts.size() && k < ErrorCounts.size(); ++k)
             ErrorCounts[k] += counts[k];
     for (size_t k = 0; k < ErrorNames.size(); ++k)
-        std::cout << ErrorNames[k] << " count: " << ErrorCounts[k] << std::endl;
+        DebugTrace(ErrorNames[k] + " count: " + std::to_string(ErrorCounts[k]));
 }
 
 namespace {

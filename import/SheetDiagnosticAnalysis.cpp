@@ -3,6 +3,7 @@
 // cell sizes.
 #include "import/SheetDiagnostic.h"
 
+#include "core/LogManager.h"
 #include "data/ColumnTypes.h"
 #include "import/CsvScan.h"
 
@@ -523,8 +524,8 @@ void SheetDiagnostic::TrackingSetup()
 
 void SheetDiagnostic::MakeChoices()
 {
-    std::cout << "--- SheetDiagnostic::MakeChoices: " << std::endl;
-    std::cout << "  Tracking.NbRows: " << Tracking.NbRows << std::endl;
+    DebugTrace("--- SheetDiagnostic::MakeChoices: ");
+    DebugTrace("  Tracking.NbRows: " + std::to_string(Tracking.NbRows));
     ColTypes.assign(NbCols, TypeNull);
     ColDatetimeSpecs.assign(NbCols, IO_Datetimes::DateTimeSpec());
     const double rows = static_cast<double>(Tracking.NbRows);

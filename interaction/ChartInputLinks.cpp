@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/LogManager.h"
 #include "data/IO_Tools.h"
 #include "app/TUI_PaneBase.h"
 #include "interaction/LinkHighlights.h"
@@ -119,8 +120,8 @@ bool ChartInput::InitDragLinkCord()
         return true;
 
     const ChartLinkCut cut = ChartLinkCutAt(Parsed, text, caret);
-    std::printf("caretI: %d, pMode: %d, Text: %s | %s | %s | %s | %s \n", caret, cut.mode, cut.before.c_str(),
-                cut.previous.c_str(), cut.inside.c_str(), cut.next.c_str(), cut.after.c_str());
+    DebugTrace("caretI: " + std::to_string(caret) + ", pMode: " + std::to_string(cut.mode) + ", Text: " + cut.before +
+               " | " + cut.previous + " | " + cut.inside + " | " + cut.next + " | " + cut.after + " ");
     const auto insert = [&] {
         LinkPrefix = cut.before + cut.previous;
         LinkSuffix = cut.next + cut.after;
@@ -132,56 +133,55 @@ bool ChartInput::InitDragLinkCord()
     const bool afterBracketOrComma = cut.previous == "(" || cut.previous == ",";
     if (cut.mode == 0) {
         if (cut.insideKind > 30) {
-            std::puts("--> CASE:  Inside of A1 ");
+            DebugTrace("--> CASE:  Inside of A1 ");
             insert();
         } else {
-            std::puts("--> CASE:  Inside of something else (resets) ");
+            DebugTrace("--> CASE:  Inside of something else (resets) ");
         }
     } else if (cut.mode == -1) {
-        std::puts("--> LEFTOVER CASE");
+        DebugTrace("--> LEFTOVER CASE");
     } else if (InputKind == FormulaInput) {
         if (cut.previousKind == 1) {
-            std::puts("--> CASE:  After an Operator            =SUM(|,2,3)  ");
+            DebugTrace("--> CASE:  After an Operator            =SUM(|,2,3)  ");
             insert();
         } else if (afterBracketOrComma && ctrl && cut.nextKind > 30) {
-            std::puts("--> CASE:  Before A1 (with CTRL) AND After Function Open Bracket or Comma");
+            DebugTrace("--> CASE:  Before A1 (with CTRL) AND After Function Open Bracket or Comma");
             LinkPrefix = cut.before + cut.previous;
             LinkSuffix = "," + cut.next + cut.after;
         } else if (afterBracketOrComma) {
-            std::puts("--> CASE:  After Function Open Bracket or Comma");
+            DebugTrace("--> CASE:  After Function Open Bracket or Comma");
             insert();
         } else if (cut.previousKind < 31) {
-            std::puts("--> CASE:  Leftover BETWEEN case ");
+            DebugTrace("--> CASE:  Leftover BETWEEN case ");
         } else if (ctrl && (cut.mode == 2 || cut.next == ")" || cut.next == ",")) {
-            std::puts("--> CASE:  After A1 (with CTRL) AND Last Char or Before Function Close Bracket or Comma");
+            DebugTrace("--> CASE:  After A1 (with CTRL) AND Last Char or Before Function Close Bracket or Comma");
             LinkPrefix = cut.before + cut.previous + ",";
             LinkSuffix = cut.next + cut.after;
         } else {
-            std::puts(cut.mode == 2 ? "--> CASE:  After A1 (no CTRL) at the end "
+            DebugTrace(cut.mode == 2 ? "--> CASE:  After A1 (no CTRL) at the end "
                                     : "--> CASE:  After A1 (no CTRL) between tokens ");
             replacePrevious();
         }
     } else if (cut.previous == "," && ctrl) {
-        std::puts("--> CASE:  After Comma (with CTRL) ");
+        DebugTrace("--> CASE:  After Comma (with CTRL) ");
         LinkPrefix = cut.before + cut.previous;
         LinkSuffix = "," + cut.next + cut.after;
     } else if (cut.previous == ",") {
-        std::puts("--> CASE:  After Comma (no CTRL) ");
+        DebugTrace("--> CASE:  After Comma (no CTRL) ");
         insert();
     } else if (cut.previousKind < 31) {
-        std::puts("--> CASE:  Leftover BETWEEN case ");
+        DebugTrace("--> CASE:  Leftover BETWEEN case ");
     } else if (ctrl) {
-        std::puts("--> CASE:  After A1 (with CTRL) ");
+        DebugTrace("--> CASE:  After A1 (with CTRL) ");
         LinkPrefix = cut.before + cut.previous + ",";
         LinkSuffix = cut.next + cut.after;
     } else if (cut.mode == 1) {
-        std::puts("--> CASE:  After A1 (no CTRL) between tokens ");
+        DebugTrace("--> CASE:  After A1 (no CTRL) between tokens ");
         insert();
     } else {
-        std::puts("--> CASE:  After A1 (no CTRL) at the end ");
+        DebugTrace("--> CASE:  After A1 (no CTRL) at the end ");
         replacePrevious();
     }
-    std::fflush(stdout);
     return true;
 }
 

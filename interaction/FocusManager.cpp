@@ -9,6 +9,7 @@
 
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
+#include "core/LogManager.h"
 #include "interaction/PPGManager.h"
 #include "sheets/SheetManager.h"
 #include "ui/core/UICombo.h"
@@ -53,8 +54,8 @@ std::array<int, 3> FocusManager::GetFocusMap(int type) const
 
 void FocusManager::LogFocus() const
 {
-    std::printf("CURRENT FocusType: %i, FocusName: %s, MFocusType: %i, MFocusName: %s\n", focusType,
-                focusName.c_str(), mFocusType, mFocusName.c_str());
+    DebugTrace("CURRENT FocusType: " + std::to_string(focusType) + ", FocusName: " + focusName +
+               ", MFocusType: " + std::to_string(mFocusType) + ", MFocusName: " + mFocusName);
 }
 
 // ---- Queries ------------------------------------------------------------------------

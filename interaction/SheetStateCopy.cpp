@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/user_AppDataIO.h"
+#include "core/LogManager.h"
 #include "core/StringLib.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
@@ -16,6 +17,7 @@ namespace AppCore {
 
 namespace {
 
+// A copy the selection's shape refuses says so on the console.
 void SheetCopyLine(const char* line) { std::printf("%s\n", line); }
 
 long SheetCopyRowLimit() { return ADIO ? long(ADIO->CopyLimits[0]) : 10000; }
@@ -64,7 +66,7 @@ bool SheetStateBase::SD_CopySelection(const SDCellText& cellText)
                 return false;
             }
         }
-        SheetCopyLine(cols ? "COPY COLUMNS" : "COPY ROWS");
+        DebugTrace(cols ? "COPY COLUMNS" : "COPY ROWS");
         if (cols) {
             SD_CopyColumns(SD_GetSelCols(false), cellText);
         } else {
@@ -88,13 +90,13 @@ bool SheetStateBase::SD_CopySelection(const SDCellText& cellText)
         return false;
     if (CellSelections.size() == 1) {
         if (AllSelected) {
-            SheetCopyLine("COPY ALL");
+            DebugTrace("COPY ALL");
             std::vector<long> all(size_t(std::max(ColCount, 0L)));
             for (long i = 0; i < ColCount; ++i)
                 all[size_t(i)] = i;
             SD_CopyColumns(all, cellText);
         } else {
-            SheetCopyLine("COPY SINGLE RECT");
+            DebugTrace("COPY SINGLE RECT");
             SDRect r = CellSelections.front();
             SD_OrderRect(r);
             SD_CopyGrid({{r}}, cellText);
@@ -155,7 +157,7 @@ bool SheetStateBase::SD_CopySelection(const SDCellText& cellText)
             return false;
         }
     }
-    SheetCopyLine("COPY MULTI RECTS");
+    DebugTrace("COPY MULTI RECTS");
     SD_CopyGrid(std::move(bands), cellText);
     return true;
 }

@@ -2,6 +2,7 @@
 // packs the thumbnails onto sprite sheets, in pool jobs when there are many.
 #include "media/MediaIngester.h"
 
+#include "core/LogManager.h"
 #include "core/StringLib.h"
 #include "core/ch_ThreadPool.h"
 #include "core/ch_Tools.h"
@@ -156,7 +157,7 @@ const std::string& MediaIngester::Code(uint64_t row, size_t column) const
 void MediaIngester::ProcessList(const char* source, const std::vector<MediaInfoData>& columns, unsigned long rows,
                                 const std::string& source_path, const std::string& name, const std::string& folder)
 {
-    std::printf("Ingesting Media Columns\n");
+    DebugTrace("Ingesting Media Columns");
     codes.clear();
     sprites.clear();
     if (columns.empty() || !source || rows == 0)
@@ -205,12 +206,12 @@ void MediaIngester::ProcessList(const char* source, const std::vector<MediaInfoD
     if (n > 2 * static_cast<uint64_t>(settings.spritesPerSheet)) {
         RunPackingJobs(n);
     } else {
-        std::printf("    Running single thread\n");
+        DebugTrace("    Running single thread");
         ProcessSpriteList(0, n);
     }
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     packingSeconds = seconds.count();
-    std::printf("    Finished Packing Thumbnails: %lf seconds\n", packingSeconds);
+    DebugTrace("    Finished Packing Thumbnails: " + SLib::STR_FromNum(packingSeconds, 6) + " seconds");
 }
 
 bool MediaIngester::ResolveCellPath(const std::string& text, std::string& resolved) const
@@ -350,7 +351,7 @@ void MediaIngester::RunPackingJobs(uint64_t n)
     auto run = std::make_shared<MediaPackingRun>();
     run->ranges = JobRanges(n, settings.spritesPerSheet,
                             hardwareThreads ? hardwareThreads : std::thread::hardware_concurrency());
-    std::printf("    Running multiple threads: %i\n", static_cast<int>(run->ranges.size()));
+    DebugTrace("    Running multiple threads: " + std::to_string(run->ranges.size()));
     std::exception_ptr pushError;
     // The calling thread takes ranges too, so one fewer job is pushed.
     for (size_t j = 1; j < run->ranges.size() && TPOOL; ++j) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "core/LogManager.h"
 #include "data/IO_Tools.h"
 #include "interaction/FormulaTokens.h"
 #include "interaction/LinkHighlights.h"
@@ -52,18 +53,18 @@ bool CellInput::InitDragLinkCord()
     // The cut reads the tokens of the text as it stands now.
     Parsed = Parser.ParseSyntax(text.substr(1));
     const FormulaCut cut = CutFormulaAtCaret(Parsed, text, caret);
-    std::printf("caretI: %d, pMode: %d, Text: %s | %s | %s | %s | %s \n", caret, cut.mode, cut.before.c_str(),
-                cut.previous.c_str(), cut.inside.c_str(), cut.next.c_str(), cut.after.c_str());
+    DebugTrace("caretI: " + std::to_string(caret) + ", pMode: " + std::to_string(cut.mode) + ", Text: " + cut.before +
+               " | " + cut.previous + " | " + cut.inside + " | " + cut.next + " | " + cut.after + " ");
     const int v = cut.previousKind, F = cut.caretKind;
     const bool afterOpen = cut.previous == "(" || cut.previous == ",";
     const auto insert = [&](const char* line) {
-        std::puts(line);
+        DebugTrace(line);
         LinkPrefix = lead + cut.before + cut.previous;
         LinkSuffix = cut.next + cut.after;
         return true;
     };
     const auto commit = [&](const char* line) {
-        std::puts(line);
+        DebugTrace(line);
         ProcessCellExit(false);
         return false;
     };
@@ -78,7 +79,7 @@ bool CellInput::InitDragLinkCord()
     if (v == 1)
         return insert("--> CASE:  After an Operator            =SUM(|,2,3)  ");
     if (afterOpen && ctrl && F > 30) {
-        std::puts("--> CASE:  Before A1 (with CTRL) AND After Function Open Bracket or Comma    =SUM(A1,|B2,C3)  ");
+        DebugTrace("--> CASE:  Before A1 (with CTRL) AND After Function Open Bracket or Comma    =SUM(A1,|B2,C3)  ");
         LinkPrefix = lead + cut.before + cut.previous;
         LinkSuffix = "," + cut.next + cut.after;
         return true;
@@ -86,7 +87,7 @@ bool CellInput::InitDragLinkCord()
     if (afterOpen)
         return insert("--> CASE:  After Function Open Bracket or Comma    =SUM(1,|,3,4)   or   =A1+B2*|+5  ");
     if (v > 30 && ctrl && (cut.mode == 2 || cut.next == ")" || cut.next == ",")) {
-        std::puts("--> CASE:  After A1 (with CTRL) AND Last Char or Before Function Close Bracket or Comma    "
+        DebugTrace("--> CASE:  After A1 (with CTRL) AND Last Char or Before Function Close Bracket or Comma    "
                   "=SUM(A1|,B2,C3)  ");
         LinkPrefix = lead + cut.before + cut.previous + ",";
         LinkSuffix = cut.next + cut.after;

@@ -3,6 +3,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
+#include "core/LogManager.h"
 #include "core/ch_ThreadPool.h"
 #include "interaction/InteractionLayer.h"
 #include "sheets/SheetManager.h"
@@ -177,8 +178,7 @@ bool Overlay::FileDrop()
     }
     Blocks::FocusManager* focus = Blocks::FM();
     if (focus && focus->ClickOK(10)) {
-        std::printf("FileDrop: %s\n", path.c_str());
-        std::fflush(stdout);
+        DebugTrace("FileDrop: " + path);
         UILib::UILibIS->droppedPath.clear();
         if (ADIO && ADIO->Sheets)
             ADIO->Sheets->ImportFromPath(path);

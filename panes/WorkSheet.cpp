@@ -108,8 +108,8 @@ void WorkSheet::ConfigWS(Blocks::WorkSConfig* config)
     Config = config;
     if (!config)
         return;
-    std::printf("Worksheet, ConfigWS, Config->Name: %s\n", config->Name.c_str());
-    std::printf("                     Config->Path: %s\n", config->Path.c_str());
+    DebugTrace("Worksheet, ConfigWS, Config->Name: " + config->Name);
+    DebugTrace("                     Config->Path: " + config->Path);
     State = Blocks::SheetStateDataWS("Work", config->Name, visibleSlot < 0 ? 0 : visibleSlot);
     State.Redraw = true;
     const std::vector<int>& hubTiles = ADIO ? ADIO->TileDim : std::vector<int>{40, 200};

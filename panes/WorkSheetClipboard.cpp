@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/user_AppDataIO.h"
+#include "core/LogManager.h"
 #include "formula/DashEvalLoop.h"
 #include "formula/ReferenceAdjust.h"
 #include "interaction/FocusManager.h"
@@ -604,7 +605,7 @@ bool WS_CopySelection(SheetStateDataWS& state, bool cut)
             if (!WS_RangeInRanges({r[0], r[2]}, state.ColSelections))
                 return refuse("EXIT COLUMN");
         }
-        std::printf("COPY COLUMNS\n");
+        DebugTrace("COPY COLUMNS");
         WS_CopyColumns(state, WsClipExpand(state.ColSelections), cut);
     } else if (!state.RowSelections.empty()) {
         for (const auto& rect : state.CellSelections) {
@@ -612,19 +613,19 @@ bool WS_CopySelection(SheetStateDataWS& state, bool cut)
             if (!WS_RangeInRanges({r[1] - 1, r[3] - 1}, state.RowSelections))
                 return refuse("EXIT ROW");
         }
-        std::printf("COPY ROWS\n");
+        DebugTrace("COPY ROWS");
         WS_CopyRows(state, WsClipExpand(state.RowSelections), cut);
     } else if (state.CellSelections.empty()) {
         return false;
     } else if (state.CellSelections.size() == 1) {
-        std::printf("COPY SINGLE RECT\n");
+        DebugTrace("COPY SINGLE RECT");
         WS_CopyGrid(state, {{WS_OrderRect(state.CellSelections[0])}}, cut);
     } else {
         std::vector<std::vector<std::array<long, 4>>> bands;
         const char* refusal = nullptr;
         if (!WsClipGridBands(state.CellSelections, bands, refusal))
             return refuse(refusal);
-        std::printf("COPY MULTI RECTS\n");
+        DebugTrace("COPY MULTI RECTS");
         WS_CopyGrid(state, bands, cut);
     }
     std::fflush(stdout);

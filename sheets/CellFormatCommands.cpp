@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "app/user_AppDataIO.h"
+#include "core/LogManager.h"
 #include "core/ch_ThreadPool.h"
 #include "sheets/CellParser.h"
 #include "sheets/CellParts.h"
@@ -561,7 +562,9 @@ void ProcessFormatMessage(const std::string& /*message*/, const std::vector<std:
 
 void LogActiveCell(const std::string& label, CellCommandSelection& state, TileCache* tiles)
 {
-    std::printf("--------------------------- Log Active Cell: %s ---------------------------\n", label.c_str());
+    if (!DebugTracesOn())
+        return;
+    std::string text = "--------------------------- Log Active Cell: " + label + " ---------------------------\n";
     std::string joined;
     if (TileCache* store = FormatCommandTiles(tiles)) {
         const std::string cell = store->GetCell(state.sheet, state.activeColumn, state.activeRow - 1);
@@ -569,13 +572,15 @@ void LogActiveCell(const std::string& label, CellCommandSelection& state, TileCa
         for (size_t i = 0; i < parts.size(); ++i)
             joined += (i ? "|" : "") + parts[i];
     }
-    std::printf("after [%lld,%lld]: %s\n", static_cast<long long>(state.activeColumn),
-                static_cast<long long>(state.activeRow), joined.c_str());
+    text += "after [" + std::to_string(state.activeColumn) + "," + std::to_string(state.activeRow) +
+            "]: " + joined.c_str() + "\n";
     static const char* const kNames[] = {"ActiveValue", "ActiveFormula", "ActiveFormat", "ActiveFormatFormula",
                                          "ActiveDisplayValue"};
     for (size_t i = 0; i < 5; ++i)
-        std::printf("ADIO->%s: %s\n", kNames[i], AppCore::ADIO ? AppCore::ADIO->ActiveText[i].c_str() : "");
-    std::printf("%s\n", std::string(70, '-').c_str());
+        text += std::string("ADIO->") + kNames[i] + ": " + (AppCore::ADIO ? AppCore::ADIO->ActiveText[i].c_str() : "") +
+                "\n";
+    text += std::string(70, '-') + "\n";
+    DebugTraceLines(text);
 }
 
 } // namespace Blocks

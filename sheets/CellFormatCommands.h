@@ -96,7 +96,7 @@ void ProcessFormatMessage(const std::string& message, const std::vector<std::str
 void ProcessFormatMessage(const std::string& message, const std::vector<std::string>& arguments,
                           CellCommandSelection& state, TileCache* tiles = nullptr);
 
-// Prints the active cell's parts and the hub's active texts.
+// Traces the active cell's parts and the hub's active texts, one line each.
 void LogActiveCell(const std::string& label, CellCommandSelection& state, TileCache* tiles = nullptr);
 
 } // namespace Blocks

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/user_AppDataIO.h"
+#include "core/LogManager.h"
 #include "core/ch_FileSystem.h"
 #include "sheets/SheetManager.h"
 
@@ -241,9 +242,9 @@ std::string SheetManager::GetAbsolute3DAssetPath(const std::string& path, const 
 
 bool SheetManager::Validate3DAssetPath(std::string& path, const std::string& folderName, const std::string& fallback)
 {
-    std::printf("Validating: %s --> ", path.c_str());
+    const std::string given = path;
     const auto finish = [&](bool found) {
-        std::printf("%s\n", path.c_str());
+        DebugTrace("Validating: " + given + " --> " + path);
         return found;
     };
     const auto useFallback = [&] {
@@ -273,19 +274,19 @@ bool SheetManager::Validate3DAssetPath(std::string& path, const std::string& fol
 bool SheetManager::Embed3DAsset(std::string& path, const std::string& folderName)
 {
     if (path.empty()) {
-        std::printf("Embedding: BLANK PATH\n");
+        DebugTrace("Embedding: BLANK PATH");
         return true;
     }
-    std::printf("Embedding: %s --> ", path.c_str());
+    const std::string embedding = "Embedding: " + path + " --> ";
     if (TagIndex(Get3DAssetPathParts(path)[0]) >= 0) {
-        std::printf("ALREADY EMBEDDED\n");
+        DebugTrace(embedding + "ALREADY EMBEDDED");
         return true;
     }
     const fs::path source(path);
     const fs::path parent = source.parent_path();
     const auto tagged = [&](int root, const std::string& fileName) {
         path = std::string("<") + kTags[root] + ">/" + fileName;
-        std::printf("%s\n", path.c_str());
+        DebugTrace(embedding + path);
         return true;
     };
     std::error_code ec;
@@ -296,7 +297,7 @@ bool SheetManager::Embed3DAsset(std::string& path, const std::string& folderName
     }
     fs::path destination = AssetRoot(0, folderName) / source.filename();
     if (!MayCopyAsset(source) || !FSCopyFile(source, destination, FS_COPY_NEW_NAME)) {
-        std::printf("FILE FOUND, COPY FAILED\n");
+        std::printf("%sFILE FOUND, COPY FAILED\n", embedding.c_str());
         return false;
     }
     tagged(0, destination.filename().string());

@@ -327,7 +327,7 @@ bool SheetManager::RenameSheet(const std::string& oldName, const std::string& ne
     const std::vector<std::string> args{oldName, newName, std::to_string(type)};
     Services().SendAppMessage("PPG", "RenameSheet", args);
     Services().SendAppMessage("TUI", "RenameSheet", args);
-    std::cout << "SheetManager::RenameSheet from " << oldName << " to " << newName << std::endl;
+    DebugTrace("SheetManager::RenameSheet from " + oldName + " to " + newName);
     return true;
 }
 

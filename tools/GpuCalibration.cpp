@@ -2,6 +2,8 @@
 #include "tools/GpuCalibration.h"
 
 #include "app/user_AppDataIO.h"
+#include "core/LogManager.h"
+#include "core/StringLib.h"
 #include "core/ch_Tools.h"
 #include "data/ColumnTypes.h"
 #include "data/FradSeams.h"
@@ -126,9 +128,15 @@ bool GpuCalibration::Calibrate(const std::vector<unsigned>& ladder, const std::v
             }
         }
         m_Compute.SetCrossover(op, crossover);
-        std::printf("ComputeManager::Calibrate: %s %s%10u rows. CPU(%8.2f ms) GPU(%8.2f ms)\n", AppCore::CalibrationOpNames[op],
-                    crossed ? "Crossover at  " : "Maxxed out at ", crossover, cpuMs, gpuMs);
-        std::fflush(stdout);
+        if (DebugTracesOn()) {
+            const auto right = [](const std::string& text, size_t width) {
+                return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+            };
+            DebugTrace("ComputeManager::Calibrate: " + std::string(AppCore::CalibrationOpNames[op]) + " " +
+                       (crossed ? "Crossover at  " : "Maxxed out at ") + right(std::to_string(crossover), 10) +
+                       " rows. CPU(" + right(SLib::STR_FromNum(cpuMs, 2), 8) + " ms) GPU(" +
+                       right(SLib::STR_FromNum(gpuMs, 2), 8) + " ms)");
+        }
     }
     return true;
 }
@@ -148,8 +156,7 @@ bool GpuCalibration::Calibrate()
         return false;
     }
     m_Compute.m_Calibrated = true;
-    std::printf("ComputeManager::Calibrate: Calibration Complete\n");
-    std::fflush(stdout);
+    DebugTrace("ComputeManager::Calibrate: Calibration Complete");
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/user_AppDataIO.h"
 #include "core/FileEngine.h"
+#include "core/LogManager.h"
 #include "data/IO_Tools.h"
 #include "sheets/SheetManager.h"
 #include "sheets/TileCache.h"
@@ -64,7 +65,7 @@ void Generate_Tile_Tests(const std::string& name)
     tiles.SetCells(name, "AM199", corner, false);
     tiles.SaveTiles();
     const auto [cols, rows] = tiles.GetSheetSizes(name);
-    std::cout << name << " size: " << cols << " cols, " << rows << " rows" << std::endl;
+    DebugTrace(name + " size: " + std::to_string(cols) + " cols, " + std::to_string(rows) + " rows");
     tiles.Clear();
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/LogManager.h"
 #include "gpu/ComputeOps.h"
 #include "gpu/c_ComputeManager.h"
 #include "interaction/Block_ZoomManager.h"
@@ -311,8 +312,8 @@ void DrawTaskManagerPPG(PropertyPage& page, float, float)
     if (d->wantedTab == 0) {
         if (d->stopClicked || d->restartClicked) {
             const std::string sheet = d->GetSelectedProcess();
-            std::printf("Clicked process %s on sheet %s\n", d->stopClicked ? "STOP" : "RESTART",
-                        sheet.empty() ? "NONE selected" : sheet.c_str());
+            DebugTrace(std::string("Clicked process ") + (d->stopClicked ? "STOP" : "RESTART") + " on sheet " +
+                       (sheet.empty() ? std::string("NONE selected") : sheet));
         }
     }
     if (d->wantedTab != d->shownTab) {

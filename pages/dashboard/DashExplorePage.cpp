@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/c_PipelineManager.h"
+#include "core/LogManager.h"
 #include "dashboards/CLO_Dashboard.h"
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/InteractionLayer.h"
@@ -174,7 +175,7 @@ void DrawDashExplorePPG(PropertyPage& page, float, float)
         if (d->ToggleClicks[i]) {
             DPaneNode& pane = d->DashboardLayout->PaneNodes[size_t(d->DashboardLayout->ExplorerList[i].PaneIndex)];
             pane.Expanded = !pane.Expanded;
-            std::printf("TRI-CLICK, i: %zu\n", i);
+            DebugTrace("TRI-CLICK, i: " + std::to_string(i));
             RebuildExplorer(page);
             return;
         }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/user_AppDataIO.h"
+#include "core/LogManager.h"
 #include "core/StringLib.h"
 #include "dashboards/CLO_Dashboard.h"
 #include "interaction/Block_ZoomManager.h"
@@ -107,7 +108,7 @@ bool PanePixelsFromText(const std::string& text, int maxPixels, int& pixels)
     for (char c : text)
         if (c >= '0' && c <= '9')
             digits.push_back(c);
-    std::cout << "FIXED INPUT: " << digits << "\n";
+    DebugTrace("FIXED INPUT: " + digits);
     if (digits.empty())
         return false;
     // Too many digits for an int is simply more than the maximum.

@@ -9,6 +9,7 @@
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
 #include "charts/records/ChartEditHistory.h"
+#include "core/LogManager.h"
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
@@ -441,7 +442,7 @@ void DrawTemplatePPG(PropertyPage& page, float, float)
     auto* data = static_cast<TemplatePPGData*>(page.dataStack.back());
     DrawPageForm(page, "TemplatePPG");
     if (data->value != data->shown) {
-        std::printf("Check box is: %s\n", data->value ? "true" : "false");
+        DebugTrace(std::string("Check box is: ") + (data->value ? "true" : "false"));
         data->shown = data->value;
     }
 }

@@ -3,6 +3,7 @@
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
 #include "core/FileLib.h"
+#include "core/LogManager.h"
 #include "core/StringLib.h"
 #include "core/ch_Tools.h"
 #include "interaction/Block_ZoomManager.h"
@@ -196,7 +197,7 @@ void ConnectClicked(ConnectPPGData& d)
     const std::string host = hub ? hub->ServerHost : d.server;
     const int port = hub ? hub->ServerPort : PortNumber(d.port);
     const bool secure = hub ? hub->ServerWSS : false;
-    std::cout << "Connecting to server: " << host << ":" << port << std::endl;
+    DebugTrace("Connecting to server: " + host + ":" + std::to_string(port));
     if (SERVER)
         SERVER->Connect(host, port, secure);
     d.inputsLocked = true;
@@ -209,7 +210,7 @@ void DisconnectClicked(PropertyPage& page, ConnectPPGData& d)
 {
     AppCore::AppDataIO* hub = AppCore::ADIO;
     const std::string host = hub ? hub->ServerHost : d.server;
-    std::cout << "Closing connection to server: " << host << ":" << (hub ? hub->ServerPort : 0) << std::endl;
+    DebugTrace("Closing connection to server: " + host + ":" + std::to_string(hub ? hub->ServerPort : 0));
     int loginMode = 0;
     if (SERVER) {
         loginMode = SERVER->m_user.LoginKind;

@@ -6,6 +6,7 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
+#include "core/LogManager.h"
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/ChartInput.h"
 #include "interaction/InteractionLayer.h"
@@ -62,7 +63,7 @@ bool StoreSetArea(const std::string& sheet, const std::string& area)
     std::string line = "Set Area: {";
     for (size_t i = 0; i < after.size(); ++i)
         line += (i ? ", " : " ") + std::to_string(after[i]);
-    std::printf("%s }\n", line.c_str());
+    DebugTrace(line + " }");
     sheets->SaveProject();
     if (AppCore::PMPTR && before != after)
         AppCore::PMPTR->undoManager.Fill(

@@ -272,20 +272,24 @@ TEST_F(FrameCycle, SnapshotShowsThePanesAndAnImageFile)
 
     const std::string shot = (dir / "shot.png").string();
     std::string printed;
+    std::string traced;
     bool requested = false;
     int frames = -1;
     {
+        tarvo::test::DebugTraceCapture traces;
         StdoutCapture out;
         pm->SendAppMessage("PM", "Snapshot", {shot});
         requested = pm->snapshotRequested;
         pm->SendAppMessage("PM", "Snapshot", {shot + "2"}); // same record, still requested
         frames = DrawUntilWritten(shot, 10);
         printed = out.Text();
+        traced = traces.Text();
     }
     ASSERT_TRUE(requested);
     ASSERT_GT(frames, 1) << "the file is written at the start of a later frame\n" << printed;
     EXPECT_NE(printed.find("Snapshot resources not available for: " + shot + "2\n"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("Submitted snapshot\n"), std::string::npos) << printed;
+    EXPECT_NE(traced.find("Submitted snapshot\n"), std::string::npos) << traced;
+    EXPECT_EQ(printed.find("Submitted snapshot"), std::string::npos) << printed;
     EXPECT_NE(printed.find("Snapshot saved: " + shot + "\n"), std::string::npos) << printed;
 
     const auto rgb = LoadWindowShot(shot);

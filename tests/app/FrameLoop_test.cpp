@@ -216,10 +216,11 @@ TEST_F(FrameLoop, TargetsAndQuit)
 
 TEST_F(FrameLoop, SnapshotWithoutFramesIsRefused)
 {
+    tarvo::test::DebugTraceCapture traces;
     StdoutCapture out;
     pm->SendAppMessage("PM", "Snapshot", {"/tmp/never.png"});
-    EXPECT_EQ(out.Text(), "Snapshot requested for frame: 0, path: /tmp/never.png\n"
-                          "Snapshot resources not available for: /tmp/never.png\n");
+    EXPECT_EQ(out.Text(), "Snapshot resources not available for: /tmp/never.png\n");
+    EXPECT_EQ(traces.Text(), "Snapshot requested for frame: 0, path: /tmp/never.png\n");
     EXPECT_FALSE(pm->snapshotRequested);
 }
 

@@ -105,6 +105,44 @@ TEST(LogManagerTest, DebugTracesGoToTheApplicationLogOnlyWhileOn)
     EXPECT_EQ(ReadFile(dir / "Project.txt"), "");
 }
 
+// A listing becomes one entry per line: blanks in front stay, an empty line
+// is an entry, a last line without its line end still is one, and nothing is
+// written while the traces are off.
+TEST(LogManagerTest, DebugTraceLinesMakeOneEntryPerLine)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string entries;
+    } cases[] = {
+        {"one line", "a\n", "a\n"},
+        {"no line end at the end", "a\n  b", "a\n  b\n"},
+        {"an empty line inside", "a\n\nb\n", "a\n\nb\n"},
+        {"blanks only after the last line end", "x\n    ", "x\n    \n"},
+        {"empty text", "", ""},
+    };
+    for (const Case& c : cases) {
+        StdoutCapture out;
+        std::string traced;
+        {
+            DebugTraceCapture capture;
+            DebugTraceLines(c.text);
+            traced = capture.Text();
+        }
+        EXPECT_EQ(traced, c.entries) << c.name;
+        EXPECT_EQ(out.Text(), "") << c.name;
+    }
+    const bool was = DebugTracesOn();
+    fs::path dir = ScratchDir("traces");
+    ASSERT_TRUE(LogManager::Global.Init(dir.string(), "Off.txt", 'w'));
+    SetDebugTraces(false);
+    DebugTraceLines("hidden\nlines\n");
+    SetDebugTraces(was);
+    const std::string log = LogManager::Global.GetLogString();
+    LogManager::Global.Close();
+    EXPECT_EQ(log, "");
+}
+
 TEST(LogManagerTest, EmptyFolderOrNameKeepsTheOpenFile)
 {
     fs::path dir = ScratchDir("log");

@@ -1,4 +1,4 @@
-// The developer dumps of a dashboard's pane tree.
+// The developer dumps of a dashboard's pane tree, traced line by line.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dashboards/CLO_Dashboard.h"
+#include "support/TestEnv.h"
 
 namespace {
 
@@ -22,9 +23,15 @@ std::vector<std::string> Lines(const std::string& text)
 
 std::string Dump(CLO_Dashboard& dash, bool texts)
 {
-    testing::internal::CaptureStdout();
-    texts ? dash.LogLayoutText() : dash.LogLayout();
-    return testing::internal::GetCapturedStdout();
+    tarvo::test::StdoutCapture printed;
+    std::string traced;
+    {
+        tarvo::test::DebugTraceCapture traces;
+        texts ? dash.LogLayoutText() : dash.LogLayout();
+        traced = traces.Text();
+    }
+    EXPECT_EQ(printed.Text(), "") << "the dump is a developer trace";
+    return traced;
 }
 
 } // namespace

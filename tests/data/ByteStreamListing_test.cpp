@@ -1,4 +1,4 @@
-// The developer's listing of a byte stream on standard output.
+// The developer's listing of a byte stream, one trace per line, none printed.
 #include "data/ByteStream.h"
 
 #include "tests/support/TestEnv.h"
@@ -9,15 +9,22 @@
 
 namespace bytestream_listing_test {
 
+using tarvo::test::DebugTraceCapture;
 using tarvo::test::StdoutCapture;
 
 std::string U64(uint64_t v) { return std::string(reinterpret_cast<const char*>(&v), 8); }
 
 std::string Listing(const ByteStream& s, int indent, bool oneLine)
 {
-    StdoutCapture capture;
-    s.LogRecords(indent, oneLine);
-    return capture.Text();
+    StdoutCapture printed;
+    std::string traced;
+    {
+        DebugTraceCapture capture;
+        s.LogRecords(indent, oneLine);
+        traced = capture.Text();
+    }
+    EXPECT_EQ(printed.Text(), "");
+    return traced;
 }
 
 ByteStream WithA5()
@@ -131,9 +138,9 @@ TEST(ByteStreamListing, GoldenListings)
              return s;
          },
          0, true, "R (dt_string_vector2D) -->     { \n        { \"a\" }\n    }\n"},
-        {"reserved code ends no line",
+        {"reserved code leaves its blanks as an entry of their own",
          [] { return Loaded(std::string(1, char(dt_json)) + U64(1) + "J"); }, 0, false,
-         "Type: dt_json, Key: J, Values Size: 0, Entry Size 10\n    "},
+         "Type: dt_json, Key: J, Values Size: 0, Entry Size 10\n    \n"},
         {"scalar of the wrong width prints an empty value",
          [] { return Loaded(std::string(1, char(dt_int32)) + U64(1) + "W" + "ab"); }, 0, true,
          "W (dt_int32) --> \n"},
@@ -161,17 +168,17 @@ TEST(ByteStreamListing, InfoLinesAndSingleRecords)
     ByteStream s = WithA5();
     s.AddString("name", "abc");
     {
-        StdoutCapture capture;
+        DebugTraceCapture capture;
         s.LogInfo();
         EXPECT_EQ(capture.Text(), std::string(kSummaryA) + "Type: dt_string, Key: name, Values Size: 3, Entry Size 16\n");
     }
     {
-        StdoutCapture capture;
+        DebugTraceCapture capture;
         s.LogRecord(*s.GetRecord("name"), 0, true);
         EXPECT_EQ(capture.Text(), "name (dt_string) --> \"abc\"\n");
     }
     {
-        StdoutCapture capture;
+        DebugTraceCapture capture;
         s.LogRecord(ByteStreamBuffer(false), 0, true);
         EXPECT_EQ(capture.Text(), "");
     }

@@ -86,9 +86,11 @@ TEST(CEvalFactory, CalibrationEvaluatorsStoreTheirTimeSilently)
     EXPECT_EQ(fresh->m_TimeCPU, 0.0);
     auto eval = CEvalFactory::createCalibrate(false);
     EXPECT_TRUE(eval->m_Calibrating);
+    tarvo::test::DebugTraceCapture traces;
     StdoutCapture out;
     eval->Sort(t.reader, 0, 0);
     EXPECT_EQ(out.Text(), "");
+    EXPECT_EQ(traces.Text(), "") << "a calibration run keeps its timings to itself";
     EXPECT_GT(eval->m_TimeCPU, 0.0);
     EXPECT_EQ(eval->m_TimeGPU, 0.0);
     EXPECT_EQ(t.SortEntries(), (std::vector<uint32_t>{1, 0}));

@@ -132,6 +132,7 @@ TEST(CEvalFilterSearch, NarrowsASortedFilteredViewAndRecordsTheSearch)
 {
     // Sorted by value: positions 0..5 hold rows 1, 2, 5, 0, 4, 3; visible 1, 3, 4, 5.
     ColumnOpsTable t(WithView(OneColumn(TypeInt, kInts), {1, 2, 5, 0, 4, 3}, -1, {1, 3, 4, 5}, true));
+    tarvo::test::DebugTraceCapture traces;
     StdoutCapture out;
     CEvalCPU eval;
     eval.FilterSearch(t.reader, ">0");
@@ -139,7 +140,7 @@ TEST(CEvalFilterSearch, NarrowsASortedFilteredViewAndRecordsTheSearch)
     EXPECT_EQ(t.FilterEntries(), (std::vector<uint32_t>{3, 4, 5}));
     EXPECT_EQ(t.reader.SearchTerms, (std::vector<std::string>{">0"}));
     EXPECT_EQ(t.reader.SearchColumn, 0);
-    EXPECT_NE(out.Text().find("--- CEvalCPU::FilterSearch: Column: 0 Rows: 6 Execution time: "), std::string::npos);
+    EXPECT_NE(traces.Text().find("--- CEvalCPU::FilterSearch: Column: 0 Rows: 6 Execution time: "), std::string::npos);
     t.Record(-1, true);
     EXPECT_EQ(t.ViewRows(), (std::vector<int64_t>{3, 4, 0}));
 }
@@ -160,13 +161,14 @@ TEST(CEvalFilterSearch, AFailedWriteIsReportedAndKeepsTheOldList)
 {
     ColumnOpsTable t(WithView(OneColumn(TypeInt, kInts), {}, 0, {0, 1}, true));
     fs::create_directory(t.folder / "Sheet1.cFilt.tmp");
+    tarvo::test::DebugTraceCapture traces;
     StdoutCapture out;
     CEvalCPU eval;
     eval.FilterSearch(t.reader, ">0");
     EXPECT_FALSE(eval.m_Status);
     EXPECT_EQ(eval.m_StatusMessage, "Failed to generate filter file.");
     EXPECT_EQ(t.FilterEntries(), (std::vector<uint32_t>{0, 1}));
-    EXPECT_NE(out.Text().find("--- CEvalCPU::FilterSearch: Column: "), std::string::npos);
+    EXPECT_NE(traces.Text().find("--- CEvalCPU::FilterSearch: Column: "), std::string::npos);
 }
 
 TEST(CEvalFilterSearch, SearchCompareTextSetsHitsByPositionBeforeFiltering)

@@ -48,12 +48,14 @@ protected:
             StdoutCapture quiet;
             op(onCpu, cpu.reader);
         }
+        tarvo::test::DebugTraceCapture traces;
         StdoutCapture out;
         op(onGpu, gpu.reader);
         const std::string printed = out.Text();
+        const std::string traced = traces.Text();
         EXPECT_EQ(printed.find("[Error]"), std::string::npos) << printed;
         if (operation)
-            EXPECT_NE(printed.find(std::string("--- CEvalGPU::") + operation + ": Column: "), std::string::npos) << printed;
+            EXPECT_NE(traced.find(std::string("--- CEvalGPU::") + operation + ": Column: "), std::string::npos) << traced;
     }
 
     void ExpectSameDistinct(const FradTestTable& table, int column, uint64_t rowsPerBuffer = 0)

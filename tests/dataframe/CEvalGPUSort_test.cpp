@@ -32,11 +32,13 @@ protected:
             onCpu.Sort(cpu.reader, col, 1);
             CEvalGPU onGpu;
             onGpu.m_RowsPerBuffer = rowsPerBuffer;
+            tarvo::test::DebugTraceCapture traces;
             StdoutCapture out;
             onGpu.Sort(gpu.reader, col, 1);
             const std::string printed = out.Text();
+            const std::string traced = traces.Text();
             EXPECT_EQ(printed.find("[Error]"), std::string::npos) << printed;
-            EXPECT_NE(printed.find("--- CEvalGPU::Sort: Column: "), std::string::npos) << printed;
+            EXPECT_NE(traced.find("--- CEvalGPU::Sort: Column: "), std::string::npos) << traced;
             ASSERT_EQ(ReadFile(gpu.SortPath()), ReadFile(cpu.SortPath())) << "pass " << pass;
             ASSERT_EQ(ReadFile(gpu.FilterPath()), ReadFile(cpu.FilterPath())) << "pass " << pass;
             cpu.Record(1, table.FilterOn);

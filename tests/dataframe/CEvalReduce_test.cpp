@@ -113,19 +113,20 @@ TEST(CEvalReduce, CountsOnlyTheFilteredRowsWhateverTheSort)
     EXPECT_EQ(s.max, 40);
 }
 
-TEST(CEvalReduce, ColumnsWithoutNumbersLeaveTheBufferAndStillPrint)
+TEST(CEvalReduce, ColumnsWithoutNumbersLeaveTheBufferAndStillTrace)
 {
     for (int32_t type : {int32_t(TypeText), int32_t(TypeNull)}) {
         ColumnOpsTable t(OneColumn(type, {"a", std::nullopt}));
         std::array<unsigned char, 48> buffer;
         buffer.fill(0xAB);
+        tarvo::test::DebugTraceCapture traces;
         StdoutCapture out;
         CEvalCPU eval;
         eval.Reduce(t.reader, 0, buffer.data());
         std::array<unsigned char, 48> untouched;
         untouched.fill(0xAB);
         EXPECT_EQ(buffer, untouched);
-        EXPECT_NE(out.Text().find("--- CEvalCPU::Reduce: Column: 0 Rows: 2 Execution time: "), std::string::npos);
+        EXPECT_NE(traces.Text().find("--- CEvalCPU::Reduce: Column: 0 Rows: 2 Execution time: "), std::string::npos);
     }
 }
 

@@ -118,7 +118,7 @@ TEST(CEvalSort, ASortedAndFilteredTableResortsWithTheSameRowsVisible)
     EXPECT_EQ(t.ViewRows(), (std::vector<int64_t>{4, 2, 1})); // a, c, d
 }
 
-TEST(CEvalSort, NothingToSortLeavesTheFilesAndStillPrintsTheTimingLine)
+TEST(CEvalSort, NothingToSortLeavesTheFilesAndStillTracesTheTimingLine)
 {
     struct Case {
         const char* name;
@@ -131,10 +131,11 @@ TEST(CEvalSort, NothingToSortLeavesTheFilesAndStillPrintsTheTimingLine)
     for (const Case& c : cases) {
         ColumnOpsTable t(WithView(c.table, {}, 0, {}, false));
         const std::string sortBefore = ReadFile(t.SortPath());
+        tarvo::test::DebugTraceCapture traces;
         StdoutCapture out;
         CEvalCPU eval;
         eval.Sort(t.reader, 0, 1);
-        const std::string printed = out.Text();
+        const std::string printed = traces.Text();
         EXPECT_EQ(ReadFile(t.SortPath()), sortBefore) << c.name;
         EXPECT_NE(printed.find(std::string(" Rows: ") + std::to_string(c.table.RowCount()) + " Execution time: "),
                   std::string::npos)
@@ -142,16 +143,18 @@ TEST(CEvalSort, NothingToSortLeavesTheFilesAndStillPrintsTheTimingLine)
     }
 }
 
-TEST(CEvalSort, PrintsItsTimingLineAndStoresTheCpuTime)
+TEST(CEvalSort, TracesItsTimingLineAndStoresTheCpuTime)
 {
     ColumnOpsTable t(OneColumn(TypeInt, {"2", "1"}));
+    tarvo::test::DebugTraceCapture traces;
     StdoutCapture out;
     CEvalCPU eval;
     eval.Sort(t.reader, 0, -1);
-    const std::string printed = out.Text();
+    const std::string traced = traces.Text();
     EXPECT_TRUE(std::regex_search(
-        printed, std::regex(R"(--- CEvalCPU::Sort: Column: 0 Direction: -1 Rows: 2 Execution time: [0-9.e+-]+ ms\n)")))
-        << printed;
+        traced, std::regex(R"(--- CEvalCPU::Sort: Column: 0 Direction: -1 Rows: 2 Execution time: [0-9.e+-]+ ms\n)")))
+        << traced;
+    EXPECT_EQ(out.Text(), "") << "the timing line is a trace, not a console line";
     EXPECT_GT(eval.m_TimeCPU, 0.0);
     EXPECT_EQ(eval.m_TimeGPU, 0.0);
     EXPECT_FALSE(eval.m_Status);

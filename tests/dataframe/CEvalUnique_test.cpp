@@ -82,25 +82,27 @@ TEST(CEvalDedup, KeepsTheFirstRowInAscendingSortOrderOfAFilteredView)
     // Values by row: 0:b 1:a 2:b 3:a 4:c. Sorted descending in the view
     // (positions hold rows 4, 3, 2, 1, 0 ascending by the previous sort key).
     ColumnOpsTable t(WithView(OneColumn(TypeText, {"b", "a", "b", "a", "c"}), {4, 3, 2, 1, 0}, -1, {1, 2, 3, 4}, true));
+    tarvo::test::DebugTraceCapture traces;
     StdoutCapture out;
     CEvalCPU eval;
     eval.Dedup(t.reader, 0);
     // Visible positions 1 (row 3, a), 2 (row 2, b), 3 (row 1, a), 4 (row 0, b):
     // the first of a is position 1, of b position 2.
     EXPECT_EQ(t.FilterEntries(), (std::vector<uint32_t>{1, 2}));
-    EXPECT_NE(out.Text().find("--- CEvalCPU::Dedup: Column: 0 Rows: 5 Execution time: "), std::string::npos);
+    EXPECT_NE(traces.Text().find("--- CEvalCPU::Dedup: Column: 0 Rows: 5 Execution time: "), std::string::npos);
 }
 
 TEST(CEvalFilterUIList, StoresFileRowsOfASortedFilteredView)
 {
     ColumnOpsTable t(WithView(OneColumn(TypeInt, {"30", "10", "20", "10"}), {1, 3, 2, 0}, 1, {1, 2, 3}, true));
+    tarvo::test::DebugTraceCapture traces;
     StdoutCapture out;
     CEvalCPU eval;
     eval.GetFilterUIList(t.reader, 0);
     // Visible rows 3 (10), 2 (20), 0 (30).
     EXPECT_EQ(ListRows(t.reader), (std::vector<uint32_t>{3, 2, 0}));
     EXPECT_EQ(t.reader.GetFilterUIListRecord(1), "20");
-    EXPECT_NE(out.Text().find("--- CEvalCPU::FilterUIList: Column: 0 Rows: 4 Execution time: "), std::string::npos);
+    EXPECT_NE(traces.Text().find("--- CEvalCPU::FilterUIList: Column: 0 Rows: 4 Execution time: "), std::string::npos);
 }
 
 // A pop-up whose focus and column the test sets.

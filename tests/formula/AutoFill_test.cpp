@@ -131,13 +131,18 @@ TEST(AutoFill, ShrinkClearsValuesOutsideAndKeepsFormats)
   AutoFiller::Grid source;
   for (int r = 0; r < 5; ++r) source.push_back({CellParser::MakeCell({std::to_string(r), r == 4 ? "A1" : "", "B", "0.0", "x"})});
   AutoFiller::Grid target;
-  tarvo::test::StdoutCapture capture;
-  AutoFiller filler({2, 0, 2, 4}, source, {2, 0, 2, 2}, target);
-  const std::string trace = capture.Text();
+  tarvo::test::StdoutCapture printed;
+  std::string trace;
+  {
+    tarvo::test::DebugTraceCapture capture;
+    AutoFiller filler({2, 0, 2, 4}, source, {2, 0, 2, 2}, target);
+    trace = capture.Text();
+    EXPECT_EQ(filler.GetOutputRect(), (AutoFiller::Rect{2, 0, 2, 4}));
+  }
+  EXPECT_EQ(printed.Text(), "");
   ASSERT_EQ(target.size(), 5u);
   for (int r = 0; r < 3; ++r) EXPECT_EQ(target[size_t(r)][0], source[size_t(r)][0]);
   for (int r = 3; r < 5; ++r) EXPECT_EQ(target[size_t(r)][0], CellParser::MakeCell({"", "", "B", "0.0", "x"}));
-  EXPECT_EQ(filler.GetOutputRect(), (AutoFiller::Rect{2, 0, 2, 4}));
   size_t within = 0, outside = 0;
   for (size_t at = 0; (at = trace.find("WITHIN  ( ", at)) != std::string::npos; ++at) ++within;
   for (size_t at = 0; (at = trace.find("OUTSIDE ( ", at)) != std::string::npos; ++at) ++outside;

@@ -209,15 +209,20 @@ TEST(FormulaChecker, CheckParentheses)
     for (const auto& c : cases) EXPECT_EQ(FormulaChecker::CheckParentheses(c.text), c.balanced) << c.text;
 }
 
-TEST(FormulaChecker, DebugPrints)
+TEST(FormulaChecker, DebugTraces)
 {
     FormulaChecker checker;
     std::string message;
     checker.Parse("SUM(1,2", message); // refused, but the stack keeps its cards
-    tarvo::test::StdoutCapture capture;
-    checker.LogCardSlots();
-    checker.LogBubbles(1);
-    const std::string out = capture.Text();
+    tarvo::test::StdoutCapture printed;
+    std::string out;
+    {
+        tarvo::test::DebugTraceCapture capture;
+        checker.LogCardSlots();
+        checker.LogBubbles(1);
+        out = capture.Text();
+    }
+    EXPECT_EQ(printed.Text(), "");
     EXPECT_NE(out.find("============ ,  2\n"), std::string::npos) << out;
     EXPECT_NE(out.find("[ ]      ~~~ \n"), std::string::npos) << out;
     EXPECT_NE(out.find("[X]      ~~~ 1\n"), std::string::npos) << out;

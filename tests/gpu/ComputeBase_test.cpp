@@ -288,11 +288,13 @@ TEST_F(ComputeBase, InitAndTearDownAnnounceTheKernel)
 {
     COM_Remap kernel(*base);
     StdoutCapture out;
+    tarvo::test::DebugTraceCapture traces;
     kernel.Init();
     EXPECT_TRUE(kernel.IsInitialized());
     kernel.TearDown();
     EXPECT_FALSE(kernel.IsInitialized());
-    EXPECT_EQ(out.Text(), "--- COM_Remap::Init \n--- COM_Remap::TearDown \n");
+    EXPECT_EQ(traces.Text(), "--- COM_Remap::Init \n--- COM_Remap::TearDown \n");
+    EXPECT_EQ(out.Text(), "");
 }
 
 } // namespace

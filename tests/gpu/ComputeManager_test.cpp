@@ -18,7 +18,7 @@ TEST_F(ComputeManagerTest, InitAndTearDownOrder)
     ComputeManager manager(*base);
     EXPECT_FALSE(manager.IsInitialized());
     {
-        StdoutCapture out;
+        tarvo::test::DebugTraceCapture out;
         manager.Init();
         EXPECT_EQ(out.Text(), "--- COM_Remap::Init \n--- COM_RadixSort::Init \n--- COM_RadixSort_IP::Init \n--- COM_Dedup::Init \n"
                              "--- COM_Filter::Init \n--- COM_Reduce::Init \n");
@@ -27,7 +27,7 @@ TEST_F(ComputeManagerTest, InitAndTearDownOrder)
     EXPECT_TRUE(manager.m_Remap.IsInitialized() && manager.m_RadixSort.IsInitialized() && manager.m_RadixSortIP.IsInitialized() &&
                 manager.m_Dedup.IsInitialized() && manager.m_Filter.IsInitialized() && manager.m_Reduce.IsInitialized());
     {
-        StdoutCapture out;
+        tarvo::test::DebugTraceCapture out;
         manager.TearDown();
         manager.TearDown(); // a second tear-down does nothing
         EXPECT_EQ(out.Text(), "--- COM_Reduce::TearDown \n--- COM_Filter::TearDown \n--- COM_Dedup::TearDown \n"

@@ -159,11 +159,21 @@ TEST_F(Remap, PrintBufferListsTheGroup)
     auto indexGroup = MakeGroup(std::vector<uint32_t>{30, 20});
     kernel->m_Index = &indexGroup;
     const std::filesystem::path file = appFolder / "dump.txt";
+    const std::string listing =
+        "    Buffer: INDEX BUFFER\n    Nb Records: 2\n    Printing...\nBuffer Partition: 0, Nb Records: 2\n30\n20\n";
     tarvo::test::StdoutCapture out;
-    kernel->PrintBuffer(0, file.string());
-    EXPECT_EQ(out.Text(), "PRINTING...      COM_Remap\n");
-    EXPECT_EQ(tarvo::test::ReadFile(file),
-              "    Buffer: INDEX BUFFER\n    Nb Records: 2\n    Printing...\nBuffer Partition: 0, Nb Records: 2\n30\n20\n");
+    {
+        tarvo::test::DebugTraceCapture traces;
+        kernel->PrintBuffer(0, file.string());
+        EXPECT_EQ(traces.Text(), "PRINTING...      COM_Remap\n") << "a listing to a file";
+    }
+    EXPECT_EQ(tarvo::test::ReadFile(file), listing);
+    {
+        tarvo::test::DebugTraceCapture traces;
+        kernel->PrintBuffer(0, "");
+        EXPECT_EQ(traces.Text(), "PRINTING...      COM_Remap\n" + listing) << "a listing without a file";
+    }
+    EXPECT_EQ(out.Text(), "");
 }
 
 } // namespace

@@ -65,9 +65,11 @@ TEST(BinaryLists, MeshesRoundTripWithTheirHeaders)
 
     std::vector<std::vector<unsigned int>> lists{{0, 1, 2}, {}, {3}};
     std::vector<std::vector<glm::vec3>> verts{{{1, 2, 3}}, {{4, 5, 6}}, {{7, 8, 9}, {1, 1, 1}}};
-    tarvo::test::StdoutCapture out;
-    Blocks::SaveMultiMesh(path, lists, verts);
-    EXPECT_NE(out.Text().find("got to SaveMultiMesh()"), std::string::npos);
+    {
+        tarvo::test::DebugTraceCapture traces;
+        Blocks::SaveMultiMesh(path, lists, verts);
+        EXPECT_NE(traces.Text().find("got to SaveMultiMesh()"), std::string::npos);
+    }
     std::vector<std::vector<unsigned int>> l2{{7}};
     std::vector<std::vector<glm::vec3>> w2;
     Blocks::ReadMultiMesh(path, l2, w2);

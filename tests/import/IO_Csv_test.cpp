@@ -80,13 +80,18 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"LoneCRInsideCRLFRowIsContent", "a,b\r\nx\ry,2\r\n3,4\r\n", ".csv", ',', 2, '"', 4, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(IO_Csv, ReportsDiffCountsAndTheAverageLineLength)
+TEST(IO_Csv, TracesDiffCountsAndFindsTheAverageLineLength)
 {
     const auto path = tarvo::test::WriteFile(tarvo::test::ScratchDir("csv") / "in.csv", "a,b\n1,2\n");
     IO_Csv csv;
     tarvo::test::StdoutCapture out;
-    ASSERT_TRUE(csv.Load1_Preview(path.string()));
-    const std::string text = out.Text();
+    std::string text;
+    {
+        tarvo::test::DebugTraceCapture traces;
+        ASSERT_TRUE(csv.Load1_Preview(path.string()));
+        text = traces.Text();
+    }
+    EXPECT_EQ(out.Text(), "") << "a clean load prints nothing";
     EXPECT_NE(text.find("Dlm: 9, Diff Count: 1"), std::string::npos);
     EXPECT_NE(text.find("Dlm: 59, Diff Count: 1"), std::string::npos);
     EXPECT_NE(text.find("Dlm: 44, Diff Count: 0"), std::string::npos);

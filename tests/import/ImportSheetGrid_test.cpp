@@ -122,9 +122,11 @@ TEST_F(ImportSheetTest, ATypeChangeReRunsTheDiagnostic)
     ASSERT_TRUE(Convert(pane));
     pane->SetStage(Stage::Preview);
     const int chosen = pane->m_importData.ColTypes[1] == TypeFloat ? TypeBigFloat : TypeFloat;
-    tarvo::test::StdoutCapture out;
-    pane->ChangeColumnType(1, chosen);
-    EXPECT_NE(out.Text().find("CHANGE COLUMN, ANY BUSY: F"), std::string::npos);
+    {
+        tarvo::test::DebugTraceCapture traces;
+        pane->ChangeColumnType(1, chosen);
+        EXPECT_NE(traces.Text().find("CHANGE COLUMN, ANY BUSY: F\n"), std::string::npos) << traces.Text();
+    }
     EXPECT_EQ(pane->m_diagnosticState, 1);
     EXPECT_FALSE(pane->m_stageDone[1]) << "NEXT is hidden";
     EXPECT_EQ(pane->m_convertState, 0) << "the conversion is forgotten";

@@ -615,14 +615,19 @@ TEST(SheetConverter, APlanThatSkipsMoreRowsThanThereAreIsRefused)
 TEST(SheetConverter, DelimiterMovesAreTraced)
 {
     {
-        tarvo::test::StdoutCapture out;
+        tarvo::test::DebugTraceCapture traces;
         auto c = Convert("1\n", {TypeInt});
-        EXPECT_EQ(out.Text().find("--- changing bm_table"), std::string::npos);
+        EXPECT_EQ(traces.Text().find("--- changing bm_table"), std::string::npos);
     }
     tarvo::test::StdoutCapture out;
-    auto c = Convert("1;2\n", {TypeInt, TypeInt}, {}, Options{.delimiter = ';'});
-    const std::string printed = out.Text();
-    EXPECT_NE(printed.find("--- changing bm_table[44]: 0\n--- changing bm_table[59]: 48\n"), std::string::npos);
+    std::string traced;
+    {
+        tarvo::test::DebugTraceCapture traces;
+        auto c = Convert("1;2\n", {TypeInt, TypeInt}, {}, Options{.delimiter = ';'});
+        traced = traces.Text();
+    }
+    EXPECT_NE(traced.find("--- changing bm_table[44]: 0\n--- changing bm_table[59]: 48\n"), std::string::npos);
+    EXPECT_EQ(out.Text().find("--- changing bm_table"), std::string::npos);
 }
 
 TEST(SheetConverter, ClearReturnsToTheClearedState)

@@ -31,10 +31,12 @@ protected:
         SetCaret(caret < 0 ? int(field.size()) : caret);
         {
             tarvo::test::StdoutCapture out;
+            tarvo::test::DebugTraceCapture traces;
             UILib::UILibIS->ctrlDown = ctrl;
             EXPECT_TRUE(input.InitDragLinkCord());
             UILib::UILibIS->ctrlDown = false;
-            printed = out.Text();
+            traced = traces.Text();
+            EXPECT_EQ(out.Text(), "") << "where the reference goes is a developer trace";
         }
         input.UpdateDragLinkText(record);
         return field;
@@ -45,7 +47,7 @@ protected:
         s.anchor = s.caret = s.start = s.end = q;
         input.EditMap.selections = {s};
     }
-    std::string printed;
+    std::string traced;
 };
 
 TEST_F(ChartInputLinks, AFieldThatIsNoLinkListBecomesTheReference)
@@ -86,8 +88,8 @@ TEST_F(ChartInputLinks, InALinkListAClickReplacesAndCtrlAppends)
         SCOPED_TRACE(c.name);
         input.ExitFocus();
         EXPECT_EQ(Pick(c.text, c.caret, {2, 2, 2, 2}, c.ctrl), c.result);
-        EXPECT_EQ(printed.rfind("caretI: ", 0), 0u) << printed;
-        EXPECT_NE(printed.find(std::string(c.caseLine) + "\n"), std::string::npos) << printed;
+        EXPECT_EQ(traced.rfind("caretI: ", 0), 0u) << traced;
+        EXPECT_NE(traced.find(std::string(c.caseLine) + "\n"), std::string::npos) << traced;
     }
 }
 
@@ -106,13 +108,13 @@ TEST_F(ChartInputLinks, AReferenceNamesItsSheetOnlyWhenItIsNotTheSourceSheet)
 TEST_F(ChartInputLinks, InAFormulaOperatorsInsertAndReferencesAreReplaced)
 {
     EXPECT_EQ(Pick("=SUM(Sheet1!A1)+", -1, {1, 1, 1, 1}, false, 0x8A0), "=SUM(Sheet1!A1)+Sheet1!B1");
-    EXPECT_NE(printed.find("--> CASE:  After an Operator"), std::string::npos);
+    EXPECT_NE(traced.find("--> CASE:  After an Operator"), std::string::npos);
     input.ExitFocus();
     EXPECT_EQ(Pick("=Sheet1!A1*5", 11, {1, 1, 1, 1}, false, 0x8A0), "=Sheet1!A1*Sheet1!B15");
-    EXPECT_NE(printed.find("--> CASE:  After an Operator"), std::string::npos);
+    EXPECT_NE(traced.find("--> CASE:  After an Operator"), std::string::npos);
     input.ExitFocus();
     EXPECT_EQ(Pick("=SUM(Sheet1!A1)", 14, {1, 1, 1, 1}, false, 0x8A0), "=SUM(Sheet1!B1)");
-    EXPECT_NE(printed.find("--> CASE:  After A1 (no CTRL) between tokens "), std::string::npos);
+    EXPECT_NE(traced.find("--> CASE:  After A1 (no CTRL) between tokens "), std::string::npos);
     input.ExitFocus();
     EXPECT_EQ(Pick("=SUM(Sheet1!A1)", 14, {1, 1, 1, 1}, true, 0x8A0), "=SUM(Sheet1!A1,Sheet1!B1)");
     input.ExitFocus();

@@ -358,13 +358,15 @@ TEST_F(FocusFrames, AWorkerRevertsThroughAMainThreadJob)
     EXPECT_TRUE(fm().HasFocus(2, "DF_A"));
 }
 
-TEST_F(FocusFrames, LogFocusPrintsBothFoci)
+TEST_F(FocusFrames, LogFocusTracesBothFoci)
 {
     fm().SetFocus(1, "WS_A");
     fm().SetMFocus(49, "columnResize");
     tarvo::test::StdoutCapture out;
+    tarvo::test::DebugTraceCapture traces;
     fm().LogFocus();
-    EXPECT_EQ(out.Text(), "CURRENT FocusType: 1, FocusName: WS_A, MFocusType: 49, MFocusName: columnResize\n");
+    EXPECT_EQ(traces.Text(), "CURRENT FocusType: 1, FocusName: WS_A, MFocusType: 49, MFocusName: columnResize\n");
+    EXPECT_EQ(out.Text(), "");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/user_AppDataIO.h"
+#include "support/TestEnv.h"
 #include "ui/text/UITextKeys.h"
 
 namespace sheetstate_test {
@@ -283,12 +284,23 @@ protected:
         UILib::UISetClipboardHooks(nullptr, nullptr);
         SheetMouseTest::TearDown();
     }
-    // Copies and returns the printed lines.
+    // Copies and returns the printed lines, then the traced ones after "debug: ".
     std::string Copy(GridPane& g, bool expected = true)
     {
+        std::string traced;
         testing::internal::CaptureStdout();
-        const bool ok = g.SD_CopySelection(cellText);
+        bool ok = false;
+        {
+            tarvo::test::DebugTraceCapture traces;
+            ok = g.SD_CopySelection(cellText);
+            traced = traces.Text();
+        }
         std::string out = testing::internal::GetCapturedStdout();
+        for (size_t at = 0; at < traced.size();) {
+            const size_t end = traced.find('\n', at);
+            out += "debug: " + traced.substr(at, end + 1 - at);
+            at = end + 1;
+        }
         EXPECT_EQ(ok, expected) << out;
         return out;
     }
@@ -315,7 +327,7 @@ TEST_F(SheetCopyTest, EachShapeCopiesItsText)
 {
     GridPane g = Sheet(6, 6);
     g.CellSelections = {{1, 2, 3, 4}};
-    EXPECT_EQ(Copy(g), "COPY SINGLE RECT\n");
+    EXPECT_EQ(Copy(g), "debug: COPY SINGLE RECT\n");
     EXPECT_EQ(sheetCopyText, "r2c1\tr2c2\tr2c3\nr3c1\tr3c2\tr3c3\nr4c1\tr4c2\tr4c3");
     ASSERT_NE(Record(), nullptr);
     EXPECT_EQ(hub->ClipboardText, "DataframeSD");
@@ -326,38 +338,38 @@ TEST_F(SheetCopyTest, EachShapeCopiesItsText)
 
     g = Sheet(6, 3);
     g.ColSelections = {{5, 5}, {2, 2}};
-    EXPECT_EQ(Copy(g), "COPY COLUMNS\n");
+    EXPECT_EQ(Copy(g), "debug: COPY COLUMNS\n");
     EXPECT_EQ(sheetCopyText, "C2\tC5\nr0c2\tr0c5\nr1c2\tr1c5\nr2c2\tr2c5");
     EXPECT_EQ(Record()->CopyRowCount, 3);
 
     g.columnOrder = {5, 4, 3, 2, 1, 0};
-    EXPECT_EQ(Copy(g), "COPY COLUMNS\n");
+    EXPECT_EQ(Copy(g), "debug: COPY COLUMNS\n");
     EXPECT_EQ(sheetCopyText, "C2\tC5\nr0c3\tr0c0\nr1c3\tr1c0\nr2c3\tr2c0")
         << "headers by shown position, cells from the stored columns behind them";
     g.CellSelections = {{1, 0, 2, 0}};
     g.ColSelections.clear();
-    EXPECT_EQ(Copy(g), "COPY SINGLE RECT\n");
+    EXPECT_EQ(Copy(g), "debug: COPY SINGLE RECT\n");
     EXPECT_EQ(sheetCopyText, "r0c4\tr0c3") << "rectangles read the stored columns too";
     g.columnOrder.clear();
 
     GridPane rows = Sheet(4, 10);
     rows.RowSelections = {{7, 7}, {3, 3}};
     emptyFrom = 2;
-    EXPECT_EQ(Copy(rows), "COPY ROWS\n");
+    EXPECT_EQ(Copy(rows), "debug: COPY ROWS\n");
     EXPECT_EQ(sheetCopyText, "r3c0\tr3c1\nr7c0\tr7c1") << "empty cells at the end leave no tabs";
     EXPECT_EQ(Record()->CopyIndexes, (std::vector<long>{3, 7}));
     emptyFrom = 1000;
 
     GridPane grid = Sheet(6, 6);
     grid.CellSelections = {{3, 3, 4, 4}, {0, 0, 1, 1}, {3, 0, 4, 1}, {0, 3, 1, 4}};
-    EXPECT_EQ(Copy(grid), "COPY MULTI RECTS\n");
+    EXPECT_EQ(Copy(grid), "debug: COPY MULTI RECTS\n");
     EXPECT_EQ(sheetCopyText, "r0c0\tr0c1\tr0c3\tr0c4\nr1c0\tr1c1\tr1c3\tr1c4\n"
                              "r3c0\tr3c1\tr3c3\tr3c4\nr4c0\tr4c1\tr4c3\tr4c4");
 
     grid.SD_ResetSel();
     grid.CellSelections = {{0, 0, 5, 5}};
     grid.AllSelected = true;
-    EXPECT_EQ(Copy(grid), "COPY ALL\n");
+    EXPECT_EQ(Copy(grid), "debug: COPY ALL\n");
     EXPECT_EQ(sheetCopyText.substr(0, 22), "C0\tC1\tC2\tC3\tC4\tC5\nr0c0");
 }
 
@@ -391,7 +403,7 @@ TEST_F(SheetCopyTest, ShapesThatCannotBeCopiedAreRefusedWithTheirLine)
     GridPane inside = Sheet(6, 3);
     inside.ColSelections = {{1, 2}};
     inside.CellSelections = {{2, 0, 1, 2}};
-    EXPECT_EQ(Copy(inside), "COPY COLUMNS\n") << "a rectangle inside the columns is ignored";
+    EXPECT_EQ(Copy(inside), "debug: COPY COLUMNS\n") << "a rectangle inside the columns is ignored";
 
     GridPane gone = Sheet(6, 3);
     gone.hasSource = false;

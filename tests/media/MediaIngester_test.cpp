@@ -56,12 +56,24 @@ struct IngestFolder {
     fs::path Sheet(int n) const { return out / ("df_" + std::to_string(n) + "s.png"); }
 
     // Runs the ingester and returns what it printed.
-    std::string Ingest(MediaIngester& ingester, const MediaTable& table, const fs::path& folder = {}) const
+    // What a run printed (cells it skipped, files it could not write) and
+    // what it traced (its progress).
+    struct Output {
+        std::string printed;
+        std::string traced;
+    };
+    Output Ingest(MediaIngester& ingester, const MediaTable& table, const fs::path& folder = {}) const
     {
         tarvo::test::StdoutCapture capture;
-        ingester.ProcessList(table.source.data(), table.columns, table.Rows(), source.string(), "df",
-                             (folder.empty() ? out : folder).string());
-        return capture.Text();
+        Output result;
+        {
+            tarvo::test::DebugTraceCapture traces;
+            ingester.ProcessList(table.source.data(), table.columns, table.Rows(), source.string(), "df",
+                                 (folder.empty() ? out : folder).string());
+            result.traced = traces.Text();
+        }
+        result.printed = capture.Text();
+        return result;
     }
 };
 
@@ -118,12 +130,13 @@ TEST(MediaIngester, MissingImagesGiveSkipLinesAndNoSheet)
     IngestFolder f;
     MediaTable table({kImage, kFile}, {{"nope.png", "gone.jpg"}, {"", "report.pdf"}});
     MediaIngester ingester;
-    const std::string out = f.Ingest(ingester, table);
-    EXPECT_EQ(out, "Ingesting Media Columns\n"
-                   "    skip image ingest for r: 0, c: 0 -- " + f.Src("nope.png").string() + " path does not exist\n"
-                   "    skip image ingest for r: 0, c: 1 -- " + f.Src("gone.jpg").string() + " path does not exist\n"
-                   "    Running single thread\n" + out.substr(out.find("    Finished")));
-    EXPECT_NE(out.find("    Finished Packing Thumbnails: "), std::string::npos);
+    const auto out = f.Ingest(ingester, table);
+    EXPECT_EQ(out.printed,
+              "    skip image ingest for r: 0, c: 0 -- " + f.Src("nope.png").string() + " path does not exist\n"
+              "    skip image ingest for r: 0, c: 1 -- " + f.Src("gone.jpg").string() + " path does not exist\n");
+    ASSERT_NE(out.traced.find("    Finished Packing Thumbnails: "), std::string::npos) << out.traced;
+    EXPECT_EQ(out.traced, "Ingesting Media Columns\n"
+                          "    Running single thread\n" + out.traced.substr(out.traced.find("    Finished")));
     EXPECT_EQ(ingester.Code(0, 0), "");
     EXPECT_EQ(ingester.Code(0, 1), "|T:");
     EXPECT_EQ(ingester.Code(1, 1), "");
@@ -183,7 +196,7 @@ TEST(MediaIngester, PathsAreConfinedToTheImportedFilesFolder)
                      {{"../outside.png"}, {outside.string()}, {"link/outside.png"}, {"media_ingester_cwd.png"},
                       {"sub/../../outside.png"}});
     MediaIngester ingester;
-    const std::string out = f.Ingest(ingester, table);
+    const std::string out = f.Ingest(ingester, table).printed;
     fs::remove(fs::current_path() / "media_ingester_cwd.png");
     for (unsigned long r = 0; r < table.Rows(); ++r) {
         EXPECT_EQ(ingester.Code(r, 0), "") << r;
@@ -235,7 +248,7 @@ TEST(MediaIngester, ObjectCellsKeepModelAndSettingsAndAddTheImageCode)
     WritePng(f.Src("t.png"), 20, 20);
     MediaTable table({kObject}, {{"m.gltf|t.png|1|2|3"}, {"m.gltf"}, {"missing.gltf|t.png"}, {"m.gltf||x"}});
     MediaIngester ingester;
-    const std::string out = f.Ingest(ingester, table);
+    const std::string out = f.Ingest(ingester, table).printed;
 
     std::string model, settings, image;
     ParseObjCode(ingester.Code(0, 0), model, settings, image);
@@ -273,7 +286,7 @@ TEST(MediaIngester, FortyEightThumbnailsStayOnTheCallingThreadFortyNineRunAsJobs
     for (int rows : {48, 49}) {
         MediaTable table({kImage}, SameCell("p.png", rows));
         MediaIngester ingester;
-        const std::string out = f.Ingest(ingester, table);
+        const std::string out = f.Ingest(ingester, table).traced;
         if (rows == 48)
             EXPECT_NE(out.find("    Running single thread\n"), std::string::npos) << out;
         else
@@ -312,7 +325,7 @@ TEST(MediaIngester, ASheetThatCannotBeWrittenLeavesItsCellsWithoutThumbnails)
     MediaTable table({kImage, kFile, kObject}, {{"p.png", "p.png", "p.png|p.png"}});
     MediaIngester ingester;
     const fs::path missing = f.root / "no" / "such" / "folder";
-    const std::string out = f.Ingest(ingester, table, missing);
+    const std::string out = f.Ingest(ingester, table, missing).printed;
     EXPECT_NE(out.find("failed to write sprite sheet"), std::string::npos) << out;
     EXPECT_EQ(ingester.Code(0, 0), "");
     EXPECT_EQ(ingester.Code(0, 1), "|T:");

@@ -79,10 +79,12 @@ protected:
                                          [this](const AppCore::AppMessage& m) { messages.push_back(m.Command); });
     }
     // Runs one job on a worker, as its starters do, and waits until its
-    // worker part has ended and the sheet is idle with its messages handled.
+    // worker part has ended and the sheet is idle with its messages handled;
+    // gives the developer traces it wrote.
     std::string RunJob(const std::function<void()>& job)
     {
         tarvo::test::StdoutCapture out;
+        tarvo::test::DebugTraceCapture traces;
         std::future<void> worker = pool.PushJob(job);
         EXPECT_TRUE(Pump([&] {
             return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
@@ -90,7 +92,7 @@ protected:
         }));
         // One more turn for the messages the last main-thread job sent.
         Pump([] { return true; });
-        return out.Text();
+        return traces.Text();
     }
     std::vector<std::string> Column(long col)
     {

@@ -167,7 +167,7 @@ TEST_F(ChromeTest, DroppedFilesGoByTheirExtension)
         const char* file;
         bool imported;
         bool mapPage;
-        bool printed;
+        bool traced;
     } cases[] = {
         {"table.CSV", true, false, true},
         {"data.xlsx", false, false, true},
@@ -183,9 +183,9 @@ TEST_F(ChromeTest, DroppedFilesGoByTheirExtension)
         std::ofstream(path) << "a,b\n1,2\n";
         services.imports.clear();
         const int pagesBefore = mapPages;
-        StdoutCapture out;
+        tarvo::test::DebugTraceCapture traces;
         Frame({UiEvent::Drop(path)});
-        EXPECT_EQ(out.Text().find("FileDrop: " + path + "\n") != std::string::npos, c.printed);
+        EXPECT_EQ(traces.Text().find("FileDrop: " + path + "\n") != std::string::npos, c.traced);
         EXPECT_EQ(services.imports, c.imported ? std::vector<std::string>{path} : std::vector<std::string>{});
         EXPECT_EQ(mapPages - pagesBefore, c.mapPage ? 1 : 0);
         EXPECT_TRUE(UILib::UILibIS->droppedPath.empty()) << "the drop is consumed";

@@ -98,8 +98,10 @@ TEST_F(WorkSheetClipboardTest, CopyOfARectangleGivesTabSeparatedDisplayTexts)
     pane->State.CellSelections = {{2, 2, 0, 1}};
     {
         StdoutCapture out;
+        tarvo::test::DebugTraceCapture traces;
         ASSERT_TRUE(Blocks::WS_CopySelection(pane->State, false));
-        EXPECT_EQ(out.Text(), "COPY SINGLE RECT\n");
+        EXPECT_EQ(traces.Text(), "COPY SINGLE RECT\n");
+        EXPECT_EQ(out.Text(), "");
     }
     EXPECT_EQ(wsClipboard.value_or("<none>"), "1\tx\t50%\n\tb");
     EXPECT_EQ(hub->ClipboardText, "SheetStateDataWS");
@@ -208,8 +210,10 @@ TEST_F(WorkSheetClipboardTest, RowCopiesAreSortedOnceAndTrimmedPerLine)
     pane->State.RowSelections = {{5, 5}, {3, 3}, {5, 5}};
     {
         StdoutCapture out;
+        tarvo::test::DebugTraceCapture traces;
         ASSERT_TRUE(Blocks::WS_CopySelection(pane->State, false));
-        EXPECT_EQ(out.Text(), "COPY ROWS\n");
+        EXPECT_EQ(traces.Text(), "COPY ROWS\n");
+        EXPECT_EQ(out.Text(), "");
     }
     const Blocks::ClipboardWS* record = Blocks::WS_GetClipboardWS();
     ASSERT_NE(record, nullptr);
@@ -226,8 +230,10 @@ TEST_F(WorkSheetClipboardTest, RowCopiesAreSortedOnceAndTrimmedPerLine)
     pane->State.CellSelections = {{0, 4, 0, 6}};
     {
         StdoutCapture out;
+        tarvo::test::DebugTraceCapture traces;
         ASSERT_TRUE(Blocks::WS_CopySelection(pane->State, false));
-        EXPECT_EQ(out.Text(), "COPY COLUMNS\n");
+        EXPECT_EQ(traces.Text(), "COPY COLUMNS\n");
+        EXPECT_EQ(out.Text(), "");
     }
     record = Blocks::WS_GetClipboardWS();
     ASSERT_NE(record, nullptr);
@@ -246,8 +252,10 @@ TEST_F(WorkSheetClipboardTest, SeveralRectanglesCopyOnlyAsAFullGrid)
     pane->State.CellSelections = {{2, 3, 3, 4}, {0, 1, 1, 2}, {2, 1, 3, 2}, {0, 3, 1, 4}};
     {
         StdoutCapture out;
+        tarvo::test::DebugTraceCapture traces;
         ASSERT_TRUE(Blocks::WS_CopySelection(pane->State, false));
-        EXPECT_EQ(out.Text(), "COPY MULTI RECTS\n");
+        EXPECT_EQ(traces.Text(), "COPY MULTI RECTS\n");
+        EXPECT_EQ(out.Text(), "");
     }
     EXPECT_EQ(*wsClipboard, "a1\tb1\tc1\td1\na2\tb2\tc2\td2\na3\tb3\tc3\td3\na4\tb4\tc4\td4");
     EXPECT_EQ(Blocks::WS_GetClipboardWS()->CopyColCount, 4);

@@ -414,8 +414,10 @@ TEST_F(SheetRegistryTest, RenameEverywhere)
     events.clear();
     {
         tarvo::test::StdoutCapture out;
+        tarvo::test::DebugTraceCapture traces;
         ASSERT_TRUE(sheets->RenameSheet("Sales", "Q1"));
-        EXPECT_EQ(out.Text(), "SheetManager::RenameSheet from Sales to Q1\n");
+        EXPECT_NE(traces.Text().find("SheetManager::RenameSheet from Sales to Q1\n"), std::string::npos) << traces.Text();
+        EXPECT_EQ(out.Text(), "");
     }
     EXPECT_EQ(Saved().TabNames, (std::vector<std::string>{"Q1", "Reader"}));
     EXPECT_EQ(sheets->GetDSheetP("Q1")->FradName, "Q1");

@@ -65,8 +65,9 @@ TEST_F(GpuCalibrationDevice, MeasuresEveryVariantAndTheNextStartReadsTheFile)
     std::string printed;
     {
         StdoutCapture out;
+        tarvo::test::DebugTraceCapture traces;
         Blocks::CalibrateAndStore(calibration, compute, hub);
-        printed = out.Text();
+        printed = out.Text() + traces.Text();
     }
     std::cout << printed;
     ASSERT_TRUE(compute.m_Calibrated) << printed;
@@ -110,7 +111,7 @@ TEST_F(GpuCalibrationDevice, MeasuresEveryVariantAndTheNextStartReadsTheFile)
 // while its device lives tears its kernels down, in reverse order.
 TEST_F(GpuCalibrationDevice, KernelsAreTornDownBeforeTheDeviceGoes)
 {
-    StdoutCapture out;
+    tarvo::test::DebugTraceCapture out;
     {
         ComputeManager compute(*base);
         compute.Init();

@@ -75,8 +75,10 @@ TEST_F(GpuCalibrationLadder, TheFirstFasterSizeIsTheCrossover)
         Script(c.timings);
         made.clear();
         StdoutCapture out;
+        tarvo::test::DebugTraceCapture traces;
         EXPECT_TRUE(calibration.Calibrate(calibration.m_NumericLadder, {SortNumeric}, 2));
-        EXPECT_EQ(out.Text(), c.line);
+        EXPECT_EQ(traces.Text(), c.line);
+        EXPECT_EQ(out.Text(), "");
         EXPECT_EQ(compute.Crossover(SortNumeric), c.crossover);
         // The ladder stops at the crossover.
         ASSERT_FALSE(made.empty());
@@ -91,8 +93,9 @@ TEST_F(GpuCalibrationLadder, BothLaddersCalibrateTheTableAndTheFileIsReadAtTheNe
     AppDataIO hub("tarvo");
     {
         StdoutCapture out;
+        tarvo::test::DebugTraceCapture traces;
         Blocks::CalibrateAndStore(calibration, compute, hub);
-        EXPECT_NE(out.Text().find("ComputeManager::Calibrate: Calibration Complete\n"), std::string::npos);
+        EXPECT_NE(traces.Text().find("ComputeManager::Calibrate: Calibration Complete\n"), std::string::npos);
     }
     EXPECT_TRUE(compute.m_Calibrated);
     EXPECT_EQ(compute.Crossover(ReduceNumeric), 100000u);
@@ -137,11 +140,12 @@ TEST_F(GpuCalibrationLadder, AFailureIsRecordedAndKeepsTheCpu)
     AppDataIO hub("tarvo");
     {
         StdoutCapture out;
+        tarvo::test::DebugTraceCapture traces;
         Blocks::CalibrateAndStore(calibration, compute, hub);
         const std::string printed = out.Text();
         EXPECT_NE(printed.find("Exception during callibration: device lost"), std::string::npos) << printed;
         EXPECT_NE(printed.find(" Code: generic:"), std::string::npos) << printed;
-        EXPECT_EQ(printed.find("Calibration Complete"), std::string::npos);
+        EXPECT_EQ(traces.Text().find("Calibration Complete"), std::string::npos);
     }
     EXPECT_TRUE(compute.m_CalibrationFailed);
     EXPECT_FALSE(compute.m_Calibrated);
@@ -166,10 +170,11 @@ TEST_F(GpuCalibrationLadder, ATableThatCannotBeMadeFailsTheCalibration)
     calibration.m_MakeTable = [](uint64_t, int32_t) { return std::unique_ptr<IO_Frad>(); };
     AppDataIO hub("tarvo");
     StdoutCapture out;
+    tarvo::test::DebugTraceCapture traces;
     Blocks::CalibrateAndStore(calibration, compute, hub);
     EXPECT_TRUE(compute.m_CalibrationFailed);
     EXPECT_FALSE(compute.m_Calibrated);
-    EXPECT_EQ(out.Text().find("Calibration Complete"), std::string::npos);
+    EXPECT_EQ(traces.Text().find("Calibration Complete"), std::string::npos);
     EXPECT_NE(out.Text().find("the calibration could not make a test table"), std::string::npos);
 }
 

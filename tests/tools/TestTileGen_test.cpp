@@ -41,9 +41,11 @@ protected:
 
 TEST_F(TileTestData, SavesTwentyFiveTilesOfKnownCells)
 {
-    tarvo::test::StdoutCapture out;
-    Blocks::Generate_Tile_Tests("Grid");
-    EXPECT_NE(out.Text().find("Grid size: 40 cols, 200 rows\n"), std::string::npos);
+    {
+        tarvo::test::DebugTraceCapture traces;
+        Blocks::Generate_Tile_Tests("Grid");
+        EXPECT_NE(traces.Text().find("Grid size: 40 cols, 200 rows\n"), std::string::npos) << traces.Text();
+    }
 
     std::set<std::string> files;
     for (const auto& entry : fs::directory_iterator(sheets->ProjectPath() / "Sheets_Work"))

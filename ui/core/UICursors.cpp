@@ -6,6 +6,7 @@
 #include <GLFW/glfw3.h>
 #include <stb_image.h>
 
+#include "core/LogManager.h"
 #include "ui/core/UILibContext.h"
 
 namespace UILib {
@@ -95,7 +96,7 @@ void UISetCursor(int code, std::string name)
         ctx.cursor = glfwCreateStandardCursor(shape);
     }
     if (code == UICursorMoveAll)
-        std::printf("Set Cursor Type: GLFW_RESIZE_ALL_CURSOR\n");
+        DebugTrace("Set Cursor Type: GLFW_RESIZE_ALL_CURSOR");
     ShowCursor(ctx.cursor);
 }
 

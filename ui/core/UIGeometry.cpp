@@ -4,8 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <locale>
+#include <sstream>
 
 #include <glm/geometric.hpp>
+
+#include "core/LogManager.h"
 
 namespace UILib {
 
@@ -306,12 +310,24 @@ ImDrawFlags UICornerFlags(int mask)
     return flags;
 }
 
-void LogPos(std::string label, glm::vec2 p) { std::cout << label << p.x << ", " << p.y << "\n"; }
-
-void LogBB(ImRect r, bool newline)
+void LogPos(std::string label, glm::vec2 p)
 {
-    std::cout << "min(" << r.Min.x << ", " << r.Min.y << "), max(" << r.Max.x << ", " << r.Max.y
-              << (newline ? ")\n" : ")");
+    if (!DebugTracesOn())
+        return;
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << label << p.x << ", " << p.y;
+    DebugTrace(text.str());
+}
+
+void LogBB(ImRect r, bool)
+{
+    if (!DebugTracesOn())
+        return;
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << "min(" << r.Min.x << ", " << r.Min.y << "), max(" << r.Max.x << ", " << r.Max.y << ")";
+    DebugTrace(text.str());
 }
 
 } // namespace UILib

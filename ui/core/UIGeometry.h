@@ -77,7 +77,8 @@ int UICornerMaskFromString(const std::string& corners);
 // The one translation of a corner mask to ImGui's flags; 0 rounds no corner.
 ImDrawFlags UICornerFlags(int mask);
 
-// Debug prints to standard output.
+// Developer traces of a point and a box. Every call is an entry of its own,
+// so newline, which once let a box share its line, changes nothing.
 void LogPos(std::string label, glm::vec2 p);
 void LogBB(ImRect r, bool newline);
 

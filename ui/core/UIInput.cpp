@@ -6,6 +6,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include "core/LogManager.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UILibContext.h"
 
@@ -388,8 +389,8 @@ void LogKeyState(std::string label)
     if (!UILibIS)
         return;
     const InputStateData& in = *UILibIS;
-    std::printf("%s\t%c\t%c\t%d\t%d\n", label.c_str(), KeyChar(in.key), KeyChar(in.prevKey), in.keyState,
-                in.keyHeld ? 1 : 0);
+    DebugTrace(label + "\t" + KeyChar(in.key) + "\t" + KeyChar(in.prevKey) + "\t" + std::to_string(in.keyState) + "\t" +
+               (in.keyHeld ? "1" : "0"));
 }
 
 } // namespace UILib

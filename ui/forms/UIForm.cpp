@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/LogManager.h"
 #include "ui/forms/UIFormFocusChain.h"
 #include "ui/forms/UIFormGrid.h"
 #include "ui/core/UILibContext.h"
@@ -164,8 +165,7 @@ void UIForm::RemoveItems(int first, int end)
     for (size_t j = static_cast<size_t>(end); j < items.size(); ++j)
         items[j]->index -= removed;
     for (int i = first; i < end; ++i) {
-        std::printf("    Form deleting item: %d\n", i);
-        std::fflush(stdout);
+        DebugTrace("    Form deleting item: " + std::to_string(i));
         DeleteItem(items[i]);
     }
     items.erase(items.begin() + first, items.begin() + end);

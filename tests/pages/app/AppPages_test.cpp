@@ -171,11 +171,13 @@ TEST_F(TaskManager, StopWithoutProcessesNamesNone)
     // The button row is the last item of the form: spacer, Stop, spacer, Restart.
     auto* buttons = static_cast<UILib::UIForm*>(Page("Tarvo Task Manager").form->items.back());
     ASSERT_GE(buttons->items.size(), 4u);
+    tarvo::test::DebugTraceCapture traces;
     tarvo::test::StdoutCapture out;
     Click(Centre(Page("Tarvo Task Manager"), {Page("Tarvo Task Manager").form, buttons, buttons->items[1]}));
     Click(Centre(Page("Tarvo Task Manager"), {Page("Tarvo Task Manager").form, buttons, buttons->items[3]}));
-    EXPECT_EQ(out.Text(),
+    EXPECT_EQ(traces.Text(),
               "Clicked process STOP on sheet NONE selected\nClicked process RESTART on sheet NONE selected\n");
+    EXPECT_EQ(out.Text(), "");
 }
 
 TEST_F(TaskManager, RowsFollowTheEntriesAndKeepTheSelectedTab)

@@ -159,10 +159,12 @@ TEST_F(SetAreaPage, ShowsTheAreaAndStoresAChangedOne)
     EXPECT_EQ(page.pos, glm::vec2(520.0f, 86.0f));
     EXPECT_EQ(d.area, "=Sales!A1:J30");
 
-    tarvo::test::StdoutCapture out;
-    Leave(d, "=Sales!B2:C5");
+    {
+        tarvo::test::DebugTraceCapture traces;
+        Leave(d, "=Sales!B2:C5");
+        EXPECT_NE(traces.Text().find("Set Area: { 1, 2, 2, 5 }\n"), std::string::npos) << traces.Text();
+    }
     EXPECT_EQ(Sales().SetArea, (std::vector<int64_t>{1, 2, 2, 5}));
-    EXPECT_NE(out.Text().find("Set Area: { 1, 2, 2, 5 }"), std::string::npos);
     const auto saved = std::filesystem::last_write_time(sheets->SettingsFile());
 
     // Leaving with the text it last took saves nothing.

@@ -65,9 +65,9 @@ TEST_F(DashExploreTest, AShapeClickFoldsTheSubtreeAndANameClickSelectsThePane)
     OpenExplorer("Dash");
     const uint64_t builds = Blocks::DashExploreBuilds();
     {
-        tarvo::test::StdoutCapture printed;
+        tarvo::test::DebugTraceCapture traces;
         ClickItem(Data().ToggleShapes[0]);
-        EXPECT_NE(printed.Text().find("TRI-CLICK, i: 0\n"), std::string::npos);
+        EXPECT_NE(traces.Text().find("TRI-CLICK, i: 0\n"), std::string::npos);
     }
     EXPECT_EQ(Rows(), (std::vector<std::string>{"0 > Dashboard"}));
     EXPECT_EQ(Blocks::DashExploreBuilds(), builds + 1);

@@ -155,9 +155,11 @@ TEST_F(UiCursors, DiagonalAndMoveCodesBorrowImageCursors)
     UISetCursor(UICursorResizeBLTR);
     EXPECT_EQ(Ctx().cursor, UIGetCursor("RESIZER_BLTR")->cursor);
 
-    tarvo::test::StdoutCapture capture;
-    UISetCursor(UICursorMoveAll);
-    EXPECT_EQ(capture.Text(), "Set Cursor Type: GLFW_RESIZE_ALL_CURSOR\n");
+    {
+        tarvo::test::DebugTraceCapture capture;
+        UISetCursor(UICursorMoveAll);
+        EXPECT_EQ(capture.Text(), "Set Cursor Type: GLFW_RESIZE_ALL_CURSOR\n");
+    }
     EXPECT_EQ(Ctx().cursor, UIGetCursor("GRABBER")->cursor);
     UISetCursor(UICursorHand); // the borrowed cursor stays with its entry
     UISetCursor(UICursorCustom, "GRABBER");

@@ -273,13 +273,19 @@ TEST(UiGeometry, CornerMasks)
     EXPECT_NE(UICornerFlags(0), 0) << "0 must not mean all corners";
 }
 
-TEST(UiGeometry, DebugPrints)
+TEST(UiGeometry, DebugTraces)
 {
-    tarvo::test::StdoutCapture capture;
-    LogPos("p: ", {1.5f, -2});
-    LogBB(ImRect(1, 2, 3.25f, 4), true);
-    LogBB(ImRect(0, 0, 1, 1), false);
-    EXPECT_EQ(capture.Text(), "p: 1.5, -2\nmin(1, 2), max(3.25, 4)\nmin(0, 0), max(1, 1)");
+    tarvo::test::StdoutCapture printed;
+    std::string traced;
+    {
+        tarvo::test::DebugTraceCapture capture;
+        LogPos("p: ", {1.5f, -2});
+        LogBB(ImRect(1, 2, 3.25f, 4), true);
+        LogBB(ImRect(0, 0, 1, 1), false);
+        traced = capture.Text();
+    }
+    EXPECT_EQ(traced, "p: 1.5, -2\nmin(1, 2), max(3.25, 4)\nmin(0, 0), max(1, 1)\n");
+    EXPECT_EQ(printed.Text(), "");
 }
 
 } // namespace

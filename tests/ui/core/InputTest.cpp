@@ -340,11 +340,11 @@ TEST(UiInput, ActiveStateHeldFromPressUntilRelease)
     EXPECT_EQ(ImGui::GetCurrentContext()->ActiveId, 0u);
 }
 
-TEST(UiInput, LogKeyStatePrintsOneTabSeparatedLine)
+TEST(UiInput, LogKeyStateTracesOneTabSeparatedLine)
 {
     UiHarness ui;
     ui.Frame({UiEvent::KeyDown(GLFW_KEY_K)});
-    tarvo::test::StdoutCapture capture;
+    tarvo::test::DebugTraceCapture capture;
     LogKeyState("frame");
     UISetInputStatePointer(nullptr);
     LogKeyState("nothing"); // no input record: no line

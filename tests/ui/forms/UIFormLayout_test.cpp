@@ -395,7 +395,7 @@ TEST(UiFormLayout, RemovingARangeLogsAndKeepsCreatorOwnedItems)
 
     std::string printed;
     {
-        StdoutCapture out;
+        tarvo::test::DebugTraceCapture out;
         form.RemoveItems(2, 4);
         form.RemoveItems(3, 2);  // first after end
         form.RemoveItems(0, 99); // past the end
