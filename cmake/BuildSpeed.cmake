@@ -5,7 +5,7 @@
 
 # Each library and test executable compiles its sources a batch at a time: the
 # headers a batch shares are parsed, and their inline code generated, once.
-# Both are on in CI (scripts/test.sh) and off by default: in a developer's
+# Both are on in CI (scripts/test.sh; the run command batches too) and off by default: in a developer's
 # build an edited source would recompile its whole batch, and ccache does not
 # cache a compile that reads a precompiled header, so a fresh build directory
 # would no longer start from the cache.

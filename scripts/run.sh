@@ -9,7 +9,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build=build/release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVO_TESTS=OFF
+# Batched sources: the first build on a fresh machine takes half the time.
+# (A developer's own build compiles each source alone; see cmake/BuildSpeed.cmake.)
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVO_TESTS=OFF -DTARVO_UNITY=ON
 cmake --build "$build" --target tarvo tarvo-server
 
 server_pid=""

@@ -8,9 +8,9 @@ build=build/test
 # Batched sources, precompiled test headers and line tables only make the
 # build from scratch that CI always does far cheaper, and test shards save
 # starting one sanitized process per test (cmake/BuildSpeed.cmake says why a
-# developer's build leaves them off). The program's sources are compiled
-# unbatched by the run command's build that CI runs first; TARVO_CHECK_ALONE
-# would check the tests' and benchmarks' sources alone too, but costs more
+# developer's build leaves them off: it compiles every source alone, so a
+# source that compiles only inside its batch shows there). TARVO_CHECK_ALONE
+# would check every test and benchmark source alone here too, but costs more
 # than CI's time allows.
 # The suite is built with clang (the run command's build uses g++), so that
 # the fuzz targets link the same libraries: each library is compiled once for
