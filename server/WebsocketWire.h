@@ -12,6 +12,13 @@
 
 namespace ServerWire {
 
+// The largest one-piece message, its "BS=" included; a larger one goes in
+// fragments of at most kMaxOnePiece + 1 bytes, not deflated: piece 0 holds
+// "BS=" and kFragmentStep bytes of the stream, each later piece up to
+// kFragmentStep + 3 bytes.
+inline constexpr unsigned long kMaxOnePiece = 31'999'999;
+inline constexpr unsigned long kFragmentStep = 31'999'997;
+
 // What the network thread reports.
 struct Events {
     std::function<void()> open;
