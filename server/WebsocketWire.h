@@ -25,7 +25,8 @@ struct Events {
     std::function<void(const std::string& error)> fail;
     // The connection's own close frame: code, its standard name, reason.
     std::function<void(uint16_t code, const std::string& name, const std::string& reason)> close;
-    std::function<void(const std::string& payload)> message;
+    // A whole message's bytes; the handler may take them over.
+    std::function<void(std::string& payload)> message;
     // Something thrown on the network thread; the connection is then closed.
     std::function<void(const std::string& what)> fault;
     std::function<void()> tlsInit;

@@ -27,7 +27,7 @@ public:
         events.open = [] {};
         events.fail = [this](const std::string&) { Note([&] { m_failed = true; }); };
         events.close = [this](uint16_t, const std::string&, const std::string&) { Note([&] { m_failed = true; }); };
-        events.message = [this](const std::string& payload) { Note([&] { m_received.push_back(payload); }); };
+        events.message = [this](std::string& payload) { Note([&] { m_received.push_back(std::move(payload)); }); };
         events.fault = [](const std::string&) {};
         events.tlsInit = [] {};
         events.tlsRefused = [](const std::string&) {};
