@@ -1,24 +1,34 @@
 // The data server's own speed: a table uploaded as a stream in "WDF" pieces
 // and read back with a "GTS" select, each beside SQLite's own bulk insert and
-// scan of the same rows (same pragmas) in the same run. Rows: INT key, BIG
-// FLOAT value, TEXT name; TARVO_BENCH_ROWS sets how many (1,000,000 by
-// default; the aim is shown with 10,000,000).
+// scan of the same rows (same pragmas) in the same run. The select is timed
+// twice: the session's answer alone, and the whole road over a loopback
+// websocket to the program's own websocket layer (the reply sent and
+// received). Rows: INT key, BIG FLOAT value, TEXT name; TARVO_BENCH_ROWS sets
+// how many (1,000,000 by default; the aim is shown with 10,000,000). Last,
+// many clients signing in and querying at once, beside one client alone.
 #include "data/ByteStream.h"
 #include "data/ColumnTypes.h"
 #include "data/MiniFrad.h"
+#include "dataserver/DataServerListener.h"
 #include "dataserver/RequestHandler.h"
 #include "dataserver/SqliteStore.h"
 #include "support/SignInRequest.h"
+#include "support/WireClient.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -94,10 +104,11 @@ struct DsServerWorld {
     std::unique_ptr<DataServer::ServerCore> core;
     std::unique_ptr<DataServer::Session> session;
     uint64_t msid = 0;
+    std::string password;
 
     DsServerWorld()
     {
-        std::string error, password;
+        std::string error;
         store.Open(folder, error);
         DataServer::EnsureAdministrator(store, folder, password, error);
         DataServer::ServerSettings settings;
@@ -146,6 +157,16 @@ DsServerWorld& DsWorld()
     return world;
 }
 
+// A reply payload that is the answer to the request of msid, not an "ERR".
+bool DsAnswers(const std::optional<std::string>& payload, const std::string& func, const std::string& msid)
+{
+    ByteStream reply(true);
+    std::string got, id;
+    return payload && payload->compare(0, 3, "BS=") == 0 &&
+           reply.LoadStream(payload->data() + 3, payload->size() - 3) && reply.GetString("Func", got) &&
+           got == func && reply.GetString("MSID", id) && id == msid;
+}
+
 void BM_DataServer_StreamUpload(benchmark::State& state)
 {
     const std::string& bytes = DsStreamBytes();
@@ -167,13 +188,164 @@ void BM_DataServer_SelectAll(benchmark::State& state)
         request.AddString("DBAlias", "tarvo");
         request.AddString("DBName", "main");
         request.AddStringVector("Parts", {"SELECT", "*", "FROM", "bench", ";", ""});
-        size = DsWorld().Ask(request).size();
-        benchmark::DoNotOptimize(size);
+        const std::optional<std::string> payload = DsWorld().Ask(request);
+        if (!DsAnswers(payload, "GTS", "B_" + std::to_string(DsWorld().msid))) {
+            state.SkipWithError("the select was not answered");
+            break;
+        }
+        size = payload->size();
     }
     state.SetItemsProcessed(state.iterations() * DsRows());
     state.counters["reply_MB"] = double(size) / 1e6;
 }
 BENCHMARK(BM_DataServer_SelectAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// ---- The same select over the wire ----
+
+ByteStream DsSelectRequest(const std::string& msid, std::vector<std::string> parts)
+{
+    ByteStream request;
+    request.AddString("Func", "GTS");
+    request.AddString("MSID", msid);
+    request.AddString("DBAlias", "tarvo");
+    request.AddString("DBName", "main");
+    request.AddStringVector("Parts", parts);
+    return request;
+}
+
+// The world's server core behind a listener on a free loopback port; with
+// deflate, its replies are deflated as they are for a peer on the network.
+struct DsListening {
+    std::unique_ptr<DataServer::Listener> listener;
+    std::thread serving;
+    bool started = false;
+
+    explicit DsListening(bool deflate)
+    {
+        DataServer::ListenerSettings settings;
+        settings.port = 0;
+        settings.deflateLocal = deflate;
+        listener = std::make_unique<DataServer::Listener>(*DsWorld().core, settings);
+        std::string error;
+        started = listener->Start(error);
+        if (started)
+            serving = std::thread([this] { listener->Run(false); });
+    }
+    ~DsListening()
+    {
+        if (!started)
+            return;
+        listener->Stop();
+        serving.join();
+    }
+    uint16_t Port() const { return listener->Port(); }
+};
+
+DsListening& DsListener(bool deflate = false)
+{
+    static DsListening plain(false), deflated(true);
+    return deflate ? deflated : plain;
+}
+
+// A client on the listener that waits for the greeting and signs in as
+// "admin": messages 0 and 1; its requests' replies come from 2 on.
+bool DsSignIn(tarvo::test::WireClient& wire, const std::string& msid)
+{
+    std::optional<ByteStream> greeting = wire.Message(0);
+    std::string text, stamp;
+    if (!wire.Opened() || !greeting || !greeting->GetString("W", text) || !greeting->GetString("T", stamp))
+        return false;
+    return wire.Send(tarvo::test::SignInRequest(text, stamp, "admin", DsWorld().password, msid)) &&
+           DsAnswers(wire.TakePayload(1), "STAT", msid);
+}
+
+// Argument 0: as a peer on this computer gets it; 1: deflated, as over a network.
+void BM_DataServer_SelectAllOverWire(benchmark::State& state)
+{
+    if (!DsWorld().Upload(DsStreamBytes()))
+        state.SkipWithError("the upload was refused");
+    DsListening& listening = DsListener(state.range(0) != 0);
+    if (!listening.started) {
+        state.SkipWithError("the listener did not start");
+        return;
+    }
+    tarvo::test::WireClient wire(listening.Port());
+    if (!DsSignIn(wire, "STAT_W")) {
+        state.SkipWithError("the client did not sign in");
+        return;
+    }
+    size_t next = 2, size = 0;
+    for (auto _ : state) {
+        const std::string msid = "W_" + std::to_string(next);
+        if (!wire.Send(DsSelectRequest(msid, {"SELECT", "*", "FROM", "bench", ";", ""}))) {
+            state.SkipWithError("the request was not sent");
+            break;
+        }
+        const std::optional<std::string> payload = wire.TakePayload(next++, std::chrono::seconds(600));
+        if (!DsAnswers(payload, "GTS", msid)) {
+            state.SkipWithError("the select was not answered");
+            break;
+        }
+        size = payload->size();
+    }
+    state.SetItemsProcessed(state.iterations() * DsRows());
+    state.counters["reply_MB"] = double(size) / 1e6;
+}
+BENCHMARK(BM_DataServer_SelectAllOverWire)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Clients (the argument) each connect, sign in and ask for one row of a
+// small table, all at once. client_ms is the mean time a client waited from
+// its connection to its answer; one client alone is the floor.
+void BM_DataServer_ClientsAtOnce(benchmark::State& state)
+{
+    const int clients = int(state.range(0));
+    {
+        MiniFrad table;
+        std::vector<std::vector<std::string>> rows;
+        for (int i = 0; i < 100; ++i)
+            rows.push_back({std::to_string(i), "client " + std::to_string(i)});
+        table = MiniFrad::GenMiniFrad("clients", {TypeBigInt, TypeText}, rows, {"n", "label"});
+        std::string error;
+        if (!DsWorld().store.WriteTable("main", "clients", table, true, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    if (!DsListener().started) {
+        state.SkipWithError("the listener did not start");
+        return;
+    }
+    double waited = 0;
+    for (auto _ : state) {
+        std::atomic<int> answered{0};
+        std::atomic<int64_t> waitedNs{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < clients; ++i)
+            threads.emplace_back([&, i] {
+                const auto start = std::chrono::steady_clock::now();
+                tarvo::test::WireClient wire(DsListener().Port());
+                const std::string msid = "C_" + std::to_string(i);
+                if (!DsSignIn(wire, "STAT_" + std::to_string(i)) ||
+                    !wire.Send(DsSelectRequest(msid, {"SELECT", "label", "FROM", "clients", "WHERE",
+                                                      "n = " + std::to_string(i % 100)})) ||
+                    !DsAnswers(wire.TakePayload(2), "GTS", msid))
+                    return;
+                waitedNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                                 start)
+                                .count();
+                ++answered;
+            });
+        for (std::thread& t : threads)
+            t.join();
+        if (answered.load() != clients) {
+            state.SkipWithError("a client was not answered");
+            break;
+        }
+        waited += double(waitedNs.load()) / 1e6 / clients;
+    }
+    state.counters["client_ms"] = state.iterations() ? waited / double(state.iterations()) : 0;
+}
+BENCHMARK(BM_DataServer_ClientsAtOnce)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // ---- SQLite's own floor: the same rows, the same pragmas ----
 

@@ -135,6 +135,9 @@ public:
     // ---- Byte-stream form ----
 
     void AddToByteStream(ByteStream& stream, const std::string& name) const;
+    // The records of that form before "cTile" and "cMint": the name, counts
+    // and column lists, for a writer that lays the cells out itself.
+    void AddColumnsToByteStream(ByteStream& stream, const std::string& name) const;
     ByteStream ToByteStream(const std::string& name, const std::string& path) const;
     ByteStream::PreAllocateList PreAllocateInfo(const std::string& name) const;
     // Rows start..end-1 as a table of their own, texts rebased from heap byte 0.

@@ -44,6 +44,11 @@ void MiniFrad::AddToByteStream(ByteStream& stream, const std::string& name) cons
     stream.AddBuffer("cMint", cMint, cMintSize);
 }
 
+void MiniFrad::AddColumnsToByteStream(ByteStream& stream, const std::string& name) const
+{
+    AddColumnRecords(stream, *this, name, NbRows);
+}
+
 ByteStream MiniFrad::ToByteStream(const std::string& name, const std::string& path) const
 {
     ByteStream stream;

@@ -2,6 +2,7 @@
 #include "dataserver/DataServerListener.h"
 
 #include "server/ServerDeflate.h"
+#include "server/WebsocketWire.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -35,8 +36,16 @@ bool IsLoopbackAddress(const std::string& address)
 
 namespace {
 
-using PlainConfig = ServerWire::BoundedConfig<websocketpp::config::asio>;
-using TlsConfig = ServerWire::BoundedConfig<websocketpp::config::asio_tls>;
+using PlainConfig = ServerWire::BoundedConfig<websocketpp::config::asio, ServerWire::ServerDeflateSettings>;
+using TlsConfig = ServerWire::BoundedConfig<websocketpp::config::asio_tls, ServerWire::ServerDeflateSettings>;
+
+// How large replies are deflated: in parallel segments at the fastest level,
+// since a reply is sent once and deflating a large one on one core at the
+// default level takes far longer than its statement did. Smaller ones take
+// the stream's own way.
+constexpr size_t kSegmentedFrom = size_t(1) << 20;
+constexpr int kDeflateThreads = 4;
+constexpr int kDeflateLevel = 1;
 
 struct EngineBase {
     virtual ~EngineBase() = default;
@@ -50,8 +59,11 @@ struct EngineBase {
 // One connection: its session and the requests waiting for it, run one at a
 // time in arrival order.
 struct Connection {
-    Connection(ServerCore& core, std::string address) : session(core, std::move(address)) {}
+    Connection(ServerCore& core, std::string address, bool deflate) : session(core, std::move(address)), deflate(deflate)
+    {
+    }
     Session session;
+    const bool deflate; // its replies (see ListenerSettings::deflateLocal)
     std::mutex mutex;
     std::deque<std::string> waiting;
     uint64_t waitingBytes = 0;
@@ -202,12 +214,13 @@ private:
             boost::system::error_code bec;
             address = con->get_raw_socket().remote_endpoint(bec).address().to_string();
         }
-        auto connection = std::make_shared<Connection>(m_core, address);
+        const bool deflate = m_settings.deflateLocal || !IsLoopbackAddress(address);
+        auto connection = std::make_shared<Connection>(m_core, address, deflate);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_connections[hdl] = connection;
         }
-        m_server.send(hdl, connection->session.Greeting(), websocketpp::frame::opcode::binary, ec);
+        Send(hdl, connection->session.Greeting(), connection->deflate, ec);
     }
 
     void Closed(Handle hdl)
@@ -292,23 +305,57 @@ private:
                 // The answer waits without holding a worker; the connection's
                 // later requests wait behind it.
                 auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(), reply.delay);
-                timer->async_wait([this, hdl, connection, timer, reply](const boost::system::error_code&) {
-                    Deliver(hdl, reply);
+                timer->async_wait([this, hdl, connection, timer, reply](const boost::system::error_code&) mutable {
+                    Deliver(hdl, *connection, reply);
                     boost::asio::post(m_pool, [this, hdl, connection] { Work(hdl, connection); });
                 });
                 return;
             }
-            Deliver(hdl, reply);
+            Deliver(hdl, *connection, reply);
         }
     }
 
-    void Deliver(Handle hdl, const Reply& reply)
+    void Deliver(Handle hdl, const Connection& connection, Reply& reply)
     {
         websocketpp::lib::error_code ec;
         if (!reply.payload.empty())
-            m_server.send(hdl, reply.payload, websocketpp::frame::opcode::binary, ec);
+            Send(hdl, std::move(reply.payload), connection.deflate, ec);
         if (reply.close)
             m_server.close(hdl, websocketpp::close::status::normal, "Closing Connection", ec);
+    }
+
+    // A reply goes by the program's own rule for its messages: in one piece
+    // up to the one-piece size (deflated when asked), above it in fragments
+    // that are not deflated. The payload becomes the message's without a copy.
+    void Send(Handle hdl, std::string payload, bool deflate, websocketpp::lib::error_code& ec)
+    {
+        auto con = m_server.get_con_from_hdl(hdl, ec);
+        if (ec || !con)
+            return;
+        if (payload.size() <= ServerWire::kMaxOnePiece) {
+            auto message = con->get_message(websocketpp::frame::opcode::binary, 0);
+            message->get_raw_payload().swap(payload);
+            message->set_compressed(deflate);
+            if (!deflate || message->get_payload().size() < kSegmentedFrom) {
+                ec = con->send(message);
+                return;
+            }
+            // The layer deflates inside send(), on this thread.
+            ServerWire::ScopedCompressHint hint(kDeflateThreads, kDeflateLevel);
+            ec = con->send(message);
+            return;
+        }
+        const size_t step = ServerWire::kFragmentStep + 3; // the first piece carries "BS=" too
+        for (size_t start = 0; start < payload.size() && !ec; start += step) {
+            const size_t length = std::min(step, payload.size() - start);
+            auto message = con->get_message(start == 0 ? websocketpp::frame::opcode::binary
+                                                       : websocketpp::frame::opcode::continuation,
+                                            length);
+            message->get_raw_payload().assign(payload, start, length);
+            message->set_fin(start + length == payload.size());
+            message->set_compressed(false);
+            ec = con->send(message);
+        }
     }
 
     ServerCore& m_core;

@@ -24,6 +24,9 @@ struct ListenerSettings {
     size_t maxWaitingRequests = 16;             // per connection
     uint64_t maxWaitingBytes = uint64_t(512) << 20; // per connection
     int workers = 4;
+    // Replies to a peer on this computer cross no network and go as they
+    // are; set, they are deflated as for any other peer.
+    bool deflateLocal = false;
 };
 
 // A plain listener may face only this computer: secrets travel in the clear.

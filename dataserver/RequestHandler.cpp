@@ -75,9 +75,10 @@ bool DecipherSignIn(const std::string& loginText, const std::string& stamp, std:
     return true;
 }
 
-void AddTable(ByteStream& reply, const MiniFrad& table, const std::string& name)
+void AddTexts(ByteStream& stream, const TextRecords& records)
 {
-    table.AddToByteStream(reply, name);
+    for (const auto& [key, value] : records)
+        stream.AddString(key, value);
 }
 
 std::string TimeText(int64_t seconds)
@@ -394,6 +395,47 @@ Reply Session::Tables(const std::string& msid, ByteStream& request)
     return Reply{Envelope(reply)};
 }
 
+std::string TableReply(const TextRecords& before, const MiniFrad& table, const std::string& name,
+                       const TextRecords& after)
+{
+    // Every record but the cells, in their order, then laid out in the
+    // payload with the cells in their place.
+    ByteStream head;
+    AddTexts(head, before);
+    table.AddColumnsToByteStream(head, name);
+    const uint64_t cellsAt = head.GetRecordCount();
+    AddTexts(head, after);
+    ByteStream::PreAllocateList layout;
+    for (uint64_t i = 0; i < head.GetRecordCount(); ++i) {
+        if (i == cellsAt) {
+            layout.emplace_back("cTile", dt_buffer, table.cTileSize);
+            layout.emplace_back("cMint", dt_buffer, table.cMintSize);
+        }
+        const ByteStreamBuffer* record = head.GetRecord(i);
+        layout.emplace_back(std::string(record->GetKey()), record->GetType(), record->GetValueSize());
+    }
+    const uint64_t size = ByteStream::GetPreAllocateSize(layout);
+    std::string payload(3 + size, '\0');
+    ByteStream reply;
+    // A layout leaves out records without a value (an empty heap, a table
+    // without rows): such a reply goes the plain way.
+    if (!reply.PreAllocate(layout, payload.data() + 3, size) || reply.GetRecordCount() != layout.size()) {
+        ByteStream plain;
+        AddTexts(plain, before);
+        table.AddToByteStream(plain, name);
+        AddTexts(plain, after);
+        return Session::Envelope(plain);
+    }
+    for (uint64_t i = 0; i < head.GetRecordCount(); ++i) {
+        const ByteStreamBuffer* record = head.GetRecord(i);
+        std::memcpy(reply.GetRecord(record->GetKey())->GetValue(), record->GetValue(), record->GetValueSize());
+    }
+    std::memcpy(reply.GetRecord("cTile")->GetValue(), table.cTile, table.cTileSize);
+    std::memcpy(reply.GetRecord("cMint")->GetValue(), table.cMint, table.cMintSize);
+    payload.replace(0, 3, "BS=");
+    return payload;
+}
+
 Reply Session::Table(const std::string& func, const std::string& msid, ByteStream& request)
 {
     std::string group;
@@ -420,20 +462,12 @@ Reply Session::Table(const std::string& func, const std::string& msid, ByteStrea
             statement += (statement.empty() ? "" : " ") + part;
         table = "Query";
     }
-    ByteStream reply;
-    {
-        MiniFrad result;
-        std::string error;
-        if (!m_core.store().Query(group, statement, limits, result, error))
-            return Reply{ErrorReply(msid, error)};
-        reply.AddString("Func", func);
-        reply.AddString("MSID", msid);
-        AddTable(reply, result, table);
-    } // the result's cells are in the reply now: at most two copies live at once
-    reply.AddString("DBAlias", m_core.settings().alias);
-    reply.AddString("DBName", group);
-    reply.AddString("TableName", table);
-    return Reply{Envelope(reply)};
+    MiniFrad result;
+    std::string error;
+    if (!m_core.store().Query(group, statement, limits, result, error))
+        return Reply{ErrorReply(msid, error)};
+    return Reply{TableReply({{"Func", func}, {"MSID", msid}}, result, table,
+                            {{"DBAlias", m_core.settings().alias}, {"DBName", group}, {"TableName", table}})};
 }
 
 // ---- Uploads --------------------------------------------------------------------------

@@ -13,8 +13,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class ByteStream;
+class MiniFrad;
 
 namespace DataServer {
 
@@ -101,6 +104,15 @@ private:
     UserRecord m_user;
     std::map<std::string, Staged> m_staged; // by group + "/" + table
 };
+
+// String records (key, value) in their order.
+using TextRecords = std::vector<std::pair<std::string, std::string>>;
+
+// The "BS=" payload of a reply carrying a table: the records before, the
+// table's records under its name, the records after; the cells are copied
+// once, straight into the payload.
+std::string TableReply(const TextRecords& before, const MiniFrad& table, const std::string& name,
+                       const TextRecords& after);
 
 // A reply with "Func" and "MSID" only, or an "ERR" with its "Detail".
 std::string Acknowledgement(const std::string& func, const std::string& msid);

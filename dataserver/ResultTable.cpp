@@ -26,9 +26,9 @@ bool BuildTable(std::vector<ResultColumn>& columns, int64_t rows, MiniFrad& resu
     }
     uint64_t at = 0;
     for (size_t c = 0; c < columns.size(); ++c) {
+        const uint64_t heapBytes = ColumnBaseTypeOf(columns[c].Type()) == BaseText ? columns[c].HeapBytes() : 0;
         columns[c].WriteCells(result, int64_t(c), at);
-        if (ColumnBaseTypeOf(columns[c].Type()) == BaseText)
-            at += columns[c].HeapBytes();
+        at += heapBytes;
     }
     return true;
 }

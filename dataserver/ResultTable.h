@@ -3,10 +3,12 @@
 #pragma once
 
 #include "data/ColumnTypes.h"
+#include "core/ch_Tools.h"
 #include "data/MiniFrad.h"
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,9 +16,64 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace DataServer {
+
+// Values appended one by one into memory of the malloc family: a large
+// column grows by having its pages remapped by the C library rather than
+// copied, and each page is touched once.
+template <class T> class AppendBuffer {
+public:
+    AppendBuffer() = default;
+    AppendBuffer(AppendBuffer&& other) noexcept { *this = std::move(other); }
+    AppendBuffer& operator=(AppendBuffer&& other) noexcept
+    {
+        m_bytes = std::move(other.m_bytes);
+        m_count = std::exchange(other.m_count, 0);
+        m_capacity = std::exchange(other.m_capacity, 0);
+        return *this;
+    }
+
+    void push_back(T value)
+    {
+        if (m_count == m_capacity)
+            Reserve(std::max<size_t>(4096, 2 * m_capacity));
+        std::memcpy(m_bytes.data + m_count * sizeof(T), &value, sizeof(T));
+        ++m_count;
+    }
+    void append(const T* values, size_t count)
+    {
+        if (count > m_capacity - m_count)
+            Reserve(std::max(m_count + count, std::max<size_t>(4096, 2 * m_capacity)));
+        if (count > 0)
+            std::memcpy(m_bytes.data + m_count * sizeof(T), values, count * sizeof(T));
+        m_count += count;
+    }
+    const T* data() const { return reinterpret_cast<const T*>(m_bytes.data); }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + m_count; }
+    T operator[](size_t i) const { return data()[i]; }
+    size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    void clear() { m_count = 0; }
+    // Gives the memory back.
+    void release()
+    {
+        m_bytes.Clear();
+        m_count = m_capacity = 0;
+    }
+
+private:
+    void Reserve(size_t capacity)
+    {
+        m_bytes.Resize(capacity * sizeof(T));
+        m_capacity = capacity;
+    }
+    AppCore::CharBuffer m_bytes;
+    size_t m_count = 0, m_capacity = 0;
+};
 
 // One result column as its rows arrive. A column of a table has its Tarvo
 // type from its declared type; an expression's column takes the kind of its
@@ -71,18 +128,19 @@ public:
                 PushNullText();
                 return 11;
             }
-            std::string own;
+            char number[40];
             if (value == Integer) {
-                own = std::to_string(integer);
-                text = own;
+                const char* end = std::to_chars(number, number + sizeof number, integer).ptr;
+                text = std::string_view(number, size_t(end - number));
             } else if (value == Real) {
                 // As SQLite shows a real among texts: 15 digits, and "4.0" rather than "4".
-                char number[40];
-                const int n = std::snprintf(number, sizeof number, "%.15g", real);
-                own.assign(number, size_t(std::max(n, 0)));
-                if (std::isfinite(real) && own.find_first_of(".e") == std::string::npos)
-                    own += ".0";
-                text = own;
+                size_t n = size_t(std::clamp(std::snprintf(number, sizeof number - 2, "%.15g", real), 0,
+                                             int(sizeof number) - 3));
+                if (std::isfinite(real) && std::string_view(number, n).find_first_of(".e") == std::string_view::npos) {
+                    number[n++] = '.';
+                    number[n++] = '0';
+                }
+                text = std::string_view(number, n);
             }
             const size_t length = std::min<size_t>(text.size(), size_t(MiniFrad::MaxTextLength));
             PushText(text.substr(0, length));
@@ -120,44 +178,51 @@ public:
     bool ReadsTextAsNumber() const { return m_fixed && (m_kind == Integer || m_kind == Real); }
     uint64_t HeapBytes() const { return m_heap.size(); }
 
-    // Writes the column's cells into the table (column c, rows already sized).
+    // Moves the column's cells into the table (column c, rows already sized);
+    // the column keeps none of them. Cells of the layout's own width go in
+    // one copy.
     void WriteCells(MiniFrad& table, int64_t c, uint64_t heapStart)
     {
         const int64_t rows = table.NbRows;
         char* cells = table.cTile + rows * table.ColOffsets[size_t(c)];
-        const int32_t base = ColumnBaseTypeOf(Type());
-        for (int64_t r = 0; r < rows; ++r) {
-            switch (base) {
-            case BaseInt: {
+        switch (rows > 0 ? ColumnBaseTypeOf(Type()) : -1) {
+        case BaseInt:
+            for (int64_t r = 0; r < rows; ++r) {
                 const int64_t v = m_integers[size_t(r)];
                 const bool fits = v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
                 MiniFradCell::Store<int32_t>(cells + 4 * r, fits ? int32_t(v) : _null_value_int);
-                break;
             }
-            case BaseBigInt:
-                MiniFradCell::Store<int64_t>(cells + 8 * r, m_integers[size_t(r)]);
-                break;
-            case BaseFloat: {
+            break;
+        case BaseBigInt:
+            std::memcpy(cells, m_integers.data(), size_t(rows) * 8);
+            break;
+        case BaseFloat:
+            for (int64_t r = 0; r < rows; ++r) {
                 const double v = m_reals[size_t(r)];
                 if (std::bit_cast<uint64_t>(v) == _null_value_bigfloat_bits)
                     MiniFradCell::Store<uint32_t>(cells + 4 * r, _null_value_float_bits);
                 else
                     MiniFradCell::Store<float>(cells + 4 * r, float(v));
-                break;
             }
-            case BaseBigFloat:
-                MiniFradCell::Store<double>(cells + 8 * r, m_reals[size_t(r)]);
-                break;
-            case BaseText:
+            break;
+        case BaseBigFloat:
+            std::memcpy(cells, m_reals.data(), size_t(rows) * 8);
+            break;
+        case BaseText:
+            for (int64_t r = 0; r < rows; ++r)
                 MiniFradCell::Store<uint64_t>(cells + 8 * r, heapStart + m_offsets[size_t(r)]);
-                MiniFradCell::Store<uint16_t>(cells + 8 * rows + 2 * r, m_lengths[size_t(r)]);
-                break;
-            default:
-                break;
-            }
+            std::memcpy(cells + 8 * rows, m_lengths.data(), size_t(rows) * 2);
+            if (!m_heap.empty())
+                std::memcpy(table.cMint + heapStart, m_heap.data(), m_heap.size());
+            break;
+        default:
+            break;
         }
-        if (base == BaseText && !m_heap.empty())
-            std::memcpy(table.cMint + heapStart, m_heap.data(), m_heap.size());
+        m_integers.release();
+        m_reals.release();
+        m_offsets.release();
+        m_lengths.release();
+        m_heap.release();
     }
 
 private:
@@ -165,7 +230,7 @@ private:
     {
         m_offsets.push_back(m_heap.size());
         m_lengths.push_back(uint16_t(text.size()));
-        m_heap.append(text);
+        m_heap.append(text.data(), text.size());
         m_longest = std::max<int32_t>(m_longest, int32_t(text.size()));
     }
     void PushNullText()
@@ -187,13 +252,13 @@ private:
         if (m_kind == Integer && wanted == Real) {
             for (int64_t v : m_integers)
                 m_reals.push_back(v == _null_value_bigint ? _null_value_bigfloat : double(v));
-            m_integers.clear();
+            m_integers.release();
         } else {
             const Kind from = m_kind;
-            std::vector<int64_t> integers = std::move(m_integers);
-            std::vector<double> reals = std::move(m_reals);
-            m_integers.clear();
-            m_reals.clear();
+            AppendBuffer<int64_t> integers = std::move(m_integers);
+            AppendBuffer<double> reals = std::move(m_reals);
+            m_integers.release();
+            m_reals.release();
             const size_t count = from == Integer ? integers.size() : reals.size();
             for (size_t i = 0; i < count; ++i) {
                 const bool null = from == Integer ? integers[i] == _null_value_bigint
@@ -239,11 +304,11 @@ private:
     int64_t m_rows = 0;
     int64_t m_leadingNulls = 0;
     int32_t m_longest = 0;
-    std::vector<int64_t> m_integers;
-    std::vector<double> m_reals;
-    std::vector<uint64_t> m_offsets;
-    std::vector<uint16_t> m_lengths;
-    std::string m_heap;
+    AppendBuffer<int64_t> m_integers;
+    AppendBuffer<double> m_reals;
+    AppendBuffer<uint64_t> m_offsets;
+    AppendBuffer<uint16_t> m_lengths;
+    AppendBuffer<char> m_heap;
 };
 
 // Makes the result table of the columns (each holding rows values); false

@@ -6,6 +6,7 @@
 
 #include "app/HubSeams.h"
 #include "data/ByteStream.h"
+#include "server/WebsocketWire.h"
 
 #include <array>
 #include <atomic>
@@ -17,10 +18,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-namespace ServerWire {
-class Endpoint;
-}
 
 // The signed-in user. The part the application data hub reads and writes
 // (login mode, signed-in flag, name, password, e-mail, cookie) is the hub's
@@ -59,8 +56,8 @@ public:
 
     // The largest one-piece message, "BS=" included; larger streams go in
     // fragments of at most 32,000,000 bytes.
-    static constexpr unsigned long kMaxOnePiece = 31'999'999;
-    static constexpr unsigned long kFragmentStep = 31'999'997;
+    static constexpr unsigned long kMaxOnePiece = ServerWire::kMaxOnePiece;
+    static constexpr unsigned long kFragmentStep = ServerWire::kFragmentStep;
     // The largest reply any page takes in one message: a table of a server
     // preview or a file fetched for a data sheet. Incoming messages above the
     // connection's limit are refused by the websocket layer (a compressed

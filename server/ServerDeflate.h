@@ -123,7 +123,10 @@ public:
 
     websocketpp::err_str_pair negotiate(websocketpp::http::attribute_list const& attributes)
     {
-        m_serverResets = attributes.find("server_no_context_takeover") != attributes.end();
+        if constexpr (Config::kServerResets)
+            this->enable_server_no_context_takeover();
+        m_serverResets = Config::kServerResets ||
+                         attributes.find("server_no_context_takeover") != attributes.end();
         m_clientResets = attributes.find("client_no_context_takeover") != attributes.end();
         return Base::negotiate(attributes);
     }
@@ -186,18 +189,28 @@ private:
     bool m_clientResets = false;
 };
 
-struct DeflateSettings {};
+// The stock negotiation: the server's messages may refer back into older ones
+// when the server wants.
+struct DeflateSettings {
+    static constexpr bool kServerResets = false;
+};
+// A server's: it answers every offer with server_no_context_takeover, so each
+// message it sends is deflated on its own and may go the segmented path.
+struct ServerDeflateSettings {
+    static constexpr bool kServerResets = true;
+};
 
-// A client configuration: the segmented deflate, bounded message buffers, and
-// a short wait for the peer's part of a TLS shutdown, so that closing never
-// hangs on a peer that keeps sending.
-template <class Base>
+// A client configuration (or a server's, with ServerDeflateSettings): the
+// segmented deflate, bounded message buffers, and a short wait for the peer's
+// part of a TLS shutdown, so that closing never hangs on a peer that keeps
+// sending.
+template <class Base, class Deflate = DeflateSettings>
 struct BoundedConfig : Base {
     typedef websocketpp::message_buffer::message<BoundedMessageManager> message_type;
     typedef BoundedMessageManager<message_type> con_msg_manager_type;
     typedef websocketpp::message_buffer::alloc::endpoint_msg_manager<con_msg_manager_type>
         endpoint_msg_manager_type;
-    typedef SegmentedDeflate<DeflateSettings> permessage_deflate_type;
+    typedef SegmentedDeflate<Deflate> permessage_deflate_type;
 
     struct transport_config : Base::transport_config {
         static const long timeout_socket_shutdown = 100;

@@ -90,7 +90,7 @@ public:
             m_events.close(code, websocketpp::close::status::get_string(code), reason);
         });
         m_client.set_message_handler(
-            [this](connection_hdl, typename Client::message_ptr msg) { m_events.message(msg->get_payload()); });
+            [this](connection_hdl, typename Client::message_ptr msg) { m_events.message(msg->get_raw_payload()); });
         if constexpr (std::is_same_v<Client, TlsClient>) {
             m_client.set_tls_init_handler([this, authorityFile, host](connection_hdl) -> std::shared_ptr<SslContext> {
                 m_events.tlsInit();

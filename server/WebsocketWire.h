@@ -12,13 +12,21 @@
 
 namespace ServerWire {
 
+// The largest one-piece message, its "BS=" included; a larger one goes in
+// fragments of at most kMaxOnePiece + 1 bytes, not deflated: piece 0 holds
+// "BS=" and kFragmentStep bytes of the stream, each later piece up to
+// kFragmentStep + 3 bytes.
+inline constexpr unsigned long kMaxOnePiece = 31'999'999;
+inline constexpr unsigned long kFragmentStep = 31'999'997;
+
 // What the network thread reports.
 struct Events {
     std::function<void()> open;
     std::function<void(const std::string& error)> fail;
     // The connection's own close frame: code, its standard name, reason.
     std::function<void(uint16_t code, const std::string& name, const std::string& reason)> close;
-    std::function<void(const std::string& payload)> message;
+    // A whole message's bytes; the handler may take them over.
+    std::function<void(std::string& payload)> message;
     // Something thrown on the network thread; the connection is then closed.
     std::function<void(const std::string& what)> fault;
     std::function<void()> tlsInit;

@@ -13,6 +13,7 @@
 #include "server/ServerSecrets.h"
 #include "server/WebsocketWire.h"
 #include "support/SignInRequest.h"
+#include "support/WireClient.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -56,85 +57,7 @@ inline std::vector<std::vector<std::string>> Cells(const MiniFrad& table)
 
 using tarvo::test::SignInRequest;
 
-// A bare client of its own (the program's websocket layer, one endpoint
-// each), so that many can talk to one server from one test process: the
-// messages its network thread received, in order.
-class WireClient {
-public:
-    explicit WireClient(uint16_t port) : m_endpoint(false)
-    {
-        ServerWire::Events events;
-        events.open = [] {};
-        events.fail = [this](const std::string& why) {
-            Note([&] {
-                m_failed = true;
-                m_failure = why;
-            });
-        };
-        events.close = [this](uint16_t, const std::string&, const std::string&) { Note([&] { m_failed = true; }); };
-        events.message = [this](const std::string& payload) { Note([&] { m_received.push_back(payload); }); };
-        events.fault = [](const std::string&) {};
-        events.tlsInit = [] {};
-        events.tlsRefused = [](const std::string&) {};
-        m_endpoint.SetUp(std::move(events), m_log, [] { return std::string(); }, [] { return std::string("127.0.0.1"); });
-        m_endpoint.StartLoop();
-        m_opened = !m_endpoint.Open("ws://127.0.0.1:" + std::to_string(port) + "/", 1ull << 30);
-    }
-    ~WireClient() { m_endpoint.Stop(1000, "done"); }
-
-    // The n-th message (from 0), waiting for it.
-    std::optional<ByteStream> Message(size_t n, std::chrono::seconds bound = std::chrono::seconds(120))
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_changed.wait_for(lock, bound, [&] { return m_received.size() > n || m_failed; }) ||
-            m_received.size() <= n)
-            return std::nullopt;
-        ByteStream stream;
-        const std::string& payload = m_received[n];
-        if (payload.compare(0, 3, "BS=") != 0 || !stream.LoadStream(payload.data() + 3, payload.size() - 3))
-            return std::nullopt;
-        return stream;
-    }
-
-    bool Send(const ByteStream& stream)
-    {
-        ServerWire::Outgoing out;
-        out.size = 3 + stream.GetStreamSize();
-        return !m_endpoint.Send(out, [&](char* bytes) {
-            bytes[0] = 'B';
-            bytes[1] = 'S';
-            bytes[2] = '=';
-            stream.GetStream(bytes + 3);
-        });
-    }
-
-    bool Opened() const { return m_opened; }
-    // Why the connection could not be made, once it failed.
-    std::string Failure()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_failure;
-    }
-
-private:
-    void Note(const std::function<void()>& change)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            change();
-        }
-        m_changed.notify_all();
-    }
-
-    std::ostringstream m_log;
-    ServerWire::Endpoint m_endpoint;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_received;
-    bool m_failed = false;
-    std::string m_failure;
-    bool m_opened = false;
-};
+using tarvo::test::WireClient;
 
 class StoreFixture : public ::testing::Test {
 protected:

@@ -335,6 +335,55 @@ TEST_P(DataServerRequests, TheConnectionEndsOnDissAndOnOversizedMessages)
     EXPECT_TRUE(WaitClosed());
 }
 
+// Replies larger than one message goes in fragments that are not deflated;
+// smaller ones are deflated in segments for a peer on the network (here
+// asked for on loopback) and go as they are to a peer on this computer.
+// Every way must bring the program the very table that was stored.
+TEST_P(DataServerRequests, LargeRepliesArriveWholeEveryWayTheyAreSent)
+{
+    struct Case {
+        const char* name;
+        int rows;
+        bool deflate;
+    };
+    const Case cases[] = {
+        {"segmented deflate (2.4 MB)", 40, true},
+        {"as it is, one piece (2.4 MB)", 40, false},
+        {"fragments (34 MB)", 560, true},
+        {"fragments to this computer (34 MB)", 560, false},
+    };
+    // Letters that deflate, but not to nothing: each segment has work to do.
+    std::mt19937 random(11);
+    std::vector<std::string> texts;
+    for (int r = 0; r < 560; ++r) {
+        std::string text(60000, 'a');
+        for (char& c : text)
+            c = char('a' + random() % 16);
+        texts.push_back(std::move(text));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rows rows;
+        for (int r = 0; r < c.rows; ++r)
+            rows.push_back({std::to_string(r), texts[size_t(r)]});
+        const MiniFrad stored = MakeTable({"n", "text"}, {TypeBigInt, TypeText}, rows);
+        std::string error;
+        ASSERT_TRUE(Served().WriteTable("main", "wide", stored, true, error)) << error;
+        StopListener();
+        DataServer::ListenerSettings settings;
+        settings.deflateLocal = c.deflate;
+        StartListener(settings);
+        ASSERT_TRUE(SignInAsAdmin());
+        const Answer answer = Ask("GTP", Target("wide"));
+        ASSERT_TRUE(answer.ok) << answer.detail;
+        const MiniFrad table = TableOf(answer);
+        EXPECT_EQ(table.NbRows, c.rows);
+        EXPECT_TRUE(Cells(table) == rows) << "the cells differ from those stored";
+        // The connection still answers after the large reply.
+        EXPECT_TRUE(Ask("GTL").ok);
+    }
+}
+
 TEST_P(DataServerRequests, ServesTlsWithItsSelfSignedPair)
 {
     StopListener();

@@ -86,6 +86,24 @@ TEST_F(StatementGuard, ExpressionColumnsWidenToTheirValues)
     EXPECT_EQ(result.ColTypes, (std::vector<int32_t>{TypeBigFloat, TypeText, TypeText}));
     EXPECT_EQ(Cells(result), (std::vector<std::vector<std::string>>{
                                  {"1", "big", "<null>"}, {"1.5", "4.0", "<null>"}, {"<null>", "2.5", "<null>"}}));
+
+    // Thousands of values in before the kind changes: integers become reals
+    // at the second row and texts at the last, every earlier value kept.
+    ASSERT_TRUE(store.Query("main",
+                            "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 4999) "
+                            "SELECT CASE WHEN x = 4999 THEN 'last' WHEN x % 2 = 1 THEN x + 0.5 ELSE x END AS late, "
+                            "x AS plain FROM n",
+                            QueryLimits{}, result, error))
+        << error;
+    ASSERT_TRUE(result.Validate(true));
+    ASSERT_EQ(result.NbRows, 5000);
+    EXPECT_EQ(result.ColTypes, (std::vector<int32_t>{TypeText, TypeBigInt}));
+    const std::vector<std::vector<std::string>> cells = Cells(result);
+    EXPECT_EQ(cells[0], (std::vector<std::string>{"0", "0"}));
+    EXPECT_EQ(cells[1], (std::vector<std::string>{"1.5", "1"}));
+    EXPECT_EQ(cells[4097], (std::vector<std::string>{"4097.5", "4097"}));
+    EXPECT_EQ(cells[4998], (std::vector<std::string>{"4998", "4998"}));
+    EXPECT_EQ(cells[4999], (std::vector<std::string>{"last", "4999"}));
 }
 
 TEST(StatementGuardFunctions, OnlyPlainFunctionsAreSafe)
