@@ -180,9 +180,24 @@ bool MMFile::ResizeFile(uint64_t size)
         return true;
     if (size == 0)
         return NewFile(std::string(m_path), 1);
+    const uint64_t before = m_fileSize + m_markLength;
     if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0) {
         Report("MMFile - ftruncate failed with error");
         return false;
+    }
+    // The blocks the mapping will be written into are claimed now: on a full
+    // disk a write through the mapping would end the program with SIGBUS,
+    // where this fails with the reason. A file system that cannot reserve
+    // blocks ahead is written as before.
+    if (size > before) {
+        const int err = ::posix_fallocate(m_fd, static_cast<off_t>(before), static_cast<off_t>(size - before));
+        if (err == ENOSPC || err == EDQUOT || err == EFBIG) {
+            errno = err;
+            Report("MMFile - no room for the file's bytes");
+            if (::ftruncate(m_fd, static_cast<off_t>(before)) != 0)
+                Report("MMFile - ftruncate failed with error");
+            return false;
+        }
     }
     // A resized file is handled as raw bytes from its start.
     m_markLength = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 using AppCore::FileContent;
@@ -186,6 +187,25 @@ TEST_P(BothEngines, InvalidAccessAndMissingFiles)
     tarvo::test::StdoutCapture out;
     EXPECT_FALSE(file.OpenFile((dir / "missing").string(), "r"));
     EXPECT_EQ(file.GetData(), nullptr);
+}
+
+// A full disk: a new file larger than the room left is refused with the
+// reason. It used to be made sparse and mapped, and the first write into a
+// page the disk had no room for ended the program with SIGBUS.
+TEST(FileEngine, ANewFileLargerThanTheRoomLeftIsRefused)
+{
+    const std::filesystem::path folder = ScratchDir("engine-full");
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "no small disk can be mounted here";
+    FileEngine big(true);
+    EXPECT_FALSE(big.NewFile((folder / "big").string(), 4u << 20));
+    big.ClearAll();
+    FileEngine fits(true);
+    ASSERT_TRUE(fits.NewFile((folder / "fits").string(), 64u << 10));
+    std::memset(fits.GetData(), 7, 64u << 10); // every page has its block
+    fits.ClearAll();
+    EXPECT_EQ(std::filesystem::file_size(folder / "fits"), 64u << 10);
+    ::umount(folder.c_str());
 }
 
 TEST(FileEngine, MoveTakesTheOpenFile)
