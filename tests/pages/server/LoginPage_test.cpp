@@ -426,7 +426,9 @@ TEST_F(LoginPageTest, TheSignedInConnectPageFitsItsContent)
 {
     UsePeer(false, 0);
     ASSERT_TRUE(Connect());
-    ASSERT_TRUE(server->m_user.SignedIn);
+    // The greeting's user is signed in by a main-thread job that may run a
+    // pass after the status that ends Connect.
+    ASSERT_TRUE(Pump([&] { return server->m_user.SignedIn; }));
     Blocks::OpenConnectPPG("");
     Draw();
     Draw();
