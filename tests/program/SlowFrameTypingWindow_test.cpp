@@ -42,14 +42,9 @@ TEST(SlowFrameTypingWindow, AWordTypedDuringSlowFramesArrivesWholeAndInOrder)
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     std::thread watcher([&] {
-        AppCore::WorkSheet* pane = tarvo::test::frames::WaitForWorkSheet(program, sheet);
+        AppCore::WorkSheet* pane = tarvo::test::frames::WaitForClearedWorkSheet(program, sheet);
         if (!pane)
             return;
-        tarvo::test::frames::OnMain(*pipelines, [&] {
-            Blocks::WS_ResetSel(pane->State);
-            pane->State.ActiveCell = {-1, -1};
-        });
-        tarvo::test::frames::WaitFrames(*pipelines, 2);
         // The pointer over the sheet, so the keys go to it.
         tarvo::test::frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
         pointer.MoveTo(400.0f - float(pointer.OriginX()), 300.0f - float(pointer.OriginY()));

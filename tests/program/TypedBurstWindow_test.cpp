@@ -122,14 +122,9 @@ TEST(TypedBurstWindow, TextTypedAtFullSpeedReachesACellAndAPageInputWhole)
     std::vector<int64_t> area;
     bool framesHeld = true, pageOpened = false, pageFocused = false, shotTaken = false;
     std::thread watcher([&] {
-        AppCore::WorkSheet* pane = frames::WaitForWorkSheet(program, sheet);
+        AppCore::WorkSheet* pane = frames::WaitForClearedWorkSheet(program, sheet);
         if (!pane)
             return;
-        frames::OnMain(*pipelines, [&] {
-            Blocks::WS_ResetSel(pane->State);
-            pane->State.ActiveCell = {-1, -1};
-        });
-        frames::WaitFrames(*pipelines, 2);
         frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
         pointer.MoveTo(400.0f - float(pointer.OriginX()), 300.0f - float(pointer.OriginY()));
 

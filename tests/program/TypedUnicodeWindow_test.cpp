@@ -104,14 +104,9 @@ TEST(TypedUnicodeWindow, TextTypedIntoACellIsSavedToItsTileAndReopenedByteForByt
     std::vector<std::string> edited;
     bool saved = false, reopened = false;
     std::thread watcher([&] {
-        AppCore::WorkSheet* pane = frames::WaitForWorkSheet(program, sheet);
+        AppCore::WorkSheet* pane = frames::WaitForClearedWorkSheet(program, sheet);
         if (!pane)
             return;
-        frames::OnMain(*pipelines, [&] {
-            Blocks::WS_ResetSel(pane->State);
-            pane->State.ActiveCell = {-1, -1};
-        });
-        frames::WaitFrames(*pipelines, 2);
         frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
         pointer.MoveTo(400.0f - float(pointer.OriginX()), 300.0f - float(pointer.OriginY()));
 

@@ -142,6 +142,22 @@ inline AppCore::WorkSheet* WaitForWorkSheet(Tarvo::Program& program, const std::
     return pane;
 }
 
+// The worksheet pane of `sheet`, as WaitForWorkSheet finds it, with nothing
+// selected and no active cell and two frames drawn so: where typing on the
+// sheet starts from. Null when the pane never came.
+inline AppCore::WorkSheet* WaitForClearedWorkSheet(Tarvo::Program& program, const std::string& sheet)
+{
+    AppCore::WorkSheet* pane = WaitForWorkSheet(program, sheet);
+    if (!pane)
+        return nullptr;
+    OnMain(*program.Pipelines(), [&] {
+        Blocks::WS_ResetSel(pane->State);
+        pane->State.ActiveCell = {-1, -1};
+    });
+    WaitFrames(*program.Pipelines(), 2);
+    return pane;
+}
+
 // The worksheet pane of `sheet` once the splash is over and the pane has laid
 // out its cells, after three more frames; null when that never came.
 inline AppCore::WorkSheet* LaidOutWorkSheet(AppCore::PipelineManager& pipelines, const std::string& sheet)
