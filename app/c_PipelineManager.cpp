@@ -60,9 +60,18 @@ bool ReadServerStatus(const ByteStream& status, ServerStatusData& data)
     return true;
 }
 
+// The renderer bases keep a reference to the window's readiness flag, bound
+// here before the window base is built and read only once it is.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wuninitialized"
+#endif
 PipelineManager::PipelineManager(const std::string& name, AppDataIO& data)
     : VkPipelineBase(readyToDraw), DXBase(readyToDraw), layoutManager(this), name(name),
       timedPollStart(UILib::UINow()), data(data)
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 {
     layoutManager.hubValues = [&data] {
         LayoutHubValues values;

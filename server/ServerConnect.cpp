@@ -132,7 +132,7 @@ ServerWire::Endpoint& ServerConnect::Current() { return m_secure ? m_wire->tls :
 void ServerConnect::SetUpEndpoint(ServerWire::Endpoint& endpoint, bool tls)
 {
     ServerWire::Events events;
-    events.open = [this, tls] {
+    events.open = [tls] {
         LogManager::Global << (tls ? "CONNECTION STATUS - TLS Open" : "CONNECTION STATUS - Open");
         m_status = 2;
     };

@@ -36,6 +36,8 @@ public:
     CLO_DataViewer* GetSelf() override { return this; }
     void Unlink() override;
     void Relink() override { Init(); }
+    // The base's two-argument SyncDashPane stays callable beside this class's own.
+    using CLO_Base::SyncDashPane;
 
     // Takes the dashboard pane: its options stream (read when the pane's
     // content changed), its colour and the dashboard's background colours,

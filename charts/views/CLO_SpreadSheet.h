@@ -22,6 +22,8 @@ class CLO_SpreadSheet : public virtual CLO_Base {
 public:
     CLO_SpreadSheet(Blocks::ChartSConfig* config, int paneId);
     ~CLO_SpreadSheet() override;
+    // The base's two-argument SyncDashPane stays callable beside this class's own.
+    using CLO_Base::SyncDashPane;
 
     // Reads the worksheet of the layout's name again from scratch; without
     // the sheet or its set area the layout stays not ready.

@@ -132,14 +132,14 @@ TEST(SortWeights, WithCaseIsAPermutationInTheDocumentedOrder)
         EXPECT_FALSE(seen[t[i]]) << "weight used twice: " << int(t[i]);
         seen[t[i]] = true;
     }
-    EXPECT_LT(t['A'], t['a']);
-    EXPECT_LT(t['a'], t['B']);
-    EXPECT_LT(t['c'], t[0x80]); // code page 850: C cedilla after c
-    EXPECT_LT(t[0x80], t['D']);
-    EXPECT_LT(t['2'], t[0xFD]); // superscript two between 2 and 3
-    EXPECT_LT(t[0xFD], t['3']);
+    EXPECT_LT(t[uint8_t('A')], t[uint8_t('a')]);
+    EXPECT_LT(t[uint8_t('a')], t[uint8_t('B')]);
+    EXPECT_LT(t[uint8_t('c')], t[0x80]); // code page 850: C cedilla after c
+    EXPECT_LT(t[0x80], t[uint8_t('D')]);
+    EXPECT_LT(t[uint8_t('2')], t[0xFD]); // superscript two between 2 and 3
+    EXPECT_LT(t[0xFD], t[uint8_t('3')]);
     EXPECT_EQ(t[127], 32);
-    EXPECT_EQ(t[' '], 33);
+    EXPECT_EQ(t[uint8_t(' ')], 33);
 }
 
 TEST(SortWeights, NoCaseFoldsEveryAsciiLetter)
@@ -150,13 +150,13 @@ TEST(SortWeights, NoCaseFoldsEveryAsciiLetter)
         EXPECT_EQ(t[c], t[c + 32]) << char(c);
     // F and f once weighed 154 and 155, so "Fig" and "fig" were two values
     // to a case-blind search.
-    EXPECT_EQ(t['F'], 154);
-    EXPECT_EQ(t['f'], 154);
+    EXPECT_EQ(t[uint8_t('F')], 154);
+    EXPECT_EQ(t[uint8_t('f')], 154);
     EXPECT_EQ(Compare(t, "Fig", "fig"), 0);
-    EXPECT_LT(t['f'], t['G']);
-    EXPECT_EQ(t['g'], 156);
-    EXPECT_NE(t[0x82], t['e']); // e acute keeps its own weight
-    EXPECT_EQ(t[0xFD], t['2']);
+    EXPECT_LT(t[uint8_t('f')], t[uint8_t('G')]);
+    EXPECT_EQ(t[uint8_t('g')], 156);
+    EXPECT_NE(t[0x82], t[uint8_t('e')]); // e acute keeps its own weight
+    EXPECT_EQ(t[0xFD], t[uint8_t('2')]);
     int maxWeight = 0;
     for (int i = 0; i < 256; ++i)
         maxWeight = std::max(maxWeight, int(t[i]));

@@ -371,14 +371,14 @@ TEST(WidgetCombo, AutoFiltersListTheDistinctValuesOfALiveColumn)
     using tarvo::test::FradTestTable;
     WidgetEnvironment environment;
     FradTestTable orders;
-    orders.Columns = {FradTestColumn{"n", TypeInt, {"3", "1", "3", "2"}},
-                      FradTestColumn{"city", TypeText, {"Oslo", "Bergen", "Oslo", ""}},
-                      FradTestColumn{"price", TypeBigFloat, {"2.5", "0.125", "2.5", "-1"}},
-                      FradTestColumn{"rate", TypeBigFloat, {"1.5", std::nullopt, std::nullopt, "1.5"}}};
+    orders.Columns = {FradTestColumn{"n", TypeInt, {"3", "1", "3", "2"}, {}, 0},
+                      FradTestColumn{"city", TypeText, {"Oslo", "Bergen", "Oslo", ""}, {}, 0},
+                      FradTestColumn{"price", TypeBigFloat, {"2.5", "0.125", "2.5", "-1"}, {}, 0},
+                      FradTestColumn{"rate", TypeBigFloat, {"1.5", std::nullopt, std::nullopt, "1.5"}, {}, 0}};
     environment.AddSheet("Orders", orders);
     environment.AddSheet("Local", orders, false);
     FradTestTable empty;
-    empty.Columns = {FradTestColumn{"n", TypeInt, {}}};
+    empty.Columns = {FradTestColumn{"n", TypeInt, {}, {}, 0}};
     environment.AddSheet("Empty", empty);
 
     const std::vector<std::string> defaults = {"Item 1", "Item 2", "Item 3", "Item 4", "Item 5"};

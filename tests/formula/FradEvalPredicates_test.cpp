@@ -130,7 +130,7 @@ TEST(FradEvalTextPredicates, CaseBlindKeysFoldEveryLetterAndKeepDigitsApart)
                 EXPECT_NE(key[d], key[b]) << "digit " << char(d) << " byte " << b;
             }
         }
-    EXPECT_NE(key['a'], key['b']);
+    EXPECT_NE(key[uint8_t('a')], key[uint8_t('b')]);
 }
 
 TEST(FradEvalNumberPredicates, SearchContainsReadsTheNumbersAsText)

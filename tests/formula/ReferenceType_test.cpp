@@ -53,7 +53,7 @@ TEST(GetA1Type, RefusedTextsLeaveTheCoordinate)
 {
     const char* refused[] = {"", "SUM", "1A", "A1:B", "A:B2", "1:B", "A12B", "A1:B2:C3", "A:$B",
                              "1:$2", "1$:2", "1!A1", "12!A1", "!A1", "A1!", "x.y!A1", "a:!A1",
-                             "A!!A1", "A-1", "\xC3\xA4" "1", "Sheet1!A1:B"};
+                             "A!!A1", "A-1", "\xC3\xA4\x31", "Sheet1!A1:B"};
     for (const char* text : refused) {
         Coordinate ref("Keep", 4, 5, 6, 7);
         const Coordinate before = ref;

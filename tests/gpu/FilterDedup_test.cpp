@@ -170,7 +170,6 @@ TEST_F(FilterDedupKernels, RefusedFilterRuns)
 {
     std::vector<ch_Buffer> group = MakeGroup(std::vector<int32_t>{1, 2});
     VkOwner<VkSemaphore> semaphore = Timeline();
-    const VkSemaphore handle = semaphore.get();
     EXPECT_FALSE(filter->Run(&group, 2, INT)); // no stage
     filter->AddFilterStage({FilterStageKind::Search, 0, 0, {}, {}});
     EXPECT_FALSE(filter->Run(&group, 2, INT)); // a text stage on numbers

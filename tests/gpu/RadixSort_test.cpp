@@ -24,7 +24,6 @@ namespace {
 // values, every not-a-number sorts first, -0 equals +0.
 uint64_t OrderKey(int32_t v) { return static_cast<uint32_t>(v) ^ 0x80000000u; }
 uint64_t OrderKey(int64_t v) { return static_cast<uint64_t>(v) ^ 0x8000000000000000ull; }
-uint64_t OrderKey(uint32_t v) { return v; }
 uint64_t OrderKey(float v)
 {
     if (std::isnan(v))

@@ -27,7 +27,7 @@ protected:
     }
     ImDrawData* PopUps(const std::vector<UiEvent>& events = {})
     {
-        return harness->Frame(events, [this] { Blocks::DrawModalPopUps(W, H); });
+        return harness->Frame(events, [] { Blocks::DrawModalPopUps(W, H); });
     }
     std::unique_ptr<ch_ThreadPool> pool;
 };

@@ -257,9 +257,9 @@ TEST(GuidedImportWindow, WithoutASignedInServerEveryEntryPointSaysWhereToConnect
         bool paneOpened = true;
     };
     std::vector<Entry> entries = {
-        {"command line", nullptr},
-        {"dropped file", [&] { UILib::UIRecordDrop(path); }},
-        {"Get Data's file entry", [] { Blocks::SMGR()->Services().OpenGuidedImport("", 0); }},
+        {"command line", nullptr, {}},
+        {"dropped file", [&] { UILib::UIRecordDrop(path); }, {}},
+        {"Get Data's file entry", [] { Blocks::SMGR()->Services().OpenGuidedImport("", 0); }, {}},
     };
     size_t notePixels = 0;
     tarvo::test::frames::OpenWindowWithoutConnectPage(program);

@@ -132,8 +132,16 @@ TEST_F(LegendTest, AVerticalLabelTurnsItsBoxAboutItsCentre)
     std::string text = "Revenue";
     FontOptions font;
     std::vector<float> pos{0.5f, 0.5f};
-    CDR_Base::LabelTextInputData flat{"Chart1_XAxisTitle", &text, &font, &pos};
-    CDR_Base::LabelTextInputData turned{"Chart1_YAxisTitle", &text, &font, &pos};
+    auto label = [&](const char* id) {
+        CDR_Base::LabelTextInputData input;
+        input.Id = id;
+        input.Text = &text;
+        input.TextFont = &font;
+        input.TextPos = &pos;
+        return input;
+    };
+    CDR_Base::LabelTextInputData flat = label("Chart1_XAxisTitle");
+    CDR_Base::LabelTextInputData turned = label("Chart1_YAxisTitle");
     turned.Vertical = true;
     drawer->chart = [&] {
         drawer->DrawLabelBB(flat);
