@@ -1,7 +1,8 @@
 // Undo in the real window, typed with xdotool as a new user does it: a deleted
 // row comes back, a cell cleared with Delete gets its value back without
 // touching the entry typed before, and a cut and paste is undone without
-// losing the value; the formula bar follows a deleted row and a deleted sheet.
+// losing the value; the formula bar follows a deleted row and a deleted sheet;
+// a double click nothing took leaves the text typed after it alone.
 #include "program/Composition.h"
 
 #include "app/c_PipelineManager.h"
@@ -15,13 +16,16 @@
 #include "sheets/TileCache.h"
 #include "support/ProgramFrames.h"
 #include "support/TestEnv.h"
+#include "ui/core/InputStateData.h"
 #include "ui/core/UIContextMenu.h"
+#include "ui/core/UIInputEvents.h"
 #include "ui/core/UIWidgets.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -320,6 +324,54 @@ TEST_F(UndoWindow, TheFormulaBarFollowsADeletedSheet)
     EXPECT_EQ(underActive, "first");
     EXPECT_EQ(barAfter, underActive) << "the formula bar shows the active cell (" << activeColumn << ", " << activeRow
                                      << ") of the sheet now shown";
+}
+
+// Two clicks on one place close in time are a double click even when nothing
+// takes it: here the first selects A1, Down moves to A2 and the second selects
+// A1 again. Typing then opens A1's edit under the pointer; the double click
+// must not reach it, or it selects the first character typed and the second
+// replaces it ("second" became "e").
+TEST_F(UndoWindow, ADoubleClickNothingTookLeavesTheTextTypedAfterItAlone)
+{
+    bool armed = false, typed = false, stored = false;
+    std::string shown;
+    Run([&] {
+        const ImRect a1 = CellRect(0, 1);
+        // The window's own events, queued as its callbacks queue them, so the
+        // two releases are a double click's time apart however slow the
+        // frames; a frame slower than a double click's time spoils one try.
+        for (int attempt = 0; attempt < 5 && !armed; ++attempt) {
+            pointer->MoveTo(a1.Min.x + 3, a1.Min.y + 3);
+            pointer->MoveTo(a1.GetCenter().x, a1.GetCenter().y);
+            frames::OnMain(*pipelines, [] {
+                UILib::UIRecordMouseButton(0, true);
+                UILib::UIRecordMouseButton(0, false);
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            frames::OnMain(*pipelines, [] {
+                UILib::UIRecordKey(GLFW_KEY_DOWN, GLFW_PRESS);
+                UILib::UIRecordKey(GLFW_KEY_DOWN, GLFW_RELEASE);
+                UILib::UIRecordMouseButton(0, true);
+                UILib::UIRecordMouseButton(0, false);
+            });
+            frames::WaitFor(*pipelines, [] { return UILib::UILibIS && UILib::UILibIS->events.empty(); });
+            frames::WaitFrames(*pipelines, 2);
+            frames::OnMain(*pipelines, [&] {
+                armed = UILib::UILibIS->doubleClicked && !Blocks::CI()->CellIsFocused() &&
+                        pane->State.ActiveCell == std::array<long, 2>{0, 1};
+            });
+        }
+        if (!armed)
+            return;
+        typed = pointer->Type("second", [] { return Blocks::ActiveValue().size(); });
+        frames::OnMain(*pipelines, [&] { shown = Blocks::ActiveValue(); });
+        frames::Xdo("key Return");
+        stored = ValueIs(0, 1, "second");
+    });
+    ASSERT_TRUE(armed) << "the window never took the two clicks on A1 as a double click";
+    EXPECT_TRUE(typed) << "the edit shows \"" << shown << "\"";
+    EXPECT_EQ(shown, "second");
+    EXPECT_TRUE(stored);
 }
 
 } // namespace

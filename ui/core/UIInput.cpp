@@ -276,6 +276,11 @@ void UIInputUpdate()
     in.mouseDelta = in.mousePos - in.prevMousePos;
     if (std::fabs(in.mouseDelta.x + in.mouseDelta.y) >= 2.0)
         in.doubleClicked = false;
+    // Typing ends the gesture too: a double click that found nothing to act
+    // on (an empty cell being edited) must not later select the first
+    // characters typed into it, which the next one would then replace.
+    if (changed.character || (changed.keyApplied && in.keyState == UIEdgeDown))
+        in.doubleClicked = false;
     in.prevMousePos = in.mousePos;
 
     if (!changed.key) {

@@ -230,13 +230,19 @@ TEST(UiInput, DoubleClickNeedsTwoReleasesBetween10And300Ms)
     }
 }
 
-TEST(UiInput, DoubleClickIsForgottenOnceTheMouseMoves)
+// Two clicks at (100, 100), a frame for each press and release.
+void DoubleClickAt100(UiHarness& ui)
 {
-    UiHarness ui;
     ui.Frame({UiEvent::Move(100, 100), UiEvent::ButtonDown(0)});
     ui.Frame({UiEvent::ButtonUp(0)});
     ui.Frame({UiEvent::ButtonDown(0)});
     ui.Frame({UiEvent::ButtonUp(0)});
+}
+
+TEST(UiInput, DoubleClickIsForgottenOnceTheMouseMoves)
+{
+    UiHarness ui;
+    DoubleClickAt100(ui);
     ASSERT_TRUE(DoubleClicked());
     ui.Frame({UiEvent::Move(103, 97)}); // components cancel: kept
     EXPECT_TRUE(DoubleClicked());
@@ -245,6 +251,36 @@ TEST(UiInput, DoubleClickIsForgottenOnceTheMouseMoves)
     EXPECT_TRUE(DoubleClicked());
     ui.Frame({UiEvent::Move(106, 97)}); // +2: cleared
     EXPECT_FALSE(DoubleClicked());
+}
+
+// An empty cell double-clicked has no word to select, so the flag stays;
+// typing ends the gesture, or the first character typed would be selected a
+// frame later and replaced by the second. Modifiers alone keep it (a
+// Shift-double-click is still one).
+TEST(UiInput, DoubleClickIsForgottenOnceAKeyIsTyped)
+{
+    struct Case {
+        const char* name;
+        std::vector<UiEvent> events;
+        bool kept;
+    } cases[] = {
+        {"a letter", {UiEvent::KeyDown(GLFW_KEY_S), UiEvent::Char('s'), UiEvent::KeyUp(GLFW_KEY_S)}, false},
+        {"a character without a key", {UiEvent::Char(0xE9)}, false},
+        {"Backspace", {UiEvent::KeyDown(GLFW_KEY_BACKSPACE), UiEvent::KeyUp(GLFW_KEY_BACKSPACE)}, false},
+        {"Shift alone", {UiEvent::KeyDown(GLFW_KEY_LEFT_SHIFT), UiEvent::KeyUp(GLFW_KEY_LEFT_SHIFT)}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiHarness ui;
+        DoubleClickAt100(ui);
+        ASSERT_TRUE(DoubleClicked());
+        ui.Frame(); // nothing happens: the flag waits for a reader
+        ASSERT_TRUE(DoubleClicked());
+        ui.Feed(c.events);
+        for (int frame = 0; frame < 3; ++frame)
+            ui.Frame();
+        EXPECT_EQ(DoubleClicked(), c.kept);
+    }
 }
 
 // A click on one cell, then soon a click on the next: two clicks, not a
