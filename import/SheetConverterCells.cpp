@@ -630,20 +630,20 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
         wroteRows = true;
         for (uint64_t c = 0; c < m_nbCols; ++c) {
             const uint64_t offset = static_cast<uint64_t>(m_colOffsets[c]);
-            const auto stripe = [&](uint64_t at, uint64_t width, bool final) {
+            const auto stripe = [&](uint64_t at, uint64_t width) {
                 const uint64_t filePos = at * rows + chunkFirst * width;
                 if (!m_tileFile.WriteAt(tile + at * chunkCapacity, chunkRows * width, filePos))
                     ConvertThrowWriteFailure(m_tileFile);
-                if (final)
-                    m_tileFile.StartWriteback(filePos, chunkRows * width);
+                m_tileFile.StartWriteback(filePos, chunkRows * width);
             };
             if (ColumnBaseTypeOf(m_colTypes[c]) == BaseText) {
-                // Held text's positions change when the section is placed:
-                // they go towards the disk only then.
-                stripe(offset, 8, !m_holdText);
-                stripe(offset + 8, 2, true);
+                // Held text's positions are known only when the section is
+                // placed, which writes them from the lengths.
+                if (!m_holdText)
+                    stripe(offset, 8);
+                stripe(offset + 8, 2);
             } else if (m_colSizes[c] > 0) {
-                stripe(offset, static_cast<uint64_t>(m_colSizes[c]), true);
+                stripe(offset, static_cast<uint64_t>(m_colSizes[c]));
             }
         }
         chunkRows = 0;
@@ -811,7 +811,7 @@ char* SheetConverter::HeldText::Reserve(uint64_t used, uint64_t more)
 }
 
 namespace {
-// Heap positions a section's placement adds its start to, a block at a time.
+// Cells a section's placement handles at a time.
 constexpr uint64_t kPlaceBlockCells = 64 * 1024;
 } // namespace
 
@@ -821,28 +821,36 @@ void SheetConverter::PlaceSection(int section)
     if (s >= m_heldText.size() || !m_tileFile.IsOpen() || !m_mintFile.IsOpen())
         return;
     const auto [firstRow, endRow] = m_sectionRows[s];
-    std::vector<uint64_t> block;
+    std::vector<uint16_t> lengths;
+    std::vector<uint64_t> positions;
     for (uint64_t c = 0; c < m_nbCols; ++c) {
         if (ColumnBaseTypeOf(m_colTypes[c]) != BaseText)
             continue;
-        const uint64_t start = HeapStart(section, c);
-        // The cells' positions were counted from the section's start.
-        const uint64_t stripe = static_cast<uint64_t>(m_colOffsets[c]) * m_nbRows;
+        // The section's texts of the column follow each other from its heap
+        // start in row order: each cell's position is the start plus the
+        // lengths of the cells before it.
+        uint64_t position = HeapStart(section, c);
+        const uint64_t start = position;
+        const uint64_t positionStripe = static_cast<uint64_t>(m_colOffsets[c]) * m_nbRows;
+        const uint64_t lengthStripe = (static_cast<uint64_t>(m_colOffsets[c]) + 8) * m_nbRows;
         for (uint64_t row = firstRow; row < endRow; row += kPlaceBlockCells) {
             const uint64_t n = std::min(kPlaceBlockCells, endRow - row);
-            const uint64_t at = stripe + row * 8;
-            if (start > 0) {
-                block.resize(static_cast<size_t>(n));
-                if (!m_tileFile.ReadAt(block.data(), n * 8, at))
-                    ConvertThrowWriteFailure(m_tileFile);
-                for (uint64_t& position : block)
-                    position += start;
-                if (!m_tileFile.WriteAt(block.data(), n * 8, at))
-                    ConvertThrowWriteFailure(m_tileFile);
+            lengths.resize(static_cast<size_t>(n));
+            positions.resize(static_cast<size_t>(n));
+            if (!m_tileFile.ReadAt(lengths.data(), n * 2, lengthStripe + row * 2))
+                ConvertThrowWriteFailure(m_tileFile);
+            for (uint64_t k = 0; k < n; ++k) {
+                positions[k] = position;
+                position += lengths[k];
             }
-            m_tileFile.StartWriteback(at, n * 8);
+            if (!m_tileFile.WriteAt(positions.data(), n * 8, positionStripe + row * 8))
+                ConvertThrowWriteFailure(m_tileFile);
+            m_tileFile.StartWriteback(positionStripe + row * 8, n * 8);
         }
         HeldText& held = m_heldText[s][c];
+        if (position - start != held.size)
+            throw std::runtime_error("Failed to place the text of column " + std::to_string(c + 1) +
+                                     ": its cells do not match it");
         if (held.size > 0) {
             if (!m_mintFile.WriteAt(held.bytes.get(), held.size, start))
                 ConvertThrowWriteFailure(m_mintFile);
