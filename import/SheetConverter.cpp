@@ -18,6 +18,8 @@
 #include <exception>
 #include <limits>
 
+#include <unistd.h>
+
 namespace Blocks {
 
 namespace {
@@ -86,6 +88,7 @@ void SheetConverter::Clear()
     m_skipBefore.clear();
     m_textBytes.clear();
     m_holdText = false;
+    m_heldLastRun = false;
     m_heldText.clear();
     m_sectionRows.clear();
     m_mediaColumns.clear();
@@ -391,6 +394,26 @@ void SheetConverter::RunMultiThread()
     FinishRun();
 }
 
+bool SheetConverter::TextFitsHold() const
+{
+    uint64_t limit = HoldLimit;
+    if (limit == 0) {
+        const long pages = ::sysconf(_SC_PHYS_PAGES);
+        const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+        limit = pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) / 4 * static_cast<uint64_t>(pageSize) : 0;
+    }
+    // A cell's text is at most its column's cell size and never more than
+    // the input holds.
+    uint64_t cellBytes = 0;
+    for (uint64_t c = 0; c < m_nbCols; ++c)
+        if (ColumnBaseTypeOf(m_colTypes[c]) == BaseText)
+            cellBytes += static_cast<uint64_t>(m_colSizes[c]);
+    uint64_t most = 0;
+    if (__builtin_mul_overflow(cellBytes, m_nbRows, &most))
+        most = std::numeric_limits<uint64_t>::max();
+    return std::min(most, m_inSize) <= limit;
+}
+
 void SheetConverter::RunPasses(const std::string& id)
 {
     // Every section finishes before the next pass starts; a section's
@@ -410,7 +433,8 @@ void SheetConverter::RunPasses(const std::string& id)
     };
     try {
         PreScanSetup();
-        m_holdText = !MeasureFirst && m_mediaColumns.empty();
+        m_holdText = !MeasureFirst && m_mediaColumns.empty() && TextFitsHold();
+        m_heldLastRun = m_holdText;
         if (m_holdText) {
             m_heldText.clear();
             m_heldText.resize(static_cast<size_t>(count));

@@ -75,11 +75,17 @@ public:
     void PlaceSection(int section);
 
     // Measures every section's text in a pass over the input of its own
-    // before writing, as conversions with media columns always do. Otherwise
-    // the input is read once: sections write their cells and hold their text,
-    // which takes its place in the heap when all are done. Both write the
-    // same bytes.
+    // before writing, as conversions with media columns always do, and those
+    // whose text could take more memory than HoldLimit. Otherwise the input
+    // is read once: sections write their cells and hold their text, which
+    // takes its place in the heap when all are done. Both write the same
+    // bytes.
     bool MeasureFirst = false;
+    // The most text the sections may hold; 0: a quarter of the machine's
+    // memory.
+    uint64_t HoldLimit = 0;
+    // Whether the last run held its text rather than measuring it first.
+    bool HeldLastRun() const { return m_heldLastRun; }
 
     // A date-time field in the fixed-width layout most files use ("yyyy-mm-dd"
     // and "HH:mm" or "HH:mm:ss" with the pattern's separators), read without
@@ -135,6 +141,7 @@ public:
         char* Reserve(uint64_t used, uint64_t more);
     };
     bool m_holdText = false;
+    bool m_heldLastRun = false;
     std::vector<std::vector<HeldText>> m_heldText; // [section][column]
     // The first and one past the last row each section wrote.
     std::vector<std::pair<uint64_t, uint64_t>> m_sectionRows;
@@ -154,6 +161,8 @@ public:
 private:
     // The passes over the sections, on the pool or on this thread.
     void RunPasses(const std::string& id);
+    // Whether the most text the cells can take fits in the hold limit.
+    bool TextFitsHold() const;
     // Calls field(row, column, begin, end) for every field of the kept lines
     // of the section and missing(row, column) for the columns a short row
     // lacks; rows follow the reader's row-start table.

@@ -60,6 +60,7 @@ struct Options {
     std::vector<IO_Datetimes::DateTimeSpec> dates;
     std::string sourcePath; // the imported file's path, against which media cells resolve
     bool measureFirst = false; // the converter's separate measuring pass
+    uint64_t holdLimit = 0;    // the most text the converter may hold (0: its own)
 };
 
 // Converts text held in memory with the given column types and sizes (0
@@ -97,6 +98,7 @@ inline std::unique_ptr<Conversion> Convert(const std::string& text, const std::v
         record.RowFlags.data[record.NbRows - 1] |= Blocks::RowDropped;
     c->plan = PlanFor(options.sections, record, c->index.starts, c->text.size(), options.form);
     c->converter.MeasureFirst = options.measureFirst;
+    c->converter.HoldLimit = options.holdLimit;
     c->result = c->converter.MakeDataSheet(record, c->index.starts.data(), options.form, &c->plan,
                                            options.delimiter, '"',
                                            reinterpret_cast<const unsigned char*>(c->text.data()), c->text.size());

@@ -559,6 +559,31 @@ TEST(SheetConverter, OneReadingOfTheInputStoresWhatTheMeasuringPassStored)
     }
 }
 
+// Text that might not fit in memory is measured in a pass of its own rather
+// than held: the bound is the column cell sizes times the rows, or the
+// input's size when smaller.
+TEST(SheetConverter, TextThatMightOutgrowTheHoldLimitIsMeasuredFirst)
+{
+    const std::string text = csvtest::MixedCsv(40000);
+    const std::vector<int32_t> types{TypeInt, TypeFloat, TypeText, TypeText};
+    const std::vector<int32_t> sizes{0, 0, 12, 64};
+    struct Case {
+        uint64_t limit;
+        bool held;
+    } cases[] = {{0, true}, {1, false}, {text.size() - 1, false}, {text.size(), true}};
+    Stored first;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.limit);
+        auto c = Convert(text, types, sizes, Options{.sections = 3, .header = true, .holdLimit = k.limit});
+        ASSERT_EQ(c->result, 1) << c->converter.LastError;
+        EXPECT_EQ(c->converter.HeldLastRun(), k.held);
+        const Stored stored = StoredFiles(c->folder, c->config);
+        if (first.empty())
+            first = stored;
+        EXPECT_EQ(Difference(stored, first), "");
+    }
+}
+
 TEST(SheetConverter, AMultiSectionRunOnThePoolCallsBackOnAWorker)
 {
     tarvo::test::PoolScope pool(3);
