@@ -67,9 +67,9 @@ public:
     void PreScan(uint64_t startByte, uint64_t nbBytes, uint64_t firstLine, uint64_t skipBefore, int section);
     bool PreScanFollowup();
     // Writes the section's cells. While text is held, the section's text
-    // stays in memory with its cells' heap positions counted from the
-    // section's own start, and PlaceSection moves both into place once every
-    // section is measured.
+    // stays in memory and its cells' heap positions are left out: once every
+    // section is measured, PlaceSection writes the text at its place in the
+    // heap and the positions from the cells' lengths.
     void WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, uint64_t firstLine, uint64_t skipBefore,
                             int section);
     void PlaceSection(int section);
