@@ -18,6 +18,8 @@
 #include <exception>
 #include <limits>
 
+#include <unistd.h>
+
 namespace Blocks {
 
 namespace {
@@ -85,6 +87,10 @@ void SheetConverter::Clear()
     m_colDateSpecs.clear();
     m_skipBefore.clear();
     m_textBytes.clear();
+    m_holdText = false;
+    m_heldLastRun = false;
+    m_heldText.clear();
+    m_sectionRows.clear();
     m_mediaColumns.clear();
     m_nbThreads = 1;
     m_threadPlan = nullptr;
@@ -375,17 +381,7 @@ bool SheetConverter::PreScanFollowup()
 void SheetConverter::RunSingleThread()
 {
     LogManager::Global <<= "SheetConverter - Running single thread";
-    try {
-        PreScanSetup();
-        PreScan(0, m_inSize, 0, 0, 0);
-        if (PreScanFollowup()) {
-            LogManager::Global <<= "Finished PreScan at " + SLib::STR_FromNum(Elapsed(), 3) + " s";
-            WriteDataframeFile(0, m_inSize, 0, 0, 0);
-            LogManager::Global <<= "Finished WriteDataframeFile at " + SLib::STR_FromNum(Elapsed(), 3) + " s";
-        }
-    } catch (const std::exception& e) {
-        Fail(std::string("Conversion failed: ") + e.what());
-    }
+    RunPasses("");
     FinishRun();
 }
 
@@ -394,26 +390,76 @@ void SheetConverter::RunMultiThread()
     const std::string id = "(" + ch_ThreadPool::GetCurrentThreadID() + ") ";
     LogManager::Global <<= id + "SheetConverter  - Running multiple threads: " +
                            SLib::STR_FromNum(static_cast<unsigned long>(m_nbThreads));
+    RunPasses(id);
+    FinishRun();
+}
+
+bool SheetConverter::TextFitsHold() const
+{
+    uint64_t limit = HoldLimit;
+    if (limit == 0) {
+        const long pages = ::sysconf(_SC_PHYS_PAGES);
+        const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+        limit = pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) / 4 * static_cast<uint64_t>(pageSize) : 0;
+    }
+    // A cell's text is at most its column's cell size and never more than
+    // the input holds.
+    uint64_t cellBytes = 0;
+    for (uint64_t c = 0; c < m_nbCols; ++c)
+        if (ColumnBaseTypeOf(m_colTypes[c]) == BaseText)
+            cellBytes += static_cast<uint64_t>(m_colSizes[c]);
+    uint64_t most = 0;
+    if (__builtin_mul_overflow(cellBytes, m_nbRows, &most))
+        most = std::numeric_limits<uint64_t>::max();
+    return std::min(most, m_inSize) <= limit;
+}
+
+void SheetConverter::RunPasses(const std::string& id)
+{
+    // Every section finishes before the next pass starts; a section's
+    // exception is raised only then, so no section is still writing when
+    // the files are closed.
+    const bool single = m_nbThreads <= 1;
+    const int count = single ? 1 : m_nbThreads;
     const SheetThreadPlan& plan = *m_threadPlan;
+    const auto over = [&](int i, auto pass) {
+        if (single)
+            (this->*pass)(0, m_inSize, 0, 0, 0);
+        else
+            (this->*pass)(plan.StartPos[i], plan.NbBytes[i], plan.StartRow[i], m_skipBefore[i], i);
+    };
+    const auto finished = [&](const char* pass) {
+        LogManager::Global <<= id + "Finished " + pass + " at " + SLib::STR_FromNum(Elapsed(), 3) + " s";
+    };
     try {
         PreScanSetup();
-        // Every section finishes before the next phase starts; a section's
-        // exception is raised only then, so no section is still writing when
-        // the files are closed.
-        RunSections(m_nbThreads, [&](int i) {
-            PreScan(plan.StartPos[i], plan.NbBytes[i], plan.StartRow[i], m_skipBefore[i], i);
-        });
-        if (PreScanFollowup()) {
-            LogManager::Global <<= id + "Finished PreScan at " + SLib::STR_FromNum(Elapsed(), 3) + " s";
-            RunSections(m_nbThreads, [&](int i) {
-                WriteDataframeFile(plan.StartPos[i], plan.NbBytes[i], plan.StartRow[i], m_skipBefore[i], i);
-            });
-            LogManager::Global <<= id + "Finished WriteDataframeFile at " + SLib::STR_FromNum(Elapsed(), 3) + " s";
+        m_holdText = !MeasureFirst && m_mediaColumns.empty() && TextFitsHold();
+        m_heldLastRun = m_holdText;
+        if (m_holdText) {
+            m_heldText.clear();
+            m_heldText.resize(static_cast<size_t>(count));
+            for (std::vector<HeldText>& section : m_heldText)
+                section.resize(m_nbCols);
+            m_sectionRows.assign(static_cast<size_t>(count), {0, 0});
+            RunSections(count, [&](int i) { over(i, &SheetConverter::WriteDataframeFile); });
+            if (PreScanFollowup()) {
+                finished("WriteDataframeFile");
+                RunSections(count, [&](int i) { PlaceSection(i); });
+                finished("PlaceSection");
+            }
+        } else {
+            RunSections(count, [&](int i) { over(i, &SheetConverter::PreScan); });
+            if (PreScanFollowup()) {
+                finished("PreScan");
+                RunSections(count, [&](int i) { over(i, &SheetConverter::WriteDataframeFile); });
+                finished("WriteDataframeFile");
+            }
         }
     } catch (const std::exception& e) {
         Fail(std::string("Conversion failed: ") + e.what());
     }
-    FinishRun();
+    m_holdText = false;
+    m_heldText.clear();
 }
 
 void SheetConverter::FinishRun()

@@ -1,9 +1,9 @@
 // The sheet converter: turns a diagnosed delimited text (a file or a buffer)
 // into the four files of a stored dataframe (".cTile" cells, ".cMint" text
 // heap, ".cSort" and ".cFilt" indexes) and describes the result in a data
-// sheet configuration. Sections of the diagnostic's plan are measured first
-// and then written in parallel without locks, each into its own rows and its
-// own reserved ranges of the text heap.
+// sheet configuration. Sections of the diagnostic's plan are written in
+// parallel without locks, each into its own rows and its own ranges of the
+// text heap, placed once every section's text is measured.
 #pragma once
 
 #include "core/FileEngine.h"
@@ -21,7 +21,9 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Blocks {
@@ -64,8 +66,26 @@ public:
     void PreScanSetup();
     void PreScan(uint64_t startByte, uint64_t nbBytes, uint64_t firstLine, uint64_t skipBefore, int section);
     bool PreScanFollowup();
+    // Writes the section's cells. While text is held, the section's text
+    // stays in memory and its cells' heap positions are left out: once every
+    // section is measured, PlaceSection writes the text at its place in the
+    // heap and the positions from the cells' lengths.
     void WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, uint64_t firstLine, uint64_t skipBefore,
                             int section);
+    void PlaceSection(int section);
+
+    // Measures every section's text in a pass over the input of its own
+    // before writing, as conversions with media columns always do, and those
+    // whose text could take more memory than HoldLimit. Otherwise the input
+    // is read once: sections write their cells and hold their text, which
+    // takes its place in the heap when all are done. Both write the same
+    // bytes.
+    bool MeasureFirst = false;
+    // The most text the sections may hold; 0: a quarter of the machine's
+    // memory.
+    uint64_t HoldLimit = 0;
+    // Whether the last run held its text rather than measuring it first.
+    bool HeldLastRun() const { return m_heldLastRun; }
 
     // A date-time field in the fixed-width layout most files use ("yyyy-mm-dd"
     // and "HH:mm" or "HH:mm:ss" with the pattern's separators), read without
@@ -109,6 +129,22 @@ public:
     std::vector<uint64_t> m_skipBefore;
     uint64_t m_nbSkipRows = 0;
     std::vector<std::vector<uint64_t>> m_textBytes; // [section][column]
+    // A section's text of one column while it waits for its heap position.
+    struct HeldText {
+        struct Free {
+            void operator()(char* bytes) const;
+        };
+        std::unique_ptr<char, Free> bytes;
+        uint64_t size = 0;
+        uint64_t capacity = 0;
+        // Room for used + more bytes, keeping the first used.
+        char* Reserve(uint64_t used, uint64_t more);
+    };
+    bool m_holdText = false;
+    bool m_heldLastRun = false;
+    std::vector<std::vector<HeldText>> m_heldText; // [section][column]
+    // The first and one past the last row each section wrote.
+    std::vector<std::pair<uint64_t, uint64_t>> m_sectionRows;
     std::future<void> m_runFuture;
     const uint64_t* m_lineStarts = nullptr;
     unsigned char m_delimiter = ',';
@@ -123,6 +159,10 @@ public:
     std::chrono::system_clock::time_point m_startTime = std::chrono::system_clock::now();
 
 private:
+    // The passes over the sections, on the pool or on this thread.
+    void RunPasses(const std::string& id);
+    // Whether the most text the cells can take fits in the hold limit.
+    bool TextFitsHold() const;
     // Calls field(row, column, begin, end) for every field of the kept lines
     // of the section and missing(row, column) for the columns a short row
     // lacks; rows follow the reader's row-start table.

@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <limits>
+#include <new>
 #include <stdexcept>
 
 namespace Blocks {
@@ -526,24 +529,36 @@ constexpr uint64_t kConvertKeptBytes = 4 * 1024 * 1024;
 }
 
 // One column's text on its way into its reserved heap range: gathered, then
-// written whenever the next field might not fit.
+// written whenever the next field might not fit; or, while the section's
+// text is held, all of it gathered in the held buffer.
 struct ConvertTextStream {
     std::vector<char> buffer;
     uint64_t used = 0;
     uint64_t filePos = 0; // heap offset of buffer[0]
+    SheetConverter::HeldText* held = nullptr;
+    char* tail = nullptr;
 
     // Room for cap more bytes at Tail(), writing out what is gathered first.
     void Reserve(ConvertedFile& heap, uint64_t cap)
     {
-        if (used + cap <= buffer.size())
+        if (held) {
+            tail = held->Reserve(used, cap) + used;
             return;
-        Flush(heap);
-        if (cap > buffer.size())
-            buffer.resize(static_cast<size_t>(cap));
+        }
+        if (used + cap > buffer.size()) {
+            Flush(heap);
+            if (cap > buffer.size())
+                buffer.resize(static_cast<size_t>(cap));
+        }
+        tail = buffer.data() + used;
     }
-    char* Tail() { return buffer.data() + used; }
+    char* Tail() const { return tail; }
     void Flush(ConvertedFile& heap)
     {
+        if (held) {
+            held->size = used;
+            return;
+        }
         if (used == 0)
             return;
         if (!heap.WriteAt(buffer.data(), used, filePos))
@@ -559,9 +574,10 @@ struct ConvertTextStream {
 void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, uint64_t firstLine,
                                         uint64_t skipBefore, int section)
 {
-    if (!m_tileFile.IsOpen() || !m_mintFile.IsOpen())
+    if (!m_tileFile.IsOpen() || (!m_holdText && !m_mintFile.IsOpen()))
         return;
     const uint64_t rows = m_nbRows;
+    const size_t s = static_cast<size_t>(section);
     std::vector<Kind> kinds(m_nbCols);
     std::vector<int> mediaOrdinal(m_nbCols, -1);
     std::vector<uint64_t> cursor(m_nbCols, 0), limit(m_nbCols, 0);
@@ -571,13 +587,20 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
     for (ConvertTextStream& text : texts) {
         text.used = 0;
         text.filePos = 0;
+        text.held = nullptr;
     }
-    const std::vector<uint64_t>& counts = m_textBytes[static_cast<size_t>(section)];
+    std::vector<uint64_t>& counts = m_textBytes[s];
     for (uint64_t c = 0, k = 0; c < m_nbCols; ++c) {
         kinds[c] = KindOf(m_colTypes[c]);
         if (kinds[c] == Kind::MediaCode || kinds[c] == Kind::File)
             mediaOrdinal[c] = static_cast<int>(k++);
-        if (ColumnBaseTypeOf(m_colTypes[c]) == BaseText) {
+        if (ColumnBaseTypeOf(m_colTypes[c]) == BaseText && m_holdText) {
+            // Positions from the section's own start, no limit but the
+            // column's cell size.
+            cursor[c] = 0;
+            limit[c] = std::numeric_limits<uint64_t>::max();
+            texts[c].held = &m_heldText[s][c];
+        } else if (ColumnBaseTypeOf(m_colTypes[c]) == BaseText) {
             cursor[c] = HeapStart(section, c);
             limit[c] = std::min<uint64_t>(cursor[c] + counts[c], m_mintFile.Size());
             texts[c].buffer.resize(std::max(texts[c].buffer.size(),
@@ -594,9 +617,17 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
     char* tile = chunk.data();
     uint64_t chunkFirst = 0; // the file row of the chunk's first row
     uint64_t chunkRows = 0;
+    bool wroteRows = false;
     const auto writeChunk = [&] {
         if (chunkRows == 0)
             return;
+        if (m_holdText) {
+            std::pair<uint64_t, uint64_t>& span = m_sectionRows[s];
+            if (!wroteRows)
+                span.first = chunkFirst;
+            span.second = chunkFirst + chunkRows;
+        }
+        wroteRows = true;
         for (uint64_t c = 0; c < m_nbCols; ++c) {
             const uint64_t offset = static_cast<uint64_t>(m_colOffsets[c]);
             const auto stripe = [&](uint64_t at, uint64_t width) {
@@ -606,7 +637,10 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
                 m_tileFile.StartWriteback(filePos, chunkRows * width);
             };
             if (ColumnBaseTypeOf(m_colTypes[c]) == BaseText) {
-                stripe(offset, 8);
+                // Held text's positions are known only when the section is
+                // placed, which writes them from the lengths.
+                if (!m_holdText)
+                    stripe(offset, 8);
                 stripe(offset + 8, 2);
             } else if (m_colSizes[c] > 0) {
                 stripe(offset, static_cast<uint64_t>(m_colSizes[c]));
@@ -745,13 +779,84 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
         [&](uint64_t row, uint64_t column) { storeNull(column, row); });
     writeChunk();
     uint64_t kept = chunk.capacity();
-    for (ConvertTextStream& text : texts) {
+    for (uint64_t c = 0; c < m_nbCols; ++c) {
+        ConvertTextStream& text = texts[c];
+        if (text.held)
+            counts[c] = text.used;
         text.Flush(m_mintFile);
+        text.held = nullptr;
         kept += text.buffer.capacity();
     }
     if (kept > kConvertKeptBytes) {
         texts = std::vector<ConvertTextStream>();
         chunk = std::vector<char>();
+    }
+}
+
+void SheetConverter::HeldText::Free::operator()(char* held) const { std::free(held); }
+
+char* SheetConverter::HeldText::Reserve(uint64_t used, uint64_t more)
+{
+    if (bytes && used + more <= capacity)
+        return bytes.get();
+    // Doubling, and never empty: a field's copy always has a place to go.
+    const uint64_t wanted = std::max<uint64_t>({used + more, capacity * 2, 64 * 1024});
+    char* grown = static_cast<char*>(std::realloc(bytes.get(), static_cast<size_t>(wanted)));
+    if (!grown)
+        throw std::bad_alloc();
+    (void)bytes.release();
+    bytes.reset(grown);
+    capacity = wanted;
+    return grown;
+}
+
+namespace {
+// Cells a section's placement handles at a time.
+constexpr uint64_t kPlaceBlockCells = 64 * 1024;
+} // namespace
+
+void SheetConverter::PlaceSection(int section)
+{
+    const size_t s = static_cast<size_t>(section);
+    if (s >= m_heldText.size() || !m_tileFile.IsOpen() || !m_mintFile.IsOpen())
+        return;
+    const auto [firstRow, endRow] = m_sectionRows[s];
+    std::vector<uint16_t> lengths;
+    std::vector<uint64_t> positions;
+    for (uint64_t c = 0; c < m_nbCols; ++c) {
+        if (ColumnBaseTypeOf(m_colTypes[c]) != BaseText)
+            continue;
+        // The section's texts of the column follow each other from its heap
+        // start in row order: each cell's position is the start plus the
+        // lengths of the cells before it.
+        uint64_t position = HeapStart(section, c);
+        const uint64_t start = position;
+        const uint64_t positionStripe = static_cast<uint64_t>(m_colOffsets[c]) * m_nbRows;
+        const uint64_t lengthStripe = (static_cast<uint64_t>(m_colOffsets[c]) + 8) * m_nbRows;
+        for (uint64_t row = firstRow; row < endRow; row += kPlaceBlockCells) {
+            const uint64_t n = std::min(kPlaceBlockCells, endRow - row);
+            lengths.resize(static_cast<size_t>(n));
+            positions.resize(static_cast<size_t>(n));
+            if (!m_tileFile.ReadAt(lengths.data(), n * 2, lengthStripe + row * 2))
+                ConvertThrowWriteFailure(m_tileFile);
+            for (uint64_t k = 0; k < n; ++k) {
+                positions[k] = position;
+                position += lengths[k];
+            }
+            if (!m_tileFile.WriteAt(positions.data(), n * 8, positionStripe + row * 8))
+                ConvertThrowWriteFailure(m_tileFile);
+            m_tileFile.StartWriteback(positionStripe + row * 8, n * 8);
+        }
+        HeldText& held = m_heldText[s][c];
+        if (position - start != held.size)
+            throw std::runtime_error("Failed to place the text of column " + std::to_string(c + 1) +
+                                     ": its cells do not match it");
+        if (held.size > 0) {
+            if (!m_mintFile.WriteAt(held.bytes.get(), held.size, start))
+                ConvertThrowWriteFailure(m_mintFile);
+            m_mintFile.StartWriteback(start, held.size);
+        }
+        held = HeldText();
     }
 }
 

@@ -31,6 +31,26 @@ bool ConvertedFile::Create(const std::string& path, uint64_t size)
     return true;
 }
 
+namespace {
+// Moves all length bytes between p and the file at offset with pread or
+// pwrite, however many calls that takes; 0, or the reason it stopped.
+template <class Call>
+int MoveWhole(Call call, int fd, char* p, uint64_t length, uint64_t offset)
+{
+    while (length > 0) {
+        const ssize_t n = call(fd, p, length, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        p += n;
+        offset += static_cast<uint64_t>(n);
+        length -= static_cast<uint64_t>(n);
+    }
+    return 0;
+}
+} // namespace
+
 bool ConvertedFile::WriteAt(const void* bytes, uint64_t length, uint64_t offset)
 {
     if (m_fd < 0)
@@ -41,20 +61,26 @@ bool ConvertedFile::WriteAt(const void* bytes, uint64_t length, uint64_t offset)
         m_errno = EFBIG;
         return false;
     }
-    const char* p = static_cast<const char*>(bytes);
-    while (length > 0) {
-        const ssize_t n = ::pwrite(m_fd, p, length, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            m_errno = n < 0 ? errno : EIO;
-            return false;
-        }
-        p += n;
-        offset += static_cast<uint64_t>(n);
-        length -= static_cast<uint64_t>(n);
+    const auto write = [](int fd, char* p, uint64_t n, off_t at) { return ::pwrite(fd, p, n, at); };
+    const int error = MoveWhole(write, m_fd, const_cast<char*>(static_cast<const char*>(bytes)), length, offset);
+    if (error != 0)
+        m_errno = error;
+    return error == 0;
+}
+
+bool ConvertedFile::ReadAt(void* bytes, uint64_t length, uint64_t offset)
+{
+    if (m_fd < 0)
+        return false;
+    if (offset > m_size || length > m_size - offset) {
+        m_errno = EINVAL;
+        return false;
     }
-    return true;
+    const auto read = [](int fd, char* p, uint64_t n, off_t at) { return ::pread(fd, p, n, at); };
+    const int error = MoveWhole(read, m_fd, static_cast<char*>(bytes), length, offset);
+    if (error != 0)
+        m_errno = error;
+    return error == 0;
 }
 
 void ConvertedFile::StartWriteback(uint64_t offset, uint64_t length) const

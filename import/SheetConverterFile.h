@@ -25,6 +25,9 @@ public:
     // Writes bytes at offset, all of them; false with Error() set on failure.
     // Safe from several threads at once on disjoint ranges.
     bool WriteAt(const void* bytes, uint64_t length, uint64_t offset);
+    // Reads back length bytes written before at offset; false with Error()
+    // set on failure or a short file.
+    bool ReadAt(void* bytes, uint64_t length, uint64_t offset);
     // Starts the write-back of a written range without waiting for it, so
     // that the final Sync finds most of the file on its way to the disk.
     void StartWriteback(uint64_t offset, uint64_t length) const;

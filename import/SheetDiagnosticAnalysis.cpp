@@ -79,6 +79,27 @@ bool DecimalKeepsAsFloat(const char* first, const char* last)
 {
     if (first < last && *first == '+')
         ++first;
+    // A float holds every decimal of six significant digits, and its shortest
+    // text is that decimal again: such a text keeps without being read. The
+    // digits count from the first one not zero, trailing zeros included; a
+    // short text stays in the range of normal floats.
+    if (last - first <= 16) {
+        const char* p = first < last && *first == '-' ? first + 1 : first;
+        bool point = false, nonzero = false;
+        int significant = 0;
+        for (; p < last; ++p) {
+            if (*p == '.' && !point) {
+                point = true;
+                continue;
+            }
+            if (static_cast<unsigned char>(*p - '0') > 9)
+                break;
+            nonzero = nonzero || *p != '0';
+            significant += nonzero ? 1 : 0;
+        }
+        if (p == last && nonzero && significant <= 6)
+            return true;
+    }
     double value = 0;
     float single = 0;
     // A text no number reads from ("." alone) has no value to lose.

@@ -59,6 +59,8 @@ struct Options {
     std::vector<uint64_t> dropped; // lines flagged dropped
     std::vector<IO_Datetimes::DateTimeSpec> dates;
     std::string sourcePath; // the imported file's path, against which media cells resolve
+    bool measureFirst = false; // the converter's separate measuring pass
+    uint64_t holdLimit = 0;    // the most text the converter may hold (0: its own)
 };
 
 // Converts text held in memory with the given column types and sizes (0
@@ -95,6 +97,8 @@ inline std::unique_ptr<Conversion> Convert(const std::string& text, const std::v
     if (!c->index.starts.empty() && c->index.starts.back() == c->text.size() && record.NbRows > 1)
         record.RowFlags.data[record.NbRows - 1] |= Blocks::RowDropped;
     c->plan = PlanFor(options.sections, record, c->index.starts, c->text.size(), options.form);
+    c->converter.MeasureFirst = options.measureFirst;
+    c->converter.HoldLimit = options.holdLimit;
     c->result = c->converter.MakeDataSheet(record, c->index.starts.data(), options.form, &c->plan,
                                            options.delimiter, '"',
                                            reinterpret_cast<const unsigned char*>(c->text.data()), c->text.size());
@@ -130,7 +134,7 @@ struct FileImport {
     int result = -1;
 };
 
-inline std::unique_ptr<FileImport> ImportFile(const std::string& text, bool header = true)
+inline std::unique_ptr<FileImport> ImportFile(const std::string& text, bool header = true, bool measureFirst = false)
 {
     auto f = std::make_unique<FileImport>();
     f->folder = tarvo::test::ScratchDir("import");
@@ -146,6 +150,7 @@ inline std::unique_ptr<FileImport> ImportFile(const std::string& text, bool head
     if (f->diagnostic.RunDiagnostic(f->record, f->csv.m_lineStarts.data(), f->csv.m_newlineType,
                                     f->csv.m_delimiter, f->csv.m_quote) != 1)
         return f;
+    f->converter.MeasureFirst = measureFirst;
     f->result = f->converter.MakeDataSheet(f->record, f->csv.m_lineStarts.data(), f->csv.m_newlineType,
                                            &f->diagnostic.ThreadPlan, f->csv.m_delimiter, f->csv.m_quote);
     if (f->result == 1)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstring>
@@ -448,6 +449,138 @@ TEST(SheetConverter, OneAndManySectionsWriteIdenticalFiles)
         EXPECT_EQ(many->File(".cTile"), tile) << sections << " sections";
         EXPECT_EQ(many->File(".cMint"), mint) << sections << " sections";
         EXPECT_EQ(many->config.NbRows, one->config.NbRows);
+    }
+}
+
+// Texts of the kinds files bring, for the comparison of the converter's one
+// reading of the input with its measuring pass before the writing one.
+struct CsvCase {
+    const char* name;
+    std::string text;
+    int form = CsvText::FormLF;
+};
+
+std::vector<CsvCase> ConversionCases()
+{
+    std::string cut = "id,note\n";
+    for (int i = 0; i < 400; ++i)
+        cut += std::to_string(i) + "," + std::string(static_cast<size_t>(i * 7 % 90), 'x') + "\xC3\xA9" + "\n";
+    std::string types = "i,big,f,when,day,t\n";
+    for (int i = 0; i < 300; ++i)
+        types += std::to_string(i - 150) + "," + std::to_string(3000000000ll + i * 7919ll) + "," +
+                 std::to_string(i) + "." + std::to_string(i % 97) + ",2021-0" + std::to_string(1 + i % 9) + "-1" +
+                 std::to_string(i % 10) + " 0" + std::to_string(i % 10) + ":1" + std::to_string(i % 6) + ":05,2020-1" +
+                 std::to_string(i % 3) + "-2" + std::to_string(i % 8) + "," + (i % 11 == 0 ? "" : "w" + std::to_string(i)) +
+                 "\n";
+    return {
+        {"ragged", "a,b,c\n1,x,2.5\n2,y\n3,z,4.5,extra,more\n4,,\n,,\n5\n6,w,7.5\n"},
+        {"quotes", "n,t,v\n1,\"with, comma\",2\n2,\"say \"\"hi\"\"\",3\n3,\"two\nlines\",4\n4,in\"side, a\"quote,5\n"
+                   "5,\"\",6\n7,plain,8\n6,\"unterminated,7\n"},
+        {"errors", "i,f,d\n1,1.5,2021-01-02\n2x,2.5,2021-01-03\n3,3.5.1,not a date\n4,abc,2021-13-45\n5,,\n6,6.5,2021-02-03\n"
+                   "7,7.5,2021-02-04\n8,8.5,2021-02-05\n"},
+        {"empty", "a,b,c,d\n,,,\n1,,x,\n,2.5,,\n\n3,4.5,y,z\n,,,\n"},
+        {"utf8", "name,city,n\nJos\xC3\xA9,Z\xC3\xBCrich,1\n\xE6\x97\xA5\xE6\x9C\xAC,\xE6\x9D\xB1\xE4\xBA\xAC,2\n"
+                 "\xA0nbsp,a\xA0" "b,3\nemoji \xF0\x9F\x98\x80,,4\n"},
+        {"types", types},
+        {"cut", cut},
+        {"crlf", csvtest::MixedCsv(30000, "\r\n", 11), CsvText::FormCRLF},
+        {"mixed", csvtest::MixedCsv(60000, "\n", 5) + "1,2.5,\"unterminated"},
+    };
+}
+
+// The four files of a stored dataframe and its description, for comparing
+// two conversions byte for byte.
+using Stored = std::vector<std::string>;
+Stored StoredFiles(const std::filesystem::path& folder, const Blocks::DataSConfig& config)
+{
+    std::vector<std::string> out;
+    for (const char* extension : {".cTile", ".cMint", ".cSort", ".cFilt"})
+        out.push_back(tarvo::test::ReadFile(folder / ("t" + std::string(extension))));
+    std::string description = std::to_string(config.NbRows) + " rows:";
+    for (size_t c = 0; c < config.ColTypes.size(); ++c)
+        description += " " + config.ColNames[c] + "/" + std::to_string(config.ColTypes[c]) + "/" +
+                       std::to_string(config.ColSizes[c]) + "/" + config.ColFormat[c].Code;
+    out.push_back(description);
+    return out;
+}
+
+// "" when both hold the same bytes, else the first file and byte that differ.
+std::string Difference(const Stored& got, const Stored& expected)
+{
+    const char* const names[] = {".cTile", ".cMint", ".cSort", ".cFilt", "description"};
+    for (size_t f = 0; f < got.size() && f < expected.size(); ++f) {
+        const std::string& a = got[f];
+        const std::string& b = expected[f];
+        if (a == b)
+            continue;
+        const auto at = std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(std::min(a.size(), b.size())),
+                                      b.begin()).first - a.begin();
+        return std::string(names[f]) + ": " + std::to_string(a.size()) + " bytes against " + std::to_string(b.size()) +
+               ", first difference at byte " + std::to_string(at) + (f == 4 ? ": " + a + " against " + b : "");
+    }
+    return got.size() == expected.size() ? "" : "a different number of files";
+}
+
+TEST(SheetConverter, OneReadingOfTheInputStoresWhatTheMeasuringPassStored)
+{
+    for (const CsvCase& csv : ConversionCases()) {
+        SCOPED_TRACE(csv.name);
+        // The road of a file: the diagnostic's types, sizes, patterns and
+        // flags, then the converter's measuring pass or its one reading.
+        auto measured = convtest::ImportFile(csv.text, true, true);
+        auto read = convtest::ImportFile(csv.text, true, false);
+        ASSERT_EQ(measured->result, 1) << measured->converter.LastError;
+        ASSERT_EQ(read->result, 1) << read->converter.LastError;
+        const Stored reference = StoredFiles(measured->folder, measured->config);
+        ASSERT_GT(measured->config.NbRows, 0u);
+        EXPECT_EQ(Difference(StoredFiles(read->folder, read->config), reference), "");
+        EXPECT_EQ(read->converter.m_textBytes, measured->converter.m_textBytes);
+        EXPECT_EQ(ReadBack(read->config, read->folder), ReadBack(measured->config, measured->folder));
+
+        // The same types in sections, more of them than some texts have rows.
+        const Blocks::SheetImportData& record = measured->record;
+        std::vector<uint64_t> dropped;
+        for (uint64_t r = 1; r < record.NbRows; ++r)
+            if (record.Flag(r) & Blocks::RowDropped)
+                dropped.push_back(r);
+        for (int sections : {1, 3, 8}) {
+            Options options{.form = csv.form, .sections = sections, .header = true, .dropped = dropped,
+                            .dates = record.ColDatetimeSpecs};
+            options.measureFirst = true;
+            auto before = Convert(csv.text, record.ColTypes, record.ColSizes, options);
+            options.measureFirst = false;
+            auto once = Convert(csv.text, record.ColTypes, record.ColSizes, options);
+            ASSERT_EQ(before->result, 1) << sections << ": " << before->converter.LastError;
+            ASSERT_EQ(once->result, 1) << sections << ": " << once->converter.LastError;
+            const Stored stored = StoredFiles(once->folder, once->config);
+            EXPECT_EQ(Difference(stored, StoredFiles(before->folder, before->config)), "") << sections << " sections";
+            EXPECT_EQ(Difference({stored[0], stored[1]}, {reference[0], reference[1]}), "") << sections << " sections";
+        }
+    }
+}
+
+// Text that might not fit in memory is measured in a pass of its own rather
+// than held: the bound is the column cell sizes times the rows, or the
+// input's size when smaller.
+TEST(SheetConverter, TextThatMightOutgrowTheHoldLimitIsMeasuredFirst)
+{
+    const std::string text = csvtest::MixedCsv(40000);
+    const std::vector<int32_t> types{TypeInt, TypeFloat, TypeText, TypeText};
+    const std::vector<int32_t> sizes{0, 0, 12, 64};
+    struct Case {
+        uint64_t limit;
+        bool held;
+    } cases[] = {{0, true}, {1, false}, {text.size() - 1, false}, {text.size(), true}};
+    Stored first;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.limit);
+        auto c = Convert(text, types, sizes, Options{.sections = 3, .header = true, .holdLimit = k.limit});
+        ASSERT_EQ(c->result, 1) << c->converter.LastError;
+        EXPECT_EQ(c->converter.HeldLastRun(), k.held);
+        const Stored stored = StoredFiles(c->folder, c->config);
+        if (first.empty())
+            first = stored;
+        EXPECT_EQ(Difference(stored, first), "");
     }
 }
 

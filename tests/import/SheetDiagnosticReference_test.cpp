@@ -84,7 +84,6 @@ public:
         return t;
     }
 
-private:
     // The decimal's value survives a float and its shortest text; a text
     // with no number in it has nothing to lose.
     static bool FloatKeeps(const char* text, uint64_t len)
@@ -104,6 +103,8 @@ private:
         std::from_chars(shortest, written.ptr, back);
         return back == value;
     }
+
+private:
     bool Is(uint64_t p, uint8_t bits) const { return (cls_[data_[p]] & bits) != 0; }
     bool IsQuote(uint64_t p) const { return d_.Quote && data_[p] == static_cast<uint8_t>(d_.Quote); }
     bool EndsCell(uint64_t p) const
@@ -343,6 +344,57 @@ TEST_P(AnalysisReferenceTest, CountsWidthsAndPatternsFollowTheRules)
         if (::testing::Test::HasFailure())
             return;
     }
+}
+
+// Decimals of every digit count around the six a float always keeps, signs,
+// leading and trailing zeros and the extremes of ten bytes: each classified
+// alone, FLOAT exactly where its value survives a float and its shortest text.
+TEST(AnalysisReference, DecimalsAreFloatExactlyWhereAFloatKeepsThem)
+{
+    std::vector<std::string> cells = {"847.434", "1583.1791", "0.1", "-0.1", "+0.1", "0.000001", ".000001",
+                                      "0.0000001", "-.5", "5.", "999999.", "9999999.", "16777217.", "16777216.",
+                                      "0.3333333", "0.000", "-0.0", "100000.0", "1000000.0", "123456.7",
+                                      "0.1234567", "1.000001", "1.0000001", "3.4028236", ".123456789",
+                                      "-99999.99", "1.1000000", "0.100000", "0000000.1", "-000012.5"};
+    std::mt19937 rng(41);
+    for (int i = 0; i < 3000; ++i) {
+        // One to nine digits, the point anywhere among them, a sign now and then.
+        const int digits = 1 + static_cast<int>(rng() % 9);
+        std::string cell = rng() % 5 == 0 ? "-" : "";
+        const int point = static_cast<int>(rng() % static_cast<unsigned>(digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point)
+                cell += '.';
+            cell += static_cast<char>('0' + (d == 0 && rng() % 3 ? 1 + rng() % 9 : rng() % 10));
+        }
+        if (point == digits)
+            cell += '.';
+        if (cell.size() <= 10)
+            cells.push_back(cell);
+    }
+    int floats = 0, doubles = 0;
+    for (const std::string& cell : cells) {
+        IO_Csv csv;
+        csv.UseDelimiter(',');
+        csv.m_smallContent = cell.size();
+        ASSERT_TRUE(csv.Load1_Preview(cell.data(), cell.size())) << cell;
+        Blocks::SheetImportData record("Reference");
+        csvtest::FillRecord(record, csv, false);
+        SheetDiagnostic d;
+        std::string text = cell;
+        ASSERT_EQ(d.RunDiagnostic(record, csv.m_lineStarts.data(), csv.m_newlineType, csv.m_delimiter, csv.m_quote,
+                                  reinterpret_cast<unsigned char*>(text.data()), text.size()),
+                  1);
+        const auto& counts = d.Tracking.TypeCounts[0];
+        if (counts[TypeFloat] + counts[TypeBigFloat] != 1)
+            continue; // not a decimal to the analysis ("5." may be another kind)
+        const bool keeps = ReferenceWalk::FloatKeeps(cell.data(), cell.size());
+        EXPECT_EQ(counts[TypeFloat], keeps ? 1u : 0u) << cell;
+        (keeps ? floats : doubles) += 1;
+    }
+    // Both outcomes were met many times.
+    EXPECT_GT(floats, 500);
+    EXPECT_GT(doubles, 500);
 }
 
 // The block-marked search the walks go from cell to cell with finds what the
