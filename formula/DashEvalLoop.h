@@ -636,6 +636,11 @@ private:
         uint32_t offset; // of the probe number in the token's text
         uint32_t run;
     };
+    static constexpr uint32_t kNoRun = UINT32_MAX;
+    struct RowReference {
+        uint32_t token;
+        uint32_t runs[2]; // the run of each corner's row, or kNoRun
+    };
     struct Shape {
         bool shared = false;
         // The probe's parse: texts and references, and the tree every
@@ -644,13 +649,21 @@ private:
         std::vector<Blocks::Coordinate> probeRanges;
         std::shared_ptr<const ParseTree> tree;
         std::vector<Place> places; // token by token, later offsets first
-        std::vector<uint32_t> references; // tokens whose reference is read again
+        // References whose every number is the whole row of one corner
+        // (A1, $B$7, C1:D9): the formula's rows go straight into the probe's
+        // reference. Other references with numbers are read again.
+        std::vector<RowReference> rowReferences;
+        std::vector<uint32_t> references;
         // Runs outside references and numbers (in a name, a text, a
         // function, a decimal): a formula of the shape shares the parse only
         // with the same digits there.
         std::vector<std::pair<uint32_t, std::string>> literals;
     };
     void ReadShape(const std::string& formula);
+    // Fills row with the corner of each of a reference token's probe
+    // numbers when each is the whole row of its corner; false otherwise.
+    static bool ReadRowPlaces(std::string_view text, const std::vector<Place>& inToken,
+                              const Blocks::Coordinate& probeRef, RowReference& row);
     bool MakeShape(const ParseD& real, Shape& shape);
     bool Fill(const Shape& shape, std::vector<std::string>& tokens, std::vector<Blocks::Coordinate>& ranges) const;
 
