@@ -233,16 +233,22 @@ void DashEvalLoop::StartFilledCells(int32_t sheet, long column0, long column1, l
                 const long last = std::min(column1, first - first % tileWidth + tileWidth - 1);
                 std::lock_guard<std::mutex> lock(tile->Mutex);
                 const std::vector<std::string>& cells = tile->Cells[inTile];
-                for (long c = first; c <= last; ++c) {
-                    const std::string& cell = cells[static_cast<size_t>(c % tileWidth)];
-                    if (cell.empty())
-                        continue;
+                // The row's cells by their place in the tile: a wide sheet's
+                // empty columns then cost a look at each, not a division.
+                const size_t from = static_cast<size_t>(first % tileWidth);
+                const size_t to = std::min(cells.size(), from + static_cast<size_t>(last - first + 1));
+                for (size_t k = from;; ++k) {
+                    while (k < to && cells[k].empty())
+                        ++k;
+                    if (k >= to)
+                        break;
+                    const std::string& cell = cells[k];
                     // The text is taken now, so the start need not look the
                     // cell up in the store again.
                     if (texts.size() == filled.size())
                         texts.emplace_back();
                     texts[filled.size()].assign(cell);
-                    filled.push_back(c);
+                    filled.push_back(first + static_cast<long>(k - from));
                 }
                 if (inTile + kAheadRows < tile->Cells.size()) {
                     const std::vector<std::string>& ahead = tile->Cells[inTile + kAheadRows];
