@@ -167,8 +167,13 @@ private:
         } else {
             h = static_cast<uint64_t>(Hash()(value));
         }
+        // Both rounds of the mix: with one, the runs of a million readers
+        // made one after the other crowd into a few long clusters and a
+        // new reader probes a hundred slots before it finds a free one.
         h ^= h >> 33;
         h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53ull;
         h ^= h >> 33;
         return static_cast<uint32_t>((h << kRunBits) | (within & ((1u << kRunBits) - 1)));
     }
