@@ -517,7 +517,7 @@ private:
 
     // The cells a worksheet reference argument reaches; null without a graph
     // binding (or for a node that is no reference).
-    const std::vector<int>* Links(int node) const;
+    NodeLinkList Links(int node) const;
     const CellResult* LinkedCell(int graphNode) const { return evalLoop ? evalLoop->Cell(graphNode) : nullptr; }
     // The single cell of a kind-35 reference with exactly one link.
     const CellResult* SingleCell(int node) const;
@@ -631,7 +631,7 @@ std::string FormatResultNumber(double value);
 template <typename Visit> inline bool DashEval::VisitRangeCells(int child, Visit visit, bool withBlanks)
 {
     static const CellResult blank{0, {}};
-    const std::vector<int>* links = Links(child);
+    const NodeLinkList links = Links(child);
     if (!links)
         return Fail(ETypes::Ref);
     for (int link : *links) {

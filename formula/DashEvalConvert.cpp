@@ -49,10 +49,10 @@ long DashEval::ToInt(double value, bool roundUp)
     return value < 0 ? -whole : whole;
 }
 
-const std::vector<int>* DashEval::Links(int node) const
+NodeLinkList DashEval::Links(int node) const
 {
     if (!evalLoop || dagNode == -1)
-        return nullptr;
+        return std::nullopt;
     return evalLoop->ParseLinks(dagNode, node);
 }
 
@@ -60,7 +60,7 @@ const CellResult* DashEval::SingleCell(int node) const
 {
     if (nodeKinds[node] != 35)
         return nullptr;
-    const std::vector<int>* links = Links(node);
+    const NodeLinkList links = Links(node);
     return links && links->size() == 1 ? LinkedCell((*links)[0]) : nullptr;
 }
 
@@ -473,7 +473,7 @@ template <typename T> bool CellValue(const CellResult& cell, T& out) { return ce
 } // namespace
 
 template <typename T> static bool NumericList(DashEval& e, int node, std::vector<T>& out,
-                                             const std::vector<int>* links, const EvalGraphLink* graph)
+                                             const NodeLinkList& links, const EvalGraphLink* graph)
 {
     out.reserve(links->size());
     std::vector<T> array;
@@ -560,7 +560,7 @@ template <typename T> bool DashEval::NumericArray(int node, std::vector<T>& out)
         return true;
     }
     if (kind >= 31 && kind <= 38) {
-        const std::vector<int>* links = Links(node);
+        const NodeLinkList links = Links(node);
         return links && NumericList(*this, node, out, links, evalLoop);
     }
     if (kind == 39) {
@@ -614,7 +614,7 @@ bool DashEval::ChildToArray(int node, std::vector<std::string>& out, bool withEr
         return true;
     }
     if (kind >= 31 && kind <= 38) {
-        const std::vector<int>* links = Links(node);
+        const NodeLinkList links = Links(node);
         if (!links)
             return false;
         if (links->size() == 1) {
@@ -660,7 +660,7 @@ bool DashEval::ChildToArray(int node, std::vector<std::string>& out, bool withEr
 
 int DashEval::GetChildTypeSFromParseLinks(int node, bool stopOnError, bool withTotals)
 {
-    const std::vector<int>* links = Links(node);
+    const NodeLinkList links = Links(node);
     if (!links)
         return -2;
     if (links->empty())

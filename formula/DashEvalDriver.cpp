@@ -94,7 +94,7 @@ bool DashEval::EvalSingleToken(std::string& out)
 {
     const int kind = nodeKinds[0];
     if (kind >= 31 && kind <= 38) {
-        const std::vector<int>* links = Links(0);
+        const NodeLinkList links = Links(0);
         const CellResult* cell = links && links->size() == 1 ? LinkedCell((*links)[0]) : nullptr;
         if (!cell) {
             Fail(ETypes::Ref);
@@ -379,7 +379,7 @@ bool DashEval::InferKind(int node)
                 return Fail(ETypes::Live);
             if (code < 0 || code > 4)
                 return Fail(ETypes::Value);
-            const std::vector<int>* links = Links(child);
+            const NodeLinkList links = Links(child);
             if (links && links->size() > 1) {
                 raise(code == 0 ? KindLongArray : code == 1 ? KindDoubleArray : KindTextArray);
             } else if (code == 1) {

@@ -103,7 +103,7 @@ int64_t DashEval::RangeLength(int range, bool& ok)
     ok = false;
     const int kind = nodeKinds[range];
     if (IsCriteriaRange(kind)) {
-        const std::vector<int>* links = Links(range);
+        const NodeLinkList links = Links(range);
         if (!links)
             return Fail(ETypes::Ref);
         ok = true;
@@ -132,7 +132,7 @@ bool DashEval::MaskRange(int range, int criterionNode, bool* mask, int64_t lengt
         return Fail(ETypes::Value);
     const EvalCriteria criterion(text);
     if (IsCriteriaRange(nodeKinds[range])) {
-        const std::vector<int>& links = *Links(range);
+        const std::span<const int> links = *Links(range);
         for (int64_t i = 0; i < std::min(n, length); ++i) {
             if (!mask[i])
                 continue;
@@ -330,7 +330,7 @@ template <typename T> bool DashEval::SUMIF(int node, T& out, bool multi)
             out = 0;
         return true;
     }
-    const std::vector<int>& links = *Links(selection.aggregate);
+    const std::span<const int> links = *Links(selection.aggregate);
     for (size_t i = 0; i < links.size() && static_cast<int64_t>(i) < selection.length; ++i) {
         const CellResult* cell = selection.mask[i] ? LinkedCell(links[i]) : nullptr;
         T value;
@@ -375,7 +375,7 @@ template <typename T> bool DashEval::MINIF(int node, T& out, bool multi, bool is
     }
     // Selected cells without a number give 0, like no selected cell.
     bool any = false;
-    const std::vector<int>& links = *Links(selection.aggregate);
+    const std::span<const int> links = *Links(selection.aggregate);
     for (size_t i = 0; i < links.size() && static_cast<int64_t>(i) < selection.length; ++i) {
         const CellResult* cell = selection.mask[i] ? LinkedCell(links[i]) : nullptr;
         T value;
@@ -448,7 +448,7 @@ bool DashEval::AVERAGEIF(int node, double& out, bool multi)
         if (!known)
             return Fail(ETypes::Value);
     } else {
-        const std::vector<int>& links = *Links(selection.aggregate);
+        const std::span<const int> links = *Links(selection.aggregate);
         for (size_t i = 0; i < links.size() && static_cast<int64_t>(i) < selection.length; ++i) {
             const CellResult* cell = selection.mask[i] ? LinkedCell(links[i]) : nullptr;
             double value;

@@ -82,7 +82,7 @@ bool DashEval::CHOOSE(int node)
     if (kind == 41)
         return Fail(ETypes::Value);
     if (IsSheetReference(kind)) {
-        const std::vector<int>* links = Links(chosen);
+        const NodeLinkList links = Links(chosen);
         if (!links)
             return Fail(ETypes::Ref);
         if (kind != 35 || links->size() != 1)
@@ -148,7 +148,7 @@ bool DashEval::CountTruths(int node, uint64_t& trues, uint64_t& falses, bool sto
                 return !decided;
             });
         } else if (IsSheetReference(kind)) {
-            const std::vector<int>* links = Links(child);
+            const NodeLinkList links = Links(child);
             if (!links)
                 return Fail(ETypes::Ref);
             for (int link : *links) {
@@ -226,7 +226,7 @@ bool DashEval::NOT(int node, std::string& out)
         return Fail(ETypes::Value);
     int truth = -1;
     if (IsSheetReference(kind)) {
-        const std::vector<int>* links = Links(child);
+        const NodeLinkList links = Links(child);
         if (!links)
             return Fail(ETypes::Ref);
         if (kind != 35 || links->empty())
@@ -313,7 +313,7 @@ bool DashEval::ISBLANK(int node)
         return Fail(ETypes::Value);
     bool blank = false;
     if (kind == 35) {
-        const std::vector<int>* links = Links(child);
+        const NodeLinkList links = Links(child);
         if (!links)
             return Fail(ETypes::Ref);
         const CellResult* cell = links->size() == 1 ? LinkedCell((*links)[0]) : nullptr;

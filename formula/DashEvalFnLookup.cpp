@@ -349,7 +349,7 @@ bool DashEval::INDEX(int node)
         return true;
     }
     if (kind >= 31 && kind <= 38) {
-        const std::vector<int>* links = Links(table);
+        const NodeLinkList links = Links(table);
         if (!links)
             return Fail(ETypes::Value);
         const auto [columns, rows] = nodeCoords[table].GetDimensions();
@@ -548,7 +548,7 @@ bool DashEval::VLOOKUP(int node)
 
 bool DashEval::VLookupSheet(int node, int table, int lookupKind, long column, bool approximate)
 {
-    const std::vector<int>* links = Links(table);
+    const NodeLinkList links = Links(table);
     if (!links)
         return Fail(ETypes::Ref);
     // Plain names rather than a structured binding: cellAt below captures them.

@@ -169,7 +169,7 @@ bool DashEval::COUNT(int node, long& out, bool countAll)
     for (int child : nodeChildren[node]) {
         const int kind = nodeKinds[child];
         if (IsRangeKind(kind)) {
-            const std::vector<int>* links = Links(child);
+            const NodeLinkList links = Links(child);
             if (!links)
                 return Fail(ETypes::Ref);
             for (int link : *links) {
@@ -196,7 +196,7 @@ bool DashEval::COUNTBLANK(int node, long& out)
     for (int child : nodeChildren[node]) {
         const int kind = nodeKinds[child];
         if (IsRangeKind(kind)) {
-            const std::vector<int>* links = Links(child);
+            const NodeLinkList links = Links(child);
             if (!links)
                 return Fail(ETypes::Ref);
             for (int link : *links) {

@@ -223,7 +223,7 @@ AppCore::CharBuffer DashEval::ChildrenToBuffer(const std::vector<int32_t>& nodes
             default: break;
             }
         } else if (kind >= 31 && kind <= 38) {
-            if (const std::vector<int>* links = Links(node))
+            if (const NodeLinkList links = Links(node))
                 room(n + links->size());
             const bool read = VisitRangeCells(node, [&](const CellResult& cell) {
                 double value;

@@ -57,9 +57,9 @@ void PrefetchLinks(const NodeList& nodes, int node, size_t ahead)
     if (ahead == kAheadNode) {
         PrefetchWhole(n);
     } else if (ahead == kAheadBlocks) {
-        PrefetchData(n.parseLinks);
-    } else if (!n.parseLinks.empty()) {
-        PrefetchData(n.parseLinks.front());
+        PrefetchData(n.parseLinks.Data());
+    } else if (!n.parseLinks.Data().empty()) {
+        Prefetch(n.parseLinks.Data().data());
     }
 }
 
@@ -76,7 +76,7 @@ void PrefetchNode(const NodeList& nodes, int node, size_t ahead)
             Prefetch(n.tree.get());
         PrefetchData(n.tokens);
         PrefetchData(n.ranges);
-        PrefetchData(n.parseLinks);
+        PrefetchData(n.parseLinks.Data());
         return;
     }
     if (const ParseTree* tree = n.tree.get()) {
@@ -84,8 +84,8 @@ void PrefetchNode(const NodeList& nodes, int node, size_t ahead)
         PrefetchData(tree->children);
         PrefetchData(tree->parents);
     }
-    if (!n.parseLinks.empty())
-        PrefetchData(n.parseLinks.front());
+    if (!n.parseLinks.Data().empty())
+        Prefetch(n.parseLinks.Data().data());
 }
 
 // Calls fetch(node, ahead) for the nodes the stages ahead of position k of list.
@@ -233,16 +233,22 @@ void DashEvalLoop::StartFilledCells(int32_t sheet, long column0, long column1, l
                 const long last = std::min(column1, first - first % tileWidth + tileWidth - 1);
                 std::lock_guard<std::mutex> lock(tile->Mutex);
                 const std::vector<std::string>& cells = tile->Cells[inTile];
-                for (long c = first; c <= last; ++c) {
-                    const std::string& cell = cells[static_cast<size_t>(c % tileWidth)];
-                    if (cell.empty())
-                        continue;
+                // The row's cells by their place in the tile: a wide sheet's
+                // empty columns then cost a look at each, not a division.
+                const size_t from = static_cast<size_t>(first % tileWidth);
+                const size_t to = std::min(cells.size(), from + static_cast<size_t>(last - first + 1));
+                for (size_t k = from;; ++k) {
+                    while (k < to && cells[k].empty())
+                        ++k;
+                    if (k >= to)
+                        break;
+                    const std::string& cell = cells[k];
                     // The text is taken now, so the start need not look the
                     // cell up in the store again.
                     if (texts.size() == filled.size())
                         texts.emplace_back();
                     texts[filled.size()].assign(cell);
-                    filled.push_back(c);
+                    filled.push_back(first + static_cast<long>(k - from));
                 }
                 if (inTile + kAheadRows < tile->Cells.size()) {
                     const std::vector<std::string>& ahead = tile->Cells[inTile + kAheadRows];
@@ -438,10 +444,11 @@ namespace {
 // Puts one token's links in the order the evaluator reads a range: row by
 // row, left to right, each cell once. The crawl's own order usually is that
 // already (one column, one row), which one pass confirms.
-void OrderTokenLinks(std::vector<int>& links, const NodeList& nodes, const DashEvalLoop& graph)
+// The number of links kept: repeated ones go when the list is sorted.
+size_t OrderTokenLinks(std::span<int> links, const NodeList& nodes, const DashEvalLoop& graph)
 {
     if (links.size() < 2)
-        return;
+        return links.size();
     const int32_t sheet = nodes[static_cast<size_t>(links[0])].cell.sheet;
     bool oneSheet = true;
     for (int link : links)
@@ -459,10 +466,11 @@ void OrderTokenLinks(std::vector<int>& links, const NodeList& nodes, const DashE
     for (size_t i = 1; ordered && i < links.size(); ++i)
         ordered = before(links[i - 1], links[i]);
     if (ordered)
-        return;
+        return links.size();
     std::sort(links.begin(), links.end());
-    links.erase(std::unique(links.begin(), links.end()), links.end());
-    std::sort(links.begin(), links.end(), before);
+    const auto end = std::unique(links.begin(), links.end());
+    std::sort(links.begin(), end, before);
+    return static_cast<size_t>(end - links.begin());
 }
 
 } // namespace
@@ -478,8 +486,8 @@ void DashEvalLoop::EvalAndPull(DagNode& node)
     }
     if (!node.formula.empty()) {
         if (!node.linksOrdered) {
-            for (std::vector<int>& links : node.parseLinks)
-                OrderTokenLinks(links, nodes, *this);
+            for (size_t t = 0; t < node.parseLinks.size(); ++t)
+                node.parseLinks.Shrink(t, OrderTokenLinks(node.parseLinks[t], nodes, *this));
             node.linksOrdered = true;
         }
         bool ok = false;

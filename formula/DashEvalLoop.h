@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <span>
 #include <string>
@@ -166,8 +167,13 @@ private:
         } else {
             h = static_cast<uint64_t>(Hash()(value));
         }
+        // Both rounds of the mix: with one, the runs of a million readers
+        // made one after the other crowd into a few long clusters and a
+        // new reader probes a hundred slots before it finds a free one.
         h ^= h >> 33;
         h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53ull;
         h ^= h >> 33;
         return static_cast<uint32_t>((h << kRunBits) | (within & ((1u << kRunBits) - 1)));
     }
@@ -513,10 +519,90 @@ struct ProtoDagNode {
     int parent = -1;  // node whose formula refers to the cell; 0 the root
     int token = -1;   // the referring token of the parent's parse
     bool expanded = false; // from a whole-row or whole-column reference
+    int node = -1;    // the cell's node, once the crawl made or found it
 
     ProtoDagNode() = default;
     ProtoDagNode(GraphKey key, int parentNode, int tokenIndex, bool fromExpansion)
         : cell(key), parent(parentNode), token(tokenIndex), expanded(fromExpansion) {}
+};
+
+// The nodes each token of a formula links to, in one list: the tokens'
+// starts, then the links token after token, so a formula's links cost one
+// allocation however many tokens refer to cells.
+class TokenLinks {
+public:
+    // Tokens count.
+    size_t size() const { return m_tokens; }
+    bool empty() const { return m_tokens == 0; }
+    std::span<const int> operator[](size_t token) const
+    {
+        return {m_data.data() + Start(token), Start(token + 1) - Start(token)};
+    }
+    std::span<int> operator[](size_t token) { return {m_data.data() + Start(token), Start(token + 1) - Start(token)}; }
+    // tokens tokens without links.
+    void Reset(size_t tokens);
+    // tokens tokens, token t linked to node[k] for every k with token[k] == t,
+    // in the order given; entries naming no token of the formula are left out.
+    template <class Links> void Assign(size_t tokens, size_t count, Links link)
+    {
+        Reset(tokens);
+        size_t total = 0;
+        for (size_t k = 0; k < count; ++k)
+            total += link(k).first < tokens;
+        if (total == 0)
+            return;
+        m_data.resize(tokens + 1 + total, 0);
+        for (size_t k = 0; k < count; ++k)
+            if (const auto [token, node] = link(k); token < tokens)
+                ++m_data[token + 1];
+        // Entry t + 1 counted token t's links; it becomes the token's start
+        // and, moved on as each link goes in, the next token's.
+        size_t at = tokens + 1;
+        for (size_t t = 0; t < tokens; ++t) {
+            const size_t links = static_cast<size_t>(m_data[t + 1]);
+            m_data[t + 1] = static_cast<int>(at);
+            at += links;
+        }
+        for (size_t k = 0; k < count; ++k)
+            if (const auto [token, node] = link(k); token < tokens)
+                m_data[static_cast<size_t>(m_data[token + 1]++)] = node;
+        m_data[0] = static_cast<int>(tokens + 1);
+    }
+    // Keeps the first count links of token.
+    void Shrink(size_t token, size_t count);
+    void clear()
+    {
+        m_data.clear();
+        m_tokens = 0;
+    }
+    // Every token's links as a list of its own (the stored form).
+    std::vector<std::vector<int>> Lists() const;
+    void FromLists(const std::vector<std::vector<int>>& lists);
+    const std::vector<int>& Data() const { return m_data; }
+
+    class Iterator {
+    public:
+        Iterator(const TokenLinks& links, size_t token) : m_links(links), m_token(token) {}
+        std::span<const int> operator*() const { return m_links[m_token]; }
+        Iterator& operator++()
+        {
+            ++m_token;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return m_token != other.m_token; }
+
+    private:
+        const TokenLinks& m_links;
+        size_t m_token;
+    };
+    Iterator begin() const { return Iterator(*this, 0); }
+    Iterator end() const { return Iterator(*this, m_tokens); }
+
+private:
+    // Without links no list is kept: every token starts and ends at 0.
+    size_t Start(size_t token) const { return m_data.empty() ? 0 : static_cast<size_t>(m_data[token]); }
+    std::vector<int> m_data;
+    size_t m_tokens = 0;
 };
 
 // One cell of a run: its parse, its texts, the links of each token to the
@@ -534,7 +620,7 @@ public:
     std::string value;
     GraphKey cell;
     int index = 0;
-    std::vector<std::vector<int>> parseLinks;
+    TokenLinks parseLinks;
     SmallSet<std::pair<int, int>, ReferrerHash> referrers; // (parent node, token)
     int refCount = 1;
     bool cyclic = false;
@@ -636,6 +722,11 @@ private:
         uint32_t offset; // of the probe number in the token's text
         uint32_t run;
     };
+    static constexpr uint32_t kNoRun = UINT32_MAX;
+    struct RowReference {
+        uint32_t token;
+        uint32_t runs[2]; // the run of each corner's row, or kNoRun
+    };
     struct Shape {
         bool shared = false;
         // The probe's parse: texts and references, and the tree every
@@ -644,13 +735,21 @@ private:
         std::vector<Blocks::Coordinate> probeRanges;
         std::shared_ptr<const ParseTree> tree;
         std::vector<Place> places; // token by token, later offsets first
-        std::vector<uint32_t> references; // tokens whose reference is read again
+        // References whose every number is the whole row of one corner
+        // (A1, $B$7, C1:D9): the formula's rows go straight into the probe's
+        // reference. Other references with numbers are read again.
+        std::vector<RowReference> rowReferences;
+        std::vector<uint32_t> references;
         // Runs outside references and numbers (in a name, a text, a
         // function, a decimal): a formula of the shape shares the parse only
         // with the same digits there.
         std::vector<std::pair<uint32_t, std::string>> literals;
     };
     void ReadShape(const std::string& formula);
+    // Fills row with the corner of each of a reference token's probe
+    // numbers when each is the whole row of its corner; false otherwise.
+    static bool ReadRowPlaces(std::string_view text, const std::vector<Place>& inToken,
+                              const Blocks::Coordinate& probeRef, RowReference& row);
     bool MakeShape(const ParseD& real, Shape& shape);
     bool Fill(const Shape& shape, std::vector<std::string>& tokens, std::vector<Blocks::Coordinate>& ranges) const;
 
@@ -795,7 +894,7 @@ public:
     // ---- What the evaluator reads ----
     bool LiveMode() const override { return liveMode; }
     bool NodeCell(int node, std::string& sheet, int64_t& column, int64_t& row) const override;
-    const std::vector<int>* ParseLinks(int formulaNode, int token) const override;
+    std::optional<std::span<const int>> ParseLinks(int formulaNode, int token) const override;
     const CellResult* Cell(int node) const override;
 
 private:

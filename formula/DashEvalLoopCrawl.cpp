@@ -137,12 +137,10 @@ int DashEvalLoop::InsertDagNode(ProtoDagNode& proto)
     } else {
         i = MakeNode(proto.cell);
     }
-    if (realParent && token >= 0) {
-        auto& lists = nodes[static_cast<size_t>(parent)].parseLinks;
-        if (static_cast<size_t>(token) < lists.size())
-            lists[static_cast<size_t>(token)].push_back(i);
+    // The parent's links are made from the crawl's list once all its cells
+    // are visited.
+    if (realParent && token >= 0)
         nodes[static_cast<size_t>(i)].referrers.Insert({parent, token});
-    }
     return i;
 }
 
@@ -235,7 +233,7 @@ void DashEvalLoop::FormulaCrawl(const CellData& cell, int /*parent*/, int /*dept
             ClearEntry(nodes[static_cast<size_t>(i)].cell);
         }
         DagNode& node = nodes[static_cast<size_t>(i)];
-        node.parseLinks.assign(node.Parse().tokens.size(), {});
+        node.parseLinks.Reset(node.Parse().tokens.size());
         node.linksOrdered = false;
         if (node.dfLink)
             for (size_t t = 0; t < node.Parse().kinds.size(); ++t)
@@ -263,6 +261,11 @@ void DashEvalLoop::FormulaCrawl(const CellData& cell, int /*parent*/, int /*dept
     while (!frames.empty()) {
         CrawlFrame& top = frames.back();
         if (top.next == cells.size()) {
+            DagNode& formula = nodes[static_cast<size_t>(top.node)];
+            formula.parseLinks.Assign(formula.parseLinks.size(), cells.size() - top.first, [&](size_t k) {
+                const ProtoDagNode& linked = cells[top.first + k];
+                return std::pair<size_t, int>{static_cast<size_t>(linked.token), linked.node};
+            });
             // A formula that reads nothing keeps no entry, as before its
             // links were made.
             if (top.mayEndEmpty) {
@@ -278,10 +281,11 @@ void DashEvalLoop::FormulaCrawl(const CellData& cell, int /*parent*/, int /*dept
             frames.pop_back();
             continue;
         }
-        ProtoDagNode proto = cells[top.next++];
+        ProtoDagNode proto = cells[top.next];
         const int from = top.node;
         const size_t before = nodes.size();
         const int i = InsertDagNode(proto);
+        cells[top.next++].node = i;
         edges.emplace_back(from, i);
         if (nodes.size() == before)
             continue; // known: its links stand

@@ -240,6 +240,52 @@ bool CoordCompare(const CellKey& a, const CellKey& b)
     return std::get<1>(a) < std::get<1>(b);
 }
 
+// ---- Token links ----
+
+void TokenLinks::Reset(size_t tokens)
+{
+    m_data.clear();
+    m_tokens = tokens;
+}
+
+void TokenLinks::Shrink(size_t token, size_t count)
+{
+    const size_t from = Start(token) + count;
+    const size_t to = Start(token + 1);
+    if (from >= to)
+        return;
+    m_data.erase(m_data.begin() + static_cast<std::ptrdiff_t>(from), m_data.begin() + static_cast<std::ptrdiff_t>(to));
+    for (size_t t = token + 1; t <= m_tokens; ++t)
+        m_data[t] -= static_cast<int>(to - from);
+}
+
+std::vector<std::vector<int>> TokenLinks::Lists() const
+{
+    std::vector<std::vector<int>> lists(m_tokens);
+    for (size_t t = 0; t < m_tokens; ++t)
+        lists[t].assign((*this)[t].begin(), (*this)[t].end());
+    return lists;
+}
+
+void TokenLinks::FromLists(const std::vector<std::vector<int>>& lists)
+{
+    size_t count = 0;
+    for (const std::vector<int>& list : lists)
+        count += list.size();
+    size_t token = 0;
+    size_t within = 0;
+    // Assign walks the links once per pass, from the first.
+    Assign(lists.size(), count, [&](size_t k) {
+        if (k == 0)
+            token = within = 0;
+        while (within == lists[token].size()) {
+            ++token;
+            within = 0;
+        }
+        return std::pair<size_t, int>{token, lists[token][within++]};
+    });
+}
+
 // ---- Nodes ----
 
 DagNode::DagNode(GraphKey key) : cell(key) {}
@@ -350,12 +396,14 @@ bool DashEvalLoop::NodeCell(int node, std::string& sheet, int64_t& column, int64
     return true;
 }
 
-const std::vector<int>* DashEvalLoop::ParseLinks(int formulaNode, int token) const
+std::optional<std::span<const int>> DashEvalLoop::ParseLinks(int formulaNode, int token) const
 {
     if (formulaNode < 0 || static_cast<size_t>(formulaNode) >= nodes.size())
-        return nullptr;
-    const auto& links = nodes[static_cast<size_t>(formulaNode)].parseLinks;
-    return token >= 0 && static_cast<size_t>(token) < links.size() ? &links[static_cast<size_t>(token)] : nullptr;
+        return std::nullopt;
+    const TokenLinks& links = nodes[static_cast<size_t>(formulaNode)].parseLinks;
+    if (token < 0 || static_cast<size_t>(token) >= links.size())
+        return std::nullopt;
+    return links[static_cast<size_t>(token)];
 }
 
 const CellResult* DashEvalLoop::Cell(int node) const

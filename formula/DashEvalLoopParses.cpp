@@ -2,10 +2,15 @@
 // references: a column filled with "=A1+1", "=A2+1", ... is parsed once and
 // each further formula is the first one's parse with its numbers put in.
 #include "formula/DashEvalLoop.h"
+#include "formula/A1Classifier.h"
 #include "formula/ParseD.h"
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <string_view>
+#include <system_error>
 
 namespace DASHEVAL {
 
@@ -19,6 +24,8 @@ constexpr size_t kMostRuns = 400;
 constexpr size_t kMostShapes = 65536;
 
 std::string ProbeNumber(size_t run) { return std::to_string(100000 + run * 1009); }
+// Rows of this many digits always fit in 64 bits.
+constexpr size_t kMostRowDigits = 18;
 
 
 // Splits parse into its texts, references and a tree of its own.
@@ -31,6 +38,37 @@ void TakeParts(ParseD&& parse, std::vector<std::string>& tokens, std::vector<Blo
 }
 
 } // namespace
+
+bool SharedParses::ReadRowPlaces(std::string_view text, const std::vector<Place>& inToken,
+                                 const Blocks::Coordinate& probeRef, RowReference& row)
+{
+    // The corners as the classifier splits them: after the last "!", at the
+    // first ":". A number there is the corner's row when it is the corner's
+    // only digits and ends it; the probe's reference must then hold the
+    // probe number's row in that corner, unordered (probe numbers grow
+    // along the text, so both rows of a range keep their order).
+    const size_t bang = text.rfind('!');
+    const size_t body = bang == std::string_view::npos ? 0 : bang + 1;
+    const size_t colon = text.find(':', body);
+    for (const Place& place : inToken) {
+        if (place.offset < body)
+            return false;
+        const size_t corner = colon != std::string_view::npos && place.offset > colon ? 1 : 0;
+        const size_t start = corner == 0 ? body : colon + 1;
+        const size_t end = corner == 0 && colon != std::string_view::npos ? colon : text.size();
+        if (place.offset + kProbeDigits != end || row.runs[corner] != kNoRun)
+            return false;
+        for (size_t i = start; i < place.offset; ++i)
+            if (std::isdigit(static_cast<unsigned char>(text[i])))
+                return false;
+        int64_t probe = 0;
+        std::from_chars(text.data() + place.offset, text.data() + end, probe);
+        if ((corner == 0 ? probeRef.row0 : probeRef.row1) != probe - 1)
+            return false;
+        row.runs[corner] = place.run;
+    }
+    return true;
+}
 
 void SharedParses::Clear()
 {
@@ -77,6 +115,27 @@ bool SharedParses::Fill(const Shape& shape, std::vector<std::string>& tokens,
     // earlier offset stays right after a longer or shorter number goes in.
     for (const Place& place : shape.places)
         tokens[place.token].replace(place.offset, kProbeDigits, m_runs[place.run]);
+    for (const RowReference& row : shape.rowReferences) {
+        // The classifier reads these references by their characters' kinds
+        // alone, which the formula's digits share with the probe's, up to
+        // its length bound.
+        if (tokens[row.token].size() >= A1Classifier::kParserRules.maxLength)
+            return false;
+        Blocks::Coordinate& ref = ranges[row.token];
+        for (size_t corner = 0; corner < 2; ++corner) {
+            if (row.runs[corner] == kNoRun)
+                continue;
+            const std::string_view digits = m_runs[row.runs[corner]];
+            int64_t number = 0;
+            // Longer runs may not fit; the parser tells what they give.
+            if (digits.size() > kMostRowDigits ||
+                std::from_chars(digits.data(), digits.data() + digits.size(), number).ec != std::errc())
+                return false;
+            (corner == 0 ? ref.row0 : ref.row1) = number - 1;
+        }
+        if (ref.row1 >= 0 && ref.row1 < ref.row0)
+            std::swap(ref.row0, ref.row1);
+    }
     for (uint32_t token : shape.references) {
         Blocks::Coordinate ref;
         if (FormulaParser::GetA1Type(tokens[token], ref) != shape.tree->kinds[token])
@@ -121,8 +180,13 @@ bool SharedParses::MakeShape(const ParseD& real, Shape& shape)
         }
         std::sort(inToken.begin(), inToken.end(), [](const Place& a, const Place& b) { return a.offset > b.offset; });
         const bool reference = IsWorksheetReferenceKind(probe.kinds[t]);
-        if (reference && !inToken.empty())
-            shape.references.push_back(static_cast<uint32_t>(t));
+        if (reference && !inToken.empty()) {
+            RowReference row{static_cast<uint32_t>(t), {kNoRun, kNoRun}};
+            if (ReadRowPlaces(text, inToken, shape.probeRanges[t], row))
+                shape.rowReferences.push_back(row);
+            else
+                shape.references.push_back(static_cast<uint32_t>(t));
+        }
         // A token of digits alone is that number whatever its digits: the
         // parser tells numbers from other tokens by their characters only.
         const bool number = probe.kinds[t] == 4 && inToken.size() == 1 && text.size() == kProbeDigits;

@@ -82,20 +82,21 @@ bool ReadNodeStream(const ByteStream& stream, int position, int count, DagNode& 
     data.FromCellString(cellText.c_str());
     node.value = std::move(data.value);
     node.formula = std::move(data.formula);
-    stream.GetInt32Vector2D("ParseLinks", node.parseLinks);
+    std::vector<std::vector<int>> links;
+    stream.GetInt32Vector2D("ParseLinks", links);
     stream.GetBool("Cyclic", node.cyclic);
     stream.GetBool("DFLink", node.dfLink);
     node.index = position;
     node.refCount = 1;
     node.parsed = true;
-    for (const auto& list : node.parseLinks)
+    for (const auto& list : links)
         for (int link : list)
             if (link < -1 || link >= count) {
                 why = "node " + std::to_string(position) + " links outside the graph";
                 return false;
             }
     if (node.formula.empty()) {
-        if (!node.parseLinks.empty()) {
+        if (!links.empty()) {
             why = "node " + std::to_string(position) + " has links but no formula";
             return false;
         }
@@ -110,7 +111,7 @@ bool ReadNodeStream(const ByteStream& stream, int position, int count, DagNode& 
     stream.GetStringVector("P_ParsedRanges", ranges);
     const size_t tokens = parse.tokens.size();
     if (parse.kinds.size() != tokens || parse.children.size() != tokens || parse.parents.size() != tokens ||
-        node.parseLinks.size() > tokens) {
+        links.size() > tokens) {
         why = "node " + std::to_string(position) + " has parse lists of different lengths";
         return false;
     }
@@ -125,7 +126,8 @@ bool ReadNodeStream(const ByteStream& stream, int position, int count, DagNode& 
                 return false;
             }
     }
-    node.parseLinks.resize(tokens);
+    links.resize(tokens);
+    node.parseLinks.FromLists(links);
     parse.ranges.assign(tokens, Blocks::Coordinate());
     for (size_t t = 0; t < tokens && t < ranges.size(); ++t)
         if (IsReferenceKind(parse.kinds[t]))
@@ -207,7 +209,7 @@ bool DashEvalLoop::AddToByteStream(ByteStream& out)
         plain.erase(std::make_tuple(node.cell.sheet, node.cell.column, node.cell.row));
     }
     for (size_t w = 0; w < written.size(); ++w) {
-        std::vector<std::vector<int32_t>> links = nodes[static_cast<size_t>(written[w])].parseLinks;
+        std::vector<std::vector<int32_t>> links = nodes[static_cast<size_t>(written[w])].parseLinks.Lists();
         for (auto& list : links)
             for (int32_t& link : list)
                 link = link >= 0 && static_cast<size_t>(link) < position.size() ? position[static_cast<size_t>(link)]

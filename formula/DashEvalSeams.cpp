@@ -376,12 +376,14 @@ bool StandInCellGrid::NodeCell(int node, std::string& sheet, int64_t& column, in
     return true;
 }
 
-const std::vector<int>* StandInCellGrid::ParseLinks(int formulaNode, int token) const
+NodeLinkList StandInCellGrid::ParseLinks(int formulaNode, int token) const
 {
     if (formulaNode < 0 || formulaNode >= static_cast<int>(nodes.size()))
-        return nullptr;
+        return std::nullopt;
     const auto& links = nodes[formulaNode].links;
-    return token >= 0 && token < static_cast<int>(links.size()) ? &links[token] : nullptr;
+    if (token < 0 || token >= static_cast<int>(links.size()))
+        return std::nullopt;
+    return std::span<const int>(links[static_cast<size_t>(token)]);
 }
 
 const CellResult* StandInCellGrid::Cell(int node) const

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <unordered_set>
@@ -53,6 +55,10 @@ struct CellResult {
     void SetResult(const std::vector<std::string>& texts);
 };
 
+// The graph nodes one token of a formula reaches; none when the graph knows
+// no such token.
+using NodeLinkList = std::optional<std::span<const int>>;
+
 // The recalculation graph as one evaluator reads it.
 class EvalGraphLink {
 public:
@@ -64,8 +70,8 @@ public:
     // The graph nodes of the cells that token `token` of formula node
     // `formulaNode` reaches, blank cells included, in one fixed order that
     // the graph gives every evaluation: a range row by row, each row left
-    // to right, each cell once. Null when the node or token is unknown.
-    virtual const std::vector<int>* ParseLinks(int formulaNode, int token) const = 0;
+    // to right, each cell once. None when the node or token is unknown.
+    virtual NodeLinkList ParseLinks(int formulaNode, int token) const = 0;
     // A node's result; null for an unknown node.
     virtual const CellResult* Cell(int node) const = 0;
 };
@@ -130,7 +136,7 @@ public:
 
     bool LiveMode() const override { return live; }
     bool NodeCell(int node, std::string& sheet, int64_t& column, int64_t& row) const override;
-    const std::vector<int>* ParseLinks(int formulaNode, int token) const override;
+    NodeLinkList ParseLinks(int formulaNode, int token) const override;
     const CellResult* Cell(int node) const override;
 
 private:

@@ -245,6 +245,42 @@ TEST(DashEvalLoopRecords, SmallSetHoldsWhatAPlainSetHolds)
     }
 }
 
+// Token links: a formula's links per token in one list, made from the
+// crawl's cells in any token order, thinned per token, and in and out of
+// their stored form, each step against plain lists.
+TEST(DashEvalLoopRecords, TokenLinksHoldWhatPlainListsHold)
+{
+    DASHEVAL::TokenLinks links;
+    auto same = [&](const std::vector<std::vector<int>>& want, const char* step) {
+        ASSERT_EQ(links.size(), want.size()) << step;
+        EXPECT_EQ(links.Lists(), want) << step;
+        size_t token = 0;
+        for (std::span<const int> list : links)
+            EXPECT_EQ(std::vector<int>(list.begin(), list.end()), want[token++]) << step;
+        EXPECT_EQ(token, want.size()) << step;
+    };
+    same({}, "empty");
+    links.Reset(3);
+    same({{}, {}, {}}, "tokens without links");
+    // (token, node) as the crawl lists them: tokens mixed, one naming no
+    // token of the formula (left out), the last token linked to nothing.
+    const std::vector<std::pair<size_t, int>> cells = {{1, 7}, {0, 4}, {1, 2}, {9, 5}, {1, 7}, {0, 1}};
+    links.Assign(4, cells.size(), [&](size_t k) { return cells[k]; });
+    same({{4, 1}, {7, 2, 7}, {}, {}}, "assigned");
+    links.Shrink(1, 2);
+    same({{4, 1}, {7, 2}, {}, {}}, "a token thinned");
+    links.Shrink(0, 0);
+    same({{}, {7, 2}, {}, {}}, "a token emptied");
+    links[1][0] = 3;
+    same({{}, {3, 2}, {}, {}}, "a link changed in place");
+    const std::vector<std::vector<int>> stored = {{}, {5}, {6, 8, 9}, {}};
+    links.FromLists(stored);
+    same(stored, "from the stored form");
+    links.clear();
+    same({}, "cleared");
+    EXPECT_TRUE(links.Data().empty());
+}
+
 struct LoopMapFixture : ::testing::Test {
     DashEvalLoop loop;
     const CellKey F{"W", 0, 0};

@@ -31,6 +31,8 @@ const std::vector<std::string> kPieces = {
     "#:#",       "$A#:$A$#",     "1",         "25",            "1.5",          "1E5",             "100000",
     "\"x#\"",    "\"A1\"",       "LOG10(A#)", "ROUND(B#,2)",   "SUM(A#:A#)",   "ABC#",            "TRUE",
     "XFD#",      "A0",           "A#0",       "Sheet#!A#",     "-A#",          "(A#+1)",          "A1048577",
+    "A0#",       "B#:B$#",       "$C$#:D",    "A#####",        "A#$#",         "E#:F#:G#",        "S#!A#:B#",
+    "'A long sheet name of many words that takes a row past the reference bound'!A#",
 };
 
 std::string Skeleton(std::mt19937& random)

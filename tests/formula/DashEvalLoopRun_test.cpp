@@ -200,6 +200,23 @@ TEST_F(LoopFixture, CrawlLinksNodesAndDependencies)
     EXPECT_EQ(loop.GetDependents("Empty", 2, 40).size(), 1u);
 }
 
+// A block large enough to be walked by its filled cells, whose edges fall
+// inside tiles (eight columns wide here), starts the formulas within it, in
+// either tile, and none beside it.
+TEST_F(LoopFixture, BlockAcrossTilesStartsTheFormulasInsideIt)
+{
+    const struct {
+        const char* cell;
+        bool inside;
+    } cells[] = {{"B1", false}, {"D1", true},  {"H2", true},    {"I1", true},
+                 {"K3", true},  {"L1", false}, {"E1000", true}, {"D1001", false}};
+    for (size_t k = 0; k < std::size(cells); ++k)
+        Put("S", cells[k].cell, "=2*" + std::to_string(k + 1));
+    loop.EvalCells("S", 3, 10, 0, 999, false); // columns D to K, rows 1 to 1000
+    for (size_t k = 0; k < std::size(cells); ++k)
+        EXPECT_EQ(Value("S", cells[k].cell), cells[k].inside ? std::to_string(2 * (k + 1)) : "") << cells[k].cell;
+}
+
 TEST_F(LoopFixture, EntryPointsAndReset)
 {
     Put("S", "A1", "=2*3");

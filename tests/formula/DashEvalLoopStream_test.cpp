@@ -189,7 +189,7 @@ TEST_F(LoopFixture, BadStreamsAreRebuiltFromTheCells)
     EXPECT_FALSE(loop.FromByteStream(outside));
     ASSERT_EQ(loop.nodes.size(), 3u); // root, A1, B1
     EXPECT_EQ(loop.nodes[2].Parse().tokens.size(), 0u);
-    EXPECT_EQ(loop.nodes[1].parseLinks[0], (std::vector<int>{2}));
+    EXPECT_EQ(loop.nodes[1].parseLinks.Lists()[0], (std::vector<int>{2}));
 
     ByteStream empty;
     EXPECT_TRUE(loop.FromByteStream(empty));
