@@ -19,6 +19,7 @@
 #include <imgui.h>
 #include <vulkan/vulkan.hpp>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
@@ -196,9 +197,14 @@ void RunMapFrames(benchmark::State& state, int shapes, int sides, bool hidden, b
                                   ? VK_NULL_HANDLE
                                   : b.gpu.renderer->Geo2DMap.at(b.layout->MapID).ShapeLayers[0].PolygonVertexBuffer.Buffer.get();
     b.uploads = 0;
+    const uint64_t verticesBefore = b.gpu.renderer->Geo2DVerticesDrawn;
     int64_t i = 1;
     for (auto _ : state)
         b.Frame(still ? 0 : i++);
+    // What a frame hands the rasteriser: on lavapipe its setup of each
+    // primitive is most of the frame.
+    state.counters["drawn_vertices"] = double(b.gpu.renderer->Geo2DVerticesDrawn - verticesBefore) /
+                                       double(std::max<int64_t>(state.iterations(), 1));
     vk::Device(b.gpu.device->GetDevice()).waitIdle();
     const auto& layers = b.gpu.renderer->Geo2DMap.at(b.layout->MapID).ShapeLayers;
     const VkBuffer after = layers.empty() ? VK_NULL_HANDLE : layers[0].PolygonVertexBuffer.Buffer.get();
