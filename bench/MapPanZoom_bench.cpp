@@ -82,6 +82,10 @@ public:
     {
         if (!gpu.Start())
             return false;
+        // Outlines drawn as the program draws them on this device: the
+        // automatic line method it picks at start-up.
+        AppCore::VUI_PipelineBase::Geo2DLineRenderingMethod =
+            AppCore::VUI_PipelineBase::ChooseLineRenderingMethod(-1, gpu.device->GPUCOMAvail());
         context = ImGui::CreateContext();
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
@@ -216,6 +220,7 @@ void RunMapFrames(benchmark::State& state, int shapes, int sides, bool hidden, b
     state.counters["vertices"] = double(shapes) * sides;
     state.counters["uploads"] = double(b.uploads);
     state.counters["target_ms"] = 16.0;
+    state.counters["line_method"] = AppCore::VUI_PipelineBase::Geo2DLineRenderingMethod;
 }
 
 void BM_MapPanZoomFrame(benchmark::State& state) { RunMapFrames(state, 2000, 100, false); }

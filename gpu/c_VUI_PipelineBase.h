@@ -145,7 +145,11 @@ public:
         VkLineRasterizationModeEXT Mode = VK_LINE_RASTERIZATION_MODE_DEFAULT_EXT;
         bool DynamicWidth = false;
     };
-    static LineRasterization LineRasterizationFor(bool rectangularLines, bool smoothLines, VkPrimitiveTopology topology);
+    // A multisampled pipeline already smooths the lines' edges by its
+    // samples: it draws them rectangular where the device can, which costs a
+    // CPU rasteriser far less than smooth lines.
+    static LineRasterization LineRasterizationFor(bool rectangularLines, bool smoothLines, VkPrimitiveTopology topology,
+                                                  bool multisampled = false);
 
     // The three generated 64 x 64 single-channel shapes (disc, square,
     // triangle), one after the other: 12,288 bytes.

@@ -833,4 +833,23 @@ TEST_F(MapRendererDevice, OutlinesOutOfViewAreLeftOutAndOnesReachingInAreDrawn)
     EXPECT_EQ(renderer->Geo2DVerticesDrawn - before, uint64_t(renderer->LineInstance.IndexCount) * 4u);
 }
 
+// An anti-aliased outline is drawn by the multisampled pass: a line along
+// texel centres fills its texels with its colour, under every line method,
+// and the pane around it is the cleared background.
+TEST_F(MapRendererDevice, AnAntiAliasedOutlineFillsTheTexelsItCovers)
+{
+    const Geo2DModel lines = MapLayer({MapLines({{8, 32.5f, 0}, {56, 32.5f, 0}}, {2})});
+    for (int method : {0, 1, 2}) {
+        VUI_PipelineBase::Geo2DLineRenderingMethod = method;
+        renderer->Geo2DUploadAllShapeLayers(4, {lines});
+        target->Clear(kMapGrey);
+        Draw(4, {Colour(0xFF0000, 1.0f, true)}, {});
+        const std::string what = "method " + std::to_string(method);
+        EXPECT_EQ(target->Pixel(20, 32), 0xFF0000u) << what;
+        EXPECT_EQ(target->Pixel(40, 32), 0xFF0000u) << what;
+        EXPECT_EQ(target->Pixel(20, 20), 0xFFFFFFu) << what << ": the background";
+        EXPECT_EQ(target->Pixel(20, 34), 0xFFFFFFu) << what;
+    }
+}
+
 } // namespace
