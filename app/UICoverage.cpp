@@ -106,6 +106,12 @@ int64_t PlanUIDraws(const ImDrawData& data, const UIPixelMapping& mapping, std::
                     continue;
                 }
                 const ImVec2 a = toPixels(min), b = toPixels(max);
+                // Far-off (or not finite) corners are left to the rasteriser as they stand.
+                constexpr float kFar = 1.0e8f;
+                if (!(a.x > -kFar && a.y > -kFar && b.x < kFar && b.y < kFar)) {
+                    at += 6;
+                    continue;
+                }
                 FoundRect found{n, c, at, {}, {}, {}};
                 found.touched = Intersect(scissor, {int32_t(std::floor(a.x)), int32_t(std::floor(a.y)),
                                                     int32_t(std::ceil(b.x)), int32_t(std::ceil(b.y))});

@@ -206,6 +206,12 @@ TEST_F(UICoverage, CoveredPartsAreLeftOutAndThePictureStays)
              d.AddRectFilledMultiColor({0, 0}, {200, 150}, kRed, kRed, kBlue, kBlue);
          },
          false},
+        {"a fill reaching far off the window is no cover and is drawn as it stands",
+         [](ImDrawList& d) {
+             d.AddRectFilled({0, 0}, {200, 150}, kWhite);
+             d.AddRectFilled({-1.0e9f, -1.0e9f}, {1.0e9f, 1.0e9f}, kRed);
+         },
+         false},
         {"fills too small to be worth it are drawn as they stand",
          [](ImDrawList& d) {
              d.AddRectFilled({0, 0}, {40, 40}, kWhite);
