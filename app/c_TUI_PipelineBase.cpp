@@ -487,11 +487,12 @@ void TUI_PipelineBase::RecordUI(CurrentFrameData& frame, VkCommandBuffer command
     const VkViewport viewport{0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f};
     VK().vkCmdSetViewport(commandBuffer, 0, 1, &viewport);
     drawFrame = frame.frameIndex;
-    DrawData(commandBuffer, resources, *drawData);
+    DrawData(commandBuffer, resources, *drawData, glm::vec2(float(width), float(height)));
     VK().vkCmdEndRenderPass(commandBuffer);
 }
 
-void TUI_PipelineBase::DrawData(VkCommandBuffer commandBuffer, DrawResourcesData& resources, const ImDrawData& drawData)
+void TUI_PipelineBase::DrawData(VkCommandBuffer commandBuffer, DrawResourcesData& resources, const ImDrawData& drawData,
+                                glm::vec2 viewport)
 {
     // This pane's vertices and indices follow those of the panes recorded before it.
     const uint64_t firstVertex = resources.verticesUsed, firstIndexOfPane = resources.indicesUsed;
@@ -526,42 +527,65 @@ void TUI_PipelineBase::DrawData(VkCommandBuffer commandBuffer, DrawResourcesData
     const glm::vec2 scale = UILib::UILibDS ? UILib::UILibDS->scale : glm::vec2(1.0f);
     const uint32_t loaded = LoadedImages();
     const VkShaderStageFlags stages = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+    // The calls in drawing order, mapped as the pipeline maps vertices and clips.
+    UIPixelMapping mapping;
+    mapping.origin = drawData.DisplayPos;
+    mapping.pixelsPerUnit = ImVec2(drawData.DisplaySize.x > 0.0f ? viewport.x / drawData.DisplaySize.x : 1.0f,
+                                   drawData.DisplaySize.y > 0.0f ? viewport.y / drawData.DisplaySize.y : 1.0f);
+    mapping.scissorOf = [&](const ImVec4& clip) {
+        const Scissor s = ScissorFor(clip, scale);
+        return s.draw ? PixelRect{s.x, s.y, s.x + int32_t(s.width), s.y + int32_t(s.height)} : PixelRect{};
+    };
+    const ImGuiIO& io = ImGui::GetIO();
+    mapping.solidTexture = io.Fonts->TexID;
+    mapping.whiteUV = io.Fonts->TexUvWhitePixel;
+    if (skipCoveredPixels) {
+        coveredPixelsSkipped += static_cast<uint64_t>(PlanUIDraws(drawData, mapping, drawCalls));
+    } else {
+        // Every command as it stands.
+        drawCalls.clear();
+        for (int n = 0; n < drawData.CmdListsCount; ++n)
+            for (const ImDrawCmd& cmd : drawData.CmdLists[n]->CmdBuffer)
+                drawCalls.push_back({n, &cmd, cmd.IdxOffset, cmd.UserCallback ? 0u : cmd.ElemCount,
+                                     cmd.UserCallback ? PixelRect{} : mapping.scissorOf(cmd.ClipRect)});
+    }
     int32_t boundSlot = -1;
-    uint64_t firstIndex = firstIndexOfPane;
-    uint64_t vertexOffset = firstVertex;
-    for (int n = 0; n < drawData.CmdListsCount; ++n) {
-        const ImDrawList* list = drawData.CmdLists[n];
-        for (const ImDrawCmd& cmd : list->CmdBuffer) {
-            if (cmd.UserCallback) {
-                if (cmd.UserCallback != ImDrawCallback_ResetRenderState)
-                    cmd.UserCallback(list, &cmd);
-                continue;
-            }
-            const Scissor s = ScissorFor(cmd.ClipRect, scale);
-            if (s.draw && cmd.ElemCount > 0) {
-                const VkRect2D rect{{s.x, s.y}, {s.width, s.height}};
-                VK().vkCmdSetScissor(commandBuffer, 0, 1, &rect);
-                // A chart image has its own set, slot -2 - k, and is shown as it is.
-                const int index = UILib::UIImageIndexOf(cmd.TextureId);
-                const uint32_t chartImage = index >= kChartImageBase ? static_cast<uint32_t>(index - kChartImageBase) : 0;
-                const bool chart = index >= kChartImageBase && chartImage < chartImagesThisFrame;
-                const auto slot = chart ? -2 - static_cast<int32_t>(chartImage)
-                                        : static_cast<int32_t>(ImageSlotFor(index >= kChartImageBase ? 0 : index, loaded));
-                if (slot != boundSlot) {
-                    const VkDescriptorSet set = chart ? chartImageSets.Sets[drawFrame * kChartImagesPerFrame + chartImage].get()
-                                                      : descriptorSets.Sets[drawFrame * maxImages + slot].get();
-                    VK().vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelineLayout.get(), 0, 1,
-                                                 &set, 0, nullptr);
-                    constants.image = chart ? 1 : slot;
-                    VK().vkCmdPushConstants(commandBuffer, pipelineLayout.get(), stages, 0, sizeof(constants), &constants);
-                    boundSlot = slot;
-                }
-                VK().vkCmdDrawIndexed(commandBuffer, cmd.ElemCount, 1, static_cast<uint32_t>(firstIndex + cmd.IdxOffset),
-                                      static_cast<int32_t>(vertexOffset + cmd.VtxOffset), 0);
-            }
+    // The calls go through the lists in order: where the call's list starts in the buffers.
+    int list = 0;
+    uint64_t firstIndex = firstIndexOfPane, vertexOffset = firstVertex;
+    for (const UIDrawCall& call : drawCalls) {
+        for (; list < call.list; ++list) {
+            firstIndex += static_cast<uint64_t>(drawData.CmdLists[list]->IdxBuffer.Size);
+            vertexOffset += static_cast<uint64_t>(drawData.CmdLists[list]->VtxBuffer.Size);
         }
-        firstIndex += static_cast<uint64_t>(list->IdxBuffer.Size);
-        vertexOffset += static_cast<uint64_t>(list->VtxBuffer.Size);
+        const ImDrawCmd& cmd = *call.cmd;
+        if (cmd.UserCallback) {
+            if (cmd.UserCallback != ImDrawCallback_ResetRenderState)
+                cmd.UserCallback(drawData.CmdLists[call.list], &cmd);
+            continue;
+        }
+        const PixelRect& s = call.scissor;
+        if (s.Empty() || call.count == 0)
+            continue;
+        const VkRect2D rect{{s.x0, s.y0}, {uint32_t(s.x1 - s.x0), uint32_t(s.y1 - s.y0)}};
+        VK().vkCmdSetScissor(commandBuffer, 0, 1, &rect);
+        // A chart image has its own set, slot -2 - k, and is shown as it is.
+        const int index = UILib::UIImageIndexOf(cmd.TextureId);
+        const uint32_t chartImage = index >= kChartImageBase ? static_cast<uint32_t>(index - kChartImageBase) : 0;
+        const bool chart = index >= kChartImageBase && chartImage < chartImagesThisFrame;
+        const auto slot = chart ? -2 - static_cast<int32_t>(chartImage)
+                                : static_cast<int32_t>(ImageSlotFor(index >= kChartImageBase ? 0 : index, loaded));
+        if (slot != boundSlot) {
+            const VkDescriptorSet set = chart ? chartImageSets.Sets[drawFrame * kChartImagesPerFrame + chartImage].get()
+                                              : descriptorSets.Sets[drawFrame * maxImages + slot].get();
+            VK().vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelineLayout.get(), 0, 1, &set,
+                                         0, nullptr);
+            constants.image = chart ? 1 : slot;
+            VK().vkCmdPushConstants(commandBuffer, pipelineLayout.get(), stages, 0, sizeof(constants), &constants);
+            boundSlot = slot;
+        }
+        VK().vkCmdDrawIndexed(commandBuffer, call.count, 1, static_cast<uint32_t>(firstIndex + call.firstIndex),
+                              static_cast<int32_t>(vertexOffset + cmd.VtxOffset), 0);
     }
 }
 

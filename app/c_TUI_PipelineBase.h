@@ -3,6 +3,7 @@
 // command names by its texture id.
 #pragma once
 
+#include "app/UICoverage.h"
 #include "app/ch_Texture.h"
 #include "gpu/ch_DescriptorSet.h"
 #include "gpu/ch_VulkanTools.h"
@@ -137,6 +138,11 @@ public:
     // Images copied to the device (atlas, sprites, the frames' images):
     // frames that show the same images copy none.
     uint64_t imagesUploaded = 0;
+    // Parts of rectangles that a later opaque fill paints over are not
+    // drawn (the picture is the same); off only to compare pictures.
+    bool skipCoveredPixels = true;
+    // Pixels left out that way, summed over every frame drawn.
+    uint64_t coveredPixelsSkipped = 0;
 
 private:
     VkDevice Device() const;
@@ -154,7 +160,9 @@ private:
     void BeginRecording(CurrentFrameData& frame, VkCommandBuffer commandBuffer);
     // Ends and submits what is recorded; `wait` waits for it to run.
     void SubmitRecorded(CurrentFrameData& frame, VkCommandBuffer commandBuffer, bool last, bool wait);
-    void DrawData(VkCommandBuffer commandBuffer, DrawResourcesData& resources, const ImDrawData& drawData);
+    // viewport: the framebuffer pixels the UI's display size spans.
+    void DrawData(VkCommandBuffer commandBuffer, DrawResourcesData& resources, const ImDrawData& drawData,
+                  glm::vec2 viewport);
 
     PipelineManager& pipelineManager;
     UILib::UILibContext* uiLibContext = nullptr;
@@ -180,6 +188,7 @@ private:
     bool initialised = false;
     uint32_t drawFrame = 0; // frame whose descriptor sets DrawData binds
     bool recording = false; // the frame's command buffer is begun and not yet submitted
+    std::vector<UIDrawCall> drawCalls; // the pane's draw calls, kept for their room
 };
 
 } // namespace AppCore

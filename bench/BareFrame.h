@@ -7,6 +7,8 @@
 
 #include <GLFW/glfw3.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 
 #include "app/c_PipelineManager.h"
@@ -28,13 +30,29 @@ inline void DrawBareFrame(AppCore::PipelineManager& pm)
     pm.FinishFrame();
 }
 
-// Milliseconds of one bare frame, events polled first as the frame loop does.
-inline double BareFrameMs(AppCore::PipelineManager& pm)
+// Milliseconds of CPU the whole process (the rasteriser's threads on
+// lavapipe included) has used so far: on a loaded machine the wall clock of
+// a frame swings with the other work, the CPU it takes much less.
+inline double ProcessCpuMs()
 {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1e3 +
+           (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1e3;
+}
+
+// Milliseconds of one bare frame, events polled first as the frame loop does.
+// cpuMs, when given, gets the process CPU it took added.
+inline double BareFrameMs(AppCore::PipelineManager& pm, double* cpuMs = nullptr)
+{
+    const double cpuStart = cpuMs ? ProcessCpuMs() : 0.0;
     const auto start = std::chrono::steady_clock::now();
     glfwPollEvents();
     DrawBareFrame(pm);
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (cpuMs)
+        *cpuMs += ProcessCpuMs() - cpuStart;
+    return ms;
 }
 
 } // namespace bench

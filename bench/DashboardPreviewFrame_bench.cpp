@@ -6,7 +6,9 @@
 // frame of the same dashboard with its 12 panes empty (the chrome and the
 // editor alone), the bare frame (clear and present alone, after every
 // measured frame) and the target of 16 ms: the aims are 16 ms and 1.5 times
-// the bare frame. Needs an X display: run under
+// the bare frame. The process CPU of a frame (lavapipe's rasteriser threads
+// included) is printed beside that of the bare frame too: on a busy machine
+// it swings much less than the wall clock. Needs an X display: run under
 // xvfb-run -s "-screen 0 1280x800x24".
 #include <benchmark/benchmark.h>
 
@@ -102,19 +104,26 @@ void DashPreviewFrame(AppCore::PipelineManager& pipelines)
     pipelines.RenderPipelines();
 }
 
-// The mean of frames frames, each followed by a bare frame whose mean goes to floorMs.
-double DashPreviewMeanFrameMs(AppCore::PipelineManager& pipelines, int frames, double& floorMs)
+// Wall and process CPU milliseconds of a frame and of the bare frame drawn after it.
+struct DashPreviewTimes {
+    double frameMs = 0, floorMs = 0, frameCpuMs = 0, floorCpuMs = 0;
+};
+
+// The means of frames frames, each followed by a bare frame.
+DashPreviewTimes DashPreviewMeanFrameMs(AppCore::PipelineManager& pipelines, int frames)
 {
-    double total = 0;
-    floorMs = 0;
+    DashPreviewTimes t;
     for (int i = 0; i < frames; ++i) {
+        const double cpuStart = bench::ProcessCpuMs();
         const auto start = std::chrono::steady_clock::now();
         DashPreviewFrame(pipelines);
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        floorMs += bench::BareFrameMs(pipelines);
+        t.frameMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        t.frameCpuMs += bench::ProcessCpuMs() - cpuStart;
+        t.floorMs += bench::BareFrameMs(pipelines, &t.floorCpuMs);
     }
-    floorMs /= frames;
-    return total / frames;
+    for (double* v : {&t.frameMs, &t.floorMs, &t.frameCpuMs, &t.floorCpuMs})
+        *v /= frames;
+    return t;
 }
 
 void BM_DashboardTwelvePreviewsFrame(benchmark::State& state)
@@ -180,8 +189,7 @@ void BM_DashboardTwelvePreviewsFrame(benchmark::State& state)
         // The panes' frame with nothing in them.
         for (int i = 0; i < 20; ++i)
             DashPreviewFrame(*pipelines);
-        double emptyFloorMs = 0;
-        const double emptyMs = DashPreviewMeanFrameMs(*pipelines, 100, emptyFloorMs);
+        const DashPreviewTimes empty = DashPreviewMeanFrameMs(*pipelines, 100);
 
         // Ten panes filled as "Add To Dashboard" fills the selected pane, two
         // with the 1M-row data sheets as a sheet dropped on them.
@@ -205,25 +213,31 @@ void BM_DashboardTwelvePreviewsFrame(benchmark::State& state)
         AppCore::TUI_PipelineBase& renderer = *pipelines->layoutManager.GetRenderer();
         renderer.recordNs = renderer.waitNs = 0;
         const uint64_t submissions = renderer.submissions;
+        const uint64_t skipped = renderer.coveredPixelsSkipped;
         const auto times = pipelines->frameTimes;
         const auto start = std::chrono::steady_clock::now();
-        double floorMs = 0;
+        const double cpuStart = bench::ProcessCpuMs();
+        double floorMs = 0, floorCpuMs = 0;
         for (auto _ : state) {
             DashPreviewFrame(*pipelines);
             state.PauseTiming();
-            floorMs += bench::BareFrameMs(*pipelines);
+            floorMs += bench::BareFrameMs(*pipelines, &floorCpuMs);
             state.ResumeTiming();
         }
         const double frames = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
         const double frameMs =
             (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() - floorMs) /
             frames;
+        const double frameCpuMs = (bench::ProcessCpuMs() - cpuStart - floorCpuMs) / frames;
         floorMs /= frames;
+        floorCpuMs /= frames;
         // Where the frame goes: drawing and recording the panes, waiting for
         // their submissions, and taking and presenting the swap chain image.
         state.counters["record_ms"] = static_cast<double>(renderer.recordNs) / 1e6 / frames;
         state.counters["gpu_wait_ms"] = static_cast<double>(renderer.waitNs) / 1e6 / frames;
         state.counters["submissions"] = static_cast<double>(renderer.submissions - submissions) / frames;
+        // Pixels of fills that a later opaque fill covers, left undrawn.
+        state.counters["covered_px_skipped"] = static_cast<double>(renderer.coveredPixelsSkipped - skipped) / frames;
         state.counters["acquire_present_ms"] =
             static_cast<double>(pipelines->frameTimes.acquireNs - times.acquireNs + pipelines->frameTimes.presentNs -
                                 times.presentNs) /
@@ -237,9 +251,16 @@ void BM_DashboardTwelvePreviewsFrame(benchmark::State& state)
         state.counters["limit_ms_target"] = kDashPreviewFrameTargetMs;
         state.counters["floor_ms"] = floorMs;
         state.counters["frame_per_floor"] = floorMs > 0 ? frameMs / floorMs : 0;
-        state.counters["empty_panes_frame_ms"] = emptyMs;
-        state.counters["empty_panes_floor_ms"] = emptyFloorMs;
-        state.counters["empty_panes_per_floor"] = emptyFloorMs > 0 ? emptyMs / emptyFloorMs : 0;
+        state.counters["empty_panes_frame_ms"] = empty.frameMs;
+        state.counters["empty_panes_floor_ms"] = empty.floorMs;
+        state.counters["empty_panes_per_floor"] = empty.floorMs > 0 ? empty.frameMs / empty.floorMs : 0;
+        // The process CPU of a frame (the rasteriser's threads included) beside
+        // that of the bare frame: steadier than the wall clock on a busy machine.
+        state.counters["frame_cpu_ms"] = frameCpuMs;
+        state.counters["floor_cpu_ms"] = floorCpuMs;
+        state.counters["cpu_per_floor"] = floorCpuMs > 0 ? frameCpuMs / floorCpuMs : 0;
+        state.counters["empty_panes_cpu_ms"] = empty.frameCpuMs;
+        state.counters["empty_panes_floor_cpu_ms"] = empty.floorCpuMs;
         state.counters["previews"] = previews;
         state.counters["window_w"] = width;
         state.counters["window_h"] = height;

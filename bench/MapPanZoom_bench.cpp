@@ -19,6 +19,7 @@
 #include <imgui.h>
 #include <vulkan/vulkan.hpp>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
@@ -81,6 +82,10 @@ public:
     {
         if (!gpu.Start())
             return false;
+        // Outlines drawn as the program draws them on this device: the
+        // automatic line method it picks at start-up.
+        AppCore::VUI_PipelineBase::Geo2DLineRenderingMethod =
+            AppCore::VUI_PipelineBase::ChooseLineRenderingMethod(-1, gpu.device->GPUCOMAvail());
         context = ImGui::CreateContext();
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
@@ -196,9 +201,14 @@ void RunMapFrames(benchmark::State& state, int shapes, int sides, bool hidden, b
                                   ? VK_NULL_HANDLE
                                   : b.gpu.renderer->Geo2DMap.at(b.layout->MapID).ShapeLayers[0].PolygonVertexBuffer.Buffer.get();
     b.uploads = 0;
+    const uint64_t verticesBefore = b.gpu.renderer->Geo2DVerticesDrawn;
     int64_t i = 1;
     for (auto _ : state)
         b.Frame(still ? 0 : i++);
+    // What a frame hands the rasteriser: on lavapipe its setup of each
+    // primitive is most of the frame.
+    state.counters["drawn_vertices"] = double(b.gpu.renderer->Geo2DVerticesDrawn - verticesBefore) /
+                                       double(std::max<int64_t>(state.iterations(), 1));
     vk::Device(b.gpu.device->GetDevice()).waitIdle();
     const auto& layers = b.gpu.renderer->Geo2DMap.at(b.layout->MapID).ShapeLayers;
     const VkBuffer after = layers.empty() ? VK_NULL_HANDLE : layers[0].PolygonVertexBuffer.Buffer.get();
@@ -210,6 +220,7 @@ void RunMapFrames(benchmark::State& state, int shapes, int sides, bool hidden, b
     state.counters["vertices"] = double(shapes) * sides;
     state.counters["uploads"] = double(b.uploads);
     state.counters["target_ms"] = 16.0;
+    state.counters["line_method"] = AppCore::VUI_PipelineBase::Geo2DLineRenderingMethod;
 }
 
 void BM_MapPanZoomFrame(benchmark::State& state) { RunMapFrames(state, 2000, 100, false); }

@@ -139,6 +139,15 @@ bool OnlyMeshes(const Geo2DModel& model)
                        [](const Geo2DShapeGeometry& shape) { return shape.Type == 1; });
 }
 
+// The box of a shape's vertices: min x, min y, max x, max y.
+glm::vec4 ShapeBox(const Geo2DShapeGeometry& shape)
+{
+    glm::vec4 box(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+    for (const glm::vec3& v : shape.Verts)
+        box = {std::min(box.x, v.x), std::min(box.y, v.y), std::max(box.z, v.x), std::max(box.w, v.y)};
+    return box;
+}
+
 // Each shape's box and where its full mesh starts, for a layer of meshes alone.
 void AddShapeBoxes(const Geo2DModel& model, VUI_Geo2DLayerGeometry& g)
 {
@@ -147,10 +156,7 @@ void AddShapeBoxes(const Geo2DModel& model, VUI_Geo2DLayerGeometry& g)
     std::vector<uint32_t>& starts = g.ShapeStarts.emplace_back();
     uint32_t at = 0;
     for (const Geo2DShapeGeometry& shape : model.Shapes) {
-        glm::vec4 box(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
-        for (const glm::vec3& v : shape.Verts)
-            box = {std::min(box.x, v.x), std::min(box.y, v.y), std::max(box.z, v.x), std::max(box.w, v.y)};
-        g.ShapeBoxes.push_back(box);
+        g.ShapeBoxes.push_back(ShapeBox(shape));
         starts.push_back(at);
         at += static_cast<uint32_t>(shape.Inds.size());
     }
@@ -176,7 +182,7 @@ void AppendSegmentRect(std::vector<VUI_Geo2DLineRectVertex>& rects, const glm::v
 void AppendDetailLevels(const Geo2DModel& model, VUI_Geo2DLayerGeometry& g)
 {
     const size_t levels = model.DetailTolerances.size();
-    if (levels == 0 || g.ShapeStarts.empty())
+    if (levels == 0 || g.ShapeStarts.empty() || !OnlyMeshes(model))
         return;
     for (size_t k = 0; k < levels; ++k) {
         VUI_Geo2DDetailLevel level;
@@ -224,12 +230,17 @@ void AppendLineDetailLevels(const Geo2DModel& model, bool rects, VUI_Geo2DLayerG
                 return;
         }
     }
+    const bool boxed = !g.ShapeStarts.empty();
     for (size_t k = 0; k < levels; ++k) {
         VUI_Geo2DDetailLevel level;
         level.Tolerance = model.DetailTolerances[k];
         auto count = [&] { return static_cast<uint32_t>(rects ? g.LineRects.size() : g.LinePoints.size()); };
         level.First = count();
+        if (boxed)
+            g.ShapeStarts.emplace_back();
         for (const Geo2DShapeGeometry& shape : model.Shapes) {
+            if (boxed)
+                g.ShapeStarts.back().push_back(count());
             size_t at = 0;
             for (uint32_t length : shape.DetailLineLens[k]) {
                 if (length == 0)
@@ -249,6 +260,8 @@ void AppendLineDetailLevels(const Geo2DModel& model, bool rects, VUI_Geo2DLayerG
             }
         }
         level.Count = count() - level.First;
+        if (boxed)
+            g.ShapeStarts.back().push_back(count());
         g.LineDetailLevels.push_back(level);
     }
 }
@@ -296,7 +309,17 @@ VUI_Geo2DLayerGeometry Geo2DBuildLayerGeometry(const Geo2DModel& model, int32_t 
     VUI_Geo2DLayerGeometry g;
     const bool rects = lineMethod == 2;
     uint32_t base = 0;
+    // A layer of line sets alone draws only the shapes in view, as one of meshes does.
+    const bool lineSets = !model.Shapes.empty() && std::all_of(model.Shapes.begin(), model.Shapes.end(),
+                                                               [](const Geo2DShapeGeometry& shape) { return shape.Type == 0; });
+    if (lineSets)
+        g.ShapeStarts.emplace_back();
+    auto lineCount = [&] { return static_cast<uint32_t>(rects ? g.LineRects.size() : g.LinePoints.size()); };
     for (const Geo2DShapeGeometry& shape : model.Shapes) {
+        if (lineSets) {
+            g.ShapeBoxes.push_back(ShapeBox(shape));
+            g.ShapeStarts.front().push_back(lineCount());
+        }
         if (shape.Type == 1) {
             g.PolygonVertices.insert(g.PolygonVertices.end(), shape.Verts.begin(), shape.Verts.end());
             for (uint32_t index : shape.Inds)
@@ -329,8 +352,10 @@ VUI_Geo2DLayerGeometry Geo2DBuildLayerGeometry(const Geo2DModel& model, int32_t 
         }
     }
 
+    if (lineSets)
+        g.ShapeStarts.back().push_back(lineCount());
     g.FullIndexCount = static_cast<uint32_t>(g.PolygonIndices.size());
-    g.FullLineVertices = static_cast<uint32_t>(rects ? g.LineRects.size() : g.LinePoints.size());
+    g.FullLineVertices = lineCount();
     AddShapeBoxes(model, g);
     AppendDetailLevels(model, g);
     AppendLineDetailLevels(model, rects, g);
@@ -844,7 +869,8 @@ void VUI_PipelineBase::BuildGeo2DCommands(Geo2DData& data, const ChartingData_UB
             bindVertices(1, layer.LineVertexBuffer);
             bindPipeline(VUI_GEO2D_LINE_INST);
             command(Geo2DCommand::BindIndices).Buffer = LineInstance.IndexBuffer.Buffer.get();
-            command(Geo2DCommand::DrawIndexed, LineInstance.IndexCount, count - 1, 0, first, 0);
+            // The instances (segments) start at the first point; the quad's vertices at 0.
+            command(Geo2DCommand::DrawIndexed, LineInstance.IndexCount, count - 1, 0, 0, static_cast<int32_t>(first));
             if (a.LineSize >= 3.0f && JointInstance.VertexBuffer.Buffer) {
                 bindVertices(0, JointInstance.VertexBuffer);
                 bindPipeline(VUI_GEO2D_JOINT_INST);
@@ -872,6 +898,8 @@ void VUI_PipelineBase::BuildGeo2DCommands(Geo2DData& data, const ChartingData_UB
                              target.DisplaySize.y > 0.0f ? float(target.FramebufferSize.height) / target.DisplaySize.y : 1.0f);
     const float pixelsPerUnit = std::max(glm::length(glm::vec2(transform[0]) * toPixels),
                                          glm::length(glm::vec2(transform[1]) * toPixels));
+    const float minPixelsPerUnit = std::min(glm::length(glm::vec2(transform[0]) * toPixels),
+                                            glm::length(glm::vec2(transform[1]) * toPixels));
     // The render area in data units, a pixel wider on every side.
     glm::vec4 view(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
     const float left = float(area[0] - 1), top = float(area[1] - 1), right = float(area[2] + 1),
@@ -911,9 +939,21 @@ void VUI_PipelineBase::BuildGeo2DCommands(Geo2DData& data, const ChartingData_UB
                 for (const VUI_Geo2DIndexRun& run : data.VisibleRuns)
                     drawIndexed(run.First, run.Count);
             } else if (type == 0 && layer.LineVertexBuffer.Buffer) {
-                const VUI_Geo2DDetailLevel detail =
-                    Geo2DDetailFor(layer.LineDetailLevels, layer.LineVertexCount, pixelsPerUnit);
-                drawLines(layer, a, detail.First, detail.Count);
+                const size_t level = Geo2DDetailIndex(layer.LineDetailLevels, pixelsPerUnit);
+                if (level >= layer.ShapeStarts.size()) {
+                    const VUI_Geo2DDetailLevel detail =
+                        Geo2DDetailFor(layer.LineDetailLevels, layer.LineVertexCount, pixelsPerUnit);
+                    drawLines(layer, a, detail.First, detail.Count);
+                    continue;
+                }
+                // The view widened by half the line and a pixel, at the
+                // transform's smallest stretch: a shape just outside may
+                // still reach into it.
+                const float margin = (0.5f * std::max(1.0f, lineWidth(a.LineSize)) + 1.0f) / std::max(minPixelsPerUnit, 1e-30f);
+                const glm::vec4 lineView(view.x - margin, view.y - margin, view.z + margin, view.w + margin);
+                Geo2DVisibleRuns(layer.ShapeBoxes, layer.ShapeStarts[level], lineView, data.VisibleRuns);
+                for (const VUI_Geo2DIndexRun& run : data.VisibleRuns)
+                    drawLines(layer, a, run.First, run.Count);
             }
             continue;
         }
@@ -942,7 +982,7 @@ void VUI_PipelineBase::BuildGeo2DCommands(Geo2DData& data, const ChartingData_UB
     }
 }
 
-void VUI_PipelineBase::RecordGeo2DCommands(VkCommandBuffer cb, const Geo2DCommandList& list, bool msaa) const
+void VUI_PipelineBase::RecordGeo2DCommands(VkCommandBuffer cb, const Geo2DCommandList& list, bool msaa)
 {
     const VkPipelineLayout layout = PipelineLayoutGeo2D.get();
     const VkDescriptorSet set = DescriptorSet.Sets[0].get();
@@ -971,9 +1011,11 @@ void VUI_PipelineBase::RecordGeo2DCommands(VkCommandBuffer cb, const Geo2DComman
             break;
         case Geo2DCommand::Draw:
             VkGeo().vkCmdDraw(cb, c.A, c.B, c.C, c.D);
+            Geo2DVerticesDrawn += uint64_t(c.A) * c.B;
             break;
         case Geo2DCommand::DrawIndexed:
             VkGeo().vkCmdDrawIndexed(cb, c.A, c.B, c.C, c.D, static_cast<uint32_t>(c.E));
+            Geo2DVerticesDrawn += uint64_t(c.A) * c.B;
             break;
         }
     }

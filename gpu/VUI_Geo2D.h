@@ -79,7 +79,9 @@ struct VUI_Geo2DShapeLayerData {
     uint32_t PolygonIndexCount = 0;
     std::vector<VUI_Geo2DDetailLevel> DetailLevels;
     // Layers of meshes alone: each shape's box, and where its indices start
-    // in the full meshes (entry 0) and in each level (entry k + 1).
+    // in the full meshes (entry 0) and in each level (entry k + 1); layers
+    // of line sets alone: where its line vertices start in the full strips
+    // and in each level.
     std::vector<glm::vec4> ShapeBoxes;
     std::vector<std::vector<uint32_t>> ShapeStarts;
     ch_StagingBuffer AuxStaging;
@@ -146,7 +148,9 @@ struct VUI_Geo2DLayerGeometry {
     std::vector<VUI_Geo2DDetailLevel> DetailLevels;
     // Only for layers of meshes alone: each shape's box (min x, min y, max x,
     // max y of its vertices), and where its indices start in the full meshes
-    // (entry 0) and in each level (entry k + 1), one more closing the last shape.
+    // (entry 0) and in each level (entry k + 1), one more closing the last
+    // shape. For layers of line sets alone the same, with where its line
+    // vertices start in the full strips and in each level.
     std::vector<glm::vec4> ShapeBoxes;
     std::vector<std::vector<uint32_t>> ShapeStarts;
     // Methods 0 and 1: the points, the first of each polyline marked

@@ -135,9 +135,11 @@ VUI_PipelineBase::DescriptorCounts VUI_PipelineBase::DescriptorCountsFor(const V
 }
 
 VUI_PipelineBase::LineRasterization VUI_PipelineBase::LineRasterizationFor(bool rectangularLines, bool smoothLines,
-                                                                           VkPrimitiveTopology topology)
+                                                                           VkPrimitiveTopology topology, bool multisampled)
 {
     LineRasterization lines;
+    if (multisampled && rectangularLines)
+        smoothLines = false;
     if (!rectangularLines && !smoothLines)
         return lines;
     lines.LineState = topology == VK_PRIMITIVE_TOPOLOGY_LINE_STRIP;
@@ -476,7 +478,7 @@ VkOwner<VkPipeline> VUI_PipelineBase::CreateGraphicsPipeline(VUI_PIPELINE_TYPE t
 
     GraphicsPipelineState state(entry.Topology);
     const VulkanParameters& params = Manager.GetVulkanParameters();
-    const LineRasterization lines = LineRasterizationFor(params.RectangularLines, params.SmoothLines, entry.Topology);
+    const LineRasterization lines = LineRasterizationFor(params.RectangularLines, params.SmoothLines, entry.Topology, msaa);
     VkPipelineRasterizationLineStateCreateInfoEXT lineState{};
     lineState.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_LINE_STATE_CREATE_INFO_EXT;
     lineState.lineRasterizationMode = lines.Mode;

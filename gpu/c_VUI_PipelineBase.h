@@ -145,7 +145,11 @@ public:
         VkLineRasterizationModeEXT Mode = VK_LINE_RASTERIZATION_MODE_DEFAULT_EXT;
         bool DynamicWidth = false;
     };
-    static LineRasterization LineRasterizationFor(bool rectangularLines, bool smoothLines, VkPrimitiveTopology topology);
+    // A multisampled pipeline already smooths the lines' edges by its
+    // samples: it draws them rectangular where the device can, which costs a
+    // CPU rasteriser far less than smooth lines.
+    static LineRasterization LineRasterizationFor(bool rectangularLines, bool smoothLines, VkPrimitiveTopology topology,
+                                                  bool multisampled = false);
 
     // The three generated 64 x 64 single-channel shapes (disc, square,
     // triangle), one after the other: 12,288 bytes.
@@ -371,6 +375,9 @@ public:
     // How often a map was drawn into its image, and how often it was kept.
     uint64_t Geo2DImageDraws = 0;
     uint64_t Geo2DImagesKept = 0;
+    // Vertices of the map draws recorded (instances times their vertices):
+    // what the rasteriser is handed, the shapes out of view left out.
+    uint64_t Geo2DVerticesDrawn = 0;
     VUIInstanceData LineInstance;
     VUIInstanceData JointInstance;
     // What each element of binding 3 names now (null: the blank buffer), so
@@ -391,7 +398,7 @@ private:
                             const std::vector<Geo2DShapeAttributes>& shapeAttributes,
                             const std::vector<Geo2DCoordAttributes>& coordAttributes, const VUI_Geo2DStyle& chart,
                             const VUI_Geo2DTarget& target, Geo2DCommandList& list) const;
-    void RecordGeo2DCommands(VkCommandBuffer cb, const Geo2DCommandList& list, bool msaa) const;
+    void RecordGeo2DCommands(VkCommandBuffer cb, const Geo2DCommandList& list, bool msaa);
     // Writes the uniform block in the command buffer, after the reads of
     // what was submitted before and before the draws that follow.
     void RecordUniforms(VkCommandBuffer cb, const ChartingData_UBO& ubo);

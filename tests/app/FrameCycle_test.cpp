@@ -69,6 +69,34 @@ public:
     TUI_PipelineBase& renderer;
 };
 
+// Layers as a dashboard paints them: a window background, a canvas,
+// opaque panes on it with gaps, translucent and fractional fills, text, and
+// the pane borders over everything.
+class LayeredPane : public TUI_PaneBase {
+public:
+    void DrawPane() override
+    {
+        ImGui::SetNextWindowPos(ImVec2(posX, posY));
+        ImGui::SetNextWindowSize(ImVec2(sizeX, sizeY));
+        ImGui::Begin("layers", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImDrawList& d = *ImGui::GetWindowDrawList();
+        const ImVec2 o(posX, posY);
+        auto at = [&](float x, float y) { return ImVec2(o.x + x, o.y + y); };
+        d.AddRectFilled(at(0, 0), at(sizeX, sizeY), IM_COL32(0xEC, 0xEC, 0xEC, 0xFF));
+        d.AddRectFilled(at(20, 10), at(sizeX - 20, sizeY - 10), IM_COL32(0xFF, 0xFF, 0xFF, 0xFF));
+        for (int row = 0; row < 2; ++row)
+            for (int col = 0; col < 3; ++col) {
+                const ImVec2 a = at(24.5f + 200.0f * col, 14.25f + 150.0f * row), b = at(214.0f + 200.0f * col, 160.75f + 150.0f * row);
+                d.AddRectFilled(a, b, IM_COL32(0x20 + 0x30 * col, 0x40 + 0x50 * row, 0x90, 0xFF));
+                d.AddRectFilled(ImVec2(a.x + 10, a.y + 10), ImVec2(b.x - 10, a.y + 40), IM_COL32(0, 0, 0, 0x60));
+                d.AddText(ImVec2(a.x + 12, a.y + 50), IM_COL32(0xFF, 0xFF, 0xFF, 0xFF), "covered fills");
+            }
+        d.AddRectFilled(at(300.3f, 100.6f), at(420.7f, 230.2f), IM_COL32(0xE0, 0x30, 0x20, 0xFF));
+        d.AddRect(at(24, 14), at(sizeX - 24, sizeY - 14), IM_COL32(0x10, 0x10, 0x10, 0xFF), 0.0f, 0, 2.0f);
+        ImGui::End();
+    }
+};
+
 // Shows an image made as the chart renderer makes one (a map preview) over
 // its rectangle, and can drop its own hold on the image once it is drawn,
 // as a preview removed in the frame that showed it does.
@@ -522,6 +550,28 @@ TEST_F(FrameCycle, APaneRemovedWhileTheFrameDrawsItIsDeletedAfterTheFrame)
     pm->RenderPipelines();
     EXPECT_EQ(deleted, 1);
     EXPECT_EQ(pm->layoutManager.GetPaneTrees().RetiredCount(), 0u);
+}
+
+// Fills painted over by later opaque fills are left undrawn, and the window
+// shows the same picture, pixel for pixel, as when every fill is drawn.
+TEST_F(FrameCycle, CoveredFillsAreLeftOutWithTheSamePicture)
+{
+    TUI_PipelineBase& renderer = *pm->layoutManager.GetRenderer();
+    ShowPane("Layers", std::make_unique<LayeredPane>());
+    renderer.skipCoveredPixels = false;
+    const uint64_t before = renderer.coveredPixelsSkipped;
+    const auto drawn = WindowShot("all-fills");
+    EXPECT_EQ(renderer.coveredPixelsSkipped, before);
+    renderer.skipCoveredPixels = true;
+    const auto planned = WindowShot("covered-left-out");
+    EXPECT_GT(renderer.coveredPixelsSkipped, before + 100000u) << "the canvas under the panes and the background under the canvas";
+    ASSERT_FALSE(drawn.empty());
+    ASSERT_EQ(planned.size(), drawn.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < drawn.size(); ++i)
+        differing += drawn[i] != planned[i];
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(Pixel(planned, 640, 360, 170), 0xE03020u) << "the fill drawn last";
 }
 
 } // namespace

@@ -262,12 +262,21 @@ TEST(MapLayerGeometry, LineLevelsFollowTheFullStripsWithTheirMarks)
     EXPECT_EQ(wide.LineRects[36].Point, glm::vec3(3, 3, 4));
     EXPECT_EQ(wide.LineRects[42].Point, glm::vec3(9, 9, 7));
     EXPECT_EQ(wide.LineRects[43].Point, glm::vec3(7, 7, 7));
+    // Each polyline's box, and where it starts in the full strips and in the level.
+    ASSERT_EQ(wide.ShapeBoxes.size(), 2u);
+    EXPECT_EQ(wide.ShapeBoxes[0], glm::vec4(0, 0, 4, 4));
+    EXPECT_EQ(wide.ShapeBoxes[1], glm::vec4(7, 7, 9, 9));
+    EXPECT_EQ(wide.ShapeStarts, (std::vector<std::vector<uint32_t>>{{0, 18, 30}, {30, 42, 48}}));
+    EXPECT_EQ(Geo2DBuildLayerGeometry(model, 0).ShapeStarts, (std::vector<std::vector<uint32_t>>{{0, 5, 8}, {8, 12, 14}}))
+        << "in points for line strips";
     // Levels that do not fit their vertices: none.
     model.Shapes[1].DetailInds = {{0, 5}};
     EXPECT_TRUE(Geo2DBuildLayerGeometry(model, 0).LineDetailLevels.empty());
     model.Shapes[1].DetailInds = {{0, 2}};
     model.Shapes[1].DetailLineLens = {{3}};
-    EXPECT_TRUE(Geo2DBuildLayerGeometry(model, 0).LineDetailLevels.empty());
+    const VUI_Geo2DLayerGeometry unfit = Geo2DBuildLayerGeometry(model, 0);
+    EXPECT_TRUE(unfit.LineDetailLevels.empty());
+    EXPECT_EQ(unfit.ShapeStarts, (std::vector<std::vector<uint32_t>>{{0, 5, 8}})) << "the full strips alone";
 }
 
 // The coarsest level whose error stays within a quarter pixel; zoomed in far

@@ -128,22 +128,26 @@ TEST(ChartPipelines, LineStateAndWidthFollowTheDevicesLines)
         const char* what;
         bool rectangularLines, smoothLines;
         VkPrimitiveTopology topology;
+        bool multisampled;
         bool lineState;
         VkLineRasterizationModeEXT mode;
         bool dynamicWidth;
     };
     const Case cases[] = {
-        {"smooth lines: a strip gets the smooth mode", true, true, strip, true, smooth, true},
-        {"rectangular only", true, false, strip, true, rectangular, true},
-        {"smooth only", false, true, strip, true, smooth, true},
-        {"a line list gets the width but no line state", true, true, list, false, none, true},
-        {"triangles", true, true, triangles, false, none, false},
-        {"points", false, true, points, false, none, false},
-        {"neither (Bresenham alone): 1.0 wide", false, false, strip, false, none, false},
-        {"neither, line list", false, false, list, false, none, false},
+        {"smooth lines: a strip gets the smooth mode", true, true, strip, false, true, smooth, true},
+        {"multisampled: the samples smooth a rectangular strip", true, true, strip, true, true, rectangular, true},
+        {"multisampled without rectangular lines: smooth", false, true, strip, true, true, smooth, true},
+        {"rectangular only", true, false, strip, false, true, rectangular, true},
+        {"smooth only", false, true, strip, false, true, smooth, true},
+        {"a line list gets the width but no line state", true, true, list, false, false, none, true},
+        {"triangles", true, true, triangles, false, false, none, false},
+        {"points", false, true, points, false, false, none, false},
+        {"neither (Bresenham alone): 1.0 wide", false, false, strip, false, false, none, false},
+        {"neither, line list", false, false, list, false, false, none, false},
     };
     for (const Case& c : cases) {
-        const auto lines = VUI_PipelineBase::LineRasterizationFor(c.rectangularLines, c.smoothLines, c.topology);
+        const auto lines =
+            VUI_PipelineBase::LineRasterizationFor(c.rectangularLines, c.smoothLines, c.topology, c.multisampled);
         EXPECT_EQ(lines.LineState, c.lineState) << c.what;
         EXPECT_EQ(lines.Mode, c.mode) << c.what;
         EXPECT_EQ(lines.DynamicWidth, c.dynamicWidth) << c.what;

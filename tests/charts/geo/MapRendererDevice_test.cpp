@@ -796,4 +796,60 @@ TEST_F(MapRendererDevice, AShapePartlyInsideTheViewIsDrawn)
     }
 }
 
+// A layer of outlines draws only the polylines whose boxes meet the view,
+// widened by half the line: one past the edge whose width reaches in is
+// drawn, one far outside is not, under every line method.
+TEST_F(MapRendererDevice, OutlinesOutOfViewAreLeftOutAndOnesReachingInAreDrawn)
+{
+    const Geo2DModel lines = MapLayer({MapLines({{8, 16.5f, 0}, {40, 16.5f, 0}}, {2}),
+                                       MapLines({{50, 30.5f, 0}, {120, 30.5f, 0}}, {2}),
+                                       MapLines({{80, 50.5f, 0}, {100, 50.5f, 0}, {100, 90, 0}}, {3}),
+                                       MapLines({{66, 36, 0}, {66, 44, 0}}, {2})});
+    for (int method : {0, 1, 2}) {
+        VUI_PipelineBase::Geo2DLineRenderingMethod = method;
+        renderer->Geo2DUploadAllShapeLayers(3, {lines});
+        const VUI_Geo2DShapeLayerData& layer = renderer->Geo2DMap.at(3).ShapeLayers[0];
+        ASSERT_EQ(layer.ShapeBoxes.size(), 4u) << method;
+        target->Clear(kMapGrey);
+        const uint64_t before = renderer->Geo2DVerticesDrawn;
+        Draw(3, {Colour(0xFF0000, 8.0f)}, {});
+        const uint64_t drawn = renderer->Geo2DVerticesDrawn - before;
+        const std::string what = "method " + std::to_string(method);
+        EXPECT_EQ(target->Pixel(24, 16), 0xFF0000u) << what << ": inside";
+        EXPECT_EQ(target->Pixel(60, 30), 0xFF0000u) << what << ": crossing the right edge";
+        EXPECT_EQ(target->Pixel(24, 40), kMapGrey) << what;
+        if (method != 0)
+            EXPECT_EQ(target->Pixel(63, 40), 0xFF0000u) << what << ": a line outside whose width reaches in";
+        // Strips: 4 + 2 of the 9 points; rectangles: 3 of the 5 segments.
+        if (method != 1)
+            EXPECT_EQ(drawn, method == 0 ? 6u : 18u) << what << ": the polyline far outside is left out";
+    }
+    // Instanced segments, thin enough for no joints: the first two polylines
+    // in one run (the hidden segment joining them included) and the fourth's.
+    VUI_PipelineBase::Geo2DLineRenderingMethod = 1;
+    renderer->Geo2DUploadAllShapeLayers(3, {lines});
+    const uint64_t before = renderer->Geo2DVerticesDrawn;
+    Draw(3, {Colour(0xFF0000, 2.0f)}, {});
+    EXPECT_EQ(renderer->Geo2DVerticesDrawn - before, uint64_t(renderer->LineInstance.IndexCount) * 4u);
+}
+
+// An anti-aliased outline is drawn by the multisampled pass: a line along
+// texel centres fills its texels with its colour, under every line method,
+// and the pane around it is the cleared background.
+TEST_F(MapRendererDevice, AnAntiAliasedOutlineFillsTheTexelsItCovers)
+{
+    const Geo2DModel lines = MapLayer({MapLines({{8, 32.5f, 0}, {56, 32.5f, 0}}, {2})});
+    for (int method : {0, 1, 2}) {
+        VUI_PipelineBase::Geo2DLineRenderingMethod = method;
+        renderer->Geo2DUploadAllShapeLayers(4, {lines});
+        target->Clear(kMapGrey);
+        Draw(4, {Colour(0xFF0000, 1.0f, true)}, {});
+        const std::string what = "method " + std::to_string(method);
+        EXPECT_EQ(target->Pixel(20, 32), 0xFF0000u) << what;
+        EXPECT_EQ(target->Pixel(40, 32), 0xFF0000u) << what;
+        EXPECT_EQ(target->Pixel(20, 20), 0xFFFFFFu) << what << ": the background";
+        EXPECT_EQ(target->Pixel(20, 34), 0xFFFFFFu) << what;
+    }
+}
+
 } // namespace
