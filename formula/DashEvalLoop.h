@@ -910,6 +910,9 @@ private:
 
     Blocks::TileCache& Tiles() const;
     const char* CellChars(const GraphKey& key);
+    // The name of an interned sheet, looked up under the lock only when it
+    // differs from the last asked for.
+    const std::string& CachedSheetName(int32_t sheet) const;
     int32_t InternSheet(const std::string& sheet);
     int32_t FindSheet(const std::string& sheet) const;
     bool IsDataSheet(const std::string& sheet);
@@ -1015,6 +1018,13 @@ private:
     // formulas asks for it once.
     int32_t m_parseSheet = -1;
     std::string m_parseSheetName;
+    // The sheet the crawl last linked a reference into, and the sheet whose
+    // cells it last read: names and ids never change once interned, so a
+    // column of references asks the locked table once, not once a cell.
+    int32_t m_linkSheet = -1;
+    std::string m_linkSheetName;
+    mutable int32_t m_readSheet = -1;
+    mutable const std::string* m_readSheetName = nullptr;
     std::unordered_map<const ParseTree*, PointedTree> m_pointedTrees;
     const ParseTree* m_lastBaseTree = nullptr;
     PointedTree* m_lastPointed = nullptr;
