@@ -663,7 +663,9 @@ void DashEvalLoop::ResetAll()
     m_coordMap.Clear();
     m_lastEntry = nullptr;
     m_referenced.clear();
+    m_lastIndex = nullptr;
     m_sheetPairs.clear();
+    m_lastPairCount = nullptr;
 }
 
 } // namespace DASHEVAL

@@ -979,9 +979,16 @@ private:
     KeySet* m_lastEntry = nullptr;
     GraphKey m_lastEntryKey;
     std::unordered_map<int32_t, SheetIndex> m_referenced;
+    // The sheet index last used and its sheet: links into one sheet find it
+    // without a look-up. Sheets' indexes stay until the map is cleared.
+    SheetIndex* m_lastIndex = nullptr;
+    int32_t m_lastIndexSheet = -1;
     // (formula sheet, referenced sheet) -> number of such elements, for the
     // panes' sheet-to-sheet question.
     std::unordered_map<uint64_t, size_t> m_sheetPairs;
+    // The count last raised and its pair; null once that count has gone.
+    size_t* m_lastPairCount = nullptr;
+    uint64_t m_lastPair = 0;
     // The queued cells: a node's cell is marked by its stamp, any other key
     // is kept in m_evalSet. A million queued formulas then cost a look-up of
     // their node each and no table of their own, and a new run's set-up
