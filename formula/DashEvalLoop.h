@@ -1030,8 +1030,9 @@ private:
     // column of references asks the locked table once, not once a cell.
     int32_t m_linkSheet = -1;
     std::string m_linkSheetName;
-    mutable int32_t m_readSheet = -1;
-    mutable const std::string* m_readSheetName = nullptr;
+    // Tells this loop's names apart from those of a loop that lived at the
+    // same address before, in the per-thread cache of CachedSheetName.
+    const uint64_t m_loopId;
     std::unordered_map<const ParseTree*, PointedTree> m_pointedTrees;
     const ParseTree* m_lastBaseTree = nullptr;
     PointedTree* m_lastPointed = nullptr;

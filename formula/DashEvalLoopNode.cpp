@@ -389,17 +389,24 @@ Blocks::TileCache& DashEvalLoop::Tiles() const
 
 const std::string& DashEvalLoop::CachedSheetName(int32_t sheet) const
 {
-    if (sheet != m_readSheet || !m_readSheetName) {
-        // The deque keeps each name where it was put, so the pointer stays
-        // good after the lock.
-        static const std::string none;
-        std::lock_guard<std::mutex> lock(m_sheetMutex);
-        m_readSheetName = sheet >= 0 && static_cast<size_t>(sheet) < m_sheetNames.size()
-                              ? &m_sheetNames[static_cast<size_t>(sheet)]
-                              : &none;
-        m_readSheet = sheet;
-    }
-    return *m_readSheetName;
+    // Each thread keeps the last name it read: the cells are read on the
+    // thread a run is on, and evaluators may ask for a node's cell from
+    // another. The deque keeps each name where it was put, so the pointer
+    // stays good after the lock; a sheet not interned yet is not kept.
+    struct LastRead {
+        uint64_t loop = 0;
+        int32_t sheet = -1;
+        const std::string* name = nullptr;
+    };
+    thread_local LastRead last;
+    if (last.loop == m_loopId && last.sheet == sheet && last.name)
+        return *last.name;
+    static const std::string none;
+    std::lock_guard<std::mutex> lock(m_sheetMutex);
+    if (sheet < 0 || static_cast<size_t>(sheet) >= m_sheetNames.size())
+        return none;
+    last = {m_loopId, sheet, &m_sheetNames[static_cast<size_t>(sheet)]};
+    return *last.name;
 }
 
 const char* DashEvalLoop::CellChars(const GraphKey& key)
