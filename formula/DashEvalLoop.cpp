@@ -3,6 +3,7 @@
 // results through the tile store and the announcement of the written cells.
 #include "formula/DashEvalLoop.h"
 
+#include <atomic>
 #include <climits>
 
 #include "core/StringLib.h"
@@ -104,7 +105,11 @@ DashEvalLoop& DashEvalLoop::ELoop()
     return graph;
 }
 
-DashEvalLoop::DashEvalLoop(EvalEnvironment* environment) : evaluator(*this, environment) {}
+namespace {
+std::atomic<uint64_t> g_loopIds{0};
+} // namespace
+
+DashEvalLoop::DashEvalLoop(EvalEnvironment* environment) : evaluator(*this, environment), m_loopId(++g_loopIds) {}
 
 DashEvalLoop::~DashEvalLoop() = default;
 
@@ -663,7 +668,9 @@ void DashEvalLoop::ResetAll()
     m_coordMap.Clear();
     m_lastEntry = nullptr;
     m_referenced.clear();
+    m_lastIndex = nullptr;
     m_sheetPairs.clear();
+    m_lastPairCount = nullptr;
 }
 
 } // namespace DASHEVAL

@@ -910,6 +910,9 @@ private:
 
     Blocks::TileCache& Tiles() const;
     const char* CellChars(const GraphKey& key);
+    // The name of an interned sheet, looked up under the lock only when it
+    // differs from the last asked for.
+    const std::string& CachedSheetName(int32_t sheet) const;
     int32_t InternSheet(const std::string& sheet);
     int32_t FindSheet(const std::string& sheet) const;
     bool IsDataSheet(const std::string& sheet);
@@ -976,9 +979,16 @@ private:
     KeySet* m_lastEntry = nullptr;
     GraphKey m_lastEntryKey;
     std::unordered_map<int32_t, SheetIndex> m_referenced;
+    // The sheet index last used and its sheet: links into one sheet find it
+    // without a look-up. Sheets' indexes stay until the map is cleared.
+    SheetIndex* m_lastIndex = nullptr;
+    int32_t m_lastIndexSheet = -1;
     // (formula sheet, referenced sheet) -> number of such elements, for the
     // panes' sheet-to-sheet question.
     std::unordered_map<uint64_t, size_t> m_sheetPairs;
+    // The count last raised and its pair; null once that count has gone.
+    size_t* m_lastPairCount = nullptr;
+    uint64_t m_lastPair = 0;
     // The queued cells: a node's cell is marked by its stamp, any other key
     // is kept in m_evalSet. A million queued formulas then cost a look-up of
     // their node each and no table of their own, and a new run's set-up
@@ -1015,6 +1025,14 @@ private:
     // formulas asks for it once.
     int32_t m_parseSheet = -1;
     std::string m_parseSheetName;
+    // The sheet the crawl last linked a reference into, and the sheet whose
+    // cells it last read: names and ids never change once interned, so a
+    // column of references asks the locked table once, not once a cell.
+    int32_t m_linkSheet = -1;
+    std::string m_linkSheetName;
+    // Tells this loop's names apart from those of a loop that lived at the
+    // same address before, in the per-thread cache of CachedSheetName.
+    const uint64_t m_loopId;
     std::unordered_map<const ParseTree*, PointedTree> m_pointedTrees;
     const ParseTree* m_lastBaseTree = nullptr;
     PointedTree* m_lastPointed = nullptr;

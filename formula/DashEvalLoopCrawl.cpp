@@ -149,7 +149,11 @@ void DashEvalLoop::ProcessSheetLinks(int kind, const Blocks::Coordinate& ref, st
 {
     if (kind < 35 || kind > 38)
         return;
-    const int32_t sheet = InternSheet(ref.sheet);
+    if (m_linkSheet < 0 || ref.sheet != m_linkSheetName) {
+        m_linkSheet = InternSheet(ref.sheet);
+        m_linkSheetName = ref.sheet;
+    }
+    const int32_t sheet = m_linkSheet;
     const int64_t c0 = ref.col0;
     const int64_t c1 = ref.col1 < 0 ? ref.col0 : ref.col1;
     const int64_t r0 = ref.row0;

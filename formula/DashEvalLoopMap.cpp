@@ -33,13 +33,17 @@ bool NormaliseQueryAxis(long& first, long& second)
 
 KeySet* DashEvalLoop::ReverseSet(const GraphKey& element, bool create)
 {
-    auto sheetIt = m_referenced.find(element.sheet);
-    if (sheetIt == m_referenced.end()) {
-        if (!create)
-            return nullptr;
-        sheetIt = m_referenced.emplace(element.sheet, SheetIndex{}).first;
+    if (!m_lastIndex || m_lastIndexSheet != element.sheet) {
+        auto sheetIt = m_referenced.find(element.sheet);
+        if (sheetIt == m_referenced.end()) {
+            if (!create)
+                return nullptr;
+            sheetIt = m_referenced.emplace(element.sheet, SheetIndex{}).first;
+        }
+        m_lastIndex = &sheetIt->second;
+        m_lastIndexSheet = element.sheet;
     }
-    SheetIndex& index = sheetIt->second;
+    SheetIndex& index = *m_lastIndex;
     if (element.column < 0 && element.row < 0)
         return &index.whole;
     // Found or made with one look-up.
@@ -87,7 +91,12 @@ void DashEvalLoop::LinkElementTo(KeySet& entry, const GraphKey& formula, const G
     if (!entry.Insert(element))
         return;
     ReverseSet(element, true)->Insert(formula);
-    ++m_sheetPairs[SheetPairKey(formula.sheet, element.sheet)];
+    const uint64_t pair = SheetPairKey(formula.sheet, element.sheet);
+    if (!m_lastPairCount || m_lastPair != pair) {
+        m_lastPairCount = &m_sheetPairs[pair];
+        m_lastPair = pair;
+    }
+    ++*m_lastPairCount;
 }
 
 void DashEvalLoop::UnlinkReverse(const GraphKey& formula, const GraphKey& element)
@@ -97,8 +106,11 @@ void DashEvalLoop::UnlinkReverse(const GraphKey& formula, const GraphKey& elemen
         DropEmptyReverse(element);
     }
     auto it = m_sheetPairs.find(SheetPairKey(formula.sheet, element.sheet));
-    if (it != m_sheetPairs.end() && --it->second == 0)
+    if (it != m_sheetPairs.end() && --it->second == 0) {
+        if (m_lastPairCount == &it->second)
+            m_lastPairCount = nullptr;
         m_sheetPairs.erase(it);
+    }
 }
 
 void DashEvalLoop::EraseEntry(const GraphKey& formula)

@@ -13,6 +13,29 @@ namespace DASHEVAL {
 
 namespace {
 
+constexpr int kRunBits = 4;
+// A probe steps one run and one slot on: keys whose run is taken land in the
+// next run, one each, instead of walking past all of its slots. The step is
+// odd, so a probe still reaches every slot of a power-of-two table.
+constexpr size_t kProbeStep = (size_t(1) << kRunBits) + 1;
+
+// The inverse of kProbeStep modulo 2^64 (and so modulo every power of two):
+// it turns a slot into its place along the probe order.
+constexpr size_t ProbeStepInverse()
+{
+    size_t x = kProbeStep; // right in the low five bits
+    for (int i = 0; i < 4; ++i)
+        x *= 2 - kProbeStep * x;
+    return x;
+}
+constexpr size_t kProbeStepInverse = ProbeStepInverse();
+static_assert(kProbeStep * kProbeStepInverse == 1);
+
+size_t NextProbe(size_t slot, size_t mask) { return (slot + kProbeStep) & mask; }
+
+// A slot's place along the probe order, where the probe steps by one.
+size_t ProbePlace(size_t slot, size_t mask) { return (slot * kProbeStepInverse) & mask; }
+
 constexpr uint64_t kKeyModulus = 4294967291ull; // the largest prime below 2^32
 
 uint64_t RotateKeyBits(uint64_t value) { return (value << 17) | (value >> 47); }
@@ -48,10 +71,9 @@ size_t GraphKeyMap::SlotOf(const GraphKey& key) const
     // Sixteen rows of one column share one run of slots, so a walk down a
     // column (a chain, a crawl, a run in row order) touches the table in
     // order instead of a cache line and a page per cell; the runs themselves
-    // are spread by a full 64-bit mix. Runs this long crowd each other (at
-    // half load about six probes per insert, against two with runs of four),
-    // but at a million rows the shorter runs' cache misses cost more.
-    constexpr int kRunBits = 4;
+    // are spread by a full 64-bit mix. A run that finds its place taken
+    // moves on a whole run at a time (see kProbeStep), so runs do not crowd
+    // each other into long stretches of full slots.
     uint64_t h = static_cast<uint64_t>(GraphKeyHash()(GraphKey{key.sheet, key.column, key.row >> kRunBits}));
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdull;
@@ -67,7 +89,7 @@ int GraphKeyMap::Find(const GraphKey& key) const
     if (m_slots.empty())
         return -1;
     const size_t mask = m_slots.size() - 1;
-    for (size_t i = SlotOf(key);; i = (i + 1) & mask) {
+    for (size_t i = SlotOf(key);; i = NextProbe(i, mask)) {
         const Slot& slot = m_slots[i];
         if (slot.value < 0)
             return -1;
@@ -87,7 +109,7 @@ void GraphKeyMap::Grow(size_t capacity)
             continue;
         size_t i = SlotOf(slot.key);
         while (m_slots[i].value >= 0)
-            i = (i + 1) & mask;
+            i = NextProbe(i, mask);
         m_slots[i] = slot;
     }
 }
@@ -117,7 +139,7 @@ int& GraphKeyMap::FindOrAdd(const GraphKey& key, bool& added)
     if ((m_size + 1) * 2 > m_slots.size())
         Reserve(m_size + 1);
     const size_t mask = m_slots.size() - 1;
-    for (size_t i = SlotOf(key);; i = (i + 1) & mask) {
+    for (size_t i = SlotOf(key);; i = NextProbe(i, mask)) {
         Slot& slot = m_slots[i];
         if (slot.value < 0) {
             slot.key = key;
@@ -138,7 +160,7 @@ void GraphKeyMap::Set(const GraphKey& key, int value)
     if (value < 0 || Insert(key, value))
         return;
     const size_t mask = m_slots.size() - 1;
-    for (size_t i = SlotOf(key);; i = (i + 1) & mask)
+    for (size_t i = SlotOf(key);; i = NextProbe(i, mask))
         if (m_slots[i].key == key && m_slots[i].value >= 0) {
             m_slots[i].value = value;
             return;
@@ -154,10 +176,10 @@ bool GraphKeyMap::Erase(const GraphKey& key)
     while (!(m_slots[gap].value >= 0 && m_slots[gap].key == key)) {
         if (m_slots[gap].value < 0)
             return false;
-        gap = (gap + 1) & mask;
+        gap = NextProbe(gap, mask);
     }
-    for (size_t next = (gap + 1) & mask; m_slots[next].value >= 0; next = (next + 1) & mask) {
-        if (StaysInRun(gap, next, SlotOf(m_slots[next].key)))
+    for (size_t next = NextProbe(gap, mask); m_slots[next].value >= 0; next = NextProbe(next, mask)) {
+        if (StaysInRun(ProbePlace(gap, mask), ProbePlace(next, mask), ProbePlace(SlotOf(m_slots[next].key), mask)))
             continue;
         m_slots[gap] = m_slots[next];
         gap = next;
@@ -365,9 +387,31 @@ Blocks::TileCache& DashEvalLoop::Tiles() const
     return empty;
 }
 
+const std::string& DashEvalLoop::CachedSheetName(int32_t sheet) const
+{
+    // Each thread keeps the last name it read: the cells are read on the
+    // thread a run is on, and evaluators may ask for a node's cell from
+    // another. The deque keeps each name where it was put, so the pointer
+    // stays good after the lock; a sheet not interned yet is not kept.
+    struct LastRead {
+        uint64_t loop = 0;
+        int32_t sheet = -1;
+        const std::string* name = nullptr;
+    };
+    thread_local LastRead last;
+    if (last.loop == m_loopId && last.sheet == sheet && last.name)
+        return *last.name;
+    static const std::string none;
+    std::lock_guard<std::mutex> lock(m_sheetMutex);
+    if (sheet < 0 || static_cast<size_t>(sheet) >= m_sheetNames.size())
+        return none;
+    last = {m_loopId, sheet, &m_sheetNames[static_cast<size_t>(sheet)]};
+    return *last.name;
+}
+
 const char* DashEvalLoop::CellChars(const GraphKey& key)
 {
-    return Tiles().GetCellChars(SheetName(key.sheet), key.column, key.row);
+    return Tiles().GetCellChars(CachedSheetName(key.sheet), key.column, key.row);
 }
 
 void DashEvalLoop::GetCell(const std::string& sheet, long column, long row, CellData& out)
@@ -390,7 +434,9 @@ bool DashEvalLoop::NodeCell(int node, std::string& sheet, int64_t& column, int64
     if (node < 0 || static_cast<size_t>(node) >= nodes.size())
         return false;
     const GraphKey& key = nodes[static_cast<size_t>(node)].cell;
-    sheet = SheetName(key.sheet);
+    const std::string& name = CachedSheetName(key.sheet);
+    if (sheet != name)
+        sheet = name;
     column = key.column;
     row = key.row;
     return true;

@@ -150,6 +150,11 @@ TEST(DashEvalLoopRecords, GraphKeyTableHoldsWhatAPlainMapHolds)
         {"every third row erased", 'e', 0, 0, 2999, 3},
         {"missing keys erased", 'e', 5, 0, 99, 1},
         {"erased places used again", 'm', 2, 0, 999, 1},
+        // Keys that all take the same place in their runs, as whole columns
+        // do: a probe must step past runs, and an erase close the gaps along
+        // that same path.
+        {"one place of every run", 'm', 4, 0, 32000, 16},
+        {"every other of them erased", 'e', 4, 0, 32000, 32},
         {"rows moved down", 's', 0, 0, 0, 1},
         {"a run emptied after the move", 'e', 1, 1, 1000, 1},
         {"cleared", 'c', 0, 0, 0, 1},
