@@ -147,9 +147,7 @@ int64_t PlanUIDraws(const ImDrawData& data, const UIPixelMapping& mapping, std::
                 Subtract(piece, cut, next);
             if (next.size() > kCoverMaxPieces)
                 break;
-            if (next.size() != left.size() || !std::equal(next.begin(), next.end(), left.begin(), [](auto& p, auto& q) {
-                    return p.x0 == q.x0 && p.y0 == q.y0 && p.x1 == q.x1 && p.y1 == q.y1;
-                })) {
+            if (next != left) {
                 split[r] = true;
                 left.swap(next);
             }

@@ -16,6 +16,7 @@ struct PixelRect {
     int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool Empty() const { return x1 <= x0 || y1 <= y0; }
     int64_t Area() const { return Empty() ? 0 : int64_t(x1 - x0) * int64_t(y1 - y0); }
+    bool operator==(const PixelRect&) const = default;
 };
 
 // One draw call: `count` indices of list `list` from `firstIndex` (within

@@ -1020,14 +1020,9 @@ private:
         std::shared_ptr<const ParseTree> pointed;
     };
     std::vector<int> m_pointedKinds;
-    // The name of the sheet ParseFormula last pointed references at: a
-    // sheet's id keeps its name for the graph's life, so a column of
-    // formulas asks for it once.
-    int32_t m_parseSheet = -1;
-    std::string m_parseSheetName;
-    // The sheet the crawl last linked a reference into, and the sheet whose
-    // cells it last read: names and ids never change once interned, so a
-    // column of references asks the locked table once, not once a cell.
+    // The sheet the crawl last linked a reference into: names and ids never
+    // change once interned, so a column of references asks the locked table
+    // once, not once a cell.
     int32_t m_linkSheet = -1;
     std::string m_linkSheetName;
     // Tells this loop's names apart from those of a loop that lived at the

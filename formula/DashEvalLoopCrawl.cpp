@@ -59,11 +59,7 @@ void DashEvalLoop::ParseFormula(DagNode& node)
         int& kind = m_pointedKinds[i];
         Blocks::Coordinate& ref = node.ranges[i];
         if (kind >= 31 && kind <= 38 && ref.sheet.empty()) {
-            if (m_parseSheet != node.cell.sheet) {
-                m_parseSheetName = SheetName(node.cell.sheet);
-                m_parseSheet = node.cell.sheet;
-            }
-            ref.sheet = m_parseSheetName;
+            ref.sheet = CachedSheetName(node.cell.sheet);
             if (kind <= 34)
                 kind += 4;
         } else if (IsDataSheet(ref.sheet)) {
