@@ -879,9 +879,11 @@ void Program::OpenWindow()
     // The layout setup makes the chrome panes while the pipelines start.
     m_pipelines->layoutManager.paneFactory = &AppCore::MakeChromePane;
     // Ctrl+Z in a cell being typed into, or in a page's field, is the text's own.
+    // The step code bar records its edits in the application's history, so
+    // there Ctrl+Z and Ctrl+Y go to the history.
     m_pipelines->seams.textHoldsKeys = [] {
         const Blocks::FocusManager* focus = Blocks::FM();
-        return focus && focus->HasInputFocus();
+        return focus && focus->HasInputFocus() && !focus->HasInputFocus(Blocks::FocusDFFormulaBar);
     };
     AppCore::InstallPaneLinks();
     InstallPropertyPages(*m_hub);

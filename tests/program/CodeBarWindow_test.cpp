@@ -1,7 +1,9 @@
 // The real program runs a cross-link data sheet's step code typed by the
 // user: a click in the code bar and typed text give the sheet its code, the
 // toolbar's "Run CrossDF" runs it on this machine, and the output bar shows
-// the run's "[COMPLETE]" line in its tag colour on a screenshot.
+// the run's "[COMPLETE]" line in its tag colour on a screenshot; Ctrl+Z in
+// the code bar takes typed code back one edit at a time and Ctrl+Y brings it
+// back.
 #include "program/Composition.h"
 
 #include "program/CrossLinkNode.h"
@@ -25,28 +27,69 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-TEST(CodeBarWindow, TypedStepCodeRunsFromTheToolbarAndTheOutputBarShowsComplete)
-{
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "needs the virtual display";
+// The program on a new project with a cross-link sheet "Node" that takes
+// its data from a source table.
+class CodeBarWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs the virtual display";
+        tarvo::test::frames::StartNew(program);
+    }
+    void MakeNode(const tarvo::test::FradTestTable& table)
+    {
+        sheet = tarvo::test::MakeCrossLinkNode(table);
+        ASSERT_EQ(sheet, "Node");
+    }
+    // Opens the window and runs the steps on a watcher thread once the sheet
+    // shows with its code bar; whether it showed.
+    bool Run(const std::function<void(AppCore::DataSheet&, AppCore::TButtonBar&, tarvo::test::frames::Pointer&)>& steps)
+    {
+        tarvo::test::frames::OpenWindowWithoutConnectPage(program);
+        pipelines = program.Pipelines();
+        if (!pipelines)
+            return false;
+        bool shown = false;
+        std::thread watcher([&] {
+            AppCore::DataSheet* pane = nullptr;
+            AppCore::TButtonBar* toolbar = nullptr;
+            shown = tarvo::test::WaitForCrossLinkNode(*pipelines, sheet, pane, toolbar);
+            if (shown) {
+                tarvo::test::frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+                steps(*pane, *toolbar, pointer);
+            }
+            program.RequestQuit();
+        });
+        program.Run();
+        watcher.join();
+        return shown;
+    }
+
     Tarvo::Program program;
-    tarvo::test::frames::StartNew(program);
-    // The source table, then the cross-link sheet that takes its data from it.
+    AppCore::PipelineManager* pipelines = nullptr;
+    std::string sheet;
+};
+
+TEST_F(CodeBarWindow, TypedStepCodeRunsFromTheToolbarAndTheOutputBarShowsComplete)
+{
     tarvo::test::FradTestTable table;
     table.Columns = {{"Amount", TypeInt, {}, "", 0}, {"Name", TypeText, {}, "", 0}};
     for (int r = 0; r < 12; ++r) {
         table.Columns[0].Cells.push_back(std::to_string((r * 7 + 5) % 12 + 100));
         table.Columns[1].Cells.push_back("n" + std::to_string(r));
     }
-    const std::string sheet = tarvo::test::MakeCrossLinkNode(table);
-    ASSERT_EQ(sheet, "Node");
+    ASSERT_NO_FATAL_FAILURE(MakeNode(table));
     GlobalGraph* graph = DataGraph();
 
     const std::string shot = tarvo::test::ShotPath("code_bar_output.png");
@@ -63,20 +106,10 @@ TEST(CodeBarWindow, TypedStepCodeRunsFromTheToolbarAndTheOutputBarShowsComplete)
     float outputTop = 0, outputBottom = 0, outputLeft = 0, outputRight = 0;
     float originX = 0, originY = 0; // the window on the screen
     uint32_t completeColour = 0;
-    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
-    AppCore::PipelineManager* pipelines = program.Pipelines();
-    ASSERT_NE(pipelines, nullptr);
-    std::thread watcher([&] {
-        AppCore::DataSheet* pane = nullptr;
-        AppCore::TButtonBar* toolbar = nullptr;
-        auto finish = [&] { program.RequestQuit(); };
-        shown = tarvo::test::WaitForCrossLinkNode(*pipelines, sheet, pane, toolbar);
-        if (!shown) {
-            finish();
-            return;
-        }
+    shown = Run([&](AppCore::DataSheet& paneRef, AppCore::TButtonBar& toolbarRef, tarvo::test::frames::Pointer& pointer) {
+        AppCore::DataSheet* pane = &paneRef;
+        AppCore::TButtonBar* toolbar = &toolbarRef;
         float x = 0, y = 0, cx = 0, cy = 0, lineEndX = 0;
-        tarvo::test::frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
         originX = float(pointer.OriginX());
         originY = float(pointer.OriginY());
         tarvo::test::frames::OnMain(*pipelines, [&] {
@@ -89,10 +122,8 @@ TEST(CodeBarWindow, TypedStepCodeRunsFromTheToolbarAndTheOutputBarShowsComplete)
         // A click in the code bar makes it the active input; typed keys go there.
         pointer.Click(x, y);
         focused = tarvo::test::frames::WaitFor(*pipelines, [&] { return pane->DFEditors.Editor1.CodeMap.focused; });
-        if (!focused) {
-            finish();
+        if (!focused)
             return;
-        }
         // The editor pairs brackets and quotes as they are typed: the caret
         // tells how far the typing has come.
         pointer.Type(code, [&] {
@@ -103,10 +134,8 @@ TEST(CodeBarWindow, TypedStepCodeRunsFromTheToolbarAndTheOutputBarShowsComplete)
             typedCode = pane->DFEditors.Editor1.CodeMap.GetText();
             return typedCode == code;
         });
-        if (!typed) {
-            finish();
+        if (!typed)
             return;
-        }
         tarvo::test::frames::WaitFor(*pipelines, [] { return true; });
         std::system(("import -window root '" + typedShot + "' 2>/dev/null").c_str());
         // "Run CrossDF" is the first button right of the toolbar's label box.
@@ -152,10 +181,7 @@ TEST(CodeBarWindow, TypedStepCodeRunsFromTheToolbarAndTheOutputBarShowsComplete)
             cellAfter = pane->ActiveCell;
             return caret.size() == 1 && caret[0].first == int(code.size()) - 2;
         });
-        finish();
     });
-    program.Run();
-    watcher.join();
     ASSERT_TRUE(shown) << "the cross-link sheet is shown with its code bar";
     ASSERT_TRUE(focused) << "a click in the code bar focuses it";
     ASSERT_TRUE(typed) << "typed text reaches the code bar: " << typedCode;
@@ -180,6 +206,63 @@ TEST(CodeBarWindow, TypedStepCodeRunsFromTheToolbarAndTheOutputBarShowsComplete)
     EXPECT_EQ(caret, (std::vector<std::pair<int, int>>{{int(code.size()) - 2, int(code.size()) - 2}}))
         << "Down and Left twice from the end of the first line";
     EXPECT_EQ(cellAfter, cellBefore) << "keys for the code bar leave the table alone";
+}
+
+// Each typed character lands in a frame of its own, so each is one step of
+// the application's history; the code bar holds the keyboard throughout.
+TEST_F(CodeBarWindow, CtrlZInTheCodeBarTakesEachTypedEditBackAndCtrlYBringsItBack)
+{
+    tarvo::test::FradTestTable table;
+    table.Columns = {{"Amount", TypeInt, {}, "", 0}};
+    for (int r = 0; r < 4; ++r)
+        table.Columns[0].Cells.push_back(std::to_string(r));
+    ASSERT_NO_FATAL_FAILURE(MakeNode(table));
+
+    bool focused = false, typed = true;
+    std::vector<std::string> states; // the code before the first key and after each one
+    std::vector<std::string> undone, redone;
+    const bool shown = Run([&](AppCore::DataSheet& pane, AppCore::TButtonBar&, tarvo::test::frames::Pointer& pointer) {
+        float x = 0, y = 0;
+        tarvo::test::frames::OnMain(*pipelines, [&] {
+            x = pane.posX + 60;
+            y = pane.posY + 30;
+        });
+        pointer.Click(x, y);
+        focused = tarvo::test::frames::WaitFor(*pipelines, [&] { return pane.DFEditors.Editor1.CodeMap.focused; });
+        if (!focused)
+            return;
+        const auto text = [&] { return pane.DFEditors.Editor1.CodeMap.GetText(); };
+        const auto read = [&] {
+            std::string now;
+            tarvo::test::frames::OnMain(*pipelines, [&] { now = text(); });
+            return now;
+        };
+        states.push_back(read());
+        for (const char* key : {"S", "O", "R", "T", " ", "x"}) {
+            typed = typed && pointer.Type(key, [&] { return text().size(); });
+            states.push_back(read());
+        }
+        // Each Ctrl+Z and Ctrl+Y must change the code; a walk stops at the first that does not.
+        for (const char* key : {"z", "y"}) {
+            std::vector<std::string>& walked = *key == 'z' ? undone : redone;
+            for (size_t i = 1; typed && i < states.size(); ++i) {
+                const std::string before = read();
+                if (!pointer.Shortcut({"ctrl", key}, [&] { return text() != before; }))
+                    break;
+                walked.push_back(read());
+            }
+        }
+    });
+    ASSERT_TRUE(shown) << "the cross-link sheet is shown with its code bar";
+    ASSERT_TRUE(focused) << "a click in the code bar focuses it";
+    ASSERT_TRUE(typed);
+    ASSERT_EQ(states.size(), 7u);
+    EXPECT_EQ(states.back(), states.front() + "SORT x");
+    // Undo walks the typed states back one by one, redo walks them forward.
+    const std::vector<std::string> back(states.rbegin() + 1, states.rend());
+    const std::vector<std::string> forward(states.begin() + 1, states.end());
+    EXPECT_EQ(undone, back);
+    EXPECT_EQ(redone, forward);
 }
 
 } // namespace
