@@ -704,8 +704,9 @@ TEST_F(MapRendererDevice, SpritesDrawFromTheirOwnSheetOrTheWhiteImage)
 }
 
 // A ragged island seen from far away draws a level of detail: its image
-// differs from the full mesh's only in pixels within a quarter pixel of the
-// coast. Zoomed in, the full mesh draws and the images are the same.
+// differs from the full mesh's only in pixels within the level's error
+// (kGeo2DDetailPixels) of the coast. Zoomed in, the full mesh draws and the
+// images are the same.
 TEST_F(MapRendererDevice, ADistantMapDrawsItsLevelOfDetailAndAZoomedInOneItsFullMesh)
 {
     std::vector<glm::vec2> coast;
@@ -755,8 +756,11 @@ TEST_F(MapRendererDevice, ADistantMapDrawsItsLevelOfDetailAndAZoomedInOneItsFull
     EXPECT_LE(double(differing), coastPixels * kGeo2DDetailPixels) << "only pixels along the coast may differ";
     EXPECT_EQ(count(simplified, 0xFF0000) + count(simplified, kMapGrey), long(simplified.size()));
 
-    // One data unit a pixel, the view on the eastern cape: the full mesh.
-    const glm::mat4 near = glm::translate(glm::mat4(1.0f), glm::vec3(32.0f - 6000.0f, 32.0f - 3200.0f, 0.0f));
+    // Two texels a data unit, the view on the eastern cape: the full mesh
+    // (the finest level's error, about 0.4 data units, would show as more
+    // than the error allowed).
+    const glm::mat4 near = glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(32.0f - 12000.0f, 32.0f - 6400.0f, 0.0f)),
+                                      glm::vec3(2.0f, 2.0f, 1.0f));
     const std::vector<uint32_t> close = image(1, near);
     EXPECT_EQ(close, image(2, near));
     EXPECT_GT(count(close, 0xFF0000), 100);
