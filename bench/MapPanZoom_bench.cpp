@@ -9,6 +9,9 @@
 // outlines alone (line sets). The limits measured in the same run are the
 // same frame path over a map with nothing to draw (the frame protocol
 // alone) and over the same map at a view that never moves (the bare draw).
+// Each prints the vertices and draw calls a frame hands the rasteriser and
+// the CPU the whole process spends on a frame (lavapipe's threads included),
+// which swings far less than the wall clock on a loaded machine.
 #include "BareFrame.h"
 #include "ChartFrameDevice.h"
 #include "app/c_LayoutManager.h"
