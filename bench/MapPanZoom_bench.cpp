@@ -9,6 +9,10 @@
 // outlines alone (line sets). The limits measured in the same run are the
 // same frame path over a map with nothing to draw (the frame protocol
 // alone) and over the same map at a view that never moves (the bare draw).
+// Each prints the vertices and draw calls a frame hands the rasteriser and
+// the CPU the whole process spends on a frame (lavapipe's threads included),
+// which swings far less than the wall clock on a loaded machine.
+#include "BareFrame.h"
 #include "ChartFrameDevice.h"
 #include "app/c_LayoutManager.h"
 #include "charts/geo/CDR_Geo2D.h"
@@ -202,13 +206,21 @@ void RunMapFrames(benchmark::State& state, int shapes, int sides, bool hidden, b
                                   : b.gpu.renderer->Geo2DMap.at(b.layout->MapID).ShapeLayers[0].PolygonVertexBuffer.Buffer.get();
     b.uploads = 0;
     const uint64_t verticesBefore = b.gpu.renderer->Geo2DVerticesDrawn;
+    const uint64_t drawCallsBefore = b.gpu.renderer->Geo2DDrawCalls;
     int64_t i = 1;
+    const double cpuStart = bench::ProcessCpuMs();
     for (auto _ : state)
         b.Frame(still ? 0 : i++);
+    // The whole process's CPU a frame takes, the rasteriser's threads
+    // included: steadier than the wall clock on a loaded machine.
+    state.counters["cpu_ms"] =
+        (bench::ProcessCpuMs() - cpuStart) / double(std::max<int64_t>(state.iterations(), 1));
     // What a frame hands the rasteriser: on lavapipe its setup of each
     // primitive is most of the frame.
     state.counters["drawn_vertices"] = double(b.gpu.renderer->Geo2DVerticesDrawn - verticesBefore) /
                                        double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["draw_calls"] = double(b.gpu.renderer->Geo2DDrawCalls - drawCallsBefore) /
+                                   double(std::max<int64_t>(state.iterations(), 1));
     vk::Device(b.gpu.device->GetDevice()).waitIdle();
     const auto& layers = b.gpu.renderer->Geo2DMap.at(b.layout->MapID).ShapeLayers;
     const VkBuffer after = layers.empty() ? VK_NULL_HANDLE : layers[0].PolygonVertexBuffer.Buffer.get();

@@ -1012,10 +1012,12 @@ void VUI_PipelineBase::RecordGeo2DCommands(VkCommandBuffer cb, const Geo2DComman
         case Geo2DCommand::Draw:
             VkGeo().vkCmdDraw(cb, c.A, c.B, c.C, c.D);
             Geo2DVerticesDrawn += uint64_t(c.A) * c.B;
+            ++Geo2DDrawCalls;
             break;
         case Geo2DCommand::DrawIndexed:
             VkGeo().vkCmdDrawIndexed(cb, c.A, c.B, c.C, c.D, static_cast<uint32_t>(c.E));
             Geo2DVerticesDrawn += uint64_t(c.A) * c.B;
+            ++Geo2DDrawCalls;
             break;
         }
     }

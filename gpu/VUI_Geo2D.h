@@ -38,8 +38,11 @@ struct VUI_Geo2DDetailLevel {
     bool operator==(const VUI_Geo2DDetailLevel&) const = default;
 };
 
-// The largest error a level of detail may show, in framebuffer pixels.
-constexpr float kGeo2DDetailPixels = 0.25f;
+// The largest error a level of detail may show, in framebuffer pixels. Half
+// a pixel: a coast moves by less than that, so only texels the coast itself
+// crosses may change, while a CPU rasteriser, which pays for every
+// primitive, gets a quarter fewer than at a quarter pixel.
+constexpr float kGeo2DDetailPixels = 0.5f;
 
 // Which index range a mesh layer draws at pixelsPerUnit framebuffer pixels
 // per data unit: the coarsest level whose error stays within

@@ -135,10 +135,10 @@ VUI_PipelineBase::DescriptorCounts VUI_PipelineBase::DescriptorCountsFor(const V
 }
 
 VUI_PipelineBase::LineRasterization VUI_PipelineBase::LineRasterizationFor(bool rectangularLines, bool smoothLines,
-                                                                           VkPrimitiveTopology topology, bool multisampled)
+                                                                           VkPrimitiveTopology topology, bool smoothed)
 {
     LineRasterization lines;
-    if (multisampled && rectangularLines)
+    if (!smoothed && rectangularLines)
         smoothLines = false;
     if (!rectangularLines && !smoothLines)
         return lines;
@@ -478,7 +478,12 @@ VkOwner<VkPipeline> VUI_PipelineBase::CreateGraphicsPipeline(VUI_PIPELINE_TYPE t
 
     GraphicsPipelineState state(entry.Topology);
     const VulkanParameters& params = Manager.GetVulkanParameters();
-    const LineRasterization lines = LineRasterizationFor(params.RectangularLines, params.SmoothLines, entry.Topology, msaa);
+    // Map outlines are never smoothed by the line rasteriser: the
+    // multisampled ones are by their samples, and the single-sample ones
+    // draw a map whose anti-aliasing is off.
+    const bool smoothed = !msaa && static_cast<uint32_t>(type) < FirstMSAAType;
+    const LineRasterization lines =
+        LineRasterizationFor(params.RectangularLines, params.SmoothLines, entry.Topology, smoothed);
     VkPipelineRasterizationLineStateCreateInfoEXT lineState{};
     lineState.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_LINE_STATE_CREATE_INFO_EXT;
     lineState.lineRasterizationMode = lines.Mode;

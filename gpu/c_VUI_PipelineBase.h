@@ -145,11 +145,14 @@ public:
         VkLineRasterizationModeEXT Mode = VK_LINE_RASTERIZATION_MODE_DEFAULT_EXT;
         bool DynamicWidth = false;
     };
-    // A multisampled pipeline already smooths the lines' edges by its
-    // samples: it draws them rectangular where the device can, which costs a
-    // CPU rasteriser far less than smooth lines.
+    // smoothed says whether the pipeline's lines want their edges smoothed
+    // by the line rasteriser. A multisampled pipeline smooths them by its
+    // samples and a map drawn without anti-aliasing wants hard edges: both
+    // draw rectangular lines where the device can, which covers the same
+    // pixels as the smooth line's full ones and costs a CPU rasteriser far
+    // less.
     static LineRasterization LineRasterizationFor(bool rectangularLines, bool smoothLines, VkPrimitiveTopology topology,
-                                                  bool multisampled = false);
+                                                  bool smoothed = true);
 
     // The three generated 64 x 64 single-channel shapes (disc, square,
     // triangle), one after the other: 12,288 bytes.
@@ -378,6 +381,8 @@ public:
     // Vertices of the map draws recorded (instances times their vertices):
     // what the rasteriser is handed, the shapes out of view left out.
     uint64_t Geo2DVerticesDrawn = 0;
+    // Draw calls of the map draws recorded: a CPU rasteriser pays for each.
+    uint64_t Geo2DDrawCalls = 0;
     VUIInstanceData LineInstance;
     VUIInstanceData JointInstance;
     // What each element of binding 3 names now (null: the blank buffer), so

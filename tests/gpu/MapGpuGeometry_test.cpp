@@ -279,9 +279,10 @@ TEST(MapLayerGeometry, LineLevelsFollowTheFullStripsWithTheirMarks)
     EXPECT_EQ(unfit.ShapeStarts, (std::vector<std::vector<uint32_t>>{{0, 5, 8}})) << "the full strips alone";
 }
 
-// The coarsest level whose error stays within a quarter pixel; zoomed in far
-// enough (or with no usable scale) the full mesh.
-TEST(MapLayerGeometry, TheDrawPicksTheCoarsestLevelWithinAQuarterPixel)
+// The coarsest level whose error stays within the error a level may show
+// (kGeo2DDetailPixels); zoomed in far enough (or with no usable scale) the
+// full mesh.
+TEST(MapLayerGeometry, TheDrawPicksTheCoarsestLevelWithinTheDetailError)
 {
     const std::vector<VUI_Geo2DDetailLevel> levels{{1.0f, 100, 50}, {2.0f, 150, 20}, {4.0f, 170, 8}};
     struct Case {
@@ -289,12 +290,15 @@ TEST(MapLayerGeometry, TheDrawPicksTheCoarsestLevelWithinAQuarterPixel)
         float pixelsPerUnit;
         uint32_t first, count;
     };
+    // pixelsPerUnit as multiples of the scale at which the finest level's
+    // error is exactly the error allowed.
+    const float finest = kGeo2DDetailPixels;
     const Case cases[] = {
-        {"map far away: coarsest", 0.01f, 170, 8},
-        {"exactly a quarter pixel", 0.0625f, 170, 8},
-        {"between levels", 0.1f, 150, 20},
-        {"finest level", 0.25f, 100, 50},
-        {"zoomed in: full detail", 0.3f, 0, 100},
+        {"map far away: coarsest", 0.04f * finest, 170, 8},
+        {"the coarsest level's error exactly the allowed one", 0.25f * finest, 170, 8},
+        {"between levels", 0.4f * finest, 150, 20},
+        {"finest level", finest, 100, 50},
+        {"zoomed in: full detail", 1.2f * finest, 0, 100},
         {"far zoomed in", 1000.0f, 0, 100},
         {"not a number", std::nanf(""), 0, 100},
     };

@@ -128,26 +128,29 @@ TEST(ChartPipelines, LineStateAndWidthFollowTheDevicesLines)
         const char* what;
         bool rectangularLines, smoothLines;
         VkPrimitiveTopology topology;
-        bool multisampled;
+        // Whether the pipeline wants the line rasteriser to smooth the edges.
+        bool smoothed;
         bool lineState;
         VkLineRasterizationModeEXT mode;
         bool dynamicWidth;
     };
     const Case cases[] = {
-        {"smooth lines: a strip gets the smooth mode", true, true, strip, false, true, smooth, true},
-        {"multisampled: the samples smooth a rectangular strip", true, true, strip, true, true, rectangular, true},
-        {"multisampled without rectangular lines: smooth", false, true, strip, true, true, smooth, true},
-        {"rectangular only", true, false, strip, false, true, rectangular, true},
-        {"smooth only", false, true, strip, false, true, smooth, true},
-        {"a line list gets the width but no line state", true, true, list, false, false, none, true},
-        {"triangles", true, true, triangles, false, false, none, false},
-        {"points", false, true, points, false, false, none, false},
-        {"neither (Bresenham alone): 1.0 wide", false, false, strip, false, false, none, false},
-        {"neither, line list", false, false, list, false, false, none, false},
+        {"smooth lines: a strip gets the smooth mode", true, true, strip, true, true, smooth, true},
+        {"not smoothed (multisampled, or a map without anti-aliasing): a rectangular strip", true, true, strip, false,
+         true, rectangular, true},
+        {"not smoothed without rectangular lines: smooth, the only wide lines", false, true, strip, false, true, smooth,
+         true},
+        {"rectangular only", true, false, strip, true, true, rectangular, true},
+        {"smooth only", false, true, strip, true, true, smooth, true},
+        {"a line list gets the width but no line state", true, true, list, true, false, none, true},
+        {"triangles", true, true, triangles, true, false, none, false},
+        {"points", false, true, points, true, false, none, false},
+        {"neither (Bresenham alone): 1.0 wide", false, false, strip, true, false, none, false},
+        {"neither, line list", false, false, list, true, false, none, false},
     };
     for (const Case& c : cases) {
         const auto lines =
-            VUI_PipelineBase::LineRasterizationFor(c.rectangularLines, c.smoothLines, c.topology, c.multisampled);
+            VUI_PipelineBase::LineRasterizationFor(c.rectangularLines, c.smoothLines, c.topology, c.smoothed);
         EXPECT_EQ(lines.LineState, c.lineState) << c.what;
         EXPECT_EQ(lines.Mode, c.mode) << c.what;
         EXPECT_EQ(lines.DynamicWidth, c.dynamicWidth) << c.what;

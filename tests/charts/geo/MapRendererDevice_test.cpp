@@ -704,8 +704,9 @@ TEST_F(MapRendererDevice, SpritesDrawFromTheirOwnSheetOrTheWhiteImage)
 }
 
 // A ragged island seen from far away draws a level of detail: its image
-// differs from the full mesh's only in pixels within a quarter pixel of the
-// coast. Zoomed in, the full mesh draws and the images are the same.
+// differs from the full mesh's only in pixels within the level's error
+// (kGeo2DDetailPixels) of the coast. Zoomed in, the full mesh draws and the
+// images are the same.
 TEST_F(MapRendererDevice, ADistantMapDrawsItsLevelOfDetailAndAZoomedInOneItsFullMesh)
 {
     std::vector<glm::vec2> coast;
@@ -755,8 +756,11 @@ TEST_F(MapRendererDevice, ADistantMapDrawsItsLevelOfDetailAndAZoomedInOneItsFull
     EXPECT_LE(double(differing), coastPixels * kGeo2DDetailPixels) << "only pixels along the coast may differ";
     EXPECT_EQ(count(simplified, 0xFF0000) + count(simplified, kMapGrey), long(simplified.size()));
 
-    // One data unit a pixel, the view on the eastern cape: the full mesh.
-    const glm::mat4 near = glm::translate(glm::mat4(1.0f), glm::vec3(32.0f - 6000.0f, 32.0f - 3200.0f, 0.0f));
+    // Two texels a data unit, the view on the eastern cape: the full mesh
+    // (the finest level's error, about 0.4 data units, would show as more
+    // than the error allowed).
+    const glm::mat4 near = glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(32.0f - 12000.0f, 32.0f - 6400.0f, 0.0f)),
+                                      glm::vec3(2.0f, 2.0f, 1.0f));
     const std::vector<uint32_t> close = image(1, near);
     EXPECT_EQ(close, image(2, near));
     EXPECT_GT(count(close, 0xFF0000), 100);
@@ -853,3 +857,172 @@ TEST_F(MapRendererDevice, AnAntiAliasedOutlineFillsTheTexelsItCovers)
 }
 
 } // namespace
+
+namespace {
+
+// The distance from (px, py) to the segment a b, and whether its foot lies
+// strictly between the ends (by more than margin).
+float SegmentReach(glm::vec2 p, glm::vec2 a, glm::vec2 b, float margin, bool& alongInside)
+{
+    const glm::vec2 d = b - a;
+    const float length = std::sqrt(d.x * d.x + d.y * d.y);
+    const float along = ((p.x - a.x) * d.x + (p.y - a.y) * d.y) / length;
+    alongInside = along > margin && along < length - margin;
+    const float t = std::clamp(along / length, 0.0f, 1.0f);
+    const glm::vec2 foot = a + t * d;
+    return std::sqrt((p.x - foot.x) * (p.x - foot.x) + (p.y - foot.y) * (p.y - foot.y));
+}
+
+} // namespace
+
+// A map drawn without anti-aliasing draws its outlines at their width with
+// hard edges: every texel whose centre the line's rectangle covers well is
+// the line's colour, every one clear of it the pane's, and none is a blend
+// of the two, whatever the line's slope and width.
+TEST_F(MapRendererDevice, AnOutlineWithoutAntiAliasingCoversItsWidthWithHardEdges)
+{
+    struct Case {
+        const char* name;
+        glm::vec2 from, to;
+        float width;
+    };
+    const Case cases[] = {
+        {"level, one wide", {6.0f, 20.5f}, {58.0f, 20.5f}, 1.0f},
+        {"level, three wide", {6.0f, 30.5f}, {58.0f, 30.5f}, 3.0f},
+        {"shallow, one wide", {4.0f, 10.0f}, {60.0f, 31.0f}, 1.0f},
+        {"steep, three wide", {20.0f, 4.0f}, {41.0f, 60.0f}, 3.0f},
+        {"diagonal, five wide", {6.0f, 6.0f}, {58.0f, 58.0f}, 5.0f},
+    };
+    const float maxWidth = renderer->Manager.GetVulkanParameters().WideLines ? 5.0f : 1.0f;
+    VUI_PipelineBase::Geo2DLineRenderingMethod = 0;
+    for (const Case& c : cases) {
+        if (c.width > maxWidth)
+            continue;
+        renderer->Geo2DUploadAllShapeLayers(5, {MapLayer({MapLines({{c.from, 0.0f}, {c.to, 0.0f}}, {2})})});
+        target->Clear(kMapGrey);
+        Draw(5, {Colour(0xFF0000, c.width)}, {});
+        int covered = 0;
+        for (uint32_t y = 0; y < kMapSide; ++y)
+            for (uint32_t x = 0; x < kMapSide; ++x) {
+                const uint32_t texel = target->Pixel(x, y);
+                const std::string at = std::string(c.name) + " at " + std::to_string(x) + "," + std::to_string(y);
+                ASSERT_TRUE(texel == 0xFF0000u || texel == kMapGrey) << at << ": a blended texel " << std::hex << texel;
+                bool alongInside = false;
+                const float reach = SegmentReach({float(x) + 0.5f, float(y) + 0.5f}, c.from, c.to, 0.5f, alongInside);
+                if (alongInside && reach < 0.5f * c.width - 0.25f) {
+                    EXPECT_EQ(texel, 0xFF0000u) << at << ": inside the line";
+                    ++covered;
+                } else if (reach > 0.5f * c.width + 0.75f) {
+                    EXPECT_EQ(texel, kMapGrey) << at << ": clear of the line";
+                }
+            }
+        EXPECT_GT(covered, 12) << c.name;
+    }
+}
+
+namespace {
+
+// A country layer as the pan and zoom benchmark draws it, at the pixel
+// scale it is seen at (a hundred data units a texel): 3 x 3 ragged
+// countries of 100 points about 15 texels across, as meshes or as their
+// closed outlines, and an islet far out of view that makes the layer as
+// wide as the benchmark's (so that its levels' errors are the benchmark's
+// in texels). coastTexels gets the length of the countries' coasts in texels.
+Geo2DModel RaggedCountries(bool mesh, double& coastTexels)
+{
+    std::vector<Geo2DShapeGeometry> shapes;
+    coastTexels = 0.0;
+    const float cell = 2133.0f;
+    for (int s = 0; s < 9; ++s) {
+        const float cx = (float(s % 3) + 0.5f) * cell, cy = (float(s / 3) + 0.5f) * cell;
+        std::vector<glm::vec2> coast;
+        for (int v = 0; v < 100; ++v) {
+            const float a = 6.2831853f * float(v) / 100.0f;
+            const float r = cell * (0.35f + 0.08f * std::sin(7.0f * a + float(s)));
+            coast.emplace_back(cx + r * std::cos(a), cy + r * std::sin(a));
+        }
+        for (size_t v = 0; v < coast.size(); ++v) {
+            const glm::vec2 d = coast[(v + 1) % coast.size()] - coast[v];
+            coastTexels += std::sqrt(d.x * d.x + d.y * d.y) / 100.0;
+        }
+        if (mesh) {
+            GeoLoadStats stats;
+            shapes.push_back(GeoBuildMesh({coast}, float(s), stats));
+        } else {
+            std::vector<glm::vec3> points;
+            for (const glm::vec2& p : coast)
+                points.emplace_back(p, float(s));
+            points.emplace_back(coast.front(), float(s));
+            shapes.push_back(MapLines(points, {uint32_t(points.size())}));
+        }
+    }
+    const float far = 160000.0f;
+    if (mesh)
+        shapes.push_back(MapSquare(far, 3000.0f, far + 200.0f, 3200.0f, 9.0f));
+    else
+        shapes.push_back(MapLines({{far, 3000.0f, 9.0f}, {far + 200.0f, 3000.0f, 9.0f}}, {2}));
+    Geo2DModel model = MapLayer(std::move(shapes));
+    for (const Geo2DShapeGeometry& shape : model.Shapes)
+        for (const glm::vec3& p : shape.Verts)
+            GeoWiden(model.Bounds, p.x, p.y);
+    return model;
+}
+
+} // namespace
+
+// The level of detail a distant country layer draws changes only what lies
+// within the level's error of its coasts: the area that changes colour,
+// summed over the texels (a half-covered texel counts half), stays within
+// the coasts' length times that error (twice for an outline, whose two
+// edges both move), with and without anti-aliasing, while the level hands
+// the rasteriser a fraction of the full layer's vertices.
+TEST_F(MapRendererDevice, ACountryLayersLevelOfDetailChangesOnlyTheAreaWithinItsErrorOfTheCoasts)
+{
+    struct Case {
+        const char* name;
+        bool mesh, antiAliasing;
+    };
+    const Case cases[] = {
+        {"filled", true, false},
+        {"filled, anti-aliased", true, true},
+        {"outlines", false, false},
+        {"outlines, anti-aliased", false, true},
+    };
+    const glm::mat4 distant = glm::scale(glm::mat4(1.0f), glm::vec3(0.01f, 0.01f, 1.0f));
+    VUI_PipelineBase::Geo2DLineRenderingMethod = 0;
+    for (const Case& c : cases) {
+        double coast = 0.0;
+        Geo2DModel detailed = RaggedCountries(c.mesh, coast);
+        Geo2DModel full = detailed;
+        GeoBuildDetailLevels(detailed);
+        ASSERT_FALSE(detailed.DetailTolerances.empty()) << c.name;
+        renderer->Geo2DUploadAllShapeLayers(1, {detailed});
+        renderer->Geo2DUploadAllShapeLayers(2, {full});
+        // The background's green, which the red countries take away.
+        const float ground = c.antiAliasing ? 255.0f : float((kMapGrey >> 8) & 0xFF);
+        auto coverage = [&](int map, uint64_t& vertices) {
+            target->Clear(kMapGrey);
+            const uint64_t before = renderer->Geo2DVerticesDrawn;
+            renderer->Geo2DDraw(map, distant, {0, 0, int32_t(kMapSide), int32_t(kMapSide)}, 0.0f,
+                                {Colour(0xFF0000, 1.0f, c.antiAliasing)}, {}, {}, target->Target());
+            vertices = renderer->Geo2DVerticesDrawn - before;
+            target->ReadBack();
+            std::vector<float> covered;
+            for (uint32_t y = 0; y < kMapSide; ++y)
+                for (uint32_t x = 0; x < kMapSide; ++x)
+                    covered.push_back(1.0f - float((target->Pixel(x, y) >> 8) & 0xFF) / ground);
+            return covered;
+        };
+        uint64_t simplifiedVertices = 0, fullVertices = 0;
+        const std::vector<float> simplified = coverage(1, simplifiedVertices), reference = coverage(2, fullVertices);
+        double changed = 0.0, drawn = 0.0;
+        for (size_t i = 0; i < simplified.size(); ++i) {
+            changed += std::abs(simplified[i] - reference[i]);
+            drawn += reference[i];
+        }
+        const double bound = (c.mesh ? 1.0 : 2.0) * coast * kGeo2DDetailPixels;
+        EXPECT_GT(drawn, c.mesh ? 1000.0 : 0.5 * coast) << c.name << ": the countries are drawn";
+        EXPECT_LE(changed, bound) << c.name << ": the level changes only texels along the coasts";
+        EXPECT_LT(simplifiedVertices * 2, fullVertices) << c.name << ": the level draws under half the vertices";
+    }
+}
