@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -137,11 +138,17 @@ void BM_LoadSheet(benchmark::State& state)
     const fs::path folder = BenchFolder("load");
     const uint64_t bytes = SavedSheet(folder, rows);
     for (auto _ : state) {
-        TileCache cache(folder.string());
-        cache.Connect("S", 40, 200);
-        const TileCache::SheetRef sheet = cache.GetSheetData("S");
-        for (const auto& [tc, tr] : SheetTiles(rows))
-            benchmark::DoNotOptimize(cache.LoadTile(*sheet, tc, tr, false));
+        auto cache = std::make_unique<TileCache>(folder.string());
+        cache->Connect("S", 40, 200);
+        {
+            const TileCache::SheetRef sheet = cache->GetSheetData("S");
+            for (const auto& [tc, tr] : SheetTiles(rows))
+                benchmark::DoNotOptimize(cache->LoadTile(*sheet, tc, tr, false));
+        }
+        // Dropping the loaded cells is no part of loading them.
+        state.PauseTiming();
+        cache.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
     fs::remove_all(folder);
@@ -158,10 +165,15 @@ void BM_LoadSheetTogether(benchmark::State& state)
     BenchPool pool;
     const std::vector<std::pair<int64_t, int64_t>> tiles = SheetTiles(rows);
     for (auto _ : state) {
-        TileCache cache(folder.string());
-        cache.Connect("S", 40, 200);
-        const TileCache::SheetRef sheet = cache.GetSheetData("S");
-        benchmark::DoNotOptimize(cache.LoadTiles(*sheet, tiles, false));
+        auto cache = std::make_unique<TileCache>(folder.string());
+        cache->Connect("S", 40, 200);
+        {
+            const TileCache::SheetRef sheet = cache->GetSheetData("S");
+            benchmark::DoNotOptimize(cache->LoadTiles(*sheet, tiles, false));
+        }
+        state.PauseTiming();
+        cache.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
     fs::remove_all(folder);

@@ -188,13 +188,12 @@ void FlushTemporary(TileFileWrite& file)
 // disk before it is renamed over the old one, so a failed or interrupted save
 // leaves either the old file or the new one, whole. The files of one call are
 // written on the calling thread and idle workers at once, each started on its
-// way to the disk, and then flushed one after another: the first flush
-// commits what the others need too. Saved tells which made it.
+// way to the disk, and then flushed at once: the disk's waits for flushes
+// issued together overlap instead of adding up. Saved tells which made it.
 void WriteTileFiles(std::vector<TileFileWrite>& files)
 {
     ShareWork(files.size(), [&files](size_t i) { WriteTemporary(files[i]); });
-    for (TileFileWrite& file : files)
-        FlushTemporary(file);
+    ShareWork(files.size(), [&files](size_t i) { FlushTemporary(files[i]); });
     bool renamed = false;
     std::string folder;
     // Within a save of many files the renames wait for its journal.
