@@ -20,7 +20,6 @@ struct BenchWorksheet {
     std::filesystem::path folder;
     std::unique_ptr<Blocks::TileCache> cache;
     std::unique_ptr<DASHEVAL::DashEvalLoop> loop = std::make_unique<DASHEVAL::DashEvalLoop>();
-    Blocks::ReferenceAdjust adjust;
 
     explicit BenchWorksheet(const std::string& name)
     {
@@ -42,9 +41,12 @@ struct BenchWorksheet {
         links.AddDepToEval = [graph](const std::string& s, int64_t c0, int64_t r0, int64_t c1, int64_t r1) {
             graph->AddDepToEval(s, c0, r0, c1, r1);
         };
-        links.AdjustCell = [this](const std::string& cell, const std::string& changed, int axis,
-                                  const std::vector<int64_t>& oldToNew, const std::vector<Blocks::Span>& deleted,
-                                  const std::string& cellSheet) {
+        // One rewriter per thread, as the program has: moves renumber on
+        // several threads at once.
+        links.AdjustCell = [](const std::string& cell, const std::string& changed, int axis,
+                              const std::vector<int64_t>& oldToNew, const std::vector<Blocks::Span>& deleted,
+                              const std::string& cellSheet) {
+            thread_local Blocks::ReferenceAdjust adjust;
             return adjust.AdjustCellA1(cell, Blocks::ReferenceAdjust::AdjustData{changed, axis, oldToNew, deleted},
                                        cellSheet);
         };

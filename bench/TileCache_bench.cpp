@@ -1,6 +1,8 @@
-// Worksheet tile store speed: saving and loading a sheet of one million cells
-// (125 tiles of 40 x 200) beside writing and reading the same bytes with one
-// call, and typed entry of 100k cells beside decoding the same texts alone.
+// Worksheet tile store speed: saving and loading a sheet of 10k, 100k and 1M
+// cells (200 columns, tiles of 40 x 200) beside writing and reading the same
+// bytes with one call, and typed entry of 100k cells beside decoding the same
+// texts alone. The store saves and loads with the program's worker pool.
+#include "BenchPool.h"
 #include "sheets/TileCache.h"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,8 +21,13 @@ using Blocks::TileCache;
 
 namespace tile_cache_bench {
 
-constexpr int64_t kCols = 200;   // 5 tiles across
-constexpr int64_t kRows = 5000;  // 25 tiles down: 1M cells
+constexpr int64_t kCols = 200;        // 5 tiles across
+constexpr int64_t kTileRows = 200;
+
+int64_t SheetRows(const benchmark::State& state) { return state.range(0) / kCols; }
+int64_t TilesDown(int64_t rows) { return (rows + kTileRows - 1) / kTileRows; }
+
+using bench_support::BenchPool;
 
 fs::path BenchFolder(const std::string& name)
 {
@@ -29,21 +37,21 @@ fs::path BenchFolder(const std::string& name)
     return folder;
 }
 
-CellGrid SheetCells()
+CellGrid SheetCells(int64_t rows)
 {
-    CellGrid grid(kRows, std::vector<std::string>(kCols));
-    for (int64_t r = 0; r < kRows; ++r)
+    CellGrid grid(static_cast<size_t>(rows), std::vector<std::string>(kCols));
+    for (int64_t r = 0; r < rows; ++r)
         for (int64_t c = 0; c < kCols; ++c)
             grid[r][c] = (c % 5 == 4) ? "" : std::to_string(r * 7919 + c * 104729) + ".25";
     return grid;
 }
 
 // The bytes the tile files hold, for the one-call comparisons.
-uint64_t SheetBytes(TileCache& cache)
+uint64_t SheetBytes(TileCache& cache, int64_t rows)
 {
     uint64_t bytes = 0;
     for (int64_t tc = 0; tc < kCols / 40; ++tc) {
-        for (int64_t tr = 0; tr < kRows / 200; ++tr) {
+        for (int64_t tr = 0; tr < TilesDown(rows); ++tr) {
             CellGrid tile;
             cache.GetOrLoadTile("S", tc, tr, tile);
             bytes += TileCache::TileText(tile).size();
@@ -60,17 +68,24 @@ void WriteOnce(const fs::path& path, const std::string& bytes)
     ::close(fd);
 }
 
+void SheetSizes(benchmark::internal::Benchmark* bench)
+{
+    bench->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 void BM_SaveSheet(benchmark::State& state)
 {
+    const int64_t rows = SheetRows(state);
     const fs::path folder = BenchFolder("save");
+    BenchPool pool;
     TileCache cache(folder.string());
     cache.Connect("S", 40, 200);
-    const CellGrid cells = SheetCells();
+    const CellGrid cells = SheetCells(rows);
     cache.SetCells("S", 0, 0, cells, false);
-    const uint64_t bytes = SheetBytes(cache);
+    const uint64_t bytes = SheetBytes(cache, rows);
     for (auto _ : state) {
         state.PauseTiming();
-        cache.ModifyCells("S", 0, 0, kCols - 1, kRows - 1, [](std::string&, int64_t, int64_t) {}, "");
+        cache.ModifyCells("S", 0, 0, kCols - 1, rows - 1, [](std::string&, int64_t, int64_t) {}, "");
         state.ResumeTiming();
         if (!cache.SaveTiles())
             state.SkipWithError("save failed");
@@ -78,56 +93,102 @@ void BM_SaveSheet(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
     fs::remove_all(folder);
 }
-BENCHMARK(BM_SaveSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveSheet)->Apply(SheetSizes);
 
 // The limit: the same number of bytes in one write call and one flush.
 void BM_SaveSheet_OneWriteLimit(benchmark::State& state)
 {
+    const int64_t rows = SheetRows(state);
     const fs::path folder = BenchFolder("write");
     TileCache cache(folder.string());
     cache.Connect("S", 40, 200);
-    cache.SetCells("S", 0, 0, SheetCells(), false);
-    const std::string bytes(SheetBytes(cache), 'x');
+    cache.SetCells("S", 0, 0, SheetCells(rows), false);
+    const std::string bytes(SheetBytes(cache, rows), 'x');
     for (auto _ : state)
         WriteOnce(folder / "one.bin", bytes);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
     fs::remove_all(folder);
 }
-BENCHMARK(BM_SaveSheet_OneWriteLimit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveSheet_OneWriteLimit)->Apply(SheetSizes);
 
+// A folder holding the sheet's tile files, and the bytes they hold.
+uint64_t SavedSheet(const fs::path& folder, int64_t rows)
+{
+    TileCache cache(folder.string());
+    cache.Connect("S", 40, 200);
+    cache.SetCells("S", 0, 0, SheetCells(rows), false);
+    cache.SaveTiles();
+    return SheetBytes(cache, rows);
+}
+
+std::vector<std::pair<int64_t, int64_t>> SheetTiles(int64_t rows)
+{
+    std::vector<std::pair<int64_t, int64_t>> tiles;
+    for (int64_t tc = 0; tc < kCols / 40; ++tc)
+        for (int64_t tr = 0; tr < TilesDown(rows); ++tr)
+            tiles.emplace_back(tc, tr);
+    return tiles;
+}
+
+// Every tile loaded from its file one after another, as cells are first
+// read: the whole sheet is read and split.
 void BM_LoadSheet(benchmark::State& state)
 {
+    const int64_t rows = SheetRows(state);
     const fs::path folder = BenchFolder("load");
-    uint64_t bytes = 0;
-    {
-        TileCache cache(folder.string());
-        cache.Connect("S", 40, 200);
-        cache.SetCells("S", 0, 0, SheetCells(), false);
-        cache.SaveTiles();
-        bytes = SheetBytes(cache);
-    }
+    const uint64_t bytes = SavedSheet(folder, rows);
     for (auto _ : state) {
-        TileCache cache(folder.string());
-        cache.Connect("S", 40, 200);
-        // Every tile loaded from its file: the whole sheet is read and split.
-        const TileCache::SheetRef sheet = cache.GetSheetData("S");
-        for (int64_t tc = 0; tc < kCols / 40; ++tc)
-            for (int64_t tr = 0; tr < kRows / 200; ++tr)
-                benchmark::DoNotOptimize(cache.LoadTile(*sheet, tc, tr, false));
+        auto cache = std::make_unique<TileCache>(folder.string());
+        cache->Connect("S", 40, 200);
+        {
+            const TileCache::SheetRef sheet = cache->GetSheetData("S");
+            for (const auto& [tc, tr] : SheetTiles(rows))
+                benchmark::DoNotOptimize(cache->LoadTile(*sheet, tc, tr, false));
+        }
+        // Dropping the loaded cells is no part of loading them.
+        state.PauseTiming();
+        cache.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
     fs::remove_all(folder);
 }
-BENCHMARK(BM_LoadSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadSheet)->Apply(SheetSizes);
+
+// The whole sheet loaded at once, as work on every tile (a row or column
+// insertion) loads it: the tiles are read and split together.
+void BM_LoadSheetTogether(benchmark::State& state)
+{
+    const int64_t rows = SheetRows(state);
+    const fs::path folder = BenchFolder("together");
+    const uint64_t bytes = SavedSheet(folder, rows);
+    BenchPool pool;
+    const std::vector<std::pair<int64_t, int64_t>> tiles = SheetTiles(rows);
+    for (auto _ : state) {
+        auto cache = std::make_unique<TileCache>(folder.string());
+        cache->Connect("S", 40, 200);
+        {
+            const TileCache::SheetRef sheet = cache->GetSheetData("S");
+            benchmark::DoNotOptimize(cache->LoadTiles(*sheet, tiles, false));
+        }
+        state.PauseTiming();
+        cache.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_LoadSheetTogether)->Apply(SheetSizes);
 
 // The limit: the same number of bytes read back with one read call.
 void BM_LoadSheet_OneReadLimit(benchmark::State& state)
 {
+    const int64_t rows = SheetRows(state);
     const fs::path folder = BenchFolder("read");
     TileCache cache(folder.string());
     cache.Connect("S", 40, 200);
-    cache.SetCells("S", 0, 0, SheetCells(), false);
-    const std::string bytes(SheetBytes(cache), 'x');
+    cache.SetCells("S", 0, 0, SheetCells(rows), false);
+    const std::string bytes(SheetBytes(cache, rows), 'x');
     WriteOnce(folder / "one.bin", bytes);
     std::string back(bytes.size(), '\0');
     for (auto _ : state) {
@@ -138,7 +199,7 @@ void BM_LoadSheet_OneReadLimit(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
     fs::remove_all(folder);
 }
-BENCHMARK(BM_LoadSheet_OneReadLimit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadSheet_OneReadLimit)->Apply(SheetSizes);
 
 CellGrid TypedTexts()
 {

@@ -1,14 +1,11 @@
 // Parallel loops of the column operations on the thread pool.
 #include "dataframe/ParallelWork.h"
 
+#include "core/SharedWork.h"
 #include "core/ch_ThreadPool.h"
 
-#include <atomic>
 #include <cstdlib>
-#include <condition_variable>
 #include <exception>
-#include <memory>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -22,68 +19,10 @@ unsigned ThreadCount()
     return workers + 1;
 }
 
-namespace {
-
-// Shared by the caller and the helpers; helpers hold it, so one that starts
-// after the loop has ended still has a valid counter to look at.
-struct LoopState {
-    std::atomic<uint64_t> next{0};
-    uint64_t count = 0;
-    const std::function<void(uint64_t)>* task = nullptr;
-    std::mutex mutex;
-    std::condition_variable cond;
-    uint64_t done = 0;
-    std::exception_ptr error;
-};
-
-void RunTasks(LoopState& state)
-{
-    for (;;) {
-        const uint64_t i = state.next.fetch_add(1);
-        if (i >= state.count)
-            return;
-        std::exception_ptr error;
-        try {
-            (*state.task)(i);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        std::lock_guard<std::mutex> lock(state.mutex);
-        if (error && !state.error)
-            state.error = error;
-        if (++state.done == state.count)
-            state.cond.notify_all();
-    }
-}
-
-} // namespace
-
 void ParallelFor(uint64_t count, const std::function<void(uint64_t)>& task)
 {
-    if (count == 0)
-        return;
     const unsigned threads = ThreadCount();
-    if (count == 1 || threads < 2) {
-        for (uint64_t i = 0; i < count; ++i)
-            task(i);
-        return;
-    }
-    auto state = std::make_shared<LoopState>();
-    state->count = count;
-    state->task = &task;
-    const uint64_t helpers = std::min<uint64_t>(threads - 1, count - 1);
-    for (uint64_t h = 0; h < helpers; ++h) {
-        try {
-            TPOOL->PushJob([state] { RunTasks(*state); });
-        } catch (const std::exception&) {
-            break; // a stopped pool: the caller does the rest
-        }
-    }
-    RunTasks(*state);
-    std::unique_lock<std::mutex> lock(state->mutex);
-    state->cond.wait(lock, [&] { return state->done == state->count; });
-    if (state->error)
-        std::rethrow_exception(state->error);
+    ShareWork(static_cast<size_t>(count), [&task](size_t i) { task(i); }, threads - 1);
 }
 
 void RunParts(size_t parts, const std::function<void(size_t)>& part)

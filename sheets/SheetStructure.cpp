@@ -2,6 +2,7 @@
 // from the old layout to the new, the move of every cell of the sheet with its
 // own formulas renumbered, and the follow-up on the ordered thread that
 // renumbers the other sheets' references and tells the recalculation graph.
+#include "core/SharedWork.h"
 #include "sheets/CellParser.h"
 #include "sheets/TileCache.h"
 
@@ -143,22 +144,33 @@ bool TileCache::ShiftSheet(const std::string& sheet, int axis, std::vector<Span>
         return axis == 0 ? LoadTile(*data, a, c, true) : LoadTile(*data, c, a, true);
     };
 
-    // Every tile is in memory before the first cell moves: a tile that cannot
-    // be read stops the operation with the sheet as it was.
+    // Every tile is in memory before the first cell moves (read together): a
+    // tile that cannot be read stops the operation with the sheet as it was.
+    std::vector<std::pair<int64_t, int64_t>> every;
     for (int64_t c = 0; c <= highAcross; ++c)
         for (int64_t a = 0; a <= highAlong; ++a)
-            if (!tileAt(a, c)) {
-                std::printf("TileCache::%s%s - Nothing moved in \"%s\": tile %s could not be read\n",
-                            insert ? "Insert" : "Delete", axis == 0 ? "Columns" : "Rows", sheet.c_str(),
-                            MakeTileName(sheet, axis == 0 ? a : c, axis == 0 ? c : a).c_str());
-                return false;
-            }
+            every.push_back(axis == 0 ? std::pair{a, c} : std::pair{c, a});
+    const std::vector<TileData*> loaded = LoadTiles(*data, every, true);
+    for (size_t i = 0; i < every.size(); ++i)
+        if (!loaded[i]) {
+            std::printf("TileCache::%s%s - Nothing moved in \"%s\": tile %s could not be read\n",
+                        insert ? "Insert" : "Delete", axis == 0 ? "Columns" : "Rows", sheet.c_str(),
+                        MakeTileName(sheet, every[i].first, every[i].second).c_str());
+            return false;
+        }
 
     const std::vector<std::pair<int64_t, int64_t>> deletedSpans = insert ? std::vector<Span>{} : spans;
-    ModifiedTileSet written;
-    std::vector<std::pair<int64_t, int64_t>> copiedFormulas; // (column, row) of new cells with a formula
-    std::vector<std::vector<std::string>> band(static_cast<size_t>(std::max<int64_t>(extent, 0)));
-    for (int64_t c = 0; c <= highAcross; ++c) {
+    // Each band of tiles across the axis moves on its own (bands share no
+    // tile), on the calling thread and idle workers at once; what a band
+    // wrote is gathered in band order.
+    const size_t bands = static_cast<size_t>(std::max<int64_t>(highAcross + 1, 0));
+    std::vector<std::vector<ModifiedTile>> bandTiles(bands);
+    std::vector<std::vector<std::pair<int64_t, int64_t>>> bandFormulas(bands); // new cells with a formula
+    auto moveBand = [&](size_t bandIndex) {
+        const int64_t c = static_cast<int64_t>(bandIndex);
+        std::vector<ModifiedTile>& written = bandTiles[bandIndex];
+        std::vector<std::pair<int64_t, int64_t>>& copiedFormulas = bandFormulas[bandIndex];
+        std::vector<std::vector<std::string>> band(static_cast<size_t>(std::max<int64_t>(extent, 0)));
         // One band of tiles across: read each tile under its own lock.
         for (int64_t a = 0; a <= highAlong; ++a) {
             TileData* tile = tileAt(a, c);
@@ -223,8 +235,21 @@ bool TileCache::ShiftSheet(const std::string& sheet, int axis, std::vector<Span>
                 }
             }
             tile->Modified = true;
-            written.insert(ModifiedTile{data->Name, axis == 0 ? a : c, axis == 0 ? c : a});
+            written.push_back(ModifiedTile{data->Name, axis == 0 ? a : c, axis == 0 ? c : a});
         }
+    };
+    // The clipboard's move function belongs to the caller: a paste runs on
+    // the calling thread alone.
+    if (clip)
+        for (size_t i = 0; i < bands; ++i)
+            moveBand(i);
+    else
+        ShareWork(bands, moveBand);
+    ModifiedTileSet written;
+    std::vector<std::pair<int64_t, int64_t>> copiedFormulas;
+    for (size_t i = 0; i < bands; ++i) {
+        written.insert(bandTiles[i].begin(), bandTiles[i].end());
+        copiedFormulas.insert(copiedFormulas.end(), bandFormulas[i].begin(), bandFormulas[i].end());
     }
     AddToModifiedTiles(written);
     QueueFollowUp(insert ? "insertion" : "deletion",

@@ -7,11 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <numeric>
@@ -20,6 +25,7 @@
 
 #include "core/StringLib.h"
 #include "core/ch_FileSystem.h"
+#include "core/SharedWork.h"
 #include "core/ch_ThreadPool.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
@@ -33,6 +39,62 @@ namespace {
 constexpr char kCellSeparator = 0x14;
 constexpr char kRowSeparator = 0x11;
 constexpr std::string_view kTileReplacement = "\xEF\xBF\xBD"; // U+FFFD
+
+// Tile separators are found sixteen bytes at a time (a sheet's tiles hold a
+// million cells): the bits of the separators among the 16 bytes at p.
+#if defined(__SSE2__)
+unsigned TileSeparatorBits(const char* p)
+{
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i cells = _mm_cmpeq_epi8(chunk, _mm_set1_epi8(kCellSeparator));
+    const __m128i rows = _mm_cmpeq_epi8(chunk, _mm_set1_epi8(kRowSeparator));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(cells, rows)));
+}
+#endif
+
+bool IsTileSeparator(char c) { return c == kCellSeparator || c == kRowSeparator; }
+
+// Calls found(position) for every separator of [p, end) in order, until it
+// returns false.
+template <class Found>
+void ForEachTileSeparator(const char* p, const char* end, Found&& found)
+{
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16)
+        for (unsigned bits = TileSeparatorBits(p); bits != 0; bits &= bits - 1)
+            if (!found(p + std::countr_zero(bits)))
+                return;
+#endif
+    for (; p != end; ++p)
+        if (IsTileSeparator(*p) && !found(p))
+            return;
+}
+
+// Whether a cell holds a separator byte. Most cells are short: eight bytes
+// are tested at once as a word.
+bool HasTileSeparator(const std::string& cell)
+{
+    const char* p = cell.data();
+    const char* end = p + cell.size();
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16)
+        if (TileSeparatorBits(p) != 0)
+            return true;
+#endif
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHighs = 0x8080808080808080ULL;
+    const auto hasZeroByte = [](uint64_t word) { return ((word - kOnes) & ~word & kHighs) != 0; };
+    for (; end - p >= 8; p += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        if (hasZeroByte(word ^ (kOnes * kCellSeparator)) || hasZeroByte(word ^ (kOnes * kRowSeparator)))
+            return true;
+    }
+    for (; p != end; ++p)
+        if (IsTileSeparator(*p))
+            return true;
+    return false;
+}
 
 // The leading base-10 integer of a part that STR_IsNum accepts; -1 otherwise
 // or when it does not fit.
@@ -74,46 +136,64 @@ void DropTemporary(TileFileWrite& file)
     file.Saved = false;
 }
 
+// Writes the file's bytes into a new temporary file beside it and starts
+// them on their way to the disk.
+void WriteTemporary(TileFileWrite& file)
+{
+    file.Saved = false;
+    if (file.Path.empty())
+        return;
+    file.Temporary = file.Path + ".tmp";
+    // Made anew: a leftover or a link planted at the name is removed, never
+    // written through.
+    if (::unlink(file.Temporary.c_str()) != 0 && errno != ENOENT) {
+        file.Temporary.clear();
+        return;
+    }
+    file.Fd = ::open(file.Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (file.Fd < 0) {
+        file.Temporary.clear();
+        return;
+    }
+    file.Saved = true;
+    for (size_t written = 0; written < file.Text.size();) {
+        const ssize_t n = ::write(file.Fd, file.Text.data() + written, file.Text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            DropTemporary(file);
+            return;
+        }
+        written += static_cast<size_t>(n);
+    }
+    ::sync_file_range(file.Fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+// Waits until the temporary file is on the disk and closes it.
+void FlushTemporary(TileFileWrite& file)
+{
+    if (!file.Saved)
+        return;
+    if (::fsync(file.Fd) != 0) {
+        DropTemporary(file);
+        return;
+    }
+    const int fd = file.Fd;
+    file.Fd = -1;
+    if (::close(fd) != 0)
+        DropTemporary(file);
+}
+
 // Writes each file through a temporary file beside it that is flushed to the
 // disk before it is renamed over the old one, so a failed or interrupted save
 // leaves either the old file or the new one, whole. The files of one call are
-// written first and flushed together: the disk commits them at once instead
-// of once per file. Saved tells which made it.
+// written on the calling thread and idle workers at once, each started on its
+// way to the disk, and then flushed at once: the disk's waits for flushes
+// issued together overlap instead of adding up. Saved tells which made it.
 void WriteTileFiles(std::vector<TileFileWrite>& files)
 {
-    for (TileFileWrite& file : files) {
-        file.Saved = false;
-        if (file.Path.empty())
-            continue;
-        file.Temporary = file.Path + ".tmp";
-        // Made anew: a leftover or a link planted at the name is removed,
-        // never written through.
-        if (::unlink(file.Temporary.c_str()) != 0 && errno != ENOENT) {
-            file.Temporary.clear();
-            continue;
-        }
-        file.Fd = ::open(file.Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (file.Fd < 0) {
-            file.Temporary.clear();
-            continue;
-        }
-        file.Saved = true;
-        for (size_t written = 0; written < file.Text.size();) {
-            const ssize_t n = ::write(file.Fd, file.Text.data() + written, file.Text.size() - written);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                DropTemporary(file);
-                break;
-            }
-            written += static_cast<size_t>(n);
-        }
-    }
-    // Start every file on its way to the disk, then wait for each: the first
-    // flush commits what the others need too.
-    for (TileFileWrite& file : files)
-        if (file.Saved)
-            ::sync_file_range(file.Fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ShareWork(files.size(), [&files](size_t i) { WriteTemporary(files[i]); });
+    ShareWork(files.size(), [&files](size_t i) { FlushTemporary(files[i]); });
     bool renamed = false;
     std::string folder;
     // Within a save of many files the renames wait for its journal.
@@ -121,16 +201,6 @@ void WriteTileFiles(std::vector<TileFileWrite>& files)
     for (TileFileWrite& file : files) {
         if (!file.Saved)
             continue;
-        if (::fsync(file.Fd) != 0) {
-            DropTemporary(file);
-            continue;
-        }
-        const int fd = file.Fd;
-        file.Fd = -1;
-        if (::close(fd) != 0) {
-            DropTemporary(file);
-            continue;
-        }
         if (journal && journal->Stage(file.Path))
             continue;
         if (::rename(file.Temporary.c_str(), file.Path.c_str()) != 0) {
@@ -154,6 +224,25 @@ void WriteTileFiles(std::vector<TileFileWrite>& files)
             if (journal && !file.Path.empty())
                 journal->Fail(file.Path);
         }
+}
+
+// The file text of a grid with a separator inside some cell, which is written
+// as U+FFFD.
+std::string TileTextReplacing(const CellGrid& grid)
+{
+    std::string text;
+    for (size_t r = 0; r < grid.size(); ++r) {
+        if (r > 0)
+            text += kRowSeparator;
+        for (size_t c = 0; c < grid[r].size(); ++c) {
+            if (c > 0)
+                text += kCellSeparator;
+            std::string clean = grid[r][c];
+            ReplaceTileSeparators(clean);
+            text += clean;
+        }
+    }
+    return text;
 }
 
 // Tiles of one save written together at most: their texts are held at once.
@@ -442,53 +531,59 @@ CellGrid TileCache::ReadTileText(const char* bytes, size_t size, int64_t columns
 {
     const size_t width = static_cast<size_t>(std::max<int64_t>(columns, 0));
     const size_t height = static_cast<size_t>(std::max<int64_t>(rows, 0));
-    // The grid is made whole first and its cells written in place.
-    CellGrid grid(height, std::vector<std::string>(width));
+    CellGrid grid;
+    grid.reserve(height);
     if (height == 0)
         return grid;
-    size_t row = 0;
-    size_t column = 0;
+    // Each cell is made from its bytes in one step; cells past the tile width
+    // are dropped, so are rows past its height, and short rows are filled.
+    std::vector<std::string>* row = &grid.emplace_back();
+    row->reserve(width);
     const char* cellStart = bytes;
-    const char* end = bytes + size;
-    for (const char* p = bytes; p != end; ++p) {
-        const char c = *p;
-        if (c != kCellSeparator && c != kRowSeparator)
-            continue;
-        // Cells past the tile width are dropped; so are rows past its height.
-        if (column < width)
-            grid[row][column].assign(cellStart, p);
-        ++column;
-        cellStart = p + 1;
-        if (c == kRowSeparator) {
-            column = 0;
-            if (++row == height)
-                return grid;
-        }
-    }
-    if (column < width)
-        grid[row][column].assign(cellStart, end);
+    ForEachTileSeparator(bytes, bytes + size, [&](const char* at) {
+        if (row->size() < width)
+            row->emplace_back(cellStart, at);
+        cellStart = at + 1;
+        if (*at != kRowSeparator)
+            return true;
+        row->resize(width);
+        if (grid.size() == height)
+            return false;
+        row = &grid.emplace_back();
+        row->reserve(width);
+        return true;
+    });
+    if (row->size() < width && cellStart <= bytes + size)
+        row->emplace_back(cellStart, bytes + size);
+    row->resize(width);
+    grid.resize(height, std::vector<std::string>(width));
     return grid;
 }
 
 std::string TileCache::TileText(const CellGrid& grid)
 {
-    std::string text;
-    text.reserve(8000);
+    // The size without replacements first, so the text is written into place
+    // in one pass; the rare tile with a separator inside a cell is written
+    // again cell by cell.
+    size_t size = grid.empty() ? 0 : grid.size() - 1;
+    for (const auto& row : grid) {
+        size += row.empty() ? 0 : row.size() - 1;
+        for (const std::string& cell : row)
+            size += cell.size();
+    }
+    std::string text(size, '\0');
+    char* out = text.data();
     for (size_t r = 0; r < grid.size(); ++r) {
         if (r > 0)
-            text += kRowSeparator;
+            *out++ = kRowSeparator;
         const auto& row = grid[r];
         for (size_t c = 0; c < row.size(); ++c) {
             if (c > 0)
-                text += kCellSeparator;
+                *out++ = kCellSeparator;
             const std::string& cell = row[c];
-            if (cell.find_first_of("\x11\x14") == std::string::npos) {
-                text += cell;
-                continue;
-            }
-            std::string clean = cell;
-            ReplaceTileSeparators(clean);
-            text += clean;
+            if (HasTileSeparator(cell))
+                return TileTextReplacing(grid);
+            out = std::copy(cell.begin(), cell.end(), out);
         }
     }
     return text;
@@ -557,6 +652,14 @@ TileData* TileCache::LoadTile(SheetTileData& sheet, int64_t tileCol, int64_t til
     return sheet.AddTile(tileCol, tileRow, std::move(tile));
 }
 
+std::vector<TileData*> TileCache::LoadTiles(SheetTileData& sheet, const std::vector<std::pair<int64_t, int64_t>>& tiles,
+                                            bool create)
+{
+    std::vector<TileData*> loaded(tiles.size(), nullptr);
+    ShareWork(tiles.size(), [&](size_t i) { loaded[i] = LoadTile(sheet, tiles[i].first, tiles[i].second, create); });
+    return loaded;
+}
+
 // ---- Modified tiles and saving ----
 
 void TileCache::AddToModifiedTiles(const ModifiedTileSet& tiles)
@@ -616,26 +719,44 @@ bool TileCache::SaveTiles()
         keys.clear();
         files.clear();
     };
-    for (const ModifiedTile& key : pending) {
-        {
+    // The texts of a batch are made on the calling thread and idle workers at once.
+    std::vector<ModifiedTile> batch;
+    std::vector<std::string> texts;
+    std::vector<char> taken;
+    auto take = [&] {
+        texts.assign(batch.size(), std::string());
+        taken.assign(batch.size(), 0);
+        ShareWork(batch.size(), [&](size_t i) {
+            const ModifiedTile& key = batch[i];
             const SheetRef sheet = GetSheetData(key.Sheet);
             if (!sheet)
-                continue;
+                return;
             TileData* tile = sheet->FindTile(key.TileCol, key.TileRow);
             if (!tile)
-                continue;
+                return;
             std::lock_guard<std::mutex> tileLock(tile->Mutex);
             if (!tile->Modified)
-                continue;
+                return;
             // Cleared with the text taken: a write after this marks it again.
             tile->Modified = false;
-            keys.push_back(key);
-            files.emplace_back(TilePath(key.Sheet, key.TileCol, key.TileRow), TileText(tile->Cells));
+            texts[i] = TileText(tile->Cells);
+            taken[i] = 1;
+        });
+        for (size_t i = 0; i < batch.size(); ++i) {
+            if (!taken[i])
+                continue;
+            keys.push_back(batch[i]);
+            files.emplace_back(TilePath(batch[i].Sheet, batch[i].TileCol, batch[i].TileRow), std::move(texts[i]));
         }
-        if (files.size() == kTilesPerWrite)
-            write();
+        batch.clear();
+        write();
+    };
+    for (const ModifiedTile& key : pending) {
+        batch.push_back(key);
+        if (batch.size() == kTilesPerWrite)
+            take();
     }
-    write();
+    take();
     return allSaved;
 }
 
@@ -662,20 +783,31 @@ bool TileCache::SaveSheetTiles(SheetTileData& sheet)
         tiles.clear();
         files.clear();
     };
-    for (auto& entry : sheet.Tiles()) {
-        {
-            TileData& tile = *entry.second;
+    const auto all = sheet.Tiles();
+    std::vector<std::string> texts;
+    std::vector<char> taken;
+    for (size_t first = 0; first < all.size(); first += kTilesPerWrite) {
+        const size_t count = std::min(kTilesPerWrite, all.size() - first);
+        texts.assign(count, std::string());
+        taken.assign(count, 0);
+        ShareWork(count, [&](size_t i) {
+            TileData& tile = *all[first + i].second;
             std::lock_guard<std::mutex> tileLock(tile.Mutex);
             if (!tile.Modified)
-                continue;
+                return;
             tile.Modified = false;
+            texts[i] = TileText(tile.Cells);
+            taken[i] = 1;
+        });
+        for (size_t i = 0; i < count; ++i) {
+            if (!taken[i])
+                continue;
+            const auto& entry = all[first + i];
             tiles.push_back(entry);
-            files.emplace_back(TilePath(sheet.Name, entry.first.first, entry.first.second), TileText(tile.Cells));
+            files.emplace_back(TilePath(sheet.Name, entry.first.first, entry.first.second), std::move(texts[i]));
         }
-        if (files.size() == kTilesPerWrite)
-            write();
+        write();
     }
-    write();
     return allSaved;
 }
 

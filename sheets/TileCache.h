@@ -64,6 +64,8 @@ struct TileCacheLinks {
     // The cell string with the references of its formula into `changedSheet`
     // renumbered through oldToNew along the axis (0 columns, 1 rows); those
     // into deleted spans are lost. cellSheet is the sheet the cell lies on.
+    // A move calls it on several threads at once (bands of tiles move in
+    // parallel): it must keep no state shared between calls.
     std::function<std::string(const std::string& cell, const std::string& changedSheet, int axis,
                               const std::vector<int64_t>& oldToNew, const std::vector<Span>& deleted,
                               const std::string& cellSheet)>
@@ -197,6 +199,10 @@ public:
     // The tile from memory, else from its file, else blank when create is set;
     // null when its file cannot be read or (create unset) there is none.
     TileData* LoadTile(SheetTileData& sheet, int64_t tileCol, int64_t tileRow, bool create);
+    // LoadTile for each (tile column, tile row), read and split on the calling
+    // thread and idle workers at once: for work that needs a whole sheet.
+    std::vector<TileData*> LoadTiles(SheetTileData& sheet, const std::vector<std::pair<int64_t, int64_t>>& tiles,
+                                     bool create);
     // How many tile lines (axis 1 rows, 0 columns) a copy of the listed whole
     // columns (rows) spans, given the lines TileLinesToVisit gives; -1 when
     // nothing can be copied.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ch_ThreadPool.h"
 #include "sheets/CellParser.h"
 #include "sheets/TileCache.h"
 #include "support/TestEnv.h"
@@ -114,6 +115,74 @@ TEST_F(StructureFixture, InsertedColumnsMoveCellsAndTakeTheFormatOfTheirLeftNeig
     EXPECT_EQ(cache.GetCell("S", 0, 1), "\x13\x13" "I");
     EXPECT_EQ(cache.GetCell("S", 1, 1), "x\x13\x13" "I");
     EXPECT_EQ(Row(0, 7), (std::vector<std::string>{"", "a", "b", "", "", "c", "d"}));
+}
+
+// Many bands of tiles moved by the pool's workers beside the calling thread:
+// every cell lands where a move on one thread puts it, formulas renumbered
+// once each and new lines taking their neighbour's format.
+TEST(SheetStructureWorkers, BandsMovedOnWorkersGiveTheSheetOfOneThread)
+{
+    struct Case {
+        const char* name;
+        int axis;
+        bool insert;
+        std::vector<Span> spans;
+    };
+    const Case cases[] = {
+        {"insert a column", 0, true, {{1, 1}}},
+        {"insert rows", 1, true, {{3, 5}}},
+        {"delete columns", 0, false, {{2, 3}, {9, 9}}},
+        {"delete a row", 1, false, {{0, 0}}},
+    };
+    // 12 columns x 40 rows in tiles of 3 x 2: 20 bands along columns.
+    auto fill = [](TileCache& cache) {
+        CellGrid grid(40, std::vector<std::string>(12));
+        for (size_t r = 0; r < grid.size(); ++r)
+            for (size_t c = 0; c < grid[r].size(); ++c)
+                grid[r][c] = (c % 4 == 1) ? "v\x13" "A" + std::to_string(r + 1) + "\x13" "B"
+                                          : std::to_string(r * 100 + c) + "\x13\x13" "I";
+        cache.SetCells("S", 0, 0, grid, false);
+    };
+    // Marks each renumbered formula: a pure rewrite, safe on every thread.
+    auto adjust = [](const std::string& cell, const std::string&, int, const std::vector<int64_t>&,
+                     const std::vector<Span>&, const std::string&) { return cell + "*"; };
+    auto run = [&](const Case& c, bool workers) {
+        ch_ThreadPool pool(4);
+        SetTPOOL(workers ? &pool : nullptr);
+        const fs::path folder = tarvo::test::ScratchDir("structure");
+        TileCache cache(folder.string());
+        EXPECT_TRUE(cache.Connect("S", 3, 2));
+        cache.Links.AdjustCell = adjust;
+        fill(cache);
+        const bool moved = c.axis == 0 ? (c.insert ? cache.InsertColumns("S", c.spans) : cache.DeleteColumns("S", c.spans))
+                                       : (c.insert ? cache.InsertRows("S", c.spans) : cache.DeleteRows("S", c.spans));
+        EXPECT_TRUE(moved) << c.name;
+        cache.WaitForFollowUps();
+        SetTPOOL(nullptr);
+        return cache.GetCells("S", 0, 0, 14, 44);
+    };
+    for (const Case& c : cases) {
+        const CellGrid alone = run(c, false);
+        const CellGrid together = run(c, true);
+        EXPECT_EQ(together, alone) << c.name;
+        size_t marked = 0;
+        for (const auto& row : together)
+            for (const std::string& cell : row)
+                marked += !cell.empty() && cell.back() == '*';
+        // Every surviving formula was renumbered exactly once.
+        size_t formulas = 0;
+        for (const auto& row : alone)
+            for (const std::string& cell : row)
+                formulas += cell.find("\x13" "A") != std::string::npos;
+        EXPECT_EQ(marked, formulas) << c.name;
+        EXPECT_GT(formulas, 0u) << c.name;
+    }
+    // One case checked cell by cell: column B inserted, old column B now C.
+    const CellGrid inserted = run(cases[0], true);
+    EXPECT_EQ(inserted[7][0], "700\x13\x13" "I");
+    EXPECT_EQ(inserted[7][1], "\x13\x13" "I");
+    EXPECT_EQ(inserted[7][2], "v\x13" "A8\x13" "B*");
+    EXPECT_EQ(inserted[7][3], "702\x13\x13" "I");
 }
 
 // Copied lines fill the new columns (rows) as copied, their references

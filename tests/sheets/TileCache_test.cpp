@@ -28,6 +28,12 @@ using Cell = std::pair<int64_t, int64_t>;
 
 namespace {
 
+// The process's pool for one test.
+struct PoolScope {
+    explicit PoolScope(ch_ThreadPool* pool) { SetTPOOL(pool); }
+    ~PoolScope() { SetTPOOL(nullptr); }
+};
+
 const std::string kSevenBytes("a\x14\x14" "b\x11\x14\x14", 7);
 
 TEST(TileFileTest, SevenByteExampleRoundTripsByteForByte)
@@ -113,6 +119,73 @@ TEST(TileFileTest, SavedGridReadsBackCellForCell)
             grid[r][c] = "v" + std::to_string(r * 40 + c) + "\x13" "A1*2\x13" "B\x13" "0.00\x13" "ü";
     const std::string text = TileCache::TileText(grid);
     EXPECT_EQ(TileCache::ReadTileText(text.data(), text.size(), 40, 200), grid);
+}
+
+// Cells of every awkward kind: empty, quotes and backslashes, tab and line
+// breaks, a long text, UTF-8, a formula cell with its parts, separator bytes
+// (written as U+FFFD), a NUL byte, and a last row of empty cells.
+CellGrid AwkwardGrid()
+{
+    std::string longText;
+    for (int i = 0; i < 26; ++i)
+        longText += std::string(10, static_cast<char>('a' + i));
+    const std::string s(1, '\x13');
+    return {
+        {"", "say \"hi\", 'then' \\ go", "tab\there"},
+        {"line\nbreak\r\n", longText, "Z\xC3\xBCrich \xE2\x9C\x93 \xE6\x97\xA5\xE6\x9C\xAC"},
+        {"12" + s + "A1*2" + s + "B" + s + "0.00" + s + "12.00", "a\x11" "b\x14" "c\x11\x14", std::string("x\0y\x13", 4)},
+        {"", "", ""},
+    };
+}
+
+// The bytes earlier versions of the program write for AwkwardGrid: projects
+// saved by them open, and they open what is saved now.
+std::string AwkwardTileBytes()
+{
+    const char* hex =
+        "1473617920226869222c20277468656e27205c20676f147461620968657265116c696e650a627265"
+        "616b0d0a146161616161616161616162626262626262626262636363636363636363636464646464"
+        "64646464646565656565656565656566666666666666666666676767676767676767676868686868"
+        "6868686868696969696969696969696a6a6a6a6a6a6a6a6a6a6b6b6b6b6b6b6b6b6b6b6c6c6c6c6c"
+        "6c6c6c6c6c6d6d6d6d6d6d6d6d6d6d6e6e6e6e6e6e6e6e6e6e6f6f6f6f6f6f6f6f6f6f7070707070"
+        "70707070707171717171717171717172727272727272727272737373737373737373737474747474"
+        "74747474747575757575757575757576767676767676767676777777777777777777777878787878"
+        "7878787878797979797979797979797a7a7a7a7a7a7a7a7a7a145ac3bc7269636820e29c9320e697"
+        "a5e69cac1131321341312a32134213302e30301331322e30301461efbfbd62efbfbd63efbfbdefbf"
+        "bd1478007913111414";
+    std::string bytes;
+    for (const char* p = hex; p[0] && p[1]; p += 2)
+        bytes += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
+    return bytes;
+}
+
+TEST(TileFileTest, AwkwardCellsKeepTheFileBytesOfEarlierVersions)
+{
+    const CellGrid grid = AwkwardGrid();
+    CellGrid stored = grid;
+    for (auto& row : stored)
+        for (std::string& cell : row)
+            Blocks::ReplaceTileSeparators(cell);
+    const std::string bytes = AwkwardTileBytes();
+    ASSERT_EQ(bytes.size(), 369u);
+    EXPECT_EQ(TileCache::TileText(grid), bytes);
+    EXPECT_EQ(TileCache::TileText(stored), bytes);
+    EXPECT_EQ(TileCache::ReadTileText(bytes.data(), bytes.size(), 3, 4), stored);
+
+    // Through the store: a tile saved to its file, and that file opened again.
+    const fs::path folder = ScratchDir("tiles");
+    {
+        TileCache cache(folder.string());
+        ASSERT_TRUE(cache.Connect("S", 3, 4));
+        cache.UpdateTile("S", 0, 0, grid);
+        ASSERT_TRUE(cache.SaveTiles());
+    }
+    EXPECT_EQ(ReadFile(folder / "S_0_0.tile"), bytes);
+    WriteFile(folder / "S_1_0.tile", bytes);
+    TileCache reopened(folder.string());
+    ASSERT_TRUE(reopened.Connect("S", 3, 4));
+    EXPECT_EQ(reopened.GetCells("S", 0, 0, 2, 3), stored);
+    EXPECT_EQ(reopened.GetCells("S", 3, 0, 5, 3), stored);
 }
 
 TEST(TileNameTest, MakeAndSplit)
@@ -325,7 +398,7 @@ TEST(TileSaveTest, FailedSaveKeepsTheTileForTheNextSave)
 // A save writes its tiles together: every tile that could be written reads
 // back whole, one whose temporary file cannot be made keeps its old file
 // whole and stays modified, and no temporary file is left behind.
-TEST(TileSaveTest, TilesSavedTogetherReadBackAndAFailedOneKeepsItsOldFile)
+void SaveTogetherKeepingAFailedTile()
 {
     const fs::path folder = ScratchDir("tiles");
     auto text = [](int64_t c, int64_t r, const std::string& round) {
@@ -376,6 +449,19 @@ TEST(TileSaveTest, TilesSavedTogetherReadBackAndAFailedOneKeepsItsOldFile)
     expectCells("second ", Cell(-1, -1), "");
 }
 
+TEST(TileSaveTest, TilesSavedTogetherReadBackAndAFailedOneKeepsItsOldFile)
+{
+    SaveTogetherKeepingAFailedTile();
+}
+
+// The same with the pool's workers writing tiles beside the calling thread.
+TEST(TileSaveTest, TilesSavedOnWorkersReadBackAndAFailedOneKeepsItsOldFile)
+{
+    ch_ThreadPool pool(4);
+    const PoolScope scope(&pool);
+    SaveTogetherKeepingAFailedTile();
+}
+
 // A tile file that cannot be read is never taken for a blank tile, which the
 // next save would write over it.
 TEST(TileLoadTest, UnreadableTileFileIsAnErrorNotABlankTile)
@@ -393,6 +479,53 @@ TEST(TileLoadTest, UnreadableTileFileIsAnErrorNotABlankTile)
     // A tile without any file is made blank.
     ASSERT_NE(cache.LoadTile(*sheet, 1, 0, true), nullptr);
     EXPECT_EQ(cache.LoadTile(*sheet, 2, 0, false), nullptr);
+}
+
+// A whole sheet's tiles read at once on the pool's workers: each from its
+// file cell for cell, or blank, or null as LoadTile gives it.
+TEST(TileLoadTest, TilesReadTogetherAreTheTilesReadOneByOne)
+{
+    ch_ThreadPool pool(4);
+    const PoolScope scope(&pool);
+    const fs::path folder = ScratchDir("tiles");
+    std::vector<std::pair<int64_t, int64_t>> tiles;
+    for (int64_t c = 0; c < 6; ++c)
+        for (int64_t r = 0; r < 5; ++r) {
+            tiles.emplace_back(c, r);
+            if (c == 5)
+                continue; // no file
+            CellGrid grid = TileCache::MakeBlankTile(3, 2);
+            grid[r % 2][c % 3] = "t" + std::to_string(c) + "," + std::to_string(r);
+            WriteFile(folder / (TileCache::MakeTileName("S", c, r) + ".tile"), TileCache::TileText(grid));
+        }
+    fs::remove(folder / "S_2_3.tile");
+    fs::create_directory(folder / "S_2_3.tile"); // cannot be read
+    TileCache cache(folder.string());
+    ASSERT_TRUE(cache.Connect("S", 3, 2));
+    TileCache one(folder.string());
+    ASSERT_TRUE(one.Connect("S", 3, 2));
+    const TileCache::SheetRef sheet = cache.GetSheetData("S");
+    const TileCache::SheetRef oneSheet = one.GetSheetData("S");
+    for (const bool create : {false, true}) {
+        std::vector<Blocks::TileData*> loaded, alones;
+        {
+            StdoutCapture out; // the unreadable tile's message
+            loaded = cache.LoadTiles(*sheet, tiles, create);
+            for (const auto& [c, r] : tiles)
+                alones.push_back(one.LoadTile(*oneSheet, c, r, create));
+        }
+        ASSERT_EQ(loaded.size(), tiles.size());
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            const auto [c, r] = tiles[i];
+            Blocks::TileData* alone = alones[i];
+            ASSERT_EQ(loaded[i] == nullptr, alone == nullptr) << c << "," << r << " create " << create;
+            if (alone)
+                EXPECT_EQ(loaded[i]->Cells, alone->Cells) << c << "," << r;
+        }
+        EXPECT_EQ(loaded[2 * 5 + 3], nullptr);
+        EXPECT_EQ(loaded[5 * 5] != nullptr, create);
+    }
+    EXPECT_EQ(cache.GetCell("S", 4, 7), "t1,3");
 }
 
 TEST(TileSaveTest, SavesOnlyConnectedModifiedTiles)
