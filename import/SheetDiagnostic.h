@@ -54,8 +54,16 @@ public:
             uint64_t Last = 0;
             uint64_t Skips = 0;
         };
+        // Mapped for themselves rather than taken from the heap: a large
+        // block the heap gives back raises the size it maps blocks from
+        // after, and the converter's growing buffers would then be copied
+        // and stay resident.
+        struct Unmap {
+            uint64_t size;
+            void operator()(uint8_t* bytes) const;
+        };
         uint64_t Stride = 0; // bytes per row; 0 when none are kept
-        std::unique_ptr<uint8_t[]> Bytes;
+        std::unique_ptr<uint8_t[], Unmap> Bytes;
         std::vector<Walk> Walks;
 
         // Whether every one of the sections was noted whole.

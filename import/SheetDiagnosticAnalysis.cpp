@@ -15,7 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <new>
+
+#include <sys/mman.h>
 
 namespace Blocks {
 
@@ -484,6 +485,12 @@ bool SheetDiagnostic::RowAnswers::Cover(int sections) const
     return std::all_of(Walks.begin(), Walks.end(), [](const Walk& w) { return w.Kept; });
 }
 
+void SheetDiagnostic::RowAnswers::Unmap::operator()(uint8_t* bytes) const
+{
+    if (bytes)
+        ::munmap(bytes, static_cast<size_t>(size));
+}
+
 void SheetDiagnostic::RowAnswers::Clear()
 {
     Stride = 0;
@@ -501,9 +508,11 @@ void SheetDiagnostic::PrepareAnswers(int sections)
     uint64_t bytes = 0;
     if (__builtin_mul_overflow(stride, NbRows, &bytes) || bytes > AnswerLimit || bytes == 0)
         return;
-    m_answers.Bytes.reset(new (std::nothrow) uint8_t[bytes]);
-    if (!m_answers.Bytes)
+    void* mapped = ::mmap(nullptr, static_cast<size_t>(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
         return;
+    m_answers.Bytes = std::unique_ptr<uint8_t[], RowAnswers::Unmap>(static_cast<uint8_t*>(mapped),
+                                                                   RowAnswers::Unmap{bytes});
     m_answers.Stride = stride;
     m_answers.Walks.assign(static_cast<size_t>(sections), RowAnswers::Walk());
 }
