@@ -425,9 +425,9 @@ inline bool ReadFixedFields(const unsigned char* t, uint64_t n, const IO_Datetim
     f.day = dayFirst ? first : second;
     if (f.month < 1 || f.month > 12 || f.day < 1)
         return false;
-    static constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (f.day > kMonthDays[f.month - 1] + (f.month == 2 && leap ? 1 : 0))
+    static constexpr int kMonthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (f.day > kMonthDays[f.month - 1] ||
+        (f.month == 2 && f.day == 29 && !((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)))
         return false;
     f.hour = f.minute = f.second = 0;
     if (hasTime) {
@@ -471,8 +471,13 @@ bool SheetConverter::ReadFixedDatetimeNs(const unsigned char* t, uint64_t n, con
     FixedFields f;
     if (!ReadFixedFields(t, n, spec, f))
         return false;
-    // The arithmetic of DateTime::ToDatetime64_ns, without the value between.
-    const int64_t days = IO_Datetimes::DaysFromCivil(f.year, f.month, f.day);
+    // The arithmetic of DateTime::ToDatetime64_ns, without the value between;
+    // the day count is DaysFromCivil's for the positive years read here.
+    const int64_t y = f.year - (f.month <= 2 ? 1 : 0);
+    const int64_t era = y / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (f.month > 2 ? f.month - 3 : f.month + 9) + 2) / 5 + f.day - 1;
+    const int64_t days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
     const uint64_t s = static_cast<uint64_t>(days) * 86400u + static_cast<uint64_t>(f.hour * 3600 + f.minute * 60 + f.second);
     ns = static_cast<int64_t>(s * 1000000000ull);
     return true;

@@ -573,6 +573,34 @@ std::string Difference(const Stored& got, const Stored& expected)
     return got.size() == expected.size() ? "" : "a different number of files";
 }
 
+// A section gathers the cells of many rows before writing each column's
+// stretch of them: rows past the first gathering, in one section and in
+// several, land in their own places, as does the text of both reading ways.
+TEST(SheetConverter, RowsBeyondOneGatheringOfCellsAreStoredInTheirPlaces)
+{
+    constexpr int kRows = 150000;
+    std::string text;
+    Rows expected;
+    for (int r = 0; r < kRows; ++r) {
+        const std::string word = "w" + std::to_string(r % 997);
+        text += std::to_string(r * 7 - 500000) + "," + word + "," + std::to_string(r) + ".5\n";
+        expected.push_back({std::to_string(r * 7 - 500000), word, std::to_string(r) + ".5"});
+    }
+    for (const bool measureFirst : {false, true}) {
+        for (const int sections : {1, 2}) {
+            auto c = Convert(text, {TypeInt, TypeText, TypeBigFloat}, {0, 8, 0},
+                             Options{.sections = sections, .measureFirst = measureFirst});
+            ASSERT_EQ(c->result, 1) << c->converter.LastError;
+            ASSERT_EQ(c->config.NbRows, static_cast<uint64_t>(kRows));
+            const Rows rows = ReadBack(*c);
+            ASSERT_EQ(rows.size(), expected.size());
+            for (size_t r = 0; r < rows.size(); ++r)
+                ASSERT_EQ(rows[r], expected[r]) << "row " << r << ", " << sections << " sections"
+                                                << (measureFirst ? ", measured first" : "");
+        }
+    }
+}
+
 TEST(SheetConverter, OneReadingOfTheInputStoresWhatTheMeasuringPassStored)
 {
     for (const CsvCase& csv : ConversionCases()) {
