@@ -93,6 +93,11 @@ public:
     // reads the whole field to the same value; false leaves the field to it.
     static bool ReadFixedDatetime(const unsigned char* text, uint64_t length, const IO_Datetimes::DateTimeSpec& spec,
                                   IO_Datetimes::DateTime& value);
+    // The same reading straight to nanoseconds since 1970, the value
+    // DateTime::ToDatetime64_ns gives; spec must be a pattern
+    // FixedDatetimeLayout accepts (it is not checked again per field).
+    static bool ReadFixedDatetimeNs(const unsigned char* text, uint64_t length,
+                                    const IO_Datetimes::DateTimeSpec& spec, int64_t& ns);
     // Whether a column's pattern is one ReadFixedDatetime can read at all.
     static bool FixedDatetimeLayout(const IO_Datetimes::DateTimeSpec& spec);
 

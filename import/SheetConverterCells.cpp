@@ -12,12 +12,17 @@
 #include <fast_float/fast_float.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <limits>
 #include <new>
 #include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Blocks {
 
@@ -121,6 +126,35 @@ uint64_t FieldText(const uint8_t* b, const uint8_t* e, uint8_t quote, char* out,
         }
     }
     return n;
+}
+
+// Bytes a plain short field's copy may write past its text.
+constexpr uint64_t kShortFieldBytes = 16;
+
+// A field of at most 16 bytes, all of them text (no quote, line byte or
+// 0xA0), copied with one load and one store: true with the 16 bytes from b
+// stored at out, of which the field's own come first. safeEnd bounds what
+// may be read. False leaves the field to FieldText.
+inline bool CopyShortPlainField(const uint8_t* b, const uint8_t* e, const uint8_t* safeEnd, uint8_t quote, char* out)
+{
+#if defined(__SSE2__)
+    const uint64_t length = static_cast<uint64_t>(e - b);
+    if (length > kShortFieldBytes || safeEnd - b < static_cast<std::ptrdiff_t>(kShortFieldBytes))
+        return false;
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    const __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xA0))),
+                     _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(quote ? quote : 0xA0)))),
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\r'))));
+    const unsigned inField = length == kShortFieldBytes ? 0xFFFFu : (1u << length) - 1u;
+    if (static_cast<unsigned>(_mm_movemask_epi8(hit)) & inField)
+        return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
+    return true;
+#else
+    (void)b, (void)e, (void)safeEnd, (void)quote, (void)out;
+    return false;
+#endif
 }
 
 // Whether a FILE cell's text names an image: "|P:" anywhere, or, with no
@@ -246,37 +280,44 @@ struct NumberReader {
         const bool negative = p < e && *p == '-';
         if (p < e && (*p == '-' || *p == '+'))
             ++p;
-        uint32_t v32 = 0;
-        uint64_t v64 = 0;
-        float whole = 0;
-        for (; p < e && static_cast<uint8_t>(*p - '0') < 10; ++p) {
-            const uint32_t d = static_cast<uint32_t>(*p - '0');
-            v32 = v32 * 10 + d;
-            v64 = v64 * 10 + d;
-            whole = whole * 10 + static_cast<float>(d);
+        if (kind != Kind::Float) {
+            // Only the integer is wanted: no float is carried from digit to
+            // digit. The 32-bit value is the 64-bit one's low half, as
+            // wrapping arithmetic gives it.
+            uint64_t v64 = 0;
+            for (; p < e && static_cast<uint8_t>(*p - '0') < 10; ++p)
+                v64 = v64 * 10 + static_cast<uint64_t>(*p - '0');
+            if (p < e) {
+                if (*p != '.' || p == b)
+                    return false;
+            } else if (p == b) {
+                return false; // empty: Read says missing
+            }
+            out.present = true;
+            if (kind == Kind::Int)
+                out.i32 = negative ? 0u - static_cast<uint32_t>(v64) : static_cast<uint32_t>(v64);
+            else
+                out.i64 = negative ? 0ull - v64 : v64;
+            return true;
         }
+        float whole = 0;
+        for (; p < e && static_cast<uint8_t>(*p - '0') < 10; ++p)
+            whole = whole * 10 + static_cast<float>(*p - '0');
         double part = 0, scale = 0.1;
         if (p < e) {
-            if (*p != '.' || (p == b && kind != Kind::Float))
+            if (*p != '.')
                 return false;
-            if (kind == Kind::Float) {
-                for (++p; p < e && static_cast<uint8_t>(*p - '0') < 10; ++p) {
-                    part += (*p - '0') * scale;
-                    scale *= 0.1;
-                }
-                if (p < e)
-                    return false;
+            for (++p; p < e && static_cast<uint8_t>(*p - '0') < 10; ++p) {
+                part += (*p - '0') * scale;
+                scale *= 0.1;
             }
+            if (p < e)
+                return false;
         } else if (p == b) {
             return false; // empty: Read says missing
         }
         out.present = true;
-        if (kind == Kind::Int)
-            out.i32 = negative ? 0u - v32 : v32;
-        else if (kind == Kind::BigInt)
-            out.i64 = negative ? 0ull - v64 : v64;
-        else
-            out.f32 = (static_cast<float>(part) + whole) * (negative ? -1.0f : 1.0f);
+        out.f32 = (static_cast<float>(part) + whole) * (negative ? -1.0f : 1.0f);
         return true;
     }
 
@@ -345,57 +386,100 @@ bool SheetConverter::FixedDatetimeLayout(const IO_Datetimes::DateTimeSpec& spec)
                         !(spec.timeFlags & (Spec::HasFraction | Spec::LowerAmPm | Spec::UpperAmPm)));
 }
 
-bool SheetConverter::ReadFixedDatetime(const unsigned char* t, uint64_t n, const IO_Datetimes::DateTimeSpec& spec,
-                                       IO_Datetimes::DateTime& value)
+namespace {
+
+// The fields of a fixed-layout date-time, checked as a calendar value.
+struct FixedFields {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+// The reading both fixed-layout readers share; spec must be a layout
+// FixedDatetimeLayout accepts.
+inline bool ReadFixedFields(const unsigned char* t, uint64_t n, const IO_Datetimes::DateTimeSpec& spec,
+                            FixedFields& f)
 {
     using Spec = IO_Datetimes::DateTimeSpec;
-    if (!FixedDatetimeLayout(spec))
-        return false;
     const bool hasTime = (spec.timeFlags & Spec::HasHours) && (spec.timeFlags & Spec::HasMinutes);
     const bool seconds = hasTime && (spec.timeFlags & Spec::HasSeconds);
     const uint64_t expected = !hasTime ? 10 : (seconds ? 19 : 16);
     if (n != expected)
         return false;
-    const auto digits = [t](uint64_t at, uint64_t count) {
-        int v = 0;
-        for (uint64_t i = at; i < at + count; ++i) {
-            const unsigned d = static_cast<unsigned>(t[i]) - '0';
-            if (d > 9)
-                return -1;
-            v = v * 10 + static_cast<int>(d);
-        }
-        return v;
+    const auto two = [t](uint64_t at) {
+        const unsigned a = static_cast<unsigned>(t[at]) - '0', b = static_cast<unsigned>(t[at + 1]) - '0';
+        return a > 9 || b > 9 ? -1 : static_cast<int>(a * 10 + b);
     };
     const auto sep = static_cast<unsigned char>(spec.dateSeparator);
     if (t[4] != sep || t[7] != sep)
         return false;
-    const int year = digits(0, 4);
-    const int first = digits(5, 2);
-    const int second = digits(8, 2);
-    if (year < IO_Datetimes::DatetimeParser::MinYear || year > IO_Datetimes::DatetimeParser::MaxYear || first < 0 ||
-        second < 0)
+    const int century = two(0), decade = two(2);
+    const int first = two(5);
+    const int second = two(8);
+    if (century < 0 || decade < 0 || first < 0 || second < 0)
+        return false;
+    const int year = century * 100 + decade;
+    if (year < IO_Datetimes::DatetimeParser::MinYear || year > IO_Datetimes::DatetimeParser::MaxYear)
         return false;
     const bool dayFirst = (spec.dateFlags & Spec::DayBeforeMonth) != 0;
-    IO_Datetimes::DateTime dt;
-    dt.year = year;
-    dt.month = dayFirst ? second : first;
-    dt.day = dayFirst ? first : second;
-    if (dt.month < 1 || dt.month > 12 || dt.day < 1 || dt.day > 31 || !dt.ValidateDate())
+    f.year = year;
+    f.month = dayFirst ? second : first;
+    f.day = dayFirst ? first : second;
+    if (f.month < 1 || f.month > 12 || f.day < 1)
         return false;
+    static constexpr int kMonthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (f.day > kMonthDays[f.month - 1] ||
+        (f.month == 2 && f.day == 29 && !((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)))
+        return false;
+    f.hour = f.minute = f.second = 0;
     if (hasTime) {
         const auto timeSep = static_cast<unsigned char>(spec.timeSeparator);
         if (t[10] != static_cast<unsigned char>(spec.dateTimeSeparator) || t[13] != timeSep ||
             (seconds && t[16] != timeSep))
             return false;
         const bool clock24 = (spec.timeFlags & Spec::Clock24) != 0;
-        dt.hour = digits(11, 2);
-        dt.minute = digits(14, 2);
-        dt.second = seconds ? digits(17, 2) : 0;
-        if (dt.hour < (clock24 ? 0 : 1) || dt.hour > (clock24 ? 23 : 12) || dt.minute < 0 || dt.minute > 59 ||
-            dt.second < 0 || dt.second > 59)
+        f.hour = two(11);
+        f.minute = two(14);
+        f.second = seconds ? two(17) : 0;
+        if (f.hour < (clock24 ? 0 : 1) || f.hour > (clock24 ? 23 : 12) || f.minute < 0 || f.minute > 59 ||
+            f.second < 0 || f.second > 59)
             return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool SheetConverter::ReadFixedDatetime(const unsigned char* t, uint64_t n, const IO_Datetimes::DateTimeSpec& spec,
+                                       IO_Datetimes::DateTime& value)
+{
+    FixedFields f;
+    if (!FixedDatetimeLayout(spec) || !ReadFixedFields(t, n, spec, f))
+        return false;
+    IO_Datetimes::DateTime dt;
+    dt.year = f.year;
+    dt.month = f.month;
+    dt.day = f.day;
+    dt.hour = f.hour;
+    dt.minute = f.minute;
+    dt.second = f.second;
     value = dt;
+    return true;
+}
+
+bool SheetConverter::ReadFixedDatetimeNs(const unsigned char* t, uint64_t n, const IO_Datetimes::DateTimeSpec& spec,
+                                         int64_t& ns)
+{
+    FixedFields f;
+    if (!ReadFixedFields(t, n, spec, f))
+        return false;
+    // The arithmetic of DateTime::ToDatetime64_ns, without the value between;
+    // the day count is DaysFromCivil's for the positive years read here.
+    const int64_t y = f.year - (f.month <= 2 ? 1 : 0);
+    const int64_t era = y / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (f.month > 2 ? f.month - 3 : f.month + 9) + 2) / 5 + f.day - 1;
+    const int64_t days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+    const uint64_t s = static_cast<uint64_t>(days) * 86400u + static_cast<uint64_t>(f.hour * 3600 + f.minute * 60 + f.second);
+    ns = static_cast<int64_t>(s * 1000000000ull);
     return true;
 }
 
@@ -513,15 +597,18 @@ uint64_t SheetConverter::HeapStart(int section, uint64_t column) const
 namespace {
 
 // Bytes of cells a section gathers before writing them: each column's
-// stretch of rows is one write, and the buffer stays in the core's cache.
-constexpr uint64_t kConvertChunkBytes = 512 * 1024;
-constexpr uint64_t kConvertMaxChunkRows = 8192;
+// stretch of rows is one write. Sections writing at once queue for the
+// file's one lock, which every write holds while the kernel finds, clears
+// and fills its pages: few large writes take it far less often, and the
+// kernel gives them larger pages.
+constexpr uint64_t kConvertChunkBytes = 4 * 1024 * 1024;
+constexpr uint64_t kConvertMaxChunkRows = 65536;
 // Text a column gathers before writing it to the heap.
 constexpr uint64_t kConvertTextBuffer = 256 * 1024;
 // Buffers a thread keeps for its next section: fresh pages cost a fault
 // each, dearly so on virtual machines, and a pool thread converts again and
 // again. Larger ones are given back.
-constexpr uint64_t kConvertKeptBytes = 4 * 1024 * 1024;
+constexpr uint64_t kConvertKeptBytes = 8 * 1024 * 1024;
 
 [[noreturn]] void ConvertThrowWriteFailure(const ConvertedFile& file)
 {
@@ -692,6 +779,7 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
     for (uint64_t c = 0; c < m_nbCols; ++c)
         fixedDates[c] = kinds[c] == Kind::Datetime && FixedDatetimeLayout(m_colDateSpecs[c]) ? 1 : 0;
 
+    const uint8_t* const inEnd = m_inData + m_inSize;
     WalkSection(
         startByte, nbBytes, firstLine, skipBefore,
         [&](uint64_t line, uint64_t row, uint64_t column, uint64_t begin, uint64_t end) {
@@ -726,6 +814,15 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
                     first = b + 1;
                     stop = std::find(first, e, m_quote);
                 }
+                // Most fields take the fixed layout's short path; the first
+                // lines take the general one while traces are on, which
+                // reads them to the same value and shows it.
+                int64_t ns = 0;
+                if (fixedDates[column] && stop > first && !(line < 5 && DebugTracesOn()) &&
+                    ReadFixedDatetimeNs(first, static_cast<uint64_t>(stop - first), m_colDateSpecs[column], ns)) {
+                    std::memcpy(cellAt(column, row, 8), &ns, 8);
+                    return;
+                }
                 dates.spec = m_colDateSpecs[column];
                 dates.datetime.Clear();
                 int consumed = 0;
@@ -741,15 +838,17 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
                                ", val: " + dates.datetime.ToString());
                 if (!parsed)
                     return storeNull(column, row);
-                int64_t ns = 0;
                 dates.datetime.ToDatetime64_ns(ns);
                 std::memcpy(cellAt(column, row, 8), &ns, 8);
                 return;
             }
             case Kind::Text: {
                 const uint64_t cap = std::min(size, room);
-                texts[column].Reserve(m_mintFile, cap);
-                const uint64_t t = FieldText(b, e, m_quote, texts[column].Tail(), cap);
+                ConvertTextStream& text = texts[column];
+                text.Reserve(m_mintFile, std::max(cap, kShortFieldBytes));
+                const uint64_t t = CopyShortPlainField(b, e, inEnd, m_quote, text.Tail())
+                                       ? static_cast<uint64_t>(e - b)
+                                       : FieldText(b, e, m_quote, text.Tail(), cap);
                 return storeText(column, row, std::min(t, cap));
             }
             case Kind::MediaCode: {

@@ -8,6 +8,7 @@
 #include "import/CsvScan.h"
 #include "import/ImportNotices.h"
 #include "import/ImportSections.h"
+#include "import/SheetErrorCells.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -107,7 +108,8 @@ void SheetDiagnostic::RunSingleThread()
     DebugTrace("    Running single thread");
     NbThreads = 1;
     ThreadPlan = SheetThreadPlan::Single(NbRows, DataSize);
-    Tracking = AnalyseCsv(Data, DataSize, 0, 0);
+    PrepareAnswers(1);
+    Tracking = AnalyseCsv(Data, DataSize, 0, 0, &m_answers);
     CheckComplete();
 }
 
@@ -116,10 +118,11 @@ void SheetDiagnostic::RunMultiThread()
     NbThreads = SectionCount > 0 ? SectionCount : DefaultSectionCount();
     DebugTrace("    Running multiple threads:" + std::to_string(NbThreads));
     ThreadPlan = SheetThreadPlan::Split(NbThreads, NbRows, LineStarts, DataSize, NewlineType);
+    PrepareAnswers(NbThreads);
     std::vector<TrackingData> results(static_cast<size_t>(NbThreads));
     RunSections(NbThreads, [&](int i) {
-        results[static_cast<size_t>(i)] =
-            AnalyseCsv(Data + ThreadPlan.StartPos[i], ThreadPlan.NbBytes[i], ThreadPlan.StartRow[i], i);
+        results[static_cast<size_t>(i)] = AnalyseCsv(Data + ThreadPlan.StartPos[i], ThreadPlan.NbBytes[i],
+                                                     ThreadPlan.StartRow[i], i, &m_answers);
     });
     for (const TrackingData& section : results)
         Tracking.Merge(section);
@@ -177,6 +180,7 @@ void SheetDiagnostic::UpdateDiagnostic(std::vector<int> types)
     }
     ColTypes.clear();
     Tracking.Init(NbCols, static_cast<int>(MinTextSize));
+    m_answers.Clear();
     if (NbThreads < 2 || !TPOOL)
         UpdateSingleThread();
     else
@@ -231,13 +235,25 @@ void SheetDiagnostic::CollectErrorRows(std::vector<int> types)
     ThreadPlan.ErrorCounts.assign(sections, std::vector<uint64_t>(3, 0));
     ThreadPlan.SkipCounts.assign(sections, 0);
     ThreadPlan.KeepCounts.assign(sections, 0);
-    if (sections < 2) {
+    // The answers the run's analysis noted serve this check once: a later
+    // check may follow changed rows.
+    m_checkReadAnswers = m_answers.Cover(sections) && CheckTypes.size() <= NbCols;
+    if (m_checkReadAnswers) {
+        // Per byte of a row's answers, the bits its number and date-time
+        // columns look at.
+        std::vector<uint8_t> masks(static_cast<size_t>(m_answers.Stride - 1), 0);
+        for (size_t c = 0; c < CheckTypes.size(); ++c)
+            if (IsNumericType(CheckTypes[c]))
+                masks[c / 4] |= static_cast<uint8_t>((CheckTypes[c] == TypeDatetime ? 2 : 1) << (2 * (c % 4)));
+        RunSections(sections, [&](int i) { CheckNotedRows(i, masks); });
+    } else if (sections < 2) {
         AnalyzeErrors(Data, DataSize, 0, 0);
     } else {
         RunSections(sections, [&](int i) {
             AnalyzeErrors(Data + ThreadPlan.StartPos[i], ThreadPlan.NbBytes[i], ThreadPlan.StartRow[i], i);
         });
     }
+    m_answers.Clear();
     for (const std::vector<uint64_t>& counts : ThreadPlan.ErrorCounts)
         for (size_t k = 0; k < counts.size() && k < ErrorCounts.size(); ++k)
             ErrorCounts[k] += counts[k];
@@ -245,171 +261,51 @@ void SheetDiagnostic::CollectErrorRows(std::vector<int> types)
         DebugTrace(ErrorNames[k] + " count: " + std::to_string(ErrorCounts[k]));
 }
 
-namespace {
 
-// Whether each cell of a row is text, for the error-row check: no date
-// parsing, and any non-numeric cell of a DATETIME column counts as date-like.
-struct ErrorClassifier {
-    const ClassTable& cls;
-    const unsigned char* data;
-    uint64_t length;
-    uint8_t delimiter;
-    uint8_t quote;
-    uint8_t group;
-    int form;
-    FieldBytes& bytes;
-
-    void SkipQuoted(uint64_t& p) const
-    {
-        while (p < length) {
-            if (data[p] == quote) {
-                if (p + 1 < length && data[p + 1] == quote) {
-                    p += 2;
-                    continue;
-                }
-                ++p;
-                return;
-            }
-            ++p;
-        }
+uint8_t SheetDiagnostic::FlagRow(size_t s, uint64_t row, uint64_t fields, bool mismatch)
+{
+    uint8_t flag = static_cast<uint8_t>(ImportData->Flag(row) & ~(RowErrors | 0x04));
+    if (fields < NbKeptCols || NbKeptCols == 0) {
+        flag |= RowTooFewFields;
+        ++ThreadPlan.ErrorCounts[s][0];
     }
-
-    // One cell from p; p ends on the byte that ends it. True when it is text.
-    bool IsText(uint64_t& p, bool datetime) const
-    {
-        // A cell without quotes or line-break bytes: its end is found sixteen
-        // bytes a step and only a leading number is looked at byte by byte.
-        const uint64_t stop = bytes.Next(p);
-        if (stop < length && data[stop] != delimiter && !IsRowEnd(data, stop, length, form))
-            return IsTextQuoted(p, datetime);
-        const uint64_t from = p;
-        p = stop;
-        if (from == stop)
-            return false;
-        switch (ScanPlainNumber(data, from, stop, length, cls).kind) {
-        case PlainNumber::Integer:
-        case PlainNumber::Decimal:
-            return false;
-        case PlainNumber::DecimalThenOther:
-            return true; // only digits may follow a decimal point, even in a date column
-        default:
-            return !datetime; // a word, or digits and more: text, or date-like in a date column
-        }
+    if (fields > NbKeptCols) {
+        flag |= RowTooManyFields;
+        ++ThreadPlan.ErrorCounts[s][1];
     }
+    if (mismatch) {
+        flag |= RowTypeMismatch;
+        ++ThreadPlan.ErrorCounts[s][2];
+    }
+    if (row < ImportData->RowFlags.size)
+        reinterpret_cast<uint8_t*>(ImportData->RowFlags.data)[row] = flag;
+    return flag;
+}
 
-    // Any cell, one byte a step: quotes and line-break bytes inside a field.
-    bool IsTextQuoted(uint64_t& p, bool datetime) const
-    {
-        CellState s = Start;
-        while (p < length) {
-            const uint8_t c = data[p];
-            const uint8_t k = cls[c];
-            if (k & FieldEnd) {
-                if (c == delimiter || IsRowEnd(data, p, length, form))
-                    break;
-                ++p;
+void SheetDiagnostic::CheckNotedRows(int section, const std::vector<uint8_t>& masks)
+{
+    const size_t s = static_cast<size_t>(section);
+    const RowAnswers::Walk& walk = m_answers.Walks[s];
+    const uint64_t stride = m_answers.Stride;
+    if (walk.ExaminedAny) {
+        for (uint64_t row = walk.First; row <= walk.Last; ++row) {
+            if (ImportData->Flag(row) & RowSkipped)
                 continue;
-            }
-            const CellState other = datetime ? Date : Text;
-            switch (s) {
-            case Start:
-                if (quote && c == quote)
-                    s = Quoted(p, datetime);
-                else if (k & NumberStart) {
-                    s = Integer;
-                    ++p;
-                } else if (c == '.') {
-                    s = Decimal;
-                    ++p;
-                } else {
-                    s = other;
-                }
-                break;
-            case Integer:
-                if (k & Digit)
-                    ++p;
-                else if (c == '.') {
-                    s = Decimal;
-                    ++p;
-                } else
-                    s = other;
-                break;
-            case Decimal:
-                if (k & Digit)
-                    ++p;
-                else
-                    s = Text;
-                break;
-            case Text:
-            case Date:
-                if (quote && c == quote) {
-                    ++p;
-                    while (p < length && data[p] != quote)
-                        ++p;
-                    if (p < length)
-                        ++p;
-                } else {
-                    ++p;
-                }
-                break;
-            }
+            const uint8_t* noted = m_answers.Bytes.get() + row * stride;
+            bool mismatch = false;
+            for (size_t k = 0; k < masks.size() && !mismatch; ++k)
+                mismatch = (noted[1 + k] & masks[k]) != 0;
+            FlagRow(s, row, noted[0], mismatch);
         }
-        return s == Text;
     }
-
-    CellState Quoted(uint64_t& p, bool datetime) const
-    {
-        ++p;
-        if (datetime) {
-            SkipQuoted(p);
-            return Date;
-        }
-        if (p >= length)
-            return Start;
-        const uint8_t first = data[p];
-        if (first == quote) {
-            if (p + 1 < length && data[p + 1] == quote) {
-                p += 2;
-                SkipQuoted(p);
-                return Text;
-            }
-            ++p;
-            return Start;
-        }
-        CellState s;
-        if (cls[first] & NumberStart)
-            s = Integer;
-        else if (first == '.')
-            s = Decimal;
-        else {
-            SkipQuoted(p);
-            return Text;
-        }
-        ++p;
-        while (p < length) {
-            const uint8_t c = data[p];
-            if (c == quote) {
-                if (p + 1 < length && data[p + 1] == quote)
-                    break;
-                ++p;
-                return s;
-            }
-            if ((cls[c] & Digit) || (group && c == group))
-                ++p;
-            else if (c == '.' && s == Integer) {
-                s = Decimal;
-                ++p;
-            } else
-                break;
-        }
-        if (p >= length)
-            return s;
-        SkipQuoted(p);
-        return Text;
+    ThreadPlan.SkipCounts[s] += walk.Skips;
+    if (walk.DropsFinal) {
+        const uint64_t final = NbRows - 1;
+        if (final < ImportData->RowFlags.size)
+            reinterpret_cast<uint8_t*>(ImportData->RowFlags.data)[final] |= RowDropped;
+        ++ThreadPlan.SkipCounts[s];
     }
-};
-
-} // namespace
+}
 
 uint8_t SheetDiagnostic::AnalyzeErrors(const unsigned char* data, unsigned long length, unsigned long firstRow,
                                        int section)
@@ -442,22 +338,7 @@ uint8_t SheetDiagnostic::AnalyzeErrors(const unsigned char* data, unsigned long 
         return row >= NbRows || (skipped && p >= length);
     };
     const auto finishRow = [&](uint64_t fields, bool mismatch) {
-        uint8_t flag = static_cast<uint8_t>(ImportData->Flag(row) & ~(RowErrors | 0x04));
-        if (fields < NbKeptCols || NbKeptCols == 0) {
-            flag |= RowTooFewFields;
-            ++ThreadPlan.ErrorCounts[s][0];
-        }
-        if (fields > NbKeptCols) {
-            flag |= RowTooManyFields;
-            ++ThreadPlan.ErrorCounts[s][1];
-        }
-        if (mismatch) {
-            flag |= RowTypeMismatch;
-            ++ThreadPlan.ErrorCounts[s][2];
-        }
-        if (row < flagCount)
-            flags[row] = flag;
-        last = flag;
+        last = FlagRow(s, row, fields, mismatch);
         examinedAny = true;
         lastExamined = row;
     };
@@ -545,6 +426,8 @@ void SheetDiagnostic::Clear()
     NbKeptCols = 0;
     NeedsUpdate = false;
     ThreadPlan = SheetThreadPlan();
+    m_answers.Clear();
+    m_checkReadAnswers = false;
     m_classes = bm_table;
 }
 

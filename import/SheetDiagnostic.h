@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,39 @@ public:
         void AddPattern(size_t column, const IO_Datetimes::DateTimeSpec& spec, uint64_t count);
     };
 
+    // What the error-row check needs of the rows, noted by the column
+    // analysis of a run while it fits: per row its field count (at most
+    // NbCols + 1) and, per column, two bits: whether the cell is text to a
+    // number column and to a date-time column; per section what its walk
+    // passed over. The check that follows the run reads these instead of
+    // the text, unless a section met a cell the two readings might end
+    // apart.
+    struct RowAnswers {
+        struct Walk {
+            bool Kept = false;
+            bool ExaminedAny = false;
+            bool DropsFinal = false;
+            uint64_t First = 0;
+            uint64_t Last = 0;
+            uint64_t Skips = 0;
+        };
+        // Mapped for themselves rather than taken from the heap: a large
+        // block the heap gives back raises the size it maps blocks from
+        // after, and the converter's growing buffers would then be copied
+        // and stay resident.
+        struct Unmap {
+            uint64_t size;
+            void operator()(uint8_t* bytes) const;
+        };
+        uint64_t Stride = 0; // bytes per row; 0 when none are kept
+        std::unique_ptr<uint8_t[], Unmap> Bytes;
+        std::vector<Walk> Walks;
+
+        // Whether every one of the sections was noted whole.
+        bool Cover(int sections) const;
+        void Clear();
+    };
+
     ~SheetDiagnostic();
 
     // Starts a run on importData.FilePath, or on the content set before.
@@ -51,8 +85,10 @@ public:
     void UpdateDiagnostic(std::vector<int> types);
     void Clear();
 
-    TrackingData AnalyseCsv(const unsigned char* data, unsigned long length, unsigned long firstRow,
-                            int section) const;
+    // With answers, notes the error check's answers of the section's rows
+    // in them as well.
+    TrackingData AnalyseCsv(const unsigned char* data, unsigned long length, unsigned long firstRow, int section,
+                            RowAnswers* answers = nullptr) const;
     void MakeChoices();
     void TrackingSetup();
     // Cell sizes of the types; an update keeps a larger size already chosen.
@@ -107,6 +143,11 @@ public:
     std::future<void> Job;
     std::function<void()> Callback = [] {};
 
+    // The most bytes a run's noted answers may take; 0 never notes them.
+    uint64_t AnswerLimit = 256ull << 20;
+    // Whether the last error-row check read noted answers rather than the text.
+    bool CheckReadAnswers() const { return m_checkReadAnswers; }
+
     // Sections of a multi-threaded run; 0 takes the hardware threads minus 2.
     int SectionCount = 0;
     // Content of at most this many bytes is analysed on the calling thread.
@@ -114,11 +155,19 @@ public:
 
 private:
     int StartRun();
+    // Sets up the answers of a run over this many sections, or none.
+    void PrepareAnswers(int sections);
+    // The error check of a section from its noted answers.
+    void CheckNotedRows(int section, const std::vector<uint8_t>& masks);
+    // Flags a row the error check examined and counts its errors.
+    uint8_t FlagRow(size_t section, uint64_t row, uint64_t fields, bool mismatch);
     uint64_t RowLength(uint64_t row) const;
     void Post(const std::string& text, int colour, double seconds);
     std::string CompletionText(const char* verb) const;
 
     CsvText::ClassTable m_classes = CsvText::bm_table;
+    RowAnswers m_answers;
+    bool m_checkReadAnswers = false;
 };
 
 // Whether two date-time patterns are the same pattern: separators and the

@@ -6,6 +6,7 @@
 #include "core/LogManager.h"
 #include "data/ColumnTypes.h"
 #include "import/CsvScan.h"
+#include "import/SheetErrorCells.h"
 
 #include <fast_float/fast_float.h>
 
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+
+#include <sys/mman.h>
 
 namespace Blocks {
 
@@ -189,6 +192,11 @@ struct CellClassifier {
     FieldBytes bytes;
     IO_Datetimes::DatetimeParser parser;
     IO_Datetimes::DateTimeSpec detected{}; // the pattern of the last date found
+    // Of the last cell: whether it was plain (no quote or stray line byte),
+    // and then the error check's answers for it (bit 0: text to a number
+    // column, bit 1: text to a date-time column).
+    bool plain = false;
+    uint8_t textAnswers = 0;
 
     // Whether a date-time starts at data[from], as the detector says.
     bool Detect(uint64_t from, int& consumed)
@@ -243,7 +251,8 @@ struct CellClassifier {
         // is found sixteen bytes a step, every byte of them counts in the
         // length, and only a leading number needs a look byte by byte.
         const uint64_t stop = bytes.Next(p);
-        if (stop >= length || data[stop] == delimiter || IsRowEnd(data, stop, length, form))
+        plain = stop >= length || data[stop] == delimiter || IsRowEnd(data, stop, length, form);
+        if (plain)
             return ClassifyPlain(p, stop, len, spec);
         return ClassifyQuoted(p, len, spec);
     }
@@ -253,10 +262,15 @@ struct CellClassifier {
     {
         const uint64_t cellStart = p;
         len = stop - cellStart;
+        textAnswers = 0;
         if (len == 0)
             return TypeNull;
         const PlainNumber number = ScanPlainNumber(data, cellStart, stop, length, cls);
         p = stop;
+        // As the error check reads a plain cell: a number is no text; only
+        // digits may follow a decimal point, even in a date-time column.
+        if (number.kind != PlainNumber::Integer && number.kind != PlainNumber::Decimal)
+            textAnswers = number.kind == PlainNumber::DecimalThenOther ? 3 : 1;
         switch (number.kind) {
         case PlainNumber::Integer:
             return len <= 9 ? TypeInt : TypeBigInt;
@@ -464,11 +478,57 @@ struct CellClassifier {
 
 } // namespace
 
+bool SheetDiagnostic::RowAnswers::Cover(int sections) const
+{
+    if (Stride == 0 || !Bytes || sections < 1 || Walks.size() != static_cast<size_t>(sections))
+        return false;
+    return std::all_of(Walks.begin(), Walks.end(), [](const Walk& w) { return w.Kept; });
+}
+
+void SheetDiagnostic::RowAnswers::Unmap::operator()(uint8_t* bytes) const
+{
+    if (bytes)
+        ::munmap(bytes, static_cast<size_t>(size));
+}
+
+void SheetDiagnostic::RowAnswers::Clear()
+{
+    Stride = 0;
+    Bytes.reset();
+    Walks.clear();
+}
+
+void SheetDiagnostic::PrepareAnswers(int sections)
+{
+    m_answers.Clear();
+    // A field count of at most NbCols + 1 fits the row's first byte.
+    if (NbCols == 0 || NbCols + 1 > 255 || sections < 1)
+        return;
+    const uint64_t stride = 1 + (2 * NbCols + 7) / 8;
+    uint64_t bytes = 0;
+    if (__builtin_mul_overflow(stride, NbRows, &bytes) || bytes > AnswerLimit || bytes == 0)
+        return;
+    void* mapped = ::mmap(nullptr, static_cast<size_t>(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return;
+    m_answers.Bytes = std::unique_ptr<uint8_t[], RowAnswers::Unmap>(static_cast<uint8_t*>(mapped),
+                                                                   RowAnswers::Unmap{bytes});
+    m_answers.Stride = stride;
+    m_answers.Walks.assign(static_cast<size_t>(sections), RowAnswers::Walk());
+}
+
 SheetDiagnostic::TrackingData SheetDiagnostic::AnalyseCsv(const unsigned char* data, unsigned long length,
-                                                          unsigned long firstRow, int section) const
+                                                          unsigned long firstRow, int section,
+                                                          RowAnswers* answers) const
 {
     TrackingData t;
     t.Init(NbCols, static_cast<int>(MinTextSize));
+    RowAnswers::Walk* walk = nullptr;
+    if (answers && answers->Stride > 0 && section >= 0 && static_cast<size_t>(section) < answers->Walks.size()) {
+        walk = &answers->Walks[static_cast<size_t>(section)];
+        *walk = RowAnswers::Walk();
+        walk->Kept = true;
+    }
     if (!ImportData || !LineStarts || !data || firstRow >= NbRows)
         return t;
     // The section's pages of a mapped file are mapped in one call here, on
@@ -486,6 +546,14 @@ SheetDiagnostic::TrackingData SheetDiagnostic::AnalyseCsv(const unsigned char* d
 
     // Passes the dropped and header rows from the row-start table; true when
     // that ends the section, which then counts no further row.
+    // The error check's own reading, asked of the cells that are not plain:
+    // it must end them where the analysis does, or the section's answers
+    // are not kept.
+    FieldBytes errorBytes(data, length, static_cast<uint8_t>(Delimiter), static_cast<uint8_t>(Quote));
+    const ErrorClassifier errorCells{m_classes, data, length, static_cast<uint8_t>(Delimiter),
+                                     static_cast<uint8_t>(Quote), static_cast<uint8_t>(GroupSeparator), NewlineType,
+                                     errorBytes};
+    uint8_t* noted = nullptr; // the answers of the row being read
     const auto skipRows = [&]() {
         bool skipped = false;
         while (row < NbRows && (ImportData->Flag(row) & RowSkipped)) {
@@ -494,8 +562,15 @@ SheetDiagnostic::TrackingData SheetDiagnostic::AnalyseCsv(const unsigned char* d
             p += RowLength(row);
             ++row;
             skipped = true;
+            if (walk)
+                ++walk->Skips;
         }
-        return row >= NbRows || (skipped && p >= length);
+        const bool done = row >= NbRows || (skipped && p >= length);
+        if (walk && !done) {
+            noted = answers->Bytes.get() + row * answers->Stride;
+            std::memset(noted, 0, static_cast<size_t>(answers->Stride));
+        }
+        return done;
     };
     const auto countRow = [&]() {
         const size_t present = std::min<size_t>(col + 1, NbCols);
@@ -504,19 +579,45 @@ SheetDiagnostic::TrackingData SheetDiagnostic::AnalyseCsv(const unsigned char* d
         for (size_t j = present; j < NbCols; ++j)
             ++t.TypeCounts[j][TypeDrop];
         ++t.NbRows;
+        if (walk) {
+            noted[0] = static_cast<uint8_t>(std::min<uint64_t>(col + 1, NbCols + 1));
+            if (!walk->ExaminedAny)
+                walk->First = row;
+            walk->ExaminedAny = true;
+            walk->Last = row;
+        }
     };
 
     bool finished = skipRows();
     while (!finished) {
         uint64_t len = 0;
         IO_Datetimes::DateTimeSpec spec;
+        const uint64_t cellStart = p;
         const int type = cells.Classify(p, len, spec);
         if (col < NbCols) {
             rowTypes[col] = static_cast<uint8_t>(type);
-            if (type == TypeText)
+            if (type == TypeText) {
                 t.MaxWidths[col] = std::max<int32_t>(t.MaxWidths[col], static_cast<int32_t>(std::min<uint64_t>(len, INT32_MAX)));
-            else if (type == TypeDatetime)
-                t.AddPattern(col, spec, 1);
+            } else if (type == TypeDatetime) {
+                // Most date columns hold one pattern: its count grows here.
+                if (!t.DatetimeSpecs[col].empty() && SamePattern(t.DatetimeSpecs[col].front(), spec))
+                    ++t.DatetimeCounts[col].front();
+                else
+                    t.AddPattern(col, spec, 1);
+            }
+        }
+        if (walk) {
+            uint8_t answer = cells.textAnswers;
+            if (!cells.plain) {
+                uint64_t asNumber = cellStart, asDate = cellStart;
+                answer = static_cast<uint8_t>((errorCells.IsText(asNumber, false) ? 1 : 0) |
+                                              (errorCells.IsText(asDate, true) ? 2 : 0));
+                const uint64_t end = CellEnd(errorBytes, data, cellStart, length, static_cast<uint8_t>(Delimiter),
+                                             static_cast<uint8_t>(Quote), NewlineType);
+                walk->Kept = walk->Kept && asNumber == p && asDate == p && end == std::min<uint64_t>(p, length);
+            }
+            if (col < NbCols)
+                noted[1 + col / 4] |= static_cast<uint8_t>(answer << (2 * (col % 4)));
         }
         if (p >= length) {
             countRow();
@@ -533,7 +634,13 @@ SheetDiagnostic::TrackingData SheetDiagnostic::AnalyseCsv(const unsigned char* d
         col = 0;
         finished = skipRows();
     }
-    (void)section;
+    if (walk) {
+        // The empty row after a final line break, as the error check drops it.
+        const uint64_t final = NbRows - 1;
+        const bool reachedFinal = (walk->ExaminedAny && walk->Last == final) ||
+                                  (row == final && p >= length && !(ImportData->Flag(final) & RowSkipped));
+        walk->DropsFinal = reachedFinal && LineStarts[final] == DataSize;
+    }
     return t;
 }
 

@@ -118,6 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"IntDoubledQuoteInside", TypeInt, "\"4\"\"2\"", "NULL"},
                       FieldCase{"IntQuotedDelimiterStaysInside", TypeInt, "\"4,2\"", "NULL"},
                       FieldCase{"BigIntWide", TypeBigInt, "-9000000000", "-9000000000"},
+                      FieldCase{"IntKeepsTheLowThirtyTwoBits", TypeInt, "4294967301", "5"},
+                      FieldCase{"IntNegativeKeepsTheLowThirtyTwoBits", TypeInt, "-4294967301", "-5"},
+                      FieldCase{"BigIntLargest", TypeBigInt, "9223372036854775807", "9223372036854775807"},
                       FieldCase{"FloatFraction", TypeFloat, ".5", "0.5"},
                       FieldCase{"FloatSingle", TypeFloat, "3.14", "3.14"},
                       FieldCase{"BigFloatZeros", TypeBigFloat, "000", "0"},
@@ -306,6 +309,55 @@ TEST(SheetConverter, FixedLayoutDatetimesReadAsTheGeneralParserReadsThem)
         if (byFixed)
             ASSERT_EQ(a, b) << field;
     }
+}
+
+// The writer reads fixed-layout fields straight to nanoseconds: the same
+// answer, and the same value, as reading them to a date-time first.
+TEST(SheetConverter, FixedLayoutDatetimesReadToNanosecondsAsThroughADatetime)
+{
+    using IO_Datetimes::DateTime;
+    using IO_Datetimes::DateTimeSpec;
+    std::vector<DateTimeSpec> specs;
+    for (const char* pattern : {"yyyy-mm-dd HH:mm:ss", "yyyy/mm/dd HH:mm", "yyyy-mm-dd", "yyyy-dd-mm HH:mm:ss",
+                                "yyyy-mm-dd hh:mm:ss"}) {
+        DateTimeSpec spec;
+        ASSERT_TRUE(spec.Set(pattern)) << pattern;
+        ASSERT_TRUE(Blocks::SheetConverter::FixedDatetimeLayout(spec)) << pattern;
+        specs.push_back(spec);
+    }
+    std::mt19937 rng(11);
+    int read = 0, refused = 0;
+    for (int i = 0; i < 40000; ++i) {
+        const DateTimeSpec& spec = specs[static_cast<size_t>(i) % specs.size()];
+        // A good field of the pattern with some of its digits changed (to
+        // any digit: months, days and hours out of range too), a byte now
+        // and then not a digit, and now and then another layout's length.
+        std::string field = "2021-03-04 05:06:07";
+        field[4] = field[7] = spec.dateSeparator;
+        field[10] = spec.dateTimeSeparator ? spec.dateTimeSeparator : ' ';
+        field[13] = field[16] = spec.timeSeparator ? spec.timeSeparator : ':';
+        for (size_t k : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u, 11u, 12u, 14u, 15u, 17u, 18u})
+            if (rng() % 5 == 0)
+                field[k] = static_cast<char>('0' + rng() % 10);
+        if (rng() % 16 == 0)
+            field[rng() % field.size()] = static_cast<char>("x-/: "[rng() % 5]);
+        const bool hasTime = spec.timeFlags & DateTimeSpec::HasHours;
+        const size_t own = !hasTime ? 10 : (spec.timeFlags & DateTimeSpec::HasSeconds) ? 19 : 16;
+        field.resize(rng() % 4 ? own : std::vector<size_t>{10, 16, 19, 18}[rng() % 4]);
+        const auto* text = reinterpret_cast<const unsigned char*>(field.data());
+        DateTime value;
+        int64_t through = 0, straight = 0;
+        const bool byValue = Blocks::SheetConverter::ReadFixedDatetime(text, field.size(), spec, value);
+        if (byValue)
+            value.ToDatetime64_ns(through);
+        ASSERT_EQ(Blocks::SheetConverter::ReadFixedDatetimeNs(text, field.size(), spec, straight), byValue) << field;
+        if (byValue)
+            ASSERT_EQ(straight, through) << field;
+        ++(byValue ? read : refused);
+    }
+    // Both answers are common, so both ways are compared.
+    EXPECT_GT(read, 2000);
+    EXPECT_GT(refused, 2000);
 }
 
 // BIGFLOAT fields of the plain shape are read in place; quoted, the same
@@ -519,6 +571,34 @@ std::string Difference(const Stored& got, const Stored& expected)
                ", first difference at byte " + std::to_string(at) + (f == 4 ? ": " + a + " against " + b : "");
     }
     return got.size() == expected.size() ? "" : "a different number of files";
+}
+
+// A section gathers the cells of many rows before writing each column's
+// stretch of them: rows past the first gathering, in one section and in
+// several, land in their own places, as does the text of both reading ways.
+TEST(SheetConverter, RowsBeyondOneGatheringOfCellsAreStoredInTheirPlaces)
+{
+    constexpr int kRows = 150000;
+    std::string text;
+    Rows expected;
+    for (int r = 0; r < kRows; ++r) {
+        const std::string word = "w" + std::to_string(r % 997);
+        text += std::to_string(r * 7 - 500000) + "," + word + "," + std::to_string(r) + ".5\n";
+        expected.push_back({std::to_string(r * 7 - 500000), word, std::to_string(r) + ".5"});
+    }
+    for (const bool measureFirst : {false, true}) {
+        for (const int sections : {1, 2}) {
+            auto c = Convert(text, {TypeInt, TypeText, TypeBigFloat}, {0, 8, 0},
+                             Options{.sections = sections, .measureFirst = measureFirst});
+            ASSERT_EQ(c->result, 1) << c->converter.LastError;
+            ASSERT_EQ(c->config.NbRows, static_cast<uint64_t>(kRows));
+            const Rows rows = ReadBack(*c);
+            ASSERT_EQ(rows.size(), expected.size());
+            for (size_t r = 0; r < rows.size(); ++r)
+                ASSERT_EQ(rows[r], expected[r]) << "row " << r << ", " << sections << " sections"
+                                                << (measureFirst ? ", measured first" : "");
+        }
+    }
 }
 
 TEST(SheetConverter, OneReadingOfTheInputStoresWhatTheMeasuringPassStored)

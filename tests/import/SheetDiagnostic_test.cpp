@@ -13,7 +13,9 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <random>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -468,6 +470,108 @@ TEST(SheetDiagnostic, SectionsAgreeWithOneThread)
         EXPECT_EQ(skipped, a.ThreadPlan.SkipCounts[0]);
         EXPECT_EQ(skipped, 3u); // header, dropped row and the empty last row
     }
+}
+
+// A run's error check reads the answers its column analysis noted; the same
+// check reading the text again (no answers kept) flags every row alike, in
+// one section and in several.
+struct NotedCase {
+    const char* name;
+    std::string text;
+    bool header;
+    bool readsAnswers; // whether the noted answers serve the check
+};
+
+class NotedAnswersTest : public ::testing::TestWithParam<NotedCase> {};
+
+TEST_P(NotedAnswersTest, FlagRowsAsReadingTheTextDoes)
+{
+    const NotedCase& c = GetParam();
+    tarvo::test::PoolScope pool(4);
+    for (const int sections : {1, 3}) {
+        Loaded noted(c.text, c.header);
+        Loaded reread(c.text, c.header);
+        reread.diagnostic.AnswerLimit = 0;
+        for (Loaded* in : {&noted, &reread}) {
+            // A dropped row inside the text, as the pane marks one.
+            if (in->record.NbRows > 4)
+                in->record.RowFlags.data[3] |= Blocks::RowDropped;
+            if (sections == 1) {
+                in->diagnostic.SmallContent = c.text.size();
+                ASSERT_EQ(in->Run(), 1);
+                continue;
+            }
+            in->diagnostic.SmallContent = 0;
+            in->diagnostic.SectionCount = sections;
+            std::promise<void> done;
+            in->diagnostic.Callback = [&] { done.set_value(); };
+            ASSERT_TRUE(pool.WaitIdle(2)) << "the pool's workers never became idle";
+            ASSERT_EQ(in->Run(), 2);
+            ASSERT_EQ(done.get_future().wait_for(tarvo::test::kHangBound), std::future_status::ready);
+            in->diagnostic.Job.get();
+        }
+        EXPECT_EQ(noted.diagnostic.CheckReadAnswers(), c.readsAnswers) << sections;
+        EXPECT_FALSE(reread.diagnostic.CheckReadAnswers());
+        EXPECT_EQ(noted.record.ColTypes, reread.record.ColTypes);
+        EXPECT_TRUE(noted.record.RowFlags == reread.record.RowFlags) << sections;
+        for (uint64_t r = 0; r < noted.record.NbRows; ++r)
+            ASSERT_EQ(noted.Flag(r), reread.Flag(r)) << "row " << r << ", " << sections << " sections";
+        EXPECT_EQ(noted.diagnostic.ErrorCounts, reread.diagnostic.ErrorCounts) << sections;
+        EXPECT_EQ(noted.diagnostic.ThreadPlan.SkipCounts, reread.diagnostic.ThreadPlan.SkipCounts) << sections;
+        // A later check reads the text: its rows may have changed.
+        noted.diagnostic.CollectErrorRows(std::vector<int>(noted.record.ColTypes.begin(), noted.record.ColTypes.end()));
+        EXPECT_FALSE(noted.diagnostic.CheckReadAnswers());
+    }
+}
+
+// Number, number and date-time columns with cells of every verdict: text,
+// decimals followed by letters, dates, empties, short and long rows.
+std::string MixedVerdicts(const std::string& newline, bool finalBreak)
+{
+    std::string out = "n,x,when,label" + newline;
+    const char* const numbers[] = {"1", "-2", "3.5", "1.5x", "abc", "", "12-3", "+", "\"7\"", "2021-01-01"};
+    const char* const dates[] = {"2021-01-02 03:04:05", "1.2.3", "abc", "", "2021-13-40", "7", "1.5x"};
+    std::mt19937 rng(5);
+    for (int r = 0; r < 400; ++r) {
+        const uint32_t shape = rng() % 10;
+        out += std::string(numbers[rng() % 10]) + "," + std::to_string(rng() % 1000);
+        if (shape > 0)
+            out += std::string(",") + (rng() % 10 ? dates[0] : dates[rng() % 7]);
+        if (shape > 1)
+            out += ",w" + std::to_string(rng() % 50);
+        if (shape == 9)
+            out += ",extra,more";
+        if (r + 1 < 400 || finalBreak)
+            out += newline;
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, NotedAnswersTest,
+    ::testing::Values(NotedCase{"PlainCellsLf", MixedVerdicts("\n", true), true, true},
+                      NotedCase{"PlainCellsCrLf", MixedVerdicts("\r\n", true), true, true},
+                      NotedCase{"NoFinalLineBreak", MixedVerdicts("\n", false), true, true},
+                      NotedCase{"QuotedAndMultiLineCells", csvtest::MixedCsv(1u << 16, "\n"), true, true},
+                      NotedCase{"QuotedAndMultiLineCellsCrLf", csvtest::MixedCsv(1u << 16, "\r\n"), true, true},
+                      NotedCase{"NoHeader", "1,a\n2,b\n\"3\",c\nx,d\n4\n5,e,f\n6,g\n", false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Answers that would take more than their limit are not noted: the check
+// reads the text.
+TEST(SheetDiagnostic, AnswersBeyondTheirLimitAreNotNoted)
+{
+    Loaded small(MixedVerdicts("\n", true), true);
+    small.diagnostic.SmallContent = small.text.size();
+    small.diagnostic.AnswerLimit = small.record.NbRows; // one byte a row: too few
+    ASSERT_EQ(small.Run(), 1);
+    EXPECT_FALSE(small.diagnostic.CheckReadAnswers());
+    Loaded fits(small.text, true);
+    fits.diagnostic.SmallContent = fits.text.size();
+    fits.diagnostic.AnswerLimit = fits.record.NbRows * 3; // a count byte and two bytes of answers
+    ASSERT_EQ(fits.Run(), 1);
+    EXPECT_TRUE(fits.diagnostic.CheckReadAnswers());
+    EXPECT_TRUE(small.record.RowFlags == fits.record.RowFlags);
 }
 
 TEST(SheetDiagnostic, SmallContentRunsHereAndLargeContentOnThePool)
