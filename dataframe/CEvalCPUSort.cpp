@@ -40,7 +40,7 @@ void BackUpOrder(const char* evaluator, IO_Frad& frad, const unsigned char* orde
 
 } // namespace
 
-bool CEvalCPU::OrderForSort(const Column& cells, const VisibleRows& order, std::vector<uint32_t>& sorted, std::string& error)
+bool CEvalCPU::OrderForSort(const Column& cells, const VisibleRows& order, ColumnWork::Entries& sorted, std::string& error)
 {
     return OrderPositions(cells, order, NoCaseWeights(), false, sorted, error);
 }
@@ -51,7 +51,7 @@ bool CEvalCPU::SortFilterEntries(std::vector<uint32_t>& entries, std::string&)
     return true;
 }
 
-bool CEvalCPU::PositionsToRows(std::vector<uint32_t>& sorted, const VisibleRows& order, std::string&)
+bool CEvalCPU::PositionsToRows(ColumnWork::Entries& sorted, const VisibleRows& order, std::string&)
 {
     ColumnWork::ParallelRanges(sorted.size(), 1 << 16, [&](uint64_t b, uint64_t e) {
         for (uint64_t i = b; i < e; ++i)
@@ -101,7 +101,7 @@ void CEvalCPU::Sort(IO_Frad& frad, int column, int direction)
         }
     }
 
-    std::vector<uint32_t> sorted;
+    ColumnWork::Entries sorted;
     if (!OrderForSort(cells, order, sorted, error))
         return SortError(error);
 
@@ -110,14 +110,17 @@ void CEvalCPU::Sort(IO_Frad& frad, int column, int direction)
         if (frad.FilterActive) {
             // Old position -> new position; entries of the same kind as the
             // sorted ones, so the filter follows its rows into the new order.
-            std::vector<uint32_t> remap(rows);
+            // sorted is an order of all rows, so every entry of remap is set.
+            ColumnWork::Entries remap(rows);
             ColumnWork::ParallelRanges(rows, 1 << 16, [&](uint64_t b, uint64_t e) {
                 for (uint64_t i = b; i < e; ++i)
                     remap[sorted[i]] = static_cast<uint32_t>(i);
             });
             newFilter.resize(filter.Count);
-            for (uint64_t j = 0; j < filter.Count; ++j)
-                newFilter[j] = remap[filter.Position(j)];
+            ColumnWork::ParallelRanges(filter.Count, 1 << 16, [&](uint64_t b, uint64_t e) {
+                for (uint64_t j = b; j < e; ++j)
+                    newFilter[j] = remap[filter.Position(j)];
+            });
             if (!SortFilterEntries(newFilter, error))
                 return SortError(error);
         }

@@ -160,15 +160,22 @@ bool WriteIndexTemp(const std::string& path, const uint32_t* entries, uint64_t c
     static const char placeholder = 0;
     const char* bytes = count ? reinterpret_cast<const char*>(entries) : &placeholder;
     const uint64_t total = count ? count * 4 : 1;
+    // Written in pieces, each handed to the disk once it is copied, so the
+    // flush at the end waits only for what the disk has not yet taken.
+    constexpr uint64_t kPiece = uint64_t(4) << 20;
     uint64_t written = 0;
     bool ok = true;
     while (ok && written < total) {
-        const ssize_t n = ::write(fd, bytes + written, std::min<uint64_t>(total - written, 1u << 30));
+        const ssize_t n = ::write(fd, bytes + written, std::min<uint64_t>(total - written, kPiece));
         if (n < 0 && errno == EINTR)
             continue;
         ok = n > 0;
-        if (ok)
+        if (ok) {
+            // Only a start of the write-back: the flush below still waits for all.
+            if (total > kPiece)
+                ::sync_file_range(fd, static_cast<off_t>(written), n, SYNC_FILE_RANGE_WRITE);
             written += uint64_t(n);
+        }
     }
     ok = ok && ::fsync(fd) == 0;
     if (!ok)
