@@ -11,6 +11,9 @@
 #include <mutex>
 #include <new>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace ColumnCells;
 
 namespace {
@@ -20,9 +23,36 @@ void ReportSortError(const char* evaluator, const std::string& what)
     std::printf("[Error] %s::Sort - %s\n", evaluator, what.c_str());
 }
 
-// Keeps a copy of the previous order in the backup sort file, made at the
-// size of ".cSort" when it is missing or too small. A failure is reported and
-// changes nothing else: the sort reads the previous order from ".cSort".
+// Makes the backup sort file the very file ".cSort" is: a second name for it,
+// made as a temporary name in the backup's folder and renamed over the old
+// backup. ".cSort" is only ever replaced whole, never written in place, so the
+// backup keeps the previous order after the sort, with nothing copied or
+// written to the disk. False, leaving the old backup, where no such name can
+// be made: a file system without hard links, or a ".cSort" that is not a
+// plain file (a symbolic link is never given a second name to write through).
+bool LinkBackup(const std::string& sortPath, const std::string& backupPath)
+{
+    struct stat sort {};
+    if (sortPath.empty() || ::lstat(sortPath.c_str(), &sort) != 0 || !S_ISREG(sort.st_mode))
+        return false;
+    struct stat old {};
+    if (::lstat(backupPath.c_str(), &old) == 0 && old.st_dev == sort.st_dev && old.st_ino == sort.st_ino)
+        return true;
+    const std::string temporary = backupPath + ".tmp";
+    ::unlink(temporary.c_str());
+    if (::link(sortPath.c_str(), temporary.c_str()) != 0)
+        return false;
+    if (::rename(temporary.c_str(), backupPath.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Keeps the previous order in the backup sort file: the same file as
+// ".cSort" where it can be, else a copy, made at the size of ".cSort" when
+// the backup is missing or too small. A failure is reported and changes
+// nothing else: the sort reads the previous order from ".cSort".
 void BackUpOrder(const char* evaluator, IO_Frad& frad, const unsigned char* order, uint64_t bytes)
 {
     auto SortError = [evaluator](const std::string& what) { ReportSortError(evaluator, what); };
@@ -30,6 +60,8 @@ void BackUpOrder(const char* evaluator, IO_Frad& frad, const unsigned char* orde
     const std::string path = backup.GetPath();
     if (path.empty())
         return SortError("no backup sort file is open");
+    if (LinkBackup(frad.SortFile.GetPath(), path))
+        return;
     const bool opened = backup.GetFileSize() >= bytes ? backup.OpenFile(path, "w", AppCore::FileContent::Binary)
                                                        : backup.NewFile(path, bytes);
     if (!opened || !backup.GetData() || backup.GetFileSize() < bytes)

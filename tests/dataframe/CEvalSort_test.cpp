@@ -87,6 +87,52 @@ TEST(CEvalSort, SortingOneColumnAfterAnotherGivesAMultiKeyOrder)
               (std::vector<uint32_t>{4, 3, 2, 1, 0}));
 }
 
+// However ".cSort" stands when a sort starts over a previous order, the
+// backup ends holding that order in a plain file of its own, and a failed
+// sort leaves both files holding it.
+TEST(CEvalSort, TheBackupKeepsTheOrderTheSortStartedFrom)
+{
+    enum class Before { Plain, SymbolicLink, FailedSort };
+    const std::pair<const char*, Before> cases[] = {
+        {"plain file", Before::Plain}, {"symbolic link", Before::SymbolicLink}, {"after a failed sort", Before::FailedSort}};
+    for (const auto& [label, before] : cases) {
+        SCOPED_TRACE(label);
+        FradTestTable table;
+        table.Columns = {{"A", TypeInt, {"5", "4", "3", "2", "1"}, ""}, {"B", TypeInt, {"2", "9", "2", "0", "7"}, ""}};
+        ColumnOpsTable t(table);
+        const fs::path backup = t.folder / "temp" / "Sheet1.cSort";
+        const std::vector<uint32_t> first = {4, 3, 2, 1, 0};
+        ASSERT_EQ(SortOnce(t, 0), first);
+        if (before == Before::SymbolicLink) {
+            fs::rename(t.SortPath(), t.folder / "order.bin");
+            fs::create_symlink("order.bin", t.SortPath());
+        }
+        t.Record(1, false);
+        if (before == Before::FailedSort) {
+            // A folder at the new order's temporary name makes its write fail.
+            fs::create_directory(t.folder / "Sheet1.cSort.tmp");
+            {
+                StdoutCapture out;
+                CEvalCPU eval;
+                eval.Sort(t.reader, 1, 1);
+            }
+            EXPECT_EQ(t.SortEntries(), first);
+            EXPECT_EQ(ColumnOpsTable::Entries(ReadFile(backup)), first);
+            fs::remove(t.folder / "Sheet1.cSort.tmp");
+            t.Record(1, false);
+        }
+        // By B, ties in the order by A.
+        EXPECT_EQ(SortOnce(t, 1), (std::vector<uint32_t>{3, 2, 0, 4, 1}));
+        EXPECT_EQ(ColumnOpsTable::Entries(ReadFile(backup)), first);
+        EXPECT_FALSE(fs::is_symlink(backup));
+        EXPECT_FALSE(fs::is_symlink(t.SortPath()));
+        EXPECT_FALSE(fs::equivalent(backup, t.SortPath()));
+        EXPECT_FALSE(fs::exists(t.folder / "temp" / "Sheet1.cSort.tmp"));
+        if (before == Before::SymbolicLink)
+            EXPECT_EQ(ColumnOpsTable::Entries(ReadFile(t.folder / "order.bin")), first);
+    }
+}
+
 TEST(CEvalSort, AFilterListFollowsItsRowsIntoTheNewOrder)
 {
     ColumnOpsTable t(WithView(OneColumn(TypeInt, {"5", "4", "3", "2", "1"}), {}, 0, {0, 3}, true));
