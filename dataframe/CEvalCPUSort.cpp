@@ -162,11 +162,19 @@ void CEvalCPU::Sort(IO_Frad& frad, int column, int direction)
     if (order.Sort && !PositionsToRows(sorted, order, error))
         return SortError(error);
 
-    // Both new files are written before either replaces its old one.
-    if (!WriteIndexTemp(sortPath, sorted.data(), rows, error) ||
-        (frad.FilterActive && !WriteIndexTemp(filterPath, newFilter.data(), newFilter.size(), error))) {
+    // Both new files are written before either replaces its old one, side by
+    // side, so the disk flushes them together.
+    bool written[2] = {false, !frad.FilterActive};
+    std::string errors[2];
+    ColumnWork::RunParts(frad.FilterActive ? 2 : 1, [&](size_t part) {
+        written[part] = part == 0 ? WriteIndexTemp(sortPath, sorted.data(), rows, errors[0])
+                                  : WriteIndexTemp(filterPath, newFilter.data(), newFilter.size(), errors[1]);
+    });
+    if (!written[0] || !written[1]) {
         DropIndexTemp(sortPath);
-        return SortError(error);
+        if (frad.FilterActive && written[1])
+            DropIndexTemp(filterPath);
+        return SortError(written[0] ? errors[1] : errors[0]);
     }
     // The reader's views of the old files close before the new ones take
     // their names; the caller reconnects. The pane may be filling a tile

@@ -221,6 +221,20 @@ TEST(CEvalSort, AFailedWriteLeavesTheOldOrderAndFilter)
     EXPECT_FALSE(fs::exists(t.folder / "Sheet1.cSort.tmp"));
 }
 
+TEST(CEvalSort, AFailedOrderWriteLeavesNoNewFilterListBehind)
+{
+    ColumnOpsTable t(WithView(OneColumn(TypeInt, {"5", "4", "3"}), {}, 0, {0, 2}, true));
+    // A folder where the new order would be written makes that write fail.
+    fs::create_directory(t.folder / "Sheet1.cSort.tmp");
+    StdoutCapture out;
+    CEvalCPU eval;
+    eval.Sort(t.reader, 0, 1);
+    EXPECT_NE(out.Text().find("[Error] CEvalCPU::Sort - cannot create "), std::string::npos);
+    EXPECT_EQ(t.SortEntries(), (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(t.FilterEntries(), (std::vector<uint32_t>{0, 2}));
+    EXPECT_FALSE(fs::exists(t.folder / "Sheet1.cFilt.tmp"));
+}
+
 TEST(CEvalSort, DamagedIndexFilesAreRefusedOrRepaired)
 {
     // A filter entry past the last row: refused, nothing written.
@@ -377,6 +391,51 @@ TEST_F(ParallelSortAgreement, FewDistinctValuesSortAsAPlainStableSortOfThePrevio
             std::sort(kept.begin(), kept.end());
             EXPECT_EQ(kept, visible);
         }
+    }
+}
+
+// A previous order checked in pieces on threads: a row named twice within a
+// piece or by two pieces, or a row past the table, is found wherever it is,
+// and the sort starts again from file order.
+TEST_F(ParallelSortAgreement, ADamagedPreviousOrderOfManyRowsIsFoundAndDropped)
+{
+    const uint32_t n = 200000;
+    std::mt19937 random(5);
+    Cells cells(n);
+    std::vector<int64_t> values(n);
+    for (uint32_t r = 0; r < n; ++r) {
+        values[r] = int64_t(random() % 1000);
+        cells[r] = std::to_string(values[r]);
+    }
+    std::vector<uint32_t> shuffled(n);
+    std::iota(shuffled.begin(), shuffled.end(), 0u);
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    std::vector<uint32_t> fromFileOrder(n);
+    std::iota(fromFileOrder.begin(), fromFileOrder.end(), 0u);
+    std::stable_sort(fromFileOrder.begin(), fromFileOrder.end(),
+                     [&](uint32_t a, uint32_t b) { return values[a] < values[b]; });
+    struct Damage {
+        const char* name;
+        uint32_t position;
+        uint32_t row; // written at position
+    };
+    const Damage damages[] = {{"a row twice in one piece", 1, shuffled[0]},
+                              {"a row in the first and the last piece", n - 1, shuffled[0]},
+                              {"a row past the table", n / 2, n}};
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        std::vector<uint32_t> previous = shuffled;
+        previous[damage.position] = damage.row;
+        ColumnOpsTable t(WithView(OneColumn(TypeInt, cells), previous, 1, {}, false));
+        std::string printed;
+        {
+            StdoutCapture out;
+            CEvalCPU eval;
+            eval.Sort(t.reader, 0, 1);
+            printed = out.Text();
+        }
+        EXPECT_NE(printed.find("not an order of the table's rows; sorting from file order"), std::string::npos);
+        EXPECT_EQ(t.SortEntries(), fromFileOrder);
     }
 }
 
