@@ -207,32 +207,33 @@ TEST(CEvalSort, TracesItsTimingLineAndStoresTheCpuTime)
     EXPECT_TRUE(eval.m_StatusMessage.empty());
 }
 
+// A folder where one of the two new files would be written makes that write
+// fail: the old order and filter stay, and the other new file is not left.
 TEST(CEvalSort, AFailedWriteLeavesTheOldOrderAndFilter)
 {
-    ColumnOpsTable t(WithView(OneColumn(TypeInt, {"5", "4", "3"}), {}, 0, {0, 2}, true));
-    // A folder where the new filter list would be written makes that write fail.
-    fs::create_directory(t.folder / "Sheet1.cFilt.tmp");
-    StdoutCapture out;
-    CEvalCPU eval;
-    eval.Sort(t.reader, 0, 1);
-    EXPECT_NE(out.Text().find("[Error] CEvalCPU::Sort - "), std::string::npos);
-    EXPECT_EQ(t.SortEntries(), (std::vector<uint32_t>{0, 1, 2}));
-    EXPECT_EQ(t.FilterEntries(), (std::vector<uint32_t>{0, 2}));
-    EXPECT_FALSE(fs::exists(t.folder / "Sheet1.cSort.tmp"));
-}
-
-TEST(CEvalSort, AFailedOrderWriteLeavesNoNewFilterListBehind)
-{
-    ColumnOpsTable t(WithView(OneColumn(TypeInt, {"5", "4", "3"}), {}, 0, {0, 2}, true));
-    // A folder where the new order would be written makes that write fail.
-    fs::create_directory(t.folder / "Sheet1.cSort.tmp");
-    StdoutCapture out;
-    CEvalCPU eval;
-    eval.Sort(t.reader, 0, 1);
-    EXPECT_NE(out.Text().find("[Error] CEvalCPU::Sort - cannot create "), std::string::npos);
-    EXPECT_EQ(t.SortEntries(), (std::vector<uint32_t>{0, 1, 2}));
-    EXPECT_EQ(t.FilterEntries(), (std::vector<uint32_t>{0, 2}));
-    EXPECT_FALSE(fs::exists(t.folder / "Sheet1.cFilt.tmp"));
+    struct Case {
+        const char* blocked; // the temporary name taken by a folder
+        const char* printed;
+        const char* notLeft;
+    };
+    const Case cases[] = {{"Sheet1.cFilt.tmp", "[Error] CEvalCPU::Sort - ", "Sheet1.cSort.tmp"},
+                          {"Sheet1.cSort.tmp", "[Error] CEvalCPU::Sort - cannot create ", "Sheet1.cFilt.tmp"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blocked);
+        ColumnOpsTable t(WithView(OneColumn(TypeInt, {"5", "4", "3"}), {}, 0, {0, 2}, true));
+        fs::create_directory(t.folder / c.blocked);
+        std::string printed;
+        {
+            StdoutCapture out;
+            CEvalCPU eval;
+            eval.Sort(t.reader, 0, 1);
+            printed = out.Text();
+        }
+        EXPECT_NE(printed.find(c.printed), std::string::npos);
+        EXPECT_EQ(t.SortEntries(), (std::vector<uint32_t>{0, 1, 2}));
+        EXPECT_EQ(t.FilterEntries(), (std::vector<uint32_t>{0, 2}));
+        EXPECT_FALSE(fs::exists(t.folder / c.notLeft));
+    }
 }
 
 TEST(CEvalSort, DamagedIndexFilesAreRefusedOrRepaired)
