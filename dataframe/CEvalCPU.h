@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dataframe/CEval.h"
+#include "dataframe/ParallelWork.h"
 
 #include <cstdint>
 #include <limits>
@@ -58,15 +59,15 @@ protected:
     // reason, when it fails.
     // The view positions ordered by the column's cells, ties in view order.
     virtual bool OrderForSort(const ColumnCells::Column& cells, const ColumnCells::VisibleRows& order,
-                              std::vector<uint32_t>& sorted, std::string& error);
+                              ColumnWork::Entries& sorted, std::string& error);
     // Ascending order of the renumbered filter entries.
     virtual bool SortFilterEntries(std::vector<uint32_t>& entries, std::string& error);
     // Positions of the previous order (order.Sort not null) become file rows.
-    virtual bool PositionsToRows(std::vector<uint32_t>& sorted, const ColumnCells::VisibleRows& order, std::string& error);
+    virtual bool PositionsToRows(ColumnWork::Entries& sorted, const ColumnCells::VisibleRows& order, std::string& error);
     // The first visible position of each distinct value, in value order
     // (texts by the given weights).
     virtual bool OrderDistinct(const ColumnCells::Column& cells, const ColumnCells::VisibleRows& rows, const unsigned char* weights,
-                               std::vector<uint32_t>& firsts, std::string& error);
+                               ColumnWork::Entries& firsts, std::string& error);
     // The steps of the filters and statistics that the GPU evaluator runs as
     // compute work; each returns false, leaving the step to the CPU, when it
     // did not do it. Hits are bits by view position.

@@ -46,14 +46,31 @@ uint64_t MarkRows(uint64_t count, std::vector<uint64_t>& hits, const Match& matc
     return total;
 }
 
-// Positions before filtering of the hit rows, ascending.
-std::vector<uint32_t> HitPositions(const VisibleRows& rows, const std::vector<uint64_t>& hits, uint64_t count)
+// Positions before filtering of the hit rows, ascending: each piece of the
+// bit vector counts its hits, then writes them after those of the pieces
+// before it.
+ColumnWork::Entries HitPositions(const VisibleRows& rows, const std::vector<uint64_t>& hits)
 {
-    std::vector<uint32_t> out;
-    out.reserve(count);
-    for (uint64_t w = 0; w < hits.size(); ++w)
-        for (uint64_t bits = hits[w]; bits; bits &= bits - 1)
-            out.push_back(static_cast<uint32_t>(rows.Position(w * 64 + std::countr_zero(bits))));
+    const uint64_t words = hits.size();
+    const uint64_t pieces =
+        std::max<uint64_t>(1, std::min<uint64_t>(uint64_t(ColumnWork::ThreadCount()) * 4, words / 1024));
+    auto pieceBegin = [&](uint64_t piece) { return piece * words / pieces; };
+    std::vector<uint64_t> start(pieces + 1, 0);
+    ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
+        uint64_t found = 0;
+        for (uint64_t w = pieceBegin(piece), end = pieceBegin(piece + 1); w < end; ++w)
+            found += static_cast<uint64_t>(std::popcount(hits[w]));
+        start[piece + 1] = found;
+    });
+    for (uint64_t piece = 0; piece < pieces; ++piece)
+        start[piece + 1] += start[piece];
+    ColumnWork::Entries out(start[pieces]);
+    ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
+        uint64_t at = start[piece];
+        for (uint64_t w = pieceBegin(piece), end = pieceBegin(piece + 1); w < end; ++w)
+            for (uint64_t bits = hits[w]; bits; bits &= bits - 1)
+                out[at++] = static_cast<uint32_t>(rows.Position(w * 64 + std::countr_zero(bits)));
+    });
     return out;
 }
 
@@ -158,9 +175,9 @@ uint64_t MarkTickedTexts(const Column& cells, const VisibleRows& rows, const std
 // Writes the hit rows as the new filter list and reports; the timing line
 // follows whether or not the file could be made.
 static void WriteFilterResult(CEval& eval, IO_Frad& frad, const VisibleRows& rows, const std::vector<uint64_t>& hits,
-                              uint64_t count, std::string& error)
+                              std::string& error)
 {
-    std::vector<uint32_t> entries = HitPositions(rows, hits, count);
+    const ColumnWork::Entries entries = HitPositions(rows, hits);
     if (!ReplaceEngineFile(frad.FilterFile, entries.data(), entries.size(), error)) {
         std::printf("[Error] CEvalCPU::Filter - %s\n", error.c_str());
         eval.m_Status = false;
@@ -222,7 +239,7 @@ void CEvalCPU::FilterExactMatch(IO_Frad& frad)
         m_StatusMessage = kDamaged;
         return;
     }
-    WriteFilterResult(*this, frad, rows, hits, count, error);
+    WriteFilterResult(*this, frad, rows, hits, error);
     FinishTiming(start, TimingHeader("FilterExactMatch").c_str(), column, nullptr, frad.NbRows, OnGpu());
 }
 
@@ -289,7 +306,7 @@ void CEvalCPU::FilterSearch(IO_Frad& frad, const std::string& text)
         m_StatusMessage = kDamaged;
         return;
     }
-    WriteFilterResult(*this, frad, rows, hits, count, error);
+    WriteFilterResult(*this, frad, rows, hits, error);
     if (m_Status) {
         frad.SearchTerms = tokens.Terms;
         frad.SearchColumn = column;
@@ -313,7 +330,7 @@ uint64_t CEvalCPU::SearchCompareText(IO_Frad& frad, std::vector<std::string>& te
         return 0;
     if (hits.size() < rows.Rows)
         hits.resize(rows.Rows, false);
-    for (uint32_t p : HitPositions(rows, bits, count))
+    for (uint32_t p : HitPositions(rows, bits))
         hits[p] = true;
     return count;
 }

@@ -11,6 +11,9 @@
 #include <mutex>
 #include <new>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace ColumnCells;
 
 namespace {
@@ -20,9 +23,36 @@ void ReportSortError(const char* evaluator, const std::string& what)
     std::printf("[Error] %s::Sort - %s\n", evaluator, what.c_str());
 }
 
-// Keeps a copy of the previous order in the backup sort file, made at the
-// size of ".cSort" when it is missing or too small. A failure is reported and
-// changes nothing else: the sort reads the previous order from ".cSort".
+// Makes the backup sort file the very file ".cSort" is: a second name for it,
+// made as a temporary name in the backup's folder and renamed over the old
+// backup. ".cSort" is only ever replaced whole, never written in place, so the
+// backup keeps the previous order after the sort, with nothing copied or
+// written to the disk. False, leaving the old backup, where no such name can
+// be made: a file system without hard links, or a ".cSort" that is not a
+// plain file (a symbolic link is never given a second name to write through).
+bool LinkBackup(const std::string& sortPath, const std::string& backupPath)
+{
+    struct stat sort {};
+    if (sortPath.empty() || ::lstat(sortPath.c_str(), &sort) != 0 || !S_ISREG(sort.st_mode))
+        return false;
+    struct stat old {};
+    if (::lstat(backupPath.c_str(), &old) == 0 && old.st_dev == sort.st_dev && old.st_ino == sort.st_ino)
+        return true;
+    const std::string temporary = backupPath + ".tmp";
+    ::unlink(temporary.c_str());
+    if (::link(sortPath.c_str(), temporary.c_str()) != 0)
+        return false;
+    if (::rename(temporary.c_str(), backupPath.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Keeps the previous order in the backup sort file: the same file as
+// ".cSort" where it can be, else a copy, made at the size of ".cSort" when
+// the backup is missing or too small. A failure is reported and changes
+// nothing else: the sort reads the previous order from ".cSort".
 void BackUpOrder(const char* evaluator, IO_Frad& frad, const unsigned char* order, uint64_t bytes)
 {
     auto SortError = [evaluator](const std::string& what) { ReportSortError(evaluator, what); };
@@ -30,6 +60,8 @@ void BackUpOrder(const char* evaluator, IO_Frad& frad, const unsigned char* orde
     const std::string path = backup.GetPath();
     if (path.empty())
         return SortError("no backup sort file is open");
+    if (LinkBackup(frad.SortFile.GetPath(), path))
+        return;
     const bool opened = backup.GetFileSize() >= bytes ? backup.OpenFile(path, "w", AppCore::FileContent::Binary)
                                                        : backup.NewFile(path, bytes);
     if (!opened || !backup.GetData() || backup.GetFileSize() < bytes)
@@ -40,7 +72,7 @@ void BackUpOrder(const char* evaluator, IO_Frad& frad, const unsigned char* orde
 
 } // namespace
 
-bool CEvalCPU::OrderForSort(const Column& cells, const VisibleRows& order, std::vector<uint32_t>& sorted, std::string& error)
+bool CEvalCPU::OrderForSort(const Column& cells, const VisibleRows& order, ColumnWork::Entries& sorted, std::string& error)
 {
     return OrderPositions(cells, order, NoCaseWeights(), false, sorted, error);
 }
@@ -51,7 +83,7 @@ bool CEvalCPU::SortFilterEntries(std::vector<uint32_t>& entries, std::string&)
     return true;
 }
 
-bool CEvalCPU::PositionsToRows(std::vector<uint32_t>& sorted, const VisibleRows& order, std::string&)
+bool CEvalCPU::PositionsToRows(ColumnWork::Entries& sorted, const VisibleRows& order, std::string&)
 {
     ColumnWork::ParallelRanges(sorted.size(), 1 << 16, [&](uint64_t b, uint64_t e) {
         for (uint64_t i = b; i < e; ++i)
@@ -101,7 +133,7 @@ void CEvalCPU::Sort(IO_Frad& frad, int column, int direction)
         }
     }
 
-    std::vector<uint32_t> sorted;
+    ColumnWork::Entries sorted;
     if (!OrderForSort(cells, order, sorted, error))
         return SortError(error);
 
@@ -110,14 +142,17 @@ void CEvalCPU::Sort(IO_Frad& frad, int column, int direction)
         if (frad.FilterActive) {
             // Old position -> new position; entries of the same kind as the
             // sorted ones, so the filter follows its rows into the new order.
-            std::vector<uint32_t> remap(rows);
+            // sorted is an order of all rows, so every entry of remap is set.
+            ColumnWork::Entries remap(rows);
             ColumnWork::ParallelRanges(rows, 1 << 16, [&](uint64_t b, uint64_t e) {
                 for (uint64_t i = b; i < e; ++i)
                     remap[sorted[i]] = static_cast<uint32_t>(i);
             });
             newFilter.resize(filter.Count);
-            for (uint64_t j = 0; j < filter.Count; ++j)
-                newFilter[j] = remap[filter.Position(j)];
+            ColumnWork::ParallelRanges(filter.Count, 1 << 16, [&](uint64_t b, uint64_t e) {
+                for (uint64_t j = b; j < e; ++j)
+                    newFilter[j] = remap[filter.Position(j)];
+            });
             if (!SortFilterEntries(newFilter, error))
                 return SortError(error);
         }
@@ -127,11 +162,19 @@ void CEvalCPU::Sort(IO_Frad& frad, int column, int direction)
     if (order.Sort && !PositionsToRows(sorted, order, error))
         return SortError(error);
 
-    // Both new files are written before either replaces its old one.
-    if (!WriteIndexTemp(sortPath, sorted.data(), rows, error) ||
-        (frad.FilterActive && !WriteIndexTemp(filterPath, newFilter.data(), newFilter.size(), error))) {
+    // Both new files are written before either replaces its old one, side by
+    // side, so the disk flushes them together.
+    bool written[2] = {false, !frad.FilterActive};
+    std::string errors[2];
+    ColumnWork::RunParts(frad.FilterActive ? 2 : 1, [&](size_t part) {
+        written[part] = part == 0 ? WriteIndexTemp(sortPath, sorted.data(), rows, errors[0])
+                                  : WriteIndexTemp(filterPath, newFilter.data(), newFilter.size(), errors[1]);
+    });
+    if (!written[0] || !written[1]) {
         DropIndexTemp(sortPath);
-        return SortError(error);
+        if (frad.FilterActive && written[1])
+            DropIndexTemp(filterPath);
+        return SortError(written[0] ? errors[1] : errors[0]);
     }
     // The reader's views of the old files close before the new ones take
     // their names; the caller reconnects. The pane may be filling a tile

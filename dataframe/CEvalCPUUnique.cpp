@@ -22,7 +22,7 @@ void Error(const char* operation, const std::string& what)
 
 } // namespace
 
-bool CEvalCPU::OrderDistinct(const Column& cells, const VisibleRows& rows, const unsigned char* weights, std::vector<uint32_t>& firsts,
+bool CEvalCPU::OrderDistinct(const Column& cells, const VisibleRows& rows, const unsigned char* weights, ColumnWork::Entries& firsts,
                              std::string& error)
 {
     return OrderPositions(cells, rows, weights, true, firsts, error);
@@ -34,7 +34,7 @@ void CEvalCPU::Dedup(IO_Frad& frad, int column)
     const std::string filterPath = frad.FilterFile.GetPath();
     std::string error;
     VisibleRows rows;
-    std::vector<uint32_t> firsts;
+    ColumnWork::Entries firsts;
     if (filterPath.empty())
         return Error("Dedup", "the reader is not connected");
     Column cells;
@@ -56,7 +56,7 @@ void CEvalCPU::GetFilterUIList(IO_Frad& frad, int column)
     const auto start = Clock::now();
     std::string error;
     VisibleRows rows;
-    std::vector<uint32_t> firsts;
+    ColumnWork::Entries firsts;
     Column cells;
     if (!OpenColumn(frad, column, cells, error) || !ReadVisibleRows(frad, true, rows, error) ||
         !OrderDistinct(cells, rows, WithCaseWeights(), firsts, error))

@@ -15,12 +15,12 @@ public:
     uint64_t m_RowsPerBuffer = 0;
 
 protected:
-    bool OrderForSort(const ColumnCells::Column& cells, const ColumnCells::VisibleRows& order, std::vector<uint32_t>& sorted,
+    bool OrderForSort(const ColumnCells::Column& cells, const ColumnCells::VisibleRows& order, ColumnWork::Entries& sorted,
                       std::string& error) override;
     bool SortFilterEntries(std::vector<uint32_t>& entries, std::string& error) override;
-    bool PositionsToRows(std::vector<uint32_t>& sorted, const ColumnCells::VisibleRows& order, std::string& error) override;
+    bool PositionsToRows(ColumnWork::Entries& sorted, const ColumnCells::VisibleRows& order, std::string& error) override;
     bool OrderDistinct(const ColumnCells::Column& cells, const ColumnCells::VisibleRows& rows, const unsigned char* weights,
-                       std::vector<uint32_t>& firsts, std::string& error) override;
+                       ColumnWork::Entries& firsts, std::string& error) override;
     bool MarkTickedOnDevice(const ColumnCells::Column& cells, const ColumnCells::VisibleRows& rows, const std::vector<uint32_t>& ticked,
                             std::vector<uint64_t>& hits, uint64_t& count) override;
     bool MarkSearchOnDevice(const ColumnCells::Column& cells, const ColumnCells::VisibleRows& rows, const std::vector<std::string>& terms,

@@ -19,8 +19,8 @@ using namespace ColumnCells;
 namespace {
 
 // The kernel's positions, which must name loaded rows.
-template <class Kernel>
-void ReadGpuPositions(Kernel& kernel, std::vector<uint32_t>& positions, uint64_t rows)
+template <class Kernel, class Positions>
+void ReadGpuPositions(Kernel& kernel, Positions& positions, uint64_t rows)
 {
     kernel.GetOutputCount();
     if (kernel.OutputCount() > rows)
@@ -139,7 +139,7 @@ std::vector<uint32_t> ComparisonRecords(const std::vector<SearchTerms::NumberTes
 
 } // namespace
 
-bool CEvalGPU::OrderDistinct(const Column& cells, const VisibleRows& rows, const unsigned char* weights, std::vector<uint32_t>& firsts,
+bool CEvalGPU::OrderDistinct(const Column& cells, const VisibleRows& rows, const unsigned char* weights, ColumnWork::Entries& firsts,
                              std::string& error)
 {
     if (rows.Count == 0 || (!IsNumericBase(cells.Base) && cells.Base != BaseText))

@@ -9,7 +9,7 @@
 
 
 
-bool CEvalGPU::OrderForSort(const ColumnCells::Column& cells, const ColumnCells::VisibleRows& order, std::vector<uint32_t>& sorted, std::string& error)
+bool CEvalGPU::OrderForSort(const ColumnCells::Column& cells, const ColumnCells::VisibleRows& order, ColumnWork::Entries& sorted, std::string& error)
 {
     const GpuStep step = RunOnLoadedColumn(
         "Sort", "the column order", cells, order, m_RowsPerBuffer, error, [&](AppCore::ComputeManager& compute, GPU_EvalResources& column) {
@@ -45,7 +45,7 @@ bool CEvalGPU::SortFilterEntries(std::vector<uint32_t>& entries, std::string& er
     return done || CEvalCPU::SortFilterEntries(entries, error);
 }
 
-bool CEvalGPU::PositionsToRows(std::vector<uint32_t>& sorted, const ColumnCells::VisibleRows& order, std::string& error)
+bool CEvalGPU::PositionsToRows(ColumnWork::Entries& sorted, const ColumnCells::VisibleRows& order, std::string& error)
 {
     if (sorted.empty())
         return true;

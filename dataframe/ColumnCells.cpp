@@ -6,6 +6,7 @@
 #include "data/IO_Frad.h"
 #include "dataframe/ParallelWork.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -35,6 +36,49 @@ bool EntriesBelow(const unsigned char* list, uint64_t count, uint64_t limit)
     return ok;
 }
 
+// Whether the entries name each of the rows exactly once. Every piece of the
+// entries marks its rows in a bit set of its own, a row met twice there
+// failing at once; the pieces' sets are then joined word by word, a row in
+// two of them failing too. The sets together stay within a bound: a huge
+// table is checked in fewer pieces, down to one.
+bool IsOrderOfRows(const unsigned char* entries, uint64_t rows)
+{
+    constexpr uint64_t kSetBytes = uint64_t(64) << 20;
+    const uint64_t words = (rows + 63) / 64;
+    const uint64_t pieces = std::max<uint64_t>(
+        1, std::min({uint64_t(ColumnWork::ThreadCount()), rows >> 16, kSetBytes / (words * 8)}));
+    std::vector<std::vector<uint64_t>> seen(pieces);
+    std::atomic<bool> ok{true};
+    ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
+        std::vector<uint64_t>& bits = seen[piece];
+        bits.assign(words, 0);
+        for (uint64_t p = piece * rows / pieces, end = (piece + 1) * rows / pieces; p < end; ++p) {
+            const uint32_t row = VisibleRows::Entry(entries, p);
+            const uint64_t bit = uint64_t(1) << (row & 63);
+            if (row >= rows || (bits[row >> 6] & bit)) {
+                ok = false;
+                return;
+            }
+            bits[row >> 6] |= bit;
+        }
+    });
+    if (!ok || pieces == 1)
+        return ok;
+    ColumnWork::ParallelRanges(words, 1 << 12, [&](uint64_t begin, uint64_t end) {
+        for (uint64_t w = begin; w < end; ++w) {
+            uint64_t all = 0;
+            for (const std::vector<uint64_t>& bits : seen) {
+                if (all & bits[w]) {
+                    ok = false;
+                    return;
+                }
+                all |= bits[w];
+            }
+        }
+    });
+    return ok;
+}
+
 const unsigned char* IndexData(const AppCore::FileEngine& file, uint64_t entries)
 {
     const char* data = file.GetData();
@@ -54,15 +98,9 @@ const unsigned char* ReadSortOrder(const IO_Frad& frad, std::string& error)
         error = "the sort file is shorter than the table";
         return nullptr;
     }
-    // Each row exactly once.
-    std::vector<bool> seen(frad.NbRows, false);
-    for (uint64_t p = 0; p < frad.NbRows; ++p) {
-        const uint32_t row = VisibleRows::Entry(sort, p);
-        if (row >= frad.NbRows || seen[row]) {
-            error = "the sort file is not an order of the table's rows";
-            return nullptr;
-        }
-        seen[row] = true;
+    if (!IsOrderOfRows(sort, frad.NbRows)) {
+        error = "the sort file is not an order of the table's rows";
+        return nullptr;
     }
     return sort;
 }
@@ -160,15 +198,22 @@ bool WriteIndexTemp(const std::string& path, const uint32_t* entries, uint64_t c
     static const char placeholder = 0;
     const char* bytes = count ? reinterpret_cast<const char*>(entries) : &placeholder;
     const uint64_t total = count ? count * 4 : 1;
+    // Written in pieces, each handed to the disk once it is copied, so the
+    // flush at the end waits only for what the disk has not yet taken.
+    constexpr uint64_t kPiece = uint64_t(4) << 20;
     uint64_t written = 0;
     bool ok = true;
     while (ok && written < total) {
-        const ssize_t n = ::write(fd, bytes + written, std::min<uint64_t>(total - written, 1u << 30));
+        const ssize_t n = ::write(fd, bytes + written, std::min<uint64_t>(total - written, kPiece));
         if (n < 0 && errno == EINTR)
             continue;
         ok = n > 0;
-        if (ok)
+        if (ok) {
+            // Only a start of the write-back: the flush below still waits for all.
+            if (total > kPiece)
+                ::sync_file_range(fd, static_cast<off_t>(written), n, SYNC_FILE_RANGE_WRITE);
             written += uint64_t(n);
+        }
     }
     ok = ok && ::fsync(fd) == 0;
     if (!ok)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "data/ColumnTypes.h"
+#include "dataframe/ParallelWork.h"
 
 #include <bit>
 #include <cstdint>
@@ -187,7 +188,7 @@ const unsigned char* WithCaseWeights();
 // (not-a-number equals nothing, so each stays). False, with the reason, when
 // a text lies outside the heap or memory runs out.
 bool OrderPositions(const Column& column, const VisibleRows& rows, const unsigned char* weights, bool uniqueOnly,
-                    std::vector<uint32_t>& out, std::string& error);
+                    ColumnWork::Entries& out, std::string& error);
 
 // ---- Index files ----
 

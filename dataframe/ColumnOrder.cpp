@@ -33,17 +33,6 @@ inline uint64_t RecordKey(const WideRecord& record) { return record.Key; }
 inline uint32_t RecordEntry(uint64_t record) { return static_cast<uint32_t>(record); }
 inline uint32_t RecordEntry(const WideRecord& record) { return record.Entry; }
 
-// Room for count entries, backed by huge pages when it is fresh and large.
-void ReserveEntries(std::vector<uint32_t>& out, uint64_t count)
-{
-    if (out.capacity() >= count)
-        return;
-    out.clear();
-    out.shrink_to_fit();
-    out.reserve(count);
-    ColumnWork::AdviseHugePages(out.data(), count * sizeof(uint32_t));
-}
-
 // Keys over at most this many values are counted instead of sorted.
 constexpr uint64_t kCountedSpan = 1 << 16;
 
@@ -54,7 +43,7 @@ constexpr uint64_t kCountedSpan = 1 << 16;
 // order (only for keys that are all numbers: not-a-number equals nothing).
 template <class T>
 void CountedNumbers(const Column& column, const VisibleRows& rows, uint64_t low, uint64_t span, bool uniqueOnly,
-                    std::vector<uint32_t>& out)
+                    ColumnWork::Entries& out)
 {
     const uint64_t n = rows.Count;
     const uint64_t pieces = std::max<uint64_t>(1, std::min<uint64_t>(ColumnWork::ThreadCount(), n / kPiece));
@@ -88,7 +77,6 @@ void CountedNumbers(const Column& column, const VisibleRows& rows, uint64_t low,
             ++count[keyAt(i)];
     });
     ColumnWork::PlaceByBucket(counts, pieces, span);
-    ReserveEntries(out, n);
     out.resize(n);
     ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
         uint64_t* next = counts.data() + piece * span;
@@ -118,7 +106,7 @@ void KeyBounds(const Column& column, const VisibleRows& rows, uint64_t& low, uin
 }
 
 template <class T>
-void Numbers(const Column& column, const VisibleRows& rows, bool uniqueOnly, std::vector<uint32_t>& out)
+void Numbers(const Column& column, const VisibleRows& rows, bool uniqueOnly, ColumnWork::Entries& out)
 {
     using Record = decltype(MakeRecord(KeyOf(T{}), 0u));
     uint64_t low = 0, high = 0;
@@ -137,7 +125,6 @@ void Numbers(const Column& column, const VisibleRows& rows, bool uniqueOnly, std
     const unsigned keyBytes = high > low ? (std::bit_width(high - low) + 7) / 8 : 0;
     ColumnWork::RadixSort(records, keyBytes, [low](const Record& r) { return RecordKey(r) - low; });
     if (!uniqueOnly) {
-        ReserveEntries(out, records.size());
         out.resize(records.size());
         ColumnWork::ParallelRanges(records.size(), kPiece, [&](uint64_t begin, uint64_t end) {
             for (uint64_t k = begin; k < end; ++k)
@@ -413,7 +400,7 @@ enum class Gathered { Done, TooMany, Broken };
 // rank order. TooMany, out untouched, when the texts take too many values
 // for this to pay.
 Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsigned char* weights, bool uniqueOnly,
-                     std::vector<uint32_t>& out)
+                     ColumnWork::Entries& out)
 {
     const uint64_t n = rows.Count;
     if (n == 0) {
@@ -427,15 +414,29 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
     // many distinct texts as rows.
     constexpr uint64_t kSample = 1 << 14;
     if (n > 8 * kSample) {
-        ByteTexts sample(kSample);
-        for (uint64_t k = 0; k < kSample; ++k) {
-            const uint64_t i = k * n / kSample;
-            const unsigned char* bytes = nullptr;
-            uint16_t length = 0;
-            if (!column.Text(rows.RowAt(i), bytes, length))
-                return Gathered::Broken;
-            sample.Find(TextHash(bytes, length), bytes, length, static_cast<uint32_t>(i));
-        }
+        // Sampled on all threads: the rows lie far apart, and reading each
+        // may first map its pages of the files.
+        const uint64_t parts = std::min<uint64_t>(ColumnWork::ThreadCount(), 16);
+        std::vector<ByteTexts> samples(parts, ByteTexts(kSample));
+        std::atomic<bool> broken{false};
+        ColumnWork::ParallelFor(parts, [&](uint64_t part) {
+            for (uint64_t k = part * kSample / parts, end = (part + 1) * kSample / parts; k < end; ++k) {
+                const uint64_t i = k * n / kSample;
+                const unsigned char* bytes = nullptr;
+                uint16_t length = 0;
+                if (!column.Text(rows.RowAt(i), bytes, length)) {
+                    broken = true;
+                    return;
+                }
+                samples[part].Find(TextHash(bytes, length), bytes, length, static_cast<uint32_t>(i));
+            }
+        });
+        if (broken)
+            return Gathered::Broken;
+        ByteTexts& sample = samples[0];
+        for (uint64_t part = 1; part < parts; ++part)
+            for (const ByteTexts::Text& text : samples[part].Texts)
+                sample.Find(text.Hash, text.Bytes, text.Length, text.First);
         if (sample.Texts.size() > kSample / 2)
             return Gathered::TooMany;
     }
@@ -548,7 +549,6 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
         }
     }
     ColumnWork::PlaceByBucket(next, pieceCount, ranks);
-    ReserveEntries(out, n);
     out.resize(n);
     ColumnWork::ParallelFor(pieceCount, [&](uint64_t piece) {
         uint64_t* to = next.data() + piece * ranks;
@@ -560,7 +560,7 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
 }
 
 bool Texts(const Column& column, const VisibleRows& rows, const unsigned char* weights, bool uniqueOnly,
-           std::vector<uint32_t>& out)
+           ColumnWork::Entries& out)
 {
     switch (GatherTexts(column, rows, weights, uniqueOnly, out)) {
     case Gathered::Done: return true;
@@ -590,17 +590,18 @@ bool Texts(const Column& column, const VisibleRows& rows, const unsigned char* w
     if (broken)
         return false;
     ColumnWork::ParallelSort(records, TextLess{weights});
-    ReserveEntries(out, records.size());
     out.resize(records.size());
-    for (uint64_t k = 0; k < records.size(); ++k)
-        out[k] = records[k].Entry;
+    ColumnWork::ParallelRanges(records.size(), kPiece, [&](uint64_t begin, uint64_t end) {
+        for (uint64_t k = begin; k < end; ++k)
+            out[k] = records[k].Entry;
+    });
     return true;
 }
 
 } // namespace
 
 bool OrderPositions(const Column& column, const VisibleRows& rows, const unsigned char* weights, bool uniqueOnly,
-                    std::vector<uint32_t>& out, std::string& error)
+                    ColumnWork::Entries& out, std::string& error)
 {
     out.clear();
     try {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/StringLib.h"
+#include "core/ch_ThreadPool.h"
 #include "data/IO_Tools.h"
 #include "sheets/DataSConfig.h"
 #include "sheets/SheetManager.h"
@@ -49,6 +50,21 @@ std::string StepsText(const std::string& name, const std::vector<std::string>& a
         text += isColumn(i) ? StepsColumnLabel(args[i]) : args[i];
     }
     return text + ")";
+}
+
+// Lets a step's source table go on a pool worker: unmapping the pages a
+// step read of a large table, or freeing its cells, takes the kernel long
+// enough to show in the step's time, and nothing after the step needs it.
+// Without a running pool the caller's table goes when it leaves scope.
+void ReleaseOffThread(MiniFrad& table)
+{
+    if (!TPOOL)
+        return;
+    try {
+        TPOOL->PushJob([gone = std::move(table)]() {});
+    } catch (const std::exception&) {
+        // A stopped pool: the job and the table in it are gone already.
+    }
 }
 
 Blocks::DataSConfig* StepsDataSheet(const std::string& name)
@@ -217,6 +233,7 @@ bool EvalGraph::KeySteps(const std::string& name, const std::vector<std::string>
     if (!eval->Message.empty())
         Warning(name + " - " + eval->Message);
     ZeroRowsCheck(name);
+    ReleaseOffThread(source);
     return true;
 }
 

@@ -281,16 +281,25 @@ uint64_t KeyLimit(uint64_t rows) { return std::max<uint64_t>(rows / 8, 4096); }
 
 // Whether rows spread over the table, nearly all of them different, foretell
 // about as many distinct keys as rows: no use gathering then.
-bool LooksDistinct(const RowKeys& keys, uint64_t rows)
+bool LooksDistinct(const RowKeys& keys, uint64_t rows, unsigned threads)
 {
     constexpr uint64_t kSample = 1 << 14;
     if (rows <= 8 * kSample)
         return false;
-    KeyTable sample(keys, kSample);
-    for (uint64_t i = 0; i < kSample; ++i) {
-        const uint64_t row = i * rows / kSample;
-        sample.Find(static_cast<uint32_t>(row), keys.Hash(row));
-    }
+    // Sampled on all threads: the rows lie far apart, and each waits for the
+    // memory that holds it. The parts' keys then meet in the first table.
+    const size_t parts = std::clamp<size_t>(threads, 1, 16);
+    std::vector<KeyTable> samples(parts, KeyTable(keys, kSample));
+    ColumnWork::RunParts(parts, [&](size_t part) {
+        for (uint64_t i = part * kSample / parts, end = (part + 1) * kSample / parts; i < end; ++i) {
+            const uint64_t row = i * rows / kSample;
+            samples[part].Find(static_cast<uint32_t>(row), keys.Hash(row));
+        }
+    });
+    KeyTable& sample = samples[0];
+    for (size_t part = 1; part < parts; ++part)
+        for (size_t id = 0; id < samples[part].Rows.size(); ++id)
+            sample.Find(samples[part].Rows[id], samples[part].Hashes[id]);
     return sample.Rows.size() > kSample * 97 / 100;
 }
 
@@ -442,7 +451,7 @@ bool HashOrder(const std::vector<KeyColumn>& columns, uint64_t rows, unsigned th
     }
     const RowKeys keys(columns);
     const uint64_t limit = KeyLimit(rows);
-    if (LooksDistinct(keys, rows))
+    if (LooksDistinct(keys, rows, threads))
         return false;
     std::vector<Piece> pieces = PiecesOf(rows, threads);
     const uint64_t pieceCount = pieces.size();
@@ -597,7 +606,7 @@ bool HashGroups(const std::vector<KeyColumn>& columns, const std::vector<KeyAggr
     }
     const RowKeys keys(columns);
     const uint64_t limit = KeyLimit(rows);
-    if (LooksDistinct(keys, rows))
+    if (LooksDistinct(keys, rows, threads))
         return false;
     std::vector<Piece> pieces = PiecesOf(rows, threads);
     std::vector<unsigned> wordAt;

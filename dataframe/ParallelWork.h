@@ -88,6 +88,11 @@ struct LargeAllocator {
 template <class T>
 using LargeVector = std::vector<T, LargeAllocator<T>>;
 
+// A list of 32-bit view positions or rows, one per visible row at most:
+// sizing it leaves the entries unset, so the parallel work that fills it is
+// the first to touch its pages.
+using Entries = LargeVector<uint32_t>;
+
 // Turns counts[piece * buckets + b], the records of each piece in each
 // bucket, into where the piece writes its first record of that bucket:
 // buckets in order, pieces in order within a bucket, so a scatter keeps the

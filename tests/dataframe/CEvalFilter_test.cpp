@@ -2,12 +2,16 @@
 // values, their status messages, and the ".cFilt" they leave.
 #include "ColumnOpsFixture.h"
 
+#include "core/ch_ThreadPool.h"
 #include "data/ColumnTypes.h"
 #include "dataframe/CEvalCPU.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <numeric>
+#include <random>
 
 using namespace tarvo::test;
 namespace fs = std::filesystem;
@@ -253,6 +257,91 @@ TEST(CEvalFilterExactMatch, AStaleListIsRefused)
     EXPECT_FALSE(eval.m_Status);
     EXPECT_NE(out.Text().find("[Error] CEvalCPU::FilterExactMatch - "), std::string::npos);
     EXPECT_EQ(t.FilterFileSize(), 1u);
+}
+
+// ---- Many rows on threads ----
+
+// Enough rows for the hit bits to be cut into many pieces on a pool, with
+// and without a shuffled order and a filter: the new filter list is the
+// plain scan's, positions ascending, whichever filter made it.
+TEST(CEvalFilterOnThreads, ManyRowsKeepThePlainScansHits)
+{
+    static const std::vector<std::string> words = {"ab", "Ab", "xaBy", "b", "a", "", "ba", "yyyy", "aab"};
+    struct Shape {
+        uint32_t rows;
+        bool sorted;
+        bool filtered;
+        const char* search; // what the search looks for, case-blind
+    };
+    const Shape shapes[] = {{200000, false, false, "ab"}, {200000, true, true, "ab"}, {140001, false, true, "AB"},
+                            {140001, true, false, "zz"}};
+    ch_ThreadPool* const previous = TPOOL;
+    ch_ThreadPool pool(4);
+    SetTPOOL(&pool);
+    unsigned seed = 3;
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(testing::Message() << shape.rows << " rows, sorted " << shape.sorted << ", filtered "
+                                        << shape.filtered << ", " << shape.search);
+        std::mt19937 random(++seed);
+        Cells cells(shape.rows);
+        for (auto& cell : cells)
+            if (const unsigned pick = random() % 40; pick < words.size())
+                cell = words[pick];
+            else if (pick % 5 != 0) // else null
+                cell = words[pick % words.size()] + "x";
+        std::vector<uint32_t> sort;
+        if (shape.sorted) {
+            sort.resize(shape.rows);
+            std::iota(sort.begin(), sort.end(), 0u);
+            std::shuffle(sort.begin(), sort.end(), random);
+        }
+        std::vector<uint32_t> filter;
+        if (shape.filtered)
+            for (uint32_t p = 0; p < shape.rows; ++p)
+                if (random() % 4 != 0)
+                    filter.push_back(p);
+        const FradTestTable table = WithView(OneColumn(TypeText, cells), sort, shape.sorted ? 1 : 0, filter, shape.filtered);
+        // The positions before filtering of the visible rows whose cell passes.
+        auto plainScan = [&](auto passes) {
+            std::vector<uint32_t> out;
+            const uint64_t visible = shape.filtered ? filter.size() : shape.rows;
+            for (uint64_t i = 0; i < visible; ++i) {
+                const uint32_t p = shape.filtered ? filter[i] : static_cast<uint32_t>(i);
+                if (passes(cells[shape.sorted ? sort[p] : p]))
+                    out.push_back(p);
+            }
+            return out;
+        };
+        std::string needle = shape.search;
+        std::transform(needle.begin(), needle.end(), needle.begin(), [](char c) { return char(std::tolower(c)); });
+        const std::vector<uint32_t> found = plainScan([&](const std::optional<std::string>& cell) {
+            std::string text = cell.value_or("");
+            std::transform(text.begin(), text.end(), text.begin(), [](char c) { return char(std::tolower(c)); });
+            return text.find(needle) != std::string::npos;
+        });
+        EXPECT_EQ(Search(table, shape.search).entries, found);
+
+        // Ticked values are matched byte for byte: "b" and "xaBy" by a row of each.
+        ColumnOpsTable t(table);
+        Ticked list;
+        for (const char* value : {"b", "xaBy"}) {
+            const auto at = std::find(cells.begin(), cells.end(), std::optional<std::string>(value));
+            ASSERT_NE(at, cells.end());
+            list.rows.push_back(static_cast<uint32_t>(at - cells.begin()));
+            list.checks.push_back(1);
+        }
+        SetList(t.reader, 0, list);
+        CEvalCPU eval;
+        {
+            StdoutCapture quiet;
+            eval.FilterExactMatch(t.reader);
+        }
+        EXPECT_TRUE(eval.m_Status);
+        EXPECT_EQ(t.FilterEntries(), plainScan([](const std::optional<std::string>& cell) {
+                      return cell == std::string("b") || cell == std::string("xaBy");
+                  }));
+    }
+    SetTPOOL(previous);
 }
 
 } // namespace

@@ -87,6 +87,52 @@ TEST(CEvalSort, SortingOneColumnAfterAnotherGivesAMultiKeyOrder)
               (std::vector<uint32_t>{4, 3, 2, 1, 0}));
 }
 
+// However ".cSort" stands when a sort starts over a previous order, the
+// backup ends holding that order in a plain file of its own, and a failed
+// sort leaves both files holding it.
+TEST(CEvalSort, TheBackupKeepsTheOrderTheSortStartedFrom)
+{
+    enum class Before { Plain, SymbolicLink, FailedSort };
+    const std::pair<const char*, Before> cases[] = {
+        {"plain file", Before::Plain}, {"symbolic link", Before::SymbolicLink}, {"after a failed sort", Before::FailedSort}};
+    for (const auto& [label, before] : cases) {
+        SCOPED_TRACE(label);
+        FradTestTable table;
+        table.Columns = {{"A", TypeInt, {"5", "4", "3", "2", "1"}, ""}, {"B", TypeInt, {"2", "9", "2", "0", "7"}, ""}};
+        ColumnOpsTable t(table);
+        const fs::path backup = t.folder / "temp" / "Sheet1.cSort";
+        const std::vector<uint32_t> first = {4, 3, 2, 1, 0};
+        ASSERT_EQ(SortOnce(t, 0), first);
+        if (before == Before::SymbolicLink) {
+            fs::rename(t.SortPath(), t.folder / "order.bin");
+            fs::create_symlink("order.bin", t.SortPath());
+        }
+        t.Record(1, false);
+        if (before == Before::FailedSort) {
+            // A folder at the new order's temporary name makes its write fail.
+            fs::create_directory(t.folder / "Sheet1.cSort.tmp");
+            {
+                StdoutCapture out;
+                CEvalCPU eval;
+                eval.Sort(t.reader, 1, 1);
+            }
+            EXPECT_EQ(t.SortEntries(), first);
+            EXPECT_EQ(ColumnOpsTable::Entries(ReadFile(backup)), first);
+            fs::remove(t.folder / "Sheet1.cSort.tmp");
+            t.Record(1, false);
+        }
+        // By B, ties in the order by A.
+        EXPECT_EQ(SortOnce(t, 1), (std::vector<uint32_t>{3, 2, 0, 4, 1}));
+        EXPECT_EQ(ColumnOpsTable::Entries(ReadFile(backup)), first);
+        EXPECT_FALSE(fs::is_symlink(backup));
+        EXPECT_FALSE(fs::is_symlink(t.SortPath()));
+        EXPECT_FALSE(fs::equivalent(backup, t.SortPath()));
+        EXPECT_FALSE(fs::exists(t.folder / "temp" / "Sheet1.cSort.tmp"));
+        if (before == Before::SymbolicLink)
+            EXPECT_EQ(ColumnOpsTable::Entries(ReadFile(t.folder / "order.bin")), first);
+    }
+}
+
 TEST(CEvalSort, AFilterListFollowsItsRowsIntoTheNewOrder)
 {
     ColumnOpsTable t(WithView(OneColumn(TypeInt, {"5", "4", "3", "2", "1"}), {}, 0, {0, 3}, true));
@@ -161,18 +207,33 @@ TEST(CEvalSort, TracesItsTimingLineAndStoresTheCpuTime)
     EXPECT_TRUE(eval.m_StatusMessage.empty());
 }
 
+// A folder where one of the two new files would be written makes that write
+// fail: the old order and filter stay, and the other new file is not left.
 TEST(CEvalSort, AFailedWriteLeavesTheOldOrderAndFilter)
 {
-    ColumnOpsTable t(WithView(OneColumn(TypeInt, {"5", "4", "3"}), {}, 0, {0, 2}, true));
-    // A folder where the new filter list would be written makes that write fail.
-    fs::create_directory(t.folder / "Sheet1.cFilt.tmp");
-    StdoutCapture out;
-    CEvalCPU eval;
-    eval.Sort(t.reader, 0, 1);
-    EXPECT_NE(out.Text().find("[Error] CEvalCPU::Sort - "), std::string::npos);
-    EXPECT_EQ(t.SortEntries(), (std::vector<uint32_t>{0, 1, 2}));
-    EXPECT_EQ(t.FilterEntries(), (std::vector<uint32_t>{0, 2}));
-    EXPECT_FALSE(fs::exists(t.folder / "Sheet1.cSort.tmp"));
+    struct Case {
+        const char* blocked; // the temporary name taken by a folder
+        const char* printed;
+        const char* notLeft;
+    };
+    const Case cases[] = {{"Sheet1.cFilt.tmp", "[Error] CEvalCPU::Sort - ", "Sheet1.cSort.tmp"},
+                          {"Sheet1.cSort.tmp", "[Error] CEvalCPU::Sort - cannot create ", "Sheet1.cFilt.tmp"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blocked);
+        ColumnOpsTable t(WithView(OneColumn(TypeInt, {"5", "4", "3"}), {}, 0, {0, 2}, true));
+        fs::create_directory(t.folder / c.blocked);
+        std::string printed;
+        {
+            StdoutCapture out;
+            CEvalCPU eval;
+            eval.Sort(t.reader, 0, 1);
+            printed = out.Text();
+        }
+        EXPECT_NE(printed.find(c.printed), std::string::npos);
+        EXPECT_EQ(t.SortEntries(), (std::vector<uint32_t>{0, 1, 2}));
+        EXPECT_EQ(t.FilterEntries(), (std::vector<uint32_t>{0, 2}));
+        EXPECT_FALSE(fs::exists(t.folder / c.notLeft));
+    }
 }
 
 TEST(CEvalSort, DamagedIndexFilesAreRefusedOrRepaired)
@@ -331,6 +392,51 @@ TEST_F(ParallelSortAgreement, FewDistinctValuesSortAsAPlainStableSortOfThePrevio
             std::sort(kept.begin(), kept.end());
             EXPECT_EQ(kept, visible);
         }
+    }
+}
+
+// A previous order checked in pieces on threads: a row named twice within a
+// piece or by two pieces, or a row past the table, is found wherever it is,
+// and the sort starts again from file order.
+TEST_F(ParallelSortAgreement, ADamagedPreviousOrderOfManyRowsIsFoundAndDropped)
+{
+    const uint32_t n = 200000;
+    std::mt19937 random(5);
+    Cells cells(n);
+    std::vector<int64_t> values(n);
+    for (uint32_t r = 0; r < n; ++r) {
+        values[r] = int64_t(random() % 1000);
+        cells[r] = std::to_string(values[r]);
+    }
+    std::vector<uint32_t> shuffled(n);
+    std::iota(shuffled.begin(), shuffled.end(), 0u);
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    std::vector<uint32_t> fromFileOrder(n);
+    std::iota(fromFileOrder.begin(), fromFileOrder.end(), 0u);
+    std::stable_sort(fromFileOrder.begin(), fromFileOrder.end(),
+                     [&](uint32_t a, uint32_t b) { return values[a] < values[b]; });
+    struct Damage {
+        const char* name;
+        uint32_t position;
+        uint32_t row; // written at position
+    };
+    const Damage damages[] = {{"a row twice in one piece", 1, shuffled[0]},
+                              {"a row in the first and the last piece", n - 1, shuffled[0]},
+                              {"a row past the table", n / 2, n}};
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        std::vector<uint32_t> previous = shuffled;
+        previous[damage.position] = damage.row;
+        ColumnOpsTable t(WithView(OneColumn(TypeInt, cells), previous, 1, {}, false));
+        std::string printed;
+        {
+            StdoutCapture out;
+            CEvalCPU eval;
+            eval.Sort(t.reader, 0, 1);
+            printed = out.Text();
+        }
+        EXPECT_NE(printed.find("not an order of the table's rows; sorting from file order"), std::string::npos);
+        EXPECT_EQ(t.SortEntries(), fromFileOrder);
     }
 }
 
