@@ -83,15 +83,15 @@ bool SameTriangle(const ImDrawVert* a[3], const ImDrawVert* b[3])
 }
 
 // Adds the pixels of triangles [from, to) of `tris` to the damage.
-bool AddTriangles(const Triangles& tris, const PixelRect& scissor, size_t from, size_t to, PixelRect& damage)
+bool AddTriangles(const Triangles& tris, const PixelRect& scissor, size_t from, size_t to, UIDamage& damage)
 {
     for (size_t t = from; t < to; ++t) {
         const ImDrawVert* corners[3];
         PixelRect pixels;
         if (!tris.At(t, corners) || !TrianglePixels(tris.list, corners, scissor, pixels))
             return false;
-        damage = Union(damage, pixels);
-    }
+        damage.Add(pixels);
+        }
     return true;
 }
 
@@ -99,13 +99,14 @@ bool AddTriangles(const Triangles& tris, const PixelRect& scissor, size_t from, 
 // many triangles, each pair that differs; otherwise the triangles between
 // the longest same beginning and the longest same end (text that grew, a
 // dashed line with a dash more).
-bool CommandDamage(const Triangles& a, const PixelRect& sa, const Triangles& b, const PixelRect& sb, PixelRect& damage)
+bool CommandDamage(const Triangles& a, const PixelRect& sa, const Triangles& b, const PixelRect& sb, UIDamage& damage)
 {
     if (!a.Valid() || !b.Valid())
         return false;
     if (!(sa == sb)) {
         // Anything of the command's may show or hide anywhere in either scissor.
-        damage = Union(damage, Union(sa, sb));
+        damage.Add(sa);
+        damage.Add(sb);
         return true;
     }
     if (sa.Empty())
@@ -139,7 +140,7 @@ bool CommandDamage(const Triangles& a, const PixelRect& sa, const Triangles& b, 
     return AddTriangles(a, sa, head, na - tail, damage) && AddTriangles(b, sb, head, nb - tail, damage);
 }
 
-bool ListDamage(const UIListCopy& a, const UIListCopy& b, PixelRect& damage)
+bool ListDamage(const UIListCopy& a, const UIListCopy& b, UIDamage& damage)
 {
     if (a.commands.size() != b.commands.size() || a.origin.x != b.origin.x || a.origin.y != b.origin.y ||
         a.pixelsPerUnit.x != b.pixelsPerUnit.x || a.pixelsPerUnit.y != b.pixelsPerUnit.y)
@@ -160,6 +161,70 @@ bool ListDamage(const UIListCopy& a, const UIListCopy& b, PixelRect& damage)
 }
 
 } // namespace
+
+int64_t UIDamage::Area() const
+{
+    int64_t area = 0;
+    for (const PixelRect& r : rects)
+        area += r.Area();
+    return area;
+}
+
+void UIDamage::Add(const PixelRect& rect)
+{
+    // What the rectangles held do not hold yet, in pieces.
+    pieces.clear();
+    if (!rect.Empty())
+        pieces.push_back(rect);
+    for (const PixelRect& held : rects) {
+        spare.clear();
+        for (const PixelRect& piece : pieces)
+            SubtractRect(piece, held, spare);
+        pieces.swap(spare);
+    }
+    // A piece joins the rectangle whose union with it adds the fewest pixels
+    // that neither holds, when those are few (the gaps between the dashes of
+    // a line) and the union overlaps no other rectangle.
+    constexpr int64_t kFewPixels = 1024;
+    for (const PixelRect& piece : pieces) {
+        size_t best = rects.size();
+        int64_t waste = 0;
+        for (size_t i = 0; i < rects.size(); ++i) {
+            const int64_t w = Union(rects[i], piece).Area() - rects[i].Area() - piece.Area();
+            if (w <= kFewPixels && (best == rects.size() || w < waste)) {
+                best = i;
+                waste = w;
+            }
+        }
+        if (best < rects.size()) {
+            const PixelRect merged = Union(rects[best], piece);
+            bool overlaps = false;
+            for (size_t i = 0; i < rects.size() && !overlaps; ++i)
+                overlaps = i != best && !Intersect(rects[i], merged).Empty();
+            if (!overlaps) {
+                rects[best] = merged;
+                continue;
+            }
+        }
+        rects.push_back(piece);
+    }
+    if (rects.size() <= kMaxRects)
+        return;
+    // No room: one rectangle around everything.
+    PixelRect all;
+    for (const PixelRect& r : rects)
+        all = Union(all, r);
+    rects.assign(1, all);
+}
+
+void UIDamage::Clip(const PixelRect& bounds)
+{
+    std::vector<PixelRect> kept;
+    for (const PixelRect& r : rects)
+        if (const PixelRect inside = Intersect(r, bounds); !inside.Empty())
+            kept.push_back(inside);
+    rects.swap(kept);
+}
 
 void UIFrameCopy::Clear()
 {
@@ -190,9 +255,9 @@ void UIFrameCopy::Add(const ImDrawData& data, const UIPixelMapping& mapping)
     }
 }
 
-bool UIFrameDamage(const UIFrameCopy& before, const UIFrameCopy& now, PixelRect& damage)
+bool UIFrameDamage(const UIFrameCopy& before, const UIFrameCopy& now, UIDamage& damage)
 {
-    damage = {};
+    damage.Clear();
     if (!before.complete || !now.complete || before.used != now.used || before.images != now.images)
         return false;
     for (size_t n = 0; n < now.used; ++n)

@@ -37,11 +37,30 @@ struct UIFrameCopy {
     void Add(const ImDrawData& data, const UIPixelMapping& mapping);
 };
 
+// The parts of the window a frame paints differently: a few rectangles that
+// never overlap, so that each pixel in them is drawn once; beyond their
+// number, one rectangle around them all.
+struct UIDamage {
+    // More rectangles than this are merged into their neighbours.
+    static constexpr size_t kMaxRects = 8;
+    std::vector<PixelRect> rects;
+
+    void Clear() { rects.clear(); }
+    bool Empty() const { return rects.empty(); }
+    int64_t Area() const;
+    void Add(const PixelRect& rect);
+    // Only what lies inside `bounds` is kept.
+    void Clip(const PixelRect& bounds);
+
+private:
+    std::vector<PixelRect> pieces, spare;
+};
+
 // Whether `now` draws what `before` drew but for the triangles or scissors of
-// some commands: then `damage` is a pixel rectangle outside which both paint
+// some commands: then `damage` holds the pixels outside which both paint
 // every pixel alike (empty when they are the same), found triangle by
 // triangle. False when the lists, the commands' images or the frames' other
 // images differ.
-bool UIFrameDamage(const UIFrameCopy& before, const UIFrameCopy& now, PixelRect& damage);
+bool UIFrameDamage(const UIFrameCopy& before, const UIFrameCopy& now, UIDamage& damage);
 
 } // namespace AppCore

@@ -636,26 +636,24 @@ bool TUI_PipelineBase::FinishUnchangedFrame(CurrentFrameData& frame, VkCommandBu
         pipelineManager.InsertImageMemoryBarrier(commandBuffer, target, kTextureColorRange, from, fromAccess, fromStages, to,
                                                  toAccess, toStages);
     };
-    auto copy = [&](VkImage from, VkImage to, const PixelRect& part) {
-        VkImageCopy region{};
-        region.srcSubresource = region.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-        region.srcOffset = region.dstOffset = {part.x0, part.y0, 0};
-        region.extent = {uint32_t(part.x1 - part.x0), uint32_t(part.y1 - part.y0), 1};
+    auto copy = [&](VkImage from, VkImage to, const std::vector<PixelRect>& parts) {
+        std::vector<VkImageCopy> regions(parts.size());
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const PixelRect& part = parts[i];
+            regions[i].srcSubresource = regions[i].dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+            regions[i].srcOffset = regions[i].dstOffset = {part.x0, part.y0, 0};
+            regions[i].extent = {uint32_t(part.x1 - part.x0), uint32_t(part.y1 - part.y0), 1};
+        }
         VK().vkCmdCopyImage(commandBuffer, from, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, to,
-                            VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+                            VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, uint32_t(regions.size()), regions.data());
     };
     const VkImage keptImage = keptPicture.Image.get();
     constexpr auto kTransfer = VK_PIPELINE_STAGE_TRANSFER_BIT;
     constexpr auto kColorOutput = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
 
-    PixelRect damage;
     if (keptValid && keptFits && UIFrameDamage(kept, current, damage) && 2 * damage.Area() <= window.Area()) {
         // Nothing is drawn outside the render area the draws were recorded for.
-        damage = {std::max(damage.x0, 0), std::max(damage.y0, 0),
-                  std::min({damage.x1, window.x1, int32_t(replayArea.width)}),
-                  std::min({damage.y1, window.y1, int32_t(replayArea.height)})};
-        if (damage.Empty())
-            damage = {};
+        damage.Clip({0, 0, std::min(window.x1, int32_t(replayArea.width)), std::min(window.y1, int32_t(replayArea.height))});
         // The frame is recorded anew: the kept picture, then the draws that
         // reach the damaged part, inside it alone, over a clear of it.
         Check(VK().vkResetCommandBuffer(commandBuffer, 0), "vk::CommandBuffer::reset");
@@ -665,7 +663,7 @@ bool TUI_PipelineBase::FinishUnchangedFrame(CurrentFrameData& frame, VkCommandBu
         // After the wait for the image, at the colour output stage.
         barrier(image, VK_IMAGE_LAYOUT_UNDEFINED, 0, kColorOutput, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                 VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer);
-        copy(keptImage, image, window);
+        copy(keptImage, image, {window});
         if (damage.Empty()) {
             barrier(image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer,
                     VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, VK_ACCESS_MEMORY_READ_BIT, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
@@ -689,9 +687,11 @@ bool TUI_PipelineBase::FinishUnchangedFrame(CurrentFrameData& frame, VkCommandBu
             clear.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
             clear.colorAttachment = 0;
             clear.clearValue.color = {{1.0f, 1.0f, 1.0f, 1.0f}};
-            const VkClearRect part{{{damage.x0, damage.y0}, {uint32_t(damage.x1 - damage.x0), uint32_t(damage.y1 - damage.y0)}},
-                                   0, 1};
-            VK().vkCmdClearAttachments(commandBuffer, 1, &clear, 1, &part);
+            // The parts never overlap: each pixel is cleared and drawn once.
+            std::vector<VkClearRect> parts;
+            for (const PixelRect& r : damage.rects)
+                parts.push_back({{{r.x0, r.y0}, {uint32_t(r.x1 - r.x0), uint32_t(r.y1 - r.y0)}}, 0, 1});
+            VK().vkCmdClearAttachments(commandBuffer, 1, &clear, uint32_t(parts.size()), parts.data());
             VK().vkCmdBindPipeline(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
             const VkViewport viewport{0.0f, 0.0f, float(replayArea.width), float(replayArea.height), 0.0f, 1.0f};
             VK().vkCmdSetViewport(commandBuffer, 0, 1, &viewport);
@@ -704,22 +704,29 @@ bool TUI_PipelineBase::FinishUnchangedFrame(CurrentFrameData& frame, VkCommandBu
             const VkShaderStageFlags stages = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
             VkDescriptorSet boundSet = VK_NULL_HANDLE;
             for (const ReplayDraw& draw : replay) {
-                const PixelRect s{std::max(draw.scissor.x0, damage.x0), std::max(draw.scissor.y0, damage.y0),
-                                  std::min(draw.scissor.x1, damage.x1), std::min(draw.scissor.y1, damage.y1)};
-                if (s.Empty())
-                    continue;
-                const VkRect2D rect{{s.x0, s.y0}, {uint32_t(s.x1 - s.x0), uint32_t(s.y1 - s.y0)}};
-                VK().vkCmdSetScissor(commandBuffer, 0, 1, &rect);
-                if (draw.set != boundSet) {
-                    VK().vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelineLayout.get(), 0, 1,
-                                                 &draw.set, 0, nullptr);
-                    boundSet = draw.set;
+                bool prepared = false;
+                for (const PixelRect& part : damage.rects) {
+                    const PixelRect s{std::max(draw.scissor.x0, part.x0), std::max(draw.scissor.y0, part.y0),
+                                      std::min(draw.scissor.x1, part.x1), std::min(draw.scissor.y1, part.y1)};
+                    if (s.Empty())
+                        continue;
+                    if (!prepared) {
+                        if (draw.set != boundSet) {
+                            VK().vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS,
+                                                         pipelineLayout.get(), 0, 1, &draw.set, 0, nullptr);
+                            boundSet = draw.set;
+                        }
+                        const PushConstants constants{{draw.transform[0], draw.transform[1]},
+                                                      {draw.transform[2], draw.transform[3]},
+                                                      draw.image};
+                        VK().vkCmdPushConstants(commandBuffer, pipelineLayout.get(), stages, 0, sizeof(constants),
+                                                &constants);
+                        prepared = true;
+                    }
+                    const VkRect2D rect{{s.x0, s.y0}, {uint32_t(s.x1 - s.x0), uint32_t(s.y1 - s.y0)}};
+                    VK().vkCmdSetScissor(commandBuffer, 0, 1, &rect);
+                    VK().vkCmdDrawIndexed(commandBuffer, draw.count, 1, draw.firstIndex, draw.vertexOffset, 0);
                 }
-                const PushConstants constants{{draw.transform[0], draw.transform[1]},
-                                              {draw.transform[2], draw.transform[3]},
-                                              draw.image};
-                VK().vkCmdPushConstants(commandBuffer, pipelineLayout.get(), stages, 0, sizeof(constants), &constants);
-                VK().vkCmdDrawIndexed(commandBuffer, draw.count, 1, draw.firstIndex, draw.vertexOffset, 0);
             }
             VK().vkCmdEndRenderPass(commandBuffer);
             // The kept picture follows the frame.
@@ -727,7 +734,7 @@ bool TUI_PipelineBase::FinishUnchangedFrame(CurrentFrameData& frame, VkCommandBu
                     VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_READ_BIT, kTransfer);
             barrier(keptImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_READ_BIT, kTransfer,
                     VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer);
-            copy(image, keptImage, damage);
+            copy(image, keptImage, damage.rects);
             barrier(keptImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer,
                     VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_READ_BIT, kTransfer);
             barrier(image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, 0, kTransfer, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
@@ -745,9 +752,8 @@ bool TUI_PipelineBase::FinishUnchangedFrame(CurrentFrameData& frame, VkCommandBu
     // Drawn whole. Kept when the frame before was drawn over the kept
     // picture, or when it has settled (it draws what the frame before drew
     // but for a small part): frames that change all over pay no copy.
-    PixelRect moved;
     const bool settled =
-        lastReused || (UIFrameDamage(last, current, moved) && 2 * moved.Area() <= window.Area());
+        lastReused || (UIFrameDamage(last, current, damage) && 2 * damage.Area() <= window.Area());
     last = current;
     lastReused = false;
     if (!settled)
@@ -770,7 +776,7 @@ bool TUI_PipelineBase::FinishUnchangedFrame(CurrentFrameData& frame, VkCommandBu
     // After the copies out of the old picture that frames before recorded.
     barrier(keptPicture.Image.get(), VK_IMAGE_LAYOUT_UNDEFINED, 0, kTransfer, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
             VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer);
-    copy(image, keptPicture.Image.get(), window);
+    copy(image, keptPicture.Image.get(), {window});
     barrier(keptPicture.Image.get(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer,
             VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_READ_BIT, kTransfer);
     barrier(image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, 0, kTransfer, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,

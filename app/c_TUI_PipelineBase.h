@@ -227,6 +227,7 @@ private:
     };
     std::vector<ReplayDraw> replay;
     VkExtent2D replayArea{0, 0};
+    UIDamage damage;
     // The picture of the frame `kept` holds, in the transfer-source layout
     // between frames.
     ch_Image keptPicture;

@@ -103,7 +103,8 @@ TEST_F(UIFrameDamageTest, PixelsPaintedApartLieInTheDamage)
     struct Case {
         const char* name;
         std::function<void(ImDrawList&)> after;
-        PixelRect bound; // the damage lies inside (empty: the damage is empty)
+        PixelRect bound;      // the damage lies inside (empty: the damage is empty)
+        int64_t maxArea = 0;  // and covers at most this many pixels (0: any inside the bound)
     };
     const Case cases[] = {
         {"the same frame", [](ImDrawList& d) { Scene(d, 30.0f); }, {}},
@@ -129,20 +130,41 @@ TEST_F(UIFrameDamageTest, PixelsPaintedApartLieInTheDamage)
              d.AddRectFilled(ImVec2(30.0f, 120.25f), ImVec2(36.5f, 126), kShade);
          },
          {104, 9, 191, 71}},
+        {"a thin frame and a far marker moved",
+         [](ImDrawList& d) {
+             Scene(d, 150.0f);
+             d.AddRect(ImVec2(40.5f, 20.5f), ImVec2(160.5f, 100.5f), kRed, 0.0f, 0, 1.0f);
+         },
+         {28, 18, 163, 127}, 3000},
     };
     const UIFrameCopy before = Frame([](ImDrawList& d) { Scene(d, 30.0f); });
-    const Picture painted = Paint(before);
+    const UIFrameCopy framed = Frame([](ImDrawList& d) {
+        Scene(d, 30.0f);
+        d.AddRect(ImVec2(40, 20), ImVec2(160, 100), kRed, 0.0f, 0, 1.0f);
+    });
     for (const Case& c : cases) {
+        // The thin frame's case starts from the scene with a frame drawn.
+        const bool withFrame = std::string(c.name).find("frame and") != std::string::npos;
+        const UIFrameCopy& from = withFrame ? framed : before;
+        const Picture painted = Paint(from);
         const UIFrameCopy after = Frame(c.after);
-        PixelRect damage{1, 2, 3, 4};
-        ASSERT_TRUE(UIFrameDamage(before, after, damage)) << c.name;
+        UIDamage damage;
+        damage.rects = {{1, 2, 3, 4}};
+        ASSERT_TRUE(UIFrameDamage(from, after, damage)) << c.name;
+        for (size_t i = 0; i < damage.rects.size(); ++i)
+            for (size_t j = i + 1; j < damage.rects.size(); ++j) {
+                const PixelRect &a = damage.rects[i], &b = damage.rects[j];
+                EXPECT_TRUE(a.x1 <= b.x0 || b.x1 <= a.x0 || a.y1 <= b.y0 || b.y1 <= a.y0) << c.name << ": parts overlap";
+            }
         const Picture now = Paint(after);
         int outside = 0, inside = 0;
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {
                 if (painted[size_t(y) * kW + x] == now[size_t(y) * kW + x])
                     continue;
-                const bool in = x >= damage.x0 && x < damage.x1 && y >= damage.y0 && y < damage.y1;
+                const bool in = std::any_of(damage.rects.begin(), damage.rects.end(), [&](const PixelRect& r) {
+                    return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+                });
                 (in ? inside : outside) += 1;
             }
         EXPECT_EQ(outside, 0) << c.name << ": pixels changed outside the damage";
@@ -152,10 +174,15 @@ TEST_F(UIFrameDamageTest, PixelsPaintedApartLieInTheDamage)
             continue;
         }
         EXPECT_GT(inside, 0) << c.name << ": the case changes pixels";
-        EXPECT_GE(damage.x0, c.bound.x0) << c.name;
-        EXPECT_GE(damage.y0, c.bound.y0) << c.name;
-        EXPECT_LE(damage.x1, c.bound.x1) << c.name;
-        EXPECT_LE(damage.y1, c.bound.y1) << c.name;
+        for (const PixelRect& r : damage.rects) {
+            EXPECT_GE(r.x0, c.bound.x0) << c.name;
+            EXPECT_GE(r.y0, c.bound.y0) << c.name;
+            EXPECT_LE(r.x1, c.bound.x1) << c.name;
+            EXPECT_LE(r.y1, c.bound.y1) << c.name;
+        }
+        EXPECT_LE(damage.rects.size(), UIDamage::kMaxRects) << c.name;
+        if (c.maxArea > 0)
+            EXPECT_LE(damage.Area(), c.maxArea) << c.name << ": the parts between what changed are left alone";
     }
 }
 
@@ -188,7 +215,7 @@ TEST_F(UIFrameDamageTest, OtherListsCommandsOrImagesAreToldApart)
         {"no chart image", [](ImDrawList& d) { WithImage(d, 2); }, {}},
     };
     const UIFrameCopy before = Frame([](ImDrawList& d) { WithImage(d, 2); }, {7});
-    PixelRect damage;
+    UIDamage damage;
     ASSERT_TRUE(UIFrameDamage(before, Frame([](ImDrawList& d) { WithImage(d, 2); }, {7}), damage));
     EXPECT_TRUE(damage.Empty());
     for (const Case& c : cases)
