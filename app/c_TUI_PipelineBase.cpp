@@ -338,8 +338,8 @@ void TUI_PipelineBase::Render(CurrentFrameData& frame, VkCommandBuffer commandBu
     recording = false;
     chartImagesThisFrame = 0;
     ++frameNumber;
-    // A frame without panes (nothing of the program's is shown) leaves the
-    // account of the frames before and the kept picture alone.
+    // A frame without panes (nothing of the program's is shown) leaves what
+    // was kept of the frames before alone.
     const bool accounted = !panes.empty();
     constexpr VkImageUsageFlags kCopies = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
     current.Clear();

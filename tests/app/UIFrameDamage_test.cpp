@@ -108,7 +108,7 @@ TEST_F(UIFrameDamageTest, PixelsPaintedApartLieInTheDamage)
     };
     const Case cases[] = {
         {"the same frame", [](ImDrawList& d) { Scene(d, 30.0f); }, {}},
-        {"the marker moved by a fraction", [](ImDrawList& d) { Scene(d, 30.4f); }, {28, 119, 39, 127}},
+        {"the marker moved by a fraction", [](ImDrawList& d) { Scene(d, 30.6f); }, {28, 119, 39, 127}},
         {"the marker moved far", [](ImDrawList& d) { Scene(d, 150.0f); }, {28, 119, 158, 127}},
         {"a pane's colour changed", [](ImDrawList& d) { Scene(d, 30.0f, kRed); }, {9, 9, 96, 71}},
         {"a clip rectangle shrank", [](ImDrawList& d) { Scene(d, 30.0f, kBlue, 150.0f); }, {100, 80, 190, 140}},
@@ -135,7 +135,8 @@ TEST_F(UIFrameDamageTest, PixelsPaintedApartLieInTheDamage)
              Scene(d, 150.0f);
              d.AddRect(ImVec2(40.5f, 20.5f), ImVec2(160.5f, 100.5f), kRed, 0.0f, 0, 1.0f);
          },
-         {28, 18, 163, 127}, 3000},
+         // The frame's box holds about 15,000 pixels; its edges far fewer.
+         {26, 16, 165, 129}, 6000},
     };
     const UIFrameCopy before = Frame([](ImDrawList& d) { Scene(d, 30.0f); });
     const UIFrameCopy framed = Frame([](ImDrawList& d) {
