@@ -764,7 +764,10 @@ bool TUI_PipelineBase::FinishUnchangedFrame(CurrentFrameData& frame, VkCommandBu
             WaitForAllFrames();
         keptValid = false;
         keptPicture = pipelineManager.CreateImage(extent.width, extent.height, swapChain.Format,
-                                                  VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT,
+                                                  // Sampled: the image gets a view, which a
+                                                  // copy alone would not allow.
+                                                  VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT |
+                                                      VK_IMAGE_USAGE_SAMPLED_BIT,
                                                   VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, VK_IMAGE_ASPECT_COLOR_BIT, 2,
                                                   VK_IMAGE_TILING_OPTIMAL, 1, VK_SAMPLE_COUNT_1_BIT);
         if (!keptPicture.Image)
