@@ -26,25 +26,6 @@ PixelRect Intersect(const PixelRect& a, const PixelRect& b)
     return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
-// Appends what is left of `piece` outside `cut` (up to four bands).
-void Subtract(const PixelRect& piece, const PixelRect& cut, std::vector<PixelRect>& out)
-{
-    const PixelRect common = Intersect(piece, cut);
-    if (common.Empty()) {
-        out.push_back(piece);
-        return;
-    }
-    const PixelRect bands[4] = {
-        {piece.x0, piece.y0, piece.x1, common.y0},
-        {piece.x0, common.y1, piece.x1, piece.y1},
-        {piece.x0, common.y0, common.x0, common.y1},
-        {common.x1, common.y0, piece.x1, common.y1},
-    };
-    for (const PixelRect& band : bands)
-        if (!band.Empty())
-            out.push_back(band);
-}
-
 // Whether the six indices from `at` are a rectangle fill: two triangles
 // a, a+1, a+2 and a, a+2, a+3 over corners top-left, top-right,
 // bottom-right, bottom-left.
@@ -76,6 +57,24 @@ bool OpaqueSolid(const ImDrawVert* v, const ImDrawCmd& cmd, const UIPixelMapping
 }
 
 } // namespace
+
+void SubtractRect(const PixelRect& piece, const PixelRect& cut, std::vector<PixelRect>& out)
+{
+    const PixelRect common = Intersect(piece, cut);
+    if (common.Empty()) {
+        out.push_back(piece);
+        return;
+    }
+    const PixelRect bands[4] = {
+        {piece.x0, piece.y0, piece.x1, common.y0},
+        {piece.x0, common.y1, piece.x1, piece.y1},
+        {piece.x0, common.y0, common.x0, common.y1},
+        {common.x1, common.y0, piece.x1, common.y1},
+    };
+    for (const PixelRect& band : bands)
+        if (!band.Empty())
+            out.push_back(band);
+}
 
 int64_t PlanUIDraws(const ImDrawData& data, const UIPixelMapping& mapping, std::vector<UIDrawCall>& calls)
 {
@@ -144,7 +143,7 @@ int64_t PlanUIDraws(const ImDrawData& data, const UIPixelMapping& mapping, std::
                 continue;
             next.clear();
             for (const PixelRect& piece : left)
-                Subtract(piece, cut, next);
+                SubtractRect(piece, cut, next);
             if (next.size() > kCoverMaxPieces)
                 break;
             if (next != left) {

@@ -40,6 +40,9 @@ struct UIPixelMapping {
     ImVec2 whiteUV{0.0f, 0.0f};
 };
 
+// Appends what is left of `piece` outside `cut` (up to four bands).
+void SubtractRect(const PixelRect& piece, const PixelRect& cut, std::vector<PixelRect>& out);
+
 // Rectangles smaller than this many pixels are neither split nor used to
 // cover: the bookkeeping would cost more than the pixels.
 constexpr int64_t kCoverMinPixels = 2048;

@@ -161,8 +161,12 @@ void LayoutManager::CreateRenderer()
     if (!chartRenderer && pipelineManager)
         chartRenderer = std::make_unique<VUI_PipelineBase>(*pipelineManager);
     // The pane renderer outlives the chart renderer (declared before it).
-    if (chartRenderer && renderer)
+    if (chartRenderer && renderer) {
         chartRenderer->SettleFrame = [panes = renderer.get()] { panes->SettleChartWork(); };
+        // The chart renderer records into the frame's commands only to draw
+        // a map into its image.
+        renderer->chartRecordings = [charts = chartRenderer.get()] { return charts->Geo2DImageDraws; };
+    }
 }
 
 void LayoutManager::Init(unsigned long frames)

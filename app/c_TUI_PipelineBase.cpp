@@ -338,6 +338,15 @@ void TUI_PipelineBase::Render(CurrentFrameData& frame, VkCommandBuffer commandBu
     recording = false;
     chartImagesThisFrame = 0;
     ++frameNumber;
+    // A frame without panes (nothing of the program's is shown) leaves what
+    // was kept of the frames before alone.
+    const bool accounted = !panes.empty();
+    constexpr VkImageUsageFlags kCopies = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+    current.Clear();
+    current.complete = reuseUnchangedFrames && accounted && (swapChain.UsageFlags & kCopies) == kCopies;
+    replay.clear();
+    frameOpenedToCharts = false;
+    chartRecordingsAtStart = chartRecordings ? chartRecordings() : 0;
 
     // A pane removed by one drawn before it (a project opened from the
     // button bar) is skipped; it is deleted after the frame.
@@ -351,7 +360,8 @@ void TUI_PipelineBase::Render(CurrentFrameData& frame, VkCommandBuffer commandBu
     // waits for it here: the frame slot's next use does.
     if (!recording)
         BeginRecording(frame, commandBuffer);
-    pipelineManager.TransitionToPresent(frame, commandBuffer);
+    if (!accounted || !FinishUnchangedFrame(frame, commandBuffer))
+        pipelineManager.TransitionToPresent(frame, commandBuffer);
     SubmitRecorded(frame, commandBuffer, true, false);
 
     UILib::UIClearFrame();
@@ -413,6 +423,9 @@ void TUI_PipelineBase::BeginRecording(CurrentFrameData& frame, VkCommandBuffer c
 
 void TUI_PipelineBase::SubmitRecorded(CurrentFrameData& frame, VkCommandBuffer commandBuffer, bool last, bool wait)
 {
+    // What went to the device before the frame's end cannot be taken back.
+    if (!last)
+        current.complete = false;
     vk::CommandBuffer(commandBuffer).end();
     recording = false;
     const VkFence fence = frame.resources->inFlight.get();
@@ -448,6 +461,9 @@ void TUI_PipelineBase::RecordUI(CurrentFrameData& frame, VkCommandBuffer command
             // The frames in flight may still draw with the images replaced.
             WaitForAllFrames();
             UpdateTextures();
+            // The same draws show other images now.
+            keptValid = false;
+            current.complete = false;
         }
         if (staleSets[frame.frameIndex])
             UpdateDescriptorSet(static_cast<int>(frame.frameIndex));
@@ -487,6 +503,7 @@ void TUI_PipelineBase::RecordUI(CurrentFrameData& frame, VkCommandBuffer command
     const VkViewport viewport{0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f};
     VK().vkCmdSetViewport(commandBuffer, 0, 1, &viewport);
     drawFrame = frame.frameIndex;
+    replayArea = {width, height};
     DrawData(commandBuffer, resources, *drawData, glm::vec2(float(width), float(height)));
     VK().vkCmdEndRenderPass(commandBuffer);
 }
@@ -539,6 +556,8 @@ void TUI_PipelineBase::DrawData(VkCommandBuffer commandBuffer, DrawResourcesData
     const ImGuiIO& io = ImGui::GetIO();
     mapping.solidTexture = io.Fonts->TexID;
     mapping.whiteUV = io.Fonts->TexUvWhitePixel;
+    if (current.complete)
+        current.Add(drawData, mapping);
     if (skipCoveredPixels) {
         coveredPixelsSkipped += static_cast<uint64_t>(PlanUIDraws(drawData, mapping, drawCalls));
     } else {
@@ -550,6 +569,7 @@ void TUI_PipelineBase::DrawData(VkCommandBuffer commandBuffer, DrawResourcesData
                                      cmd.UserCallback ? PixelRect{} : mapping.scissorOf(cmd.ClipRect)});
     }
     int32_t boundSlot = -1;
+    VkDescriptorSet boundSet = VK_NULL_HANDLE;
     // The calls go through the lists in order: where the call's list starts in the buffers.
     int list = 0;
     uint64_t firstIndex = firstIndexOfPane, vertexOffset = firstVertex;
@@ -583,10 +603,191 @@ void TUI_PipelineBase::DrawData(VkCommandBuffer commandBuffer, DrawResourcesData
             constants.image = chart ? 1 : slot;
             VK().vkCmdPushConstants(commandBuffer, pipelineLayout.get(), stages, 0, sizeof(constants), &constants);
             boundSlot = slot;
+            boundSet = set;
         }
         VK().vkCmdDrawIndexed(commandBuffer, call.count, 1, static_cast<uint32_t>(firstIndex + call.firstIndex),
                               static_cast<int32_t>(vertexOffset + cmd.VtxOffset), 0);
+        if (current.complete)
+            replay.push_back({s, boundSet,
+                              {constants.scale[0], constants.scale[1], constants.translate[0], constants.translate[1]},
+                              constants.image, call.count, static_cast<uint32_t>(firstIndex + call.firstIndex),
+                              static_cast<int32_t>(vertexOffset + cmd.VtxOffset)});
     }
+}
+
+bool TUI_PipelineBase::FinishUnchangedFrame(CurrentFrameData& frame, VkCommandBuffer commandBuffer)
+{
+    // The chart renderer may have drawn into an image the frame shows.
+    if (chartRecordings ? chartRecordings() != chartRecordingsAtStart : frameOpenedToCharts)
+        current.complete = false;
+    if (!current.complete) {
+        last.complete = false;
+        keptValid = false;
+        lastReused = false;
+        return false;
+    }
+    const SwapChainParameters& swapChain = *frame.swapChain;
+    const VkImage image = swapChain.Images[frame.imageIndex];
+    const VkExtent2D extent = swapChain.Extent;
+    const bool keptFits = keptPicture.Image && keptExtent.width == extent.width && keptExtent.height == extent.height;
+    const PixelRect window{0, 0, int32_t(extent.width), int32_t(extent.height)};
+    auto barrier = [&](VkImage target, VkImageLayout from, VkAccessFlags fromAccess, VkPipelineStageFlags fromStages,
+                       VkImageLayout to, VkAccessFlags toAccess, VkPipelineStageFlags toStages) {
+        pipelineManager.InsertImageMemoryBarrier(commandBuffer, target, kTextureColorRange, from, fromAccess, fromStages, to,
+                                                 toAccess, toStages);
+    };
+    auto copy = [&](VkImage from, VkImage to, const std::vector<PixelRect>& parts) {
+        std::vector<VkImageCopy> regions(parts.size());
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const PixelRect& part = parts[i];
+            regions[i].srcSubresource = regions[i].dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+            regions[i].srcOffset = regions[i].dstOffset = {part.x0, part.y0, 0};
+            regions[i].extent = {uint32_t(part.x1 - part.x0), uint32_t(part.y1 - part.y0), 1};
+        }
+        VK().vkCmdCopyImage(commandBuffer, from, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, to,
+                            VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, uint32_t(regions.size()), regions.data());
+    };
+    const VkImage keptImage = keptPicture.Image.get();
+    constexpr auto kTransfer = VK_PIPELINE_STAGE_TRANSFER_BIT;
+    constexpr auto kColorOutput = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+
+    if (keptValid && keptFits && UIFrameDamage(kept, current, damage) && 2 * damage.Area() <= window.Area()) {
+        // Nothing is drawn outside the render area the draws were recorded for.
+        damage.Clip({0, 0, std::min(window.x1, int32_t(replayArea.width)), std::min(window.y1, int32_t(replayArea.height))});
+        // The frame is recorded anew: the kept picture, then the draws that
+        // reach the damaged part, inside it alone, over a clear of it.
+        Check(VK().vkResetCommandBuffer(commandBuffer, 0), "vk::CommandBuffer::reset");
+        vk::CommandBuffer(commandBuffer).begin(vk::CommandBufferBeginInfo(vk::CommandBufferUsageFlagBits::eOneTimeSubmit));
+        barrier(keptImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer,
+                VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_READ_BIT, kTransfer);
+        // After the wait for the image, at the colour output stage.
+        barrier(image, VK_IMAGE_LAYOUT_UNDEFINED, 0, kColorOutput, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer);
+        copy(keptImage, image, {window});
+        if (damage.Empty()) {
+            barrier(image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer,
+                    VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, VK_ACCESS_MEMORY_READ_BIT, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
+        } else {
+            barrier(image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer,
+                    VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                    VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, kColorOutput);
+            pipelineManager.InsertImageMemoryBarrier(
+                commandBuffer, frame.resources->depthImage.Image.get(), {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 1, 0, 1},
+                VK_IMAGE_LAYOUT_UNDEFINED, 0, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
+                VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
+                VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+                VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT);
+            VkRenderPassBeginInfo begin{};
+            begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+            begin.renderPass = renderPass.get();
+            begin.framebuffer = frame.resources->framebuffer.get();
+            begin.renderArea = {{0, 0}, replayArea};
+            VK().vkCmdBeginRenderPass(commandBuffer, &begin, VK_SUBPASS_CONTENTS_INLINE);
+            VkClearAttachment clear{};
+            clear.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
+            clear.colorAttachment = 0;
+            clear.clearValue.color = {{1.0f, 1.0f, 1.0f, 1.0f}};
+            // The parts never overlap: each pixel is cleared and drawn once.
+            std::vector<VkClearRect> parts;
+            for (const PixelRect& r : damage.rects)
+                parts.push_back({{{r.x0, r.y0}, {uint32_t(r.x1 - r.x0), uint32_t(r.y1 - r.y0)}}, 0, 1});
+            VK().vkCmdClearAttachments(commandBuffer, 1, &clear, uint32_t(parts.size()), parts.data());
+            VK().vkCmdBindPipeline(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+            const VkViewport viewport{0.0f, 0.0f, float(replayArea.width), float(replayArea.height), 0.0f, 1.0f};
+            VK().vkCmdSetViewport(commandBuffer, 0, 1, &viewport);
+            const DrawResourcesData& resources = drawResources[frame.frameIndex];
+            const VkBuffer vertexBuffer = resources.vertexBuffer.Buffer.get();
+            const VkDeviceSize offset = 0;
+            VK().vkCmdBindVertexBuffers(commandBuffer, 0, 1, &vertexBuffer, &offset);
+            VK().vkCmdBindIndexBuffer(commandBuffer, resources.indexBuffer.Buffer.get(), 0,
+                                      sizeof(ImDrawIdx) == 2 ? VK_INDEX_TYPE_UINT16 : VK_INDEX_TYPE_UINT32);
+            const VkShaderStageFlags stages = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+            VkDescriptorSet boundSet = VK_NULL_HANDLE;
+            for (const ReplayDraw& draw : replay) {
+                bool prepared = false;
+                for (const PixelRect& part : damage.rects) {
+                    const PixelRect s{std::max(draw.scissor.x0, part.x0), std::max(draw.scissor.y0, part.y0),
+                                      std::min(draw.scissor.x1, part.x1), std::min(draw.scissor.y1, part.y1)};
+                    if (s.Empty())
+                        continue;
+                    if (!prepared) {
+                        if (draw.set != boundSet) {
+                            VK().vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS,
+                                                         pipelineLayout.get(), 0, 1, &draw.set, 0, nullptr);
+                            boundSet = draw.set;
+                        }
+                        const PushConstants constants{{draw.transform[0], draw.transform[1]},
+                                                      {draw.transform[2], draw.transform[3]},
+                                                      draw.image};
+                        VK().vkCmdPushConstants(commandBuffer, pipelineLayout.get(), stages, 0, sizeof(constants),
+                                                &constants);
+                        prepared = true;
+                    }
+                    const VkRect2D rect{{s.x0, s.y0}, {uint32_t(s.x1 - s.x0), uint32_t(s.y1 - s.y0)}};
+                    VK().vkCmdSetScissor(commandBuffer, 0, 1, &rect);
+                    VK().vkCmdDrawIndexed(commandBuffer, draw.count, 1, draw.firstIndex, draw.vertexOffset, 0);
+                }
+            }
+            VK().vkCmdEndRenderPass(commandBuffer);
+            // The kept picture follows the frame.
+            barrier(image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, kColorOutput,
+                    VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_READ_BIT, kTransfer);
+            barrier(keptImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_READ_BIT, kTransfer,
+                    VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer);
+            copy(image, keptImage, damage.rects);
+            barrier(keptImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer,
+                    VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_READ_BIT, kTransfer);
+            barrier(image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, 0, kTransfer, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
+                    VK_ACCESS_MEMORY_READ_BIT, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
+        }
+        last = current;
+        kept.lists.swap(current.lists);
+        std::swap(kept.used, current.used);
+        kept.images.swap(current.images);
+        ++framesReused;
+        pixelsRedrawn += static_cast<uint64_t>(damage.Area());
+        lastReused = true;
+        return true;
+    }
+    // Drawn whole. Kept when the frame before was drawn over the kept
+    // picture, or when it has settled (it draws what the frame before drew
+    // but for a small part): frames that change all over pay no copy.
+    const bool settled =
+        lastReused || (UIFrameDamage(last, current, damage) && 2 * damage.Area() <= window.Area());
+    last = current;
+    lastReused = false;
+    if (!settled)
+        return false;
+    if (!keptFits) {
+        // Frames in flight may still copy the old picture.
+        if (keptPicture.Image)
+            WaitForAllFrames();
+        keptValid = false;
+        keptPicture = pipelineManager.CreateImage(extent.width, extent.height, swapChain.Format,
+                                                  // Sampled: the image gets a view, which a
+                                                  // copy alone would not allow.
+                                                  VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT |
+                                                      VK_IMAGE_USAGE_SAMPLED_BIT,
+                                                  VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, VK_IMAGE_ASPECT_COLOR_BIT, 2,
+                                                  VK_IMAGE_TILING_OPTIMAL, 1, VK_SAMPLE_COUNT_1_BIT);
+        if (!keptPicture.Image)
+            return false;
+        keptExtent = extent;
+    }
+    barrier(image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, kColorOutput,
+            VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_READ_BIT, kTransfer);
+    // After the copies out of the old picture that frames before recorded.
+    barrier(keptPicture.Image.get(), VK_IMAGE_LAYOUT_UNDEFINED, 0, kTransfer, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+            VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer);
+    copy(image, keptPicture.Image.get(), {window});
+    barrier(keptPicture.Image.get(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer,
+            VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_READ_BIT, kTransfer);
+    barrier(image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, 0, kTransfer, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
+            VK_ACCESS_MEMORY_READ_BIT, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
+    kept = current;
+    keptValid = true;
+    ++picturesKept;
+    return true;
 }
 
 void TUI_PipelineBase::SubmitCommandBuffer(CurrentFrameData& frame, VkCommandBuffer commandBuffer, bool last)
@@ -643,6 +844,7 @@ VkCommandBuffer TUI_PipelineBase::OpenFrameCommands()
     const VkCommandBuffer commandBuffer = frame.resources->commandBuffers.front().get();
     if (!recording)
         BeginRecording(frame, commandBuffer);
+    frameOpenedToCharts = true;
     return commandBuffer;
 }
 
@@ -663,6 +865,7 @@ int TUI_PipelineBase::ChartImage(const std::shared_ptr<ch_Image>& image)
     chartImageSets.Update(static_cast<uint32_t>(set), VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 0, 0,
                           std::vector<VkDescriptorImageInfo>{{sampler, view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL}});
     heldChartImages[frame.frameIndex].push_back(image);
+    current.images.push_back(reinterpret_cast<uint64_t>(view));
     return kChartImageBase + static_cast<int>(chartImagesThisFrame++);
 }
 

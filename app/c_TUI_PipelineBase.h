@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/UICoverage.h"
+#include "app/UIFrameDamage.h"
 #include "app/ch_Texture.h"
 #include "gpu/ch_DescriptorSet.h"
 #include "gpu/ch_VulkanTools.h"
@@ -11,6 +12,7 @@
 #include <glm/vec2.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,6 +145,21 @@ public:
     bool skipCoveredPixels = true;
     // Pixels left out that way, summed over every frame drawn.
     uint64_t coveredPixelsSkipped = 0;
+    // A frame whose panes draw what the picture kept of an earlier frame
+    // shows, but for a small part, is that picture copied with the part
+    // drawn over it: on a CPU rasteriser shading the window costs many times
+    // a copy. Off only to compare pictures and costs.
+    bool reuseUnchangedFrames = true;
+    // Frames drawn over a copy of the kept picture, the pixels they drew,
+    // and whole pictures kept.
+    uint64_t framesReused = 0;
+    uint64_t pixelsRedrawn = 0;
+    uint64_t picturesKept = 0;
+    // How many times the chart renderer has recorded into a frame's command
+    // buffer (set by whoever installs it): a frame in which it did is never
+    // taken as unchanged. Without it, no frame that opened its commands to
+    // others is.
+    std::function<uint64_t()> chartRecordings;
 
 private:
     VkDevice Device() const;
@@ -163,6 +180,11 @@ private:
     // viewport: the framebuffer pixels the UI's display size spans.
     void DrawData(VkCommandBuffer commandBuffer, DrawResourcesData& resources, const ImDrawData& drawData,
                   glm::vec2 viewport);
+    // After the panes: when the frame differs from the picture kept in a
+    // small part only, records it anew as a copy of that picture with that
+    // part drawn over it; keeps the frame's picture when it repeats the frame
+    // before. False when the frame goes on as drawn.
+    bool FinishUnchangedFrame(CurrentFrameData& frame, VkCommandBuffer commandBuffer);
 
     PipelineManager& pipelineManager;
     UILib::UILibContext* uiLibContext = nullptr;
@@ -189,6 +211,30 @@ private:
     uint32_t drawFrame = 0; // frame whose descriptor sets DrawData binds
     bool recording = false; // the frame's command buffer is begun and not yet submitted
     std::vector<UIDrawCall> drawCalls; // the pane's draw calls, kept for their room
+    // What the frame's panes drew, the frame before's, and the one the kept
+    // picture shows.
+    UIFrameCopy current, last, kept;
+    bool frameOpenedToCharts = false;
+    uint64_t chartRecordingsAtStart = 0;
+    // The frame's draws as recorded, to draw again inside a part of the window.
+    struct ReplayDraw {
+        PixelRect scissor;
+        VkDescriptorSet set = VK_NULL_HANDLE;
+        float transform[4]{};
+        int32_t image = 0;
+        uint32_t count = 0, firstIndex = 0;
+        int32_t vertexOffset = 0;
+    };
+    std::vector<ReplayDraw> replay;
+    VkExtent2D replayArea{0, 0};
+    UIDamage damage;
+    // The picture of the frame `kept` holds, in the transfer-source layout
+    // between frames.
+    ch_Image keptPicture;
+    VkExtent2D keptExtent{0, 0};
+    bool keptValid = false;
+    // The frame before was drawn over the kept picture.
+    bool lastReused = false;
 };
 
 } // namespace AppCore

@@ -4,7 +4,9 @@
 // a word cloud, a map and a bar chart, filled as "Add To Dashboard" and a
 // sheet drop fill them. Beside it, measured in the same run and window: the
 // frame of the same dashboard with its 12 panes empty (the chrome and the
-// editor alone), the bare frame (clear and present alone, after every
+// editor alone), the frame drawn whole every time (without the copy of the
+// last picture that a frame changed in a small part only is drawn over),
+// the bare frame (clear and present alone, after every
 // measured frame) and the target of 16 ms: the aims are 16 ms and 1.5 times
 // the bare frame. The process CPU of a frame (lavapipe's rasteriser threads
 // included) is printed beside that of the bare frame too: on a busy machine
@@ -211,7 +213,16 @@ void BM_DashboardTwelvePreviewsFrame(benchmark::State& state)
             if (CLO_Dashboard::PreviewData* preview = dash.GetDashPreview(leaf); preview && preview->Drawer)
                 ++previews;
         AppCore::TUI_PipelineBase& renderer = *pipelines->layoutManager.GetRenderer();
+        // The same frames drawn whole every time, for comparison.
+        renderer.reuseUnchangedFrames = false;
+        for (int i = 0; i < 5; ++i)
+            DashPreviewFrame(*pipelines);
+        const DashPreviewTimes whole = DashPreviewMeanFrameMs(*pipelines, 100);
+        renderer.reuseUnchangedFrames = true;
+        for (int i = 0; i < 5; ++i)
+            DashPreviewFrame(*pipelines);
         renderer.recordNs = renderer.waitNs = 0;
+        const uint64_t reused = renderer.framesReused, redrawn = renderer.pixelsRedrawn;
         const uint64_t submissions = renderer.submissions;
         const uint64_t skipped = renderer.coveredPixelsSkipped;
         const auto times = pipelines->frameTimes;
@@ -261,6 +272,13 @@ void BM_DashboardTwelvePreviewsFrame(benchmark::State& state)
         state.counters["cpu_per_floor"] = floorCpuMs > 0 ? frameCpuMs / floorCpuMs : 0;
         state.counters["empty_panes_cpu_ms"] = empty.frameCpuMs;
         state.counters["empty_panes_floor_cpu_ms"] = empty.floorCpuMs;
+        // Frames drawn over a copy of the last picture, and the pixels each drew.
+        state.counters["frames_reused"] = static_cast<double>(renderer.framesReused - reused) / frames;
+        state.counters["redrawn_px"] =
+            static_cast<double>(renderer.pixelsRedrawn - redrawn) / std::max<double>(1, renderer.framesReused - reused);
+        state.counters["whole_frame_ms"] = whole.frameMs;
+        state.counters["whole_frame_cpu_ms"] = whole.frameCpuMs;
+        state.counters["whole_floor_ms"] = whole.floorMs;
         state.counters["previews"] = previews;
         state.counters["window_w"] = width;
         state.counters["window_h"] = height;

@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -97,6 +98,23 @@ public:
     }
 };
 
+// The layers of LayeredPane with a small translucent marker over them that
+// moves by `step` pixels on each frame, as a pane's animated border does.
+class MovingMarkerPane : public LayeredPane {
+public:
+    void DrawPane() override
+    {
+        LayeredPane::DrawPane();
+        marker += step;
+        ImDrawList& d = *ImGui::GetForegroundDrawList();
+        d.AddRectFilled(ImVec2(posX + marker, posY + 120.5f), ImVec2(posX + marker + 7.25f, posY + 131.0f),
+                        IM_COL32(0x30, 0x90, 0xF0, 0xA0));
+        d.AddText(ImVec2(posX + marker, posY + 140.0f), IM_COL32(0x10, 0x10, 0x10, 0xFF), "moving");
+    }
+    float marker = 40.0f;
+    float step = 0.0f;
+};
+
 // Shows an image made as the chart renderer makes one (a map preview) over
 // its rectangle, and can drop its own hold on the image once it is drawn,
 // as a preview removed in the frame that showed it does.
@@ -157,6 +175,15 @@ uint32_t Pixel(const std::vector<unsigned char>& rgb, int width, int x, int y)
 {
     const size_t i = (size_t(y) * width + x) * 3;
     return uint32_t(rgb[i]) << 16 | uint32_t(rgb[i + 1]) << 8 | rgb[i + 2];
+}
+
+// The pixels in which two pictures of one size differ.
+size_t DifferingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    size_t differing = 0;
+    for (size_t i = 0; i + 2 < a.size() && i + 2 < b.size(); i += 3)
+        differing += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+    return differing;
 }
 
 std::vector<unsigned char> LoadRGB(const std::string& path, int& w, int& h)
@@ -567,11 +594,70 @@ TEST_F(FrameCycle, CoveredFillsAreLeftOutWithTheSamePicture)
     EXPECT_GT(renderer.coveredPixelsSkipped, before + 100000u) << "the canvas under the panes and the background under the canvas";
     ASSERT_FALSE(drawn.empty());
     ASSERT_EQ(planned.size(), drawn.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < drawn.size(); ++i)
-        differing += drawn[i] != planned[i];
-    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(DifferingPixels(drawn, planned), 0u);
     EXPECT_EQ(Pixel(planned, 640, 360, 170), 0xE03020u) << "the fill drawn last";
+}
+
+// A frame that differs from the one before in a small part only is drawn as
+// a copy of the last picture with that part drawn over it: the picture so
+// built shows, pixel for pixel, what the frame drawn whole shows.
+TEST_F(FrameCycle, FrameChangedInASmallPartShowsTheSamePictureAsDrawnWhole)
+{
+    TUI_PipelineBase& renderer = *pm->layoutManager.GetRenderer();
+    auto owned = std::make_unique<MovingMarkerPane>();
+    MovingMarkerPane& pane = *owned;
+    ShowPane("Marker", std::move(owned));
+    EXPECT_GT(renderer.picturesKept, 0u) << "a frame that repeats the one before is kept";
+    const uint64_t reused = renderer.framesReused, redrawn = renderer.pixelsRedrawn;
+    pane.step = 0.37f;
+    for (int i = 0; i < 5; ++i)
+        pm->RenderPipelines();
+    EXPECT_EQ(renderer.framesReused - reused, 5u);
+    EXPECT_GT(renderer.pixelsRedrawn, redrawn) << "the marker's part is drawn";
+    EXPECT_LT(renderer.pixelsRedrawn - redrawn, 5u * 640 * 400 / 20) << "and little else";
+    // The marker stops at a fraction of a pixel: the picture is the one the
+    // part drawn last left.
+    pane.step = 0.0f;
+    pane.marker = 251.6f;
+    const auto copied = WindowShot("marker-copied");
+
+    renderer.reuseUnchangedFrames = false;
+    const uint64_t before = renderer.framesReused;
+    const auto whole = WindowShot("marker-whole");
+    EXPECT_EQ(renderer.framesReused, before) << "drawn whole when told to";
+    ASSERT_FALSE(copied.empty());
+    ASSERT_EQ(whole.size(), copied.size());
+    EXPECT_EQ(DifferingPixels(whole, copied), 0u);
+    // The marker over the second pane of the first row, and that pane beside it.
+    const int x = int(pane.posX) + 254, y = int(pane.posY) + 125;
+    EXPECT_EQ(Pixel(whole, 640, x + 8, y), 0x504090u) << "the pane";
+    EXPECT_NE(Pixel(whole, 640, x, y), 0x504090u) << "the marker over it";
+}
+
+// The kept picture never outlives what it shows: an image file rewritten
+// under the same name is drawn anew.
+TEST_F(FrameCycle, KeptPictureGivesWayToARewrittenImage)
+{
+    const auto dir = tarvo::test::ScratchDir("kept");
+    const std::string image = (dir / "swatch.png").string();
+    auto write = [&](unsigned char r, unsigned char g, unsigned char b) {
+        const std::vector<unsigned char> px = {r, g, b, 0xFF, r, g, b, 0xFF, r, g, b, 0xFF, r, g, b, 0xFF};
+        ASSERT_TRUE(stbi_write_png(image.c_str(), 2, 2, 4, px.data(), 8));
+    };
+    write(0xE0, 0x10, 0x20);
+    // Older than the rewrite below on any file clock.
+    std::filesystem::last_write_time(image, std::filesystem::last_write_time(image) - std::chrono::seconds(5));
+    TUI_PipelineBase& renderer = *pm->layoutManager.GetRenderer();
+    ShowPane("Swatch", std::make_unique<ImagePane>(image));
+    const auto red = WindowShot("kept-red");
+    ASSERT_FALSE(red.empty());
+    EXPECT_EQ(Pixel(red, 640, 320, 200), 0xE01020u);
+    EXPECT_GT(renderer.framesReused, 0u) << "the unchanged frames are copies";
+
+    write(0x20, 0x40, 0xD0);
+    const auto blue = WindowShot("kept-blue");
+    ASSERT_FALSE(blue.empty());
+    EXPECT_EQ(Pixel(blue, 640, 320, 200), 0x2040D0u) << "the rewritten file, not the kept picture";
 }
 
 } // namespace

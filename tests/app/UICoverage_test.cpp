@@ -3,6 +3,7 @@
 // (pixel centres, scissors, source-alpha blending), give the picture of the
 // commands as they stand, with fewer pixels shaded wherever a later opaque
 // fill covers an earlier rectangle.
+#include "HeadlessDrawLists.h"
 #include "app/UICoverage.h"
 #include "app/c_TUI_PipelineBase.h"
 
@@ -64,11 +65,7 @@ Picture Paint(const ImDrawData& data, const std::vector<UIDrawCall>& calls)
 
 UIPixelMapping Mapping()
 {
-    UIPixelMapping mapping;
-    mapping.scissorOf = [](const ImVec4& clip) {
-        const TUI_PipelineBase::Scissor s = TUI_PipelineBase::ScissorFor(clip, glm::vec2(1.0f));
-        return s.draw ? PixelRect{s.x, s.y, s.x + int32_t(s.width), s.y + int32_t(s.height)} : PixelRect{};
-    };
+    UIPixelMapping mapping = tarvo::test::UnitScissorMapping();
     mapping.solidTexture = ImTextureID{};
     mapping.whiteUV = ImGui::GetIO().Fonts->TexUvWhitePixel;
     return mapping;
@@ -84,22 +81,8 @@ std::vector<UIDrawCall> AsTheyStand(const ImDrawData& data, const UIPixelMapping
     return calls;
 }
 
-class UICoverage : public ::testing::Test {
+class UICoverage : public tarvo::test::HeadlessDrawLists<kW, kH> {
 protected:
-    void SetUp() override
-    {
-        context = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(float(kW), float(kH));
-        io.IniFilename = nullptr;
-        // Fills without the anti-aliased fringe: a triangle is three indices.
-        ImGui::GetStyle().AntiAliasedFill = false;
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    }
-    void TearDown() override { ImGui::DestroyContext(context); }
-
     // The frame `draw` paints on the background list, planned and as it stands.
     void Check(const char* what, const std::function<void(ImDrawList&)>& draw, bool fewerPixels)
     {
@@ -124,8 +107,6 @@ protected:
             EXPECT_EQ(skipped, 0) << what;
         }
     }
-
-    ImGuiContext* context = nullptr;
 };
 
 constexpr ImU32 kWhite = IM_COL32(255, 255, 255, 255), kBlue = IM_COL32(30, 60, 200, 255),
