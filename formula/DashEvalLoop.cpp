@@ -595,10 +595,18 @@ void DashEvalLoop::FlushWrites()
 void DashEvalLoop::NoteChanged(const GraphKey& cell)
 {
     if (!changedCells.empty() && m_changedSheet == cell.sheet) {
+        // A run may walk a column upwards (readers of one cell come last
+        // made first): a cell just above the entry extends it too.
         Blocks::Coordinate& last = changedCells.back();
-        if (last.col0 == cell.column && last.col1 == cell.column && last.row1 + 1 == cell.row) {
-            last.row1 = cell.row;
-            return;
+        if (last.col0 == cell.column && last.col1 == cell.column) {
+            if (last.row1 + 1 == cell.row) {
+                last.row1 = cell.row;
+                return;
+            }
+            if (last.row0 - 1 == cell.row) {
+                last.row0 = cell.row;
+                return;
+            }
         }
     }
     changedCells.emplace_back(SheetName(cell.sheet), cell.column, cell.column, cell.row, cell.row);

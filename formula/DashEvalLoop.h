@@ -772,9 +772,9 @@ public:
     NodeList nodes;
     GraphKeyMap nodeIndex;
     std::vector<std::pair<int, int>> edges; // (parent node, child node)
-    // The cells the run wrote, in writing order; cells written one below the
-    // other in a column share one entry (a column range), so a million-cell
-    // chain hands the panes one coordinate, not a million.
+    // The cells the run wrote, in writing order; cells written one below (or
+    // above) the other in a column share one entry (a column range), so a
+    // million-cell chain hands the panes one coordinate, not a million.
     std::vector<Blocks::Coordinate> changedCells;
     std::mutex runMutex;
     std::shared_timed_mutex mapLock;
@@ -966,7 +966,7 @@ private:
     // Writes the results SaveCellValue holds back into the tile store.
     void FlushWrites();
     // Notes a written cell in changedCells, extending the last entry when
-    // the cell lies just below it in the same column.
+    // the cell lies just below or just above it in the same column.
     void NoteChanged(const GraphKey& cell);
 
     mutable std::mutex m_sheetMutex;

@@ -152,6 +152,10 @@ TEST_F(LoopFixture, AFanOutRecomputesEveryReader)
     EXPECT_EQ(WrittenCount(), 300u);
     EXPECT_EQ(Value("Data", "A1"), "1000");
     EXPECT_EQ(Value("Data", "A300"), "1299");
+    // The readers down one column reach the panes as one column range,
+    // whichever way the run walked it.
+    ASSERT_EQ(loop.changedCells.size(), 1u);
+    EXPECT_EQ(loop.changedCells[0].GetA1String({"", "", "", ""}), "Data!A1:A300");
 }
 
 TEST_F(LoopFixture, CrawlLinksNodesAndDependencies)
