@@ -19,7 +19,7 @@ PixelRect Union(const PixelRect& a, const PixelRect& b)
     return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
-PixelRect Intersect(const PixelRect& a, const PixelRect& b)
+PixelRect Overlap(const PixelRect& a, const PixelRect& b)
 {
     const PixelRect common{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
     return common.Empty() ? PixelRect{} : common;
@@ -50,7 +50,7 @@ bool TrianglePixels(const UIListCopy& list, const ImDrawVert* corners[3], const 
     constexpr float kFar = 1.0e8f;
     if (!(px0 > -kFar && py0 > -kFar && px1 < kFar && py1 < kFar))
         return false;
-    out = Intersect(scissor, {int32_t(std::floor(px0)) - 1, int32_t(std::floor(py0)) - 1, int32_t(std::ceil(px1)) + 1,
+    out = Overlap(scissor, {int32_t(std::floor(px0)) - 1, int32_t(std::floor(py0)) - 1, int32_t(std::ceil(px1)) + 1,
                               int32_t(std::ceil(py1)) + 1});
     return true;
 }
@@ -200,7 +200,7 @@ void UIDamage::Add(const PixelRect& rect)
             const PixelRect merged = Union(rects[best], piece);
             bool overlaps = false;
             for (size_t i = 0; i < rects.size() && !overlaps; ++i)
-                overlaps = i != best && !Intersect(rects[i], merged).Empty();
+                overlaps = i != best && !Overlap(rects[i], merged).Empty();
             if (!overlaps) {
                 rects[best] = merged;
                 continue;
@@ -221,7 +221,7 @@ void UIDamage::Clip(const PixelRect& bounds)
 {
     std::vector<PixelRect> kept;
     for (const PixelRect& r : rects)
-        if (const PixelRect inside = Intersect(r, bounds); !inside.Empty())
+        if (const PixelRect inside = Overlap(r, bounds); !inside.Empty())
             kept.push_back(inside);
     rects.swap(kept);
 }
