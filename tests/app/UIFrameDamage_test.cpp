@@ -17,7 +17,7 @@
 
 using namespace AppCore;
 
-namespace {
+namespace frame_damage_test {
 
 constexpr int kW = 200, kH = 150;
 
@@ -234,4 +234,4 @@ TEST_F(UIFrameDamageTest, OtherListsCommandsOrImagesAreToldApart)
     EXPECT_FALSE(UIFrameDamage(before, incomplete, damage)) << "a frame that drew by other means";
 }
 
-} // namespace
+} // namespace frame_damage_test
