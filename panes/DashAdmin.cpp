@@ -13,6 +13,7 @@
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "core/LogManager.h"
+#include "core/StringLib.h"
 #include "core/ch_ThreadPool.h"
 #include "interaction/Block_Modal_Popups.h"
 #include "interaction/Block_ZoomManager.h"
@@ -553,11 +554,15 @@ void DashAdmin::ApplyEditTableSuccessFunc(ByteStream&, std::shared_ptr<void>)
     });
 }
 
-void DashAdmin::ApplyEditTableFailureFunc(std::string, std::shared_ptr<void>)
+void DashAdmin::ApplyEditTableFailureFunc(std::string detail, std::shared_ptr<void>)
 {
-    DashAdminOnMain([] {
+    // The server's reason (a refused access word, a name already taken) is
+    // what the administrator needs to mend the row, so it follows the text.
+    DashAdminOnMain([detail = SLib::STR_TrimSpaces(detail)] {
         LockEdit = false;
-        Blocks::SetupGenericErrorDialog(kUploadFailedTitle, kUploadFailedText);
+        Blocks::SetupGenericErrorDialog(kUploadFailedTitle,
+                                        detail.empty() ? std::string(kUploadFailedText)
+                                                       : std::string(kUploadFailedText) + "\n" + detail);
     });
 }
 

@@ -459,7 +459,8 @@ TEST_F(DashAdminTest, ARefusedUploadKeepsThePaneAndTwoUploadsDifferInC)
         DashAdmin::ApplyEditTable();
         DashAdmin::ApplyEditTable(); // in flight: nothing more
         ASSERT_TRUE(Pump([&] { return hub->ErrorTitle == "Upload Failed"; }));
-        EXPECT_EQ(hub->ErrorText, "Failed to upload changes to the USER table.");
+        // The server's reason follows, so the administrator knows what to mend.
+        EXPECT_EQ(hub->ErrorText, "Failed to upload changes to the USER table.\nUpload refused");
         EXPECT_FALSE(DashAdmin::LockEdit);
         EXPECT_EQ(DashAdmin::Find(), pane);
     }
