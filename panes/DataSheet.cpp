@@ -580,7 +580,8 @@ bool DataSheet::ExportToPath(std::string path)
                     UILib::UISetFormattedTimedStatusMessage(line, 0x000000, 0x29DDAB, 0, 3.0, "");
                 LogManager::Project <<= line;
             } else {
-                const std::string line = "Export failed: " + error;
+                // The exporter's own errors already say "Export failed".
+                const std::string line = error.rfind("Export failed", 0) == 0 ? error : "Export failed: " + error;
                 if (UILib::UILibCTX)
                     UILib::UISetFormattedTimedStatusMessage(line, 0x000000, 0xE0605A, 0, 5.0, "");
                 LogManager::Project <<= line;

@@ -135,6 +135,22 @@ TEST_F(DataSheetExportTest, TheSaveDialogChoosesTheFileAndRemembersItsFolder)
     EXPECT_EQ(asked.size(), 4u) << "nor does a sheet that does not exist";
 }
 
+TEST_F(DataSheetExportTest, AFileThatCannotBeMadeIsReportedOnceOnTheStatusStrip)
+{
+    const fs::path missing = tarvo::test::ScratchDir("export-missing") / "no-such-folder" / "out";
+    answer = missing.string();
+    {
+        tarvo::test::StdoutCapture quiet;
+        AppCore::DataSheet::ExportToCsv("Sales");
+        ASSERT_TRUE(WaitIdle());
+    }
+    const UILib::UIStatusMessage status = UILib::UIGetStatusMessage();
+    EXPECT_EQ(status.text, "Export failed: cannot create " + missing.string() + ".csv");
+    EXPECT_EQ(status.backgroundColor, 0xE0605A);
+    EXPECT_FALSE(fs::exists(missing.string() + ".csv"));
+    EXPECT_EQ(pane->JobStatus.load(), 0) << "the sheet is free for the next export";
+}
+
 // Deleting the sheet while its export runs: the export still ends and
 // reports, and its pane lives until then (a freed pane would be written to
 // by the export's end on the main thread).
