@@ -76,8 +76,9 @@ bool SelectedWorksheetRange(WorksheetSelection& out)
     out.sheet = state->SheetName;
     out.c0 = std::min(r[0], r[2]);
     out.c1 = std::max(r[0], r[2]);
-    out.r0 = std::min(r[1], r[3]) + 1;
-    out.r1 = std::max(r[1], r[3]) + 1;
+    // The worksheet's selection holds rows as numbered on the sheet already.
+    out.r0 = std::min(r[1], r[3]);
+    out.r1 = std::max(r[1], r[3]);
     return out.c0 >= 0 && out.r0 >= 1;
 }
 

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -65,7 +66,8 @@ protected:
         return nullptr;
     }
 
-    // Selects the cells (columns and rows from 0) on Sheet1, opens the new
+    // Drags over the cells (columns from 0, rows as numbered on the sheet) on
+    // Sheet1 with the pointer, opens the new
     // chart page of kind, runs inspect on it, clicks "Create" and waits for the
     // new chart sheet's pane; then work runs on it and the window is shot.
     void MakeFromSelection(Blocks::NewChartKind kind, const std::string& pageName, std::array<long, 4> cells,
@@ -78,13 +80,27 @@ protected:
         ASSERT_NE(pipelines, nullptr);
         bool made = false;
         std::string chart;
+        std::vector<std::array<long, 4>> selected;
         std::thread watcher([&] {
             AppCore::WorkSheet* pane = frames::WaitForWorkSheet(program, sheet);
             if (!pane)
                 return;
+            frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+            // Dragged from the first cell to the last, as a user selects them.
+            const ImRect first = frames::WorksheetCell(*pipelines, *pane, cells[0], cells[1]);
+            const ImRect last = frames::WorksheetCell(*pipelines, *pane, cells[2], cells[3]);
+            pointer.MoveTo(first.GetCenter().x, first.GetCenter().y);
+            pointer.Press();
+            frames::WaitFor(*pipelines, [&] { return pane->State.DragMode == 0; });
+            pointer.MoveTo(last.GetCenter().x, last.GetCenter().y);
+            frames::WaitFor(*pipelines, [&] {
+                return !pane->State.CellSelections.empty() && pane->State.CellSelections.back() == cells;
+            });
+            pointer.Release();
+            frames::WaitFor(*pipelines, [&] { return pane->State.DragMode == -1; });
             size_t chartsBefore = 0;
             frames::OnMain(*pipelines, [&] {
-                pane->State.CellSelections = {cells};
+                selected = pane->State.CellSelections;
                 AppCore::ADIO->SavedSettings.SelectedSheet = pane->visibleSlot;
                 chartsBefore = Blocks::SMGR()->ChartSheets.size();
                 Blocks::DataPopUps().OpenChartPage(kind, "", false);
@@ -98,7 +114,6 @@ protected:
                 }
                 return page != nullptr;
             });
-            frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
             AppCore::ChartSheet* shown = nullptr;
             if (opened && pointer.Click(create.x, create.y))
                 made = frames::WaitFor(*pipelines, [&] {
@@ -123,6 +138,7 @@ protected:
         });
         program.Run();
         watcher.join();
+        ASSERT_EQ(selected, (std::vector<std::array<long, 4>>{cells})) << "the drag selected the cells";
         ASSERT_TRUE(made) << "a chart sheet was made and shown";
     }
 };
@@ -137,7 +153,7 @@ TEST_F(LinePieEditorWindow, ALineChartMadeFromA1C10ReadsTheCellsAndItsEditComman
     const std::string shot = tarvo::test::ShotPath("lineeditor.png");
     fs::remove(shot);
     MakeFromSelection(
-        Blocks::NewChartKind::Line, "Edit Line Plot", {0, 0, 2, 9},
+        Blocks::NewChartKind::Line, "Edit Line Plot", {0, 1, 2, 10},
         [&](Blocks::PropertyPage& page) {
             auto* d = static_cast<Blocks::LinePlotPPGData*>(page.dataStack.back());
             proposed.clear();
@@ -183,7 +199,7 @@ TEST_F(LinePieEditorWindow, APieMadeFromB2C9TakesItsLabelsAndValues)
     const std::string shot = tarvo::test::ShotPath("pieeditor.png");
     fs::remove(shot);
     MakeFromSelection(
-        Blocks::NewChartKind::Pie, "Edit Pie Chart", {1, 1, 2, 8},
+        Blocks::NewChartKind::Pie, "Edit Pie Chart", {1, 2, 2, 9},
         [&](Blocks::PropertyPage& page) { texts = static_cast<Blocks::PieChartPPGData*>(page.dataStack.back())->Texts; },
         [&](AppCore::ChartSheet& pane) {
             type = pane.Config ? pane.Config->Type : "";
