@@ -272,6 +272,21 @@ void CellInput::EnterFocus(int slot, PrimaryCellFocus focus, const std::string&)
     TypingUndone = false;
 }
 
+void CellInput::TypeOver()
+{
+    if (!Focused || PrimaryFocus != PrimaryCellFocus::Cell)
+        return;
+    ActiveValue().clear();
+    Formula = false;
+    SetArrowFocus(true);
+    CellMap().Set("");
+    BarMap().Set("");
+    CellMap().SetCarets({0});
+    BarMap().SetCarets({0});
+    m_laidOut.clear();
+    ActiveCellDirty() = 1;
+}
+
 void CellInput::UndoTyping(bool back)
 {
     std::string& text = ActiveValue();

@@ -60,6 +60,10 @@ public:
     void SetInputFocus(int slot, bool take, PrimaryCellFocus focus);
     void SetArrowFocus(bool on);
     void EnterFocus(int slot, PrimaryCellFocus focus, const std::string& sheet);
+    // An edit that typing started: the typed text replaces the cell's, as the
+    // typist means (a click or the formula bar edits the text in place).
+    // Escape, and Ctrl+Z in the cell, still bring the old text back.
+    void TypeOver();
     void ExitFocus(bool clearActive);
     // Ctrl+Z (back) and Ctrl+Y while a cell is typed into: the typing is
     // taken back to the text the edit began with, or brought back.

@@ -459,14 +459,17 @@ void WorkSheet::UpdateFocus()
             focus->SetFocus(1, name);
         State.ScrollFracY = State.ScrollFracX = 0;
         editor->EnterFocus(slot, Blocks::PrimaryCellFocus::Cell, "");
+        editor->TypeOver();
         return;
     }
     if (key == 259 || key == 261) {
         ClearSelectedCells();
         return;
     }
-    if (printable)
+    if (printable) {
         editor->EnterFocus(slot, Blocks::PrimaryCellFocus::Cell, "");
+        editor->TypeOver();
+    }
 }
 
 void WorkSheet::WheelScroll(float wheel, bool shift)

@@ -86,6 +86,47 @@ TEST_F(CellInputTest, EscapePutsValueAndFormulaBack)
     EXPECT_EQ(tiles->GetCell("Sheet1", 1, 0), "5" + std::string(1, 0x13) + "2+3") << "nothing written";
 }
 
+// Typing on a selected cell replaces what it holds (13 typed over 3 is 13,
+// not 313); Escape and Ctrl+Z in the cell bring the old text back, and a
+// click on the active cell still edits its text in place.
+TEST_F(CellInputTest, TypingOnAFilledCellReplacesItsText)
+{
+    const std::string formulaCell = "5" + std::string(1, 0x13) + "2+3";
+    tiles->SetCell("Sheet1", 1, 0, "3");
+    tiles->SetCell("Sheet1", 2, 0, formulaCell);
+
+    pane->SelectCell({1, 1});
+    Frame();
+    Type(GLFW_KEY_1, '1');
+    ASSERT_TRUE(input.CellIsFocused());
+    Type(GLFW_KEY_3, '3');
+    EXPECT_EQ(Blocks::ActiveValue(), "13");
+    Press(GLFW_KEY_ENTER);
+    EXPECT_EQ(tiles->GetCellValue("Sheet1", 1, 0), "13");
+    pm->undoManager.Undo();
+    EXPECT_EQ(tiles->GetCellValue("Sheet1", 1, 0), "3") << "one undo step brings the old value back";
+
+    pane->SelectCell({2, 1});
+    Frame();
+    Type(GLFW_KEY_7, '7');
+    EXPECT_EQ(Blocks::ActiveValue(), "7") << "a formula cell is typed over too";
+    EXPECT_TRUE(input.ArrowFocused()) << "a plain value: the arrows move the caret";
+    input.UndoTyping(true);
+    EXPECT_EQ(Blocks::ActiveValue(), "=2+3") << "Ctrl+Z in the cell goes back to the text the edit began with";
+    Type(GLFW_KEY_8, '8');
+    Press(GLFW_KEY_ESCAPE);
+    EXPECT_FALSE(input.CellIsFocused());
+    EXPECT_EQ(Blocks::ActiveFormula(), "2+3");
+    EXPECT_EQ(tiles->GetCell("Sheet1", 2, 0), formulaCell) << "Escape wrote nothing";
+
+    pane->SelectCell({1, 1});
+    input.EnterFocus(0, Blocks::PrimaryCellFocus::Cell, "");
+    Frame();
+    Type(GLFW_KEY_4, '4');
+    EXPECT_EQ(Blocks::ActiveValue(), "34") << "an edit opened by a click goes on from the text";
+    Press(GLFW_KEY_ESCAPE);
+}
+
 TEST_F(CellInputTest, FormulasAreCheckedAndCompletedBeforeTheyAreStored)
 {
     {

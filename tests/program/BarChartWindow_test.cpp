@@ -191,17 +191,17 @@ TEST_F(BarChartWindow, ABarChartBesideItsSheetFollowsALinkedCellTypedIntoIt)
         if (shown && frames::WaitFrames(*pipelines, 3)) {
             frames::OnMain(*pipelines, [&] { before = values(); });
             frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
-            // 9 typed into A2 (it holds 2) and entered.
+            // 9 typed on A2 (it holds 2) and entered.
             clicked = frames::ClickWorksheetCell(pointer, *pipelines, *pane, 0, 2) &&
                       frames::WaitFor(*pipelines, [] { return AppCore::ADIO->SavedSettings.SelectedSheet == 0; });
             if (clicked) {
                 pointer.Type("9", [] { return Blocks::ActiveValue().size(); });
                 frames::Xdo("key Return");
-                // Typed into a cell that holds a value, the typing goes after it.
-                typed = frames::WaitFor(*pipelines, [&] { return tiles.GetCellValue(sheet, 0, 1) == "29"; });
+                // Typed on a cell that holds a value, the typing replaces it.
+                typed = frames::WaitFor(*pipelines, [&] { return tiles.GetCellValue(sheet, 0, 1) == "9"; });
             }
             followed =
-                typed && frames::WaitFor(*pipelines, [&] { return values() == std::vector<double>{1, 29, 3}; });
+                typed && frames::WaitFor(*pipelines, [&] { return values() == std::vector<double>{1, 9, 3}; });
             frames::OnMain(*pipelines, [&] { after = values(); });
             pointer.Chord({"ctrl", "z"}, [&] { return tiles.GetCellValue(sheet, 0, 1) == "2"; });
             undone = frames::WaitFor(*pipelines, [&] { return values() == std::vector<double>{1, 2, 3}; });
@@ -214,9 +214,9 @@ TEST_F(BarChartWindow, ABarChartBesideItsSheetFollowsALinkedCellTypedIntoIt)
     ASSERT_TRUE(shown) << "the chart beside its worksheet";
     EXPECT_EQ(before, (std::vector<double>{1, 2, 3}));
     ASSERT_TRUE(clicked) << "A2 of the worksheet beside the chart clicked";
-    ASSERT_TRUE(typed) << "9 typed into A2 and entered";
+    ASSERT_TRUE(typed) << "9 typed on A2 and entered";
     EXPECT_TRUE(followed) << "the chart read the new value";
-    EXPECT_EQ(after, (std::vector<double>{1, 29, 3}));
+    EXPECT_EQ(after, (std::vector<double>{1, 9, 3}));
     EXPECT_TRUE(undone) << "and the value the undo brought back";
     EXPECT_EQ(afterUndo, (std::vector<double>{1, 2, 3}));
 }
