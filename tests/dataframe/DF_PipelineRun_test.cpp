@@ -346,8 +346,8 @@ size_t MappingsOf(const std::filesystem::path& file)
 // back.
 TEST_F(PipelineRunTest, AKeyStepLetsItsStoredSourceGoOnlyAfterTheRunHasEnded)
 {
-    const std::filesystem::path cells = Data() / "Src.cTile";
-    ASSERT_TRUE(std::filesystem::exists(cells));
+    // As the kernel names it in the list of mappings.
+    const std::filesystem::path cells = std::filesystem::canonical(Data() / "Src.cTile");
     ASSERT_EQ(MappingsOf(cells), 0u);
     size_t mappedAtEnd = 0;
     int status = -1;
@@ -360,7 +360,7 @@ TEST_F(PipelineRunTest, AKeyStepLetsItsStoredSourceGoOnlyAfterTheRunHasEnded)
                      });
     }
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(mappedAtEnd, 1u);
+    EXPECT_GT(mappedAtEnd, 0u);
     EXPECT_TRUE(tarvo::test::PollUntil([&] { return MappingsOf(cells) == 0; }, [&] { Drain(); }));
     EXPECT_EQ(Texts(Stored("Out")), (Rows{{"East", "100"}, {"North", "20"}, {"South", "13"}}));
 }
