@@ -367,6 +367,7 @@ void DF_EvalGraph(const std::string& sheetName, const std::vector<std::string>& 
     }
     int status = 2;
     std::string log;
+    MiniFrad spent;
     {
         ImplDF::EvalGraph run;
         run.Threads = threads;
@@ -389,8 +390,10 @@ void DF_EvalGraph(const std::string& sheetName, const std::vector<std::string>& 
         table.Clear();
         status = run.m_status;
         log = run.m_log;
+        spent = std::move(run.SpentSource);
     }
     ImplDF::PipelineReleaseSheet(sheetName);
     if (done)
         done(status, std::move(log));
+    ImplDF::ReleaseOffThread(spent);
 }

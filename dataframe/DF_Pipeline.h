@@ -56,6 +56,12 @@ public:
     int64_t RowsPerThread = 4096;
     // Files of this run's working tables, removed when the run ends.
     std::vector<std::string> DFTempFiles;
+    // The source of the last key step when it is a view of files. Unmapping
+    // a large one holds the process's memory map for as long as it takes, so
+    // the mappings the run makes after the step (storing its result) would
+    // wait for it: it goes once the run has called back, or when a later key
+    // step finishes, so a run keeps at most one such table.
+    MiniFrad SpentSource;
 
     EvalGraph() = default;
     EvalGraph(const EvalGraph&) = delete;
@@ -170,6 +176,12 @@ std::string JoinArgs(const std::vector<std::string>& args, const std::string& se
 
 // Posts a job to the main thread (runs nothing without a pool).
 void PostMain(std::function<void()> job);
+
+// Lets a table go on a pool worker: unmapping the pages read of a large
+// table, or freeing its cells, takes the kernel long enough to show in the
+// caller's time, and the caller no longer needs it. Without a running pool
+// the table goes when the caller's copy leaves scope.
+void ReleaseOffThread(MiniFrad& table);
 
 } // namespace ImplDF
 

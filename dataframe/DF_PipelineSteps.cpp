@@ -52,21 +52,6 @@ std::string StepsText(const std::string& name, const std::vector<std::string>& a
     return text + ")";
 }
 
-// Lets a step's source table go on a pool worker: unmapping the pages a
-// step read of a large table, or freeing its cells, takes the kernel long
-// enough to show in the step's time, and nothing after the step needs it.
-// Without a running pool the caller's table goes when it leaves scope.
-void ReleaseOffThread(MiniFrad& table)
-{
-    if (!TPOOL)
-        return;
-    try {
-        TPOOL->PushJob([gone = std::move(table)]() {});
-    } catch (const std::exception&) {
-        // A stopped pool: the job and the table in it are gone already.
-    }
-}
-
 Blocks::DataSConfig* StepsDataSheet(const std::string& name)
 {
     Blocks::SheetManager* sheets = Blocks::SMGR();
@@ -74,6 +59,17 @@ Blocks::DataSConfig* StepsDataSheet(const std::string& name)
 }
 
 } // namespace
+
+void ReleaseOffThread(MiniFrad& table)
+{
+    if (!TPOOL || table.StorageMode == StorageNone)
+        return;
+    try {
+        TPOOL->PushJob([gone = std::move(table)]() {});
+    } catch (const std::exception&) {
+        // A stopped pool: the job and the table in it are gone already.
+    }
+}
 
 // ---- CROSSLINK ----
 
@@ -233,7 +229,14 @@ bool EvalGraph::KeySteps(const std::string& name, const std::vector<std::string>
     if (!eval->Message.empty())
         Warning(name + " - " + eval->Message);
     ZeroRowsCheck(name);
-    ReleaseOffThread(source);
+    // The previous key step's source goes now, and this one too when its
+    // cells are held in memory, so a later step does not add to them; a view
+    // of files waits for the end of the run (see SpentSource).
+    ReleaseOffThread(SpentSource);
+    if (source.StorageMode == StorageFiles)
+        SpentSource = std::move(source);
+    else
+        ReleaseOffThread(source);
     return true;
 }
 

@@ -1,6 +1,7 @@
-// Key order by hashing: every thread gathers the keys of a consecutive piece
-// of the rows in a table of its own, the pieces' keys meet in one table, the
-// distinct keys are sorted, and each piece places its rows in table order.
+// Key order by hashing: the rows are cut into a few consecutive pieces per
+// thread, every thread gathers the keys of the pieces it takes in a table of
+// its own, the threads' keys meet in one table, the distinct keys are sorted,
+// and each piece places its rows in table order.
 #include "dataframe/HashOrder.h"
 
 #include "data/ColumnTypes.h"
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -267,14 +269,24 @@ private:
     }
 };
 
+// The keys one thread met over the pieces it took, numbered as it met them.
+struct KeysMet {
+    std::vector<uint32_t> Rows;     // by local key number: its first row
+    std::vector<uint64_t> Hashes;   // by local key number
+    std::vector<uint32_t> ToGlobal; // local key number -> distinct key
+};
+
 // A consecutive piece of the rows and what its thread found in it.
 struct Piece {
     uint64_t Begin = 0, End = 0;
-    std::vector<uint32_t> Rows;     // by local key number: its first row
-    std::vector<uint64_t> Hashes;   // by local key number
-    std::vector<uint32_t> Counts;   // by local key number: rows with it
-    std::vector<uint32_t> ToGlobal; // local key number -> distinct key
+    size_t Worker = 0;            // the thread whose key numbers Counts uses
+    std::vector<uint32_t> Counts; // by local key number: rows with it here
 };
+
+// Pieces per thread: a thread slowed by its rows' memory, or by other work
+// on its processor, leaves its later pieces to the others instead of ending
+// the loop last.
+constexpr uint64_t kPiecesPerThread = 4;
 
 // Past this many distinct keys, gathering rows costs more than sorting them.
 uint64_t KeyLimit(uint64_t rows) { return std::max<uint64_t>(rows / 8, 4096); }
@@ -305,7 +317,8 @@ bool LooksDistinct(const RowKeys& keys, uint64_t rows, unsigned threads)
 
 std::vector<Piece> PiecesOf(uint64_t rows, unsigned threads)
 {
-    const uint64_t pieceCount = std::clamp<uint64_t>(rows / kPieceRows, 1, std::max(threads, 1u));
+    const uint64_t pieceCount =
+        std::clamp<uint64_t>(rows / kPieceRows, 1, uint64_t(std::max(threads, 1u)) * kPiecesPerThread);
     std::vector<Piece> pieces(pieceCount);
     for (uint64_t p = 0; p < pieceCount; ++p) {
         pieces[p].Begin = rows * p / pieceCount;
@@ -314,21 +327,42 @@ std::vector<Piece> PiecesOf(uint64_t rows, unsigned threads)
     return pieces;
 }
 
-// Every piece's rows gathered by key on a thread of their own: met(piece,
-// first, ids, count) for each batch of consecutive rows first .. first +
-// count - 1 with their local key numbers, in table order within a piece.
-// False when some piece met more distinct keys than the limit.
+// The threads that work on the pieces.
+size_t WorkersOf(const std::vector<Piece>& pieces, unsigned threads)
+{
+    return std::min<size_t>(pieces.size(), std::max(threads, 1u));
+}
+
+// Runs task(worker, piece) once for every piece on `workers` threads started
+// for the call. A thread that ends a piece takes the next one left, so the
+// pieces of one worker come in table order.
+void ForPieces(size_t pieces, size_t workers, const std::function<void(size_t, size_t)>& task)
+{
+    std::atomic<size_t> next{0};
+    ColumnWork::RunParts(workers, [&](size_t worker) {
+        for (size_t p = next++; p < pieces; p = next++)
+            task(worker, p);
+    });
+}
+
+// The pieces' rows gathered by key, each thread in a table of its own:
+// met(worker, piece, first, ids, count) for each batch of consecutive rows
+// first .. first + count - 1 with the worker's key numbers, in table order
+// within a piece. False when some worker met more distinct keys than the
+// limit.
 template <class Met>
 bool GatherPieces(const std::vector<KeyColumn>& columns, const RowKeys& keys, uint64_t limit,
-                  std::vector<Piece>& pieces, Met&& met)
+                  std::vector<Piece>& pieces, std::vector<KeysMet>& workers, Met&& met)
 {
     std::atomic<bool> tooMany{false};
     // One text key, the usual group-by, reads each row's text once for its
     // hash and its comparison; the hash is the one RowKeys gives.
     const bool oneText = columns.size() == 1 && columns[0].Base == BaseText;
-    ColumnWork::RunParts(pieces.size(), [&](size_t p) {
+    std::vector<KeyTable> tables(workers.size(), KeyTable(keys, limit, oneText));
+    ForPieces(pieces.size(), workers.size(), [&](size_t w, size_t p) {
+        KeyTable& table = tables[w];
         Piece& piece = pieces[p];
-        KeyTable table(keys, limit, oneText);
+        piece.Worker = w;
         // Rows go in batches: the hashes of a batch first, their slots asked
         // of the memory while the others are hashed, then the look-ups, which
         // would otherwise each wait for a slot of a table larger than the
@@ -362,39 +396,52 @@ bool GatherPieces(const std::vector<KeyColumn>& columns, const RowKeys& keys, ui
                     tooMany = true;
                     return;
                 }
-                if (id == piece.Counts.size())
-                    piece.Counts.push_back(0);
+                // Key numbers met first in an earlier piece of this worker
+                // may be missing here.
+                if (id >= piece.Counts.size())
+                    piece.Counts.resize(id + 1, 0);
                 ++piece.Counts[id];
                 ids[b] = id;
             }
-            met(p, begin, static_cast<const uint32_t*>(ids), count);
+            met(w, p, begin, static_cast<const uint32_t*>(ids), count);
         }
-        piece.Rows = std::move(table.Rows);
-        piece.Hashes = std::move(table.Hashes);
     });
+    for (size_t w = 0; w < workers.size(); ++w) {
+        workers[w].Rows = std::move(tables[w].Rows);
+        workers[w].Hashes = std::move(tables[w].Hashes);
+    }
     return !tooMany;
 }
 
-// The distinct keys of all pieces, met first in piece order: each piece's
-// key numbers mapped to them (ToGlobal), and the rows with each.
+// The distinct keys of all workers: each worker's key numbers mapped to
+// them (ToGlobal), and the rows with each.
 struct Distinct {
     std::vector<uint32_t> FirstRows; // by distinct key: the first row with it in table order
     std::vector<uint64_t> RowCounts; // by distinct key
 };
 
-bool MergePieces(const RowKeys& keys, uint64_t limit, std::vector<Piece>& pieces, Distinct& out)
+bool MergePieces(const RowKeys& keys, uint64_t limit, std::vector<KeysMet>& workers, const std::vector<Piece>& pieces,
+                 Distinct& out)
 {
     KeyTable distinct(keys, limit);
-    for (Piece& piece : pieces) {
-        piece.ToGlobal.resize(piece.Rows.size());
-        for (size_t id = 0; id < piece.Rows.size(); ++id)
-            if ((piece.ToGlobal[id] = distinct.Find(piece.Rows[id], piece.Hashes[id])) == kNone)
+    for (KeysMet& worker : workers) {
+        worker.ToGlobal.resize(worker.Rows.size());
+        for (size_t id = 0; id < worker.Rows.size(); ++id) {
+            const uint32_t key = distinct.Find(worker.Rows[id], worker.Hashes[id]);
+            if (key == kNone)
                 return false;
+            worker.ToGlobal[id] = key;
+            // Each worker met the key first at its least row; the workers'
+            // pieces interleave, so the first row is the least of those.
+            distinct.Rows[key] = std::min(distinct.Rows[key], worker.Rows[id]);
+        }
     }
     out.RowCounts.assign(distinct.Rows.size(), 0);
-    for (const Piece& piece : pieces)
+    for (const Piece& piece : pieces) {
+        const std::vector<uint32_t>& toGlobal = workers[piece.Worker].ToGlobal;
         for (size_t id = 0; id < piece.Counts.size(); ++id)
-            out.RowCounts[piece.ToGlobal[id]] += piece.Counts[id];
+            out.RowCounts[toGlobal[id]] += piece.Counts[id];
+    }
     out.FirstRows = std::move(distinct.Rows);
     return true;
 }
@@ -421,7 +468,7 @@ Ranking RankKeys(const RowKeys& keys, const std::vector<uint32_t>& firstRows)
         if (a.Prefix != b.Prefix)
             return a.Prefix < b.Prefix;
         const int c = keys.Compare(firstRows[a.Key], firstRows[b.Key]);
-        return c != 0 ? c < 0 : a.Key < b.Key;
+        return c != 0 ? c < 0 : firstRows[a.Key] < firstRows[b.Key];
     });
     Ranking ranking;
     ranking.Order.resize(keyCount);
@@ -455,6 +502,7 @@ bool HashOrder(const std::vector<KeyColumn>& columns, uint64_t rows, unsigned th
         return false;
     std::vector<Piece> pieces = PiecesOf(rows, threads);
     const uint64_t pieceCount = pieces.size();
+    std::vector<KeysMet> workers(WorkersOf(pieces, threads));
     // The key number of every row: local to its piece first, then distinct.
     // Kept in the caller's division buffer when there is one: the division
     // of a row replaces its key number once that has been read.
@@ -465,12 +513,13 @@ bool HashOrder(const std::vector<KeyColumn>& columns, uint64_t rows, unsigned th
         keyOf = ownKeys.get();
         ColumnWork::AdviseHugePages(keyOf, rows * sizeof(uint32_t));
     }
-    if (!GatherPieces(columns, keys, limit, pieces, [keyOf](size_t, uint64_t first, const uint32_t* ids, unsigned count) {
-            std::memcpy(keyOf + first, ids, count * sizeof(uint32_t));
-        }))
+    if (!GatherPieces(columns, keys, limit, pieces, workers,
+                      [keyOf](size_t, size_t, uint64_t first, const uint32_t* ids, unsigned count) {
+                          std::memcpy(keyOf + first, ids, count * sizeof(uint32_t));
+                      }))
         return false;
     Distinct distinct;
-    if (!MergePieces(keys, limit, pieces, distinct))
+    if (!MergePieces(keys, limit, workers, pieces, distinct))
         return false;
     const std::vector<uint64_t>& keyRows = distinct.RowCounts;
     const Ranking ranking = RankKeys(keys, distinct.FirstRows);
@@ -492,10 +541,11 @@ bool HashOrder(const std::vector<KeyColumn>& columns, uint64_t rows, unsigned th
         }
         (*divStarts)[rankCount] = static_cast<uint32_t>(rows);
         if (divisionOf) {
-            ColumnWork::RunParts(pieceCount, [&](size_t p) {
+            ForPieces(pieceCount, workers.size(), [&](size_t, size_t p) {
                 const Piece& piece = pieces[p];
+                const std::vector<uint32_t>& toGlobal = workers[piece.Worker].ToGlobal;
                 for (uint64_t row = piece.Begin; row < piece.End; ++row)
-                    divisionOf[row] = rankOf[piece.ToGlobal[keyOf[row]]];
+                    divisionOf[row] = rankOf[toGlobal[keyOf[row]]];
             });
         }
         return true;
@@ -504,15 +554,18 @@ bool HashOrder(const std::vector<KeyColumn>& columns, uint64_t rows, unsigned th
     // Where each piece writes the rows of each rank: ranks in order, pieces
     // in order within a rank, so equal keys keep table order.
     std::vector<uint64_t> next(pieceCount * rankCount, 0);
-    for (uint64_t p = 0; p < pieceCount; ++p)
+    for (uint64_t p = 0; p < pieceCount; ++p) {
+        const std::vector<uint32_t>& toGlobal = workers[pieces[p].Worker].ToGlobal;
         for (size_t id = 0; id < pieces[p].Counts.size(); ++id)
-            next[p * rankCount + rankOf[pieces[p].ToGlobal[id]]] += pieces[p].Counts[id];
+            next[p * rankCount + rankOf[toGlobal[id]]] += pieces[p].Counts[id];
+    }
     const std::vector<uint64_t> rankStart = ColumnWork::PlaceByBucket(next, pieceCount, rankCount);
-    ColumnWork::RunParts(pieceCount, [&](size_t p) {
+    ForPieces(pieceCount, workers.size(), [&](size_t, size_t p) {
         const Piece& piece = pieces[p];
+        const std::vector<uint32_t>& toGlobal = workers[piece.Worker].ToGlobal;
         uint64_t* to = next.data() + p * rankCount;
         for (uint64_t row = piece.Begin; row < piece.End; ++row) {
-            const uint32_t key = piece.ToGlobal[keyOf[row]];
+            const uint32_t key = toGlobal[keyOf[row]];
             keyOf[row] = key;
             index[to[rankOf[key]]++] = static_cast<uint32_t>(row);
         }
@@ -542,7 +595,7 @@ bool HashOrder(const std::vector<KeyColumn>& columns, uint64_t rows, unsigned th
     ColumnWork::AdviseHugePages(keptKeys.get(), rows * sizeof(uint32_t));
     std::memcpy(keptKeys.get(), keyOf, rows * sizeof(uint32_t));
     const uint32_t* keyAt = keptKeys.get();
-    ColumnWork::RunParts(pieceCount, [&](size_t p) {
+    ForPieces(pieceCount, workers.size(), [&](size_t, size_t p) {
         for (uint64_t row = pieces[p].Begin; row < pieces[p].End; ++row)
             divisionOf[row] = firstDivision[rankOf[keyAt[row]]];
     });
@@ -609,18 +662,22 @@ bool HashGroups(const std::vector<KeyColumn>& columns, const std::vector<KeyAggr
     if (LooksDistinct(keys, rows, threads))
         return false;
     std::vector<Piece> pieces = PiecesOf(rows, threads);
+    std::vector<KeysMet> workers(WorkersOf(pieces, threads));
     std::vector<unsigned> wordAt;
     unsigned width = 0;
     for (const KeyAggregate& a : aggregates) {
         wordAt.push_back(width);
         width += WordsOf(a);
     }
-    // By piece: width words per local key number. A batch's rows are added
+    // Width words per local key number, by worker; by piece when a running
+    // sum must be followed in table order. A batch's rows are added
     // aggregate by aggregate, each kind in a loop of its own.
-    std::vector<std::vector<__int128>> sums(pieces.size());
-    const bool gathered =
-        GatherPieces(columns, keys, limit, pieces, [&](size_t p, uint64_t first, const uint32_t* ids, unsigned count) {
-            std::vector<__int128>& piece = sums[p];
+    const bool inOrder =
+        std::any_of(aggregates.begin(), aggregates.end(), [](const KeyAggregate& a) { return WordsOf(a) > 1; });
+    std::vector<std::vector<__int128>> sums(inOrder ? pieces.size() : workers.size());
+    const bool gathered = GatherPieces(
+        columns, keys, limit, pieces, workers, [&](size_t w, size_t p, uint64_t first, const uint32_t* ids, unsigned count) {
+            std::vector<__int128>& piece = sums[inOrder ? p : w];
             uint32_t top = 0;
             for (unsigned b = 0; b < count; ++b)
                 top = std::max(top, ids[b]);
@@ -657,22 +714,25 @@ bool HashGroups(const std::vector<KeyColumn>& columns, const std::vector<KeyAggr
     if (!gathered)
         return false;
     Distinct distinct;
-    if (!MergePieces(keys, limit, pieces, distinct))
+    if (!MergePieces(keys, limit, workers, pieces, distinct))
         return false;
     const Ranking ranking = RankKeys(keys, distinct.FirstRows);
     if (std::find(ranking.Mixed.begin(), ranking.Mixed.end(), true) != ranking.Mixed.end())
         return false;
 
     // The pieces joined in table order: a running sum that leaves the int64
-    // range in some piece does so at its lowest or highest point there.
+    // range in some piece does so at its lowest or highest point there. A
+    // piece holds words only up to the highest key number it met; the words
+    // of a key it did not meet are zeros.
     const size_t keyCount = distinct.FirstRows.size();
     constexpr __int128 kMax = std::numeric_limits<int64_t>::max(), kMin = std::numeric_limits<int64_t>::min();
     std::vector<__int128> totals(keyCount * aggregates.size(), 0);
     std::vector<char> over(keyCount * aggregates.size(), 0);
-    for (size_t p = 0; p < pieces.size(); ++p) {
-        for (size_t id = 0; id < pieces[p].Rows.size(); ++id) {
-            const uint32_t key = pieces[p].ToGlobal[id];
-            const __int128* words = sums[p].data() + id * width;
+    for (size_t h = 0; h < sums.size() && width > 0; ++h) {
+        const std::vector<uint32_t>& toGlobal = workers[inOrder ? pieces[h].Worker : h].ToGlobal;
+        for (size_t id = 0, held = std::min<size_t>(toGlobal.size(), sums[h].size() / width); id < held; ++id) {
+            const uint32_t key = toGlobal[id];
+            const __int128* words = sums[h].data() + id * width;
             for (size_t i = 0; i < aggregates.size(); ++i) {
                 const size_t at = key * aggregates.size() + i;
                 const __int128* w = words + wordAt[i];

@@ -17,7 +17,10 @@ using namespace dfeval_test;
 namespace dfeval_key_order_test {
 
 // Key columns 0 (TEXT), 1 (INT), 2 (FLOAT); value columns 3 (BIG FLOAT) and 4 (INT).
-MiniFrad RandomTable(size_t rows, unsigned distinct, unsigned seed)
+// With growing, row r picks its text among the first distinct * (r + 1) /
+// rows values only, so new texts turn up all the way down the table, and no
+// two texts differ only in case.
+MiniFrad RandomTable(size_t rows, unsigned distinct, unsigned seed, bool growing = false)
 {
     static const std::vector<std::string> words = {"a",  "A",    "ab",   "Ab",         "aB",        "",
                                                    "b",  "B",    "abcdefghij", "ABCDEFGHIJ", "abcdefghiJ",
@@ -25,10 +28,13 @@ MiniFrad RandomTable(size_t rows, unsigned distinct, unsigned seed)
     static const std::vector<std::string> floats = {"0", "-0", "NULL", "1.5", "-2", "1e30", "-1e-30"};
     std::mt19937 random(seed);
     Rows cells(rows);
-    for (auto& row : cells) {
-        const unsigned pick = random() % distinct;
+    for (size_t r = 0; r < rows; ++r) {
+        auto& row = cells[r];
+        const unsigned pick = random() % (growing ? 1 + static_cast<unsigned>(uint64_t(distinct) * r / rows) : distinct);
         std::string text = pick % 23 == 0 ? NullText : words[pick % words.size()];
-        if (pick >= words.size())
+        if (growing)
+            text = "t" + std::to_string(pick);
+        else if (pick >= words.size())
             text += std::to_string(pick / words.size());
         const unsigned number = random() % distinct;
         row = {text,
@@ -259,6 +265,23 @@ TEST(DFEvalKeyOrder, MatchesThePlainStableSortOnRandomTables)
                 CheckTable(t, keys, expected, *eval, label);
             }
         }
+    }
+}
+
+// Texts that first turn up all through a table large enough for each thread
+// to take several pieces of it, one after another: a thread can meet a text
+// further down than the piece another thread takes later, where the text's
+// first row lies. Dedup keeps whole first rows, so a wrong one shows.
+TEST(DFEvalKeyOrder, TextsFirstMetInLaterPiecesKeepTheirFirstRows)
+{
+    const MiniFrad t = RandomTable(120000, 3000, 99, true);
+    const std::vector<int> keys = {0};
+    const Expected expected = ExpectedOf(t, keys);
+    ASSERT_GT(expected.Firsts.size(), 2000u) << "the table has the texts it means to";
+    ASSERT_GT(*std::max_element(expected.Firsts.begin(), expected.Firsts.end()), 100000u);
+    for (int threads : {2, 3}) {
+        auto eval = EvaluatorWith(threads, false);
+        CheckTable(t, keys, expected, *eval, std::to_string(threads) + " threads, texts met down the table");
     }
 }
 

@@ -3,8 +3,11 @@
 // thread, and the sheet's previous table kept by every run that fails.
 #include "DF_PipelineFixture.h"
 
-#include <thread>
+#include <fstream>
 #include <future>
+#include <thread>
+
+#include "support/Patience.h"
 
 namespace pipeline_test {
 namespace {
@@ -325,6 +328,41 @@ TEST_F(PipelineRunTest, GroupOpsOnALinkGivesTheTableOfTheCopy)
     EXPECT_EQ(Stored("Out").ColNames, (std::vector<std::string>{"Year", "Region"}));
     EXPECT_EQ(Texts(Stored("Out")), (Rows{{"2024", "North"}, {"2025", "north"}, {"2024", "South"},
                                           {"2024", "North"}, {"2025", ""}, {"2024", "south"}}));
+}
+
+// The mappings a process holds of a file: lines of /proc/self/maps naming it.
+size_t MappingsOf(const std::filesystem::path& file)
+{
+    std::ifstream maps("/proc/self/maps");
+    size_t count = 0;
+    for (std::string line; std::getline(maps, line);)
+        count += line.find(file.string()) != std::string::npos;
+    return count;
+}
+
+// A key step's source read where it is stored stays mapped while the run
+// stores and reconnects its result (unmapping a large table would hold the
+// process's memory map meanwhile), and is let go once the run has called
+// back.
+TEST_F(PipelineRunTest, AKeyStepLetsItsStoredSourceGoOnlyAfterTheRunHasEnded)
+{
+    // As the kernel names it in the list of mappings.
+    const std::filesystem::path cells = std::filesystem::canonical(Data() / "Src.cTile");
+    ASSERT_EQ(MappingsOf(cells), 0u);
+    size_t mappedAtEnd = 0;
+    int status = -1;
+    {
+        tarvo::test::StdoutCapture quiet;
+        DF_EvalGraph("Out", {"CROSSLINK", "ADDOP", "GROUPOPS"}, {{Q + "Src" + Q}, {"3", Q + "SUM" + Q}, {"0"}},
+                     [&](int s, std::string) {
+                         status = s;
+                         mappedAtEnd = MappingsOf(cells);
+                     });
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_GT(mappedAtEnd, 0u);
+    EXPECT_TRUE(tarvo::test::PollUntil([&] { return MappingsOf(cells) == 0; }, [&] { Drain(); }));
+    EXPECT_EQ(Texts(Stored("Out")), (Rows{{"East", "100"}, {"North", "20"}, {"South", "13"}}));
 }
 
 TEST_F(PipelineRunTest, ASheetThatIsRunningRefusesASecondRun)
