@@ -7,8 +7,8 @@ std::string UndoManager::CurrentView() const { return m_views.current ? m_views.
 
 void UndoManager::Exec(const Action& action)
 {
-    // The do function may switch views (a new sheet shows itself); the step
-    // belongs to the view the user acted in.
+    // The do function may switch views; the step belongs to the view the
+    // user acted in.
     std::string view = CurrentView();
     action.first();
     Record(action, std::move(view));
