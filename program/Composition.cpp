@@ -885,6 +885,31 @@ void Program::OpenWindow()
         const Blocks::FocusManager* focus = Blocks::FM();
         return focus && focus->HasInputFocus() && !focus->HasInputFocus(Blocks::FocusDFFormulaBar);
     };
+    // Undo and redo act where the user sees them: each step remembers the
+    // selected tab, and a step of a tab out of sight selects it first, at
+    // once, so the change and the switch land in the same key press.
+    m_pipelines->undoManager.SetViewHooks({
+        [] {
+            Blocks::SheetManager* sheets = Blocks::SMGR();
+            return sheets && AppCore::ADIO ? sheets->GetSelectedPane()[0] : std::string();
+        },
+        [](const std::string& tab) {
+            Blocks::SheetManager* sheets = Blocks::SMGR();
+            return sheets && sheets->IsSheetVisible(tab);
+        },
+        [](const std::string& tab) {
+            Blocks::SheetManager* sheets = Blocks::SMGR();
+            if (!sheets || !AppCore::ADIO)
+                return false;
+            const std::vector<std::string>& tabs = AppCore::ADIO->SavedSettings.TabNames;
+            if (std::find(tabs.begin(), tabs.end(), tab) == tabs.end())
+                return false;
+            sheets->SelectTabName(tab, -1);
+            if (sheets->dispatchRequested)
+                sheets->DispatchSheetSelection();
+            return true;
+        },
+    });
     AppCore::InstallPaneLinks();
     InstallPropertyPages(*m_hub);
     if (m_sheetServices)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -20,6 +22,22 @@ struct Sequence {
     size_t size;
     size_t cursor;
 };
+
+// One step of a sequence: '<' undoes, '>' redoes, '0' clears, an upper-case
+// letter Execs the action and a lower-case one Fills it.
+void Apply(UndoManager& undo, char step, const UndoManager::Action& action)
+{
+    if (step == '<')
+        undo.Undo();
+    else if (step == '>')
+        undo.Redo();
+    else if (step == '0')
+        undo.Clear();
+    else if (std::isupper(static_cast<unsigned char>(step)))
+        undo.Exec(action);
+    else
+        undo.Fill(action);
+}
 
 TEST(UndoManager, Sequences)
 {
@@ -44,17 +62,7 @@ TEST(UndoManager, Sequences)
         for (const char* s = c.steps; *s; ++s) {
             const char step = *s;
             const std::string name(1, step);
-            auto action = UndoManager::Action{[&calls, name] { calls += "+" + name; }, [&calls, name] { calls += "-" + name; }};
-            if (step == '<')
-                undo.Undo();
-            else if (step == '>')
-                undo.Redo();
-            else if (step == '0')
-                undo.Clear();
-            else if (std::isupper(static_cast<unsigned char>(step)))
-                undo.Exec(action);
-            else
-                undo.Fill(action);
+            Apply(undo, step, {[&calls, name] { calls += "+" + name; }, [&calls, name] { calls += "-" + name; }});
         }
         EXPECT_EQ(calls, c.calls) << c.name;
         EXPECT_EQ(undo.Size(), c.size) << c.name;
@@ -117,3 +125,116 @@ TEST(UndoManager, LongHistoriesKeepEveryAction)
 }
 
 } // namespace
+
+// The views a test history works in: the one the user sees, a second one on
+// screen beside it (a split screen), and the views that exist. Every show is
+// logged as "[name]".
+struct ViewWorld {
+    std::string shown;
+    std::string beside;
+    std::set<std::string> existing{"v", "w", "d"};
+    std::string log;
+
+    UndoManager::ViewHooks Hooks()
+    {
+        return {[this] { return shown; }, [this](const std::string& view) { return view == shown || view == beside; },
+                [this](const std::string& view) {
+                    if (!existing.count(view))
+                        return false;
+                    shown = view;
+                    log += "[" + view + "]";
+                    return true;
+                }};
+    }
+};
+
+// Steps as in Sequences, plus: '@' and a view name shows that view ("@_"
+// shows none), '&' and a name puts it on screen beside the shown one, '#'
+// and a name deletes that view. Every action logs "+name" or "-name" with
+// the view shown while it runs.
+struct ViewSequence {
+    const char* name;
+    const char* steps;
+    const char* log;
+    const char* shownAtEnd;
+};
+
+TEST(UndoManager, StepsAreUndoneAndRedoneInTheirOwnView)
+{
+    const ViewSequence cases[] = {
+        {"a step of the shown view runs there without a switch", "@vA<>", "+Av-Av+Av", "v"},
+        {"undo shows the step's view first", "@vA@w<", "+Av[v]-Av", "v"},
+        {"redo shows it first too", "@vA<@w>", "+Av-Av[v]+Av", "v"},
+        {"a filled step keeps the view it was filled in", "@va@d<>", "[v]-av+av", "v"},
+        {"each step shows its own view", "@vA@wB@d<<>>", "+Av+Bw[w]-Bw[v]-Av+Av[w]+Bw", "w"},
+        {"a view on screen beside the shown one is not switched to", "@vA@w&v<", "+Av-Aw", "w"},
+        {"a deleted view leaves the step undone where the user is", "@vA@w#v<>", "+Av-Aw+Aw", "w"},
+        {"a step made while no view was shown runs anywhere", "@_A@w<>", "+A_-Aw+Aw", "w"},
+        {"undo at the start shows nothing", "@vA<@w<", "+Av-Av", "w"},
+    };
+    for (const ViewSequence& c : cases) {
+        ViewWorld world;
+        UndoManager undo;
+        undo.SetViewHooks(world.Hooks());
+        for (const char* s = c.steps; *s; ++s) {
+            const char step = *s;
+            if (step == '@' || step == '&' || step == '#') {
+                const std::string view = s[1] == '_' ? std::string() : std::string(1, s[1]);
+                ++s;
+                if (step == '@')
+                    world.shown = view;
+                else if (step == '&')
+                    world.beside = view;
+                else
+                    world.existing.erase(view);
+                continue;
+            }
+            const std::string name(1, step);
+            const auto logged = [&world, name](const char* sign) {
+                world.log += sign + name + (world.shown.empty() ? "_" : world.shown);
+            };
+            Apply(undo, step, {[logged] { logged("+"); }, [logged] { logged("-"); }});
+        }
+        EXPECT_EQ(world.log, c.log) << c.name;
+        EXPECT_EQ(world.shown, c.shownAtEnd) << c.name;
+    }
+}
+
+TEST(UndoManager, ExecKeepsTheViewTheUserActedIn)
+{
+    // A do function that opens a new view (as adding a sheet does) leaves the
+    // step with the view it was made from.
+    ViewWorld world;
+    world.shown = "v";
+    UndoManager undo;
+    undo.SetViewHooks(world.Hooks());
+    undo.Exec({[&world] {
+                   world.existing.insert("n");
+                   world.shown = "n";
+               },
+               [&world] { world.existing.erase("n"); }});
+    undo.Fill({[] {}, [] {}});
+    EXPECT_EQ(undo.ViewOf(0), "v");
+    EXPECT_EQ(undo.ViewOf(1), "n") << "a filled step has the view shown when it was filled";
+    EXPECT_EQ(undo.ViewOf(2), "") << "past the end";
+    undo.Undo();
+    undo.Undo();
+    EXPECT_EQ(world.log, "[v]");
+    EXPECT_EQ(world.shown, "v");
+    EXPECT_EQ(world.existing.count("n"), 0u);
+}
+
+TEST(UndoManager, AStepThatBringsItsDeletedViewBackIsShownThere)
+{
+    ViewWorld world;
+    world.existing.insert("x");
+    world.shown = "x";
+    UndoManager undo;
+    undo.SetViewHooks(world.Hooks());
+    undo.Fill({[] {}, [&world] { world.existing.insert("x"); }});
+    world.shown = "w";
+    world.existing.erase("x");
+    undo.Undo();
+    EXPECT_EQ(world.log, "[x]") << "shown once the step had restored it";
+    EXPECT_EQ(world.shown, "x");
+}

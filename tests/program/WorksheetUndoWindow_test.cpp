@@ -2,7 +2,8 @@
 // row comes back, a cell cleared with Delete gets its value back without
 // touching the entry typed before, and a cut and paste is undone without
 // losing the value; the formula bar follows a deleted row and a deleted sheet;
-// a double click nothing took leaves the text typed after it alone.
+// a double click nothing took leaves the text typed after it alone; an edit
+// undone or redone while another sheet is shown brings its sheet back first.
 #include "program/Composition.h"
 
 #include "app/c_PipelineManager.h"
@@ -30,6 +31,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -324,6 +326,74 @@ TEST_F(UndoWindow, TheFormulaBarFollowsADeletedSheet)
     EXPECT_EQ(underActive, "first");
     EXPECT_EQ(barAfter, underActive) << "the formula bar shows the active cell (" << activeColumn << ", " << activeRow
                                      << ") of the sheet now shown";
+}
+
+// An edit of Sheet1 undone and redone while another sheet is shown: Ctrl+Z
+// first shows Sheet1 again, in the frame that takes the edit back, and
+// Ctrl+Y redoes it there. The other sheet is a worksheet, then a dashboard.
+TEST_F(UndoWindow, UndoAndRedoOfAHiddenSheetShowThatSheetFirst)
+{
+    struct Away {
+        std::string kind;
+        std::string sheet;
+        bool shown = false;
+        bool undone = false;
+        std::string shownAtUndo;
+        bool redone = false;
+        std::string shownAtRedo;
+    };
+    std::vector<Away> aways(2);
+    aways[0].kind = "worksheet";
+    aways[0].sheet = "Sheet2";
+    aways[1].kind = "dashboard";
+    aways[1].sheet = "Dash";
+    bool typed = false;
+    Run([&] {
+        typed = TypeInto(0, 1, "new");
+        if (!typed)
+            return;
+        const std::string edited = sheet;
+        const auto shownTab = [] { return Blocks::SMGR()->GetVisibleTabName(0); };
+        // Ctrl with the key until A1 holds the value; the tab on screen in
+        // the frame the value changed goes to `shownThen`.
+        const auto pressUntil = [&](const char* key, const char* value, std::string& shownThen) {
+            const bool seen = Ctrl(key, [&] {
+                if (Blocks::TCACHE()->GetCellValue(edited, 0, 0) != value)
+                    return false;
+                shownThen = shownTab();
+                return true;
+            });
+            frames::WaitFrames(*pipelines, 3);
+            return seen;
+        };
+        for (Away& away : aways) {
+            frames::OnMain(*pipelines, [&] {
+                Blocks::SheetManager& sheets = *Blocks::SMGR();
+                if (away.kind == "worksheet") {
+                    away.sheet = sheets.NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, away.sheet, -1);
+                    sheets.Tiles().Connect(away.sheet, 40, 200);
+                } else {
+                    away.sheet = sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "Dashboard"},
+                                                 away.sheet, -1);
+                }
+                sheets.SelectTabName(away.sheet, -1);
+            });
+            away.shown = frames::WaitFor(*pipelines, [&] { return shownTab() == away.sheet; }) &&
+                         frames::WaitFrames(*pipelines, 3);
+            if (!away.shown)
+                return;
+            away.undone = pressUntil("z", "", away.shownAtUndo);
+            away.redone = pressUntil("y", "new", away.shownAtRedo);
+        }
+    });
+    ASSERT_TRUE(typed) << "new typed into the empty A1 of Sheet1";
+    for (const Away& away : aways) {
+        ASSERT_TRUE(away.shown) << away.kind << " " << away.sheet << " shown";
+        EXPECT_TRUE(away.undone) << away.kind << ": Ctrl+Z empties A1 again";
+        EXPECT_EQ(away.shownAtUndo, "Sheet1") << away.kind << ": the undone edit is in sight";
+        EXPECT_TRUE(away.redone) << away.kind << ": Ctrl+Y brings new back";
+        EXPECT_EQ(away.shownAtRedo, "Sheet1") << away.kind << ": the redone edit stays in sight";
+    }
 }
 
 // Two clicks on one place close in time are a double click even when nothing
