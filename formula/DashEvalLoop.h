@@ -962,6 +962,8 @@ private:
     // elements overlap the query; one may be listed more than once.
     void CollectDependents(int32_t sheet, long column0, long row0, long column1, long row1,
                            std::vector<GraphKey>& out);
+    // The same for the one cell of a formula, whose sheet index is known.
+    static void CollectCellDependents(const SheetIndex& index, const GraphKey& cell, std::vector<GraphKey>& out);
     // A run's first steps for one started cell: crawl a formula, or forget
     // the cell's dependencies when it no longer holds one.
     void StartCell(const GraphKey& key);
