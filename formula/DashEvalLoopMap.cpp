@@ -470,10 +470,14 @@ void DashEvalLoop::AddDependentsLocked(int32_t sheet, long column0, long row0, l
 void DashEvalLoop::CollectCellDependents(const SheetIndex& index, const GraphKey& cell, std::vector<GraphKey>& out)
 {
     // What CollectDependents finds for the one cell, in its order: the
-    // sheet, the cell's column, its row, the cell.
+    // sheet, the cell's column, its row, the cell. Most sets a cell meets
+    // are empty or hold the one formula that reads it.
     auto take = [&out](const KeySet& set) {
         const std::span<const GraphKey> items = set.Items();
-        out.insert(out.end(), items.begin(), items.end());
+        if (items.size() == 1)
+            out.push_back(items[0]);
+        else if (!items.empty())
+            out.insert(out.end(), items.begin(), items.end());
     };
     take(index.whole);
     if (!index.columns.empty())
