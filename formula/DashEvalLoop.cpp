@@ -42,7 +42,7 @@ void PrefetchWhole(const DagNode& node)
     Prefetch(first + sizeof(DagNode) - 1);
 }
 
-template <class T> void PrefetchData(const std::vector<T>& items)
+template <class Items> void PrefetchData(const Items& items)
 {
     if (!items.empty())
         Prefetch(items.data());

@@ -527,18 +527,24 @@ struct ProtoDagNode {
 };
 
 // The nodes each token of a formula links to, in one list: the tokens'
-// starts, then the links token after token, so a formula's links cost one
-// allocation however many tokens refer to cells.
+// starts, then the links token after token. A formula of a few tokens and
+// links (=A1+1, =A1*2) keeps the list inside the node, so making its links
+// allocates nothing; a longer one takes one allocation however many tokens
+// refer to cells.
 class TokenLinks {
 public:
+    TokenLinks() = default;
+    TokenLinks(const TokenLinks& other);
+    TokenLinks(TokenLinks&& other) noexcept;
+    TokenLinks& operator=(const TokenLinks& other);
+    TokenLinks& operator=(TokenLinks&& other) noexcept;
+    ~TokenLinks() { Release(); }
+
     // Tokens count.
     size_t size() const { return m_tokens; }
     bool empty() const { return m_tokens == 0; }
-    std::span<const int> operator[](size_t token) const
-    {
-        return {m_data.data() + Start(token), Start(token + 1) - Start(token)};
-    }
-    std::span<int> operator[](size_t token) { return {m_data.data() + Start(token), Start(token + 1) - Start(token)}; }
+    std::span<const int> operator[](size_t token) const { return {Ints() + Start(token), Start(token + 1) - Start(token)}; }
+    std::span<int> operator[](size_t token) { return {Ints() + Start(token), Start(token + 1) - Start(token)}; }
     // tokens tokens without links.
     void Reset(size_t tokens);
     // tokens tokens, token t linked to node[k] for every k with token[k] == t,
@@ -551,34 +557,37 @@ public:
             total += link(k).first < tokens;
         if (total == 0)
             return;
-        m_data.resize(tokens + 1 + total, 0);
+        Resize(tokens + 1 + total);
+        int* data = Ints();
+        std::fill(data, data + m_size, 0);
         for (size_t k = 0; k < count; ++k)
             if (const auto [token, node] = link(k); token < tokens)
-                ++m_data[token + 1];
+                ++data[token + 1];
         // Entry t + 1 counted token t's links; it becomes the token's start
         // and, moved on as each link goes in, the next token's.
         size_t at = tokens + 1;
         for (size_t t = 0; t < tokens; ++t) {
-            const size_t links = static_cast<size_t>(m_data[t + 1]);
-            m_data[t + 1] = static_cast<int>(at);
+            const size_t links = static_cast<size_t>(data[t + 1]);
+            data[t + 1] = static_cast<int>(at);
             at += links;
         }
         for (size_t k = 0; k < count; ++k)
             if (const auto [token, node] = link(k); token < tokens)
-                m_data[static_cast<size_t>(m_data[token + 1]++)] = node;
-        m_data[0] = static_cast<int>(tokens + 1);
+                data[static_cast<size_t>(data[token + 1]++)] = node;
+        data[0] = static_cast<int>(tokens + 1);
     }
     // Keeps the first count links of token.
     void Shrink(size_t token, size_t count);
     void clear()
     {
-        m_data.clear();
+        m_size = 0;
         m_tokens = 0;
     }
     // Every token's links as a list of its own (the stored form).
     std::vector<std::vector<int>> Lists() const;
     void FromLists(const std::vector<std::vector<int>>& lists);
-    const std::vector<int>& Data() const { return m_data; }
+    // The whole list: starts, then links; empty without links.
+    std::span<const int> Data() const { return {Ints(), m_size}; }
 
     class Iterator {
     public:
@@ -599,10 +608,23 @@ public:
     Iterator end() const { return Iterator(*this, m_tokens); }
 
 private:
+    // Ints kept in the node itself: three tokens and a link take five.
+    static constexpr uint32_t kInline = 5;
+    bool OnHeap() const { return m_ints != m_inline; }
+    const int* Ints() const { return m_ints; }
+    int* Ints() { return m_ints; }
     // Without links no list is kept: every token starts and ends at 0.
-    size_t Start(size_t token) const { return m_data.empty() ? 0 : static_cast<size_t>(m_data[token]); }
-    std::vector<int> m_data;
-    size_t m_tokens = 0;
+    size_t Start(size_t token) const { return m_size == 0 ? 0 : static_cast<size_t>(m_ints[token]); }
+    // size ints in use, the first min(size, old size) kept.
+    void Resize(size_t size);
+    void Release();
+
+    // m_inline, or the heap's ints once more are needed.
+    int* m_ints = m_inline;
+    int m_inline[kInline];
+    uint32_t m_size = 0;
+    uint32_t m_capacity = kInline;
+    uint32_t m_tokens = 0;
 };
 
 // One cell of a run: its parse, its texts, the links of each token to the
@@ -940,6 +962,8 @@ private:
     // elements overlap the query; one may be listed more than once.
     void CollectDependents(int32_t sheet, long column0, long row0, long column1, long row1,
                            std::vector<GraphKey>& out);
+    // The same for the one cell of a formula, whose sheet index is known.
+    static void CollectCellDependents(const SheetIndex& index, const GraphKey& cell, std::vector<GraphKey>& out);
     // A run's first steps for one started cell: crawl a formula, or forget
     // the cell's dependencies when it no longer holds one.
     void StartCell(const GraphKey& key);

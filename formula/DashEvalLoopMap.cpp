@@ -445,12 +445,50 @@ void DashEvalLoop::AddDependentsLocked(int32_t sheet, long column0, long row0, l
     std::vector<GraphKey>& work = m_dependentsWork;
     work.clear();
     CollectDependents(sheet, column0, row0, column1, row1, work);
+    // Dependants come in runs of one sheet: its index is looked up once a run.
+    const SheetIndex* index = nullptr;
+    int32_t indexSheet = -1;
     while (!work.empty()) {
         const GraphKey key = work.back();
         work.pop_back();
-        if (QueueKey(key))
+        if (!QueueKey(key))
+            continue;
+        if (key.column < 0 || key.row < 0) {
             CollectDependents(key.sheet, key.column, key.row, -1, -1, work);
+            continue;
+        }
+        if (key.sheet != indexSheet) {
+            const auto it = m_referenced.find(key.sheet);
+            index = it == m_referenced.end() ? nullptr : &it->second;
+            indexSheet = key.sheet;
+        }
+        if (index)
+            CollectCellDependents(*index, key, work);
     }
+}
+
+void DashEvalLoop::CollectCellDependents(const SheetIndex& index, const GraphKey& cell, std::vector<GraphKey>& out)
+{
+    // What CollectDependents finds for the one cell, in its order: the
+    // sheet, the cell's column, its row, the cell. Most sets a cell meets
+    // are empty or hold the one formula that reads it.
+    auto take = [&out](const KeySet& set) {
+        const std::span<const GraphKey> items = set.Items();
+        if (items.size() == 1)
+            out.push_back(items[0]);
+        else if (!items.empty())
+            out.insert(out.end(), items.begin(), items.end());
+    };
+    take(index.whole);
+    if (!index.columns.empty())
+        if (const auto it = index.columns.find(cell.column); it != index.columns.end())
+            take(it->second);
+    if (!index.rows.empty())
+        if (const auto it = index.rows.find(cell.row); it != index.rows.end())
+            take(it->second);
+    if (index.cells.Size() != 0)
+        if (const KeySet* set = index.cells.Find(cell))
+            take(*set);
 }
 
 bool DashEvalLoop::InEvalSet(const CellKey& key)

@@ -264,10 +264,68 @@ bool CoordCompare(const CellKey& a, const CellKey& b)
 
 // ---- Token links ----
 
+TokenLinks::TokenLinks(const TokenLinks& other) { *this = other; }
+
+TokenLinks::TokenLinks(TokenLinks&& other) noexcept { *this = std::move(other); }
+
+TokenLinks& TokenLinks::operator=(const TokenLinks& other)
+{
+    if (this == &other)
+        return *this;
+    Resize(other.m_size);
+    std::copy(other.Ints(), other.Ints() + other.m_size, Ints());
+    m_tokens = other.m_tokens;
+    return *this;
+}
+
+TokenLinks& TokenLinks::operator=(TokenLinks&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    Release();
+    if (other.OnHeap()) {
+        m_ints = other.m_ints;
+        m_capacity = other.m_capacity;
+        other.m_ints = other.m_inline;
+        other.m_capacity = kInline;
+    } else {
+        std::copy(other.m_inline, other.m_inline + other.m_size, m_inline);
+    }
+    m_size = other.m_size;
+    m_tokens = other.m_tokens;
+    other.m_size = 0;
+    other.m_tokens = 0;
+    return *this;
+}
+
+void TokenLinks::Release()
+{
+    if (OnHeap())
+        delete[] m_ints;
+    m_ints = m_inline;
+    m_capacity = kInline;
+    m_size = 0;
+}
+
+void TokenLinks::Resize(size_t size)
+{
+    if (size > m_capacity) {
+        // Grows like a vector, so links added a token at a time stay linear.
+        const size_t capacity = std::max(size, size_t(m_capacity) * 2);
+        int* grown = new int[capacity];
+        std::copy(m_ints, m_ints + m_size, grown);
+        if (OnHeap())
+            delete[] m_ints;
+        m_ints = grown;
+        m_capacity = static_cast<uint32_t>(capacity);
+    }
+    m_size = static_cast<uint32_t>(size);
+}
+
 void TokenLinks::Reset(size_t tokens)
 {
-    m_data.clear();
-    m_tokens = tokens;
+    m_size = 0;
+    m_tokens = static_cast<uint32_t>(tokens);
 }
 
 void TokenLinks::Shrink(size_t token, size_t count)
@@ -276,9 +334,11 @@ void TokenLinks::Shrink(size_t token, size_t count)
     const size_t to = Start(token + 1);
     if (from >= to)
         return;
-    m_data.erase(m_data.begin() + static_cast<std::ptrdiff_t>(from), m_data.begin() + static_cast<std::ptrdiff_t>(to));
+    int* data = Ints();
+    std::copy(data + to, data + m_size, data + from);
+    m_size -= static_cast<uint32_t>(to - from);
     for (size_t t = token + 1; t <= m_tokens; ++t)
-        m_data[t] -= static_cast<int>(to - from);
+        data[t] -= static_cast<int>(to - from);
 }
 
 std::vector<std::vector<int>> TokenLinks::Lists() const

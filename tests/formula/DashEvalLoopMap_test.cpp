@@ -286,6 +286,53 @@ TEST(DashEvalLoopRecords, TokenLinksHoldWhatPlainListsHold)
     EXPECT_TRUE(links.Data().empty());
 }
 
+// Token links copied, moved and grown: small lists (a formula of three
+// tokens and a link) and long ones must keep every link through each, and a
+// list moved from is left empty and usable.
+TEST(DashEvalLoopRecords, TokenLinksKeepTheirLinksThroughCopiesMovesAndGrowth)
+{
+    const std::vector<std::vector<std::vector<int>>> cases = {
+        {{7}, {}, {}},                       // fits in the node
+        {{1, 2}, {3}},                       // exactly fills it
+        {{4, 5, 6}, {}, {8, 9}, {10}},       // needs more room
+        {{}, {11, 12, 13, 14, 15, 16, 17}}, // one long token
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        const std::vector<std::vector<int>>& want = cases[c];
+        DASHEVAL::TokenLinks original;
+        original.FromLists(want);
+        ASSERT_EQ(original.Lists(), want) << "case " << c;
+
+        DASHEVAL::TokenLinks copy(original);
+        EXPECT_EQ(copy.Lists(), want) << "copy, case " << c;
+        DASHEVAL::TokenLinks moved(std::move(copy));
+        EXPECT_EQ(moved.Lists(), want) << "moved, case " << c;
+        EXPECT_TRUE(copy.empty()) << "moved from, case " << c;
+        EXPECT_TRUE(copy.Data().empty()) << "moved from, case " << c;
+        // Written through after the move: the moved list owns its links.
+        std::vector<std::vector<int>> raised = want;
+        for (size_t t = 0; t < want.size(); ++t) {
+            for (int& link : moved[t])
+                link += 100;
+            for (int& link : raised[t])
+                link += 100;
+        }
+        EXPECT_EQ(moved.Lists(), raised) << "written through, case " << c;
+        EXPECT_EQ(original.Lists(), want) << "the original untouched, case " << c;
+        // Assigned over each other, small over long and long over small.
+        DASHEVAL::TokenLinks other;
+        other.FromLists(cases[(c + 2) % cases.size()]);
+        other = original;
+        EXPECT_EQ(other.Lists(), want) << "assigned, case " << c;
+        other = std::move(moved);
+        EXPECT_EQ(other.Lists(), raised) << "move-assigned, case " << c;
+        // The moved-from list takes links again.
+        copy.FromLists(want);
+        EXPECT_EQ(copy.Lists(), want) << "refilled, case " << c;
+        EXPECT_EQ(other.Lists(), raised) << "no list shares another's links, case " << c;
+    }
+}
+
 struct LoopMapFixture : ::testing::Test {
     DashEvalLoop loop;
     const CellKey F{"W", 0, 0};
