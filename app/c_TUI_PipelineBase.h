@@ -253,6 +253,7 @@ private:
     // last versions changed over the one before it, the newest last.
     uint64_t keptVersion = 0;
     std::vector<std::vector<PixelRect>> keptChanges;
+    // More than a swap chain has images, so that each comes back within them.
     static constexpr size_t kKeptChangesHeld = 8;
     // The version of the kept picture a swap chain image showed when it was
     // last presented (0: something else), and whether its contents were
@@ -264,6 +265,7 @@ private:
         bool probed = false;
     };
     std::vector<ShownPicture> shown;
+    // The record of the frame's image; an image of a new swap chain shows nothing known.
     ShownPicture& ShownOn(const CurrentFrameData& frame);
     // Adds to `parts` what the kept picture changed since `version`; false
     // when that is no longer known.
@@ -282,6 +284,8 @@ private:
         ch_Buffer image, kept;
     };
     Probe probe;
+    // Waits for the frame that read an image back and tells from it whether
+    // the images keep their pictures.
     void FinishProbe(CurrentFrameData& frame);
 };
 

@@ -281,9 +281,6 @@ void BM_DashboardTwelvePreviewsFrame(benchmark::State& state)
             static_cast<double>(pipelines->frameTimes.acquireNs - times.acquireNs + pipelines->frameTimes.presentNs -
                                 times.presentNs) /
             1e6 / frames;
-        // TARVO_BENCH_SHOT names a file for a picture of the measured window.
-        if (const char* shot = std::getenv("TARVO_BENCH_SHOT"))
-            tarvo::test::ShootProgramWindow(shot);
         int width = 0, height = 0;
         glfwGetFramebufferSize(window, &width, &height);
         state.counters["frame_ms"] = frameMs;
@@ -322,6 +319,13 @@ void BM_DashboardTwelvePreviewsFrame(benchmark::State& state)
         state.counters["previews"] = previews;
         state.counters["window_w"] = width;
         state.counters["window_h"] = height;
+        // TARVO_BENCH_SHOT names a file for a picture of the measured window
+        // (a frame of it, not the bare frame last drawn).
+        if (const char* shot = std::getenv("TARVO_BENCH_SHOT")) {
+            for (int i = 0; i < 3; ++i)
+                DashPreviewFrame(*pipelines);
+            tarvo::test::ShootProgramWindow(shot);
+        }
         program.Shutdown();
     }
     tarvo::test::CleanEnvironment();
