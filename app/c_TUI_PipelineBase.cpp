@@ -14,6 +14,7 @@
 #include <vulkan/vulkan.hpp>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -52,6 +53,40 @@ bool FourBytePixels(VkFormat format)
 {
     return format == VK_FORMAT_B8G8R8A8_UNORM || format == VK_FORMAT_B8G8R8A8_SRGB ||
            format == VK_FORMAT_R8G8B8A8_UNORM || format == VK_FORMAT_R8G8B8A8_SRGB;
+}
+
+// Copies to `out` those of the `count` indices' triangles that come within a
+// pixel of `part`, their vertices mapped as the vertex stage maps them
+// (`transform`: scale and translate to clip space) onto `viewport`; the
+// indices written. The others lie outside the part's scissor: drawn, they
+// would paint nothing, yet a CPU rasteriser would still shade their corners.
+uint32_t TrianglesReaching(const ImDrawIdx* indices, uint32_t count, const ImDrawVert* vertices,
+                           const float (&transform)[4], VkExtent2D viewport, const PixelRect& part, ImDrawIdx* out)
+{
+    const float sx = transform[0] * 0.5f * float(viewport.width), tx = (transform[2] + 1.0f) * 0.5f * float(viewport.width);
+    const float sy = transform[1] * 0.5f * float(viewport.height), ty = (transform[3] + 1.0f) * 0.5f * float(viewport.height);
+    const float x0 = float(part.x0) - 1.0f, y0 = float(part.y0) - 1.0f;
+    const float x1 = float(part.x1) + 1.0f, y1 = float(part.y1) + 1.0f;
+    uint32_t written = 0;
+    for (uint32_t t = 0; t + 3 <= count; t += 3) {
+        const ImDrawIdx* corner = indices + t;
+        float left = FLT_MAX, right = -FLT_MAX, top = FLT_MAX, bottom = -FLT_MAX;
+        for (int k = 0; k < 3; ++k) {
+            const ImVec2 p = vertices[corner[k]].pos;
+            const float x = p.x * sx + tx, y = p.y * sy + ty;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+        if (right < x0 || left > x1 || bottom < y0 || top > y1)
+            continue;
+        out[written] = corner[0];
+        out[written + 1] = corner[1];
+        out[written + 2] = corner[2];
+        written += 3;
+    }
+    return written;
 }
 
 } // namespace
@@ -152,6 +187,9 @@ void TUI_PipelineBase::Init(unsigned long frames)
     if (!vulkan)
         return;
     ResizeResources(frames);
+    VkPhysicalDeviceProperties device{};
+    VK().vkGetPhysicalDeviceProperties(pipelineManager.GetVulkanParameters().PhysicalDevice, &device);
+    cpuDevice = device.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
     initialised = true;
     CreateTexture();
     CreateDescriptorSet();
@@ -760,6 +798,14 @@ bool TUI_PipelineBase::FinishUnchangedFrame(CurrentFrameData& frame, VkCommandBu
             const VkViewport viewport{0.0f, 0.0f, float(replayArea.width), float(replayArea.height), 0.0f, 1.0f};
             VK().vkCmdSetViewport(commandBuffer, 0, 1, &viewport);
             const DrawResourcesData& resources = drawResources[frame.frameIndex];
+            // On a CPU rasteriser, the triangles each draw has in a part go
+            // after the frame's own indices, while there is room; a draw
+            // without room is drawn whole. (A GPU's mapped memory is slow to
+            // read, and its vertex stage costs next to nothing.)
+            auto* mappedIndices = cpuDevice ? static_cast<ImDrawIdx*>(resources.indexMapped) : nullptr;
+            const auto* mappedVertices = static_cast<const ImDrawVert*>(resources.vertexMapped);
+            const uint64_t indexRoom = resources.indexBuffer.Size / sizeof(ImDrawIdx);
+            uint64_t culledEnd = resources.indicesUsed;
             const VkBuffer vertexBuffer = resources.vertexBuffer.Buffer.get();
             const VkDeviceSize offset = 0;
             VK().vkCmdBindVertexBuffers(commandBuffer, 0, 1, &vertexBuffer, &offset);
@@ -774,6 +820,16 @@ bool TUI_PipelineBase::FinishUnchangedFrame(CurrentFrameData& frame, VkCommandBu
                                       std::min(draw.scissor.x1, part.x1), std::min(draw.scissor.y1, part.y1)};
                     if (s.Empty())
                         continue;
+                    uint32_t first = draw.firstIndex, count = draw.count;
+                    if (mappedIndices && mappedVertices && culledEnd + draw.count <= indexRoom) {
+                        first = static_cast<uint32_t>(culledEnd);
+                        count = TrianglesReaching(mappedIndices + draw.firstIndex, draw.count,
+                                                  mappedVertices + draw.vertexOffset, draw.transform, replayArea, s,
+                                                  mappedIndices + culledEnd);
+                        culledEnd += count;
+                        if (count == 0)
+                            continue;
+                    }
                     if (!prepared) {
                         if (draw.set != boundSet) {
                             VK().vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS,
@@ -789,10 +845,17 @@ bool TUI_PipelineBase::FinishUnchangedFrame(CurrentFrameData& frame, VkCommandBu
                     }
                     const VkRect2D rect{{s.x0, s.y0}, {uint32_t(s.x1 - s.x0), uint32_t(s.y1 - s.y0)}};
                     VK().vkCmdSetScissor(commandBuffer, 0, 1, &rect);
-                    VK().vkCmdDrawIndexed(commandBuffer, draw.count, 1, draw.firstIndex, draw.vertexOffset, 0);
+                    VK().vkCmdDrawIndexed(commandBuffer, count, 1, first, draw.vertexOffset, 0);
                 }
             }
             VK().vkCmdEndRenderPass(commandBuffer);
+            if (culledEnd > resources.indicesUsed) {
+                VkMappedMemoryRange written{};
+                written.sType = VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE;
+                written.memory = resources.indexBuffer.Memory.get();
+                written.size = VK_WHOLE_SIZE;
+                Check(VK().vkFlushMappedMemoryRanges(Device(), 1, &written), "vk::Device::flushMappedMemoryRanges");
+            }
             if (damage.Empty()) {
                 barrier(image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
                         kColorOutput, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, VK_ACCESS_MEMORY_READ_BIT,

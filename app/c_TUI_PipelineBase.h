@@ -222,6 +222,8 @@ private:
     uint64_t frameNumber = 0;
     std::vector<DrawResourcesData> drawResources;
     bool initialised = false;
+    // The device rasterises on the CPU (lavapipe).
+    bool cpuDevice = false;
     uint32_t drawFrame = 0; // frame whose descriptor sets DrawData binds
     bool recording = false; // the frame's command buffer is begun and not yet submitted
     std::vector<UIDrawCall> drawCalls; // the pane's draw calls, kept for their room
