@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace AppCore {
 
@@ -263,6 +264,32 @@ bool UIFrameDamage(const UIFrameCopy& before, const UIFrameCopy& now, UIDamage& 
     for (size_t n = 0; n < now.used; ++n)
         if (!ListDamage(before.lists[n], now.lists[n], damage))
             return false;
+    return true;
+}
+
+bool SamePixelsOutside(const unsigned char* a, const unsigned char* b, uint32_t width, uint32_t height,
+                       const std::vector<PixelRect>& parts)
+{
+    // Each row is compared in the runs between the parts that cross it.
+    std::vector<std::pair<int32_t, int32_t>> skipped;
+    const size_t rowBytes = size_t(width) * 4;
+    for (uint32_t y = 0; y < height; ++y) {
+        skipped.clear();
+        for (const PixelRect& part : parts)
+            if (!part.Empty() && part.y0 <= int32_t(y) && int32_t(y) < part.y1)
+                skipped.emplace_back(std::max(part.x0, 0), std::min(part.x1, int32_t(width)));
+        std::sort(skipped.begin(), skipped.end());
+        const size_t row = y * rowBytes;
+        int32_t x = 0;
+        for (const auto& [from, to] : skipped) {
+            if (from > x && std::memcmp(a + row + size_t(x) * 4, b + row + size_t(x) * 4, size_t(from - x) * 4) != 0)
+                return false;
+            x = std::max(x, to);
+        }
+        if (x < int32_t(width) &&
+            std::memcmp(a + row + size_t(x) * 4, b + row + size_t(x) * 4, size_t(int32_t(width) - x) * 4) != 0)
+            return false;
+    }
     return true;
 }
 

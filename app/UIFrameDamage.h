@@ -63,4 +63,9 @@ private:
 // images differ.
 bool UIFrameDamage(const UIFrameCopy& before, const UIFrameCopy& now, UIDamage& damage);
 
+// Whether two pictures of width by height pixels of 4 bytes, rows packed,
+// hold the same bytes everywhere outside `parts`.
+bool SamePixelsOutside(const unsigned char* a, const unsigned char* b, uint32_t width, uint32_t height,
+                       const std::vector<PixelRect>& parts);
+
 } // namespace AppCore

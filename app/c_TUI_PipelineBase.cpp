@@ -14,6 +14,7 @@
 #include <vulkan/vulkan.hpp>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -46,6 +47,47 @@ struct PushConstants {
     int32_t image;
 };
 static_assert(sizeof(PushConstants) == 20);
+
+// Swap chain formats whose pixels a read-back compares as 4 bytes each.
+bool FourBytePixels(VkFormat format)
+{
+    return format == VK_FORMAT_B8G8R8A8_UNORM || format == VK_FORMAT_B8G8R8A8_SRGB ||
+           format == VK_FORMAT_R8G8B8A8_UNORM || format == VK_FORMAT_R8G8B8A8_SRGB;
+}
+
+// Copies to `out` those of the `count` indices' triangles that come within a
+// pixel of `part`, their vertices mapped as the vertex stage maps them
+// (`transform`: scale and translate to clip space) onto `viewport`; the
+// indices written. The others lie outside the part's scissor: drawn, they
+// would paint nothing, yet a CPU rasteriser would still shade their corners.
+uint32_t TrianglesReaching(const ImDrawIdx* indices, uint32_t count, const ImDrawVert* vertices,
+                           const float (&transform)[4], VkExtent2D viewport, const PixelRect& part, ImDrawIdx* out)
+{
+    const float sx = transform[0] * 0.5f * float(viewport.width), tx = (transform[2] + 1.0f) * 0.5f * float(viewport.width);
+    const float sy = transform[1] * 0.5f * float(viewport.height), ty = (transform[3] + 1.0f) * 0.5f * float(viewport.height);
+    const float x0 = float(part.x0) - 1.0f, y0 = float(part.y0) - 1.0f;
+    const float x1 = float(part.x1) + 1.0f, y1 = float(part.y1) + 1.0f;
+    uint32_t written = 0;
+    for (uint32_t t = 0; t + 3 <= count; t += 3) {
+        const ImDrawIdx* corner = indices + t;
+        float left = FLT_MAX, right = -FLT_MAX, top = FLT_MAX, bottom = -FLT_MAX;
+        for (int k = 0; k < 3; ++k) {
+            const ImVec2 p = vertices[corner[k]].pos;
+            const float x = p.x * sx + tx, y = p.y * sy + ty;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+        if (right < x0 || left > x1 || bottom < y0 || top > y1)
+            continue;
+        out[written] = corner[0];
+        out[written + 1] = corner[1];
+        out[written + 2] = corner[2];
+        written += 3;
+    }
+    return written;
+}
 
 } // namespace
 
@@ -145,6 +187,9 @@ void TUI_PipelineBase::Init(unsigned long frames)
     if (!vulkan)
         return;
     ResizeResources(frames);
+    VkPhysicalDeviceProperties device{};
+    VK().vkGetPhysicalDeviceProperties(pipelineManager.GetVulkanParameters().PhysicalDevice, &device);
+    cpuDevice = device.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
     initialised = true;
     CreateTexture();
     CreateDescriptorSet();
@@ -360,9 +405,14 @@ void TUI_PipelineBase::Render(CurrentFrameData& frame, VkCommandBuffer commandBu
     // waits for it here: the frame slot's next use does.
     if (!recording)
         BeginRecording(frame, commandBuffer);
-    if (!accounted || !FinishUnchangedFrame(frame, commandBuffer))
+    if (!accounted || !FinishUnchangedFrame(frame, commandBuffer)) {
+        // The image shows a picture that is not the kept one.
+        ShownOn(frame).version = 0;
         pipelineManager.TransitionToPresent(frame, commandBuffer);
+    }
     SubmitRecorded(frame, commandBuffer, true, false);
+    if (probe.pending)
+        FinishProbe(frame);
 
     UILib::UIClearFrame();
 }
@@ -654,23 +704,75 @@ bool TUI_PipelineBase::FinishUnchangedFrame(CurrentFrameData& frame, VkCommandBu
     if (keptValid && keptFits && UIFrameDamage(kept, current, damage) && 2 * damage.Area() <= window.Area()) {
         // Nothing is drawn outside the render area the draws were recorded for.
         damage.Clip({0, 0, std::min(window.x1, int32_t(replayArea.width)), std::min(window.y1, int32_t(replayArea.height))});
-        // The frame is recorded anew: the kept picture, then the draws that
-        // reach the damaged part, inside it alone, over a clear of it.
+        // The image may still hold the picture it showed last: then only
+        // what the kept picture changed since, and what this frame changes,
+        // is drawn. An image is read back once, with the copy, before it is
+        // trusted to hold its picture.
+        ShownPicture& on = ShownOn(frame);
+        stale.Clear();
+        bool known = drawIntoShownImages && imagesKeepPictures != ImagesKeepPictures::No && FourBytePixels(swapChain.Format) &&
+                     KeptChangesSince(on.version, stale);
+        const std::vector<PixelRect> sinceShown = stale.rects;
+        for (const PixelRect& r : damage.rects)
+            stale.Add(r);
+        stale.Clip({0, 0, std::min(window.x1, int32_t(replayArea.width)), std::min(window.y1, int32_t(replayArea.height))});
+        known = known && 2 * stale.Area() <= window.Area();
+        const bool probing = known && !on.probed && !probe.pending;
+        const bool inPlace = known && on.probed && imagesKeepPictures == ImagesKeepPictures::Yes;
+        const std::vector<PixelRect>& drawn = inPlace ? stale.rects : damage.rects;
+        // The frame is recorded anew: the kept picture (or the image's own),
+        // then the draws that reach the parts drawn, inside them alone, over
+        // a clear of them.
         Check(VK().vkResetCommandBuffer(commandBuffer, 0), "vk::CommandBuffer::reset");
         vk::CommandBuffer(commandBuffer).begin(vk::CommandBufferBeginInfo(vk::CommandBufferUsageFlagBits::eOneTimeSubmit));
         barrier(keptImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer,
                 VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_READ_BIT, kTransfer);
-        // After the wait for the image, at the colour output stage.
-        barrier(image, VK_IMAGE_LAYOUT_UNDEFINED, 0, kColorOutput, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer);
-        copy(keptImage, image, {window});
-        if (damage.Empty()) {
-            barrier(image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer,
-                    VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, VK_ACCESS_MEMORY_READ_BIT, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
+        const VkImageLayout drawLayout = drawn.empty() ? VK_IMAGE_LAYOUT_PRESENT_SRC_KHR : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+        const VkAccessFlags drawAccess = drawn.empty() ? VK_ACCESS_MEMORY_READ_BIT
+                                                       : VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+        const VkPipelineStageFlags drawStages = drawn.empty() ? VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT : kColorOutput;
+        if (inPlace) {
+            // After the wait for the image, its contents kept.
+            barrier(image, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, 0, kColorOutput, drawLayout, drawAccess, drawStages);
         } else {
-            barrier(image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer,
-                    VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                    VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, kColorOutput);
+            VkImageLayout from = VK_IMAGE_LAYOUT_UNDEFINED;
+            VkAccessFlags fromAccess = 0;
+            VkPipelineStageFlags fromStages = kColorOutput;
+            if (probing) {
+                // What the image holds and the kept picture, both read back
+                // before the copy replaces the image's contents.
+                const VkDeviceSize bytes = VkDeviceSize(extent.width) * extent.height * 4;
+                probe.image = pipelineManager.CreateBuffer(bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                                           VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+                probe.kept = pipelineManager.CreateBuffer(bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                                          VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+                if (probe.image.Buffer && probe.kept.Buffer) {
+                    barrier(image, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, 0, kColorOutput, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                            VK_ACCESS_TRANSFER_READ_BIT, kTransfer);
+                    VkBufferImageCopy whole{};
+                    whole.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+                    whole.imageExtent = {extent.width, extent.height, 1};
+                    VK().vkCmdCopyImageToBuffer(commandBuffer, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                                                probe.image.Buffer.get(), 1, &whole);
+                    VK().vkCmdCopyImageToBuffer(commandBuffer, keptImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                                                probe.kept.Buffer.get(), 1, &whole);
+                    from = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+                    fromAccess = VK_ACCESS_TRANSFER_READ_BIT;
+                    fromStages = kTransfer;
+                    probe.pending = true;
+                    probe.imageIndex = frame.imageIndex;
+                    probe.extent = extent;
+                    probe.differing = sinceShown;
+                }
+            }
+            // After the wait for the image, at the colour output stage.
+            barrier(image, from, fromAccess, fromStages, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                    VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer);
+            copy(keptImage, image, {window});
+            barrier(image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer, drawLayout,
+                    drawAccess, drawStages);
+        }
+        if (!drawn.empty()) {
             pipelineManager.InsertImageMemoryBarrier(
                 commandBuffer, frame.resources->depthImage.Image.get(), {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 1, 0, 1},
                 VK_IMAGE_LAYOUT_UNDEFINED, 0, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
@@ -689,13 +791,21 @@ bool TUI_PipelineBase::FinishUnchangedFrame(CurrentFrameData& frame, VkCommandBu
             clear.clearValue.color = {{1.0f, 1.0f, 1.0f, 1.0f}};
             // The parts never overlap: each pixel is cleared and drawn once.
             std::vector<VkClearRect> parts;
-            for (const PixelRect& r : damage.rects)
+            for (const PixelRect& r : drawn)
                 parts.push_back({{{r.x0, r.y0}, {uint32_t(r.x1 - r.x0), uint32_t(r.y1 - r.y0)}}, 0, 1});
             VK().vkCmdClearAttachments(commandBuffer, 1, &clear, uint32_t(parts.size()), parts.data());
             VK().vkCmdBindPipeline(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
             const VkViewport viewport{0.0f, 0.0f, float(replayArea.width), float(replayArea.height), 0.0f, 1.0f};
             VK().vkCmdSetViewport(commandBuffer, 0, 1, &viewport);
             const DrawResourcesData& resources = drawResources[frame.frameIndex];
+            // On a CPU rasteriser, the triangles each draw has in a part go
+            // after the frame's own indices, while there is room; a draw
+            // without room is drawn whole. (A GPU's mapped memory is slow to
+            // read, and its vertex stage costs next to nothing.)
+            auto* mappedIndices = cpuDevice ? static_cast<ImDrawIdx*>(resources.indexMapped) : nullptr;
+            const auto* mappedVertices = static_cast<const ImDrawVert*>(resources.vertexMapped);
+            const uint64_t indexRoom = resources.indexBuffer.Size / sizeof(ImDrawIdx);
+            uint64_t culledEnd = resources.indicesUsed;
             const VkBuffer vertexBuffer = resources.vertexBuffer.Buffer.get();
             const VkDeviceSize offset = 0;
             VK().vkCmdBindVertexBuffers(commandBuffer, 0, 1, &vertexBuffer, &offset);
@@ -705,11 +815,21 @@ bool TUI_PipelineBase::FinishUnchangedFrame(CurrentFrameData& frame, VkCommandBu
             VkDescriptorSet boundSet = VK_NULL_HANDLE;
             for (const ReplayDraw& draw : replay) {
                 bool prepared = false;
-                for (const PixelRect& part : damage.rects) {
+                for (const PixelRect& part : drawn) {
                     const PixelRect s{std::max(draw.scissor.x0, part.x0), std::max(draw.scissor.y0, part.y0),
                                       std::min(draw.scissor.x1, part.x1), std::min(draw.scissor.y1, part.y1)};
                     if (s.Empty())
                         continue;
+                    uint32_t first = draw.firstIndex, count = draw.count;
+                    if (mappedIndices && mappedVertices && culledEnd + draw.count <= indexRoom) {
+                        first = static_cast<uint32_t>(culledEnd);
+                        count = TrianglesReaching(mappedIndices + draw.firstIndex, draw.count,
+                                                  mappedVertices + draw.vertexOffset, draw.transform, replayArea, s,
+                                                  mappedIndices + culledEnd);
+                        culledEnd += count;
+                        if (count == 0)
+                            continue;
+                    }
                     if (!prepared) {
                         if (draw.set != boundSet) {
                             VK().vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS,
@@ -725,27 +845,45 @@ bool TUI_PipelineBase::FinishUnchangedFrame(CurrentFrameData& frame, VkCommandBu
                     }
                     const VkRect2D rect{{s.x0, s.y0}, {uint32_t(s.x1 - s.x0), uint32_t(s.y1 - s.y0)}};
                     VK().vkCmdSetScissor(commandBuffer, 0, 1, &rect);
-                    VK().vkCmdDrawIndexed(commandBuffer, draw.count, 1, draw.firstIndex, draw.vertexOffset, 0);
+                    VK().vkCmdDrawIndexed(commandBuffer, count, 1, first, draw.vertexOffset, 0);
                 }
             }
             VK().vkCmdEndRenderPass(commandBuffer);
-            // The kept picture follows the frame.
-            barrier(image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, kColorOutput,
-                    VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_READ_BIT, kTransfer);
-            barrier(keptImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_READ_BIT, kTransfer,
-                    VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer);
-            copy(image, keptImage, damage.rects);
-            barrier(keptImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer,
-                    VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_READ_BIT, kTransfer);
-            barrier(image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, 0, kTransfer, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
-                    VK_ACCESS_MEMORY_READ_BIT, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
+            if (culledEnd > resources.indicesUsed) {
+                VkMappedMemoryRange written{};
+                written.sType = VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE;
+                written.memory = resources.indexBuffer.Memory.get();
+                written.size = VK_WHOLE_SIZE;
+                Check(VK().vkFlushMappedMemoryRanges(Device(), 1, &written), "vk::Device::flushMappedMemoryRanges");
+            }
+            if (damage.Empty()) {
+                barrier(image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+                        kColorOutput, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, VK_ACCESS_MEMORY_READ_BIT,
+                        VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
+            } else {
+                // The kept picture follows the frame.
+                barrier(image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+                        kColorOutput, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_READ_BIT, kTransfer);
+                barrier(keptImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_READ_BIT, kTransfer,
+                        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer);
+                copy(image, keptImage, damage.rects);
+                barrier(keptImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer,
+                        VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_READ_BIT, kTransfer);
+                barrier(image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, 0, kTransfer, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
+                        VK_ACCESS_MEMORY_READ_BIT, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
+            }
         }
+        if (!damage.Empty())
+            NewKeptVersion(damage.rects, false);
+        on.version = keptVersion;
+        if (inPlace)
+            ++framesDrawnInPlace;
         last = current;
         kept.lists.swap(current.lists);
         std::swap(kept.used, current.used);
         kept.images.swap(current.images);
         ++framesReused;
-        pixelsRedrawn += static_cast<uint64_t>(damage.Area());
+        pixelsRedrawn += static_cast<uint64_t>(inPlace ? stale.Area() : damage.Area());
         lastReused = true;
         return true;
     }
@@ -786,8 +924,86 @@ bool TUI_PipelineBase::FinishUnchangedFrame(CurrentFrameData& frame, VkCommandBu
             VK_ACCESS_MEMORY_READ_BIT, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
     kept = current;
     keptValid = true;
+    NewKeptVersion({}, true);
+    ShownOn(frame).version = keptVersion;
     ++picturesKept;
     return true;
+}
+
+TUI_PipelineBase::ShownPicture& TUI_PipelineBase::ShownOn(const CurrentFrameData& frame)
+{
+    const SwapChainParameters& swapChain = *frame.swapChain;
+    if (shown.size() != swapChain.Images.size())
+        shown.assign(swapChain.Images.size(), {});
+    ShownPicture& on = shown[frame.imageIndex];
+    // A new swap chain's image holds nothing known yet.
+    if (on.swapChain != swapChain.Handle || on.image != swapChain.Images[frame.imageIndex])
+        on = {swapChain.Handle, swapChain.Images[frame.imageIndex], 0, false};
+    return on;
+}
+
+bool TUI_PipelineBase::KeptChangesSince(uint64_t version, UIDamage& parts) const
+{
+    if (version == 0 || version > keptVersion || keptVersion - version > keptChanges.size())
+        return false;
+    for (size_t k = keptChanges.size() - (keptVersion - version); k < keptChanges.size(); ++k)
+        for (const PixelRect& r : keptChanges[k])
+            parts.Add(r);
+    return true;
+}
+
+void TUI_PipelineBase::NewKeptVersion(const std::vector<PixelRect>& parts, bool whole)
+{
+    ++keptVersion;
+    // Images that show an earlier version than this one can no longer be told apart from it.
+    if (whole) {
+        keptChanges.clear();
+        return;
+    }
+    if (keptChanges.size() == kKeptChangesHeld)
+        keptChanges.erase(keptChanges.begin());
+    keptChanges.push_back(parts);
+}
+
+void TUI_PipelineBase::FinishProbe(CurrentFrameData& frame)
+{
+    probe.pending = false;
+    ++imagesProbed;
+    WaitForFrame(frame);
+    const VkDeviceSize bytes = VkDeviceSize(probe.extent.width) * probe.extent.height * 4;
+    void* image = nullptr;
+    void* keptPixels = nullptr;
+    const bool mapped =
+        VK().vkMapMemory(Device(), probe.image.Memory.get(), 0, VK_WHOLE_SIZE, 0, &image) == VK_SUCCESS &&
+        VK().vkMapMemory(Device(), probe.kept.Memory.get(), 0, VK_WHOLE_SIZE, 0, &keptPixels) == VK_SUCCESS;
+    if (mapped) {
+        VkMappedMemoryRange ranges[2]{};
+        ranges[0].sType = ranges[1].sType = VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE;
+        ranges[0].memory = probe.image.Memory.get();
+        ranges[1].memory = probe.kept.Memory.get();
+        ranges[0].size = ranges[1].size = VK_WHOLE_SIZE;
+        VK().vkInvalidateMappedMemoryRanges(Device(), 2, ranges);
+    }
+    // The image showed an older version of the kept picture: they may differ
+    // only where the kept picture changed since.
+    const bool same = mapped && bytes > 0 &&
+                      SamePixelsOutside(static_cast<const unsigned char*>(image),
+                                        static_cast<const unsigned char*>(keptPixels), probe.extent.width,
+                                        probe.extent.height, probe.differing);
+    if (image)
+        VK().vkUnmapMemory(Device(), probe.image.Memory.get());
+    if (keptPixels)
+        VK().vkUnmapMemory(Device(), probe.kept.Memory.get());
+    probe.image.Reset();
+    probe.kept.Reset();
+    if (!same) {
+        imagesKeepPictures = ImagesKeepPictures::No;
+        return;
+    }
+    if (imagesKeepPictures == ImagesKeepPictures::Unknown)
+        imagesKeepPictures = ImagesKeepPictures::Yes;
+    if (probe.imageIndex < shown.size())
+        shown[probe.imageIndex].probed = true;
 }
 
 void TUI_PipelineBase::SubmitCommandBuffer(CurrentFrameData& frame, VkCommandBuffer commandBuffer, bool last)

@@ -150,11 +150,25 @@ public:
     // drawn over it: on a CPU rasteriser shading the window costs many times
     // a copy. Off only to compare pictures and costs.
     bool reuseUnchangedFrames = true;
-    // Frames drawn over a copy of the kept picture, the pixels they drew,
-    // and whole pictures kept.
+    // Frames drawn over the kept picture (a copy of it, or what the image
+    // still shows of it), the pixels they drew, and whole pictures kept.
     uint64_t framesReused = 0;
     uint64_t pixelsRedrawn = 0;
     uint64_t picturesKept = 0;
+    // Whether a swap chain image still holds, when it comes back, the
+    // picture last presented from it: then a frame over the kept picture
+    // draws only what changed since that image was last drawn, without the
+    // copy of the whole window. Unknown until a first image has been read
+    // back and compared with the kept picture; No for good after a
+    // difference, and then every such frame is a copy.
+    enum class ImagesKeepPictures { Unknown, Yes, No };
+    ImagesKeepPictures imagesKeepPictures = ImagesKeepPictures::Unknown;
+    // Off only to compare costs: every frame over the kept picture copies it whole.
+    bool drawIntoShownImages = true;
+    // Reused frames drawn into the image's own last picture, and the images
+    // read back to tell whether they keep it.
+    uint64_t framesDrawnInPlace = 0;
+    uint64_t imagesProbed = 0;
     // How many times the chart renderer has recorded into a frame's command
     // buffer (set by whoever installs it): a frame in which it did is never
     // taken as unchanged. Without it, no frame that opened its commands to
@@ -208,6 +222,8 @@ private:
     uint64_t frameNumber = 0;
     std::vector<DrawResourcesData> drawResources;
     bool initialised = false;
+    // The device rasterises on the CPU (lavapipe).
+    bool cpuDevice = false;
     uint32_t drawFrame = 0; // frame whose descriptor sets DrawData binds
     bool recording = false; // the frame's command buffer is begun and not yet submitted
     std::vector<UIDrawCall> drawCalls; // the pane's draw calls, kept for their room
@@ -235,6 +251,44 @@ private:
     bool keptValid = false;
     // The frame before was drawn over the kept picture.
     bool lastReused = false;
+    // Each version of the kept picture has a number; the parts each of the
+    // last versions changed over the one before it, the newest last.
+    uint64_t keptVersion = 0;
+    std::vector<std::vector<PixelRect>> keptChanges;
+    // More than a swap chain has images, so that each comes back within them.
+    static constexpr size_t kKeptChangesHeld = 8;
+    // The version of the kept picture a swap chain image showed when it was
+    // last presented (0: something else), and whether its contents were
+    // found kept.
+    struct ShownPicture {
+        VkSwapchainKHR swapChain = VK_NULL_HANDLE;
+        VkImage image = VK_NULL_HANDLE;
+        uint64_t version = 0;
+        bool probed = false;
+    };
+    std::vector<ShownPicture> shown;
+    // The record of the frame's image; an image of a new swap chain shows nothing known.
+    ShownPicture& ShownOn(const CurrentFrameData& frame);
+    // Adds to `parts` what the kept picture changed since `version`; false
+    // when that is no longer known.
+    bool KeptChangesSince(uint64_t version, UIDamage& parts) const;
+    // A new version of the kept picture that differs from the last in `parts`
+    // (all over when `whole`).
+    void NewKeptVersion(const std::vector<PixelRect>& parts, bool whole);
+    UIDamage stale;
+    // An image read back beside the kept picture in the frame just
+    // recorded, to compare outside the parts where they may differ.
+    struct Probe {
+        bool pending = false;
+        uint32_t imageIndex = 0;
+        VkExtent2D extent{0, 0};
+        std::vector<PixelRect> differing;
+        ch_Buffer image, kept;
+    };
+    Probe probe;
+    // Waits for the frame that read an image back and tells from it whether
+    // the images keep their pictures.
+    void FinishProbe(CurrentFrameData& frame);
 };
 
 } // namespace AppCore

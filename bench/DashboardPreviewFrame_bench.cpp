@@ -6,11 +6,16 @@
 // frame of the same dashboard with its 12 panes empty (the chrome and the
 // editor alone), the frame drawn whole every time (without the copy of the
 // last picture that a frame changed in a small part only is drawn over),
-// the bare frame (clear and present alone, after every
-// measured frame) and the target of 16 ms: the aims are 16 ms and 1.5 times
-// the bare frame. The process CPU of a frame (lavapipe's rasteriser threads
-// included) is printed beside that of the bare frame too: on a busy machine
-// it swings much less than the wall clock. Needs an X display: run under
+// the frame drawn over a copy of the whole last picture every time (not
+// into what the swap chain image still shows), the bare frame (clear and
+// present alone, as many as the frames measured, drawn in blocks between
+// blocks of them) and the target of 16 ms: the aims are 16 ms and 1.5 times
+// the bare frame. The bare frames come in blocks because each leaves a
+// cleared swap chain image behind, which the program never does between two
+// of its own frames: a frame that follows one draws its whole window anew.
+// The process CPU of a frame (lavapipe's rasteriser threads included) is
+// printed beside that of the bare frame too: on a busy machine it swings
+// much less than the wall clock. Needs an X display: run under
 // xvfb-run -s "-screen 0 1280x800x24".
 #include <benchmark/benchmark.h>
 
@@ -111,7 +116,18 @@ struct DashPreviewTimes {
     double frameMs = 0, floorMs = 0, frameCpuMs = 0, floorCpuMs = 0;
 };
 
-// The means of frames frames, each followed by a bare frame.
+// Frames measured between two blocks of bare frames, and the bare frames in a block.
+constexpr int kDashPreviewBlock = 25;
+
+// A block of bare frames; their wall milliseconds added to floorMs and CPU to floorCpuMs.
+void DashPreviewBareBlock(AppCore::PipelineManager& pipelines, double& floorMs, double& floorCpuMs)
+{
+    for (int i = 0; i < kDashPreviewBlock; ++i)
+        floorMs += bench::BareFrameMs(pipelines, &floorCpuMs);
+}
+
+// The means of frames frames (a multiple of the block), as many bare frames
+// in blocks between them.
 DashPreviewTimes DashPreviewMeanFrameMs(AppCore::PipelineManager& pipelines, int frames)
 {
     DashPreviewTimes t;
@@ -121,7 +137,8 @@ DashPreviewTimes DashPreviewMeanFrameMs(AppCore::PipelineManager& pipelines, int
         DashPreviewFrame(pipelines);
         t.frameMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         t.frameCpuMs += bench::ProcessCpuMs() - cpuStart;
-        t.floorMs += bench::BareFrameMs(pipelines, &t.floorCpuMs);
+        if ((i + 1) % kDashPreviewBlock == 0)
+            DashPreviewBareBlock(pipelines, t.floorMs, t.floorCpuMs);
     }
     for (double* v : {&t.frameMs, &t.floorMs, &t.frameCpuMs, &t.floorCpuMs})
         *v /= frames;
@@ -219,29 +236,40 @@ void BM_DashboardTwelvePreviewsFrame(benchmark::State& state)
             DashPreviewFrame(*pipelines);
         const DashPreviewTimes whole = DashPreviewMeanFrameMs(*pipelines, 100);
         renderer.reuseUnchangedFrames = true;
+        // And drawn over a copy of the whole kept picture every time.
+        renderer.drawIntoShownImages = false;
+        for (int i = 0; i < 5; ++i)
+            DashPreviewFrame(*pipelines);
+        const DashPreviewTimes copied = DashPreviewMeanFrameMs(*pipelines, 100);
+        renderer.drawIntoShownImages = true;
         for (int i = 0; i < 5; ++i)
             DashPreviewFrame(*pipelines);
         renderer.recordNs = renderer.waitNs = 0;
         const uint64_t reused = renderer.framesReused, redrawn = renderer.pixelsRedrawn;
+        const uint64_t inPlace = renderer.framesDrawnInPlace;
         const uint64_t submissions = renderer.submissions;
         const uint64_t skipped = renderer.coveredPixelsSkipped;
         const auto times = pipelines->frameTimes;
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = bench::ProcessCpuMs();
         double floorMs = 0, floorCpuMs = 0;
+        int64_t measured = 0;
         for (auto _ : state) {
             DashPreviewFrame(*pipelines);
-            state.PauseTiming();
-            floorMs += bench::BareFrameMs(*pipelines, &floorCpuMs);
-            state.ResumeTiming();
+            if (++measured % kDashPreviewBlock == 0) {
+                state.PauseTiming();
+                DashPreviewBareBlock(*pipelines, floorMs, floorCpuMs);
+                state.ResumeTiming();
+            }
         }
         const double frames = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
         const double frameMs =
             (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() - floorMs) /
             frames;
         const double frameCpuMs = (bench::ProcessCpuMs() - cpuStart - floorCpuMs) / frames;
-        floorMs /= frames;
-        floorCpuMs /= frames;
+        const double bareFrames = static_cast<double>(std::max<int64_t>(measured / kDashPreviewBlock * kDashPreviewBlock, 1));
+        floorMs /= bareFrames;
+        floorCpuMs /= bareFrames;
         // Where the frame goes: drawing and recording the panes, waiting for
         // their submissions, and taking and presenting the swap chain image.
         state.counters["record_ms"] = static_cast<double>(renderer.recordNs) / 1e6 / frames;
@@ -253,9 +281,6 @@ void BM_DashboardTwelvePreviewsFrame(benchmark::State& state)
             static_cast<double>(pipelines->frameTimes.acquireNs - times.acquireNs + pipelines->frameTimes.presentNs -
                                 times.presentNs) /
             1e6 / frames;
-        // TARVO_BENCH_SHOT names a file for a picture of the measured window.
-        if (const char* shot = std::getenv("TARVO_BENCH_SHOT"))
-            tarvo::test::ShootProgramWindow(shot);
         int width = 0, height = 0;
         glfwGetFramebufferSize(window, &width, &height);
         state.counters["frame_ms"] = frameMs;
@@ -276,12 +301,31 @@ void BM_DashboardTwelvePreviewsFrame(benchmark::State& state)
         state.counters["frames_reused"] = static_cast<double>(renderer.framesReused - reused) / frames;
         state.counters["redrawn_px"] =
             static_cast<double>(renderer.pixelsRedrawn - redrawn) / std::max<double>(1, renderer.framesReused - reused);
+        // Of those, the frames drawn into the swap chain image's own last
+        // picture (no copy of the whole window), and whether the images were
+        // found to keep their pictures (1 yes, 0 no, -1 not known yet).
+        state.counters["frames_in_place"] =
+            static_cast<double>(renderer.framesDrawnInPlace - inPlace) / std::max<double>(1, renderer.framesReused - reused);
+        using Keeps = AppCore::TUI_PipelineBase::ImagesKeepPictures;
+        state.counters["images_keep_pictures"] = renderer.imagesKeepPictures == Keeps::Yes  ? 1
+                                                 : renderer.imagesKeepPictures == Keeps::No ? 0
+                                                                                            : -1;
+        state.counters["copy_frame_ms"] = copied.frameMs;
+        state.counters["copy_frame_cpu_ms"] = copied.frameCpuMs;
+        state.counters["copy_floor_ms"] = copied.floorMs;
         state.counters["whole_frame_ms"] = whole.frameMs;
         state.counters["whole_frame_cpu_ms"] = whole.frameCpuMs;
         state.counters["whole_floor_ms"] = whole.floorMs;
         state.counters["previews"] = previews;
         state.counters["window_w"] = width;
         state.counters["window_h"] = height;
+        // TARVO_BENCH_SHOT names a file for a picture of the measured window
+        // (a frame of it, not the bare frame last drawn).
+        if (const char* shot = std::getenv("TARVO_BENCH_SHOT")) {
+            for (int i = 0; i < 3; ++i)
+                DashPreviewFrame(*pipelines);
+            tarvo::test::ShootProgramWindow(shot);
+        }
         program.Shutdown();
     }
     tarvo::test::CleanEnvironment();

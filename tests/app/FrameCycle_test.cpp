@@ -14,6 +14,7 @@
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
+#include <vulkan/vulkan.hpp>
 #include <imgui.h>
 #include <spawn.h>
 #include <stb_image.h>
@@ -276,6 +277,40 @@ protected:
         pm->layoutManager.SetSheetsLayout(name, "");
         for (int i = 0; i < 3; ++i)
             pm->RenderPipelines();
+    }
+    // A frame without panes, as a bench's bare frame draws one: its image
+    // cleared and presented.
+    void DrawFrameWithoutPanes()
+    {
+        CurrentFrameData& frame = PipelineManager::current_frame;
+        pm->StartFrame();
+        ASSERT_TRUE(pm->AcquireImage());
+        pm->layoutManager.GetRenderer()->Render(frame, frame.resources->commandBuffers.front().get(), {});
+        pm->FinishFrame();
+    }
+    // The next image cleared and presented behind the renderer's back, as by
+    // a presentation engine that hands images back without their pictures.
+    void PresentClearedImageUnseen()
+    {
+        auto& vk = vk::defaultDispatchLoaderDynamic;
+        CurrentFrameData& frame = PipelineManager::current_frame;
+        pm->StartFrame();
+        ASSERT_TRUE(pm->AcquireImage());
+        const VkDevice device = pm->GetDevice();
+        const VkFence fence = frame.resources->inFlight.get();
+        ASSERT_EQ(vk.vkWaitForFences(device, 1, &fence, VK_TRUE, UINT64_MAX), VK_SUCCESS);
+        ASSERT_EQ(vk.vkResetFences(device, 1, &fence), VK_SUCCESS);
+        const VkCommandBuffer commands = frame.resources->commandBuffers.front().get();
+        ASSERT_EQ(vk.vkResetCommandBuffer(commands, 0), VK_SUCCESS);
+        VkCommandBufferBeginInfo begin{};
+        begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+        begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+        ASSERT_EQ(vk.vkBeginCommandBuffer(commands, &begin), VK_SUCCESS);
+        pm->ClearColorAndDepthImages(frame, commands);
+        pm->TransitionToPresent(frame, commands);
+        ASSERT_EQ(vk.vkEndCommandBuffer(commands), VK_SUCCESS);
+        pm->layoutManager.GetRenderer()->SubmitCommandBuffer(frame, commands, true);
+        pm->FinishFrame();
     }
     // The submissions that the next four frames make.
     uint64_t SubmissionsOfFourFrames()
@@ -658,6 +693,104 @@ TEST_F(FrameCycle, KeptPictureGivesWayToARewrittenImage)
     const auto blue = WindowShot("kept-blue");
     ASSERT_FALSE(blue.empty());
     EXPECT_EQ(Pixel(blue, 640, 320, 200), 0x2040D0u) << "the rewritten file, not the kept picture";
+}
+
+// Once an image is found to hold, when it comes back, the picture it showed
+// last, a frame changed in a small part is drawn into it where the frames
+// since changed it, without the copy of the whole window; an image a frame
+// without panes cleared is drawn over a copy again. Each picture so built is
+// the one drawn whole.
+TEST_F(FrameCycle, FrameChangedInASmallPartIsDrawnIntoTheImagesOwnPicture)
+{
+    using Keeps = TUI_PipelineBase::ImagesKeepPictures;
+    TUI_PipelineBase& renderer = *pm->layoutManager.GetRenderer();
+    auto owned = std::make_unique<MovingMarkerPane>();
+    MovingMarkerPane& pane = *owned;
+    ShowPane("Marker", std::move(owned));
+    const size_t images = pm->GetSwapChain().Images.size();
+    ASSERT_GE(images, 2u);
+    pane.step = 0.37f;
+    const uint64_t reused = renderer.framesReused;
+    for (size_t i = 0; i < 4 * images; ++i)
+        pm->RenderPipelines();
+    EXPECT_EQ(renderer.imagesKeepPictures, Keeps::Yes) << "lavapipe's images on X keep their pictures";
+    EXPECT_GE(renderer.imagesProbed, 1u);
+    EXPECT_LE(renderer.imagesProbed, images) << "an image is read back once at the most";
+    EXPECT_GT(renderer.framesDrawnInPlace, 0u);
+    EXPECT_EQ(renderer.framesReused - reused, 4 * images);
+    const uint64_t probed = renderer.imagesProbed;
+
+    // The marker stops at a fraction of a pixel, and every image is
+    // cleared: the frames after draw over a copy before they draw in place.
+    pane.step = 0.0f;
+    pane.marker = 251.6f;
+    pm->RenderPipelines();
+    for (size_t i = 0; i < images; ++i)
+        DrawFrameWithoutPanes();
+    const uint64_t reusedBefore = renderer.framesReused, inPlaceBefore = renderer.framesDrawnInPlace;
+    const auto afterClears = WindowShot("marker-after-clears");
+    EXPECT_GT(renderer.framesReused - reusedBefore, renderer.framesDrawnInPlace - inPlaceBefore)
+        << "a cleared image is not taken for its old picture";
+
+    // Moving again, then stopped where it was: drawn in place all the while.
+    pane.step = 0.37f;
+    const uint64_t inPlace = renderer.framesDrawnInPlace;
+    for (size_t i = 0; i < 3 * images; ++i)
+        pm->RenderPipelines();
+    EXPECT_GT(renderer.framesDrawnInPlace, inPlace);
+    pane.step = 0.0f;
+    pane.marker = 251.6f;
+    const auto stopped = WindowShot("marker-stopped-in-place");
+    EXPECT_EQ(renderer.imagesProbed, probed) << "no image is read back again";
+
+    renderer.reuseUnchangedFrames = false;
+    const auto whole = WindowShot("marker-stopped-whole");
+    renderer.reuseUnchangedFrames = true;
+    ASSERT_FALSE(whole.empty());
+    ASSERT_EQ(afterClears.size(), whole.size());
+    ASSERT_EQ(stopped.size(), whole.size());
+    EXPECT_EQ(DifferingPixels(whole, afterClears), 0u);
+    EXPECT_EQ(DifferingPixels(whole, stopped), 0u);
+    EXPECT_EQ(Pixel(whole, 640, int(pane.posX) + 260, int(pane.posY) + 120), 0x504090u) << "the pane";
+}
+
+// Images that come back without the picture they showed are found out by
+// the read-back before any is trusted: every frame over the kept picture is
+// then a copy of it, and the pictures are those drawn whole.
+TEST_F(FrameCycle, ImagesThatLoseTheirPicturesAreDrawnOverACopy)
+{
+    using Keeps = TUI_PipelineBase::ImagesKeepPictures;
+    TUI_PipelineBase& renderer = *pm->layoutManager.GetRenderer();
+    auto owned = std::make_unique<MovingMarkerPane>();
+    MovingMarkerPane& pane = *owned;
+    // Drawn whole while it settles, so that no image is read back yet.
+    renderer.reuseUnchangedFrames = false;
+    ShowPane("Marker", std::move(owned));
+    renderer.reuseUnchangedFrames = true;
+    pane.step = 0.37f;
+    // Two frames: the second, like the first but for the marker, is kept.
+    pm->RenderPipelines();
+    pm->RenderPipelines();
+    ASSERT_GT(renderer.picturesKept, 0u);
+    ASSERT_EQ(renderer.imagesProbed, 0u);
+    const size_t images = pm->GetSwapChain().Images.size();
+    for (size_t i = 0; i < images; ++i)
+        PresentClearedImageUnseen();
+    for (size_t i = 0; i < 3 * images; ++i)
+        pm->RenderPipelines();
+    EXPECT_EQ(renderer.imagesProbed, 1u);
+    EXPECT_EQ(renderer.imagesKeepPictures, Keeps::No);
+    EXPECT_EQ(renderer.framesDrawnInPlace, 0u);
+    EXPECT_GE(renderer.framesReused, 2 * images) << "copies of the kept picture";
+
+    pane.step = 0.0f;
+    pane.marker = 180.2f;
+    const auto copied = WindowShot("lost-copied");
+    renderer.reuseUnchangedFrames = false;
+    const auto whole = WindowShot("lost-whole");
+    ASSERT_FALSE(whole.empty());
+    ASSERT_EQ(copied.size(), whole.size());
+    EXPECT_EQ(DifferingPixels(whole, copied), 0u);
 }
 
 } // namespace

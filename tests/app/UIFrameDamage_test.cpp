@@ -2,7 +2,8 @@
 // small reference rasteriser (pixel centres inside each triangle and its
 // scissor, source-alpha blending), every pixel the two frames paint apart
 // lies inside the damage found, and the damage stays near what moved; frames
-// whose lists, commands or images differ are told apart as a whole.
+// whose lists, commands or images differ are told apart as a whole. Two
+// pictures read back are compared outside the parts where they may differ.
 #include "HeadlessDrawLists.h"
 #include "app/UIFrameDamage.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -232,6 +234,50 @@ TEST_F(UIFrameDamageTest, OtherListsCommandsOrImagesAreToldApart)
     UIFrameCopy incomplete = before;
     incomplete.complete = false;
     EXPECT_FALSE(UIFrameDamage(before, incomplete, damage)) << "a frame that drew by other means";
+}
+
+// A picture read back from a swap chain image is the kept picture's where
+// the kept picture has not changed since the image showed it: a byte apart
+// there, however near the parts skipped, tells them apart.
+TEST(PicturesReadBack, DifferOnlyInsideTheParts)
+{
+    constexpr uint32_t w = 40, h = 30;
+    const std::vector<PixelRect> parts = {{5, 4, 12, 9}, {10, 20, 40, 30}, {0, 12, 3, 13}};
+    struct Case {
+        const char* name;
+        int x, y, byte;
+        bool same;
+    };
+    const Case cases[] = {
+        {"nothing changed", -1, -1, 0, true},
+        {"inside a part", 8, 6, 1, true},
+        {"a part's first pixel", 5, 4, 0, true},
+        {"a part's last pixel", 11, 8, 3, true},
+        {"a part reaching the right edge", 39, 29, 2, true},
+        {"a part at the left edge", 0, 12, 0, true},
+        {"right of a part", 12, 6, 0, false},
+        {"left of a part", 4, 6, 3, false},
+        {"below a part", 8, 9, 1, false},
+        {"between two parts on a row", 3, 12, 0, false},
+        {"the first pixel", 0, 0, 0, false},
+        {"the last byte", 39, 19, 3, false},
+    };
+    std::vector<unsigned char> kept(size_t(w) * h * 4);
+    for (size_t i = 0; i < kept.size(); ++i)
+        kept[i] = static_cast<unsigned char>(i * 7 + 3);
+    for (const Case& c : cases) {
+        std::vector<unsigned char> shown = kept;
+        if (c.x >= 0)
+            shown[(size_t(c.y) * w + size_t(c.x)) * 4 + size_t(c.byte)] ^= 0x10;
+        EXPECT_EQ(SamePixelsOutside(shown.data(), kept.data(), w, h, parts), c.same) << c.name;
+    }
+    // Without parts, every pixel counts; parts overlapping each other or
+    // reaching past the picture skip only what they cover inside it.
+    std::vector<unsigned char> shown = kept;
+    shown[(size_t(12) * w + 3) * 4] ^= 1;
+    EXPECT_FALSE(SamePixelsOutside(shown.data(), kept.data(), w, h, {}));
+    EXPECT_TRUE(SamePixelsOutside(shown.data(), kept.data(), w, h, {{-5, 10, 2, 14}, {1, 11, 4, 13}}));
+    EXPECT_FALSE(SamePixelsOutside(shown.data(), kept.data(), w, h, {{-5, 10, 3, 14}, {4, 11, 60, 13}}));
 }
 
 } // namespace frame_damage_test
