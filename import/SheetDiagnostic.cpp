@@ -110,6 +110,7 @@ void SheetDiagnostic::RunSingleThread()
     ThreadPlan = SheetThreadPlan::Single(NbRows, DataSize);
     PrepareAnswers(1);
     Tracking = AnalyseCsv(Data, DataSize, 0, 0, &m_answers);
+    NoteTextBytes({Tracking});
     CheckComplete();
 }
 
@@ -126,6 +127,7 @@ void SheetDiagnostic::RunMultiThread()
     });
     for (const TrackingData& section : results)
         Tracking.Merge(section);
+    NoteTextBytes(results);
     CheckComplete();
 }
 
@@ -191,6 +193,7 @@ void SheetDiagnostic::UpdateSingleThread()
 {
     DebugTrace("    Update running single thread");
     Tracking = AnalyseCsv(Data, DataSize, 0, 0);
+    NoteTextBytes({Tracking});
     UpdateCheckComplete();
 }
 
@@ -204,6 +207,7 @@ void SheetDiagnostic::UpdateMultiThread()
     });
     for (const TrackingData& section : results)
         Tracking.Merge(section, false);
+    NoteTextBytes(results);
     UpdateCheckComplete();
 }
 
