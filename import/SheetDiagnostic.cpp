@@ -399,6 +399,8 @@ void SheetDiagnostic::UpdateSkipCounts(unsigned long row, int delta)
     const int s = ThreadPlan.SectionOf(row);
     if (s >= 0 && static_cast<size_t>(s) < ThreadPlan.SkipCounts.size())
         ThreadPlan.SkipCounts[s] += static_cast<uint64_t>(static_cast<int64_t>(delta));
+    // The text the analysis measured was that of other rows.
+    ThreadPlan.TextBytes.clear();
 }
 
 void SheetDiagnostic::UpdateKeepCounts(unsigned long row, int delta)
@@ -406,6 +408,7 @@ void SheetDiagnostic::UpdateKeepCounts(unsigned long row, int delta)
     const int s = ThreadPlan.SectionOf(row);
     if (s >= 0 && static_cast<size_t>(s) < ThreadPlan.KeepCounts.size())
         ThreadPlan.KeepCounts[s] += static_cast<uint64_t>(static_cast<int64_t>(delta));
+    ThreadPlan.TextBytes.clear();
 }
 
 void SheetDiagnostic::Clear()
