@@ -1,6 +1,7 @@
 // Conversion of delimited text into dataframe files (100 MB and 1 GB of mixed
 // INT, FLOAT, quoted TEXT and dates, in MB/s, on all sections of the
-// machine) beside a memcpy of the same bytes, the limit; and the CSV export
+// machine; the text held until placed, or written in place from the text
+// bytes a diagnostic gives) beside a memcpy of the same bytes, the limit; and the CSV export
 // of 10M rows beside formatting the same numbers with std::to_chars.
 #include "core/ch_ThreadPool.h"
 #include "data/ColumnTypes.h"
@@ -103,6 +104,20 @@ void BM_ConvertCsv(benchmark::State& state)
     plan.SkipCounts.assign(plan.NbThreads, 0);
     plan.KeepCounts.assign(plan.NbThreads, 0);
     plan.SkipCounts[plan.SectionOf(record.NbRows - 1)] = 1;
+    const bool inPlace = state.range(1) != 0;
+    if (inPlace) {
+        // The text bytes per section and column, as the diagnostic gives them.
+        Blocks::SheetConverter measuring;
+        measuring.MeasureFirst = true;
+        std::promise<void> measured;
+        measuring.Callback = [&] { measured.set_value(); };
+        if (measuring.MakeDataSheet(record, source.starts.data(), 0, &plan, ',', '"',
+                                    reinterpret_cast<const unsigned char*>(source.text.data()),
+                                    source.text.size()) == 2)
+            measured.get_future().wait();
+        plan.TextBytes = measuring.m_textBytes;
+    }
+    state.SetLabel(inPlace ? "text in place" : "text held");
 
     for (auto _ : state) {
         Blocks::SheetConverter converter;
@@ -115,6 +130,8 @@ void BM_ConvertCsv(benchmark::State& state)
             done.get_future().wait();
         if (result == 0 || converter.Failed())
             state.SkipWithError("conversion failed");
+        else if (converter.PlacedByPlanLastRun() != inPlace)
+            state.SkipWithError("the text did not go the way asked");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.text.size()));
 
@@ -127,7 +144,14 @@ void BM_ConvertCsv(benchmark::State& state)
     state.counters["memcpy_MBps"] = static_cast<double>(copy.size()) / 1048576.0 / seconds;
     state.counters["sections"] = sections;
 }
-BENCHMARK(BM_ConvertCsv)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ConvertCsv)
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Args({1024, 0})
+    ->Args({1024, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 void BM_ExportRows(benchmark::State& state)
 {

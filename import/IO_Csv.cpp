@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -411,18 +412,13 @@ void IO_Csv::RunThreads()
     wallStart = std::chrono::steady_clock::now();
     uint64_t carry = m_openRowDelims;
     uint64_t columns = m_nbColumns;
-    // One exact allocation: growing the table as sections are appended would
-    // copy it and fault in fresh pages several times over.
-    {
-        bool quoted = m_inQuotes;
-        uint64_t total = 0;
-        for (const ThreadSectionResult& r : results) {
-            total += (quoted ? r.startsIfQuoted : r.startsIfUnquoted).size();
-            quoted = r.quoteParity ? !quoted : quoted;
-        }
-        CsvText::ReserveRows(m_lineStarts, total);
-    }
-    for (ThreadSectionResult& r : results) {
+    // Each section's row starts under the quote state it really begins in,
+    // and where they go in the table.
+    std::vector<std::vector<uint64_t>*> lists(results.size());
+    std::vector<uint64_t> places(results.size());
+    uint64_t total = m_lineStarts.size();
+    for (size_t i = 0; i < results.size(); ++i) {
+        ThreadSectionResult& r = results[i];
         const bool quoted = m_inQuotes;
         const bool rowEnd = quoted ? r.rowEndIfQuoted : r.rowEndIfUnquoted;
         const uint64_t head = quoted ? r.headDelimsIfQuoted : r.headDelimsIfUnquoted;
@@ -432,11 +428,24 @@ void IO_Csv::RunThreads()
         } else {
             carry += head;
         }
-        const std::vector<uint64_t>& starts = quoted ? r.startsIfQuoted : r.startsIfUnquoted;
-        m_lineStarts.insert(m_lineStarts.end(), starts.begin(), starts.end());
+        lists[i] = quoted ? &r.startsIfQuoted : &r.startsIfUnquoted;
+        places[i] = total;
+        total += lists[i]->size();
         m_inQuotes = r.quoteParity ? !quoted : quoted;
-        r = ThreadSectionResult(); // frees the section's lists as the merge goes
     }
+    // One exact allocation after the preview's rows, its pages faulted in at
+    // once, then every section copies its own part: a copy on one thread
+    // would leave the others idle while it moves the whole table.
+    CsvText::ReserveRows(m_lineStarts, total - m_lineStarts.size());
+    m_lineStarts.resize(total);
+    Blocks::RunSections(static_cast<int>(results.size()), [&](int i) {
+        std::vector<uint64_t>& starts = *lists[static_cast<size_t>(i)];
+        if (!starts.empty())
+            std::memcpy(m_lineStarts.data() + places[static_cast<size_t>(i)], starts.data(),
+                        starts.size() * sizeof(uint64_t));
+        std::vector<uint64_t>().swap(starts); // freed by the thread that copied it
+    });
+    results.clear();
     m_nbColumns = std::max(columns, carry + 1);
     m_openRowDelims = carry;
     m_elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

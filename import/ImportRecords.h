@@ -58,6 +58,15 @@ struct SheetThreadPlan {
     std::vector<std::vector<uint64_t>> ErrorCounts;
     std::vector<uint64_t> SkipCounts;
     std::vector<uint64_t> KeepCounts;
+    // Per section and column, the bytes of text the diagnostic's analysis
+    // read in the section's cells; empty until an analysis ran, and again
+    // once rows are dropped or kept after it. The
+    // converter lays out the text heap by them and writes each section's
+    // text straight into its place, checking that its own reading of the
+    // cells fills every range exactly (rows skipped since, a changed type or
+    // size, or a cell the two readings cut apart send it back to its own
+    // measuring).
+    std::vector<std::vector<uint64_t>> TextBytes;
 
     // n sections of nearly equal row counts over rows whose starts are
     // lineStarts[0..rows); every section but the last with rows stops before

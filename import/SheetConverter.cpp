@@ -89,6 +89,8 @@ void SheetConverter::Clear()
     m_textBytes.clear();
     m_holdText = false;
     m_heldLastRun = false;
+    m_placedByPlanLastRun = false;
+    m_textFilled.clear();
     m_heldText.clear();
     m_sectionRows.clear();
     m_mediaColumns.clear();
@@ -414,6 +416,31 @@ bool SheetConverter::TextFitsHold() const
     return std::min(most, m_inSize) <= limit;
 }
 
+bool SheetConverter::TakePlanTextBytes()
+{
+    const SheetThreadPlan& plan = *m_threadPlan;
+    const size_t sections = static_cast<size_t>(m_nbThreads <= 1 ? 1 : m_nbThreads);
+    if (plan.TextBytes.size() != sections)
+        return false;
+    for (size_t s = 0; s < sections; ++s) {
+        if (plan.TextBytes[s].size() != m_nbCols)
+            return false;
+        // A section's cells hold no more text than its bytes: anything else
+        // is a plan of other content, and would reserve a heap it cannot fill.
+        const uint64_t bytes = sections == 1 ? m_inSize : plan.NbBytes[s];
+        uint64_t sum = 0;
+        for (uint64_t c = 0; c < m_nbCols; ++c)
+            if (ColumnBaseTypeOf(m_colTypes[c]) == BaseText && __builtin_add_overflow(sum, plan.TextBytes[s][c], &sum))
+                return false;
+        if (sum > bytes)
+            return false;
+    }
+    for (size_t s = 0; s < sections; ++s)
+        for (uint64_t c = 0; c < m_nbCols; ++c)
+            m_textBytes[s][c] = ColumnBaseTypeOf(m_colTypes[c]) == BaseText ? plan.TextBytes[s][c] : 0;
+    return true;
+}
+
 void SheetConverter::RunPasses(const std::string& id)
 {
     // Every section finishes before the next pass starts; a section's
@@ -431,11 +458,30 @@ void SheetConverter::RunPasses(const std::string& id)
     const auto finished = [&](const char* pass) {
         LogManager::Global <<= id + "Finished " + pass + " at " + SLib::STR_FromNum(Elapsed(), 3) + " s";
     };
+    const auto filledAll = [&] {
+        return std::all_of(m_textFilled.begin(), m_textFilled.end(), [](char filled) { return filled != 0; });
+    };
     try {
+        m_placedByPlanLastRun = false;
         PreScanSetup();
-        m_holdText = !MeasureFirst && m_mediaColumns.empty() && TextFitsHold();
+        m_textFilled.assign(static_cast<size_t>(count), 0);
+        if (!MeasureFirst && m_mediaColumns.empty() && TakePlanTextBytes() && PreScanFollowup()) {
+            RunSections(count, [&](int i) { over(i, &SheetConverter::WriteDataframeFile); });
+            finished("WriteDataframeFile");
+            m_placedByPlanLastRun = filledAll();
+            if (!m_placedByPlanLastRun) {
+                // The plan's layout did not match the cells: the text is
+                // measured again and every cell written once more.
+                LogManager::Global <<= id + "The diagnostic's text bytes do not match the cells; measuring them";
+                for (std::vector<uint64_t>& section : m_textBytes)
+                    std::fill(section.begin(), section.end(), 0);
+            }
+        }
+        m_holdText = !m_placedByPlanLastRun && !MeasureFirst && m_mediaColumns.empty() && TextFitsHold();
         m_heldLastRun = m_holdText;
-        if (m_holdText) {
+        if (m_placedByPlanLastRun || Failed()) {
+            // Written already, or failed: nothing is left to run.
+        } else if (m_holdText) {
             m_heldText.clear();
             m_heldText.resize(static_cast<size_t>(count));
             for (std::vector<HeldText>& section : m_heldText)

@@ -77,8 +77,11 @@ public:
     // Measures every section's text in a pass over the input of its own
     // before writing, as conversions with media columns always do, and those
     // whose text could take more memory than HoldLimit. Otherwise the input
-    // is read once: sections write their cells and hold their text, which
-    // takes its place in the heap when all are done. Both write the same
+    // is read once: with the diagnostic's text bytes in the plan, sections
+    // write their text straight into the heap ranges those give (and the
+    // run starts again the other way should a range not come out exactly
+    // full); without them they write their cells and hold their text, which
+    // takes its place in the heap when all are done. All write the same
     // bytes.
     bool MeasureFirst = false;
     // The most text the sections may hold; 0: a quarter of the machine's
@@ -86,6 +89,9 @@ public:
     uint64_t HoldLimit = 0;
     // Whether the last run held its text rather than measuring it first.
     bool HeldLastRun() const { return m_heldLastRun; }
+    // Whether the last run wrote its text in place from the plan's text
+    // bytes, every section filling its ranges exactly.
+    bool PlacedByPlanLastRun() const { return m_placedByPlanLastRun; }
 
     // A date-time field in the fixed-width layout most files use ("yyyy-mm-dd"
     // and "HH:mm" or "HH:mm:ss" with the pattern's separators), read without
@@ -147,6 +153,10 @@ public:
     };
     bool m_holdText = false;
     bool m_heldLastRun = false;
+    bool m_placedByPlanLastRun = false;
+    // Per section: whether its text filled the heap ranges reserved for it
+    // exactly, neither cut short by the range nor leaving part of it empty.
+    std::vector<char> m_textFilled;
     std::vector<std::vector<HeldText>> m_heldText; // [section][column]
     // The first and one past the last row each section wrote.
     std::vector<std::pair<uint64_t, uint64_t>> m_sectionRows;
@@ -168,6 +178,9 @@ private:
     void RunPasses(const std::string& id);
     // Whether the most text the cells can take fits in the hold limit.
     bool TextFitsHold() const;
+    // Takes the plan's text bytes as the heap layout when it has them for
+    // every section and column and they fit the sections' bytes.
+    bool TakePlanTextBytes();
     // Calls field(row, column, begin, end) for every field of the kept lines
     // of the section and missing(row, column) for the columns a short row
     // lacks; rows follow the reader's row-start table.

@@ -668,6 +668,8 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
     std::vector<Kind> kinds(m_nbCols);
     std::vector<int> mediaOrdinal(m_nbCols, -1);
     std::vector<uint64_t> cursor(m_nbCols, 0), limit(m_nbCols, 0);
+    // The text each column's cells ask for, whatever room their range has.
+    std::vector<uint64_t> wanted(m_nbCols, 0);
     thread_local std::vector<ConvertTextStream> texts;
     thread_local std::vector<char> chunk;
     texts.resize(static_cast<size_t>(m_nbCols));
@@ -849,6 +851,7 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
                 const uint64_t t = CopyShortPlainField(b, e, inEnd, m_quote, text.Tail())
                                        ? static_cast<uint64_t>(e - b)
                                        : FieldText(b, e, m_quote, text.Tail(), cap);
+                wanted[column] += std::min(t, size);
                 return storeText(column, row, std::min(t, cap));
             }
             case Kind::MediaCode: {
@@ -877,6 +880,14 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
         },
         [&](uint64_t row, uint64_t column) { storeNull(column, row); });
     writeChunk();
+    // Each text range came out exactly full when every column's cells asked
+    // for what was reserved: a range that ran short cut a cell, one left
+    // with room holds bytes no cell wrote.
+    bool filled = true;
+    for (uint64_t c = 0; c < m_nbCols; ++c)
+        filled = filled && (kinds[c] != Kind::Text || m_holdText || wanted[c] == counts[c]);
+    if (s < m_textFilled.size())
+        m_textFilled[s] = filled ? 1 : 0;
     uint64_t kept = chunk.capacity();
     for (uint64_t c = 0; c < m_nbCols; ++c) {
         ConvertTextStream& text = texts[c];

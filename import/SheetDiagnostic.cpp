@@ -110,6 +110,7 @@ void SheetDiagnostic::RunSingleThread()
     ThreadPlan = SheetThreadPlan::Single(NbRows, DataSize);
     PrepareAnswers(1);
     Tracking = AnalyseCsv(Data, DataSize, 0, 0, &m_answers);
+    NoteTextBytes({Tracking});
     CheckComplete();
 }
 
@@ -126,6 +127,7 @@ void SheetDiagnostic::RunMultiThread()
     });
     for (const TrackingData& section : results)
         Tracking.Merge(section);
+    NoteTextBytes(results);
     CheckComplete();
 }
 
@@ -191,6 +193,7 @@ void SheetDiagnostic::UpdateSingleThread()
 {
     DebugTrace("    Update running single thread");
     Tracking = AnalyseCsv(Data, DataSize, 0, 0);
+    NoteTextBytes({Tracking});
     UpdateCheckComplete();
 }
 
@@ -204,6 +207,7 @@ void SheetDiagnostic::UpdateMultiThread()
     });
     for (const TrackingData& section : results)
         Tracking.Merge(section, false);
+    NoteTextBytes(results);
     UpdateCheckComplete();
 }
 
@@ -395,6 +399,8 @@ void SheetDiagnostic::UpdateSkipCounts(unsigned long row, int delta)
     const int s = ThreadPlan.SectionOf(row);
     if (s >= 0 && static_cast<size_t>(s) < ThreadPlan.SkipCounts.size())
         ThreadPlan.SkipCounts[s] += static_cast<uint64_t>(static_cast<int64_t>(delta));
+    // The text the analysis measured was that of other rows.
+    ThreadPlan.TextBytes.clear();
 }
 
 void SheetDiagnostic::UpdateKeepCounts(unsigned long row, int delta)
@@ -402,6 +408,7 @@ void SheetDiagnostic::UpdateKeepCounts(unsigned long row, int delta)
     const int s = ThreadPlan.SectionOf(row);
     if (s >= 0 && static_cast<size_t>(s) < ThreadPlan.KeepCounts.size())
         ThreadPlan.KeepCounts[s] += static_cast<uint64_t>(static_cast<int64_t>(delta));
+    ThreadPlan.TextBytes.clear();
 }
 
 void SheetDiagnostic::Clear()

@@ -26,6 +26,9 @@ public:
     struct TrackingData {
         std::vector<std::vector<uint64_t>> TypeCounts; // [column][type id]; id 0 counts missing cells
         std::vector<int32_t> MaxWidths;
+        // Per column, the bytes of the cells' text (quotes and doubled
+        // quotes read as the cell's text), whatever the cell's type.
+        std::vector<uint64_t> TextBytes;
         uint64_t NbRows = 0;
         std::vector<std::vector<IO_Datetimes::DateTimeSpec>> DatetimeSpecs;
         std::vector<std::vector<uint64_t>> DatetimeCounts;
@@ -90,6 +93,8 @@ public:
     TrackingData AnalyseCsv(const unsigned char* data, unsigned long length, unsigned long firstRow, int section,
                             RowAnswers* answers = nullptr) const;
     void MakeChoices();
+    // Keeps each section's text bytes in the thread plan for the converter.
+    void NoteTextBytes(const std::vector<TrackingData>& sections);
     void TrackingSetup();
     // Cell sizes of the types; an update keeps a larger size already chosen.
     std::vector<int32_t> CellSizes(const std::vector<int>& types, bool update) const;

@@ -32,6 +32,7 @@ void SheetDiagnostic::TrackingData::Init(unsigned long nbCols, int startWidth)
 {
     TypeCounts.assign(nbCols, std::vector<uint64_t>(TypeCount, 0));
     MaxWidths.assign(nbCols, startWidth);
+    TextBytes.assign(nbCols, 0);
     NbRows = 0;
     DatetimeSpecs.assign(nbCols, {});
     DatetimeCounts.assign(nbCols, {});
@@ -56,6 +57,8 @@ void SheetDiagnostic::TrackingData::Merge(const TrackingData& other, bool patter
     const size_t columns = std::min(TypeCounts.size(), other.TypeCounts.size());
     for (size_t c = 0; c < columns; ++c) {
         MaxWidths[c] = std::max(MaxWidths[c], other.MaxWidths[c]);
+        if (c < TextBytes.size() && c < other.TextBytes.size())
+            TextBytes[c] += other.TextBytes[c];
         for (size_t t = 0; t < TypeCounts[c].size() && t < other.TypeCounts[c].size(); ++t)
             TypeCounts[c][t] += other.TypeCounts[c][t];
         if (!patterns)
@@ -596,6 +599,7 @@ SheetDiagnostic::TrackingData SheetDiagnostic::AnalyseCsv(const unsigned char* d
         const int type = cells.Classify(p, len, spec);
         if (col < NbCols) {
             rowTypes[col] = static_cast<uint8_t>(type);
+            t.TextBytes[col] += len;
             if (type == TypeText) {
                 t.MaxWidths[col] = std::max<int32_t>(t.MaxWidths[col], static_cast<int32_t>(std::min<uint64_t>(len, INT32_MAX)));
             } else if (type == TypeDatetime) {
@@ -642,6 +646,13 @@ SheetDiagnostic::TrackingData SheetDiagnostic::AnalyseCsv(const unsigned char* d
         walk->DropsFinal = reachedFinal && LineStarts[final] == DataSize;
     }
     return t;
+}
+
+void SheetDiagnostic::NoteTextBytes(const std::vector<TrackingData>& sections)
+{
+    ThreadPlan.TextBytes.clear();
+    for (const TrackingData& section : sections)
+        ThreadPlan.TextBytes.push_back(section.TextBytes);
 }
 
 void SheetDiagnostic::TrackingSetup()

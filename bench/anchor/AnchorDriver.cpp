@@ -299,10 +299,12 @@ int Convert(const std::string& csvPath, const fs::path& folder, int threads)
     std::string types;
     for (int32_t t : config.ColTypes)
         types += (types.empty() ? "" : ":") + std::to_string(t);
-    // Where the time went: the line index, the diagnostic, the conversion.
-    char phases[96];
-    std::snprintf(phases, sizeof phases, ",index_ms=%.0f,diagnostic_ms=%.0f,convert_ms=%.0f", indexMs,
-                  diagnosedMs - indexMs, ms - diagnosedMs);
+    // Where the time went: the line index, the diagnostic, the conversion;
+    // and how the text reached its heap.
+    const char* text = converter.PlacedByPlanLastRun() ? "in_place" : converter.HeldLastRun() ? "held" : "measured";
+    char phases[128];
+    std::snprintf(phases, sizeof phases, ",index_ms=%.0f,diagnostic_ms=%.0f,convert_ms=%.0f,text=%s", indexMs,
+                  diagnosedMs - indexMs, ms - diagnosedMs, text);
     Report("convert", ms, "rows=" + std::to_string(config.NbRows), peak, "types=" + types + phases);
     pool.JoinThreads();
     SetTPOOL(nullptr);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,10 @@ struct Options {
     std::string sourcePath; // the imported file's path, against which media cells resolve
     bool measureFirst = false; // the converter's separate measuring pass
     uint64_t holdLimit = 0;    // the most text the converter may hold (0: its own)
+    // The plan's text bytes per section and column, as the diagnostic
+    // measures them (none: the plan has none).
+    std::vector<std::vector<uint64_t>> textBytes;
+    std::filesystem::path folder; // where the files go (none: a scratch folder)
 };
 
 // Converts text held in memory with the given column types and sizes (0
@@ -71,7 +76,7 @@ inline std::unique_ptr<Conversion> Convert(const std::string& text, const std::v
 {
     auto c = std::make_unique<Conversion>();
     c->text = text;
-    c->folder = tarvo::test::ScratchDir("convert");
+    c->folder = options.folder.empty() ? tarvo::test::ScratchDir("convert") : options.folder;
     c->index = csvtest::ReferenceIndex(c->text, options.delimiter, '"', options.form);
     Blocks::SheetImportData& record = *c->record;
     record.SheetName = "t";
@@ -97,6 +102,7 @@ inline std::unique_ptr<Conversion> Convert(const std::string& text, const std::v
     if (!c->index.starts.empty() && c->index.starts.back() == c->text.size() && record.NbRows > 1)
         record.RowFlags.data[record.NbRows - 1] |= Blocks::RowDropped;
     c->plan = PlanFor(options.sections, record, c->index.starts, c->text.size(), options.form);
+    c->plan.TextBytes = options.textBytes;
     c->converter.MeasureFirst = options.measureFirst;
     c->converter.HoldLimit = options.holdLimit;
     c->result = c->converter.MakeDataSheet(record, c->index.starts.data(), options.form, &c->plan,
@@ -134,7 +140,10 @@ struct FileImport {
     int result = -1;
 };
 
-inline std::unique_ptr<FileImport> ImportFile(const std::string& text, bool header = true, bool measureFirst = false)
+// With more than one section, the diagnostic and the converter run in
+// sections on the pool, which the caller installs; both are waited for.
+inline std::unique_ptr<FileImport> ImportFile(const std::string& text, bool header = true, bool measureFirst = false,
+                                              int sections = 1)
 {
     auto f = std::make_unique<FileImport>();
     f->folder = tarvo::test::ScratchDir("import");
@@ -147,12 +156,26 @@ inline std::unique_ptr<FileImport> ImportFile(const std::string& text, bool head
     f->record.FilePath = path;
     f->record.SheetName = "t";
     f->record.Folder = f->folder.string();
-    if (f->diagnostic.RunDiagnostic(f->record, f->csv.m_lineStarts.data(), f->csv.m_newlineType,
-                                    f->csv.m_delimiter, f->csv.m_quote) != 1)
+    f->diagnostic.SectionCount = sections;
+    if (sections > 1)
+        f->diagnostic.SmallContent = 0;
+    const int diagnosed = f->diagnostic.RunDiagnostic(f->record, f->csv.m_lineStarts.data(), f->csv.m_newlineType,
+                                                      f->csv.m_delimiter, f->csv.m_quote);
+    if (diagnosed == 2)
+        f->diagnostic.Job.wait();
+    else if (diagnosed != 1)
         return f;
     f->converter.MeasureFirst = measureFirst;
+    std::promise<void> converted;
+    f->converter.Callback = [&converted] { converted.set_value(); };
     f->result = f->converter.MakeDataSheet(f->record, f->csv.m_lineStarts.data(), f->csv.m_newlineType,
                                            &f->diagnostic.ThreadPlan, f->csv.m_delimiter, f->csv.m_quote);
+    // Waited for, a run on the pool is one that has ended, as a run here is.
+    if (f->result == 2) {
+        converted.get_future().wait();
+        f->result = 1;
+    }
+    f->converter.Callback = [] {};
     if (f->result == 1)
         f->converter.WriteConfig(f->config);
     return f;

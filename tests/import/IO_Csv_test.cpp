@@ -228,8 +228,9 @@ TEST_P(SectionLoadTest, EqualsTheSingleThreadedIndex)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sections, SectionLoadTest,
-                         ::testing::Values(SectionCase{"LF_3", "\n", 0, 3}, SectionCase{"LF_17", "\n", 0, 17},
-                                           SectionCase{"CRLF_8", "\r\n", 2, 8}, SectionCase{"CR_5", "\r", 1, 5}),
+                         ::testing::Values(SectionCase{"LF_1", "\n", 0, 1}, SectionCase{"LF_3", "\n", 0, 3},
+                                           SectionCase{"LF_17", "\n", 0, 17}, SectionCase{"CRLF_8", "\r\n", 2, 8},
+                                           SectionCase{"CR_5", "\r", 1, 5}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IO_Csv, ARowLongerThanASectionLeavesAnEmptySection)

@@ -21,6 +21,8 @@
 #include <limits>
 #include <random>
 
+#include <sys/mount.h>
+
 using convtest::Convert;
 using convtest::Options;
 using convtest::ReadBack;
@@ -661,6 +663,177 @@ TEST(SheetConverter, TextThatMightOutgrowTheHoldLimitIsMeasuredFirst)
         if (first.empty())
             first = stored;
         EXPECT_EQ(Difference(stored, first), "");
+    }
+}
+
+// The road of a file in sections: the diagnostic measures each section's
+// text, and the converter writes every section's text straight into the
+// heap range those bytes give it, the same bytes as its own measuring pass.
+TEST(SheetConverter, TheDiagnosticsTextBytesPlaceEverySectionsTextInItsRange)
+{
+    tarvo::test::PoolScope pool(4);
+    const std::string text = csvtest::MixedCsv(50000, "\n", 7);
+    for (const int sections : {1, 4, 8}) {
+        SCOPED_TRACE(sections);
+        auto measured = convtest::ImportFile(text, true, true, sections);
+        auto placed = convtest::ImportFile(text, true, false, sections);
+        ASSERT_EQ(measured->result, 1) << measured->converter.LastError;
+        ASSERT_EQ(placed->result, 1) << placed->converter.LastError;
+        ASSERT_TRUE(placed->converter.Completed()) << placed->converter.LastError;
+        ASSERT_EQ(placed->diagnostic.ThreadPlan.TextBytes.size(), static_cast<size_t>(sections));
+        EXPECT_TRUE(placed->converter.PlacedByPlanLastRun());
+        EXPECT_FALSE(placed->converter.HeldLastRun());
+        EXPECT_FALSE(measured->converter.PlacedByPlanLastRun());
+        EXPECT_EQ(placed->converter.m_textBytes, measured->converter.m_textBytes);
+        ASSERT_GT(measured->config.NbRows, 0u);
+        EXPECT_EQ(Difference(StoredFiles(placed->folder, placed->config),
+                             StoredFiles(measured->folder, measured->config)),
+                  "");
+    }
+}
+
+// Text bytes that do not match the converter's reading of the cells, by a
+// byte or by whole rows, never shape the heap: the run measures the text
+// itself and writes the bytes it always writes.
+TEST(SheetConverter, PlanTextBytesThatDoNotMatchTheCellsAreMeasuredAgain)
+{
+    const std::string text = csvtest::MixedCsv(30000, "\n", 3);
+    const std::vector<int32_t> types{TypeInt, TypeFloat, TypeText, TypeText};
+    const std::vector<int32_t> sizes{0, 0, 12, 64};
+    const Options base{.sections = 3, .header = true, .dropped = {17}, .measureFirst = true};
+    auto reference = Convert(text, types, sizes, base);
+    ASSERT_EQ(reference->result, 1) << reference->converter.LastError;
+    const Stored expected = StoredFiles(reference->folder, reference->config);
+    const std::vector<std::vector<uint64_t>> exact = reference->converter.m_textBytes;
+    ASSERT_EQ(exact.size(), 3u);
+    ASSERT_GT(exact[1][2], 0u);
+    // The text bytes of the rows but row 17, and of the rows without 300 and 301.
+    Options unflagged = base;
+    unflagged.dropped = {};
+    auto moreRows = Convert(text, types, sizes, unflagged);
+    Options flaggedMore = base;
+    flaggedMore.dropped = {17, 300, 301};
+    auto fewerRows = Convert(text, types, sizes, flaggedMore);
+    ASSERT_EQ(moreRows->result, 1);
+    ASSERT_EQ(fewerRows->result, 1);
+    ASSERT_GT(reference->config.NbRows, 400u);
+
+    const auto changed = [&](auto change) {
+        std::vector<std::vector<uint64_t>> bytes = exact;
+        change(bytes);
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint64_t>> bytes;
+        bool placed;
+    } cases[] = {
+        {"exact", exact, true},
+        {"a byte short", changed([](auto& b) { --b[1][2]; }), false},
+        {"a byte over", changed([](auto& b) { ++b[1][3]; }), false},
+        {"a byte moved to the next section", changed([](auto& b) { --b[0][2], ++b[1][2]; }), false},
+        {"a byte moved to the next column", changed([](auto& b) { --b[2][2], ++b[2][3]; }), false},
+        {"counted with a row flagged since", moreRows->converter.m_textBytes, false},
+        {"counted without rows since unflagged", fewerRows->converter.m_textBytes, false},
+        {"more than a section's bytes", changed([&](auto& b) { b[0][2] += text.size(); }), false},
+        {"a section missing", changed([](auto& b) { b.pop_back(); }), false},
+        {"a column missing", changed([](auto& b) { b[1].pop_back(); }), false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Options options = base;
+        options.measureFirst = false;
+        options.textBytes = k.bytes;
+        auto c = Convert(text, types, sizes, options);
+        ASSERT_EQ(c->result, 1);
+        ASSERT_TRUE(c->converter.Completed()) << c->converter.LastError;
+        EXPECT_EQ(c->converter.PlacedByPlanLastRun(), k.placed);
+        EXPECT_EQ(c->converter.HeldLastRun(), !k.placed);
+        EXPECT_EQ(c->converter.m_textBytes, exact);
+        EXPECT_EQ(Difference(StoredFiles(c->folder, c->config), expected), "");
+    }
+    // A column size that cuts cells: the analysis measured the whole cells.
+    Options cut = base;
+    cut.measureFirst = false;
+    cut.textBytes = exact;
+    const std::vector<int32_t> smaller{0, 0, 4, 64};
+    auto c = Convert(text, types, smaller, cut);
+    cut.measureFirst = true;
+    cut.textBytes = {};
+    auto cutReference = Convert(text, types, smaller, cut);
+    ASSERT_TRUE(c->converter.Completed()) << c->converter.LastError;
+    ASSERT_TRUE(cutReference->converter.Completed());
+    EXPECT_FALSE(c->converter.PlacedByPlanLastRun());
+    EXPECT_EQ(Difference(StoredFiles(c->folder, c->config), StoredFiles(cutReference->folder, cutReference->config)),
+              "");
+}
+
+namespace {
+// A folder on a small disk of its own, taken away again when done; empty
+// when none can be mounted here.
+struct SmallDisk {
+    std::filesystem::path folder;
+    bool mounted = false;
+    explicit SmallDisk(const char* name, const char* size)
+        : folder(tarvo::test::ScratchDir(name)),
+          mounted(::mount("tmpfs", folder.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0)
+    {
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+            ::umount(folder.c_str());
+    }
+};
+
+bool HasPartialFiles(const std::filesystem::path& folder)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".partial")
+            return true;
+    return false;
+}
+} // namespace
+
+// A disk that fills up while the cells are written ends the run with the
+// reason, whichever way the text goes; no file of the run is left, and the
+// dataframe of the same name converted before still opens as it was.
+TEST(SheetConverter, ADiskThatFillsUpMidWriteEndsTheRunAndLeavesTheOldFiles)
+{
+    const std::string small = "1,a,2.5\n2,bb,3.5\n";
+    const std::string big = csvtest::MixedCsv(2000000, "\n", 3);
+    const std::vector<int32_t> types{TypeInt, TypeFloat, TypeText, TypeText};
+    const std::vector<int32_t> sizes{0, 0, 12, 64};
+    auto measured = Convert(big, types, sizes, Options{.sections = 4, .measureFirst = true});
+    ASSERT_EQ(measured->result, 1) << measured->converter.LastError;
+    ASSERT_GT(std::filesystem::file_size(measured->folder / "t.cTile"), 512u * 1024u);
+    struct Case {
+        const char* name;
+        bool measureFirst;
+        bool planBytes;
+    } cases[] = {{"in place", false, true}, {"held", false, false}, {"measured", true, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        SmallDisk disk("full", "256k");
+        if (!disk.mounted)
+            GTEST_SKIP() << "no small disk can be mounted here";
+        auto before = Convert(small, types, sizes, Options{.folder = disk.folder});
+        ASSERT_EQ(before->result, 1);
+        ASSERT_TRUE(before->converter.Completed()) << before->converter.LastError;
+        const Rows old = ReadBack(before->config, disk.folder);
+        ASSERT_EQ(old.size(), 2u);
+
+        Options options{.sections = 4, .measureFirst = k.measureFirst, .folder = disk.folder};
+        if (k.planBytes)
+            options.textBytes = measured->converter.m_textBytes;
+        auto c = Convert(big, types, sizes, options);
+        ASSERT_EQ(c->result, 1);
+        EXPECT_TRUE(c->converter.Failed());
+        EXPECT_FALSE(c->converter.Completed());
+        EXPECT_NE(c->converter.LastError.find("Failed to write"), std::string::npos) << c->converter.LastError;
+        EXPECT_FALSE(c->converter.WriteConfig(c->config));
+        EXPECT_FALSE(HasPartialFiles(disk.folder));
+        EXPECT_EQ(ReadBack(before->config, disk.folder), old);
     }
 }
 

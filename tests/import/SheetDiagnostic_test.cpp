@@ -360,6 +360,8 @@ TEST(SheetDiagnostic, UpdatesAfterTypeAndRowChanges)
     EXPECT_EQ(record.ColTypes, (std::vector<int32_t>{TypeInt, TypeText}));
     EXPECT_EQ(record.ColSizes, (std::vector<int32_t>{4, 8}));
     EXPECT_EQ(record.Flag(3), Blocks::RowTypeMismatch);
+    // The text of every cell, the header's left out, for the converter.
+    EXPECT_EQ(d.ThreadPlan.TextBytes, (std::vector<std::vector<uint64_t>>{{6, 10}}));
 
     // Nothing changed: no work, no callback.
     d.UpdateDiagnostic({TypeInt, TypeText});
@@ -370,9 +372,11 @@ TEST(SheetDiagnostic, UpdatesAfterTypeAndRowChanges)
     record.ColSizes[1] = 100;
     record.RowFlags.data[3] |= Blocks::RowDropped;
     d.UpdateSkipCounts(3, 1);
+    EXPECT_TRUE(d.ThreadPlan.TextBytes.empty()) << "measured with the dropped row";
     d.NeedsUpdate = true;
     d.UpdateDiagnostic({TypeInt, TypeText});
     EXPECT_EQ(calls, 2);
+    EXPECT_EQ(d.ThreadPlan.TextBytes, (std::vector<std::vector<uint64_t>>{{3, 9}}));
     EXPECT_EQ(d.LastStatus.rfind("Diagnostic for in.csv updated in ", 0), 0u) << d.LastStatus;
     EXPECT_EQ(d.Tracking.NbRows, 3u); // the empty last row was dropped by the first check
     EXPECT_EQ(d.Tracking.TypeCounts[0][TypeText], 0u);
@@ -417,9 +421,14 @@ TEST(SheetDiagnostic, SkipAndKeepCountsFollowTheRowsSection)
     d.ThreadPlan = Blocks::SheetThreadPlan::Split(4, 10, starts.data(), 20, 0);
     d.ThreadPlan.SkipCounts.assign(4, 0);
     d.ThreadPlan.KeepCounts.assign(4, 0);
-    d.UpdateSkipCounts(3, 1);
-    d.UpdateSkipCounts(9, 1);
+    // Text measured before rows are kept or dropped is forgotten.
+    d.ThreadPlan.TextBytes.assign(4, {5});
     d.UpdateKeepCounts(6, 1);
+    EXPECT_TRUE(d.ThreadPlan.TextBytes.empty());
+    d.ThreadPlan.TextBytes.assign(4, {5});
+    d.UpdateSkipCounts(3, 1);
+    EXPECT_TRUE(d.ThreadPlan.TextBytes.empty());
+    d.UpdateSkipCounts(9, 1);
     d.UpdateSkipCounts(10, 1);
     EXPECT_EQ(d.ThreadPlan.SkipCounts, (std::vector<uint64_t>{0, 1, 0, 1}));
     EXPECT_EQ(d.ThreadPlan.KeepCounts, (std::vector<uint64_t>{0, 0, 1, 0}));
