@@ -266,6 +266,34 @@ void AppendLineDetailLevels(const Geo2DModel& model, bool rects, VUI_Geo2DLayerG
     }
 }
 
+// The strips of g's line points as indices, breaking after every point
+// marked as a polyline's last (the mark the line shader hides a segment
+// by), so each range of points draws the segments it drew as one strip; the
+// point ranges of the full strips, the levels and the shapes' starts are
+// carried over to index ranges.
+void AppendStripIndices(VUI_Geo2DLayerGeometry& g)
+{
+    const size_t n = g.LinePoints.size();
+    // Where each point's index lies: its position plus the breaks before it.
+    std::vector<uint32_t> at(n + 1);
+    g.StripIndices.reserve(n + n / 8);
+    for (size_t i = 0; i < n; ++i) {
+        at[i] = static_cast<uint32_t>(g.StripIndices.size());
+        g.StripIndices.push_back(static_cast<uint32_t>(i));
+        if (g.LinePoints[i].z < -1.5f)
+            g.StripIndices.push_back(kGeo2DStripRestart);
+    }
+    at[n] = static_cast<uint32_t>(g.StripIndices.size());
+    g.FullStripIndices = at[g.FullLineVertices];
+    for (const VUI_Geo2DDetailLevel& level : g.LineDetailLevels)
+        g.StripLevels.push_back({level.Tolerance, at[level.First], at[level.First + level.Count] - at[level.First]});
+    for (const std::vector<uint32_t>& starts : g.ShapeStarts) {
+        std::vector<uint32_t>& strips = g.StripStarts.emplace_back();
+        for (uint32_t start : starts)
+            strips.push_back(at[start]);
+    }
+}
+
 } // namespace
 
 size_t Geo2DDetailIndex(const std::vector<VUI_Geo2DDetailLevel>& levels, float pixelsPerUnit)
@@ -359,6 +387,8 @@ VUI_Geo2DLayerGeometry Geo2DBuildLayerGeometry(const Geo2DModel& model, int32_t 
     AddShapeBoxes(model, g);
     AppendDetailLevels(model, g);
     AppendLineDetailLevels(model, rects, g);
+    if (lineSets && lineMethod == 0)
+        AppendStripIndices(g);
 
     if (model.SourceKind == 1 || model.SourceKind == 2) {
         uint32_t indexAt = 0, lineAt = 0;
@@ -541,6 +571,11 @@ bool VUI_PipelineBase::Geo2DUploadShapeLayer(int paneId, int layerIndex, const G
     stage(layer.LineVertexStaging, layer.LineVertexBuffer, lineBytes, g.LineBytes(), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
     layer.LineVertexCount = g.LineVertexCount();
     layer.LineDetailLevels = g.LineDetailLevels;
+    stage(layer.LineIndexStaging, layer.LineIndexBuffer, g.StripIndices.data(), g.StripIndices.size() * sizeof(uint32_t),
+          VK_BUFFER_USAGE_INDEX_BUFFER_BIT);
+    layer.StripIndexCount = g.FullStripIndices;
+    layer.StripLevels = g.StripLevels;
+    layer.StripStarts = g.StripStarts;
 
     // The instanced meshes every method-1 layer shares, made once.
     if (method == 1 && g.LineBytes() != 0) {
@@ -836,7 +871,13 @@ void VUI_PipelineBase::BuildGeo2DCommands(Geo2DData& data, const ChartingData_UB
         made.E = e;
         return made;
     };
-    auto bindPipeline = [&](VUI_PIPELINE_TYPE type) { command(Geo2DCommand::BindPipeline, static_cast<uint32_t>(type)); };
+    // The layer being drawn has alpha 1: blending it would change nothing.
+    bool opaque = false;
+    auto bindPipeline = [&](VUI_PIPELINE_TYPE type) {
+        const uint32_t t = static_cast<uint32_t>(type);
+        const bool twin = opaque && t >= FirstMSAAType && t - FirstMSAAType < OpaqueShapeTypeCount;
+        command(Geo2DCommand::BindPipeline, t, twin ? 1 : 0);
+    };
     auto bindVertices = [&](uint32_t binding, const ch_Buffer& buffer) {
         command(Geo2DCommand::BindVertices, binding).Buffer = buffer.Buffer.get();
     };
@@ -855,14 +896,30 @@ void VUI_PipelineBase::BuildGeo2DCommands(Geo2DData& data, const ChartingData_UB
     };
     const int32_t method = Geo2DLineRenderingMethod;
 
-    auto drawLines = [&](const Geo2DShapeLayerData& layer, const Geo2DShapeAttributes& a, uint32_t first, uint32_t count) {
+    auto bindLines = [&](const Geo2DShapeLayerData& layer, const Geo2DShapeAttributes& a) {
         bindVertices(0, layer.LineVertexBuffer);
+        bindPipeline(VUI_GEO2D_LINE);
+        if (lineWidthState)
+            command(Geo2DCommand::LineWidth).Width = lineWidth(a.LineSize);
+    };
+    // The indexed strips of a layer of line sets: first and count in its
+    // strip indices, points the line points they cover.
+    auto drawStrips = [&](const Geo2DShapeLayerData& layer, const Geo2DShapeAttributes& a, uint32_t first,
+                          uint32_t count, uint32_t points) {
+        bindLines(layer, a);
+        command(Geo2DCommand::BindIndices).Buffer = layer.LineIndexBuffer.Buffer.get();
+        Geo2DCommand& draw = command(Geo2DCommand::DrawIndexed, count, 1, first, 0, 0);
+        draw.Strips = true;
+        draw.Points = points;
+    };
+    auto drawLines = [&](const Geo2DShapeLayerData& layer, const Geo2DShapeAttributes& a, uint32_t first, uint32_t count) {
         if (method == 0) {
-            bindPipeline(VUI_GEO2D_LINE);
-            if (lineWidthState)
-                command(Geo2DCommand::LineWidth).Width = lineWidth(a.LineSize);
+            bindLines(layer, a);
             command(Geo2DCommand::Draw, count, 1, first, 0);
-        } else if (method == 1) {
+            return;
+        }
+        bindVertices(0, layer.LineVertexBuffer);
+        if (method == 1) {
             if (count < 2 || !LineInstance.VertexBuffer.Buffer || !LineInstance.IndexBuffer.Buffer)
                 return;
             bindVertices(0, LineInstance.VertexBuffer);
@@ -915,6 +972,7 @@ void VUI_PipelineBase::BuildGeo2DCommands(Geo2DData& data, const ChartingData_UB
         if (!layer.PolygonVertexBuffer.Buffer && !layer.LineVertexBuffer.Buffer)
             continue;
         const Geo2DShapeAttributes& a = i < shapeAttributes.size() ? shapeAttributes[i] : noAttributes;
+        opaque = a.ShapeAlpha >= 1.0f;
         // A layer past the binding's elements, or without values, takes its
         // colour from the push block alone.
         const bool hasValues = layer.AuxBuffer.Buffer && i < LayerBufferSlots;
@@ -939,11 +997,20 @@ void VUI_PipelineBase::BuildGeo2DCommands(Geo2DData& data, const ChartingData_UB
                 for (const VUI_Geo2DIndexRun& run : data.VisibleRuns)
                     drawIndexed(run.First, run.Count);
             } else if (type == 0 && layer.LineVertexBuffer.Buffer) {
+                const bool strips = method == 0 && layer.LineIndexBuffer.Buffer &&
+                                    layer.StripStarts.size() == layer.ShapeStarts.size() &&
+                                    layer.StripLevels.size() == layer.LineDetailLevels.size();
                 const size_t level = Geo2DDetailIndex(layer.LineDetailLevels, pixelsPerUnit);
                 if (level >= layer.ShapeStarts.size()) {
                     const VUI_Geo2DDetailLevel detail =
                         Geo2DDetailFor(layer.LineDetailLevels, layer.LineVertexCount, pixelsPerUnit);
-                    drawLines(layer, a, detail.First, detail.Count);
+                    if (strips) {
+                        const VUI_Geo2DDetailLevel indices =
+                            Geo2DDetailFor(layer.StripLevels, layer.StripIndexCount, pixelsPerUnit);
+                        drawStrips(layer, a, indices.First, indices.Count, detail.Count);
+                    } else {
+                        drawLines(layer, a, detail.First, detail.Count);
+                    }
                     continue;
                 }
                 // The view widened by half the line and a pixel, at the
@@ -952,8 +1019,16 @@ void VUI_PipelineBase::BuildGeo2DCommands(Geo2DData& data, const ChartingData_UB
                 const float margin = (0.5f * std::max(1.0f, lineWidth(a.LineSize)) + 1.0f) / std::max(minPixelsPerUnit, 1e-30f);
                 const glm::vec4 lineView(view.x - margin, view.y - margin, view.z + margin, view.w + margin);
                 Geo2DVisibleRuns(layer.ShapeBoxes, layer.ShapeStarts[level], lineView, data.VisibleRuns);
-                for (const VUI_Geo2DIndexRun& run : data.VisibleRuns)
-                    drawLines(layer, a, run.First, run.Count);
+                // The strips' runs are the same shapes': one for one.
+                if (strips)
+                    Geo2DVisibleRuns(layer.ShapeBoxes, layer.StripStarts[level], lineView, data.StripRuns);
+                for (size_t r = 0; r < data.VisibleRuns.size(); ++r) {
+                    const VUI_Geo2DIndexRun& run = data.VisibleRuns[r];
+                    if (strips && r < data.StripRuns.size())
+                        drawStrips(layer, a, data.StripRuns[r].First, data.StripRuns[r].Count, run.Count);
+                    else
+                        drawLines(layer, a, run.First, run.Count);
+                }
             }
             continue;
         }
@@ -968,6 +1043,7 @@ void VUI_PipelineBase::BuildGeo2DCommands(Geo2DData& data, const ChartingData_UB
         }
     }
 
+    opaque = false;
     for (size_t j = data.CoordLayers.size(); j-- > 0;) {
         const Geo2DCoordLayerData& layer = data.CoordLayers[j];
         if (!layer.PointBuffer.Buffer || j >= coordAttributes.size())
@@ -988,12 +1064,15 @@ void VUI_PipelineBase::RecordGeo2DCommands(VkCommandBuffer cb, const Geo2DComman
     const VkDescriptorSet set = DescriptorSet.Sets[0].get();
     VkGeo().vkCmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 0, 1, &set, 0, nullptr);
     const std::vector<VkOwner<VkPipeline>>& pipelines = msaa ? PipelinesMSAA : Pipelines;
+    const std::vector<VkOwner<VkPipeline>>& opaque = msaa ? OpaqueShapePipelinesMSAA : OpaqueShapePipelines;
     const uint32_t firstType = msaa ? FirstMSAAType : 0;
     for (const Geo2DCommand& c : list.Commands) {
         switch (c.Op) {
-        case Geo2DCommand::BindPipeline:
-            VkGeo().vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelines[c.A - firstType].get());
+        case Geo2DCommand::BindPipeline: {
+            const VkPipeline pipeline = c.B != 0 ? opaque[c.A - FirstMSAAType].get() : pipelines[c.A - firstType].get();
+            VkGeo().vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
             break;
+        }
         case Geo2DCommand::BindVertices: {
             const VkDeviceSize offset = 0;
             VkGeo().vkCmdBindVertexBuffers(cb, c.A, 1, &c.Buffer, &offset);
@@ -1016,7 +1095,7 @@ void VUI_PipelineBase::RecordGeo2DCommands(VkCommandBuffer cb, const Geo2DComman
             break;
         case Geo2DCommand::DrawIndexed:
             VkGeo().vkCmdDrawIndexed(cb, c.A, c.B, c.C, c.D, static_cast<uint32_t>(c.E));
-            Geo2DVerticesDrawn += uint64_t(c.A) * c.B;
+            Geo2DVerticesDrawn += c.Strips ? uint64_t(c.Points) : uint64_t(c.A) * c.B;
             ++Geo2DDrawCalls;
             break;
         }

@@ -87,6 +87,13 @@ struct VUI_Geo2DShapeLayerData {
     // and in each level.
     std::vector<glm::vec4> ShapeBoxes;
     std::vector<std::vector<uint32_t>> ShapeStarts;
+    // Line strips of a layer of line sets alone (method 0): the strips'
+    // indices, and the full strips, the levels and the shapes' starts in them.
+    ch_StagingBuffer LineIndexStaging;
+    ch_Buffer LineIndexBuffer;
+    uint32_t StripIndexCount = 0;
+    std::vector<VUI_Geo2DDetailLevel> StripLevels;
+    std::vector<std::vector<uint32_t>> StripStarts;
     ch_StagingBuffer AuxStaging;
     ch_Buffer AuxBuffer;
     uint32_t AuxRowLength = 0;
@@ -106,6 +113,8 @@ struct VUI_Geo2DData {
     float Scale = 0.0f;
     // The runs a draw of one layer makes, kept so that frames allocate nothing.
     std::vector<VUI_Geo2DIndexRun> VisibleRuns;
+    // The same runs in a layer's strip indices.
+    std::vector<VUI_Geo2DIndexRun> StripRuns;
     std::vector<VUI_Geo2DShapeLayerData> ShapeLayers;
     std::vector<VUI_Geo2DCoordLayerData> CoordLayers;
     bool MarkersUploaded = false;
@@ -165,6 +174,14 @@ struct VUI_Geo2DLayerGeometry {
     // of LineDetailLevels (layers of line sets alone).
     uint32_t FullLineVertices = 0;
     std::vector<VUI_Geo2DDetailLevel> LineDetailLevels;
+    // Method 0, layers of line sets alone: LinePoints as indexed strips that
+    // restart after each polyline's last point, so no join between two
+    // polylines is handed to the rasteriser. The full strips (FullStripIndices),
+    // the levels and ShapeStarts as ranges of these indices.
+    std::vector<uint32_t> StripIndices;
+    uint32_t FullStripIndices = 0;
+    std::vector<VUI_Geo2DDetailLevel> StripLevels;
+    std::vector<std::vector<uint32_t>> StripStarts;
     // Only for source kinds 1 and 2.
     std::vector<VUI_Geo2DPrimitiveBounds> Primitives;
     bool SingleType = true;
@@ -178,6 +195,9 @@ struct VUI_Geo2DLayerGeometry {
     }
 };
 VUI_Geo2DLayerGeometry Geo2DBuildLayerGeometry(const Geo2DModel& model, int32_t lineMethod);
+
+// The index of a strip break: the strip ends at the point before it.
+constexpr uint32_t kGeo2DStripRestart = 0xFFFFFFFFu;
 
 // The segment quad and the 34-point joint fan of instanced lines.
 std::vector<glm::vec2> Geo2DLineInstanceCorners();

@@ -206,10 +206,13 @@ void VUI_PipelineBase::Init(unsigned long, const std::string& resourceRoot, cons
 
 bool VUI_PipelineBase::Ready() const
 {
-    if (Pipelines.size() != PipelineCount || PipelinesMSAA.size() != MSAAPipelineCount)
+    if (Pipelines.size() != PipelineCount || PipelinesMSAA.size() != MSAAPipelineCount ||
+        OpaqueShapePipelines.size() != OpaqueShapeTypeCount || OpaqueShapePipelinesMSAA.size() != OpaqueShapeTypeCount)
         return false;
-    return std::all_of(Pipelines.begin(), Pipelines.end(), [](const auto& p) { return bool(p); }) &&
-           std::all_of(PipelinesMSAA.begin(), PipelinesMSAA.end(), [](const auto& p) { return bool(p); });
+    const auto all = [](const std::vector<VkOwner<VkPipeline>>& set) {
+        return std::all_of(set.begin(), set.end(), [](const auto& p) { return bool(p); });
+    };
+    return all(Pipelines) && all(PipelinesMSAA) && all(OpaqueShapePipelines) && all(OpaqueShapePipelinesMSAA);
 }
 
 bool VUI_PipelineBase::HasPipeline(VUI_PIPELINE_TYPE type, bool msaa) const
@@ -437,7 +440,7 @@ void VUI_PipelineBase::CreatePipelineLayouts()
 
 // ---- Pipelines -----------------------------------------------------------------------
 
-VkOwner<VkPipeline> VUI_PipelineBase::CreateGraphicsPipeline(VUI_PIPELINE_TYPE type, bool msaa)
+VkOwner<VkPipeline> VUI_PipelineBase::CreateGraphicsPipeline(VUI_PIPELINE_TYPE type, bool msaa, bool opaque)
 {
     const std::vector<PipelineParametersStruct> table =
         PipelineTable(PipelineLayout2D.get(), PipelineLayout3D.get(), PipelineLayoutGeo2D.get());
@@ -493,6 +496,11 @@ VkOwner<VkPipeline> VUI_PipelineBase::CreateGraphicsPipeline(VUI_PIPELINE_TYPE t
         state.DynamicStates.push_back(VK_DYNAMIC_STATE_LINE_WIDTH);
     if (msaa)
         state.Multisample.rasterizationSamples = params.SampleCount;
+    if (opaque)
+        state.Blend.blendEnable = VK_FALSE;
+    // Map outline strips are drawn indexed, broken between polylines.
+    if (type == VUI_GEO2D_LINE)
+        state.Assembly.primitiveRestartEnable = VK_TRUE;
     const VkGraphicsPipelineCreateInfo info =
         state.Link(stages, &vertexInput, entry.Layout, msaa ? RenderPassMSAA.get() : RenderPass.get());
     const VkDevice device = Manager.GetDevice();
@@ -508,6 +516,13 @@ void VUI_PipelineBase::CreateGraphicsPipelines()
     PipelinesMSAA.resize(MSAAPipelineCount);
     for (uint32_t t = FirstMSAAType; t < PipelineCount; ++t)
         PipelinesMSAA[t - FirstMSAAType] = CreateGraphicsPipeline(static_cast<VUI_PIPELINE_TYPE>(t), true);
+    OpaqueShapePipelines.resize(OpaqueShapeTypeCount);
+    OpaqueShapePipelinesMSAA.resize(OpaqueShapeTypeCount);
+    for (uint32_t k = 0; k < OpaqueShapeTypeCount; ++k) {
+        const auto type = static_cast<VUI_PIPELINE_TYPE>(FirstMSAAType + k);
+        OpaqueShapePipelines[k] = CreateGraphicsPipeline(type, false, true);
+        OpaqueShapePipelinesMSAA[k] = CreateGraphicsPipeline(type, true, true);
+    }
     if (!MissingShaders.empty()) {
         std::string list;
         for (const std::string& path : MissingShaders)

@@ -81,6 +81,9 @@ public:
     // The map types, VUI_GEO2D_POLYGON on, have a multisampled twin.
     static constexpr uint32_t FirstMSAAType = VUI_GEO2D_POLYGON;
     static constexpr uint32_t MSAAPipelineCount = PipelineCount - FirstMSAAType;
+    // The shape types, VUI_GEO2D_POLYGON to VUI_GEO2D_JOINT_INST, also have
+    // twins without blending for layers that are opaque.
+    static constexpr uint32_t OpaqueShapeTypeCount = VUI_GEO2D_COORD_SPRITE - FirstMSAAType;
 
     // Uniform block at set 0, binding 0 (vertex stage).
     struct ChartingData_UBO {
@@ -183,8 +186,9 @@ public:
     VkOwner<VkPipelineLayout> CreatePipelineLayout(uint32_t pushConstantSize);
     void CreatePipelineLayouts();
     // Empty when a shader of the type cannot be read or made (the path is
-    // added to MissingShaders).
-    VkOwner<VkPipeline> CreateGraphicsPipeline(VUI_PIPELINE_TYPE type, bool msaa);
+    // added to MissingShaders). An opaque pipeline writes its colour without
+    // blending.
+    VkOwner<VkPipeline> CreateGraphicsPipeline(VUI_PIPELINE_TYPE type, bool msaa, bool opaque = false);
     void CreateGraphicsPipelines();
 
     // Makes the multisampled images for the swap chain's extent unless they exist for it.
@@ -236,6 +240,11 @@ public:
     VkOwner<VkRenderPass> RenderPassToImage;
     std::vector<VkOwner<VkPipeline>> Pipelines;
     std::vector<VkOwner<VkPipeline>> PipelinesMSAA;
+    // The shape types without blending, for RenderPass and RenderPassMSAA,
+    // index = type - FirstMSAAType: a layer of alpha 1 looks the same through
+    // them, and a CPU rasteriser writes its samples faster than it blends them.
+    std::vector<VkOwner<VkPipeline>> OpaqueShapePipelines;
+    std::vector<VkOwner<VkPipeline>> OpaqueShapePipelinesMSAA;
     VkOwner<VkPipelineLayout> PipelineLayout2D;
     VkOwner<VkPipelineLayout> PipelineLayout3D;
     VkOwner<VkPipelineLayout> PipelineLayoutGeo2D;
@@ -306,13 +315,17 @@ public:
     struct Geo2DCommand {
         enum Kind : int32_t { BindPipeline, BindVertices, BindIndices, Push, LineWidth, Draw, DrawIndexed };
         Kind Op = Draw;
-        // BindPipeline: the type; BindVertices: the binding; Push: the block's
-        // index; the draws: their counts and firsts in the order vkCmdDraw*
-        // takes them.
+        // BindPipeline: the type, B 1 for its opaque twin; BindVertices: the
+        // binding; Push: the block's index; the draws: their counts and
+        // firsts in the order vkCmdDraw* takes them.
         uint32_t A = 0, B = 0, C = 0, D = 0;
         int32_t E = 0;
         float Width = 0.0f;
         VkBuffer Buffer = VK_NULL_HANDLE;
+        // An indexed draw of line strips: the points it draws, the breaks
+        // between the strips left out.
+        bool Strips = false;
+        uint32_t Points = 0;
         bool operator==(const Geo2DCommand&) const = default;
     };
     struct Geo2DCommandList {

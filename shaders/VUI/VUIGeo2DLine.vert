@@ -6,12 +6,13 @@
 #include "VUIGeo2DValues.glsl"
 
 layout(location = 0) in vec3 inPoint; // x, y, mark
-layout(location = 0) out vec4 outColor;
-layout(location = 1) flat out float outHidden;
+// A segment takes its first point's colour; a join's has alpha -1.
+layout(location = 0) flat out vec4 outColor;
 
 void main()
 {
     gl_Position = ToClip(ToWindow(inPoint.xy));
     outColor = FeatureColor(floor(inPoint.z));
-    outHidden = inPoint.z < -1.5 ? 1.0 : 0.0;
+    if (inPoint.z < -1.5)
+        outColor.a = -1.0;
 }

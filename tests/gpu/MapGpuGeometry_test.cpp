@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
 
 using namespace AppCore;
 
@@ -277,6 +280,93 @@ TEST(MapLayerGeometry, LineLevelsFollowTheFullStripsWithTheirMarks)
     const VUI_Geo2DLayerGeometry unfit = Geo2DBuildLayerGeometry(model, 0);
     EXPECT_TRUE(unfit.LineDetailLevels.empty());
     EXPECT_EQ(unfit.ShapeStarts, (std::vector<std::vector<uint32_t>>{{0, 5, 8}})) << "the full strips alone";
+}
+
+namespace {
+
+using Segments = std::vector<std::pair<glm::vec3, glm::vec3>>;
+
+// The segments one line strip through points first to first + count draws:
+// every pair of neighbours but those that start at a polyline's last point.
+Segments StripSegments(const std::vector<glm::vec3>& points, uint32_t first, uint32_t count)
+{
+    Segments drawn;
+    for (uint32_t i = first; i + 1 < first + count; ++i)
+        if (points[i].z >= -1.5f)
+            drawn.emplace_back(points[i], points[i + 1]);
+    return drawn;
+}
+
+// The segments indexed strips through indices first to first + count draw.
+Segments IndexedSegments(const std::vector<glm::vec3>& points, const std::vector<uint32_t>& indices, uint32_t first,
+                         uint32_t count)
+{
+    Segments drawn;
+    for (uint32_t i = first; i + 1 < first + count; ++i)
+        if (indices[i] != kGeo2DStripRestart && indices[i + 1] != kGeo2DStripRestart)
+            drawn.emplace_back(points[indices[i]], points[indices[i + 1]]);
+    return drawn;
+}
+
+} // namespace
+
+// Under method 0 a layer of line sets is drawn as indexed strips broken
+// after each polyline's last point: the full strips, every level and every
+// shape's range draw the segments the single strip drew over the same
+// points, and not one of the joins between polylines.
+TEST(MapLayerGeometry, IndexedStripsDrawEveryRangesSegmentsWithoutTheJoins)
+{
+    // Polylines of 3 and 2 points, one of 3, and points past the lengths.
+    Geo2DModel model = MapLayer({MapLines({{0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 3, 4}, {4, 4, 4}}, {3, 2}),
+                                 MapLines({{9, 9, 7}, {8, 8, 7}, {7, 7, 7}}, {3}),
+                                 MapLines({{5, 0, 2}, {6, 0, 2}, {6, 1, 2}, {7, 1, 2}}, {2})});
+    model.DetailTolerances = {0.5f};
+    model.Shapes[0].DetailInds = {{0, 2, 3, 4}};
+    model.Shapes[0].DetailLineLens = {{2, 2}};
+    model.Shapes[1].DetailInds = {{0, 2}};
+    model.Shapes[1].DetailLineLens = {{2}};
+    model.Shapes[2].DetailInds = {{0, 1, 3}};
+    model.Shapes[2].DetailLineLens = {{3}};
+    const VUI_Geo2DLayerGeometry g = Geo2DBuildLayerGeometry(model, 0);
+    ASSERT_EQ(g.LineDetailLevels.size(), 1u);
+    ASSERT_EQ(g.StripLevels.size(), 1u);
+    ASSERT_EQ(g.StripStarts.size(), g.ShapeStarts.size());
+    const std::vector<glm::vec3>& p = g.LinePoints;
+    auto same = [&](VUI_Geo2DDetailLevel points, VUI_Geo2DDetailLevel indices, const std::string& what) {
+        EXPECT_EQ(IndexedSegments(p, g.StripIndices, indices.First, indices.Count), StripSegments(p, points.First, points.Count))
+            << what;
+    };
+    same({0.0f, 0, g.FullLineVertices}, {0.0f, 0, g.FullStripIndices}, "the full strips");
+    same(g.LineDetailLevels[0], g.StripLevels[0], "the level");
+    EXPECT_EQ(g.StripLevels[0].Tolerance, 0.5f);
+    for (size_t k = 0; k < g.ShapeStarts.size(); ++k) {
+        ASSERT_EQ(g.StripStarts[k].size(), g.ShapeStarts[k].size());
+        for (size_t s = 0; s + 1 < g.ShapeStarts[k].size(); ++s) {
+            const uint32_t a = g.ShapeStarts[k][s], b = g.ShapeStarts[k][s + 1];
+            const uint32_t i = g.StripStarts[k][s], j = g.StripStarts[k][s + 1];
+            same({0.0f, a, b - a}, {0.0f, i, j - i}, "range " + std::to_string(k) + " shape " + std::to_string(s));
+        }
+    }
+    // Every break follows a polyline's last point, and no segment joins two polylines.
+    size_t breaks = 0;
+    for (size_t i = 0; i < g.StripIndices.size(); ++i)
+        if (g.StripIndices[i] == kGeo2DStripRestart) {
+            ++breaks;
+            ASSERT_GT(i, 0u);
+            EXPECT_EQ(p[g.StripIndices[i - 1]].z, -2.0f) << i;
+        }
+    EXPECT_EQ(breaks, 8u) << "four polylines in the full strips and four in the level";
+    const Segments full = IndexedSegments(p, g.StripIndices, 0, uint32_t(g.StripIndices.size()));
+    EXPECT_EQ(std::count(full.begin(), full.end(), std::make_pair(glm::vec3(2, 0, -2), glm::vec3(3, 3, 4.5f))), 0);
+    EXPECT_EQ(std::count(full.begin(), full.end(), std::make_pair(glm::vec3(6, 0, -2), glm::vec3(6, 1, 2))), 0);
+    EXPECT_EQ(std::count(full.begin(), full.end(), std::make_pair(glm::vec3(6, 1, 2), glm::vec3(7, 1, 2))), 1)
+        << "points past the lengths go on as the strip drew them";
+
+    // Other methods, and layers that are not line sets alone, have no strips.
+    for (int method : {1, 2})
+        EXPECT_TRUE(Geo2DBuildLayerGeometry(model, method).StripIndices.empty()) << method;
+    const Geo2DModel mixed = MapLayer({MapLines({{0, 0, 0}, {1, 1, 0}}, {2}), MapMesh({{0, 0, 1}, {1, 0, 1}, {1, 1, 1}}, {0, 1, 2})}, 1);
+    EXPECT_TRUE(Geo2DBuildLayerGeometry(mixed, 0).StripIndices.empty());
 }
 
 // The coarsest level whose error stays within the error a level may show

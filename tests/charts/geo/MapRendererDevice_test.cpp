@@ -148,6 +148,16 @@ public:
         return (r << 16) | (uint32_t(p[1]) << 8) | b;
     }
 
+    // Every texel of the last read-back, row by row, as 0xRRGGBB.
+    std::vector<uint32_t> Texels() const
+    {
+        std::vector<uint32_t> texels;
+        for (uint32_t y = 0; y < kMapSide; ++y)
+            for (uint32_t x = 0; x < kMapSide; ++x)
+                texels.push_back(Pixel(x, y));
+        return texels;
+    }
+
     VkPipelineBase& base;
     VkFormat format;
     ch_Image color, depth;
@@ -732,11 +742,7 @@ TEST_F(MapRendererDevice, ADistantMapDrawsItsLevelOfDetailAndAZoomedInOneItsFull
         renderer->Geo2DDraw(map, transform, {0, 0, int32_t(kMapSide), int32_t(kMapSide)}, 0.0f, {Colour(0xFF0000)}, {},
                             {}, target->Target());
         target->ReadBack();
-        std::vector<uint32_t> texels;
-        for (uint32_t y = 0; y < kMapSide; ++y)
-            for (uint32_t x = 0; x < kMapSide; ++x)
-                texels.push_back(target->Pixel(x, y));
-        return texels;
+        return target->Texels();
     };
     auto count = [](const std::vector<uint32_t>& texels, uint32_t rgb) {
         return std::count(texels.begin(), texels.end(), rgb);
@@ -968,6 +974,20 @@ Geo2DModel RaggedCountries(bool mesh, double& coastTexels)
     return model;
 }
 
+// The country layer filled or outlined, with or without anti-aliasing, seen
+// from as far as the benchmark sees it (a hundred data units a texel).
+struct CountryCase {
+    const char* name;
+    bool mesh, antiAliasing;
+};
+const CountryCase kCountryCases[] = {
+    {"filled", true, false},
+    {"filled, anti-aliased", true, true},
+    {"outlines", false, false},
+    {"outlines, anti-aliased", false, true},
+};
+const glm::mat4 kCountryView = glm::scale(glm::mat4(1.0f), glm::vec3(0.01f, 0.01f, 1.0f));
+
 } // namespace
 
 // The level of detail a distant country layer draws changes only what lies
@@ -978,19 +998,8 @@ Geo2DModel RaggedCountries(bool mesh, double& coastTexels)
 // the rasteriser a fraction of the full layer's vertices.
 TEST_F(MapRendererDevice, ACountryLayersLevelOfDetailChangesOnlyTheAreaWithinItsErrorOfTheCoasts)
 {
-    struct Case {
-        const char* name;
-        bool mesh, antiAliasing;
-    };
-    const Case cases[] = {
-        {"filled", true, false},
-        {"filled, anti-aliased", true, true},
-        {"outlines", false, false},
-        {"outlines, anti-aliased", false, true},
-    };
-    const glm::mat4 distant = glm::scale(glm::mat4(1.0f), glm::vec3(0.01f, 0.01f, 1.0f));
     VUI_PipelineBase::Geo2DLineRenderingMethod = 0;
-    for (const Case& c : cases) {
+    for (const CountryCase& c : kCountryCases) {
         double coast = 0.0;
         Geo2DModel detailed = RaggedCountries(c.mesh, coast);
         Geo2DModel full = detailed;
@@ -1003,7 +1012,7 @@ TEST_F(MapRendererDevice, ACountryLayersLevelOfDetailChangesOnlyTheAreaWithinIts
         auto coverage = [&](int map, uint64_t& vertices) {
             target->Clear(kMapGrey);
             const uint64_t before = renderer->Geo2DVerticesDrawn;
-            renderer->Geo2DDraw(map, distant, {0, 0, int32_t(kMapSide), int32_t(kMapSide)}, 0.0f,
+            renderer->Geo2DDraw(map, kCountryView, {0, 0, int32_t(kMapSide), int32_t(kMapSide)}, 0.0f,
                                 {Colour(0xFF0000, 1.0f, c.antiAliasing)}, {}, {}, target->Target());
             vertices = renderer->Geo2DVerticesDrawn - before;
             target->ReadBack();
@@ -1024,5 +1033,97 @@ TEST_F(MapRendererDevice, ACountryLayersLevelOfDetailChangesOnlyTheAreaWithinIts
         EXPECT_GT(drawn, c.mesh ? 1000.0 : 0.5 * coast) << c.name << ": the countries are drawn";
         EXPECT_LE(changed, bound) << c.name << ": the level changes only texels along the coasts";
         EXPECT_LT(simplifiedVertices * 2, fullVertices) << c.name << ": the level draws under half the vertices";
+    }
+}
+
+// A layer of alpha 1 is drawn by the pipelines without blending: its
+// picture, the anti-aliased edges of its coasts included, is the one the
+// blending pipelines draw for an alpha a hair under 1, filled or outlined,
+// with or without anti-aliasing; a layer of alpha one half still blends
+// with what lies under it (halfway, where no two of its primitives meet).
+TEST_F(MapRendererDevice, AnOpaqueLayerDrawsItsPictureWithoutBlendingAndATranslucentOneStillBlends)
+{
+    const VUI_PipelineBase::ScissorsRect whole{0, 0, int32_t(kMapSide), int32_t(kMapSide)};
+    VUI_PipelineBase::Geo2DLineRenderingMethod = 0;
+    for (const CountryCase& c : kCountryCases) {
+        double coast = 0.0;
+        renderer->Geo2DUploadAllShapeLayers(1, {RaggedCountries(c.mesh, coast)});
+        auto red = [&](float alpha) {
+            Geo2DShapeAttributes a = Colour(0xFF0000, 1.0f, c.antiAliasing);
+            a.ShapeAlpha = alpha;
+            return a;
+        };
+        auto picture = [&](float alpha) {
+            target->Clear(kMapGrey);
+            renderer->Geo2DDraw(1, kCountryView, whole, 0.0f, {red(alpha)}, {}, {}, target->Target());
+            target->ReadBack();
+            return target->Texels();
+        };
+        const std::vector<uint32_t> opaque = picture(1.0f), blended = picture(std::nextafter(1.0f, 0.0f)),
+                                    half = picture(0.5f);
+        const uint32_t ground = c.antiAliasing ? 0xFFFFFFu : kMapGrey;
+        auto green = [](uint32_t rgb) { return int((rgb >> 8) & 0xFF); };
+        size_t differing = 0, partial = 0;
+        double covered = 0.0;
+        for (size_t i = 0; i < opaque.size(); ++i) {
+            differing += opaque[i] != blended[i];
+            covered += 1.0 - double(green(opaque[i])) / green(ground);
+            partial += green(opaque[i]) != 0 && opaque[i] != ground;
+            const std::string at = std::string(c.name) + " at " + std::to_string(i % kMapSide) + "," +
+                                   std::to_string(i / kMapSide);
+            if (c.mesh) {
+                // Half the red takes away half the green the layer takes away.
+                EXPECT_NEAR(green(half[i]), 0.5 * (green(ground) + green(opaque[i])), 2.0) << at;
+            } else if (opaque[i] == ground) {
+                EXPECT_EQ(half[i], ground) << at;
+            } else {
+                // Segments meeting at a point both blend over it: less red, but red.
+                EXPECT_GT(green(half[i]), green(opaque[i])) << at;
+                EXPECT_LT(green(half[i]), green(ground)) << at;
+            }
+        }
+        EXPECT_EQ(differing, 0u) << c.name << ": the opaque picture is the blended one";
+        EXPECT_GT(covered, c.mesh ? 1000.0 : 0.5 * coast) << c.name << ": the countries are drawn";
+        if (c.antiAliasing)
+            EXPECT_GT(partial, 50u) << c.name << ": edges the samples cover in part are compared too";
+    }
+
+    // Which pipelines a map's own image was drawn by: the twins without
+    // blending exactly for the opaque layer.
+    double coast = 0.0;
+    renderer->Geo2DUploadAllShapeLayers(8, {RaggedCountries(true, coast)});
+    for (const float alpha : {1.0f, 0.5f}) {
+        Geo2DShapeAttributes a = Colour(0xFF0000, 1.0f, true);
+        a.ShapeAlpha = alpha;
+        ASSERT_TRUE(DrawToImage(*base, *renderer, *target, {a}, whole, kCountryView).drawn);
+        size_t binds = 0, twins = 0;
+        for (const VUI_PipelineBase::Geo2DCommand& command : renderer->Geo2DImages.at(8).Commands.Commands)
+            if (command.Op == VUI_PipelineBase::Geo2DCommand::BindPipeline) {
+                ++binds;
+                twins += command.B == 1;
+            }
+        EXPECT_GT(binds, 0u) << alpha;
+        EXPECT_EQ(twins, alpha == 1.0f ? binds : 0u) << alpha;
+    }
+}
+
+// An outline coloured by its feature's value keeps that colour up to the
+// end of each polyline, whose last point carries the end mark in place of
+// the feature, with and without anti-aliasing.
+TEST_F(MapRendererDevice, AValuedOutlineKeepsItsFeaturesColourToItsLastPoint)
+{
+    Geo2DModel valued = MapLayer({MapLines({{8, 32.5f, 0}, {56, 32.5f, 0}}, {2}),
+                                  MapLines({{8, 16.5f, 1}, {32, 16.5f, 1}, {56, 16.5f, 1}}, {3})});
+    valued.AuxData = {{1.0f, 1.0f}};
+    VUI_Geo2DStyle style;
+    style.ThemeColors[3] = 0x0000FF;
+    VUI_PipelineBase::Geo2DLineRenderingMethod = 0;
+    renderer->Geo2DUploadAllShapeLayers(6, {valued});
+    for (const bool aa : {false, true}) {
+        target->Clear(kMapGrey);
+        Draw(6, {Colour(0x00FF00, 1.0f, aa)}, {}, 0.0f, style);
+        for (const uint32_t x : {10u, 30u, 53u})
+            for (const uint32_t y : {16u, 32u})
+                EXPECT_EQ(target->Pixel(x, y), 0x0000FFu) << (aa ? "anti-aliased" : "hard") << " at " << x << "," << y;
     }
 }
