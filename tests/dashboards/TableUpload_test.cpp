@@ -99,7 +99,8 @@ TEST_F(TableUpload, AMillionRowsGoAsFivePiecesOnlyTheFirstOverwriting)
     EXPECT_NE(log.find("Uploading Big to Main/Sales/Big"), std::string::npos);
     EXPECT_NE(log.find("  In Progress: Big Rows: 838860 to 1000000"), std::string::npos);
     EXPECT_NE(log.find("Finished uploading Big to Main/Sales in "), std::string::npos);
-    EXPECT_EQ(client->PendingHandlers(), 0u);
+    // The connection drops a reply's handlers once the handler has returned.
+    EXPECT_TRUE(Until([&] { return client->PendingHandlers() == 0u; })) << client->PendingHandlers();
 }
 
 TEST_F(TableUpload, ARefusedPieceEndsTheUploadWithTheServersDetail)
@@ -114,7 +115,7 @@ TEST_F(TableUpload, ARefusedPieceEndsTheUploadWithTheServersDetail)
     const std::string log = Log();
     EXPECT_NE(log.find("Failed to upload Target"), std::string::npos);
     EXPECT_NE(log.find("  --> table locked\n"), std::string::npos);
-    EXPECT_EQ(client->PendingHandlers(), 0u);
+    EXPECT_TRUE(Until([&] { return client->PendingHandlers() == 0u; })) << client->PendingHandlers();
 }
 
 TEST_F(TableUpload, APieceThatCannotBeSentEndsTheUpload)
