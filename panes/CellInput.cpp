@@ -277,14 +277,8 @@ void CellInput::TypeOver()
     if (!Focused || PrimaryFocus != PrimaryCellFocus::Cell)
         return;
     ActiveValue().clear();
-    Formula = false;
     SetArrowFocus(true);
-    CellMap().Set("");
-    BarMap().Set("");
-    CellMap().SetCarets({0});
-    BarMap().SetCarets({0});
-    m_laidOut.clear();
-    ActiveCellDirty() = 1;
+    ShowReplacedText();
 }
 
 void CellInput::UndoTyping(bool back)
@@ -302,6 +296,12 @@ void CellInput::UndoTyping(bool back)
         text = UndoneTyping;
         TypingUndone = false;
     }
+    ShowReplacedText();
+}
+
+void CellInput::ShowReplacedText()
+{
+    const std::string& text = ActiveValue();
     Formula = !text.empty() && std::strchr("=+-", text[0]);
     CellMap().Set(text);
     BarMap().Set(text);

@@ -193,6 +193,9 @@ private:
     ImRect BarEditRect(SheetStateDataWS& state) const;
     void ResetMaps();
     std::string m_laidOut;
+    // The edited text replaced whole (an undo of the typing, a type-over):
+    // both maps take it with the caret at its end, laid out in the next frame.
+    void ShowReplacedText();
     std::unique_ptr<UILib::UITextMap> m_cellMap;
     std::unique_ptr<UILib::UITextMap> m_barMap;
 };

@@ -559,14 +559,14 @@ bool DataSheet::ExportToPath(std::string path)
         {
             std::lock_guard<std::mutex> reading(DataSheetExportLock());
             if (!Linked || !Frad.IsConnected()) {
-                error = "the sheet was closed before its export ran";
+                error = "Export failed: the sheet was closed before its export ran";
             } else {
                 try {
                     IO_Export exporter;
                     ok = exporter.ExportFrad(Frad, path, order);
                     error = exporter.LastError;
                 } catch (const std::exception& e) {
-                    error = e.what();
+                    error = std::string("Export failed: ") + e.what();
                 }
             }
         }
@@ -580,8 +580,8 @@ bool DataSheet::ExportToPath(std::string path)
                     UILib::UISetFormattedTimedStatusMessage(line, 0x000000, 0x29DDAB, 0, 3.0, "");
                 LogManager::Project <<= line;
             } else {
-                // The exporter's own errors already say "Export failed".
-                const std::string line = error.rfind("Export failed", 0) == 0 ? error : "Export failed: " + error;
+                // Every error above, the exporter's own too, says "Export failed".
+                const std::string line = error.empty() ? std::string("Export failed") : error;
                 if (UILib::UILibCTX)
                     UILib::UISetFormattedTimedStatusMessage(line, 0x000000, 0xE0605A, 0, 5.0, "");
                 LogManager::Project <<= line;
