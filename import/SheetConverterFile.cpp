@@ -28,11 +28,6 @@ bool ConvertedFile::Create(const std::string& path, uint64_t size)
         Close();
         return false;
     }
-    // The blocks are taken at once, so the sections' writes only fill them,
-    // with no block reserved page by page under the file's lock. Only a
-    // help: where it cannot be done (no support, or too little room, which
-    // the writes then meet and report as ever) the file is simply written.
-    (void)::fallocate(m_fd, 0, 0, static_cast<off_t>(size));
     return true;
 }
 

@@ -19,8 +19,7 @@ public:
     ConvertedFile(const ConvertedFile&) = delete;
     ConvertedFile& operator=(const ConvertedFile&) = delete;
 
-    // Creates (or truncates) the file with size bytes of zeros, its blocks
-    // reserved at once where the disk can; false with
+    // Creates (or truncates) the file with size bytes of zeros; false with
     // Error() set on failure.
     bool Create(const std::string& path, uint64_t size);
     // Writes bytes at offset, all of them; false with Error() set on failure.

@@ -1,7 +1,7 @@
 // The files of an import: the shared view of an imported file (readers of
 // one file share its mapping, a file replaced or changed since gets its own,
 // and the view reads like the file engine: mark left out, empty files empty,
-// no folders) and the converter's output file, its blocks taken at once.
+// no folders) and the converter's output file.
 #include "import/ImportFileView.h"
 #include "import/SheetConverterFile.h"
 
@@ -11,10 +11,6 @@
 
 #include <filesystem>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -102,34 +98,6 @@ TEST(ConvertedFile, WritesWithinItsSizeOnlyAndSyncs)
     Blocks::ConvertedFile nowhere;
     EXPECT_FALSE(nowhere.Create((folder / "missing" / "out").string(), 1));
     EXPECT_FALSE(nowhere.Error().empty());
-}
-
-// The file's blocks are taken when it is created, before any cell is
-// written, wherever the disk can reserve them; the reserved bytes still read
-// as zeros.
-TEST(ConvertedFile, TakesItsBlocksWhenCreated)
-{
-    const auto folder = tarvo::test::ScratchDir("convertedblocks");
-    const std::string probe = (folder / "probe").string();
-    const int fd = ::open(probe.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
-    const bool reserves = ::fallocate(fd, 0, 0, 4096) == 0;
-    ::close(fd);
-    if (!reserves)
-        GTEST_SKIP() << "this disk reserves no blocks ahead";
-    constexpr uint64_t kSize = uint64_t(1) << 20;
-    const std::string path = (folder / "out.partial").string();
-    Blocks::ConvertedFile file;
-    ASSERT_TRUE(file.Create(path, kSize)) << file.Error();
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(uint64_t(st.st_size), kSize);
-    EXPECT_GE(uint64_t(st.st_blocks) * 512, kSize);
-    EXPECT_TRUE(file.WriteAt("z", 1, kSize - 1));
-    std::string back(2, 'x');
-    EXPECT_TRUE(file.ReadAt(back.data(), 2, kSize - 2));
-    EXPECT_EQ(back, std::string("\0z", 2));
-    file.Close();
 }
 
 } // namespace
