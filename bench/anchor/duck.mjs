@@ -4,10 +4,16 @@
 // RESULT line gives its time, its answer (as the Tarvo side computes it),
 // the peak of anonymous memory beyond what the process held before it and
 // the processor time of all its threads.
+//
+// "convert_durable" (node duck.mjs convert_durable <file.csv> <threads>
+// <file.duckdb>) is the convert into a file-backed database followed by a
+// CHECKPOINT, so the table is on the disk when it ends, as Tarvo's converted
+// files are: a figure of context beside the in-memory convert, which stays
+// the one compared.
 import { DuckDBInstance } from '@duckdb/node-api';
 import { readFileSync } from 'node:fs';
 
-const [op, csv, threads] = process.argv.slice(2);
+const [op, csv, threads, dbFile] = process.argv.slice(2);
 const P = 1000000007n;
 
 function rssAnonKb() {
@@ -15,13 +21,21 @@ function rssAnonKb() {
   return m ? Number(m[1]) : 0;
 }
 
-const instance = await DuckDBInstance.create(':memory:', { threads: String(threads) });
+if (op === 'convert_durable' && !dbFile) {
+  console.error('convert_durable needs the database file to write');
+  process.exit(2);
+}
+const instance = await DuckDBInstance.create(op === 'convert_durable' ? dbFile : ':memory:', { threads: String(threads) });
 const conn = await instance.connect();
 const load = `CREATE TABLE t AS SELECT * FROM read_csv('${csv.replace(/'/g, "''")}')`;
 const one = async (sql) => (await conn.runAndReadAll(sql)).getRows()[0];
 
 const ops = {
   convert: { run: load, answer: async () => `rows=${(await one('SELECT count(*) FROM t'))[0]}` },
+  convert_durable: {
+    run: [load, 'CHECKPOINT'],
+    answer: async () => `rows=${(await one('SELECT count(*) FROM t'))[0]}`,
+  },
   sort_int: {
     run: 'CREATE TEMP TABLE r AS SELECT id FROM t ORDER BY qty, id',
     answer: async () => {
@@ -62,14 +76,14 @@ if (!job) {
   console.error(`unknown operation ${op}`);
   process.exit(2);
 }
-if (op !== 'convert') await conn.run(load);
+if (op !== 'convert' && op !== 'convert_durable') await conn.run(load);
 
 const base = rssAnonKb();
 let peak = base;
 const sampler = setInterval(() => { peak = Math.max(peak, rssAnonKb()); }, 2);
 const start = process.hrtime.bigint();
 const cpuStart = process.cpuUsage();
-await conn.run(job.run);
+for (const sql of [job.run].flat()) await conn.run(sql);
 const ms = Number(process.hrtime.bigint() - start) / 1e6;
 const cpu = process.cpuUsage(cpuStart);
 clearInterval(sampler);

@@ -13,6 +13,10 @@
 #   ROUNDS=5                  runs of each operation on each side
 #   OPS="convert sort_int sort_text groupby distinct like"
 #   WORK=/tmp/tarvo_anchor    CSV files, stored dataframes, DuckDB's client
+#   DURABLE=1                 also time DuckDB's convert into a file-backed
+#                             database ended by a CHECKPOINT (on the disk
+#                             when it ends, as Tarvo's files are): printed
+#                             apart as context, never in the ratios; 0: not
 #
 # Prints, per row count, thread count and operation: the median times, the
 # ratio Tarvo / DuckDB of the medians with the range of the rounds' own
@@ -33,6 +37,7 @@ FIRST_CPU="${FIRST_CPU:-0}"
 ROUNDS="${ROUNDS:-5}"
 OPS="${OPS:-convert sort_int sort_text groupby distinct like}"
 WORK="${WORK:-/tmp/tarvo_anchor}"
+DURABLE="${DURABLE:-1}"
 
 if [[ ! -x "$driver" ]]; then
   echo "no $driver: build it with -DTARVO_BENCH=ON, e.g. ninja -C $build -j4 tarvo_anchor" >&2
@@ -70,6 +75,11 @@ run_one() { # rows threads op round side
     else
       line="$(taskset -c "$(cpus "$threads")" "$driver" "$op" "$stored" "$threads" 2>/dev/null | grep '^RESULT' || true)"
     fi
+  elif [[ $side == duckdb_durable ]]; then
+    local db="$WORK/durable_${rows}_$$.duckdb"
+    rm -f "$db" "$db.wal"
+    line="$(cd "$duck" && taskset -c "$(cpus "$threads")" node duck.mjs convert_durable "$csv" "$threads" "$db" 2>/dev/null | grep '^RESULT' || true)"
+    rm -f "$db" "$db.wal"
   else
     line="$(cd "$duck" && taskset -c "$(cpus "$threads")" node duck.mjs "$op" "$csv" "$threads" 2>/dev/null | grep '^RESULT' || true)"
   fi
@@ -113,6 +123,9 @@ for rows in $ROWS; do
         else
           run_one "$rows" "$threads" "$op" "$round" duckdb
           run_one "$rows" "$threads" "$op" "$round" tarvo
+        fi
+        if [[ $op == convert && $DURABLE != 0 ]]; then
+          run_one "$rows" "$threads" "$op" "$round" duckdb_durable
         fi
       done
     done

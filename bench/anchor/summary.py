@@ -53,6 +53,7 @@ def main(path):
     print('(ratio: of the median times; round ratios: the range of each round\'s own ratio; cpu ratio: of the'
           ' median processor times of all threads; memory: peak resident memory of the whole process for convert,'
           ' otherwise anonymous memory beyond what the process held before the operation)')
+    durable(runs)
     # Gains from the fewest to the most threads.
     print('\nrows\toperation\tthreads\ttarvo gain\tduckdb gain')
     combos = defaultdict(dict)
@@ -64,6 +65,39 @@ def main(path):
             continue
         lo, hi = min(by), max(by)
         print('%d\t%s\t%d->%d\t%.1fx\t%.1fx' % (rows, op, lo, hi, by[lo][0] / by[hi][0], by[lo][1] / by[hi][1]))
+
+
+def durable(runs):
+    """Context lines: Tarvo's convert beside DuckDB's convert into a file-backed database with a CHECKPOINT.
+
+    Only context: the table above compares with the in-memory convert."""
+    lines = []
+    for key in sorted(runs, key=lambda k: (k[0], k[1])):
+        rows, threads, op = key
+        got = runs[key]
+        if op != 'convert':
+            continue
+        rounds = sorted({r for (_, r) in got})
+        t = [float(got[('tarvo', r)]['ms']) for r in rounds if ('tarvo', r) in got]
+        f = [float(got[('duckdb_durable', r)]['ms']) for r in rounds if ('duckdb_durable', r) in got]
+        if not t or not f:
+            continue
+        tc = statistics.median(number(got[('tarvo', r)].get('cpu_ms')) for r in rounds if ('tarvo', r) in got)
+        fc = statistics.median(number(got[('duckdb_durable', r)].get('cpu_ms'))
+                               for r in rounds if ('duckdb_durable', r) in got)
+        ta = {got[('tarvo', r)]['answer'] for r in rounds if ('tarvo', r) in got}
+        fa = {got[('duckdb_durable', r)]['answer'] for r in rounds if ('duckdb_durable', r) in got}
+        agree = 'agree' if ta == fa and len(ta) == 1 else 'DIFFER tarvo %s duckdb %s' % (sorted(ta), sorted(fa))
+        tm, fm = statistics.median(t), statistics.median(f)
+        lines.append((rows, threads, '%.0f' % tm, '%.0f' % fm, '%.2fx' % (tm / fm), '%.0f' % tc, '%.0f' % fc, agree))
+    if not lines:
+        return
+    print('\nContext only, not an aim: convert beside DuckDB converting into a file-backed database and a CHECKPOINT'
+          ' (on the disk when it ends, as Tarvo\'s converted files are)')
+    print('\t'.join(('rows', 'threads', 'tarvo ms', 'duckdb file ms', 'ratio', 'tarvo cpu ms', 'duckdb file cpu ms',
+                     'answers')))
+    for line in lines:
+        print('\t'.join(str(x) for x in line))
 
 
 if __name__ == '__main__':

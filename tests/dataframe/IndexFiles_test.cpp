@@ -1,5 +1,7 @@
 // Replacing a dataframe index file: a symbolic link planted at the temporary
-// name (a project folder from elsewhere) is replaced, never written through.
+// name (a project folder from elsewhere) is replaced, never written through;
+// the new file holds exactly the entries given, whatever the old one held,
+// however many pieces the write takes.
 #include "dataframe/ColumnCells.h"
 #include "support/TestEnv.h"
 
@@ -8,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -24,4 +27,28 @@ TEST(IndexFiles, ReplacingNeverWritesThroughALinkedTemporaryFile)
     EXPECT_EQ(tarvo::test::ReadFile(outside), "precious");
     EXPECT_EQ(fs::file_size(index), sizeof(entries));
     EXPECT_FALSE(fs::exists(fs::symlink_status(index.string() + ".tmp")));
+}
+
+TEST(IndexFiles, TheReplacedFileHoldsExactlyTheNewEntries)
+{
+    const fs::path dir = tarvo::test::ScratchDir("index-sizes");
+    const fs::path index = dir / "Sheet.cSort";
+    // None (one placeholder byte), a few, and more than the write's pieces of
+    // 4 MB, over an old file longer than each.
+    for (const uint64_t count : {uint64_t(0), uint64_t(3), uint64_t(5) << 20 | 7}) {
+        SCOPED_TRACE(count);
+        tarvo::test::WriteFile(index, std::string(24 << 20, '\xAB'));
+        std::vector<uint32_t> entries(count);
+        for (uint64_t i = 0; i < count; ++i)
+            entries[i] = static_cast<uint32_t>(count - 1 - i) * 2654435761u;
+        std::string error;
+        ASSERT_TRUE(ColumnCells::ReplaceIndexFile(index.string(), entries.data(), count, error)) << error;
+        const std::string bytes = tarvo::test::ReadFile(index);
+        ASSERT_EQ(bytes.size(), count ? count * 4 : 1);
+        if (count == 0)
+            EXPECT_EQ(bytes[0], '\0');
+        else
+            EXPECT_EQ(bytes, std::string(reinterpret_cast<const char*>(entries.data()), count * 4));
+        EXPECT_FALSE(fs::exists(index.string() + ".tmp"));
+    }
 }
