@@ -17,6 +17,7 @@
 #include "app/c_LayoutManager.h"
 #include "charts/geo/CDR_Geo2D.h"
 #include "charts/geo/CLO_Geo2D.h"
+#include "charts/geo/Geo2DModel.h"
 #include "gpu/c_VUI_PipelineBase.h"
 
 #include <benchmark/benchmark.h>
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -35,6 +37,8 @@ namespace {
 
 using bench::ChartFrameDevice;
 constexpr uint32_t kPanZoomW = 1280, kPanZoomH = 800;
+// The frames of one cycle of the pan and zoom.
+constexpr int64_t kPanZoomCycle = 120;
 
 // The build folder holding "Shaders": the benchmark's own folder or one above it.
 std::string MapBenchRoot()
@@ -144,7 +148,7 @@ public:
     // One drawer frame at pan and zoom step i; counts frames that uploaded.
     void Frame(int64_t i)
     {
-        const float phase = float(i % 120) / 120.0f * 6.2831853f;
+        const float phase = float(i % kPanZoomCycle) / float(kPanZoomCycle) * 6.2831853f;
         drawer->Origin = {40.0f * std::sin(phase), 25.0f * std::cos(phase)};
         drawer->Zoom = 1.0f + 0.5f * (0.5f + 0.5f * std::sin(phase * 2.0f));
         gpu.renderer->Geo2DInit(drawer->Zoom, layout->MapID);
@@ -204,6 +208,15 @@ void RunMapFrames(benchmark::State& state, int shapes, int sides, bool hidden, b
     const VkBuffer uploaded = b.gpu.renderer->Geo2DMap.at(b.layout->MapID).ShapeLayers.empty()
                                   ? VK_NULL_HANDLE
                                   : b.gpu.renderer->Geo2DMap.at(b.layout->MapID).ShapeLayers[0].PolygonVertexBuffer.Buffer.get();
+    // The vertices a frame hands the rasteriser on average over views spread
+    // evenly across one cycle of pans and zooms: unlike the timed frames'
+    // figure, it does not depend on how many frames the run takes.
+    constexpr int64_t kCycleSamples = 24;
+    const uint64_t cycleBefore = b.gpu.renderer->Geo2DVerticesDrawn;
+    for (int64_t f = 0; f < kCycleSamples; ++f)
+        b.Frame(still ? 0 : f * (kPanZoomCycle / kCycleSamples));
+    state.counters["cycle_vertices"] =
+        double(b.gpu.renderer->Geo2DVerticesDrawn - cycleBefore) / double(kCycleSamples);
     b.uploads = 0;
     const uint64_t verticesBefore = b.gpu.renderer->Geo2DVerticesDrawn;
     const uint64_t drawCallsBefore = b.gpu.renderer->Geo2DDrawCalls;
@@ -226,9 +239,29 @@ void RunMapFrames(benchmark::State& state, int shapes, int sides, bool hidden, b
     const VkBuffer after = layers.empty() ? VK_NULL_HANDLE : layers[0].PolygonVertexBuffer.Buffer.get();
     if (after != uploaded)
         ++b.uploads;
-    // The levels of detail the layer went up with (meshes or strips).
-    if (!layers.empty())
+    // The levels of detail the layer went up with (meshes or strips),
+    // and the bytes its meshes or strips take on the device, the levels included.
+    if (!layers.empty()) {
         state.counters["levels"] = double(layers[0].DetailLevels.size() + layers[0].LineDetailLevels.size());
+        state.counters["geometry_MB"] = double(layers[0].PolygonIndexBuffer.Size + layers[0].PolygonVertexBuffer.Size +
+                                               layers[0].LineVertexBuffer.Size + layers[0].LineIndexBuffer.Size) /
+                                        1e6;
+    }
+    // What building those levels costs the worker, once, beside copying the
+    // layer it builds them for (in the panned and zoomed runs alone).
+    if (!hidden && !still) {
+        const AppCore::Geo2DModel& source = b.layout->Models[0];
+        const auto wallMs = [] {
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        };
+        double start = wallMs();
+        AppCore::Geo2DModel copy = source;
+        state.counters["layer_copy_ms"] = wallMs() - start;
+        copy.DetailKey = 0;
+        start = wallMs();
+        GeoBuildDetailLevels(copy);
+        state.counters["level_build_ms"] = wallMs() - start;
+    }
     state.counters["vertices"] = double(shapes) * sides;
     state.counters["uploads"] = double(b.uploads);
     state.counters["target_ms"] = 16.0;
