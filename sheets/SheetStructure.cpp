@@ -194,10 +194,9 @@ bool TileCache::ShiftSheet(const std::string& sheet, int axis, std::vector<Span>
     // lines are as many as a band is long in every band, so a sheet of one
     // band renumbers on every worker too. A deleted line lands nowhere, and
     // a line whose neighbours take its format parts keeps its old text and
-    // is renumbered as it is written.
-    // The cells are out of their tiles until written back: a renumbering that
-    // fails leaves the rest of its line as it was, and is thrown once every
-    // cell is back in place.
+    // is renumbered as it is written. The cells are out of their tiles until
+    // written back: a renumbering that fails leaves the rest of its line as
+    // it was, and is thrown once every cell is back in place.
     std::exception_ptr adjustFailure;
     std::mutex failureMutex;
     auto adjustLine = [&](size_t item) {

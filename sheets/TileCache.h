@@ -64,8 +64,8 @@ struct TileCacheLinks {
     // The cell string with the references of its formula into `changedSheet`
     // renumbered through oldToNew along the axis (0 columns, 1 rows); those
     // into deleted spans are lost. cellSheet is the sheet the cell lies on.
-    // A move calls it on several threads at once (bands of tiles move in
-    // parallel): it must keep no state shared between calls.
+    // A move calls it on several threads at once (the moved lines are
+    // renumbered in parallel): it must keep no state shared between calls.
     std::function<std::string(const std::string& cell, const std::string& changedSheet, int axis,
                               const std::vector<int64_t>& oldToNew, const std::vector<Span>& deleted,
                               const std::string& cellSheet)>
