@@ -1,6 +1,7 @@
 // Worksheet tile store speed: saving and loading a sheet of 10k, 100k and 1M
 // cells (200 columns, tiles of 40 x 200) beside writing and reading the same
-// bytes with one call, and typed entry of 100k cells beside decoding the same
+// bytes with one call (and, for loading, making the same cells from bytes in
+// memory), and typed entry of 100k cells beside decoding the same
 // texts alone. The store saves and loads with the program's worker pool.
 #include "BenchPool.h"
 #include "sheets/TileCache.h"
@@ -46,6 +47,15 @@ CellGrid SheetCells(int64_t rows)
     return grid;
 }
 
+// A store on the folder holding the sheet's cells, none of them saved.
+std::unique_ptr<TileCache> FilledCache(const fs::path& folder, int64_t rows)
+{
+    auto cache = std::make_unique<TileCache>(folder.string());
+    cache->Connect("S", 40, 200);
+    cache->SetCells("S", 0, 0, SheetCells(rows), false);
+    return cache;
+}
+
 // The bytes the tile files hold, for the one-call comparisons.
 uint64_t SheetBytes(TileCache& cache, int64_t rows)
 {
@@ -66,6 +76,21 @@ void WriteOnce(const fs::path& path, const std::string& bytes)
     benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
     ::fsync(fd);
     ::close(fd);
+}
+
+// Dropping what an iteration loaded is no part of loading it.
+template <class T> void DropUntimed(benchmark::State& state, std::unique_ptr<T>& loaded)
+{
+    state.PauseTiming();
+    loaded.reset();
+    state.ResumeTiming();
+}
+
+// The bytes processed per iteration, and the folder removed.
+void EndSheetBench(benchmark::State& state, uint64_t bytes, const fs::path& folder)
+{
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    fs::remove_all(folder);
 }
 
 void SheetSizes(benchmark::internal::Benchmark* bench)
@@ -100,9 +125,8 @@ void BM_SaveSheet_OneWriteLimit(benchmark::State& state)
 {
     const int64_t rows = SheetRows(state);
     const fs::path folder = BenchFolder("write");
-    TileCache cache(folder.string());
-    cache.Connect("S", 40, 200);
-    cache.SetCells("S", 0, 0, SheetCells(rows), false);
+    const std::unique_ptr<TileCache> filled = FilledCache(folder, rows);
+    TileCache& cache = *filled;
     const std::string bytes(SheetBytes(cache, rows), 'x');
     for (auto _ : state)
         WriteOnce(folder / "one.bin", bytes);
@@ -114,9 +138,8 @@ BENCHMARK(BM_SaveSheet_OneWriteLimit)->Apply(SheetSizes);
 // A folder holding the sheet's tile files, and the bytes they hold.
 uint64_t SavedSheet(const fs::path& folder, int64_t rows)
 {
-    TileCache cache(folder.string());
-    cache.Connect("S", 40, 200);
-    cache.SetCells("S", 0, 0, SheetCells(rows), false);
+    const std::unique_ptr<TileCache> filled = FilledCache(folder, rows);
+    TileCache& cache = *filled;
     cache.SaveTiles();
     return SheetBytes(cache, rows);
 }
@@ -145,13 +168,9 @@ void BM_LoadSheet(benchmark::State& state)
             for (const auto& [tc, tr] : SheetTiles(rows))
                 benchmark::DoNotOptimize(cache->LoadTile(*sheet, tc, tr, false));
         }
-        // Dropping the loaded cells is no part of loading them.
-        state.PauseTiming();
-        cache.reset();
-        state.ResumeTiming();
+        DropUntimed(state, cache);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-    fs::remove_all(folder);
+    EndSheetBench(state, bytes, folder);
 }
 BENCHMARK(BM_LoadSheet)->Apply(SheetSizes);
 
@@ -171,12 +190,9 @@ void BM_LoadSheetTogether(benchmark::State& state)
             const TileCache::SheetRef sheet = cache->GetSheetData("S");
             benchmark::DoNotOptimize(cache->LoadTiles(*sheet, tiles, false));
         }
-        state.PauseTiming();
-        cache.reset();
-        state.ResumeTiming();
+        DropUntimed(state, cache);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-    fs::remove_all(folder);
+    EndSheetBench(state, bytes, folder);
 }
 BENCHMARK(BM_LoadSheetTogether)->Apply(SheetSizes);
 
@@ -185,9 +201,8 @@ void BM_LoadSheet_OneReadLimit(benchmark::State& state)
 {
     const int64_t rows = SheetRows(state);
     const fs::path folder = BenchFolder("read");
-    TileCache cache(folder.string());
-    cache.Connect("S", 40, 200);
-    cache.SetCells("S", 0, 0, SheetCells(rows), false);
+    const std::unique_ptr<TileCache> filled = FilledCache(folder, rows);
+    TileCache& cache = *filled;
     const std::string bytes(SheetBytes(cache, rows), 'x');
     WriteOnce(folder / "one.bin", bytes);
     std::string back(bytes.size(), '\0');
@@ -200,6 +215,59 @@ void BM_LoadSheet_OneReadLimit(benchmark::State& state)
     fs::remove_all(folder);
 }
 BENCHMARK(BM_LoadSheet_OneReadLimit)->Apply(SheetSizes);
+
+// A second reference beside the one read, for what the read floor leaves
+// out: a loaded tile is a grid of one string per cell, so a million cells are
+// a million strings (32 MB of them beside 9 MB of file bytes) wherever their
+// bytes come from. Here every tile's grid is made from its file text already
+// in memory, each cell copied from a place worked out before the timing: no
+// file is read and no separator searched for.
+void BM_LoadSheet_MakeCellsLimit(benchmark::State& state)
+{
+    const int64_t rows = SheetRows(state);
+    const fs::path folder = BenchFolder("cells");
+    const std::unique_ptr<TileCache> filled = FilledCache(folder, rows);
+    TileCache& cache = *filled;
+    struct Slice {
+        size_t at, size;
+    };
+    std::vector<std::string> texts;
+    std::vector<std::vector<Slice>> slices;
+    uint64_t bytes = 0;
+    for (const auto& [tc, tr] : SheetTiles(rows)) {
+        CellGrid tile;
+        cache.GetOrLoadTile("S", tc, tr, tile);
+        texts.push_back(TileCache::TileText(tile));
+        bytes += texts.back().size();
+        std::vector<Slice>& cells = slices.emplace_back();
+        size_t at = 0;
+        for (const auto& row : tile)
+            for (const std::string& cell : row) {
+                cells.push_back({at, cell.size()});
+                at += cell.size() + 1;
+            }
+    }
+    for (auto _ : state) {
+        auto grids = std::make_unique<std::vector<CellGrid>>();
+        grids->reserve(texts.size());
+        for (size_t t = 0; t < texts.size(); ++t) {
+            const char* text = texts[t].data();
+            const Slice* cell = slices[t].data();
+            CellGrid& grid = grids->emplace_back();
+            grid.reserve(200);
+            for (int64_t r = 0; r < 200; ++r) {
+                std::vector<std::string>& row = grid.emplace_back();
+                row.reserve(40);
+                for (int64_t c = 0; c < 40; ++c, ++cell)
+                    row.emplace_back(text + cell->at, cell->size);
+            }
+        }
+        benchmark::DoNotOptimize(grids->data());
+        DropUntimed(state, grids);
+    }
+    EndSheetBench(state, bytes, folder);
+}
+BENCHMARK(BM_LoadSheet_MakeCellsLimit)->Apply(SheetSizes);
 
 CellGrid TypedTexts()
 {

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <string_view>
 #include <type_traits>
 
@@ -365,14 +366,19 @@ void DashEvalLoop::SyncAfterDeleteOrInsert(const std::string& sheet, int axis,
         if (!data.IsFormula() || !FormulaReadsOnlyCellValues(data.formula))
             recompute.insert(key);
     }
+    // Every tile from the first moved line on is read, a million cells of
+    // them at most, on the idle workers too; the formulas found are few.
     if (firstMoved < kNoneMoved) {
         const int64_t last = std::numeric_limits<int64_t>::max() / 2;
-        Tiles().ReadCells(sheet, axis == 0 ? firstMoved : 0, axis == 0 ? 0 : firstMoved, last, last,
-                          [&](const std::string& cell, int64_t column, int64_t row) {
-                              const std::string_view formula = FormulaPart(cell);
-                              if (!formula.empty() && !FormulaReadsOnlyCellValues(formula))
-                                  recompute.insert(GraphKey{changed, column, row});
-                          });
+        std::mutex found;
+        Tiles().ReadCellsTogether(sheet, axis == 0 ? firstMoved : 0, axis == 0 ? 0 : firstMoved, last, last,
+                                  [&](const std::string& cell, int64_t column, int64_t row) {
+                                      const std::string_view formula = FormulaPart(cell);
+                                      if (formula.empty() || FormulaReadsOnlyCellValues(formula))
+                                          return;
+                                      std::lock_guard<std::mutex> lock(found);
+                                      recompute.insert(GraphKey{changed, column, row});
+                                  });
     }
 
     std::unordered_set<CellKey, CellKeyHash> queued;

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
+#include <mutex>
 #include <numeric>
 
 namespace Blocks {
@@ -166,11 +168,15 @@ bool TileCache::ShiftSheet(const std::string& sheet, int axis, std::vector<Span>
     const size_t bands = static_cast<size_t>(std::max<int64_t>(highAcross + 1, 0));
     std::vector<std::vector<ModifiedTile>> bandTiles(bands);
     std::vector<std::vector<std::pair<int64_t, int64_t>>> bandFormulas(bands); // new cells with a formula
-    auto moveBand = [&](size_t bandIndex) {
+    // Each old line lands in one place; it is copied only when the inserted
+    // lines after it take its format parts.
+    auto keepsSource = [&](int64_t j) { return j + 1 < newCount && newToOld[static_cast<size_t>(j + 1)] < 0; };
+    // A band's cells taken out of its tiles, line by line along the axis.
+    std::vector<std::vector<std::vector<std::string>>> bandCells(bands);
+    auto takeBand = [&](size_t bandIndex) {
         const int64_t c = static_cast<int64_t>(bandIndex);
-        std::vector<ModifiedTile>& written = bandTiles[bandIndex];
-        std::vector<std::pair<int64_t, int64_t>>& copiedFormulas = bandFormulas[bandIndex];
-        std::vector<std::vector<std::string>> band(static_cast<size_t>(std::max<int64_t>(extent, 0)));
+        std::vector<std::vector<std::string>>& band = bandCells[bandIndex];
+        band.resize(static_cast<size_t>(std::max<int64_t>(extent, 0)));
         // One band of tiles across: read each tile under its own lock.
         for (int64_t a = 0; a <= highAlong; ++a) {
             TileData* tile = tileAt(a, c);
@@ -183,7 +189,39 @@ bool TileCache::ShiftSheet(const std::string& sheet, int axis, std::vector<Span>
                     line[static_cast<size_t>(x)] = std::move(axis == 0 ? tile->Cells[StructIndex(x)][StructIndex(i)] : tile->Cells[StructIndex(i)][StructIndex(x)]);
             }
         }
-        // Then write each destination tile of the band under its lock.
+    };
+    // The formulas of a taken line renumbered where they lie, on any thread:
+    // lines are as many as a band is long in every band, so a sheet of one
+    // band renumbers on every worker too. A deleted line lands nowhere, and
+    // a line whose neighbours take its format parts keeps its old text and
+    // is renumbered as it is written. The cells are out of their tiles until
+    // written back: a renumbering that fails leaves the rest of its line as
+    // it was, and is thrown once every cell is back in place.
+    std::exception_ptr adjustFailure;
+    std::mutex failureMutex;
+    auto adjustLine = [&](size_t item) {
+        const size_t lineCount = static_cast<size_t>(std::max<int64_t>(extent, 0));
+        const int64_t s = static_cast<int64_t>(item % lineCount);
+        const int64_t j = oldToNew[static_cast<size_t>(s)];
+        if (j < 0 || keepsSource(j))
+            return;
+        try {
+            for (std::string& cell : bandCells[item / lineCount][static_cast<size_t>(s)])
+                if (CellHasFormula(cell))
+                    cell = Links.AdjustCell(cell, sheet, axis, oldToNew, deletedSpans, sheet);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(failureMutex);
+            if (!adjustFailure)
+                adjustFailure = std::current_exception();
+        }
+    };
+    // Then write each destination tile of the band under its lock; adjusted
+    // tells that adjustLine has renumbered the band's formulas.
+    auto writeBand = [&](size_t bandIndex, bool adjusted) {
+        const int64_t c = static_cast<int64_t>(bandIndex);
+        std::vector<ModifiedTile>& written = bandTiles[bandIndex];
+        std::vector<std::pair<int64_t, int64_t>>& copiedFormulas = bandFormulas[bandIndex];
+        std::vector<std::vector<std::string>>& band = bandCells[bandIndex];
         for (int64_t a = 0; a <= lastTileAlong; ++a) {
             TileData* tile = tileAt(a, c);
             if (!tile)
@@ -192,14 +230,13 @@ bool TileCache::ShiftSheet(const std::string& sheet, int axis, std::vector<Span>
             for (int64_t i = 0; i < along; ++i) {
                 const int64_t j = a * along + i;
                 const int64_t s = j < newCount ? newToOld[static_cast<size_t>(j)] : -1;
-                // Each old line lands in one place; it is copied only when the
-                // inserted lines after it take its format parts.
-                const bool keepSource = j + 1 < newCount && newToOld[static_cast<size_t>(j + 1)] < 0;
+                const bool keepSource = keepsSource(j);
+                const bool adjustHere = Links.AdjustCell && (!adjusted || keepSource);
                 for (int64_t x = 0; x < across; ++x) {
                     std::string& cell = axis == 0 ? tile->Cells[StructIndex(x)][StructIndex(i)] : tile->Cells[StructIndex(i)][StructIndex(x)];
                     if (s >= 0) {
                         std::string& source = band[static_cast<size_t>(s)][static_cast<size_t>(x)];
-                        if (CellHasFormula(source) && Links.AdjustCell)
+                        if (adjustHere && CellHasFormula(source))
                             cell = Links.AdjustCell(source, sheet, axis, oldToNew, deletedSpans, sheet);
                         else if (keepSource)
                             cell = source;
@@ -239,12 +276,24 @@ bool TileCache::ShiftSheet(const std::string& sheet, int axis, std::vector<Span>
         }
     };
     // The clipboard's move function belongs to the caller: a paste runs on
-    // the calling thread alone.
-    if (clip)
-        for (size_t i = 0; i < bands; ++i)
-            moveBand(i);
-    else
-        ShareWork(bands, moveBand);
+    // the calling thread alone, a band at a time.
+    if (clip) {
+        for (size_t i = 0; i < bands; ++i) {
+            takeBand(i);
+            writeBand(i, false);
+            bandCells[i] = {};
+        }
+    } else {
+        ShareWork(bands, takeBand);
+        if (Links.AdjustCell)
+            ShareWork(bands * static_cast<size_t>(std::max<int64_t>(extent, 0)), adjustLine);
+        ShareWork(bands, [&](size_t i) {
+            writeBand(i, true);
+            bandCells[i] = {};
+        });
+        if (adjustFailure)
+            std::rethrow_exception(adjustFailure);
+    }
     ModifiedTileSet written;
     std::vector<std::pair<int64_t, int64_t>> copiedFormulas;
     for (size_t i = 0; i < bands; ++i) {

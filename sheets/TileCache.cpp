@@ -194,22 +194,33 @@ void WriteTileFiles(std::vector<TileFileWrite>& files)
 {
     ShareWork(files.size(), [&files](size_t i) { WriteTemporary(files[i]); });
     ShareWork(files.size(), [&files](size_t i) { FlushTemporary(files[i]); });
-    bool renamed = false;
-    std::string folder;
     // Within a save of many files the renames wait for its journal.
     FSSaveJournal* journal = FSSaveJournal::Active();
-    for (TileFileWrite& file : files) {
-        if (!file.Saved)
-            continue;
-        if (journal && journal->Stage(file.Path))
-            continue;
-        if (::rename(file.Temporary.c_str(), file.Path.c_str()) != 0) {
-            DropTemporary(file);
-            continue;
+    std::vector<char> renameNow(files.size(), 0);
+    for (size_t i = 0; i < files.size(); ++i)
+        renameNow[i] = files[i].Saved && !(journal && journal->Stage(files[i].Path));
+    // A rename over an old file frees the old file's blocks, which can wait
+    // for the file system's journal (on a disk mounted with discard, for each
+    // file in turn): the renames run together too, and their waits overlap.
+    // Each file is renamed once and names its own path, so their order
+    // changes nothing that is left.
+    std::vector<char> renamedAt(files.size(), 0);
+    ShareWork(files.size(), [&](size_t i) {
+        if (!renameNow[i])
+            return;
+        if (::rename(files[i].Temporary.c_str(), files[i].Path.c_str()) != 0) {
+            DropTemporary(files[i]);
+            return;
         }
-        renamed = true;
-        folder = fs::path(file.Path).parent_path().string();
-    }
+        renamedAt[i] = 1;
+    });
+    bool renamed = false;
+    std::string folder;
+    for (size_t i = 0; i < files.size(); ++i)
+        if (renamedAt[i]) {
+            renamed = true;
+            folder = fs::path(files[i].Path).parent_path().string();
+        }
     // The renames themselves reach the disk with the folder.
     if (renamed) {
         const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

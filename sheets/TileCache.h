@@ -64,8 +64,8 @@ struct TileCacheLinks {
     // The cell string with the references of its formula into `changedSheet`
     // renumbered through oldToNew along the axis (0 columns, 1 rows); those
     // into deleted spans are lost. cellSheet is the sheet the cell lies on.
-    // A move calls it on several threads at once (bands of tiles move in
-    // parallel): it must keep no state shared between calls.
+    // A move calls it on several threads at once (the moved lines are
+    // renumbered in parallel): it must keep no state shared between calls.
     std::function<std::string(const std::string& cell, const std::string& changedSheet, int axis,
                               const std::vector<int64_t>& oldToNew, const std::vector<Span>& deleted,
                               const std::string& cellSheet)>
@@ -329,6 +329,12 @@ public:
     // It runs under the tile mutex and must not call back into the store.
     void ReadCells(const std::string& sheet, int64_t col0, int64_t row0, int64_t col1, int64_t row1,
                    const std::function<void(const std::string& cell, int64_t column, int64_t row)>& visit);
+    // ReadCells with the tiles read on the calling thread and idle workers at
+    // once, for a walk over a whole sheet: visit runs on several threads
+    // together (for one tile on one thread, in row then column order) and
+    // must guard whatever it shares.
+    void ReadCellsTogether(const std::string& sheet, int64_t col0, int64_t row0, int64_t col1, int64_t row1,
+                           const std::function<void(const std::string& cell, int64_t column, int64_t row)>& visit);
     // Names of the connected sheets but skipSheet ("" none), in the sheet map's order.
     std::vector<std::string> ConnectedSheets(const std::string& skipSheet);
 
@@ -378,6 +384,11 @@ private:
     // it cannot be loaded) and its covered grid span.
     template <class Visit>
     void ForEachRectTile(SheetTileData& sheet, int64_t col0, int64_t row0, int64_t col1, int64_t row1, Visit&& visit);
+    // The non-empty cells of one tile inside the rectangle, under its mutex;
+    // a tile that does not exist is skipped.
+    void ReadTileCells(SheetTileData& data, int64_t tileCol, int64_t tileRow, int64_t col0, int64_t row0,
+                       int64_t col1, int64_t row1,
+                       const std::function<void(const std::string& cell, int64_t column, int64_t row)>& visit);
     void QueueWritten(const std::string& sheet, const std::vector<std::pair<int64_t, int64_t>>& cells);
     // Writes the rectangle's cells tile by tile, for a grid whose first cell
     // is (col0, row0). Per tile, prepare(tileCol, tileRow, gc0, gc1, gr0, gr1)

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/user_AppDataIO.h"
+#include "core/SharedWork.h"
 #include "sheets/CellParser.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
@@ -471,36 +472,86 @@ std::vector<std::array<int64_t, 4>> TileCache::GetMergeList(const std::string& s
     return out;
 }
 
+namespace {
+
+// The tiles of a rectangle a read visits, clamped to the sheet's extent, in
+// tile column then tile row order: every index while they are few beside the
+// tiles there are, else the tiles that exist (a far tile name declares an
+// extent no walk would end). Nothing when the rectangle misses the sheet.
+struct ReadRect {
+    int64_t col0 = 0, row0 = 0, col1 = -1, row1 = -1;
+    std::vector<std::pair<int64_t, int64_t>> tiles;
+};
+
+ReadRect TilesToRead(const SheetTileData& data, int64_t col0, int64_t row0, int64_t col1, int64_t row1)
+{
+    ReadRect rect;
+    const int64_t width = data.TileWidth;
+    const int64_t height = data.TileHeight;
+    rect.col0 = std::max<int64_t>(col0, 0);
+    rect.row0 = std::max<int64_t>(row0, 0);
+    rect.col1 = std::min(col1, (data.HighestTileCol.load() + 1) * width - 1);
+    rect.row1 = std::min(row1, (data.HighestTileRow.load() + 1) * height - 1);
+    if (rect.col1 < rect.col0 || rect.row1 < rect.row0)
+        return rect;
+    const int64_t tc0 = rect.col0 / width, tc1 = rect.col1 / width;
+    const int64_t tr0 = rect.row0 / height, tr1 = rect.row1 / height;
+    if (data.DenseRun(static_cast<double>(tc1 - tc0 + 1) * static_cast<double>(tr1 - tr0 + 1))) {
+        for (int64_t tileCol = tc0; tileCol <= tc1; ++tileCol)
+            for (int64_t tileRow = tr0; tileRow <= tr1; ++tileRow)
+                rect.tiles.emplace_back(tileCol, tileRow);
+        return rect;
+    }
+    for (const auto& [tileCol, tileRow] : data.ExistingTiles())
+        if (tileCol >= tc0 && tileCol <= tc1 && tileRow >= tr0 && tileRow <= tr1)
+            rect.tiles.emplace_back(tileCol, tileRow);
+    return rect;
+}
+
+} // namespace
+
+void TileCache::ReadTileCells(SheetTileData& data, int64_t tileCol, int64_t tileRow, int64_t col0, int64_t row0,
+                              int64_t col1, int64_t row1,
+                              const std::function<void(const std::string& cell, int64_t column, int64_t row)>& visit)
+{
+    TileData* tile = LoadTile(data, tileCol, tileRow, false);
+    if (!tile)
+        return;
+    const int64_t width = data.TileWidth;
+    const int64_t height = data.TileHeight;
+    const int64_t c0 = std::max(col0, tileCol * width), c1 = std::min(col1, tileCol * width + width - 1);
+    const int64_t r0 = std::max(row0, tileRow * height), r1 = std::min(row1, tileRow * height + height - 1);
+    std::lock_guard<std::mutex> lock(tile->Mutex);
+    for (int64_t r = r0; r <= r1; ++r) {
+        const auto& line = tile->Cells[At(r - tileRow * height)];
+        for (int64_t c = c0; c <= c1; ++c)
+            if (const std::string& cell = line[At(c - tileCol * width)]; !cell.empty())
+                visit(cell, c, r);
+    }
+}
+
 void TileCache::ReadCells(const std::string& sheet, int64_t col0, int64_t row0, int64_t col1, int64_t row1,
                           const std::function<void(const std::string& cell, int64_t column, int64_t row)>& visit)
 {
     const SheetRef data = GetSheetData(sheet);
     if (!data)
         return;
-    const int64_t width = data->TileWidth;
-    const int64_t height = data->TileHeight;
-    col0 = std::max<int64_t>(col0, 0);
-    row0 = std::max<int64_t>(row0, 0);
-    col1 = std::min(col1, (data->HighestTileCol.load() + 1) * width - 1);
-    row1 = std::min(row1, (data->HighestTileRow.load() + 1) * height - 1);
-    if (col1 < col0 || row1 < row0)
+    const ReadRect rect = TilesToRead(*data, col0, row0, col1, row1);
+    for (const auto& [tileCol, tileRow] : rect.tiles)
+        ReadTileCells(*data, tileCol, tileRow, rect.col0, rect.row0, rect.col1, rect.row1, visit);
+}
+
+void TileCache::ReadCellsTogether(const std::string& sheet, int64_t col0, int64_t row0, int64_t col1, int64_t row1,
+                                  const std::function<void(const std::string& cell, int64_t column, int64_t row)>& visit)
+{
+    const SheetRef data = GetSheetData(sheet);
+    if (!data)
         return;
-    for (int64_t tileCol = col0 / width; tileCol <= col1 / width; ++tileCol) {
-        for (int64_t tileRow = row0 / height; tileRow <= row1 / height; ++tileRow) {
-            TileData* tile = LoadTile(*data, tileCol, tileRow, false);
-            if (!tile)
-                continue;
-            const int64_t c0 = std::max(col0, tileCol * width), c1 = std::min(col1, tileCol * width + width - 1);
-            const int64_t r0 = std::max(row0, tileRow * height), r1 = std::min(row1, tileRow * height + height - 1);
-            std::lock_guard<std::mutex> lock(tile->Mutex);
-            for (int64_t r = r0; r <= r1; ++r) {
-                const auto& line = tile->Cells[At(r - tileRow * height)];
-                for (int64_t c = c0; c <= c1; ++c)
-                    if (const std::string& cell = line[At(c - tileCol * width)]; !cell.empty())
-                        visit(cell, c, r);
-            }
-        }
-    }
+    const ReadRect rect = TilesToRead(*data, col0, row0, col1, row1);
+    ShareWork(rect.tiles.size(), [&](size_t i) {
+        ReadTileCells(*data, rect.tiles[i].first, rect.tiles[i].second, rect.col0, rect.row0, rect.col1, rect.row1,
+                      visit);
+    });
 }
 
 // ---- Typed entry ----

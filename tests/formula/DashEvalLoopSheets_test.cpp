@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "DashEvalLoopFixture.h"
+#include "core/ch_ThreadPool.h"
 #include "sheets/Multi_CellChange.h"
 
 using DASHEVAL::CellKey;
@@ -103,6 +104,45 @@ TEST_F(SheetChangeFixture, InsertedColumnsRecomputeOnlyWhatCanChange)
     EXPECT_EQ(Value("S", "G3"), "120");
     EXPECT_EQ(Value("S", "I3"), "60");
     EXPECT_EQ(Value("Sheet2", "A3"), "13");
+}
+
+// The formulas past the inserted rows are found tile by tile on the pool's
+// workers: each one asking its place, in any of the tiles below and beside
+// the insertion, gets its new row, and plain references keep their values.
+TEST_F(SheetChangeFixture, InsertedRowsRecomputeThePlaceOfFormulasInEveryTileBelow)
+{
+    ch_ThreadPool pool(4);
+    SetTPOOL(&pool);
+    struct Unset {
+        ~Unset() { SetTPOOL(nullptr); }
+    } unset;
+    // Bands of tiles move on several threads at once: one rewriter per
+    // thread, as the program has.
+    cache.Links.AdjustCell = [](const std::string& cell, const std::string& changed, int axis,
+                                const std::vector<int64_t>& oldToNew, const std::vector<Blocks::Span>& deleted,
+                                const std::string& cellSheet) {
+        thread_local Blocks::ReferenceAdjust rewriter;
+        return rewriter.AdjustCellA1(cell, Blocks::ReferenceAdjust::AdjustData{changed, axis, oldToNew, deleted},
+                                     cellSheet);
+    };
+    // Tiles of 8 x 16: 70 rows and 20 columns span 5 tile rows and 3 tile columns.
+    for (int64_t r = 1; r <= 70; ++r)
+        for (const char* column : {"A", "J", "T"}) {
+            const std::string at = column + std::to_string(r);
+            Put("S", at, r % 2 ? "=ROW()" : "=COLUMN()*100+" + std::string(column) + std::to_string(r - 1));
+        }
+    loop.EvalSheet("S", false);
+    ASSERT_EQ(Value("S", "T69"), "69");
+    ASSERT_EQ(Value("S", "J70"), "1069");
+    ASSERT_TRUE(cache.InsertRows("S", {{4, 6}}));
+    cache.WaitForFollowUps();
+    for (int64_t r = 1; r <= 70; ++r)
+        for (const auto& [column, number] : {std::pair{"A", 1}, {"J", 10}, {"T", 20}}) {
+            const int64_t to = r <= 4 ? r : r + 3;
+            const std::string value = r % 2 ? std::to_string(to)
+                                            : std::to_string(number * 100 + (r - 1 <= 4 ? r - 1 : r + 2));
+            EXPECT_EQ(Value("S", column + std::to_string(to)), value) << column << r;
+        }
 }
 
 TEST(FormulaReadsOnlyCellValues, PlainReferencesAndArithmeticOnly)

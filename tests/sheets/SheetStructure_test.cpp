@@ -130,6 +130,7 @@ TEST(SheetStructureWorkers, BandsMovedOnWorkersGiveTheSheetOfOneThread)
     };
     const Case cases[] = {
         {"insert a column", 0, true, {{1, 1}}},
+        {"insert columns after formulas", 0, true, {{2, 3}}},
         {"insert rows", 1, true, {{3, 5}}},
         {"delete columns", 0, false, {{2, 3}, {9, 9}}},
         {"delete a row", 1, false, {{0, 0}}},
@@ -183,6 +184,14 @@ TEST(SheetStructureWorkers, BandsMovedOnWorkersGiveTheSheetOfOneThread)
     EXPECT_EQ(inserted[7][1], "\x13\x13" "I");
     EXPECT_EQ(inserted[7][2], "v\x13" "A8\x13" "B*");
     EXPECT_EQ(inserted[7][3], "702\x13\x13" "I");
+    // New columns after a formula column take its format parts only; the
+    // formula itself is renumbered once, where it stays.
+    const CellGrid afterFormulas = run(cases[1], true);
+    EXPECT_EQ(afterFormulas[7][1], "v\x13" "A8\x13" "B*");
+    EXPECT_EQ(afterFormulas[7][2], "\x13\x13" "B");
+    EXPECT_EQ(afterFormulas[7][3], "\x13\x13" "B");
+    EXPECT_EQ(afterFormulas[7][4], "702\x13\x13" "I");
+    EXPECT_EQ(afterFormulas[7][7], "v\x13" "A8\x13" "B*");
 }
 
 // Copied lines fill the new columns (rows) as copied, their references

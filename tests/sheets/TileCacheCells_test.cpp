@@ -3,14 +3,18 @@
 // typed entry, and reads from many threads while one thread writes and saves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/ch_ThreadPool.h"
 #include "sheets/CellParser.h"
 #include "sheets/FormatCode.h"
 #include "sheets/SConfig.h"
@@ -250,6 +254,65 @@ TEST_F(CellsFixture, ReadCellsVisitsTheNonEmptyCellsOfExistingTilesOnly)
     EXPECT_EQ(read(3, 0, 2, 5), "") << "an empty rectangle";
     cache.ReadCells("Nope", 0, 0, 9, 9, [](const std::string&, int64_t, int64_t) { FAIL(); });
     EXPECT_EQ(TilesInMemory(), tiles) << "reading makes no tile";
+}
+
+// Read together on workers, a rectangle's cells are those a read on one
+// thread visits, each once, with each tile's cells in row then column order;
+// over a far tile only the tiles that exist are read, and none is made.
+TEST_F(CellsFixture, ReadCellsTogetherVisitsWhatReadCellsVisits)
+{
+    ch_ThreadPool pool(4);
+    SetTPOOL(&pool);
+    struct Unset {
+        ~Unset() { SetTPOOL(nullptr); }
+    } unset;
+    for (int64_t r = 0; r < 30; ++r)
+        for (int64_t c = 0; c < 20; ++c)
+            if ((r * 7 + c) % 3 != 0)
+                cache.SetCell("S", c, r, std::to_string(c) + ":" + std::to_string(r));
+    struct Rect {
+        int64_t c0, r0, c1, r1;
+    };
+    const Rect rects[] = {{0, 0, 1000, 1000}, {4, 5, 13, 22}, {2, 0, 2, 29}, {0, 17, 19, 17}, {-3, -3, 1, 1},
+                          {25, 0, 30, 30}};
+    auto both = [&](const Rect& rect) {
+        std::vector<std::string> one;
+        cache.ReadCells("S", rect.c0, rect.r0, rect.c1, rect.r1, [&](const std::string& cell, int64_t c, int64_t r) {
+            one.push_back(cell + "@" + std::to_string(c) + "," + std::to_string(r));
+        });
+        std::mutex guard;
+        std::vector<std::string> together;
+        std::map<Cell, Cell> lastInTile; // tile -> (row, column) last visited there
+        bool ordered = true;
+        cache.ReadCellsTogether("S", rect.c0, rect.r0, rect.c1, rect.r1,
+                                [&](const std::string& cell, int64_t c, int64_t r) {
+                                    std::lock_guard<std::mutex> lock(guard);
+                                    together.push_back(cell + "@" + std::to_string(c) + "," + std::to_string(r));
+                                    const Cell tile(c / 3, r / 2);
+                                    const auto it = lastInTile.find(tile);
+                                    ordered = ordered && (it == lastInTile.end() || it->second < Cell(r, c));
+                                    lastInTile[tile] = Cell(r, c);
+                                });
+        EXPECT_TRUE(ordered);
+        std::sort(one.begin(), one.end());
+        std::sort(together.begin(), together.end());
+        return std::pair{one, together};
+    };
+    for (const Rect& rect : rects) {
+        const auto [one, together] = both(rect);
+        EXPECT_EQ(together, one) << rect.c0 << "," << rect.r0 << ":" << rect.c1 << "," << rect.r1;
+    }
+    EXPECT_EQ(both(rects[0]).first.size(), 400u);
+
+    // A cell far out declares billions of tiles; both reads find it.
+    cache.SetCell("S", 3 * 1000000, 2 * 500000 + 1, "far");
+    const size_t tiles = TilesInMemory();
+    const auto [one, together] = both({0, 0, int64_t{1} << 40, int64_t{1} << 40});
+    EXPECT_EQ(together, one);
+    ASSERT_EQ(one.size(), 401u);
+    EXPECT_NE(std::find(one.begin(), one.end(), "far@3000000,1000001"), one.end());
+    EXPECT_EQ(TilesInMemory(), tiles) << "reading makes no tile";
+    cache.ReadCellsTogether("Nope", 0, 0, 9, 9, [](const std::string&, int64_t, int64_t) { ADD_FAILURE(); });
 }
 
 TEST_F(CellsFixture, A1PositionNeedsTheFormulaLibrarysReader)

@@ -462,6 +462,55 @@ TEST(TileSaveTest, TilesSavedOnWorkersReadBackAndAFailedOneKeepsItsOldFile)
     SaveTogetherKeepingAFailedTile();
 }
 
+// The files of a save are renamed into place on the workers too: over more
+// tiles than one write takes, each new file replaces its old one, and one
+// whose rename fails (a folder stands at its name) is reported, keeps its
+// cells for the next save and leaves no temporary file.
+TEST(TileSaveTest, RenamesOnWorkersReplaceEveryOldFileAndAFailedOneStaysModified)
+{
+    ch_ThreadPool pool(4);
+    const PoolScope scope(&pool);
+    const fs::path folder = ScratchDir("tiles");
+    constexpr int64_t kSide = 10; // 100 tiles of one cell
+    auto fill = [](TileCache& cache, const std::string& round) {
+        for (int64_t r = 0; r < kSide; ++r)
+            for (int64_t c = 0; c < kSide; ++c)
+                cache.SetCell("S", c, r, round + std::to_string(c * 100 + r));
+    };
+    TileCache cache(folder.string());
+    ASSERT_TRUE(cache.Connect("S", 1, 1));
+    fill(cache, "first ");
+    ASSERT_TRUE(cache.SaveTiles());
+    fill(cache, "second ");
+    const fs::path blocked = folder / "S_3_4.tile";
+    fs::remove(blocked);
+    fs::create_directory(blocked);
+    WriteFile(blocked / "inside", "x"); // a folder with something in it cannot be renamed over
+    {
+        StdoutCapture out;
+        EXPECT_FALSE(cache.SaveTiles());
+        EXPECT_NE(out.Text().find(blocked.string()), std::string::npos);
+        EXPECT_EQ(out.Text().find((folder / "S_4_3.tile").string()), std::string::npos);
+    }
+    EXPECT_TRUE(cache.GetSheetData("S")->FindTile(3, 4)->Modified);
+    EXPECT_FALSE(cache.GetSheetData("S")->FindTile(4, 3)->Modified);
+    size_t temporaries = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        temporaries += entry.path().extension() == ".tmp";
+    EXPECT_EQ(temporaries, 0u);
+    for (int64_t r = 0; r < kSide; ++r)
+        for (int64_t c = 0; c < kSide; ++c)
+            if (Cell(c, r) != Cell(3, 4))
+                EXPECT_EQ(ReadFile(folder / ("S_" + std::to_string(c) + "_" + std::to_string(r) + ".tile")),
+                          "second " + std::to_string(c * 100 + r))
+                    << c << "," << r;
+
+    fs::remove_all(blocked);
+    EXPECT_TRUE(cache.SaveTiles());
+    EXPECT_EQ(ReadFile(blocked), "second 304");
+    EXPECT_FALSE(cache.HasModifiedTiles());
+}
+
 // A tile file that cannot be read is never taken for a blank tile, which the
 // next save would write over it.
 TEST(TileLoadTest, UnreadableTileFileIsAnErrorNotABlankTile)
