@@ -371,7 +371,7 @@ bool DashEval::INDEX(int node)
             if (positions < 2 || links->size() != static_cast<size_t>(columns * rows) ||
                 p1 >= static_cast<size_t>(rows) || p2 >= static_cast<size_t>(columns))
                 return Fail(ETypes::Ref);
-            cellAt = p2 * static_cast<size_t>(rows) + p1;
+            cellAt = p1 * static_cast<size_t>(columns) + p2; // row by row, as the graph lists them
         }
         if (cellAt >= links->size())
             return Fail(ETypes::Ref);
@@ -554,7 +554,6 @@ bool DashEval::VLookupSheet(int node, int table, int lookupKind, long column, bo
     // Plain names rather than a structured binding: cellAt below captures them.
     const auto dimensions = nodeCoords[table].GetDimensions();
     auto columns = dimensions.first, rows = dimensions.second;
-    const bool rowsBounded = rows != -1;
     const int64_t size = static_cast<int64_t>(links->size());
     if (columns == -1) {
         if (rows == -1 || rows == 0)
@@ -565,8 +564,9 @@ bool DashEval::VLookupSheet(int node, int table, int lookupKind, long column, bo
     }
     if (column >= columns || columns * rows != size)
         return Fail(ETypes::Ref);
-    auto cellAt = [&, &rows = rows, &columns = columns](int64_t r, int64_t k) {
-        return LinkedCell((*links)[static_cast<size_t>(rowsBounded ? k * rows + r : r * columns + k)]);
+    // The graph lists a block's cells row by row, left to right.
+    auto cellAt = [&, &columns = columns](int64_t r, int64_t k) {
+        return LinkedCell((*links)[static_cast<size_t>(r * columns + k)]);
     };
     const double number = tmpDouble;
     const std::string lookup = Lowered(tmpText);

@@ -352,15 +352,10 @@ int StandInCellGrid::AddFormula(const std::string& sheet, int64_t column, int64_
         const int64_t c1 = ref.col0 < 0 ? lastColumn : (ref.col1 < 0 ? ref.col0 : ref.col1);
         const int64_t r0 = ref.row0 < 0 ? 0 : ref.row0;
         const int64_t r1 = ref.row0 < 0 ? lastRow : (ref.row1 < 0 ? ref.row0 : ref.row1);
-        if (kind == 38) { // whole rows: row by row
-            for (int64_t r = r0; r <= r1; ++r)
-                for (int64_t c = c0; c <= c1; ++c)
-                    links[t].push_back(NodeOf(ref.sheet, c, r));
-        } else {
+        // Row by row, left to right, as the recalculation graph lists them.
+        for (int64_t r = r0; r <= r1; ++r)
             for (int64_t c = c0; c <= c1; ++c)
-                for (int64_t r = r0; r <= r1; ++r)
-                    links[t].push_back(NodeOf(ref.sheet, c, r));
-        }
+                links[t].push_back(NodeOf(ref.sheet, c, r));
     }
     nodes[formula].links = std::move(links);
     return formula;

@@ -17,6 +17,7 @@
 #include "ui/core/UIInput.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UIGeometry.h"
+#include "ui/text/UITextInput.h"
 
 namespace Blocks {
 
@@ -153,6 +154,12 @@ void ChartInput::ExitFocus()
 
 void ChartInput::Draw()
 {
+    // The UI library forgets a field without leaving it when the field goes
+    // away, as when its page closes while its text stands refused; the editing
+    // ends with it, or the sheets would go on writing links into nothing.
+    if (Focused && UILib::UILibCTX && EditText == &UILib::UILibCTX->textInput.inputText &&
+        !UILib::UIInputTextGetFocusHandle())
+        ExitFocus();
     if (!Focused || !EditText || !EditRect)
         return;
     SheetManager* sheets = SMGR();

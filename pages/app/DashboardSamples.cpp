@@ -285,7 +285,8 @@ std::vector<std::vector<std::string>> SampleSheetBlock()
 {
     const std::string head = "BCfa0f4cOfffffff";
     const std::string money = "$#,##0";
-    // Column B label, C value / formula, E label, F value.
+    // Column B label, C value / formula (stored, as every formula part is,
+    // without its "="), E label, F value.
     struct Line {
         const char* label;
         const char* value;
@@ -301,10 +302,10 @@ std::vector<std::vector<std::string>> SampleSheetBlock()
         {"Raw materials", "82789028", "", "$#,##0", "Social Media", "567305"},
         {"Maintenance", "15598640", "", "$#,##0", "Travel", "6215072"},
         {"Capital Expenses", "45994616", "", "$#,##0", "Call Center", "175443"},
-        {"Operating Expenses", "38980883", "=SUM(F4:F13)", "$#,##0", "R&D", "16682151"},
-        {"Total Expenses", "332793583", "=SUM(C5:C10)", "$#,##0", "Shipping", "1357892"},
-        {"Profit", "511476249", "=C4-C11", "$#,##0", "Office", "1194363"},
-        {"Profitability Ratio", "0.605820828381796", "=C12/C4", "#0.00%", "Utilities", "3317028"},
+        {"Operating Expenses", "38980883", "SUM(F4:F13)", "$#,##0", "R&D", "16682151"},
+        {"Total Expenses", "332793583", "SUM(C5:C10)", "$#,##0", "Shipping", "1357892"},
+        {"Profit", "511476249", "C4-C11", "$#,##0", "Office", "1194363"},
+        {"Profitability Ratio", "0.605820828381796", "C12/C4", "#0.00%", "Utilities", "3317028"},
     };
     auto cell = [](std::string value, std::string formula, std::string style, std::string code) {
         return CellParser::Parts{std::move(value), std::move(formula), std::move(style), std::move(code), ""};

@@ -319,3 +319,35 @@ TEST_F(LoopFixture, WritesDuringARunQueueWithoutWaitingForIt)
 }
 
 } // namespace
+
+// Lookups into a block of a worksheet find their cells by row and column in
+// the graph's own order of the block's cells (row by row), for a range, whole
+// columns and whole rows alike.
+TEST_F(LoopFixture, LookupsInABlockReadTheCellOfTheRowAndColumnAsked)
+{
+    Put("S", "D1", "1");
+    Put("S", "D2", "2");
+    Put("S", "D3", "3");
+    Put("S", "E1", "a");
+    Put("S", "E2", "b");
+    Put("S", "E3", "c");
+    struct Case {
+        const char* formula;
+        const char* value;
+    } cases[] = {
+        {"=VLOOKUP(2,D1:E3,2,FALSE)", "b"},
+        {"=VLOOKUP(3,D1:E3,2,FALSE)", "c"},
+        {"=VLOOKUP(2.5,D1:E3,2)", "b"},
+        {"=VLOOKUP(\"c\",E1:E3,1,FALSE)", "c"},
+        {"=VLOOKUP(1,D:E,2,FALSE)", "a"},
+        {"=VLOOKUP(0,1:3,5,FALSE)", "a"},
+        {"=INDEX(D1:E3,2,2)", "b"},
+        {"=INDEX(D1:E3,3,1)", "3"},
+        {"=INDEX(D1:E3,1,2)", "a"},
+        {"=INDEX(D2:E3,2,2)", "c"},
+    };
+    for (const Case& c : cases) {
+        Edit("S", "A5", c.formula);
+        EXPECT_EQ(Value("S", "A5"), c.value) << c.formula;
+    }
+}

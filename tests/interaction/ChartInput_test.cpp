@@ -248,5 +248,46 @@ TEST_F(ChartInputTest, AFormInputInMode3IsEditedThroughTheChartInput)
     EXPECT_FALSE(input.IsFocused());
 }
 
+// A page closed while its field holds a refused text (its "Done" pressed with
+// the error up) takes the field away from the UI library without leaving it:
+// the chart input then stops editing, so the sheets' clicks select cells again
+// instead of writing links into a field that is gone.
+TEST_F(ChartInputTest, AFieldThatGoesAwayWhileRefusedEndsTheEditing)
+{
+    std::string bound = "=Sheet1!A1:A3";
+    auto form = std::make_unique<UILib::UIFormTextInput>(bound);
+    form->inputMode = UILib::UIFormTextInput::InputExternal;
+    form->EnterFocus = &Blocks::EnterChartInputFocus_1DNum;
+    form->ExitFocus = &Blocks::ExitChartInputFocus;
+    const auto drawForm = [&] {
+        form->UpdateDim(200, 20);
+        form->Draw(0, 0, false);
+        input.Draw();
+    };
+    Frame({UiEvent::Move(10, 10), UiEvent::ButtonDown()}, drawForm);
+    Frame({UiEvent::ButtonUp()}, drawForm);
+    ASSERT_TRUE(input.IsFocused());
+    UILib::UILibCTX->textInput.inputText = "plain words";
+    input.EditMap.editPending = 2;
+    Frame({}, [&] { input.Draw(); });
+    form->EnterKeyFocus();
+    ASSERT_TRUE(input.IsFocused()) << "refused";
+    Blocks::LinkState::Global.LinkOn = true; // as a click on a sheet leaves it
+    Blocks::LinkState::Global.LinkSheet = "Sheet1";
+
+    form.reset(); // the page and its form are gone
+    Blocks::FM()->ClearFocus(); // the error pop-up's OK
+    Frame({}, [&] { input.Draw(); });
+    EXPECT_FALSE(input.IsFocused());
+    EXPECT_EQ(input.EditText, nullptr);
+    EXPECT_FALSE(Blocks::LinkState::Global.LinkOn) << "the sheets leave link mode";
+    EXPECT_EQ(bound, "=Sheet1!A1:A3") << "nothing was written back";
+
+    // A field the chart input was given directly is not the UI library's and stays.
+    ASSERT_TRUE(Enter(Blocks::FreeText, "words"));
+    Frame({}, [&] { input.Draw(); });
+    EXPECT_TRUE(input.IsFocused());
+}
+
 } // namespace
 } // namespace chartinput_test

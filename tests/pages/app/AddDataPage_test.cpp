@@ -337,7 +337,7 @@ TEST_F(AddDataPageTest, SpreadsheetWritesTheSampleSheetAndItsPaneOptions)
     const auto part = [](const std::string& cell, int k) { return Blocks::CellParser::ParseCellPart(cell.c_str(), k); };
     EXPECT_EQ(part(block[2][1], 0), "844269832");
     EXPECT_EQ(part(block[2][1], 4), "$844,269,832") << "C4";
-    EXPECT_EQ(part(block[11][1], 1), "=C12/C4");
+    EXPECT_EQ(part(block[11][1], 1), "C12/C4");
     EXPECT_EQ(part(block[11][1], 4), "60.58%") << "C13";
     EXPECT_EQ(part(block[0][0], 0), " SUMMARY");
     EXPECT_EQ(part(block[0][0], 2), "BCfa0f4cOfffffff");
