@@ -144,6 +144,7 @@ void DashEvalLoop::ForgetNodesLocked()
     m_runNodes.clear();
     m_inRun.assign(1, 0);
     m_queuedStamp.assign(1, 0);
+    m_readStamp.assign(1, 0);
     m_orderIndex.clear();
     m_orderLow.clear();
     m_pointedTrees.clear();
@@ -286,7 +287,7 @@ void DashEvalLoop::RunEval()
             continue;
         nodes[static_cast<size_t>(node)].parseLinks.clear();
         QueueKey(key);
-        m_readSet.Insert(key, 0);
+        NoteRead(key);
     }
     if (!m_evalList.empty() || !m_runNodes.empty()) {
         // The crawl of one cell may not change the set it walks. The copy
@@ -297,9 +298,13 @@ void DashEvalLoop::RunEval()
         m_startedNodes.assign(m_evalNodes.begin(), m_evalNodes.end());
         for (size_t k = 0; k < started.size(); ++k) {
             const GraphKey& key = started[k];
-            if (!m_readSet.Contains(key)) {
-                // A key queued before its node was made is looked up now.
-                const int node = m_startedNodes[k] >= 0 ? m_startedNodes[k] : nodeIndex.Find(key);
+            // A key queued with its node is named when the node's stamp says
+            // so; one queued before its node was made is looked up.
+            const int queuedNode = m_startedNodes[k];
+            const bool named = queuedNode >= 0 ? m_readStamp[static_cast<size_t>(queuedNode)] == m_queuedGeneration
+                                               : m_readSet.Contains(key);
+            if (!named) {
+                const int node = queuedNode >= 0 ? queuedNode : nodeIndex.Find(key);
                 if (node >= 0 && !nodes[static_cast<size_t>(node)].wholeLines) {
                     JoinRun(node);
                     continue;

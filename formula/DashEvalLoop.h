@@ -1030,8 +1030,11 @@ private:
     std::vector<GraphKey> m_dependentsWork;
     // The queued cells named themselves (not reached as dependants): read
     // again by the run. A dependant with a node keeps its texts, since every
-    // queued write names the cell it wrote.
+    // queued write names the cell it wrote. A named cell's node carries the
+    // queue's stamp as well, so the run tells a million dependants from the
+    // named cells without a look-up each.
     GraphKeyMap m_readSet; // values unused
+    std::vector<uint32_t> m_readStamp; // per node
 
     FormulaParser m_parser;
     SharedParses m_parses{m_parser};
@@ -1113,6 +1116,8 @@ private:
     void TakeQueuedLocked();
     // Under runMutex: adds key to the queued cells; false when it was there.
     bool QueueKey(const GraphKey& key);
+    // Under runMutex: notes a queued key as named itself, read again by the run.
+    void NoteRead(const GraphKey& key);
     bool KeyQueued(const GraphKey& key) const;
     void ClearQueued();
     // Moves the queued nodes' keys into m_evalSet, before node indexes

@@ -141,6 +141,43 @@ TEST_F(LoopFixture, AnEditReachesEveryDependantOnce)
     EXPECT_EQ(Value("S", "D1"), "19");
 }
 
+// A cell queued as a dependant and named in the same run is read again from
+// the store; a dependant that is only reached keeps its node's texts, in the
+// run after a named one too.
+TEST_F(LoopFixture, OnlyNamedCellsAreReadAgain)
+{
+    Put("S", "A1", "1");
+    Put("S", "B1", "=A1+1");
+    Put("S", "C1", "=B1*2");
+    loop.EvalSheet("S", false);
+    ASSERT_EQ(Value("S", "C1"), "4");
+
+    // Written without queueing, then queued first as A1's dependant and
+    // then by name.
+    Put("S", "B1", "=A1+100");
+    loop.SetupEval("S", false);
+    loop.AddDepToEval("S", 0, 0, -1, -1);
+    loop.AddToEval(CellKey{"S", 1, 0});
+    loop.RunEval();
+    EXPECT_EQ(Value("S", "B1"), "101");
+    EXPECT_EQ(Value("S", "C1"), "202");
+
+    // The next run reaches B1 only as a dependant: the text written behind
+    // the graph's back is not read.
+    Put("S", "B1", "=A1+500");
+    Edit("S", "A1", "2");
+    EXPECT_EQ(Value("S", "B1"), "102");
+    EXPECT_EQ(Value("S", "C1"), "204");
+
+    // Named again, it is.
+    loop.SetupEval("S", false);
+    loop.AddToEval(CellKey{"S", 1, 0});
+    loop.AddDepToEval("S", 1, 0, -1, -1);
+    loop.RunEval();
+    EXPECT_EQ(Value("S", "B1"), "502");
+    EXPECT_EQ(Value("S", "C1"), "1004");
+}
+
 TEST_F(LoopFixture, AFanOutRecomputesEveryReader)
 {
     Put("S", "A1", "1");
