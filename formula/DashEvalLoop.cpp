@@ -51,6 +51,20 @@ template <class Items> void PrefetchData(const Items& items)
 // Rows of a tile asked for ahead of the walk over a sheet's filled cells.
 constexpr size_t kAheadRows = 4;
 
+// The first filled cell of row at or after k, or to. A loop of its own: a
+// wide tile's empty cells then cost a load and a test each, not the walk's
+// whole state reloaded per cell.
+[[gnu::noinline]] size_t NextFilled(const std::string* row, size_t k, size_t to)
+{
+    if (k >= to)
+        return k;
+    const std::string* at = row + k;
+    const std::string* const end = row + to;
+    while (at != end && at->empty())
+        ++at;
+    return static_cast<size_t>(at - row);
+}
+
 // What OrderRun reads of the node at ahead steps before it reaches it.
 void PrefetchLinks(const NodeList& nodes, int node, size_t ahead)
 {
@@ -243,12 +257,9 @@ void DashEvalLoop::StartFilledCells(int32_t sheet, long column0, long column1, l
                 // empty columns then cost a look at each, not a division.
                 const size_t from = static_cast<size_t>(first % tileWidth);
                 const size_t to = std::min(cells.size(), from + static_cast<size_t>(last - first + 1));
-                for (size_t k = from;; ++k) {
-                    while (k < to && cells[k].empty())
-                        ++k;
-                    if (k >= to)
-                        break;
-                    const std::string& cell = cells[k];
+                const std::string* row = cells.data();
+                for (size_t k = NextFilled(row, from, to); k < to; k = NextFilled(row, k + 1, to)) {
+                    const std::string& cell = row[k];
                     // The text is taken now, so the start need not look the
                     // cell up in the store again.
                     if (texts.size() == filled.size())

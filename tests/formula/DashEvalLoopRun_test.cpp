@@ -243,14 +243,16 @@ TEST_F(LoopFixture, CrawlLinksNodesAndDependencies)
 
 // A block large enough to be walked by its filled cells, whose edges fall
 // inside tiles (eight columns wide here), starts the formulas within it, in
-// either tile, and none beside it.
+// either tile, apart or side by side, and none beside it.
 TEST_F(LoopFixture, BlockAcrossTilesStartsTheFormulasInsideIt)
 {
     const struct {
         const char* cell;
         bool inside;
     } cells[] = {{"B1", false}, {"D1", true},  {"H2", true},    {"I1", true},
-                 {"K3", true},  {"L1", false}, {"E1000", true}, {"D1001", false}};
+                 {"K3", true},  {"L1", false}, {"E1000", true}, {"D1001", false},
+                 // side by side, up to the block's last column
+                 {"E2", true},  {"F2", true},  {"G2", true},    {"K2", true}};
     for (size_t k = 0; k < std::size(cells); ++k)
         Put("S", cells[k].cell, "=2*" + std::to_string(k + 1));
     loop.EvalCells("S", 3, 10, 0, 999, false); // columns D to K, rows 1 to 1000
