@@ -60,6 +60,9 @@ constexpr size_t kAheadRows = 4;
         return k;
     const std::string* at = row + k;
     const std::string* const end = row + to;
+    // Four at a time while all four are empty: one test for the four.
+    while (end - at >= 4 && (at[0].size() | at[1].size() | at[2].size() | at[3].size()) == 0)
+        at += 4;
     while (at != end && at->empty())
         ++at;
     return static_cast<size_t>(at - row);
