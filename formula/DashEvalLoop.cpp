@@ -355,12 +355,31 @@ void DashEvalLoop::OrderRun(std::vector<int>& order)
         open.push_back(n);
         path.push_back(OrderVisit{n, 0, 0, false});
     };
+    // A node whose every link into the run leads to a placed node is a group
+    // of its own and is placed at once, as its visit would place it: a chain
+    // or the readers of one cell then never touch the stacks.
+    auto placeAlone = [&](int n) {
+        bool readsItself = false;
+        const auto& lists = nodes[static_cast<size_t>(n)].parseLinks;
+        for (size_t t = 0; t < lists.size(); ++t)
+            for (const int w : lists[t]) {
+                if (w == n)
+                    readsItself = true;
+                else if (inRun(w) && m_orderLow[static_cast<size_t>(w)] != INT_MAX)
+                    return false; // not visited yet, or still open
+            }
+        m_orderIndex[static_cast<size_t>(n)] = counter++;
+        m_orderLow[static_cast<size_t>(n)] = INT_MAX;
+        nodes[static_cast<size_t>(n)].cyclic = readsItself;
+        order.push_back(n);
+        return true;
+    };
     // A node is on `open` while its index is set and it was not yet placed:
     // placed nodes get their low link set to INT_MAX.
     for (size_t k = 0; k < m_runNodes.size(); ++k) {
         PrefetchAhead(m_runNodes, k, [this](int node, size_t ahead) { PrefetchLinks(nodes, node, ahead); });
         const int root = m_runNodes[k];
-        if (m_orderIndex[static_cast<size_t>(root)] >= 0)
+        if (m_orderIndex[static_cast<size_t>(root)] >= 0 || placeAlone(root))
             continue;
         enter(root);
         while (!path.empty()) {
@@ -392,7 +411,8 @@ void DashEvalLoop::OrderRun(std::vector<int>& order)
                     low = std::min(low, m_orderIndex[static_cast<size_t>(w)]);
             }
             if (next >= 0) {
-                enter(next); // `top` is not used again
+                if (!placeAlone(next))
+                    enter(next); // `top` is not used again
                 continue;
             }
             const bool readsItself = top.readsItself;
