@@ -4,7 +4,8 @@
 // head of a 1M-cell chain, of one cell read by up to 1M formulas, and of
 // =SUM(A1:A1000000) after one edit. Each stands beside a limit measured in
 // the same run: the tile store reads and writes of the same cells alone,
-// with the same arithmetic in a plain loop.
+// with the same arithmetic in a plain loop. The first evaluations and the
+// edits also say how many allocations they made per cell (allocs_per_cell).
 #include "RecalcBench.h"
 
 #include <benchmark/benchmark.h>
