@@ -229,6 +229,11 @@ void DashEvalLoop::StartFilledCells(int32_t sheet, long column0, long column1, l
     const std::string name = SheetName(sheet);
     std::vector<long> filled;
     std::vector<std::string> texts; // of the filled cells, buffers kept from row to row
+    // The row being started is forgotten however the walk ends.
+    struct ForgetRow {
+        WalkRow& row;
+        ~ForgetRow() { row = WalkRow{}; }
+    } forgetRow{m_walkRow};
     std::vector<Blocks::TileData*> band;
     long bandHeight = 1;
     long tileWidth = 1;
@@ -276,8 +281,10 @@ void DashEvalLoop::StartFilledCells(int32_t sheet, long column0, long column1, l
                         Prefetch(&ahead[static_cast<size_t>(first % tileWidth)]);
                 }
             }
+            m_walkRow = WalkRow{sheet, r, &filled, &texts};
             for (size_t k = 0; k < filled.size(); ++k)
                 StartCell(GraphKey{sheet, filled[k], r}, texts[k].c_str(), anyEntry);
+            m_walkRow = WalkRow{};
         }
     }
 }

@@ -931,7 +931,20 @@ private:
     };
 
     Blocks::TileCache& Tiles() const;
+    // A cell's string: from the row StartFilledCells is starting when the
+    // cell is one of its filled cells, else from the store.
     const char* CellChars(const GraphKey& key);
+    // The row StartFilledCells is starting: its filled columns in the block,
+    // in increasing order, and their strings as taken under the tiles' locks.
+    // The crawl of a row's formulas then reads the cells beside them (B1 =
+    // A1 * 2) without asking the store again.
+    struct WalkRow {
+        int32_t sheet = -1;
+        int64_t row = -1;
+        const std::vector<long>* columns = nullptr;
+        const std::vector<std::string>* texts = nullptr;
+    };
+    WalkRow m_walkRow;
     // The name of an interned sheet, looked up under the lock only when it
     // differs from the last asked for.
     const std::string& CachedSheetName(int32_t sheet) const;

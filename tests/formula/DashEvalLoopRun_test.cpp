@@ -260,6 +260,37 @@ TEST_F(LoopFixture, BlockAcrossTilesStartsTheFormulasInsideIt)
         EXPECT_EQ(Value("S", cells[k].cell), cells[k].inside ? std::to_string(2 * (k + 1)) : "") << cells[k].cell;
 }
 
+// The formulas of such a block read the cells of their own row, inside the
+// block or beside it, filled or empty, and the same place of another sheet,
+// as they stand.
+TEST_F(LoopFixture, BlockFormulasReadTheCellsOfTheirRow)
+{
+    const struct {
+        const char* sheet;
+        const char* cell;
+        const char* text;
+    } values[] = {{"S", "C5", "7"}, {"S", "F5", "3"}, {"S", "K6", "4"}, {"S", "L5", "9"}, {"Data", "F5", "100"}};
+    for (const auto& v : values)
+        Put(v.sheet, v.cell, v.text);
+    const struct {
+        const char* cell;
+        const char* formula;
+        const char* value;
+    } cases[] = {
+        {"D5", "=C5*2", "14"},    // left of the block
+        {"E5", "=D5+F5", "17"},   // a formula and a value inside it
+        {"G5", "=H5+1", "1"},     // an empty cell inside it
+        {"I5", "=K6", "4"},       // the row below
+        {"J5", "=L5", "9"},       // right of the block
+        {"K5", "=Data!F5", "100"} // another sheet's cell at a filled place
+    };
+    for (const auto& c : cases)
+        Put("S", c.cell, c.formula);
+    loop.EvalCells("S", 3, 10, 0, 999, false); // columns D to K, rows 1 to 1000
+    for (const auto& c : cases)
+        EXPECT_EQ(Value("S", c.cell), c.value) << c.cell << " " << c.formula;
+}
+
 TEST_F(LoopFixture, EntryPointsAndReset)
 {
     Put("S", "A1", "=2*3");
