@@ -931,7 +931,20 @@ private:
     };
 
     Blocks::TileCache& Tiles() const;
+    // A cell's string: from the row StartFilledCells is starting when the
+    // cell is one of its filled cells, else from the store.
     const char* CellChars(const GraphKey& key);
+    // The row StartFilledCells is starting: its filled columns in the block,
+    // in increasing order, and their strings as taken under the tiles' locks.
+    // The crawl of a row's formulas then reads the cells beside them (B1 =
+    // A1 * 2) without asking the store again.
+    struct WalkRow {
+        int32_t sheet = -1;
+        int64_t row = -1;
+        const std::vector<long>* columns = nullptr;
+        const std::vector<std::string>* texts = nullptr;
+    };
+    WalkRow m_walkRow;
     // The name of an interned sheet, looked up under the lock only when it
     // differs from the last asked for.
     const std::string& CachedSheetName(int32_t sheet) const;
@@ -1030,8 +1043,11 @@ private:
     std::vector<GraphKey> m_dependentsWork;
     // The queued cells named themselves (not reached as dependants): read
     // again by the run. A dependant with a node keeps its texts, since every
-    // queued write names the cell it wrote.
+    // queued write names the cell it wrote. A named cell's node carries the
+    // queue's stamp as well, so the run tells a million dependants from the
+    // named cells without a look-up each.
     GraphKeyMap m_readSet; // values unused
+    std::vector<uint32_t> m_readStamp; // per node
 
     FormulaParser m_parser;
     SharedParses m_parses{m_parser};
@@ -1113,6 +1129,8 @@ private:
     void TakeQueuedLocked();
     // Under runMutex: adds key to the queued cells; false when it was there.
     bool QueueKey(const GraphKey& key);
+    // Under runMutex: notes a queued key as named itself, read again by the run.
+    void NoteRead(const GraphKey& key);
     bool KeyQueued(const GraphKey& key) const;
     void ClearQueued();
     // Moves the queued nodes' keys into m_evalSet, before node indexes
