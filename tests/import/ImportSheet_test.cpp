@@ -189,6 +189,33 @@ TEST_F(ImportSheetTest, UploadRepliesFinishOrReturnToReview)
     EXPECT_EQ(pane->ListenForMessage("Other", {}), 0);
 }
 
+// The empty row after a file's final line break is a missing cell, not a vote
+// against the dates: a short file of dated rows, or the listing of a folder of
+// two files, gets a DATETIME column, not an INT column of error rows.
+TEST_F(ImportSheetTest, AShortFileOfDatesGetsADatetimeColumn)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        int type;
+    } cases[] = {
+        {"one row", "a,t\n1,2026-12-29 23:43:23\n", TypeDatetime},
+        {"two rows with microseconds", "a,t\n1,2026-12-29 23:43:23.426100\n2,2025-01-31 09:05:07.123456\n",
+         TypeDatetime},
+        {"two rows, no final line break", "a,t\n1,2026-12-29\n2,2025-01-31", TypeDatetime},
+        {"a date among texts", "a,t\n1,x\n2,y\n3,2025-01-31\n", TypeText},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = WriteCsv("dates" + std::to_string(n++) + ".csv", c.text);
+        AppCore::ImportSheet* pane = OpenDiagnosed(path);
+        ASSERT_NE(pane, nullptr) << c.what;
+        ASSERT_EQ(pane->m_importData.ColTypes.size(), 2u) << c.what;
+        EXPECT_EQ(pane->m_importData.ColTypes[0], TypeInt) << c.what;
+        EXPECT_EQ(pane->m_importData.ColTypes[1], c.type) << c.what;
+    }
+}
+
 // A closed connection answers no upload: the pane must not wait for a reply.
 TEST_F(ImportSheetTest, AConnectionClosedDuringTheUploadReturnsToReviewWithTheReason)
 {
