@@ -105,6 +105,7 @@ const ClassCase kCells[] = {
         ClassCase{"QuotedNumberWithEscapedQuote", "\"12\"\"3\"", TypeText, -1},
         ClassCase{"Date", "2021-03-04", TypeDatetime, -1},
         ClassCase{"DateTime", "2021-03-04 10:20:30", TypeDatetime, -1},
+        ClassCase{"DateTimeWithMicroseconds", "2021-03-04 10:20:30.123456", TypeDatetime, -1},
         ClassCase{"QuotedDate", "\"2021-03-04\"", TypeDatetime, -1},
         ClassCase{"DateThenText", "2021-03-04x", TypeText, -1},
         ClassCase{"TextWithQuotedDelimiter", "ab\"c,d\"e", TypeText, 8}};
