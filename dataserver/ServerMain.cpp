@@ -48,7 +48,7 @@ std::string UsageText()
            "  --config FILE         settings file of lines \"key = value\" with these options'\n"
            "                        names (store, port, cert, max-rows, self-signed = true, ...);\n"
            "                        without it DIR/tarvo-server.conf is read when there is one;\n"
-           "                        the command line wins over the file"
+           "                        the command line wins over the file\n"
            "  --store URI           keep tables, accounts and dashboards in PostgreSQL instead:\n"
            "                        postgresql://USER@HOST:PORT/DATABASE (the login needs\n"
            "                        CREATEROLE: it makes a reader login per group, which the\n"

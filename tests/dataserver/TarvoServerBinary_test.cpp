@@ -31,6 +31,10 @@ TEST(TarvoServerCommandLine, PrintsUsageAndRefusesWhatItCannotDoSafely)
     EXPECT_EQ(RunServer({"--help"}, out, err), 0);
     EXPECT_EQ(out.rfind("Usage: tarvo-server", 0), 0u) << out;
     EXPECT_NE(out.find("--self-signed"), std::string::npos);
+    // Each option's line begins with it: none runs on after another's text.
+    std::istringstream usage(out);
+    for (std::string line; std::getline(usage, line);)
+        EXPECT_EQ(line.find("  --", 1), std::string::npos) << line;
 
     const struct {
         std::vector<std::string> arguments;
