@@ -787,9 +787,19 @@ Reply Session::ChangeUserTable(const std::string& msid, ByteStream& request)
             return Reply{ErrorReply(msid, error)};
         changed.insert(it->first);
     }
+    std::vector<int64_t> drop;
+    for (int64_t id : remove) {
+        if (id == 0)
+            return Reply{ErrorReply(msid, "The account with id 0 is never deleted")};
+        if (users.count(id))
+            drop.push_back(id);
+    }
+    // A row flagged for deletion still carries the changes typed into it
+    // before: saving them would bring the account back.
     std::vector<UserRecord> save;
     for (int64_t id : changed)
-        save.push_back(users[id]);
+        if (std::find(drop.begin(), drop.end(), id) == drop.end())
+            save.push_back(users[id]);
     for (const std::vector<std::string>& row : add) {
         UserRecord user;
         user.created = int64_t(std::time(nullptr));
@@ -797,13 +807,6 @@ Reply Session::ChangeUserTable(const std::string& msid, ByteStream& request)
             if ((c == 1 || !row[c].empty()) && !ApplyUserCell(user, int64_t(c), row[c], error))
                 return Reply{ErrorReply(msid, error)};
         save.push_back(std::move(user));
-    }
-    std::vector<int64_t> drop;
-    for (int64_t id : remove) {
-        if (id == 0)
-            return Reply{ErrorReply(msid, "The account with id 0 is never deleted")};
-        if (users.count(id))
-            drop.push_back(id);
     }
     if (!m_core.store().ChangeUsers(save, drop, error))
         return Reply{ErrorReply(msid, error)};
