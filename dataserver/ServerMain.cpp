@@ -470,7 +470,9 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
         return 1;
     }
     listener.WatchSignals();
-    out << "tarvo-server listening on " << (secure ? "wss://" : "ws://") << options.listener.address << ":"
+    const std::string& address = options.listener.address;
+    out << "tarvo-server listening on " << (secure ? "wss://" : "ws://")
+        << (address.find(':') != std::string::npos ? "[" + address + "]" : address) << ":"
         << listener.Port() << " (data in " << (options.store.empty() ? folder.string() : std::string("PostgreSQL"))
         << ")" << std::endl;
     listener.Run(true);

@@ -414,6 +414,18 @@ TEST_P(DataServerRequests, ServesTlsWithItsSelfSignedPair)
     EXPECT_TRUE(SignIn("admin", adminPassword).ok);
 }
 
+// "localhost", which the server takes without TLS, is listened on as this
+// computer's own address, where the program reaches it.
+TEST_P(DataServerRequests, ListensOnLocalhostByName)
+{
+    StopListener();
+    DataServer::ListenerSettings named;
+    named.address = "localhost";
+    StartListener(named);
+    ASSERT_TRUE(SignInAsAdmin());
+    EXPECT_TRUE(Ask("GTL").ok);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, DataServerRequests,
                          ::testing::Values(dstest::StoreKind::Sqlite, dstest::StoreKind::Postgres),
                          dstest::StoreKindName);
