@@ -455,6 +455,13 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
         return 1;
     }
     const bool secure = !options.listener.certificateFile.empty();
+    // Said here in plain words: the TLS library's own words for a missing
+    // file are "asio.ssl error".
+    for (const std::string& file : {options.listener.certificateFile, options.listener.keyFile})
+        if (secure && !std::ifstream(file)) {
+            err << "tarvo-server: the TLS file " << file << " cannot be read\n";
+            return 1;
+        }
     if (!secure && !IsLoopbackAddress(options.listener.address)) {
         err << "tarvo-server: passwords would cross the network unencrypted: listening on "
             << options.listener.address << " needs --cert and --key (or --self-signed)\n";

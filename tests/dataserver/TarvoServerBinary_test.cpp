@@ -39,12 +39,15 @@ TEST(TarvoServerCommandLine, PrintsUsageAndRefusesWhatItCannotDoSafely)
     const struct {
         std::vector<std::string> arguments;
         int code;
-        const char* says;
+        std::string says;
     } refused[] = {
         {{"--bogus"}, 2, "Unknown option: --bogus"},
         {{"--port"}, 2, "--port needs a value"},
         {{"--port", "70000"}, 2, "--port takes a number from 0 to 65535"},
         {{"--cert", "a.pem"}, 2, "--cert and --key go together"},
+        {{"--data", data, "--port", "0", "--cert", data + "/none.pem", "--key", data + "/none-key.pem"},
+         1,
+         "the TLS file " + data + "/none.pem cannot be read"},
         {{"--data", data, "--listen", "0.0.0.0", "--port", "0"}, 2, "needs --cert and --key"},
         {{"--data", data, "--add-user", "x", "--access", "boss"}, 2, "--access is viewer, editor or admin"},
         {{"--data", data, "--set-password", "nobody"}, 1, "no user nobody"},
