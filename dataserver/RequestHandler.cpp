@@ -112,9 +112,8 @@ bool ApplyUserCell(UserRecord& user, int64_t column, const std::string& text, st
 {
     switch (column) {
     case 1:
-        if (text.empty() || text.size() > 128 ||
-            std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 32 || c == 127; })) {
-            error = "A user name is 1 to 128 characters without control characters";
+        if (!ValidUserName(text)) {
+            error = kUserNameRule;
             return false;
         }
         user.name = text;

@@ -408,6 +408,10 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
         user.email = options.email;
         user.groups = SplitNames(options.groups);
         user.created = int64_t(std::time(nullptr));
+        if (!ValidUserName(user.name)) {
+            err << "tarvo-server: " << kUserNameRule << "\n";
+            return 2;
+        }
         if (!AccessFromName(options.access, user.access)) {
             err << "tarvo-server: --access is viewer, editor or admin\n";
             return 2;

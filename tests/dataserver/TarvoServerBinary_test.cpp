@@ -51,6 +51,8 @@ TEST(TarvoServerCommandLine, PrintsUsageAndRefusesWhatItCannotDoSafely)
         {{"--data", data, "--listen", "0.0.0.0", "--port", "0"}, 2, "needs --cert and --key"},
         {{"--data", data, "--add-user", "x", "--access", "boss"}, 2, "--access is viewer, editor or admin"},
         {{"--data", data, "--set-password", "nobody"}, 1, "no user nobody"},
+        {{"--data", data, "--add-user", "two\nlines"}, 2, "A user name is 1 to 128 characters without control characters"},
+        {{"--data", data, "--add-user", ""}, 2, "A user name is 1 to 128 characters"},
         {{"--store", "mysql://x/y"}, 2, "--store takes a postgresql:// connection string"},
         {{"--store-connections", "0"}, 2, "--store-connections takes a number from 1 to 1000"},
         {{"--data", data, "--store", "postgresql://tarvo@127.0.0.1:1/none"}, 1, "The store is unavailable"},
