@@ -27,6 +27,7 @@ namespace {
 constexpr const char* kServerKind = "T";
 constexpr const char* kNotSignedIn = "Sign in first";
 constexpr const char* kDenied = "Access denied";
+constexpr const char* kAccountGone = "This account was deleted or renamed: sign in again";
 constexpr size_t kMaxStagedUploads = 4;
 
 int64_t NowNanoseconds()
@@ -242,9 +243,11 @@ Reply Session::Dispatch(const std::string& func, const std::string& msid, ByteSt
     if (!m_signedIn)
         return Reply{ErrorReply(msid, kNotSignedIn)};
     // Access may have changed since the sign-in (the user table is live).
+    // An account deleted or renamed meanwhile ends the connection, so the
+    // program shows its user as signed out instead of meeting refusals.
     RefreshUser();
     if (!m_signedIn)
-        return Reply{ErrorReply(msid, kNotSignedIn)};
+        return Reply{ErrorReply(msid, kAccountGone), {}, true};
     if (func == "GTL")
         return Tables(msid, request);
     if (func == "GTP" || func == "GTS")

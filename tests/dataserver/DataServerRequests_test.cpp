@@ -310,7 +310,8 @@ TEST_P(DataServerRequests, TheUserTableAddsAccountsWithTheirRights)
 }
 
 // The pane sends a row flagged for deletion with the changes typed into it
-// before: the account goes, whatever was changed in it.
+// before: the account goes, whatever was changed in it, and a connection
+// signed in to a deleted account ends.
 TEST_P(DataServerRequests, AnAccountDeletedWithPendingChangesIsGone)
 {
     ASSERT_TRUE(SignInAsAdmin());
@@ -329,6 +330,16 @@ TEST_P(DataServerRequests, AnAccountDeletedWithPendingChangesIsGone)
     EXPECT_EQ(eve.email, "eve@example.net") << "the other account's change is kept";
     ASSERT_TRUE(Connect());
     EXPECT_EQ(SignIn("dan", "pw-dan").detail, "Incorrect Username or Password");
+
+    // Eve is deleted while she is signed in: her next request ends the connection.
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(SignIn("eve", "pw-eve").ok);
+    EXPECT_TRUE(Ask("GTL").ok);
+    std::vector<DataServer::UserRecord> none;
+    std::string error;
+    ASSERT_TRUE(Served().ChangeUsers(none, {eve.id}, error)) << error;
+    EXPECT_EQ(Ask("GTL").detail, "This account was deleted or renamed: sign in again");
+    EXPECT_TRUE(WaitClosed());
 }
 
 TEST_P(DataServerRequests, TheConnectionEndsOnDissAndOnOversizedMessages)
