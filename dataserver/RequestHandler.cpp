@@ -293,8 +293,11 @@ Reply Session::SignIn(const std::string& msid, ByteStream& request)
     if (h == 101) {
         name = BufferText(request, "U");
         std::string password = BufferText(request, "P");
-        accepted = !m_loginText.empty() && DecipherSignIn(m_loginText, m_loginStamp, name, password) &&
-                   store.FindUser(name, user) && VerifyPassword(password, user.passwordHash);
+        if (!m_loginText.empty() && DecipherSignIn(m_loginText, m_loginStamp, name, password)) {
+            // A name without an account costs the same check as a wrong password.
+            const bool known = store.FindUser(name, user);
+            accepted = VerifyPassword(password, known ? user.passwordHash : DecoyHash()) && known;
+        }
         OPENSSL_cleanse(password.data(), password.size());
     } else if (h == 201) {
         name = Text(request, "E");

@@ -88,7 +88,11 @@ TEST_P(DataServerRequests, SignsInByPasswordAndByCookie)
     const Answer wrong = SignIn("admin", adminPassword + "x");
     EXPECT_FALSE(wrong.ok);
     EXPECT_EQ(wrong.detail, DataServer::kSignInRefused);
+    // A name without an account is refused after the same password check as
+    // a wrong password, so the time of the answer does not tell them apart.
+    const uint64_t checks = DataServer::PasswordChecks();
     EXPECT_EQ(SignIn("nobody", adminPassword).detail, DataServer::kSignInRefused);
+    EXPECT_EQ(DataServer::PasswordChecks(), checks + 1);
 
     const Answer right = SignIn("admin", adminPassword);
     ASSERT_TRUE(right.ok) << right.detail;
