@@ -496,10 +496,14 @@ bool CLO_Geo2D::FinishLayerLoad(int layer, GeoLayerLoad& load)
         ShowFailedLoad(load.Path, load.Kind);
         return false;
     }
+    std::string notice;
+    if (load.Stats.PointData)
+        notice = "The points of " + FileNameOf(load.Path) + " are not drawn";
     if (load.Stats.Dropped > 0)
-        ShowLayerNotice(GeoGroupDigits(double(load.Stats.Dropped), 0) + " positions of " + FileNameOf(load.Path) +
-                            " lie outside the map and are left out",
-                        false);
+        notice += (notice.empty() ? "" : "; ") + GeoGroupDigits(double(load.Stats.Dropped), 0) + " positions of " +
+                  FileNameOf(load.Path) + " lie outside the map and are left out";
+    if (!notice.empty())
+        ShowLayerNotice(notice, false);
     Features = std::move(load.Features);
     model = std::move(load.Model);
     WidenGlobal(*this, model.Bounds);

@@ -806,6 +806,9 @@ TEST(MapLayout, LayerFilesThatCannotBeDrawnSayWhyInTheStatusBar)
     tarvo::test::WriteFile(f.dir / "far.geojson", R"({"type":"Feature","properties":{},
         "geometry":{"type":"Polygon","coordinates":[[[0,0],[4,0],[1e300,2],[4,4],[0,0]]]}})");
     tarvo::test::WriteFile(f.dir / "roads.geojson", kGeoJson);
+    tarvo::test::WriteFile(f.dir / "stops.geojson", R"({"type":"FeatureCollection","features":[
+        {"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[1e300,2]}},
+        {"type":"Feature","properties":{},"geometry":{"type":"LineString","coordinates":[[0,0],[1e300,1],[2,2]]}}]})");
     geofix::WriteShapefile(f.dir / "towns.shp", SHPT_POINT, {{{{1, 1}}}});
     Geo2DData record;
     record.ProjectionMode = 1;
@@ -825,6 +828,8 @@ TEST(MapLayout, LayerFilesThatCannotBeDrawnSayWhyInTheStatusBar)
         {"places.kml", "Not a map layer file (.shp, .geojson, .json or .geo): places.kml"},
         {"towns.shp", "Shape files with point data cannot be loaded yet: towns.shp"},
         {"far.geojson", "1 positions of far.geojson lie outside the map and are left out"},
+        {"stops.geojson",
+         "The points of stops.geojson are not drawn; 1 positions of stops.geojson lie outside the map and are left out"},
         {"roads.geojson", ""},
     };
     ASSERT_EQ(f.map->GeoData.front().ShapeLayerData.size(), 1u);
