@@ -203,7 +203,8 @@ void AnimationPPGData::PlaybackTick()
     // last frame is shown before playback stops.
     const double reached = std::floor(double(Options->FPS) * elapsed + PlayStartPos);
     if (reached > End()) {
-        MoveTimelineTo(*this, PlayStartPos);
+        // Where playback began, unless the duration was cut below it meanwhile.
+        MoveTimelineTo(*this, std::clamp(PlayStartPos, Start(), std::max(Start(), End())));
         Playing = false;
         Layout->AnimProgress = 1.0f;
         if (TPOOL)

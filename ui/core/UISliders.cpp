@@ -142,7 +142,8 @@ void UIAddTimelineSlider(float x, float y, float width, float height, bool& bloc
     const glm::vec2 o = UIWindowPos();
     const float gx = x + o.x, gy = y + o.y;
     const double span = t.rangeEnd - t.rangeStart;
-    auto X = [&](double v) { return gx + static_cast<float>((v - t.rangeStart) / span) * width; };
+    // An empty range (a zero-length timeline) puts every value at the left edge.
+    auto X = [&](double v) { return span > 0.0 ? gx + static_cast<float>((v - t.rangeStart) / span) * width : gx; };
     ImDrawList* dl = SlidersDL();
 
     if (t.backgroundAlpha > 0.0f)

@@ -171,5 +171,19 @@ TEST_F(TimelineRules, PlaybackShowsTheLastWholeFrameBeforeItStops)
     EXPECT_FLOAT_EQ(layout.AnimProgress, 1.0f);
 }
 
+TEST_F(TimelineRules, PlaybackPastADurationCutWhilePlayingStopsAtTheNewEnd)
+{
+    Mode(0);
+    d.Playing = true;
+    d.PlayStartPos = 250.0; // started at frame 250 of 300 ...
+    d.PlayStartTime = std::chrono::system_clock::now();
+    T().rangeEnd = 100;     // ... then the duration was typed down to 100
+    d.PlaybackTick();
+    EXPECT_FALSE(d.Playing);
+    EXPECT_EQ(T().value, 100.0) << "the cursor stays on the timeline";
+    EXPECT_EQ(layout.Details.Animation.CurrentFrame, 100u);
+    EXPECT_EQ(d.CurrentText, "100");
+}
+
 } // namespace
 } // namespace pages_test

@@ -199,4 +199,34 @@ TEST(UiSliders, TimelineLabelsAndDrag)
     }
 }
 
+TEST(UiSliders, EmptyTimelineDrawsItsCursorAtTheLeftEdge)
+{
+    UiHarness ui;
+    NoAntiAliasing();
+    bool blocked = false;
+    UIDataTimeline t;
+    t.rangeStart = t.rangeEnd = t.value = 0.0; // a timeline of no length
+    t.backgroundAlpha = 0;
+    t.majorStep = 1, t.minorStep = 0.2;
+    t.cursorColor = 0x00FF00;
+    t.LabelFunc = [](double) { return std::string(); };
+    Drawn d;
+    ui.Frame({UiEvent::Move(700, 500)}, [&] { d = Capture([&] { UIAddTimelineSlider(0, 0, 200, 30, blocked, t); }); });
+    ASSERT_FALSE(d.v.empty());
+    for (const ImDrawVert& x : d.v)
+        ASSERT_TRUE(std::isfinite(x.pos.x) && std::isfinite(x.pos.y));
+    Drawn cursor;
+    for (const ImDrawVert& x : d.v)
+        if (x.col == Cl(0x00FF00))
+            cursor.v.push_back(x);
+    ASSERT_FALSE(cursor.v.empty());
+    EXPECT_NEAR(cursor.Bounds(-1).Min.x, -2.5f, 1e-3); // the 5-wide bar centred on x 0
+    EXPECT_NEAR(cursor.Bounds(-1).Max.x, 2.5f, 1e-3);
+    // A press anywhere on it keeps the position at the start.
+    ui.Frame({UiEvent::Move(150, 10), UiEvent::ButtonDown()}, [&] { UIAddTimelineSlider(0, 0, 200, 30, blocked, t); });
+    EXPECT_EQ(t.state, UITimelinePressed);
+    EXPECT_EQ(t.value, 0.0);
+    ui.Frame({UiEvent::ButtonUp()}, [&] { UIAddTimelineSlider(0, 0, 200, 30, blocked, t); });
+}
+
 } // namespace
