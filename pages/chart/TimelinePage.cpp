@@ -219,6 +219,18 @@ void AnimationPPGData::PlaybackTick()
     TimelineActive() = true;
 }
 
+void AnimationPPGData::CommitDuration(float width)
+{
+    UILib::UIDataTimeline& t = Timeline->timeline;
+    ValidateInput(DurationText, t.rangeEnd);
+    SyncTSDiv(width);
+    Options->Frames = uint64_t(t.rangeEnd);
+    // A cursor past a shortened end moves onto it, and the chart shows the
+    // cursor's share of the new duration.
+    MoveTimelineTo(*this, std::min(t.value, t.rangeEnd));
+    SaveTimelineChart(*this);
+}
+
 void AnimationPPGData::SyncTSDiv(float width)
 {
     if (!Timeline || !Options)
@@ -496,13 +508,8 @@ void DrawAnimationPPG(PropertyPage& page, float, float)
         SaveTimelineChart(*d);
     } else if (duration->inner.GetFocus() != d->DurationEditing) {
         d->DurationEditing = duration->inner.GetFocus();
-        if (!d->DurationEditing) {
-            d->ValidateInput(d->DurationText, t.rangeEnd);
-            t.value = std::min(t.value, t.rangeEnd);
-            d->SyncTSDiv(width);
-            options.Frames = uint64_t(t.rangeEnd);
-            SaveTimelineChart(*d);
-        }
+        if (!d->DurationEditing)
+            d->CommitDuration(width);
     } else if (current->inner.GetFocus() != d->CurrentEditing) {
         d->CurrentEditing = current->inner.GetFocus();
         if (!d->CurrentEditing) {

@@ -71,6 +71,9 @@ public:
     // Reads a typed position or duration into value (the timeline's current
     // position or its end); unreadable text is put back to value's label.
     void ValidateInput(std::string& text, double& value);
+    // The duration input's text once editing ends: read into the timeline's
+    // end, the ruler re-divided for width, the cursor kept on the timeline.
+    void CommitDuration(float width);
 
     int Mode() const;
     long Periods() const;

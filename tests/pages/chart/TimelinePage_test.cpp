@@ -185,5 +185,37 @@ TEST_F(TimelineRules, PlaybackPastADurationCutWhilePlayingStopsAtTheNewEnd)
     EXPECT_EQ(d.CurrentText, "100");
 }
 
+TEST_F(TimelineRules, ADurationTypedBelowTheCursorBringsTheCursorTextAndChartOntoTheNewEnd)
+{
+    struct Case {
+        double at;          // cursor before
+        const char* typed;  // duration typed
+        double value;       // cursor after
+        const char* text;   // frame input after
+        float progress;     // reveal shown after
+    };
+    const Case cases[] = {
+        {250, "100", 100, "100", 1.0f}, // cut below the cursor
+        {154, "0", 0, "0", 0.0f},       // a timeline of no length
+        {50, "100", 50, "50", 0.5f},    // the cursor's share of the new duration
+        {50, "abc", 50, "50", 50.0f / 300}, // unread: nothing changes
+    };
+    Mode(0);
+    for (const Case& c : cases) {
+        T().rangeEnd = 300;
+        layout.Details.Animation.Frames = 300;
+        T().value = c.at;
+        d.CurrentText = d.Label(c.at);
+        layout.Details.Animation.CurrentFrame = uint64_t(c.at);
+        d.DurationText = c.typed;
+        d.CommitDuration(500);
+        EXPECT_EQ(T().value, c.value) << c.typed;
+        EXPECT_EQ(d.CurrentText, c.text) << c.typed;
+        EXPECT_EQ(layout.Details.Animation.CurrentFrame, uint64_t(c.value)) << c.typed;
+        EXPECT_EQ(layout.Details.Animation.Frames, uint64_t(T().rangeEnd)) << c.typed;
+        EXPECT_FLOAT_EQ(layout.AnimProgress, c.progress) << c.typed;
+    }
+}
+
 } // namespace
 } // namespace pages_test
