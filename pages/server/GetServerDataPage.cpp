@@ -3,6 +3,7 @@
 #include "app/UserSettingsData.h"
 #include "app/user_AppDataIO.h"
 #include "core/ch_ThreadPool.h"
+#include "dashboards/CLO_Dashboard.h"
 #include "data/ByteStream.h"
 #include "dataframe/DF_Connect.h"
 #include "dataframe/DF_Graph.h"
@@ -244,7 +245,17 @@ void DrawConnectServerPPG(PropertyPage& page, float, float)
         std::string database;
         if (slash != std::string::npos)
             database = group.substr(slash + 1, group.find('/', slash + 1) - slash - 1);
-        RequestLiveData(alias, database, d->buttons[size_t(d->selected)]->text);
+        const std::string dashboard = page.subject;
+        const int pane = page.subjectIndex;
+        const std::string sheet = RequestLiveData(alias, database, d->buttons[size_t(d->selected)]->text);
+        // Asked for by a dashboard pane: the new sheet fills that pane, and
+        // the dashboard is saved and shown.
+        if (CLO_Dashboard* dash = dashboard.empty() || pane < 0 ? nullptr : CLO_Dashboard::GetPtr(dashboard)) {
+            dash->ProcessTabDrop(sheet, pane, "DataFrame");
+            dash->SaveChart(true);
+            if (SheetManager* sheets = SMGR())
+                sheets->SelectTabName(dashboard, -1);
+        }
         if (PPGManager* manager = PPGM())
             if (const int open = GetPpgIndex(kGetDataPage); open >= 0)
                 manager->RemovePPG(open);

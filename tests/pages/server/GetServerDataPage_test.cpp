@@ -5,9 +5,14 @@
 #include "pages/server/ConnectPage.h"
 
 #include "app/UserSettingsData.h"
+#include "dashboards/CLO_Dashboard.h"
 #include "pages/server/GetServerDataPage.h"
+#include "sheets/SConfig.h"
+#include "sheets/SheetManager.h"
 #include "ui/forms/UIFormButtons.h"
 
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -111,6 +116,21 @@ protected:
         Draw();
         pageMessages.clear();
     }
+    // A real click on the page's "OK" button (in its row), out of reach of
+    // a double click with the click before; false without the button.
+    bool PressOk()
+    {
+        harness->AdvanceMs(2000);
+        for (UILib::UIFormItem* item : Page(kPage).form->items)
+            if (auto* row = dynamic_cast<UILib::UIForm*>(item))
+                for (UILib::UIFormItem* inner : row->items)
+                    if (auto* button = dynamic_cast<UILib::UIFormTextButton*>(inner); button && button->text == "OK") {
+                        Click(At(button, kPage));
+                        Draw();
+                        return true;
+                    }
+        return false;
+    }
     static constexpr const char* kPage = "Get Live Data";
 };
 
@@ -202,17 +222,7 @@ TEST_F(GetServerDataTest, OkAndDoubleClickRequestTheTableAndEveryAnswerEndsThePo
     hub->SavedSettings.UniqueIndex = 40;
     OpenWithList();
     Click(At(Data().buttons[2], kPage));
-    harness->AdvanceMs(2000);
-    bool ok = false;
-    UILib::UIFormTextButton* okButton = nullptr;
-    for (UILib::UIFormItem* item : Page(kPage).form->items)
-        if (auto* row = dynamic_cast<UILib::UIForm*>(item))
-            for (UILib::UIFormItem* inner : row->items)
-                if (auto* button = dynamic_cast<UILib::UIFormTextButton*>(inner); button && button->text == "OK")
-                    okButton = button, ok = true;
-    ASSERT_TRUE(ok);
-    Click(At(okButton, kPage));
-    Draw();
+    ASSERT_TRUE(PressOk());
     EXPECT_LT(Blocks::GetPpgIndex(kPage), 0);
     ASSERT_TRUE(Pump([&] { return Sent("GTP").size() == 1; }));
     {
@@ -251,6 +261,44 @@ TEST_F(GetServerDataTest, OkAndDoubleClickRequestTheTableAndEveryAnswerEndsThePo
     ASSERT_TRUE(Pump([&] { return !window.HasPoller(secondPoll); }));
     EXPECT_EQ(hub->SavedSettings.UniqueIndex, 42);
     EXPECT_EQ(server->PendingHandlers(), 0u);
+}
+
+// "Data" chosen for a dashboard pane: "OK" puts the new sheet in that pane
+// and writes the dashboard at once; the other pane keeps what it had.
+TEST_F(GetServerDataTest, OkForADashboardPanePutsTheNewSheetInThatPane)
+{
+    Blocks::SheetManager& sheets = Blocks::SheetManager::Install(*hub);
+    {
+        tarvo::test::StdoutCapture quiet;
+        ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "Dashboard"}, "Dash", -1),
+                  "Dash");
+    }
+    auto dash = std::make_unique<CLO_Dashboard>(sheets.GetHSheetP("Dash"), 0);
+    dash->ChartFile = (tarvo::test::ScratchDir("serverdash") / "Dash.cdash").string();
+    std::filesystem::remove(dash->ChartFile);
+    dash->Init();
+    dash->PaneNodes[0].Split = "x";
+    dash->PaneNodes.emplace_back("Left", "200", "*", "", 0);
+    dash->PaneNodes.emplace_back("Right", "*", "*", "", 0);
+    dash->UpdateDim();
+    std::filesystem::remove(dash->ChartFile);
+
+    StartPeer(false, 0);
+    ServeTables();
+    ASSERT_TRUE(Connect());
+    hub->SavedSettings.UniqueIndex = 40;
+    OpenWithList();
+    Blocks::OpenConnectServerPPG("Dash", 2); // retargeted, as the dashboard's "Data" does
+    Draw();
+    ASSERT_TRUE(PressOk());
+    EXPECT_LT(Blocks::GetPpgIndex(kPage), 0);
+    ASSERT_TRUE(Pump([&] { return Sent("GTP").size() == 1; }));
+    EXPECT_EQ(dash->PaneNodes[2].Type, "DataFrame");
+    EXPECT_EQ(dash->PaneNodes[2].Sheet, "Preview41");
+    EXPECT_EQ(dash->PaneNodes[1].Sheet, "");
+    EXPECT_TRUE(std::filesystem::exists(dash->ChartFile)) << "the dashboard is written at once";
+    ASSERT_TRUE(Pump([&] { return !window.HasPoller(Sent("GTP")[0].msid); }));
+    dash.reset();
 }
 
 // Without a connection the request cannot go out: the sheet's name is still
