@@ -68,6 +68,11 @@ public:
     std::vector<double> ColumnWidths;
     std::vector<double> ColumnLefts;
     std::vector<std::vector<double>> CellColors;
+    // Set by each sync; the drawer clears it once it has laid the table out
+    // again. The layout base's flag of that name is another one: it gives
+    // the drawer the chart's stored size as its content box, which a pane
+    // view, framed by its pane, must not take.
+    bool LayoutChanged = false;
     bool HasImageColumn = false;
     std::string MediaSheetName;
     DAdvanceOptions_DF Options;

@@ -63,6 +63,9 @@ public:
     // {row, first column, end column}: the line at the row's top edge.
     std::vector<std::array<int64_t, 3>> HLines;
     float CellPad[2] = {0.0f, 0.0f};
+    // Set by each sync; the drawer clears it once it has laid the table out
+    // again (not the layout base's flag of that name, as for the data viewer).
+    bool LayoutChanged = false;
     DAdvanceOptions_SS Options;
     float Scale = 1.0f;
 
