@@ -483,10 +483,23 @@ void DrawAnimationPPG(PropertyPage& page, float, float)
     const std::string sheet = page.stringValues.empty() ? std::string() : page.stringValues[0];
     AppCore::ChartSheet* pane = AppCore::ChartSheet::GetChartSheetPtr(sheet, false);
     if (pane != d->ChartPane || (pane && pane->Layout.get() != d->Layout)) {
+        // Playback goes on over a chart read again (its data changed), from
+        // where and when it began.
+        const bool playing = d->Playing;
+        const double playFrom = d->PlayStartPos;
+        const auto playSince = d->PlayStartTime;
         d->Layout = nullptr;
         ExitAnimationPPG(page);
         InitAnimationPPG(page);
         d = TopPageData<AnimationPPGData>(page);
+        if (!d)
+            return;
+        if (playing && d->Options && d->Timeline) {
+            d->Playing = true;
+            d->PlayStartPos = playFrom;
+            d->PlayStartTime = playSince;
+            SetPagePoll(kTimelinePoll, true);
+        }
     }
     if (page.size.x != d->LastWidth)
         d->SyncTSDiv(page.size.x - 6.0f);

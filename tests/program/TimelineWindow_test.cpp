@@ -63,7 +63,9 @@ double CursorColumn(const std::string& png, int x0, int y0, int x1, int y1)
     return count ? sum / double(count) : -1;
 }
 
-TEST_F(TimelineWindow, AnimateOpensTheStripWhoseCursorMovesWhilePlaying)
+// A revealing line chart of eight rising values in column A of the sheet;
+// its sheet name, empty when it could not be made.
+std::string MakeRisingLineChart(const std::string& sheet)
 {
     Blocks::TileCache& tiles = Blocks::SMGR()->Tiles();
     for (int row = 0; row < 8; ++row)
@@ -72,11 +74,24 @@ TEST_F(TimelineWindow, AnimateOpensTheStripWhoseCursorMovesWhilePlaying)
     details.Animation.Style = "Reveal";
     LinePlotData series;
     series.Name = "Rising";
-    series.Values = "=Sheet1!A1:A8";
+    series.Values = "=" + sheet + "!A1:A8";
     Blocks::ChartSConfig* config = Blocks::SheetChart().MakeChartSheet(
         "Canvas", details, std::vector<LinePlotData>{series}, LinePlotFormat(), 0, true);
-    ASSERT_NE(config, nullptr);
-    const std::string chart = config->Name;
+    return config ? config->Name : std::string();
+}
+
+bool ChartShown(AppCore::PipelineManager& pipelines, const std::string& chart)
+{
+    return frames::WaitFor(pipelines, [&] {
+        AppCore::ChartSheet* pane = AppCore::ChartSheet::GetChartSheetPtr(chart, false);
+        return pane && pane->Linked && pane->sizeX > 100 && pane->Layout && pane->Layout->Initialized;
+    });
+}
+
+TEST_F(TimelineWindow, AnimateOpensTheStripWhoseCursorMovesWhilePlaying)
+{
+    const std::string chart = MakeRisingLineChart(sheet);
+    ASSERT_FALSE(chart.empty());
     const std::string before = tarvo::test::ShotPath("timeline_before.png");
     const std::string after = tarvo::test::ShotPath("timeline_after.png");
     fs::remove(before);
@@ -93,10 +108,7 @@ TEST_F(TimelineWindow, AnimateOpensTheStripWhoseCursorMovesWhilePlaying)
     float stripWidth = 0, stripBottom = 0;
     std::string suffixSheet;
     std::thread watcher([&] {
-        shown = frames::WaitFor(*pipelines, [&] {
-            AppCore::ChartSheet* pane = AppCore::ChartSheet::GetChartSheetPtr(chart, false);
-            return pane && pane->Linked && pane->sizeX > 100 && pane->Layout && pane->Layout->Initialized;
-        });
+        shown = ChartShown(*pipelines, chart);
         if (!shown)
             return program.RequestQuit();
         // The chart buttons, whose right end holds "Animate" (its 60-pixel
@@ -200,6 +212,72 @@ TEST_F(TimelineWindow, AnimateOpensTheStripWhoseCursorMovesWhilePlaying)
             << "button " << i << " in " << before;
     }
     EXPECT_TRUE(pollCleared) << "closing the strip ends the playback poll";
+}
+
+// The chart is read again while it plays (as when its data or series
+// change): the strip follows the new layout and playback goes on.
+TEST_F(TimelineWindow, PlaybackGoesOnWhenThePlayingChartIsReadAgain)
+{
+    const std::string chart = MakeRisingLineChart(sheet);
+    ASSERT_FALSE(chart.empty());
+    frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    bool shown = false, opened = false, playing = false, followed = false, polling = false;
+    double before = -1, after = -1;
+    auto data = [] {
+        Blocks::PropertyPage* page = TimelinePage();
+        return page ? static_cast<Blocks::AnimationPPGData*>(page->dataStack.back()) : nullptr;
+    };
+    std::thread watcher([&] {
+        shown = ChartShown(*pipelines, chart);
+        if (!shown)
+            return program.RequestQuit();
+        frames::OnMain(*pipelines, [&] { AppCore::Chrome().openPage("Animation", ""); });
+        glm::vec2 play{0, 0};
+        opened = frames::WaitFor(*pipelines, [&] {
+            Blocks::PropertyPage* page = TimelinePage();
+            if (!page || !page->form || page->form->items.size() < 4 || !data()->Timeline)
+                return false;
+            const auto* row = static_cast<const UILib::UIForm*>(page->form->items[3]);
+            const UILib::UIFormItem* button = row->items[3];
+            play = page->pos + glm::vec2(0, 20) + page->form->pos + row->pos + button->pos + button->dim * 0.5f;
+            return true;
+        });
+        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        if (opened && frames::WaitFrames(*pipelines, 3) && pointer.Click(play.x, play.y))
+            playing = frames::WaitFor(*pipelines, [&] { return data() && data()->Playing; });
+        if (playing) {
+            frames::OnMain(*pipelines, [&] {
+                AppCore::ChartSheet* pane = AppCore::ChartSheet::GetChartSheetPtr(chart, false);
+                pane->ConfigHS(pane->Config);
+            });
+            frames::WaitFrames(*pipelines, 4);
+            frames::OnMain(*pipelines, [&] {
+                AppCore::ChartSheet* pane = AppCore::ChartSheet::GetChartSheetPtr(chart, false);
+                Blocks::AnimationPPGData* d = data();
+                followed = d && pane && d->Layout == pane->Layout.get() && d->Playing;
+                const std::vector<std::string>& polls = pipelines->pollers;
+                polling = std::find(polls.begin(), polls.end(), "AnimationPPG_Play") != polls.end();
+                before = d ? d->Timeline->timeline.value : -1;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            frames::WaitFrames(*pipelines, 3);
+            frames::OnMain(*pipelines, [&] {
+                if (Blocks::AnimationPPGData* d = data())
+                    after = d->Timeline->timeline.value;
+            });
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(playing) << "the play button started playback";
+    EXPECT_TRUE(followed) << "the strip took the new layout and still plays";
+    EXPECT_TRUE(polling) << "the frame loop keeps drawing for it";
+    EXPECT_GT(after, before + 5) << "the cursor moves on";
 }
 
 } // namespace
