@@ -120,15 +120,98 @@ void SheetDiagnostic::RunMultiThread()
     DebugTrace("    Running multiple threads:" + std::to_string(NbThreads));
     ThreadPlan = SheetThreadPlan::Split(NbThreads, NbRows, LineStarts, DataSize, NewlineType);
     PrepareAnswers(NbThreads);
-    std::vector<TrackingData> results(static_cast<size_t>(NbThreads));
-    RunSections(NbThreads, [&](int i) {
-        results[static_cast<size_t>(i)] = AnalyseCsv(Data + ThreadPlan.StartPos[i], ThreadPlan.NbBytes[i],
-                                                     ThreadPlan.StartRow[i], i, &m_answers);
-    });
+    const std::vector<TrackingData> results = AnalyseSections(&m_answers);
     for (const TrackingData& section : results)
         Tracking.Merge(section);
     NoteTextBytes(results);
     CheckComplete();
+}
+
+namespace {
+
+// A section is cut into at most this many pieces, of at least kPieceRows
+// rows each unless a count is asked for.
+constexpr int kPiecesPerSection = 8;
+constexpr uint64_t kPieceRows = 16384;
+
+} // namespace
+
+std::vector<SheetDiagnostic::TrackingData> SheetDiagnostic::AnalyseSections(RowAnswers* answers)
+{
+    const size_t sections = static_cast<size_t>(std::max(1, ThreadPlan.NbThreads));
+    // The pieces with rows, in file order, each laid out as the plan lays
+    // out a section: every piece but a section's last stops before the line
+    // break of its last row.
+    struct Piece {
+        size_t Section;
+        uint64_t Start, Bytes, Row, Rows;
+    };
+    std::vector<Piece> pieces;
+    const uint64_t width = static_cast<uint64_t>(NewlineWidth(NewlineType));
+    for (size_t s = 0; s < sections && s < ThreadPlan.NbRows.size(); ++s) {
+        const uint64_t rows = ThreadPlan.NbRows[s];
+        if (rows == 0)
+            continue;
+        const uint64_t wanted = PiecesPerSection > 0
+                                    ? static_cast<uint64_t>(PiecesPerSection)
+                                    : std::clamp<uint64_t>(rows / kPieceRows, 1, kPiecesPerSection);
+        const uint64_t count = std::min(wanted, rows);
+        const uint64_t end = ThreadPlan.StartPos[s] + ThreadPlan.NbBytes[s];
+        uint64_t row = ThreadPlan.StartRow[s];
+        for (uint64_t k = 0; k < count; ++k) {
+            const uint64_t n = rows / count + (k < rows % count ? 1 : 0);
+            const uint64_t start = k == 0 ? ThreadPlan.StartPos[s] : std::min(LineStarts[row], end);
+            uint64_t stop = end;
+            if (k + 1 < count) {
+                const uint64_t next = std::min(LineStarts[row + n], end);
+                stop = next >= start + width ? next - width : start;
+            }
+            pieces.push_back({s, start, stop - start, row, n});
+            row += n;
+        }
+    }
+
+    // The answers note one walk a piece, folded into their sections' after.
+    const bool noting = answers && answers->Stride > 0;
+    if (noting)
+        answers->Walks.assign(pieces.size(), RowAnswers::Walk());
+    std::vector<TrackingData> results(pieces.size());
+    RunSections(
+        static_cast<int>(pieces.size()),
+        [&](int i) {
+            const Piece& piece = pieces[static_cast<size_t>(i)];
+            results[static_cast<size_t>(i)] =
+                AnalyseCsv(Data + piece.Start, piece.Bytes, piece.Row, i, noting ? answers : nullptr);
+        },
+        static_cast<int>(sections));
+
+    std::vector<TrackingData> merged(sections);
+    for (TrackingData& section : merged)
+        section.Init(NbCols, static_cast<int>(MinTextSize));
+    std::vector<RowAnswers::Walk> walks(sections, RowAnswers::Walk());
+    for (RowAnswers::Walk& walk : walks)
+        walk.Kept = true;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const size_t s = pieces[i].Section;
+        merged[s].Merge(results[i]);
+        if (!noting)
+            continue;
+        const RowAnswers::Walk& piece = answers->Walks[i];
+        RowAnswers::Walk& walk = walks[s];
+        walk.Kept = walk.Kept && piece.Kept;
+        if (piece.ExaminedAny) {
+            if (!walk.ExaminedAny)
+                walk.First = piece.First;
+            walk.ExaminedAny = true;
+            walk.Last = piece.Last;
+        }
+        walk.Skips += piece.Skips;
+        // Only the section's last piece ends where the section ends.
+        walk.DropsFinal = piece.DropsFinal;
+    }
+    if (noting)
+        answers->Walks = std::move(walks);
+    return merged;
 }
 
 std::string SheetDiagnostic::CompletionMessage(const std::string& path, const char* verb, double seconds,
@@ -200,11 +283,7 @@ void SheetDiagnostic::UpdateSingleThread()
 void SheetDiagnostic::UpdateMultiThread()
 {
     DebugTrace("    Update running multiple threads");
-    std::vector<TrackingData> results(static_cast<size_t>(NbThreads));
-    RunSections(NbThreads, [&](int i) {
-        results[static_cast<size_t>(i)] =
-            AnalyseCsv(Data + ThreadPlan.StartPos[i], ThreadPlan.NbBytes[i], ThreadPlan.StartRow[i], i);
-    });
+    const std::vector<TrackingData> results = AnalyseSections(nullptr);
     for (const TrackingData& section : results)
         Tracking.Merge(section, false);
     NoteTextBytes(results);

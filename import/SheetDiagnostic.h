@@ -155,11 +155,19 @@ public:
 
     // Sections of a multi-threaded run; 0 takes the hardware threads minus 2.
     int SectionCount = 0;
+    // Pieces each section's column analysis is cut into, taken by whichever
+    // thread is free, so that one thread held up holds up one piece rather
+    // than the whole run; 0 picks a count by the section's rows.
+    int PiecesPerSection = 0;
     // Content of at most this many bytes is analysed on the calling thread.
     uint64_t SmallContent = 9999;
 
 private:
     int StartRun();
+    // The column analysis of the thread plan's sections, each cut into
+    // pieces that are merged back in file order: every section's counts,
+    // patterns and walk come out as one walk over it gives them.
+    std::vector<TrackingData> AnalyseSections(RowAnswers* answers);
     // Sets up the answers of a run over this many sections, or none.
     void PrepareAnswers(int sections);
     // The error check of a section from its noted answers.
