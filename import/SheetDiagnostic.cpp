@@ -142,11 +142,7 @@ std::vector<SheetDiagnostic::TrackingData> SheetDiagnostic::AnalyseSections(RowA
     // The pieces with rows, in file order, each laid out as the plan lays
     // out a section: every piece but a section's last stops before the line
     // break of its last row.
-    struct Piece {
-        size_t Section;
-        uint64_t Start, Bytes, Row, Rows;
-    };
-    std::vector<Piece> pieces;
+    std::vector<SheetThreadPlan::Piece> pieces;
     const uint64_t width = static_cast<uint64_t>(NewlineWidth(NewlineType));
     for (size_t s = 0; s < sections && s < ThreadPlan.NbRows.size(); ++s) {
         const uint64_t rows = ThreadPlan.NbRows[s];
@@ -166,7 +162,7 @@ std::vector<SheetDiagnostic::TrackingData> SheetDiagnostic::AnalyseSections(RowA
                 const uint64_t next = std::min(LineStarts[row + n], end);
                 stop = next >= start + width ? next - width : start;
             }
-            pieces.push_back({s, start, stop - start, row, n});
+            pieces.push_back({static_cast<int32_t>(s), start, stop - start, row, n});
             row += n;
         }
     }
@@ -179,9 +175,9 @@ std::vector<SheetDiagnostic::TrackingData> SheetDiagnostic::AnalyseSections(RowA
     RunSections(
         static_cast<int>(pieces.size()),
         [&](int i) {
-            const Piece& piece = pieces[static_cast<size_t>(i)];
+            const SheetThreadPlan::Piece& piece = pieces[static_cast<size_t>(i)];
             results[static_cast<size_t>(i)] =
-                AnalyseCsv(Data + piece.Start, piece.Bytes, piece.Row, i, noting ? answers : nullptr);
+                AnalyseCsv(Data + piece.StartPos, piece.NbBytes, piece.StartRow, i, noting ? answers : nullptr);
         },
         static_cast<int>(sections));
 
@@ -192,7 +188,7 @@ std::vector<SheetDiagnostic::TrackingData> SheetDiagnostic::AnalyseSections(RowA
     for (RowAnswers::Walk& walk : walks)
         walk.Kept = true;
     for (size_t i = 0; i < pieces.size(); ++i) {
-        const size_t s = pieces[i].Section;
+        const size_t s = static_cast<size_t>(pieces[i].Section);
         merged[s].Merge(results[i]);
         if (!noting)
             continue;
@@ -211,6 +207,10 @@ std::vector<SheetDiagnostic::TrackingData> SheetDiagnostic::AnalyseSections(RowA
     }
     if (noting)
         answers->Walks = std::move(walks);
+    ThreadPlan.PieceTextBytes.clear();
+    for (const TrackingData& piece : results)
+        ThreadPlan.PieceTextBytes.push_back(piece.TextBytes);
+    ThreadPlan.Pieces = std::move(pieces);
     return merged;
 }
 
@@ -480,6 +480,7 @@ void SheetDiagnostic::UpdateSkipCounts(unsigned long row, int delta)
         ThreadPlan.SkipCounts[s] += static_cast<uint64_t>(static_cast<int64_t>(delta));
     // The text the analysis measured was that of other rows.
     ThreadPlan.TextBytes.clear();
+    ThreadPlan.PieceTextBytes.clear();
 }
 
 void SheetDiagnostic::UpdateKeepCounts(unsigned long row, int delta)
@@ -488,6 +489,7 @@ void SheetDiagnostic::UpdateKeepCounts(unsigned long row, int delta)
     if (s >= 0 && static_cast<size_t>(s) < ThreadPlan.KeepCounts.size())
         ThreadPlan.KeepCounts[s] += static_cast<uint64_t>(static_cast<int64_t>(delta));
     ThreadPlan.TextBytes.clear();
+    ThreadPlan.PieceTextBytes.clear();
 }
 
 void SheetDiagnostic::Clear()
