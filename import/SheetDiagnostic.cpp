@@ -11,6 +11,7 @@
 #include "import/SheetErrorCells.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -328,7 +329,33 @@ void SheetDiagnostic::CollectErrorRows(std::vector<int> types)
         for (size_t c = 0; c < CheckTypes.size(); ++c)
             if (IsNumericType(CheckTypes[c]))
                 masks[c / 4] |= static_cast<uint8_t>((CheckTypes[c] == TypeDatetime ? 2 : 1) << (2 * (c % 4)));
-        RunSections(sections, [&](int i) { CheckNotedRows(i, masks); });
+        // In the pieces the analysis took, when it took more than the
+        // sections: each counts its own errors, added to its section's.
+        const std::vector<SheetThreadPlan::Piece>& pieces = ThreadPlan.Pieces;
+        const bool pieced = pieces.size() > static_cast<size_t>(sections) &&
+                            std::all_of(pieces.begin(), pieces.end(), [&](const SheetThreadPlan::Piece& piece) {
+                                return piece.Section >= 0 && piece.Section < sections;
+                            });
+        if (pieced) {
+            std::vector<std::array<uint64_t, 3>> errors(pieces.size(), {0, 0, 0});
+            RunSections(
+                static_cast<int>(pieces.size()),
+                [&](int i) {
+                    const SheetThreadPlan::Piece& piece = pieces[static_cast<size_t>(i)];
+                    CheckNotedRows(piece.Section, piece.StartRow, piece.StartRow + piece.NbRows, masks,
+                                   errors[static_cast<size_t>(i)].data());
+                },
+                sections);
+            for (size_t i = 0; i < pieces.size(); ++i)
+                for (size_t k = 0; k < 3; ++k)
+                    ThreadPlan.ErrorCounts[static_cast<size_t>(pieces[i].Section)][k] += errors[i][k];
+        } else {
+            RunSections(sections, [&](int i) {
+                CheckNotedRows(i, 0, NbRows, masks, ThreadPlan.ErrorCounts[static_cast<size_t>(i)].data());
+            });
+        }
+        for (int i = 0; i < sections; ++i)
+            CountWalkSkips(i);
     } else if (sections < 2) {
         AnalyzeErrors(Data, DataSize, 0, 0);
     } else {
@@ -345,42 +372,48 @@ void SheetDiagnostic::CollectErrorRows(std::vector<int> types)
 }
 
 
-uint8_t SheetDiagnostic::FlagRow(size_t s, uint64_t row, uint64_t fields, bool mismatch)
+uint8_t SheetDiagnostic::FlagRow(uint64_t* errors, uint64_t row, uint64_t fields, bool mismatch)
 {
     uint8_t flag = static_cast<uint8_t>(ImportData->Flag(row) & ~(RowErrors | 0x04));
     if (fields < NbKeptCols || NbKeptCols == 0) {
         flag |= RowTooFewFields;
-        ++ThreadPlan.ErrorCounts[s][0];
+        ++errors[0];
     }
     if (fields > NbKeptCols) {
         flag |= RowTooManyFields;
-        ++ThreadPlan.ErrorCounts[s][1];
+        ++errors[1];
     }
     if (mismatch) {
         flag |= RowTypeMismatch;
-        ++ThreadPlan.ErrorCounts[s][2];
+        ++errors[2];
     }
     if (row < ImportData->RowFlags.size)
         reinterpret_cast<uint8_t*>(ImportData->RowFlags.data)[row] = flag;
     return flag;
 }
 
-void SheetDiagnostic::CheckNotedRows(int section, const std::vector<uint8_t>& masks)
+void SheetDiagnostic::CheckNotedRows(int section, uint64_t first, uint64_t end, const std::vector<uint8_t>& masks,
+                                     uint64_t* errors)
+{
+    const RowAnswers::Walk& walk = m_answers.Walks[static_cast<size_t>(section)];
+    const uint64_t stride = m_answers.Stride;
+    if (!walk.ExaminedAny)
+        return;
+    for (uint64_t row = std::max(first, walk.First); row <= walk.Last && row < end; ++row) {
+        if (ImportData->Flag(row) & RowSkipped)
+            continue;
+        const uint8_t* noted = m_answers.Bytes.get() + row * stride;
+        bool mismatch = false;
+        for (size_t k = 0; k < masks.size() && !mismatch; ++k)
+            mismatch = (noted[1 + k] & masks[k]) != 0;
+        FlagRow(errors, row, noted[0], mismatch);
+    }
+}
+
+void SheetDiagnostic::CountWalkSkips(int section)
 {
     const size_t s = static_cast<size_t>(section);
     const RowAnswers::Walk& walk = m_answers.Walks[s];
-    const uint64_t stride = m_answers.Stride;
-    if (walk.ExaminedAny) {
-        for (uint64_t row = walk.First; row <= walk.Last; ++row) {
-            if (ImportData->Flag(row) & RowSkipped)
-                continue;
-            const uint8_t* noted = m_answers.Bytes.get() + row * stride;
-            bool mismatch = false;
-            for (size_t k = 0; k < masks.size() && !mismatch; ++k)
-                mismatch = (noted[1 + k] & masks[k]) != 0;
-            FlagRow(s, row, noted[0], mismatch);
-        }
-    }
     ThreadPlan.SkipCounts[s] += walk.Skips;
     if (walk.DropsFinal) {
         const uint64_t final = NbRows - 1;
@@ -421,7 +454,7 @@ uint8_t SheetDiagnostic::AnalyzeErrors(const unsigned char* data, unsigned long 
         return row >= NbRows || (skipped && p >= length);
     };
     const auto finishRow = [&](uint64_t fields, bool mismatch) {
-        last = FlagRow(s, row, fields, mismatch);
+        last = FlagRow(ThreadPlan.ErrorCounts[s].data(), row, fields, mismatch);
         examinedAny = true;
         lastExamined = row;
     };
