@@ -459,7 +459,8 @@ bool SheetConverter::TakePlanPieces()
     for (size_t i = 0; i < pieces.size(); ++i) {
         const SheetThreadPlan::Piece& piece = pieces[i];
         const size_t s = static_cast<size_t>(piece.Section);
-        if (piece.Section < 0 || s >= sections || plan.PieceTextBytes[i].size() != m_nbCols || piece.NbRows == 0)
+        if (piece.Section < 0 || s >= sections || plan.PieceTextBytes[i].size() != m_nbCols || piece.NbRows == 0 ||
+            piece.StartRow >= m_nbRowsIn || piece.NbRows > m_nbRowsIn - piece.StartRow)
             return false;
         const bool first = i == 0 || pieces[i - 1].Section != piece.Section;
         const bool last = i + 1 == pieces.size() || pieces[i + 1].Section != piece.Section;
@@ -468,9 +469,9 @@ bool SheetConverter::TakePlanPieces()
         if (first ? (i > 0 && pieces[i - 1].Section > piece.Section) || piece.StartRow != plan.StartRow[s] ||
                         piece.StartPos != plan.StartPos[s]
                   : piece.StartRow != pieces[i - 1].StartRow + pieces[i - 1].NbRows ||
-                        piece.StartRow >= m_nbRowsIn || piece.StartPos != m_lineStarts[piece.StartRow])
+                        piece.StartPos != m_lineStarts[piece.StartRow])
             return false;
-        if (rowEnd > plan.StartRow[s] + plan.NbRows[s] || rowEnd > m_nbRowsIn || piece.StartPos > sectionEnd ||
+        if (rowEnd > plan.StartRow[s] + plan.NbRows[s] || piece.StartPos > sectionEnd ||
             piece.NbBytes > sectionEnd - piece.StartPos)
             return false;
         if (last ? rowEnd != plan.StartRow[s] + plan.NbRows[s] || piece.StartPos + piece.NbBytes != sectionEnd

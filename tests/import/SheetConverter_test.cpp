@@ -730,6 +730,7 @@ TEST(SheetConverter, PiecesOfTheSectionsPlaceTheirTextAsSectionsDo)
         {"a byte more in one piece", [](Plan& p) { ++p.PieceTextBytes[2][2]; }, false, true},
         {"a piece starting a row late", [](Plan& p) { ++p.Pieces[1].StartRow; }, false, true},
         {"a piece a byte short", [](Plan& p) { --p.Pieces[0].NbBytes; }, false, true},
+        {"a piece with more rows than the file", [](Plan& p) { p.Pieces[1].NbRows = ~uint64_t(0); }, false, true},
         {"the last piece missing",
          [](Plan& p) {
              p.Pieces.pop_back();
