@@ -263,10 +263,22 @@ constexpr size_t kTilesPerWrite = 64;
 
 void ReplaceTileSeparators(std::string& cell)
 {
-    for (size_t at = cell.find_first_of("\x11\x14"); at != std::string::npos;
-         at = cell.find_first_of("\x11\x14", at + kTileReplacement.size())) {
-        cell.replace(at, 1, kTileReplacement);
-    }
+    // Nearly every cell holds no separator: one scan for both bytes at once
+    // leaves it untouched. Otherwise the cell is rebuilt in a single pass.
+    if (!HasTileSeparator(cell))
+        return;
+    const char* from = cell.data();
+    const char* end = from + cell.size();
+    std::string clean;
+    clean.reserve(cell.size() + 2 * kTileReplacement.size());
+    ForEachTileSeparator(from, end, [&](const char* at) {
+        clean.append(from, at);
+        clean.append(kTileReplacement);
+        from = at + 1;
+        return true;
+    });
+    clean.append(from, end);
+    cell.swap(clean);
 }
 
 // ---- SheetTileData ----
