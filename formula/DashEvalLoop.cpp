@@ -182,7 +182,7 @@ private:
 };
 
 // Below this many nodes a list is freed at once: handing it over costs more.
-constexpr size_t kDisposedNodes = 4096;
+constexpr size_t kDisposedNodes = 512;
 
 void DisposeNodes(NodeList&& list)
 {
