@@ -12,13 +12,13 @@ using loop_test::LoopFixture;
 
 namespace {
 
-constexpr long kRows = 6000;
+constexpr long kForgetRows = 6000;
 
-// Column A: 1..kRows; column B: B1 = A1, B(r) = B(r-1) + A(r).
+// Column A: 1..kForgetRows; column B: B1 = A1, B(r) = B(r-1) + A(r).
 void PutRunningSum(Blocks::TileCache& cache)
 {
-    Blocks::CellGrid rows(static_cast<size_t>(kRows), std::vector<std::string>(2));
-    for (long r = 0; r < kRows; ++r) {
+    Blocks::CellGrid rows(static_cast<size_t>(kForgetRows), std::vector<std::string>(2));
+    for (long r = 0; r < kForgetRows; ++r) {
         rows[static_cast<size_t>(r)][0] = std::to_string(r + 1);
         rows[static_cast<size_t>(r)][1] = r == 0 ? std::string("\x13" "A1")
                                                  : "\x13" "B" + std::to_string(r) + "+A" + std::to_string(r + 1);
@@ -29,10 +29,10 @@ void PutRunningSum(Blocks::TileCache& cache)
 TEST_F(LoopFixture, ForgettingALargeGraphKeepsTheResults)
 {
     PutRunningSum(cache);
-    const long sum = kRows * (kRows + 1) / 2;
+    const long sum = kForgetRows * (kForgetRows + 1) / 2;
     loop.EvalSheet("S", false);
-    ASSERT_EQ(Value("S", "B" + std::to_string(kRows)), std::to_string(sum));
-    ASSERT_GT(loop.nodes.size(), static_cast<size_t>(kRows));
+    ASSERT_EQ(Value("S", "B" + std::to_string(kForgetRows)), std::to_string(sum));
+    ASSERT_GT(loop.nodes.size(), static_cast<size_t>(kForgetRows));
 
     loop.ForgetNodes();
     EXPECT_EQ(loop.nodes.size(), 1u);
@@ -40,8 +40,8 @@ TEST_F(LoopFixture, ForgettingALargeGraphKeepsTheResults)
 
     // Made again from nothing and forgotten twice in a row.
     loop.EvalSheet("S", false);
-    EXPECT_EQ(Value("S", "B" + std::to_string(kRows)), std::to_string(sum));
-    EXPECT_GT(loop.nodes.size(), static_cast<size_t>(kRows));
+    EXPECT_EQ(Value("S", "B" + std::to_string(kForgetRows)), std::to_string(sum));
+    EXPECT_GT(loop.nodes.size(), static_cast<size_t>(kForgetRows));
     loop.ForgetNodes();
     loop.ForgetNodes();
     EXPECT_EQ(loop.nodes.size(), 1u);
@@ -49,8 +49,8 @@ TEST_F(LoopFixture, ForgettingALargeGraphKeepsTheResults)
     // An edit after forgetting recomputes every cell that reads it.
     Edit("S", "A1", "101");
     EXPECT_EQ(Value("S", "B1"), "101");
-    EXPECT_EQ(Value("S", "B" + std::to_string(kRows)), std::to_string(sum + 100));
-    ASSERT_NE(Node("S", "B" + std::to_string(kRows)), nullptr);
+    EXPECT_EQ(Value("S", "B" + std::to_string(kForgetRows)), std::to_string(sum + 100));
+    ASSERT_NE(Node("S", "B" + std::to_string(kForgetRows)), nullptr);
 }
 
 } // namespace

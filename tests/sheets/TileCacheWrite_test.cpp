@@ -21,8 +21,8 @@ using tarvo::test::ScratchDir;
 
 namespace {
 
-const std::string kFFFD = "\xEF\xBF\xBD";
-const std::string kSep(1, CellParser::Separator);
+const std::string kReplacementBytes = "\xEF\xBF\xBD";
+const std::string kPartSep(1, CellParser::Separator);
 
 // Each 0x11 and 0x14 byte replaced by U+FFFD, one byte at a time.
 std::string ReplacedPlainly(const std::string& text)
@@ -30,7 +30,7 @@ std::string ReplacedPlainly(const std::string& text)
     std::string out;
     for (char c : text) {
         if (c == '\x11' || c == '\x14')
-            out += kFFFD;
+            out += kReplacementBytes;
         else
             out += c;
     }
@@ -48,8 +48,8 @@ std::vector<std::string> SeparatorTexts()
         "\x14",
         "\x11\x14\x11\x14",
         "plain text without any",
-        "=A1+B2" + kSep + "Bold",
-        kFFFD + "already replaced" + kFFFD,
+        "=A1+B2" + kPartSep + "Bold",
+        kReplacementBytes + "already replaced" + kReplacementBytes,
         std::string("nul\0in\x11the\0middle", 17),
         "Z\xC3\xBCrich \xE2\x9C\x93\x14\xE6\x97\xA5",
         "\x10\x12\x13\x15 neighbours of the separators",
@@ -105,7 +105,7 @@ struct WriteCase {
 // and displays holding every separator byte.
 std::vector<WriteCase> WriteCases()
 {
-    const std::string s = kSep;
+    const std::string s = kPartSep;
     const std::string longValue(40, '7');
     const std::string longFormula = "SUM(A1:A1000000)+B1*C1-D1/E1+F1";
     const std::vector<std::string> cells = {
@@ -126,7 +126,7 @@ std::vector<WriteCase> WriteCases()
         std::string("1\0x", 3) + s + "B1",
         "1" + s + std::string("B\0" "1", 3),
         "1" + s + "B1" + std::string(1, '\0'),
-        kFFFD + s + "A1&\"" + kFFFD + "\"",
+        kReplacementBytes + s + "A1&\"" + kReplacementBytes + "\"",
     };
     const std::vector<std::pair<std::string, std::string>> writes = {
         {"2", ""},
@@ -199,16 +199,16 @@ TEST(TileWriteTest, RepeatedWritesIntoOneCell)
     const fs::path folder = ScratchDir("tilewrite");
     TileCache cache(folder.string());
     ASSERT_TRUE(cache.Connect("S", 2, 2));
-    const std::string start = "1" + kSep + "A1*2" + kSep + "Bold";
+    const std::string start = "1" + kPartSep + "A1*2" + kPartSep + "Bold";
     cache.SetCell("S", 1, 1, start);
     std::string want = start;
-    const std::vector<std::string> values = {"22", std::string(30, '3'), "4", "", "55555", "6" + kSep, "\x14"};
+    const std::vector<std::string> values = {"22", std::string(30, '3'), "4", "", "55555", "6" + kPartSep, "\x14"};
     for (const std::string& value : values) {
         cache.SetCellValue("S", 1, 1, value, "");
         want = WrittenPlainly(want, value, "");
         EXPECT_EQ(cache.GetCell("S", 1, 1), want) << value;
     }
-    EXPECT_EQ(want, "\xEF\xBF\xBD" + kSep + "A1*2" + kSep + "Bold");
+    EXPECT_EQ(want, "\xEF\xBF\xBD" + kPartSep + "A1*2" + kPartSep + "Bold");
 }
 
 } // namespace
