@@ -111,6 +111,9 @@ public:
     bool Completed() const { return m_completed; }
     bool Failed() const { return !LastError.empty(); }
     std::string LastError;
+    // The message naming the media files of the last run that gave no
+    // thumbnail; empty when every one did or the table has no media column.
+    std::string MediaNotice() const { return m_mediaColumns.empty() ? std::string() : m_mediaIngester.Skips().Message(); }
     // The final paths of the dataframe files (".cTile", ".cMint", ".cSort", ".cFilt").
     std::string FilePath(const char* extension) const;
 

@@ -439,6 +439,13 @@ void ImportSheet::CsvConverted()
     m_dataConfig.Name = m_importData.SheetName;
     m_dataConfig.SourcePath = m_importData.FilePath;
     m_converter.WriteConfig(m_dataConfig);
+    // Cells whose picture could not be made stay empty; the status bar says
+    // how many and why, and the project log keeps it.
+    const std::string media = m_converter.MediaNotice();
+    if (!media.empty()) {
+        Blocks::ImportStatus(media, kImportWarning, 12.0);
+        Blocks::ImportProjectLog(media);
+    }
     m_frad.Folder = m_importData.Folder;
     m_frad.Clear();
     m_frad.Connect(&m_dataConfig);

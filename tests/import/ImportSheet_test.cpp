@@ -9,6 +9,9 @@
 #include "interaction/Block_NFD.h"
 #include "ui/core/UICombo.h"
 #include "ui/core/UIComboBox.h"
+#include "ui/core/UIStatus.h"
+
+#include <stb_image_write.h>
 
 namespace importsheet_test {
 
@@ -504,6 +507,42 @@ TEST_F(ImportSheetTest, AFolderListingTakesAChosenTypeWithoutReReadingTheFolder)
     ASSERT_TRUE(RunUntil([&] { return pane->m_diagnosticState == 2; })) << "the listing's update reports back";
     EXPECT_EQ(pane->m_importData.ColTypes[4], TypeText);
     EXPECT_TRUE(pane->m_stageDone[1]);
+}
+
+TEST_F(ImportSheetTest, PicturesThatGiveNoThumbnailAreNamedInTheStatusBarAndTheProjectLog)
+{
+    ASSERT_TRUE(LogManager::Project.Init(home.string(), "Project.txt", 'w'));
+    // Beside the table: one picture that shows, one of a kind that gives no
+    // thumbnail, and a name with no file.
+    const std::string path = WriteCsv("pics.csv", "name,pic\na,good.png\nb,old.bmp\nc,gone.png\n");
+    const std::vector<unsigned char> pixels(20 * 10 * 4, 200);
+    ASSERT_TRUE(stbi_write_png((home / "data" / "good.png").string().c_str(), 20, 10, 4, pixels.data(), 0));
+    tarvo::test::WriteFile(home / "data" / "old.bmp", "BM");
+    AppCore::ImportSheet* pane = OpenDiagnosed(path);
+    ASSERT_NE(pane, nullptr);
+    constexpr int kImageType = 7;
+    pane->ChangeColumnType(1, kImageType);
+    ASSERT_TRUE(RunUntil([&] { return pane->m_diagnosticState == 2; }));
+    ASSERT_EQ(pane->m_importData.ColTypes[1], kImageType);
+    ASSERT_TRUE(Convert(pane));
+    RunMainJobs();
+    const std::string message = "2 media files have no thumbnail: 1 not found, 1 not a supported image kind. "
+                                "First: old.bmp (row 2, not a supported image kind), gone.png (row 3, not found)";
+    EXPECT_EQ(UILib::UIGetStatusMessage().text, message);
+    EXPECT_NE(LogManager::Project.GetLogString().find(message), std::string::npos)
+        << LogManager::Project.GetLogString();
+    LogManager::Project.Close();
+
+    // A table whose pictures all show leaves the conversion's own message.
+    AppCore::ImportSheet::CloseGuidedImport();
+    RunMainJobs();
+    pane = OpenDiagnosed(WriteCsv("good.csv", "name,pic\na,good.png\n"));
+    ASSERT_NE(pane, nullptr);
+    pane->ChangeColumnType(1, kImageType);
+    ASSERT_TRUE(RunUntil([&] { return pane->m_diagnosticState == 2; }));
+    ASSERT_TRUE(Convert(pane));
+    RunMainJobs();
+    EXPECT_EQ(UILib::UIGetStatusMessage().text.rfind("Converted ", 0), 0u) << UILib::UIGetStatusMessage().text;
 }
 
 } // namespace

@@ -436,6 +436,9 @@ TEST(SheetConverter, MediaCellsWithoutImagesAndTheirCodeRoom)
               (Rows{{"", "a.PNG" + none}, {"", "b.tif"}, {"", "c|P:x" + none}, {"", "d.Jpeg" + none}}));
     EXPECT_EQ(c->converter.m_textBytes[0][0], (5 + 50) + (5 + 50) + 50 + 50u);
     EXPECT_EQ(c->converter.m_textBytes[0][1], (5 + 45) + 5 + (5 + 45) + (6 + 45u));
+    // The import shows which pictures are missing; a FILE that is no image needs none.
+    EXPECT_EQ(c->converter.MediaNotice(), "5 media files have no thumbnail: 5 not found. "
+                                          "First: p.png (row 1, not found), a.PNG (row 1, not found), ...");
 }
 
 TEST(SheetConverter, MediaCellsStoreTheIngestersCodesAndSheets)
@@ -460,6 +463,8 @@ TEST(SheetConverter, MediaCellsStoreTheIngestersCodesAndSheets)
     EXPECT_TRUE(file.Drawable()) << rows[0][1];
     EXPECT_TRUE(std::filesystem::exists(c->folder / ("t_" + std::to_string(image.sheetIndex) + "s.png")));
     EXPECT_EQ(rows[1], (std::vector<std::string>{"", "x.pdf"}));
+    EXPECT_EQ(c->converter.MediaNotice(), "1 media file has no thumbnail: 1 outside the imported file's folder. "
+                                          "First: ../pic.png (row 2, outside the imported file's folder)");
 }
 
 TEST(SheetConverter, TextReservationsEqualTheBytesStored)
