@@ -491,3 +491,28 @@ TEST(MediaIngesterSkips, ThinImagesAndUnwrittenSheetsAreCounted)
     EXPECT_EQ(ingester.Skips().Count(MediaSkipReason::SheetNotWritten), 1u);
     EXPECT_EQ(ingester.Skips().Total(), 1u);
 }
+
+TEST(MediaIngester, AVeryWideImageKeepsAOnePixelThumbnailThatShows)
+{
+    IngestFolder f;
+    MediaIngester ingester;
+    IngestOneImage(f, ingester, "wide.png", 8000, 40, 0x00FF00FF);
+    ASSERT_EQ(ingester.sprites.size(), 1u);
+    EXPECT_EQ(ingester.sprites[0].thumbWidth, 150);
+    EXPECT_EQ(ingester.sprites[0].thumbHeight, 1);
+    const ImageCodeData code = ImageCode(ingester.Code(0, 0));
+    ASSERT_TRUE(code.Drawable());
+    EXPECT_NEAR((code.vMax - code.vMin) * static_cast<float>(code.sheetHeight), 1.0f, 1e-3f);
+    EXPECT_EQ(mediatest::PngPixel(f.Sheet(0), 75, 0), 0x00FF00FFu);
+    EXPECT_EQ(ingester.Skips().Total(), 0u);
+
+    // Drawn into a cell the way the sheets draw thumbnails: fitted, then the
+    // margin taken off, it must keep a pixel row.
+    const float w = (code.uMax - code.uMin) * static_cast<float>(code.sheetWidth);
+    const float h = (code.vMax - code.vMin) * static_cast<float>(code.sheetHeight);
+    const float cellW = 150, cellY0 = 100;
+    const float fitH = cellW * h / w;
+    const MediaRect target = ThumbnailInset({0, cellY0 - fitH / 2, cellW, cellY0 + fitH / 2}, 1.5f);
+    EXPECT_GE(target.y1 - target.y0, 1.0f - 1e-4f);
+    EXPECT_NEAR(target.x1 - target.x0, cellW - 3, 1e-3f);
+}
