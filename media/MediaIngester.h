@@ -45,7 +45,7 @@ enum class MediaSkipReason : int {
 constexpr int kMediaSkipReasons = 6;
 
 // What a conversion's media cells could not show: a count per reason and the
-// first few cells skipped, in row order, for the message the import shows.
+// first cell skipped, in row order, for the message the import shows.
 struct MediaSkipReport {
     struct Skip {
         uint64_t row = 0;
@@ -53,7 +53,8 @@ struct MediaSkipReport {
         std::string path; // as the cell names it
         MediaSkipReason reason = MediaSkipReason::NotFound;
     };
-    static constexpr size_t kNamed = 2;
+    // Kept short: the line stands in the import's banner.
+    static constexpr size_t kNamed = 1;
 
     uint64_t counts[kMediaSkipReasons] = {};
     std::vector<Skip> first; // at most kNamed

@@ -17,6 +17,17 @@ namespace importsheet_test {
 
 namespace {
 
+// The vertices drawn in the colour the pane gives reasons, inside within
+// when it is given.
+int ReasonVertices(ImDrawData* data, const ImRect* within = nullptr)
+{
+    int count = 0;
+    for (int l = 0; l < data->CmdListsCount; ++l)
+        for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+            count += v.col == IM_COL32(0xC0, 0x39, 0x2B, 0xFF) && (!within || within->Contains(v.pos));
+    return count;
+}
+
 TEST_F(ImportSheetTest, WithoutAServerTheConnectPageOpensWithTheContinuation)
 {
     ServerConnect::m_status = 0;
@@ -399,16 +410,9 @@ TEST_F(ImportSheetTest, AFailedLoadSaysWhyOnTheCard)
     ASSERT_NE(pane, nullptr);
     ASSERT_EQ(pane->m_loadState, 3);
     EXPECT_EQ(pane->m_failure, "The file is empty: " + path);
-    const auto reasonVertices = [](ImDrawData* data) {
-        int count = 0;
-        for (int l = 0; l < data->CmdListsCount; ++l)
-            for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
-                count += v.col == IM_COL32(0xC0, 0x39, 0x2B, 0xFF);
-        return count;
-    };
-    EXPECT_GE(reasonVertices(Frame(pane)), 4 * 10) << "the reason's glyphs";
+    EXPECT_GE(ReasonVertices(Frame(pane)), 4 * 10) << "the reason's glyphs";
     pane->m_failure.clear();
-    EXPECT_EQ(reasonVertices(Frame(pane)), 0);
+    EXPECT_EQ(ReasonVertices(Frame(pane)), 0);
 }
 
 // A last quote that never closes keeps every byte and says so: in the status
@@ -509,7 +513,7 @@ TEST_F(ImportSheetTest, AFolderListingTakesAChosenTypeWithoutReReadingTheFolder)
     EXPECT_TRUE(pane->m_stageDone[1]);
 }
 
-TEST_F(ImportSheetTest, PicturesThatGiveNoThumbnailAreNamedInTheStatusBarAndTheProjectLog)
+TEST_F(ImportSheetTest, PicturesThatGiveNoThumbnailAreNamedInTheBannerTheStatusStripAndTheProjectLog)
 {
     ASSERT_TRUE(LogManager::Project.Init(home.string(), "Project.txt", 'w'));
     // Beside the table: one picture that shows, one of a kind that gives no
@@ -527,11 +531,22 @@ TEST_F(ImportSheetTest, PicturesThatGiveNoThumbnailAreNamedInTheStatusBarAndTheP
     ASSERT_TRUE(Convert(pane));
     RunMainJobs();
     const std::string message = "2 media files have no thumbnail: 1 not found, 1 not a supported image kind. "
-                                "First: old.bmp (row 2, not a supported image kind), gone.png (row 3, not found)";
+                                "First: old.bmp (row 2, not a supported image kind), ...";
+    // The status strip lies under the pane: the banner beside UPLOAD says it too.
+    EXPECT_EQ(pane->m_mediaNotice, message);
+    Frame(pane);
+    ImDrawData* drawn = Frame(pane);
+    EXPECT_GE(ReasonVertices(drawn, &pane->m_uploadFailureRect), 4 * 40) << "the notice's glyphs";
+    EXPECT_EQ(ReasonVertices(drawn), ReasonVertices(drawn, &pane->m_uploadFailureRect)) << "all inside the banner";
     EXPECT_EQ(UILib::UIGetStatusMessage().text, message);
     EXPECT_NE(LogManager::Project.GetLogString().find(message), std::string::npos)
         << LogManager::Project.GetLogString();
     LogManager::Project.Close();
+    // A failed upload's reason takes the banner's place.
+    pane->m_uploadFailure = "The upload failed";
+    Frame(pane);
+    EXPECT_LT(ReasonVertices(Frame(pane), &pane->m_uploadFailureRect), 4 * 20);
+    pane->m_uploadFailure.clear();
 
     // A table whose pictures all show leaves the conversion's own message.
     AppCore::ImportSheet::CloseGuidedImport();
@@ -543,6 +558,8 @@ TEST_F(ImportSheetTest, PicturesThatGiveNoThumbnailAreNamedInTheStatusBarAndTheP
     ASSERT_TRUE(Convert(pane));
     RunMainJobs();
     EXPECT_EQ(UILib::UIGetStatusMessage().text.rfind("Converted ", 0), 0u) << UILib::UIGetStatusMessage().text;
+    EXPECT_EQ(pane->m_mediaNotice, "");
+    EXPECT_EQ(ReasonVertices(Frame(pane)), 0);
 }
 
 } // namespace

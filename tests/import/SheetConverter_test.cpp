@@ -438,7 +438,7 @@ TEST(SheetConverter, MediaCellsWithoutImagesAndTheirCodeRoom)
     EXPECT_EQ(c->converter.m_textBytes[0][1], (5 + 45) + 5 + (5 + 45) + (6 + 45u));
     // The import shows which pictures are missing; a FILE that is no image needs none.
     EXPECT_EQ(c->converter.MediaNotice(), "5 media files have no thumbnail: 5 not found. "
-                                          "First: p.png (row 1, not found), a.PNG (row 1, not found), ...");
+                                          "First: p.png (row 1, not found), ...");
 }
 
 TEST(SheetConverter, MediaCellsStoreTheIngestersCodesAndSheets)

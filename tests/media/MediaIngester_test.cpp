@@ -436,8 +436,7 @@ TEST(MediaIngesterSkips, EveryFileWithoutAThumbnailIsCountedByItsReason)
     EXPECT_EQ(skips.Count(MediaSkipReason::Unreadable), 3u);
     EXPECT_EQ(skips.Total(), 6u);
     EXPECT_EQ(skips.Message(), "6 media files have no thumbnail: 1 not found, 2 not a supported image kind, "
-                               "3 could not be read. First: c.bmp (row 3, not a supported image kind), "
-                               "d.gif (row 4, not a supported image kind), ...");
+                               "3 could not be read. First: c.bmp (row 3, not a supported image kind), ...");
 
     // A later run starts its count again.
     MediaTable good({kImage}, {{"a.png"}, {"b.jpg"}});
@@ -446,7 +445,7 @@ TEST(MediaIngesterSkips, EveryFileWithoutAThumbnailIsCountedByItsReason)
     EXPECT_EQ(ingester.Skips().Message(), "");
 }
 
-TEST(MediaIngesterSkips, TheFirstNamedAreTheEarliestRowsWhicheverStageFoundThem)
+TEST(MediaIngesterSkips, TheFileNamedIsTheEarliestRowWhicheverStageFoundIt)
 {
     IngestFolder f;
     SkipFixture fixture(f);
@@ -455,8 +454,7 @@ TEST(MediaIngesterSkips, TheFirstNamedAreTheEarliestRowsWhicheverStageFoundThem)
     MediaIngester ingester;
     f.Ingest(ingester, table);
     EXPECT_EQ(ingester.Skips().Message(), "3 media files have no thumbnail: 1 not found, 2 could not be read. "
-                                          "First: short.png (row 2, could not be read), "
-                                          "missing.png (row 3, not found), ...");
+                                          "First: short.png (row 2, could not be read), ...");
     EXPECT_EQ(ingester.Code(2, 1), "|T:");
 }
 
@@ -470,8 +468,7 @@ TEST(MediaIngesterSkips, OneFileIsNamedAloneAndEachRemainingReasonIsWorded)
     report.Add(9, 0, "lost.png", MediaSkipReason::SheetNotWritten);
     EXPECT_EQ(report.Message(), "3 media files have no thumbnail: 1 outside the imported file's folder, "
                                 "1 too thin for a thumbnail, 1 sprite sheet could not be written. "
-                                "First: thin.png (row 1, too thin for a thumbnail), "
-                                "far/away.png (row 5, outside the imported file's folder), ...");
+                                "First: thin.png (row 1, too thin for a thumbnail), ...");
 }
 
 TEST(MediaIngesterSkips, ThinImagesAndUnwrittenSheetsAreCounted)
