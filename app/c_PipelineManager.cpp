@@ -466,6 +466,12 @@ void PipelineManager::CheckThreadPoolMessages()
             SendAppMessage(next.Target, next.Command, next.Args);
     }
     TPOOL->ExecMainQueue();
+    // What is still queued (past this frame's six, after a "SKIP", or posted
+    // by a job just run, such as a finished sort's reconnection) is routed in
+    // the next frame; without input nothing else would start that frame, and
+    // the window would show the state from before.
+    if (TPOOL->GetMsgCount() > 0)
+        QueueForwardFrames(1);
 }
 
 void PipelineManager::SetPoll(std::string name, bool on)
@@ -513,8 +519,10 @@ void PipelineManager::CheckTimedPoll()
 
 void PipelineManager::QueueForwardFrames(int count)
 {
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
+        ++forwardFramesQueued;
         glfwPostEmptyEvent();
+    }
 }
 
 // ---- Server callbacks ------------------------------------------------------------

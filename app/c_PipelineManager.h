@@ -120,6 +120,8 @@ public:
     void SetPoll(std::string name, bool on) override;
     void SetTimedPoll(int seconds) override;
     void QueueForwardFrames(int count) override;
+    // How many frames QueueForwardFrames has asked for (any thread).
+    std::atomic<uint64_t> forwardFramesQueued{0};
     // Ends an expired timed poll (frame step 3).
     void CheckTimedPoll();
 

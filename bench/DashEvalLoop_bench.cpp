@@ -4,18 +4,60 @@
 // head of a 1M-cell chain, of one cell read by up to 1M formulas, and of
 // =SUM(A1:A1000000) after one edit. Each stands beside a limit measured in
 // the same run: the tile store reads and writes of the same cells alone,
-// with the same arithmetic in a plain loop.
+// with the same arithmetic in a plain loop. The first evaluations and the
+// edits also say how many allocations they made per cell (allocs_per_cell).
 #include "RecalcBench.h"
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <charconv>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 
 using Blocks::CellGrid;
 
 namespace {
+
+// Every allocation of the process is counted, so a benchmark can say how
+// many a run made per cell beside its time.
+std::atomic<uint64_t> g_allocations{0};
+
+} // namespace
+
+// Kept out of line: inlined into a caller, the free of a block from operator
+// new reads to the compiler as a mismatched pair.
+[[gnu::noinline]] void* operator new(std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* block = std::malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+namespace {
+
+// Counts the allocations of the timed runs of a benchmark and reports them
+// per cell the runs computed.
+class AllocationCount {
+public:
+    void Start() { m_from = g_allocations.load(std::memory_order_relaxed); }
+    void Stop() { m_total += g_allocations.load(std::memory_order_relaxed) - m_from; }
+    void Report(benchmark::State& state, long cells) const
+    {
+        const double runs = static_cast<double>(state.iterations());
+        state.counters["allocs_per_cell"] =
+            runs > 0 && cells > 0 ? static_cast<double>(m_total) / runs / static_cast<double>(cells) : 0.0;
+    }
+
+private:
+    uint64_t m_from = 0;
+    uint64_t m_total = 0;
+};
 
 constexpr long kLoopMillion = 1000000;
 constexpr long kLoopFanOut = 100000;
@@ -83,12 +125,16 @@ void BM_FirstEvalChain(benchmark::State& state)
     const long count = static_cast<long>(state.range(0));
     BenchSheet sheet("first");
     PutChain(sheet, count);
+    AllocationCount allocations;
     for (auto _ : state) {
         state.PauseTiming();
         sheet.loop->ResetAll();
         state.ResumeTiming();
+        allocations.Start();
         sheet.loop->EvalSheet("S", false);
+        allocations.Stop();
     }
+    allocations.Report(state, count);
     if (sheet.cache->GetCellValue("S", 0, count - 1) != std::to_string(count))
         state.SkipWithError("the chain's last cell is wrong");
 }
@@ -129,12 +175,16 @@ void BM_FirstEvalDoubles(benchmark::State& state)
     const long count = static_cast<long>(state.range(0));
     BenchSheet sheet("firstdoubles");
     PutDoubles(sheet, count);
+    AllocationCount allocations;
     for (auto _ : state) {
         state.PauseTiming();
         sheet.loop->ResetAll();
         state.ResumeTiming();
+        allocations.Start();
         sheet.loop->EvalSheet("S", false);
+        allocations.Stop();
     }
+    allocations.Report(state, count);
     if (sheet.cache->GetCellValue("S", 1, count - 1) != std::to_string(2 * (count - 1)))
         state.SkipWithError("the last formula is wrong");
 }
@@ -167,12 +217,16 @@ void BM_FirstEvalSum1M(benchmark::State& state)
     BenchSheet sheet("firstsum");
     PutDigits(sheet);
     sheet.cache->SetCell("S", 1, 0, LoopFormula("SUM(A1:A1000000)"));
+    AllocationCount allocations;
     for (auto _ : state) {
         state.PauseTiming();
         sheet.loop->ResetAll();
         state.ResumeTiming();
+        allocations.Start();
         sheet.loop->EvalSheet("S", false);
+        allocations.Stop();
     }
+    allocations.Report(state, kLoopMillion);
     if (sheet.cache->GetCellValue("S", 1, 0) != "4500000")
         state.SkipWithError("the sum is wrong");
 }
@@ -182,8 +236,13 @@ void BM_ChainRecalc1M(benchmark::State& state)
 {
     BenchSheet& sheet = LoopChain();
     long head = 1;
-    for (auto _ : state)
+    AllocationCount allocations;
+    for (auto _ : state) {
+        allocations.Start();
         sheet.Edit(0, 0, std::to_string(++head));
+        allocations.Stop();
+    }
+    allocations.Report(state, kLoopMillion);
     if (sheet.cache->GetCellValue("S", 0, kLoopMillion - 1) != std::to_string(head + kLoopMillion - 1))
         state.SkipWithError("the chain's last cell is wrong");
 }
@@ -278,12 +337,16 @@ void BM_FirstEvalFanOut(benchmark::State& state)
     const long count = static_cast<long>(state.range(0));
     BenchSheet sheet("firstfanout");
     PutFanOut(sheet, count);
+    AllocationCount allocations;
     for (auto _ : state) {
         state.PauseTiming();
         sheet.loop->ResetAll();
         state.ResumeTiming();
+        allocations.Start();
         sheet.loop->EvalSheet("S", false);
+        allocations.Stop();
     }
+    allocations.Report(state, count);
     if (sheet.cache->GetCellValue("S", 1, count - 1) != std::to_string(count))
         state.SkipWithError("a reader is wrong");
 }
@@ -296,8 +359,13 @@ void BM_FanOut(benchmark::State& state)
     PutFanOut(sheet, count);
     sheet.loop->EvalSheet("S", false);
     long value = 1;
-    for (auto _ : state)
+    AllocationCount allocations;
+    for (auto _ : state) {
+        allocations.Start();
         sheet.Edit(0, 0, std::to_string(++value));
+        allocations.Stop();
+    }
+    allocations.Report(state, count);
     if (sheet.cache->GetCellValue("S", 1, count - 1) != std::to_string(value + count - 1))
         state.SkipWithError("a reader is wrong");
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <ctime>
 #include <stdexcept>
@@ -62,6 +63,8 @@ std::vector<std::string> Fields(const std::string& text)
     }
     return out;
 }
+
+std::atomic<uint64_t> g_passwordChecks{0};
 
 } // namespace
 
@@ -119,10 +122,19 @@ bool VerifyPassword(const std::string& password, const std::string& stored)
         !FromHex(f[5], hash) || hash.empty() || hash.size() > 64)
         return false;
     std::vector<unsigned char> computed(hash.size());
+    ++g_passwordChecks;
     if (!Scrypt(password, salt.data(), salt.size(), logN, r, p, computed.data(), computed.size()))
         return false;
     return CRYPTO_memcmp(computed.data(), hash.data(), hash.size()) == 0;
 }
+
+const std::string& DecoyHash()
+{
+    static const std::string decoy = HashPassword(RandomText(24));
+    return decoy;
+}
+
+uint64_t PasswordChecks() { return g_passwordChecks.load(); }
 
 std::string TokenDigest(const std::string& token)
 {

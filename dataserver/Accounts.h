@@ -18,6 +18,13 @@ namespace DataServer {
 std::string HashPassword(const std::string& password);
 // True when the password gives the hash; a hash that does not read is false.
 bool VerifyPassword(const std::string& password, const std::string& hash);
+// The hash of a random password, made once at the same cost as every stored
+// one. A sign-in for a name without an account is checked against it, so its
+// answer takes as long as a wrong password's and the time of the answer does
+// not tell which names have accounts.
+const std::string& DecoyHash();
+// How many times a password has been worked through scrypt against a hash.
+uint64_t PasswordChecks();
 // The SHA-256 of a token in hex: cookies are kept only that way.
 std::string TokenDigest(const std::string& token);
 // Bytes as lower-case hex digits.

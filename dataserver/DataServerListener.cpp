@@ -19,6 +19,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace DataServer {
@@ -35,6 +36,24 @@ bool IsLoopbackAddress(const std::string& address)
 }
 
 namespace {
+
+boost::asio::ip::tcp::endpoint ListenEndpoint(boost::asio::io_context& io, const std::string& address, uint16_t port)
+{
+    using boost::asio::ip::tcp;
+    boost::system::error_code ec;
+    const boost::asio::ip::address literal = boost::asio::ip::make_address(address, ec);
+    if (!ec)
+        return tcp::endpoint(literal, port);
+    // "localhost" needs no TLS, so it is this computer's own address
+    // whatever the name service says; another name is its first address.
+    if (address == "localhost")
+        return tcp::endpoint(boost::asio::ip::address_v4::loopback(), port);
+    tcp::resolver resolver(io);
+    const tcp::resolver::results_type found = resolver.resolve(address, std::to_string(port), tcp::resolver::passive);
+    if (found.empty())
+        throw std::runtime_error("the name " + address + " has no address to listen on");
+    return found.begin()->endpoint();
+}
 
 using PlainConfig = ServerWire::BoundedConfig<websocketpp::config::asio, ServerWire::ServerDeflateSettings>;
 using TlsConfig = ServerWire::BoundedConfig<websocketpp::config::asio_tls, ServerWire::ServerDeflateSettings>;
@@ -129,9 +148,7 @@ public:
             m_server.set_fail_handler([this](Handle hdl) { Closed(hdl); });
             m_server.set_message_handler(
                 [this](Handle hdl, typename Server::message_ptr message) { Received(hdl, message); });
-            boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::make_address(m_settings.address),
-                                                    m_settings.port);
-            m_server.listen(endpoint);
+            m_server.listen(ListenEndpoint(m_server.get_io_service(), m_settings.address, m_settings.port));
             boost::system::error_code ec;
             m_port = m_server.get_local_endpoint(ec).port();
             m_server.start_accept();

@@ -126,6 +126,9 @@ public:
 // none of them a control character, '"' or '/', not starting or ending with
 // a space, and not starting with "sqlite_" (SQLite's own tables).
 bool ValidGroupName(const std::string& name);
+// An account's name: 1 to 128 bytes, no control character.
+bool ValidUserName(const std::string& name);
+inline constexpr const char* kUserNameRule = "A user name is 1 to 128 characters without control characters";
 bool ValidTableName(const std::string& name);
 // The columns of rows a store writes (all but dropped ones), after the group
 // and table names are checked; false with the reason when there is nothing

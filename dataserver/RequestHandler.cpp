@@ -27,6 +27,7 @@ namespace {
 constexpr const char* kServerKind = "T";
 constexpr const char* kNotSignedIn = "Sign in first";
 constexpr const char* kDenied = "Access denied";
+constexpr const char* kAccountGone = "This account was deleted or renamed: sign in again";
 constexpr size_t kMaxStagedUploads = 4;
 
 int64_t NowNanoseconds()
@@ -112,9 +113,8 @@ bool ApplyUserCell(UserRecord& user, int64_t column, const std::string& text, st
 {
     switch (column) {
     case 1:
-        if (text.empty() || text.size() > 128 ||
-            std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 32 || c == 127; })) {
-            error = "A user name is 1 to 128 characters without control characters";
+        if (!ValidUserName(text)) {
+            error = kUserNameRule;
             return false;
         }
         user.name = text;
@@ -243,9 +243,11 @@ Reply Session::Dispatch(const std::string& func, const std::string& msid, ByteSt
     if (!m_signedIn)
         return Reply{ErrorReply(msid, kNotSignedIn)};
     // Access may have changed since the sign-in (the user table is live).
+    // An account deleted or renamed meanwhile ends the connection, so the
+    // program shows its user as signed out instead of meeting refusals.
     RefreshUser();
     if (!m_signedIn)
-        return Reply{ErrorReply(msid, kNotSignedIn)};
+        return Reply{ErrorReply(msid, kAccountGone), {}, true};
     if (func == "GTL")
         return Tables(msid, request);
     if (func == "GTP" || func == "GTS")
@@ -291,8 +293,11 @@ Reply Session::SignIn(const std::string& msid, ByteStream& request)
     if (h == 101) {
         name = BufferText(request, "U");
         std::string password = BufferText(request, "P");
-        accepted = !m_loginText.empty() && DecipherSignIn(m_loginText, m_loginStamp, name, password) &&
-                   store.FindUser(name, user) && VerifyPassword(password, user.passwordHash);
+        if (!m_loginText.empty() && DecipherSignIn(m_loginText, m_loginStamp, name, password)) {
+            // A name without an account costs the same check as a wrong password.
+            const bool known = store.FindUser(name, user);
+            accepted = VerifyPassword(password, known ? user.passwordHash : DecoyHash()) && known;
+        }
         OPENSSL_cleanse(password.data(), password.size());
     } else if (h == 201) {
         name = Text(request, "E");
@@ -787,9 +792,19 @@ Reply Session::ChangeUserTable(const std::string& msid, ByteStream& request)
             return Reply{ErrorReply(msid, error)};
         changed.insert(it->first);
     }
+    std::vector<int64_t> drop;
+    for (int64_t id : remove) {
+        if (id == 0)
+            return Reply{ErrorReply(msid, "The account with id 0 is never deleted")};
+        if (users.count(id))
+            drop.push_back(id);
+    }
+    // A row flagged for deletion still carries the changes typed into it
+    // before: saving them would bring the account back.
     std::vector<UserRecord> save;
     for (int64_t id : changed)
-        save.push_back(users[id]);
+        if (std::find(drop.begin(), drop.end(), id) == drop.end())
+            save.push_back(users[id]);
     for (const std::vector<std::string>& row : add) {
         UserRecord user;
         user.created = int64_t(std::time(nullptr));
@@ -797,13 +812,6 @@ Reply Session::ChangeUserTable(const std::string& msid, ByteStream& request)
             if ((c == 1 || !row[c].empty()) && !ApplyUserCell(user, int64_t(c), row[c], error))
                 return Reply{ErrorReply(msid, error)};
         save.push_back(std::move(user));
-    }
-    std::vector<int64_t> drop;
-    for (int64_t id : remove) {
-        if (id == 0)
-            return Reply{ErrorReply(msid, "The account with id 0 is never deleted")};
-        if (users.count(id))
-            drop.push_back(id);
     }
     if (!m_core.store().ChangeUsers(save, drop, error))
         return Reply{ErrorReply(msid, error)};

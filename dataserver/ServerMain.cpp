@@ -48,7 +48,7 @@ std::string UsageText()
            "  --config FILE         settings file of lines \"key = value\" with these options'\n"
            "                        names (store, port, cert, max-rows, self-signed = true, ...);\n"
            "                        without it DIR/tarvo-server.conf is read when there is one;\n"
-           "                        the command line wins over the file"
+           "                        the command line wins over the file\n"
            "  --store URI           keep tables, accounts and dashboards in PostgreSQL instead:\n"
            "                        postgresql://USER@HOST:PORT/DATABASE (the login needs\n"
            "                        CREATEROLE: it makes a reader login per group, which the\n"
@@ -408,6 +408,10 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
         user.email = options.email;
         user.groups = SplitNames(options.groups);
         user.created = int64_t(std::time(nullptr));
+        if (!ValidUserName(user.name)) {
+            err << "tarvo-server: " << kUserNameRule << "\n";
+            return 2;
+        }
         if (!AccessFromName(options.access, user.access)) {
             err << "tarvo-server: --access is viewer, editor or admin\n";
             return 2;
@@ -455,6 +459,13 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
         return 1;
     }
     const bool secure = !options.listener.certificateFile.empty();
+    // Said here in plain words: the TLS library's own words for a missing
+    // file are "asio.ssl error".
+    for (const std::string& file : {options.listener.certificateFile, options.listener.keyFile})
+        if (secure && !std::ifstream(file)) {
+            err << "tarvo-server: the TLS file " << file << " cannot be read\n";
+            return 1;
+        }
     if (!secure && !IsLoopbackAddress(options.listener.address)) {
         err << "tarvo-server: passwords would cross the network unencrypted: listening on "
             << options.listener.address << " needs --cert and --key (or --self-signed)\n";
@@ -470,7 +481,9 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
         return 1;
     }
     listener.WatchSignals();
-    out << "tarvo-server listening on " << (secure ? "wss://" : "ws://") << options.listener.address << ":"
+    const std::string& address = options.listener.address;
+    out << "tarvo-server listening on " << (secure ? "wss://" : "ws://")
+        << (address.find(':') != std::string::npos ? "[" + address + "]" : address) << ":"
         << listener.Port() << " (data in " << (options.store.empty() ? folder.string() : std::string("PostgreSQL"))
         << ")" << std::endl;
     listener.Run(true);

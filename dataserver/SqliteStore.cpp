@@ -52,6 +52,12 @@ bool ValidGroupName(const std::string& name)
     return std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; });
 }
 
+bool ValidUserName(const std::string& name)
+{
+    return !name.empty() && name.size() <= 128 &&
+           std::none_of(name.begin(), name.end(), [](unsigned char c) { return c < 32 || c == 127; });
+}
+
 bool ValidTableName(const std::string& name)
 {
     if (name.empty() || name.size() > 128 || name.front() == ' ' || name.back() == ' ')

@@ -540,6 +540,8 @@ private:
 
     // Driver steps.
     bool EvalSingleToken(std::string& out);
+    // Loads evalSpec with the catalogue entry of token, as evalSpec.Set does.
+    bool LookUpSpec(const std::string& token);
     bool InferKind(int node);
     void EvalTextArray(int node);
     void StoreNode(int node);

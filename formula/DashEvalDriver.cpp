@@ -4,6 +4,7 @@
 // its parent; the root's value becomes the formula's text.
 #include "formula/DashEval.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -79,7 +80,12 @@ template <typename T> std::string JoinArray(const std::vector<T>& values)
 bool DashEval::WriteOutput(std::string& out)
 {
     switch (resultKind) {
-    case KindLong: out = std::to_string(resultLong); return true;
+    case KindLong: {
+        // Written straight into out, without a text of its own first.
+        char digits[24];
+        out.assign(digits, std::to_chars(digits, digits + sizeof digits, resultLong).ptr);
+        return true;
+    }
     case KindDouble: out = FormatResultNumber(resultDouble); return true;
     case KindText: out = resultText; return true;
     case KindLongArray: out = JoinArray(resultLongs); return true;
@@ -160,6 +166,18 @@ bool DashEval::EvalSingleToken(std::string& out)
     return resultKind != KindError;
 }
 
+bool DashEval::LookUpSpec(const std::string& token)
+{
+    // The catalogue files its names by their first letter: an operator or a
+    // number is no name, and is told so without its text copied and raised.
+    const int first = token.empty() ? 0 : std::toupper(static_cast<unsigned char>(token[0]));
+    if (first < 'A' || first > 'Z') {
+        evalSpec.Clear();
+        return false;
+    }
+    return evalSpec.Set(token);
+}
+
 bool DashEval::Eval(std::string& out)
 {
     const int n = static_cast<int>(nodeTokens.size());
@@ -181,7 +199,7 @@ bool DashEval::Eval(std::string& out)
                 return false;
             continue;
         }
-        const bool found = evalSpec.Set(nodeTokens[i]);
+        const bool found = LookUpSpec(nodeTokens[i]);
         if (!found && tokenKind == 2) {
             Fail(ETypes::Name);
         } else if (evalSpec.funcType == EvalSpec::Custom) {

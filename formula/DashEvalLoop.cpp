@@ -5,6 +5,10 @@
 
 #include <atomic>
 #include <climits>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "core/StringLib.h"
 #include "formula/DagGraph.h"
@@ -50,6 +54,23 @@ template <class Items> void PrefetchData(const Items& items)
 
 // Rows of a tile asked for ahead of the walk over a sheet's filled cells.
 constexpr size_t kAheadRows = 4;
+
+// The first filled cell of row at or after k, or to. A loop of its own: a
+// wide tile's empty cells then cost a load and a test each, not the walk's
+// whole state reloaded per cell.
+[[gnu::noinline]] size_t NextFilled(const std::string* row, size_t k, size_t to)
+{
+    if (k >= to)
+        return k;
+    const std::string* at = row + k;
+    const std::string* const end = row + to;
+    // Four at a time while all four are empty: one test for the four.
+    while (end - at >= 4 && (at[0].size() | at[1].size() | at[2].size() | at[3].size()) == 0)
+        at += 4;
+    while (at != end && at->empty())
+        ++at;
+    return static_cast<size_t>(at - row);
+}
 
 // What OrderRun reads of the node at ahead steps before it reaches it.
 void PrefetchLinks(const NodeList& nodes, int node, size_t ahead)
@@ -107,6 +128,72 @@ DashEvalLoop& DashEvalLoop::ELoop()
 
 namespace {
 std::atomic<uint64_t> g_loopIds{0};
+
+// Node lists a loop let go of, freed on a thread of their own: a graph of a
+// million formulas holds millions of blocks, and freeing them one by one
+// would hold up the run that follows (an insertion forgets every node before
+// it recomputes a few). Lists are freed in the order given; the thread ends,
+// having freed them all, when the program does.
+class NodeDisposal {
+public:
+    ~NodeDisposal()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void Take(NodeList&& list)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_lists.push_back(std::move(list));
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { Serve(); });
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void Serve()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || !m_lists.empty(); });
+            if (m_lists.empty())
+                return;
+            NodeList list = std::move(m_lists.front());
+            m_lists.pop_front();
+            lock.unlock();
+            list.clear();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<NodeList> m_lists;
+    std::thread m_thread;
+    bool m_stop = false;
+};
+
+// Below this many nodes a list is freed at once: handing it over costs more.
+constexpr size_t kDisposedNodes = 512;
+
+void DisposeNodes(NodeList&& list)
+{
+    if (list.size() < kDisposedNodes) {
+        list.clear();
+        return;
+    }
+    static NodeDisposal disposal;
+    disposal.Take(std::move(list));
+}
+
 } // namespace
 
 DashEvalLoop::DashEvalLoop(EvalEnvironment* environment) : evaluator(*this, environment), m_loopId(++g_loopIds) {}
@@ -144,6 +231,7 @@ void DashEvalLoop::ForgetNodesLocked()
     m_runNodes.clear();
     m_inRun.assign(1, 0);
     m_queuedStamp.assign(1, 0);
+    m_readStamp.assign(1, 0);
     m_orderIndex.clear();
     m_orderLow.clear();
     m_pointedTrees.clear();
@@ -155,7 +243,12 @@ void DashEvalLoop::ForgetNodesLocked()
 void DashEvalLoop::ForgetNodes()
 {
     std::lock_guard<std::mutex> lock(runMutex);
+    // The nodes are taken out whole and freed elsewhere; the loop goes on
+    // with a list holding only the root, as ForgetNodesLocked leaves it.
+    NodeList forgotten;
+    std::swap(forgotten, nodes);
     ForgetNodesLocked();
+    DisposeNodes(std::move(forgotten));
 }
 
 void DashEvalLoop::SetupEval(const std::string& sheet, bool live)
@@ -211,6 +304,11 @@ void DashEvalLoop::StartFilledCells(int32_t sheet, long column0, long column1, l
     const std::string name = SheetName(sheet);
     std::vector<long> filled;
     std::vector<std::string> texts; // of the filled cells, buffers kept from row to row
+    // The row being started is forgotten however the walk ends.
+    struct ForgetRow {
+        WalkRow& row;
+        ~ForgetRow() { row = WalkRow{}; }
+    } forgetRow{m_walkRow};
     std::vector<Blocks::TileData*> band;
     long bandHeight = 1;
     long tileWidth = 1;
@@ -242,12 +340,9 @@ void DashEvalLoop::StartFilledCells(int32_t sheet, long column0, long column1, l
                 // empty columns then cost a look at each, not a division.
                 const size_t from = static_cast<size_t>(first % tileWidth);
                 const size_t to = std::min(cells.size(), from + static_cast<size_t>(last - first + 1));
-                for (size_t k = from;; ++k) {
-                    while (k < to && cells[k].empty())
-                        ++k;
-                    if (k >= to)
-                        break;
-                    const std::string& cell = cells[k];
+                const std::string* row = cells.data();
+                for (size_t k = NextFilled(row, from, to); k < to; k = NextFilled(row, k + 1, to)) {
+                    const std::string& cell = row[k];
                     // The text is taken now, so the start need not look the
                     // cell up in the store again.
                     if (texts.size() == filled.size())
@@ -261,8 +356,10 @@ void DashEvalLoop::StartFilledCells(int32_t sheet, long column0, long column1, l
                         Prefetch(&ahead[static_cast<size_t>(first % tileWidth)]);
                 }
             }
+            m_walkRow = WalkRow{sheet, r, &filled, &texts};
             for (size_t k = 0; k < filled.size(); ++k)
                 StartCell(GraphKey{sheet, filled[k], r}, texts[k].c_str(), anyEntry);
+            m_walkRow = WalkRow{};
         }
     }
 }
@@ -286,7 +383,7 @@ void DashEvalLoop::RunEval()
             continue;
         nodes[static_cast<size_t>(node)].parseLinks.clear();
         QueueKey(key);
-        m_readSet.Insert(key, 0);
+        NoteRead(key);
     }
     if (!m_evalList.empty() || !m_runNodes.empty()) {
         // The crawl of one cell may not change the set it walks. The copy
@@ -297,9 +394,13 @@ void DashEvalLoop::RunEval()
         m_startedNodes.assign(m_evalNodes.begin(), m_evalNodes.end());
         for (size_t k = 0; k < started.size(); ++k) {
             const GraphKey& key = started[k];
-            if (!m_readSet.Contains(key)) {
-                // A key queued before its node was made is looked up now.
-                const int node = m_startedNodes[k] >= 0 ? m_startedNodes[k] : nodeIndex.Find(key);
+            // A key queued with its node is named when the node's stamp says
+            // so; one queued before its node was made is looked up.
+            const int queuedNode = m_startedNodes[k];
+            const bool named = queuedNode >= 0 ? m_readStamp[static_cast<size_t>(queuedNode)] == m_queuedGeneration
+                                               : m_readSet.Contains(key);
+            if (!named) {
+                const int node = queuedNode >= 0 ? queuedNode : nodeIndex.Find(key);
                 if (node >= 0 && !nodes[static_cast<size_t>(node)].wholeLines) {
                     JoinRun(node);
                     continue;
@@ -336,12 +437,31 @@ void DashEvalLoop::OrderRun(std::vector<int>& order)
         open.push_back(n);
         path.push_back(OrderVisit{n, 0, 0, false});
     };
+    // A node whose every link into the run leads to a placed node is a group
+    // of its own and is placed at once, as its visit would place it: a chain
+    // or the readers of one cell then never touch the stacks.
+    auto placeAlone = [&](int n) {
+        bool readsItself = false;
+        const auto& lists = nodes[static_cast<size_t>(n)].parseLinks;
+        for (size_t t = 0; t < lists.size(); ++t)
+            for (const int w : lists[t]) {
+                if (w == n)
+                    readsItself = true;
+                else if (inRun(w) && m_orderLow[static_cast<size_t>(w)] != INT_MAX)
+                    return false; // not visited yet, or still open
+            }
+        m_orderIndex[static_cast<size_t>(n)] = counter++;
+        m_orderLow[static_cast<size_t>(n)] = INT_MAX;
+        nodes[static_cast<size_t>(n)].cyclic = readsItself;
+        order.push_back(n);
+        return true;
+    };
     // A node is on `open` while its index is set and it was not yet placed:
     // placed nodes get their low link set to INT_MAX.
     for (size_t k = 0; k < m_runNodes.size(); ++k) {
         PrefetchAhead(m_runNodes, k, [this](int node, size_t ahead) { PrefetchLinks(nodes, node, ahead); });
         const int root = m_runNodes[k];
-        if (m_orderIndex[static_cast<size_t>(root)] >= 0)
+        if (m_orderIndex[static_cast<size_t>(root)] >= 0 || placeAlone(root))
             continue;
         enter(root);
         while (!path.empty()) {
@@ -373,7 +493,8 @@ void DashEvalLoop::OrderRun(std::vector<int>& order)
                     low = std::min(low, m_orderIndex[static_cast<size_t>(w)]);
             }
             if (next >= 0) {
-                enter(next); // `top` is not used again
+                if (!placeAlone(next))
+                    enter(next); // `top` is not used again
                 continue;
             }
             const bool readsItself = top.readsItself;

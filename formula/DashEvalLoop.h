@@ -931,7 +931,20 @@ private:
     };
 
     Blocks::TileCache& Tiles() const;
+    // A cell's string: from the row StartFilledCells is starting when the
+    // cell is one of its filled cells, else from the store.
     const char* CellChars(const GraphKey& key);
+    // The row StartFilledCells is starting: its filled columns in the block,
+    // in increasing order, and their strings as taken under the tiles' locks.
+    // The crawl of a row's formulas then reads the cells beside them (B1 =
+    // A1 * 2) without asking the store again.
+    struct WalkRow {
+        int32_t sheet = -1;
+        int64_t row = -1;
+        const std::vector<long>* columns = nullptr;
+        const std::vector<std::string>* texts = nullptr;
+    };
+    WalkRow m_walkRow;
     // The name of an interned sheet, looked up under the lock only when it
     // differs from the last asked for.
     const std::string& CachedSheetName(int32_t sheet) const;
@@ -956,8 +969,9 @@ private:
     // The entry of formula (made even with no element) and its elements.
     void RelinkEntry(const GraphKey& formula, const std::vector<GraphKey>& elements);
     // Moves every key of the map and of the reverse index through move, in
-    // place; move must keep distinct keys distinct.
-    void MoveMapKeys(const std::function<GraphKey(const GraphKey&)>& move);
+    // place; move must keep distinct keys distinct. A template, so that
+    // every key moved costs a plain call (defined where it is used).
+    template <class Move> void MoveMapKeys(const Move& move);
     // Under mapLock held (shared is enough): appends the formulas whose
     // elements overlap the query; one may be listed more than once.
     void CollectDependents(int32_t sheet, long column0, long row0, long column1, long row1,
@@ -1030,8 +1044,11 @@ private:
     std::vector<GraphKey> m_dependentsWork;
     // The queued cells named themselves (not reached as dependants): read
     // again by the run. A dependant with a node keeps its texts, since every
-    // queued write names the cell it wrote.
+    // queued write names the cell it wrote. A named cell's node carries the
+    // queue's stamp as well, so the run tells a million dependants from the
+    // named cells without a look-up each.
     GraphKeyMap m_readSet; // values unused
+    std::vector<uint32_t> m_readStamp; // per node
 
     FormulaParser m_parser;
     SharedParses m_parses{m_parser};
@@ -1113,6 +1130,8 @@ private:
     void TakeQueuedLocked();
     // Under runMutex: adds key to the queued cells; false when it was there.
     bool QueueKey(const GraphKey& key);
+    // Under runMutex: notes a queued key as named itself, read again by the run.
+    void NoteRead(const GraphKey& key);
     bool KeyQueued(const GraphKey& key) const;
     void ClearQueued();
     // Moves the queued nodes' keys into m_evalSet, before node indexes

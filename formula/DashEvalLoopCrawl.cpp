@@ -101,6 +101,7 @@ int DashEvalLoop::MakeNode(const GraphKey& key)
     m_inRun.push_back(0);
     // A key queued while it had no node stays queued as the node's.
     m_queuedStamp.push_back(!m_evalSet.Empty() && m_evalSet.Contains(key) ? m_queuedGeneration : 0u);
+    m_readStamp.push_back(!m_readSet.Empty() && m_readSet.Contains(key) ? m_queuedGeneration : 0u);
     JoinRun(i);
     return i;
 }

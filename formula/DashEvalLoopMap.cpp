@@ -390,6 +390,14 @@ bool DashEvalLoop::QueueKey(const GraphKey& key)
     return true;
 }
 
+void DashEvalLoop::NoteRead(const GraphKey& key)
+{
+    m_readSet.Insert(key, 0);
+    const int node = nodeIndex.Find(key);
+    if (node >= 0)
+        m_readStamp[static_cast<size_t>(node)] = m_queuedGeneration;
+}
+
 bool DashEvalLoop::KeyQueued(const GraphKey& key) const
 {
     const int node = nodeIndex.Find(key);
@@ -405,6 +413,7 @@ void DashEvalLoop::ClearQueued()
     m_evalNodes.clear();
     if (++m_queuedGeneration == 0) {
         std::fill(m_queuedStamp.begin(), m_queuedStamp.end(), 0u);
+        std::fill(m_readStamp.begin(), m_readStamp.end(), 0u);
         m_queuedGeneration = 1;
     }
 }
@@ -434,7 +443,7 @@ void DashEvalLoop::TakeQueuedLocked()
             continue;
         }
         QueueKey(entry.first);
-        m_readSet.Insert(entry.first, 0);
+        NoteRead(entry.first);
     }
     m_queuedTaken.clear();
 }

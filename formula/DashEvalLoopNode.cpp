@@ -471,6 +471,12 @@ const std::string& DashEvalLoop::CachedSheetName(int32_t sheet) const
 
 const char* DashEvalLoop::CellChars(const GraphKey& key)
 {
+    if (m_walkRow.columns && key.row == m_walkRow.row && key.sheet == m_walkRow.sheet) {
+        const std::vector<long>& columns = *m_walkRow.columns;
+        const auto at = std::lower_bound(columns.begin(), columns.end(), static_cast<long>(key.column));
+        if (at != columns.end() && *at == key.column)
+            return (*m_walkRow.texts)[static_cast<size_t>(at - columns.begin())].c_str();
+    }
     return Tiles().GetCellChars(CachedSheetName(key.sheet), key.column, key.row);
 }
 

@@ -270,11 +270,14 @@ bool DashEvalLoop::FromByteStream(ByteStream& in)
         nodes = std::move(read);
         nodeIndex.Clear();
         m_queuedStamp.assign(nodes.size(), 0);
+        m_readStamp.assign(nodes.size(), 0);
         for (size_t i = 0; i < nodes.size(); ++i) {
             const DagNode& node = nodes[i];
             nodeIndex.Set(node.cell, node.index);
             if (!m_evalSet.Empty() && m_evalSet.Contains(node.cell))
                 m_queuedStamp[static_cast<size_t>(node.index)] = m_queuedGeneration;
+            if (!m_readSet.Empty() && m_readSet.Contains(node.cell))
+                m_readStamp[static_cast<size_t>(node.index)] = m_queuedGeneration;
         }
         // Every read node is computed by the next run.
         m_inRun.assign(nodes.size(), 0);

@@ -131,11 +131,9 @@ void COM_Filter::CreateStorageBuffers()
                                        m_NoCaseWeights.Buffer.get(), 0);
     // The sets a numeric run does not use hold valid buffers from the start.
     const VkDescriptorBufferInfo weights{m_NoCaseWeights.Buffer.get(), 0, VK_WHOLE_SIZE};
-    const std::vector<VkDescriptorBufferInfo> infos(m_MaxBuffersPerGroup, weights);
     for (uint32_t binding = 0; binding < 3; ++binding)
         m_DescriptorSet.Update(2, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, binding, 0, weights);
-    m_DescriptorSet.Update(3, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 0, 0, infos);
-    m_DescriptorSet.Update(4, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 0, 0, infos);
+    WriteUnusedTextSets(m_NoCaseWeights);
     WritePassSet();
 }
 
@@ -175,6 +173,8 @@ void COM_Filter::UpdateDescriptorSets()
         if (m_Type == TEXT) {
             m_DescriptorSet.Update(3, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 0, 0, GetBufferInfos(*m_Offsets, n));
             m_DescriptorSet.Update(4, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 0, 0, GetBufferInfos(*m_Lengths, n));
+        } else {
+            WriteUnusedTextSets(m_NoCaseWeights);
         }
         WriteIndexSet();
     });

@@ -53,6 +53,13 @@ void COM_RadixPasses::WritePassSet()
                            VkDescriptorBufferInfo{m_StorageBuffers.at(1).Buffer.get(), 0, sizeof(RadixParams)});
 }
 
+void COM_RadixPasses::WriteUnusedTextSets(const ch_Buffer& filler)
+{
+    const std::vector<VkDescriptorBufferInfo> infos(m_MaxBuffersPerGroup, {filler.Buffer.get(), 0, VK_WHOLE_SIZE});
+    m_DescriptorSet.Update(3, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 0, 0, infos);
+    m_DescriptorSet.Update(4, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 0, 0, infos);
+}
+
 std::vector<VkPushConstantRange> COM_RadixPasses::PassPushConstants() const
 {
     return {{VK_SHADER_STAGE_COMPUTE_BIT, 0, 5 * sizeof(uint32_t)}};
@@ -206,10 +213,8 @@ void COM_RadixSort::CreateStorageBuffers()
     m_Collation = nullptr;
     // The text sets hold valid buffers from the start, so binding them for a
     // numeric sort never binds empty descriptors.
-    std::vector<VkDescriptorBufferInfo> infos(m_MaxBuffersPerGroup, {AsciiBuffers[0].Buffer.get(), 0, VK_WHOLE_SIZE});
-    m_DescriptorSet.Update(2, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 0, 0, infos[0]);
-    m_DescriptorSet.Update(3, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 0, 0, infos);
-    m_DescriptorSet.Update(4, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 0, 0, infos);
+    m_DescriptorSet.Update(2, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 0, 0, VkDescriptorBufferInfo{AsciiBuffers[0].Buffer.get(), 0, VK_WHOLE_SIZE});
+    WriteUnusedTextSets(AsciiBuffers[0]);
     WritePassSet();
 }
 
@@ -231,6 +236,8 @@ void COM_RadixSort::UpdateDescriptorSets()
             m_DescriptorSet.Update(2, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 0, 0, VkDescriptorBufferInfo{table.Buffer.get(), 0, VK_WHOLE_SIZE});
             m_DescriptorSet.Update(3, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 0, 0, GetBufferInfos(*m_Offsets, n));
             m_DescriptorSet.Update(4, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 0, 0, GetBufferInfos(*m_Lengths, n));
+        } else {
+            WriteUnusedTextSets(AsciiBuffers.at(0));
         }
         WriteIndexSet();
     });

@@ -63,6 +63,12 @@ protected:
     // Set 1: histogram, prefix and parameter block.
     std::vector<BindingSpec> PassBindings() const;
     void WritePassSet();
+    // Sets 3 and 4 (a text run's offsets and lengths) on filler, a buffer
+    // the kernel owns. A numeric run binds these sets too, and the driver may
+    // touch every descriptor of a bound set, used or not: left on the last
+    // text run's groups, which their owner has released since, the binding
+    // would reach freed memory.
+    void WriteUnusedTextSets(const ch_Buffer& filler);
     std::vector<VkPushConstantRange> PassPushConstants() const;
     // The three pipelines "<prefix>_counting", "_partition", "_scattering".
     void CreatePassPipelines(const char* typeFolder, const std::string& prefix, uint32_t typeConstant);

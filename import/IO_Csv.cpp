@@ -2,6 +2,7 @@
 // the full load of the row-start table.
 #include "import/IO_Csv.h"
 
+#include "core/FileEngine.h"
 #include "core/LogManager.h"
 #include "core/StringLib.h"
 #include "import/CsvScan.h"
@@ -15,12 +16,30 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <system_error>
 
 namespace {
 
 constexpr std::array<unsigned char, 4> kCandidates = {'\t', ';', ',', '|'};
+
+// The encoding a file's byte-order mark names when it is not UTF-8, else
+// null. The reader takes text byte by byte: two- and four-byte units would
+// come out as their bytes, a NUL between every letter.
+const char* WideEncodingOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    unsigned char b[6] = {};
+    in.read(reinterpret_cast<char*>(b), sizeof b);
+    const uint64_t n = static_cast<uint64_t>(in.gcount());
+    const uint64_t mark = AppCore::ByteOrderMarkLength(b, n);
+    if (mark == 0 || mark == 3)
+        return nullptr;
+    if (mark == 4)
+        return "UTF-32";
+    return "UTF-16";
+}
 
 // The newline form from the counts; ties favour LF, then CR.
 int ChooseForm(uint64_t lf, uint64_t cr, uint64_t crlf)
@@ -106,6 +125,14 @@ bool IO_Csv::Load1_Preview(std::string path)
             const bool empty = std::filesystem::is_regular_file(path, error) &&
                                std::filesystem::file_size(path, error) == 0 && !error;
             m_message = empty ? "The file is empty: " + path : "Cannot open the file: " + path;
+            return false;
+        }
+        if (const char* encoding = WideEncodingOf(path)) {
+            std::printf("IO_Csv - Not UTF-8 text (%s): %s\n", encoding, path.c_str());
+            m_message = std::string("The file is ") + encoding +
+                        " text, which cannot be imported: save it as UTF-8 and import it again: " + path;
+            m_file.ClearAll();
+            m_view.Close();
             return false;
         }
         m_content = mapped ? m_view.Data() : reinterpret_cast<const unsigned char*>(m_file.GetData());

@@ -686,7 +686,10 @@ void SheetDiagnostic::MakeChoices()
             ColTypes[c] = TypeDrop;
             continue;
         }
-        const double x = 0.75 * (rows - n(TypeNull));
+        // Three quarters of the rows whose cell is there and not empty: a
+        // missing cell (a short row, the empty row after a final line break)
+        // is no more a vote against dates than an empty one is.
+        const double x = 0.75 * (rows - n(TypeDrop) - n(TypeNull));
         if (n(TypeDatetime) >= x) {
             ColTypes[c] = TypeText;
             const auto& specs = Tracking.DatetimeSpecs[c];

@@ -135,6 +135,8 @@ ImportSheet* ImportSheet::Find()
 
 const char* const ImportSheet::kSignInNeeded =
     "Importing needs a signed-in data server: connect to one from Get Data, then import again";
+const char* const ImportSheet::kUploadConnectionLost =
+    "Upload Failed: the connection to the data server closed before the table was stored";
 
 void ImportSheet::OpenGuidedImport(std::string path, ImportType type)
 {
@@ -467,6 +469,23 @@ int ImportSheet::ListenForMessage(std::string message, std::vector<std::string> 
         if (!args.empty())
             ProcessRClickRowOptions(args[0]);
         return 2;
+    }
+    // No reply comes for an upload whose connection closed: without this the
+    // pane would wait in Upload for good, its banner disabled. Every pane may
+    // need the message, so it is never claimed.
+    if (message == "ServerDisconnect") {
+        if (m_stage == ImportStage::Upload && m_uploadState == 1) {
+            if (Blocks::PPGManager* pages = Blocks::PPGM())
+                pages->RemoveExistingPPGs();
+            m_uploadProgress.clear();
+            m_uploadFailure = kUploadConnectionLost;
+            Blocks::ImportStatus(m_uploadFailure, kImportFailure, 0);
+            m_uploadState = 0;
+            m_stageDone[3] = false;
+            SetStage(ImportStage::Review);
+            m_busy = false;
+        }
+        return 0;
     }
     if (message != "IS_UploadTable")
         return 0;

@@ -52,6 +52,8 @@ public:
     // The status strip's notice that importing needs a signed-in data server
     // and where to connect; shown whenever an import is asked for without one.
     static const char* const kSignInNeeded;
+    // Why an upload ended when the connection closed under it.
+    static const char* const kUploadConnectionLost;
     // The connect page's continuation "OpenGuidedImport|<path>|<type>": the
     // type is split off at the last '|', so a path holding '|' stays whole.
     static bool ParseContinuation(const std::string& text, std::string& path, ImportType& type);

@@ -7,6 +7,7 @@
 #include "app/user_AppDataIO.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
+#include "ui/core/UIClock.h"
 #include "ui/core/UICombo.h"
 #include "ui/forms/UIForm.h"
 #include "ui/core/UIGeometry.h"
@@ -261,21 +262,26 @@ void PPGManager::PostRenderSetup()
     inFrame = false;
     if (m_pages.empty())
         return;
+    const size_t drawn = m_pages.size();
     if (closeAllRequested) {
         CloseAllPPGs();
-        return;
-    }
-    if (removeFloatingRequested) {
-        for (int i = 0; i < static_cast<int>(m_pages.size()); ++i) {
-            deleteList.push_back(i);
-            m_pages[static_cast<size_t>(i)].closing = true;
-            if (i == activePage)
-                ClearActivePage();
+    } else {
+        if (removeFloatingRequested) {
+            for (int i = 0; i < static_cast<int>(m_pages.size()); ++i) {
+                deleteList.push_back(i);
+                m_pages[static_cast<size_t>(i)].closing = true;
+                if (i == activePage)
+                    ClearActivePage();
+            }
         }
+        ReorderPPGs();
+        CloseDeleteListPPGs();
+        CloseUnPinnedPPGs();
     }
-    ReorderPPGs();
-    CloseDeleteListPPGs();
-    CloseUnPinnedPPGs();
+    // This frame still shows the pages closed now, and when a job closed
+    // them no input may come to draw the next one: it is due at once.
+    if (m_pages.size() < drawn)
+        UILib::UIRequestFrameAt(UILib::UINow());
 }
 
 // ---- End-of-frame passes ----------------------------------------------------------------

@@ -65,6 +65,8 @@ std::string ServerConnect::TooBigText(uint64_t limit)
            " MiB this program takes in one message; the connection was closed.";
 }
 
+std::string ServerConnect::DroppedText() { return "The connection to the server was closed."; }
+
 // ---- How the connection ended ---------------------------------------------------------
 
 void ServerConnect::NoteEnd(EndKind kind, const std::string& detail, bool always)
@@ -151,6 +153,14 @@ void ServerConnect::SetUpEndpoint(ServerWire::Endpoint& endpoint, bool tls)
         }
         // After the program's own Disconnect the ending is already noted.
         NoteEnd(EndKind::Dropped, reason.empty() ? name : reason);
+        // A server that stops, or a network that fails, ends the connection
+        // while the user works elsewhere: the status line says so, since the
+        // tab bar's link only changes its text.
+        if (code != kMessageTooBig && LastEnd().kind == EndKind::Dropped && TPOOL)
+            TPOOL->PushMainJob([] {
+                if (UILib::UILibCTX)
+                    UILib::UISetFormattedTimedStatusMessage(DroppedText(), 0, 0xFF0000, 0, 6.0, "");
+            });
         m_status = 5;
         CloseCallback(false);
     };

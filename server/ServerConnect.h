@@ -73,6 +73,9 @@ public:
     // What the log and the status line say when a message over the limit
     // closed the connection.
     static std::string TooBigText(uint64_t limit);
+    // What the pages and the status line say when the server or the network
+    // ended a connection the program had not closed itself.
+    static std::string DroppedText();
 
     ServerConnect();
     // Disconnects first when a network thread still runs.

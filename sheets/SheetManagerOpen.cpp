@@ -230,10 +230,17 @@ void SheetManager::ReadAssetsFile()
 bool SheetManager::OpenProject(const std::string& folder, int mode)
 {
     AppCore::AppDataIO& hub = *AppCore::ADIO;
+    // A refused folder leaves the open project as it was; the reason, in the
+    // hub's error text, is shown in the error pop-up so the refusal is seen.
+    const auto refused = [&] {
+        hub.ErrorTitle = "Project Open Error";
+        Services().SetFocus(28, "PopUp_GenericError");
+        return false;
+    };
     const int classification = ValidateProject(folder);
     if (classification == 1) {
-        hub.ErrorTitle = "Project Open Error";
-        return false;
+        LogManager::Global << "[ERROR] OpenProject - " + hub.ErrorText;
+        return refused();
     }
     const std::string name = fs::path(folder).stem().string();
     const fs::path settingsFile = fs::path(folder) / m_projectFolders[0] / "Settings.ptvo";
@@ -243,22 +250,20 @@ bool SheetManager::OpenProject(const std::string& folder, int mode)
     // settings cannot be read is refused and the open one stays as it was.
     auto reader = std::make_unique<JsonReader>(settingsFile.string(), kMaxSettingsBytes);
     if (!reader->valid) {
-        hub.ErrorTitle = "Project Open Error";
         hub.ErrorText = FSFormattedPath(folder) + (reader->error == simdjson::CAPACITY
                                                        ? " has a settings file larger than the 64 MiB a project's "
                                                          "settings may take."
                                                        : " has a settings file that cannot be read.");
         LogManager::Global << "[ERROR] OpenProject - Unreadable settings file: " + FSFormattedPath(settingsFile);
         ShowStatus("Failed to open project: " + name, kRed);
-        return false;
+        return refused();
     }
 
     if (const std::string problem = UnusableTileSize(*reader); !problem.empty()) {
-        hub.ErrorTitle = "Project Open Error";
         hub.ErrorText = FSFormattedPath(folder) + problem;
         LogManager::Global <<= "[ERROR] OpenProject - " + hub.ErrorText;
         ShowStatus("Failed to open project: " + name, kRed);
-        return false;
+        return refused();
     }
 
     LogManager::Global << "Open Project: " + folder;

@@ -22,6 +22,8 @@
 #include "gpu/c_VUI_PipelineBase.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
+#include "ui/core/UILibContext.h"
+#include "ui/core/UIStatus.h"
 
 int CLO_Geo2D::UniqueID = 0;
 
@@ -372,6 +374,31 @@ void WidenGlobal(CLO_Base& chart, const float bounds[4])
 }
 } // namespace
 
+namespace {
+// A layer file that could not be drawn says so in the status bar, so a file
+// typed or dropped onto the map page never fails unseen.
+void ShowLayerNotice(const std::string& text, bool failed)
+{
+    if (!UILib::UILibCTX)
+        return;
+    UILib::UISetFormattedTimedStatusMessage(text, 0x000000, failed ? 0xE0605A : 0xFFFFD9, 0, 5.0, "");
+}
+
+std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+void ShowFailedLoad(const std::string& path, int kind)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        ShowLayerNotice("Map layer file not found: " + path, true);
+    else if (kind == 1)
+        ShowLayerNotice("Could not read map layer file " + FileNameOf(path) + ": no GeoJSON features in it", true);
+    else
+        ShowLayerNotice("Could not read map layer file " + FileNameOf(path) + ": not a shapefile with its \".shx\"",
+                        true);
+}
+} // namespace
+
 bool CLO_Geo2D::LoadLayerFile(int layer, bool force)
 {
     Geo2DShapeLayerData* record = ShapeLayer(layer);
@@ -400,10 +427,13 @@ bool CLO_Geo2D::LoadLayerFile(int layer, bool force)
         return true;
     }
     int kind = 0;
-    if (extension == ".geojson" || extension == ".json")
+    if (extension == ".geojson" || extension == ".json") {
         kind = 1;
-    else if (extension != ".shape" && extension != ".shp")
+    } else if (extension != ".shape" && extension != ".shp") {
+        if (!path.empty())
+            ShowLayerNotice("Not a map layer file (.shp, .geojson, .json or .geo): " + FileNameOf(path), true);
         return false;
+    }
     if (StartBackgroundLoad(layer, PlanLoad(layer, kind)))
         return true;
     GeoLayerLoad load = PlanLoad(layer, kind);
@@ -448,6 +478,7 @@ bool CLO_Geo2D::FinishLayerLoad(int layer, GeoLayerLoad& load)
     if (load.Failed) {
         LogManager::Global <<= "Failed to load file: " + load.Path;
         LogManager::Project <<= "Failed to load file: " + load.Path;
+        ShowLayerNotice("Failed to load file: " + load.Path, true);
         return false;
     }
     AppCore::Geo2DModel& model = Models[static_cast<size_t>(layer)];
@@ -458,10 +489,21 @@ bool CLO_Geo2D::FinishLayerLoad(int layer, GeoLayerLoad& load)
                                  "\n[WARNING] Shape files with point data cannot be loaded yet.";
         LogManager::Global << text;
         LogManager::Project << text;
+        ShowLayerNotice("Shape files with point data cannot be loaded yet: " + FileNameOf(load.Path), true);
         return false;
     }
-    if (!load.Loaded)
+    if (!load.Loaded) {
+        ShowFailedLoad(load.Path, load.Kind);
         return false;
+    }
+    std::string notice;
+    if (load.Stats.PointData)
+        notice = "The points of " + FileNameOf(load.Path) + " are not drawn";
+    if (load.Stats.Dropped > 0)
+        notice += (notice.empty() ? "" : "; ") + GeoGroupDigits(double(load.Stats.Dropped), 0) + " positions of " +
+                  FileNameOf(load.Path) + " lie outside the map and are left out";
+    if (!notice.empty())
+        ShowLayerNotice(notice, false);
     Features = std::move(load.Features);
     model = std::move(load.Model);
     WidenGlobal(*this, model.Bounds);
@@ -623,6 +665,9 @@ void CLO_Geo2D::WriteLoadReport(const std::string& title, int layer, const GeoLo
     }
     if (stats.PointData)
         text += "[WARNING] This GeoJSON file contains point data which are ignored.\n";
+    if (stats.Dropped > 0)
+        text += "[WARNING] " + GeoGroupDigits(double(stats.Dropped), 0) +
+                " positions lie outside the map and are left out.\n";
     LogManager::Global << text;
     const bool projected = Projection().Projects();
     const std::string datum = projected ? "(Mercator):      " : "(Unknown datum): ";

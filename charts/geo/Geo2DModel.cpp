@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
+#include <memory>
 #include <stdexcept>
 
 #include "ui/core/UIPrimitives.h"
@@ -105,11 +107,39 @@ void EmptyBox(float bounds[4])
     bounds[0] = bounds[1] = FLT_MAX;
     bounds[2] = bounds[3] = -FLT_MAX;
 }
+
+bool Finite(const glm::vec2& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// The point lists without their points that are not finite (and, for strips,
+// without the lists that leaves empty), or null when every point is finite:
+// an infinite point would stretch the layer's box, and the map's view with
+// it, over the whole plane.
+std::unique_ptr<std::vector<std::vector<glm::vec2>>> FinitePoints(const std::vector<std::vector<glm::vec2>>& lists,
+                                                                  bool dropEmptied, GeoLoadStats& stats)
+{
+    const bool allFinite = std::all_of(lists.begin(), lists.end(), [](const std::vector<glm::vec2>& list) {
+        return std::all_of(list.begin(), list.end(), Finite);
+    });
+    if (allFinite)
+        return nullptr;
+    auto kept = std::make_unique<std::vector<std::vector<glm::vec2>>>();
+    for (const auto& list : lists) {
+        std::vector<glm::vec2> points;
+        points.reserve(list.size());
+        std::copy_if(list.begin(), list.end(), std::back_inserter(points), Finite);
+        stats.Dropped += list.size() - points.size();
+        if (!points.empty() || !dropEmptied || list.empty())
+            kept->push_back(std::move(points));
+    }
+    return kept;
+}
 } // namespace
 
-AppCore::Geo2DShapeGeometry GeoBuildMesh(const std::vector<std::vector<glm::vec2>>& contours, float feature,
+AppCore::Geo2DShapeGeometry GeoBuildMesh(const std::vector<std::vector<glm::vec2>>& given, float feature,
                                          GeoLoadStats& stats)
 {
+    const auto finite = FinitePoints(given, false, stats);
+    const std::vector<std::vector<glm::vec2>>& contours = finite ? *finite : given;
     AppCore::Geo2DShapeGeometry shape;
     shape.Type = 1;
     EmptyBox(shape.Bounds);
@@ -133,9 +163,11 @@ AppCore::Geo2DShapeGeometry GeoBuildMesh(const std::vector<std::vector<glm::vec2
     return shape;
 }
 
-AppCore::Geo2DShapeGeometry GeoBuildLines(const std::vector<std::vector<glm::vec2>>& strips, float feature,
+AppCore::Geo2DShapeGeometry GeoBuildLines(const std::vector<std::vector<glm::vec2>>& given, float feature,
                                           GeoLoadStats& stats)
 {
+    const auto finite = FinitePoints(given, true, stats);
+    const std::vector<std::vector<glm::vec2>>& strips = finite ? *finite : given;
     AppCore::Geo2DShapeGeometry shape;
     shape.Type = 0;
     EmptyBox(shape.Bounds);

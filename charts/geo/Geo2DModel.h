@@ -43,6 +43,9 @@ struct GeoLoadStats {
     uint64_t MaxTessBytes = 0;
     // Point geometries were met (and left out).
     bool PointData = false;
+    // Positions left out because their place in the plane is no finite
+    // number (a coordinate too big for the plane, or not a number).
+    uint64_t Dropped = 0;
     // The shapefile's shape type; -1 for a GeoJSON file.
     int FileType = -1;
     // Source extent in degrees: min x, min y, max x, max y.
@@ -56,10 +59,12 @@ void GeoResetModel(AppCore::Geo2DModel& model, int sourceKind, size_t count, boo
 void GeoWiden(float bounds[4], float x, float y);
 void GeoWiden(float bounds[4], const float other[4]);
 // A triangle mesh of contours of projected points, every vertex tagged with
-// feature; a tessellation the tessellator refuses gives no triangles.
+// feature; a tessellation the tessellator refuses gives no triangles. Points
+// that are not finite are left out (counted in stats.Dropped).
 AppCore::Geo2DShapeGeometry GeoBuildMesh(const std::vector<std::vector<glm::vec2>>& contours, float feature,
                                          GeoLoadStats& stats);
 // A line set of strips of projected points, every vertex tagged with feature.
+// Points that are not finite are left out, and strips left without points.
 AppCore::Geo2DShapeGeometry GeoBuildLines(const std::vector<std::vector<glm::vec2>>& strips, float feature,
                                           GeoLoadStats& stats);
 // Levels of detail of a layer whose shapes are all meshes: each mesh's

@@ -63,7 +63,7 @@ std::string ConnectionEndText(ServerConnect::EndKind kind, const std::string& ho
     case Kind::Failed:
         return "Could not connect to the server at " + where + ".";
     case Kind::Dropped:
-        return "The connection to the server was closed.";
+        return ServerConnect::DroppedText();
     case Kind::SignInRefused:
         return "The server refused the sign-in.";
     case Kind::WrongCredentials:

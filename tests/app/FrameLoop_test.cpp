@@ -121,6 +121,35 @@ TEST_F(FrameLoop, SkipEndsThePumpAndIsConsumed)
     EXPECT_EQ(pane->heard, (std::vector<std::string>{"first", "second"}));
 }
 
+// A message still queued after the pump gets a frame of its own: a finished
+// job posts its reconnection from a main-thread job, after the pump ran, and
+// without that frame the window waits for input showing the old table.
+TEST_F(FrameLoop, MessagesLeftAfterThePumpAskForAnotherFrame)
+{
+    RecordingPane* pane = AddPane("A", 0);
+    struct Case {
+        const char* what;
+        std::function<void()> queue;
+        bool wakes;
+    } cases[] = {
+        {"nothing queued", [] {}, false},
+        {"all routed this frame", [&] { Post("TUI", "one"); }, false},
+        {"posted by a main-thread job", [&] { pool->PushMainJob([&] { Post("TUI", "reconnect"); }); }, true},
+        {"left behind a SKIP", [&] { Post("SKIP", ""); Post("TUI", "after"); }, true},
+        {"more than six", [&] { for (int i = 0; i < 7; ++i) Post("TUI", "m"); }, true},
+    };
+    for (const Case& c : cases) {
+        c.queue();
+        const uint64_t before = pm->forwardFramesQueued.load();
+        pm->CheckThreadPoolMessages();
+        EXPECT_EQ(pm->forwardFramesQueued.load() - before, c.wakes ? 1u : 0u) << c.what;
+        // The asked-for frame routes what was left.
+        pm->CheckThreadPoolMessages();
+        EXPECT_EQ(pool->GetMsgCount(), 0) << c.what;
+    }
+    EXPECT_EQ(std::count(pane->heard.begin(), pane->heard.end(), "reconnect"), 1);
+}
+
 TEST_F(FrameLoop, MainThreadJobsRunAfterThePumpEvenWhenStopped)
 {
     std::vector<int> order;

@@ -54,8 +54,9 @@ protected:
         const std::string printed = out.Text();
         const std::string traced = traces.Text();
         EXPECT_EQ(printed.find("[Error]"), std::string::npos) << printed;
-        if (operation)
+        if (operation) {
             EXPECT_NE(traced.find(std::string("--- CEvalGPU::") + operation + ": Column: "), std::string::npos) << traced;
+        }
     }
 
     void ExpectSameDistinct(const FradTestTable& table, int column, uint64_t rowsPerBuffer = 0)

@@ -111,6 +111,19 @@ TEST_F(CEvalGPUSort, TheCpuCasesGiveTheCpuFiles)
     }
 }
 
+// A text sort binds the column's offsets and lengths, which go with the
+// column's GPU copy when it ends; the number sorts after it must bind only
+// buffers that still exist (a driver reading a released one writes freed
+// memory).
+TEST_F(CEvalGPUSort, NumberSortsAfterATextSortBindOnlyLiveBuffers)
+{
+    const FradTestTable table = RandomTable(700, 6);
+    ExpectSameFiles(table, 4, 0, 3); // text, date-time, integer
+    ExpectSameFiles(WithView(table, {}, 0, {1, 5, 8, 13, 600}, true), 4, 0, 3);
+    EXPECT_GE(descriptors->SetsChecked(), 6u * 6u);
+    EXPECT_TRUE(descriptors->Faults().empty()) << descriptors->FaultText();
+}
+
 TEST_F(CEvalGPUSort, AnEmptyViewIsHandled)
 {
     for (int32_t type : {TypeInt, TypeText}) {

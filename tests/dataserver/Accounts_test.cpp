@@ -22,6 +22,18 @@ TEST(Accounts, PasswordsAreKeptAsSaltedHashes)
         EXPECT_FALSE(DataServer::VerifyPassword("correct horse", bad)) << bad;
 }
 
+TEST(Accounts, TheDecoyHashCostsWhatAStoredHashCostsAndTakesNoPassword)
+{
+    const std::string& decoy = DataServer::DecoyHash();
+    EXPECT_EQ(decoy.rfind("scrypt$15$8$1$", 0), 0u) << decoy;
+    EXPECT_EQ(decoy.size(), DataServer::HashPassword("x").size());
+    EXPECT_EQ(&DataServer::DecoyHash(), &decoy) << "made once";
+    const uint64_t checks = DataServer::PasswordChecks();
+    for (const std::string& guess : {std::string(), std::string("admin"), std::string("password")})
+        EXPECT_FALSE(DataServer::VerifyPassword(guess, decoy)) << guess;
+    EXPECT_EQ(DataServer::PasswordChecks(), checks + 3) << "each guess is worked through scrypt";
+}
+
 class FirstStart : public dstest::StoreFixture {};
 
 TEST_F(FirstStart, MakesTheAdministratorOnceWithAPrivatePasswordFile)

@@ -43,6 +43,27 @@ protected:
         request.AddBool("Overwrite", overwrite);
         return Ask("UDF", std::move(request));
     }
+    // The user-table pane's upload of its changes, enciphered under "S" and "T".
+    Answer ChangeUsers(const Rows& add, const std::vector<int64_t>& remove, const std::vector<int64_t>& columns = {},
+                       const std::vector<int64_t>& ids = {}, const std::vector<std::string>& values = {})
+    {
+        ByteStream changes;
+        changes.AddStringVector2D("Add", add);
+        changes.AddInt64Vector("Del", remove);
+        changes.AddInt64Vector("ModC", columns);
+        changes.AddInt64Vector("ModR", ids);
+        changes.AddStringVector("ModV", values);
+        std::vector<char> plain(changes.GetStreamSize());
+        changes.GetStream(plain.data());
+        const int32_t status = 201;
+        const std::string stamp = ServerSecrets::StampText(1'766'000'000'000'000'000LL);
+        ByteStream request;
+        char* sealed = request.AddBuffer("C", plain.size());
+        ServerSecrets::Crypt(status, stamp, plain.data(), sealed, plain.size());
+        request.AddInt32("S", status);
+        request.AddString("T", stamp);
+        return Ask("MUT", std::move(request));
+    }
     // The tables of the reply's one connection, by database.
     std::map<std::string, std::vector<std::string>> Listed(const Answer& answer)
     {
@@ -67,7 +88,11 @@ TEST_P(DataServerRequests, SignsInByPasswordAndByCookie)
     const Answer wrong = SignIn("admin", adminPassword + "x");
     EXPECT_FALSE(wrong.ok);
     EXPECT_EQ(wrong.detail, DataServer::kSignInRefused);
+    // A name without an account is refused after the same password check as
+    // a wrong password, so the time of the answer does not tell them apart.
+    const uint64_t checks = DataServer::PasswordChecks();
     EXPECT_EQ(SignIn("nobody", adminPassword).detail, DataServer::kSignInRefused);
+    EXPECT_EQ(DataServer::PasswordChecks(), checks + 1);
 
     const Answer right = SignIn("admin", adminPassword);
     ASSERT_TRUE(right.ok) << right.detail;
@@ -270,34 +295,9 @@ TEST_P(DataServerRequests, TheUserTableAddsAccountsWithTheirRights)
     uint64_t mLength = 0;
     EXPECT_GE((table.reply->GetBufferPtr("M", mLength), mLength), 264u);
 
-    // The pane's upload: a new viewer of "main", enciphered under "S" and "T".
-    ByteStream body;
-    body.AddStringVector2D("Add", {{"", "carol", "carol@example.org", "Carol", "viewer", "s3cret!", "main", "", "", ""}});
-    body.AddInt64Vector("Del", {});
-    body.AddInt64Vector("ModC", {});
-    body.AddInt64Vector("ModR", {});
-    body.AddStringVector("ModV", {});
-    const auto upload = [&](ByteStream& changes) {
-        std::vector<char> plain(changes.GetStreamSize());
-        changes.GetStream(plain.data());
-        const int32_t status = 201;
-        const std::string stamp = ServerSecrets::StampText(1'766'000'000'000'000'000LL);
-        ByteStream request;
-        char* sealed = request.AddBuffer("C", plain.size());
-        ServerSecrets::Crypt(status, stamp, plain.data(), sealed, plain.size());
-        request.AddInt32("S", status);
-        request.AddString("T", stamp);
-        return Ask("MUT", std::move(request));
-    };
-    ASSERT_TRUE(upload(body).ok);
-
-    ByteStream refused;
-    refused.AddStringVector2D("Add", {});
-    refused.AddInt64Vector("Del", {0});
-    refused.AddInt64Vector("ModC", {});
-    refused.AddInt64Vector("ModR", {});
-    refused.AddStringVector("ModV", {});
-    EXPECT_EQ(upload(refused).detail, "The account with id 0 is never deleted");
+    // The pane's upload: a new viewer of "main".
+    ASSERT_TRUE(ChangeUsers({{"", "carol", "carol@example.org", "Carol", "viewer", "s3cret!", "main", "", "", ""}}, {}).ok);
+    EXPECT_EQ(ChangeUsers({}, {0}).detail, "The account with id 0 is never deleted");
 
     // The viewer reads "main" but changes nothing and sees no user table.
     ASSERT_TRUE(Upload(MakeTable({"a"}, {TypeInt}, {{"1"}}), "shared", true).ok);
@@ -311,6 +311,39 @@ TEST_P(DataServerRequests, TheUserTableAddsAccountsWithTheirRights)
               "You may not change the tables of main");
     EXPECT_EQ(Ask("GUT").detail, "Access denied");
     EXPECT_EQ(Ask("MUT").detail, "Access denied");
+}
+
+// The pane sends a row flagged for deletion with the changes typed into it
+// before: the account goes, whatever was changed in it, and a connection
+// signed in to a deleted account ends.
+TEST_P(DataServerRequests, AnAccountDeletedWithPendingChangesIsGone)
+{
+    ASSERT_TRUE(SignInAsAdmin());
+    ASSERT_TRUE(ChangeUsers({{"", "dan", "dan@example.org", "Dan", "viewer", "pw-dan", "main", "", "", ""},
+                             {"", "eve", "eve@example.org", "Eve", "editor", "pw-eve", "main", "", "", ""}},
+                            {})
+                    .ok);
+    DataServer::UserRecord dan, eve;
+    ASSERT_TRUE(Served().FindUser("dan", dan) && Served().FindUser("eve", eve));
+    const Answer changed =
+        ChangeUsers({}, {dan.id}, {2, 3, 2}, {dan.id, dan.id, eve.id}, {"new@example.org", "Daniel", "eve@example.net"});
+    ASSERT_TRUE(changed.ok) << changed.detail;
+    DataServer::UserRecord gone;
+    EXPECT_FALSE(Served().FindUser("dan", gone)) << "the deleted account is back with its changes";
+    ASSERT_TRUE(Served().FindUser("eve", eve));
+    EXPECT_EQ(eve.email, "eve@example.net") << "the other account's change is kept";
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(SignIn("dan", "pw-dan").detail, "Incorrect Username or Password");
+
+    // Eve is deleted while she is signed in: her next request ends the connection.
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(SignIn("eve", "pw-eve").ok);
+    EXPECT_TRUE(Ask("GTL").ok);
+    std::vector<DataServer::UserRecord> none;
+    std::string error;
+    ASSERT_TRUE(Served().ChangeUsers(none, {eve.id}, error)) << error;
+    EXPECT_EQ(Ask("GTL").detail, "This account was deleted or renamed: sign in again");
+    EXPECT_TRUE(WaitClosed());
 }
 
 TEST_P(DataServerRequests, TheConnectionEndsOnDissAndOnOversizedMessages)
@@ -394,6 +427,18 @@ TEST_P(DataServerRequests, ServesTlsWithItsSelfSignedPair)
     ASSERT_TRUE(Connect(true, tls.certificateFile));
     EXPECT_TRUE(client->m_secure);
     EXPECT_TRUE(SignIn("admin", adminPassword).ok);
+}
+
+// "localhost", which the server takes without TLS, is listened on as this
+// computer's own address, where the program reaches it.
+TEST_P(DataServerRequests, ListensOnLocalhostByName)
+{
+    StopListener();
+    DataServer::ListenerSettings named;
+    named.address = "localhost";
+    StartListener(named);
+    ASSERT_TRUE(SignInAsAdmin());
+    EXPECT_TRUE(Ask("GTL").ok);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, DataServerRequests,

@@ -31,19 +31,28 @@ TEST(TarvoServerCommandLine, PrintsUsageAndRefusesWhatItCannotDoSafely)
     EXPECT_EQ(RunServer({"--help"}, out, err), 0);
     EXPECT_EQ(out.rfind("Usage: tarvo-server", 0), 0u) << out;
     EXPECT_NE(out.find("--self-signed"), std::string::npos);
+    // Each option's line begins with it: none runs on after another's text.
+    std::istringstream usage(out);
+    for (std::string line; std::getline(usage, line);)
+        EXPECT_EQ(line.find("  --", 1), std::string::npos) << line;
 
     const struct {
         std::vector<std::string> arguments;
         int code;
-        const char* says;
+        std::string says;
     } refused[] = {
         {{"--bogus"}, 2, "Unknown option: --bogus"},
         {{"--port"}, 2, "--port needs a value"},
         {{"--port", "70000"}, 2, "--port takes a number from 0 to 65535"},
         {{"--cert", "a.pem"}, 2, "--cert and --key go together"},
+        {{"--data", data, "--port", "0", "--cert", data + "/none.pem", "--key", data + "/none-key.pem"},
+         1,
+         "the TLS file " + data + "/none.pem cannot be read"},
         {{"--data", data, "--listen", "0.0.0.0", "--port", "0"}, 2, "needs --cert and --key"},
         {{"--data", data, "--add-user", "x", "--access", "boss"}, 2, "--access is viewer, editor or admin"},
         {{"--data", data, "--set-password", "nobody"}, 1, "no user nobody"},
+        {{"--data", data, "--add-user", "two\nlines"}, 2, "A user name is 1 to 128 characters without control characters"},
+        {{"--data", data, "--add-user", ""}, 2, "A user name is 1 to 128 characters"},
         {{"--store", "mysql://x/y"}, 2, "--store takes a postgresql:// connection string"},
         {{"--store-connections", "0"}, 2, "--store-connections takes a number from 1 to 1000"},
         {{"--data", data, "--store", "postgresql://tarvo@127.0.0.1:1/none"}, 1, "The store is unavailable"},

@@ -141,6 +141,43 @@ TEST_F(LoopFixture, AnEditReachesEveryDependantOnce)
     EXPECT_EQ(Value("S", "D1"), "19");
 }
 
+// A cell queued as a dependant and named in the same run is read again from
+// the store; a dependant that is only reached keeps its node's texts, in the
+// run after a named one too.
+TEST_F(LoopFixture, OnlyNamedCellsAreReadAgain)
+{
+    Put("S", "A1", "1");
+    Put("S", "B1", "=A1+1");
+    Put("S", "C1", "=B1*2");
+    loop.EvalSheet("S", false);
+    ASSERT_EQ(Value("S", "C1"), "4");
+
+    // Written without queueing, then queued first as A1's dependant and
+    // then by name.
+    Put("S", "B1", "=A1+100");
+    loop.SetupEval("S", false);
+    loop.AddDepToEval("S", 0, 0, -1, -1);
+    loop.AddToEval(CellKey{"S", 1, 0});
+    loop.RunEval();
+    EXPECT_EQ(Value("S", "B1"), "101");
+    EXPECT_EQ(Value("S", "C1"), "202");
+
+    // The next run reaches B1 only as a dependant: the text written behind
+    // the graph's back is not read.
+    Put("S", "B1", "=A1+500");
+    Edit("S", "A1", "2");
+    EXPECT_EQ(Value("S", "B1"), "102");
+    EXPECT_EQ(Value("S", "C1"), "204");
+
+    // Named again, it is.
+    loop.SetupEval("S", false);
+    loop.AddToEval(CellKey{"S", 1, 0});
+    loop.AddDepToEval("S", 1, 0, -1, -1);
+    loop.RunEval();
+    EXPECT_EQ(Value("S", "B1"), "502");
+    EXPECT_EQ(Value("S", "C1"), "1004");
+}
+
 TEST_F(LoopFixture, AFanOutRecomputesEveryReader)
 {
     Put("S", "A1", "1");
@@ -206,19 +243,52 @@ TEST_F(LoopFixture, CrawlLinksNodesAndDependencies)
 
 // A block large enough to be walked by its filled cells, whose edges fall
 // inside tiles (eight columns wide here), starts the formulas within it, in
-// either tile, and none beside it.
+// either tile, apart or side by side, and none beside it.
 TEST_F(LoopFixture, BlockAcrossTilesStartsTheFormulasInsideIt)
 {
     const struct {
         const char* cell;
         bool inside;
     } cells[] = {{"B1", false}, {"D1", true},  {"H2", true},    {"I1", true},
-                 {"K3", true},  {"L1", false}, {"E1000", true}, {"D1001", false}};
+                 {"K3", true},  {"L1", false}, {"E1000", true}, {"D1001", false},
+                 // side by side, up to the block's last column
+                 {"E2", true},  {"F2", true},  {"G2", true},    {"K2", true}};
     for (size_t k = 0; k < std::size(cells); ++k)
         Put("S", cells[k].cell, "=2*" + std::to_string(k + 1));
     loop.EvalCells("S", 3, 10, 0, 999, false); // columns D to K, rows 1 to 1000
     for (size_t k = 0; k < std::size(cells); ++k)
         EXPECT_EQ(Value("S", cells[k].cell), cells[k].inside ? std::to_string(2 * (k + 1)) : "") << cells[k].cell;
+}
+
+// The formulas of such a block read the cells of their own row, inside the
+// block or beside it, filled or empty, and the same place of another sheet,
+// as they stand.
+TEST_F(LoopFixture, BlockFormulasReadTheCellsOfTheirRow)
+{
+    const struct {
+        const char* sheet;
+        const char* cell;
+        const char* text;
+    } values[] = {{"S", "C5", "7"}, {"S", "F5", "3"}, {"S", "K6", "4"}, {"S", "L5", "9"}, {"Data", "F5", "100"}};
+    for (const auto& v : values)
+        Put(v.sheet, v.cell, v.text);
+    const struct {
+        const char* cell;
+        const char* formula;
+        const char* value;
+    } cases[] = {
+        {"D5", "=C5*2", "14"},    // left of the block
+        {"E5", "=D5+F5", "17"},   // a formula and a value inside it
+        {"G5", "=H5+1", "1"},     // an empty cell inside it
+        {"I5", "=K6", "4"},       // the row below
+        {"J5", "=L5", "9"},       // right of the block
+        {"K5", "=Data!F5", "100"} // another sheet's cell at a filled place
+    };
+    for (const auto& c : cases)
+        Put("S", c.cell, c.formula);
+    loop.EvalCells("S", 3, 10, 0, 999, false); // columns D to K, rows 1 to 1000
+    for (const auto& c : cases)
+        EXPECT_EQ(Value("S", c.cell), c.value) << c.cell << " " << c.formula;
 }
 
 TEST_F(LoopFixture, EntryPointsAndReset)

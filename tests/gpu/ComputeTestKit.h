@@ -1,9 +1,11 @@
 // What compute kernel tests share: the real device (lavapipe here) started
 // whatever the program's CPU-or-GPU choice says, a worker pool, a resource
-// folder of its own whose "Shaders" are the build's, and host-visible buffer
-// groups filled from and read back into vectors.
+// folder of its own whose "Shaders" are the build's, host-visible buffer
+// groups filled from and read back into vectors, and the check that no
+// descriptor set is bound while it refers to a released buffer.
 #pragma once
 
+#include "BoundDescriptorCheck.h"
 #include "GpuTestDevice.h"
 #include "core/ch_ThreadPool.h"
 #include "gpu/c_COM_PipelineBase.h"
@@ -24,6 +26,7 @@ protected:
     {
         TARVO_START_GPU(gpu);
         base = gpu.base.get();
+        descriptors = std::make_unique<BoundDescriptorCheck>();
         pool = std::make_unique<ch_ThreadPool>(4);
         SetTPOOL(pool.get());
         appFolder = ScratchDir("compute");
@@ -32,6 +35,10 @@ protected:
     }
     void TearDown() override
     {
+        if (descriptors) {
+            EXPECT_TRUE(descriptors->Faults().empty()) << descriptors->FaultText();
+        }
+        descriptors.reset();
         AppCore::SetComputeAppFolder({});
         SetTPOOL(nullptr);
         pool.reset();
@@ -71,6 +78,7 @@ protected:
 
     GpuTestDevice gpu;
     AppCore::VkPipelineBase* base = nullptr;
+    std::unique_ptr<BoundDescriptorCheck> descriptors;
     std::unique_ptr<ch_ThreadPool> pool;
     std::filesystem::path appFolder;
 };

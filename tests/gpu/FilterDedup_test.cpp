@@ -204,6 +204,26 @@ TEST_F(FilterDedupKernels, TextsAreEqualWhenTheirWeightsAre)
     EXPECT_EQ(RunDedup(heap, 6, TEXT, "", &column, -1), (std::vector<uint32_t>{0, 1, 2, 3, 4}));
 }
 
+// A text run binds the column's offset and length groups; once their owner
+// has released them, the number runs after it bind only buffers that still
+// exist.
+TEST_F(FilterDedupKernels, NumberRunsAfterTextRunsBindOnlyLiveBuffers)
+{
+    {
+        TextColumnGroups column({"b", "a", "b"});
+        std::vector<ch_Buffer> heap = MakeGroup(column.heap.data(), column.heap.size());
+        std::vector<ch_Buffer> offsets = MakeGroup(column.offsets), lengths = MakeGroup(column.lengths);
+        EXPECT_EQ(RunFilter({FilterStageKind::Search, 1, 0, {0, 1, 0, 0}, {'B'}}, heap, 3, TEXT, &offsets, &lengths),
+                  (std::vector<uint32_t>{0, 2}));
+        EXPECT_EQ(RunDedup(heap, 3, TEXT, "", &column, 0), (std::vector<uint32_t>{0, 1}));
+    }
+    std::vector<ch_Buffer> input = MakeGroup(std::vector<int32_t>{5, 3, 5});
+    EXPECT_EQ(RunFilter({FilterStageKind::Match, 1, 0, {IntKey(5), 0}, {}}, input, 3, INT), (std::vector<uint32_t>{0, 2}));
+    EXPECT_EQ(RunDedup(input, 3, INT, "sorted"), (std::vector<uint32_t>{1, 0}));
+    EXPECT_GE(descriptors->SetsChecked(), 4u * 6u); // two filter and two sort runs of six sets each
+    EXPECT_TRUE(descriptors->Faults().empty()) << descriptors->FaultText();
+}
+
 TEST_F(FilterDedupKernels, SetupValuesOutOfOrderClearBothKernels)
 {
     VkOwner<VkSemaphore> semaphore = Timeline();

@@ -319,6 +319,11 @@ TEST_F(RadixSort, TextsByCollationWeightsShorterFirst)
         sort->Clear();
         EXPECT_EQ(order, TextOrder(texts, c.weights));
     }
+    // The text groups went with the last case; a number sort after them
+    // binds only buffers that still exist.
+    const auto ints = RandomValues<int32_t>(500, 12);
+    EXPECT_EQ(GpuOrder(ints, INT, false), StableOrder(ints));
+    EXPECT_TRUE(descriptors->Faults().empty()) << descriptors->FaultText();
 }
 
 TEST_F(RadixSort, RefusedRuns)

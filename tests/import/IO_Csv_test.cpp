@@ -122,6 +122,9 @@ TEST(IO_Csv, RefusesMissingEmptyAndContentlessInput)
     const std::string empty = tarvo::test::WriteFile(dir / "empty.csv", "").string();
     const std::string bomOnly = tarvo::test::WriteFile(dir / "bom.csv", "\xEF\xBB\xBF").string();
     const char nul[] = {0, 'a'};
+    const std::string utf16le = tarvo::test::WriteFile(dir / "le.csv", std::string("\xFF\xFE" "a\0,\0b\0\n\0", 10)).string();
+    const std::string utf16be = tarvo::test::WriteFile(dir / "be.csv", std::string("\xFE\xFF" "\0a\0,\0b\0\n", 10)).string();
+    const std::string utf32 = tarvo::test::WriteFile(dir / "32.csv", std::string("\xFF\xFE\0\0" "a\0\0\0\n\0\0\0", 12)).string();
     const Case cases[] = {
         {"missing", [&](IO_Csv& c) { return c.Load1_Preview((dir / "none.csv").string()); }, "IO_Csv - Failed to open csv",
          "Cannot open the file"},
@@ -130,6 +133,9 @@ TEST(IO_Csv, RefusesMissingEmptyAndContentlessInput)
         {"null content", [](IO_Csv& c) { return c.Load1_Preview(nullptr, 0); }, "no input content", "no text"},
         {"zero size", [](IO_Csv& c) { return c.Load1_Preview("abc", 0); }, "zero size", "no text"},
         {"starts with NUL", [&](IO_Csv& c) { return c.Load1_Preview(nul, 2); }, "no input content", "no text"},
+        {"UTF-16 little-endian", [&](IO_Csv& c) { return c.Load1_Preview(utf16le); }, "Not UTF-8", "UTF-16 text"},
+        {"UTF-16 big-endian", [&](IO_Csv& c) { return c.Load1_Preview(utf16be); }, "Not UTF-8", "UTF-16 text"},
+        {"UTF-32", [&](IO_Csv& c) { return c.Load1_Preview(utf32); }, "Not UTF-8", "UTF-32 text"},
     };
     for (const Case& c : cases) {
         IO_Csv csv;

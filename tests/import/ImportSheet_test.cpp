@@ -189,6 +189,73 @@ TEST_F(ImportSheetTest, UploadRepliesFinishOrReturnToReview)
     EXPECT_EQ(pane->ListenForMessage("Other", {}), 0);
 }
 
+// The empty row after a file's final line break is a missing cell, not a vote
+// against the dates: a short file of dated rows, or the listing of a folder of
+// two files, gets a DATETIME column, not an INT column of error rows.
+TEST_F(ImportSheetTest, AShortFileOfDatesGetsADatetimeColumn)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        int type;
+    } cases[] = {
+        {"one row", "a,t\n1,2026-12-29 23:43:23\n", TypeDatetime},
+        {"two rows with microseconds", "a,t\n1,2026-12-29 23:43:23.426100\n2,2025-01-31 09:05:07.123456\n",
+         TypeDatetime},
+        {"two rows, no final line break", "a,t\n1,2026-12-29\n2,2025-01-31", TypeDatetime},
+        {"a date among texts", "a,t\n1,x\n2,y\n3,2025-01-31\n", TypeText},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = WriteCsv("dates" + std::to_string(n++) + ".csv", c.text);
+        AppCore::ImportSheet* pane = OpenDiagnosed(path);
+        ASSERT_NE(pane, nullptr) << c.what;
+        ASSERT_EQ(pane->m_importData.ColTypes.size(), 2u) << c.what;
+        EXPECT_EQ(pane->m_importData.ColTypes[0], TypeInt) << c.what;
+        EXPECT_EQ(pane->m_importData.ColTypes[1], c.type) << c.what;
+    }
+}
+
+// A closed connection answers no upload: the pane must not wait for a reply.
+TEST_F(ImportSheetTest, AConnectionClosedDuringTheUploadReturnsToReviewWithTheReason)
+{
+    const std::string path = WriteCsv("small.csv", NumberedCsv(5));
+    AppCore::ImportSheet* pane = OpenDiagnosed(path);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(Convert(pane));
+
+    // Before an upload the message changes nothing, and no pane claims it.
+    EXPECT_EQ(pane->ListenForMessage("ServerDisconnect", {""}), 0);
+    EXPECT_EQ(pane->m_stage, Stage::Review);
+    EXPECT_TRUE(pane->m_uploadFailure.empty());
+
+    pane->SetStage(Stage::Upload);
+    ASSERT_TRUE(pane->m_busy);
+    pane->ListenForMessage("IS_UploadTable", {"PROGRESS", "_import", "Uploading sales: piece 4 of 12"});
+    EXPECT_EQ(pane->ListenForMessage("ServerDisconnect", {""}), 0) << "the other panes hear it too";
+    EXPECT_EQ(pane->m_stage, Stage::Review);
+    EXPECT_FALSE(pane->m_busy) << "the banner takes clicks again";
+    EXPECT_EQ(pane->m_uploadState, 0);
+    EXPECT_FALSE(pane->m_stageDone[3]);
+    EXPECT_TRUE(pane->m_uploadProgress.empty());
+    EXPECT_EQ(pane->m_uploadFailure, AppCore::ImportSheet::kUploadConnectionLost);
+    EXPECT_EQ(pane->m_convertState, 2) << "the conversion is kept for another upload";
+    EXPECT_TRUE(pane->m_stageDone[2]);
+
+    // Progress still queued from before the close is not shown.
+    pane->ListenForMessage("IS_UploadTable", {"PROGRESS", "_import", "Uploading sales: piece 5 of 12"});
+    EXPECT_TRUE(pane->m_uploadProgress.empty());
+
+    // After an upload that finished, a later close leaves the finished pane.
+    pane->SetStage(Stage::Upload);
+    pane->ListenForMessage("IS_UploadTable", {"OK", "_import", "conn/db/sales"});
+    ASSERT_EQ(pane->m_uploadState, 2);
+    pane->ListenForMessage("ServerDisconnect", {""});
+    EXPECT_EQ(pane->m_stage, Stage::Upload);
+    EXPECT_EQ(pane->m_uploadState, 2);
+    EXPECT_TRUE(pane->m_stageDone[3]);
+}
+
 TEST_F(ImportSheetTest, TheStandInUploadPageCancels)
 {
     GuidedImportSeams::SetUploadPage({});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "InteractionFixture.h"
+#include "ui/core/UIClock.h"
 #include "ui/core/UICombo.h"
 #include "ui/forms/UIForm.h"
 
@@ -230,6 +231,28 @@ TEST_F(Pages, CloseRequestsBetweenFramesWaitForTheNextFrameEnd)
     ppgm().RemovePPG(1); // during drawing: the same frame end
     EndFrame();
     EXPECT_TRUE(pages().empty());
+}
+
+// The frame that closes a page has drawn it: the loop must draw the next
+// frame without waiting for input, or the closed page stays on the screen
+// (a page a job closed, as the Login page closes the Connect page).
+TEST_F(Pages, AFrameThatClosesPagesAsksForTheNextFrameAtOnce)
+{
+    Frame([&] {
+        for (const char* name : {"A", "B"})
+            ppgm().AddPPG(name, true, {}, {100, 100});
+    });
+    UILib::UIClearFrameRequests();
+    Frame();
+    EXPECT_EQ(UILib::UIRequestedFrameInNs(), -1) << "nothing closed, nothing to draw again";
+    ppgm().RemovePPG(0); // from a main-thread job, between frames
+    Frame();
+    EXPECT_EQ(Order(pages()), "B");
+    EXPECT_EQ(UILib::UIRequestedFrameInNs(), 0);
+    UILib::UIClearFrameRequests();
+    Frame([&] { ppgm().RemoveFloatingPPGs(); });
+    EXPECT_TRUE(pages().empty());
+    EXPECT_EQ(UILib::UIRequestedFrameInNs(), 0);
 }
 
 TEST_F(Pages, AnExitHookThatOpensAPageGetsAValidIndex)

@@ -17,6 +17,7 @@
 #include "server/ServerConnect.h"
 #include "support/ProgramFrames.h"
 #include "support/ProgramPages.h"
+#include "support/ProgramSignIn.h"
 #include "support/Screenshot.h"
 #include "support/RealDataServer.h"
 #include "support/TestEnv.h"
@@ -38,7 +39,6 @@ namespace {
 
 namespace frames = tarvo::test::frames;
 
-using tarvo::test::CentreOn;
 using tarvo::test::ShownPage;
 
 // On both stores: the sign-in is checked against the accounts the store keeps.
@@ -54,11 +54,7 @@ TEST_P(ServerPagesWindow, TheConnectAndLoginPagesSignInToTheDataServer)
     ASSERT_TRUE(server.Started()) << server.Output();
 
     Tarvo::Program program;
-    frames::StartNew(program);
-    program.Hub().ServerHost = "127.0.0.1";
-    program.Hub().ServerPort = server.Port();
-    program.Hub().ServerWSS = false;
-    program.OpenWindow();
+    tarvo::test::StartForServer(program, server.Port());
     for (const std::string& line : Tarvo::InstalledStandIns(program.Hub())) {
         EXPECT_EQ(line.find("server connection page does not open after start-up"), std::string::npos) << line;
         EXPECT_EQ(line.find("guided import's connect page"), std::string::npos) << line;
@@ -77,36 +73,16 @@ TEST_P(ServerPagesWindow, TheConnectAndLoginPagesSignInToTheDataServer)
     glm::vec2 origin{0, 0}; // of the window on the screen
     std::thread watcher([&] {
         const auto quit = [&] { program.RequestQuit(); };
-        connectOpened = frames::WaitFor(*pipelines, [] { return ShownPage("Connect") != nullptr; });
-        if (!connectOpened)
-            return quit();
-        frames::WaitFrames(*pipelines, 3);
-        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
-        origin = {float(pointer.OriginX()), float(pointer.OriginY())};
-        glm::vec2 button{-1, -1};
-        frames::OnMain(*pipelines, [&] {
-            const Blocks::PropertyPage& page = *ShownPage("Connect");
-            button = CentreOn(page, static_cast<Blocks::ConnectPPGData*>(page.dataStack.back())->connectButton);
-        });
-        pointer.Click(button.x, button.y);
-        loginOpened = frames::WaitFor(*pipelines, [] { return ShownPage("Login") != nullptr; });
-        if (!loginOpened)
-            return quit();
-        frames::WaitFrames(*pipelines, 4);
-        frames::OnMain(*pipelines, [&] {
-            const Blocks::PropertyPage& page = *ShownPage("Login");
-            auto* d = static_cast<Blocks::LoginPPGData*>(page.dataStack.back());
-            loginRect = ImRect(page.pos.x, page.pos.y, page.pos.x + page.size.x, page.pos.y + page.size.y);
-            button = CentreOn(page, d->loginButton);
-            d->userName = "tester";
-            d->password = "s3cret-pw";
-        });
-        frames::WaitFrames(*pipelines, 3);
-        shotLogin = std::system(("import -window root '" + loginShot + "' 2>/dev/null").c_str()) == 0;
-        pointer.Click(button.x, button.y);
-        signedIn = frames::WaitFor(*pipelines, [] {
-            return ServerConnect::m_status.load() == 3 && ShownPage("Login") == nullptr && ShownPage("Connect") != nullptr;
-        });
+        const tarvo::test::SignInSteps steps = tarvo::test::SignInThroughPages(
+            program, "tester", "s3cret-pw",
+            [&](const Blocks::PropertyPage& page) {
+                loginRect = ImRect(page.pos.x, page.pos.y, page.pos.x + page.size.x, page.pos.y + page.size.y);
+            },
+            [&] { shotLogin = std::system(("import -window root '" + loginShot + "' 2>/dev/null").c_str()) == 0; });
+        connectOpened = steps.connectOpened;
+        loginOpened = steps.loginOpened;
+        signedIn = steps.signedIn;
+        origin = {float(steps.originX), float(steps.originY)};
         if (!signedIn)
             return quit();
         // The user block is built once the signed-in user's record has come

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SheetRegistryFixture.h"
+#include "core/ch_FileSystem.h"
 #include "data/ByteStream.h"
 
 using namespace sheets_test;
@@ -82,6 +83,27 @@ TEST_F(OpenProjectTest, RefusedFoldersKeepTheOpenProjectAndDeleteNothing)
         EXPECT_TRUE(sheets->IsTempProject()) << c.what;
         for (const std::string& e : events)
             EXPECT_NE(e.rfind("Unlink", 0), 0u) << c.what << ": " << e;
+        EXPECT_EQ(std::count(events.begin(), events.end(), "SetFocus 28 PopUp_GenericError"), 1)
+            << c.what << ": the reason is shown in the error pop-up";
+    }
+}
+
+// What the folder dialog or a drop can hand over that is no project folder at
+// all: refused, and the reason shown, not just kept in the hub.
+TEST_F(OpenProjectTest, APathThatIsNoProjectFolderIsRefusedOnScreen)
+{
+    WriteFile(root / "notes.txt", "x");
+    fs::create_directories(root / "Plain");
+    const fs::path open = sheets->ProjectPath();
+    for (const fs::path& path : {root / "notes.txt", root / "Missing", root / "Plain"}) {
+        events.clear();
+        hub->ErrorTitle.clear();
+        hub->ErrorText.clear();
+        EXPECT_FALSE(Open(path)) << path;
+        EXPECT_EQ(hub->ErrorTitle, "Project Open Error") << path;
+        EXPECT_NE(hub->ErrorText.find(FSFormattedPath(path)), std::string::npos) << hub->ErrorText;
+        EXPECT_EQ(events, std::vector<std::string>{"SetFocus 28 PopUp_GenericError"}) << path;
+        EXPECT_EQ(sheets->ProjectPath(), open) << path;
     }
 }
 

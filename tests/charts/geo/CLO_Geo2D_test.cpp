@@ -17,6 +17,8 @@
 #include "support/Patience.h"
 #include "support/TestEnv.h"
 #include "support/TestPool.h"
+#include "ui/core/UIStatus.h"
+#include "ui/support/UiHarness.h"
 
 namespace {
 
@@ -785,6 +787,61 @@ TEST(MapLayerLoading, LevelsOfDetailAreBuiltOnAWorkerForTheGeometryThatAskedForT
     EXPECT_FALSE(map.DetailLevelsPending(0));
     EXPECT_TRUE(model.DetailTolerances.empty());
     EXPECT_FALSE(map.IsDataDirty());
+}
+
+} // namespace
+
+namespace {
+
+// Every layer file the map cannot draw says so in the status bar, naming the
+// file and why; a layer that loads is not reported.
+TEST(MapLayout, LayerFilesThatCannotBeDrawnSayWhyInTheStatusBar)
+{
+    tarvo::test::UiHarness ui;
+    MapFixture f("map_notices");
+    tarvo::test::WriteFile(f.dir / "empty.geojson", R"({"type":"FeatureCollection","features":[]})");
+    tarvo::test::WriteFile(f.dir / "cut.geojson", std::string(kGeoJson).substr(0, 40));
+    tarvo::test::WriteFile(f.dir / "lonely.shp", "not a shapefile at all");
+    tarvo::test::WriteFile(f.dir / "places.kml", "<kml/>");
+    tarvo::test::WriteFile(f.dir / "far.geojson", R"({"type":"Feature","properties":{},
+        "geometry":{"type":"Polygon","coordinates":[[[0,0],[4,0],[1e300,2],[4,4],[0,0]]]}})");
+    tarvo::test::WriteFile(f.dir / "roads.geojson", kGeoJson);
+    tarvo::test::WriteFile(f.dir / "stops.geojson", R"({"type":"FeatureCollection","features":[
+        {"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[1e300,2]}},
+        {"type":"Feature","properties":{},"geometry":{"type":"LineString","coordinates":[[0,0],[1e300,1],[2,2]]}}]})");
+    geofix::WriteShapefile(f.dir / "towns.shp", SHPT_POINT, {{{{1, 1}}}});
+    Geo2DData record;
+    record.ProjectionMode = 1;
+    record.ShapeLayerData = {MapFixture::Layer(f.dir / "roads.geojson")};
+    f.Write(record);
+    f.Init();
+    struct Case {
+        std::string file;
+        std::string text; // what the status bar shows; "" for the untouched "Ready"
+    };
+    const std::string missing = (f.dir / "gone.geojson").string();
+    const std::vector<Case> cases = {
+        {"empty.geojson", "Could not read map layer file empty.geojson: no GeoJSON features in it"},
+        {"cut.geojson", "Could not read map layer file cut.geojson: no GeoJSON features in it"},
+        {"lonely.shp", "Could not read map layer file lonely.shp: not a shapefile with its \".shx\""},
+        {"gone.geojson", "Map layer file not found: " + missing},
+        {"places.kml", "Not a map layer file (.shp, .geojson, .json or .geo): places.kml"},
+        {"towns.shp", "Shape files with point data cannot be loaded yet: towns.shp"},
+        {"far.geojson", "1 positions of far.geojson lie outside the map and are left out"},
+        {"stops.geojson",
+         "The points of stops.geojson are not drawn; 1 positions of stops.geojson lie outside the map and are left out"},
+        {"roads.geojson", ""},
+    };
+    ASSERT_EQ(f.map->GeoData.front().ShapeLayerData.size(), 1u);
+    auto& layer = f.map->GeoData.front().ShapeLayerData.front();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        UILib::UIResetStatusMessage();
+        layer.FilePath = (f.dir / c.file).string();
+        f.map->LoadLayerFile(0, true);
+        ASSERT_FALSE(f.map->LayerLoading(0));
+        EXPECT_EQ(UILib::UIGetStatusMessage().text, c.text.empty() ? "Ready" : c.text);
+    }
 }
 
 } // namespace

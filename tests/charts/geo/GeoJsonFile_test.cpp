@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "charts/geo/GeoFixtures.h"
 #include "support/TestEnv.h"
 
@@ -159,6 +161,56 @@ TEST(GeoJsonFile, EveryPrefixOfAFileParsesOrFailsCleanly)
     std::string deep(100000, '[');
     GeoJsonFile file;
     EXPECT_FALSE(file.Parse(deep.data(), deep.size()));
+}
+
+} // namespace
+
+namespace {
+
+// Positions whose place in the plane no float holds (1e300 degrees, or 1e39
+// unprojected) are left out, so the layer's box and the map's view stay
+// finite and the other shapes are still drawn.
+TEST(GeoJsonFile, PositionsBeyondThePlaneAreLeftOut)
+{
+    const std::string text = R"({"type":"FeatureCollection","features":[
+      {"type":"Feature","properties":{},"geometry":{"type":"Polygon",
+       "coordinates":[[[0,0],[4,0],[1e300,2],[4,4],[0,4],[0,0]]]}},
+      {"type":"Feature","properties":{},"geometry":{"type":"LineString",
+       "coordinates":[[1,1],[1e39,5],[2,2],[3,1]]}},
+      {"type":"Feature","properties":{},"geometry":{"type":"MultiLineString",
+       "coordinates":[[[1e39,0],[-1e39,1]],[[5,5],[6,6]]]}}]})";
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        const auto path = tarvo::test::ScratchDir("geojson_far") / ("far" + std::to_string(mode) + ".geojson");
+        tarvo::test::WriteFile(path, text);
+        GeoLoadRequest request;
+        request.Path = path.string();
+        request.Projection = GeoProjection::FromRecord(mode, {});
+        GeoFeatureTable features;
+        AppCore::Geo2DModel model;
+        GeoLoadStats stats;
+        ASSERT_TRUE(GeoLoadGeoJsonFile(request, features, model, stats));
+        ASSERT_EQ(model.Shapes.size(), 3u);
+        for (float b : model.Bounds)
+            EXPECT_TRUE(std::isfinite(b));
+        for (const auto& shape : model.Shapes)
+            for (const glm::vec3& v : shape.Verts)
+                EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
+        const glm::vec2 lo = request.Projection.Project(0, 0);
+        const glm::vec2 hi = request.Projection.Project(6, 6);
+        EXPECT_FLOAT_EQ(model.Bounds[0], lo.x);
+        EXPECT_FLOAT_EQ(model.Bounds[1], lo.y);
+        EXPECT_FLOAT_EQ(model.Bounds[2], hi.x);
+        EXPECT_FLOAT_EQ(model.Bounds[3], hi.y);
+        if (mode == 0)
+            EXPECT_NEAR(geofix::TriangleArea(model.Shapes[0]), 16.0, 1e-4); // the square without its far point
+        else
+            EXPECT_GT(model.Shapes[0].Inds.size(), 0u);
+        EXPECT_EQ(model.Shapes[1].LineLens, (std::vector<uint32_t>{3}));
+        // A strip left without positions goes; the other stays whole.
+        EXPECT_EQ(model.Shapes[2].LineLens, (std::vector<uint32_t>{2}));
+        EXPECT_EQ(stats.Dropped, 4u);
+    }
 }
 
 } // namespace
