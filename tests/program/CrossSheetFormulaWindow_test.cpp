@@ -38,7 +38,8 @@ std::string NumberCell(const std::string& number)
 }
 
 // How the edit ends once "=SUM(Data!A1:A3)" stands in the formula bar.
-enum class Ending { Enter, Tab, BackThenEnter, Escape };
+// DownThenEnter moves the link one cell down by the arrow key first.
+enum class Ending { Enter, Tab, BackThenEnter, DownThenEnter, Escape };
 
 struct Seen {
     bool typed = false, pointed = false, closed = false, ended = false, undone = false;
@@ -117,6 +118,13 @@ protected:
     void Steps(AppCore::WorkSheet& sheet, Ending ending, Seen& seen)
     {
         const auto length = [] { return Blocks::ActiveValue().size(); };
+        if (dataActive[0] >= 0) {
+            // The user has been on Data before: a cell of it is active.
+            AppCore::WorkSheet* data = ClickTab("Data") ? ShownPane("Data") : nullptr;
+            if (!data || !frames::ClickWorksheetCell(*pointer, *pipelines, *data, dataActive[0], dataActive[1]) ||
+                !ClickTab("Sheet5") || !ShownPane("Sheet5"))
+                return;
+        }
         seen.typed = frames::ClickWorksheetCell(*pointer, *pipelines, sheet, 2, 6) &&
                      pointer->Type("=SUM(", length) && Blocks::ActiveValue() == "=SUM(";
         if (!seen.typed || !ClickTab("Data"))
@@ -139,6 +147,14 @@ protected:
         frames::OnMain(*pipelines, [&] { seen.linked = Blocks::ActiveValue(); });
         if (!seen.pointed)
             return;
+        if (ending == Ending::DownThenEnter) {
+            frames::WaitFrames(*pipelines, 3);
+            frames::Xdo("key Down");
+            const bool moved = frames::WaitFor(*pipelines, [] { return Blocks::ActiveValue() == "=SUM(Data!A2"; });
+            frames::OnMain(*pipelines, [&] { seen.linked = Blocks::ActiveValue(); });
+            if (!moved)
+                return;
+        }
         seen.closed = pointer->Type(")", length);
         frames::OnMain(*pipelines, [&] { seen.finished = Blocks::ActiveValue(); });
         if (ending == Ending::BackThenEnter) {
@@ -173,16 +189,18 @@ protected:
 
     // What every ending that commits must leave; `active` is Sheet5's active
     // cell afterwards.
-    void ExpectCommitted(Ending ending, std::array<long, 2> active)
+    void ExpectCommitted(Ending ending, std::array<long, 2> active, const std::string& formula = "SUM(Data!A1:A3)",
+                         const std::string& value = "6")
     {
         const Seen seen = Run(ending);
         ASSERT_TRUE(seen.typed) << "=SUM( typed into C6 of Sheet5";
         ASSERT_TRUE(seen.pointed) << "the drag over Data's A1:A3 writes its reference; text: " << seen.linked;
-        EXPECT_TRUE(seen.closed) << "the typed ) lands in the formula; text: " << seen.finished;
-        EXPECT_EQ(seen.finished, "=SUM(Data!A1:A3)");
+        EXPECT_TRUE(seen.closed) << "the typed ) lands in the formula; text: " << seen.finished << ", pointed: "
+                                 << seen.linked;
+        EXPECT_EQ(seen.finished, "=" + formula);
         EXPECT_TRUE(seen.ended) << "the key ends the edit";
-        EXPECT_EQ(Part(seen.cell, Blocks::CellParser::FormulaPart), "SUM(Data!A1:A3)") << "Sheet5!C6: " << seen.cell;
-        EXPECT_EQ(Part(seen.cell, Blocks::CellParser::ValuePart), "6") << "Sheet5!C6: " << seen.cell;
+        EXPECT_EQ(Part(seen.cell, Blocks::CellParser::FormulaPart), formula) << "Sheet5!C6: " << seen.cell;
+        EXPECT_EQ(Part(seen.cell, Blocks::CellParser::ValuePart), value) << "Sheet5!C6: " << seen.cell;
         EXPECT_EQ(seen.dataAfter, seen.dataBefore) << "Data's cells stay as they were";
         EXPECT_EQ(seen.dataActiveAfter, seen.dataActiveBefore) << "Data's active cell stays where it was";
         EXPECT_TRUE(seen.sheetShown) << "Sheet5 is shown again";
@@ -191,6 +209,8 @@ protected:
         EXPECT_EQ(seen.sheetActive, active) << "Sheet5's active cell after the key";
     }
 
+    // The cell of Data made active before the edit; none when column < 0.
+    std::array<long, 2> dataActive{-1, -1};
     Tarvo::Program program;
     AppCore::PipelineManager* pipelines = nullptr;
     frames::Pointer* pointer = nullptr;
@@ -211,6 +231,23 @@ TEST_F(CrossSheetFormulaWindow, TabOnTheSheetPointedIntoCommitsTheFormulaToItsOw
 TEST_F(CrossSheetFormulaWindow, EnterBackOnTheOwnSheetCommitsAndMovesDown)
 {
     ExpectCommitted(Ending::BackThenEnter, {2, 7});
+}
+
+// With a cell of Data active (A1, whose neighbour below holds 2), Enter
+// there must not step Data's active cell and so bring that cell's text into
+// the formula.
+TEST_F(CrossSheetFormulaWindow, EnterOnTheSheetPointedIntoLeavesItsActiveCellOutOfTheFormula)
+{
+    dataActive = {0, 1};
+    ExpectCommitted(Ending::Enter, {2, 6});
+}
+
+// The arrow keys on the sheet pointed into move the link there (the block
+// collapses to its first cell and steps down), not that sheet's active cell.
+TEST_F(CrossSheetFormulaWindow, DownOnTheSheetPointedIntoMovesTheLinkThere)
+{
+    dataActive = {0, 1};
+    ExpectCommitted(Ending::DownThenEnter, {2, 6}, "SUM(Data!A2)", "2");
 }
 
 TEST_F(CrossSheetFormulaWindow, EscapeOnTheSheetPointedIntoDropsTheEditEverywhere)
