@@ -766,7 +766,10 @@ bool CellInput::ProcessCellExit(bool scrollBack)
     state.ActiveCell = cell;
     const std::string text = BuildCellTileValue(state);
     state.ActiveCell = active;
-    UndoableInputValueOrFormula(state.SheetName, cell, text, state.ConfigSynced);
+    // Committed from another sheet in sight, the step is the edited sheet's,
+    // where undo then takes place without switching away from it.
+    UndoableInputValueOrFormula(state.SheetName, cell, text, state.ConfigSynced,
+                                elsewhere ? SourceSheet : std::string());
     pane->SaveWorksheet();
     const std::string name = SourceSheet;
     ExitFocus(true);

@@ -46,7 +46,7 @@ struct Seen {
     std::string linked, finished;
     std::string cell, dataBefore, dataAfter, afterUndo;
     std::array<long, 2> dataActiveBefore{-1, -1}, dataActiveAfter{-1, -1}, sheetActive{-1, -1};
-    bool sheetShown = false;
+    bool sheetShown = false, shownAfterUndo = false;
 };
 
 class CrossSheetFormulaWindow : public ::testing::Test {
@@ -179,7 +179,11 @@ protected:
             return Blocks::TCACHE()->GetCell("Sheet5", 2, 5).empty();
         });
         frames::WaitFrames(*pipelines, 3);
-        frames::OnMain(*pipelines, [&] { seen.afterUndo = DataCells(); });
+        frames::OnMain(*pipelines, [&] {
+            seen.afterUndo = DataCells();
+            AppCore::WorkSheet* shown = AppCore::WorkSheet::GetWorkSheetPtr("Sheet5", false);
+            seen.shownAfterUndo = shown && shown->visibleSlot == 0 && data->visibleSlot != 0;
+        });
     }
 
     static std::string Part(const std::string& cell, int part)
@@ -206,6 +210,7 @@ protected:
         EXPECT_TRUE(seen.sheetShown) << "Sheet5 is shown again";
         EXPECT_TRUE(seen.undone) << "one undo empties C6";
         EXPECT_EQ(seen.afterUndo, seen.dataBefore) << "the undo leaves Data alone";
+        EXPECT_TRUE(seen.shownAfterUndo) << "the undo takes place on Sheet5 without showing Data";
         EXPECT_EQ(seen.sheetActive, active) << "Sheet5's active cell after the key";
     }
 
