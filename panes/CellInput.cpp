@@ -725,10 +725,11 @@ bool CellInput::ProcessCellExit(bool scrollBack)
         }
         const auto opens = std::count(value.begin(), value.end(), '(');
         const auto closes = std::count(value.begin(), value.end(), ')');
-        if (opens == closes + 1) {
+        // The bracket only completes the text: the cell keeps what it held
+        // until the write below, so that undo brings that back, and a refused
+        // formula leaves the cell as it was.
+        if (opens == closes + 1)
             value.push_back(')');
-            WriteToTileMemory(state);
-        }
         const std::string formula = value.substr(std::min(skip, value.size()));
         FormulaChecker checker;
         std::string message;
