@@ -16,6 +16,8 @@ void UndoManager::Exec(const Action& action)
 
 void UndoManager::Fill(const Action& action) { Record(action, CurrentView()); }
 
+void UndoManager::Fill(const Action& action, std::string view) { Record(action, std::move(view)); }
+
 void UndoManager::Record(const Action& action, std::string view)
 {
     m_history.erase(m_history.begin() + static_cast<std::ptrdiff_t>(m_cursor), m_history.end());

@@ -38,6 +38,9 @@ public:
     // Records a pair whose action the caller has already carried out, with
     // the view shown now.
     void Fill(const Action& action);
+    // The same for an action that belongs to the named view although another
+    // is shown now (an edit made from out of its sight, which then shows it).
+    void Fill(const Action& action, std::string view);
     // Undoes the pair before the cursor, if any, first showing its view when
     // that is out of sight. The cursor moves first, so a function that
     // records a new action sees the history after the move.

@@ -25,6 +25,13 @@ if(TARVO_LINE_TABLES)
   add_compile_options(-g1)
 endif()
 
+# The sanitized test build links some forty executables (test folders, fuzz
+# targets, benchmarks), each holding most of the program's libraries: linked
+# statically, its folder grows past 13 GB, more than a CI machine may have
+# free. As shared libraries each library is on disk once, and the links are
+# a fraction of the time. The program's own build keeps static libraries.
+option(TARVO_SHARED_LIBS "Build the folders' libraries as shared libraries" OFF)
+
 # LLVM's linker links the sanitized test executables and fuzz targets (some
 # 200 MB each) in a third of the GNU linker's time; it is used when the
 # compiler takes it.
@@ -57,7 +64,7 @@ endfunction()
 function(tarvo_unity target)
   if(TARVO_UNITY)
     get_target_property(type ${target} TYPE)
-    if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY")
+    if(type MATCHES "^(STATIC|SHARED|OBJECT)_LIBRARY$")
       get_target_property(sources ${target} SOURCES)
       foreach(source IN LISTS sources)
         file(STRINGS ${source} hits REGEX "^using namespace " LIMIT_COUNT 1)

@@ -26,7 +26,31 @@ target_link_libraries(tarvo_deps INTERFACE
   glfw Vulkan::Headers Boost::system Boost::regex OpenSSL::SSL OpenSSL::Crypto
   websocketpp::websocketpp
   PkgConfig::LIBZIP PkgConfig::STB PkgConfig::TRE PkgConfig::SHP
-  PkgConfig::GTK3 PkgConfig::IMGUI ${CMAKE_DL_LIBS})
+  PkgConfig::GTK3 ${CMAKE_DL_LIBS})
+# Debian ships Dear ImGui as a static archive only. With the folders built as
+# shared libraries (TARVO_SHARED_LIBS, cmake/BuildSpeed.cmake) each library
+# would take its own copy of the parts it calls, and with it its own current
+# context: there the archive's core objects become one shared library of
+# their own that every folder links.
+if(TARVO_SHARED_LIBS)
+  list(FILTER IMGUI_LINK_LIBRARIES INCLUDE REGEX "libimgui\\.a$")
+  set(imgui_objects ${CMAKE_BINARY_DIR}/imgui_objects)
+  file(MAKE_DIRECTORY ${imgui_objects})
+  set(imgui_members imgui.o imgui_draw.o imgui_tables.o imgui_widgets.o)
+  execute_process(COMMAND ${CMAKE_AR} x ${IMGUI_LINK_LIBRARIES} ${imgui_members}
+                  WORKING_DIRECTORY ${imgui_objects} RESULT_VARIABLE extracted)
+  if(NOT extracted EQUAL 0)
+    message(FATAL_ERROR "Cannot take Dear ImGui's objects out of ${IMGUI_LINK_LIBRARIES}")
+  endif()
+  list(TRANSFORM imgui_members PREPEND ${imgui_objects}/)
+  add_library(tarvo_imgui SHARED ${imgui_members})
+  set_target_properties(tarvo_imgui PROPERTIES LINKER_LANGUAGE CXX)
+  target_link_libraries(tarvo_imgui PRIVATE PkgConfig::STB)
+  target_include_directories(tarvo_imgui INTERFACE ${IMGUI_INCLUDE_DIRS})
+  target_link_libraries(tarvo_deps INTERFACE tarvo_imgui PkgConfig::STB)
+else()
+  target_link_libraries(tarvo_deps INTERFACE PkgConfig::IMGUI)
+endif()
 # IMGUI_DISABLE_SSE: imgui_internal.h would otherwise pull every x86
 # intrinsics header (about a fifth of what a source that includes it parses)
 # for one static inline reciprocal square root; nothing here needs it.

@@ -12,6 +12,10 @@ set(TARVO_ROOMS_charts records base bar line pie bubble scatter venn wordcloud g
 # One static library per top-level folder, built from the sources found there.
 # A folder links every folder before it in the given order.
 function(tarvo_add_libraries)
+  set(kind STATIC)
+  if(TARVO_SHARED_LIBS)
+    set(kind SHARED)
+  endif()
   set(previous "")
   foreach(folder IN LISTS ARGN)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -20,7 +24,7 @@ function(tarvo_add_libraries)
     if(sources)
       tarvo_websocket_cxx17(${sources})
       tarvo_vulkan_first(sources ${sources})
-      add_library(tarvo_${folder} STATIC ${sources})
+      add_library(tarvo_${folder} ${kind} ${sources})
       tarvo_unity(tarvo_${folder})
       if(TARVO_FUZZ_IN_BUILD)
         target_compile_options(tarvo_${folder} PRIVATE -fsanitize=fuzzer-no-link)

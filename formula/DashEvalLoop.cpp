@@ -5,6 +5,10 @@
 
 #include <atomic>
 #include <climits>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "core/StringLib.h"
 #include "formula/DagGraph.h"
@@ -124,6 +128,72 @@ DashEvalLoop& DashEvalLoop::ELoop()
 
 namespace {
 std::atomic<uint64_t> g_loopIds{0};
+
+// Node lists a loop let go of, freed on a thread of their own: a graph of a
+// million formulas holds millions of blocks, and freeing them one by one
+// would hold up the run that follows (an insertion forgets every node before
+// it recomputes a few). Lists are freed in the order given; the thread ends,
+// having freed them all, when the program does.
+class NodeDisposal {
+public:
+    ~NodeDisposal()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void Take(NodeList&& list)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_lists.push_back(std::move(list));
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { Serve(); });
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void Serve()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || !m_lists.empty(); });
+            if (m_lists.empty())
+                return;
+            NodeList list = std::move(m_lists.front());
+            m_lists.pop_front();
+            lock.unlock();
+            list.clear();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<NodeList> m_lists;
+    std::thread m_thread;
+    bool m_stop = false;
+};
+
+// Below this many nodes a list is freed at once: handing it over costs more.
+constexpr size_t kDisposedNodes = 512;
+
+void DisposeNodes(NodeList&& list)
+{
+    if (list.size() < kDisposedNodes) {
+        list.clear();
+        return;
+    }
+    static NodeDisposal disposal;
+    disposal.Take(std::move(list));
+}
+
 } // namespace
 
 DashEvalLoop::DashEvalLoop(EvalEnvironment* environment) : evaluator(*this, environment), m_loopId(++g_loopIds) {}
@@ -173,7 +243,12 @@ void DashEvalLoop::ForgetNodesLocked()
 void DashEvalLoop::ForgetNodes()
 {
     std::lock_guard<std::mutex> lock(runMutex);
+    // The nodes are taken out whole and freed elsewhere; the loop goes on
+    // with a list holding only the root, as ForgetNodesLocked leaves it.
+    NodeList forgotten;
+    std::swap(forgotten, nodes);
     ForgetNodesLocked();
+    DisposeNodes(std::move(forgotten));
 }
 
 void DashEvalLoop::SetupEval(const std::string& sheet, bool live)

@@ -969,8 +969,9 @@ private:
     // The entry of formula (made even with no element) and its elements.
     void RelinkEntry(const GraphKey& formula, const std::vector<GraphKey>& elements);
     // Moves every key of the map and of the reverse index through move, in
-    // place; move must keep distinct keys distinct.
-    void MoveMapKeys(const std::function<GraphKey(const GraphKey&)>& move);
+    // place; move must keep distinct keys distinct. A template, so that
+    // every key moved costs a plain call (defined where it is used).
+    template <class Move> void MoveMapKeys(const Move& move);
     // Under mapLock held (shared is enough): appends the formulas whose
     // elements overlap the query; one may be listed more than once.
     void CollectDependents(int32_t sheet, long column0, long row0, long column1, long row1,

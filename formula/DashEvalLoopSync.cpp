@@ -109,7 +109,7 @@ void DashEvalLoop::SyncDeleteSheet(const std::string& sheet)
     RunEval();
 }
 
-void DashEvalLoop::MoveMapKeys(const std::function<GraphKey(const GraphKey&)>& move)
+template <class Move> void DashEvalLoop::MoveMapKeys(const Move& move)
 {
     // Entries whose key moves are taken out before any is put back, so a
     // moved key never meets one that has yet to move; the sets keep their

@@ -67,6 +67,16 @@ struct SheetThreadPlan {
     // size, or a cell the two readings cut apart send it back to its own
     // measuring).
     std::vector<std::vector<uint64_t>> TextBytes;
+    // The pieces the diagnostic's analysis cut the sections into, in file
+    // order, laid out as sections are, and per piece and column the text
+    // bytes it read: the converter writes the cells in these pieces, taken
+    // by whichever thread is free, while they add up to TextBytes.
+    struct Piece {
+        int32_t Section = 0;
+        uint64_t StartPos = 0, NbBytes = 0, StartRow = 0, NbRows = 0;
+    };
+    std::vector<Piece> Pieces;
+    std::vector<std::vector<uint64_t>> PieceTextBytes;
 
     // n sections of nearly equal row counts over rows whose starts are
     // lineStarts[0..rows); every section but the last with rows stops before

@@ -3,6 +3,7 @@
 
 #include "core/SharedWork.h"
 
+#include <algorithm>
 #include <exception>
 #include <thread>
 #include <vector>
@@ -15,7 +16,7 @@ int DefaultSectionCount()
     return hardware > 3 ? hardware - 2 : 1;
 }
 
-void RunSections(int count, const std::function<void(int)>& section)
+void RunSections(int count, const std::function<void(int)>& section, int threads)
 {
     if (count <= 0)
         return;
@@ -31,7 +32,7 @@ void RunSections(int count, const std::function<void(int)>& section)
                 errors[i] = std::current_exception();
             }
         },
-        static_cast<size_t>(count - 1));
+        static_cast<size_t>((threads > 0 ? std::min(threads, count) : count) - 1));
     for (const std::exception_ptr& error : errors)
         if (error)
             std::rethrow_exception(error);

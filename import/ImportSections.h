@@ -11,7 +11,9 @@ namespace Blocks {
 // finished. Sections run on idle workers of TPOOL and on the calling thread,
 // which claims whatever no worker has taken yet. An exception of a section is
 // rethrown after all have finished, the one of the lowest section first.
-void RunSections(int count, const std::function<void(int)>& section);
+// With threads above 0, at most that many threads (the calling one among
+// them) take sections, each the next one left, in order.
+void RunSections(int count, const std::function<void(int)>& section, int threads = 0);
 
 // Sections of a multi-threaded scan: hardware threads minus 2, at least 1.
 int DefaultSectionCount();

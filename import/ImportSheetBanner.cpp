@@ -4,6 +4,7 @@
 #include "import/TUI_ImportSheet.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "core/ch_FileSystem.h"
@@ -36,6 +37,22 @@ std::pair<int, float> BannerFont(float pixels)
     float scale = 1.0f;
     Blocks::GetFontIndAndScale(0, pixels, true, false, font, scale);
     return {ImportSheet::SafeFont(font), scale};
+}
+
+// The scale at which a note wrapped into width lines fits the banner's
+// height: the banner's own scale when it already does, else smaller by steps
+// (to 40% of it at most). Word wrapping leaves the ends of lines empty, which
+// the slack allows for.
+float NoteScale(const std::string& note, int font, float scale, float width, float height)
+{
+    const float lineHeight = UILib::UIGetFontHeight(font, scale), noteWidth = UILib::UIGetTextWidth(note, font, scale);
+    if (width <= 0 || lineHeight <= 0 || noteWidth <= 0)
+        return scale;
+    constexpr float kWrapSlack = 0.8f;
+    float fit = 1.0f;
+    while (fit > 0.4f && std::ceil(fit * noteWidth / (kWrapSlack * width)) * fit * lineHeight > height)
+        fit *= 0.9f;
+    return scale * fit;
 }
 
 bool BannerClickOK(int weight)
@@ -114,16 +131,18 @@ void ImportSheet::DrawBanner()
                                         buttonsOff))
             SetStage(ImportStage(int(m_stage) + 1));
     }
-    // Beside the forward button: why the last upload failed, or how far the
-    // one under way has come.
+    // Beside the forward button: why the last upload failed, how far the
+    // one under way has come, or which pictures of the conversion are missing.
     const bool failed = m_stage == ImportStage::Review && !m_uploadFailure.empty();
     const bool uploading = m_stage == ImportStage::Upload && m_uploadState == 1 && !m_uploadProgress.empty();
-    if (failed || uploading) {
-        const auto [noteFont, noteScale] = BannerFont(0.45f * m_bannerHeight);
-        const float left = x + 115, right = m_bannerRect.Max.x - 100;
-        m_uploadFailureRect = UILib::GetBB(left, y, std::max(0.0f, right - left), m_bannerHeight);
-        UILib::UITextAlignedG(left, y, std::max(0.0f, right - left), m_bannerHeight,
-                              failed ? m_uploadFailure : m_uploadProgress, failed ? kImportReasonColour : kBannerTitle,
+    const bool media = m_stage == ImportStage::Review && !failed && !m_mediaNotice.empty();
+    if (failed || uploading || media) {
+        const auto [noteFont, bannerScale] = BannerFont(0.45f * m_bannerHeight);
+        const float left = x + 115, right = m_bannerRect.Max.x - 100, width = std::max(0.0f, right - left);
+        m_uploadFailureRect = UILib::GetBB(left, y, width, m_bannerHeight);
+        const std::string& note = failed ? m_uploadFailure : uploading ? m_uploadProgress : m_mediaNotice;
+        const float noteScale = NoteScale(note, noteFont, bannerScale, width, m_bannerHeight);
+        UILib::UITextAlignedG(left, y, width, m_bannerHeight, note, uploading ? kBannerTitle : kImportReasonColour,
                               noteFont, {0.0f, 0.5f}, UILib::UITextWrapWord, false, noteScale);
     }
     if (m_stage == ImportStage::Upload && m_uploadState == 2)

@@ -10,6 +10,7 @@
 #include "core/StringLib.h"
 #include "data/IO_Datetimes.h"
 #include "interaction/Block_ZoomManager.h"
+#include "media/MediaCodes.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UIImages.h"
 #include "ui/core/UILibText.h"
@@ -113,9 +114,8 @@ int ImportSheet::DrawImageThumb(const ImRect& cell, int sheet, float x1, float y
     const std::string sprites = (folder / (m_importData.SheetName + "_" + std::to_string(sheet) + "s.png")).string();
     const float w = (x2 - x1) * sheetW, h = (y2 - y1) * sheetH;
     const ImRect fit = UILib::UIGetUniformFitBB(cell, w, h);
-    const ImVec2 centre = cell.GetCenter();
-    const float tw = std::max(0.0f, fit.GetWidth() - 3), th = std::max(0.0f, fit.GetHeight() - 3);
-    const ImRect target(centre.x - tw / 2, centre.y - th / 2, centre.x + tw / 2, centre.y + th / 2);
+    const Blocks::MediaRect inset = Blocks::ThumbnailInset({fit.Min.x, fit.Min.y, fit.Max.x, fit.Max.y}, 1.5f);
+    const ImRect target(inset.x0, inset.y0, inset.x1, inset.y1);
     if (target.GetWidth() > 2 * w) {
         std::string full = path;
         std::error_code ec;

@@ -86,6 +86,7 @@ void SheetConverter::Clear()
     m_colOffsets.clear();
     m_colDateSpecs.clear();
     m_skipBefore.clear();
+    m_pieceSkipBefore.clear();
     m_textBytes.clear();
     m_holdText = false;
     m_heldLastRun = false;
@@ -441,6 +442,64 @@ bool SheetConverter::TakePlanTextBytes()
     return true;
 }
 
+bool SheetConverter::TakePlanPieces()
+{
+    const SheetThreadPlan& plan = *m_threadPlan;
+    const std::vector<SheetThreadPlan::Piece>& pieces = plan.Pieces;
+    const size_t sections = m_textBytes.size();
+    if (pieces.size() <= sections || plan.PieceTextBytes.size() != pieces.size() || plan.StartPos.size() < sections ||
+        plan.NbBytes.size() < sections || plan.StartRow.size() < sections || plan.NbRows.size() < sections)
+        return false;
+    const uint64_t width = static_cast<uint64_t>(CsvText::NewlineWidth(m_newlineType));
+    std::vector<std::vector<uint64_t>> bytes(pieces.size(), std::vector<uint64_t>(m_nbCols, 0));
+    std::vector<std::vector<uint64_t>> sums(sections, std::vector<uint64_t>(m_nbCols, 0));
+    std::vector<uint64_t> skipBefore(pieces.size(), 0);
+    std::vector<uint64_t> covered(sections, 0);
+    uint64_t skipped = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const SheetThreadPlan::Piece& piece = pieces[i];
+        const size_t s = static_cast<size_t>(piece.Section);
+        if (piece.Section < 0 || s >= sections || plan.PieceTextBytes[i].size() != m_nbCols || piece.NbRows == 0 ||
+            piece.StartRow >= m_nbRowsIn || piece.NbRows > m_nbRowsIn - piece.StartRow)
+            return false;
+        const bool first = i == 0 || pieces[i - 1].Section != piece.Section;
+        const bool last = i + 1 == pieces.size() || pieces[i + 1].Section != piece.Section;
+        const uint64_t sectionEnd = plan.StartPos[s] + plan.NbBytes[s];
+        const uint64_t rowEnd = piece.StartRow + piece.NbRows;
+        if (first ? (i > 0 && pieces[i - 1].Section > piece.Section) || piece.StartRow != plan.StartRow[s] ||
+                        piece.StartPos != plan.StartPos[s]
+                  : piece.StartRow != pieces[i - 1].StartRow + pieces[i - 1].NbRows ||
+                        piece.StartPos != m_lineStarts[piece.StartRow])
+            return false;
+        if (rowEnd > plan.StartRow[s] + plan.NbRows[s] || piece.StartPos > sectionEnd ||
+            piece.NbBytes > sectionEnd - piece.StartPos)
+            return false;
+        if (last ? rowEnd != plan.StartRow[s] + plan.NbRows[s] || piece.StartPos + piece.NbBytes != sectionEnd
+                 : piece.StartPos + piece.NbBytes + width != pieces[i + 1].StartPos)
+            return false;
+        covered[s] += piece.NbRows;
+        // The rows a walk over the whole section would have left out by now.
+        if (first)
+            skipped = m_skipBefore[s];
+        skipBefore[i] = skipped;
+        for (uint64_t row = piece.StartRow; row < rowEnd; ++row)
+            skipped += m_importData && (m_importData->Flag(row) & RowSkipped) ? 1 : 0;
+        for (uint64_t c = 0; c < m_nbCols; ++c) {
+            if (ColumnBaseTypeOf(m_colTypes[c]) != BaseText)
+                continue;
+            bytes[i][c] = plan.PieceTextBytes[i][c];
+            if (__builtin_add_overflow(sums[s][c], bytes[i][c], &sums[s][c]))
+                return false;
+        }
+    }
+    for (size_t s = 0; s < sections; ++s)
+        if (sums[s] != m_textBytes[s] || covered[s] != plan.NbRows[s])
+            return false;
+    m_textBytes = std::move(bytes);
+    m_pieceSkipBefore = std::move(skipBefore);
+    return true;
+}
+
 void SheetConverter::RunPasses(const std::string& id)
 {
     // Every section finishes before the next pass starts; a section's
@@ -466,15 +525,29 @@ void SheetConverter::RunPasses(const std::string& id)
         PreScanSetup();
         m_textFilled.assign(static_cast<size_t>(count), 0);
         if (!MeasureFirst && m_mediaColumns.empty() && TakePlanTextBytes() && PreScanFollowup()) {
-            RunSections(count, [&](int i) { over(i, &SheetConverter::WriteDataframeFile); });
+            // In the plan's pieces, taken by whichever thread is free, so
+            // one thread held up holds up one piece rather than the pass.
+            if (!single && TakePlanPieces()) {
+                m_textFilled.assign(m_textBytes.size(), 0);
+                RunSections(
+                    static_cast<int>(plan.Pieces.size()),
+                    [&](int i) {
+                        const SheetThreadPlan::Piece& piece = plan.Pieces[static_cast<size_t>(i)];
+                        WriteDataframeFile(piece.StartPos, piece.NbBytes, piece.StartRow,
+                                           m_pieceSkipBefore[static_cast<size_t>(i)], i);
+                    },
+                    count);
+            } else {
+                RunSections(count, [&](int i) { over(i, &SheetConverter::WriteDataframeFile); });
+            }
             finished("WriteDataframeFile");
             m_placedByPlanLastRun = filledAll();
             if (!m_placedByPlanLastRun) {
                 // The plan's layout did not match the cells: the text is
                 // measured again and every cell written once more.
                 LogManager::Global <<= id + "The diagnostic's text bytes do not match the cells; measuring them";
-                for (std::vector<uint64_t>& section : m_textBytes)
-                    std::fill(section.begin(), section.end(), 0);
+                m_textBytes.assign(static_cast<size_t>(count), std::vector<uint64_t>(m_nbCols, 0));
+                m_textFilled.assign(static_cast<size_t>(count), 0);
             }
         }
         m_holdText = !m_placedByPlanLastRun && !MeasureFirst && m_mediaColumns.empty() && TextFitsHold();

@@ -111,6 +111,9 @@ public:
     bool Completed() const { return m_completed; }
     bool Failed() const { return !LastError.empty(); }
     std::string LastError;
+    // The message naming the media files of the last run that gave no
+    // thumbnail; empty when every one did or the table has no media column.
+    std::string MediaNotice() const { return m_mediaColumns.empty() ? std::string() : m_mediaIngester.Skips().Message(); }
     // The final paths of the dataframe files (".cTile", ".cMint", ".cSort", ".cFilt").
     std::string FilePath(const char* extension) const;
 
@@ -138,6 +141,9 @@ public:
     int32_t m_nbThreads = 1;
     SheetThreadPlan* m_threadPlan = nullptr;
     std::vector<uint64_t> m_skipBefore;
+    // Per piece of the plan, while the cells are written in pieces: the rows
+    // left out before it.
+    std::vector<uint64_t> m_pieceSkipBefore;
     uint64_t m_nbSkipRows = 0;
     std::vector<std::vector<uint64_t>> m_textBytes; // [section][column]
     // A section's text of one column while it waits for its heap position.
@@ -181,6 +187,10 @@ private:
     // Takes the plan's text bytes as the heap layout when it has them for
     // every section and column and they fit the sections' bytes.
     bool TakePlanTextBytes();
+    // Then takes the plan's pieces as the sections of the writing, one text
+    // range a piece, when they cover the sections' rows in order, laid out
+    // as sections are, and their text adds up to each section's.
+    bool TakePlanPieces();
     // Calls field(row, column, begin, end) for every field of the kept lines
     // of the section and missing(row, column) for the columns a short row
     // lacks; rows follow the reader's row-start table.

@@ -11,6 +11,7 @@
 #include "import/SheetErrorCells.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -120,15 +121,98 @@ void SheetDiagnostic::RunMultiThread()
     DebugTrace("    Running multiple threads:" + std::to_string(NbThreads));
     ThreadPlan = SheetThreadPlan::Split(NbThreads, NbRows, LineStarts, DataSize, NewlineType);
     PrepareAnswers(NbThreads);
-    std::vector<TrackingData> results(static_cast<size_t>(NbThreads));
-    RunSections(NbThreads, [&](int i) {
-        results[static_cast<size_t>(i)] = AnalyseCsv(Data + ThreadPlan.StartPos[i], ThreadPlan.NbBytes[i],
-                                                     ThreadPlan.StartRow[i], i, &m_answers);
-    });
+    const std::vector<TrackingData> results = AnalyseSections(&m_answers);
     for (const TrackingData& section : results)
         Tracking.Merge(section);
     NoteTextBytes(results);
     CheckComplete();
+}
+
+namespace {
+
+// A section is cut into at most this many pieces, of at least kPieceRows
+// rows each unless a count is asked for.
+constexpr int kPiecesPerSection = 8;
+constexpr uint64_t kPieceRows = 16384;
+
+} // namespace
+
+std::vector<SheetDiagnostic::TrackingData> SheetDiagnostic::AnalyseSections(RowAnswers* answers)
+{
+    const size_t sections = static_cast<size_t>(std::max(1, ThreadPlan.NbThreads));
+    // The pieces with rows, in file order, each laid out as the plan lays
+    // out a section: every piece but a section's last stops before the line
+    // break of its last row.
+    std::vector<SheetThreadPlan::Piece> pieces;
+    const uint64_t width = static_cast<uint64_t>(NewlineWidth(NewlineType));
+    for (size_t s = 0; s < sections && s < ThreadPlan.NbRows.size(); ++s) {
+        const uint64_t rows = ThreadPlan.NbRows[s];
+        if (rows == 0)
+            continue;
+        const uint64_t wanted = PiecesPerSection > 0
+                                    ? static_cast<uint64_t>(PiecesPerSection)
+                                    : std::clamp<uint64_t>(rows / kPieceRows, 1, kPiecesPerSection);
+        const uint64_t count = std::min(wanted, rows);
+        const uint64_t end = ThreadPlan.StartPos[s] + ThreadPlan.NbBytes[s];
+        uint64_t row = ThreadPlan.StartRow[s];
+        for (uint64_t k = 0; k < count; ++k) {
+            const uint64_t n = rows / count + (k < rows % count ? 1 : 0);
+            const uint64_t start = k == 0 ? ThreadPlan.StartPos[s] : std::min(LineStarts[row], end);
+            uint64_t stop = end;
+            if (k + 1 < count) {
+                const uint64_t next = std::min(LineStarts[row + n], end);
+                stop = next >= start + width ? next - width : start;
+            }
+            pieces.push_back({static_cast<int32_t>(s), start, stop - start, row, n});
+            row += n;
+        }
+    }
+
+    // The answers note one walk a piece, folded into their sections' after.
+    const bool noting = answers && answers->Stride > 0;
+    if (noting)
+        answers->Walks.assign(pieces.size(), RowAnswers::Walk());
+    std::vector<TrackingData> results(pieces.size());
+    RunSections(
+        static_cast<int>(pieces.size()),
+        [&](int i) {
+            const SheetThreadPlan::Piece& piece = pieces[static_cast<size_t>(i)];
+            results[static_cast<size_t>(i)] =
+                AnalyseCsv(Data + piece.StartPos, piece.NbBytes, piece.StartRow, i, noting ? answers : nullptr);
+        },
+        static_cast<int>(sections));
+
+    std::vector<TrackingData> merged(sections);
+    for (TrackingData& section : merged)
+        section.Init(NbCols, static_cast<int>(MinTextSize));
+    std::vector<RowAnswers::Walk> walks(sections, RowAnswers::Walk());
+    for (RowAnswers::Walk& walk : walks)
+        walk.Kept = true;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const size_t s = static_cast<size_t>(pieces[i].Section);
+        merged[s].Merge(results[i]);
+        if (!noting)
+            continue;
+        const RowAnswers::Walk& piece = answers->Walks[i];
+        RowAnswers::Walk& walk = walks[s];
+        walk.Kept = walk.Kept && piece.Kept;
+        if (piece.ExaminedAny) {
+            if (!walk.ExaminedAny)
+                walk.First = piece.First;
+            walk.ExaminedAny = true;
+            walk.Last = piece.Last;
+        }
+        walk.Skips += piece.Skips;
+        // Only the section's last piece ends where the section ends.
+        walk.DropsFinal = piece.DropsFinal;
+    }
+    if (noting)
+        answers->Walks = std::move(walks);
+    ThreadPlan.PieceTextBytes.clear();
+    for (const TrackingData& piece : results)
+        ThreadPlan.PieceTextBytes.push_back(piece.TextBytes);
+    ThreadPlan.Pieces = std::move(pieces);
+    return merged;
 }
 
 std::string SheetDiagnostic::CompletionMessage(const std::string& path, const char* verb, double seconds,
@@ -200,11 +284,7 @@ void SheetDiagnostic::UpdateSingleThread()
 void SheetDiagnostic::UpdateMultiThread()
 {
     DebugTrace("    Update running multiple threads");
-    std::vector<TrackingData> results(static_cast<size_t>(NbThreads));
-    RunSections(NbThreads, [&](int i) {
-        results[static_cast<size_t>(i)] =
-            AnalyseCsv(Data + ThreadPlan.StartPos[i], ThreadPlan.NbBytes[i], ThreadPlan.StartRow[i], i);
-    });
+    const std::vector<TrackingData> results = AnalyseSections(nullptr);
     for (const TrackingData& section : results)
         Tracking.Merge(section, false);
     NoteTextBytes(results);
@@ -249,7 +329,33 @@ void SheetDiagnostic::CollectErrorRows(std::vector<int> types)
         for (size_t c = 0; c < CheckTypes.size(); ++c)
             if (IsNumericType(CheckTypes[c]))
                 masks[c / 4] |= static_cast<uint8_t>((CheckTypes[c] == TypeDatetime ? 2 : 1) << (2 * (c % 4)));
-        RunSections(sections, [&](int i) { CheckNotedRows(i, masks); });
+        // In the pieces the analysis took, when it took more than the
+        // sections: each counts its own errors, added to its section's.
+        const std::vector<SheetThreadPlan::Piece>& pieces = ThreadPlan.Pieces;
+        const bool pieced = pieces.size() > static_cast<size_t>(sections) &&
+                            std::all_of(pieces.begin(), pieces.end(), [&](const SheetThreadPlan::Piece& piece) {
+                                return piece.Section >= 0 && piece.Section < sections;
+                            });
+        if (pieced) {
+            std::vector<std::array<uint64_t, 3>> errors(pieces.size(), {0, 0, 0});
+            RunSections(
+                static_cast<int>(pieces.size()),
+                [&](int i) {
+                    const SheetThreadPlan::Piece& piece = pieces[static_cast<size_t>(i)];
+                    CheckNotedRows(piece.Section, piece.StartRow, piece.StartRow + piece.NbRows, masks,
+                                   errors[static_cast<size_t>(i)].data());
+                },
+                sections);
+            for (size_t i = 0; i < pieces.size(); ++i)
+                for (size_t k = 0; k < 3; ++k)
+                    ThreadPlan.ErrorCounts[static_cast<size_t>(pieces[i].Section)][k] += errors[i][k];
+        } else {
+            RunSections(sections, [&](int i) {
+                CheckNotedRows(i, 0, NbRows, masks, ThreadPlan.ErrorCounts[static_cast<size_t>(i)].data());
+            });
+        }
+        for (int i = 0; i < sections; ++i)
+            CountWalkSkips(i);
     } else if (sections < 2) {
         AnalyzeErrors(Data, DataSize, 0, 0);
     } else {
@@ -266,42 +372,48 @@ void SheetDiagnostic::CollectErrorRows(std::vector<int> types)
 }
 
 
-uint8_t SheetDiagnostic::FlagRow(size_t s, uint64_t row, uint64_t fields, bool mismatch)
+uint8_t SheetDiagnostic::FlagRow(uint64_t* errors, uint64_t row, uint64_t fields, bool mismatch)
 {
     uint8_t flag = static_cast<uint8_t>(ImportData->Flag(row) & ~(RowErrors | 0x04));
     if (fields < NbKeptCols || NbKeptCols == 0) {
         flag |= RowTooFewFields;
-        ++ThreadPlan.ErrorCounts[s][0];
+        ++errors[0];
     }
     if (fields > NbKeptCols) {
         flag |= RowTooManyFields;
-        ++ThreadPlan.ErrorCounts[s][1];
+        ++errors[1];
     }
     if (mismatch) {
         flag |= RowTypeMismatch;
-        ++ThreadPlan.ErrorCounts[s][2];
+        ++errors[2];
     }
     if (row < ImportData->RowFlags.size)
         reinterpret_cast<uint8_t*>(ImportData->RowFlags.data)[row] = flag;
     return flag;
 }
 
-void SheetDiagnostic::CheckNotedRows(int section, const std::vector<uint8_t>& masks)
+void SheetDiagnostic::CheckNotedRows(int section, uint64_t first, uint64_t end, const std::vector<uint8_t>& masks,
+                                     uint64_t* errors)
+{
+    const RowAnswers::Walk& walk = m_answers.Walks[static_cast<size_t>(section)];
+    const uint64_t stride = m_answers.Stride;
+    if (!walk.ExaminedAny)
+        return;
+    for (uint64_t row = std::max(first, walk.First); row <= walk.Last && row < end; ++row) {
+        if (ImportData->Flag(row) & RowSkipped)
+            continue;
+        const uint8_t* noted = m_answers.Bytes.get() + row * stride;
+        bool mismatch = false;
+        for (size_t k = 0; k < masks.size() && !mismatch; ++k)
+            mismatch = (noted[1 + k] & masks[k]) != 0;
+        FlagRow(errors, row, noted[0], mismatch);
+    }
+}
+
+void SheetDiagnostic::CountWalkSkips(int section)
 {
     const size_t s = static_cast<size_t>(section);
     const RowAnswers::Walk& walk = m_answers.Walks[s];
-    const uint64_t stride = m_answers.Stride;
-    if (walk.ExaminedAny) {
-        for (uint64_t row = walk.First; row <= walk.Last; ++row) {
-            if (ImportData->Flag(row) & RowSkipped)
-                continue;
-            const uint8_t* noted = m_answers.Bytes.get() + row * stride;
-            bool mismatch = false;
-            for (size_t k = 0; k < masks.size() && !mismatch; ++k)
-                mismatch = (noted[1 + k] & masks[k]) != 0;
-            FlagRow(s, row, noted[0], mismatch);
-        }
-    }
     ThreadPlan.SkipCounts[s] += walk.Skips;
     if (walk.DropsFinal) {
         const uint64_t final = NbRows - 1;
@@ -342,7 +454,7 @@ uint8_t SheetDiagnostic::AnalyzeErrors(const unsigned char* data, unsigned long 
         return row >= NbRows || (skipped && p >= length);
     };
     const auto finishRow = [&](uint64_t fields, bool mismatch) {
-        last = FlagRow(s, row, fields, mismatch);
+        last = FlagRow(ThreadPlan.ErrorCounts[s].data(), row, fields, mismatch);
         examinedAny = true;
         lastExamined = row;
     };
@@ -401,6 +513,7 @@ void SheetDiagnostic::UpdateSkipCounts(unsigned long row, int delta)
         ThreadPlan.SkipCounts[s] += static_cast<uint64_t>(static_cast<int64_t>(delta));
     // The text the analysis measured was that of other rows.
     ThreadPlan.TextBytes.clear();
+    ThreadPlan.PieceTextBytes.clear();
 }
 
 void SheetDiagnostic::UpdateKeepCounts(unsigned long row, int delta)
@@ -409,6 +522,7 @@ void SheetDiagnostic::UpdateKeepCounts(unsigned long row, int delta)
     if (s >= 0 && static_cast<size_t>(s) < ThreadPlan.KeepCounts.size())
         ThreadPlan.KeepCounts[s] += static_cast<uint64_t>(static_cast<int64_t>(delta));
     ThreadPlan.TextBytes.clear();
+    ThreadPlan.PieceTextBytes.clear();
 }
 
 void SheetDiagnostic::Clear()

@@ -155,17 +155,30 @@ public:
 
     // Sections of a multi-threaded run; 0 takes the hardware threads minus 2.
     int SectionCount = 0;
+    // Pieces each section's column analysis is cut into, taken by whichever
+    // thread is free, so that one thread held up holds up one piece rather
+    // than the whole run; 0 picks a count by the section's rows.
+    int PiecesPerSection = 0;
     // Content of at most this many bytes is analysed on the calling thread.
     uint64_t SmallContent = 9999;
 
 private:
     int StartRun();
+    // The column analysis of the thread plan's sections, each cut into
+    // pieces that are merged back in file order: every section's counts,
+    // patterns and walk come out as one walk over it gives them.
+    std::vector<TrackingData> AnalyseSections(RowAnswers* answers);
     // Sets up the answers of a run over this many sections, or none.
     void PrepareAnswers(int sections);
-    // The error check of a section from its noted answers.
-    void CheckNotedRows(int section, const std::vector<uint8_t>& masks);
+    // The error check of the section's rows in [first, end) from its noted
+    // answers, counting errors in errors[0..2].
+    void CheckNotedRows(int section, uint64_t first, uint64_t end, const std::vector<uint8_t>& masks,
+                        uint64_t* errors);
+    // Adds the rows the section's walk passed over to its skip count, and
+    // drops the empty row after a final line break it reached.
+    void CountWalkSkips(int section);
     // Flags a row the error check examined and counts its errors.
-    uint8_t FlagRow(size_t section, uint64_t row, uint64_t fields, bool mismatch);
+    uint8_t FlagRow(uint64_t* errors, uint64_t row, uint64_t fields, bool mismatch);
     uint64_t RowLength(uint64_t row) const;
     void Post(const std::string& text, int colour, double seconds);
     std::string CompletionText(const char* verb) const;

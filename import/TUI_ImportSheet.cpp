@@ -427,6 +427,7 @@ void ImportSheet::ConvertCsv()
 void ImportSheet::CsvConverted()
 {
     SetPoller("IS_MakeDataSheet", false);
+    m_mediaNotice.clear();
     if (m_converter.Failed() || !m_converter.Completed()) {
         // A run that failed after it started still reports back.
         m_convertState = 3;
@@ -439,6 +440,13 @@ void ImportSheet::CsvConverted()
     m_dataConfig.Name = m_importData.SheetName;
     m_dataConfig.SourcePath = m_importData.FilePath;
     m_converter.WriteConfig(m_dataConfig);
+    // Cells whose picture could not be made stay empty; the banner says how
+    // many and why, as do the status strip and the project log.
+    m_mediaNotice = m_converter.MediaNotice();
+    if (!m_mediaNotice.empty()) {
+        Blocks::ImportStatus(m_mediaNotice, kImportWarning, 12.0);
+        Blocks::ImportProjectLog(m_mediaNotice);
+    }
     m_frad.Folder = m_importData.Folder;
     m_frad.Clear();
     m_frad.Connect(&m_dataConfig);
@@ -454,6 +462,7 @@ void ImportSheet::ResetConverter()
         m_converter.m_runFuture.wait();
     m_convertState = 0;
     m_stageDone[2] = false;
+    m_mediaNotice.clear();
     m_frad.Clear();
     if (m_importData.Folder.empty())
         return;

@@ -186,6 +186,9 @@ public:
     std::string m_uploadFailure;
     // The upload's last progress text ("Uploading T: piece 1 of 2").
     std::string m_uploadProgress;
+    // Which media files of the conversion gave no thumbnail, in the banner
+    // on Review while no upload failure stands there.
+    std::string m_mediaNotice;
     ImRect m_uploadFailureRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     ImRect m_typeComboRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     std::vector<std::string> m_typeNames;

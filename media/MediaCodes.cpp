@@ -239,6 +239,21 @@ void ParseObjCode(const std::string& code, std::string& model, std::string& sett
     outs[part]->assign(partStart, end);
 }
 
+MediaRect ThumbnailInset(const MediaRect& fit, float margin)
+{
+    const auto side = [margin](float lo, float hi, float& outLo, float& outHi) {
+        const float length = std::max(0.0f, hi - lo);
+        const float kept = std::max(length - 2 * margin, std::min(length, 1.0f));
+        const float middle = 0.5f * (lo + hi);
+        outLo = middle - 0.5f * kept;
+        outHi = middle + 0.5f * kept;
+    };
+    MediaRect out;
+    side(fit.x0, fit.x1, out.x0, out.x1);
+    side(fit.y0, fit.y1, out.y0, out.y1);
+    return out;
+}
+
 // ---- File codes -------------------------------------------------------------
 
 void FileCodeData::Clear()

@@ -74,6 +74,16 @@ struct FileCodeData {
     bool Drawable() const;
 };
 
+// A rectangle on screen, in pixels.
+struct MediaRect {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// Where a thumbnail fitted to fit is drawn: margin taken off every side, but
+// a side is never made shorter than one pixel (or than it was, when it was
+// already shorter), so a thumbnail one pixel high still shows. Stays centred.
+MediaRect ThumbnailInset(const MediaRect& fit, float margin);
+
 // The unconverted texts of the seven sprite fields.
 void ParseImgCodeForSprite(const std::string& code, std::string& f1, std::string& f2, std::string& f3, std::string& f4,
                            std::string& f5, std::string& f6, std::string& f7);

@@ -112,7 +112,75 @@ void RunMediaRanges(MediaIngester& ingester, MediaPackingRun& run)
     }
 }
 
+constexpr uint8_t kSpriteDrawn = 0xFF;
+
+uint8_t OutcomeOf(MediaSkipReason reason) { return static_cast<uint8_t>(reason); }
+
 } // namespace
+
+uint64_t MediaSkipReport::Total() const
+{
+    uint64_t total = 0;
+    for (uint64_t count : counts)
+        total += count;
+    return total;
+}
+
+void MediaSkipReport::Add(uint64_t row, uint64_t column, const std::string& path, MediaSkipReason reason)
+{
+    ++counts[static_cast<int>(reason)];
+    const auto before = [&](const Skip& skip) { return skip.row < row || (skip.row == row && skip.column <= column); };
+    const auto at = std::find_if_not(first.begin(), first.end(), before);
+    if (static_cast<size_t>(at - first.begin()) >= kNamed)
+        return;
+    first.insert(at, Skip{row, column, path, reason});
+    if (first.size() > kNamed)
+        first.pop_back();
+}
+
+void MediaSkipReport::Clear()
+{
+    std::fill(std::begin(counts), std::end(counts), 0);
+    first.clear();
+}
+
+const char* MediaSkipReport::ReasonText(MediaSkipReason reason)
+{
+    switch (reason) {
+    case MediaSkipReason::NotFound: return "not found";
+    case MediaSkipReason::OutsideFolder: return "outside the imported file's folder";
+    case MediaSkipReason::NotAnImage: return "not a supported image kind";
+    case MediaSkipReason::Unreadable: return "could not be read";
+    case MediaSkipReason::TooThin: return "too thin for a thumbnail";
+    case MediaSkipReason::SheetNotWritten: return "sprite sheet could not be written";
+    }
+    return "skipped";
+}
+
+std::string MediaSkipReport::Message() const
+{
+    const uint64_t total = Total();
+    if (total == 0)
+        return std::string();
+    std::string text = std::to_string(total) + (total == 1 ? " media file has" : " media files have") +
+                       " no thumbnail: ";
+    bool any = false;
+    for (int k = 0; k < kMediaSkipReasons; ++k) {
+        if (counts[k] == 0)
+            continue;
+        text += any ? ", " : "";
+        text += std::to_string(counts[k]) + " " + ReasonText(static_cast<MediaSkipReason>(k));
+        any = true;
+    }
+    text += ". First: ";
+    for (size_t i = 0; i < first.size(); ++i) {
+        text += i == 0 ? "" : ", ";
+        text += first[i].path + " (row " + std::to_string(first[i].row + 1) + ", " + ReasonText(first[i].reason) + ")";
+    }
+    if (total > first.size())
+        text += ", ...";
+    return text;
+}
 
 const std::string MediaIngester::DefaultThumbCode = "|T:" + std::string(kThumbCodeSize, '0');
 
@@ -160,6 +228,8 @@ void MediaIngester::ProcessList(const char* source, const std::vector<MediaInfoD
     DebugTrace("Ingesting Media Columns");
     codes.clear();
     sprites.clear();
+    m_skips.Clear();
+    m_spriteOutcome.clear();
     if (columns.empty() || !source || rows == 0)
         return;
     nextSheetIndex = 0;
@@ -203,12 +273,16 @@ void MediaIngester::ProcessList(const char* source, const std::vector<MediaInfoD
 
     const auto start = std::chrono::steady_clock::now();
     const uint64_t n = sprites.size();
+    // A sprite not drawn by the end was placed but did not decode, unless
+    // its job says otherwise.
+    m_spriteOutcome.assign(n, OutcomeOf(MediaSkipReason::Unreadable));
     if (n > 2 * static_cast<uint64_t>(settings.spritesPerSheet)) {
         RunPackingJobs(n);
     } else {
         DebugTrace("    Running single thread");
         ProcessSpriteList(0, n);
     }
+    CountPackingSkips();
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     packingSeconds = seconds.count();
     DebugTrace("    Finished Packing Thumbnails: " + SLib::STR_FromNum(packingSeconds, 6) + " seconds");
@@ -238,17 +312,23 @@ void MediaIngester::GetImageData(const std::string& text, unsigned long row, uns
     if (text.empty())
         return;
     std::string path;
-    if (!ResolveCellPath(text, path) || !MediaPathExists(path)) {
+    const bool within = ResolveCellPath(text, path);
+    if (!within || !MediaPathExists(path)) {
         std::printf("    skip image ingest for r: %i, c: %i -- %s path does not exist\n", static_cast<int>(row),
                     static_cast<int>(column), path.c_str());
+        m_skips.Add(row, column, text, within ? MediaSkipReason::NotFound : MediaSkipReason::OutsideFolder);
         return;
     }
     const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || !IsThumbnailExtension(path.substr(dot + 1)))
+    if (dot == std::string::npos || !IsThumbnailExtension(path.substr(dot + 1))) {
+        m_skips.Add(row, column, text, MediaSkipReason::NotAnImage);
         return;
+    }
     int width = 0, height = 0;
-    if (!ReadImageSize(path, width, height))
+    if (!ReadImageSize(path, width, height)) {
+        m_skips.Add(row, column, text, MediaSkipReason::Unreadable);
         return;
+    }
     const std::pair<int, int> thumb =
         FitBox({width, height}, {settings.thumbnailBox[0], settings.thumbnailBox[1]});
     SpriteInfo& sprite = sprites.emplace_back();
@@ -277,9 +357,11 @@ void MediaIngester::Get3DObjectData(const std::string& text, unsigned long row, 
     if (model.empty())
         return;
     std::string resolved;
-    if (!ResolveCellPath(model, resolved) || !MediaPathExists(resolved)) {
+    const bool within = ResolveCellPath(model, resolved);
+    if (!within || !MediaPathExists(resolved)) {
         std::printf("    skip gltf ingest for r: %i, c: %i -- %s path does not exist\n", static_cast<int>(row),
                     static_cast<int>(column), model.c_str());
+        m_skips.Add(row, column, model, within ? MediaSkipReason::NotFound : MediaSkipReason::OutsideFolder);
         return;
     }
     CellCode(row, column) = MakeObjCode(model, modelSettings, std::string());
@@ -441,6 +523,14 @@ void MediaIngester::CompleteCode(SpriteInfo& sprite, uint64_t sheet, int sheetWi
     }
 }
 
+void MediaIngester::CountPackingSkips()
+{
+    for (size_t i = 0; i < sprites.size() && i < m_spriteOutcome.size(); ++i)
+        if (m_spriteOutcome[i] != kSpriteDrawn)
+            m_skips.Add(static_cast<uint64_t>(sprites[i].row), static_cast<uint64_t>(sprites[i].column),
+                        sprites[i].cellText, static_cast<MediaSkipReason>(m_spriteOutcome[i]));
+}
+
 void MediaIngester::ProcessSpriteList(unsigned long first, unsigned long last)
 {
     std::vector<unsigned long> pending, next, drawn;
@@ -474,11 +564,20 @@ void MediaIngester::ProcessSpriteList(unsigned long first, unsigned long last)
             // Codes are completed only once their sheet is on disk, so no
             // cell ever points at a sheet that does not exist.
             if (WriteRgbaPng(path.string(), pixels, width, height)) {
-                for (unsigned long index : drawn)
+                for (unsigned long index : drawn) {
                     CompleteCode(sprites[index], sheet, width, height);
+                    const SpriteInfo& sprite = sprites[index];
+                    if (index < m_spriteOutcome.size())
+                        m_spriteOutcome[index] = sprite.thumbWidth > 0 && sprite.thumbHeight > 0
+                                                     ? kSpriteDrawn
+                                                     : OutcomeOf(MediaSkipReason::TooThin);
+                }
             } else {
                 std::printf("    failed to write sprite sheet %s; its thumbnails are left out\n",
                             path.string().c_str());
+                for (unsigned long index : drawn)
+                    if (index < m_spriteOutcome.size())
+                        m_spriteOutcome[index] = OutcomeOf(MediaSkipReason::SheetNotWritten);
             }
         }
         pending.swap(next);

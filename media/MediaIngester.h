@@ -33,6 +33,41 @@ struct MediaSettings {
     bool Valid() const;
 };
 
+// Why a media cell's file gave no thumbnail.
+enum class MediaSkipReason : int {
+    NotFound,        // nothing exists at the path
+    OutsideFolder,   // the path leaves the imported file's folder
+    NotAnImage,      // not a kind of image thumbnails are made of
+    Unreadable,      // the image could not be read or decoded
+    TooThin,         // fitted into the box it is less than a pixel high or wide
+    SheetNotWritten, // its sprite sheet could not be written
+};
+constexpr int kMediaSkipReasons = 6;
+
+// What a conversion's media cells could not show: a count per reason and the
+// first cell skipped, in row order, for the message the import shows.
+struct MediaSkipReport {
+    struct Skip {
+        uint64_t row = 0;
+        uint64_t column = 0;
+        std::string path; // as the cell names it
+        MediaSkipReason reason = MediaSkipReason::NotFound;
+    };
+    // Kept short: the line stands in the import's banner.
+    static constexpr size_t kNamed = 1;
+
+    uint64_t counts[kMediaSkipReasons] = {};
+    std::vector<Skip> first; // at most kNamed
+
+    uint64_t Total() const;
+    uint64_t Count(MediaSkipReason reason) const { return counts[static_cast<int>(reason)]; }
+    void Add(uint64_t row, uint64_t column, const std::string& path, MediaSkipReason reason);
+    void Clear();
+    // One line for the status bar; empty when nothing was skipped.
+    std::string Message() const;
+    static const char* ReasonText(MediaSkipReason reason);
+};
+
 class MediaIngester {
 public:
     // "|T:" and 42 '0': stored after a FILE path whose code is still "|T:".
@@ -64,6 +99,9 @@ public:
     void PackRectangles(const std::vector<unsigned long>& pending, int& sheetWidth, int& sheetHeight);
     static std::pair<int, int> FitBox(std::vector<int> size, std::vector<int> box);
     uint64_t GetNextTileIndex();
+
+    // The media files of the last ProcessList that gave no thumbnail.
+    const MediaSkipReport& Skips() const { return m_skips; }
 
     // The job ranges of the packing stage for n thumbnails on a machine with
     // the given hardware thread count.
@@ -99,7 +137,14 @@ private:
     bool DrawSprite(SpriteInfo& sprite, unsigned char* sheet, int sheetWidth);
     void CompleteCode(SpriteInfo& sprite, uint64_t sheet, int sheetWidth, int sheetHeight);
 
+    // After the packing stage: every queued sprite that did not end drawn
+    // is added to the report by the outcome its job left.
+    void CountPackingSkips();
+
     std::filesystem::path m_canonicalBase;
+    MediaSkipReport m_skips;
+    // Per queued sprite, written only by the job that owns it.
+    std::vector<uint8_t> m_spriteOutcome;
 };
 
 } // namespace Blocks

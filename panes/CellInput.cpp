@@ -163,7 +163,10 @@ void CellInput::SetArrowFocus(bool on)
             if (AutoCompleteShowing() && AutoCompleteTarget == self && ArrowFocus &&
                 (key == AutoCompleteState::arrowUpKeyCode || key == AutoCompleteState::arrowDownKeyCode))
                 return false;
-            return !(cellMap && !ArrowFocus && key >= 262 && key <= 265);
+            // The formula bar types for the cell while the cell is out of
+            // view, and then leaves the arrows to the worksheet as well.
+            const bool forCell = cellMap || PrimaryFocus == PrimaryCellFocus::Cell;
+            return !(forCell && !ArrowFocus && key >= 262 && key <= 265);
         };
     };
     if (m_cellMap)
@@ -607,7 +610,23 @@ void CellInput::Draw(bool zoomChanged)
         if (barShown)
             TypeInto(BarMap(), BarEditRect(*SourceState), zoomChanged);
         Mirror(CellMap(), SourceVisible ? CellEditRect(*SourceState) : nowhere, SourceVisible, ActiveValue());
+    } else if (!SourceVisible && barShown) {
+        // The edited cell is out of view (its formula points into another
+        // sheet): the text is typed on in the formula bar, from the cell's
+        // carets, until the cell is shown again.
+        if (BarMap().selections.empty())
+            BarMap().selections = CellMap().selections;
+        TypeInto(BarMap(), BarEditRect(*SourceState), zoomChanged);
+        if (Formula)
+            DrawLinkAnimation();
     } else {
+        if (SourceVisible && !wasVisible && !BarMap().selections.empty()) {
+            // Back in view: the cell takes the text and carets typed in the bar.
+            const auto selections = BarMap().selections;
+            CellMap().Set(ActiveValue());
+            CellMap().selections = selections;
+            CellMap().changed = 2;
+        }
         if (SourceVisible)
             TypeInto(CellMap(), CellEditRect(*SourceState), zoomChanged);
         Mirror(BarMap(), barShown ? BarEditRect(*SourceState) : nowhere, barShown, ActiveValue());
@@ -706,10 +725,11 @@ bool CellInput::ProcessCellExit(bool scrollBack)
         }
         const auto opens = std::count(value.begin(), value.end(), '(');
         const auto closes = std::count(value.begin(), value.end(), ')');
-        if (opens == closes + 1) {
+        // The bracket only completes the text: the cell keeps what it held
+        // until the write below, so that undo brings that back, and a refused
+        // formula leaves the cell as it was.
+        if (opens == closes + 1)
             value.push_back(')');
-            WriteToTileMemory(state);
-        }
         const std::string formula = value.substr(std::min(skip, value.size()));
         FormulaChecker checker;
         std::string message;
@@ -747,7 +767,10 @@ bool CellInput::ProcessCellExit(bool scrollBack)
     state.ActiveCell = cell;
     const std::string text = BuildCellTileValue(state);
     state.ActiveCell = active;
-    UndoableInputValueOrFormula(state.SheetName, cell, text, state.ConfigSynced);
+    // Committed from another sheet in sight, the step is the edited sheet's,
+    // where undo then takes place without switching away from it.
+    UndoableInputValueOrFormula(state.SheetName, cell, text, state.ConfigSynced,
+                                elsewhere ? SourceSheet : std::string());
     pane->SaveWorksheet();
     const std::string name = SourceSheet;
     ExitFocus(true);

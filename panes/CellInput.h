@@ -216,9 +216,11 @@ std::vector<std::string> StringParamHelper(const DASHEVAL::EvalSpec& spec, int a
 
 // Writes a cell string as a user's input: stored, recalculated with what
 // depends on it, saved, and recorded so undo writes the previous string back
-// the same way. Rows count from 1.
+// the same way. Rows count from 1. The step belongs to `view` when one is
+// named (the edited sheet, shown again after a commit made while another
+// sheet was in sight), else to the view shown now.
 void UndoableInputValueOrFormula(const std::string& sheet, std::array<long, 2> cell, const std::string& text,
-                                 bool live);
+                                 bool live, const std::string& view = {});
 void DoInputValueOrFormula(const std::string& sheet, std::array<long, 2> cell, const std::string& text, bool live);
 
 // The process's cell editor, or null before one is installed.

@@ -28,7 +28,7 @@ void DoInputValueOrFormula(const std::string& sheet, std::array<long, 2> cell, c
 }
 
 void UndoableInputValueOrFormula(const std::string& sheet, std::array<long, 2> cell, const std::string& text,
-                                 bool live)
+                                 bool live, const std::string& view)
 {
     TileCache* tiles = TCACHE();
     if (!tiles || cell[0] < 0 || cell[1] < 1)
@@ -44,7 +44,11 @@ void UndoableInputValueOrFormula(const std::string& sheet, std::array<long, 2> c
         DoInputValueOrFormula(sheet, cell, cellText, live);
         RefreshWorkSheetPane(sheet);
     };
-    AppCore::PMPTR->undoManager.Fill({[write, text] { write(text); }, [write, previous] { write(previous); }});
+    const AppCore::UndoManager::Action step{[write, text] { write(text); }, [write, previous] { write(previous); }};
+    if (view.empty())
+        AppCore::PMPTR->undoManager.Fill(step);
+    else
+        AppCore::PMPTR->undoManager.Fill(step, view);
 }
 
 } // namespace Blocks

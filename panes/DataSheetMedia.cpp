@@ -313,11 +313,9 @@ int DataSheet::DrawImageThumb(const ImRect& cell, int sheet, float left, float t
     const fs::path folder = sheets ? sheets->DataFolder() : fs::path(Frad.Folder);
     const std::string sprites = (folder / (AssetName + "_" + std::to_string(sheet) + "s.png")).string();
     const float w = (right - left) * sheetW, h = (bottom - top) * sheetH;
-    ImRect target = UILib::UIGetUniformFitBB(cell, w, h);
-    target.Min.x += 1.5f;
-    target.Min.y += 1.5f;
-    target.Max.x -= 1.5f;
-    target.Max.y -= 1.5f;
+    const ImRect fit = UILib::UIGetUniformFitBB(cell, w, h);
+    const Blocks::MediaRect inset = Blocks::ThumbnailInset({fit.Min.x, fit.Min.y, fit.Max.x, fit.Max.y}, 1.5f);
+    const ImRect target(inset.x0, inset.y0, inset.x1, inset.y1);
     // A sprite shown at more than twice its size is blurred: the source
     // image, when it is on this machine, is drawn instead. A live sheet's
     // source names a file on the server.

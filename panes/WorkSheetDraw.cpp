@@ -313,8 +313,11 @@ bool WorkSheet::UpdateKeyNavigation()
         return false;
     const int key = input->key;
     Blocks::CellInput* editor = Blocks::CI();
-    const bool editing = editor && editor->CellIsFocused() && editor->GetSourceSheet() == State.SheetName;
-    if (editing && editor->AutoCompleteShowing()) {
+    // The edit may belong to a cell of another sheet, one whose formula the
+    // user points into this sheet for: the keys then serve that edit too.
+    const bool typing = editor && editor->CellIsFocused();
+    const bool editing = typing && editor->GetSourceSheet() == State.SheetName;
+    if (typing && editor->AutoCompleteShowing()) {
         switch (key) {
         case 264: editor->NextAutoCompleteSuggestion(); return true;
         case 265: editor->PrevAutoCompleteSuggestion(); return true;
@@ -348,13 +351,22 @@ bool WorkSheet::UpdateKeyNavigation()
     const bool arrow = key >= 262 && key <= 267;
     // While a formula is typed the arrows move its link through the cells
     // (pages are taken without moving it); otherwise they belong to the text.
-    if (arrow && editing) {
+    if (arrow && typing) {
         if (!editor->CellIsFormula() || editor->ArrowFocused())
             return false;
         if (key <= 265)
             Blocks::WS_ExpandLink(State, key - 262);
         return true;
     }
+    // Enter or Tab that commits an edit made for another sheet's cell (or
+    // has just ended one) leaves this sheet's active cell where it is: moving
+    // it would load this sheet's cell into the text being committed.
+    if (typing && !editing) {
+        editor->ProcessCellExit(true);
+        return true;
+    }
+    if (editor && !typing && !editor->CellExitSheet().empty())
+        return true;
     if (editing && !editor->ProcessCellExit(true))
         return true;
     if (!State.HasActiveCell())

@@ -19,12 +19,14 @@ compilers=()
 if command -v clang++ >/dev/null && command -v clang >/dev/null; then
   compilers=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang)
 fi
+# The folders' libraries are shared here: the suite's forty executables would
+# otherwise each hold a copy of most of them (cmake/BuildSpeed.cmake).
 cmake -S . -B "$build" -G Ninja "${compilers[@]}" -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON \
       -DTARVO_TESTS=ON -DTARVO_BENCH=ON -DTARVO_UNITY=ON -DTARVO_PCH=ON \
-      -DTARVO_LINE_TABLES=ON -DTARVO_TEST_SHARDS=ON
+      -DTARVO_LINE_TABLES=ON -DTARVO_TEST_SHARDS=ON -DTARVO_SHARED_LIBS=ON
 started=$SECONDS
 cmake --build "$build"
-echo "The test build took $(( SECONDS - started )) s"
+echo "The test build took $(( SECONDS - started )) s and $(du -sh "$build" | cut -f1) of disk"
 jobs=$(nproc)
 export TZ=UTC
 run=(ctest --test-dir "$build" --output-on-failure -j "$jobs")

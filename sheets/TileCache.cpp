@@ -70,28 +70,37 @@ void ForEachTileSeparator(const char* p, const char* end, Found&& found)
             return;
 }
 
-// Whether a cell holds a separator byte. Most cells are short: eight bytes
-// are tested at once as a word.
+// Whether a cell holds a separator byte. Most cells are short: sixteen or
+// eight bytes are tested at once, the last block overlapping the one before
+// it rather than testing the rest byte by byte.
 bool HasTileSeparator(const std::string& cell)
 {
     const char* p = cell.data();
-    const char* end = p + cell.size();
+    const size_t size = cell.size();
 #if defined(__SSE2__)
-    for (; end - p >= 16; p += 16)
-        if (TileSeparatorBits(p) != 0)
-            return true;
+    if (size >= 16) {
+        for (size_t at = 0; at + 16 <= size; at += 16)
+            if (TileSeparatorBits(p + at) != 0)
+                return true;
+        return TileSeparatorBits(p + size - 16) != 0;
+    }
 #endif
     constexpr uint64_t kOnes = 0x0101010101010101ULL;
     constexpr uint64_t kHighs = 0x8080808080808080ULL;
     const auto hasZeroByte = [](uint64_t word) { return ((word - kOnes) & ~word & kHighs) != 0; };
-    for (; end - p >= 8; p += 8) {
+    const auto wordHas = [&](const char* at) {
         uint64_t word = 0;
-        std::memcpy(&word, p, sizeof word);
-        if (hasZeroByte(word ^ (kOnes * kCellSeparator)) || hasZeroByte(word ^ (kOnes * kRowSeparator)))
-            return true;
+        std::memcpy(&word, at, sizeof word);
+        return hasZeroByte(word ^ (kOnes * kCellSeparator)) || hasZeroByte(word ^ (kOnes * kRowSeparator));
+    };
+    if (size >= 8) {
+        for (size_t at = 0; at + 8 <= size; at += 8)
+            if (wordHas(p + at))
+                return true;
+        return wordHas(p + size - 8);
     }
-    for (; p != end; ++p)
-        if (IsTileSeparator(*p))
+    for (size_t at = 0; at < size; ++at)
+        if (IsTileSeparator(p[at]))
             return true;
     return false;
 }
@@ -263,10 +272,22 @@ constexpr size_t kTilesPerWrite = 64;
 
 void ReplaceTileSeparators(std::string& cell)
 {
-    for (size_t at = cell.find_first_of("\x11\x14"); at != std::string::npos;
-         at = cell.find_first_of("\x11\x14", at + kTileReplacement.size())) {
-        cell.replace(at, 1, kTileReplacement);
-    }
+    // Nearly every cell holds no separator: one scan for both bytes at once
+    // leaves it untouched. Otherwise the cell is rebuilt in a single pass.
+    if (!HasTileSeparator(cell))
+        return;
+    const char* from = cell.data();
+    const char* end = from + cell.size();
+    std::string clean;
+    clean.reserve(cell.size() + 2 * kTileReplacement.size());
+    ForEachTileSeparator(from, end, [&](const char* at) {
+        clean.append(from, at);
+        clean.append(kTileReplacement);
+        from = at + 1;
+        return true;
+    });
+    clean.append(from, end);
+    cell.swap(clean);
 }
 
 // ---- SheetTileData ----

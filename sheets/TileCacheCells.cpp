@@ -149,6 +149,28 @@ void TileCache::SetCellValue(const std::string& sheet, int64_t column, int64_t r
     SetTileIsModified(*data, tileCol, tileRow, *tile);
 }
 
+namespace {
+
+// Whether writing value and display into a cell of these parts (its own
+// views) leaves everything after the value as the joined cell would have it:
+// no format formula to apply, the display unchanged, no separator in the
+// value, and the cell ending with its last non-empty part (no trailing
+// separators, no parts past the fifth, no NUL byte). A cell whose later parts
+// are all empty becomes the value alone.
+bool SameTailAfterValue(const std::string& cell, const std::array<std::string_view, CellParser::PartCount>& parts,
+                        std::string_view value, std::string_view display)
+{
+    if (!parts[CellParser::FormatFormulaPart].empty() || parts[CellParser::DisplayPart] != display ||
+        value.find(CellParser::Separator) != std::string_view::npos)
+        return false;
+    for (int i = CellParser::PartCount - 1; i > CellParser::ValuePart; --i)
+        if (!parts[i].empty())
+            return parts[i].data() + parts[i].size() == cell.data() + cell.size();
+    return true;
+}
+
+} // namespace
+
 void TileCache::WriteCellValue(std::string& cell, std::string_view value, std::string_view display)
 {
     if (cell.find(CellParser::Separator) == std::string::npos) {
@@ -159,6 +181,16 @@ void TileCache::WriteCellValue(std::string& cell, std::string_view value, std::s
         // from cell to cell.
         thread_local std::string joined;
         std::array<std::string_view, CellParser::PartCount> parts = CellParser::CellPartViews(cell.c_str());
+        if (SameTailAfterValue(cell, parts, value, display)) {
+            // Only the value changes: it is replaced in place, the rest of
+            // the cell staying where it is.
+            if (std::all_of(parts.begin() + 1, parts.end(), [](std::string_view part) { return part.empty(); }))
+                cell.assign(value);
+            else
+                cell.replace(0, parts[CellParser::ValuePart].size(), value);
+            ReplaceTileSeparators(cell);
+            return;
+        }
         parts[CellParser::ValuePart] = value;
         std::string formatted;
         if (!parts[CellParser::FormatFormulaPart].empty()) {

@@ -224,6 +224,23 @@ TEST(UndoManager, ExecKeepsTheViewTheUserActedIn)
     EXPECT_EQ(world.existing.count("n"), 0u);
 }
 
+TEST(UndoManager, AFilledStepCanBelongToAViewOutOfSight)
+{
+    // An edit made for "w" while "v" is shown, after which "w" is shown.
+    ViewWorld world;
+    world.shown = "v";
+    UndoManager undo;
+    undo.SetViewHooks(world.Hooks());
+    undo.Fill({[] {}, [&world] { world.log += "-w" + world.shown; }}, "w");
+    EXPECT_EQ(undo.ViewOf(0), "w");
+    world.shown = "w";
+    undo.Undo();
+    EXPECT_EQ(world.log, "-ww") << "undone where it belongs, with no switch";
+    world.shown = "v";
+    undo.Redo();
+    EXPECT_EQ(world.log, "-ww[w]") << "from elsewhere its view is shown first";
+}
+
 TEST(UndoManager, AStepThatBringsItsDeletedViewBackIsShownThere)
 {
     ViewWorld world;

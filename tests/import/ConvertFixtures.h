@@ -17,6 +17,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <functional>
 #include <vector>
 
 namespace convtest {
@@ -142,8 +143,11 @@ struct FileImport {
 
 // With more than one section, the diagnostic and the converter run in
 // sections on the pool, which the caller installs; both are waited for.
+// pieces: the diagnostic's pieces per section (0: its own count); edit
+// changes the diagnostic's plan before the converter takes it.
 inline std::unique_ptr<FileImport> ImportFile(const std::string& text, bool header = true, bool measureFirst = false,
-                                              int sections = 1)
+                                              int sections = 1, int pieces = 0,
+                                              const std::function<void(Blocks::SheetThreadPlan&)>& edit = {})
 {
     auto f = std::make_unique<FileImport>();
     f->folder = tarvo::test::ScratchDir("import");
@@ -157,6 +161,7 @@ inline std::unique_ptr<FileImport> ImportFile(const std::string& text, bool head
     f->record.SheetName = "t";
     f->record.Folder = f->folder.string();
     f->diagnostic.SectionCount = sections;
+    f->diagnostic.PiecesPerSection = pieces;
     if (sections > 1)
         f->diagnostic.SmallContent = 0;
     const int diagnosed = f->diagnostic.RunDiagnostic(f->record, f->csv.m_lineStarts.data(), f->csv.m_newlineType,
@@ -165,6 +170,8 @@ inline std::unique_ptr<FileImport> ImportFile(const std::string& text, bool head
         f->diagnostic.Job.wait();
     else if (diagnosed != 1)
         return f;
+    if (edit)
+        edit(f->diagnostic.ThreadPlan);
     f->converter.MeasureFirst = measureFirst;
     std::promise<void> converted;
     f->converter.Callback = [&converted] { converted.set_value(); };

@@ -6,6 +6,9 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
+#include <cfloat>
+
 #include "data/ColumnTypes.h"
 #include "import/IO_Csv.h"
 #include "ui/core/UICombo.h"
@@ -378,6 +381,34 @@ TEST_F(ImportSheetTest, EveryStageDrawsItsScreen)
     colours = GridColours(Frame(pane));
     EXPECT_TRUE(GridDrew(colours, 0xCCCCCC)) << "the card's outline";
     pane->m_convertState = 0;
+}
+
+TEST_F(ImportSheetTest, AThumbnailOnePixelHighStillCoversAPixelRowOfItsCell)
+{
+    // A 150 x 1 thumbnail on a 152 x 3 sheet, in cells of two heights: the
+    // margin round the picture must never take its only row away.
+    AppCore::ImportSheet pane(nullptr);
+    for (const ImRect cell : {ImRect(0, 100, 150, 130), ImRect(20, 200, 320, 260)}) {
+        ImDrawData* data = harness->Frame({}, [&] {
+            pane.DrawImageThumb(cell, 0, 0, 0, 150.0f / 152, 1.0f / 3, 152, 3, "");
+        });
+        const std::vector<std::string> images = UILib::UILibCTX->frameImages;
+        const auto sheet = std::find_if(images.begin(), images.end(), [](const std::string& path) {
+            const std::string name = "_import_0s.png";
+            return path.size() >= name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0;
+        });
+        ASSERT_NE(sheet, images.end());
+        const int index = UILib::UILibCTX->imageIndexBase + static_cast<int>(sheet - images.begin());
+        const std::vector<tarvo::test::UiDrawnCommand> quads = tarvo::test::UiHarness::CommandsWithImage(data, index);
+        harness->EndFrame();
+        ASSERT_EQ(quads.size(), 1u);
+        ImRect box(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+        for (const ImDrawVert& v : quads[0].vertices)
+            box.Add(v.pos);
+        EXPECT_GE(box.GetHeight(), 1.0f - 1e-4f) << cell.Min.y;
+        EXPECT_NEAR(box.GetCenter().y, cell.GetCenter().y, 1e-3f);
+        EXPECT_NEAR(box.GetWidth(), cell.GetWidth() - 3, 1e-3f);
+    }
 }
 
 } // namespace

@@ -9,10 +9,24 @@
 #include "interaction/Block_NFD.h"
 #include "ui/core/UICombo.h"
 #include "ui/core/UIComboBox.h"
+#include "ui/core/UIStatus.h"
+
+#include <stb_image_write.h>
 
 namespace importsheet_test {
 
 namespace {
+
+// The vertices drawn in the colour the pane gives reasons, inside within
+// when it is given.
+int ReasonVertices(ImDrawData* data, const ImRect* within = nullptr)
+{
+    int count = 0;
+    for (int l = 0; l < data->CmdListsCount; ++l)
+        for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+            count += v.col == IM_COL32(0xC0, 0x39, 0x2B, 0xFF) && (!within || within->Contains(v.pos));
+    return count;
+}
 
 TEST_F(ImportSheetTest, WithoutAServerTheConnectPageOpensWithTheContinuation)
 {
@@ -396,16 +410,9 @@ TEST_F(ImportSheetTest, AFailedLoadSaysWhyOnTheCard)
     ASSERT_NE(pane, nullptr);
     ASSERT_EQ(pane->m_loadState, 3);
     EXPECT_EQ(pane->m_failure, "The file is empty: " + path);
-    const auto reasonVertices = [](ImDrawData* data) {
-        int count = 0;
-        for (int l = 0; l < data->CmdListsCount; ++l)
-            for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
-                count += v.col == IM_COL32(0xC0, 0x39, 0x2B, 0xFF);
-        return count;
-    };
-    EXPECT_GE(reasonVertices(Frame(pane)), 4 * 10) << "the reason's glyphs";
+    EXPECT_GE(ReasonVertices(Frame(pane)), 4 * 10) << "the reason's glyphs";
     pane->m_failure.clear();
-    EXPECT_EQ(reasonVertices(Frame(pane)), 0);
+    EXPECT_EQ(ReasonVertices(Frame(pane)), 0);
 }
 
 // A last quote that never closes keeps every byte and says so: in the status
@@ -504,6 +511,55 @@ TEST_F(ImportSheetTest, AFolderListingTakesAChosenTypeWithoutReReadingTheFolder)
     ASSERT_TRUE(RunUntil([&] { return pane->m_diagnosticState == 2; })) << "the listing's update reports back";
     EXPECT_EQ(pane->m_importData.ColTypes[4], TypeText);
     EXPECT_TRUE(pane->m_stageDone[1]);
+}
+
+TEST_F(ImportSheetTest, PicturesThatGiveNoThumbnailAreNamedInTheBannerTheStatusStripAndTheProjectLog)
+{
+    ASSERT_TRUE(LogManager::Project.Init(home.string(), "Project.txt", 'w'));
+    // Beside the table: one picture that shows, one of a kind that gives no
+    // thumbnail, and a name with no file.
+    const std::string path = WriteCsv("pics.csv", "name,pic\na,good.png\nb,old.bmp\nc,gone.png\n");
+    const std::vector<unsigned char> pixels(20 * 10 * 4, 200);
+    ASSERT_TRUE(stbi_write_png((home / "data" / "good.png").string().c_str(), 20, 10, 4, pixels.data(), 0));
+    tarvo::test::WriteFile(home / "data" / "old.bmp", "BM");
+    AppCore::ImportSheet* pane = OpenDiagnosed(path);
+    ASSERT_NE(pane, nullptr);
+    constexpr int kImageType = 7;
+    pane->ChangeColumnType(1, kImageType);
+    ASSERT_TRUE(RunUntil([&] { return pane->m_diagnosticState == 2; }));
+    ASSERT_EQ(pane->m_importData.ColTypes[1], kImageType);
+    ASSERT_TRUE(Convert(pane));
+    RunMainJobs();
+    const std::string message = "2 media files have no thumbnail: 1 not found, 1 not a supported image kind. "
+                                "First: old.bmp (row 2, not a supported image kind), ...";
+    // The status strip lies under the pane: the banner beside UPLOAD says it too.
+    EXPECT_EQ(pane->m_mediaNotice, message);
+    Frame(pane);
+    ImDrawData* drawn = Frame(pane);
+    EXPECT_GE(ReasonVertices(drawn, &pane->m_uploadFailureRect), 4 * 40) << "the notice's glyphs";
+    EXPECT_EQ(ReasonVertices(drawn), ReasonVertices(drawn, &pane->m_uploadFailureRect)) << "all inside the banner";
+    EXPECT_EQ(UILib::UIGetStatusMessage().text, message);
+    EXPECT_NE(LogManager::Project.GetLogString().find(message), std::string::npos)
+        << LogManager::Project.GetLogString();
+    LogManager::Project.Close();
+    // A failed upload's reason takes the banner's place.
+    pane->m_uploadFailure = "The upload failed";
+    Frame(pane);
+    EXPECT_LT(ReasonVertices(Frame(pane), &pane->m_uploadFailureRect), 4 * 20);
+    pane->m_uploadFailure.clear();
+
+    // A table whose pictures all show leaves the conversion's own message.
+    AppCore::ImportSheet::CloseGuidedImport();
+    RunMainJobs();
+    pane = OpenDiagnosed(WriteCsv("good.csv", "name,pic\na,good.png\n"));
+    ASSERT_NE(pane, nullptr);
+    pane->ChangeColumnType(1, kImageType);
+    ASSERT_TRUE(RunUntil([&] { return pane->m_diagnosticState == 2; }));
+    ASSERT_TRUE(Convert(pane));
+    RunMainJobs();
+    EXPECT_EQ(UILib::UIGetStatusMessage().text.rfind("Converted ", 0), 0u) << UILib::UIGetStatusMessage().text;
+    EXPECT_EQ(pane->m_mediaNotice, "");
+    EXPECT_EQ(ReasonVertices(Frame(pane)), 0);
 }
 
 } // namespace

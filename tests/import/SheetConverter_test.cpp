@@ -17,6 +17,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <limits>
 #include <random>
@@ -435,6 +436,9 @@ TEST(SheetConverter, MediaCellsWithoutImagesAndTheirCodeRoom)
               (Rows{{"", "a.PNG" + none}, {"", "b.tif"}, {"", "c|P:x" + none}, {"", "d.Jpeg" + none}}));
     EXPECT_EQ(c->converter.m_textBytes[0][0], (5 + 50) + (5 + 50) + 50 + 50u);
     EXPECT_EQ(c->converter.m_textBytes[0][1], (5 + 45) + 5 + (5 + 45) + (6 + 45u));
+    // The import shows which pictures are missing; a FILE that is no image needs none.
+    EXPECT_EQ(c->converter.MediaNotice(), "5 media files have no thumbnail: 5 not found. "
+                                          "First: p.png (row 1, not found), ...");
 }
 
 TEST(SheetConverter, MediaCellsStoreTheIngestersCodesAndSheets)
@@ -459,6 +463,8 @@ TEST(SheetConverter, MediaCellsStoreTheIngestersCodesAndSheets)
     EXPECT_TRUE(file.Drawable()) << rows[0][1];
     EXPECT_TRUE(std::filesystem::exists(c->folder / ("t_" + std::to_string(image.sheetIndex) + "s.png")));
     EXPECT_EQ(rows[1], (std::vector<std::string>{"", "x.pdf"}));
+    EXPECT_EQ(c->converter.MediaNotice(), "1 media file has no thumbnail: 1 outside the imported file's folder. "
+                                          "First: ../pic.png (row 2, outside the imported file's folder)");
 }
 
 TEST(SheetConverter, TextReservationsEqualTheBytesStored)
@@ -689,6 +695,65 @@ TEST(SheetConverter, TheDiagnosticsTextBytesPlaceEverySectionsTextInItsRange)
         EXPECT_EQ(Difference(StoredFiles(placed->folder, placed->config),
                              StoredFiles(measured->folder, measured->config)),
                   "");
+    }
+}
+
+// The diagnostic's pieces of the sections, taken by whichever thread is
+// free, place their text as the sections do: the files are those a run that
+// measures the text first writes. Pieces that do not cover the sections as
+// their layout does are not taken; text bytes that do not match a piece's
+// cells are measured again.
+TEST(SheetConverter, PiecesOfTheSectionsPlaceTheirTextAsSectionsDo)
+{
+    tarvo::test::PoolScope pool(8);
+    const std::string text = csvtest::MixedCsv(60000, "\n", 11);
+    auto measured = convtest::ImportFile(text, true, true);
+    ASSERT_EQ(measured->result, 1) << measured->converter.LastError;
+    const Stored expected = StoredFiles(measured->folder, measured->config);
+    ASSERT_GT(measured->config.NbRows, 500u);
+    for (const int sections : {2, 3, 8}) {
+        for (const int pieces : {3, 7}) {
+            SCOPED_TRACE(std::to_string(sections) + " sections, " + std::to_string(pieces) + " pieces");
+            auto f = convtest::ImportFile(text, true, false, sections, pieces);
+            ASSERT_EQ(f->result, 1) << f->converter.LastError;
+            ASSERT_TRUE(f->converter.Completed()) << f->converter.LastError;
+            ASSERT_EQ(f->diagnostic.ThreadPlan.Pieces.size(), static_cast<size_t>(sections * pieces));
+            EXPECT_TRUE(f->converter.PlacedByPlanLastRun());
+            EXPECT_EQ(f->converter.m_textBytes.size(), f->diagnostic.ThreadPlan.Pieces.size());
+            EXPECT_EQ(Difference(StoredFiles(f->folder, f->config), expected), "");
+        }
+    }
+    using Plan = Blocks::SheetThreadPlan;
+    const struct Case {
+        const char* name;
+        std::function<void(Plan&)> edit;
+        bool pieced; // the cells are written in the pieces
+        bool placed; // and their text placed by the plan
+    } cases[] = {
+        {"a byte moved between two pieces of a section",
+         [](Plan& p) { --p.PieceTextBytes[0][2], ++p.PieceTextBytes[1][2]; }, true, false},
+        {"a byte more in one piece", [](Plan& p) { ++p.PieceTextBytes[2][2]; }, false, true},
+        {"a piece starting a row late", [](Plan& p) { ++p.Pieces[1].StartRow; }, false, true},
+        {"a piece a byte short", [](Plan& p) { --p.Pieces[0].NbBytes; }, false, true},
+        {"a piece with more rows than the file", [](Plan& p) { p.Pieces[1].NbRows = ~uint64_t(0); }, false, true},
+        {"the last piece missing",
+         [](Plan& p) {
+             p.Pieces.pop_back();
+             p.PieceTextBytes.pop_back();
+         },
+         false, true},
+        {"pieces out of order", [](Plan& p) { std::swap(p.Pieces[0], p.Pieces[4]); }, false, true},
+        {"no text bytes of the pieces", [](Plan& p) { p.PieceTextBytes.clear(); }, false, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto f = convtest::ImportFile(text, true, false, 3, 4, k.edit);
+        ASSERT_EQ(f->result, 1) << f->converter.LastError;
+        ASSERT_TRUE(f->converter.Completed()) << f->converter.LastError;
+        EXPECT_EQ(f->converter.PlacedByPlanLastRun(), k.placed);
+        if (k.placed)
+            EXPECT_EQ(f->converter.m_textBytes.size(), k.pieced ? 12u : 3u);
+        EXPECT_EQ(Difference(StoredFiles(f->folder, f->config), expected), "");
     }
 }
 

@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <random>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -479,6 +481,199 @@ TEST(SheetDiagnostic, SectionsAgreeWithOneThread)
             skipped += s;
         EXPECT_EQ(skipped, a.ThreadPlan.SkipCounts[0]);
         EXPECT_EQ(skipped, 3u); // header, dropped row and the empty last row
+    }
+}
+
+// Rows whose columns change late and whose shapes vary at every few rows, so
+// that any cut of the rows has a quoted line break, a short or a long row
+// next to it: a number column with a text in its last row, a column that
+// turns to text, one that turns to decimals, a date-time pattern that takes
+// over, and the longest text last.
+std::string LateChanges(const std::string& newline, bool finalBreak)
+{
+    constexpr int kRows = 997;
+    std::string out = "n,late,amount,when,note" + newline;
+    for (int r = 0; r < kRows; ++r) {
+        out += r + 1 == kRows ? std::string("oops") : std::to_string(r);
+        out += "," + (r >= kRows * 2 / 5 ? "t" + std::to_string(r) : std::to_string(r * 7));
+        out += "," + (r >= kRows * 9 / 10 ? std::to_string(r) + ".25" : std::to_string(r % 1000));
+        out += r >= kRows / 5 ? ",2021/03/04" : ",2021-03-04 10:11:12";
+        if (r % 7 != 3) {
+            if (r + 1 == kRows)
+                out += "," + std::string(60, 'w');
+            else if (r % 3 == 0)
+                out += ",\"line" + newline + "break " + std::to_string(r) + "\"";
+            else if (r % 5 == 1)
+                out += ",\"say \"\"" + std::to_string(r) + "\"\"\"";
+            else
+                out += ",w" + std::to_string(r % 40);
+        }
+        if (r % 11 == 6)
+            out += ",more";
+        if (r + 1 < kRows || finalBreak)
+            out += newline;
+    }
+    return out;
+}
+
+// What a diagnostic decided, side by side with another's: counts, patterns
+// in the order they first occur, widths, types, flags, error totals; per
+// section the skip and error counts and the text bytes the converter places
+// text by.
+struct Decided {
+    using Pattern = std::tuple<char, char, char, char, uint8_t, uint16_t, bool>;
+    uint64_t rows = 0;
+    std::vector<std::vector<uint64_t>> typeCounts, datetimeCounts;
+    std::vector<std::vector<Pattern>> patterns;
+    std::vector<int32_t> widths, types, sizes;
+    std::vector<Pattern> chosen;
+    std::vector<uint8_t> flags;
+    std::vector<uint64_t> errors, textBytes;
+    uint64_t skipped = 0;
+    std::vector<std::vector<uint64_t>> sectionText, sectionErrors;
+    std::vector<uint64_t> sectionSkips;
+
+    static Pattern Of(const IO_Datetimes::DateTimeSpec& d)
+    {
+        return {d.dateSeparator, d.dateTimeSeparator, d.timeSeparator, d.ampmSeparator, d.dateFlags, d.timeFlags,
+                d.valid};
+    }
+    explicit Decided(const Loaded& in)
+    {
+        const SheetDiagnostic& d = in.diagnostic;
+        rows = d.Tracking.NbRows;
+        typeCounts = d.Tracking.TypeCounts;
+        datetimeCounts = d.Tracking.DatetimeCounts;
+        for (const auto& column : d.Tracking.DatetimeSpecs) {
+            patterns.emplace_back();
+            for (const auto& spec : column)
+                patterns.back().push_back(Of(spec));
+        }
+        widths = d.Tracking.MaxWidths;
+        types = in.record.ColTypes;
+        sizes = in.record.ColSizes;
+        for (const auto& spec : in.record.ColDatetimeSpecs)
+            chosen.push_back(Of(spec));
+        for (uint64_t r = 0; r < in.record.NbRows; ++r)
+            flags.push_back(in.Flag(r));
+        errors = d.ErrorCounts;
+        textBytes.assign(d.NbCols, 0);
+        for (const auto& section : d.ThreadPlan.TextBytes)
+            for (size_t c = 0; c < section.size() && c < textBytes.size(); ++c)
+                textBytes[c] += section[c];
+        for (uint64_t s : d.ThreadPlan.SkipCounts)
+            skipped += s;
+        sectionText = d.ThreadPlan.TextBytes;
+        sectionErrors = d.ThreadPlan.ErrorCounts;
+        sectionSkips = d.ThreadPlan.SkipCounts;
+    }
+    // The same decisions, whatever the sections; an update in sections
+    // keeps no date-time patterns, so those are compared when asked.
+    void ExpectSame(const Decided& o, bool withPatterns = true) const
+    {
+        EXPECT_EQ(rows, o.rows);
+        EXPECT_EQ(typeCounts, o.typeCounts);
+        if (withPatterns) {
+            EXPECT_EQ(datetimeCounts, o.datetimeCounts);
+            EXPECT_EQ(patterns, o.patterns);
+        }
+        EXPECT_EQ(widths, o.widths);
+        EXPECT_EQ(types, o.types);
+        EXPECT_EQ(sizes, o.sizes);
+        EXPECT_EQ(chosen, o.chosen);
+        ASSERT_EQ(flags.size(), o.flags.size());
+        for (size_t r = 0; r < flags.size(); ++r)
+            ASSERT_EQ(flags[r], o.flags[r]) << "row " << r;
+        EXPECT_EQ(errors, o.errors);
+        EXPECT_EQ(textBytes, o.textBytes);
+        EXPECT_EQ(skipped, o.skipped);
+    }
+    // And the same per section, for runs over the same sections.
+    void ExpectSameSections(const Decided& o) const
+    {
+        ExpectSame(o);
+        EXPECT_EQ(sectionText, o.sectionText);
+        EXPECT_EQ(sectionErrors, o.sectionErrors);
+        EXPECT_EQ(sectionSkips, o.sectionSkips);
+    }
+};
+
+// The analysis cut into pieces per section, taken by whichever thread is
+// free, decides exactly what one walk over the rows, and one walk over each
+// section, decides; so does an update that analyses the rows again.
+TEST(SheetDiagnostic, PiecesOfSectionsAgreeWithOneWalk)
+{
+    tarvo::test::PoolScope pool(8);
+    const auto dropSome = [](Loaded& in) {
+        for (uint64_t r = 5; r < in.record.NbRows; r += 61)
+            in.record.RowFlags.data[r] |= Blocks::RowDropped;
+    };
+    const auto await = [&](Loaded& in, const std::function<void()>& start) {
+        std::promise<void> done;
+        in.diagnostic.Callback = [&] { done.set_value(); };
+        ASSERT_TRUE(pool.WaitIdle(7)) << "the pool's workers never became idle";
+        start();
+        ASSERT_EQ(done.get_future().wait_for(tarvo::test::kHangBound), std::future_status::ready);
+        // An update on one section runs here, with no job of its own.
+        if (in.diagnostic.Job.valid())
+            in.diagnostic.Job.get();
+    };
+    // An update after changed rows analyses the file again.
+    const auto update = [&](Loaded& in) {
+        in.diagnostic.NeedsUpdate = true;
+        const std::vector<int> types(in.record.ColTypes.begin(), in.record.ColTypes.end());
+        await(in, [&] { in.diagnostic.UpdateDiagnostic(types); });
+    };
+
+    for (const bool crlf : {false, true}) {
+        SCOPED_TRACE(crlf ? "CR LF" : "LF");
+        const std::string text = LateChanges(crlf ? "\r\n" : "\n", !crlf);
+        Loaded one(text, true, true);
+        dropSome(one);
+        one.diagnostic.SmallContent = text.size();
+        ASSERT_EQ(one.Run(), 1);
+        // The late changes decide the types: text in the number column's last
+        // row flags that row alone, the pattern that takes over is chosen.
+        ASSERT_EQ(one.record.ColTypes,
+                  (std::vector<int32_t>{TypeInt, TypeText, TypeBigFloat, TypeDatetime, TypeText, TypeDrop}));
+        EXPECT_EQ(one.diagnostic.Tracking.DatetimeSpecs[3].size(), 2u);
+        EXPECT_EQ(one.record.ColDatetimeSpecs[3].dateSeparator, '/');
+        EXPECT_EQ(one.record.ColSizes[4], 60);
+        EXPECT_NE(one.Flag(997) & Blocks::RowTypeMismatch, 0);
+        EXPECT_GT(one.diagnostic.ErrorCounts[0], 100u);
+        EXPECT_GT(one.diagnostic.ErrorCounts[1], 50u);
+        const Decided first(one);
+        const bool readAnswers = one.diagnostic.CheckReadAnswers();
+        EXPECT_TRUE(readAnswers);
+        update(one);
+        const Decided again(one);
+
+        for (const int sections : {1, 2, 3, 8}) {
+            std::unique_ptr<Decided> whole, wholeAgain;
+            for (const int pieces : {1, 3, 7, 200, 0}) {
+                SCOPED_TRACE(std::to_string(sections) + " sections, " + std::to_string(pieces) + " pieces");
+                Loaded in(text, true, true);
+                dropSome(in);
+                in.diagnostic.SmallContent = 0;
+                in.diagnostic.SectionCount = sections;
+                in.diagnostic.PiecesPerSection = pieces;
+                await(in, [&] { ASSERT_EQ(in.Run(), 2); });
+                ASSERT_EQ(in.diagnostic.NbThreads, sections);
+                EXPECT_EQ(in.diagnostic.CheckReadAnswers(), readAnswers);
+                const Decided run(in);
+                update(in);
+                const Decided updated(in);
+                run.ExpectSame(first);
+                updated.ExpectSame(again, sections == 1);
+                if (!whole) {
+                    // One piece a section: each section walked whole.
+                    whole = std::make_unique<Decided>(run);
+                    wholeAgain = std::make_unique<Decided>(updated);
+                }
+                run.ExpectSameSections(*whole);
+                updated.ExpectSameSections(*wholeAgain);
+            }
+        }
     }
 }
 

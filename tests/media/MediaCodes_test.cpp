@@ -265,3 +265,25 @@ TEST(MediaCodes, AThumbnailValueOfSevenCharactersShiftsTheRest)
     EXPECT_EQ(file.sheetIndex, 123456);
     EXPECT_NE(file.sheetHeight, 496);
 }
+
+TEST(ThumbnailInset, TakesTheMarginOffButKeepsAPixelCentred)
+{
+    struct Case {
+        MediaRect fit;
+        MediaRect want;
+    };
+    const Case cases[] = {
+        {{10, 20, 160, 80}, {11.5f, 21.5f, 158.5f, 78.5f}}, // room for the margin
+        {{0, 99.5f, 150, 100.5f}, {1.5f, 99.5f, 148.5f, 100.5f}}, // one pixel high stays one pixel
+        {{0, 99, 150, 101.5f}, {1.5f, 99.75f, 148.5f, 100.75f}}, // 2.5 high: the margin would leave less
+        {{5, 5, 5.5f, 9}, {5, 6.5f, 5.5f, 7.5f}}, // thinner than a pixel keeps what it had
+        {{7, 7, 7, 7}, {7, 7, 7, 7}},
+    };
+    for (const Case& c : cases) {
+        const MediaRect got = ThumbnailInset(c.fit, 1.5f);
+        EXPECT_FLOAT_EQ(got.x0, c.want.x0) << c.fit.x0 << "," << c.fit.y0;
+        EXPECT_FLOAT_EQ(got.y0, c.want.y0) << c.fit.x0 << "," << c.fit.y0;
+        EXPECT_FLOAT_EQ(got.x1, c.want.x1) << c.fit.x0 << "," << c.fit.y0;
+        EXPECT_FLOAT_EQ(got.y1, c.want.y1) << c.fit.x0 << "," << c.fit.y0;
+    }
+}

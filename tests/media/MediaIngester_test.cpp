@@ -89,6 +89,15 @@ ImageCodeData ImageCode(const std::string& code)
     return record;
 }
 
+// Ingests a table of one IMAGE cell naming a new width x height PNG.
+void IngestOneImage(const IngestFolder& f, MediaIngester& ingester, const std::string& name, int width, int height,
+                    uint32_t rgba = 0xFF0000FF)
+{
+    WritePng(f.Src(name), width, height, rgba);
+    MediaTable table({kImage}, {{name}});
+    f.Ingest(ingester, table);
+}
+
 } // namespace
 
 TEST(MediaIngesterSizes, FitBoxScalesIntoTheBoxKeepingTheAspect)
@@ -266,10 +275,8 @@ TEST(MediaIngester, ObjectCellsKeepModelAndSettingsAndAddTheImageCode)
 TEST(MediaIngester, AOnePixelHighImageGetsAnEmptyRectangle)
 {
     IngestFolder f;
-    WritePng(f.Src("line.png"), 1000, 1);
-    MediaTable table({kImage}, {{"line.png"}});
     MediaIngester ingester;
-    f.Ingest(ingester, table);
+    IngestOneImage(f, ingester, "line.png", 1000, 1);
     ASSERT_EQ(ingester.sprites.size(), 1u);
     EXPECT_EQ(ingester.sprites[0].thumbWidth, 150);
     EXPECT_EQ(ingester.sprites[0].thumbHeight, 0);
@@ -374,4 +381,135 @@ TEST(MediaIngester, PackingFromInsideThePoolsOnlyWorkerEnds)
     single.JoinThreads();
     for (unsigned long r = 0; r < table.Rows(); ++r)
         EXPECT_TRUE(ImageCode(ingester.Code(r, 0)).Drawable()) << r;
+}
+
+namespace {
+
+// One file of every kind an image cell can name, in a table of one IMAGE
+// column: what shows and what is counted, and why.
+struct SkipFixture {
+    std::vector<std::string> cells = {"a.png",       "b.jpg",     "c.bmp",      "d.gif",
+                                      "empty.png",   "short.png", "random.png", "missing.png"};
+
+    explicit SkipFixture(const IngestFolder& f)
+    {
+        WritePng(f.Src("a.png"), 40, 20);
+        std::vector<unsigned char> rgb(32 * 16 * 3, 200);
+        stbi_write_jpg(f.Src("b.jpg").string().c_str(), 32, 16, 3, rgb.data(), 90);
+        stbi_write_bmp(f.Src("c.bmp").string().c_str(), 32, 16, 3, rgb.data());
+        // A 1 x 1 GIF: header, screen, a two-colour table, one image block.
+        const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+                                     ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, ';'};
+        tarvo::test::WriteFile(f.Src("d.gif"), std::string(reinterpret_cast<const char*>(gif), sizeof gif));
+        tarvo::test::WriteFile(f.Src("empty.png"), "");
+        // A header that reads with pixel data cut off: refused only when decoded.
+        const fs::path whole = WritePng(f.Src("whole.png"), 64, 64, 0x123456FF);
+        std::string bytes = tarvo::test::ReadFile(whole);
+        tarvo::test::WriteFile(f.Src("short.png"), bytes.substr(0, 60));
+        std::string noise(300, '\0');
+        for (size_t i = 0; i < noise.size(); ++i)
+            noise[i] = static_cast<char>((i * 7919u + 13u) & 0xFF);
+        tarvo::test::WriteFile(f.Src("random.png"), noise);
+    }
+};
+
+} // namespace
+
+TEST(MediaIngesterSkips, EveryFileWithoutAThumbnailIsCountedByItsReason)
+{
+    IngestFolder f;
+    SkipFixture fixture(f);
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& cell : fixture.cells)
+        rows.push_back({cell});
+    MediaTable table({kImage}, rows);
+    MediaIngester ingester;
+    f.Ingest(ingester, table);
+
+    EXPECT_TRUE(ImageCode(ingester.Code(0, 0)).Drawable());
+    EXPECT_TRUE(ImageCode(ingester.Code(1, 0)).Drawable());
+    for (unsigned long r = 2; r < table.Rows(); ++r)
+        EXPECT_EQ(ingester.Code(r, 0), "") << fixture.cells[r]; // the cells stay as they were
+    const MediaSkipReport& skips = ingester.Skips();
+    EXPECT_EQ(skips.Count(MediaSkipReason::NotFound), 1u);
+    EXPECT_EQ(skips.Count(MediaSkipReason::NotAnImage), 2u);
+    EXPECT_EQ(skips.Count(MediaSkipReason::Unreadable), 3u);
+    EXPECT_EQ(skips.Total(), 6u);
+    EXPECT_EQ(skips.Message(), "6 media files have no thumbnail: 1 not found, 2 not a supported image kind, "
+                               "3 could not be read. First: c.bmp (row 3, not a supported image kind), ...");
+
+    // A later run starts its count again.
+    MediaTable good({kImage}, {{"a.png"}, {"b.jpg"}});
+    f.Ingest(ingester, good);
+    EXPECT_EQ(ingester.Skips().Total(), 0u);
+    EXPECT_EQ(ingester.Skips().Message(), "");
+}
+
+TEST(MediaIngesterSkips, TheFileNamedIsTheEarliestRowWhicheverStageFoundIt)
+{
+    IngestFolder f;
+    SkipFixture fixture(f);
+    // The cut-off file fails only while packing, after the missing one was counted.
+    MediaTable table({kImage, kFile}, {{"", "x.pdf"}, {"short.png", ""}, {"missing.png", "notes.txt|P:short.png"}});
+    MediaIngester ingester;
+    f.Ingest(ingester, table);
+    EXPECT_EQ(ingester.Skips().Message(), "3 media files have no thumbnail: 1 not found, 2 could not be read. "
+                                          "First: short.png (row 2, could not be read), ...");
+    EXPECT_EQ(ingester.Code(2, 1), "|T:");
+}
+
+TEST(MediaIngesterSkips, OneFileIsNamedAloneAndEachRemainingReasonIsWorded)
+{
+    MediaSkipReport report;
+    report.Add(4, 0, "far/away.png", MediaSkipReason::OutsideFolder);
+    EXPECT_EQ(report.Message(), "1 media file has no thumbnail: 1 outside the imported file's folder. "
+                                "First: far/away.png (row 5, outside the imported file's folder)");
+    report.Add(0, 1, "thin.png", MediaSkipReason::TooThin);
+    report.Add(9, 0, "lost.png", MediaSkipReason::SheetNotWritten);
+    EXPECT_EQ(report.Message(), "3 media files have no thumbnail: 1 outside the imported file's folder, "
+                                "1 too thin for a thumbnail, 1 sprite sheet could not be written. "
+                                "First: thin.png (row 1, too thin for a thumbnail), ...");
+}
+
+TEST(MediaIngesterSkips, ThinImagesAndUnwrittenSheetsAreCounted)
+{
+    IngestFolder f;
+    WritePng(f.Src("line.png"), 1000, 1);
+    WritePng(f.Src("ok.png"), 20, 20);
+    MediaTable thin({kImage}, {{"line.png"}, {"ok.png"}, {"../out.png"}});
+    MediaIngester ingester;
+    f.Ingest(ingester, thin);
+    EXPECT_EQ(ingester.Skips().Count(MediaSkipReason::TooThin), 1u);
+    EXPECT_EQ(ingester.Skips().Count(MediaSkipReason::OutsideFolder), 1u);
+    EXPECT_EQ(ingester.Skips().Total(), 2u);
+
+    MediaTable one({kImage}, {{"ok.png"}});
+    f.Ingest(ingester, one, f.root / "no" / "such" / "folder");
+    EXPECT_EQ(ingester.Skips().Count(MediaSkipReason::SheetNotWritten), 1u);
+    EXPECT_EQ(ingester.Skips().Total(), 1u);
+}
+
+TEST(MediaIngester, AVeryWideImageKeepsAOnePixelThumbnailThatShows)
+{
+    IngestFolder f;
+    MediaIngester ingester;
+    IngestOneImage(f, ingester, "wide.png", 8000, 40, 0x00FF00FF);
+    ASSERT_EQ(ingester.sprites.size(), 1u);
+    EXPECT_EQ(ingester.sprites[0].thumbWidth, 150);
+    EXPECT_EQ(ingester.sprites[0].thumbHeight, 1);
+    const ImageCodeData code = ImageCode(ingester.Code(0, 0));
+    ASSERT_TRUE(code.Drawable());
+    EXPECT_NEAR((code.vMax - code.vMin) * static_cast<float>(code.sheetHeight), 1.0f, 1e-3f);
+    EXPECT_EQ(mediatest::PngPixel(f.Sheet(0), 75, 0), 0x00FF00FFu);
+    EXPECT_EQ(ingester.Skips().Total(), 0u);
+
+    // Drawn into a cell the way the sheets draw thumbnails: fitted, then the
+    // margin taken off, it must keep a pixel row.
+    const float w = (code.uMax - code.uMin) * static_cast<float>(code.sheetWidth);
+    const float h = (code.vMax - code.vMin) * static_cast<float>(code.sheetHeight);
+    const float cellW = 150, cellY0 = 100;
+    const float fitH = cellW * h / w;
+    const MediaRect target = ThumbnailInset({0, cellY0 - fitH / 2, cellW, cellY0 + fitH / 2}, 1.5f);
+    EXPECT_GE(target.y1 - target.y0, 1.0f - 1e-4f);
+    EXPECT_NEAR(target.x1 - target.x0, cellW - 3, 1e-3f);
 }

@@ -168,6 +168,38 @@ TEST_F(CellInputTest, FormulasAreCheckedAndCompletedBeforeTheyAreStored)
     }
 }
 
+// The bracket a commit adds is part of the one step: undo gives back what the
+// cell held before the edit, and a completed formula that is then refused
+// writes nothing while the edit stays open.
+TEST_F(CellInputTest, AnAddedClosingBracketLeavesTheCellsOldTextToUndoAndRefusal)
+{
+    const struct Case {
+        const char* before;
+        const char* typed;
+        bool stored;
+    } cases[] = {
+        {"", "=SUM(1,2", true},
+        {"7", "=SUM(1,2", true},
+        {"7", "=SUM(Missing!A1", false},
+    };
+    long row = 3;
+    for (const Case& c : cases) {
+        tiles->SetCell("Sheet1", 1, row - 1, c.before);
+        pane->SelectCell({1, row});
+        EXPECT_EQ(Commit(c.typed), c.stored) << c.typed;
+        if (c.stored) {
+            EXPECT_EQ(Blocks::CellParser::ParseCellPart(tiles->GetCell("Sheet1", 1, row - 1).c_str(), 1), "SUM(1,2)");
+            pm->undoManager.Undo();
+        } else {
+            if (Blocks::FocusManager* focus = Blocks::FM())
+                focus->ClearFocus();
+            input.ExitFocus(true);
+        }
+        EXPECT_EQ(tiles->GetCell("Sheet1", 1, row - 1), c.before) << c.typed << " over \"" << c.before << "\"";
+        ++row;
+    }
+}
+
 TEST_F(CellInputTest, ARefusedCommitWhileMovingOnKeepsTheFirstEditOpen)
 {
     pane->SelectCell({0, 1});

@@ -38,18 +38,20 @@ constexpr int32_t kMediaImage = 7, kMediaObject = 10, kMediaFile = 11;
 
 std::string mediaSheetFolder;
 
-// An image code of a 30 x 20 sprite at (10, 20) on sheet 0 of 400 x 300 pixels.
-std::string MediaImageCode(const std::string& path)
+// The image code of a w x h thumbnail at (x, y) on sheet 0 of sheetW x sheetH pixels
+// (by default a 30 x 20 sprite at (10, 20) on a 400 x 300 sheet).
+std::string MediaImageCode(const std::string& path, int x = 10, int y = 20, int w = 30, int h = 20, int sheetW = 400,
+                           int sheetH = 300)
 {
     Blocks::SpriteInfo sprite;
-    sprite.x0 = 10;
-    sprite.y0 = 20;
-    sprite.x1 = 40;
-    sprite.y1 = 40;
-    sprite.thumbWidth = 30;
-    sprite.thumbHeight = 20;
+    sprite.x0 = x;
+    sprite.y0 = y;
+    sprite.x1 = x + w;
+    sprite.y1 = y + h;
+    sprite.thumbWidth = w;
+    sprite.thumbHeight = h;
     sprite.cellText = path;
-    return sprite.GetImageCode(0, 400, 300);
+    return sprite.GetImageCode(0, sheetW, sheetH);
 }
 
 // The pane with the real focus layer, tips and icon atlas, on a one-sheet table.
@@ -459,6 +461,30 @@ TEST_F(DataSheetLiveMediaTest, AHostilePathIsRefusedWithALineAndWritesNothingOut
     }
     EXPECT_EQ(requested.size(), 1u);
     EXPECT_TRUE(FilesOutsideAssets().empty());
+}
+
+TEST_F(DataSheetMediaTest, AThumbnailOnePixelHighIsDrawnOnePixelHighTheRightWayUp)
+{
+    // An 8000 x 40 image gives a 150 x 1 thumbnail on a 152 x 3 sheet.
+    Bind("Photo", kMediaImage, {MediaImageCode("wide.png", 0, 0, 150, 1, 152, 3)});
+    std::vector<std::string> images;
+    const std::vector<tarvo::test::UiDrawnCommand> commands = DrawnCommands(&images);
+    const auto sheet = std::find(images.begin(), images.end(), (fs::path(mediaSheetFolder) / "Sheet_0s.png").string());
+    ASSERT_NE(sheet, images.end());
+    const int index = UILib::UILibCTX->imageIndexBase + static_cast<int>(sheet - images.begin());
+    std::vector<ImDrawVert> quad;
+    // Images are drawn without a vertex colour, which sets them apart from
+    // text when the first image shares the font atlas's index.
+    for (const tarvo::test::UiDrawnCommand& c : commands)
+        if (c.imageIndex == index)
+            for (const ImDrawVert& v : c.vertices)
+                if (v.col == 0)
+                    quad.push_back(v);
+    ASSERT_EQ(quad.size(), 6u);
+    // Corners min, (max x, min y), max: the top edge above the bottom one.
+    EXPECT_NEAR(quad[2].pos.y - quad[0].pos.y, 1.0f, 1e-3f);
+    EXPECT_NEAR(quad[1].pos.x - quad[0].pos.x, 147.0f, 1e-3f);
+    EXPECT_LT(quad[0].uv.y, quad[2].uv.y);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // type boxes (checked on a screenshot), "NEXT" shows the converted view, and
 // a scripted reply of the upload page shows "Upload Complete". Without a
 // signed-in server every way into the import says so on the status strip.
+// Pictures that give no thumbnail are named in the pane's banner.
 #include "program/Composition.h"
 
 #include "app/c_PipelineManager.h"
@@ -35,8 +36,10 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 #include <stb_image.h>
+#include <stb_image_write.h>
 
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <chrono>
 #include <cstdlib>
@@ -309,6 +312,54 @@ TEST(GuidedImportWindow, WithoutASignedInServerEveryEntryPointSaysWhereToConnect
     EXPECT_GT(notePixels, 2000u) << "the notice is on the status strip: " << shot;
 }
 
+// Starts the program on the import of a file given on its command line and
+// opens its window without the Connect page.
+void StartWithImport(Tarvo::Program& program, const std::string& path)
+{
+    const char* argv[] = {"tarvo", "-import", path.c_str()};
+    std::ostringstream err;
+    program.Start(3, argv, err);
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
+}
+
+// Pixels near the colour the pane gives reasons in, inside a box of the
+// window's (placed on the screen by the pointer's origin) on a screenshot;
+// 0 for a box never laid out.
+size_t ReasonPixels(const std::string& shot, const ImRect& box, const tarvo::test::frames::Pointer& pointer)
+{
+    if (!(box.Min.x <= box.Max.x && box.Min.y <= box.Max.y) || box.Max.x > 1e6f || box.Max.y > 1e6f)
+        return 0;
+    return tarvo::test::PixelsOfColour(shot, AppCore::kImportReasonColour, int(box.Min.x) + pointer.OriginX(),
+                                       int(box.Min.y) + pointer.OriginY(), int(box.Max.x) + pointer.OriginX(),
+                                       int(box.Max.y) + pointer.OriginY(), 40);
+}
+
+// Signs in to the data server on port and waits for the import pane's
+// diagnosed preview; null when it does not come.
+AppCore::ImportSheet* DiagnosedPaneOnceConnected(AppCore::PipelineManager& pipelines, uint16_t port)
+{
+    AppCore::ImportSheet* pane = nullptr;
+    tarvo::test::frames::OnMain(pipelines, [&] { SERVER->Connect("127.0.0.1", port, false); });
+    const bool diagnosed = tarvo::test::frames::WaitFor(
+        pipelines, [&] { return (pane = AppCore::ImportSheet::Find()) && pane->m_stageDone[1]; });
+    return diagnosed ? pane : nullptr;
+}
+
+// Clicks the banner's forward button once the pane is idle, then waits until
+// done holds.
+bool ClickForward(AppCore::PipelineManager& pipelines, tarvo::test::frames::Pointer& pointer,
+                  const AppCore::ImportSheet& pane, const std::function<bool()>& done)
+{
+    ImRect at;
+    if (!tarvo::test::frames::WaitFor(pipelines, [&] {
+            at = pane.m_forwardRect;
+            return !pane.m_busy && at.GetWidth() > 0 && at.GetWidth() < 1000;
+        }))
+        return false;
+    tarvo::test::frames::WaitFrames(pipelines, 3);
+    pointer.Click(at.GetCenter().x, at.GetCenter().y);
+    return tarvo::test::frames::WaitFor(pipelines, done);
+}
 
 // A failed upload says why inside the import pane, which covers the status
 // strip: the server's refusal of the table with its reason, and UPLOAD with
@@ -337,11 +388,7 @@ TEST(GuidedImportWindow, AFailedUploadSaysWhyInTheImportPane)
     const fs::path csv = tarvo::test::WriteFile(tarvo::test::ScratchDir("refused") / "sales.csv",
                                                 "city,amount\nOslo,12\nLima,7\n");
     Tarvo::Program program;
-    const std::string path = csv.string();
-    const char* argv[] = {"tarvo", "-import", path.c_str()};
-    std::ostringstream err;
-    program.Start(3, argv, err);
-    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
+    StartWithImport(program, csv.string());
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
     const std::string shot = (fs::path(TARVO_BINARY_DIR) / "guided_import_upload_refused.png").string();
@@ -352,21 +399,12 @@ TEST(GuidedImportWindow, AFailedUploadSaysWhyInTheImportPane)
     std::thread watcher([&] {
         namespace frames = tarvo::test::frames;
         const auto quit = [&] { program.RequestQuit(); };
-        AppCore::ImportSheet* pane = nullptr;
-        frames::OnMain(*pipelines, [&] { SERVER->Connect("127.0.0.1", server.Port(), false); });
-        if (!frames::WaitFor(*pipelines, [&] { return (pane = AppCore::ImportSheet::Find()) && pane->m_stageDone[1]; }))
+        AppCore::ImportSheet* pane = DiagnosedPaneOnceConnected(*pipelines, server.Port());
+        if (!pane)
             return quit();
         frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
         const auto forward = [&](const std::function<bool()>& done) {
-            ImRect at;
-            if (!frames::WaitFor(*pipelines, [&] {
-                    at = pane->m_forwardRect;
-                    return !pane->m_busy && at.GetWidth() > 0 && at.GetWidth() < 1000;
-                }))
-                return false;
-            frames::WaitFrames(*pipelines, 3);
-            pointer.Click(at.GetCenter().x, at.GetCenter().y);
-            return frames::WaitFor(*pipelines, done);
+            return ClickForward(*pipelines, pointer, *pane, done);
         };
         // NEXT, then UPLOAD: the real Upload Table page lists the server's tables.
         if (!forward([&] { return pane->m_stageDone[2] && pane->m_stage == AppCore::ImportSheet::ImportStage::Review; }))
@@ -394,11 +432,7 @@ TEST(GuidedImportWindow, AFailedUploadSaysWhyInTheImportPane)
         ImRect reason;
         frames::OnMain(*pipelines, [&] { reason = pane->m_uploadFailureRect; });
         if (std::system(("import -window root '" + shot + "' 2>/dev/null").c_str()) == 0)
-            reasonPixels = tarvo::test::PixelsOfColour(shot, AppCore::kImportReasonColour,
-                                                       int(reason.Min.x) + pointer.OriginX(),
-                                                       int(reason.Min.y) + pointer.OriginY(),
-                                                       int(reason.Max.x) + pointer.OriginX(),
-                                                       int(reason.Max.y) + pointer.OriginY(), 40);
+            reasonPixels = ReasonPixels(shot, reason, pointer);
         // The connection goes; UPLOAD again.
         frames::OnMain(*pipelines, [] { SERVER->Disconnect(); });
         frames::WaitFor(*pipelines, [] { return ServerConnect::m_status.load() == 5; });
@@ -415,6 +449,72 @@ TEST(GuidedImportWindow, AFailedUploadSaysWhyInTheImportPane)
     EXPECT_GT(reasonPixels, 100u) << "the reason is drawn in the banner: " << shot;
     ASSERT_TRUE(reviewAgain);
     EXPECT_EQ(disconnected, "Not connected to a data server: connect from Get Data, then upload again.");
+}
+
+// Pictures that give no thumbnail are named inside the import pane, which
+// covers the status strip: the banner beside UPLOAD says how many and why in
+// the reason colour once Review shows the converted table. A picture 8000 x
+// 40 becomes a thumbnail one pixel high and is still drawn in its cell.
+TEST(GuidedImportWindow, PicturesWithoutAThumbnailAreNamedInTheImportPane)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    tarvo::test::TestDataServer server(false);
+    const fs::path folder = tarvo::test::ScratchDir("pictures");
+    const fs::path csv =
+        tarvo::test::WriteFile(folder / "pics.csv", "name,pic\nwide,wide.png\nold,old.bmp\ngone,gone.png\n");
+    const int wideW = 8000, wideH = 40;
+    std::vector<unsigned char> green(size_t(wideW) * wideH * 3);
+    for (size_t i = 0; i < green.size(); i += 3)
+        green[i + 1] = 0xA0;
+    ASSERT_TRUE(stbi_write_png((folder / "wide.png").string().c_str(), wideW, wideH, 3, green.data(), 0));
+    tarvo::test::WriteFile(folder / "old.bmp", "BM");
+    Tarvo::Program program;
+    StartWithImport(program, csv.string());
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    const std::string shot = tarvo::test::ShotPath("guided_import_pictures.png");
+    fs::remove(shot);
+    std::string notice;
+    bool reviewed = false;
+    size_t noticePixels = 0, spillPixels = 0, thumbPixels = 0;
+    std::thread watcher([&] {
+        namespace frames = tarvo::test::frames;
+        constexpr int kImageType = 7;
+        AppCore::ImportSheet* pane = DiagnosedPaneOnceConnected(*pipelines, server.Port());
+        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        if (pane) {
+            frames::OnMain(*pipelines, [&] { pane->ChangeColumnType(1, kImageType); });
+            reviewed = frames::WaitFor(*pipelines, [&] { return pane->m_stageDone[1]; }) &&
+                       ClickForward(*pipelines, pointer, *pane, [&] {
+                           return pane->m_stageDone[2] && pane->m_stage == AppCore::ImportSheet::ImportStage::Review;
+                       });
+        }
+        if (reviewed) {
+            frames::WaitFrames(*pipelines, 4);
+            ImRect note;
+            frames::OnMain(*pipelines, [&] {
+                notice = pane->m_mediaNotice;
+                note = pane->m_uploadFailureRect;
+            });
+            if (std::system(("import -window root '" + shot + "' 2>/dev/null").c_str()) == 0) {
+                noticePixels = ReasonPixels(shot, note, pointer);
+                // Nothing of it runs out below the banner over the grid.
+                const ImRect below(note.Min.x, note.Max.y + 1, note.Max.x, note.Max.y + 40);
+                spillPixels = ReasonPixels(shot, below, pointer);
+                thumbPixels = tarvo::test::PixelsOfColour(shot, 0x00A000, 0, 0, INT_MAX, INT_MAX, 24);
+            }
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(reviewed) << "NEXT converted the table";
+    EXPECT_EQ(notice, "2 media files have no thumbnail: 1 not found, 1 not a supported image kind. "
+                      "First: old.bmp (row 2, not a supported image kind), ...");
+    EXPECT_GT(noticePixels, 300u) << "the notice is drawn in the banner: " << shot;
+    EXPECT_EQ(spillPixels, 0u) << "the notice fits the banner: " << shot;
+    EXPECT_GT(thumbPixels, 100u) << "the one-pixel-high thumbnail shows in its cell: " << shot;
 }
 
 } // namespace
