@@ -24,6 +24,9 @@ std::vector<std::string> MakeTableThumbnails(Store& store, const std::string& gr
     };
     std::vector<Cell> cells;
     std::map<std::string, int> byPath; // one thumbnail per file
+    // Files asked of the store, found or not: a table of many missing files
+    // costs no more than a few times what the sheets can hold.
+    size_t lookups = maxSheets * Blocks::ThumbnailSheets::kPerSheet * 4;
     const size_t header = Blocks::kImageCodeHeaderSize;
     for (int64_t c = 0; c < table.NbCols && c < static_cast<int64_t>(table.ColTypes.size()); ++c) {
         if (table.ColTypes[static_cast<size_t>(c)] != kImageColumn)
@@ -37,7 +40,8 @@ std::vector<std::string> MakeTableThumbnails(Store& store, const std::string& gr
             if (!path.empty() && path.back() == Blocks::kMediaCodeSeparator)
                 path.pop_back();
             auto [it, fresh] = byPath.emplace(path, -1);
-            if (fresh) {
+            if (fresh && !sheets.Full() && lookups > 0) {
+                --lookups;
                 std::string bytes;
                 if (store.GetAsset(group, path, 'I', bytes))
                     it->second = sheets.Add(bytes.data(), bytes.size());

@@ -11,7 +11,7 @@ namespace Blocks {
 
 int ThumbnailSheets::Add(const char* bytes, size_t size)
 {
-    if (m_thumbs.size() >= m_maxSheets * kPerSheet)
+    if (Full())
         return -1;
     const RgbaImage image = DecodeRgbaImage(reinterpret_cast<const unsigned char*>(bytes), size);
     if (!image)

@@ -24,6 +24,8 @@ public:
     // Queues one image from its encoded bytes. Returns its number for Header,
     // or -1 when it does not decode or the sheets are full.
     int Add(const char* bytes, size_t size);
+    // Whether Add takes no more images.
+    bool Full() const { return m_thumbs.size() >= m_maxSheets * kPerSheet; }
     // Draws the queued thumbnails; element n is the PNG of sheet n.
     std::vector<std::string> Build();
     // The 49-byte image code header of queued image `number` after Build.
