@@ -1,7 +1,7 @@
 # The library folders in dependency order: a folder may use only the folders
 # before it. The program, its tests and the fuzz build all take them from here.
-set(TARVO_FOLDERS core data gpu ui app sheets formula server dataserver dataframe
-                  media interaction import charts dashboards panes pages tools program)
+set(TARVO_FOLDERS core data gpu ui app sheets formula server media dataserver dataframe
+                  interaction import charts dashboards panes pages tools program)
 # Folders split into rooms, in their order: a room may use only the rooms
 # before it (and the folders before its folder). The rooms are part of their
 # folder's one library; scripts/check_order.sh holds the sources to both orders.

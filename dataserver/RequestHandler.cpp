@@ -1,5 +1,6 @@
 // The requests of the program, answered from the store.
 #include "dataserver/RequestHandler.h"
+#include "dataserver/TableThumbnails.h"
 
 #include "core/chacha20.h"
 #include "data/ByteStream.h"
@@ -400,8 +401,25 @@ Reply Session::Tables(const std::string& msid, ByteStream& request)
     return Reply{Envelope(reply)};
 }
 
+namespace {
+
+void AddThumbs(ByteStream& stream, const std::vector<std::string>& thumbs)
+{
+    if (thumbs.empty())
+        return;
+    std::vector<const void*> addresses;
+    std::vector<uint64_t> lengths;
+    for (const std::string& png : thumbs) {
+        addresses.push_back(png.data());
+        lengths.push_back(png.size());
+    }
+    stream.AddBufferVector("Thumbs", addresses, lengths);
+}
+
+} // namespace
+
 std::string TableReply(const TextRecords& before, const MiniFrad& table, const std::string& name,
-                       const TextRecords& after)
+                       const TextRecords& after, const std::vector<std::string>& thumbs)
 {
     // Every record but the cells, in their order, then laid out in the
     // payload with the cells in their place.
@@ -410,6 +428,7 @@ std::string TableReply(const TextRecords& before, const MiniFrad& table, const s
     table.AddColumnsToByteStream(head, name);
     const uint64_t cellsAt = head.GetRecordCount();
     AddTexts(head, after);
+    AddThumbs(head, thumbs);
     ByteStream::PreAllocateList layout;
     for (uint64_t i = 0; i < head.GetRecordCount(); ++i) {
         if (i == cellsAt) {
@@ -429,6 +448,7 @@ std::string TableReply(const TextRecords& before, const MiniFrad& table, const s
         AddTexts(plain, before);
         table.AddToByteStream(plain, name);
         AddTexts(plain, after);
+        AddThumbs(plain, thumbs);
         return Session::Envelope(plain);
     }
     for (uint64_t i = 0; i < head.GetRecordCount(); ++i) {
@@ -471,8 +491,13 @@ Reply Session::Table(const std::string& func, const std::string& msid, ByteStrea
     std::string error;
     if (!m_core.store().Query(group, statement, limits, result, error))
         return Reply{ErrorReply(msid, error)};
+    // The image cells come back pointing at thumbnails made from the files
+    // their upload sent.
+    const std::vector<std::string> thumbs =
+        MakeTableThumbnails(m_core.store(), group, result, m_core.settings().maxThumbnailSheets);
     return Reply{TableReply({{"Func", func}, {"MSID", msid}}, result, table,
-                            {{"DBAlias", m_core.settings().alias}, {"DBName", group}, {"TableName", table}})};
+                            {{"DBAlias", m_core.settings().alias}, {"DBName", group}, {"TableName", table}},
+                            thumbs)};
 }
 
 // ---- Uploads --------------------------------------------------------------------------

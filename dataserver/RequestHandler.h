@@ -26,6 +26,7 @@ struct ServerSettings {
     std::filesystem::path dataFolder;
     QueryLimits limits;
     uint64_t maxUploadBytes = uint64_t(64) << 30; // one "WDF" stream file
+    size_t maxThumbnailSheets = 64;               // sprite sheets sent with one table
 };
 
 // What the server shares between its connections.
@@ -110,9 +111,10 @@ using TextRecords = std::vector<std::pair<std::string, std::string>>;
 
 // The "BS=" payload of a reply carrying a table: the records before, the
 // table's records under its name, the records after; the cells are copied
-// once, straight into the payload.
+// once, straight into the payload. Thumbnail sheets, when there are any,
+// follow as "Thumbs".
 std::string TableReply(const TextRecords& before, const MiniFrad& table, const std::string& name,
-                       const TextRecords& after);
+                       const TextRecords& after, const std::vector<std::string>& thumbs = {});
 
 // A reply with "Func" and "MSID" only, or an "ERR" with its "Detail".
 std::string Acknowledgement(const std::string& func, const std::string& msid);

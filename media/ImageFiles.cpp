@@ -25,30 +25,56 @@ bool ReadImageSize(const std::string& path, int& width, int& height)
     return true;
 }
 
-RgbaImage LoadRgbaImage(const std::string& path)
+namespace {
+
+bool SideInRange(int w, int h)
+{
+    return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide;
+}
+
+RgbaImage Adopt(unsigned char* pixels, int w, int h, int channels)
 {
     RgbaImage image;
-    // Header and pixels come from one open file, so the checked header is the
-    // one decoded even when the file is replaced meanwhile.
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file)
-        return image;
-    int w = 0, h = 0, channels = 0;
-    if (AppCore::ImageFormatOf(file.get()) == AppCore::ImageFormat::Unknown ||
-        !stbi_info_from_file(file.get(), &w, &h, &channels) || w <= 0 || h <= 0 || w > kMaxImageSide ||
-        h > kMaxImageSide)
-        return image;
-    unsigned char* pixels = stbi_load_from_file(file.get(), &w, &h, &channels, 4);
     if (!pixels)
         return image;
     image.pixels = std::unique_ptr<unsigned char, void (*)(void*)>(pixels, &stbi_image_free);
-    if (w <= 0 || h <= 0 || channels <= 0 || w > kMaxImageSide || h > kMaxImageSide) {
+    if (channels <= 0 || !SideInRange(w, h)) {
         image.pixels.reset();
         return image;
     }
     image.width = w;
     image.height = h;
     return image;
+}
+
+} // namespace
+
+RgbaImage LoadRgbaImage(const std::string& path)
+{
+    // Header and pixels come from one open file, so the checked header is the
+    // one decoded even when the file is replaced meanwhile.
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file)
+        return RgbaImage{};
+    int w = 0, h = 0, channels = 0;
+    if (AppCore::ImageFormatOf(file.get()) == AppCore::ImageFormat::Unknown ||
+        !stbi_info_from_file(file.get(), &w, &h, &channels) || !SideInRange(w, h))
+        return RgbaImage{};
+    unsigned char* pixels = stbi_load_from_file(file.get(), &w, &h, &channels, 4);
+    return Adopt(pixels, w, h, channels);
+}
+
+RgbaImage DecodeRgbaImage(const unsigned char* bytes, size_t size)
+{
+    int w = 0, h = 0, channels = 0;
+    if (!bytes || size == 0 || size > static_cast<size_t>(INT32_MAX) ||
+        AppCore::ImageFormatOf(bytes, size) == AppCore::ImageFormat::Unknown)
+        return RgbaImage{};
+    const int length = static_cast<int>(size);
+    if (!stbi_info_from_memory(bytes, length, &w, &h, &channels) || !SideInRange(w, h))
+        return RgbaImage{};
+    unsigned char* pixels = stbi_load_from_memory(bytes, length, &w, &h, &channels, 4);
+    return Adopt(pixels, w, h, channels);
 }
 
 void ResizeRgba(const unsigned char* src, int srcWidth, int srcHeight, unsigned char* dst, int dstWidth,
@@ -64,6 +90,23 @@ bool WriteRgbaPng(const std::string& path, const unsigned char* pixels, int widt
     if (width <= 0 || height <= 0)
         return false;
     return stbi_write_png(path.c_str(), width, height, 4, pixels, 0) != 0;
+}
+
+} // namespace Blocks
+
+namespace Blocks {
+
+std::string EncodeRgbaPng(const unsigned char* pixels, int width, int height)
+{
+    std::string png;
+    if (width <= 0 || height <= 0 || !pixels)
+        return png;
+    auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+    };
+    if (!stbi_write_png_to_func(append, &png, width, height, 4, pixels, 0))
+        png.clear();
+    return png;
 }
 
 } // namespace Blocks

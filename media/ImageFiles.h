@@ -2,6 +2,7 @@
 // header reads with a size limit, decoding to RGBA, resizing and PNG writes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,6 +30,9 @@ struct RgbaImage {
 // the size limit, as ReadImageSize does; an empty image when either fails.
 RgbaImage LoadRgbaImage(const std::string& path);
 
+// The same for an image held in memory (a file a peer sent).
+RgbaImage DecodeRgbaImage(const unsigned char* bytes, size_t size);
+
 // Resizes packed RGBA into a destination of dstWidth x dstHeight x 4 bytes.
 // A destination with no pixels is left alone.
 void ResizeRgba(const unsigned char* src, int srcWidth, int srcHeight, unsigned char* dst, int dstWidth,
@@ -36,5 +40,7 @@ void ResizeRgba(const unsigned char* src, int srcWidth, int srcHeight, unsigned 
 
 // Writes packed RGBA as a PNG; false when the file could not be written.
 bool WriteRgbaPng(const std::string& path, const unsigned char* pixels, int width, int height);
+// The PNG file's bytes; empty when it could not be encoded.
+std::string EncodeRgbaPng(const unsigned char* pixels, int width, int height);
 
 } // namespace Blocks
