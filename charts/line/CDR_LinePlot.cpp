@@ -250,6 +250,7 @@ void CDR_LinePlot::DrawLinePlot()
     float left = 0, right = 0, top = 0, bottom = 0;
     ComputeADDSUB(f.AxisX, left, right, l.LabelSamples[0], f.AxisY, top, bottom, l.LabelSamples[1]);
     PlotBB = ImRect(ChartArea.Min.x + left, ChartArea.Min.y + top, ChartArea.Max.x - right, ChartArea.Max.y - bottom);
+    MakeRoomForKeyEditor();
     const float w = PlotBB.GetWidth();
     const float pad0 = f.ChartPadX.size() > 0 ? f.ChartPadX[0] : 0.0f;
     const float pad1 = f.ChartPadX.size() > 1 ? f.ChartPadX[1] : 0.0f;

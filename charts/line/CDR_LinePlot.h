@@ -117,6 +117,10 @@ private:
     glm::vec2 BoundPoint(double t, double value) const;
     double BoundValueAt(float y) const;
     void ClearActive();
+    // While the key-frame editor is shown, narrows the plot so that the
+    // panel above it, its row labels on the left and the exit button all
+    // stay inside the pane.
+    void MakeRoomForKeyEditor();
     double EditRevealPos = 1.0;
     double EditYMin = 0.0;
     double EditYMax = 1.0;

@@ -112,6 +112,23 @@ void CDR_LinePlot::DrawEditOptions()
     UILib::UIDrawAlphaBBOutline(GrownBox(veil, -2.5f), outline, 5, 1);
 }
 
+void CDR_LinePlot::MakeRoomForKeyEditor()
+{
+    if (EditKeyFrames == 0 || !LineLayout || PaneID < 0 || LineLayout->Details.Animation.Style != "Dynamic Reveal")
+        return;
+    // The panel's top edge lies 136 pixels above the plot, clear of the
+    // exit button (pane rows 1 to 26) and of "Auto" (rows 10 to 35); its row
+    // labels end 136 pixels left of the data area.
+    const ImRect pane = UILib::GetGlobalBB(0, 0, PaneW, PaneH);
+    const ImRect plot = ContentToGlobalSpace(PlotBB);
+    const float lackTop = pane.Min.y + 36 + 136 - plot.Min.y;
+    const float lackLeft = pane.Min.x + 140 - plot.Min.x;
+    if (lackTop > 0)
+        PlotBB.Min.y = std::min(PlotBB.Max.y, PlotBB.Min.y + GlobalToContentSpace(lackTop));
+    if (lackLeft > 0)
+        PlotBB.Min.x = std::min(PlotBB.Max.x, PlotBB.Min.x + GlobalToContentSpace(lackLeft));
+}
+
 float CDR_LinePlot::TrackX(double t) const
 {
     return static_cast<float>(DataBBGlobal.Min.x + (t / EditRevealPos) * DataBBGlobal.GetWidth());

@@ -3,7 +3,9 @@
 // page is stored in the chart's key frame, and deleting the chart sheet
 // closes the page with its drawer. A key frame dragged along its track with
 // the pointer is one undo step: Ctrl+Z and Ctrl+Y give back the chart file's
-// exact bytes before and after the drag.
+// exact bytes before and after the drag. With the chart's own small top
+// padding the editor's panel, its row labels and the exit button stay inside
+// the pane, above the plot.
 #include "program/Composition.h"
 #include "program/WorksheetChartWindow.h"
 
@@ -50,14 +52,14 @@ std::string TickWindowFileBytes(const std::string& path)
 
 // A revealing line chart over Sheet1!A1:A8 whose values rise and fall, so it
 // has several key frames, shown in the program's first pane.
-std::string MakeTickWindowChart()
+std::string MakeTickWindowChart(float topPadding = 260)
 {
     Blocks::TileCache& tiles = Blocks::SMGR()->Tiles();
     for (int row = 0; row < 8; ++row)
         tiles.SetCell("Sheet1", 0, row, std::to_string(10 + row * (row % 3 ? 7 : -3)));
     ChartBase details("LinePlot", "Reveal");
     details.Animation.Style = "Dynamic Reveal";
-    details.Layout.TPadding = 260;
+    details.Layout.TPadding = topPadding;
     LinePlotData series;
     series.Name = "Values";
     series.Values = "=Sheet1!A1:A8";
@@ -275,3 +277,69 @@ TEST_F(TickKeyFrameWindow, AKeyDraggedAlongItsTrackIsOneExactUndoStep)
 }
 
 } // namespace
+
+TEST_F(TickKeyFrameWindow, ThePanelAndTheExitButtonStayInsideThePaneAtTheDefaultPadding)
+{
+    const std::string shot = tarvo::test::ShotPath("tickpanelroom.png");
+    fs::remove(shot);
+    // Beside the fixture's chart with its tall top padding, one with a new
+    // chart's own, shown in the first pane.
+    chart = MakeTickWindowChart(ChartBase("LinePlot", "Reveal").Layout.TPadding);
+    ASSERT_FALSE(chart.empty());
+
+    frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    bool shown = false, editing = false, shotTaken = false, exited = false;
+    ImRect pane, plot, data, button;
+    std::thread watcher([&] {
+        AppCore::ChartSheet* sheet = nullptr;
+        shown = frames::WaitFor(*pipelines, [&] {
+            sheet = AppCore::ChartSheet::GetChartSheetPtr(chart, false);
+            return tarvo::test::ChartPaneReady(sheet);
+        });
+        CDR_LinePlot* drawer = nullptr;
+        if (shown)
+            frames::OnMain(*pipelines, [&] {
+                drawer = dynamic_cast<CDR_LinePlot*>(sheet->Drawer.get());
+                if (!drawer)
+                    return;
+                drawer->EditKeyFrames = 1;
+                editing = true;
+            });
+        if (editing && frames::WaitFrames(*pipelines, 4)) {
+            frames::OnMain(*pipelines, [&] {
+                pane = ImRect(sheet->posX, sheet->posY, sheet->posX + sheet->sizeX, sheet->posY + sheet->sizeY);
+                plot = drawer->PlotBBGlobal;
+                data = drawer->DataBBGlobal;
+            });
+            // The exit button's red middle, below the pane's red outline.
+            const float cx = (pane.Min.x + pane.Max.x) * 0.5f;
+            button = ImRect(cx - 50, pane.Min.y + 9, cx + 50, pane.Min.y + 24);
+            shotTaken = tarvo::test::ShootProgramWindow(shot);
+            frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+            pointer.MoveTo(cx, pane.Min.y + 14);
+            frames::WaitFrames(*pipelines, 2);
+            pointer.Press();
+            frames::WaitFrames(*pipelines, 2);
+            pointer.Release();
+            exited = frames::WaitFor(*pipelines, [&] { return drawer->EditKeyFrames == 0; });
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(shown) << "the chart pane was shown";
+    ASSERT_TRUE(editing);
+    // The panel starts 136 pixels above the plot, below the exit button and
+    // "Auto"; its row labels end 136 pixels left of the data area.
+    EXPECT_GE(plot.Min.y - 136, pane.Min.y + 26) << "plot top " << plot.Min.y << ", pane top " << pane.Min.y;
+    EXPECT_GE(data.Min.x - 136, pane.Min.x) << "data left " << data.Min.x << ", pane left " << pane.Min.x;
+    EXPECT_LT(plot.Min.y, plot.Max.y) << "the plot keeps a height";
+    ASSERT_TRUE(shotTaken);
+    EXPECT_GT(tarvo::test::PixelsOfColour(shot, 0xFA0F4C, int(button.Min.x), int(button.Min.y), int(button.Max.x),
+                                          int(button.Max.y), 30),
+              300u)
+        << "the exit button is drawn, not covered by the panel: " << shot;
+    EXPECT_TRUE(exited) << "a click on the exit button leaves the editor";
+}
