@@ -96,7 +96,7 @@ void BindColorRule(DashEval& eval, const ColorRule& rule, const std::string& she
 double NextColorWeight(DashEval& eval, ColorRule& rule, const std::string& sheet, int64_t column, int64_t row)
 {
     eval.nodeKinds = rule.Parse.kinds;
-    eval.nodeCoords = rule.Parse.ranges;
+    eval.nodeCoords.assign(rule.Parse.ranges.begin(), rule.Parse.ranges.end());
     eval.nodeCoords.resize(eval.nodeTokens.size());
     eval.SetCurrentCoord(sheet, column, row);
     std::string out;

@@ -4,6 +4,7 @@
 #include "formula/DashEval.h"
 
 #include <charconv>
+#include <iterator>
 
 #include "core/VectorTools.h"
 #include "formula/FormulaParser.h"
@@ -26,12 +27,12 @@ void DashEval::BindDataSheet(const std::string& name)
 void DashEval::InitEval(const ParseD& parse, bool reset, int dagNodeIndex,
                         const std::unordered_set<std::string>& excluded)
 {
-    nodeTokens = parse.tokens;
+    nodeTokens.assign(parse.tokens.begin(), parse.tokens.end());
     nodeKinds = parse.kinds;
     nodeChildren = parse.children;
     nodeParents = parse.parents;
     lentTree.reset();
-    nodeCoords = parse.ranges;
+    nodeCoords.assign(parse.ranges.begin(), parse.ranges.end());
     if (reset)
         boundFrames.clear();
     FinishInit(dagNodeIndex, &excluded);
@@ -55,8 +56,8 @@ void DashEval::FinishInit(int dagNodeIndex, const std::unordered_set<std::string
     currentRow = -1;
 }
 
-void DashEval::LendParse(std::vector<std::string>& tokens, std::vector<Blocks::Coordinate>& ranges,
-                         const std::shared_ptr<const ParseTree>& tree, int dagNodeIndex)
+void DashEval::LendParse(TokenList& tokens, RangeList& ranges, const std::shared_ptr<const ParseTree>& tree,
+                         int dagNodeIndex)
 {
     static const ParseTree none;
     const ParseTree& lent = tree ? *tree : none;
@@ -71,7 +72,7 @@ void DashEval::LendParse(std::vector<std::string>& tokens, std::vector<Blocks::C
     FinishInit(dagNodeIndex, nullptr);
 }
 
-void DashEval::ReturnParse(std::vector<std::string>& tokens, std::vector<Blocks::Coordinate>& ranges)
+void DashEval::ReturnParse(TokenList& tokens, RangeList& ranges)
 {
     nodeTokens.swap(tokens);
     nodeCoords.swap(ranges);
@@ -107,13 +108,13 @@ void DashEval::InitEval(const std::string& formula)
     FormulaParser parser;
     const bool hasEquals = !formula.empty() && formula[0] == '=';
     ParseD parse = parser.Parse(hasEquals ? formula.substr(1) : formula);
-    nodeTokens = std::move(parse.tokens);
+    nodeTokens.assign(std::make_move_iterator(parse.tokens.begin()), std::make_move_iterator(parse.tokens.end()));
     nodeKinds = std::move(parse.kinds);
     nodeChildren = std::move(parse.children);
     lentTree.reset();
     nodeParents = std::move(parse.parents);
     nodeAux = std::move(parse.reserved);
-    nodeCoords = std::move(parse.ranges);
+    nodeCoords.assign(std::make_move_iterator(parse.ranges.begin()), std::make_move_iterator(parse.ranges.end()));
     nodeCoords.resize(nodeTokens.size());
     boundFrames.clear();
     for (size_t i = 0; i < nodeKinds.size(); ++i) {

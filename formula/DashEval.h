@@ -25,6 +25,7 @@
 #include "formula/ETypes.h"
 #include "formula/EvalSpec.h"
 #include "formula/ParseD.h"
+#include "formula/ParsePool.h"
 
 namespace Blocks {
 class DataSConfig;
@@ -34,6 +35,8 @@ class Lexicon;
 }
 
 namespace DASHEVAL {
+
+using RangeList = std::vector<Blocks::Coordinate, ParsePoolAllocator<Blocks::Coordinate>>;
 
 // Compiled regular expressions of one evaluator, by syntax and text.
 class RegexCache;
@@ -138,7 +141,7 @@ public:
     std::unordered_map<std::string, EvalFrad> boundFrames;
     bool liveFlag = false;
     std::string errorDetail;
-    std::vector<std::string> nodeTokens;
+    TokenList nodeTokens;
     std::vector<int32_t> nodeKinds;
     std::vector<std::vector<int32_t>> nodeChildren;
     std::vector<int32_t> nodeParents;
@@ -147,7 +150,7 @@ public:
     // other set-up.
     std::shared_ptr<const ParseTree> lentTree;
     std::vector<int32_t> nodeAux;
-    std::vector<Blocks::Coordinate> nodeCoords;
+    RangeList nodeCoords;
     std::function<bool(const std::string&, const std::string&, long&, double&, std::string&, int&)> WidgetFunc =
         [](const std::string&, const std::string&, long&, double&, std::string&, int&) { return false; };
 
@@ -216,9 +219,9 @@ public:
     // its children and parents (which evaluation only reads) are not copied
     // again while formulas of one shared tree follow each other. A null tree
     // stands for none.
-    void LendParse(std::vector<std::string>& tokens, std::vector<Blocks::Coordinate>& ranges,
-                   const std::shared_ptr<const ParseTree>& tree, int dagNodeIndex);
-    void ReturnParse(std::vector<std::string>& tokens, std::vector<Blocks::Coordinate>& ranges);
+    void LendParse(TokenList& tokens, RangeList& ranges, const std::shared_ptr<const ParseTree>& tree,
+                   int dagNodeIndex);
+    void ReturnParse(TokenList& tokens, RangeList& ranges);
     // Evaluates the prepared formula into out; false for an error (or no value).
     bool Eval(std::string& out);
     void PostEval() { boundFrames.clear(); }

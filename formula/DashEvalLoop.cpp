@@ -133,7 +133,9 @@ std::atomic<uint64_t> g_loopIds{0};
 // million formulas holds millions of blocks, and freeing them one by one
 // would hold up the run that follows (an insertion forgets every node before
 // it recomputes a few). Lists are freed in the order given; the thread ends,
-// having freed them all, when the program does.
+// having freed them all, when the program does. Each list keeps the pool its
+// texts and references came from until it is freed, as its graph may be gone
+// by then.
 class NodeDisposal {
 public:
     ~NodeDisposal()
@@ -147,11 +149,11 @@ public:
             m_thread.join();
     }
 
-    void Take(NodeList&& list)
+    void Take(NodeList&& list, std::shared_ptr<ParsePool> pool)
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_lists.push_back(std::move(list));
+            m_lists.push_back(Disposed{std::move(pool), std::move(list)});
             if (!m_thread.joinable())
                 m_thread = std::thread([this] { Serve(); });
         }
@@ -166,17 +168,23 @@ private:
             m_wake.wait(lock, [this] { return m_stop || !m_lists.empty(); });
             if (m_lists.empty())
                 return;
-            NodeList list = std::move(m_lists.front());
+            Disposed disposed = std::move(m_lists.front());
             m_lists.pop_front();
             lock.unlock();
-            list.clear();
+            disposed.list.clear();
+            disposed.pool.reset();
             lock.lock();
         }
     }
 
+    // The pool first, so that it outlives the list however an entry goes.
+    struct Disposed {
+        std::shared_ptr<ParsePool> pool;
+        NodeList list;
+    };
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<NodeList> m_lists;
+    std::deque<Disposed> m_lists;
     std::thread m_thread;
     bool m_stop = false;
 };
@@ -184,14 +192,14 @@ private:
 // Below this many nodes a list is freed at once: handing it over costs more.
 constexpr size_t kDisposedNodes = 512;
 
-void DisposeNodes(NodeList&& list)
+void DisposeNodes(NodeList&& list, const std::shared_ptr<ParsePool>& pool)
 {
     if (list.size() < kDisposedNodes) {
         list.clear();
         return;
     }
     static NodeDisposal disposal;
-    disposal.Take(std::move(list));
+    disposal.Take(std::move(list), pool);
 }
 
 } // namespace
@@ -248,7 +256,7 @@ void DashEvalLoop::ForgetNodes()
     NodeList forgotten;
     std::swap(forgotten, nodes);
     ForgetNodesLocked();
-    DisposeNodes(std::move(forgotten));
+    DisposeNodes(std::move(forgotten), parsePool);
 }
 
 void DashEvalLoop::SetupEval(const std::string& sheet, bool live)

@@ -636,8 +636,8 @@ public:
     // its own tokens. No tree for a cell without formula; read the parse
     // through Parse().
     std::shared_ptr<const ParseTree> tree;
-    std::vector<std::string> tokens;
-    std::vector<Blocks::Coordinate> ranges;
+    TokenList tokens;
+    RangeList ranges;
     std::string formula;
     std::string value;
     GraphKey cell;
@@ -659,12 +659,12 @@ public:
 
     // The node's parse as one read-only whole.
     struct ParseView {
-        const std::vector<std::string>& tokens;
+        const TokenList& tokens;
         const std::vector<int>& kinds;
         const std::vector<std::vector<int>>& children;
         const std::vector<int>& parents;
         const std::vector<int>& reserved;
-        const std::vector<Blocks::Coordinate>& ranges;
+        const RangeList& ranges;
     };
     ParseView Parse() const
     {
@@ -732,7 +732,7 @@ public:
     ParseD Parse(const std::string& formula);
     // The same in parts: the texts and references of its tokens, and its
     // tree, shared with the formulas of its shape when it has one.
-    void Parse(const std::string& formula, std::vector<std::string>& tokens, std::vector<Blocks::Coordinate>& ranges,
+    void Parse(const std::string& formula, TokenList& tokens, RangeList& ranges,
                std::shared_ptr<const ParseTree>& tree);
     void Clear();
     // Formulas given a shared parse so far.
@@ -773,7 +773,7 @@ private:
     static bool ReadRowPlaces(std::string_view text, const std::vector<Place>& inToken,
                               const Blocks::Coordinate& probeRef, RowReference& row);
     bool MakeShape(const ParseD& real, Shape& shape);
-    bool Fill(const Shape& shape, std::vector<std::string>& tokens, std::vector<Blocks::Coordinate>& ranges) const;
+    bool Fill(const Shape& shape, TokenList& tokens, RangeList& ranges) const;
 
     FormulaParser& m_parser;
     std::unordered_map<std::string, Shape> m_shapes;
@@ -790,6 +790,11 @@ public:
     // built during static initialisation could see unmade).
     static DashEvalLoop& ELoop();
 
+    // Holds the nodes' texts and references. Declared first, so that it
+    // outlives the evaluator and the nodes, which hold lists of it; shared
+    // with the nodes let go and freed on another thread, which may still be
+    // freeing them after the graph is gone.
+    const std::shared_ptr<ParsePool> parsePool = std::make_shared<ParsePool>();
     DashEval evaluator;
     NodeList nodes;
     GraphKeyMap nodeIndex;

@@ -49,6 +49,12 @@ void DashEvalLoop::ParseFormula(DagNode& node)
         node.ranges.assign(1, Blocks::Coordinate());
         return;
     }
+    // The node's lists come from the graph's pool, not one allocation each.
+    ParsePool* pool = parsePool.get();
+    if (node.tokens.get_allocator().Pool() != pool)
+        node.tokens = TokenList(ParsePoolAllocator<std::string>(pool));
+    if (node.ranges.get_allocator().Pool() != pool)
+        node.ranges = RangeList(ParsePoolAllocator<Blocks::Coordinate>(pool));
     std::shared_ptr<const ParseTree> tree;
     m_parses.Parse(node.formula, node.tokens, node.ranges, tree);
     const size_t count = node.tokens.size();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 
 #include "data/IO_Tools.h"
 #include "sheets/TileCache.h"
@@ -380,8 +381,8 @@ const ParseTree& DagNode::NoTree()
 
 void DagNode::SetParse(ParseD&& parse)
 {
-    tokens = std::move(parse.tokens);
-    ranges = std::move(parse.ranges);
+    tokens.assign(std::make_move_iterator(parse.tokens.begin()), std::make_move_iterator(parse.tokens.end()));
+    ranges.assign(std::make_move_iterator(parse.ranges.begin()), std::make_move_iterator(parse.ranges.end()));
     tree = TakeTree(std::move(parse));
 }
 

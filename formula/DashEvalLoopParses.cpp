@@ -9,6 +9,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 
@@ -29,12 +30,16 @@ constexpr size_t kMostRowDigits = 18;
 
 
 // Splits parse into its texts, references and a tree of its own.
-void TakeParts(ParseD&& parse, std::vector<std::string>& tokens, std::vector<Blocks::Coordinate>& ranges,
-               std::shared_ptr<const ParseTree>& tree)
+void TakeParts(ParseD&& parse, TokenList& tokens, RangeList& ranges, std::shared_ptr<const ParseTree>& tree)
 {
-    tokens = std::move(parse.tokens);
-    ranges = std::move(parse.ranges);
+    tokens.assign(std::make_move_iterator(parse.tokens.begin()), std::make_move_iterator(parse.tokens.end()));
+    ranges.assign(std::make_move_iterator(parse.ranges.begin()), std::make_move_iterator(parse.ranges.end()));
     tree = TakeTree(std::move(parse));
+}
+
+template <class A, class B> bool SameList(const A& a, const B& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
 } // namespace
@@ -103,14 +108,13 @@ void SharedParses::ReadShape(const std::string& formula)
     }
 }
 
-bool SharedParses::Fill(const Shape& shape, std::vector<std::string>& tokens,
-                        std::vector<Blocks::Coordinate>& ranges) const
+bool SharedParses::Fill(const Shape& shape, TokenList& tokens, RangeList& ranges) const
 {
     for (size_t k = 0; k < shape.literals.size(); ++k)
         if (m_runs[shape.literals[k].first] != shape.literals[k].second)
             return false;
-    tokens = shape.probeTokens;
-    ranges = shape.probeRanges;
+    tokens.assign(shape.probeTokens.begin(), shape.probeTokens.end());
+    ranges.assign(shape.probeRanges.begin(), shape.probeRanges.end());
     // Places run token by token, the later place in a token first, so an
     // earlier offset stays right after a longer or shorter number goes in.
     for (const Place& place : shape.places)
@@ -126,11 +130,13 @@ bool SharedParses::Fill(const Shape& shape, std::vector<std::string>& tokens,
             if (row.runs[corner] == kNoRun)
                 continue;
             const std::string_view digits = m_runs[row.runs[corner]];
-            int64_t number = 0;
             // Longer runs may not fit; the parser tells what they give.
-            if (digits.size() > kMostRowDigits ||
-                std::from_chars(digits.data(), digits.data() + digits.size(), number).ec != std::errc())
+            if (digits.size() > kMostRowDigits)
                 return false;
+            // A run is digits only, and these fit.
+            int64_t number = 0;
+            for (char digit : digits)
+                number = number * 10 + (digit - '0');
             (corner == 0 ? ref.row0 : ref.row1) = number - 1;
         }
         if (ref.row1 >= 0 && ref.row1 < ref.row0)
@@ -159,7 +165,10 @@ bool SharedParses::MakeShape(const ParseD& real, Shape& shape)
             probeText += m_shape[i];
         }
     }
-    TakeParts(m_parser.Parse(probeText), shape.probeTokens, shape.probeRanges, shape.tree);
+    ParseD probeParse = m_parser.Parse(probeText);
+    shape.probeTokens = std::move(probeParse.tokens);
+    shape.probeRanges = std::move(probeParse.ranges);
+    shape.tree = TakeTree(std::move(probeParse));
     const std::vector<std::string>& probeTokens = shape.probeTokens;
     const ParseTree& probe = *shape.tree;
     if (probeTokens.size() != real.tokens.size() || probe.kinds != real.kinds || probe.parents != real.parents ||
@@ -200,16 +209,20 @@ bool SharedParses::MakeShape(const ParseD& real, Shape& shape)
         if (count != 1)
             return false;
     // The shape serves only when it gives back the formula's own parse.
-    std::vector<std::string> tokens;
-    std::vector<Blocks::Coordinate> ranges;
-    return Fill(shape, tokens, ranges) && tokens == real.tokens && ranges == real.ranges;
+    TokenList tokens;
+    RangeList ranges;
+    return Fill(shape, tokens, ranges) && SameList(tokens, real.tokens) && SameList(ranges, real.ranges);
 }
 
 ParseD SharedParses::Parse(const std::string& formula)
 {
     ParseD out;
+    TokenList tokens;
+    RangeList ranges;
     std::shared_ptr<const ParseTree> tree;
-    Parse(formula, out.tokens, out.ranges, tree);
+    Parse(formula, tokens, ranges, tree);
+    out.tokens.assign(std::make_move_iterator(tokens.begin()), std::make_move_iterator(tokens.end()));
+    out.ranges.assign(std::make_move_iterator(ranges.begin()), std::make_move_iterator(ranges.end()));
     out.kinds = tree->kinds;
     out.children = tree->children;
     out.parents = tree->parents;
@@ -217,8 +230,8 @@ ParseD SharedParses::Parse(const std::string& formula)
     return out;
 }
 
-void SharedParses::Parse(const std::string& formula, std::vector<std::string>& tokens,
-                         std::vector<Blocks::Coordinate>& ranges, std::shared_ptr<const ParseTree>& tree)
+void SharedParses::Parse(const std::string& formula, TokenList& tokens, RangeList& ranges,
+                         std::shared_ptr<const ParseTree>& tree)
 {
     ReadShape(formula);
     if (m_runs.empty())
@@ -245,8 +258,7 @@ void SharedParses::Parse(const std::string& formula, std::vector<std::string>& t
     shape.shared = MakeShape(real, shape);
     if (shape.shared) {
         // The formula's own parse is the shape's with its numbers put in.
-        tokens = std::move(real.tokens);
-        ranges = std::move(real.ranges);
+        TakeParts(std::move(real), tokens, ranges, tree);
         tree = shape.tree;
     } else {
         shape = Shape{}; // remembered as unshared, without its parse

@@ -195,7 +195,7 @@ bool DashEvalLoop::AddToByteStream(ByteStream& out)
         stream.AddBool("DFLink", node.dfLink);
         if (!node.formula.empty()) {
             const DagNode::ParseView parse = node.Parse();
-            stream.AddStringVector("P_Values", parse.tokens);
+            stream.AddStringVector("P_Values", std::vector<std::string>(parse.tokens.begin(), parse.tokens.end()));
             stream.AddInt32Vector("P_Types", parse.kinds);
             stream.AddInt32Vector2D("P_Children", parse.children);
             stream.AddInt32Vector("P_Parents", parse.parents);
