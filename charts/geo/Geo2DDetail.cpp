@@ -331,13 +331,17 @@ void SimplifyStrip(const std::vector<glm::vec3>& verts, size_t first, size_t end
 }
 
 // The finest level's tolerance as a fraction of the layer's extent, the
-// step between levels, and how many levels are tried.
+// step between levels (a quarter octave), and how many levels are tried
+// (up to 2^4.5 times the finest). The closer the levels, the closer the one
+// a view picks comes to the coarsest it could draw: at half-octave steps a
+// view drew about an eighth more triangles and segments on average.
 constexpr double kFinestDetail = 1.0 / 16384.0;
-constexpr double kDetailStep = 1.4142135623730951;
-constexpr int kDetailTries = 10;
+constexpr double kDetailStep = 1.189207115002721;
+constexpr int kDetailTries = 19;
 // A level is kept only if it draws at most this share of the triangles of
-// the next finer level kept.
-constexpr double kDetailGain = 0.8;
+// the next finer level kept: a level saving less would cost its memory for
+// little.
+constexpr double kDetailGain = 0.9;
 
 // Levels of a layer of line sets: each strip simplified within the level's
 // tolerance, a level kept when it draws few enough segments beside the

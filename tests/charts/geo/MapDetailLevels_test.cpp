@@ -4,6 +4,7 @@
 #include "charts/geo/Geo2DModel.h"
 
 #include "gpu/MapLayerBuilders.h"
+#include "gpu/VUI_Geo2D.h"
 
 #include <gtest/gtest.h>
 
@@ -250,6 +251,52 @@ TEST(MapDetailLevels, LevelsFollowTheGeometryAndTinyIslandsStay)
     EXPECT_TRUE(model.Shapes[0].DetailInds.empty());
 }
 
+// The levels lie close enough together that the one a view picks draws
+// little more than the view needs: over scales sweeping the levels' range,
+// the triangles of the level picked stay near those of the outlines
+// simplified at exactly the error the view allows.
+TEST(MapDetailLevels, ThePickedLevelDrawsLittleMoreThanTheViewNeeds)
+{
+    // Ragged polygons of a hundred points each, of sizes spread as a country layer's.
+    std::vector<AppCore::Geo2DShapeGeometry> shapes;
+    for (int s = 0; s < 48; ++s)
+        shapes.push_back(DetailMesh({DetailCoast(float(s % 8) * 3000.0f, float(s / 8) * 3000.0f,
+                                                 600.0f + 20.0f * float(s), 100)},
+                                    float(s)));
+    AppCore::Geo2DModel model = DetailModel(std::move(shapes));
+    GeoBuildDetailLevels(model);
+    ASSERT_GE(model.DetailTolerances.size(), 2u);
+    std::vector<AppCore::VUI_Geo2DDetailLevel> levels;
+    for (float tolerance : model.DetailTolerances)
+        levels.push_back({tolerance, 0, 0});
+
+    const double finest = model.DetailTolerances.front(), coarsest = model.DetailTolerances.back();
+    constexpr int kScales = 48;
+    double drawnSum = 0.0, neededSum = 0.0, worst = 0.0;
+    for (int i = 0; i <= kScales; ++i) {
+        // A hair above the sweep's point, so that a level at it is never
+        // missed by rounding.
+        const double allowed = finest * std::pow(coarsest / finest, double(i) / kScales) * (1.0 + 1e-4);
+        const size_t k = AppCore::Geo2DDetailIndex(levels, AppCore::kGeo2DDetailPixels / float(allowed));
+        ASSERT_GT(k, 0u) << "a level within the error is picked at " << allowed;
+        EXPECT_LE(model.DetailTolerances[k - 1], allowed);
+        double drawn = 0.0, needed = 0.0;
+        for (const AppCore::Geo2DShapeGeometry& shape : model.Shapes) {
+            const std::vector<uint32_t>& level = shape.DetailInds[k - 1];
+            drawn += double((level.empty() ? shape.Inds : level).size() / 3);
+            const std::vector<uint32_t> exact = GeoSimplifyMesh(shape, float(allowed), {});
+            needed += double((exact.empty() ? shape.Inds : exact).size() / 3);
+        }
+        drawnSum += drawn;
+        neededSum += needed;
+        worst = std::max(worst, drawn / needed);
+    }
+    // Half-octave levels drew 15% more on average here, half as much again
+    // at the worst scale.
+    EXPECT_LE(drawnSum / neededSum, 1.08) << "on average, over " << levels.size() << " levels";
+    EXPECT_LE(worst, 1.25) << "at any scale";
+}
+
 // A layer of outlines: every strip of every level keeps its two ends, each
 // dropped point stays within the level's tolerance of the kept strip, and
 // each level draws fewer segments than the one finer.
@@ -293,7 +340,8 @@ TEST(MapDetailLevels, OutlineStripsSimplifyWithinTheirToleranceAndKeepTheirEnds)
             }
             EXPECT_LE(worst, model.DetailTolerances[k] * (1 + 1e-6));
         }
-        EXPECT_LE(double(segments), 0.8 * double(finer));
+        // A level saving less than a tenth of the finer one's segments is not kept.
+        EXPECT_LE(double(segments), 0.9 * double(finer));
         finer = segments;
     }
     // The same geometry again: nothing is built anew.
