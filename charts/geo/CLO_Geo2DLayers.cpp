@@ -168,6 +168,15 @@ glm::dvec2 Reproject(const GeoProjection& from, const GeoProjection& to, glm::dv
     return {plane.x * to.K - to.OffX, plane.y * to.K - to.OffY};
 }
 
+// The nearest single-precision value, as a double. Kept in memory on the
+// way: GCC 12 at -O2 and above drops the round trip of both coordinates of
+// a point when it vectorises them together, leaving them unrounded.
+double SinglePrecision(double v)
+{
+    volatile float kept = static_cast<float>(v);
+    return kept;
+}
+
 } // namespace
 
 void CLO_Geo2D::TransformShapeLayer(int index, int fromMode, const std::vector<double>& fromData, int toMode,
@@ -225,7 +234,7 @@ bool CLO_Geo2D::TransformCamViews(int fromMode, const std::vector<double>& fromD
             for (size_t corner = 0; corner < 4; corner += 2) {
                 glm::dvec2 p = Reproject(from, to, {view[corner], view[corner + 1]});
                 if (round)
-                    p = glm::dvec2(static_cast<float>(p.x), static_cast<float>(p.y));
+                    p = glm::dvec2(SinglePrecision(p.x), SinglePrecision(p.y));
                 view[corner] = p.x;
                 view[corner + 1] = p.y;
             }
