@@ -331,14 +331,9 @@ void PrefaultForWrite(void* data, uint64_t bytes)
     // Below a few pages the faults cost less than the call.
     if (to <= from + 16 * page)
         return;
-    // Whole 2 MB stretches of fresh memory take huge pages where the system
-    // allows them: one fault per 2 MB instead of 512, which on virtual
-    // machines that trap every first touch of a page is most of the cost.
-    constexpr uint64_t kHuge = 2ull << 20;
-    const uint64_t hugeFrom = (from + kHuge - 1) / kHuge * kHuge;
-    const uint64_t hugeTo = to / kHuge * kHuge;
-    if (hugeTo > hugeFrom)
-        ::madvise(reinterpret_cast<void*>(hugeFrom), hugeTo - hugeFrom, MADV_HUGEPAGE);
+    // In small pages, as the system gives them unasked: on virtual machines
+    // whose memory the host hands over as it is first touched, a fresh huge
+    // page costs several times its 512 small pages.
     constexpr int kPopulateWrite = 23; // MADV_POPULATE_WRITE, Linux 5.14; older kernels refuse it harmlessly
     ::madvise(reinterpret_cast<void*>(from), to - from, kPopulateWrite);
 #else
