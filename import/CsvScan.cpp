@@ -79,13 +79,17 @@ inline Masks BlockMasks(const uint8_t* p, uint8_t quote, uint8_t delim)
     return m;
 }
 
-// The per-hypothesis counters of a section.
+// The per-hypothesis counters of a section. Row starts go to the list, or
+// with out set to out[0, limit) (counted past it).
 struct Hypothesis {
     std::vector<uint64_t>* starts;
     uint64_t* maxFields;
     bool* rowEnd;
     uint64_t* head;
     uint64_t rowDelims = 0;
+    uint64_t* out = nullptr;
+    uint64_t limit = 0;
+    uint64_t written = 0;
 
     void Walk(uint64_t rowEnds, uint64_t delims, uint64_t base)
     {
@@ -99,7 +103,12 @@ struct Hypothesis {
             } else {
                 *maxFields = std::max(*maxFields, rowDelims + 1);
             }
-            starts->push_back(base + static_cast<uint64_t>(k) + 1);
+            const uint64_t next = base + static_cast<uint64_t>(k) + 1;
+            if (!out)
+                starts->push_back(next);
+            else if (written < limit)
+                out[written] = next;
+            ++written;
             rowDelims = 0;
             rowEnds &= rowEnds - 1;
         }
@@ -107,52 +116,15 @@ struct Hypothesis {
     }
 };
 
-} // namespace
-
-bool QuoteParity(const ScanInput& in, uint64_t begin, uint64_t end)
+// Calls block(base, rowEnds, delims, quoted) for every 64 bytes of
+// content[begin, end) (fewer at the end): the row ends and delimiters of the
+// block and its bytes inside quotes when the stretch starts outside them.
+// Returns whether the stretch holds an odd number of quote bytes. The row
+// count and the scan both walk these masks, so they agree on every row.
+template <class Block>
+bool ForEachBlock(const ScanInput& in, uint64_t begin, uint64_t end, Block block)
 {
-    end = std::min(end, in.size);
-    if (!in.quote || begin >= end)
-        return false;
-    // Maps the pages for the scan that follows as well.
-    PrefaultForRead(in.content + begin, end - begin);
-    const uint8_t* p = in.content + begin;
-    const uint64_t n = end - begin;
-    uint64_t count = 0, i = 0;
-#if defined(__SSE2__)
-    const __m128i vq = _mm_set1_epi8(static_cast<char>(in.quote));
-    for (; i + 64 <= n; i += 64) {
-        uint64_t m = 0;
-        for (int k = 0; k < 4; ++k) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k));
-            m |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vq)))) << (16 * k);
-        }
-        count += ScanBitCount(m);
-    }
-#endif
-    for (; i < n; ++i)
-        count += p[i] == in.quote;
-    return (count & 1) != 0;
-}
-
-IO_Csv::ThreadSectionResult ScanSection(const ScanInput& in, uint64_t begin, uint64_t end, QuoteStart start)
-{
-    IO_Csv::ThreadSectionResult r;
-    end = std::min(end, in.size);
-    if (begin >= end)
-        return r;
-    Hypothesis outside{&r.startsIfUnquoted, &r.maxFieldsIfUnquoted, &r.rowEndIfUnquoted, &r.headDelimsIfUnquoted};
-    Hypothesis inside{&r.startsIfQuoted, &r.maxFieldsIfQuoted, &r.rowEndIfQuoted, &r.headDelimsIfQuoted};
-    // A quarter more than the expected rows avoids regrowth, which would
-    // copy the list and fault in fresh pages once more.
-    const uint64_t rowLength = std::max<uint64_t>(in.rowLength, 16);
-    const bool followOutside = start != QuoteStart::Inside;
-    const bool followInside = start != QuoteStart::Outside;
-    ReserveRows(followOutside ? r.startsIfUnquoted : r.startsIfQuoted,
-                (end - begin) / rowLength + (end - begin) / rowLength / 4 + 16);
-
-    PrefaultForRead(in.content + begin, end - begin);
-    uint64_t quoteState = 0; // all ones inside quotes (relative to the section start)
+    uint64_t quoteState = 0; // all ones inside quotes (relative to the stretch start)
     bool crBefore = in.content[begin > 0 ? begin - 1 : 0] == '\r' && begin > 0;
     uint8_t tail[64];
     for (uint64_t b = begin; b < end; b += 64) {
@@ -183,15 +155,44 @@ IO_Csv::ThreadSectionResult ScanSection(const ScanInput& in, uint64_t begin, uin
         crBefore = (m.cr >> 63) & 1;
 
         const uint64_t quoted = PrefixXor(quotes) ^ quoteState;
-        if (followOutside)
-            outside.Walk(rowEnds & ~quoted, delims & ~quoted, b);
-        if (followInside)
-            inside.Walk(rowEnds & quoted, delims & quoted, b);
+        block(b, rowEnds, delims, quoted);
         // The last bit of the prefix XOR is the parity of the block's quotes.
         if (quoted >> 63 != quoteState >> 63)
             quoteState = ~quoteState;
     }
-    r.quoteParity = quoteState != 0;
+    return quoteState != 0;
+}
+
+IO_Csv::ThreadSectionResult Scan(const ScanInput& in, uint64_t begin, uint64_t end, QuoteStart start, uint64_t* out,
+                                 uint64_t capacity, uint64_t* written)
+{
+    IO_Csv::ThreadSectionResult r;
+    end = std::min(end, in.size);
+    if (begin >= end)
+        return r;
+    Hypothesis outside{&r.startsIfUnquoted, &r.maxFieldsIfUnquoted, &r.rowEndIfUnquoted, &r.headDelimsIfUnquoted};
+    Hypothesis inside{&r.startsIfQuoted, &r.maxFieldsIfQuoted, &r.rowEndIfQuoted, &r.headDelimsIfQuoted};
+    const bool followOutside = start != QuoteStart::Inside;
+    const bool followInside = start != QuoteStart::Outside;
+    if (out) {
+        Hypothesis& followed = followOutside ? outside : inside;
+        followed.out = out;
+        followed.limit = capacity;
+    } else {
+        // A quarter more than the expected rows avoids regrowth, which
+        // would copy the list and fault in fresh pages once more.
+        const uint64_t rowLength = std::max<uint64_t>(in.rowLength, 16);
+        ReserveRows(followOutside ? r.startsIfUnquoted : r.startsIfQuoted,
+                    (end - begin) / rowLength + (end - begin) / rowLength / 4 + 16);
+    }
+
+    PrefaultForRead(in.content + begin, end - begin);
+    r.quoteParity = ForEachBlock(in, begin, end, [&](uint64_t b, uint64_t rowEnds, uint64_t delims, uint64_t quoted) {
+        if (followOutside)
+            outside.Walk(rowEnds & ~quoted, delims & ~quoted, b);
+        if (followInside)
+            inside.Walk(rowEnds & quoted, delims & quoted, b);
+    });
     const auto close = [](const Hypothesis& h, bool rowEnd, uint64_t& tailDelims) {
         if (rowEnd)
             tailDelims = h.rowDelims;
@@ -200,7 +201,42 @@ IO_Csv::ThreadSectionResult ScanSection(const ScanInput& in, uint64_t begin, uin
     };
     close(outside, r.rowEndIfUnquoted, r.tailDelimsIfUnquoted);
     close(inside, r.rowEndIfQuoted, r.tailDelimsIfQuoted);
+    if (written)
+        *written = followOutside ? outside.written : inside.written;
     return r;
+}
+
+} // namespace
+
+SectionCounts CountSection(const ScanInput& in, uint64_t begin, uint64_t end)
+{
+    SectionCounts counts;
+    end = std::min(end, in.size);
+    if (begin >= end)
+        return counts;
+    // Maps the pages for the scan that follows as well.
+    PrefaultForRead(in.content + begin, end - begin);
+    counts.quoteParity = ForEachBlock(in, begin, end, [&](uint64_t, uint64_t rowEnds, uint64_t, uint64_t quoted) {
+        counts.rowsIfUnquoted += ScanBitCount(rowEnds & ~quoted);
+        counts.rowsIfQuoted += ScanBitCount(rowEnds & quoted);
+    });
+    return counts;
+}
+
+IO_Csv::ThreadSectionResult ScanSection(const ScanInput& in, uint64_t begin, uint64_t end, QuoteStart start)
+{
+    return Scan(in, begin, end, start, nullptr, 0, nullptr);
+}
+
+IO_Csv::ThreadSectionResult ScanSectionInto(const ScanInput& in, uint64_t begin, uint64_t end, QuoteStart start,
+                                            uint64_t* out, uint64_t capacity, uint64_t& written)
+{
+    written = 0;
+    if (start == QuoteStart::Unknown)
+        start = QuoteStart::Outside;
+    // A list of no room still counts its rows.
+    static uint64_t none;
+    return Scan(in, begin, end, start, out ? out : &none, out ? capacity : 0, &written);
 }
 
 void FieldCuts::Load()
@@ -295,14 +331,9 @@ void PrefaultForWrite(void* data, uint64_t bytes)
     // Below a few pages the faults cost less than the call.
     if (to <= from + 16 * page)
         return;
-    // Whole 2 MB stretches of fresh memory take huge pages where the system
-    // allows them: one fault per 2 MB instead of 512, which on virtual
-    // machines that trap every first touch of a page is most of the cost.
-    constexpr uint64_t kHuge = 2ull << 20;
-    const uint64_t hugeFrom = (from + kHuge - 1) / kHuge * kHuge;
-    const uint64_t hugeTo = to / kHuge * kHuge;
-    if (hugeTo > hugeFrom)
-        ::madvise(reinterpret_cast<void*>(hugeFrom), hugeTo - hugeFrom, MADV_HUGEPAGE);
+    // In small pages, as the system gives them unasked: on virtual machines
+    // whose memory the host hands over as it is first touched, a fresh huge
+    // page costs several times its 512 small pages.
     constexpr int kPopulateWrite = 23; // MADV_POPULATE_WRITE, Linux 5.14; older kernels refuse it harmlessly
     ::madvise(reinterpret_cast<void*>(from), to - from, kPopulateWrite);
 #else

@@ -29,11 +29,26 @@ struct ScanInput {
 IO_Csv::ThreadSectionResult ScanSection(const ScanInput& in, uint64_t begin, uint64_t end,
                                         QuoteStart start = QuoteStart::Unknown);
 
-// Whether content[begin, end) holds an odd number of quote bytes (false
-// without quoting). A pass at memory speed that lets each section of the
-// row index learn its quote state before it scans, so it follows one state
-// instead of two.
-bool QuoteParity(const ScanInput& in, uint64_t begin, uint64_t end);
+// Scans content[begin, end) as ScanSection does, writing the row starts of
+// the quote state start names (Outside or Inside) to out[0, capacity)
+// instead of a list of its own. Returns the section's result with both
+// start lists empty and sets written to the rows the section holds, which
+// may be more than capacity: only the first capacity are written then.
+IO_Csv::ThreadSectionResult ScanSectionInto(const ScanInput& in, uint64_t begin, uint64_t end, QuoteStart start,
+                                            uint64_t* out, uint64_t capacity, uint64_t& written);
+
+// What a first pass learns of content[begin, end) before the row index
+// scans it: whether it holds an odd number of quote bytes (false without
+// quoting), and the rows that end in it when it starts outside quotes and
+// when it starts inside them, as ScanSection counts them. Each section then
+// learns its quote state and the place of its rows in the merged table, and
+// scans straight into that place.
+struct SectionCounts {
+    bool quoteParity = false;
+    uint64_t rowsIfUnquoted = 0;
+    uint64_t rowsIfQuoted = 0;
+};
+SectionCounts CountSection(const ScanInput& in, uint64_t begin, uint64_t end);
 
 // The offset just past the first line break at or after from (quoting
 // ignored), 0 when there is none.

@@ -416,37 +416,64 @@ void IO_Csv::RunThreads()
     auto wallStart = std::chrono::steady_clock::now();
     const int sections = std::max(0, static_cast<int>(m_sectionBounds.size()) - 1);
     m_nbThreads = std::min(m_nbThreads, sections);
-    const char newlineByte = m_newlineType == CsvText::FormLF ? '\n' : '\r';
-    const int width = CsvText::NewlineWidth(m_newlineType);
-    // Each section's quote state from the parity of the quotes before it:
-    // a first pass at memory speed, so that the scans follow one state each.
+    const auto bound = [this](size_t i) { return m_sectionBounds[i]; };
+    // A first pass at memory speed gives each section its quote state (from
+    // the parity of the quotes before it) and its row count under that
+    // state, so that every section scans one state straight into its own
+    // part of the table.
     const CsvText::ScanInput in{m_content, m_inSize, m_quote, m_delimiter, m_newlineType, m_avgLineLength};
-    std::vector<char> parity(static_cast<size_t>(m_nbThreads), 0);
+    const size_t n = static_cast<size_t>(m_nbThreads);
+    std::vector<CsvText::SectionCounts> counts(n);
     Blocks::RunSections(m_nbThreads, [&](int i) {
-        parity[static_cast<size_t>(i)] = CsvText::QuoteParity(in, m_sectionBounds[static_cast<size_t>(i)],
-                                                              m_sectionBounds[static_cast<size_t>(i) + 1]);
+        const auto k = static_cast<size_t>(i);
+        counts[k] = CsvText::CountSection(in, bound(k), bound(k + 1));
     });
-    m_sectionStarts.assign(static_cast<size_t>(m_nbThreads), CsvText::QuoteStart::Outside);
-    for (size_t i = 0, quoted = m_inQuotes ? 1 : 0; i < m_sectionStarts.size(); quoted ^= parity[i] ? 1 : 0, ++i)
+    m_sectionStarts.assign(n, CsvText::QuoteStart::Outside);
+    std::vector<uint64_t> places(n + 1, m_lineStarts.size());
+    for (size_t i = 0, quoted = m_inQuotes ? 1 : 0; i < n; quoted ^= counts[i].quoteParity ? 1 : 0, ++i) {
         m_sectionStarts[i] = quoted ? CsvText::QuoteStart::Inside : CsvText::QuoteStart::Outside;
-    std::vector<ThreadSectionResult> results(static_cast<size_t>(m_nbThreads));
-    Blocks::RunSections(m_nbThreads,
-                        [&](int i) { results[static_cast<size_t>(i)] = RunThreadSection(i, newlineByte, width); });
+        places[i + 1] = places[i] + (quoted ? counts[i].rowsIfQuoted : counts[i].rowsIfUnquoted);
+    }
+
+    // One exact allocation after the preview's rows. Its fresh pages are
+    // mapped by the sections that fill them, in parallel: on one thread the
+    // mapping alone would keep the others idle for longer than the scan.
+    const uint64_t total = places[n];
+    m_lineStarts.reserve(total);
+    Blocks::RunSections(m_nbThreads, [&](int i) {
+        const auto k = static_cast<size_t>(i);
+        CsvText::PrefaultForWrite(m_lineStarts.data() + places[k], (places[k + 1] - places[k]) * sizeof(uint64_t));
+    });
+    m_lineStarts.resize(total);
+    std::vector<ThreadSectionResult> results(n);
+    std::vector<char> fits(n, 0);
+    Blocks::RunSections(m_nbThreads, [&](int i) {
+        const auto k = static_cast<size_t>(i);
+        const uint64_t room = places[k + 1] - places[k];
+        uint64_t written = 0;
+        results[k] = CsvText::ScanSectionInto(in, bound(k), bound(k + 1), m_sectionStarts[k],
+                                              m_lineStarts.data() + places[k], room, written);
+        fits[k] = written == room ? 1 : 0;
+    });
     m_elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     DebugTrace("    Time to Run Threads " + SLib::STR_FromNum(m_elapsed));
+    if (!std::all_of(fits.begin(), fits.end(), [](char f) { return f != 0; })) {
+        // The content changed between the passes (a file rewritten while it
+        // is mapped): one pass over all of it gives the rows it holds now.
+        std::printf("IO_Csv - The content changed while it was indexed; indexing it again in one pass\n");
+        m_lineStarts.clear();
+        ScanWhole(m_inSize);
+        m_fullyLoaded = true;
+        m_nbRows = m_lineStarts.size();
+        FinishQuoteCheck();
+        return;
+    }
 
-    m_nbRows = 0;
-    wallStart = std::chrono::steady_clock::now();
     uint64_t carry = m_openRowDelims;
     uint64_t columns = m_nbColumns;
-    // Each section's row starts under the quote state it really begins in,
-    // and where they go in the table.
-    std::vector<std::vector<uint64_t>*> lists(results.size());
-    std::vector<uint64_t> places(results.size());
-    uint64_t total = m_lineStarts.size();
     for (size_t i = 0; i < results.size(); ++i) {
-        ThreadSectionResult& r = results[i];
-        const bool quoted = m_inQuotes;
+        const ThreadSectionResult& r = results[i];
+        const bool quoted = m_sectionStarts[i] == CsvText::QuoteStart::Inside;
         const bool rowEnd = quoted ? r.rowEndIfQuoted : r.rowEndIfUnquoted;
         const uint64_t head = quoted ? r.headDelimsIfQuoted : r.headDelimsIfUnquoted;
         if (rowEnd) {
@@ -455,28 +482,10 @@ void IO_Csv::RunThreads()
         } else {
             carry += head;
         }
-        lists[i] = quoted ? &r.startsIfQuoted : &r.startsIfUnquoted;
-        places[i] = total;
-        total += lists[i]->size();
         m_inQuotes = r.quoteParity ? !quoted : quoted;
     }
-    // One exact allocation after the preview's rows, its pages faulted in at
-    // once, then every section copies its own part: a copy on one thread
-    // would leave the others idle while it moves the whole table.
-    CsvText::ReserveRows(m_lineStarts, total - m_lineStarts.size());
-    m_lineStarts.resize(total);
-    Blocks::RunSections(static_cast<int>(results.size()), [&](int i) {
-        std::vector<uint64_t>& starts = *lists[static_cast<size_t>(i)];
-        if (!starts.empty())
-            std::memcpy(m_lineStarts.data() + places[static_cast<size_t>(i)], starts.data(),
-                        starts.size() * sizeof(uint64_t));
-        std::vector<uint64_t>().swap(starts); // freed by the thread that copied it
-    });
-    results.clear();
     m_nbColumns = std::max(columns, carry + 1);
     m_openRowDelims = carry;
-    m_elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    DebugTrace("    Time to Merge Data " + SLib::STR_FromNum(m_elapsed));
     m_fullyLoaded = true;
     m_nbRows = m_lineStarts.size();
     DebugTrace("    Total Number of Rows: " + std::to_string(m_nbRows));

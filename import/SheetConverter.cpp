@@ -226,9 +226,8 @@ int SheetConverter::MakeDataSheet(SheetImportData& importData, const uint64_t* l
         return Refuse("Failed to run because the text has more rows than a dataframe holds");
     if (m_nbRowsIn > 0 && !m_lineStarts)
         return Refuse("Failed to run because there is no row-start table");
-    for (uint64_t r = 0; r < m_nbRowsIn; ++r)
-        if (m_lineStarts[r] > m_inSize || (r > 0 && m_lineStarts[r] < m_lineStarts[r - 1]))
-            return Refuse("Failed to run because the row-start table does not match the content");
+    if (!RowStartsFit())
+        return Refuse("Failed to run because the row-start table does not match the content");
     if (plan == &m_ownPlan)
         m_ownPlan = SheetThreadPlan::Single(m_nbRowsIn, m_inSize);
     if (plan->StartPos.size() < n || plan->NbBytes.size() < n || plan->StartRow.size() < n)
@@ -270,6 +269,27 @@ int SheetConverter::MakeDataSheet(SheetImportData& importData, const uint64_t* l
     else
         RunSingleThread();
     return 1;
+}
+
+bool SheetConverter::RowStartsFit() const
+{
+    // In stretches on the plan's threads: a table of many millions of rows
+    // is read at memory speed only by several.
+    constexpr uint64_t kStretch = 1u << 20;
+    const uint64_t stretches = (m_nbRowsIn + kStretch - 1) / kStretch;
+    std::vector<char> fit(static_cast<size_t>(stretches), 1);
+    RunSections(
+        static_cast<int>(stretches),
+        [&](int i) {
+            const uint64_t from = static_cast<uint64_t>(i) * kStretch;
+            const uint64_t to = std::min(m_nbRowsIn, from + kStretch);
+            bool ok = true;
+            for (uint64_t r = from; r < to; ++r)
+                ok = ok && m_lineStarts[r] <= m_inSize && (r == 0 || m_lineStarts[r] >= m_lineStarts[r - 1]);
+            fit[static_cast<size_t>(i)] = ok ? 1 : 0;
+        },
+        m_nbThreads);
+    return std::all_of(fit.begin(), fit.end(), [](char ok) { return ok != 0; });
 }
 
 void SheetConverter::SetDataframeInfo(uint64_t nbCols, uint64_t nbRows, std::vector<std::string> names,
@@ -455,6 +475,22 @@ bool SheetConverter::TakePlanPieces()
     std::vector<std::vector<uint64_t>> sums(sections, std::vector<uint64_t>(m_nbCols, 0));
     std::vector<uint64_t> skipBefore(pieces.size(), 0);
     std::vector<uint64_t> covered(sections, 0);
+    // The rows each piece leaves out, counted on the plan's threads.
+    std::vector<uint64_t> pieceSkips(pieces.size(), 0);
+    if (m_importData) {
+        RunSections(
+            static_cast<int>(pieces.size()),
+            [&](int i) {
+                const SheetThreadPlan::Piece& piece = pieces[static_cast<size_t>(i)];
+                if (piece.StartRow >= m_nbRowsIn || piece.NbRows > m_nbRowsIn - piece.StartRow)
+                    return;
+                uint64_t count = 0;
+                for (uint64_t row = piece.StartRow; row < piece.StartRow + piece.NbRows; ++row)
+                    count += (m_importData->Flag(row) & RowSkipped) ? 1 : 0;
+                pieceSkips[static_cast<size_t>(i)] = count;
+            },
+            m_nbThreads);
+    }
     uint64_t skipped = 0;
     for (size_t i = 0; i < pieces.size(); ++i) {
         const SheetThreadPlan::Piece& piece = pieces[i];
@@ -482,8 +518,7 @@ bool SheetConverter::TakePlanPieces()
         if (first)
             skipped = m_skipBefore[s];
         skipBefore[i] = skipped;
-        for (uint64_t row = piece.StartRow; row < rowEnd; ++row)
-            skipped += m_importData && (m_importData->Flag(row) & RowSkipped) ? 1 : 0;
+        skipped += pieceSkips[i];
         for (uint64_t c = 0; c < m_nbCols; ++c) {
             if (ColumnBaseTypeOf(m_colTypes[c]) != BaseText)
                 continue;

@@ -182,6 +182,8 @@ public:
 private:
     // The passes over the sections, on the pool or on this thread.
     void RunPasses(const std::string& id);
+    // Whether the row-start table rises and stays within the content.
+    bool RowStartsFit() const;
     // Whether the most text the cells can take fits in the hold limit.
     bool TextFitsHold() const;
     // Takes the plan's text bytes as the heap layout when it has them for

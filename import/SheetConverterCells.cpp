@@ -738,7 +738,7 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
         chunkRows = 0;
     };
     // The chunk slot of a row, rows arriving in order.
-    const auto slotOf = [&](uint64_t row) {
+    const auto slotOf = [&](uint64_t row) __attribute__((always_inline)) {
         if (chunkRows == 0 || row - chunkFirst >= chunkCapacity) {
             writeChunk();
             chunkFirst = row;
@@ -747,10 +747,10 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
         chunkRows = std::max(chunkRows, slot + 1);
         return slot;
     };
-    const auto cellAt = [&](uint64_t column, uint64_t row, uint64_t width) {
+    const auto cellAt = [&](uint64_t column, uint64_t row, uint64_t width) __attribute__((always_inline)) {
         return tile + static_cast<uint64_t>(m_colOffsets[column]) * chunkCapacity + slotOf(row) * width;
     };
-    const auto storeText = [&](uint64_t column, uint64_t row, uint64_t length) {
+    const auto storeText = [&](uint64_t column, uint64_t row, uint64_t length) __attribute__((always_inline)) {
         const uint64_t offset = cursor[column];
         const uint16_t stored = static_cast<uint16_t>(length);
         std::memcpy(cellAt(column, row, 8), &offset, 8);

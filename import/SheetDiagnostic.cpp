@@ -177,6 +177,18 @@ std::vector<SheetDiagnostic::TrackingData> SheetDiagnostic::AnalyseSections(RowA
         static_cast<int>(pieces.size()),
         [&](int i) {
             const SheetThreadPlan::Piece& piece = pieces[static_cast<size_t>(i)];
+            // The piece's row flags and answers are mapped here, writable, in
+            // one call on the piece's own thread: flags first read where
+            // they are still unmapped would take the shared zero page, and
+            // the error check's writes would then replace it page by page,
+            // each time stopping every thread of the process.
+            const uint64_t flagCount = ImportData ? ImportData->RowFlags.size : 0;
+            if (piece.StartRow < flagCount)
+                PrefaultForWrite(ImportData->RowFlags.data + piece.StartRow,
+                                 std::min(piece.NbRows, flagCount - piece.StartRow));
+            if (noting && piece.StartRow < NbRows)
+                PrefaultForWrite(answers->Bytes.get() + piece.StartRow * answers->Stride,
+                                 std::min(piece.NbRows, NbRows - piece.StartRow) * answers->Stride);
             results[static_cast<size_t>(i)] =
                 AnalyseCsv(Data + piece.StartPos, piece.NbBytes, piece.StartRow, i, noting ? answers : nullptr);
         },
@@ -399,6 +411,9 @@ void SheetDiagnostic::CheckNotedRows(int section, uint64_t first, uint64_t end, 
     const uint64_t stride = m_answers.Stride;
     if (!walk.ExaminedAny)
         return;
+    // Counted here and added once: the callers' counts of neighbouring
+    // pieces share cache lines.
+    uint64_t counted[3] = {0, 0, 0};
     for (uint64_t row = std::max(first, walk.First); row <= walk.Last && row < end; ++row) {
         if (ImportData->Flag(row) & RowSkipped)
             continue;
@@ -406,8 +421,10 @@ void SheetDiagnostic::CheckNotedRows(int section, uint64_t first, uint64_t end, 
         bool mismatch = false;
         for (size_t k = 0; k < masks.size() && !mismatch; ++k)
             mismatch = (noted[1 + k] & masks[k]) != 0;
-        FlagRow(errors, row, noted[0], mismatch);
+        FlagRow(counted, row, noted[0], mismatch);
     }
+    for (int k = 0; k < 3; ++k)
+        errors[k] += counted[k];
 }
 
 void SheetDiagnostic::CountWalkSkips(int section)
@@ -440,6 +457,10 @@ uint8_t SheetDiagnostic::AnalyzeErrors(const unsigned char* data, unsigned long 
     uint8_t last = 0;
     bool examinedAny = false;
     uint64_t lastExamined = 0;
+    // The section's counts are kept here and added at the end: the
+    // sections' counts share cache lines.
+    uint64_t errors[3] = {0, 0, 0};
+    uint64_t skips = 0;
 
     const auto skipRows = [&]() {
         bool skipped = false;
@@ -447,14 +468,14 @@ uint8_t SheetDiagnostic::AnalyzeErrors(const unsigned char* data, unsigned long 
             if (skipped && p >= length)
                 break;
             p += RowLength(row);
-            ++ThreadPlan.SkipCounts[s];
+            ++skips;
             ++row;
             skipped = true;
         }
         return row >= NbRows || (skipped && p >= length);
     };
     const auto finishRow = [&](uint64_t fields, bool mismatch) {
-        last = FlagRow(ThreadPlan.ErrorCounts[s].data(), row, fields, mismatch);
+        last = FlagRow(errors, row, fields, mismatch);
         examinedAny = true;
         lastExamined = row;
     };
@@ -501,8 +522,11 @@ uint8_t SheetDiagnostic::AnalyzeErrors(const unsigned char* data, unsigned long 
     if (reachedFinal && LineStarts[final] == DataSize) {
         if (final < flagCount)
             flags[final] |= RowDropped;
-        ++ThreadPlan.SkipCounts[s];
+        ++skips;
     }
+    ThreadPlan.SkipCounts[s] += skips;
+    for (size_t k = 0; k < 3 && k < ThreadPlan.ErrorCounts[s].size(); ++k)
+        ThreadPlan.ErrorCounts[s][k] += errors[k];
     return last;
 }
 

@@ -526,11 +526,17 @@ SheetDiagnostic::TrackingData SheetDiagnostic::AnalyseCsv(const unsigned char* d
 {
     TrackingData t;
     t.Init(NbCols, static_cast<int>(MinTextSize));
+    // The walk is noted in a copy of this thread's own and stored once at
+    // the end: the pieces' walks sit side by side, and a store to one per
+    // row would pull its line away from the threads reading the others.
+    RowAnswers::Walk* shared = nullptr;
+    RowAnswers::Walk ownWalk;
     RowAnswers::Walk* walk = nullptr;
     if (answers && answers->Stride > 0 && section >= 0 && static_cast<size_t>(section) < answers->Walks.size()) {
-        walk = &answers->Walks[static_cast<size_t>(section)];
-        *walk = RowAnswers::Walk();
-        walk->Kept = true;
+        shared = &answers->Walks[static_cast<size_t>(section)];
+        ownWalk.Kept = true;
+        *shared = ownWalk;
+        walk = &ownWalk;
     }
     if (!ImportData || !LineStarts || !data || firstRow >= NbRows)
         return t;
@@ -644,6 +650,7 @@ SheetDiagnostic::TrackingData SheetDiagnostic::AnalyseCsv(const unsigned char* d
         const bool reachedFinal = (walk->ExaminedAny && walk->Last == final) ||
                                   (row == final && p >= length && !(ImportData->Flag(final) & RowSkipped));
         walk->DropsFinal = reachedFinal && LineStarts[final] == DataSize;
+        *shared = ownWalk;
     }
     return t;
 }

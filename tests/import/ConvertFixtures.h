@@ -144,10 +144,12 @@ struct FileImport {
 // With more than one section, the diagnostic and the converter run in
 // sections on the pool, which the caller installs; both are waited for.
 // pieces: the diagnostic's pieces per section (0: its own count); edit
-// changes the diagnostic's plan before the converter takes it.
+// changes the diagnostic's plan before the converter takes it; prepare
+// changes the record (its row flags, say) before the diagnostic runs.
 inline std::unique_ptr<FileImport> ImportFile(const std::string& text, bool header = true, bool measureFirst = false,
                                               int sections = 1, int pieces = 0,
-                                              const std::function<void(Blocks::SheetThreadPlan&)>& edit = {})
+                                              const std::function<void(Blocks::SheetThreadPlan&)>& edit = {},
+                                              const std::function<void(Blocks::SheetImportData&)>& prepare = {})
 {
     auto f = std::make_unique<FileImport>();
     f->folder = tarvo::test::ScratchDir("import");
@@ -160,6 +162,8 @@ inline std::unique_ptr<FileImport> ImportFile(const std::string& text, bool head
     f->record.FilePath = path;
     f->record.SheetName = "t";
     f->record.Folder = f->folder.string();
+    if (prepare)
+        prepare(f->record);
     f->diagnostic.SectionCount = sections;
     f->diagnostic.PiecesPerSection = pieces;
     if (sections > 1)

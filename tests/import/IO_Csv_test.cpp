@@ -1,6 +1,7 @@
 // The delimited text reader: format detection, the preview and small loads,
 // the multi-section load against a plain pass, and row access.
 #include "CsvFixtures.h"
+#include "import/CsvScan.h"
 #include "import/ImportSections.h"
 #include "support/Patience.h"
 #include "support/TestEnv.h"
@@ -8,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -314,6 +317,124 @@ TEST(IO_Csv, ALargeFileIndexedInSectionsEqualsTheOnePassIndex)
     EXPECT_EQ(single.m_nbColumns, sections.m_nbColumns);
     EXPECT_EQ(single.m_nbColumns, 4u);
 }
+
+struct ScanCase {
+    const char* name;
+    std::string text;
+    int form;
+    unsigned char quote;
+};
+
+// Texts of a few 64-byte blocks whose line breaks, quotes and CR LF pairs
+// fall on and beside the blocks' edges.
+const std::vector<ScanCase>& ScanCases()
+{
+    static const std::vector<ScanCase> cases = {
+        {"QuotedLineBreaks", "id,t\n1,\"a\nb\"\n2,\"c,\n\n\"\"d\"\n" + std::string(50, 'x') + ",\"\n\"\n3,z\n", CsvText::FormLF, '"'},
+        {"CrLfAcrossBlocks", std::string(62, 'a') + "\r\n" + std::string(63, 'b') + "\r\n\"q\r\nr\",s\r\n1,2", CsvText::FormCRLF, '"'},
+        {"LoneCrInCrLfText", "a\rb,c\r\n" + std::string(70, 'd') + ",\r\r\n\r\ne,f\r\n", CsvText::FormCRLF, '"'},
+        {"CrLines", "a,b\r\"c\rd\",e\r" + std::string(64, 'f') + "\rg,h", CsvText::FormCR, '"'},
+        {"NoFinalLineBreak", "a,b,c\n1,2,3\n" + std::string(90, 'v') + ",w", CsvText::FormLF, '"'},
+        {"UnclosedQuote", "a,b\n1,\"open\n" + std::string(80, 'o') + "\n,x\n", CsvText::FormLF, '"'},
+        {"WithoutQuoting", "a,\"b\n\"c,d\n" + std::string(70, 'e') + "\n\n", CsvText::FormLF, 0},
+    };
+    return cases;
+}
+
+class SectionScanTest : public ::testing::TestWithParam<ScanCase> {};
+
+// Every stretch of the text, in either quote state it may start in: the
+// first pass counts the rows the scan finds, and the scan into a table of
+// exactly that room writes the rows and counts the list scan keeps.
+TEST_P(SectionScanTest, CountsAndTheScanIntoATableAgreeWithTheListScan)
+{
+    const ScanCase& c = GetParam();
+    const auto* data = reinterpret_cast<const uint8_t*>(c.text.data());
+    const CsvText::ScanInput in{data, c.text.size(), c.quote, ',', c.form};
+    for (uint64_t begin = 0; begin <= c.text.size(); ++begin) {
+        for (uint64_t end = begin; end <= c.text.size(); ++end) {
+            const CsvText::SectionCounts counts = CsvText::CountSection(in, begin, end);
+            const IO_Csv::ThreadSectionResult both = CsvText::ScanSection(in, begin, end);
+            ASSERT_EQ(counts.quoteParity, both.quoteParity) << begin << ".." << end;
+            ASSERT_EQ(counts.rowsIfUnquoted, both.startsIfUnquoted.size()) << begin << ".." << end;
+            ASSERT_EQ(counts.rowsIfQuoted, both.startsIfQuoted.size()) << begin << ".." << end;
+            for (const CsvText::QuoteStart start : {CsvText::QuoteStart::Outside, CsvText::QuoteStart::Inside}) {
+                const bool inside = start == CsvText::QuoteStart::Inside;
+                const std::vector<uint64_t>& expected = inside ? both.startsIfQuoted : both.startsIfUnquoted;
+                std::vector<uint64_t> table(expected.size() + 1, ~0ull);
+                uint64_t written = 0;
+                const IO_Csv::ThreadSectionResult r =
+                    CsvText::ScanSectionInto(in, begin, end, start, table.data(), expected.size(), written);
+                ASSERT_EQ(written, expected.size()) << begin << ".." << end;
+                EXPECT_EQ(table.back(), ~0ull) << "wrote past its room at " << begin << ".." << end;
+                table.pop_back();
+                ASSERT_EQ(table, expected) << begin << ".." << end;
+                EXPECT_TRUE(r.startsIfQuoted.empty() && r.startsIfUnquoted.empty());
+                EXPECT_EQ(r.quoteParity, both.quoteParity);
+                EXPECT_EQ(inside ? r.maxFieldsIfQuoted : r.maxFieldsIfUnquoted,
+                          inside ? both.maxFieldsIfQuoted : both.maxFieldsIfUnquoted);
+                EXPECT_EQ(inside ? r.rowEndIfQuoted : r.rowEndIfUnquoted,
+                          inside ? both.rowEndIfQuoted : both.rowEndIfUnquoted);
+                EXPECT_EQ(inside ? r.headDelimsIfQuoted : r.headDelimsIfUnquoted,
+                          inside ? both.headDelimsIfQuoted : both.headDelimsIfUnquoted);
+                EXPECT_EQ(inside ? r.tailDelimsIfQuoted : r.tailDelimsIfUnquoted,
+                          inside ? both.tailDelimsIfQuoted : both.tailDelimsIfUnquoted);
+            }
+        }
+    }
+}
+
+// A table with less room than the stretch has rows is filled to its room
+// and told how many rows there were; nothing past it is written.
+TEST_P(SectionScanTest, ATableTooSmallIsFilledToItsRoomOnly)
+{
+    const ScanCase& c = GetParam();
+    const auto* data = reinterpret_cast<const uint8_t*>(c.text.data());
+    const CsvText::ScanInput in{data, c.text.size(), c.quote, ',', c.form};
+    const IO_Csv::ThreadSectionResult whole = CsvText::ScanSection(in, 0, c.text.size(), CsvText::QuoteStart::Outside);
+    ASSERT_GE(whole.startsIfUnquoted.size(), 1u);
+    const uint64_t room = whole.startsIfUnquoted.size() - 1;
+    std::vector<uint64_t> table(room + 1, ~0ull);
+    uint64_t written = 0;
+    CsvText::ScanSectionInto(in, 0, c.text.size(), CsvText::QuoteStart::Outside, table.data(), room, written);
+    EXPECT_EQ(written, whole.startsIfUnquoted.size());
+    EXPECT_EQ(table.back(), ~0ull);
+    table.pop_back();
+    EXPECT_TRUE(std::equal(table.begin(), table.end(), whole.startsIfUnquoted.begin()));
+    // No table at all still counts the rows.
+    CsvText::ScanSectionInto(in, 0, c.text.size(), CsvText::QuoteStart::Outside, nullptr, 0, written);
+    EXPECT_EQ(written, whole.startsIfUnquoted.size());
+}
+
+// The reader's load in many sections, each as small as the text allows, so
+// that sections start inside quoted fields and between the two bytes of a
+// CR LF: the same row starts, columns and closing-quote notice as one plain
+// pass over the text.
+TEST_P(SectionScanTest, TheSectionedLoadEqualsOnePlainPass)
+{
+    tarvo::test::PoolScope pool(4);
+    const ScanCase& c = GetParam();
+    for (const int sections : {2, 3, 5, 9}) {
+        IO_Csv csv;
+        csv.UseDelimiter(',');
+        csv.m_smallContent = 0;
+        csv.m_previewLines = 1;
+        csv.m_sectionCount = sections;
+        ASSERT_TRUE(csv.Load1_Preview(c.text.data(), c.text.size()));
+        ASSERT_EQ(csv.m_newlineType, c.form);
+        // Text in memory split at commas is read with the double quote.
+        const auto reference = ReferenceIndex(c.text, ',', csv.m_quote, c.form);
+        ASSERT_FALSE(csv.m_fullyLoaded) << sections;
+        csv.Load2_Full();
+        EXPECT_EQ(csv.m_lineStarts, reference.starts) << sections << " sections";
+        EXPECT_EQ(csv.m_nbRows, reference.starts.size());
+        EXPECT_EQ(csv.m_nbColumns, reference.columns) << sections << " sections";
+        EXPECT_EQ(!csv.Message().empty(), reference.endsInQuotes) << csv.Message();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, SectionScanTest, ::testing::ValuesIn(ScanCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IO_Csv, SectionsRunWithoutAPoolAndOnABusyOne)
 {

@@ -757,6 +757,33 @@ TEST(SheetConverter, PiecesOfTheSectionsPlaceTheirTextAsSectionsDo)
     }
 }
 
+// Rows dropped before the diagnostic, in every piece of every section: the
+// pieces leave out the rows before them as one walk over the sections does,
+// and store what a single section measuring its text stores.
+TEST(SheetConverter, PiecesLeaveOutTheRowsDroppedBeforeThem)
+{
+    tarvo::test::PoolScope pool(8);
+    const std::string text = csvtest::MixedCsv(60000, "\n", 5);
+    const auto drop = [](Blocks::SheetImportData& record) {
+        for (uint64_t row = 3; row + 1 < record.RowFlags.size; row += 7)
+            record.RowFlags.data[row] |= Blocks::RowDropped;
+    };
+    auto measured = convtest::ImportFile(text, true, true, 1, 0, {}, drop);
+    ASSERT_EQ(measured->result, 1) << measured->converter.LastError;
+    const Stored expected = StoredFiles(measured->folder, measured->config);
+    ASSERT_GT(measured->config.NbRows, 400u);
+    for (const int sections : {2, 5}) {
+        SCOPED_TRACE(std::to_string(sections) + " sections");
+        auto f = convtest::ImportFile(text, true, false, sections, 4, {}, drop);
+        ASSERT_EQ(f->result, 1) << f->converter.LastError;
+        ASSERT_EQ(f->diagnostic.ThreadPlan.Pieces.size(), static_cast<size_t>(sections * 4));
+        EXPECT_EQ(f->converter.m_textBytes.size(), f->diagnostic.ThreadPlan.Pieces.size());
+        EXPECT_TRUE(f->converter.PlacedByPlanLastRun());
+        EXPECT_EQ(f->config.NbRows, measured->config.NbRows);
+        EXPECT_EQ(Difference(StoredFiles(f->folder, f->config), expected), "");
+    }
+}
+
 // Text bytes that do not match the converter's reading of the cells, by a
 // byte or by whole rows, never shape the heap: the run measures the text
 // itself and writes the bytes it always writes.
@@ -1026,6 +1053,46 @@ TEST(SheetConverter, RefusesRunsItCannotDoAndLeavesNoFiles)
         EXPECT_FALSE(called) << r.name;
         Blocks::DataSConfig config("t", "");
         EXPECT_FALSE(converter.WriteConfig(config)) << r.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+// Row-start tables of millions of rows, checked in stretches: a start past
+// the content or one below the start before it is found wherever it is,
+// also where one stretch ends and the next begins.
+TEST(SheetConverter, RefusesARowStartTableThatDoesNotMatchTheContent)
+{
+    const std::filesystem::path folder = tarvo::test::ScratchDir("badstarts");
+    const std::string text = "1\n";
+    constexpr uint64_t kRows = 2'500'000;
+    constexpr uint64_t kStretch = 1u << 20;
+    struct StartsCase {
+        const char* name;
+        std::function<void(std::vector<uint64_t>&)> spoil;
+    };
+    const std::vector<StartsCase> cases{
+        {"PastTheEndInTheLastStretch", [](std::vector<uint64_t>& s) { s[kRows - 7] = 3; }},
+        {"FallsWhereAStretchBegins",
+         [](std::vector<uint64_t>& s) { std::fill(s.begin() + kStretch, s.end(), 0); }},
+        {"FallsInsideAStretch", [](std::vector<uint64_t>& s) { s[kStretch + 12345] = 0; }},
+    };
+    for (const StartsCase& c : cases) {
+        // Rising from 0 to 1: every row but the first starts after the line break.
+        std::vector<uint64_t> starts(kRows, 1);
+        starts[0] = 0;
+        c.spoil(starts);
+        Blocks::SheetImportData record("Test");
+        OneIntColumn(record, "t", folder.string());
+        record.NbRows = kRows;
+        record.RowFlags.Resize(kRows);
+        std::fill_n(record.RowFlags.data, kRows, 0);
+        Blocks::SheetConverter converter;
+        EXPECT_EQ(converter.MakeDataSheet(record, starts.data(), 0, nullptr, ',', '"',
+                                          reinterpret_cast<const unsigned char*>(text.data()), text.size()),
+                  0)
+            << c.name;
+        EXPECT_NE(converter.LastError.find("row-start table does not match the content"), std::string::npos)
+            << c.name << ": " << converter.LastError;
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
