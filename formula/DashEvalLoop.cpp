@@ -620,8 +620,13 @@ void DashEvalLoop::EvalAndPull(DagNode& node)
     }
     if (!node.formula.empty()) {
         if (!node.linksOrdered) {
-            for (size_t t = 0; t < node.parseLinks.size(); ++t)
-                node.parseLinks.Shrink(t, OrderTokenLinks(node.parseLinks[t], nodes, *this));
+            // Most tokens keep every link (one cell each, or a range read in
+            // order already): only a list that lost repeats is shortened.
+            for (size_t t = 0; t < node.parseLinks.size(); ++t) {
+                const std::span<int> links = node.parseLinks[t];
+                if (const size_t kept = OrderTokenLinks(links, nodes, *this); kept < links.size())
+                    node.parseLinks.Shrink(t, kept);
+            }
             node.linksOrdered = true;
         }
         bool ok = false;

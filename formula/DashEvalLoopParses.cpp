@@ -9,6 +9,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <system_error>
@@ -27,6 +28,21 @@ constexpr size_t kMostShapes = 65536;
 std::string ProbeNumber(size_t run) { return std::to_string(100000 + run * 1009); }
 // Rows of this many digits always fit in 64 bits.
 constexpr size_t kMostRowDigits = 18;
+
+// Puts digits in place of the probe number at offset in text; the text after
+// it moves by the difference in length.
+void PutRun(std::string& text, size_t offset, std::string_view digits)
+{
+    const size_t tail = text.size() - offset - kProbeDigits;
+    const size_t size = text.size() - kProbeDigits + digits.size();
+    if (size > text.size())
+        text.resize(size);
+    char* at = text.data() + offset;
+    if (digits.size() != kProbeDigits)
+        std::memmove(at + digits.size(), at + kProbeDigits, tail);
+    std::memcpy(at, digits.data(), digits.size());
+    text.resize(size);
+}
 
 
 // Splits parse into its texts, references and a tree of its own.
@@ -118,7 +134,7 @@ bool SharedParses::Fill(const Shape& shape, TokenList& tokens, RangeList& ranges
     // Places run token by token, the later place in a token first, so an
     // earlier offset stays right after a longer or shorter number goes in.
     for (const Place& place : shape.places)
-        tokens[place.token].replace(place.offset, kProbeDigits, m_runs[place.run]);
+        PutRun(tokens[place.token], place.offset, m_runs[place.run]);
     for (const RowReference& row : shape.rowReferences) {
         // The classifier reads these references by their characters' kinds
         // alone, which the formula's digits share with the probe's, up to

@@ -173,8 +173,27 @@ bool SameTailAfterValue(const std::string& cell, const std::array<std::string_vi
 
 void TileCache::WriteCellValue(std::string& cell, std::string_view value, std::string_view display)
 {
-    if (cell.find(CellParser::Separator) == std::string::npos) {
+    const size_t first = cell.find(CellParser::Separator);
+    if (first == std::string::npos) {
         cell.assign(value);
+    } else if (display.empty() && cell.find(CellParser::Separator, first + 1) == std::string::npos &&
+               std::memchr(cell.data(), '\0', cell.size()) == nullptr &&
+               value.find(CellParser::Separator) == std::string_view::npos) {
+        // A computed cell holds its value and formula only: the formula is
+        // moved to follow the new value, with no parts taken apart.
+        if (first + 1 == cell.size()) {
+            cell.assign(value);
+        } else {
+            const size_t tail = cell.size() - first;
+            const size_t size = value.size() + tail;
+            if (size > cell.size())
+                cell.resize(size);
+            char* at = cell.data();
+            std::memmove(at + value.size(), at + first, tail);
+            if (!value.empty())
+                std::memcpy(at, value.data(), value.size());
+            cell.resize(size);
+        }
     } else {
         // The cell is rebuilt from views of its own parts into scratch that
         // is swapped in: no part is copied out, and the buffers are reused

@@ -91,6 +91,27 @@ TEST(SharedParses, CopiesDownAColumnShareAndOthersDoNotMixUp)
     }
 }
 
+// Shapes met in turn share as well as runs of one shape, and a cleared
+// table learns its shapes again: the formula after Clear is parsed as new.
+TEST(SharedParses, InterleavedShapesShareAndClearForgetsThem)
+{
+    FormulaParser sharing;
+    FormulaParser plain;
+    DASHEVAL::SharedParses shared(sharing);
+    for (int r = 1; r <= 6; ++r)
+        for (const std::string& formula : {"A" + std::to_string(r) + "*2", "SUM(B" + std::to_string(r) + ":B9)"})
+            ExpectSameParse(shared.Parse(formula), plain.Parse(formula), formula);
+    EXPECT_EQ(shared.SharedCount(), 8u); // copies 3 to 6 of each shape
+
+    shared.Clear();
+    const size_t before = shared.SharedCount();
+    for (int r = 1; r <= 4; ++r) {
+        const std::string formula = "A" + std::to_string(r) + "*2";
+        ExpectSameParse(shared.Parse(formula), plain.Parse(formula), formula);
+    }
+    EXPECT_EQ(shared.SharedCount(), before + 2); // the third copy is again the first shared
+}
+
 // Numbers standing alone vary from copy to copy too: each copy of =A1+1,
 // =A1+2, ... shares the first's shape, and no number that only looks alone
 // (a decimal, an exponent, a signed number, a digit in a name, text or

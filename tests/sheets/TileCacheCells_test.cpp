@@ -174,6 +174,45 @@ TEST_F(CellsFixture, SetCellValuesWritesWhatSetCellValueWrites)
     cache.SetCellValues("Nope", writes); // an unknown sheet writes nothing
 }
 
+TEST_F(CellsFixture, SetCellValueBesideAFormulaMovesItsTail)
+{
+    // A value written into a cell of value and formula: the formula moves
+    // with the value's length, past the short-string size too, and a cell
+    // holding a NUL byte ends there.
+    const std::string s = std::string(1, CellParser::Separator);
+    const std::string longValue = "123456789012345678901234567890";
+    struct Case {
+        const char* name;
+        std::string cell;
+        std::string value;
+        std::string display;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"longer value", "5" + s + "A1+1", "6789", "", "6789" + s + "A1+1"},
+        {"shorter value", "123456" + s + "A1+1", "7", "", "7" + s + "A1+1"},
+        {"value past the short size", "5" + s + "A100000+1", longValue, "", longValue + s + "A100000+1"},
+        {"long value made short", longValue + s + "A1", "1", "", "1" + s + "A1"},
+        {"same length", "12" + s + "A1", "34", "", "34" + s + "A1"},
+        {"empty value", "1" + s + "B1", "", "", s + "B1"},
+        {"trailing separator alone", "9" + s, "3", "", "3"},
+        {"NUL in the value", std::string("5\0x", 3) + s + "A1", "7", "", "7"},
+        {"NUL in the formula", "5" + s + "A1" + std::string("\0z", 2), "7", "", "7" + s + "A1"},
+        {"display with a formula", "5" + s + "A1/3", "0.5", "0.5", "0.5" + s + "A1/3" + s + s + s + "0.5"},
+        {"separator in the value", "5" + s + "A1", "a" + s + "b", "", "a\xEF\xBF\xBD" "b" + s + "A1"},
+    };
+    int64_t row = 0;
+    for (const Case& c : cases) {
+        cache.SetCell("S", 0, row, c.cell);
+        cache.SetCellValue("S", 0, row, c.value, c.display);
+        EXPECT_EQ(cache.GetCell("S", 0, row), c.expected) << c.name;
+        cache.SetCell("S", 1, row, c.cell);
+        cache.SetCellValues("S", {Blocks::CellValueWrite{1, row, c.value, c.display}});
+        EXPECT_EQ(cache.GetCell("S", 1, row), c.expected) << c.name << " (batch)";
+        ++row;
+    }
+}
+
 TEST_F(CellsFixture, FindCellWalksToTheEdges)
 {
     // Extent: 2 tiles across (6 columns), 2 down (4 rows).
