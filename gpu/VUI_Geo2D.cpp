@@ -803,6 +803,18 @@ VkClearColorValue Geo2DClearColor(const VUI_Geo2DStyle& chart)
     return {{fill.r, fill.g, fill.b, chart.HasBkgdFill ? chart.BkgdAlpha : 1.0f}};
 }
 
+// Clears the samples of a multisampled map pass's colour attachment over
+// area, first thing in the pass.
+void ClearMapSamples(VkCommandBuffer cb, const VkClearColorValue& color, const VkRect2D& area)
+{
+    VkClearAttachment attachment{};
+    attachment.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
+    attachment.colorAttachment = 0;
+    attachment.clearValue.color = color;
+    const VkClearRect rect{area, 0, 1};
+    VkGeo().vkCmdClearAttachments(cb, 1, &attachment, 1, &rect);
+}
+
 } // namespace
 
 void VUI_PipelineBase::Geo2DCommandList::Clear()
@@ -1129,7 +1141,7 @@ void VUI_PipelineBase::Geo2DDraw(int paneId, const glm::mat4& transform, const S
     pass.framebuffer = target.Framebuffer;
     pass.renderArea = {{static_cast<int32_t>(x0), static_cast<int32_t>(y0)},
                        {static_cast<uint32_t>(x1 - x0), static_cast<uint32_t>(y1 - y0)}};
-    VkClearValue clears[2]{};
+    VkClearColorValue clear{};
     if (aa) {
         SwapChainParameters swapChain;
         swapChain.Format = target.Format;
@@ -1138,12 +1150,9 @@ void VUI_PipelineBase::Geo2DDraw(int paneId, const glm::mat4& transform, const S
         framebufferMSAA = Manager.CreateFramebuffer(
             {MSAAColorImage.View.get(), MSAADepthImage.View.get(), target.ImageView}, target.FramebufferSize,
             RenderPassMSAA.get());
-        pass.renderPass = RenderPassMSAA.get();
+        pass.renderPass = RenderPassMSAAUncleared.get();
         pass.framebuffer = framebufferMSAA.get();
-        clears[0].color = Geo2DClearColor(chart);
-        clears[1].depthStencil = {1.0f, 0};
-        pass.clearValueCount = 2;
-        pass.pClearValues = clears;
+        clear = Geo2DClearColor(chart);
     } else {
         ReleaseMSAAResources();
     }
@@ -1165,6 +1174,8 @@ void VUI_PipelineBase::Geo2DDraw(int paneId, const glm::mat4& transform, const S
                               0.0f, 1.0f};
     VkGeo().vkCmdSetViewport(cb, 0, 1, &viewport);
     VkGeo().vkCmdSetScissor(cb, 0, 1, &pass.renderArea);
+    if (aa)
+        ClearMapSamples(cb, clear, pass.renderArea);
     RecordGeo2DCommands(cb, ScratchCommands, aa);
     VkGeo().vkCmdEndRenderPass(cb);
     VUI_FrameData frame;
@@ -1251,8 +1262,8 @@ bool VUI_PipelineBase::Geo2DDrawToImage(int paneId, const glm::mat4& transform, 
     // which may write blocks of their own: the image's draw writes its own.
     HeldUniformsKnown = false;
     RecordUniforms(cb, ubo);
+    // The colour samples are cleared by ClearMapSamples, the depth as the pass loads it.
     VkClearValue clears[2]{};
-    clears[0].color = clear;
     clears[1].depthStencil = {1.0f, 0};
     VkRenderPassBeginInfo pass{};
     pass.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
@@ -1264,6 +1275,7 @@ bool VUI_PipelineBase::Geo2DDrawToImage(int paneId, const glm::mat4& transform, 
     VkGeo().vkCmdBeginRenderPass(cb, &pass, VK_SUBPASS_CONTENTS_INLINE);
     VkGeo().vkCmdSetViewport(cb, 0, 1, &viewport);
     VkGeo().vkCmdSetScissor(cb, 0, 1, &pass.renderArea);
+    ClearMapSamples(cb, clear, pass.renderArea);
     RecordGeo2DCommands(cb, ScratchCommands, true);
     VkGeo().vkCmdEndRenderPass(cb);
     RecordedUnsettled = true;

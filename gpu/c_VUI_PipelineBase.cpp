@@ -396,11 +396,15 @@ void VUI_PipelineBase::CreateRenderPasses()
     const std::vector<VkSubpassDependency> dependencies = ColorWriteDependencies();
     RenderPass = Manager.CreateRenderPass({color, depth}, {subpass}, dependencies);
     RenderPassMSAA = Manager.CreateRenderPass({colorMSAA, depthMSAA, resolve}, {subpassMSAA}, dependencies);
+    VkAttachmentDescription colorUncleared = colorMSAA;
+    colorUncleared.loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    RenderPassMSAAUncleared =
+        Manager.CreateRenderPass({colorUncleared, depthMSAA, resolve}, {subpassMSAA}, dependencies);
 
     // A map's own image: everything is cleared or resolved, nothing kept but
     // the resolved image, which the UI samples afterwards. The pass waits
     // for the samplings of the image that went before.
-    VkAttachmentDescription colorOwn = colorMSAA;
+    VkAttachmentDescription colorOwn = colorUncleared;
     colorOwn.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
     colorOwn.storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
     VkAttachmentDescription depthOwn = depthMSAA;

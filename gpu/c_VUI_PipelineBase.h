@@ -235,8 +235,15 @@ public:
     ch_Buffer BlankBuffer;
     VkOwner<VkRenderPass> RenderPass;
     VkOwner<VkRenderPass> RenderPassMSAA;
+    // RenderPassMSAA with its samples left as they are at the start: a map
+    // clears them by a clear command in the pass, which lavapipe fills once
+    // on its queue thread, for about a quarter less processor than the
+    // rasteriser threads take to clear them tile by tile as the pass loads
+    // them. Compatible with RenderPassMSAA, so it draws with PipelinesMSAA.
+    VkOwner<VkRenderPass> RenderPassMSAAUncleared;
     // The multisampled pass resolving into a map's own image, which it
-    // leaves ready for the UI to sample.
+    // leaves ready for the UI to sample; it too leaves the samples to the
+    // map's clear command.
     VkOwner<VkRenderPass> RenderPassToImage;
     std::vector<VkOwner<VkPipeline>> Pipelines;
     std::vector<VkOwner<VkPipeline>> PipelinesMSAA;
