@@ -493,6 +493,40 @@ TEST_F(MapRendererDevice, AntiAliasingClearsThePaneToTheBackground)
     EXPECT_FALSE(renderer->MSAAColorImage.Image);
 }
 
+// Each anti-aliased pass starts from the background over its whole pane and
+// nowhere else, whether the pane is the whole framebuffer or part of it: an
+// empty map drawn after a red square leaves no trace of the square.
+TEST_F(MapRendererDevice, EachAntiAliasedPassStartsFromTheBackgroundOverItsPane)
+{
+    renderer->Geo2DUploadAllShapeLayers(8, {MapLayer({MapSquare(20, 20, 40, 40, 0)})});
+    struct Case {
+        const char* name;
+        VUI_PipelineBase::ScissorsRect pane;
+    };
+    const int32_t side = int32_t(kMapSide);
+    const Case cases[] = {
+        {"the whole framebuffer", {0, 0, side, side}},
+        {"a pane inside it", {8, 8, 48, 48}},
+        {"a pane reaching past it", {-8, -8, side + 16, side + 16}},
+    };
+    for (const Case& c : cases) {
+        target->Clear(kMapGrey);
+        Draw(8, {Colour(0xFF0000, 1.0f, true)}, {}, 0.0f, {}, c.pane);
+        ASSERT_EQ(target->Pixel(30, 30), 0xFF0000u) << c.name;
+        Draw(99, {Colour(0xFF0000, 1.0f, true)}, {}, 0.0f, {}, c.pane);
+        const uint32_t x0 = uint32_t(std::max(0, c.pane.X)), y0 = uint32_t(std::max(0, c.pane.Y));
+        const uint32_t x1 = uint32_t(std::min(side, c.pane.X + c.pane.Width)) - 1;
+        const uint32_t y1 = uint32_t(std::min(side, c.pane.Y + c.pane.Height)) - 1;
+        for (const auto& [x, y] : {std::pair{x0, y0}, std::pair{x1, y0}, std::pair{x0, y1}, std::pair{x1, y1},
+                                   std::pair{30u, 30u}})
+            EXPECT_EQ(target->Pixel(x, y), 0xFFFFFFu) << c.name << " at " << x << "," << y;
+        if (x0 > 0)
+            EXPECT_EQ(target->Pixel(x0 - 1, y0), kMapGrey) << c.name << ": left of the pane";
+        if (y1 + 1 < kMapSide)
+            EXPECT_EQ(target->Pixel(x1, y1 + 1), kMapGrey) << c.name << ": below the pane";
+    }
+}
+
 // Draws map 8 into its own image, recorded into the target's command buffer
 // as into a frame's, and reads the image back as 0xRRGGBB texels.
 struct MapImageDraw {
