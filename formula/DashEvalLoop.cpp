@@ -242,6 +242,7 @@ void DashEvalLoop::ForgetNodesLocked()
     m_readStamp.assign(1, 0);
     m_orderIndex.clear();
     m_orderLow.clear();
+    ForgetDependants();
     m_pointedTrees.clear();
     m_lastBaseTree = nullptr;
     m_lastPointed = nullptr;
@@ -810,6 +811,7 @@ void DashEvalLoop::ResetAll()
     m_coordMap.Clear();
     m_lastEntry = nullptr;
     m_referenced.clear();
+    ++m_mapVersion;
     m_lastIndex = nullptr;
     m_sheetPairs.clear();
     m_lastPairCount = nullptr;
