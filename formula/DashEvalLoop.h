@@ -1044,8 +1044,6 @@ private:
     // one, else -1.
     std::vector<GraphKey> m_evalList;
     std::vector<int> m_evalNodes;
-    std::vector<GraphKey> m_started; // RunEval's copy of m_evalList
-    std::vector<int> m_startedNodes;  // and of m_evalNodes
     // What reads each node's cell (CollectCellDependents's answer, each
     // reader with its node), kept from run to run while the reverse index
     // and the numbering of the nodes stay: an edit at the head of a long
