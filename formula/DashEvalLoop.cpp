@@ -457,17 +457,16 @@ void DashEvalLoop::OrderRun(std::vector<int>& order)
     // or the readers of one cell then never touch the stacks.
     auto placeAlone = [&](int n) {
         bool readsItself = false;
-        const auto& lists = nodes[static_cast<size_t>(n)].parseLinks;
-        for (size_t t = 0; t < lists.size(); ++t)
-            for (const int w : lists[t]) {
-                if (w == n)
-                    readsItself = true;
-                else if (inRun(w) && m_orderLow[static_cast<size_t>(w)] != INT_MAX)
-                    return false; // not visited yet, or still open
-            }
+        DagNode& node = nodes[static_cast<size_t>(n)];
+        for (const int w : node.parseLinks.All()) {
+            if (w == n)
+                readsItself = true;
+            else if (inRun(w) && m_orderLow[static_cast<size_t>(w)] != INT_MAX)
+                return false; // not visited yet, or still open
+        }
         m_orderIndex[static_cast<size_t>(n)] = counter++;
         m_orderLow[static_cast<size_t>(n)] = INT_MAX;
-        nodes[static_cast<size_t>(n)].cyclic = readsItself;
+        node.cyclic = readsItself;
         order.push_back(n);
         return true;
     };

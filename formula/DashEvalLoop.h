@@ -588,6 +588,11 @@ public:
     void FromLists(const std::vector<std::vector<int>>& lists);
     // The whole list: starts, then links; empty without links.
     std::span<const int> Data() const { return {Ints(), m_size}; }
+    // Every token's links one after the other, in token order.
+    std::span<const int> All() const
+    {
+        return m_size == 0 ? std::span<const int>() : std::span<const int>(Ints() + m_ints[0], m_size - m_ints[0]);
+    }
 
     class Iterator {
     public:

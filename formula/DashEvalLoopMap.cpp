@@ -517,6 +517,14 @@ void DashEvalLoop::AddDependentsLocked(int32_t sheet, long column0, long row0, l
         if (!at)
             continue;
         if (node >= 0) {
+            // Most cells of a chain or a fan-out are read by one formula or
+            // none, from a list that holds: those take no call.
+            const NodeDependants& kept = m_nodeDependants[static_cast<size_t>(node)];
+            if (kept.stamp == m_dependantsGeneration && kept.count <= 1) {
+                if (kept.count == 1)
+                    work.push_back(m_dependants[kept.from]);
+                continue;
+            }
             pushListed(*at, node, key);
         } else {
             CollectCellDependents(*at, key, m_collected);
