@@ -705,7 +705,11 @@ void DashEvalLoop::SaveCellValue(DagNode& node, const std::string& text, const s
     }
     m_writeNodes[slot] = node.index;
     m_writeTexts[slot].assign(text);
-    m_writeDisplays[slot].assign(displayText);
+    // Most results show as their value: no display to copy.
+    if (displayText.empty())
+        m_writeDisplays[slot].clear();
+    else
+        m_writeDisplays[slot].assign(displayText);
     NoteChanged(node.cell);
     if (m_writeCount >= kLoopWriteBatch)
         FlushWrites();
