@@ -461,8 +461,6 @@ void DashEvalLoop::AddDependentsLocked(int32_t sheet, long column0, long row0, l
         }
         m_dependantsVersion = m_mapVersion;
     }
-    if (m_nodeDependants.size() < nodes.size())
-        m_nodeDependants.resize(nodes.size());
     std::vector<Dependant>& work = m_dependentsWork;
     work.clear();
     // Dependants come in runs of one sheet: its index is looked up once a run.
@@ -519,11 +517,13 @@ void DashEvalLoop::AddDependentsLocked(int32_t sheet, long column0, long row0, l
         if (node >= 0) {
             // Most cells of a chain or a fan-out are read by one formula or
             // none, from a list that holds: those take no call.
-            const NodeDependants& kept = m_nodeDependants[static_cast<size_t>(node)];
-            if (kept.stamp == m_dependantsGeneration && kept.count <= 1) {
-                if (kept.count == 1)
-                    work.push_back(m_dependants[kept.from]);
-                continue;
+            if (static_cast<size_t>(node) < m_nodeDependants.size()) {
+                const NodeDependants& kept = m_nodeDependants[static_cast<size_t>(node)];
+                if (kept.stamp == m_dependantsGeneration && kept.count <= 1) {
+                    if (kept.count == 1)
+                        work.push_back(m_dependants[kept.from]);
+                    continue;
+                }
             }
             pushListed(*at, node, key);
         } else {
@@ -535,6 +535,10 @@ void DashEvalLoop::AddDependentsLocked(int32_t sheet, long column0, long row0, l
 
 DashEvalLoop::NodeDependants DashEvalLoop::ListDependants(const SheetIndex& index, int node, const GraphKey& cell)
 {
+    // The table grows with the nodes an edit reaches, so one edit of a
+    // million-node graph reaching a few of them does not make it whole.
+    if (static_cast<size_t>(node) >= m_nodeDependants.size())
+        m_nodeDependants.resize(static_cast<size_t>(node) + 1);
     NodeDependants& list = m_nodeDependants[static_cast<size_t>(node)];
     if (list.stamp == m_dependantsGeneration)
         return list;
