@@ -1,7 +1,7 @@
 // Recalculation graph speed up to a million cells: the first evaluation of a
 // whole sheet (a chain, independent formulas, formulas reading one cell, one
 // SUM of a million values), the crawl of 1M formula cells, the run after an edit at the
-// head of a 1M-cell chain, of one cell read by up to 1M formulas, and of
+// head of a chain of 10k to 1M cells, of one cell read by up to 1M formulas, and of
 // =SUM(A1:A1000000) after one edit. Each stands beside a limit measured in
 // the same run: the tile store reads and writes of the same cells alone,
 // with the same arithmetic in a plain loop. The first evaluations and the
@@ -258,6 +258,38 @@ void BM_ChainRecalc1M_StoreLimit(benchmark::State& state)
     LoopChainHolder().reset();
 }
 BENCHMARK(BM_ChainRecalc1M_StoreLimit)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same edit and limit on chains of 10k and 100k cells, each made and
+// evaluated once for its runs.
+void BM_ChainRecalc(benchmark::State& state)
+{
+    const long count = static_cast<long>(state.range(0));
+    BenchSheet sheet("chainsmall");
+    PutChain(sheet, count);
+    sheet.loop->EvalSheet("S", false);
+    long head = 1;
+    AllocationCount allocations;
+    for (auto _ : state) {
+        allocations.Start();
+        sheet.Edit(0, 0, std::to_string(++head));
+        allocations.Stop();
+    }
+    allocations.Report(state, count);
+    if (sheet.cache->GetCellValue("S", 0, count - 1) != std::to_string(head + count - 1))
+        state.SkipWithError("the chain's last cell is wrong");
+}
+BENCHMARK(BM_ChainRecalc)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ChainRecalc_StoreLimit(benchmark::State& state)
+{
+    const long count = static_cast<long>(state.range(0));
+    BenchSheet sheet("chainsmalllimit");
+    PutChain(sheet, count);
+    sheet.loop->EvalSheet("S", false);
+    for (auto _ : state)
+        ReadAndWriteChain(sheet, count);
+}
+BENCHMARK(BM_ChainRecalc_StoreLimit)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 std::unique_ptr<BenchSheet>& LoopDoublesHolder()
 {

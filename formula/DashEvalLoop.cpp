@@ -72,12 +72,16 @@ constexpr size_t kAheadRows = 4;
     return static_cast<size_t>(at - row);
 }
 
-// What OrderRun reads of the node at ahead steps before it reaches it.
+// What OrderRun reads of the node at ahead steps before it reaches it: its
+// links and the flag it sets, not the whole node, as a million nodes' other
+// lines would only crowd the bus.
 void PrefetchLinks(const NodeList& nodes, int node, size_t ahead)
 {
     const DagNode& n = nodes[static_cast<size_t>(node)];
     if (ahead == kAheadNode) {
-        PrefetchWhole(n);
+        Prefetch(&n.parseLinks);
+        Prefetch(reinterpret_cast<const char*>(&n.parseLinks) + sizeof(TokenLinks) - 1);
+        Prefetch(&n.cyclic);
     } else if (ahead == kAheadBlocks) {
         PrefetchData(n.parseLinks.Data());
     } else if (!n.parseLinks.Data().empty()) {
@@ -242,6 +246,7 @@ void DashEvalLoop::ForgetNodesLocked()
     m_readStamp.assign(1, 0);
     m_orderIndex.clear();
     m_orderLow.clear();
+    ForgetDependants();
     m_pointedTrees.clear();
     m_lastBaseTree = nullptr;
     m_lastPointed = nullptr;
@@ -394,17 +399,19 @@ void DashEvalLoop::RunEval()
         NoteRead(key);
     }
     if (!m_evalList.empty() || !m_runNodes.empty()) {
-        // The crawl of one cell may not change the set it walks. The copy
-        // keeps its buffer from run to run: fresh pages cost more than the
-        // copy.
-        std::vector<GraphKey>& started = m_started;
-        started.assign(m_evalList.begin(), m_evalList.end());
-        m_startedNodes.assign(m_evalNodes.begin(), m_evalNodes.end());
-        for (size_t k = 0; k < started.size(); ++k) {
-            const GraphKey& key = started[k];
+        // The walk goes by position over the keys queued when it began and
+        // takes each key by value: the crawl of one cell queues nothing, and
+        // a list that grew anyway would not move a key under the walk.
+        const size_t queued = m_evalList.size();
+        for (size_t k = 0; k < queued; ++k) {
+            // What the test below reads of a dependant's node is asked for
+            // ahead: a million dependants' nodes lie far apart.
+            if (k + kAheadNode < queued && m_evalNodes[k + kAheadNode] >= 0)
+                Prefetch(&nodes[static_cast<size_t>(m_evalNodes[k + kAheadNode])].wholeLines);
+            const GraphKey key = m_evalList[k];
             // A key queued with its node is named when the node's stamp says
             // so; one queued before its node was made is looked up.
-            const int queuedNode = m_startedNodes[k];
+            const int queuedNode = m_evalNodes[k];
             const bool named = queuedNode >= 0 ? m_readStamp[static_cast<size_t>(queuedNode)] == m_queuedGeneration
                                                : m_readSet.Contains(key);
             if (!named) {
@@ -450,17 +457,16 @@ void DashEvalLoop::OrderRun(std::vector<int>& order)
     // or the readers of one cell then never touch the stacks.
     auto placeAlone = [&](int n) {
         bool readsItself = false;
-        const auto& lists = nodes[static_cast<size_t>(n)].parseLinks;
-        for (size_t t = 0; t < lists.size(); ++t)
-            for (const int w : lists[t]) {
-                if (w == n)
-                    readsItself = true;
-                else if (inRun(w) && m_orderLow[static_cast<size_t>(w)] != INT_MAX)
-                    return false; // not visited yet, or still open
-            }
+        DagNode& node = nodes[static_cast<size_t>(n)];
+        for (const int w : node.parseLinks.All()) {
+            if (w == n)
+                readsItself = true;
+            else if (inRun(w) && m_orderLow[static_cast<size_t>(w)] != INT_MAX)
+                return false; // not visited yet, or still open
+        }
         m_orderIndex[static_cast<size_t>(n)] = counter++;
         m_orderLow[static_cast<size_t>(n)] = INT_MAX;
-        nodes[static_cast<size_t>(n)].cyclic = readsItself;
+        node.cyclic = readsItself;
         order.push_back(n);
         return true;
     };
@@ -699,7 +705,11 @@ void DashEvalLoop::SaveCellValue(DagNode& node, const std::string& text, const s
     }
     m_writeNodes[slot] = node.index;
     m_writeTexts[slot].assign(text);
-    m_writeDisplays[slot].assign(displayText);
+    // Most results show as their value: no display to copy.
+    if (displayText.empty())
+        m_writeDisplays[slot].clear();
+    else
+        m_writeDisplays[slot].assign(displayText);
     NoteChanged(node.cell);
     if (m_writeCount >= kLoopWriteBatch)
         FlushWrites();
@@ -810,6 +820,7 @@ void DashEvalLoop::ResetAll()
     m_coordMap.Clear();
     m_lastEntry = nullptr;
     m_referenced.clear();
+    ++m_mapVersion;
     m_lastIndex = nullptr;
     m_sheetPairs.clear();
     m_lastPairCount = nullptr;

@@ -588,6 +588,11 @@ public:
     void FromLists(const std::vector<std::vector<int>>& lists);
     // The whole list: starts, then links; empty without links.
     std::span<const int> Data() const { return {Ints(), m_size}; }
+    // Every token's links one after the other, in token order.
+    std::span<const int> All() const
+    {
+        return m_size == 0 ? std::span<const int>() : std::span<const int>(Ints() + m_ints[0], m_size - m_ints[0]);
+    }
 
     class Iterator {
     public:
@@ -1044,9 +1049,35 @@ private:
     // one, else -1.
     std::vector<GraphKey> m_evalList;
     std::vector<int> m_evalNodes;
-    std::vector<GraphKey> m_started; // RunEval's copy of m_evalList
-    std::vector<int> m_startedNodes;  // and of m_evalNodes
-    std::vector<GraphKey> m_dependentsWork;
+    // What reads each node's cell (CollectCellDependents's answer, each
+    // reader with its node), kept from run to run while the reverse index
+    // and the numbering of the nodes stay: an edit at the head of a long
+    // chain, or of a cell a million formulas read, then walks flat lists
+    // instead of two hash look-ups per dependant. A reader listed without a
+    // node is looked up when met, as it may have one since.
+    struct Dependant {
+        GraphKey key;
+        int node = -1;
+    };
+    struct NodeDependants {
+        uint32_t stamp = 0; // m_dependantsGeneration while the list holds
+        uint32_t from = 0;  // in m_dependants
+        uint32_t count = 0;
+    };
+    std::vector<Dependant> m_dependants;
+    std::vector<NodeDependants> m_nodeDependants; // per node
+    uint32_t m_dependantsGeneration = 1;
+    // Raised by every change of the reverse index, under mapLock held
+    // exclusively; the lists are good while it equals m_dependantsVersion.
+    uint64_t m_mapVersion = 0;
+    uint64_t m_dependantsVersion = 0;
+    std::vector<Dependant> m_dependentsWork;
+    std::vector<GraphKey> m_collected; // scratch of AddDependentsLocked
+    // The lists of the node's cell, made when stale: [from, from + count) of
+    // m_dependants. Under runMutex and mapLock (shared is enough).
+    NodeDependants ListDependants(const SheetIndex& index, int node, const GraphKey& cell);
+    // Drops every kept list, as when the nodes are numbered again.
+    void ForgetDependants();
     // The queued cells named themselves (not reached as dependants): read
     // again by the run. A dependant with a node keeps its texts, since every
     // queued write names the cell it wrote. A named cell's node carries the
@@ -1134,7 +1165,9 @@ private:
     // evaluation set.
     void TakeQueuedLocked();
     // Under runMutex: adds key to the queued cells; false when it was there.
-    bool QueueKey(const GraphKey& key);
+    bool QueueKey(const GraphKey& key) { return QueueKey(key, nodeIndex.Find(key)); }
+    // The same for a key whose node (or -1, none) is known.
+    bool QueueKey(const GraphKey& key, int node);
     // Under runMutex: notes a queued key as named itself, read again by the run.
     void NoteRead(const GraphKey& key);
     bool KeyQueued(const GraphKey& key) const;

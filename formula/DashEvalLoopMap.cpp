@@ -91,6 +91,7 @@ void DashEvalLoop::LinkElementTo(KeySet& entry, const GraphKey& formula, const G
     if (!entry.Insert(element))
         return;
     ReverseSet(element, true)->Insert(formula);
+    ++m_mapVersion;
     const uint64_t pair = SheetPairKey(formula.sheet, element.sheet);
     if (!m_lastPairCount || m_lastPair != pair) {
         m_lastPairCount = &m_sheetPairs[pair];
@@ -101,6 +102,7 @@ void DashEvalLoop::LinkElementTo(KeySet& entry, const GraphKey& formula, const G
 
 void DashEvalLoop::UnlinkReverse(const GraphKey& formula, const GraphKey& element)
 {
+    ++m_mapVersion;
     if (KeySet* set = ReverseSet(element, false)) {
         set->Erase(formula);
         DropEmptyReverse(element);
@@ -374,9 +376,8 @@ void DashEvalLoop::AddDepToEval(const std::string& sheet, long column0, long row
     m_queued.push_back(QueuedEval{GraphKey{id, column0, row0}, column1, row1, true});
 }
 
-bool DashEvalLoop::QueueKey(const GraphKey& key)
+bool DashEvalLoop::QueueKey(const GraphKey& key, int node)
 {
-    const int node = nodeIndex.Find(key);
     if (node >= 0) {
         uint32_t& stamp = m_queuedStamp[static_cast<size_t>(node)];
         if (stamp == m_queuedGeneration)
@@ -451,29 +452,112 @@ void DashEvalLoop::TakeQueuedLocked()
 void DashEvalLoop::AddDependentsLocked(int32_t sheet, long column0, long row0, long column1, long row1)
 {
     std::shared_lock<std::shared_timed_mutex> map(mapLock);
-    std::vector<GraphKey>& work = m_dependentsWork;
+    if (m_dependantsVersion != m_mapVersion) {
+        m_dependants.clear();
+        if (++m_dependantsGeneration == 0) {
+            for (NodeDependants& list : m_nodeDependants)
+                list.stamp = 0;
+            m_dependantsGeneration = 1;
+        }
+        m_dependantsVersion = m_mapVersion;
+    }
+    std::vector<Dependant>& work = m_dependentsWork;
     work.clear();
-    CollectDependents(sheet, column0, row0, column1, row1, work);
     // Dependants come in runs of one sheet: its index is looked up once a run.
     const SheetIndex* index = nullptr;
     int32_t indexSheet = -1;
+    auto indexOf = [&](int32_t at) {
+        if (at != indexSheet) {
+            const auto it = m_referenced.find(at);
+            index = it == m_referenced.end() ? nullptr : &it->second;
+            indexSheet = at;
+        }
+        return index;
+    };
+    // Keys found by a query go on the work list with their nodes unknown.
+    auto pushCollected = [&] {
+        for (const GraphKey& key : m_collected)
+            work.push_back(Dependant{key, -1});
+        m_collected.clear();
+    };
+    // The readers of a cell with a node come from its list, in the order the
+    // query gives them.
+    auto pushListed = [&](const SheetIndex& at, int node, const GraphKey& cell) {
+        const NodeDependants list = ListDependants(at, node, cell);
+        work.insert(work.end(), m_dependants.begin() + list.from, m_dependants.begin() + list.from + list.count);
+    };
+    m_collected.clear();
+    const GraphKey first{sheet, column0, row0};
+    // One cell's query finds what the cell's own list holds.
+    int firstNode = -1;
+    if (first.IsCell() && (column1 < 0 || column1 == column0) && (row1 < 0 || row1 == row0))
+        firstNode = nodeIndex.Find(first);
+    if (firstNode >= 0) {
+        if (const SheetIndex* at = indexOf(sheet))
+            pushListed(*at, firstNode, first);
+    } else {
+        CollectDependents(sheet, column0, row0, column1, row1, m_collected);
+        pushCollected();
+    }
     while (!work.empty()) {
-        const GraphKey key = work.back();
+        const Dependant next = work.back();
         work.pop_back();
-        if (!QueueKey(key))
+        const GraphKey& key = next.key;
+        const int node = next.node >= 0 ? next.node : nodeIndex.Find(key);
+        if (!QueueKey(key, node))
             continue;
         if (key.column < 0 || key.row < 0) {
-            CollectDependents(key.sheet, key.column, key.row, -1, -1, work);
+            CollectDependents(key.sheet, key.column, key.row, -1, -1, m_collected);
+            pushCollected();
             continue;
         }
-        if (key.sheet != indexSheet) {
-            const auto it = m_referenced.find(key.sheet);
-            index = it == m_referenced.end() ? nullptr : &it->second;
-            indexSheet = key.sheet;
+        const SheetIndex* at = indexOf(key.sheet);
+        if (!at)
+            continue;
+        if (node >= 0) {
+            // Most cells of a chain or a fan-out are read by one formula or
+            // none, from a list that holds: those take no call.
+            if (static_cast<size_t>(node) < m_nodeDependants.size()) {
+                const NodeDependants& kept = m_nodeDependants[static_cast<size_t>(node)];
+                if (kept.stamp == m_dependantsGeneration && kept.count <= 1) {
+                    if (kept.count == 1)
+                        work.push_back(m_dependants[kept.from]);
+                    continue;
+                }
+            }
+            pushListed(*at, node, key);
+        } else {
+            CollectCellDependents(*at, key, m_collected);
+            pushCollected();
         }
-        if (index)
-            CollectCellDependents(*index, key, work);
     }
+}
+
+DashEvalLoop::NodeDependants DashEvalLoop::ListDependants(const SheetIndex& index, int node, const GraphKey& cell)
+{
+    // The table grows with the nodes an edit reaches, so one edit of a
+    // million-node graph reaching a few of them does not make it whole.
+    if (static_cast<size_t>(node) >= m_nodeDependants.size())
+        m_nodeDependants.resize(static_cast<size_t>(node) + 1);
+    NodeDependants& list = m_nodeDependants[static_cast<size_t>(node)];
+    if (list.stamp == m_dependantsGeneration)
+        return list;
+    std::vector<GraphKey>& found = m_collected;
+    const size_t before = found.size();
+    CollectCellDependents(index, cell, found);
+    list.stamp = m_dependantsGeneration;
+    list.from = static_cast<uint32_t>(m_dependants.size());
+    list.count = static_cast<uint32_t>(found.size() - before);
+    for (size_t k = before; k < found.size(); ++k)
+        m_dependants.push_back(Dependant{found[k], nodeIndex.Find(found[k])});
+    found.resize(before);
+    return list;
+}
+
+void DashEvalLoop::ForgetDependants()
+{
+    std::vector<Dependant>().swap(m_dependants);
+    std::vector<NodeDependants>().swap(m_nodeDependants);
 }
 
 void DashEvalLoop::CollectCellDependents(const SheetIndex& index, const GraphKey& cell, std::vector<GraphKey>& out)

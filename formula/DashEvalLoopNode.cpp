@@ -511,10 +511,11 @@ bool DashEvalLoop::NodeCell(int node, std::string& sheet, int64_t& column, int64
 
 std::optional<std::span<const int>> DashEvalLoop::ParseLinks(int formulaNode, int token) const
 {
-    if (formulaNode < 0 || static_cast<size_t>(formulaNode) >= nodes.size())
+    // A negative node or token turns into a huge size: one test each.
+    if (static_cast<size_t>(static_cast<unsigned>(formulaNode)) >= nodes.size())
         return std::nullopt;
     const TokenLinks& links = nodes[static_cast<size_t>(formulaNode)].parseLinks;
-    if (token < 0 || static_cast<size_t>(token) >= links.size())
+    if (static_cast<size_t>(static_cast<unsigned>(token)) >= links.size())
         return std::nullopt;
     return links[static_cast<size_t>(token)];
 }

@@ -286,6 +286,7 @@ bool DashEvalLoop::FromByteStream(ByteStream& in)
             JoinRun(nodes[i].index);
         m_orderIndex.clear();
         m_orderLow.clear();
+        ForgetDependants();
         evaluator.Clear();
         return true;
     }

@@ -120,6 +120,7 @@ template <class Move> void DashEvalLoop::MoveMapKeys(const Move& move)
         table.Rekey(move);
     };
     m_lastEntry = nullptr;
+    ++m_mapVersion;
     moveTable(m_coordMap);
 
     auto moveLines = [&](auto& lines, auto position) {

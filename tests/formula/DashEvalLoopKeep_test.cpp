@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "DashEvalLoopFixture.h"
@@ -73,6 +75,55 @@ TEST_F(LoopFixture, QueuedCellsStayQueuedOnceWhetherOrNotTheyHaveNodes)
     loop.SetupEval("S", false);
     EXPECT_EQ(loop.EvalSetSize(), 0u);
     EXPECT_FALSE(loop.InEvalSet(CellKey{"S", 1, 0}));
+}
+
+// An edit finds the readers of each cell it reaches from lists kept between
+// edits: every change of who reads what since the last edit is seen, be it a
+// reader typed, moved, put on another sheet or over the whole column, the
+// nodes numbered again, or a reader emptied. Each change is followed by two
+// edits of the head, the first after the change, the second with the lists
+// as the first left them.
+TEST_F(LoopFixture, AnEditReachesEveryReaderMadeOrGoneSinceTheLastEdit)
+{
+    Edit("S", "A1", "1");
+    Edit("S", "A2", "=A1+1");
+    Edit("S", "A3", "=A2+1");
+    Edit("S", "A1", "2");
+    ASSERT_EQ(Value("S", "A3"), "4");
+    struct Expected {
+        const char* sheet;
+        const char* cell;
+        const char* value;
+    };
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        const char* heads[2];
+        std::vector<Expected> expected[2];
+    } cases[] = {
+        {"a reader typed", [&] { Edit("S", "B1", "=A3*10"); }, {"3", "4"},
+         {{{"S", "A3", "5"}, {"S", "B1", "50"}}, {{"S", "A3", "6"}, {"S", "B1", "60"}}}},
+        {"a reader moved to another cell", [&] { Edit("S", "B1", "=A2*10"); }, {"4", "5"},
+         {{{"S", "B1", "50"}}, {{"S", "B1", "60"}}}},
+        {"a reader on another sheet", [&] { Edit("Data", "A1", "=S!A3+1"); }, {"5", "6"},
+         {{{"Data", "A1", "8"}, {"S", "B1", "60"}}, {{"Data", "A1", "9"}, {"S", "B1", "70"}}}},
+        {"a reader of the whole column", [&] { Edit("S", "C1", "=SUM(A:A)"); }, {"1", "2"},
+         {{{"S", "C1", "6"}, {"Data", "A1", "4"}}, {{"S", "C1", "9"}, {"Data", "A1", "5"}}}},
+        {"the nodes numbered again", [&] { loop.ForgetNodes(); }, {"10", "11"},
+         {{{"S", "A3", "12"}, {"S", "B1", "110"}, {"S", "C1", "33"}, {"Data", "A1", "13"}},
+          {{"S", "A3", "13"}, {"S", "B1", "120"}, {"S", "C1", "36"}, {"Data", "A1", "14"}}}},
+        {"a reader that reads nothing now", [&] { Edit("S", "B1", "=7"); }, {"0", "1"},
+         {{{"S", "B1", "7"}, {"S", "C1", "3"}, {"Data", "A1", "3"}},
+          {{"S", "B1", "7"}, {"S", "C1", "6"}, {"Data", "A1", "4"}}}},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        for (int edit = 0; edit < 2; ++edit) {
+            Edit("S", "A1", c.heads[edit]);
+            for (const Expected& e : c.expected[edit])
+                EXPECT_EQ(Value(e.sheet, e.cell), e.value) << c.change << ", edit " << edit << ", " << e.sheet << "!" << e.cell;
+        }
+    }
 }
 
 TEST_F(LoopFixture, AChangedFormulaReadsItsNewCellsOnly)
