@@ -322,11 +322,21 @@ struct CellClassifier {
         switch (number.kind) {
         case PlainNumber::Integer:
             return len <= 9 ? TypeInt : TypeBigInt;
-        case PlainNumber::Decimal:
-            return len <= 10 && DecimalKeepsAsFloat(reinterpret_cast<const char*>(data + cellStart),
-                                                    reinterpret_cast<const char*>(data + stop))
+        case PlainNumber::Decimal: {
+            if (len > 10)
+                return TypeBigFloat;
+            // Digits around one point, after at most a sign: led by a digit
+            // other than zero, six of them or fewer keep, as the first test
+            // of DecimalKeepsAsFloat finds without counting them.
+            const uint64_t sign = data[cellStart] == '-' || data[cellStart] == '+' ? 1 : 0;
+            const uint8_t lead = data[cellStart + sign];
+            if (lead >= '1' && lead <= '9' && len - sign - 1 <= 6)
+                return TypeFloat;
+            return DecimalKeepsAsFloat(reinterpret_cast<const char*>(data + cellStart),
+                                       reinterpret_cast<const char*>(data + stop))
                        ? TypeFloat
                        : TypeBigFloat;
+        }
         case PlainNumber::IntegerThenOther:
             if ((cls[data[number.at]] & DateSeparator) && number.at - cellStart <= 4) {
                 uint64_t at = number.at;
