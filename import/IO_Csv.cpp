@@ -22,6 +22,11 @@
 
 namespace {
 
+// The full load's sections when none are asked for: up to this many a
+// thread, none below this many bytes.
+constexpr int kSectionsPerThread = 4;
+constexpr double kSmallestSharedSection = 4.0 * 1024 * 1024;
+
 constexpr std::array<unsigned char, 4> kCandidates = {'\t', ';', ',', '|'};
 
 // The encoding a file's byte-order mark names when it is not UTF-8, else
@@ -334,9 +339,18 @@ void IO_Csv::GetLoadPlan()
         m_fullyLoaded = true;
         return;
     }
-    // At least one section, whatever the machine reports.
-    m_nbThreads = m_sectionCount > 0 ? m_sectionCount : Blocks::DefaultSectionCount();
     const double charSpan = static_cast<double>(m_inSize - m_quickViewChars);
+    // At least one section, whatever the machine reports. Unasked, a large
+    // content is cut into several sections a thread, taken by whichever
+    // thread is free: as many sections as threads end as late as the slowest
+    // thread (or the one that takes two), while a thread held up by other
+    // work holds up only a small section.
+    m_nbThreads = m_sectionCount;
+    if (m_nbThreads <= 0) {
+        const int threads = Blocks::DefaultSectionCount();
+        const auto bySize = static_cast<int>(std::min<double>(charSpan / kSmallestSharedSection, threads * kSectionsPerThread));
+        m_nbThreads = std::max(threads, bySize);
+    }
     const auto threadSpan = static_cast<uint64_t>(std::llround(charSpan / m_nbThreads));
     DebugTrace("   QuickViewChars: " + std::to_string(m_quickViewChars));
     DebugTrace("   charSpan: " + SLib::STR_FromNum(charSpan) + ", NbThreads: " + std::to_string(m_nbThreads));

@@ -131,8 +131,10 @@ void SheetDiagnostic::RunMultiThread()
 namespace {
 
 // A section is cut into at most this many pieces, of at least kPieceRows
-// rows each unless a count is asked for.
-constexpr int kPiecesPerSection = 8;
+// rows each unless a count is asked for. The analysis and the conversion
+// end when their last piece does: the smaller the pieces, the less time the
+// threads that finish first wait on the others.
+constexpr int kPiecesPerSection = 16;
 constexpr uint64_t kPieceRows = 16384;
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <fast_float/fast_float.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -128,9 +129,53 @@ inline int DiagnosticTwoDigits(const uint8_t* t) { return (t[0] - '0') * 10 + (t
 // (or a shape the detector treats specially), so the detector must decide.
 // A date column calls this once per cell, so the detector's general walk
 // stays off the hot path.
+// Whether t[0, 19) is "dddd-dd-dd dd:dd:dd" (d any digit), eight bytes a
+// step: each byte XORed with its expected one leaves 0 for a separator and
+// 0 to 9 for a digit.
+bool DiagnosticDashedDateTimeShape(const uint8_t* t)
+{
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    const auto fits = [](const uint8_t* at, uint64_t expected, uint64_t digits) {
+        uint64_t word = 0;
+        std::memcpy(&word, at, 8);
+        const uint64_t x = word ^ expected;
+        // With no high bit set, adding 0x76 to a byte carries into its high
+        // bit exactly when the byte is above 9, and into no other byte.
+        return (x & kHigh) == 0 && (x & ~digits) == 0 && ((x + (0x7676767676767676ull & digits)) & kHigh & digits) == 0;
+    };
+    // Little-endian words: the first byte is the lowest.
+    return fits(t, 0x2D30302D30303030ull, 0x00FFFF00FFFFFFFFull) &&      // "dddd-dd-"
+           fits(t + 8, 0x30303A3030203030ull, 0xFFFF00FFFF00FFFFull) &&  // "dd dd:dd"
+           fits(t + 11, 0x30303A30303A3030ull, 0xFFFF00FFFF00FFFFull);    // "dd:dd:dd" (hours again)
+}
+
 int DiagnosticYearFirstDate(const uint8_t* t, uint64_t n, int& consumed, IO_Datetimes::DateTimeSpec& spec)
 {
     using Spec = IO_Datetimes::DateTimeSpec;
+    // Most date columns hold "yyyy-mm-dd HH:mm:ss" and a byte that ends it:
+    // that shape is read at once, with the ranges and the end byte the
+    // general reading below checks. Anything else takes that reading.
+    if (n >= 20 && std::endian::native == std::endian::little && DiagnosticDashedDateTimeShape(t)) {
+        const uint8_t end = t[19];
+        const int year = (t[0] - '0') * 1000 + (t[1] - '0') * 100 + DiagnosticTwoDigits(t + 2);
+        const int month = DiagnosticTwoDigits(t + 5);
+        const int day = DiagnosticTwoDigits(t + 8);
+        if (!DiagnosticDigit(end) && end != '.' && end != ' ' && end != 'a' && end != 'p' && end != 'A' &&
+            end != 'P' && year >= IO_Datetimes::DatetimeParser::MinYear &&
+            year <= IO_Datetimes::DatetimeParser::MaxYear && month >= 1 && month <= 12 && day >= 1 && day <= 31 &&
+            DiagnosticTwoDigits(t + 11) <= 23 && DiagnosticTwoDigits(t + 14) <= 59 &&
+            DiagnosticTwoDigits(t + 17) <= 59) {
+            Spec out;
+            out.dateSeparator = '-';
+            out.dateFlags = Spec::FourDigitYear | Spec::YearFirst | Spec::HasMonth | Spec::HasDay;
+            out.dateTimeSeparator = ' ';
+            out.timeSeparator = ':';
+            out.timeFlags = Spec::HasHours | Spec::Clock24 | Spec::HasMinutes | Spec::HasSeconds;
+            consumed = 19;
+            spec = out;
+            return 1;
+        }
+    }
     if (n < 10 || !DiagnosticDigit(t[0]) || !DiagnosticDigit(t[1]) || !DiagnosticDigit(t[2]) ||
         !DiagnosticDigit(t[3]) || (t[4] != '-' && t[4] != '/') || !DiagnosticDigit(t[5]) ||
         !DiagnosticDigit(t[6]) || t[7] != t[4] || !DiagnosticDigit(t[8]) || !DiagnosticDigit(t[9]) ||
@@ -277,11 +322,21 @@ struct CellClassifier {
         switch (number.kind) {
         case PlainNumber::Integer:
             return len <= 9 ? TypeInt : TypeBigInt;
-        case PlainNumber::Decimal:
-            return len <= 10 && DecimalKeepsAsFloat(reinterpret_cast<const char*>(data + cellStart),
-                                                    reinterpret_cast<const char*>(data + stop))
+        case PlainNumber::Decimal: {
+            if (len > 10)
+                return TypeBigFloat;
+            // Digits around one point, after at most a sign: led by a digit
+            // other than zero, six of them or fewer keep, as the first test
+            // of DecimalKeepsAsFloat finds without counting them.
+            const uint64_t sign = data[cellStart] == '-' || data[cellStart] == '+' ? 1 : 0;
+            const uint8_t lead = data[cellStart + sign];
+            if (lead >= '1' && lead <= '9' && len - sign - 1 <= 6)
+                return TypeFloat;
+            return DecimalKeepsAsFloat(reinterpret_cast<const char*>(data + cellStart),
+                                       reinterpret_cast<const char*>(data + stop))
                        ? TypeFloat
                        : TypeBigFloat;
+        }
         case PlainNumber::IntegerThenOther:
             if ((cls[data[number.at]] & DateSeparator) && number.at - cellStart <= 4) {
                 uint64_t at = number.at;

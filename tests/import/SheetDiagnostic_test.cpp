@@ -91,6 +91,9 @@ const ClassCase kCells[] = {
         ClassCase{"SignedNineDigits", "-123456789", TypeBigInt, -1},
         ClassCase{"TenByteDecimalAFloatCannotHold", "1234567.89", TypeBigFloat, -1},
         ClassCase{"SevenDigitsAFloatKeeps", "847.434", TypeFloat, -1},
+        ClassCase{"SignedSixDigitsAFloatKeeps", "-1358.94", TypeFloat, -1},
+        ClassCase{"PlusSignedSixDigitsAFloatKeeps", "+9844.61", TypeFloat, -1},
+        ClassCase{"SignedEightDigitsAFloatChanges", "-98765.432", TypeBigFloat, -1},
         ClassCase{"EightDigitsAFloatKeepsInItsShortestText", "1583.1791", TypeFloat, -1},
         ClassCase{"NineDigitsAFloatChanges", "98765.4321", TypeBigFloat, -1},
         ClassCase{"TenByteDecimalAFloatKeeps", "0.00000125", TypeFloat, -1},
@@ -110,6 +113,15 @@ const ClassCase kCells[] = {
         ClassCase{"DateTimeWithMicroseconds", "2021-03-04 10:20:30.123456", TypeDatetime, -1},
         ClassCase{"QuotedDate", "\"2021-03-04\"", TypeDatetime, -1},
         ClassCase{"DateThenText", "2021-03-04x", TypeText, -1},
+        // Read alone, these take the general reading; before a delimiter,
+        // the one for "yyyy-mm-dd HH:mm:ss": both must agree.
+        ClassCase{"DateTimeOfHour24", "2021-03-04 24:20:30", TypeText, -1},
+        ClassCase{"DateTimeOfSecond60", "2021-03-04 10:20:60", TypeText, -1},
+        ClassCase{"DateTimeOfThirteenBeforeTheDay", "2021-13-04 10:20:30", TypeDatetime, -1},
+        ClassCase{"DateTimeBeforeTheYears", "1677-03-04 10:20:30", TypeText, -1},
+        ClassCase{"DateTimeThenDigit", "2021-03-04 10:20:301", TypeText, -1},
+        ClassCase{"DateTimeThenLetter", "2021-03-04 10:20:30x", TypeText, -1},
+        ClassCase{"DateTimeWithSlashes", "2021/03/04 10:20:30", TypeDatetime, -1},
         ClassCase{"TextWithQuotedDelimiter", "ab\"c,d\"e", TypeText, 8}};
 
 INSTANTIATE_TEST_SUITE_P(Cells, CellClassTest, ::testing::ValuesIn(kCells),
