@@ -6,6 +6,7 @@
 #include <atomic>
 #include <climits>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -269,6 +270,12 @@ void DashEvalLoop::StartCell(const GraphKey& key) { StartCell(key, CellChars(key
 
 void DashEvalLoop::StartCell(const GraphKey& key, const char* text, bool mayHaveEntry)
 {
+    // A value without a formula part, with no entry and no node, starts
+    // nothing: the million values a sheet's formulas read are not split. A
+    // cell starting with the separator (a formula not yet computed) is not
+    // searched.
+    if (!mayHaveEntry && (!text || (text[0] != 0x13 && !std::strchr(text, 0x13))) && !nodeIndex.Contains(key))
+        return;
     CellData data;
     data.FromCellString(text);
     if (data.IsFormula() || nodeIndex.Contains(key)) {

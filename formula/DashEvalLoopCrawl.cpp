@@ -98,10 +98,16 @@ void DashEvalLoop::ParseFormula(DagNode& node)
     node.tree = known.pointed;
 }
 
+// The node of key, made when it has none: one probe of the index either way,
+// so a crawl of a million cells does not look each up twice.
 int DashEvalLoop::MakeNode(const GraphKey& key)
 {
+    bool added = false;
+    int& slot = nodeIndex.FindOrAdd(key, added);
+    if (!added)
+        return slot;
     const int i = static_cast<int>(nodes.size());
-    nodeIndex.Insert(key, i);
+    slot = i;
     nodes.emplace_back(key);
     nodes.back().index = i;
     m_inRun.push_back(0);
@@ -134,12 +140,10 @@ int DashEvalLoop::InsertDagNode(ProtoDagNode& proto)
         const DagNode& reader = nodes[static_cast<size_t>(parent)];
         AddDependency(reader.cell, proto.cell, reader.wholeLines || reader.dfLink);
     }
-    int i = nodeIndex.Find(proto.cell);
-    if (i >= 0) {
+    const size_t before = nodes.size();
+    const int i = MakeNode(proto.cell);
+    if (nodes.size() == before)
         ++nodes[static_cast<size_t>(i)].refCount;
-    } else {
-        i = MakeNode(proto.cell);
-    }
     // The parent's links are made from the crawl's list once all its cells
     // are visited.
     if (realParent && token >= 0)
@@ -257,9 +261,7 @@ void DashEvalLoop::FormulaCrawl(const CellData& cell, int /*parent*/, int /*dept
         frames.push_back(CrawlFrame{i, from, from, mayEndEmpty});
     };
 
-    int first = nodeIndex.Find(start.cell);
-    if (first < 0)
-        first = MakeNode(start.cell);
+    const int first = MakeNode(start.cell);
     edges.emplace_back(0, first);
     JoinRun(first);
     if (TakeCellData(nodes[static_cast<size_t>(first)], cell))
