@@ -243,19 +243,22 @@ void DashEvalLoop::FormulaCrawl(const CellData& cell, int /*parent*/, int /*dept
             std::unique_lock<std::shared_timed_mutex> lock(mapLock);
             ClearEntry(nodes[static_cast<size_t>(i)].cell);
         }
+        // No node is made while the node's own cells are listed, so the
+        // node and its parse stay where they are.
         DagNode& node = nodes[static_cast<size_t>(i)];
-        node.parseLinks.Reset(node.Parse().tokens.size());
+        const DagNode::ParseView parse = node.Parse();
+        node.parseLinks.Reset(parse.tokens.size());
         node.linksOrdered = false;
         if (node.dfLink)
-            for (size_t t = 0; t < node.Parse().kinds.size(); ++t)
-                if (node.Parse().kinds[t] >= 39 && node.Parse().kinds[t] <= 42)
-                    AddDependency(node.cell, GraphKey{InternSheet(node.Parse().ranges[t].sheet), -1, -1});
+            for (size_t t = 0; t < parse.kinds.size(); ++t)
+                if (parse.kinds[t] >= 39 && parse.kinds[t] <= 42)
+                    AddDependency(node.cell, GraphKey{InternSheet(parse.ranges[t].sheet), -1, -1});
         const size_t from = cells.size();
-        for (size_t t = 0; t < nodes[static_cast<size_t>(i)].Parse().kinds.size(); ++t) {
-            const DagNode& current = nodes[static_cast<size_t>(i)];
-            ProcessSheetLinks(current.Parse().kinds[t], current.Parse().ranges[t], cells, static_cast<int>(t), i);
-        }
-        bool mayEndEmpty = !nodes[static_cast<size_t>(i)].dfLink;
+        // Only worksheet references (kinds 35 to 38) list cells.
+        for (size_t t = 0; t < parse.kinds.size(); ++t)
+            if (parse.kinds[t] >= 35 && parse.kinds[t] <= 38)
+                ProcessSheetLinks(parse.kinds[t], parse.ranges[t], cells, static_cast<int>(t), i);
+        bool mayEndEmpty = !node.dfLink;
         for (size_t k = from; k < cells.size() && mayEndEmpty; ++k)
             mayEndEmpty = cells[k].expanded;
         frames.push_back(CrawlFrame{i, from, from, mayEndEmpty});
