@@ -270,12 +270,21 @@ void DashEvalLoop::StartCell(const GraphKey& key) { StartCell(key, CellChars(key
 
 void DashEvalLoop::StartCell(const GraphKey& key, const char* text, bool mayHaveEntry)
 {
-    // A value without a formula part, with no entry and no node, starts
-    // nothing: the million values a sheet's formulas read are not split. A
-    // cell starting with the separator (a formula not yet computed) is not
-    // searched.
-    if (!mayHaveEntry && (!text || (text[0] != 0x13 && !std::strchr(text, 0x13))) && !nodeIndex.Contains(key))
-        return;
+    // A value without a formula part and without an entry starts nothing
+    // when it has no node, and when its node holds that value already (a
+    // formula read it earlier in the run) it only joins the run: the million
+    // values a sheet's formulas read are not split again. A cell starting
+    // with the separator (a formula not yet computed) is not searched.
+    if (!mayHaveEntry && (!text || (text[0] != 0x13 && !std::strchr(text, 0x13)))) {
+        const int known = nodeIndex.Find(key);
+        if (known < 0)
+            return;
+        const DagNode& node = nodes[static_cast<size_t>(known)];
+        if (node.parsed && node.formula.empty() && node.value == (text ? text : "")) {
+            JoinRun(known);
+            return;
+        }
+    }
     CellData data;
     data.FromCellString(text);
     if (data.IsFormula() || nodeIndex.Contains(key)) {

@@ -208,29 +208,38 @@ void GraphKeyMap::Clear()
 
 void CellData::FromCellString(const char* text)
 {
-    value.clear();
-    formula.clear();
     part = 0;
-    if (!text)
-        return;
-    // Each part is taken whole: a million cells read this way cost a scan
-    // and one copy each, not a copy per character.
-    const char* end = std::strchr(text, 0x13);
-    if (!end) {
-        value.assign(text);
+    if (!text) {
+        value.clear();
+        formula.clear();
         return;
     }
-    value.assign(text, end);
+    // Each part is taken whole: a million cells read this way cost a scan
+    // and one copy each, not a copy per character. A part ends at the next
+    // separator or at the end of the text, found in one pass.
+    auto partEnd = [](const char* at) {
+        while (*at != 0 && *at != 0x13)
+            ++at;
+        return at;
+    };
+    // Cleared and appended rather than assigned: the append of a short
+    // part costs a fraction of the general replace an assignment makes.
+    const char* end = partEnd(text);
+    value.clear();
+    value.append(text, static_cast<size_t>(end - text));
+    if (*end == 0) {
+        formula.clear();
+        return;
+    }
     part = 1;
     const char* from = end + 1;
-    end = std::strchr(from, 0x13);
-    if (end)
+    end = partEnd(from);
+    if (*end != 0)
         part = 2;
-    else
-        end = from + std::strlen(from);
     while (end > from && std::isspace(static_cast<unsigned char>(end[-1])))
         --end;
-    formula.assign(from, end);
+    formula.clear();
+    formula.append(from, static_cast<size_t>(end - from));
 }
 
 void CellData::Clear()
