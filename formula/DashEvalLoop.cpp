@@ -328,11 +328,19 @@ void DashEvalLoop::StartFilledCells(int32_t sheet, long column0, long column1, l
     const std::string name = SheetName(sheet);
     std::vector<long> filled;
     std::vector<std::string> texts; // of the filled cells, buffers kept from row to row
-    // The row being started is forgotten however the walk ends.
+    // The row being started and the tile last read are forgotten however
+    // the walk ends.
     struct ForgetRow {
         WalkRow& row;
-        ~ForgetRow() { row = WalkRow{}; }
-    } forgetRow{m_walkRow};
+        WalkTile& tile;
+        ~ForgetRow()
+        {
+            row = WalkRow{};
+            tile = WalkTile{};
+        }
+    } forgetRow{m_walkRow, m_walkTile};
+    m_walkTile = WalkTile{};
+    m_walkTile.on = true;
     std::vector<Blocks::TileData*> band;
     long bandHeight = 1;
     long tileWidth = 1;

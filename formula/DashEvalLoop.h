@@ -39,6 +39,7 @@ class ByteStream;
 
 namespace Blocks {
 class TileCache;
+struct TileData;
 }
 
 namespace DASHEVAL {
@@ -950,6 +951,20 @@ private:
         const std::vector<std::string>* texts = nullptr;
     };
     WalkRow m_walkRow;
+    // The tile StartFilledCells' crawl last read a cell of outside the row
+    // being started, kept for the walk only: a formula reading a column of
+    // other rows (=SUM(A1:A1000000)) then finds its sheet and tile once a
+    // tile, not once a cell.
+    struct WalkTile {
+        bool on = false;
+        int32_t sheet = -1;
+        int64_t column = -1; // of the tile
+        int64_t row = -1;
+        int64_t width = 1;
+        int64_t height = 1;
+        Blocks::TileData* tile = nullptr;
+    };
+    WalkTile m_walkTile;
     // The name of an interned sheet, looked up under the lock only when it
     // differs from the last asked for.
     const std::string& CachedSheetName(int32_t sheet) const;

@@ -487,6 +487,30 @@ const char* DashEvalLoop::CellChars(const GraphKey& key)
         if (at != columns.end() && *at == key.column)
             return (*m_walkRow.texts)[static_cast<size_t>(at - columns.begin())].c_str();
     }
+    if (m_walkTile.on && key.column >= 0 && key.row >= 0) {
+        WalkTile& last = m_walkTile;
+        if (!last.tile || last.sheet != key.sheet || key.column / last.width != last.column ||
+            key.row / last.height != last.row) {
+            // Only a tile that exists is kept: a missing one (or sheet) is
+            // answered by the store, as is every cell outside a walk.
+            last.tile = nullptr;
+            Blocks::TileCache& store = Tiles();
+            const Blocks::TileCache::SheetRef data = store.GetSheetData(CachedSheetName(key.sheet));
+            if (data) {
+                last.sheet = key.sheet;
+                last.width = data->TileWidth;
+                last.height = data->TileHeight;
+                last.column = key.column / last.width;
+                last.row = key.row / last.height;
+                last.tile = store.LoadTile(*data, last.column, last.row, false);
+            }
+        }
+        if (Blocks::TileData* tile = last.tile) {
+            std::lock_guard<std::mutex> lock(tile->Mutex);
+            return tile->Cells[static_cast<size_t>(key.row % last.height)][static_cast<size_t>(key.column % last.width)]
+                .c_str();
+        }
+    }
     return Tiles().GetCellChars(CachedSheetName(key.sheet), key.column, key.row);
 }
 
