@@ -729,6 +729,9 @@ private:
 class SharedParses {
 public:
     explicit SharedParses(FormulaParser& parser) : m_parser(parser) {}
+    // The last shape points into the table: a copy would point into another's.
+    SharedParses(const SharedParses&) = delete;
+    SharedParses& operator=(const SharedParses&) = delete;
     // What the parser gives for formula.
     ParseD Parse(const std::string& formula);
     // The same in parts: the texts and references of its tokens, and its
@@ -769,6 +772,10 @@ private:
         std::vector<std::pair<uint32_t, std::string>> literals;
     };
     void ReadShape(const std::string& formula);
+    // ReadShape's runs when the formula's shape is the kept shape met last
+    // (a filled column's next formula): told by one pass over the formula
+    // beside that shape's text, with no text made and no look-up.
+    bool MatchesLastShape(const std::string& formula);
     // Fills row with the corner of each of a reference token's probe
     // numbers when each is the whole row of its corner; false otherwise.
     static bool ReadRowPlaces(std::string_view text, const std::vector<Place>& inToken,
@@ -780,6 +787,10 @@ private:
     std::unordered_map<std::string, Shape> m_shapes;
     std::unordered_set<std::string> m_seenOnce; // shapes parsed once, not yet kept
     std::string m_shape;                  // of the formula being parsed
+    // The kept shape found or made last, and its text (the table's own key);
+    // null once the table is cleared.
+    const std::string* m_lastKey = nullptr;
+    const Shape* m_lastShape = nullptr;
     std::vector<std::string_view> m_runs; // its runs of digits, in text order
     size_t m_sharedCount = 0;
 };

@@ -33,12 +33,15 @@ void DashEvalLoop::ParseFormula(DagNode& node)
 {
     if (node.formula.empty())
         return;
+    // Most formulas of a large sheet hold no parenthesis at all: two
+    // searches tell so, and only the others count theirs.
     long open = 0;
     long close = 0;
-    for (char c : node.formula) {
-        open += c == '(';
-        close += c == ')';
-    }
+    if (node.formula.find('(') != std::string::npos || node.formula.find(')') != std::string::npos)
+        for (char c : node.formula) {
+            open += c == '(';
+            close += c == ')';
+        }
     if (open != close) {
         // Unbalanced text never reaches the parser; the evaluator answers
         // the one token with "#NAME?".
