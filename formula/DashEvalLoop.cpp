@@ -6,6 +6,7 @@
 #include <atomic>
 #include <climits>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -274,6 +275,21 @@ void DashEvalLoop::StartCell(const GraphKey& key) { StartCell(key, CellChars(key
 
 void DashEvalLoop::StartCell(const GraphKey& key, const char* text, bool mayHaveEntry)
 {
+    // A value without a formula part and without an entry starts nothing
+    // when it has no node, and when its node holds that value already (a
+    // formula read it earlier in the run) it only joins the run: the million
+    // values a sheet's formulas read are not split again. A cell starting
+    // with the separator (a formula not yet computed) is not searched.
+    if (!mayHaveEntry && (!text || (text[0] != 0x13 && !std::strchr(text, 0x13)))) {
+        const int known = nodeIndex.Find(key);
+        if (known < 0)
+            return;
+        const DagNode& node = nodes[static_cast<size_t>(known)];
+        if (node.parsed && node.formula.empty() && node.value == (text ? text : "")) {
+            JoinRun(known);
+            return;
+        }
+    }
     CellData data;
     data.FromCellString(text);
     if (data.IsFormula() || nodeIndex.Contains(key)) {
@@ -317,11 +333,19 @@ void DashEvalLoop::StartFilledCells(int32_t sheet, long column0, long column1, l
     const std::string name = SheetName(sheet);
     std::vector<long> filled;
     std::vector<std::string> texts; // of the filled cells, buffers kept from row to row
-    // The row being started is forgotten however the walk ends.
+    // The row being started and the tile last read are forgotten however
+    // the walk ends.
     struct ForgetRow {
         WalkRow& row;
-        ~ForgetRow() { row = WalkRow{}; }
-    } forgetRow{m_walkRow};
+        WalkTile& tile;
+        ~ForgetRow()
+        {
+            row = WalkRow{};
+            tile = WalkTile{};
+        }
+    } forgetRow{m_walkRow, m_walkTile};
+    m_walkTile = WalkTile{};
+    m_walkTile.on = true;
     std::vector<Blocks::TileData*> band;
     long bandHeight = 1;
     long tileWidth = 1;

@@ -39,6 +39,7 @@ class ByteStream;
 
 namespace Blocks {
 class TileCache;
+struct TileData;
 }
 
 namespace DASHEVAL {
@@ -733,6 +734,9 @@ private:
 class SharedParses {
 public:
     explicit SharedParses(FormulaParser& parser) : m_parser(parser) {}
+    // The last shape points into the table: a copy would point into another's.
+    SharedParses(const SharedParses&) = delete;
+    SharedParses& operator=(const SharedParses&) = delete;
     // What the parser gives for formula.
     ParseD Parse(const std::string& formula);
     // The same in parts: the texts and references of its tokens, and its
@@ -773,6 +777,10 @@ private:
         std::vector<std::pair<uint32_t, std::string>> literals;
     };
     void ReadShape(const std::string& formula);
+    // ReadShape's runs when the formula's shape is the kept shape met last
+    // (a filled column's next formula): told by one pass over the formula
+    // beside that shape's text, with no text made and no look-up.
+    bool MatchesLastShape(const std::string& formula);
     // Fills row with the corner of each of a reference token's probe
     // numbers when each is the whole row of its corner; false otherwise.
     static bool ReadRowPlaces(std::string_view text, const std::vector<Place>& inToken,
@@ -784,6 +792,10 @@ private:
     std::unordered_map<std::string, Shape> m_shapes;
     std::unordered_set<std::string> m_seenOnce; // shapes parsed once, not yet kept
     std::string m_shape;                  // of the formula being parsed
+    // The kept shape found or made last, and its text (the table's own key);
+    // null once the table is cleared.
+    const std::string* m_lastKey = nullptr;
+    const Shape* m_lastShape = nullptr;
     std::vector<std::string_view> m_runs; // its runs of digits, in text order
     size_t m_sharedCount = 0;
 };
@@ -955,6 +967,20 @@ private:
         const std::vector<std::string>* texts = nullptr;
     };
     WalkRow m_walkRow;
+    // The tile StartFilledCells' crawl last read a cell of outside the row
+    // being started, kept for the walk only: a formula reading a column of
+    // other rows (=SUM(A1:A1000000)) then finds its sheet and tile once a
+    // tile, not once a cell.
+    struct WalkTile {
+        bool on = false;
+        int32_t sheet = -1;
+        int64_t column = -1; // of the tile
+        int64_t row = -1;
+        int64_t width = 1;
+        int64_t height = 1;
+        Blocks::TileData* tile = nullptr;
+    };
+    WalkTile m_walkTile;
     // The name of an interned sheet, looked up under the lock only when it
     // differs from the last asked for.
     const std::string& CachedSheetName(int32_t sheet) const;

@@ -33,12 +33,15 @@ void DashEvalLoop::ParseFormula(DagNode& node)
 {
     if (node.formula.empty())
         return;
+    // Most formulas of a large sheet hold no parenthesis at all: two
+    // searches tell so, and only the others count theirs.
     long open = 0;
     long close = 0;
-    for (char c : node.formula) {
-        open += c == '(';
-        close += c == ')';
-    }
+    if (node.formula.find('(') != std::string::npos || node.formula.find(')') != std::string::npos)
+        for (char c : node.formula) {
+            open += c == '(';
+            close += c == ')';
+        }
     if (open != close) {
         // Unbalanced text never reaches the parser; the evaluator answers
         // the one token with "#NAME?".
@@ -98,10 +101,16 @@ void DashEvalLoop::ParseFormula(DagNode& node)
     node.tree = known.pointed;
 }
 
+// The node of key, made when it has none: one probe of the index either way,
+// so a crawl of a million cells does not look each up twice.
 int DashEvalLoop::MakeNode(const GraphKey& key)
 {
+    bool added = false;
+    int& slot = nodeIndex.FindOrAdd(key, added);
+    if (!added)
+        return slot;
     const int i = static_cast<int>(nodes.size());
-    nodeIndex.Insert(key, i);
+    slot = i;
     nodes.emplace_back(key);
     nodes.back().index = i;
     m_inRun.push_back(0);
@@ -134,12 +143,10 @@ int DashEvalLoop::InsertDagNode(ProtoDagNode& proto)
         const DagNode& reader = nodes[static_cast<size_t>(parent)];
         AddDependency(reader.cell, proto.cell, reader.wholeLines || reader.dfLink);
     }
-    int i = nodeIndex.Find(proto.cell);
-    if (i >= 0) {
+    const size_t before = nodes.size();
+    const int i = MakeNode(proto.cell);
+    if (nodes.size() == before)
         ++nodes[static_cast<size_t>(i)].refCount;
-    } else {
-        i = MakeNode(proto.cell);
-    }
     // The parent's links are made from the crawl's list once all its cells
     // are visited.
     if (realParent && token >= 0)
@@ -239,27 +246,28 @@ void DashEvalLoop::FormulaCrawl(const CellData& cell, int /*parent*/, int /*dept
             std::unique_lock<std::shared_timed_mutex> lock(mapLock);
             ClearEntry(nodes[static_cast<size_t>(i)].cell);
         }
+        // No node is made while the node's own cells are listed, so the
+        // node and its parse stay where they are.
         DagNode& node = nodes[static_cast<size_t>(i)];
-        node.parseLinks.Reset(node.Parse().tokens.size());
+        const DagNode::ParseView parse = node.Parse();
+        node.parseLinks.Reset(parse.tokens.size());
         node.linksOrdered = false;
         if (node.dfLink)
-            for (size_t t = 0; t < node.Parse().kinds.size(); ++t)
-                if (node.Parse().kinds[t] >= 39 && node.Parse().kinds[t] <= 42)
-                    AddDependency(node.cell, GraphKey{InternSheet(node.Parse().ranges[t].sheet), -1, -1});
+            for (size_t t = 0; t < parse.kinds.size(); ++t)
+                if (parse.kinds[t] >= 39 && parse.kinds[t] <= 42)
+                    AddDependency(node.cell, GraphKey{InternSheet(parse.ranges[t].sheet), -1, -1});
         const size_t from = cells.size();
-        for (size_t t = 0; t < nodes[static_cast<size_t>(i)].Parse().kinds.size(); ++t) {
-            const DagNode& current = nodes[static_cast<size_t>(i)];
-            ProcessSheetLinks(current.Parse().kinds[t], current.Parse().ranges[t], cells, static_cast<int>(t), i);
-        }
-        bool mayEndEmpty = !nodes[static_cast<size_t>(i)].dfLink;
+        // Only worksheet references (kinds 35 to 38) list cells.
+        for (size_t t = 0; t < parse.kinds.size(); ++t)
+            if (parse.kinds[t] >= 35 && parse.kinds[t] <= 38)
+                ProcessSheetLinks(parse.kinds[t], parse.ranges[t], cells, static_cast<int>(t), i);
+        bool mayEndEmpty = !node.dfLink;
         for (size_t k = from; k < cells.size() && mayEndEmpty; ++k)
             mayEndEmpty = cells[k].expanded;
         frames.push_back(CrawlFrame{i, from, from, mayEndEmpty});
     };
 
-    int first = nodeIndex.Find(start.cell);
-    if (first < 0)
-        first = MakeNode(start.cell);
+    const int first = MakeNode(start.cell);
     edges.emplace_back(0, first);
     JoinRun(first);
     if (TakeCellData(nodes[static_cast<size_t>(first)], cell))

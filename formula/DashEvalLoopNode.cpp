@@ -208,29 +208,38 @@ void GraphKeyMap::Clear()
 
 void CellData::FromCellString(const char* text)
 {
-    value.clear();
-    formula.clear();
     part = 0;
-    if (!text)
-        return;
-    // Each part is taken whole: a million cells read this way cost a scan
-    // and one copy each, not a copy per character.
-    const char* end = std::strchr(text, 0x13);
-    if (!end) {
-        value.assign(text);
+    if (!text) {
+        value.clear();
+        formula.clear();
         return;
     }
-    value.assign(text, end);
+    // Each part is taken whole: a million cells read this way cost a scan
+    // and one copy each, not a copy per character. A part ends at the next
+    // separator or at the end of the text, found in one pass.
+    auto partEnd = [](const char* at) {
+        while (*at != 0 && *at != 0x13)
+            ++at;
+        return at;
+    };
+    // Cleared and appended rather than assigned: the append of a short
+    // part costs a fraction of the general replace an assignment makes.
+    const char* end = partEnd(text);
+    value.clear();
+    value.append(text, static_cast<size_t>(end - text));
+    if (*end == 0) {
+        formula.clear();
+        return;
+    }
     part = 1;
     const char* from = end + 1;
-    end = std::strchr(from, 0x13);
-    if (end)
+    end = partEnd(from);
+    if (*end != 0)
         part = 2;
-    else
-        end = from + std::strlen(from);
     while (end > from && std::isspace(static_cast<unsigned char>(end[-1])))
         --end;
-    formula.assign(from, end);
+    formula.clear();
+    formula.append(from, static_cast<size_t>(end - from));
 }
 
 void CellData::Clear()
@@ -477,6 +486,30 @@ const char* DashEvalLoop::CellChars(const GraphKey& key)
         const auto at = std::lower_bound(columns.begin(), columns.end(), static_cast<long>(key.column));
         if (at != columns.end() && *at == key.column)
             return (*m_walkRow.texts)[static_cast<size_t>(at - columns.begin())].c_str();
+    }
+    if (m_walkTile.on && key.column >= 0 && key.row >= 0) {
+        WalkTile& last = m_walkTile;
+        if (!last.tile || last.sheet != key.sheet || key.column / last.width != last.column ||
+            key.row / last.height != last.row) {
+            // Only a tile that exists is kept: a missing one (or sheet) is
+            // answered by the store, as is every cell outside a walk.
+            last.tile = nullptr;
+            Blocks::TileCache& store = Tiles();
+            const Blocks::TileCache::SheetRef data = store.GetSheetData(CachedSheetName(key.sheet));
+            if (data) {
+                last.sheet = key.sheet;
+                last.width = data->TileWidth;
+                last.height = data->TileHeight;
+                last.column = key.column / last.width;
+                last.row = key.row / last.height;
+                last.tile = store.LoadTile(*data, last.column, last.row, false);
+            }
+        }
+        if (Blocks::TileData* tile = last.tile) {
+            std::lock_guard<std::mutex> lock(tile->Mutex);
+            return tile->Cells[static_cast<size_t>(key.row % last.height)][static_cast<size_t>(key.column % last.width)]
+                .c_str();
+        }
     }
     return Tiles().GetCellChars(CachedSheetName(key.sheet), key.column, key.row);
 }

@@ -95,6 +95,47 @@ void SharedParses::Clear()
 {
     m_shapes.clear();
     m_seenOnce.clear();
+    m_lastKey = nullptr;
+    m_lastShape = nullptr;
+}
+
+bool SharedParses::MatchesLastShape(const std::string& formula)
+{
+    if (!m_lastKey)
+        return false;
+    // The shape's text read as ReadShape writes it: a mark 0x01 0x01 per run
+    // of digits, 0x01 0x02 per 0x01 of the formula, any other character as
+    // itself.
+    const std::string& shape = *m_lastKey;
+    const size_t size = formula.size();
+    m_runs.clear();
+    size_t at = 0;
+    auto isDigit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+    for (size_t i = 0; i < size;) {
+        const char c = formula[i];
+        if (isDigit(c)) {
+            size_t end = i + 1;
+            while (end < size && isDigit(formula[end]))
+                ++end;
+            if (at + 2 > shape.size() || shape[at] != '\x01' || shape[at + 1] != '\x01')
+                return false;
+            m_runs.push_back(std::string_view(formula).substr(i, end - i));
+            at += 2;
+            i = end;
+            continue;
+        }
+        if (c == '\x01') {
+            if (at + 2 > shape.size() || shape[at] != '\x01' || shape[at + 1] != '\x02')
+                return false;
+            at += 2;
+        } else {
+            if (at >= shape.size() || shape[at] != c)
+                return false;
+            ++at;
+        }
+        ++i;
+    }
+    return at == shape.size();
 }
 
 void SharedParses::ReadShape(const std::string& formula)
@@ -249,20 +290,34 @@ ParseD SharedParses::Parse(const std::string& formula)
 void SharedParses::Parse(const std::string& formula, TokenList& tokens, RangeList& ranges,
                          std::shared_ptr<const ParseTree>& tree)
 {
-    ReadShape(formula);
-    if (m_runs.empty())
-        return TakeParts(m_parser.Parse(formula), tokens, ranges, tree);
-    auto it = m_shapes.find(m_shape);
-    if (it != m_shapes.end()) {
-        if (it->second.shared && Fill(it->second, tokens, ranges)) {
+    // A kept shape: the shape met last, or one found in the table.
+    const Shape* known = nullptr;
+    if (MatchesLastShape(formula)) {
+        known = m_lastShape;
+    } else {
+        ReadShape(formula);
+        if (m_runs.empty())
+            return TakeParts(m_parser.Parse(formula), tokens, ranges, tree);
+        auto it = m_shapes.find(m_shape);
+        if (it != m_shapes.end()) {
+            m_lastKey = &it->first;
+            m_lastShape = &it->second;
+            known = &it->second;
+        }
+    }
+    if (known) {
+        if (known->shared && Fill(*known, tokens, ranges)) {
             ++m_sharedCount;
-            tree = it->second.tree;
+            tree = known->tree;
             return;
         }
         return TakeParts(m_parser.Parse(formula), tokens, ranges, tree);
     }
-    if (m_shapes.size() >= kMostShapes)
+    if (m_shapes.size() >= kMostShapes) {
         m_shapes.clear();
+        m_lastKey = nullptr;
+        m_lastShape = nullptr;
+    }
     ParseD real = m_parser.Parse(formula);
     // A shape met once is only noted: a formula whose other numbers are its
     // own (=A1+1, =A1+2, ...) would otherwise cost three parses.
@@ -280,7 +335,9 @@ void SharedParses::Parse(const std::string& formula, TokenList& tokens, RangeLis
         shape = Shape{}; // remembered as unshared, without its parse
         TakeParts(std::move(real), tokens, ranges, tree);
     }
-    m_shapes.emplace(m_shape, std::move(shape));
+    const auto kept = m_shapes.emplace(m_shape, std::move(shape)).first;
+    m_lastKey = &kept->first;
+    m_lastShape = &kept->second;
 }
 
 } // namespace DASHEVAL

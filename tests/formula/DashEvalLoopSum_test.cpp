@@ -137,4 +137,52 @@ TEST_F(LoopFixture, SumOfARangeFollowsEditsOfItsCells)
     }
 }
 
+// A sheet evaluated whole reads the cells its formulas name in other rows
+// tile by tile (the fixture's tiles are 8 columns by 16 rows): a column down
+// five tile rows with one tile never made, a block across a tile's right
+// edge and two tile rows, another sheet's column, and one place of one tile
+// on both sheets in turn, each as the store holds them.
+TEST_F(LoopFixture, SumsOverSeveralTilesReadEveryTileAsTheStoreHoldsIt)
+{
+    long column = 0; // A1:A80 but for rows 33 to 48, whose tile stays unmade
+    for (long r = 1; r <= 80; ++r)
+        if (r < 33 || r > 48) {
+            Put("S", "A" + std::to_string(r), std::to_string(r));
+            column += r;
+        }
+    long block = 0; // G20:J40, columns G and H in the first tile column, I and J in the second
+    for (long r = 20; r <= 40; ++r)
+        for (char c : {'G', 'H', 'I', 'J'}) {
+            const long v = r * 10 + (c - 'G');
+            Put("S", std::string(1, c) + std::to_string(r), std::to_string(v));
+            block += v;
+        }
+    long other = 0;
+    for (long r = 1; r <= 40; ++r) {
+        Put("Data", "B" + std::to_string(r), std::to_string(2 * r));
+        other += 2 * r;
+    }
+    // The same place of the same tile on both sheets, read one after the other.
+    Put("S", "E3", "5");
+    Put("Data", "E3", "9");
+    // A cell far down: the sheet is walked by its filled cells, as a large one is.
+    Put("S", "J600", "1");
+    const struct {
+        const char* cell;
+        const char* formula;
+        long value;
+    } cases[] = {
+        {"C1", "=SUM(A1:A80)", column},
+        {"C2", "=SUM(G20:J40)", block},
+        {"C3", "=SUM(Data!B1:B40)", other},
+        {"C4", "=E3+Data!E3", 5 + 9},
+        {"C5", "=SUM(A30:A50)", 30 + 31 + 32 + 49 + 50},
+    };
+    for (const auto& c : cases)
+        Put("S", c.cell, c.formula);
+    loop.EvalSheet("S", false);
+    for (const auto& c : cases)
+        EXPECT_EQ(Value("S", c.cell), std::to_string(c.value)) << c.cell << " " << c.formula;
+}
+
 } // namespace
