@@ -259,13 +259,11 @@ void BM_ChainRecalc1M_StoreLimit(benchmark::State& state)
 }
 BENCHMARK(BM_ChainRecalc1M_StoreLimit)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same edit and limit on chains of 10k and 100k cells, each made and
-// evaluated once for its runs.
-void BM_ChainRecalc(benchmark::State& state)
+// Evaluates the sheet once, then times edits of A1 alone; the cell of
+// `column` in the last row follows A1 by count - 1 on both sheets that use it
+// (the chain's last link and the last reader of A1 plus its row).
+void TimeHeadEdits(benchmark::State& state, BenchSheet& sheet, long count, long column)
 {
-    const long count = static_cast<long>(state.range(0));
-    BenchSheet sheet("chainsmall");
-    PutChain(sheet, count);
     sheet.loop->EvalSheet("S", false);
     long head = 1;
     AllocationCount allocations;
@@ -275,8 +273,18 @@ void BM_ChainRecalc(benchmark::State& state)
         allocations.Stop();
     }
     allocations.Report(state, count);
-    if (sheet.cache->GetCellValue("S", 0, count - 1) != std::to_string(head + count - 1))
-        state.SkipWithError("the chain's last cell is wrong");
+    if (sheet.cache->GetCellValue("S", column, count - 1) != std::to_string(head + count - 1))
+        state.SkipWithError("the last row's cell is wrong");
+}
+
+// The same edit and limit on chains of 10k and 100k cells, each made and
+// evaluated once for its runs.
+void BM_ChainRecalc(benchmark::State& state)
+{
+    const long count = static_cast<long>(state.range(0));
+    BenchSheet sheet("chainsmall");
+    PutChain(sheet, count);
+    TimeHeadEdits(state, sheet, count, 0);
 }
 BENCHMARK(BM_ChainRecalc)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -389,17 +397,7 @@ void BM_FanOut(benchmark::State& state)
     const long count = static_cast<long>(state.range(0));
     BenchSheet sheet("fanout");
     PutFanOut(sheet, count);
-    sheet.loop->EvalSheet("S", false);
-    long value = 1;
-    AllocationCount allocations;
-    for (auto _ : state) {
-        allocations.Start();
-        sheet.Edit(0, 0, std::to_string(++value));
-        allocations.Stop();
-    }
-    allocations.Report(state, count);
-    if (sheet.cache->GetCellValue("S", 1, count - 1) != std::to_string(value + count - 1))
-        state.SkipWithError("a reader is wrong");
+    TimeHeadEdits(state, sheet, count, 1);
 }
 BENCHMARK(BM_FanOut)->Arg(10000)->Arg(kLoopFanOut)->Arg(kLoopMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
 
