@@ -232,9 +232,11 @@ void BM_FirstEvalSum1M(benchmark::State& state)
 }
 BENCHMARK(BM_FirstEvalSum1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ChainRecalc1M(benchmark::State& state)
+// Times edits of A1 alone on an evaluated sheet; the cell of `column` in the
+// last row follows A1 by count - 1 on every sheet that uses it (the chain's
+// last link, the last reader of A1 plus its row).
+void TimeHeadEdits(benchmark::State& state, BenchSheet& sheet, long count, long column)
 {
-    BenchSheet& sheet = LoopChain();
     long head = 1;
     AllocationCount allocations;
     for (auto _ : state) {
@@ -242,9 +244,14 @@ void BM_ChainRecalc1M(benchmark::State& state)
         sheet.Edit(0, 0, std::to_string(++head));
         allocations.Stop();
     }
-    allocations.Report(state, kLoopMillion);
-    if (sheet.cache->GetCellValue("S", 0, kLoopMillion - 1) != std::to_string(head + kLoopMillion - 1))
-        state.SkipWithError("the chain's last cell is wrong");
+    allocations.Report(state, count);
+    if (sheet.cache->GetCellValue("S", column, count - 1) != std::to_string(head + count - 1))
+        state.SkipWithError("the last row's cell is wrong");
+}
+
+void BM_ChainRecalc1M(benchmark::State& state)
+{
+    TimeHeadEdits(state, LoopChain(), kLoopMillion, 0);
 }
 BENCHMARK(BM_ChainRecalc1M)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -259,24 +266,6 @@ void BM_ChainRecalc1M_StoreLimit(benchmark::State& state)
 }
 BENCHMARK(BM_ChainRecalc1M_StoreLimit)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Evaluates the sheet once, then times edits of A1 alone; the cell of
-// `column` in the last row follows A1 by count - 1 on both sheets that use it
-// (the chain's last link and the last reader of A1 plus its row).
-void TimeHeadEdits(benchmark::State& state, BenchSheet& sheet, long count, long column)
-{
-    sheet.loop->EvalSheet("S", false);
-    long head = 1;
-    AllocationCount allocations;
-    for (auto _ : state) {
-        allocations.Start();
-        sheet.Edit(0, 0, std::to_string(++head));
-        allocations.Stop();
-    }
-    allocations.Report(state, count);
-    if (sheet.cache->GetCellValue("S", column, count - 1) != std::to_string(head + count - 1))
-        state.SkipWithError("the last row's cell is wrong");
-}
-
 // The same edit and limit on chains of 10k and 100k cells, each made and
 // evaluated once for its runs.
 void BM_ChainRecalc(benchmark::State& state)
@@ -284,6 +273,7 @@ void BM_ChainRecalc(benchmark::State& state)
     const long count = static_cast<long>(state.range(0));
     BenchSheet sheet("chainsmall");
     PutChain(sheet, count);
+    sheet.loop->EvalSheet("S", false);
     TimeHeadEdits(state, sheet, count, 0);
 }
 BENCHMARK(BM_ChainRecalc)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -397,6 +387,7 @@ void BM_FanOut(benchmark::State& state)
     const long count = static_cast<long>(state.range(0));
     BenchSheet sheet("fanout");
     PutFanOut(sheet, count);
+    sheet.loop->EvalSheet("S", false);
     TimeHeadEdits(state, sheet, count, 1);
 }
 BENCHMARK(BM_FanOut)->Arg(10000)->Arg(kLoopFanOut)->Arg(kLoopMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
