@@ -87,7 +87,14 @@ bool SheetManager::GetAssetFolder(const std::string& sheet, fs::path& out)
         out.clear();
         return false;
     }
-    out = (type == WorkSheet ? m_workFolder : type == DataSheet ? m_dataFolder : m_chartFolder) / sheet;
+    // Without a project the sheet folders are not set (or relative): a copy
+    // would land in whatever folder the program was started from.
+    const fs::path& base = type == WorkSheet ? m_workFolder : type == DataSheet ? m_dataFolder : m_chartFolder;
+    if (!base.is_absolute()) {
+        out.clear();
+        return false;
+    }
+    out = base / sheet;
     return true;
 }
 

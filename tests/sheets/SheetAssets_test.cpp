@@ -120,6 +120,26 @@ TEST_F(AssetTest, RecordsFromAProjectFileNeverBuildPaths)
     EXPECT_FALSE(sheets->GetAssetFolder("../Dash", out));
 }
 
+// A sheet manager with no project open has no asset folders: nothing picked
+// is copied into the folder the program was started from.
+TEST_F(AssetTest, WithoutAProjectNothingIsCopiedIntoTheWorkingFolder)
+{
+    const fs::path logo = Picked("logo.png", "v1");
+    const fs::path started = fs::current_path();
+    const fs::path working = tarvo::test::ScratchDir("working");
+    fs::current_path(working);
+    sheets->SetProjectFolder({}, {});
+    fs::path out = "stale";
+    EXPECT_FALSE(sheets->GetAssetFolder("Dash", out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(sheets->ImportAsset("Dash", logo.string()), "");
+    EXPECT_FALSE(sheets->SyncAssets("Dash", {logo.string()}));
+    EXPECT_EQ(sheets->FindAsset("Dash", logo.string()), "");
+    const bool untouched = fs::is_empty(working);
+    fs::current_path(started);
+    EXPECT_TRUE(untouched) << "a copy was written into the working folder";
+}
+
 TEST_F(AssetTest, SyncBringsTheFolderInLineWithTheList)
 {
     const fs::path a = Picked("a.png", "a");

@@ -29,6 +29,9 @@ protected:
         PagesTest::SetUp();
         pm = std::make_unique<AppCore::PipelineManager>("Tarvo", *hub);
         sheets = &Blocks::SheetManager::Install(*hub);
+        // A project of the test's own, so that asset copies have a folder.
+        sheets->SetProjectFolder(tarvo::test::ScratchDir("paneproject") / "Proj", "Proj");
+        sheets->CreateProjectFolders();
         {
             tarvo::test::StdoutCapture quiet;
             ASSERT_EQ(sheets->NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "Dashboard"}, "Dash", -1),
