@@ -34,6 +34,7 @@
 #include "formula/DashEval.h"
 #include "formula/FormulaParser.h"
 #include "formula/ParseD.h"
+#include "formula/ParsePool.h"
 
 class ByteStream;
 
@@ -555,12 +556,17 @@ private:
             return at;
         }
         const size_t at = m_used++;
-        if (BlockOf(at) == m_blocks.size())
-            m_blocks.push_back(std::make_unique<V[]>(size_t(1) << (kFirstBits + m_blocks.size())));
+        if (BlockOf(at) == m_blocks.size()) {
+            const size_t size = size_t(1) << (kFirstBits + m_blocks.size());
+            std::vector<V>& block = m_blocks.emplace_back();
+            block.reserve(size);
+            AdviseHugePages(block.data(), size * sizeof(V));
+            block.resize(size);
+        }
         return static_cast<int>(at);
     }
     GraphKeyMap m_index; // key -> place of its value
-    std::vector<std::unique_ptr<V[]>> m_blocks;
+    std::vector<std::vector<V>> m_blocks; // each made at its size once, never resized
     std::vector<int> m_free;
     size_t m_used = 0;
 };
@@ -753,8 +759,10 @@ public:
     {
         if (m_chunks.empty() || m_chunks.back().size() == kChunkSize) {
             m_chunks.emplace_back();
-            if (m_chunks.size() > 1)
+            if (m_chunks.size() > 1) {
                 m_chunks.back().reserve(kChunkSize);
+                AdviseHugePages(m_chunks.back().data(), kChunkSize * sizeof(DagNode));
+            }
         }
         ++m_size;
         return m_chunks.back().emplace_back(std::forward<Args>(args)...);

@@ -197,6 +197,15 @@ size_t GraphKeyMap::PageFor(const GraphKey& key)
         } else {
             at = static_cast<int>(m_pageCounts.size());
             m_pageCounts.push_back(0);
+            if (m_values.size() + kPageRows > m_values.capacity()) {
+                // Grown here, so that a large map's new room is advised
+                // before it is written.
+                std::vector<int> grown;
+                grown.reserve(std::max<size_t>(m_values.capacity() * 2, 16 * kPageRows));
+                AdviseHugePages(grown.data(), grown.capacity() * sizeof(int));
+                grown.assign(m_values.begin(), m_values.end());
+                m_values.swap(grown);
+            }
             m_values.resize(m_values.size() + kPageRows);
         }
         std::fill_n(m_values.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(at) * kPageRows), kPageRows, -1);
