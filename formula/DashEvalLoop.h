@@ -266,11 +266,13 @@ template <class T, class Hash> void SmallSet<T, Hash>::Reindex()
     while (count < items.size() * 2 + 2)
         count *= 2;
     if (count != m_slotCount) {
-        m_slots = std::make_unique<uint64_t[]>(count);
+        // Left unwritten until advised.
+        m_slots.reset(new uint64_t[count]);
+        if (count * sizeof(uint64_t) >= kHugePagesFrom)
+            AdviseHugePages(m_slots.get(), count * sizeof(uint64_t));
         m_slotCount = count;
-    } else {
-        std::fill(m_slots.get(), m_slots.get() + count, uint64_t{0});
     }
+    std::fill(m_slots.get(), m_slots.get() + count, uint64_t{0});
     const size_t mask = m_slotCount - 1;
     for (size_t position = 0; position < items.size(); ++position) {
         const uint32_t hash = HashOf(items[position]);

@@ -22,6 +22,10 @@ namespace DASHEVAL {
 // system has no such pages.
 void AdviseHugePages(void* block, size_t bytes);
 
+// Blocks from this size up are worth the advice: a set of a million
+// readers' index is 16 MB.
+constexpr size_t kHugePagesFrom = size_t(4) << 20;
+
 class ParsePool {
 public:
     ParsePool() = default;
