@@ -97,6 +97,19 @@ void PutDigits(BenchSheet& sheet)
     sheet.cache->SetCells("S", 0, 0, column, false);
 }
 
+// The sum of column A's million values, each read through the tile store.
+long SumThroughStore(BenchSheet& sheet)
+{
+    long sum = 0;
+    for (long r = 0; r < kLoopMillion; ++r) {
+        const char* text = sheet.cache->GetCellChars("S", 0, r);
+        long v = 0;
+        std::from_chars(text, text + std::char_traits<char>::length(text), v);
+        sum += v;
+    }
+    return sum;
+}
+
 // The million-cell sheets and their graphs take gigabytes: each is let go
 // once the last benchmark reading it ran, so a run of them all fits in
 // memory.
@@ -231,6 +244,20 @@ void BM_FirstEvalSum1M(benchmark::State& state)
         state.SkipWithError("the sum is wrong");
 }
 BENCHMARK(BM_FirstEvalSum1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The limit: every value read through the tile store and summed in a plain
+// loop, and the sum written back into the formula's cell.
+void BM_FirstEvalSum1M_StoreLimit(benchmark::State& state)
+{
+    BenchSheet sheet("firstsumlimit");
+    PutDigits(sheet);
+    sheet.cache->SetCell("S", 1, 0, LoopFormula("SUM(A1:A1000000)"));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(sheet.cache->GetCellChars("S", 1, 0));
+        sheet.cache->SetCellValue("S", 1, 0, std::to_string(SumThroughStore(sheet)), "");
+    }
+}
+BENCHMARK(BM_FirstEvalSum1M_StoreLimit)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Times edits of A1 alone on an evaluated sheet; the cell of `column` in the
 // last row follows A1 by count - 1 on every sheet that uses it (the chain's
@@ -437,16 +464,8 @@ void BM_SumMillionEdit_ReadLimit(benchmark::State& state)
 {
     BenchSheet sheet("sumlimit");
     PutDigits(sheet);
-    for (auto _ : state) {
-        long sum = 0;
-        for (long r = 0; r < kLoopMillion; ++r) {
-            const char* text = sheet.cache->GetCellChars("S", 0, r);
-            long v = 0;
-            std::from_chars(text, text + std::char_traits<char>::length(text), v);
-            sum += v;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SumThroughStore(sheet));
 }
 BENCHMARK(BM_SumMillionEdit_ReadLimit)->Unit(benchmark::kMillisecond)->Iterations(5);
 

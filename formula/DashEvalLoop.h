@@ -34,6 +34,7 @@
 #include "formula/DashEval.h"
 #include "formula/FormulaParser.h"
 #include "formula/ParseD.h"
+#include "formula/ParsePool.h"
 
 class ByteStream;
 
@@ -265,11 +266,13 @@ template <class T, class Hash> void SmallSet<T, Hash>::Reindex()
     while (count < items.size() * 2 + 2)
         count *= 2;
     if (count != m_slotCount) {
-        m_slots = std::make_unique<uint64_t[]>(count);
+        // Left unwritten until advised.
+        m_slots.reset(new uint64_t[count]);
+        if (count * sizeof(uint64_t) >= kHugePagesFrom)
+            AdviseHugePages(m_slots.get(), count * sizeof(uint64_t));
         m_slotCount = count;
-    } else {
-        std::fill(m_slots.get(), m_slots.get() + count, uint64_t{0});
     }
+    std::fill(m_slots.get(), m_slots.get() + count, uint64_t{0});
     const size_t mask = m_slotCount - 1;
     for (size_t position = 0; position < items.size(); ++position) {
         const uint32_t hash = HashOf(items[position]);
@@ -369,26 +372,17 @@ template <class T, class Hash> inline void SmallSet<T, Hash>::clear()
 using KeySet = SmallSet<GraphKey, GraphKeyHash>;
 
 // A map from key to a non-negative int held in one flat array (open
-// addressing, linear probing): a million nodes or queued cells cost no
-// allocation each and a look-up touches one or two cache lines. Entries are
-// never erased one by one, only all at once.
-class GraphKeyMap {
+// addressing, linear probing): no allocation per entry, and a look-up
+// touches one or two cache lines. What GraphKeyMap keeps its pages in.
+class FlatKeyMap {
 public:
     // The value of key, or -1 when it has none.
     int Find(const GraphKey& key) const;
-    bool Contains(const GraphKey& key) const { return Find(key) >= 0; }
-    // Adds key with value unless key is there already (its value stays);
-    // true when added. value must not be negative.
-    bool Insert(const GraphKey& key, int value);
-    // Adds key or replaces its value.
-    void Set(const GraphKey& key, int value);
     // The value of key, found or added (added set, the value 0 until the
     // caller sets it) with one probe; valid until the map next changes.
     int& FindOrAdd(const GraphKey& key, bool& added);
     // Drops key and its value; true when it was there.
     bool Erase(const GraphKey& key);
-    // Calls f(key, value) for every entry, in no particular order; f must
-    // not change the map.
     template <class F> void ForEach(F f) const
     {
         for (const Slot& slot : m_slots)
@@ -400,7 +394,6 @@ public:
     void Clear();
     void Reserve(size_t entries);
     size_t Size() const { return m_size; }
-    bool Empty() const { return m_size == 0; }
 
 private:
     struct Slot {
@@ -411,6 +404,67 @@ private:
     void Grow(size_t capacity);
     std::vector<Slot> m_slots; // size 0 or a power of two
     size_t m_size = 0;
+};
+
+// A map from key to a non-negative int, in pages of 64 rows of one column of
+// one sheet: the pages are found through a FlatKeyMap, and a page holds its
+// rows' values side by side. A column of a million formulas then costs four
+// bytes a cell and a look-up of its page every 64 rows, where a table of one
+// slot per key would cost a cache miss per cell and grow by copying every
+// entry. A whole row or column (row -1) lies in the page of rows -64 to -1.
+class GraphKeyMap {
+public:
+    // The value of key, or -1 when it has none.
+    int Find(const GraphKey& key) const;
+    bool Contains(const GraphKey& key) const { return Find(key) >= 0; }
+    // Adds key with value unless key is there already (its value stays);
+    // true when added. value must not be negative.
+    bool Insert(const GraphKey& key, int value);
+    // Adds key or replaces its value.
+    void Set(const GraphKey& key, int value);
+    // The value of key, found or added (added set, the value 0 until the
+    // caller sets it); valid until the map next changes.
+    int& FindOrAdd(const GraphKey& key, bool& added);
+    // Drops key and its value; true when it was there.
+    bool Erase(const GraphKey& key);
+    // Calls f(key, value) for every entry, in no particular order; f must
+    // not change the map.
+    template <class F> void ForEach(F f) const
+    {
+        m_pages.ForEach([&](const GraphKey& page, int at) {
+            const int* values = m_values.data() + static_cast<size_t>(at) * kPageRows;
+            for (size_t k = 0; k < kPageRows; ++k)
+                if (values[k] >= 0)
+                    f(GraphKey{page.sheet, page.column, page.row * static_cast<int64_t>(kPageRows) +
+                                                            static_cast<int64_t>(k)},
+                      values[k]);
+        });
+    }
+    // Forgets every entry; a map that was mostly empty gives its memory
+    // back, so one huge run does not make every later clear slow.
+    void Clear();
+    // Room for entries keys of dense columns without growing.
+    void Reserve(size_t entries);
+    size_t Size() const { return m_size; }
+    bool Empty() const { return m_size == 0; }
+
+private:
+    static constexpr int kPageBits = 6;
+    static constexpr size_t kPageRows = size_t(1) << kPageBits;
+    static GraphKey PageKey(const GraphKey& key) { return GraphKey{key.sheet, key.column, key.row >> kPageBits}; }
+    static size_t InPage(const GraphKey& key) { return static_cast<size_t>(key.row) & (kPageRows - 1); }
+    // The page of key, made when missing; changes the last page noted.
+    size_t PageFor(const GraphKey& key);
+    FlatKeyMap m_pages; // page key -> page number
+    std::vector<int> m_values; // kPageRows per page, -1 free
+    std::vector<uint32_t> m_pageCounts; // entries per page
+    std::vector<int> m_freePages;
+    size_t m_size = 0;
+    // The page the last change went to: a walk down a column finds it again
+    // without a look-up. Never read by Find, which may run beside Find on
+    // other threads.
+    GraphKey m_lastPage{-1, -1, -1};
+    int m_lastPageAt = -1;
 };
 
 // A map from key to V: the keys in one flat GraphKeyMap, the values in blocks
@@ -504,12 +558,17 @@ private:
             return at;
         }
         const size_t at = m_used++;
-        if (BlockOf(at) == m_blocks.size())
-            m_blocks.push_back(std::make_unique<V[]>(size_t(1) << (kFirstBits + m_blocks.size())));
+        if (BlockOf(at) == m_blocks.size()) {
+            const size_t size = size_t(1) << (kFirstBits + m_blocks.size());
+            std::vector<V>& block = m_blocks.emplace_back();
+            block.reserve(size);
+            AdviseHugePages(block.data(), size * sizeof(V));
+            block.resize(size);
+        }
         return static_cast<int>(at);
     }
     GraphKeyMap m_index; // key -> place of its value
-    std::vector<std::unique_ptr<V[]>> m_blocks;
+    std::vector<std::vector<V>> m_blocks; // each made at its size once, never resized
     std::vector<int> m_free;
     size_t m_used = 0;
 };
@@ -702,8 +761,10 @@ public:
     {
         if (m_chunks.empty() || m_chunks.back().size() == kChunkSize) {
             m_chunks.emplace_back();
-            if (m_chunks.size() > 1)
+            if (m_chunks.size() > 1) {
                 m_chunks.back().reserve(kChunkSize);
+                AdviseHugePages(m_chunks.back().data(), kChunkSize * sizeof(DagNode));
+            }
         }
         ++m_size;
         return m_chunks.back().emplace_back(std::forward<Args>(args)...);

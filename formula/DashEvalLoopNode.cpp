@@ -65,9 +65,9 @@ size_t ReferrerHash::operator()(const std::pair<int, int>& referrer) const
     return static_cast<size_t>((RotateKeyBits(parent) ^ token) % kKeyModulus);
 }
 
-// ---- GraphKeyMap ----
+// ---- FlatKeyMap ----
 
-size_t GraphKeyMap::SlotOf(const GraphKey& key) const
+size_t FlatKeyMap::SlotOf(const GraphKey& key) const
 {
     // Sixteen rows of one column share one run of slots, so a walk down a
     // column (a chain, a crawl, a run in row order) touches the table in
@@ -85,7 +85,7 @@ size_t GraphKeyMap::SlotOf(const GraphKey& key) const
     return static_cast<size_t>((h << kRunBits) | within) & (m_slots.size() - 1);
 }
 
-int GraphKeyMap::Find(const GraphKey& key) const
+int FlatKeyMap::Find(const GraphKey& key) const
 {
     if (m_slots.empty())
         return -1;
@@ -99,7 +99,7 @@ int GraphKeyMap::Find(const GraphKey& key) const
     }
 }
 
-void GraphKeyMap::Grow(size_t capacity)
+void FlatKeyMap::Grow(size_t capacity)
 {
     std::vector<Slot> old;
     old.swap(m_slots);
@@ -115,7 +115,7 @@ void GraphKeyMap::Grow(size_t capacity)
     }
 }
 
-void GraphKeyMap::Reserve(size_t entries)
+void FlatKeyMap::Reserve(size_t entries)
 {
     size_t capacity = m_slots.empty() ? 16 : m_slots.size();
     while (capacity / 2 < entries + 1) // at most half full
@@ -124,18 +124,7 @@ void GraphKeyMap::Reserve(size_t entries)
         Grow(capacity);
 }
 
-bool GraphKeyMap::Insert(const GraphKey& key, int value)
-{
-    if (value < 0)
-        return false;
-    bool added = false;
-    int& slot = FindOrAdd(key, added);
-    if (added)
-        slot = value;
-    return added;
-}
-
-int& GraphKeyMap::FindOrAdd(const GraphKey& key, bool& added)
+int& FlatKeyMap::FindOrAdd(const GraphKey& key, bool& added)
 {
     if ((m_size + 1) * 2 > m_slots.size())
         Reserve(m_size + 1);
@@ -156,19 +145,7 @@ int& GraphKeyMap::FindOrAdd(const GraphKey& key, bool& added)
     }
 }
 
-void GraphKeyMap::Set(const GraphKey& key, int value)
-{
-    if (value < 0 || Insert(key, value))
-        return;
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = SlotOf(key);; i = NextProbe(i, mask))
-        if (m_slots[i].key == key && m_slots[i].value >= 0) {
-            m_slots[i].value = value;
-            return;
-        }
-}
-
-bool GraphKeyMap::Erase(const GraphKey& key)
+bool FlatKeyMap::Erase(const GraphKey& key)
 {
     if (m_slots.empty())
         return false;
@@ -190,7 +167,7 @@ bool GraphKeyMap::Erase(const GraphKey& key)
     return true;
 }
 
-void GraphKeyMap::Clear()
+void FlatKeyMap::Clear()
 {
     // An empty table stays as it is: a run clears its tables more than once
     // before it fills them, and a second clear must not throw away the room
@@ -202,6 +179,132 @@ void GraphKeyMap::Clear()
     else
         std::fill(m_slots.begin(), m_slots.end(), Slot{});
     m_size = 0;
+}
+
+// ---- GraphKeyMap ----
+
+size_t GraphKeyMap::PageFor(const GraphKey& key)
+{
+    const GraphKey page = PageKey(key);
+    if (m_lastPageAt >= 0 && page == m_lastPage)
+        return static_cast<size_t>(m_lastPageAt);
+    bool added = false;
+    int& at = m_pages.FindOrAdd(page, added);
+    if (added) {
+        if (!m_freePages.empty()) {
+            at = m_freePages.back();
+            m_freePages.pop_back();
+        } else {
+            at = static_cast<int>(m_pageCounts.size());
+            m_pageCounts.push_back(0);
+            if (m_values.size() + kPageRows > m_values.capacity()) {
+                // Grown here, so that a large map's new room is advised
+                // before it is written.
+                std::vector<int> grown;
+                grown.reserve(std::max<size_t>(m_values.capacity() * 2, 16 * kPageRows));
+                AdviseHugePages(grown.data(), grown.capacity() * sizeof(int));
+                grown.assign(m_values.begin(), m_values.end());
+                m_values.swap(grown);
+            }
+            m_values.resize(m_values.size() + kPageRows);
+        }
+        std::fill_n(m_values.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(at) * kPageRows), kPageRows, -1);
+        m_pageCounts[static_cast<size_t>(at)] = 0;
+    }
+    m_lastPage = page;
+    m_lastPageAt = at;
+    return static_cast<size_t>(at);
+}
+
+int GraphKeyMap::Find(const GraphKey& key) const
+{
+    if (m_size == 0)
+        return -1;
+    const int at = m_pages.Find(PageKey(key));
+    return at < 0 ? -1 : m_values[static_cast<size_t>(at) * kPageRows + InPage(key)];
+}
+
+int& GraphKeyMap::FindOrAdd(const GraphKey& key, bool& added)
+{
+    const size_t page = PageFor(key);
+    int& value = m_values[page * kPageRows + InPage(key)];
+    added = value < 0;
+    if (added) {
+        value = 0;
+        ++m_pageCounts[page];
+        ++m_size;
+    }
+    return value;
+}
+
+bool GraphKeyMap::Insert(const GraphKey& key, int value)
+{
+    if (value < 0)
+        return false;
+    bool added = false;
+    int& slot = FindOrAdd(key, added);
+    if (added)
+        slot = value;
+    return added;
+}
+
+void GraphKeyMap::Set(const GraphKey& key, int value)
+{
+    if (value < 0)
+        return;
+    bool added = false;
+    FindOrAdd(key, added) = value;
+}
+
+bool GraphKeyMap::Erase(const GraphKey& key)
+{
+    if (m_size == 0)
+        return false;
+    const GraphKey pageKey = PageKey(key);
+    const int at = m_pages.Find(pageKey);
+    if (at < 0)
+        return false;
+    const size_t page = static_cast<size_t>(at);
+    int& value = m_values[page * kPageRows + InPage(key)];
+    if (value < 0)
+        return false;
+    value = -1;
+    --m_size;
+    // An emptied page goes back for the next page made, so a map whose keys
+    // come and go keeps its size.
+    if (--m_pageCounts[page] == 0) {
+        m_pages.Erase(pageKey);
+        m_freePages.push_back(at);
+        if (m_lastPageAt == at)
+            m_lastPageAt = -1;
+    }
+    return true;
+}
+
+void GraphKeyMap::Clear()
+{
+    m_lastPageAt = -1;
+    if (m_size == 0 && m_freePages.size() == m_pageCounts.size())
+        return;
+    m_pages.Clear();
+    // The pages' room stays for the next run unless it was mostly empty.
+    if (m_values.size() > 4096 * kPageRows && m_size * 8 < m_values.size()) {
+        std::vector<int>().swap(m_values);
+        std::vector<uint32_t>().swap(m_pageCounts);
+        std::vector<int>().swap(m_freePages);
+    } else {
+        m_freePages.clear();
+        for (size_t page = m_pageCounts.size(); page > 0; --page)
+            m_freePages.push_back(static_cast<int>(page - 1));
+    }
+    m_size = 0;
+}
+
+void GraphKeyMap::Reserve(size_t entries)
+{
+    m_pages.Reserve(entries / kPageRows + 1);
+    m_values.reserve(entries + kPageRows);
+    m_pageCounts.reserve(entries / kPageRows + 1);
 }
 
 // ---- Cell strings and keys ----

@@ -2,9 +2,29 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <thread>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace DASHEVAL {
+
+void AdviseHugePages(void* block, size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHuge - 1);
+    // Advice only: memory the system will not back so stays as it was.
+    if (to > from)
+        (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
 
 ParsePool::Lock::Lock(std::atomic<bool>& held) : m_held(held)
 {
@@ -36,6 +56,7 @@ void* ParsePool::Allocate(size_t bytes)
     if (static_cast<size_t>(m_end - m_next) < rounded) {
         // The rest of the block is too short for this list: it is left.
         m_blocks.push_back(std::unique_ptr<std::byte[]>(new std::byte[m_blockSize]));
+        AdviseHugePages(m_blocks.back().get(), m_blockSize);
         m_next = m_blocks.back().get();
         m_end = m_next + m_blockSize;
         m_blockSize = std::min(m_blockSize * 2, kLargestBlock);

@@ -15,6 +15,17 @@
 
 namespace DASHEVAL {
 
+// Asks the system to back the whole 2 MB pages inside a block not yet
+// written with huge pages: a graph of a million formulas writes a gigabyte
+// of fresh memory on its first evaluation, and taking it 4 kB at a time
+// costs a quarter of that evaluation in page faults. Nothing where the
+// system has no such pages.
+void AdviseHugePages(void* block, size_t bytes);
+
+// Blocks from this size up are worth the advice: a set of a million
+// readers' index is 16 MB.
+constexpr size_t kHugePagesFrom = size_t(4) << 20;
+
 class ParsePool {
 public:
     ParsePool() = default;
@@ -34,7 +45,7 @@ private:
     static constexpr size_t kMostPooled = 1024;
     static constexpr size_t kClasses = kMostPooled / kGrain;
     static constexpr size_t kFirstBlock = size_t(16) << 10;
-    static constexpr size_t kLargestBlock = size_t(1) << 20;
+    static constexpr size_t kLargestBlock = size_t(4) << 20;
     void TrimLocked();
     // The nodes of a graph let go may be freed on another thread while the
     // graph goes on; the lock is almost never contended, so it spins.

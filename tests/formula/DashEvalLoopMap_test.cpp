@@ -110,6 +110,73 @@ TEST(DashEvalLoopRecords, GraphKeyMapHoldsWhatAPlainMapHolds)
     EXPECT_EQ(map.Find(keys[0]), 1);
 }
 
+// The map's pages against a plain map under a long mix of changes: keys on
+// both sides of page borders and whole rows and columns (row -1), pages
+// emptied and made again for other keys, values found or added in place,
+// and clears in between. Every step's answer and every walk must agree.
+TEST(DashEvalLoopRecords, GraphKeyMapPagesFollowEveryChange)
+{
+    using Key = DASHEVAL::GraphKey;
+    DASHEVAL::GraphKeyMap map;
+    std::unordered_map<Key, int, DASHEVAL::GraphKeyHash> plain;
+    uint64_t state = 12345;
+    auto next = [&state](uint64_t bound) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return (state >> 33) % bound;
+    };
+    auto randomKey = [&] {
+        // Few pages, most holding one or two keys, so pages empty often.
+        const int64_t rows[] = {-1, 63, 64, 127, 128, 4096, 1000000};
+        const int64_t row = next(4) == 0 ? static_cast<int64_t>(next(130)) : rows[next(std::size(rows))];
+        return Key{static_cast<int32_t>(next(2)), static_cast<int64_t>(next(2)) - 1, row};
+    };
+    for (int step = 0; step < 20000; ++step) {
+        const Key key = randomKey();
+        const int value = static_cast<int>(next(1000));
+        switch (next(6)) {
+        case 0:
+            ASSERT_EQ(map.Insert(key, value), plain.emplace(key, value).second) << step;
+            break;
+        case 1:
+            map.Set(key, value);
+            plain[key] = value;
+            break;
+        case 2:
+        case 3:
+            ASSERT_EQ(map.Erase(key), plain.erase(key) == 1) << step;
+            break;
+        case 4: {
+            bool added = false;
+            int& held = map.FindOrAdd(key, added);
+            const auto [it, made] = plain.emplace(key, 0);
+            ASSERT_EQ(added, made) << step;
+            ASSERT_EQ(held, it->second) << step;
+            held = value;
+            it->second = value;
+            break;
+        }
+        default:
+            if (next(400) == 0) {
+                map.Clear();
+                plain.clear();
+            }
+            break;
+        }
+        ASSERT_EQ(map.Find(key), plain.count(key) ? plain.at(key) : -1) << step;
+        ASSERT_EQ(map.Size(), plain.size()) << step;
+        if (step % 500 == 0) {
+            size_t visited = 0;
+            map.ForEach([&](const Key& held, int heldValue) {
+                ++visited;
+                auto it = plain.find(held);
+                ASSERT_TRUE(it != plain.end()) << step << " " << held.column << " " << held.row;
+                EXPECT_EQ(heldValue, it->second) << step;
+            });
+            ASSERT_EQ(visited, plain.size()) << step;
+        }
+    }
+}
+
 // The table behind the dependency map against a plain map, through the
 // steps that move slots about: erasing inside crowded runs of rows (a later
 // slot must shift back into the gap or become unreachable), places used
