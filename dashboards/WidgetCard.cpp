@@ -72,8 +72,8 @@ void WidgetObj::StartDraw(const ImRect& rect, float s)
     FontScale = fontScale;
     LabelWidth = Data->Label.empty() ? 0.0f : UILib::UIGetTextWidth(Data->Label, font, fontScale);
     if (!Data->Label.empty())
-        UILib::UIAddTextWithFont(rect.Min.x + PadX, Top, LabelWidth, RowHeight, Data->Label, 0x000000, font,
-                                 glm::vec2(0.0f, 0.0f), fontScale);
+        UILib::UIAddTextWithFontBB(ImRect(rect.Min.x + PadX, Top, rect.Min.x + PadX + LabelWidth, Top + RowHeight),
+                                   Data->Label, 0x000000, font, glm::vec2(0.0f, 0.0f), fontScale);
     InputX = rect.Min.x + PadX + LabelWidth + Gap;
     InnerWidth = width - 2.0f * PadX;
     InputWidth = InnerWidth - LabelWidth - Gap;

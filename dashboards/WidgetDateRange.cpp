@@ -162,8 +162,8 @@ void WidgetDateRange::DrawObj(const ImRect& rect, float s)
         const float x = InputX + static_cast<float>(k) * (14.0f * s + half);
         fields[k] = ImRect(x, Top, x + half, Top + RowHeight);
         UILib::UIDrawBBOutline(fields[k], 0xABABAB, s);
-        UILib::UIAddTextWithFont(x + 4.0f * s, Top, half - 4.0f * s, RowHeight, Texts[static_cast<size_t>(k)],
-                                 0x000000, FontIndex, glm::vec2(0.0f, 0.5f), FontScale);
+        UILib::UIAddTextWithFontBB(ImRect(x + 4.0f * s, Top, x + half, Top + RowHeight), Texts[static_cast<size_t>(k)],
+                                   0x000000, FontIndex, glm::vec2(0.0f, 0.5f), FontScale);
     }
     Calendar->scale = s;
     Calendar->headerFont = FontIndex + 1;

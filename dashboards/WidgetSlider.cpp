@@ -141,8 +141,7 @@ void WidgetSlider::DrawObj(const ImRect& rect, float s)
         else if (UILib::DragStart() && !Card.IsOverBB(MousePos))
             Card.OverlayRects.clear();
     }
-    UILib::UIAddTextWithFont(valueBox.Min.x, valueBox.Min.y, valueBox.GetWidth(), valueBox.GetHeight(), position,
-                             0x000000, FontIndex, glm::vec2(0.0f, 0.5f), FontScale);
+    UILib::UIAddTextWithFontBB(valueBox, position, 0x000000, FontIndex, glm::vec2(0.0f, 0.5f), FontScale);
     const float sliderWidth = InputWidth - (w + Gap);
     if (sliderWidth > 0.0f)
         UILib::UIAddZoomSliderH(InputX, Top, sliderWidth, RowHeight, &Values[0], Values[1], Values[2], NoClick,

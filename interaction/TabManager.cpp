@@ -145,12 +145,13 @@ float TabManager::GetTabSpan(const std::vector<std::string>& names, const std::v
     labelWidths.clear();
     const FocusManager* focus = FM();
     const bool renaming = focus && focus->HasFocus(71);
+    const std::string edited = renaming ? GetActiveTabName() : std::string();
     float sum = 0;
     for (size_t i = 0; i < names.size(); ++i) {
         const int font = selected && *selected == static_cast<int>(i) ? 10 : 0;
         float label = UILib::UIGetTextWidth(names[i], font);
         // The tab under rename grows with the typed text.
-        if (renaming && names[i] == AppCore::ADIO->TabRenameText)
+        if (renaming && names[i] == edited)
             label = std::max(label, UILib::UIGetTextWidth(renameTypedText, font));
         float tab = label + 2 * tabMargin;
         if (i < types.size() && types[i] > 0)
@@ -174,6 +175,10 @@ void TabManager::DrawTabsInTabSet(float x, float y, float h, const std::vector<s
     UILib::UIGetFontIndAndScale(0, 17, 0, font, scale);
     const int bold = font + 1;
     bool anyHovered = false;
+    // The tab under edit is the one the rename will rename: the active tab. The
+    // rename text is what is typed, and after a refused name it holds that name,
+    // which may be another tab's.
+    const std::string edited = focus && focus->HasFocus(71) ? GetActiveTabName() : std::string();
 
     for (size_t i = 0; i < names.size() && i < labelWidths.size(); ++i) {
         const int n = static_cast<int>(i);
@@ -184,7 +189,7 @@ void TabManager::DrawTabsInTabSet(float x, float y, float h, const std::vector<s
         const float w = 2 * tabMargin + label + (type > 0 ? iconWidth : 0);
         const ImRect hit = UILib::GetGlobalBB(x - tabGap / 2, y, w + tabGap, h);
         // The rename field covers the tab under edit.
-        if (focus && focus->HasFocus(71) && AppCore::ADIO && name == AppCore::ADIO->TabRenameText)
+        if (!edited.empty() && name == edited)
             SetTabRenameRect(ImRect(x, y, x + w, y + h));
 
         const bool hovered = UILib::GetOverState(hit) && focus && focus->MouseOK(80);

@@ -129,7 +129,7 @@ public:
     // The tab area's left inset: the bottom bar's add button sits before it.
     float tabAreaInset = 35;
     // The text typed into the tab rename field while it has the focus (the
-    // tab under edit is the hub's TabRenameText); the tab widens with it.
+    // tab under edit is the active tab); the tab widens with it.
     std::string renameTypedText;
     // The tab menu the registry last asked for (0 File ... 4 Dashboard).
     int menu = 0;

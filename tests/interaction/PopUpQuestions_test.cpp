@@ -296,4 +296,22 @@ TEST_F(TabRename, InvalidNamesShowTheErrorAndReopenTheField)
     EXPECT_EQ(UILib::UILibCTX->textInput.inputSelEnd, 3);
 }
 
+TEST_F(TabRename, AfterTheNameOfAnotherTabIsRefusedTheFieldStaysOnTheTabUnderEdit)
+{
+    Type("Sheet2");
+    Key(GLFW_KEY_ENTER);
+    ASSERT_TRUE(Focus().HasFocus(28, "RenameTabError")) << "the name is taken";
+    ClickAt(MessageButton(145, 321));
+    Frame();
+    ASSERT_TRUE(Focus().HasFocus(71));
+    const glm::vec2 edited = TabCentre(0, 0), other = TabCentre(0, 1);
+    EXPECT_TRUE(Blocks::TabRenameRect().Contains(ImVec2(edited.x, edited.y)))
+        << "the field covers Sheet1, whose name is being edited";
+    EXPECT_FALSE(Blocks::TabRenameRect().Contains(ImVec2(other.x, other.y)))
+        << "not the tab that is named like the refused text";
+    Type("Fresh");
+    Key(GLFW_KEY_ENTER);
+    EXPECT_EQ(TabNames(), (Names{"Fresh", "Sheet2"}));
+}
+
 } // namespace
