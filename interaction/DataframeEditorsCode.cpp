@@ -79,6 +79,11 @@ void DataframeEditors::ChangeEditor1(std::string sheetName, std::vector<UILib::U
         code.ExecuteUndoActions(actions);
     code.doActions.clear();
     code.undoActions.clear();
+    // An undone or redone edit changes the code as much as a typed one: the
+    // sheet's saved code must follow it, or publishing and a recovery would
+    // read the code from before.
+    if (!actions.empty())
+        editors->CodeModified = true;
 }
 
 void DataframeEditors::SetFormulaCode(const std::string& code, bool insert)

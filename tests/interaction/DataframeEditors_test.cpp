@@ -315,10 +315,16 @@ TEST_F(DataframeEditorsTest, ReplaceAndInsertAreUndoneThroughTheHistory)
     Code().selections.clear();
     editors->SetFormulaCode("third", true);
     EXPECT_EQ(Text(), "second\nthird");
+    // The pane saves the code and clears the flag; an undo or a redo after
+    // that changes the code again, so the sheet is to be saved again.
+    editors->CodeModified = false;
     pm->undoManager.Undo();
     EXPECT_EQ(Text(), "second");
+    EXPECT_TRUE(editors->CodeModified) << "an undone edit is saved like a typed one";
+    editors->CodeModified = false;
     pm->undoManager.Redo();
     EXPECT_EQ(Text(), "second\nthird");
+    EXPECT_TRUE(editors->CodeModified) << "a redone edit is saved like a typed one";
     EXPECT_TRUE(Code().doActions.empty()) << "a replay is not recorded again";
 }
 
