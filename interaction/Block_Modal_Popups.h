@@ -82,6 +82,9 @@ void DrawSaveUIError(float width, float height);
 // A yes/no question (focus 30): Yes sends the hub's pending message, then both
 // answers tell the hub's callback and clear the record. The box grows with the message.
 void DrawProceedError(float width, float height);
+// How far a message wrapped at 370 pixels runs past the two lines a box
+// keeps for it (0 when it fits).
+float WrappedMessageOverflow(const std::string& message);
 // The box height the yes/no question needs for its message.
 float ProceedBoxHeight(const std::string& message);
 // Spinners over the window: the 3-D loading veil (focus 26, silent while an

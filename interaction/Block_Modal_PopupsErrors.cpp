@@ -34,18 +34,21 @@ double PopUpSecondsSince(std::chrono::system_clock::time_point start)
 // followed by the request to correct it; OK goes back to the editor.
 void DrawInputErrorBox(float width, float height, const char* title, float titleWidth, bool wrapMessage)
 {
-    const float h = 165;
-    const glm::vec2 at = PopUpHeadedBox(width, height, 400, h, title, titleWidth);
     const std::string& message = AppCore::ADIO->ErrorText;
+    // A wrapped message longer than its two lines pushes the request and OK
+    // down instead of running into them.
+    const float extra = wrapMessage ? WrappedMessageOverflow(message) : 0.0f;
+    const float h = 165 + extra;
+    const glm::vec2 at = PopUpHeadedBox(width, height, 400, h, title, titleWidth);
     const int font = wrapMessage ? GetGeneralFont("default") : 0;
     if (wrapMessage) {
         const glm::vec2 origin = UILib::VecToGlobal({at.x + 15, at.y + 55});
-        UILib::UITextAlignedG(origin.x, origin.y, 370, 48, message, 0x000000, font, {0, 0}, UILib::UITextWrapWord,
-                              false, 1.0f);
+        UILib::UITextAlignedG(origin.x, origin.y, 370, 48 + extra, message, 0x000000, font, {0, 0},
+                              UILib::UITextWrapWord, false, 1.0f);
     } else {
         UILib::UIAddTextWithFont(at.x + 15, at.y + 55, 385, 24, message, 0x000000, font, {0, 0});
     }
-    UILib::UIAddTextWithFont(at.x + 15, at.y + (wrapMessage ? 103 : 80), wrapMessage ? 370 : 385, 24,
+    UILib::UIAddTextWithFont(at.x + 15, at.y + (wrapMessage ? 103 + extra : 80), wrapMessage ? 370 : 385, 24,
                              "Please correct before applying.", 0x000000, font, {0, 0});
     if (PopUpButton(at.x + kPopUpOkX, at.y + h - 34, 70, 25, "OK", kPrimaryButton))
         if (FocusManager* focus = FM())
@@ -90,14 +93,16 @@ void DrawSaveUIError(float width, float height)
         sheets->SaveProjectUI();
 }
 
-float ProceedBoxHeight(const std::string& message)
+float WrappedMessageOverflow(const std::string& message)
 {
     int font = 0;
     float scale = 1.0f;
     GetFontIndAndScale(0, 17, 1, font, scale);
     const float t = UILib::UIGetWrappedTextHeight(message, font, scale, 370, UILib::UITextWrapWord);
-    return t <= 48 ? 145.0f : 145.0f + (t - 48);
+    return t <= 48 ? 0.0f : t - 48;
 }
+
+float ProceedBoxHeight(const std::string& message) { return 145.0f + WrappedMessageOverflow(message); }
 
 void DrawProceedError(float width, float height)
 {

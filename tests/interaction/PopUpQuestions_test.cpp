@@ -87,6 +87,26 @@ TEST_F(PopUpQuestions, YesSendsThePendingMessageThenBothAnswersTellTheCallback)
     }
 }
 
+// A chart input error of three lines or more grows its box: the request to
+// correct it and OK move down below the message instead of under it.
+TEST_F(PopUpQuestions, ALongChartInputErrorGrowsItsBoxBelowTheMessage)
+{
+    std::string longText;
+    for (int i = 0; i < 12; ++i)
+        longText += "the series range is not a column; ";
+    const float extra = Blocks::WrappedMessageOverflow(longText);
+    ASSERT_GT(extra, 0.0f);
+    EXPECT_EQ(Blocks::WrappedMessageOverflow("Short."), 0.0f);
+    hub->ErrorText = longText;
+    for (const float h : {165.0f, 165.0f + extra}) {
+        Focus().SetFocus(27, "PopUp_ChartInputError");
+        Frame();
+        ClickAt(MessageButton(h, 321));
+        EXPECT_EQ(Focus().HasFocus(27, "PopUp_ChartInputError"), h == 165.0f)
+            << "OK sits at the bottom of the grown box, not where a short box has it";
+    }
+}
+
 TEST_F(PopUpQuestions, LongQuestionsGrowTheirBox)
 {
     EXPECT_EQ(Blocks::ProceedBoxHeight("Short."), 145.0f);
