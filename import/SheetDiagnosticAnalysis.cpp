@@ -123,12 +123,6 @@ bool DecimalKeepsAsFloat(const char* first, const char* last)
 inline bool DiagnosticDigit(uint8_t c) { return static_cast<uint8_t>(c - '0') < 10; }
 inline int DiagnosticTwoDigits(const uint8_t* t) { return (t[0] - '0') * 10 + (t[1] - '0'); }
 
-// The common year-first date, "yyyy-mm-dd" with '-' or '/' and an optional
-// " HH:mm" or "THH:mm" with ":ss", read at a glance with the same outcome as
-// the date-time detector. 1: found, consumed and spec set; 0: not this shape
-// (or a shape the detector treats specially), so the detector must decide.
-// A date column calls this once per cell, so the detector's general walk
-// stays off the hot path.
 // Whether t[0, 19) is "dddd-dd-dd dd:dd:dd" (d any digit), eight bytes a
 // step: each byte XORed with its expected one leaves 0 for a separator and
 // 0 to 9 for a digit.
@@ -149,6 +143,12 @@ bool DiagnosticDashedDateTimeShape(const uint8_t* t)
            fits(t + 11, 0x30303A30303A3030ull, 0xFFFF00FFFF00FFFFull);    // "dd:dd:dd" (hours again)
 }
 
+// The common year-first date, "yyyy-mm-dd" with '-' or '/' and an optional
+// " HH:mm" or "THH:mm" with ":ss", read at a glance with the same outcome as
+// the date-time detector. 1: found, consumed and spec set; 0: not this shape
+// (or a shape the detector treats specially), so the detector must decide.
+// A date column calls this once per cell, so the detector's general walk
+// stays off the hot path.
 int DiagnosticYearFirstDate(const uint8_t* t, uint64_t n, int& consumed, IO_Datetimes::DateTimeSpec& spec)
 {
     using Spec = IO_Datetimes::DateTimeSpec;

@@ -138,20 +138,27 @@ void TabManager::DrawTabSet(float x, float y, float w, float h, int set, int ali
     ImGui::PopClipRect();
 }
 
+std::string TabManager::TabUnderRename() const
+{
+    // The tab under edit is the one the rename will rename: the active tab. The
+    // rename text is what is typed, and after a refused name it holds that name,
+    // which may be another tab's.
+    const FocusManager* focus = FM();
+    return focus && focus->HasFocus(71) ? GetActiveTabName() : std::string();
+}
+
 float TabManager::GetTabSpan(const std::vector<std::string>& names, const std::vector<int>& types,
                              std::vector<float>& edges, std::vector<float>& labelWidths, const int* selected)
 {
     edges.assign(1, 0.0f);
     labelWidths.clear();
-    const FocusManager* focus = FM();
-    const bool renaming = focus && focus->HasFocus(71);
-    const std::string edited = renaming ? GetActiveTabName() : std::string();
+    const std::string edited = TabUnderRename();
     float sum = 0;
     for (size_t i = 0; i < names.size(); ++i) {
         const int font = selected && *selected == static_cast<int>(i) ? 10 : 0;
         float label = UILib::UIGetTextWidth(names[i], font);
         // The tab under rename grows with the typed text.
-        if (renaming && names[i] == edited)
+        if (!edited.empty() && names[i] == edited)
             label = std::max(label, UILib::UIGetTextWidth(renameTypedText, font));
         float tab = label + 2 * tabMargin;
         if (i < types.size() && types[i] > 0)
@@ -175,10 +182,7 @@ void TabManager::DrawTabsInTabSet(float x, float y, float h, const std::vector<s
     UILib::UIGetFontIndAndScale(0, 17, 0, font, scale);
     const int bold = font + 1;
     bool anyHovered = false;
-    // The tab under edit is the one the rename will rename: the active tab. The
-    // rename text is what is typed, and after a refused name it holds that name,
-    // which may be another tab's.
-    const std::string edited = focus && focus->HasFocus(71) ? GetActiveTabName() : std::string();
+    const std::string edited = TabUnderRename();
 
     for (size_t i = 0; i < names.size() && i < labelWidths.size(); ++i) {
         const int n = static_cast<int>(i);

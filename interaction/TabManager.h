@@ -72,6 +72,9 @@ public:
     void ClearActiveTabs() override;
     void UpdateActiveTabBB(int index, int set, const ImRect& hit, const ImRect& label);
     std::string GetActiveTabName() const;
+    // The name of the tab the rename field is over while it has the focus,
+    // else empty.
+    std::string TabUnderRename() const;
     std::vector<std::string> GetActiveTabNames() const;
     std::string GetLastSelTabName() const override { return lastSelTabName; }
     std::vector<std::string>& PendingActiveNames() override { return pendingActiveNames; }
