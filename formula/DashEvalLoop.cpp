@@ -4,6 +4,7 @@
 #include "formula/DashEvalLoop.h"
 
 #include <atomic>
+#include <charconv>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "core/StringLib.h"
+#include "core/VectorTools.h"
 #include "formula/DagGraph.h"
 #include "formula/ETypes.h"
 #include "sheets/TileCache.h"
@@ -659,8 +661,15 @@ void DashEvalLoop::EvalAndPull(DagNode& node)
             }
             node.linksOrdered = true;
         }
-        bool ok = false;
         std::string text;
+        if (long integer = 0; IntegerArithmetic(node, integer)) {
+            char digits[24];
+            text.assign(digits, std::to_chars(digits, digits + sizeof digits, integer).ptr);
+            node.result.SetResult(integer);
+            SaveCellValue(node, text, "");
+            return;
+        }
+        bool ok = false;
         {
             struct ParseLoan {
                 DashEval& evaluator;
@@ -707,6 +716,47 @@ void DashEvalLoop::EvalAndPull(DagNode& node)
         return;
     }
     node.result.SetBlank();
+}
+
+bool DashEvalLoop::IntegerOperand(const DagNode& node, size_t token, long& out) const
+{
+    const int kind = node.tree->kinds[token];
+    if (kind == 4) {
+        // A number token stays an integer for the evaluator only when it
+        // reads as one whole.
+        const std::string& digits = node.tokens[token];
+        return MLib::MConvertCharsToINT(&out, digits.data(), digits.size());
+    }
+    // One cell holding an integer; a blank, a decimal, a text or an error
+    // takes the evaluator's rules.
+    if (kind != 35 || token >= node.parseLinks.size())
+        return false;
+    const std::span<const int> links = node.parseLinks[token];
+    if (links.size() != 1 || static_cast<size_t>(static_cast<unsigned>(links[0])) >= nodes.size())
+        return false;
+    const CellResult& cell = nodes[static_cast<size_t>(links[0])].result;
+    return cell.kind == KindLong && cell.GetResult(out);
+}
+
+bool DashEvalLoop::IntegerArithmetic(const DagNode& node, long& out) const
+{
+    // The tree of "a op b": two leaves, then the operator over both.
+    if (!node.tree || node.tokens.size() != 3)
+        return false;
+    const ParseTree& tree = *node.tree;
+    if (tree.kinds.size() != 3 || tree.kinds[2] != 1 || tree.children.size() != 3 || !tree.children[0].empty() ||
+        !tree.children[1].empty() || tree.children[2].size() != 2 || tree.children[2][0] != 0 ||
+        tree.children[2][1] != 1)
+        return false;
+    const std::string& op = node.tokens[2];
+    if (op.size() != 1 || (op[0] != '+' && op[0] != '-' && op[0] != '*'))
+        return false;
+    long a = 0;
+    long b = 0;
+    if (!IntegerOperand(node, 0, a) || !IntegerOperand(node, 1, b))
+        return false;
+    out = op[0] == '+' ? ArithAdd(a, b) : op[0] == '-' ? ArithSub(a, b) : ArithMul(a, b);
+    return true;
 }
 
 namespace {

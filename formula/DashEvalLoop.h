@@ -962,6 +962,12 @@ public:
     void RunEval();
     void EvalDAG();
     void EvalAndPull(DagNode& node);
+    // The integer result of a formula of two integer operands and one of
+    // + - * (=A1+1, =B2*2, =3-C4), as the evaluator gives it, computed
+    // without the evaluator; false for any other formula or operand, which
+    // the evaluator then computes.
+    bool IntegerArithmetic(const DagNode& node, long& out) const;
+    bool IntegerOperand(const DagNode& node, size_t token, long& out) const;
     void SaveCellValue(DagNode& node, const std::string& text, const std::string& displayText);
     void PostEval();
     void EvalCells(const std::string& sheet, long column0, long column1, long row0, long row1, bool live);

@@ -43,6 +43,64 @@ TEST_F(LoopFixture, FormulaResultsAreWrittenWithTheirDisplayTexts)
     EXPECT_EQ(code, 1);
 }
 
+// Formulas of two operands and + - * are computed by the graph itself when
+// both operands are integers; every other operand takes the evaluator's
+// rules. Each case's result equals the evaluator's for the same formula with
+// "+0" after it (three operands, which the graph leaves to the evaluator).
+TEST_F(LoopFixture, TwoOperandArithmeticGivesWhatTheEvaluatorGives)
+{
+    Put("S", "A1", "9223372036854775807");
+    Put("S", "A2", "-7");
+    Put("S", "A3", "1.5");
+    Put("S", "A4", "abc");
+    Put("S", "A5", "=1/0");
+    // A6 stays blank.
+    Put("S", "A7", "=A2*3");
+    struct Case {
+        std::string formula, value;
+        int kind;
+    } cases[] = {
+        {"A1+1", "-9223372036854775808", 20}, // integers wrap around
+        {"A2*3", "-21", 20},
+        {"3-A2", "10", 20},
+        {"A2-3", "-10", 20},
+        {"A7*A2", "147", 20}, // a formula's integer result
+        {"A2*A2", "49", 20},
+        {"2*3", "6", 20},
+        {"A3+1", "2.5", 21},
+        {"A2+1.5", "-5.5", 21},
+        {"A2+99999999999999999999", "100000000000000000000", 21},
+        {"A4+1", "#VALUE!", 50},
+        {"A5+1", "#DIV/0!", 50},
+        {"A6+1", "1", 20},
+        {"A2/2", "-3.5", 21},
+        {"A2&1", "-71", 22},
+        {"A2>1", "FALSE", 22},
+        {"A2:A3+1", "{-6,2.5}", 24}, // a range beside a number
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        const std::string mine = "B" + std::to_string(k + 1);
+        const std::string plain = "C" + std::to_string(k + 1);
+        Edit("S", mine, "=" + c.formula);
+        Edit("S", plain, "=" + c.formula + "+0");
+        EXPECT_EQ(Value("S", mine), c.value) << c.formula;
+        ASSERT_NE(Node("S", mine), nullptr) << c.formula;
+        EXPECT_EQ(Node("S", mine)->ResultKind(), c.kind) << c.formula;
+        if (c.formula.find_first_of("/&>") == std::string::npos && c.formula.find(':') == std::string::npos) {
+            EXPECT_EQ(Value("S", mine), Value("S", plain)) << c.formula;
+            EXPECT_EQ(Node("S", mine)->ResultKind(), Node("S", plain)->ResultKind()) << c.formula;
+        }
+    }
+    // An edit of an operand reaches the formulas computed by the graph.
+    Edit("S", "A2", "5");
+    EXPECT_EQ(Value("S", "B2"), "15");
+    EXPECT_EQ(Value("S", "B5"), "75");
+    Edit("S", "A2", "x");
+    EXPECT_EQ(Value("S", "B2"), "#VALUE!");
+    EXPECT_EQ(Value("S", "B5"), "#VALUE!");
+}
+
 TEST_F(LoopFixture, ReferencedPlainCellsKeepTheirTextAndGiveTypedResults)
 {
     Put("S", "A1", "12");
