@@ -232,6 +232,9 @@ void DashEvalLoop::SetupLocked(const std::string& sheet, bool live)
         m_queued.clear();
     }
     m_dataSheets.clear();
+    // Shapes are pointed at sheets as the sheets are in the run.
+    m_nodeShapes.clear();
+    m_lastNodeShape.reset();
     evaluator.PostEval();
     evaluator.ResetCalcMap();
 }
@@ -253,6 +256,10 @@ void DashEvalLoop::ForgetNodesLocked()
     m_pointedTrees.clear();
     m_lastBaseTree = nullptr;
     m_lastPointed = nullptr;
+    m_nodeShapes.clear();
+    m_lastNodeShape.reset();
+    m_crawlLists.of.reset();
+    m_lendLists.of.reset();
     evaluator.Clear();
 }
 
@@ -671,12 +678,19 @@ void DashEvalLoop::EvalAndPull(DagNode& node)
         }
         bool ok = false;
         {
+            // A node of a shared shape lends the evaluator's lists its
+            // texts and references put in; any other its own.
+            TokenList& tokens = node.shape ? m_lendLists.tokens : node.tokens;
+            RangeList& ranges = node.shape ? m_lendLists.ranges : node.ranges;
+            if (node.shape)
+                Materialize(node, m_lendLists, true);
             struct ParseLoan {
                 DashEval& evaluator;
-                DagNode& node;
-                ~ParseLoan() { evaluator.ReturnParse(node.tokens, node.ranges); }
-            } loan{evaluator, node};
-            evaluator.LendParse(node.tokens, node.ranges, node.tree, node.index);
+                TokenList& tokens;
+                RangeList& ranges;
+                ~ParseLoan() { evaluator.ReturnParse(tokens, ranges); }
+            } loan{evaluator, tokens, ranges};
+            evaluator.LendParse(tokens, ranges, node.tree, node.index);
             ok = evaluator.Eval(text);
         }
         std::string display;
@@ -718,13 +732,29 @@ void DashEvalLoop::EvalAndPull(DagNode& node)
     node.result.SetBlank();
 }
 
-bool DashEvalLoop::IntegerOperand(const DagNode& node, size_t token, long& out) const
+std::string_view DashEvalLoop::TokenText(const DagNode& node, size_t token)
+{
+    if (!node.shape)
+        return node.tokens[token];
+    const NodeShape& shape = *node.shape;
+    const int32_t run = shape.textRun[token];
+    if (run == -1)
+        return shape.tokens[token];
+    if (run >= 0) {
+        SharedParses::ReadRuns(node.formula, m_lendLists.runs);
+        return m_lendLists.runs[static_cast<size_t>(run)];
+    }
+    Materialize(node, m_lendLists, true);
+    return m_lendLists.tokens[token];
+}
+
+bool DashEvalLoop::IntegerOperand(const DagNode& node, size_t token, long& out)
 {
     const int kind = node.tree->kinds[token];
     if (kind == 4) {
         // A number token stays an integer for the evaluator only when it
         // reads as one whole.
-        const std::string& digits = node.tokens[token];
+        const std::string_view digits = TokenText(node, token);
         return MLib::MConvertCharsToINT(&out, digits.data(), digits.size());
     }
     // One cell holding an integer; a blank, a decimal, a text or an error
@@ -738,17 +768,17 @@ bool DashEvalLoop::IntegerOperand(const DagNode& node, size_t token, long& out) 
     return cell.kind == KindLong && cell.GetResult(out);
 }
 
-bool DashEvalLoop::IntegerArithmetic(const DagNode& node, long& out) const
+bool DashEvalLoop::IntegerArithmetic(const DagNode& node, long& out)
 {
     // The tree of "a op b": two leaves, then the operator over both.
-    if (!node.tree || node.tokens.size() != 3)
+    if (!node.tree || node.TokenCount() != 3)
         return false;
     const ParseTree& tree = *node.tree;
     if (tree.kinds.size() != 3 || tree.kinds[2] != 1 || tree.children.size() != 3 || !tree.children[0].empty() ||
         !tree.children[1].empty() || tree.children[2].size() != 2 || tree.children[2][0] != 0 ||
         tree.children[2][1] != 1)
         return false;
-    const std::string& op = node.tokens[2];
+    const std::string_view op = TokenText(node, 2);
     if (op.size() != 1 || (op[0] != '+' && op[0] != '-' && op[0] != '*'))
         return false;
     long a = 0;

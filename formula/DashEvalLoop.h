@@ -692,6 +692,13 @@ private:
     uint32_t m_tokens = 0;
 };
 
+// The parse that the formulas of one kept shape on one worksheet have in
+// common: their tree with references pointed at sheets, and the shape's
+// probe texts and references, their sheets filled in. A node of such a
+// formula keeps no texts or references of its own; they are its formula's
+// runs of digits put into these (DashEvalLoop::Materialize).
+struct NodeShape;
+
 // One cell of a run: its parse, its texts, the links of each token to the
 // nodes it refers to, the crawl's bookkeeping and its last result.
 class DagNode {
@@ -703,6 +710,8 @@ public:
     std::shared_ptr<const ParseTree> tree;
     TokenList tokens;
     RangeList ranges;
+    // Set instead of tokens and ranges for a formula of a kept shape.
+    std::shared_ptr<const NodeShape> shape;
     std::string formula;
     std::string value;
     GraphKey cell;
@@ -731,11 +740,11 @@ public:
         const std::vector<int>& reserved;
         const RangeList& ranges;
     };
-    ParseView Parse() const
-    {
-        const ParseTree& t = tree ? *tree : NoTree();
-        return ParseView{tokens, t.kinds, t.children, t.parents, t.reserved, ranges};
-    }
+    // For a node of a shared shape the texts and references are the shape's
+    // probe's: its tree and count of tokens are the node's, its digits not
+    // (the graph's NodeParse gives the node's own).
+    ParseView Parse() const;
+    size_t TokenCount() const { return Parse().tokens.size(); }
     // Takes parse as the node's, with a tree of its own.
     void SetParse(ParseD&& parse);
     void ClearParse();
@@ -798,15 +807,36 @@ public:
     // The last shape points into the table: a copy would point into another's.
     SharedParses(const SharedParses&) = delete;
     SharedParses& operator=(const SharedParses&) = delete;
+    struct Shape;
     // What the parser gives for formula.
     ParseD Parse(const std::string& formula);
     // The same in parts: the texts and references of its tokens, and its
-    // tree, shared with the formulas of its shape when it has one.
+    // tree, shared with the formulas of its shape when it has one. kept, when
+    // given, is set to that shape when the parts are its probe's with the
+    // formula's digits put in (see Fill), else to null.
     void Parse(const std::string& formula, TokenList& tokens, RangeList& ranges,
-               std::shared_ptr<const ParseTree>& tree);
+               std::shared_ptr<const ParseTree>& tree, std::shared_ptr<const Shape>* kept = nullptr);
     void Clear();
     // Formulas given a shared parse so far.
     size_t SharedCount() const { return m_sharedCount; }
+
+    // Whether formula is one of a kept shape whose parse is the shape's
+    // probe's with the formula's digits put in, its references taking their
+    // rows straight from those digits (see PutRuns); kept is then that
+    // shape. Nothing is parsed or filled.
+    bool MatchKept(const std::string& formula, std::shared_ptr<const Shape>& kept);
+    // Per token of the shape: -1 when its text is the probe's for every
+    // formula of the shape, the run that is its whole text, or -2.
+    static std::vector<int32_t> TextRuns(const Shape& shape);
+    // The runs of digits of formula, in text order, as the shapes read them.
+    static void ReadRuns(std::string_view formula, std::vector<std::string_view>& runs);
+    // Puts the runs of a formula that MatchKept took into the lists of its
+    // shape's probe parse, as probe holds it (its references' sheets may be
+    // filled in): into ranges the rows of the references, into tokens, when
+    // given, the formula's texts. Whatever an earlier formula put in is
+    // replaced.
+    static void PutRuns(const Shape& shape, const std::vector<std::string_view>& runs, TokenList* tokens,
+                        RangeList& ranges, std::span<const Blocks::Coordinate> probe);
 
 private:
     struct Place {
@@ -819,6 +849,7 @@ private:
         uint32_t token;
         uint32_t runs[2]; // the run of each corner's row, or kNoRun
     };
+public:
     struct Shape {
         bool shared = false;
         // The probe's parse: texts and references, and the tree every
@@ -837,6 +868,8 @@ private:
         // with the same digits there.
         std::vector<std::pair<uint32_t, std::string>> literals;
     };
+
+private:
     void ReadShape(const std::string& formula);
     // ReadShape's runs when the formula's shape is the kept shape met last
     // (a filled column's next formula): told by one pass over the formula
@@ -848,17 +881,52 @@ private:
                               const Blocks::Coordinate& probeRef, RowReference& row);
     bool MakeShape(const ParseD& real, Shape& shape);
     bool Fill(const Shape& shape, TokenList& tokens, RangeList& ranges) const;
+    // Whether Fill takes the formula whose runs are m_runs, told without
+    // filling: its literals are the shape's and its row numbers fit.
+    bool Fits(const Shape& shape) const;
 
     FormulaParser& m_parser;
-    std::unordered_map<std::string, Shape> m_shapes;
+    // Held shared: the nodes of a kept shape hold it too.
+    std::unordered_map<std::string, std::shared_ptr<Shape>> m_shapes;
     std::unordered_set<std::string> m_seenOnce; // shapes parsed once, not yet kept
     std::string m_shape;                  // of the formula being parsed
     // The kept shape found or made last, and its text (the table's own key);
     // null once the table is cleared.
     const std::string* m_lastKey = nullptr;
-    const Shape* m_lastShape = nullptr;
+    std::shared_ptr<const Shape> m_lastShape;
     std::vector<std::string_view> m_runs; // its runs of digits, in text order
     size_t m_sharedCount = 0;
+};
+
+struct NodeShape {
+    std::shared_ptr<const SharedParses::Shape> shape;
+    std::shared_ptr<const ParseTree> tree;
+    TokenList tokens;
+    RangeList ranges;
+    int32_t sheet = -1;
+    std::string sheetName;
+    bool dfLink = false; // reads a data sheet
+    // Per token: -1 when its text is the probe's for every formula, the run
+    // that is its whole text, or -2 when its text is put together.
+    std::vector<int32_t> textRun;
+};
+
+inline DagNode::ParseView DagNode::Parse() const
+{
+    const ParseTree& t = tree ? *tree : NoTree();
+    if (shape)
+        return ParseView{shape->tokens, t.kinds, t.children, t.parents, t.reserved, shape->ranges};
+    return ParseView{tokens, t.kinds, t.children, t.parents, t.reserved, ranges};
+}
+
+// Lists a node of a shared shape is put into when its texts or references
+// are read: kept from node to node, so that the next node of the same shape
+// changes only its digits.
+struct ShapeLists {
+    TokenList tokens;
+    RangeList ranges;
+    std::shared_ptr<const NodeShape> of; // what they hold; null when unknown
+    std::vector<std::string_view> runs;
 };
 
 class DashEvalLoop : public EvalGraphLink {
@@ -912,6 +980,19 @@ public:
     // reference without sheet takes the node's own; one into a data sheet
     // becomes kind 39 to 42 and sets dfLink.
     void ParseFormula(DagNode& node);
+    // The node's references and, with texts, its texts put into lists
+    // (see ShapeLists); the texts of a list not put in are left as they were.
+    void Materialize(const DagNode& node, ShapeLists& lists, bool texts) const;
+    // The parse of shape's formulas on sheet, made once per run.
+    const std::shared_ptr<const NodeShape>& ShapeOnSheet(const std::shared_ptr<const SharedParses::Shape>& shape,
+                                                          int32_t sheet);
+    // Points the references of a parse of tree on sheet at sheets: those
+    // naming none get sheet's name, and the kinds tell references into the
+    // sheet's own and into data sheets; pointedTree is the tree with those
+    // kinds, shared among the formulas that have them. True when the parse
+    // reads a data sheet.
+    bool PointReferences(std::shared_ptr<const ParseTree> tree, RangeList& ranges, int32_t sheet,
+                         std::shared_ptr<const ParseTree>& pointedTree);
     // Brings the node of a cell up to date with the cell's data and links
     // what its formula refers to: cells met for the first time become nodes
     // (and are crawled in turn), known nodes are linked as they stand. A node
@@ -966,8 +1047,10 @@ public:
     // + - * (=A1+1, =B2*2, =3-C4), as the evaluator gives it, computed
     // without the evaluator; false for any other formula or operand, which
     // the evaluator then computes.
-    bool IntegerArithmetic(const DagNode& node, long& out) const;
-    bool IntegerOperand(const DagNode& node, size_t token, long& out) const;
+    bool IntegerArithmetic(const DagNode& node, long& out);
+    bool IntegerOperand(const DagNode& node, size_t token, long& out);
+    // The text of one token of a node (see NodeShape::textRun).
+    std::string_view TokenText(const DagNode& node, size_t token);
     void SaveCellValue(DagNode& node, const std::string& text, const std::string& displayText);
     void PostEval();
     void EvalCells(const std::string& sheet, long column0, long column1, long row0, long row1, bool live);
@@ -995,6 +1078,10 @@ public:
 
     // ---- Byte-stream form ----
     bool AddToByteStream(ByteStream& out);
+    // The node's parse, its texts and references its own: for a node of a
+    // shared shape, put into lists. Without texts, the view's texts of such a
+    // node are not its own.
+    DagNode::ParseView NodeParse(const DagNode& node, ShapeLists& lists, bool texts = true) const;
     ByteStream ToByteStream();
     // Replaces the nodes by the stream's. A stream whose links point outside
     // it, whose lists disagree with their parse or whose links form a cycle
@@ -1199,6 +1286,22 @@ private:
     // same address before, in the per-thread cache of CachedSheetName.
     const uint64_t m_loopId;
     std::unordered_map<const ParseTree*, PointedTree> m_pointedTrees;
+    // The parse a kept shape's formulas have on one sheet, per shape and
+    // sheet, and the one found last.
+    struct ShapeOnSheetHash {
+        size_t operator()(const std::pair<const SharedParses::Shape*, int32_t>& key) const noexcept
+        {
+            return std::hash<const void*>()(key.first) ^ (static_cast<size_t>(key.second) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    std::unordered_map<std::pair<const SharedParses::Shape*, int32_t>, std::shared_ptr<const NodeShape>,
+                       ShapeOnSheetHash>
+        m_nodeShapes;
+    std::shared_ptr<const NodeShape> m_lastNodeShape;
+    // What a node of a shared shape is read through while it is linked, and
+    // what it lends the evaluator.
+    ShapeLists m_crawlLists;
+    ShapeLists m_lendLists;
     const ParseTree* m_lastBaseTree = nullptr;
     PointedTree* m_lastPointed = nullptr;
     std::unordered_map<std::string, bool> m_dataSheets; // per run

@@ -52,6 +52,20 @@ void DashEvalLoop::ParseFormula(DagNode& node)
         node.ranges.assign(1, Blocks::Coordinate());
         return;
     }
+    // A formula of a kept shape is neither parsed nor given lists of its
+    // own: the shape's parse on its sheet serves, its digits read from the
+    // formula when they are needed.
+    std::shared_ptr<const SharedParses::Shape> kept;
+    if (m_parses.MatchKept(node.formula, kept)) {
+        const std::shared_ptr<const NodeShape>& shape = ShapeOnSheet(kept, node.cell.sheet);
+        // A formula reading a data sheet keeps its own lists: what reads
+        // its references outside the graph reads them from the node.
+        if (!shape->dfLink) {
+            node.shape = shape;
+            node.tree = shape->tree;
+            return;
+        }
+    }
     // The node's lists come from the graph's pool, not one allocation each.
     ParsePool* pool = parsePool.get();
     if (node.tokens.get_allocator().Pool() != pool)
@@ -60,15 +74,22 @@ void DashEvalLoop::ParseFormula(DagNode& node)
         node.ranges = RangeList(ParsePoolAllocator<Blocks::Coordinate>(pool));
     std::shared_ptr<const ParseTree> tree;
     m_parses.Parse(node.formula, node.tokens, node.ranges, tree);
-    const size_t count = node.tokens.size();
-    node.ranges.resize(count);
+    node.ranges.resize(node.tokens.size());
+    node.dfLink = PointReferences(tree, node.ranges, node.cell.sheet, node.tree);
+}
+
+bool DashEvalLoop::PointReferences(std::shared_ptr<const ParseTree> tree, RangeList& ranges, int32_t sheet,
+                                   std::shared_ptr<const ParseTree>& pointedTree)
+{
+    const size_t count = ranges.size();
+    bool dataSheet = false;
     m_pointedKinds.assign(tree->kinds.begin(), tree->kinds.end());
     m_pointedKinds.resize(count, 0);
     for (size_t i = 0; i < count; ++i) {
         int& kind = m_pointedKinds[i];
-        Blocks::Coordinate& ref = node.ranges[i];
+        Blocks::Coordinate& ref = ranges[i];
         if (kind >= 31 && kind <= 38 && ref.sheet.empty()) {
-            ref.sheet = CachedSheetName(node.cell.sheet);
+            ref.sheet = CachedSheetName(sheet);
             if (kind <= 34)
                 kind += 4;
         } else if (IsDataSheet(ref.sheet)) {
@@ -76,14 +97,14 @@ void DashEvalLoop::ParseFormula(DagNode& node)
                 kind += 8;
             else if (kind >= 35 && kind <= 38)
                 kind += 4;
-            node.dfLink = true;
+            dataSheet = true;
         }
     }
     // Nodes whose kinds come out alike share the tree; a filled column
     // makes one pointed tree and its later cells find it as the last made.
     if (m_pointedKinds == tree->kinds) {
-        node.tree = std::move(tree);
-        return;
+        pointedTree = std::move(tree);
+        return dataSheet;
     }
     if (m_lastBaseTree != tree.get()) {
         if (m_pointedTrees.size() >= kMostPointedTrees)
@@ -98,7 +119,55 @@ void DashEvalLoop::ParseFormula(DagNode& node)
         known.base = std::move(tree);
         known.pointed = std::move(pointed);
     }
-    node.tree = known.pointed;
+    pointedTree = known.pointed;
+    return dataSheet;
+}
+
+const std::shared_ptr<const NodeShape>& DashEvalLoop::ShapeOnSheet(
+    const std::shared_ptr<const SharedParses::Shape>& shape, int32_t sheet)
+{
+    if (m_lastNodeShape && m_lastNodeShape->shape == shape && m_lastNodeShape->sheet == sheet)
+        return m_lastNodeShape;
+    if (m_nodeShapes.size() >= kMostPointedTrees)
+        m_nodeShapes.clear();
+    std::shared_ptr<const NodeShape>& known = m_nodeShapes[{shape.get(), sheet}];
+    if (!known || known->shape != shape) {
+        // The probe's parse pointed as its formulas' are: the texts they
+        // share, the references their sheet.
+        auto made = std::make_shared<NodeShape>();
+        made->shape = shape;
+        made->sheet = sheet;
+        made->sheetName = CachedSheetName(sheet);
+        made->tokens.assign(shape->probeTokens.begin(), shape->probeTokens.end());
+        made->ranges.assign(shape->probeRanges.begin(), shape->probeRanges.end());
+        made->ranges.resize(made->tokens.size());
+        made->dfLink = PointReferences(shape->tree, made->ranges, sheet, made->tree);
+        made->textRun = SharedParses::TextRuns(*shape);
+        known = std::move(made);
+    }
+    m_lastNodeShape = known;
+    return m_lastNodeShape;
+}
+
+void DashEvalLoop::Materialize(const DagNode& node, ShapeLists& lists, bool texts) const
+{
+    const NodeShape& shape = *node.shape;
+    if (lists.of != node.shape) {
+        lists.tokens.assign(shape.tokens.begin(), shape.tokens.end());
+        lists.ranges.assign(shape.ranges.begin(), shape.ranges.end());
+        lists.of = node.shape;
+    }
+    SharedParses::ReadRuns(node.formula, lists.runs);
+    SharedParses::PutRuns(*shape.shape, lists.runs, texts ? &lists.tokens : nullptr, lists.ranges, shape.ranges);
+}
+
+DagNode::ParseView DashEvalLoop::NodeParse(const DagNode& node, ShapeLists& lists, bool texts) const
+{
+    if (!node.shape)
+        return node.Parse();
+    Materialize(node, lists, texts);
+    const ParseTree& t = *node.tree;
+    return DagNode::ParseView{lists.tokens, t.kinds, t.children, t.parents, t.reserved, lists.ranges};
 }
 
 // The node of key, made when it has none: one probe of the index either way,
@@ -219,12 +288,13 @@ bool DashEvalLoop::TakeCellData(DagNode& node, const CellData& data)
         node.wholeLines = false;
         node.parsed = true;
         ParseFormula(node);
-        for (int kind : node.Parse().kinds)
-            node.wholeLines = node.wholeLines || kind == 37 || kind == 38;
+        if (node.tree)
+            for (int kind : node.tree->kinds)
+                node.wholeLines = node.wholeLines || kind == 37 || kind == 38;
     }
     // A formula's links are made again when its text changed or when it reads
     // whole rows or columns, whose cells follow the sheet's size.
-    return !node.formula.empty() && (reparse || node.wholeLines || node.parseLinks.size() != node.Parse().tokens.size());
+    return !node.formula.empty() && (reparse || node.wholeLines || node.parseLinks.size() != node.TokenCount());
 }
 
 void DashEvalLoop::FormulaCrawl(const CellData& cell, int /*parent*/, int /*depth*/, ProtoDagNode& start)
@@ -249,7 +319,8 @@ void DashEvalLoop::FormulaCrawl(const CellData& cell, int /*parent*/, int /*dept
         // No node is made while the node's own cells are listed, so the
         // node and its parse stay where they are.
         DagNode& node = nodes[static_cast<size_t>(i)];
-        const DagNode::ParseView parse = node.Parse();
+        // Linking reads references only.
+        const DagNode::ParseView parse = NodeParse(node, m_crawlLists, false);
         node.parseLinks.Reset(parse.tokens.size());
         node.linksOrdered = false;
         if (node.dfLink)

@@ -496,11 +496,13 @@ void DagNode::SetParse(ParseD&& parse)
     tokens.assign(std::make_move_iterator(parse.tokens.begin()), std::make_move_iterator(parse.tokens.end()));
     ranges.assign(std::make_move_iterator(parse.ranges.begin()), std::make_move_iterator(parse.ranges.end()));
     tree = TakeTree(std::move(parse));
+    shape.reset();
 }
 
 void DagNode::ClearParse()
 {
     tree.reset();
+    shape.reset();
     tokens = {};
     ranges = {};
 }

@@ -96,7 +96,7 @@ void SharedParses::Clear()
     m_shapes.clear();
     m_seenOnce.clear();
     m_lastKey = nullptr;
-    m_lastShape = nullptr;
+    m_lastShape.reset();
 }
 
 bool SharedParses::MatchesLastShape(const std::string& formula)
@@ -138,6 +138,109 @@ bool SharedParses::MatchesLastShape(const std::string& formula)
     return at == shape.size();
 }
 
+void SharedParses::ReadRuns(std::string_view formula, std::vector<std::string_view>& runs)
+{
+    runs.clear();
+    for (size_t i = 0; i < formula.size();) {
+        if (!std::isdigit(static_cast<unsigned char>(formula[i]))) {
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < formula.size() && std::isdigit(static_cast<unsigned char>(formula[end])))
+            ++end;
+        runs.push_back(formula.substr(i, end - i));
+        i = end;
+    }
+}
+
+void SharedParses::PutRuns(const Shape& shape, const std::vector<std::string_view>& runs, TokenList* tokens,
+                           RangeList& ranges, std::span<const Blocks::Coordinate> probe)
+{
+    // The texts the places change start again from the probe's: places run
+    // token by token, so each token is put back once, before its first.
+    if (tokens) {
+        uint32_t restored = UINT32_MAX;
+        for (const Place& place : shape.places) {
+            if (place.token != restored) {
+                restored = place.token;
+                (*tokens)[place.token] = shape.probeTokens[place.token];
+            }
+            PutRun((*tokens)[place.token], place.offset, runs[place.run]);
+        }
+    }
+    for (const RowReference& row : shape.rowReferences) {
+        Blocks::Coordinate& ref = ranges[row.token];
+        ref.row0 = probe[row.token].row0;
+        ref.row1 = probe[row.token].row1;
+        for (size_t corner = 0; corner < 2; ++corner) {
+            if (row.runs[corner] == kNoRun)
+                continue;
+            int64_t number = 0;
+            for (char digit : runs[row.runs[corner]])
+                number = number * 10 + (digit - '0');
+            (corner == 0 ? ref.row0 : ref.row1) = number - 1;
+        }
+        if (ref.row1 >= 0 && ref.row1 < ref.row0)
+            std::swap(ref.row0, ref.row1);
+    }
+}
+
+std::vector<int32_t> SharedParses::TextRuns(const Shape& shape)
+{
+    std::vector<int32_t> runs(shape.probeTokens.size(), -1);
+    for (const Place& place : shape.places) {
+        int32_t& run = runs[place.token];
+        const bool whole = place.offset == 0 && shape.probeTokens[place.token].size() == kProbeDigits;
+        run = run == -1 && whole ? static_cast<int32_t>(place.run) : -2;
+    }
+    return runs;
+}
+
+bool SharedParses::Fits(const Shape& shape) const
+{
+    for (size_t k = 0; k < shape.literals.size(); ++k)
+        if (m_runs[shape.literals[k].first] != shape.literals[k].second)
+            return false;
+    for (const RowReference& row : shape.rowReferences) {
+        // The classifier reads these references by their characters' kinds
+        // alone, which the formula's digits share with the probe's, up to its
+        // length bound: the reference's text with the formula's digits in.
+        size_t length = shape.probeTokens[row.token].size();
+        for (const Place& place : shape.places)
+            if (place.token == row.token)
+                length = length - kProbeDigits + m_runs[place.run].size();
+        if (length >= A1Classifier::kParserRules.maxLength)
+            return false;
+        // Longer runs may not fit; the parser tells what they give.
+        for (uint32_t run : row.runs)
+            if (run != kNoRun && m_runs[run].size() > kMostRowDigits)
+                return false;
+    }
+    return true;
+}
+
+bool SharedParses::MatchKept(const std::string& formula, std::shared_ptr<const Shape>& kept)
+{
+    kept.reset();
+    if (!MatchesLastShape(formula)) {
+        ReadShape(formula);
+        if (m_runs.empty())
+            return false;
+        auto it = m_shapes.find(m_shape);
+        if (it == m_shapes.end())
+            return false;
+        m_lastKey = &it->first;
+        m_lastShape = it->second;
+    }
+    const Shape& known = *m_lastShape;
+    if (!known.shared || !known.references.empty() || !Fits(known))
+        return false;
+    ++m_sharedCount;
+    kept = m_lastShape;
+    return true;
+}
+
 void SharedParses::ReadShape(const std::string& formula)
 {
     // A run: each unbroken string of digits, where a reference's row number
@@ -167,38 +270,11 @@ void SharedParses::ReadShape(const std::string& formula)
 
 bool SharedParses::Fill(const Shape& shape, TokenList& tokens, RangeList& ranges) const
 {
-    for (size_t k = 0; k < shape.literals.size(); ++k)
-        if (m_runs[shape.literals[k].first] != shape.literals[k].second)
-            return false;
+    if (!Fits(shape))
+        return false;
     tokens.assign(shape.probeTokens.begin(), shape.probeTokens.end());
     ranges.assign(shape.probeRanges.begin(), shape.probeRanges.end());
-    // Places run token by token, the later place in a token first, so an
-    // earlier offset stays right after a longer or shorter number goes in.
-    for (const Place& place : shape.places)
-        PutRun(tokens[place.token], place.offset, m_runs[place.run]);
-    for (const RowReference& row : shape.rowReferences) {
-        // The classifier reads these references by their characters' kinds
-        // alone, which the formula's digits share with the probe's, up to
-        // its length bound.
-        if (tokens[row.token].size() >= A1Classifier::kParserRules.maxLength)
-            return false;
-        Blocks::Coordinate& ref = ranges[row.token];
-        for (size_t corner = 0; corner < 2; ++corner) {
-            if (row.runs[corner] == kNoRun)
-                continue;
-            const std::string_view digits = m_runs[row.runs[corner]];
-            // Longer runs may not fit; the parser tells what they give.
-            if (digits.size() > kMostRowDigits)
-                return false;
-            // A run is digits only, and these fit.
-            int64_t number = 0;
-            for (char digit : digits)
-                number = number * 10 + (digit - '0');
-            (corner == 0 ? ref.row0 : ref.row1) = number - 1;
-        }
-        if (ref.row1 >= 0 && ref.row1 < ref.row0)
-            std::swap(ref.row0, ref.row1);
-    }
+    PutRuns(shape, m_runs, &tokens, ranges, shape.probeRanges);
     for (uint32_t token : shape.references) {
         Blocks::Coordinate ref;
         if (FormulaParser::GetA1Type(tokens[token], ref) != shape.tree->kinds[token])
@@ -288,12 +364,14 @@ ParseD SharedParses::Parse(const std::string& formula)
 }
 
 void SharedParses::Parse(const std::string& formula, TokenList& tokens, RangeList& ranges,
-                         std::shared_ptr<const ParseTree>& tree)
+                         std::shared_ptr<const ParseTree>& tree, std::shared_ptr<const Shape>* kept)
 {
+    if (kept)
+        kept->reset();
     // A kept shape: the shape met last, or one found in the table.
     const Shape* known = nullptr;
     if (MatchesLastShape(formula)) {
-        known = m_lastShape;
+        known = m_lastShape.get();
     } else {
         ReadShape(formula);
         if (m_runs.empty())
@@ -301,14 +379,16 @@ void SharedParses::Parse(const std::string& formula, TokenList& tokens, RangeLis
         auto it = m_shapes.find(m_shape);
         if (it != m_shapes.end()) {
             m_lastKey = &it->first;
-            m_lastShape = &it->second;
-            known = &it->second;
+            m_lastShape = it->second;
+            known = it->second.get();
         }
     }
     if (known) {
         if (known->shared && Fill(*known, tokens, ranges)) {
             ++m_sharedCount;
             tree = known->tree;
+            if (kept)
+                *kept = m_lastShape;
             return;
         }
         return TakeParts(m_parser.Parse(formula), tokens, ranges, tree);
@@ -316,7 +396,7 @@ void SharedParses::Parse(const std::string& formula, TokenList& tokens, RangeLis
     if (m_shapes.size() >= kMostShapes) {
         m_shapes.clear();
         m_lastKey = nullptr;
-        m_lastShape = nullptr;
+        m_lastShape.reset();
     }
     ParseD real = m_parser.Parse(formula);
     // A shape met once is only noted: a formula whose other numbers are its
@@ -335,9 +415,9 @@ void SharedParses::Parse(const std::string& formula, TokenList& tokens, RangeLis
         shape = Shape{}; // remembered as unshared, without its parse
         TakeParts(std::move(real), tokens, ranges, tree);
     }
-    const auto kept = m_shapes.emplace(m_shape, std::move(shape)).first;
-    m_lastKey = &kept->first;
-    m_lastShape = &kept->second;
+    const auto made = m_shapes.emplace(m_shape, std::make_shared<Shape>(std::move(shape))).first;
+    m_lastKey = &made->first;
+    m_lastShape = made->second;
 }
 
 } // namespace DASHEVAL

@@ -181,6 +181,7 @@ bool DashEvalLoop::AddToByteStream(ByteStream& out)
     std::vector<int> position(nodes.size(), -1);
     std::vector<ByteStream> streams;
     streams.reserve(written.size());
+    ShapeLists lists;
     for (int i : written) {
         const DagNode& node = nodes[static_cast<size_t>(i)];
         position[static_cast<size_t>(i)] = static_cast<int>(streams.size());
@@ -194,7 +195,7 @@ bool DashEvalLoop::AddToByteStream(ByteStream& out)
         stream.AddBool("Cyclic", node.cyclic);
         stream.AddBool("DFLink", node.dfLink);
         if (!node.formula.empty()) {
-            const DagNode::ParseView parse = node.Parse();
+            const DagNode::ParseView parse = NodeParse(node, lists);
             stream.AddStringVector("P_Values", std::vector<std::string>(parse.tokens.begin(), parse.tokens.end()));
             stream.AddInt32Vector("P_Types", parse.kinds);
             stream.AddInt32Vector2D("P_Children", parse.children);

@@ -203,4 +203,84 @@ TEST_F(SharedTrees, NodesOfOneShapeShareATreeAndReadTheirOwnCells)
     EXPECT_EQ(Node("S", "B10")->Parse().tokens.size(), Node("S", "B10")->Parse().kinds.size());
 }
 
+// Past the first formulas of a shape, the graph's nodes keep no texts or
+// references of their own. Read back through the graph, each formula's parse
+// is still what the parser gives for it with its references pointed at its
+// own sheet: copies of random skeletons on two sheets, and a column reading
+// a data sheet, whose nodes keep their own lists.
+TEST_F(SharedTrees, NodesOfAKeptShapeReadBackWhatTheParserGives)
+{
+    std::mt19937 random(1230);
+    FormulaParser plain;
+    struct Written {
+        std::string sheet, cell, formula;
+    };
+    std::vector<Written> written;
+    for (int column = 0; column < 8; ++column) {
+        const std::string skeleton = column == 7 ? "DF!A#+A#" : column == 6 ? "$A#+B#*2" : Skeleton(random);
+        for (int r = 1; r <= 12; ++r) {
+            std::string formula;
+            for (char c : skeleton)
+                formula += c == '#' ? std::to_string(1 + random() % 60) : std::string(1, c);
+            for (const char* sheet : {"S", "Data"}) {
+                written.push_back({sheet, std::string(1, static_cast<char>('A' + column)) + std::to_string(r), formula});
+                Put(sheet, written.back().cell, "=" + formula);
+            }
+        }
+    }
+    // Each run forgets the nodes of the one before: a sheet's nodes are read
+    // after its own run.
+    size_t slim = 0;
+    DASHEVAL::ShapeLists lists;
+    for (const char* sheet : {"S", "Data"}) {
+        loop.EvalSheet(sheet, false);
+        const Written* before = nullptr;
+        for (const Written& w : written) {
+            if (w.sheet != sheet)
+                continue;
+            const DASHEVAL::DagNode* node = Node(w.sheet, w.cell);
+            ASSERT_NE(node, nullptr) << w.sheet << "!" << w.cell;
+            slim += node->shape != nullptr;
+            // The fixed plain column: every copy past the first two keeps
+            // no lists.
+            if (w.cell[0] == 'G' && w.cell != "G1" && w.cell != "G2")
+                EXPECT_NE(node->shape, nullptr) << w.sheet << "!" << w.cell;
+            ParseD want = plain.Parse(w.formula);
+            bool dataSheet = false;
+            for (size_t t = 0; t < want.kinds.size(); ++t) {
+                int& kind = want.kinds[t];
+                Blocks::Coordinate& ref = want.ranges[t];
+                if (kind >= 31 && kind <= 38 && ref.sheet.empty()) {
+                    ref.sheet = w.sheet;
+                    kind += kind <= 34 ? 4 : 0;
+                } else if (ref.sheet == "DF") {
+                    kind += kind <= 34 ? 8 : (kind <= 38 ? 4 : 0);
+                    dataSheet = true;
+                }
+            }
+            EXPECT_EQ(node->dfLink, dataSheet) << w.formula;
+            if (dataSheet)
+                EXPECT_EQ(node->shape, nullptr) << w.formula;
+            auto expectWanted = [&](const DASHEVAL::DagNode::ParseView& got) {
+                EXPECT_TRUE(std::equal(got.tokens.begin(), got.tokens.end(), want.tokens.begin(), want.tokens.end()))
+                    << w.sheet << "!" << w.cell << " " << w.formula;
+                EXPECT_TRUE(std::equal(got.ranges.begin(), got.ranges.end(), want.ranges.begin(), want.ranges.end()))
+                    << w.sheet << "!" << w.cell << " " << w.formula;
+                EXPECT_EQ(got.kinds, want.kinds) << w.formula;
+                EXPECT_EQ(got.children, want.children) << w.formula;
+                EXPECT_EQ(got.parents, want.parents) << w.formula;
+            };
+            expectWanted(loop.NodeParse(*node, lists));
+            // Read through the lists after another node: what that one put
+            // in is replaced, not kept.
+            if (before) {
+                loop.NodeParse(*Node(before->sheet, before->cell), lists);
+                expectWanted(loop.NodeParse(*node, lists));
+            }
+            before = &w;
+        }
+    }
+    EXPECT_GT(slim, 20u);
+}
+
 } // namespace

@@ -165,8 +165,10 @@ TEST(ParsePool, SwappedAndMovedListsGoBackWhereTheyCameFrom)
 
 using loop_test::LoopFixture;
 
-// A graph's formulas keep their lists in the graph's pool, evaluate as
-// before, and the pool is empty again once the graph lets its nodes go.
+// A graph's formulas keep their lists in the graph's pool, or none once
+// their shape is kept (past the first copies down a column): those read their
+// own references through the graph. All evaluate as before, and the pool is
+// empty again once the graph lets its nodes go.
 TEST_F(LoopFixture, FormulasKeepTheirListsInTheGraphsPool)
 {
     Put("S", "A1", "1");
@@ -176,16 +178,29 @@ TEST_F(LoopFixture, FormulasKeepTheirListsInTheGraphsPool)
     loop.EvalSheet("S", false);
     EXPECT_EQ(Value("S", "A40"), "40");
     EXPECT_EQ(Value("S", "B1"), "820");
-    ASSERT_NE(Node("S", "A30"), nullptr);
-    EXPECT_EQ(Node("S", "A30")->tokens.get_allocator().Pool(), loop.parsePool.get());
-    EXPECT_EQ(Node("S", "A30")->ranges.get_allocator().Pool(), loop.parsePool.get());
+    for (const char* cell : {"A2", "B1"}) {
+        ASSERT_NE(Node("S", cell), nullptr) << cell;
+        EXPECT_EQ(Node("S", cell)->shape, nullptr) << cell;
+        EXPECT_EQ(Node("S", cell)->tokens.get_allocator().Pool(), loop.parsePool.get()) << cell;
+        EXPECT_EQ(Node("S", cell)->ranges.get_allocator().Pool(), loop.parsePool.get()) << cell;
+    }
+    EXPECT_EQ(Node("S", "A2")->tokens.size(), 3u);
     // The lists lent to the evaluator came back: it holds its own again.
     EXPECT_EQ(loop.evaluator.nodeTokens.get_allocator().Pool(), nullptr);
     EXPECT_EQ(loop.evaluator.nodeCoords.get_allocator().Pool(), nullptr);
-    EXPECT_EQ(Node("S", "A30")->tokens.size(), 3u);
+    const DASHEVAL::DagNode* a30 = Node("S", "A30");
+    ASSERT_NE(a30, nullptr);
+    ASSERT_NE(a30->shape, nullptr);
+    EXPECT_TRUE(a30->tokens.empty());
+    EXPECT_TRUE(a30->ranges.empty());
+    EXPECT_EQ(a30->TokenCount(), 3u);
+    DASHEVAL::ShapeLists lists;
+    const DASHEVAL::DagNode::ParseView parse = loop.NodeParse(*a30, lists);
+    ASSERT_EQ(parse.tokens.size(), 3u);
+    EXPECT_EQ(parse.tokens[0], "A29");
     bool readsA29 = false;
-    for (const Blocks::Coordinate& ref : Node("S", "A30")->ranges)
-        readsA29 = readsA29 || (ref.row0 == 28 && ref.col0 == 0);
+    for (const Blocks::Coordinate& ref : parse.ranges)
+        readsA29 = readsA29 || (ref.row0 == 28 && ref.col0 == 0 && ref.sheet == "S");
     EXPECT_TRUE(readsA29);
     EXPECT_GT(loop.parsePool->BlockCount(), 0u);
     Edit("S", "A1", "5");
@@ -202,7 +217,9 @@ struct OwnGraph {
     loop_test::LoopEnvironment environment;
     std::unique_ptr<DASHEVAL::DashEvalLoop> loop = std::make_unique<DASHEVAL::DashEvalLoop>(&environment);
 
-    // Column A: 1, then A(r) = A(r-1) + 1 down to rows.
+    // Column A: 1, then A(r) = A(r-1) + 1 down to rows, each formula with a
+    // text of its own row (of no shape another formula has, so that every
+    // node keeps lists in the pool).
     explicit OwnGraph(long rows)
     {
         EXPECT_TRUE(cache.Connect("S", 8, 16));
@@ -210,7 +227,8 @@ struct OwnGraph {
         Blocks::CellGrid column(static_cast<size_t>(rows), std::vector<std::string>(1));
         column[0][0] = "1";
         for (long r = 1; r < rows; ++r)
-            column[static_cast<size_t>(r)][0] = "\x13" "A" + std::to_string(r) + "+1";
+            column[static_cast<size_t>(r)][0] =
+                "\x13" "A" + std::to_string(r) + "+1+LEN(\"" + std::to_string(r) + "\")*0";
         cache.SetCells("S", 0, 0, column, false);
         loop->EvalSheet("S", false);
     }
