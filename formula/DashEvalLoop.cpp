@@ -397,9 +397,12 @@ void DashEvalLoop::StartFilledCells(int32_t sheet, long column0, long column1, l
                     filled.push_back(first + static_cast<long>(k - from));
                 }
                 if (inTile + kAheadRows < tile->Cells.size()) {
+                    // Every line of the row's cells that the walk reads: a
+                    // row's cells lie apart from the next row's.
                     const std::vector<std::string>& ahead = tile->Cells[inTile + kAheadRows];
-                    if (static_cast<size_t>(first % tileWidth) < ahead.size())
-                        Prefetch(&ahead[static_cast<size_t>(first % tileWidth)]);
+                    const size_t end = std::min(ahead.size(), to);
+                    for (size_t k = from; k < end; k += 2)
+                        Prefetch(&ahead[k]);
                 }
             }
             m_walkRow = WalkRow{sheet, r, &filled, &texts};
