@@ -266,6 +266,7 @@ ImRect UIGetComboRect()
 void UIDrawComboBox(UIComboBox* b, ImRect r, const std::vector<std::string>& items)
 {
     UILibContext& c = *UILibCTX;
+    b->drawn = true;
     const bool focused = c.focusedCombo && c.focusedCombo->name == b->name;
     if (focused && !b->open)
         UIComboExitFocus();
@@ -350,6 +351,20 @@ void UIDrawComboItems(UIComboBox* b, ImRect r, const std::vector<std::string>& i
     ComboDL()->PopClipRect();
     if (close)
         UIComboExitFocus();
+}
+
+void UIDrawOverlayComboList()
+{
+    UILibContext& c = *UILibCTX;
+    UIComboBox* b = c.focusedCombo;
+    if (c.comboMode != UIComboOverlay || !b)
+        return;
+    if (!b->drawn) {
+        UIComboExitFocus();
+        return;
+    }
+    b->drawn = false;
+    UIDrawComboItems(b, c.listRect, c.listItems, c.listScroll, c.listDragging);
 }
 
 void UIDrawComboChecksItems(UIComboBox* b, ImRect r, const std::vector<std::string>& items, float& scroll,
