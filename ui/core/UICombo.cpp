@@ -172,7 +172,12 @@ UIComboBox* UIAddComboChecks(const std::string& name, ImRect rect, const std::ve
                              int selected, float scale, std::vector<int32_t>* checks)
 {
     UIComboBox* b = GetOrCreate(name, selected, -1);
-    b->checks = checks;
+    // The face summarises the states it is given from the first draw on; the
+    // list keeps the summary up to date while it edits them.
+    if (b->checks != checks) {
+        b->checks = checks;
+        Summarise(*b);
+    }
     b->checkMode = 1;
     b->scale = scale;
     UIDrawComboBox(b, rect, items);

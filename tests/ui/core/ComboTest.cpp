@@ -257,3 +257,26 @@ TEST(UiCombo, TheOverlayClosesAListWhoseBoxIsNoLongerDrawn)
     EXPECT_FALSE(a->open);
     EXPECT_EQ(listVertices, 0u);
 }
+
+// A check-list box made for states it did not edit (a dashboard read from its
+// file) says what they are on its face from its first draw.
+TEST(UiCombo, ANewCheckListBoxSummarisesTheStatesItIsGiven)
+{
+    const struct {
+        const char* name;
+        std::vector<int32_t> checks;
+        std::string face;
+    } cases[] = {
+        {"all checked", {1, 1, 1}, "All Selected"},
+        {"none checked", {0, 0, 0}, "None Selected"},
+        {"mixed", {1, 0, 1}, "item 0, item 2"},
+    };
+    for (const auto& c : cases) {
+        UiHarness ui;
+        std::vector<int32_t> checks = c.checks;
+        UIComboBox* box = nullptr;
+        ui.Frame({}, [&] { box = UIAddComboChecks("checks", ImRect(10, 10, 310, 30), Items(3), 0, 1.0f, &checks); });
+        ASSERT_NE(box, nullptr) << c.name;
+        EXPECT_EQ(UIComboFaceText(*box, Items(3)), c.face) << c.name;
+    }
+}
