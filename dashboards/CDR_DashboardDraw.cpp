@@ -9,6 +9,8 @@
 #include "app/user_AppDataIO.h"
 #include "dashboards/CLO_Dashboard.h"
 #include "dashboards/DPaneCard.h"
+#include "interaction/FocusManager.h"
+#include "interaction/InteractionLayer.h"
 #include "sheets/SheetManager.h"
 #include "ui/core/ColorThemes.h"
 #include "ui/core/InputStateData.h"
@@ -24,6 +26,9 @@
 #include "ui/core/UIShapes.h"
 
 namespace {
+
+// The mouse focus a card holds while the pointer is over one of its overlays.
+constexpr int kCardMouseFocus = 77;
 
 bool PointIn(const glm::vec2& p, const ImRect& r) { return p.x >= r.Min.x && p.y >= r.Min.y && p.x < r.Max.x && p.y < r.Max.y; }
 
@@ -85,11 +90,19 @@ void CDR_Dashboard::DrawDashboard()
     bool& active = MouseActive;
     active = MouseValid;
 
-    // A card keeps the pointer while it is over one of its active areas.
+    // A card keeps the pointer while it is over one of its active areas (an
+    // open list, an edit box): its mouse focus also keeps the editor's wheel
+    // zoom and panning, which come after the panes, from acting under them.
     const int selected = Dash->SelectedPane;
+    Blocks::FocusManager* focus = Blocks::FM();
     if (selected > 0 && selected < static_cast<int>(panes.size()) && panes[selected].Card &&
-        panes[selected].Card->IsOverBB(mouse))
+        panes[selected].Card->IsOverBB(mouse)) {
         active = false;
+        if (focus)
+            focus->SetMFocus(kCardMouseFocus, PaneName);
+    } else if (active && focus) {
+        focus->ClearMFocus(kCardMouseFocus, PaneName);
+    }
     Animating = false;
     if (panes.empty())
         return;

@@ -280,6 +280,10 @@ void DashAdmin::UpdateEvents()
 
 // ---- Drawing ----
 
+// Every rectangle here is global, like the pane's own: lines and fades are
+// drawn in their global forms, since the window-local ones would add the
+// pane's position a second time.
+
 void DashAdmin::RowBand(int64_t row, ImRect& band) const
 {
     const float y = CellRect.Min.y + float(RowPositions[size_t(row)] - ScrollY);
@@ -328,23 +332,24 @@ void DashAdmin::DrawColumnHeaders()
     Blocks::FocusManager* fm = Blocks::FM();
     const ImRect h = UILib::GetBB(PaneRect.Min.x + float(RowLabelWidth), PaneRect.Min.y, float(ViewWidth),
                                   float(HeaderHeight));
-    UILib::UIAddLine(h.Min.x, h.Max.y, h.Max.x, h.Max.y, GridLineColor, 1);
+    UILib::UIAddGlobalLine(h.Min.x, h.Max.y, h.Max.x, h.Max.y, GridLineColor, 1);
     ImGui::PushClipRect(h.Min, PaneRect.Max, true);
     bool zoneHit = false;
     for (long i = FirstVisibleCol; i <= LastVisibleCol && i <= ColCount; ++i) {
         const float x = h.Min.x + float(ColumnPositions[size_t(i)] - ScrollX);
         if (HasVScroll) {
-            UILib::UIAddLine(x, h.Min.y, x, h.Max.y + float(ViewHeight), GridLineColor, 1);
+            UILib::UIAddGlobalLine(x, h.Min.y, x, h.Max.y + float(ViewHeight), GridLineColor, 1);
         } else {
-            UILib::UIAddLine(x, h.Min.y, x, h.Max.y + float(ContentHeight), GridLineColor, 1);
-            UILib::UIAddLine(x, h.Max.y + float(ContentHeight), x, h.Max.y + float(ViewHeight), GridFadeColor, 1);
+            UILib::UIAddGlobalLine(x, h.Min.y, x, h.Max.y + float(ContentHeight), GridLineColor, 1);
+            UILib::UIAddGlobalLine(x, h.Max.y + float(ContentHeight), x, h.Max.y + float(ViewHeight), GridFadeColor,
+                                   1);
         }
         if (i > 0 && !zoneHit)
             zoneHit = DashResizeZone(*this, UILib::GetBB(x - 5, h.Min.y, 10, h.GetHeight()), i, true);
         if (i < LastVisibleCol && i < ColCount) {
             const float w = float(ColumnWidths[size_t(i)]);
             const ImRect cell = UILib::GetBB(x, h.Min.y, w, float(HeaderHeight));
-            UILib::UIAddGradientFade(cell.Min.x, cell.Min.y, w, cell.GetHeight(), 0xF3F3F3, true);
+            UILib::UIDrawMultiColorBB(cell, {0xF3F3F3, 0xF3F3F3, 0xF3F3F3, 0xF3F3F3}, {1.0f, 1.0f, 0.0f, 0.0f});
             UILib::UIDrawAlphaBB(cell, 0x5F9B98, 0.08f);
             UILib::UIAddTextWithFontBB(cell, size_t(i) < ColumnNames.size() ? ColumnNames[size_t(i)] : "", 0x000000,
                                        Blocks::GridFont(FontIndex), {0.5f, 0.5f}, FontScale);
@@ -368,16 +373,17 @@ void DashAdmin::DrawRowLabels()
     Blocks::FocusManager* fm = Blocks::FM();
     const ImRect l = UILib::GetBB(PaneRect.Min.x, PaneRect.Min.y + float(HeaderHeight), float(RowLabelWidth),
                                   float(ViewHeight));
-    UILib::UIAddLine(l.Max.x, l.Min.y, l.Max.x, l.Max.y, GridLineColor, 1);
+    UILib::UIAddGlobalLine(l.Max.x, l.Min.y, l.Max.x, l.Max.y, GridLineColor, 1);
     ImGui::PushClipRect(l.Min, PaneRect.Max, true);
     bool zoneHit = false;
     for (long i = FirstVisibleRow; RowCount > 0 && i <= LastVisibleRow && i <= RowCount; ++i) {
         const float y = l.Min.y + float(RowPositions[size_t(i)] - ScrollY);
         if (HasHScroll) {
-            UILib::UIAddLine(l.Min.x, y, l.Max.x + float(ViewWidth), y, GridLineColor, 1);
+            UILib::UIAddGlobalLine(l.Min.x, y, l.Max.x + float(ViewWidth), y, GridLineColor, 1);
         } else {
-            UILib::UIAddLine(l.Min.x, y, l.Max.x + float(ContentWidth), y, GridLineColor, 1);
-            UILib::UIAddLine(l.Max.x + float(ContentWidth), y, l.Max.x + float(ViewWidth), y, GridFadeColor, 1);
+            UILib::UIAddGlobalLine(l.Min.x, y, l.Max.x + float(ContentWidth), y, GridLineColor, 1);
+            UILib::UIAddGlobalLine(l.Max.x + float(ContentWidth), y, l.Max.x + float(ViewWidth), y, GridFadeColor,
+                                   1);
         }
         if (i > 0 && !zoneHit)
             zoneHit = DashResizeZone(*this, UILib::GetBB(l.Min.x, y - 5, l.GetWidth(), 10), i, false);

@@ -916,9 +916,8 @@ void Program::OpenWindow()
         m_sheetServices->PagesReady();
     // An open combo list lies over every pane: the overlay draws it last.
     AppCore::Overlay::links.drawComboList = [] {
-        UILib::UILibContext* ui = UILib::UILibCTX;
-        if (ui && ui->comboMode == UILib::UIComboOverlay && ui->focusedCombo)
-            UILib::UIDrawComboItems(ui->focusedCombo, ui->listRect, ui->listItems, ui->listScroll, ui->listDragging);
+        if (UILib::UILibCTX)
+            UILib::UIDrawOverlayComboList();
     };
     AppCore::Overlay::links.drawTips = [] {
         if (Blocks::TipManager* tips = Blocks::TIPS())

@@ -14,10 +14,17 @@
 #include "server/ServerInstall.h"
 #include "support/Patience.h"
 #include "support/TestDataServer.h"
+#include "ui/core/UIColor.h"
 #include "ui/core/UILibText.h"
+#include "ui/support/DrawCapture.h"
 #include "ui/text/UITextKeys.h"
 
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <cfloat>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -570,6 +577,53 @@ TEST_F(DashAdminTest, EditingThroughTheGrid)
     for (const ImVec2 at : {CellCentre(*pane, 0, 1), CellCentre(*pane, 2, 0)}) {
         DoubleClick(at);
         EXPECT_FALSE(pane->IsEditing());
+    }
+}
+
+// The pane lies below the tab and button bars: its grid lines and header
+// fades are drawn where its rows and headers are, not a second pane offset
+// further down, where the header's fade covered the second row.
+TEST_F(DashAdminTest, GridLinesAndHeaderFadesLieOnTheRowsAndHeadersTheyBelongTo)
+{
+    tarvo::test::NoAntiAliasing();
+    DashAdmin* pane = Open();
+    ASSERT_NE(pane, nullptr);
+    Settle();
+    // The step the table was seen after: a row added, then Ctrl+Z.
+    pane->ListenForMessage("DashAdmin", {"AddRow"});
+    Settle();
+    for (UiEvent e : {UiEvent::KeyDown(GLFW_KEY_LEFT_CONTROL), UiEvent::KeyDown(GLFW_KEY_Z), UiEvent::KeyUp(GLFW_KEY_Z),
+                      UiEvent::KeyUp(GLFW_KEY_LEFT_CONTROL)})
+        Frame({e});
+    ASSERT_EQ(pane->RowCount, 3);
+    ImDrawData* data = Frame();
+    ASSERT_GT(pane->posY, 20.0f) << "the modal pane sits below the bars";
+    const ImDrawList* list = nullptr;
+    for (int l = 0; data && l < data->CmdListsCount; ++l)
+        if (data->CmdLists[l]->_OwnerName && pane->name == data->CmdLists[l]->_OwnerName)
+            list = data->CmdLists[l];
+    ASSERT_NE(list, nullptr);
+
+    const ImRect paneRect = pane->PaneRect, cells = pane->CellRect;
+    const ImU32 line = UILib::Cl(unsigned(pane->GridLineColor)), fade = UILib::Cl(0xF3F3F3);
+    std::set<float> lineYs, fadeTopYs;
+    float lowestLine = -FLT_MAX;
+    for (const ImDrawVert& v : list->VtxBuffer) {
+        if (v.col == line) {
+            lineYs.insert(std::round(v.pos.y * 2) / 2);
+            lowestLine = std::max(lowestLine, v.pos.y);
+        }
+        // The header cells' fades are opaque along their top edge only.
+        if (v.col == fade && v.pos.x >= cells.Min.x)
+            fadeTopYs.insert(v.pos.y);
+    }
+    EXPECT_EQ(fadeTopYs, std::set<float>{paneRect.Min.y});
+    EXPECT_LE(lowestLine, paneRect.Max.y + 1) << "grid lines run below the pane";
+    // A one-pixel line along each row boundary, from the header's foot down
+    // (a line covers the pixel row below its y).
+    for (long r = 0; r <= pane->RowCount; ++r) {
+        const float y = cells.Min.y + float(pane->RowPositions[size_t(r)]);
+        EXPECT_TRUE(lineYs.count(y) && lineYs.count(y + 1)) << "no line along row boundary " << r;
     }
 }
 

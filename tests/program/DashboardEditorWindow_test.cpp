@@ -2,18 +2,23 @@
 // into four panes is drawn with its fills, border lines and the selected
 // pane's outline (checked on a screenshot), and a divider dragged with the
 // mouse is saved in the ".cdash" file and read back by a fresh layout; the
-// pane's right-click menu splits it, and Ctrl+Z takes the split back.
+// pane's right-click menu splits it, and Ctrl+Z takes the split back; the
+// wheel over a combo widget's open list stays with the list.
 #include "program/Composition.h"
+#include "program/DashboardWindowSupport.h"
 
 #include "app/c_PipelineManager.h"
 #include "dashboards/CDR_Dashboard.h"
 #include "dashboards/CLO_Dashboard.h"
+#include "dashboards/WidgetCard.h"
+#include "dashboards/WidgetCombo.h"
 #include "panes/ChartSheet.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
 #include "support/ProgramFrames.h"
 #include "support/Screenshot.h"
 #include "support/TestEnv.h"
+#include "ui/core/UICombo.h"
 
 #include <gtest/gtest.h>
 
@@ -379,5 +384,94 @@ TEST(DashboardEditorWindow, AReopenedDashboardIsDrawnWhereItWasBeforeTheSave)
             << after.canvas.Max.x << "," << after.canvas.Max.y;
     }
 }
+
+// A combo widget's list opened over the pane below it keeps the wheel: while
+// the pointer is on the list, the wheel does not zoom the dashboard under it
+// (which closed the list), and away from the list it zooms the dashboard.
+TEST(DashboardEditorWindow, TheWheelOverAnOpenComboListLeavesTheDashboardsZoom)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    Tarvo::Program program;
+    ASSERT_TRUE(dashboard_window::StartWithDashboard(program));
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    namespace frames = tarvo::test::frames;
+    const auto editorOf = [](AppCore::ChartSheet* pane) { return dynamic_cast<CDR_Dashboard*>(pane->Drawer.get()); };
+    const auto comboOf = [](CDR_Dashboard& editor) -> WidgetCombo* {
+        const CLO_Dashboard* dash = editor.Dashboard();
+        if (!dash || dash->PaneNodes.size() < 2 || !dash->PaneNodes[1].Card)
+            return nullptr;
+        auto* card = dynamic_cast<WidgetCard*>(dash->PaneNodes[1].Card.get());
+        return card ? dynamic_cast<WidgetCombo*>(card->Widget.get()) : nullptr;
+    };
+    bool shown = false, opened = false, openAfterWheel = false, zoomedAway = false;
+    float zoomBefore = 0.0f, zoomOverList = 0.0f;
+    std::thread watcher([&] {
+        AppCore::ChartSheet* pane = dashboard_window::WaitForDashboard(*pipelines);
+        shown = pane != nullptr;
+        if (!shown) {
+            program.RequestQuit();
+            return;
+        }
+        // Two rows; the upper one a combo of seven items whose list reaches into the lower one.
+        frames::OnMain(*pipelines, [&] {
+            CDR_Dashboard* editor = editorOf(pane);
+            if (!editor)
+                return;
+            editor->SplitPane(0, 0);
+            WidgetData data;
+            data.SheetName = "Dash";
+            data.Type = "Combo - Set Filters";
+            data.Label = "Region";
+            data.Grid = {{"North"}, {"South"}, {"East"}, {"West"}, {"Hills"}, {"Coast"}, {"Plain"}};
+            DPaneNode& node = editor->Dashboard()->PaneNodes[1];
+            node.SetType("Widget");
+            node.Stream = data.ToByteStream();
+            node.SyncCard();
+        });
+        frames::WaitFrames(*pipelines, 5);
+        ImRect box;
+        frames::OnMain(*pipelines, [&] {
+            if (CDR_Dashboard* editor = editorOf(pane); editor && comboOf(*editor))
+                box = comboOf(*editor)->BoxRect;
+        });
+        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        if (box.GetWidth() > 0.0f && pointer.Click(box.GetCenter().x, box.GetCenter().y))
+            opened = frames::WaitFor(*pipelines, [&] {
+                CDR_Dashboard* editor = editorOf(pane);
+                return editor && comboOf(*editor) && comboOf(*editor)->ListOpen;
+            });
+        if (opened) {
+            ImRect list;
+            frames::OnMain(*pipelines, [&] {
+                list = UILib::UIGetComboRect();
+                zoomBefore = editorOf(pane)->Zoom;
+            });
+            pointer.MoveTo(list.GetCenter().x, list.Max.y - 10.0f);
+            for (int k = 0; k < 3; ++k)
+                frames::Xdo("click 4");
+            frames::WaitFrames(*pipelines, 6);
+            frames::OnMain(*pipelines, [&] {
+                CDR_Dashboard* editor = editorOf(pane);
+                zoomOverList = editor->Zoom;
+                openAfterWheel = comboOf(*editor) && comboOf(*editor)->ListOpen;
+            });
+            // Below the list the wheel is the dashboard's again.
+            pointer.MoveTo(list.GetCenter().x, list.Max.y + 40.0f);
+            for (int k = 0; k < 3; ++k)
+                frames::Xdo("click 4");
+            zoomedAway = frames::WaitFor(*pipelines, [&] { return editorOf(pane)->Zoom != zoomBefore; });
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(opened) << "a click on the box opened its list";
+    EXPECT_FLOAT_EQ(zoomOverList, zoomBefore) << "the wheel over the list zoomed the dashboard";
+    EXPECT_TRUE(openAfterWheel) << "the list closed under the wheel";
+    EXPECT_TRUE(zoomedAway) << "the wheel away from the list zooms the dashboard";
+}
+
 
 } // namespace

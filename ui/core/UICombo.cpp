@@ -172,7 +172,12 @@ UIComboBox* UIAddComboChecks(const std::string& name, ImRect rect, const std::ve
                              int selected, float scale, std::vector<int32_t>* checks)
 {
     UIComboBox* b = GetOrCreate(name, selected, -1);
-    b->checks = checks;
+    // The face summarises the states it is given from the first draw on; the
+    // list keeps the summary up to date while it edits them.
+    if (b->checks != checks) {
+        b->checks = checks;
+        Summarise(*b);
+    }
     b->checkMode = 1;
     b->scale = scale;
     UIDrawComboBox(b, rect, items);
@@ -266,6 +271,7 @@ ImRect UIGetComboRect()
 void UIDrawComboBox(UIComboBox* b, ImRect r, const std::vector<std::string>& items)
 {
     UILibContext& c = *UILibCTX;
+    b->drawn = true;
     const bool focused = c.focusedCombo && c.focusedCombo->name == b->name;
     if (focused && !b->open)
         UIComboExitFocus();
@@ -350,6 +356,20 @@ void UIDrawComboItems(UIComboBox* b, ImRect r, const std::vector<std::string>& i
     ComboDL()->PopClipRect();
     if (close)
         UIComboExitFocus();
+}
+
+void UIDrawOverlayComboList()
+{
+    UILibContext& c = *UILibCTX;
+    UIComboBox* b = c.focusedCombo;
+    if (c.comboMode != UIComboOverlay || !b)
+        return;
+    if (!b->drawn) {
+        UIComboExitFocus();
+        return;
+    }
+    b->drawn = false;
+    UIDrawComboItems(b, c.listRect, c.listItems, c.listScroll, c.listDragging);
 }
 
 void UIDrawComboChecksItems(UIComboBox* b, ImRect r, const std::vector<std::string>& items, float& scroll,

@@ -53,5 +53,9 @@ void UIDrawComboItems(UIComboBox* box, ImRect rect, const std::vector<std::strin
                       bool& dragging);
 void UIDrawComboChecksItems(UIComboBox* box, ImRect rect, const std::vector<std::string>& items, float& scroll,
                             bool& dragging);
+// The open overlay list, drawn once a frame after every pane. A list whose
+// box was not drawn since the last call (its sheet or page is gone from the
+// screen) is closed instead: it would lie over whatever replaced it.
+void UIDrawOverlayComboList();
 
 } // namespace UILib

@@ -21,6 +21,7 @@ struct UIComboBox {
     float buttonHeight = 20.0f;
     bool changed = false;
     bool clickBlocked = false;
+    bool drawn = false;  // set by each draw of the box, taken back by the overlay's list
     int32_t textColor = 0x000000;
 };
 

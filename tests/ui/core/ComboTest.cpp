@@ -4,6 +4,7 @@
 #include "support/TestEnv.h"
 #include "ui/core/UICombo.h"
 #include "ui/core/UILib.h"
+#include "ui/support/DrawCapture.h"
 #include "ui/support/UiHarness.h"
 
 namespace {
@@ -211,3 +212,71 @@ TEST_F(ComboFrames, CheckListSelectCancelAndOk)
 }
 
 } // namespace
+
+// The overlay draws the open list after the panes, as long as the pane that
+// owns the box still draws it. When the box's sheet leaves the screen (another
+// tab, split screen off) its list closes: left open, it lay over what took the
+// sheet's place and its rows still took presses there.
+TEST(UiCombo, TheOverlayClosesAListWhoseBoxIsNoLongerDrawn)
+{
+    UiHarness ui;
+    UILibContext* ctx = ui.Context();
+    const ImRect box{10, 10, 310, 30};
+    const std::vector<std::string> items = Items(6);
+    size_t listVertices = 0;
+    const auto frame = [&](std::vector<UiEvent> events, bool boxShown) {
+        ui.Frame(events, [&] {
+            if (boxShown)
+                UIAddComboBox("a", box, items, 0, -1);
+            listVertices = tarvo::test::Capture([] { UIDrawOverlayComboList(); }).v.size();
+        });
+    };
+    frame({UiEvent::Move(100, 20), UiEvent::ButtonDown()}, true);
+    frame({UiEvent::ButtonUp()}, true);
+    UIComboBox* a = UIGetComboBox("a");
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(a->open);
+    EXPECT_GT(listVertices, 0u) << "the list of a box drawn this frame";
+    frame({}, true);
+    EXPECT_TRUE(a->open);
+    EXPECT_GT(listVertices, 0u);
+
+    // The box's pane is not drawn: the list is neither drawn nor left open.
+    frame({}, false);
+    EXPECT_EQ(listVertices, 0u);
+    EXPECT_FALSE(a->open);
+    EXPECT_EQ(ctx->comboMode, UIComboClosed);
+    EXPECT_EQ(UIComboGetFocusHandle(), nullptr);
+    // A press where its third row was picks nothing.
+    frame({UiEvent::Move(100, 29 + 2 * 20 + 5), UiEvent::ButtonDown()}, false);
+    frame({UiEvent::ButtonUp()}, false);
+    EXPECT_EQ(a->selected, 0);
+    EXPECT_FALSE(a->changed);
+    // Back on screen, the box is closed until it is pressed again.
+    frame({}, true);
+    EXPECT_FALSE(a->open);
+    EXPECT_EQ(listVertices, 0u);
+}
+
+// A check-list box made for states it did not edit (a dashboard read from its
+// file) says what they are on its face from its first draw.
+TEST(UiCombo, ANewCheckListBoxSummarisesTheStatesItIsGiven)
+{
+    const struct {
+        const char* name;
+        std::vector<int32_t> checks;
+        std::string face;
+    } cases[] = {
+        {"all checked", {1, 1, 1}, "All Selected"},
+        {"none checked", {0, 0, 0}, "None Selected"},
+        {"mixed", {1, 0, 1}, "item 0, item 2"},
+    };
+    for (const auto& c : cases) {
+        UiHarness ui;
+        std::vector<int32_t> checks = c.checks;
+        UIComboBox* box = nullptr;
+        ui.Frame({}, [&] { box = UIAddComboChecks("checks", ImRect(10, 10, 310, 30), Items(3), 0, 1.0f, &checks); });
+        ASSERT_NE(box, nullptr) << c.name;
+        EXPECT_EQ(UIComboFaceText(*box, Items(3)), c.face) << c.name;
+    }
+}
