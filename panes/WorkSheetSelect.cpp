@@ -12,6 +12,7 @@
 #include "panes/CellInput.h"
 #include "panes/WorkSheet.h"
 #include "sheets/CellParser.h"
+#include "sheets/SheetManager.h"
 #include "sheets/TileCache.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UIInput.h"
@@ -527,6 +528,12 @@ bool WorkSheet::PressChrome(bool shift)
             Blocks::WS_SheetRightClick(State);
         else
             return false;
+        // The menu's choice goes to the selected pane: on the other half of a
+        // split screen the pane is selected first, or the choice would act on
+        // the other pane's selection (or be lost on a chart).
+        if (!isActive)
+            if (Blocks::SheetManager* sheets = Blocks::SMGR())
+                sheets->SelectPane(visibleSlot);
         return true;
     }
     if (!UILib::DragStart() || (focus && !focus->ClickOK(80)))

@@ -242,6 +242,37 @@ TEST_F(WorkSheetDragsTest, RightClicksKeepOrReplaceTheSelectionAndOpenTheirMenus
     EXPECT_EQ(Menu().items.size(), 7u);
 }
 
+TEST_F(WorkSheetDragsTest, ARightClickOnTheUnselectedHalfOfASplitScreenSelectsThePaneItsMenuActsOn)
+{
+    // The sheet in one half, the other half (a chart) selected: the menu opened
+    // on this sheet's column B must act on this sheet, not on the other pane.
+    for (long r = 0; r < 3; ++r)
+        tiles->SetCell("Sheet1", 1, r, Cell("b" + std::to_string(r)));
+    // The fixture's pane is already in place: its new sheet's selection request is dropped.
+    sheets->requestedTabName.clear();
+    sheets->requestedPane = -1;
+    sheets->dispatchRequested = false;
+    hub->SavedSettings.SplitScreen = true;
+    hub->SavedSettings.SelectedSheet = 1;
+    Frame();
+    ASSERT_FALSE(pane->isActive);
+    Press(ColumnHeader(1), 1);
+    Release(1);
+    ASSERT_EQ(Menu().name, "WS_RClickColumnOptions");
+    EXPECT_EQ(S().ColSelections, (std::vector<DragRange>{{1, 1}}));
+    EXPECT_EQ(sheets->requestedPane, 0) << "the right click selects the pane it was made on";
+    EXPECT_TRUE(sheets->dispatchRequested);
+    {
+        StdoutCapture quiet;
+        sheets->DispatchSheetSelection();
+    }
+    EXPECT_EQ(hub->SavedSettings.SelectedSheet, 0);
+    Frame();
+    EXPECT_EQ(pane->ListenForMessage("WS_RClickColumnOptions", {"Clear"}), 2);
+    for (long r = 0; r < 3; ++r)
+        EXPECT_EQ(Value(1, r), "") << "row " << r;
+}
+
 TEST_F(WorkSheetDragsTest, InsertAndDeleteShiftTheCellsOrAreRefusedForMixedSelections)
 {
     for (long c = 0; c < 5; ++c)
