@@ -130,8 +130,10 @@ const std::shared_ptr<const NodeShape>& DashEvalLoop::ShapeOnSheet(
         return m_lastNodeShape;
     if (m_nodeShapes.size() >= kMostPointedTrees)
         m_nodeShapes.clear();
+    // An entry holds its shape, so no other shape takes its address while
+    // the entry stands.
     std::shared_ptr<const NodeShape>& known = m_nodeShapes[{shape.get(), sheet}];
-    if (!known || known->shape != shape) {
+    if (!known) {
         // The probe's parse pointed as its formulas' are: the texts they
         // share, the references their sheet.
         auto made = std::make_shared<NodeShape>();
