@@ -260,6 +260,9 @@ void DashEvalLoop::ForgetNodesLocked()
     m_lastNodeShape.reset();
     m_crawlLists.of.reset();
     m_lendLists.of.reset();
+    std::vector<ValueSlot>().swap(m_slots);
+    m_slotIndex.Clear();
+    m_slotReaders.clear();
     evaluator.Clear();
 }
 
@@ -290,6 +293,8 @@ void DashEvalLoop::StartCell(const GraphKey& key, const char* text, bool mayHave
     // values a sheet's formulas read are not split again. A cell starting
     // with the separator (a formula not yet computed) is not searched.
     if (!mayHaveEntry && (!text || (text[0] != 0x13 && !std::strchr(text, 0x13)))) {
+        // The walk that starts such cells follows ForgetNodes, so a value
+        // slot of the cell was read in this run.
         const int known = nodeIndex.Find(key);
         if (known < 0)
             return;
@@ -304,6 +309,9 @@ void DashEvalLoop::StartCell(const GraphKey& key, const char* text, bool mayHave
     if (data.IsFormula() || nodeIndex.Contains(key)) {
         ProtoDagNode proto(key, -1, -1, false);
         FormulaCrawl(data, 0, 0, proto);
+    } else if (!m_slotIndex.Empty()) {
+        if (const int place = m_slotIndex.Find(key); place >= 0)
+            ReadSlot(place, text);
     }
     if (!data.IsFormula() && mayHaveEntry) {
         std::unique_lock<std::shared_timed_mutex> lock(mapLock);
@@ -579,6 +587,8 @@ void DashEvalLoop::OrderRun(std::vector<int>& order)
 
 void DashEvalLoop::EndRun()
 {
+    if (++m_slotRun == 0)
+        m_slotRun = 1;
     for (int n : m_runNodes)
         m_inRun[static_cast<size_t>(n)] = 0;
     m_runNodes.clear();
@@ -587,6 +597,7 @@ void DashEvalLoop::EndRun()
 
 void DashEvalLoop::EvalDAG()
 {
+    RelinkSlotReaders();
     std::vector<int>& order = m_order;
     OrderRun(order);
     // Each node's old result goes just before it is computed: nothing reads
@@ -621,17 +632,17 @@ namespace {
 // row, left to right, each cell once. The crawl's own order usually is that
 // already (one column, one row), which one pass confirms.
 // The number of links kept: repeated ones go when the list is sorted.
-size_t OrderTokenLinks(std::span<int> links, const NodeList& nodes, const DashEvalLoop& graph)
+size_t OrderTokenLinks(std::span<int> links, const DashEvalLoop& graph)
 {
     if (links.size() < 2)
         return links.size();
-    const int32_t sheet = nodes[static_cast<size_t>(links[0])].cell.sheet;
+    const int32_t sheet = graph.LinkedKey(links[0]).sheet;
     bool oneSheet = true;
     for (int link : links)
-        oneSheet = oneSheet && nodes[static_cast<size_t>(link)].cell.sheet == sheet;
+        oneSheet = oneSheet && graph.LinkedKey(link).sheet == sheet;
     auto before = [&](int a, int b) {
-        const GraphKey& ka = nodes[static_cast<size_t>(a)].cell;
-        const GraphKey& kb = nodes[static_cast<size_t>(b)].cell;
+        const GraphKey& ka = graph.LinkedKey(a);
+        const GraphKey& kb = graph.LinkedKey(b);
         if (!oneSheet && ka.sheet != kb.sheet)
             return CoordCompare(graph.ToCellKey(ka), graph.ToCellKey(kb));
         if (ka.row != kb.row)
@@ -666,7 +677,7 @@ void DashEvalLoop::EvalAndPull(DagNode& node)
             // order already): only a list that lost repeats is shortened.
             for (size_t t = 0; t < node.parseLinks.size(); ++t) {
                 const std::span<int> links = node.parseLinks[t];
-                if (const size_t kept = OrderTokenLinks(links, nodes, *this); kept < links.size())
+                if (const size_t kept = OrderTokenLinks(links, *this); kept < links.size())
                     node.parseLinks.Shrink(t, kept);
             }
             node.linksOrdered = true;
@@ -720,19 +731,24 @@ void DashEvalLoop::EvalAndPull(DagNode& node)
         SaveCellValue(node, text, display);
         return;
     }
-    if (!node.value.empty()) {
-        long integer = 0;
-        double number = 0.0;
-        std::string scratch;
-        switch (DashEval::CastConvertString(node.value, integer, number, scratch)) {
-        case KindDouble: node.result.SetResult(number); break;
-        case KindError: node.result.SetError(ETypes::GetErrorType(node.value)); break;
-        case KindLong: node.result.SetResult(integer); break;
-        default: node.result.SetResult(node.value); break;
-        }
+    PlainCellResult(node.value, node.result);
+}
+
+void PlainCellResult(const std::string& value, CellResult& out)
+{
+    if (value.empty()) {
+        out.SetBlank();
         return;
     }
-    node.result.SetBlank();
+    long integer = 0;
+    double number = 0.0;
+    std::string scratch;
+    switch (DashEval::CastConvertString(value, integer, number, scratch)) {
+    case KindDouble: out.SetResult(number); break;
+    case KindError: out.SetError(ETypes::GetErrorType(value)); break;
+    case KindLong: out.SetResult(integer); break;
+    default: out.SetResult(value); break;
+    }
 }
 
 std::string_view DashEvalLoop::TokenText(const DagNode& node, size_t token)

@@ -67,6 +67,10 @@ struct CellData {
     bool IsFormula() const { return !formula.empty(); }
 };
 
+// The result of a cell that holds value and no formula: a number, an error
+// text, a text, or a blank when value is empty.
+void PlainCellResult(const std::string& value, CellResult& out);
+
 // True when the value of a formula text follows only the values of the
 // single cells it names: plain references (sheet-qualified or not), numbers,
 // operators and parentheses, and no function, name, range, text or error.
@@ -579,6 +583,7 @@ struct ProtoDagNode {
     int parent = -1;  // node whose formula refers to the cell; 0 the root
     int token = -1;   // the referring token of the parent's parse
     bool expanded = false; // from a whole-row or whole-column reference
+    bool slot = false;     // a value slot of a block read whole: node is its link
     int node = -1;    // the cell's node, once the crawl made or found it
 
     ProtoDagNode() = default;
@@ -724,6 +729,7 @@ public:
     bool parsed = false;       // parse holds formula's parse
     bool wholeLines = false;   // reads whole rows or columns
     bool linksOrdered = false; // each token's links in reading order
+    bool readsSlots = false;   // some links are value slots (see ValueSlot)
     CellResult result; // kind -1 until evaluated
 
     explicit DagNode(GraphKey key);
@@ -962,6 +968,12 @@ public:
     // itself (a run may be on a worker or the ordered thread) but queue a
     // main-thread job. Empty: nobody is told.
     std::function<void(const std::vector<Blocks::Coordinate>& cells)> announce;
+    // A range of at least this many cells is read as one block: the formula
+    // depends on the block's columns (or rows, when it is wider than tall),
+    // and each of its cells that holds no formula keeps its value in a value
+    // slot, not a node (see ValueSlot). A SUM over a million values then
+    // makes neither a million nodes nor a million dependencies.
+    size_t blockRangeCells = 65536;
 
     explicit DashEvalLoop(EvalEnvironment* environment = nullptr);
     ~DashEvalLoop() override;
@@ -973,7 +985,7 @@ public:
     GraphKey ToGraphKey(const CellKey& key) { return ToGraphKey(std::get<0>(key), std::get<1>(key), std::get<2>(key)); }
     CellKey ToCellKey(const GraphKey& key) const;
     std::string SheetName(int32_t sheet) const;
-    CellKey NodeKey(int node) const { return ToCellKey(nodes[static_cast<size_t>(node)].cell); }
+    CellKey NodeKey(int node) const { return ToCellKey(LinkedKey(node)); }
 
     // ---- Crawl ----
     // Parses a node's formula and points its references at sheets: a
@@ -1094,6 +1106,11 @@ public:
     bool NodeCell(int node, std::string& sheet, int64_t& column, int64_t& row) const override;
     std::optional<std::span<const int>> ParseLinks(int formulaNode, int token) const override;
     const CellResult* Cell(int node) const override;
+    // The cell a link leads to: a node's or a value slot's.
+    const GraphKey& LinkedKey(int link) const;
+    // Links from this value on are value slots.
+    static constexpr int kSlotBase = 1 << 30;
+    static bool IsSlot(int link) { return link >= kSlotBase; }
 
 private:
     // What refers to one sheet's cells, rows, columns and the sheet itself,
@@ -1333,6 +1350,40 @@ private:
     };
     std::vector<CrawlFrame> m_crawlFrames;
     std::vector<ProtoDagNode> m_crawlCells;
+    // The value of a cell without formula that a block read whole covers
+    // (see blockRangeCells), kept in place of a node: its readers link to
+    // kSlotBase + its place, and a run that reads the cell again (it was
+    // written) puts its new value in. A slot whose cell gains a node (it
+    // took a formula, or another formula reads it alone) is passed on to
+    // that node, and the readers of the slot are linked again, so that they
+    // follow the node in evaluation order.
+    struct ValueSlot {
+        GraphKey cell;
+        CellResult result;
+        int node = -1;     // the node the slot passed on to, or -1
+        uint32_t run = 0;  // m_slotRun when the value was last read
+    };
+    std::vector<ValueSlot> m_slots;
+    std::string m_slotText; // scratch of ListBlockCells
+    GraphKeyMap m_slotIndex; // cell -> its slot, while it has no node
+    uint32_t m_slotRun = 1;  // raised at the end of every run
+    // Readers of a slot passed on, linked again before the next evaluation.
+    std::vector<int> m_slotReaders;
+    // No slots are made (the byte-stream form lists every cell as a node).
+    bool m_slotsOff = false;
+    // Lists the cells of a block read whole for the crawl: nodes for cells
+    // with one or with a formula, slots for the others, row by row and left
+    // to right; the reader depends on the block's lines.
+    void ListBlockCells(int32_t sheet, int64_t c0, int64_t c1, int64_t r0, int64_t r1,
+                        std::vector<ProtoDagNode>& out, int token, int parent);
+    // The slot of key takes text's value, unless it was read in this run.
+    void ReadSlot(int slot, const char* text);
+    // The cell of slot got node: the slot passes on to it and its readers
+    // are listed for linking again.
+    void PassSlotOn(int slot, int node);
+    // Links again the readers of slots passed on (under runMutex, outside a
+    // crawl).
+    void RelinkSlotReaders();
     // Results waiting for FlushWrites: node, value text and display text per
     // slot. The texts keep their buffers from batch to batch.
     std::vector<int> m_writeNodes;

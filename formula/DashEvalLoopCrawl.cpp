@@ -5,6 +5,9 @@
 // loop.
 #include "formula/DashEvalLoop.h"
 
+#include <climits>
+#include <cstring>
+
 #include "sheets/TileCache.h"
 
 namespace DASHEVAL {
@@ -184,6 +187,9 @@ int DashEvalLoop::MakeNode(const GraphKey& key)
     slot = i;
     nodes.emplace_back(key);
     nodes.back().index = i;
+    if (!m_slotIndex.Empty())
+        if (const int place = m_slotIndex.Find(key); place >= 0)
+            PassSlotOn(place, i);
     m_inRun.push_back(0);
     // A key queued while it had no node stays queued as the node's.
     m_queuedStamp.push_back(!m_evalSet.Empty() && m_evalSet.Contains(key) ? m_queuedGeneration : 0u);
@@ -247,6 +253,11 @@ void DashEvalLoop::ProcessSheetLinks(int kind, const Blocks::Coordinate& ref, st
     case 36:
         if (c0 < 0 || r0 < 0 || c0 > c1 || r0 > r1)
             break;
+        if (!m_slotsOff &&
+            static_cast<uint64_t>(c1 - c0 + 1) * static_cast<uint64_t>(r1 - r0 + 1) >= blockRangeCells) {
+            ListBlockCells(sheet, c0, c1, r0, r1, out, token, parent);
+            break;
+        }
         out.reserve(out.size() + static_cast<size_t>((c1 - c0 + 1) * (r1 - r0 + 1)));
         for (int64_t c = c0; c <= c1; ++c)
             for (int64_t r = r0; r <= r1; ++r)
@@ -275,6 +286,109 @@ void DashEvalLoop::ProcessSheetLinks(int kind, const Blocks::Coordinate& ref, st
         break;
     }
     default: break;
+    }
+}
+
+void DashEvalLoop::ListBlockCells(int32_t sheet, int64_t c0, int64_t c1, int64_t r0, int64_t r1,
+                                  std::vector<ProtoDagNode>& out, int token, int parent)
+{
+    DagNode& reader = nodes[static_cast<size_t>(parent)];
+    const GraphKey formula = reader.cell;
+    // A cell of the block changing is found through its line: the reader
+    // may be recomputed for a cell of the line outside the block, which
+    // changes nothing but the time it takes.
+    if (r1 - r0 >= c1 - c0) {
+        for (int64_t c = c0; c <= c1; ++c)
+            AddDependency(formula, GraphKey{sheet, c, -1});
+    } else {
+        for (int64_t r = r0; r <= r1; ++r)
+            AddDependency(formula, GraphKey{sheet, -1, r});
+    }
+    const size_t area = static_cast<size_t>((c1 - c0 + 1) * (r1 - r0 + 1));
+    out.reserve(out.size() + area);
+    // Room for the cells left is made at the first new slot: a block linked
+    // again finds its slots and needs none.
+    bool roomMade = false;
+    const size_t firstListed = out.size();
+    const size_t slotLimit = static_cast<size_t>(INT_MAX - kSlotBase);
+    for (int64_t r = r0; r <= r1; ++r) {
+        for (int64_t c = c0; c <= c1; ++c) {
+            const GraphKey key{sheet, c, r};
+            // A cell with a node is linked to it; so is one holding a
+            // formula, which the crawl makes a node of.
+            if (nodeIndex.Contains(key) || m_slots.size() >= slotLimit) {
+                out.emplace_back(key, parent, token, true);
+                continue;
+            }
+            bool added = false;
+            int& place = m_slotIndex.FindOrAdd(key, added);
+            if (added) {
+                if (!roomMade) {
+                    m_slots.reserve(m_slots.size() + area - (out.size() - firstListed));
+                    roomMade = true;
+                }
+                const char* text = CellChars(key);
+                if (text && (text[0] == 0x13 || std::strchr(text, 0x13))) {
+                    m_slotIndex.Erase(key);
+                    out.emplace_back(key, parent, token, true);
+                    continue;
+                }
+                place = static_cast<int>(m_slots.size());
+                ValueSlot& slot = m_slots.emplace_back();
+                slot.cell = key;
+                m_slotText.assign(text ? text : "");
+                PlainCellResult(m_slotText, slot.result);
+                slot.run = m_slotRun;
+            }
+            ProtoDagNode& linked = out.emplace_back(key, parent, token, true);
+            linked.slot = true;
+            linked.node = kSlotBase + place;
+        }
+    }
+    reader.readsSlots = true;
+}
+
+void DashEvalLoop::ReadSlot(int place, const char* text)
+{
+    ValueSlot& slot = m_slots[static_cast<size_t>(place)];
+    if (slot.run == m_slotRun)
+        return;
+    slot.run = m_slotRun;
+    CellData data;
+    data.FromCellString(text);
+    PlainCellResult(data.value, slot.result);
+}
+
+void DashEvalLoop::PassSlotOn(int place, int node)
+{
+    ValueSlot& slot = m_slots[static_cast<size_t>(place)];
+    slot.node = node;
+    m_slotIndex.Erase(slot.cell);
+    std::vector<GraphKey> readers;
+    {
+        std::shared_lock<std::shared_timed_mutex> lock(mapLock);
+        CollectDependents(slot.cell.sheet, static_cast<long>(slot.cell.column), static_cast<long>(slot.cell.row),
+                          -1, -1, readers);
+    }
+    for (const GraphKey& key : readers) {
+        const int reader = nodeIndex.Find(key);
+        if (reader >= 0 && nodes[static_cast<size_t>(reader)].readsSlots)
+            m_slotReaders.push_back(reader);
+    }
+}
+
+void DashEvalLoop::RelinkSlotReaders()
+{
+    std::vector<int> pending;
+    while (!m_slotReaders.empty()) {
+        pending.clear();
+        pending.swap(m_slotReaders);
+        for (const int reader : pending) {
+            const GraphKey key = nodes[static_cast<size_t>(reader)].cell;
+            // Without links the start links the formula again.
+            nodes[static_cast<size_t>(reader)].parseLinks.clear();
+            StartCell(key);
+        }
     }
 }
 
@@ -321,6 +435,7 @@ void DashEvalLoop::FormulaCrawl(const CellData& cell, int /*parent*/, int /*dept
         // No node is made while the node's own cells are listed, so the
         // node and its parse stay where they are.
         DagNode& node = nodes[static_cast<size_t>(i)];
+        node.readsSlots = false;
         // Linking reads references only.
         const DagNode::ParseView parse = NodeParse(node, m_crawlLists, false);
         node.parseLinks.Reset(parse.tokens.size());
@@ -367,6 +482,10 @@ void DashEvalLoop::FormulaCrawl(const CellData& cell, int /*parent*/, int /*dept
             }
             cells.resize(top.first);
             frames.pop_back();
+            continue;
+        }
+        if (cells[top.next].slot) {
+            ++top.next; // a value slot: linked as it stands
             continue;
         }
         ProtoDagNode proto = cells[top.next];

@@ -660,8 +660,20 @@ std::optional<std::span<const int>> DashEvalLoop::ParseLinks(int formulaNode, in
 
 const CellResult* DashEvalLoop::Cell(int node) const
 {
+    if (IsSlot(node)) {
+        const size_t place = static_cast<size_t>(node - kSlotBase);
+        if (place >= m_slots.size())
+            return nullptr;
+        const ValueSlot& slot = m_slots[place];
+        return slot.node >= 0 ? &nodes[static_cast<size_t>(slot.node)].result : &slot.result;
+    }
     return node >= 0 && static_cast<size_t>(node) < nodes.size() ? &nodes[static_cast<size_t>(node)].result
                                                                   : nullptr;
+}
+
+const GraphKey& DashEvalLoop::LinkedKey(int link) const
+{
+    return IsSlot(link) ? m_slots[static_cast<size_t>(link - kSlotBase)].cell : nodes[static_cast<size_t>(link)].cell;
 }
 
 } // namespace DASHEVAL

@@ -147,8 +147,14 @@ bool DashEvalLoop::AddToByteStream(ByteStream& out)
     TakeQueuedLocked();
     if (m_evalList.empty())
         return false;
-    // The stream lists what a run over the queued cells reaches, read afresh.
+    // The stream lists what a run over the queued cells reaches, read afresh,
+    // every cell a node (a reader takes no value slots).
     ForgetNodesLocked();
+    struct SlotsOff {
+        bool& off;
+        ~SlotsOff() { off = false; }
+    } slotsOff{m_slotsOff};
+    m_slotsOff = true;
     // Plain queued cells by key, in a fixed order.
     std::map<std::tuple<int32_t, int64_t, int64_t>, std::string> plain;
     const std::vector<GraphKey> started = m_evalList;

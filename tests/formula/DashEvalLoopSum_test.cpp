@@ -43,10 +43,10 @@ void ExpectSumCase(LoopFixture& f, const SumCase& c)
     }
 }
 
-TEST_F(LoopFixture, SumOfARangeKeepsKindsErrorsAndReadingOrder)
+std::vector<SumCase> SumCases()
 {
     const double big = 1e16;
-    const SumCase cases[] = {
+    return {
         {"integers", {{"A1", "1"}, {"A2", "2"}, {"A3", "3"}}, "=SUM(A1:A3)", "6", 20},
         {"a decimal makes a double", {{"A1", "1"}, {"A2", "2.5"}, {"A3", "3"}}, "=SUM(A1:A3)", "6.5", 21, 6.5},
         {"decimals add in order",
@@ -108,8 +108,70 @@ TEST_F(LoopFixture, SumOfARangeKeepsKindsErrorsAndReadingOrder)
         {"inside an operator", {{"A1", "1"}, {"A2", "2"}}, "=SUM(A1:A2)*2+1", "7", 20},
         {"nested sums", {{"A1", "1.5"}, {"A2", "2"}}, "=SUM(SUM(A1:A2),A1:A2)", "7", 21, 7.0},
     };
-    for (const SumCase& c : cases)
+}
+
+TEST_F(LoopFixture, SumOfARangeKeepsKindsErrorsAndReadingOrder)
+{
+    for (const SumCase& c : SumCases())
         ExpectSumCase(*this, c);
+}
+
+// The same with every range of two cells or more read as one block, its
+// plain cells held in value slots.
+TEST_F(LoopFixture, SumOfABlockReadWholeKeepsKindsErrorsAndReadingOrder)
+{
+    loop.blockRangeCells = 2;
+    for (const SumCase& c : SumCases())
+        ExpectSumCase(*this, c);
+}
+
+// A block read whole keeps no node for its plain cells and depends on its
+// column; each edit reaches the sum through the column: values, a value
+// turned into a formula (which the sum then reads after it), a formula
+// turned back into a value, and a cell of the block another formula comes
+// to read alone.
+TEST_F(LoopFixture, ABlockReadWholeFollowsEveryChangeOfItsCells)
+{
+    loop.blockRangeCells = 4;
+    for (int r = 1; r <= 5; ++r)
+        Put("S", "A" + std::to_string(r), std::to_string(r));
+    Put("S", "B1", "=SUM(A1:A5)");
+    loop.EvalSheet("S", false);
+    EXPECT_EQ(Value("S", "B1"), "15");
+    for (const char* plain : {"A1", "A3", "A5"})
+        EXPECT_EQ(Node("S", plain), nullptr) << plain;
+    const std::vector<DASHEVAL::CellKey> deps = loop.Dependencies(DASHEVAL::CellKey{"S", 1, 0});
+    EXPECT_EQ(deps, (std::vector<DASHEVAL::CellKey>{{"S", 0, -1}}));
+    struct Step {
+        const char* cell;
+        const char* text;
+        const char* sum;
+    } steps[] = {
+        {"A3", "0.5", "12.5"}, {"A3", "text", "12"}, {"A2", "#DIV/0!", "#DIV/0!"}, {"A2", "", "10"},
+        {"A3", "3", "13"},     {"A1", "=A5*2", "22"}, {"A5", "6", "25"},          {"A1", "4", "17"},
+        {"C1", "=A3*2", "17"}, {"A3", "10", "24"},   {"A4", "=C1+1", "41"},      {"A3", "1", "14"},
+    };
+    for (const Step& s : steps) {
+        Edit("S", s.cell, s.text);
+        EXPECT_EQ(Value("S", "B1"), s.sum) << s.cell << " = " << s.text;
+    }
+    EXPECT_EQ(Value("S", "C1"), "2");
+    EXPECT_EQ(Value("S", "A4"), "3");
+    // Two cells written at once: the sum, queued as the first one's reader,
+    // joins the run before the second turns from a blank into a formula.
+    loop.SetupEval("S", false);
+    Put("S", "A1", "2");
+    Put("S", "A2", "=A5*3");
+    loop.AddDepToEval("S", 0, 0, -1, -1);
+    loop.AddToEval(DASHEVAL::CellKey{"S", 0, 0});
+    loop.AddToEval(DASHEVAL::CellKey{"S", 0, 1});
+    loop.RunEval();
+    EXPECT_EQ(Value("S", "A2"), "18");
+    EXPECT_EQ(Value("S", "B1"), "30");
+    // A fresh evaluation of the whole sheet gives the same.
+    loop.ResetAll();
+    loop.EvalSheet("S", false);
+    EXPECT_EQ(Value("S", "B1"), "30");
 }
 
 // The same range summed again after its cells change: each edit's run sees
