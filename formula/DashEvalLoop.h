@@ -96,10 +96,6 @@ struct GraphKeyHash {
     size_t operator()(const GraphKey& key) const;
 };
 
-struct ReferrerHash {
-    size_t operator()(const std::pair<int, int>& referrer) const;
-};
-
 // Backward-shift erasing from a linear-probing table: after a gap, the
 // occupied slot at next, whose hash puts it at home, moves back into the gap
 // unless home lies (cyclically) after the gap and up to next.
@@ -156,9 +152,9 @@ private:
     // the low 32 bits of its element's mixed hash above the element's list
     // position + 1, or 0 when free. A probe compares hashes first, so a miss
     // in a million-element set reads the table, not the elements.
-    // Sixteen cells down a column, or sixteen readers made one after the
-    // other, share one run of slots: a range or a column of readers is then
-    // indexed and looked up in order rather than a cache line per element.
+    // Sixteen cells down a column share one run of slots: a range, or a
+    // column of formulas reading one cell, is then indexed and looked up in
+    // order rather than a cache line per element.
     static uint32_t HashOf(const T& value)
     {
         constexpr int kRunBits = 4;
@@ -167,9 +163,6 @@ private:
         if constexpr (std::is_same_v<T, GraphKey>) {
             h = static_cast<uint64_t>(Hash()(GraphKey{value.sheet, value.column, value.row >> kRunBits}));
             within = static_cast<uint64_t>(value.row);
-        } else if constexpr (std::is_same_v<T, std::pair<int, int>>) {
-            h = static_cast<uint64_t>(Hash()(std::pair<int, int>{value.first >> kRunBits, value.second}));
-            within = static_cast<uint64_t>(static_cast<uint32_t>(value.first));
         } else {
             h = static_cast<uint64_t>(Hash()(value));
         }
@@ -722,7 +715,6 @@ public:
     GraphKey cell;
     int index = 0;
     TokenLinks parseLinks;
-    SmallSet<std::pair<int, int>, ReferrerHash> referrers; // (parent node, token)
     int refCount = 1;
     bool cyclic = false;
     bool dfLink = false;

@@ -210,7 +210,6 @@ void DashEvalLoop::JoinRun(int node)
 int DashEvalLoop::InsertDagNode(ProtoDagNode& proto)
 {
     const int parent = proto.parent;
-    const int token = proto.token;
     // The root (no cell) stands above the started cells; it reads nothing.
     const bool realParent = parent >= 0 && nodes[static_cast<size_t>(parent)].cell.IsCell();
     if (realParent && !proto.expanded) {
@@ -225,9 +224,8 @@ int DashEvalLoop::InsertDagNode(ProtoDagNode& proto)
     if (nodes.size() == before)
         ++nodes[static_cast<size_t>(i)].refCount;
     // The parent's links are made from the crawl's list once all its cells
-    // are visited.
-    if (realParent && token >= 0)
-        nodes[static_cast<size_t>(i)].referrers.Insert({parent, token});
+    // are visited. Who reads a node is not kept with it: cycles are the
+    // strongly connected groups of the links (OrderRun).
     return i;
 }
 

@@ -58,12 +58,6 @@ size_t GraphKeyHash::operator()(const GraphKey& key) const
     return static_cast<size_t>(h % kKeyModulus);
 }
 
-size_t ReferrerHash::operator()(const std::pair<int, int>& referrer) const
-{
-    const uint64_t parent = static_cast<uint64_t>(static_cast<int64_t>(referrer.first));
-    const uint64_t token = static_cast<uint64_t>(static_cast<int64_t>(referrer.second));
-    return static_cast<size_t>((RotateKeyBits(parent) ^ token) % kKeyModulus);
-}
 
 // ---- FlatKeyMap ----
 
@@ -507,11 +501,7 @@ void DagNode::ClearParse()
     ranges = {};
 }
 
-DagNode::DagNode(ProtoDagNode&& proto, int nodeIndex) : cell(proto.cell), index(nodeIndex)
-{
-    if (proto.parent != -1 && proto.token != -1)
-        referrers.Insert({proto.parent, proto.token});
-}
+DagNode::DagNode(ProtoDagNode&& proto, int nodeIndex) : cell(proto.cell), index(nodeIndex) {}
 
 // ---- The graph's names and cells ----
 

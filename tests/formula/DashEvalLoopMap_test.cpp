@@ -268,23 +268,27 @@ TEST(DashEvalLoopRecords, GraphKeyTableHoldsWhatAPlainMapHolds)
     EXPECT_EQ(kept, std::vector<int>{33});
 }
 
-// The set behind referrers and the dependency map against a plain set, over
-// the sizes where it changes form: empty, one inline element, a list, a list
-// with its hash index, and back down.
+// The set behind the dependency map against a plain set, over the sizes where
+// it changes form: empty, one inline element, a list, a list with its hash
+// index, and back down. Element k is row k of column B.
 TEST(DashEvalLoopRecords, SmallSetHoldsWhatAPlainSetHolds)
 {
-    using Set = DASHEVAL::SmallSet<std::pair<int, int>, DASHEVAL::ReferrerHash>;
+    using Set = DASHEVAL::SmallSet<DASHEVAL::GraphKey, DASHEVAL::GraphKeyHash>;
     Set set;
-    std::set<std::pair<int, int>> plain;
+    std::set<int> plain;
+    auto key = [](int k) { return DASHEVAL::GraphKey{0, 1, k}; };
     auto same = [&](const char* step) {
-        const std::span<const std::pair<int, int>> items = set.Items();
-        const std::set<std::pair<int, int>> held(items.begin(), items.end());
+        const std::span<const DASHEVAL::GraphKey> items = set.Items();
+        std::set<int> held;
+        for (const DASHEVAL::GraphKey& item : items)
+            if (item.sheet == 0 && item.column == 1)
+                held.insert(static_cast<int>(item.row));
         EXPECT_EQ(held, plain) << step;
         EXPECT_EQ(items.size(), plain.size()) << step; // no element twice
         EXPECT_EQ(set.size(), plain.size()) << step;
         EXPECT_EQ(set.empty(), plain.empty()) << step;
         for (int k = 0; k < 40; ++k)
-            EXPECT_EQ(set.Contains({k, 1}), plain.count({k, 1}) == 1) << step << " " << k;
+            EXPECT_EQ(set.Contains(key(k)), plain.count(k) == 1) << step << " " << k;
     };
     struct Op {
         const char* step;
@@ -301,13 +305,13 @@ TEST(DashEvalLoopRecords, SmallSetHoldsWhatAPlainSetHolds)
     for (const Op& op : ops) {
         for (int k = op.first; k <= op.last; ++k) {
             if (op.what == 'i')
-                EXPECT_EQ(set.Insert({k, 1}), plain.insert({k, 1}).second) << op.step << " " << k;
+                EXPECT_EQ(set.Insert(key(k)), plain.insert(k).second) << op.step << " " << k;
             if (op.what == 'e')
-                EXPECT_EQ(set.Erase({k, 1}), plain.erase({k, 1}) == 1) << op.step << " " << k;
+                EXPECT_EQ(set.Erase(key(k)), plain.erase(k) == 1) << op.step << " " << k;
         }
         if (op.what == 'f') {
-            set.EraseIf([](const std::pair<int, int>& p) { return p.first % 2 == 0; });
-            std::erase_if(plain, [](const std::pair<int, int>& p) { return p.first % 2 == 0; });
+            set.EraseIf([](const DASHEVAL::GraphKey& k) { return k.row % 2 == 0; });
+            std::erase_if(plain, [](int k) { return k % 2 == 0; });
         }
         if (op.what == 'c') {
             set.clear();
