@@ -65,8 +65,13 @@ void SheetManager::PreRenderSetup()
 {
     if (!AppCore::ADIO || AppCore::ADIO->ModalLayout != 0)
         return;
-    if (Services().F4Pressed())
+    // The key switches the tab sets only, with no selection request; the
+    // workspace still has to show the new layout with its own panes, or the
+    // slot that appears keeps the last picture drawn there.
+    if (Services().F4Pressed()) {
         TabModel().SetSplitScreen(!AppCore::ADIO->SavedSettings.SplitScreen);
+        DispatchPanes();
+    }
     if (dispatchRequested)
         DispatchSheetSelection();
 }

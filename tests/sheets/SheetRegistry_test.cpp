@@ -399,4 +399,48 @@ TEST_F(SheetRegistryTest, ModalStateHoldsRequestsAndF4)
     EXPECT_FALSE(sheets->dispatchRequested);
 }
 
+// F4 raises no request, but the workspace follows it in the same frame: the
+// slot that appears holds the blank pane (or the other set's sheet), never
+// nothing, and going back to one pane takes the second slot away again.
+TEST_F(SheetRegistryTest, F4LaysOutBothSlotsAtOnce)
+{
+    layouts.hubValues = [this] {
+        AppCore::LayoutHubValues values;
+        values.splitScreen = Saved().SplitScreen;
+        values.splitType = Saved().SplitType;
+        return values;
+    };
+    layouts.InitLayouts();
+    sheets->NewSheet(SheetManager::WorkSheet, 0, {}, "W", -1);
+    Frame();
+    ASSERT_EQ(layouts.GetCurrentLayout(), "WorkSpace");
+    ASSERT_EQ(Slot("SheetA"), "WorkSheet0");
+
+    const auto pressF4 = [&] {
+        services.f4 = true;
+        tarvo::test::StdoutCapture quiet;
+        sheets->PreRenderSetup();
+        services.f4 = false;
+    };
+    pressF4();
+    EXPECT_TRUE(Saved().SplitScreen);
+    EXPECT_EQ(layouts.GetCurrentLayout(), "WorkSpace X Split");
+    EXPECT_EQ(Slot("SheetA"), "WorkSheet0");
+    EXPECT_EQ(Slot("SheetB"), "BLANK");
+    EXPECT_EQ(sheets->GetVisibleTabName(0), "W");
+    EXPECT_FALSE(sheets->dispatchRequested);
+
+    // A sheet in the second set comes back into view with the split.
+    sheets->NewSheet(SheetManager::DataSheet, 1, {}, "D", -1);
+    Frame();
+    ASSERT_EQ(Slot("SheetB"), "DataSheet0");
+    pressF4();
+    EXPECT_FALSE(Saved().SplitScreen);
+    EXPECT_EQ(layouts.GetCurrentLayout(), "WorkSpace");
+    pressF4();
+    EXPECT_EQ(layouts.GetCurrentLayout(), "WorkSpace X Split");
+    EXPECT_EQ(Slot("SheetA"), "WorkSheet0");
+    EXPECT_EQ(Slot("SheetB"), "DataSheet0");
+}
+
 } // namespace
