@@ -161,15 +161,18 @@ void ShowStatus(ConnectPPGData& d, int status)
 // The page takes the size its form needs (the signed-in user's block and
 // the Admin button beside Disconnect make it larger than its opening size),
 // never less than that size and never more than the window; it stays
-// inside the window. Only when the form was rebuilt or the reason line came
-// or went, so a page the user resized keeps that size otherwise.
+// inside the window. Only when the form was rebuilt or the reason line or
+// the Admin button came or went (a connection that drops and comes back
+// keeps the form), so a page the user resized keeps that size otherwise.
 void FitPageToForm(PropertyPage& page, ConnectPPGData& d)
 {
     const bool reason = d.reasonText && !d.reasonText->collapse;
-    if (!page.form || (d.fitted && d.fittedWithReason == reason))
+    const bool admin = d.adminButton && !d.adminButton->collapse;
+    if (!page.form || (d.fitted && d.fittedWithReason == reason && d.fittedWithAdmin == admin))
         return;
     d.fitted = true;
     d.fittedWithReason = reason;
+    d.fittedWithAdmin = admin;
     // The wrapped reason line would ask for its whole text on one line.
     if (d.reasonText)
         d.reasonText->collapse = true;

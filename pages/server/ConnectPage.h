@@ -43,9 +43,10 @@ struct ConnectPPGData {
     int lastStatus = 0;
     bool builtSignedIn = false; // whether the form holds the signed-in user's block
     // The page was sized to its form since the form was built, and whether
-    // the reason line was shown then.
+    // the reason line and the Admin button were shown then.
     bool fitted = false;
     bool fittedWithReason = false;
+    bool fittedWithAdmin = false;
 };
 
 // Opens the page, or raises it (keeping its continuation) when it is open.

@@ -452,6 +452,62 @@ TEST_F(LoginPageTest, TheSignedInConnectPageFitsItsContent)
     EXPECT_LE(page.pos.y + page.size.y, H);
 }
 
+// The same page when the connection drops and the user connects again: the
+// reason line comes and goes while the Admin button is away, and the page
+// still grows back to hold Disconnect and Admin once they return.
+TEST_F(LoginPageTest, TheConnectPageRefitsWhenItsButtonsComeBack)
+{
+    UsePeer(false, 0);
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(Pump([&] { return server->m_user.SignedIn; }));
+    Blocks::OpenConnectPPG("");
+    Draw();
+    Draw();
+    auto* d = static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
+    const auto settle = [&](int status) {
+        return Pump([&] {
+            Draw();
+            return ServerConnect::m_status.load() == status;
+        });
+    };
+    // The page is looked up each time: the sign-in may open and close other
+    // pages, which moves the page records.
+    const auto fits = [&](const char* when) {
+        SCOPED_TRACE(when);
+        Draw();
+        Draw();
+        Blocks::PropertyPage& page = Page("Connect");
+        ASSERT_EQ(page.dataStack.back(), d);
+        UILib::UIForm& form = *page.form;
+        // A shown reason line wraps, so its whole width is no need.
+        if (d->reasonText->collapse) {
+            const glm::vec2 needed = form.GetAutoDim();
+            EXPECT_GE(page.size.x + 0.5f, needed.x) << "the page is as wide as its form needs";
+            EXPECT_GE(page.size.y + 0.5f, needed.y) << "and as tall";
+        }
+        EXPECT_LE(form.contentDim.x, form.InnerDim().x + 0.5f) << "no horizontal scroll bar";
+        EXPECT_LE(form.contentDim.y, form.InnerDim().y + 0.5f) << "no vertical scroll bar";
+    };
+    fits("signed in");
+
+    peer->CloseAll(1000, "maintenance");
+    ASSERT_TRUE(settle(5));
+    ASSERT_TRUE(d->adminButton->collapse);
+    fits("the connection closed");
+
+    d->server = hub->ServerHost;
+    d->port = std::to_string(hub->ServerPort);
+    Click(At(d->connectButton));
+    ASSERT_TRUE(settle(3));
+    ASSERT_TRUE(Pump([&] {
+        Draw();
+        return server->m_user.SignedIn && !d->adminButton->collapse;
+    }));
+    EXPECT_EQ(d->connectButton->text, "Disconnect");
+    fits("connected again");
+    EXPECT_GE(d->adminButton->dim.x, 199.0f) << "Admin at its full width";
+}
+
 // A new server on the Connect page forgets the credentials stored for the
 // old one before connecting.
 TEST_F(LoginPageTest, ConnectingToAnotherServerForgetsTheStoredCredentials)
