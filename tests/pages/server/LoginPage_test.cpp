@@ -67,6 +67,23 @@ protected:
         Click(At(input, "Login"));
         Type(text);
     }
+    // Signs in to a plain peer whose user may administer and opens the
+    // Connect page over the signed-in session, drawn twice so it has fitted
+    // itself to its form.
+    Blocks::ConnectPPGData* OpenSignedInConnectPage()
+    {
+        UsePeer(false, 0);
+        if (!Connect())
+            return nullptr;
+        // The greeting's user is signed in by a main-thread job that may run
+        // a pass after the status that ends Connect.
+        if (!Pump([&] { return server->m_user.SignedIn; }))
+            return nullptr;
+        Blocks::OpenConnectPPG("");
+        Draw();
+        Draw();
+        return static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
+    }
 
     std::vector<std::vector<std::string>> launched;
     std::vector<std::string> imports;
@@ -424,16 +441,9 @@ TEST_F(LoginPageTest, EveryEndOfTheConnectionIsSaidOnTheConnectPage)
 // off and the form needs no scroll bar either way; it stays in the window.
 TEST_F(LoginPageTest, TheSignedInConnectPageFitsItsContent)
 {
-    UsePeer(false, 0);
-    ASSERT_TRUE(Connect());
-    // The greeting's user is signed in by a main-thread job that may run a
-    // pass after the status that ends Connect.
-    ASSERT_TRUE(Pump([&] { return server->m_user.SignedIn; }));
-    Blocks::OpenConnectPPG("");
-    Draw();
-    Draw();
+    Blocks::ConnectPPGData* d = OpenSignedInConnectPage();
+    ASSERT_NE(d, nullptr) << "signed in";
     Blocks::PropertyPage& page = Page("Connect");
-    auto* d = static_cast<Blocks::ConnectPPGData*>(page.dataStack.back());
     ASSERT_FALSE(d->adminButton->collapse) << "the test server's user may administer";
     EXPECT_EQ(d->connectButton->text, "Disconnect");
     const UILib::UIForm& form = *page.form;
@@ -457,13 +467,8 @@ TEST_F(LoginPageTest, TheSignedInConnectPageFitsItsContent)
 // still grows back to hold Disconnect and Admin once they return.
 TEST_F(LoginPageTest, TheConnectPageRefitsWhenItsButtonsComeBack)
 {
-    UsePeer(false, 0);
-    ASSERT_TRUE(Connect());
-    ASSERT_TRUE(Pump([&] { return server->m_user.SignedIn; }));
-    Blocks::OpenConnectPPG("");
-    Draw();
-    Draw();
-    auto* d = static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
+    Blocks::ConnectPPGData* d = OpenSignedInConnectPage();
+    ASSERT_NE(d, nullptr) << "signed in";
     const auto settle = [&](int status) {
         return Pump([&] {
             Draw();
