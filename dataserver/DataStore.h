@@ -99,7 +99,7 @@ public:
     virtual std::vector<UserRecord> Users() = 0;
     virtual bool FindUser(const std::string& name, UserRecord& user) = 0;
     virtual bool FindUserByEmail(const std::string& email, UserRecord& user) = 0;
-    // Inserts (id -1: the next free id is assigned) or replaces an account:
+    // Inserts (id -1: an id no account ever had is assigned) or replaces an account:
     // a change of that one account.
     bool SaveUser(UserRecord& user, std::string& error)
     {

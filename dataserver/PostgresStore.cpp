@@ -171,6 +171,11 @@ CREATE TABLE tarvo.assets(
     R"(
 CREATE TABLE tarvo.reader_logins(role TEXT PRIMARY KEY, password TEXT NOT NULL);
 )",
+    // The highest account id ever given, so that no id is given twice.
+    R"(
+CREATE TABLE tarvo.issued_ids(kind TEXT PRIMARY KEY, last BIGINT NOT NULL);
+INSERT INTO tarvo.issued_ids(kind, last) SELECT 'user', max(id) FROM tarvo.users HAVING count(*) > 0;
+)",
 };
 
 // The plain PostgreSQL type of a base type; Tarvo's other types are domains over it.
@@ -1454,7 +1459,9 @@ bool PostgresStore::ChangeUsers(std::vector<UserRecord>& save, const std::vector
     }
     return WithConnection(
         [&](PGconn* db, std::string& why) {
-            // One writer of accounts at a time: new ids come from max(id).
+            // One writer of accounts at a time. An id is never given twice: a
+            // change made in a user table loaded before an account was deleted
+            // names that account's id, and must not reach an account made since.
             if (!Do(db, "BEGIN", why) || !Do(db, "LOCK TABLE tarvo.users IN EXCLUSIVE MODE", why))
                 return false;
             for (int64_t id : remove)
@@ -1463,7 +1470,8 @@ bool PostgresStore::ChangeUsers(std::vector<UserRecord>& save, const std::vector
             std::set<std::string> groups;
             for (UserRecord& user : save) {
                 if (user.id < 0) {
-                    Result next = Run(db, "SELECT coalesce(max(id) + 1, 0) FROM tarvo.users");
+                    Result next = Run(db, "SELECT greatest(coalesce((SELECT max(id) FROM tarvo.users), -1), "
+                                          "coalesce((SELECT last FROM tarvo.issued_ids WHERE kind = 'user'), -1)) + 1");
                     if (!next.Ok() || next.Rows() != 1) {
                         why = next.Error();
                         return false;
@@ -1490,6 +1498,11 @@ bool PostgresStore::ChangeUsers(std::vector<UserRecord>& save, const std::vector
                                                      : saved.Error();
                     return false;
                 }
+                if (!Do(db,
+                        "INSERT INTO tarvo.issued_ids(kind, last) VALUES('user', $1) ON CONFLICT(kind) "
+                        "DO UPDATE SET last = greatest(tarvo.issued_ids.last, excluded.last)",
+                        why, {Number(user.id)}))
+                    return false;
                 groups.insert(user.groups.begin(), user.groups.end());
             }
             // A group named by an account exists, with its schema and role.

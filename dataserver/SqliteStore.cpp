@@ -187,6 +187,7 @@ CREATE TABLE IF NOT EXISTS users(
   groups_list TEXT NOT NULL DEFAULT '', roles TEXT NOT NULL DEFAULT '', created INTEGER NOT NULL DEFAULT 0,
   last_sign_in INTEGER NOT NULL DEFAULT 0, cookie_hash TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS groups_list(name TEXT PRIMARY KEY);
+CREATE TABLE IF NOT EXISTS issued_ids(kind TEXT PRIMARY KEY, last INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS dashboards(
   grp TEXT NOT NULL, name TEXT NOT NULL, document BLOB NOT NULL, published INTEGER NOT NULL,
   PRIMARY KEY(grp, name));
@@ -702,8 +703,12 @@ bool SqliteStore::SaveUserLocked(UserRecord& user, std::string& error)
         error = "An account needs a user name";
         return false;
     }
+    // An id is never given twice: a change made in a user table loaded
+    // before an account was deleted names that account's id, and must not
+    // reach an account made since.
     if (user.id < 0) {
-        Statement next(m_meta, "SELECT coalesce(max(id) + 1, 0) FROM users");
+        Statement next(m_meta, "SELECT max(coalesce((SELECT max(id) FROM users), -1), "
+                               "coalesce((SELECT last FROM issued_ids WHERE kind = 'user'), -1)) + 1");
         if (!next || next.Step() != SQLITE_ROW) {
             error = sqlite3_errmsg(m_meta);
             return false;
@@ -733,6 +738,13 @@ bool SqliteStore::SaveUserLocked(UserRecord& user, std::string& error)
         error = sqlite3_extended_errcode(m_meta) == SQLITE_CONSTRAINT_UNIQUE
                     ? "The user name " + user.name + " is taken"
                     : std::string(sqlite3_errmsg(m_meta));
+        return false;
+    }
+    Statement issued(m_meta, "INSERT INTO issued_ids(kind, last) VALUES('user', ?) "
+                             "ON CONFLICT(kind) DO UPDATE SET last = max(last, excluded.last)");
+    issued.Bind(1, user.id);
+    if (!issued.Run()) {
+        error = sqlite3_errmsg(m_meta);
         return false;
     }
     for (const std::string& group : user.groups) {

@@ -36,6 +36,8 @@ constexpr double kDefaultColWidth = 150.0;
 constexpr int kMeasuredRows = 20;
 const char* const kUploadFailedTitle = "Upload Failed";
 const char* const kUploadFailedText = "Failed to upload changes to the USER table.";
+// One line: the dialog holds two.
+const char* const kUploadNotConnected = "Not connected to the data server: connect again, then apply.";
 
 // Runs on the main thread between frames and wakes the frame loop.
 template <class Fn> void DashAdminOnMain(Fn&& fn)
@@ -537,7 +539,12 @@ void DashAdmin::ApplyEditTable()
         if (enciphered == false)
             SERVER->RemoveCallback(msid);
         LockEdit = false;
-        Blocks::SetupGenericErrorDialog(kUploadFailedTitle, kUploadFailedText);
+        // A connection that dropped while the table was open is said nowhere
+        // else: the bottom bar shows the table's buttons.
+        const bool connected = ServerConnect::m_status.load() == 3;
+        Blocks::SetupGenericErrorDialog(kUploadFailedTitle, connected ? std::string(kUploadFailedText)
+                                                                      : std::string(kUploadFailedText) + "\n" +
+                                                                            kUploadNotConnected);
     }
 }
 

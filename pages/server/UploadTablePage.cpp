@@ -2,6 +2,7 @@
 
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
+#include "core/StringLib.h"
 #include "core/ch_ThreadPool.h"
 #include "data/ByteStream.h"
 #include "interaction/Block_Modal_Popups.h"
@@ -490,10 +491,18 @@ void DrawUploadTablePPG(PropertyPage& page, float, float)
     for (size_t i = 0; i < d->tableButtons.size() && taken < 0; ++i)
         if (d->tableClicks[i])
             taken = int(i);
-    if (taken < 0)
-        for (size_t i = 0; i < d->tables.size(); ++i)
-            if (d->tables[i] == d->saveAs)
+    // The server's table names compare without case: a name typed in
+    // another case is that table, and an upload under it replaces it.
+    if (taken < 0) {
+        std::string typed = d->saveAs;
+        SLib::STR_ToLower(typed);
+        for (size_t i = 0; i < d->tables.size(); ++i) {
+            std::string listed = d->tables[i];
+            SLib::STR_ToLower(listed);
+            if (listed == typed)
                 taken = int(i);
+        }
+    }
     if (taken < 0 || taken == d->selectedTable)
         return;
     unselect();

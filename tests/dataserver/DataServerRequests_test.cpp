@@ -346,6 +346,32 @@ TEST_P(DataServerRequests, AnAccountDeletedWithPendingChangesIsGone)
     EXPECT_TRUE(WaitClosed());
 }
 
+// An administrator's user table loaded before another one deleted an
+// account still holds that account's row: its changes are refused by the id,
+// and never land on an account made since.
+TEST_P(DataServerRequests, ChangesToADeletedAccountNeverReachANewerOne)
+{
+    ASSERT_TRUE(SignInAsAdmin());
+    ASSERT_TRUE(ChangeUsers({{"", "dan", "", "Dan", "viewer", "pw-dan", "main", "", "", ""}}, {}).ok);
+    DataServer::UserRecord dan;
+    ASSERT_TRUE(Served().FindUser("dan", dan));
+    // Meanwhile dan is deleted and fay is made.
+    std::vector<DataServer::UserRecord> none;
+    std::string error;
+    ASSERT_TRUE(Served().ChangeUsers(none, {dan.id}, error)) << error;
+    ASSERT_TRUE(ChangeUsers({{"", "fay", "", "Fay", "viewer", "pw-fay", "main", "", "", ""}}, {}).ok);
+    DataServer::UserRecord fay;
+    ASSERT_TRUE(Served().FindUser("fay", fay));
+    EXPECT_NE(fay.id, dan.id);
+
+    // The table loaded before makes dan an administrator, then deletes him.
+    EXPECT_EQ(ChangeUsers({}, {}, {4}, {dan.id}, {"admin"}).detail,
+              "No account has the id " + std::to_string(dan.id));
+    EXPECT_TRUE(ChangeUsers({}, {dan.id}).ok);
+    ASSERT_TRUE(Served().FindUser("fay", fay)) << "the deletion meant for dan took fay";
+    EXPECT_EQ(fay.access, DataServer::Access::Viewer) << "the change meant for dan reached fay";
+}
+
 TEST_P(DataServerRequests, TheConnectionEndsOnDissAndOnOversizedMessages)
 {
     ASSERT_TRUE(Connect());

@@ -187,6 +187,48 @@ TEST_P(StoreCases, AccountsAreSavedAndChangedAsOneTransaction)
     ASSERT_EQ(store->Users().size(), 1u);
 }
 
+// A user table loaded before an account was deleted still names that
+// account's id: no account made later, in the same change or after the
+// store is opened again, is given it.
+TEST_P(StoreCases, AnAccountIdIsNeverGivenTwice)
+{
+    std::string error;
+    const auto add = [&](const std::string& name, const std::vector<int64_t>& remove) {
+        DataServer::UserRecord user;
+        user.name = name;
+        std::vector<DataServer::UserRecord> save{user};
+        EXPECT_TRUE(store->ChangeUsers(save, remove, error)) << error;
+        return save.front().id;
+    };
+    const int64_t ann = add("ann", {});
+    const int64_t bob = add("bob", {});
+    const int64_t cat = add("cat", {});
+    EXPECT_EQ(std::vector<int64_t>({ann, bob, cat}), std::vector<int64_t>({0, 1, 2}));
+    // The highest id goes, alone and in the change that adds the next account.
+    std::vector<DataServer::UserRecord> none;
+    ASSERT_TRUE(store->ChangeUsers(none, {cat}, error)) << error;
+    const int64_t dan = add("dan", {});
+    EXPECT_EQ(dan, 3) << "dan took the id of the deleted account";
+    const int64_t eve = add("eve", {dan});
+    EXPECT_EQ(eve, 4) << "eve took the id deleted in her own change";
+
+    ASSERT_TRUE(store->ChangeUsers(none, {eve}, error)) << error;
+    store.reset();
+    if (GetParam() == StoreKind::Sqlite) {
+        auto sqlite = std::make_unique<DataServer::SqliteStore>();
+        ASSERT_TRUE(sqlite->Open(folder, error)) << error;
+        store = std::move(sqlite);
+    } else {
+        auto postgres = std::make_unique<DataServer::PostgresStore>();
+        ASSERT_TRUE(postgres->Open(database->Location(), error)) << error;
+        store = std::move(postgres);
+    }
+    EXPECT_EQ(add("fay", {}), 5) << "the store opened again gave out a deleted account's id";
+    DataServer::UserRecord found;
+    EXPECT_FALSE(store->FindUser("cat", found));
+    EXPECT_EQ(store->Users().size(), 3u);
+}
+
 TEST_P(StoreCases, AssetsAndDashboardsAreKeptByGroup)
 {
     std::string error;

@@ -480,6 +480,28 @@ TEST_F(DashAdminTest, ARefusedUploadKeepsThePaneAndTwoUploadsDifferInC)
     EXPECT_NE(uploads[0].cipher, uploads[1].cipher);
 }
 
+// The connection drops while the table is open: the bottom bar shows the
+// table's buttons, so the refused upload is where the user learns why.
+TEST_F(DashAdminTest, AnUploadAfterTheConnectionDroppedSaysSoAndKeepsTheChanges)
+{
+    DashAdmin* pane = Open();
+    ASSERT_NE(pane, nullptr);
+    pane->ExecCellChange(1, 1, "anna");
+    server->Disconnect();
+    pool->ExecMainQueue();
+    ASSERT_NE(ServerConnect::m_status.load(), 3);
+    hub->ErrorTitle.clear();
+    DashAdmin::ApplyEditTable();
+    pool->ExecMainQueue();
+    EXPECT_EQ(hub->ErrorTitle, "Upload Failed");
+    EXPECT_EQ(hub->ErrorText,
+              "Failed to upload changes to the USER table.\nNot connected to the data server: connect again, then apply.");
+    EXPECT_FALSE(DashAdmin::LockEdit);
+    EXPECT_EQ(DashAdmin::Find(), pane);
+    EXPECT_EQ(pane->ModifiedCells.size(), 1u);
+    EXPECT_EQ(Requests("MUT"), 0u);
+}
+
 TEST_F(DashAdminTest, ServerDisconnectUnlocksAndKeepsThePane)
 {
     DashAdmin* pane = Open();

@@ -243,6 +243,31 @@ TEST_F(UploadTableTest, PreselectsTarvoAsksBeforeOverwritingAndAnswersOnce)
     EXPECT_EQ(uploads.size(), 2u);
 }
 
+// The server's table names compare without case, so an upload under "u"
+// replaces "U": the typed name takes the listed table's, and UPLOAD asks.
+TEST_F(UploadTableTest, ANameOfAListedTableInAnotherCaseAsksBeforeReplacingIt)
+{
+    StartPeer(false, 0);
+    ASSERT_TRUE(Connect());
+    Serve(std::vector<ServerConnection>{{"Tarvo", {{"X", Names{"Orders", "U"}}}}});
+    Blocks::OpenUploadTablePPG(&config, "/data", continuation);
+    ASSERT_TRUE(Pump([&] { return Blocks::GetPpgIndex("Upload Table") >= 0; }));
+    Draw();
+    Draw();
+    for (const char* typed : {"ORDERS", "orders", "oRdErS"}) {
+        SCOPED_TRACE(typed);
+        Data().saveAs = typed;
+        Draw();
+        EXPECT_EQ(Data().selectedTable, 0);
+        EXPECT_EQ(Data().saveAs, "Orders");
+    }
+    Click(At(Data().uploadButton, "Upload Table"));
+    EXPECT_EQ(hub->ErrorMessage.Command, "UploadTableOverwrite");
+    EXPECT_EQ(hub->ErrorMessage.Args, (Names{"Sales1", "Orders", "Tarvo", "X"}));
+    EXPECT_TRUE(uploads.empty()) << "the table was replaced without asking";
+    fm().ClearFocus(30, "UploadTableOverwrite");
+}
+
 // A connection without databases has nowhere to put the table: UPLOAD stays
 // disabled whatever name is typed, and a click on it starts nothing.
 TEST_F(UploadTableTest, NoUploadWhileTheConnectionHasNoDatabase)
