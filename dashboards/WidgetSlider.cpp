@@ -143,9 +143,18 @@ void WidgetSlider::DrawObj(const ImRect& rect, float s)
     }
     UILib::UIAddTextWithFontBB(valueBox, position, 0x000000, FontIndex, glm::vec2(0.0f, 0.5f), FontScale);
     const float sliderWidth = InputWidth - (w + Gap);
-    if (sliderWidth > 0.0f)
-        UILib::UIAddZoomSliderH(InputX, Top, sliderWidth, RowHeight, &Values[0], Values[1], Values[2], NoClick,
-                                DragState, s, FilterMode);
+    if (sliderWidth > 0.0f) {
+        // The knob stays on its track: a stored position outside the range is
+        // drawn at the nearer end and kept until the user moves the knob, and
+        // a range without extent draws a knob that cannot move.
+        const bool span = Values[2] > Values[1];
+        float shown = span ? std::clamp(Values[0], Values[1], Values[2]) : 0.0f;
+        bool blocked = NoClick || !span;
+        UILib::UIAddZoomSliderH(InputX, Top, sliderWidth, RowHeight, &shown, span ? Values[1] : 0.0f,
+                                span ? Values[2] : 1.0f, blocked, DragState, s, FilterMode);
+        if (span && (DragState == UILib::UIZoomPressed || DragState == UILib::UIZoomDragging))
+            Values[0] = shown;
+    }
 }
 
 void WidgetSlider::DrawOverlay()

@@ -255,6 +255,10 @@ void ChartSheet::SyncDeleteSheetRefs(Blocks::ChartSConfig* chart, const std::str
     pane->Layout->DeleteBase(deletedName);
     pane->Layout->DeleteSheetRefs(deletedName);
     pane->Layout->EvalUpdate = true;
+    // A chart shown before and hidden now reads again in the first frame that
+    // shows it, instead of drawing the deleted sheet's numbers until a later
+    // change concerns it.
+    pane->EvalSynced = false;
     if (pane->visibleSlot >= 0)
         pane->ProcessChartUpdate({"", ""});
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "charts/base/CLO_Base.h"
 #include "ui/core/ColorThemes.h"
@@ -430,10 +431,10 @@ CDR_Bar::Placement CDR_Bar::PlaceBars(const CLO_Bar& layout, const ImRect& padG,
             return horizontal ? padG.Max.y - startS - k * categoryStep : padG.Min.x + startS + k * categoryStep;
         };
         const std::vector<double>& values = layout.Series[static_cast<size_t>(s)].Values;
-        for (int i = 0; i < static_cast<int>(values.size()) && i < numCats; ++i) {
-            const double value = values[static_cast<size_t>(i)];
-            if (std::isnan(value))
-                continue;
+        // Every slot of the axis, also beyond a shorter series: its label is placed.
+        for (int i = 0; i < numCats; ++i) {
+            const double value = i < static_cast<int>(values.size()) ? values[static_cast<size_t>(i)]
+                                                                     : std::numeric_limits<double>::quiet_NaN();
             double p;
             if (raceFrame.Data.size() >= 2) {
                 const int from = mirror(slotOf(raceFrame.Data[0], i)), to = mirror(slotOf(raceFrame.Data[1], i));
@@ -451,6 +452,13 @@ CDR_Bar::Placement CDR_Bar::PlaceBars(const CLO_Bar& layout, const ImRect& padG,
                     k = slotOf(layout.DisplayData.Data[0], i);
                 p = pos(mirror(k));
             }
+            const float along0 = horizontal ? static_cast<float>(p - barW) : static_cast<float>(p);
+            if (f.StackedBar ? s == 0 : (d.GroupType == 1 || s == 0)) {
+                const double extent = (f.StackedBar || d.GroupType == 1) ? barW : categoryStep - groupGap;
+                out.Spans.push_back({along0, static_cast<float>(along0 + extent), i});
+            }
+            if (std::isnan(value))
+                continue;
             const bool negative = value < 0;
             double& end = negative ? negEnd[static_cast<size_t>(i)] : posEnd[static_cast<size_t>(i)];
             const double from = f.StackedBar ? end : 0.0;
@@ -468,13 +476,6 @@ CDR_Bar::Placement CDR_Bar::PlaceBars(const CLO_Bar& layout, const ImRect& padG,
             else
                 bar.Box = ImRect(static_cast<float>(p), static_cast<float>(std::min(a, b)),
                                  static_cast<float>(p + barW), static_cast<float>(std::max(a, b)));
-            const float along0 = horizontal ? static_cast<float>(p - barW) : static_cast<float>(p);
-            if (f.StackedBar ? s == 0 : (d.GroupType == 1 || s == 0)) {
-                bar.HasSpan = true;
-                bar.SpanFrom = along0;
-                const double extent = (f.StackedBar || d.GroupType == 1) ? barW : categoryStep - groupGap;
-                bar.SpanTo = static_cast<float>(along0 + extent);
-            }
             // Only the outer segment of a stack gets the end rounding, the
             // one at the axis the base rounding when nothing stacks beyond it.
             bar.EndRadius = f.Rounding;
@@ -659,15 +660,8 @@ void CDR_Bar::Draw2DChart()
                 formats[static_cast<size_t>(s)] = f.AxisY.LabelFormat;
         }
     }
-    struct Span {
-        float from, to;
-        int category;
-    };
-    std::vector<Span> spans;
     for (const PlacedBar& bar : placed.Bars) {
         const size_t s = static_cast<size_t>(bar.Series), i = static_cast<size_t>(bar.Category);
-        if (bar.HasSpan)
-            spans.push_back({bar.SpanFrom, bar.SpanTo, bar.Category});
         if (s >= l.Data.size())
             continue;
         const BarChartData& record = l.Data[s];
@@ -754,20 +748,20 @@ void CDR_Bar::Draw2DChart()
             font.Underline ? std::roundf(ContentToGlobalSpace(font.Size * (font.Bold ? 0.1f : 0.06f))) : 0.0f;
         const float align = (catAxis.LabelAlign + 1.0f) / 2.0f;
         const float wide = UILib::UIGetTextWidth(l.LabelSamples[0], FontInd, FontScale);
-        for (const Span& span : spans) {
-            if (span.category >= static_cast<int>(l.TickLabels[0].size()))
+        for (const CategorySpan& span : placed.Spans) {
+            if (span.Category >= static_cast<int>(l.TickLabels[0].size()))
                 continue;
-            const std::string& text = l.TickLabels[0][static_cast<size_t>(span.category)];
+            const std::string& text = l.TickLabels[0][static_cast<size_t>(span.Category)];
             const float w = UILib::UIGetTextWidth(text, FontInd, FontScale);
             if (horizontal) {
                 const float tickOff = ContentToGlobalSpace(0.6f * catAxis.TickSize +
                                                            (catAxis.TickShift - 1.0f) * 0.5f * 0.6f * catAxis.TickSize);
                 const float right = padG.Min.x - tickOff + 3.0f * catAxis.LabelShift * wide;
-                DrawRotatedLabelY(text, span.from, span.to, right, {w, fontH}, font.Color, FontInd, FontScale,
+                DrawRotatedLabelY(text, span.From, span.To, right, {w, fontH}, font.Color, FontInd, FontScale,
                                   underline, YLabelAngle, align, font.Alpha);
             } else {
                 const float top = padG.Max.y + 3.0f * catAxis.LabelShift * fontH;
-                DrawRotatedLabelX(text, span.from, span.to, top, {w, fontH}, font.Color, FontInd, FontScale,
+                DrawRotatedLabelX(text, span.From, span.To, top, {w, fontH}, font.Color, FontInd, FontScale,
                                   underline, XLabelAngle, align, font.Alpha);
             }
         }

@@ -48,13 +48,18 @@ public:
         bool Negative = false;
         float EndRadius = 0.0f;
         float BaseRadius = 0.0f;
-        // Where its category's label span runs along the category axis.
-        float SpanFrom = 0.0f;
-        float SpanTo = 0.0f;
-        bool HasSpan = false;
+    };
+    // Where a category's label runs along the category axis. A slot has its
+    // span whether or not its bars hold values, so a missing value leaves the
+    // label under its empty slot.
+    struct CategorySpan {
+        float From = 0.0f;
+        float To = 0.0f;
+        int Category = 0;
     };
     struct Placement {
         std::vector<PlacedBar> Bars;
+        std::vector<CategorySpan> Spans;
         float BarWidth = 0.0f;
         // Where the bars start on the value axis (the zero line, or the
         // plot's edge when the axis does not reach zero).

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,16 @@ protected:
         harness->SetWindowPos({0.0f, 61.0f});
     }
 
+    // A left click at the point, one frame each for the move, the press and the release.
+    template <class Draw>
+    void ClickAt(ImVec2 at, Draw&& draw)
+    {
+        for (const UiEvent& event : {UiEvent::Move(at.x, at.y), UiEvent::ButtonDown(), UiEvent::ButtonUp()}) {
+            harness->Frame({event}, draw);
+            harness->EndFrame();
+        }
+    }
+
     std::unique_ptr<UiHarness> harness;
     // The pane's content rectangle on the screen, one row high.
     const ImRect row{100.0f, 300.0f, 700.0f, 330.0f};
@@ -103,15 +114,68 @@ TEST_F(WidgetRowDrawing, APressOnTheSlidersPrintedValueOpensItsEditBox)
     const ImRect value = GlyphBox(data, row.GetCenter().x);
     harness->EndFrame();
     ASSERT_LT(value.Min.x, value.Max.x);
-    const ImVec2 at = value.GetCenter();
-    harness->Frame({UiEvent::Move(at.x, at.y)}, draw);
-    harness->EndFrame();
-    harness->Frame({UiEvent::ButtonDown()}, draw);
-    harness->EndFrame();
-    harness->Frame({UiEvent::ButtonUp()}, draw);
-    harness->EndFrame();
+    ClickAt(value.GetCenter(), draw);
     ASSERT_EQ(card.OverlayRects.size(), 1u) << "the edit box opens under the value";
     EXPECT_GT(card.OverlayRects[0].Min.y, value.Max.y - 1.0f);
+}
+
+// Every vertex drawn this frame, glyphs and shapes alike; false when one is
+// not a number.
+bool DrawnBox(const ImDrawData* data, ImRect& box)
+{
+    box = ImRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+    for (const tarvo::test::UiDrawnCommand& command : UiHarness::CommandsWithImage(data, 0))
+        for (const ImDrawVert& v : command.vertices) {
+            if (std::isnan(v.pos.x) || std::isnan(v.pos.y))
+                return false;
+            box.Add(v.pos);
+        }
+    return true;
+}
+
+TEST_F(WidgetRowDrawing, TheSlidersKnobStaysOnItsTrackWhateverTheStoredPosition)
+{
+    const struct {
+        const char* name;
+        RowGrid grid;
+        double value; // what the widget gives its formulas, unchanged by drawing
+    } cases[] = {
+        {"a position below a swapped range", {{"0"}, {"50"}, {"200"}, {"100"}}, 50},
+        {"a position far above the range", {{"0"}, {"90000"}, {"0"}, {"10"}}, 90000},
+        {"a range without extent", {{"0"}, {"5"}, {"7"}, {"7"}}, 5},
+        {"a position inside the range", {{"1"}, {"40"}, {"0"}, {"100"}}, 40},
+    };
+    for (const auto& c : cases) {
+        DPaneNode pane = RowWidgetPane("Slider", c.grid);
+        WidgetCard& card = RowCardOf(pane);
+        ImDrawData* data = harness->Frame({UiEvent::Move(5, 5)}, [&] { card.DrawCard(row, 1.0f); });
+        ImRect box;
+        const bool numbers = DrawnBox(data, box);
+        harness->EndFrame();
+        ASSERT_TRUE(numbers) << c.name << ": nothing is drawn at a position that is not a number";
+        ASSERT_LT(box.Min.x, box.Max.x) << c.name;
+        EXPECT_GE(box.Min.x, row.Min.x - 0.5f) << c.name << ": nothing is drawn left of the pane";
+        EXPECT_LE(box.Max.x, row.Max.x + 0.5f) << c.name << ": nothing is drawn right of the pane";
+        long whole = 0;
+        double real = 0;
+        std::string text;
+        ASSERT_EQ(card.GetValue(whole, real, text), 2) << c.name;
+        EXPECT_DOUBLE_EQ(real, c.value) << c.name;
+    }
+}
+
+TEST_F(WidgetRowDrawing, APressOnTheSlidersTrackBringsAnOutsidePositionIntoTheRange)
+{
+    DPaneNode pane = RowWidgetPane("Slider", {{"0"}, {"50"}, {"200"}, {"100"}});
+    WidgetCard& card = RowCardOf(pane);
+    // The knob is drawn at the range's left end; a press on the track's middle moves it there.
+    ClickAt(row.GetCenter(), [&] { card.DrawCard(row, 1.0f); });
+    long whole = 0;
+    double real = 0;
+    std::string text;
+    ASSERT_EQ(card.GetValue(whole, real, text), 2);
+    EXPECT_GE(real, 100.0);
+    EXPECT_LE(real, 200.0);
 }
 
 } // namespace

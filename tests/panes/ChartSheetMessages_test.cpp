@@ -264,6 +264,26 @@ TEST_F(ChartMessages, RenamedAndDeletedSheetsReachEveryChartAlsoUnopenedOnes)
     EXPECT_EQ(Heard("DataChange:" + alpha->name + ":Alpha"), 1u);
 }
 
+TEST_F(ChartMessages, AChartHiddenWhenItsSheetIsDeletedReadsAgainWhenShown)
+{
+    // Beta was drawn (its binding taken in), then the user turned to another tab.
+    beta->ExitPane();
+    beta->Layout->Sources = {ChartCell("Data", 0, 0)};
+    AppCore::ChartSheet::SyncDeleteSheetRefs(sheets->GetHSheetP("Beta"), "Data");
+    EXPECT_EQ(Probe(*beta).fullUpdates, 0) << "nothing is read while it is hidden";
+    beta->InitPane(1);
+    DrawPanes({beta});
+    EXPECT_EQ(Probe(*beta).fullUpdates, 1) << "its first frame reads the chart without the deleted sheet";
+    EXPECT_EQ(Heard("DataChange:" + beta->name + ":Beta"), 1u);
+    DrawPanes({beta});
+    EXPECT_EQ(Probe(*beta).fullUpdates, 1) << "once";
+    // A shown chart reads at once, and its next frame does not read again.
+    AppCore::ChartSheet::SyncDeleteSheetRefs(sheets->GetHSheetP("Alpha"), "Data");
+    EXPECT_EQ(Probe(*alpha).fullUpdates, 1);
+    DrawPanes({alpha});
+    EXPECT_EQ(Probe(*alpha).fullUpdates, 1);
+}
+
 TEST_F(ChartMessages, AReleasedChartLetsGoOfItsTables)
 {
     alpha->UnlinkFrad();

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -135,6 +138,68 @@ TEST(BarPlacement, ARaceSlidesBarsBetweenTheirPlaces)
     layout.Format.BarOrder = 2;
     placed = CDR_Bar::PlaceBars(layout, plot, BarDisplayData());
     EXPECT_NEAR(placed.Bars[0].Box.Min.x, 22.5f, 1e-4);
+}
+
+TEST(BarPlacement, EveryCategoryKeepsItsLabelSpanWhenItsValuesAreMissing)
+{
+    // A missing value (an empty or text cell) is NaN; the first series'
+    // bars are the ones that used to carry the category's label.
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::vector<std::vector<double>> values;
+        bool stacked;
+        int groupType;
+        std::vector<int> categories; // of the spans, in order
+    };
+    const Case cases[] = {
+        {"first series missing a middle value", {{5, none, 7}, {3, 9, 1}}, false, 0, {0, 1, 2}},
+        {"first series shorter than the axis", {{5}, {3, 9, 1}}, false, 0, {0, 1, 2}},
+        {"every value of a category missing", {{none, 2}}, false, 0, {0, 1}},
+        {"stacked, first series missing", {{none, 4}, {2, 6}}, true, 0, {0, 1}},
+        {"grouped by series: a span per slot", {{1, none}, {none, 2}}, false, 1, {0, 1, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        CLO_Bar layout(nullptr, 0);
+        size_t longest = 0;
+        for (const auto& values : c.values) {
+            Series1D series;
+            series.Values = values;
+            layout.Series.push_back(series);
+            longest = std::max(longest, values.size());
+        }
+        layout.MaxSeriesLength = static_cast<int32_t>(longest);
+        layout.Format.GridlineY.MaxBound = 10;
+        layout.Format.BarSize = 0.5f;
+        layout.Format.StackedBar = c.stacked;
+        layout.Details.GroupType = c.groupType;
+        layout.Details.Gaps = {0.1f, 0.1f};
+        layout.UpdateStacked();
+        const CDR_Bar::Placement placed = CDR_Bar::PlaceBars(layout, ImRect(0, 0, 300, 100), BarDisplayData());
+        std::vector<int> categories;
+        for (const CDR_Bar::CategorySpan& span : placed.Spans) {
+            categories.push_back(span.Category);
+            EXPECT_LT(span.From, span.To) << c.name;
+        }
+        EXPECT_EQ(categories, c.categories) << c.name;
+        for (const CDR_Bar::PlacedBar& bar : placed.Bars)
+            EXPECT_FALSE(std::isnan(layout.Series[size_t(bar.Series)].Values[size_t(bar.Category)]))
+                << c.name << ": a missing value places no bar";
+    }
+    // The empty slot's span is where its bars would stand: between its neighbours.
+    CLO_Bar layout(nullptr, 0);
+    layout.Series.resize(2);
+    layout.Series[0].Values = {5, none, 7};
+    layout.Series[1].Values = {3, 9, 1};
+    layout.MaxSeriesLength = 3;
+    layout.Format.GridlineY.MaxBound = 10;
+    layout.Details.Gaps = {0.1f, 0.1f};
+    layout.UpdateStacked();
+    const CDR_Bar::Placement placed = CDR_Bar::PlaceBars(layout, ImRect(0, 0, 300, 100), BarDisplayData());
+    ASSERT_EQ(placed.Spans.size(), 3u);
+    EXPECT_GT(placed.Spans[1].From, placed.Spans[0].To);
+    EXPECT_LT(placed.Spans[1].To, placed.Spans[2].From);
+    EXPECT_NEAR(placed.Spans[1].From - placed.Spans[0].From, placed.Spans[2].From - placed.Spans[1].From, 1e-3);
 }
 
 TEST(BarShapes, SemicirclesWhereTheBarIsLongEnoughCornersOtherwise)
