@@ -61,6 +61,33 @@ void ProcessAddPlusOptions(const std::string& item)
     }
 }
 
+// A deleted sheet cannot be brought back: its files go, and the formulas and
+// charts of other sheets that read it turn to #REF!. So the tab menu's Delete
+// asks first; the tabs stay active until the answer.
+void AskToDeleteSheets(const std::vector<std::string>& names)
+{
+    FocusManager* focus = FM();
+    if (names.empty() || !focus || !AppCore::ADIO)
+        return;
+    std::string listed;
+    for (const std::string& name : names)
+        listed += (listed.empty() ? "\"" : ", \"") + name + "\"";
+    AppCore::AppDataIO& hub = *AppCore::ADIO;
+    hub.ErrorTitle = "Delete Warning";
+    hub.ErrorText = (names.size() == 1 ? "Delete the sheet " : "Delete the sheets ") + listed +
+                    "? This cannot be undone.";
+    hub.ErrorMessage = AppCore::AppMessage{};
+    hub.ErrorMessageCallback = [names](bool yes) {
+        if (!yes)
+            return;
+        if (SheetManager* sheets = SMGR())
+            sheets->DeleteSheets(names);
+        if (TabManager* tabs = TM())
+            tabs->ClearActiveTabs();
+    };
+    focus->SetFocus(30, "DeleteSheets");
+}
+
 void ProcessRClickTabOptions(const std::string& item)
 {
     SheetManager* sheets = SMGR();
@@ -68,8 +95,7 @@ void ProcessRClickTabOptions(const std::string& item)
     if (!sheets || !tabs)
         return;
     if (item == "Delete") {
-        sheets->DeleteSheets(tabs->GetActiveTabNames());
-        tabs->ClearActiveTabs();
+        AskToDeleteSheets(tabs->GetActiveTabNames());
     } else if (item == "Duplicate") {
         sheets->DuplicateSheets(tabs->GetActiveTabNames());
     } else if (item == "Rename") {

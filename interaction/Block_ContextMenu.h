@@ -13,6 +13,9 @@ namespace Blocks {
 void ProcessContextClick(std::string menu, std::string item);
 void ProcessAddPlusOptions(const std::string& item);
 void ProcessRClickTabOptions(const std::string& item);
+// Asks whether to delete the named sheets (the yes/no question, focus 30)
+// and deletes them on yes.
+void AskToDeleteSheets(const std::vector<std::string>& names);
 
 // Draws the open menu (focus 21) in a window of that size and hands a chosen
 // item to its callback or to ProcessContextClick.

@@ -81,14 +81,47 @@ TEST_F(ContextMenus, TabMenuDeletesAndDuplicatesTheActiveTabs)
     EXPECT_EQ(Saved().TabNames.size(), 7u);
     EXPECT_EQ(Bar().GetActiveTabNames().size(), 3u) << "the copies come out active";
 
+    // Delete asks first and deletes nothing until the answer: No keeps the
+    // sheets and their tabs active, Yes deletes them all.
     Bar().ClearActiveTabs();
     for (int i : {0, 1, 2})
         Bar().AddActiveTab(i, 0, false);
-    Blocks::ProcessRClickTabOptions("Delete");
-    Draw();
+    const auto deleteAndAnswer = [&](bool yes) {
+        Blocks::ProcessRClickTabOptions("Delete");
+        Draw();
+        EXPECT_TRUE(Focus().HasFocus(30, "DeleteSheets"));
+        EXPECT_EQ(hub->ErrorText, "Delete the sheets \"S1\", \"S2\", \"S3\"? This cannot be undone.");
+        EXPECT_EQ(Saved().TabNames.size(), 7u) << "nothing is deleted before the answer";
+        EXPECT_EQ(sheets->GetTabType("S1"), 0);
+        const std::function<void(bool)> answer = hub->ErrorMessageCallback;
+        answer(yes);
+        hub->ClearErrorMessage();
+        Focus().RevertToPane(30);
+        Draw();
+    };
+    deleteAndAnswer(false);
+    EXPECT_EQ(Saved().TabNames.size(), 7u);
+    EXPECT_EQ(Bar().GetActiveTabNames().size(), 3u) << "the tabs stay active after No";
+    deleteAndAnswer(true);
     EXPECT_EQ(Saved().TabNames.size(), 4u);
     EXPECT_TRUE(Bar().activeTabIndices.empty());
     EXPECT_EQ(sheets->GetTabType("S1"), -1);
+    EXPECT_EQ(sheets->GetTabType("S2"), -1);
+}
+
+// A single sheet is named in the question; without active tabs nothing is asked.
+TEST_F(ContextMenus, TabMenuDeleteNamesTheOneSheetItDeletes)
+{
+    MakeTabs({"S1", "S2"});
+    Blocks::ProcessRClickTabOptions("Delete");
+    EXPECT_FALSE(Focus().HasFocus(30)) << "no active tab, no question";
+    Bar().AddActiveTab(1, 0, false);
+    Blocks::ProcessRClickTabOptions("Delete");
+    ASSERT_TRUE(Focus().HasFocus(30, "DeleteSheets"));
+    EXPECT_EQ(hub->ErrorText, "Delete the sheet \"S2\"? This cannot be undone.");
+    hub->ErrorMessageCallback(true);
+    Draw();
+    EXPECT_EQ(Saved().TabNames, (std::vector<std::string>{"S1"}));
 }
 
 TEST_F(ContextMenus, RightClickRenameThroughThePopUpLeavesTheRenameFocus)
