@@ -65,5 +65,5 @@ convert -size 2000x1200 xc:none "${args[@]}" -depth 8 "$data/Sprites_AddData.png
 convert -size 400x160 xc:white \
     -fill "$accent" -stroke none -draw "circle 80,80 80,20" \
     -fill white -draw "polygon 55,105 80,45 105,105" \
-    -font "$font" -pointsize 46 -fill "$ink" -draw "text 160,98 'Tarvo Demo'" \
+    -font "$font" -pointsize 36 -fill "$ink" -draw "text 150,94 'Tarvo Demo'" \
     -depth 8 "$data/Company_Logo.png"
