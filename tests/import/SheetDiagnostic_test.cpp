@@ -217,6 +217,50 @@ INSTANTIATE_TEST_SUITE_P(
                    TypeText}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A column stored as text holds each of its values whole, whatever class
+// its cells were read as: the size is never below the longest of them.
+struct TextSizeCase {
+    const char* name;
+    std::string column; // one cell per line
+    int32_t size;
+};
+
+class TextColumnSizeTest : public ::testing::TestWithParam<TextSizeCase> {};
+
+TEST_P(TextColumnSizeTest, HoldsEveryValue)
+{
+    const TextSizeCase& c = GetParam();
+    Loaded in(c.column);
+    ASSERT_EQ(in.Run(), 1);
+    ASSERT_EQ(in.record.ColTypes.size(), 1u);
+    ASSERT_EQ(in.record.ColTypes[0], TypeText);
+    EXPECT_EQ(in.record.ColSizes[0], c.size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, TextColumnSizeTest,
+    ::testing::Values(
+        TextSizeCase{"TwoDatePatterns",
+                     Lines({"2021-01-01", "2021-01-02", "2021-01-03", "01/02/2021", "01/03/2021"}, "01/04/2021"), 12},
+        TextSizeCase{"DateTimesInThreePatterns",
+                     Lines({"2024-01-31 13:45:00", "2024-02-29T08:00:00", "1999-12-31"}, "2024-03-01 09:00"), 20},
+        TextSizeCase{"LongNumberOutvotedByTexts", Lines({"ab", "cd", "ef"}, "123456789012345"), 16},
+        TextSizeCase{"QuotedGroupedNumberAmongTexts", Lines({"ab", "cd", "ef"}, "\"1,234,567,890\""), 16},
+        TextSizeCase{"ShortTextsOnly", Lines({"ab", "cd"}, "e"), 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SheetDiagnostic, ANumberColumnMadeTextKeepsItsDigits)
+{
+    // Postal codes read as numbers; the user makes the column TEXT to keep
+    // their leading zeros, and the size must hold all five digits.
+    Loaded in(Lines({"00501", "02134", "10001"}, "99999"), false, true);
+    ASSERT_EQ(in.Run(), 1);
+    ASSERT_EQ(in.record.ColTypes[0], TypeInt);
+    in.diagnostic.UpdateDiagnostic({TypeText});
+    EXPECT_EQ(in.record.ColTypes[0], TypeText);
+    EXPECT_EQ(in.record.ColSizes[0], 8);
+}
+
 TEST(SheetDiagnostic, ADateColumnKeepsItsPattern)
 {
     Loaded in(Lines({"2021-01-01 10:00:00", "2021-01-02 11:30:00"}, "2021-01-03 12:00:00"));
