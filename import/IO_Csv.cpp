@@ -225,7 +225,9 @@ void IO_Csv::GetNewlineAndDelimType(const unsigned char* data, unsigned long win
         if (n == lines)
             break;
         ++p;
-        if (p + 1 >= window && n > 1)
+        // The window's last byte is read too: when the window is the whole
+        // text, it is the line break that closes the last line.
+        if (p >= window && n > 1)
             break;
     }
     DebugTrace("    nlCount: " + std::to_string(n));
@@ -236,10 +238,17 @@ void IO_Csv::GetNewlineAndDelimType(const unsigned char* data, unsigned long win
     for (size_t i = 1; i < closed.size(); ++i)
         for (size_t k = 0; k < kCandidates.size(); ++k)
             diff[k] += closed[i][k] == 0 || closed[i][k] != closed[i - 1][k];
+    // A candidate found on no line has the largest diff count there is, so it
+    // can only tie: the tie goes to a candidate the text holds (a ragged comma
+    // file of a few lines is not one column split by tabs).
+    std::array<bool, 4> present{};
+    for (const auto& counts : closed)
+        for (size_t k = 0; k < kCandidates.size(); ++k)
+            present[k] = present[k] || counts[k] > 0;
     size_t best = 0;
     for (size_t k = 0; k < kCandidates.size(); ++k) {
         DebugTrace("    Dlm: " + std::to_string(static_cast<int>(kCandidates[k])) + ", Diff Count: " + std::to_string(diff[k]));
-        if (diff[k] < diff[best])
+        if (diff[k] < diff[best] || (diff[k] == diff[best] && present[k] && !present[best]))
             best = k;
     }
     // One line has nothing to compare with: the candidate it holds most of

@@ -25,6 +25,8 @@ public:
     // The counts of one section or of all sections merged.
     struct TrackingData {
         std::vector<std::vector<uint64_t>> TypeCounts; // [column][type id]; id 0 counts missing cells
+        // Per column, the longest cell's text in bytes, whatever the cell's
+        // class (at least MinTextSize): the size the column takes as TEXT.
         std::vector<int32_t> MaxWidths;
         // Per column, the bytes of the cells' text (quotes and doubled
         // quotes read as the cell's text), whatever the cell's type.

@@ -661,9 +661,11 @@ SheetDiagnostic::TrackingData SheetDiagnostic::AnalyseCsv(const unsigned char* d
         if (col < NbCols) {
             rowTypes[col] = static_cast<uint8_t>(type);
             t.TextBytes[col] += len;
-            if (type == TypeText) {
-                t.MaxWidths[col] = std::max<int32_t>(t.MaxWidths[col], static_cast<int32_t>(std::min<uint64_t>(len, INT32_MAX)));
-            } else if (type == TypeDatetime) {
+            // Every cell's length counts, not only the texts': a column of
+            // dates in several patterns, or of numbers outvoted by texts, or
+            // one the user makes TEXT, is stored as text and must hold them.
+            t.MaxWidths[col] = std::max<int32_t>(t.MaxWidths[col], static_cast<int32_t>(std::min<uint64_t>(len, INT32_MAX)));
+            if (type == TypeDatetime) {
                 // Most date columns hold one pattern: its count grows here.
                 if (!t.DatetimeSpecs[col].empty() && SamePattern(t.DatetimeSpecs[col].front(), spec))
                     ++t.DatetimeCounts[col].front();

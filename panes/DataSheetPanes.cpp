@@ -58,12 +58,21 @@ void DataSheetPanes::SyncRenameSheetRefs(Blocks::DataSConfig* config, const std:
                                          const std::string& newName)
 {
     // The sheet's code is the only thing naming other sheets: its recipe
-    // calls follow the rename, and the code is saved.
+    // calls follow the rename, and the code is saved. A sheet that was never
+    // shown has no pane yet; one is made and bound here, so its code is read
+    // and rewritten too rather than left naming a sheet that is gone.
+    if (!config)
+        return;
+    DataSheet* found = nullptr;
     for (DataSheet* pane : GetLoadedDataSheets())
-        if (pane->Config == config) {
-            pane->DFEditors.RenameSheetRefs(oldName, newName);
-            pane->SaveToDisk();
-        }
+        if (pane->Config == config)
+            found = pane;
+    if (!found)
+        found = DataSheet::GetDataSheetPtr(config->Name, true);
+    if (!found || found->Config != config)
+        return;
+    found->DFEditors.RenameSheetRefs(oldName, newName);
+    found->SaveToDisk();
 }
 
 std::vector<std::pair<int64_t, int64_t>> DataSheetPanes::SelectedColumnRanges(TUI_PaneBase* dataPane)

@@ -80,7 +80,14 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"OneLineWithItsLineBreak", "a,b,c\n", ".csv", ',', 0, '"', 2, 3},
         DetectCase{"OneTabLine", "a\tb;c\td", ".tsv", '\t', 0, 0, 1, 3},
         DetectCase{"OneLineMostlySemicolons", "1,5;2,5;3", nullptr, ';', 0, 0, 1, 3},
-        DetectCase{"LoneCRInsideCRLFRowIsContent", "a,b\r\nx\ry,2\r\n3,4\r\n", ".csv", ',', 2, '"', 4, 2}),
+        DetectCase{"LoneCRInsideCRLFRowIsContent", "a,b\r\nx\ry,2\r\n3,4\r\n", ".csv", ',', 2, '"', 4, 2},
+        // The line break that ends the text closes the last line of the sample.
+        DetectCase{"LastLineBreakClosesTheLastLine",
+                   "id,name,note,amount\n1,\"Smith, John\",\"He said \"\"hi\"\"\",10.5\n2,\"Multi\nline\",plain,20\n"
+                   "3,\xC3\x85sa,\"\xE2\x9C\x93 \xE6\x97\xA5\",-3.25\n4,,empty name,\n",
+                   ".csv", ',', 0, '"', 6, 4},
+        DetectCase{"RaggedRowsTieGoesToTheCandidateTheTextHolds", "a,b,c\n1,2\n3,4,5\n", ".csv", ',', 0, '"', 4, 3},
+        DetectCase{"RaggedSemicolonsInMemory", "a;b\n1;2;3\n", nullptr, ';', 0, 0, 3, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IO_Csv, TracesDiffCountsAndFindsTheAverageLineLength)

@@ -61,7 +61,7 @@ public:
             const int type = Cell(p, len, spec);
             if (col < d_.NbCols) {
                 rowTypes[col] = type;
-                if (type == TypeText && static_cast<int64_t>(len) > t.MaxWidths[col])
+                if (static_cast<int64_t>(len) > t.MaxWidths[col])
                     t.MaxWidths[col] = static_cast<int32_t>(len);
                 if (type == TypeDatetime)
                     t.AddPattern(col, spec, 1);

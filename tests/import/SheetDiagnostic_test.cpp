@@ -178,6 +178,10 @@ struct ChoiceCase {
     const char* name;
     std::string column; // one cell per line
     int type;
+    // The cell size the column gets, -1 when not checked. A column stored as
+    // text holds each of its values whole, whatever class its cells were read
+    // as: its size is never below the longest of them.
+    int32_t size = -1;
 };
 
 class ColumnChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
@@ -189,6 +193,9 @@ TEST_P(ColumnChoiceTest, ChoosesTheType)
     ASSERT_EQ(in.Run(), 1);
     ASSERT_FALSE(in.record.ColTypes.empty());
     EXPECT_EQ(in.record.ColTypes[0], c.type);
+    if (c.size >= 0) {
+        EXPECT_EQ(in.record.ColSizes[0], c.size);
+    }
 }
 
 std::string Lines(std::initializer_list<const char*> cells, const char* last = nullptr)
@@ -214,8 +221,26 @@ INSTANTIATE_TEST_SUITE_P(
                    TypeDatetime},
         ChoiceCase{"TwoDatePatterns",
                    Lines({"2021-01-01", "2021-01-02", "2021-01-03", "01/02/2021", "01/03/2021"}, "01/04/2021"),
-                   TypeText}),
+                   TypeText, 12},
+        ChoiceCase{"DateTimesInThreePatterns",
+                   Lines({"2024-01-31 13:45:00", "2024-02-29T08:00:00", "1999-12-31"}, "2024-03-01 09:00"), TypeText,
+                   20},
+        ChoiceCase{"LongNumberOutvotedByTexts", Lines({"ab", "cd", "ef"}, "123456789012345"), TypeText, 16},
+        ChoiceCase{"QuotedGroupedNumberAmongTexts", Lines({"ab", "cd", "ef"}, "\"1,234,567,890\""), TypeText, 16},
+        ChoiceCase{"ShortTextsOnly", Lines({"ab", "cd"}, "e"), TypeText, 4}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SheetDiagnostic, ANumberColumnMadeTextKeepsItsDigits)
+{
+    // Postal codes read as numbers; the user makes the column TEXT to keep
+    // their leading zeros, and the size must hold all five digits.
+    Loaded in(Lines({"00501", "02134", "10001"}, "99999"), false, true);
+    ASSERT_EQ(in.Run(), 1);
+    ASSERT_EQ(in.record.ColTypes[0], TypeInt);
+    in.diagnostic.UpdateDiagnostic({TypeText});
+    EXPECT_EQ(in.record.ColTypes[0], TypeText);
+    EXPECT_EQ(in.record.ColSizes[0], 8);
+}
 
 TEST(SheetDiagnostic, ADateColumnKeepsItsPattern)
 {
