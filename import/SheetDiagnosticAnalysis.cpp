@@ -79,6 +79,29 @@ uint64_t SheetDiagnostic::RowLength(uint64_t row) const
 
 namespace {
 
+// Whether the integer whose digits lie among the bytes [first, last) (with
+// its sign, quotes or group separators) is a BIG INT: at most 9223372036854775807
+// in size. A larger one would wrap round when stored, and its negative
+// -9223372036854775808 is the BIG INT column's mark of an empty cell, so a
+// column holding such a number is read as BIG FLOAT. Eighteen digits or fewer
+// always fit.
+bool IntegerFitsBigInt(const uint8_t* first, const uint8_t* last)
+{
+    if (last - first <= 18)
+        return true;
+    constexpr uint64_t kMost = 9223372036854775807ull;
+    uint64_t value = 0;
+    for (const uint8_t* p = first; p < last; ++p) {
+        const uint64_t d = static_cast<uint8_t>(*p - '0');
+        if (d > 9)
+            continue;
+        if (value > (kMost - d) / 10)
+            return false;
+        value = value * 10 + d;
+    }
+    return true;
+}
+
 // Whether the plain decimal text [first, last) keeps its value in a 32-bit
 // float: the shortest text of the nearest float reads back as the same
 // number as the text does. "847.434" does, "1583.1791" does not.
@@ -321,7 +344,9 @@ struct CellClassifier {
             textAnswers = number.kind == PlainNumber::DecimalThenOther ? 3 : 1;
         switch (number.kind) {
         case PlainNumber::Integer:
-            return len <= 9 ? TypeInt : TypeBigInt;
+            if (len <= 9)
+                return TypeInt;
+            return IntegerFitsBigInt(data + cellStart, data + stop) ? TypeBigInt : TypeBigFloat;
         case PlainNumber::Decimal: {
             if (len > 10)
                 return TypeBigFloat;
@@ -430,7 +455,9 @@ struct CellClassifier {
         case Start:
             return TypeNull;
         case Integer:
-            return len <= 9 ? TypeInt : TypeBigInt;
+            if (len <= 9)
+                return TypeInt;
+            return IntegerFitsBigInt(data + cellStart, data + p) ? TypeBigInt : TypeBigFloat;
         case Decimal:
             // Whether a quoted decimal keeps its value in a float is not
             // looked at: it is kept in a double.

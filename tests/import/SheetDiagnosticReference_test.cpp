@@ -161,7 +161,17 @@ private:
         }
         switch (s) {
         case Start: return TypeNull;
-        case Integer: return len <= 9 ? TypeInt : TypeBigInt;
+        case Integer: {
+            if (len <= 9)
+                return TypeInt;
+            // Beyond the BIG INT's largest value the column is read as BIG FLOAT.
+            std::string digits;
+            for (uint64_t i = first; i < p; ++i)
+                if (data_[i] >= '0' && data_[i] <= '9' && (data_[i] != '0' || !digits.empty()))
+                    digits += static_cast<char>(data_[i]);
+            const bool fits = digits.size() < 19 || (digits.size() == 19 && digits <= "9223372036854775807");
+            return fits ? TypeBigInt : TypeBigFloat;
+        }
         case Decimal:
             return !quoted && len <= 10 && FloatKeeps(reinterpret_cast<const char*>(data_ + first), len) ? TypeFloat
                                                                                                      : TypeBigFloat;

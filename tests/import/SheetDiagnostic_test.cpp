@@ -100,6 +100,15 @@ const ClassCase kCells[] = {
         ClassCase{"ElevenByteDecimal", "12345678.90", TypeBigFloat, -1},
         ClassCase{"QuotedGroupedInt", "\"1,234,567\"", TypeInt, -1},
         ClassCase{"QuotedGroupedBigInt", "\"12,345,678\"", TypeBigInt, -1},
+        // Past the largest BIG INT a number would wrap round when stored, and
+        // its negative is the BIG INT's empty mark: such a cell is a BIG FLOAT.
+        ClassCase{"LargestBigInt", "9223372036854775807", TypeBigInt, -1},
+        ClassCase{"SmallestBigIntThatIsNotTheEmptyMark", "-9223372036854775807", TypeBigInt, -1},
+        ClassCase{"PastTheLargestBigInt", "9223372036854775808", TypeBigFloat, -1},
+        ClassCase{"TheEmptyMarksNumber", "-9223372036854775808", TypeBigFloat, -1},
+        ClassCase{"TwentyThreeDigits", "12345678901234567890123", TypeBigFloat, -1},
+        ClassCase{"LeadingZerosBeforeASmallNumber", "000000000000000000000042", TypeBigInt, -1},
+        ClassCase{"QuotedGroupedPastTheLargestBigInt", "\"12,345,678,901,234,567,890\"", TypeBigFloat, -1},
         ClassCase{"QuotedGroupedDecimalIsKeptInADouble", "\"1,234.5\"", TypeBigFloat, -1},
         ClassCase{"QuotedDecimalCommaIsKeptInADouble", "\"1.234,5\"", TypeBigFloat, -1},
         ClassCase{"QuotedTwoPoints", "\"1.2.3\"", TypeText, -1},
@@ -214,6 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"MostlyNumbers", Lines({"10", "20"}, "abc"), TypeInt},
         ChoiceCase{"MostlyText", Lines({"abc", "def"}, "10"), TypeText},
         ChoiceCase{"BigIntegers", Lines({"1", "-123456789"}, "3"), TypeBigInt},
+        ChoiceCase{"AnIntegerPastTheBigInts", Lines({"1", "2", "12345678901234567890123"}, "4"), TypeBigFloat},
         ChoiceCase{"Decimals", Lines({"1.5", "2"}, "3"), TypeBigFloat},
         ChoiceCase{"DatesWithGaps",
                    Lines({"", "", "", "", "2021-01-01", "2021-01-02", "2021-01-03", "2021-01-04", "2021-01-05"},
