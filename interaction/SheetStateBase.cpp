@@ -200,8 +200,15 @@ void SheetStateBase::SD_GetStartEndColI()
 
 void SheetStateBase::SD_GetStartEndRowI()
 {
-    if (!RowRangeDirty || RowCount == 0)
+    if (!RowRangeDirty)
         return;
+    // A table that lost its last row shows none: the range of the rows it
+    // had before must not stay, or empty rows without labels are drawn.
+    if (RowCount <= 0) {
+        FirstVisibleRow = LastVisibleRow = 0;
+        RowRangeDirty = false;
+        return;
+    }
     if (RowPositions.empty()) {
         FirstVisibleRow = long(std::floor(ScrollY / RowHeight));
         const double k = std::ceil((ScrollY + ViewHeight) / RowHeight);

@@ -313,6 +313,24 @@ TEST_F(SheetStateTest, ScrollFractionsBecomeOffsetsAndAGoneBarResetsTheRange)
     EXPECT_EQ(g.FirstVisibleRow, 0);
 }
 
+// A table whose rows are all gone (a file of a header line alone, read after
+// its preview's rows) shows no row, not the rows it showed before.
+TEST_F(SheetStateTest, ATableWithNoRowsLeftShowsNoRow)
+{
+    GridPane g;
+    g.Layout(3, 2);
+    g.RowRangeDirty = true;
+    g.SD_GetStartEndRowI();
+    ASSERT_EQ(g.FirstVisibleRow, 0);
+    ASSERT_EQ(g.LastVisibleRow, 2);
+    g.Layout(3, 0);
+    g.RowRangeDirty = true;
+    g.SD_GetStartEndRowI();
+    EXPECT_EQ(g.FirstVisibleRow, 0);
+    EXPECT_EQ(g.LastVisibleRow, 0) << "no row in view";
+    EXPECT_FALSE(g.RowRangeDirty);
+}
+
 // ---- Sizing and zoom ----
 
 TEST_F(SheetStateTest, DraggingAColumnBoundaryResizesWithAFloor)
