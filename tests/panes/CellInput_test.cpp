@@ -258,6 +258,40 @@ TEST_F(CellInputTest, DeleteClearsTheSelectedCellsLikeClear)
     EXPECT_FALSE(input.CellIsFocused());
 }
 
+TEST_F(CellInputTest, KeysTypedIntoAPageFieldLeaveTheSheetsActiveCellAlone)
+{
+    // The Format Cells page's code field has the keyboard: its arrows, Enter
+    // and Tab edit or commit the code, and must not walk the sheet's cells.
+    pane->SelectCell({1, 2});
+    Blocks::FocusManager* focus = Blocks::FM();
+    ASSERT_NE(focus, nullptr);
+    struct Case {
+        const char* name;
+        int key;
+        bool ctrl;
+    };
+    const Case cases[] = {{"arrow down", GLFW_KEY_DOWN, false}, {"arrow right", GLFW_KEY_RIGHT, false},
+                          {"enter", GLFW_KEY_ENTER, false},     {"tab", GLFW_KEY_TAB, false},
+                          {"page down", GLFW_KEY_PAGE_DOWN, false}, {"ctrl down", GLFW_KEY_DOWN, true},
+                          {"ctrl a", GLFW_KEY_A, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        focus->SetFocus(7, "NumberFormatPPG");
+        if (c.ctrl)
+            Frame({UiEvent::KeyDown(GLFW_KEY_LEFT_CONTROL)});
+        Press(c.key);
+        if (c.ctrl)
+            Frame({UiEvent::KeyUp(GLFW_KEY_LEFT_CONTROL)});
+        EXPECT_EQ(pane->State.ActiveCell, (std::array<long, 2>{1, 2}));
+        EXPECT_EQ(pane->State.CellSelections, (std::vector<std::array<long, 4>>{{1, 2, 1, 2}}));
+        EXPECT_FALSE(input.CellIsFocused());
+    }
+    // With the field left, the same arrow moves the active cell again.
+    focus->ClearFocus(7, "NumberFormatPPG");
+    Press(GLFW_KEY_DOWN);
+    EXPECT_EQ(pane->State.ActiveCell, (std::array<long, 2>{1, 3}));
+}
+
 TEST_F(CellInputTest, ARefusedFormulaRaisesTheFormulaErrorPopUpOverTheOpenEdit)
 {
     pane->SelectCell({0, 2});
