@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "app/c_LayoutManager.h"
@@ -75,6 +77,30 @@ struct WorkSheetCacheView {
     std::vector<std::array<int64_t, 2>> SelectedRows;
 };
 
+// Sets the pane's active cell again (its merged block, the navigation
+// origin) while the formula bar keeps what it shows: the active texts belong
+// to the selected pane, or to the edit under way.
+void WorkSheetPlaceActiveCellKeepingBar(Blocks::SheetStateDataWS& state)
+{
+    const std::array<std::string, 6> texts{Blocks::ActiveValue(),         Blocks::ActiveFormula(),
+                                           Blocks::ActiveFormat(),        Blocks::ActiveFormatFormula(),
+                                           Blocks::ActiveDisplayValue(), Blocks::ActiveTileText()};
+    const Blocks::TFormat format = Blocks::ActiveTFormat();
+    const int dirty = Blocks::ActiveCellDirty();
+    const int index = ADIO ? ADIO->ActiveIndex : -1;
+    Blocks::WS_SetActiveCell(state.ActiveCell, state);
+    Blocks::ActiveValue() = texts[0];
+    Blocks::ActiveFormula() = texts[1];
+    Blocks::ActiveFormat() = texts[2];
+    Blocks::ActiveFormatFormula() = texts[3];
+    Blocks::ActiveDisplayValue() = texts[4];
+    Blocks::ActiveTileText() = texts[5];
+    Blocks::ActiveTFormat() = format;
+    Blocks::ActiveCellDirty() = dirty;
+    if (ADIO)
+        ADIO->ActiveIndex = index;
+}
+
 } // namespace
 
 WorkSheet::WorkSheet(PipelineManager* pipelineManager) : TUI_PaneBase(pipelineManager), State("Work", "BLANK", 0)
@@ -125,7 +151,14 @@ void WorkSheet::ConfigWS(Blocks::WorkSConfig* config)
     State.PrevScrollFracY = State.ScrollFracY;
     State.PrevScrollFracX = State.ScrollFracX;
     State.UpdateTiles();
-    Blocks::WS_SetActiveCell(State.ActiveCell, State);
+    // Only the selected pane fills the formula bar, and never over an edit:
+    // as a project opens in split screen both halves are bound, and a
+    // worksheet first shown while a formula points into it is bound too.
+    const Blocks::CellInput* editor = Blocks::CI();
+    if (IsSelectedPane() && !(editor && editor->CellIsFocused()))
+        Blocks::WS_SetActiveCell(State.ActiveCell, State);
+    else
+        WorkSheetPlaceActiveCellKeepingBar(State);
     SetSpanData();
     Linked = true;
     SyncEvalUpdate();

@@ -275,11 +275,15 @@ void WorkSheet::UpdateEvents()
         State.SyncDim(true);
         return;
     }
-    if (isActive && Blocks::WS_UpdateLinkHotKeys(State))
+    // Keys typed into a page's text field are the field's; only a chart
+    // input, whose references are picked in the cells, shares them.
+    const Blocks::ChartInput* chart = Blocks::CHI();
+    const bool pageTyping = focus && focus->HasFocus(7) && !(chart && chart->IsFocused());
+    if (isActive && !pageTyping && Blocks::WS_UpdateLinkHotKeys(State))
         return;
-    if (isActive && Blocks::WS_UpdateSelHotKeys(State))
+    if (isActive && !pageTyping && Blocks::WS_UpdateSelHotKeys(State))
         return;
-    if (isActive && UpdateKeyNavigation())
+    if (isActive && !pageTyping && UpdateKeyNavigation())
         return;
     if (focus && focus->HasMFocus(1, name) && UILib::AnyScroll())
         WheelScroll(UILib::GetMouseScroll(), input && input->shiftDown);

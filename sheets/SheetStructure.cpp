@@ -4,10 +4,13 @@
 // renumbers the other sheets' references and tells the recalculation graph.
 #include "core/SharedWork.h"
 #include "sheets/CellParser.h"
+#include "sheets/Multi_CellChange.h"
 #include "sheets/TileCache.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <string>
 #include <exception>
 #include <mutex>
 #include <numeric>
@@ -161,6 +164,8 @@ bool TileCache::ShiftSheet(const std::string& sheet, int axis, std::vector<Span>
             return false;
         }
 
+    // The merged blocks as they lie before anything moves: marked again after.
+    const std::vector<std::array<int64_t, 4>> mergesBefore = GetMergeList(sheet);
     const std::vector<std::pair<int64_t, int64_t>> deletedSpans = insert ? std::vector<Span>{} : spans;
     // Each band of tiles across the axis moves on its own (bands share no
     // tile), on the calling thread and idle workers at once; what a band
@@ -301,6 +306,8 @@ bool TileCache::ShiftSheet(const std::string& sheet, int axis, std::vector<Span>
         copiedFormulas.insert(copiedFormulas.end(), bandFormulas[i].begin(), bandFormulas[i].end());
     }
     AddToModifiedTiles(written);
+    if (!mergesBefore.empty())
+        RemarkMergesAfterShift(sheet, axis, mergesBefore, oldToNew, newToOld);
     QueueFollowUp(insert ? "insertion" : "deletion",
                   [this, sheet, axis, spans = deletedSpans, map = std::move(oldToNew),
                    copied = std::move(copiedFormulas)] {
@@ -314,6 +321,76 @@ bool TileCache::ShiftSheet(const std::string& sheet, int axis, std::vector<Span>
                       }
                   });
     return true;
+}
+
+void TileCache::RemarkMergesAfterShift(const std::string& sheet, int axis,
+                                       const std::vector<std::array<int64_t, 4>>& before,
+                                       const std::vector<int64_t>& oldToNew, const std::vector<int64_t>& newToOld)
+{
+    const int64_t oldCount = static_cast<int64_t>(oldToNew.size());
+    const int64_t newCount = static_cast<int64_t>(newToOld.size());
+    const auto newAt = [&](int64_t o) { return o >= 0 && o < oldCount ? oldToNew[StructIndex(o)] : -1; };
+    // Lines along the axis and across it, as cells (column, row).
+    const auto modify = [&](int64_t along0, int64_t along1, int64_t across0, int64_t across1, const CellVisitor& visit) {
+        if (axis == 0)
+            ModifyCells(sheet, along0, across0, along1, across1, visit, "");
+        else
+            ModifyCells(sheet, across0, along0, across1, along1, visit, "");
+    };
+    const CellVisitor unmark = [](std::string& cell, int64_t, int64_t) {
+        if (cell.find('M') == std::string::npos)
+            return;
+        CellParser::Parts parts = CellParser::ParseCell(cell.c_str());
+        parts[CellParser::FormatPart] = RemoveMergeMarks(parts[CellParser::FormatPart]);
+        cell = CellParser::MakeCell(parts);
+    };
+    for (const std::array<int64_t, 4>& block : before) {
+        const int64_t start = axis == 0 ? block[0] : block[1];
+        const int64_t length = axis == 0 ? block[2] : block[3];
+        const int64_t across0 = axis == 0 ? block[1] : block[0];
+        const int64_t across1 = across0 + (axis == 0 ? block[3] : block[2]) - 1;
+        if (length < 1 || across1 < across0)
+            continue;
+        // Lines inserted right after the block took the format parts of its
+        // last line, merge marks and all: they are beside the block, not in it.
+        const int64_t lastOld = start + length - 1;
+        if (const int64_t lastNew = newAt(lastOld); lastNew >= 0) {
+            const int64_t next = lastOld + 1 < oldCount ? newAt(lastOld + 1) : newCount;
+            if (next > lastNew + 1)
+                modify(lastNew + 1, next - 1, across0, across1, unmark);
+        }
+        // The block spans its first and last lines that are left, with the
+        // lines inserted between them.
+        int64_t first = -1, last = -1;
+        for (int64_t o = start; o <= lastOld; ++o)
+            if (const int64_t j = newAt(o); j >= 0) {
+                if (first < 0)
+                    first = j;
+                last = j;
+            }
+        if (first < 0)
+            continue;
+        if (first == last && across0 == across1) {
+            modify(first, first, across0, across0, unmark);
+            continue;
+        }
+        const int64_t column0 = axis == 0 ? first : across0;
+        const int64_t row0 = axis == 0 ? across0 : first;
+        const int64_t columns = axis == 0 ? last - first + 1 : across1 - across0 + 1;
+        const int64_t rows = axis == 0 ? across1 - across0 + 1 : last - first + 1;
+        const std::string head = "M0|" + std::to_string(columns) + "|" + std::to_string(rows);
+        modify(first, last, across0, across1, [&](std::string& cell, int64_t column, int64_t row) {
+            CellParser::Parts parts = CellParser::ParseCell(cell.c_str());
+            if (column == column0 && row == row0) {
+                parts[CellParser::FormatPart] = head + RemoveMergeMarks(parts[CellParser::FormatPart]);
+            } else {
+                parts = CellParser::Parts{};
+                parts[CellParser::FormatPart] =
+                    "M1|" + std::to_string(column - column0) + "|" + std::to_string(row - row0);
+            }
+            cell = CellParser::MakeCell(parts);
+        });
+    }
 }
 
 bool TileCache::InsertColumns(const std::string& sheet, std::vector<Span> spans)

@@ -406,6 +406,13 @@ private:
     void QueueFollowUp(const char* what, std::function<void()> work);
     bool ShiftSheet(const std::string& sheet, int axis, std::vector<Span> spans, bool insert,
                     const ClipLines* clip = nullptr);
+    // After ShiftSheet: every merged block of `before` (column, row, columns,
+    // rows, as GetMergeList gives them) is marked again where its lines went.
+    // A block grows over the lines inserted inside it and shrinks by its
+    // deleted lines; inserted lines beside it get no marks of its own.
+    void RemarkMergesAfterShift(const std::string& sheet, int axis,
+                                const std::vector<std::array<int64_t, 4>>& before,
+                                const std::vector<int64_t>& oldToNew, const std::vector<int64_t>& newToOld);
 
     std::unordered_map<std::string, std::unique_ptr<SheetTileData>> m_sheets;
     mutable std::shared_mutex m_sheetLock;

@@ -8,6 +8,7 @@
 #include "interaction/Block_ZoomManager.h"
 #include "sheets/CellParser.h"
 #include "sheets/CellParts.h"
+#include "sheets/SheetCacheManager.h"
 #include "sheets/SheetStateDataWS.h"
 #include "support/ProgramFonts.h"
 #include "ui/text/UITextMap.h"
@@ -256,6 +257,95 @@ TEST_F(CellInputTest, DeleteClearsTheSelectedCellsLikeClear)
     EXPECT_EQ(tiles->GetCell("Sheet1", 0, 0), sep + sep + "B") << "the format stays";
     EXPECT_EQ(Blocks::CellParser::ParseCellPart(tiles->GetCell("Sheet1", 1, 0).c_str(), 1), "");
     EXPECT_FALSE(input.CellIsFocused());
+}
+
+TEST_F(CellInputTest, KeysTypedIntoAPageFieldLeaveTheSheetsActiveCellAlone)
+{
+    // The Format Cells page's code field has the keyboard: its arrows, Enter
+    // and Tab edit or commit the code, and must not walk the sheet's cells.
+    pane->SelectCell({1, 2});
+    Blocks::FocusManager* focus = Blocks::FM();
+    ASSERT_NE(focus, nullptr);
+    struct Case {
+        const char* name;
+        int key;
+        bool ctrl;
+    };
+    const Case cases[] = {{"arrow down", GLFW_KEY_DOWN, false}, {"arrow right", GLFW_KEY_RIGHT, false},
+                          {"enter", GLFW_KEY_ENTER, false},     {"tab", GLFW_KEY_TAB, false},
+                          {"page down", GLFW_KEY_PAGE_DOWN, false}, {"ctrl down", GLFW_KEY_DOWN, true},
+                          {"ctrl a", GLFW_KEY_A, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        focus->SetFocus(7, "NumberFormatPPG");
+        if (c.ctrl)
+            Frame({UiEvent::KeyDown(GLFW_KEY_LEFT_CONTROL)});
+        Press(c.key);
+        if (c.ctrl)
+            Frame({UiEvent::KeyUp(GLFW_KEY_LEFT_CONTROL)});
+        EXPECT_EQ(pane->State.ActiveCell, (std::array<long, 2>{1, 2}));
+        EXPECT_EQ(pane->State.CellSelections, (std::vector<std::array<long, 4>>{{1, 2, 1, 2}}));
+        EXPECT_FALSE(input.CellIsFocused());
+    }
+    // With the field left, the same arrow moves the active cell again.
+    focus->ClearFocus(7, "NumberFormatPPG");
+    Press(GLFW_KEY_DOWN);
+    EXPECT_EQ(pane->State.ActiveCell, (std::array<long, 2>{1, 3}));
+}
+
+TEST_F(CellInputTest, BindingAPaneLeavesTheFormulaBarToTheSelectedPaneAndToTheEdit)
+{
+    // Split screen with Sheet1 selected in the left half and its A1 in the
+    // formula bar. A pane of "Other", whose active cell the registry kept,
+    // is bound as opening a project binds both halves.
+    {
+        StdoutCapture quiet;
+        sheets->NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Other", -1);
+    }
+    ASSERT_TRUE(tiles->Connect("Other", 40, 200));
+    tiles->SetCell("Sheet1", 0, 0, Cell("left"));
+    tiles->SetCell("Other", 0, 0, Cell("right", "B"));
+    hub->SavedSettings.SplitScreen = true;
+    hub->SavedSettings.SelectedSheet = 0;
+    Blocks::SheetStateCacheWS kept;
+    kept.ActiveCell = {0, 1};
+    kept.SelectedRects = {{0, 1, 0, 1}};
+    struct Case {
+        const char* name;
+        int slot;
+        bool editing;
+        const char* bar;
+        bool bold;
+    };
+    // The edit comes last: it stays open.
+    const Case cases[] = {{"in the other half", 1, false, "left", false},
+                          {"as the selected pane", 0, false, "right", true},
+                          {"while a formula is typed", 0, true, "=1+", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pane->SelectCell({0, 1});
+        ASSERT_EQ(Blocks::ActiveValue(), "left");
+        if (c.editing) {
+            input.EnterFocus(0, Blocks::PrimaryCellFocus::Cell, "");
+            Blocks::ActiveValue() = "=1+";
+            input.Formula = true;
+        }
+        sheets->SheetCacheMgr.SaveToCache("Other", kept);
+        panes.push_back(std::make_unique<AppCore::WorkSheet>(pm.get()));
+        AppCore::WorkSheet& other = *panes.back();
+        other.name = "OtherPane" + std::to_string(panes.size());
+        other.UpdateDimensions(0, 0, 800, 600);
+        other.visibleSlot = c.slot;
+        {
+            StdoutCapture quiet;
+            other.ConfigWS(sheets->GetWSheetP("Other"));
+        }
+        EXPECT_EQ(Blocks::ActiveValue(), c.bar);
+        EXPECT_EQ(Blocks::ActiveTFormat().Bold != 0, c.bold) << "the face buttons follow the bar";
+        EXPECT_EQ(other.State.ActiveCell, (std::array<long, 2>{0, 1})) << "the bound pane keeps its own active cell";
+        EXPECT_EQ(other.State.ActiveMerge, (std::array<long, 4>{0, 1, 0, 1}));
+    }
+    EXPECT_TRUE(input.CellIsFocused());
 }
 
 TEST_F(CellInputTest, ARefusedFormulaRaisesTheFormulaErrorPopUpOverTheOpenEdit)

@@ -3,7 +3,9 @@
 // ordered follow-ups of insertions, deletions, removals and renamings.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -256,6 +258,91 @@ TEST_F(StructureFixture, RowsInsertAndDeleteAlongTheirAxis)
         column.push_back(cache.GetCellValue("S", 0, r));
     EXPECT_EQ(column, (std::vector<std::string>{"2", "3", "4", "", "", ""}));
     EXPECT_EQ(log.back().rfind("sync S axis 1 spans 1", 0), 0u) << log.back();
+}
+
+// A merged block keeps one consistent set of marks across an insertion or a
+// deletion: it grows over lines inserted inside it, shrinks by its deleted
+// lines, and lines inserted beside it carry none of its marks.
+TEST_F(StructureFixture, MergedBlocksFollowInsertedAndDeletedLines)
+{
+    using Block = std::array<int64_t, 4>; // column, row, columns, rows
+    // The merge marks of the cells of S's first 6 x 6 cells.
+    const auto marks = [&] {
+        std::map<std::pair<int64_t, int64_t>, std::string> out;
+        for (int64_t c = 0; c < 6; ++c)
+            for (int64_t r = 0; r < 6; ++r) {
+                const std::string format =
+                    Blocks::CellParser::ParseCellPart(cache.GetCell("S", c, r).c_str(), Blocks::CellParser::FormatPart);
+                if (format.find('M') != std::string::npos)
+                    out[{c, r}] = format;
+            }
+        return out;
+    };
+    // The marks a merge command writes for a block.
+    const auto marksOf = [](const std::vector<Block>& blocks) {
+        std::map<std::pair<int64_t, int64_t>, std::string> out;
+        for (const Block& b : blocks)
+            for (int64_t c = b[0]; c < b[0] + b[2]; ++c)
+                for (int64_t r = b[1]; r < b[1] + b[3]; ++r)
+                    out[{c, r}] = c == b[0] && r == b[1]
+                                      ? "M0|" + std::to_string(b[2]) + "|" + std::to_string(b[3])
+                                      : "M1|" + std::to_string(c - b[0]) + "|" + std::to_string(r - b[1]);
+        return out;
+    };
+    struct Step {
+        int axis;
+        bool insert;
+        Span span;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<Block> after;
+        const char* masterValue;
+    };
+    // B2:C3 merged, "m" in B2.
+    const Case cases[] = {
+        {"a row inserted inside grows it", {{1, true, {2, 2}}}, {{1, 1, 2, 3}}, "m"},
+        {"two rows inserted inside", {{1, true, {2, 3}}}, {{1, 1, 2, 4}}, "m"},
+        {"a row inserted right after it", {{1, true, {3, 3}}}, {{1, 1, 2, 2}}, "m"},
+        {"a row inserted at its first row moves it", {{1, true, {1, 1}}}, {{1, 2, 2, 2}}, "m"},
+        {"a column inserted inside", {{0, true, {2, 2}}}, {{1, 1, 3, 2}}, "m"},
+        {"a column inserted right after it", {{0, true, {3, 3}}}, {{1, 1, 2, 2}}, "m"},
+        {"its last row deleted", {{1, false, {2, 2}}}, {{1, 1, 2, 1}}, "m"},
+        {"its first row deleted", {{1, false, {1, 1}}}, {{1, 1, 2, 1}}, ""},
+        {"shrunk to one cell", {{1, false, {2, 2}}, {0, false, {2, 2}}}, {}, "m"},
+        {"all its rows deleted", {{1, false, {1, 2}}}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int64_t col = 0; col < 8; ++col)
+            for (int64_t row = 0; row < 8; ++row)
+                cache.SetCell("S", col, row, "");
+        cache.SetCell("S", 1, 1, "m\x13\x13" "BM0|2|2");
+        cache.SetCell("S", 2, 1, "\x13\x13" "M1|1|0");
+        cache.SetCell("S", 1, 2, "\x13\x13" "M1|0|1");
+        cache.SetCell("S", 2, 2, "\x13\x13" "M1|1|1");
+        for (const Step& step : c.steps) {
+            const bool done = step.axis == 0 ? (step.insert ? cache.InsertColumns("S", {step.span})
+                                                            : cache.DeleteColumns("S", {step.span}))
+                                             : (step.insert ? cache.InsertRows("S", {step.span})
+                                                            : cache.DeleteRows("S", {step.span}));
+            ASSERT_TRUE(done);
+        }
+        std::vector<Block> listed;
+        for (const auto& merge : cache.GetMergeList("S"))
+            listed.push_back({merge[0], merge[1], merge[2], merge[3]});
+        EXPECT_EQ(listed, c.after);
+        auto expected = marksOf(c.after);
+        // The master keeps its own style in front of which its mark stands.
+        if (!c.after.empty() && std::string(c.masterValue) == "m")
+            expected[{c.after[0][0], c.after[0][1]}] += "B";
+        if (c.after.empty() && std::string(c.masterValue) == "m")
+            expected.clear();
+        EXPECT_EQ(marks(), expected);
+        if (!c.after.empty())
+            EXPECT_EQ(cache.GetCellValue("S", c.after[0][0], c.after[0][1]), c.masterValue);
+    }
 }
 
 TEST_F(StructureFixture, DeletedColumnsCloseUpAndLeaveTheTailEmpty)
