@@ -661,7 +661,11 @@ bool WS_UpdateClipboard(SheetStateDataWS& state)
 {
     const UILib::InputStateData* input = UILib::UILibIS;
     FocusManager* focus = FM();
-    if (!input || !input->ctrlDown || input->keyState != UILib::UIEdgeDown || (focus && !focus->HasFocus(1)))
+    // The selected sheet's keys: with its pane focus, or with no focus held at
+    // all (a click on a sheet tab lets go of the focus, and arrows and Shift
+    // still select there), never while something else holds the keyboard.
+    if (!input || !input->ctrlDown || input->keyState != UILib::UIEdgeDown ||
+        (focus && !focus->HasFocus(1) && !focus->HasFocus(0)))
         return false;
     switch (input->key) {
     case 67: return WS_CopySelection(state, false); // C

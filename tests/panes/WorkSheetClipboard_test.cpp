@@ -201,6 +201,30 @@ TEST_F(WorkSheetClipboardTest, CtrlCAndCtrlVCopyABlockToTheActiveCell)
     EXPECT_EQ(Blocks::ActiveValue(), "1");
 }
 
+// A click on a sheet's tab lets go of every focus, and the selection still
+// follows Shift and the arrows: Ctrl+C then copies it, where it once did
+// nothing and left the older copy to be pasted. With another holder of the
+// keyboard (a page's text field) the sheet's copy stays out of it.
+TEST_F(WorkSheetClipboardTest, CtrlCCopiesWithNoFocusHeldButNotUnderAnotherFocus)
+{
+    tiles->SetCells("Sheet1", 0, 0, {{Cell("1"), Cell("2")}}, false);
+    pane->State.CellSelections = {{0, 1, 1, 1}};
+    ASSERT_NE(Blocks::FM(), nullptr);
+    Blocks::FM()->SetFocus(7, "SomePage");
+    {
+        StdoutCapture quiet;
+        CtrlKey(GLFW_KEY_C);
+    }
+    EXPECT_FALSE(wsClipboard.has_value()) << "a page field holds the keys";
+    Blocks::FM()->ClearFocus();
+    ASSERT_EQ(Blocks::FM()->GetFocusType(), 0);
+    {
+        StdoutCapture quiet;
+        CtrlKey(GLFW_KEY_C);
+    }
+    EXPECT_EQ(wsClipboard.value_or("<none>"), "1\t2");
+}
+
 TEST_F(WorkSheetClipboardTest, RowCopiesAreSortedOnceAndTrimmedPerLine)
 {
     tiles->SetCells("Sheet1", 0, 3, {{Cell("r3a"), Cell("r3b")}}, false);
