@@ -195,10 +195,12 @@ TEST_F(BarChartWindow, ABarChartBesideItsSheetFollowsALinkedCellTypedIntoIt)
             clicked = frames::ClickWorksheetCell(pointer, *pipelines, *pane, 0, 2) &&
                       frames::WaitFor(*pipelines, [] { return AppCore::ADIO->SavedSettings.SelectedSheet == 0; });
             if (clicked) {
-                pointer.Type("9", [] { return Blocks::ActiveValue().size(); });
+                // Typed on a cell that holds a value, the typing replaces it:
+                // the edited text stays one character long.
+                frames::Xdo("type -- '9'");
+                typed = frames::WaitFor(*pipelines, [] { return Blocks::ActiveValue() == "9"; });
                 frames::Xdo("key Return");
-                // Typed on a cell that holds a value, the typing replaces it.
-                typed = frames::WaitFor(*pipelines, [&] { return tiles.GetCellValue(sheet, 0, 1) == "9"; });
+                typed = typed && frames::WaitFor(*pipelines, [&] { return tiles.GetCellValue(sheet, 0, 1) == "9"; });
             }
             followed =
                 typed && frames::WaitFor(*pipelines, [&] { return values() == std::vector<double>{1, 9, 3}; });
