@@ -497,7 +497,11 @@ TEST_F(LoginPageTest, TheConnectPageRefitsWhenItsButtonsComeBack)
 
     peer->CloseAll(1000, "maintenance");
     ASSERT_TRUE(settle(5));
-    ASSERT_TRUE(d->adminButton->collapse);
+    // The page hears of the closed connection in a frame after the status.
+    ASSERT_TRUE(Pump([&] {
+        Draw();
+        return d->adminButton->collapse;
+    })) << "the Admin button goes with the connection";
     fits("the connection closed");
 
     d->server = hub->ServerHost;
