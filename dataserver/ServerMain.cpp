@@ -20,6 +20,7 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 
@@ -46,6 +47,31 @@ public:
 
 private:
     Report::Level m_level;
+};
+
+// "PID PORT" of the serving process in its data folder while it serves, so
+// that a script can tell this folder's server from anything else that
+// answers on a port. Removed on a clean stop; a killed server's file names
+// a process that is gone.
+class RunningFile {
+public:
+    RunningFile(fs::path file, uint16_t port) : m_file(std::move(file))
+    {
+        m_text = std::to_string(::getpid()) + " " + std::to_string(port) + "\n";
+        std::ofstream(m_file, std::ios::trunc) << m_text;
+    }
+    ~RunningFile()
+    {
+        std::ifstream in(m_file);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::error_code ec;
+        if (text == m_text)
+            fs::remove(m_file, ec);
+    }
+
+private:
+    fs::path m_file;
+    std::string m_text;
 };
 
 } // namespace
@@ -248,6 +274,7 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
         return 1;
     }
     listener.WatchSignals();
+    const RunningFile running(folder / kRunningFile, listener.Port());
     const std::string& address = options.listener.address;
     out << "tarvo-server listening on " << (secure ? "wss://" : "ws://")
         << (address.find(':') != std::string::npos ? "[" + address + "]" : address) << ":"

@@ -42,6 +42,8 @@ std::string VersionText();
 // string here.
 bool ParseOptions(const std::vector<std::string>& arguments, ServerOptions& options, std::string& error);
 
+// "PID PORT" of the server serving from the data folder, while it does.
+inline constexpr const char* kRunningFile = "tarvo-server.pid";
 // The settings file the data folder may hold, read when no --config names one.
 inline constexpr const char* kSettingsFile = "tarvo-server.conf";
 // Lines "key = value" ('#' starts a comment) with the command line's option

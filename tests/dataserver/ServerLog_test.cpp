@@ -7,6 +7,7 @@
 #include "core/Report.h"
 #include "data/ColumnTypes.h"
 #include "dataserver/ServerLog.h"
+#include "dataserver/ServerMain.h"
 #include "support/RealDataServer.h"
 
 #include <regex>
@@ -176,6 +177,20 @@ TEST(TarvoServerLog, ARealServerLogsEachEventOnOneStampedLineAndNoSecret)
         ASSERT_FALSE(secret.empty());
         EXPECT_EQ(log.find(secret), std::string::npos) << "a secret in the log:\n" << log;
     }
+}
+
+TEST(TarvoServerBinary, NamesItsProcessAndPortInItsDataFolderWhileItServes)
+{
+    std::filesystem::path file;
+    {
+        RealDataServer server;
+        ASSERT_TRUE(server.Started()) << server.Output();
+        file = server.DataFolder() / DataServer::kRunningFile;
+        EXPECT_EQ(tarvo::test::ReadFile(file),
+                  std::to_string(server.Pid()) + " " + std::to_string(server.Port()) + "\n");
+        ASSERT_EQ(server.Stop(), 0) << server.Output();
+    }
+    EXPECT_FALSE(std::filesystem::exists(file)) << "a clean stop removes it";
 }
 
 } // namespace
