@@ -79,9 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     }
     // Taken: the reply was a table, the sheet's files hold its bytes (one
     // zero byte for none), and the sheet opens. Cells are not compared as
-    // text: the sheet keeps its columns' display formats across replies.
+    // text: the sheet keeps its columns' display formats across replies. A
+    // table of no columns is taken as an empty sheet, which the stored
+    // reader never connects to: there is nothing to open.
     if (!loads || config->NbRows != static_cast<uint64_t>(sent.NbRows) ||
-        !fuzzsupport::StoredTableOpens(*config, folder))
+        config->NbCols != static_cast<uint64_t>(sent.NbCols) ||
+        (config->NbCols > 0 && !fuzzsupport::StoredTableOpens(*config, folder)))
         std::abort();
     const auto fileOf = [](const char* bytes, uint64_t count) {
         return count ? std::string(bytes, count) : std::string(1, '\0');

@@ -1,5 +1,6 @@
 // Segmented deflate: planning, the separator rule, both joined forms read back
 // with plain zlib, and the websocket extension's compress hook.
+#include "core/UsableCpus.h"
 #include "wire/ServerDeflate.h"
 #include "wire/zThread.h"
 
@@ -285,7 +286,7 @@ TEST(CompressHook, OneThreadIsTheStockExtension)
 
 TEST(CompressHook, SegmentsFromTwoThousandBytes)
 {
-    const unsigned hardware = std::thread::hardware_concurrency();
+    const unsigned hardware = UsableCpus();
     const size_t expected = hardware == 0 ? 4 : std::max(1u, std::min(4u, hardware - 1));
     Extension extension;
     Negotiate(extension);
