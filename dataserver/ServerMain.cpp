@@ -61,6 +61,7 @@ std::string UsageText()
            "  --cert FILE           TLS certificate chain (PEM)\n"
            "  --key FILE            TLS private key (PEM)\n"
            "  --self-signed         make (once) and use a self-signed pair in DIR/tls\n"
+           "  --browser-sign-in     the program signs in through the web browser\n"
            "  --alias NAME          the connection name the program lists (default tarvo)\n"
            "  --max-rows N          rows one query may return (default 10000000)\n"
            "  --max-seconds S       time one query may run (default 30)\n"
@@ -101,6 +102,10 @@ bool ParseWords(const std::vector<std::string>& arguments, ServerOptions& option
         }
         if (option == "--self-signed") {
             options.selfSigned = true;
+            continue;
+        }
+        if (option == "--browser-sign-in") {
+            options.server.browserSignIn = true;
             continue;
         }
         static const std::vector<std::string> kValued = {
