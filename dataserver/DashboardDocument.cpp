@@ -299,8 +299,11 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
             show = "unavailable";
             reason = "Not available on the web";
         }
-        if (p.type == "Widget" && !p.picture.empty() && assets.count(p.picture))
-            show = "picture", asset = p.picture;
+        if (p.type == "Widget" && !p.picture.empty() && assets.count(p.picture)) {
+            show = "picture";
+            asset = p.picture;
+            reason.clear();
+        }
         if (i)
             out += ",";
         out += "{\"index\":" + std::to_string(i) + ",\"name\":" + JsonString(p.name) +

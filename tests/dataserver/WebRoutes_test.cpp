@@ -203,6 +203,27 @@ std::string Document(const std::string& group, const std::string& table)
     return bytes;
 }
 
+// A document that holds the layout alone (as an older program wrote it, or
+// one whose sheets were lost), with a picture button among its panes.
+std::string OlderDocument()
+{
+    ByteStream button;
+    button.AddString("Type", "Button");
+    button.AddStringVector2D("Grid", {{"Image", "/home/ann/logo.png", "logo.png"}, {"", ""}});
+    ByteStream picture = Pane("Pane_2", "*", "*", "", 0, "Widget");
+    picture.AddStream("Stream", button);
+    ByteStream data;
+    data.AddStreamVector("Panes", Streams(Pane("Dashboard", "800", "400", "x", -1),
+                                          Pane("Pane_1", "*", "*", "", 0, "DataFrame", "Sales"), std::move(picture),
+                                          Pane("Pane_3", "*", "*", "", 0, "Radar", "")));
+    ByteStream document;
+    document.AddString("Tab", "Old");
+    document.AddStream("Data", data);
+    std::string bytes(document.GetStreamSize(), '\0');
+    document.GetStream(bytes.data());
+    return bytes;
+}
+
 class WebRoutes : public dstest::ServerFixture {
 protected:
     void SetUp() override
@@ -224,6 +245,8 @@ protected:
         ASSERT_TRUE(store.WriteTable("main", "Sales", rows, true, error)) << error;
         ASSERT_TRUE(store.PutDashboard("main", "Q3", Document("main", "Sales"), {}, error)) << error;
         ASSERT_TRUE(store.PutDashboard("main", "Broken", "not a document", {}, error)) << error;
+        ASSERT_TRUE(store.PutDashboard("main", "Older", OlderDocument(), {{"asset", "logo.png", "\x89PNG-bytes"}}, error))
+            << error;
         ASSERT_TRUE(store.PutDashboard("other", "Secret", Document("other", "Sales"), {}, error)) << error;
     }
     uint16_t Port() const { return listener->Port(); }
@@ -315,6 +338,19 @@ TEST_F(WebRoutes, AViewerOfTheGroupSeesTheDashboardAndNoOneElseDoes)
     EXPECT_EQ(answer.status, 422);
     EXPECT_NE(answer.body.find("does not read"), std::string::npos) << answer.body;
     EXPECT_EQ(Http(Port(), "GET", "/dash/main/Nothing", cookie).status, 404);
+    // An older document: what it lacks is said per pane; its picture is served.
+    answer = Http(Port(), "GET", "/web/api/dash/main/Older", cookie);
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    for (const char* part : {"\"show\":\"unavailable\"", "\"show\":\"picture\",\"reason\":\"\",\"asset\":\"logo.png\"",
+                             "\"type\":\"Radar\",\"sheet\":\"\",\"parent\":0"})
+        EXPECT_NE(answer.body.find(part), std::string::npos) << part << " in " << answer.body;
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/rows/main/Older/1", cookie).status, 409);
+    answer = Http(Port(), "GET", "/web/api/asset/main/Older/logo.png", cookie);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, "\x89PNG-bytes");
+    EXPECT_EQ(answer.headers["content-type"], "image/png");
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/asset/main/Older/other.png", cookie).status, 404);
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/asset/main/Older/logo.png").status, 401);
 
     const std::string outsider = SignInCookie("outsider");
     EXPECT_EQ(Http(Port(), "GET", "/dash/main/Q3", outsider).status, 403);
