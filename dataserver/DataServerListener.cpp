@@ -2,8 +2,8 @@
 #include "dataserver/DataServerListener.h"
 #include "dataserver/WebRoutes.h"
 
-#include "server/ServerDeflate.h"
-#include "server/WebsocketWire.h"
+#include "wire/ServerDeflate.h"
+#include "wire/WebsocketWire.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

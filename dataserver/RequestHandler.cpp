@@ -8,7 +8,7 @@
 #include "data/ColumnTypes.h"
 #include "data/IO_Datetimes.h"
 #include "data/MiniFrad.h"
-#include "server/ServerSecrets.h"
+#include "wire/ServerSecrets.h"
 
 #include <openssl/crypto.h>
 #include <openssl/rand.h>

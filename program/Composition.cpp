@@ -14,6 +14,7 @@
 #include "charts/base/ChartSeams.h"
 #include "core/LogManager.h"
 #include "core/ch_CmdExec.h"
+#include "core/UsableCpus.h"
 #include "core/ch_ThreadPool.h"
 #include "dashboards/CDR_Dashboard.h"
 #include "pages/frame/ColorThemePages.h"
@@ -810,8 +811,9 @@ void Program::Start(int argc, const char* const* argv, std::ostream& err)
     m_server = std::make_unique<ServerConnect>();
     SetSERVER(m_server.get());
 
-    // Workers: one fewer than the hardware threads, passed as an 8-bit count.
-    const unsigned hardware = std::thread::hardware_concurrency();
+    // Workers: one fewer than the processors the process may use, passed as
+    // an 8-bit count.
+    const unsigned hardware = UsableCpus();
     m_pool = std::make_unique<ch_ThreadPool>(static_cast<unsigned char>(hardware > 1 ? hardware - 1 : 1));
     SetTPOOL(m_pool.get());
 

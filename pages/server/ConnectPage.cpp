@@ -18,7 +18,7 @@
 #include "panes/DashAdmin.h"
 #include "server/ServerConnect.h"
 #include "server/ServerWebAddress.h"
-#include "server/ServerSecrets.h"
+#include "wire/ServerSecrets.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 

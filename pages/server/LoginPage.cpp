@@ -13,7 +13,7 @@
 #include "pages/frame/PageFrame.h"
 #include "server/ServerConnect.h"
 #include "server/ServerWebAddress.h"
-#include "server/ServerSecrets.h"
+#include "wire/ServerSecrets.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UIStatus.h"
 #include "ui/forms/UIForm.h"
