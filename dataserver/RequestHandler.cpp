@@ -310,7 +310,11 @@ Reply Session::SignIn(const std::string& msid, ByteStream& request)
         return Reply{ErrorReply(msid, kSignInRefused), m_core.throttle().Failed(name, m_address)};
     }
     m_core.throttle().Succeeded(name, m_address);
-    return SignedIn(msid, std::move(user));
+    Reply reply = SignedIn(msid, std::move(user));
+    // The cookie is replaced by the one this sign-in hands out.
+    if (h == 201 && m_signedIn)
+        CloseSession(store, Text(request, "C"));
+    return reply;
 }
 
 Reply Session::BrowserSignedIn(const std::string& userName)

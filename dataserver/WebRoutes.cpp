@@ -6,7 +6,7 @@
 
 #include "data/ColumnTypes.h"
 #include "data/MiniFrad.h"
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 
 #include <openssl/crypto.h>
 

@@ -282,6 +282,21 @@ TEST_F(WebRoutes, BadInputGetsAClearStatusAndTheServerGoesOn)
     EXPECT_GE(huge.status, 400);
     const HttpAnswer big = Http(Port(), "POST", "/ds/signin", {}, std::string(100000, 'a'));
     EXPECT_GE(big.status, 400);
+    // The page's own files and the browser libraries, from where they are installed.
+    StopListener();
+    DataServer::ListenerSettings settings = listenerSettings;
+    settings.webFolders = {std::filesystem::path(TARVO_SOURCE_DIR) / "dataserver" / "web", "/usr/share/javascript"};
+    StartListener(settings);
+    HttpAnswer file = Http(Port(), "GET", "/web/dashboard.js");
+    EXPECT_EQ(file.status, 200);
+    EXPECT_EQ(file.headers["content-type"], "text/javascript; charset=utf-8");
+    EXPECT_NE(file.body.find("function layout"), std::string::npos);
+    EXPECT_EQ(Http(Port(), "GET", "/web/dashboard.css").status, 200);
+    if (std::filesystem::exists("/usr/share/javascript/chart.js/chart.min.js"))
+        EXPECT_EQ(Http(Port(), "GET", "/web/chart.js").status, 200);
+    if (std::filesystem::exists("/usr/share/javascript/leaflet/leaflet.js"))
+        EXPECT_EQ(Http(Port(), "GET", "/web/leaflet.js").status, 200);
+    EXPECT_EQ(Http(Port(), "GET", "/web/chart.min.js").status, 404) << "only the names the page asks for";
     const HttpAnswer page = Http(Port(), "GET", "/ds/?plindo=x");
     EXPECT_EQ(page.status, 200);
     EXPECT_NE(page.body.find("name=\"password\""), std::string::npos);
@@ -374,6 +389,12 @@ TEST_F(WebRoutes, AnAccountHasManySessionsAndOldCookiesStayValid)
         ASSERT_TRUE(answer.reply->GetString("C", cookie));
         cookies.push_back(cookie);
     }
+    // The store keeps digests only.
+    DataServer::SessionRecord session;
+    EXPECT_FALSE(store.FindSession(cookies[0], std::time(nullptr), session));
+    EXPECT_TRUE(store.FindSession(DataServer::TokenDigest(cookies[0]), std::time(nullptr), session));
+    EXPECT_EQ(session.kind, 'P');
+    EXPECT_FALSE(store.FindSession(DataServer::TokenDigest(cookies[0]), session.expires, session)) << "expired";
     // A cookie an older server kept in the account itself.
     DataServer::UserRecord viewer;
     ASSERT_TRUE(store.FindUser("viewer", viewer));
@@ -391,16 +412,12 @@ TEST_F(WebRoutes, AnAccountHasManySessionsAndOldCookiesStayValid)
     };
     for (const std::string& cookie : cookies)
         EXPECT_TRUE(cookieSignIn(cookie)) << cookie;
+    // A session cookie is used once: the sign-in hands out its successor.
+    EXPECT_FALSE(cookieSignIn(cookies[0]));
     EXPECT_FALSE(cookieSignIn("a-guess"));
     // A browser's session is not the program's cookie.
     const std::string browser = SignInCookie("viewer");
     EXPECT_FALSE(cookieSignIn(browser.substr(browser.find('=') + 1)));
-    // The store keeps digests only.
-    DataServer::SessionRecord session;
-    EXPECT_FALSE(store.FindSession(cookies[0], std::time(nullptr), session));
-    EXPECT_TRUE(store.FindSession(DataServer::TokenDigest(cookies[0]), std::time(nullptr), session));
-    EXPECT_EQ(session.kind, 'P');
-    EXPECT_FALSE(store.FindSession(DataServer::TokenDigest(cookies[0]), session.expires, session)) << "expired";
 }
 
 TEST_F(WebRoutes, TheBrowserSignInSignsInTheProgramWaitingWithItsStamp)
