@@ -60,7 +60,7 @@
 #include "panes/Overlay.h"
 #include "panes/WorkSheet.h"
 #include "sheets/Block_LinkSel.h"
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 #include "sheets/Multi_CellChange.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
