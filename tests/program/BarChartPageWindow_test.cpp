@@ -649,6 +649,62 @@ TEST_F(BarChartPageWindow, AClickWithoutAMoveBeforeItOpensTheSectionWhereItLands
     EXPECT_EQ(opened, std::vector<bool>(titles.size(), true)) << "each click opened the section it landed on";
 }
 
+// A press on a section's title, beside its triangle, opens the section, and
+// the next press there closes it again.
+TEST_F(BarChartPageWindow, APressOnASectionTitleOpensAndClosesIt)
+{
+    if (SetUpStopped())
+        return;
+    Blocks::ChartSConfig* made = MakeCountBars(sheet, "Titles", BarChartFormat());
+    ASSERT_NE(made, nullptr);
+    const std::string chartSheet = made->Name;
+    bool shown = false, pageOpened = false, found = false;
+    std::vector<bool> open;
+    frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    std::thread watcher([&] {
+        shown = frames::WaitFor(*pipelines, [&] {
+            return tarvo::test::ChartPaneReady(AppCore::ChartSheet::GetChartSheetPtr(chartSheet, false));
+        });
+        if (shown)
+            frames::OnMain(*pipelines, [&] { AppCore::Chrome().openPage("ChartSettings", ""); });
+        pageOpened = shown && frames::WaitFor(*pipelines, [&] {
+                         Blocks::PropertyPage* page = SettingsPage();
+                         return page && page->form && SettingsHeader(*page, "Legend ");
+                     }) && frames::WaitFrames(*pipelines, 3);
+        glm::vec2 title{0, 0};
+        if (pageOpened)
+            frames::OnMain(*pipelines, [&] {
+                Blocks::PropertyPage& page = *SettingsPage();
+                UILib::UIFormCollapserButton* header = SettingsHeader(page, "Legend ");
+                // The title is the header row's last item, right of the triangle.
+                for (UILib::UIFormItem* item : page.form->items)
+                    if (auto* row = dynamic_cast<UILib::UIForm*>(item);
+                        row && std::find(row->items.begin(), row->items.end(), header) != row->items.end()) {
+                        const UILib::UIFormItem* text = row->items.back();
+                        title = page.pos + glm::vec2{0.0f, 20.0f} + row->pos + text->pos +
+                                glm::vec2{20.0f, text->dim.y * 0.5f};
+                        found = text != header;
+                    }
+            });
+        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        for (int press = 0; found && press < 2; ++press) {
+            pointer.Click(title.x, title.y);
+            const bool wanted = press == 0;
+            frames::WaitFor(*pipelines, [&] { return SettingsHeader(*SettingsPage(), "Legend ")->open == wanted; });
+            frames::OnMain(*pipelines, [&] { open.push_back(SettingsHeader(*SettingsPage(), "Legend ")->open); });
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(pageOpened);
+    ASSERT_TRUE(found) << "the Legend header row holds its title";
+    EXPECT_EQ(open, (std::vector<bool>{true, false})) << "the first press opened the section, the second closed it";
+}
+
 // The same for an item of a menu: the cell menu's "Format Cells..." picked by
 // a click whose move never reached the program opens its page.
 TEST_F(BarChartPageWindow, AClickWithoutAMoveBeforeItPicksTheMenuItemWhereItLands)
