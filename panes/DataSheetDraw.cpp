@@ -13,6 +13,7 @@
 #include "interaction/ChartInput.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
+#include "interaction/PPGManager.h"
 #include "interaction/SheetGridDraw.h"
 #include "panes/CellInput.h"
 #include "sheets/DataSConfig.h"
@@ -298,8 +299,10 @@ void DataSheet::UpdateEvents()
     if (!fm)
         return;
     if (isActive && fm->HasFocus(Blocks::FocusEscape)) {
-        // A running column job keeps the selection it works on.
-        if (JobStatus.load() == 0)
+        // A running column job keeps the selection it works on, and an
+        // Escape that closed a page was the page's.
+        const Blocks::PPGManager* pages = Blocks::PPGM();
+        if (JobStatus.load() == 0 && !(pages && pages->EscapeClosedAPage()))
             SD_ResetSel();
         return;
     }
