@@ -557,7 +557,7 @@ bool MiniFrad::CellText(int64_t col, int32_t base, const char* column, int64_t r
         if (Load<uint64_t>(cell) == _null_value_bigfloat_bits)
             out = "NULL";
         else
-            out = SLib::STR_Shortest(Load<double>(cell));
+            DoubleToString(Load<double>(cell), out, 0, 12);
         return true;
     case BaseText: {
         const uint64_t offset = Load<uint64_t>(column + TextStride[0] * row);

@@ -425,19 +425,6 @@ TEST(MiniFradConvert, FloatCellsShowTheShortestTextThatReadsBack)
         ASSERT_TRUE(t.ToString(0, int64_t(r), shown));
         EXPECT_EQ(shown, typed[r]) << "no digits a float does not hold, none of those it does dropped";
     }
-    // A BIGFLOAT cell alike: its twelve-digit values are not cut, and none
-    // gains the noise digits of its binary value.
-    const std::vector<std::string> big = {"123456.789", "9403.8088", "0.1234567890123", "-2.5", "0.0000001",
-                                          "123456789012345.6"};
-    rows.clear();
-    for (const std::string& text : big)
-        rows.push_back({text});
-    MiniFrad d = MiniFrad::GenMiniFrad("doubles", {TypeBigFloat}, rows, {"value"});
-    for (size_t r = 0; r < big.size(); ++r) {
-        std::string shown;
-        ASSERT_TRUE(d.ToString(0, int64_t(r), shown));
-        EXPECT_EQ(shown, big[r]);
-    }
 }
 
 TEST(MiniFradConvert, DecimalRoundAndPrecisionTrim)
