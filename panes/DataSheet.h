@@ -163,6 +163,9 @@ public:
     void SyncDimensions();
     void UpdateViewDim();
     double FitColumnToContent(int64_t column);
+    // The column width, in unzoomed pixels, that shows a text of the given
+    // drawn width on one line.
+    double WidthForText(float widest) const;
     // The stored column behind a shown position.
     long StoredColumn(long shown) const;
 

@@ -262,6 +262,11 @@ double DataSheet::FitColumnToContent(int64_t column)
         Frad.GetFormattedCell(r, uint64_t(column), text, colour);
         widest = std::max(widest, UILib::UIGetTextDim(text, 0).x);
     }
+    return WidthForText(widest);
+}
+
+double DataSheet::WidthForText(float widest) const
+{
     const double s = std::floor((Config ? Config->RowHeight : 20.0) / 17.0);
     if (s <= 0)
         return widest > 0 ? 1000 : 30;
