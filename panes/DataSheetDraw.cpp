@@ -355,6 +355,7 @@ void DataSheet::DrawSheet()
 {
     TipShown = false;
     SyncDimensions();
+    PublishRowLabelWidth(visibleSlot, float(RowLabelWidth));
     UpdateViewDim();
     UpdateFocus();
     UpdateEvents();
