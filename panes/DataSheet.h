@@ -128,6 +128,10 @@ public:
 
     // The texts of the card a sheet without columns shows, for the tab bar's sheet names.
     static std::vector<DataSheetCardLine> EmptySheetCard(const std::vector<std::string>& tabNames);
+    // The card of a live sheet without a table: its bar has Run, not Recipes.
+    static std::vector<DataSheetCardLine> EmptyLiveSheetCard();
+    // The card this sheet shows while it has no columns.
+    std::vector<DataSheetCardLine> EmptyCard() const;
 
     // A live sheet's table requested from the data server: while the reply
     // is awaited its card says it is loading; a refused request, an

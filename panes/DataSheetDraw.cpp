@@ -411,6 +411,20 @@ std::vector<DataSheetCardLine> DataSheet::EmptySheetCard(const std::vector<std::
     return lines;
 }
 
+std::vector<DataSheetCardLine> DataSheet::EmptyLiveSheetCard()
+{
+    return {{35, 40, "Empty Table", true}, {80, 60, "Click \"Run\" Above To Query The Data Server", false}};
+}
+
+std::vector<DataSheetCardLine> DataSheet::EmptyCard() const
+{
+    if (const LiveLoad* live = Config ? LiveLoadOf(Config->Name) : nullptr)
+        return LiveLoadCard(*live);
+    if (IsLive)
+        return EmptyLiveSheetCard();
+    return EmptySheetCard(ADIO ? ADIO->SavedSettings.TabNames : std::vector<std::string>());
+}
+
 namespace {
 
 std::map<std::string, DataSheet::LiveLoad>& LiveLoads()
@@ -470,10 +484,7 @@ void DataSheet::DrawEmptySheet()
     UILib::UIDrawBBOutline(card, 0xCCCCCC, 1);
     const int title = Blocks::GridFont(Blocks::GetFontInd(0, 1, 6));
     const int body = Blocks::GridFont(Blocks::GetFontInd(0, 0, 3));
-    const std::vector<std::string> noTabs;
-    const LiveLoad* live = Config ? LiveLoadOf(Config->Name) : nullptr;
-    for (const DataSheetCardLine& line :
-         live ? LiveLoadCard(*live) : EmptySheetCard(ADIO ? ADIO->SavedSettings.TabNames : noTabs))
+    for (const DataSheetCardLine& line : EmptyCard())
         UILib::UIAddTextWithFontBB(UILib::GetBB(x, y0 + line.top, 500, line.height), line.text,
                                    line.title ? 0xB3B3B3 : 0x999999, line.title ? title : body, {0.5f, 0.5f});
     ImGui::PopClipRect();

@@ -196,6 +196,22 @@ TEST_F(DataSheetDrawTest, AColourFormulaPaintsTheColumnsScaleBehindItsCells)
     EXPECT_EQ(std::count(colours.begin(), colours.end(), top), 0) << "a theme of three colours paints nothing";
 }
 
+// A live sheet's bar has Run and no Recipes: its empty card says so.
+TEST_F(DataSheetDrawTest, ALiveSheetWithoutATableSendsTheUserToRun)
+{
+    FradTestTable none;
+    Bind(none);
+    config.SourcePath = "|Server";
+    pane.ConfigDS(&config);
+    ASSERT_TRUE(pane.IsLive);
+    const std::vector<AppCore::DataSheetCardLine> card = pane.EmptyCard();
+    ASSERT_EQ(card.size(), 2u);
+    EXPECT_EQ(card[0].text, "Empty Table");
+    EXPECT_EQ(card[1].text, "Click \"Run\" Above To Query The Data Server");
+    for (const AppCore::DataSheetCardLine& line : card)
+        EXPECT_EQ(line.text.find("Recipes"), std::string::npos);
+}
+
 TEST_F(DataSheetDrawTest, ASheetWithoutColumnsShowsTheEmptySheetCard)
 {
     using Lines = std::vector<std::string>;
@@ -219,6 +235,7 @@ TEST_F(DataSheetDrawTest, ASheetWithoutColumnsShowsTheEmptySheetCard)
     FradTestTable none;
     Bind(none);
     ASSERT_EQ(pane.ColCount, 0);
+    EXPECT_EQ(pane.EmptyCard()[1].text, "Click \"Recipes\" Above To Get Started");
     const std::vector<int> colours = DrawnColours();
     EXPECT_NE(std::count(colours.begin(), colours.end(), 0xE7E7E7), 0) << "the grid pattern";
     EXPECT_NE(std::count(colours.begin(), colours.end(), 0xCCCCCC), 0) << "the card's outline";
