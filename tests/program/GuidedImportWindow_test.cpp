@@ -88,8 +88,7 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
     Tarvo::Program program;
     const std::string path = csv.string();
     const char* argv[] = {"tarvo", "-import", path.c_str()};
-    std::ostringstream err;
-    program.Start(3, argv, err);
+    program.Start(3, argv);
     for (const std::string& line : Tarvo::InstalledStandIns(program.Hub()))
         EXPECT_NE(line.rfind("guided import:", 0), 0u) << line;
 
@@ -247,8 +246,7 @@ TEST(GuidedImportWindow, WithoutASignedInServerEveryEntryPointSaysWhereToConnect
     Tarvo::Program program;
     const std::string path = csv.string();
     const char* argv[] = {"tarvo", "-import", path.c_str()};
-    std::ostringstream err;
-    program.Start(3, argv, err);
+    program.Start(3, argv);
     ASSERT_NE(ServerConnect::m_status.load(), 3);
     const std::string shot = tarvo::test::ShotPath("import_needs_server.png");
     fs::remove(shot);
@@ -322,8 +320,7 @@ TEST(GuidedImportWindow, WithoutASignedInServerEveryEntryPointSaysWhereToConnect
 void StartWithImport(Tarvo::Program& program, const std::string& path)
 {
     const char* argv[] = {"tarvo", "-import", path.c_str()};
-    std::ostringstream err;
-    program.Start(3, argv, err);
+    program.Start(3, argv);
     tarvo::test::frames::OpenWindowWithoutConnectPage(program);
 }
 
