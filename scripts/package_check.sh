@@ -75,5 +75,7 @@ HOME=$home timeout -k 10 300 "${run[@]}" >"$scratch/program.log" 2>&1
 status=$?
 cat "$scratch/program.log"
 [ "$status" -eq 0 ] || fail "the unpacked tarvo ended with status $status"
-grep -q "^Quitting after 30 drawn frames" "$scratch/program.log" || fail "the unpacked tarvo did not draw its frames"
+# The program notes the end it was asked for in the day's log.
+find "$home/Documents" -type f -name 'Log_*' -exec grep -q "Quitting after 30 drawn frames" {} + ||
+  fail "the unpacked tarvo did not draw its frames"
 echo "Package check passed: both packages unpack and run from a scratch root."
