@@ -19,6 +19,10 @@ pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 # Only the data server links SQLite and libpq (see tarvo_link_sqlite).
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
+# PostgreSQL's own parser (libpg-query-dev), by which the PostgreSQL store
+# reads a reader's statement before running it. Debian ships the archive only.
+find_path(PG_QUERY_INCLUDE_DIR pg_query.h REQUIRED)
+find_library(PG_QUERY_LIBRARY NAMES libpg_query.a pg_query REQUIRED)
 
 add_library(tarvo_deps INTERFACE)
 target_link_libraries(tarvo_deps INTERFACE
@@ -84,5 +88,7 @@ endfunction()
 function(tarvo_link_sqlite)
   if(TARGET tarvo_dataserver)
     target_link_libraries(tarvo_dataserver PUBLIC PkgConfig::SQLITE3 PkgConfig::LIBPQ)
+    target_include_directories(tarvo_dataserver PRIVATE ${PG_QUERY_INCLUDE_DIR})
+    target_link_libraries(tarvo_dataserver PRIVATE ${PG_QUERY_LIBRARY})
   endif()
 endfunction()

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -311,13 +312,22 @@ Reply Session::SignIn(const std::string& msid, ByteStream& request)
         m_signedIn = false;
         return Reply{ErrorReply(msid, kSignInRefused), m_core.throttle().Failed(name, m_address)};
     }
-    m_core.throttle().Succeeded(name, m_address);
-    const std::string cookie = RandomText(40);
-    user.cookieHash = TokenDigest(cookie);
-    user.lastSignIn = int64_t(std::time(nullptr));
+    // Only what the sign-in changes is written, never the record read above:
+    // a reset, demotion or rename committed meanwhile stands. A read needs
+    // no write: when the store cannot take one (a full disk) the sign-in
+    // stands, the last cookie stays valid and no new one is handed out.
+    std::string cookie = RandomText(40);
+    const int64_t now = int64_t(std::time(nullptr));
     std::string error;
-    if (!store.SaveUser(user, error))
-        return Reply{ErrorReply(msid, "The sign-in could not be recorded: " + error)};
+    if (store.RecordSignIn(user.id, TokenDigest(cookie), now, error)) {
+        user.cookieHash = TokenDigest(cookie);
+        user.lastSignIn = now;
+    } else {
+        std::fprintf(stderr, "tarvo-server: the sign-in of %s could not be recorded, it goes on unrecorded: %s\n",
+                     user.name.c_str(), error.c_str());
+        cookie = h == 201 ? Text(request, "C") : std::string();
+        store.TakeUnavailable();
+    }
     m_user = user;
     m_signedIn = true;
 
@@ -336,7 +346,8 @@ Reply Session::SignIn(const std::string& msid, ByteStream& request)
     const uint8_t rights = user.access == Access::Admin ? 0x0F : 0x00;
     record.AddUInt8Vector("A", {rights, uint8_t(user.access), 0, 0, 0});
     status.AddStream("M", record);
-    status.AddString("C", cookie);
+    if (!cookie.empty())
+        status.AddString("C", cookie);
     return Reply{Envelope(status)};
 }
 

@@ -32,7 +32,10 @@ struct ServerSettings {
 // What the server shares between its connections.
 class ServerCore {
 public:
-    ServerCore(Store& store, ServerSettings settings) : m_store(store), m_settings(std::move(settings)) {}
+    ServerCore(Store& store, ServerSettings settings)
+        : m_store(store), m_settings(std::move(settings)), m_throttle(&store)
+    {
+    }
     Store& store() { return m_store; }
     const ServerSettings& settings() const { return m_settings; }
     SignInThrottle& throttle() { return m_throttle; }
@@ -65,6 +68,8 @@ public:
     Reply Handle(std::string_view payload, bool binary);
 
     bool SignedIn() const { return m_signedIn; }
+    // The signed-in account's id (-1 before a sign-in).
+    int64_t AccountId() const { return m_signedIn ? m_user.id : -1; }
     // The sign-in key texts of the greeting, for tests that encipher as the program does.
     const std::string& LoginText() const { return m_loginText; }
     const std::string& LoginStamp() const { return m_loginStamp; }

@@ -69,6 +69,8 @@ std::string UsageText()
            "  --max-upload-mb N     size of one uploaded table stream (default 65536)\n"
            "  --max-connections N   connections at once (default 256)\n"
            "  --workers N           threads that run requests (default 4)\n"
+           "  --sign-in-seconds S   time a new connection has to sign in (default 10)\n"
+           "  --max-unsigned N      connections from one address not signed in yet (default 64)\n"
            "  --help                this text\n"
            "\n"
            "On the first start the server makes the account \"admin\" with a random password,\n"
@@ -108,7 +110,7 @@ bool ParseWords(const std::vector<std::string>& arguments, ServerOptions& option
             "--alias",         "--max-rows",       "--max-seconds",   "--max-result-mb", "--max-message-mb",
             "--max-upload-mb", "--max-connections", "--workers",      "--add-user",   "--set-password",
             "--access",        "--groups",         "--email",         "--store",      "--store-connections",
-            "--config"};
+            "--config",        "--sign-in-seconds", "--max-unsigned"};
         if (std::find(kValued.begin(), kValued.end(), option) == kValued.end()) {
             error = "Unknown option: " + option;
             return false;
@@ -180,6 +182,14 @@ bool ParseWords(const std::vector<std::string>& arguments, ServerOptions& option
             if (!number(1, 256))
                 return false;
             options.listener.workers = int(n);
+        } else if (option == "--sign-in-seconds") {
+            if (!number(1, 3600))
+                return false;
+            options.listener.signInTime = std::chrono::seconds(n);
+        } else if (option == "--max-unsigned") {
+            if (!number(1, 100000))
+                return false;
+            options.listener.maxStrangersPerAddress = size_t(n);
         } else if (option == "--add-user") {
             options.command = ServerOptions::Command::AddUser;
             options.userName = value;
