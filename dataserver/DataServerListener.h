@@ -10,6 +10,7 @@
 #pragma once
 
 #include "dataserver/RequestHandler.h"
+#include "dataserver/WebRoutes.h"
 
 #include <chrono>
 #include <cstdint>
@@ -36,7 +37,8 @@ struct ListenerSettings {
     // maxStrangers in all (a newcomer past that pushes out the oldest), their
     // messages at most maxStrangerMessageBytes. They never count against
     // maxConnections, so strangers cannot turn signed-in users away.
-    std::chrono::milliseconds signInTime{10'000};
+    // (A minute: a sign-in in the browser waits while its user types.)
+    std::chrono::milliseconds signInTime{60'000};
     size_t maxStrangers = 256;
     size_t maxStrangersPerAddress = 64;
     uint64_t maxStrangerMessageBytes = uint64_t(16) << 10;
@@ -46,6 +48,8 @@ struct ListenerSettings {
     // Replies to a peer on this computer cross no network and go as they
     // are; set, they are deflated as for any other peer.
     bool deflateLocal = false;
+    // Where the web pages' files come from; both empty: DefaultWebFolders().
+    WebFolders webFolders;
 };
 
 // A plain listener may face only this computer: secrets travel in the clear.
