@@ -392,7 +392,6 @@ HttpResponse WebSite::SignInPost(const HttpRequest& request)
         r.delay = m_core.throttle().Failed(name, request.address);
         return r;
     }
-    m_core.throttle().Succeeded(name, request.address);
     std::string error;
     const std::string token = OpenSession(store, user, 'B', error);
     if (token.empty())
