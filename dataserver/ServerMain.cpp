@@ -236,7 +236,7 @@ bool ReadSettingsFile(const fs::path& file, bool chosen, ServerOptions& options,
     static const std::vector<std::string> kKeys = {
         "store",   "store-connections", "listen",        "port",           "cert",          "key",
         "alias",   "max-rows",          "max-seconds",   "max-result-mb",  "max-message-mb", "max-upload-mb",
-        "max-connections", "workers",   "self-signed",   "data"};
+        "max-connections", "workers",   "self-signed",   "browser-sign-in", "data"};
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
@@ -270,6 +270,14 @@ bool ReadSettingsFile(const fs::path& file, bool chosen, ServerOptions& options,
                 return false;
             }
             options.selfSigned = value == "true";
+            continue;
+        }
+        if (key == "browser-sign-in") {
+            if (value != "true" && value != "false") {
+                error = at + "browser-sign-in is true or false";
+                return false;
+            }
+            options.server.browserSignIn = value == "true";
             continue;
         }
         words = {"--" + key, value};
