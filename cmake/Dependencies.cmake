@@ -69,7 +69,7 @@ set(TARVO_PACKAGES_core FastFloat::fast_float simdjson::simdjson glm::glm PkgCon
 set(TARVO_PACKAGES_data ZLIB::ZLIB)
 set(TARVO_PACKAGES_media PkgConfig::STB)
 set(TARVO_PACKAGES_wire ZLIB::ZLIB Boost::system OpenSSL::SSL OpenSSL::Crypto websocketpp::websocketpp)
-set(TARVO_PACKAGES_dataserver PkgConfig::SQLITE3 PkgConfig::LIBPQ OpenSSL::SSL OpenSSL::Crypto
+set(TARVO_PACKAGES_dataserver PkgConfig::SQLITE3 PkgConfig::LIBPQ OpenSSL::SSL OpenSSL::Crypto Boost::program_options
                               Boost::system websocketpp::websocketpp)
 set(TARVO_PACKAGES_gpu glfw Vulkan::Headers tarvo_pkg_imgui)
 set(TARVO_PACKAGES_ui glfw tarvo_pkg_imgui PkgConfig::STB)

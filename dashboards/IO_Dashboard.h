@@ -55,6 +55,10 @@ struct PublishSnapshot {
     std::vector<int> TabTypes;
     // The project's data graph nodes (valid: rebuilt first when it was not).
     std::vector<GGNode> GraphNodes;
+    // The step code of each live and cross-linked dataframe as its editor
+    // shows it when the publish starts: the ".formula" file is written only
+    // once the user pauses, and may hold lines already gone from the editor.
+    std::unordered_map<std::string, std::string> StepCode;
     std::filesystem::path ChartFolder, DataFolder;
     // The connection as the connect page chose it.
     bool Secure = false;

@@ -22,6 +22,7 @@
 #include "dashboards/PublishWarnings.h"
 #include "dataframe/DF_Graph.h"
 #include "interaction/Block_Modal_Popups.h"
+#include "interaction/DataframeEditors.h"
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
 #include "server/ServerConnect.h"
@@ -135,6 +136,9 @@ std::shared_ptr<PublishSnapshot> IO_Dashboard::TakeSnapshot(const std::string& s
         if (!graph->ValidateGraph())
             graph->BuildGraph();
         snapshot->GraphNodes = graph->Nodes;
+        for (const GGNode& node : graph->Nodes)
+            if (node.Type == GGNode::Live || node.Type == GGNode::CrossLink)
+                snapshot->StepCode[node.Name] = Blocks::DataframeEditors::GetFormulaString(node.Name);
     }
     if (SERVER) {
         snapshot->Secure = SERVER->m_secure;

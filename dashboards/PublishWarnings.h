@@ -32,7 +32,8 @@ public:
     void ProcessCrossLink(const GGNode& node);
     // Panes of the published dashboard whose data is not on the server.
     void ProcessWebPanes();
-    // The sheet's step code, or "" when its file is missing, unreadable or empty.
+    // The sheet's step code as the project copy holds it from its editor, else
+    // its file's; "" when that is missing, unreadable or empty.
     std::string GetFormulaStr(const std::string& sheet) const;
 
     // The one checker of the program.

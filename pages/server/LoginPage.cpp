@@ -13,6 +13,7 @@
 #include "pages/frame/PageFrame.h"
 #include "server/ServerConnect.h"
 #include "server/ServerWebAddress.h"
+#include "ui/core/InputStateData.h"
 #include "wire/ServerSecrets.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UIStatus.h"
@@ -303,8 +304,15 @@ void DrawLoginPPG(PropertyPage& page, float, float)
         ReturnToConnectPage(page);
         return;
     }
+    // Return in either field signs in as "LOG IN" does: the field takes the
+    // key first (it keeps what was typed), then the page acts on it.
+    const UILib::InputStateData* in = UILib::UILibIS;
+    const bool returnPressed = !d->browserMode && !d->busy && page.form->GetFocus() && in &&
+                               in->keyState == UILib::UIEdgeDown && (in->key == 257 || in->key == 335);
     page.form->UpdateDim(page.size.x, page.size.y - kLoginTitleHeight);
     page.form->Draw(page.pos.x, page.pos.y + kLoginTitleHeight, page.clickBlocked || d->busy);
+    if (returnPressed && !page.form->GetFocus())
+        d->loginPressed = true;
     if (FocusManager* focus = FM()) {
         if (page.form->GetFocus())
             focus->SetFocus(7, kLoginFocus);

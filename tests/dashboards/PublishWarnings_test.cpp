@@ -158,6 +158,23 @@ TEST_F(PublishChecks, CrossLinksNeedOneCrosslinkToASheetThatExists)
     CheckEach("Mix", GGNode::CrossLink, cases);
 }
 
+// The step code the editor showed when the publish started is checked, not
+// the file, which is written only once the user pauses: a file still holding
+// an unbalanced third line of a code the editor has cut to two lines warns
+// of nothing, and an editor's unbalanced line is found before it is saved.
+TEST_F(PublishChecks, TheStepCodeIsTheEditorsNotTheLaggingFile)
+{
+    const Steps complete = {{"CONNECT", {}}, {"SQL", {}}};
+    AddDataframe("Feed", GGNode::Live, complete, "CONNECT(a)\nGETTABLE(b)\nFILTER((x)\n");
+    project.StepCode["Feed"] = "CONNECT(a)\nGETTABLE(b)\n";
+    EXPECT_EQ(Check(), "");
+    project.StepCode["Feed"] = "CONNECT(a)\nGETTABLE((b)\n";
+    EXPECT_EQ(Check(), "1) Live Dataframe: Feed, line 2" + kParens);
+    // A sheet the copy holds no code for is read from its file.
+    project.StepCode.erase("Feed");
+    EXPECT_EQ(Check(), "1) Live Dataframe: Feed, line 3" + kParens);
+}
+
 TEST_F(PublishChecks, AChainThatLoopsEndsAfterAThousandNodes)
 {
     AddDataframe("Feed", GGNode::Live, {{"CONNECT", {}}, {"FILTER", {}}});

@@ -413,8 +413,7 @@ TEST_F(MainRoadWindow, ACsvIsImportedUploadedToTheDataServerAndOpenedAsALiveShee
     Tarvo::Program program;
     const std::string path = csv.string();
     const char* argv[] = {"tarvo", "-import", path.c_str()};
-    std::ostringstream err;
-    program.Start(3, argv, err);
+    program.Start(3, argv);
     const int firstNumber = program.Hub().SavedSettings.UniqueIndex + 1;
     Open(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();

@@ -1,7 +1,8 @@
 // The Login page and the choice of sign-in against the test data server:
 // stored credentials and cookies go silently and only to their own host,
-// the browser sign-in opens the server's page, typed credentials sign in or
-// get their refusal, and a waiting action survives the page.
+// the browser sign-in opens the server's page, typed credentials sign in
+// (by LOG IN or by Return) or get their refusal, and a waiting action
+// survives the page.
 #include "pages/server/ServerPagesFixture.h"
 
 #include "core/FileLib.h"
@@ -164,10 +165,11 @@ TEST_F(LoginPageTest, TypedCredentialsSignInAndTheWaitingActionRuns)
     ASSERT_TRUE(peer->WaitFor([](const TestDataServer& p) { return p.SignIns().size() == 1; }));
     EXPECT_EQ(peer->SignIns()[0].password, "wrong");
 
-    // The right password signs in. The reply may close the page within the
-    // click's own frame, so nothing of the page is read after the click.
+    // The right password, and Return in its field, signs in as LOG IN does.
+    // The reply may close the page within the key's own frame, so nothing of
+    // the page is read after it.
     TypeInto(d->passwordInput, "s3cret-pw");
-    Click(At(d->loginButton, "Login"));
+    Key(GLFW_KEY_ENTER);
     ASSERT_TRUE(PumpDrawing([&] { return !imports.empty(); }));
     EXPECT_FALSE(LoginOpen());
     EXPECT_EQ(imports, std::vector<std::string>{"/data/x.csv 0"});
