@@ -2,6 +2,7 @@
 #include "dataserver/WebRoutes.h"
 
 #include "dataserver/DashboardDocument.h"
+#include "dataserver/ServerLog.h"
 #include "dataserver/WebSessions.h"
 
 #include "data/ColumnTypes.h"
@@ -277,6 +278,7 @@ HttpResponse WebSite::Serve(const HttpRequest& request)
             return WebMessage(503, "Server unavailable", unavailable);
         return response;
     } catch (const std::exception& e) {
+        Log::RequestFailed("", "web " + request.method, e.what());
         return WebMessage(500, "Server error", std::string("The server could not answer: ") + e.what());
     }
 }
@@ -388,6 +390,7 @@ HttpResponse WebSite::SignInPost(const HttpRequest& request)
     }
     OPENSSL_cleanse(password.data(), password.size());
     if (!accepted) {
+        Log::SignInRefused(name, request.address, "wrong name or password on the web sign-in page");
         HttpResponse r = SignInPage(request, stamp, next, kSignInRefused, 401);
         r.delay = m_core.throttle().Failed(name, request.address);
         return r;
@@ -395,8 +398,11 @@ HttpResponse WebSite::SignInPost(const HttpRequest& request)
     m_core.throttle().Succeeded(name, request.address);
     std::string error;
     const std::string token = OpenSession(store, user, 'B', error);
-    if (token.empty())
+    if (token.empty()) {
+        Log::RequestFailed(name, "web sign-in", error);
         return WebMessage(500, "Not signed in", "The sign-in could not be recorded: " + error);
+    }
+    Log::SignedIn(user.name, request.address, "web");
     HttpResponse r;
     if (!stamp.empty()) {
         const bool waited = m_core.CompleteBrowserSignIn(stamp, user.name);
@@ -471,8 +477,10 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         return WebJsonError(404, "No dashboard " + name + " in " + group);
     DashboardDocument document;
     std::string error;
-    if (!ReadDashboardDocument(bytes, document, error))
+    if (!ReadDashboardDocument(bytes, document, error)) {
+        Log::RequestFailed(user.name, "web dashboard " + group + "/" + name, error);
         return WebJsonError(422, error);
+    }
     const std::string& alias = m_core.settings().alias;
     if (kind == "dash" && parts.size() == 5) {
         std::set<std::string> assets;
@@ -510,7 +518,7 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
     limits.takeRows = offset + count + 1;
     MiniFrad result;
     if (!store.Query(group, statement, limits, result, error))
-        return WebJsonError(502, error);
+        return WebJsonError(502, Log::FailedStatement(user.name, group, error, statement));
     const DocumentFrame* frame = document.frames.count(p.sheet) ? &document.frames.at(p.sheet) : nullptr;
     FormatCode formatter;
     std::string out = "{\"sheet\":" + JsonString(p.sheet) + ",\"offset\":" + std::to_string(offset) + ",\"columns\":[";
