@@ -38,7 +38,9 @@ void WebSecurityHeaders(HttpResponse& r)
 {
     r.headers.push_back({"X-Content-Type-Options", "nosniff"});
     r.headers.push_back({"X-Frame-Options", "DENY"});
-    r.headers.push_back({"Referrer-Policy", "no-referrer"});
+    // Same-origin: the sign-in form posts with its real Origin (no-referrer
+    // makes a browser send "null"); other sites learn nothing.
+    r.headers.push_back({"Referrer-Policy", "same-origin"});
     r.headers.push_back({"Cache-Control", "no-store"});
     r.headers.push_back({"Content-Security-Policy",
                          "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; "
@@ -374,6 +376,16 @@ HttpResponse WebSite::SignInPost(const HttpRequest& request)
 {
     if (request.body.size() > kMaxFormBytes)
         return WebMessage(413, "Too large", "The sign-in form is too large");
+    // A form another site posts would sign this browser in to an account of
+    // that site's choosing: only this server's own page signs in.
+    if (!request.origin.empty()) {
+        const size_t scheme = request.origin.find("://");
+        const std::string authority = scheme == std::string::npos ? std::string() : request.origin.substr(scheme + 3);
+        if (authority.empty() || authority != request.host) {
+            Log::SignInRefused("", request.address, "a sign-in form posted from " + request.origin);
+            return WebMessage(403, "Not allowed", "Sign in on this server's own sign-in page.");
+        }
+    }
     std::map<std::string, std::string> form = ParseForm(request.body);
     const std::string name = form["user"], stamp = form["stamp"];
     std::string next = form["next"];
