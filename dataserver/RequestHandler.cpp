@@ -329,7 +329,7 @@ Reply Session::BrowserSignedIn(const std::string& userName)
     return SignedIn({}, std::move(user), "browser");
 }
 
-Reply Session::SignedIn(const std::string& msid, UserRecord user, const char* how)
+Reply Session::SignedIn(const std::string& msid, UserRecord user, const char* kind)
 {
     Store& store = m_core.store();
     // The program's cookie is a session of its own: a sign-in on another
@@ -343,7 +343,7 @@ Reply Session::SignedIn(const std::string& msid, UserRecord user, const char* ho
         return Reply{ErrorReply(msid, "The sign-in could not be recorded: " + error)};
     m_user = user;
     m_signedIn = true;
-    Log::SignedIn(user.name, m_address, how);
+    Log::SignedIn(user.name, m_address, kind);
 
     ByteStream status;
     status.AddString("Func", "STAT");
