@@ -1,8 +1,8 @@
 // The websocket listener of the data server.
 #include "dataserver/DataServerListener.h"
 
-#include "server/ServerDeflate.h"
-#include "server/WebsocketWire.h"
+#include "wire/ServerDeflate.h"
+#include "wire/WebsocketWire.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,5 +1,6 @@
 // The requests of the program, answered from the store.
 #include "dataserver/RequestHandler.h"
+#include "dataserver/ServerLog.h"
 #include "dataserver/TableThumbnails.h"
 
 #include "core/chacha20.h"
@@ -7,7 +8,7 @@
 #include "data/ColumnTypes.h"
 #include "data/IO_Datetimes.h"
 #include "data/MiniFrad.h"
-#include "server/ServerSecrets.h"
+#include "wire/ServerSecrets.h"
 
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
@@ -229,10 +230,12 @@ Reply Session::Handle(std::string_view payload, bool binary)
         // An unreachable store is said as such, not as a refused sign-in or
         // an empty list.
         const std::string unavailable = m_core.store().TakeUnavailable();
+        Log::StoreState(unavailable);
         if (!unavailable.empty())
             return Reply{ErrorReply(msid, unavailable)};
         return reply;
     } catch (const std::exception& e) {
+        Log::RequestFailed(m_user.name, func, e.what());
         return Reply{ErrorReply(msid, std::string("The server could not answer: ") + e.what())};
     }
 }
@@ -309,6 +312,7 @@ Reply Session::SignIn(const std::string& msid, ByteStream& request)
     }
     if (!accepted) {
         m_signedIn = false;
+        Log::SignInRefused(name, m_address, h == 101 ? "wrong name or password" : h == 201 ? "unknown e-mail or cookie" : "no credentials");
         return Reply{ErrorReply(msid, kSignInRefused), m_core.throttle().Failed(name, m_address)};
     }
     m_core.throttle().Succeeded(name, m_address);
@@ -320,6 +324,7 @@ Reply Session::SignIn(const std::string& msid, ByteStream& request)
         return Reply{ErrorReply(msid, "The sign-in could not be recorded: " + error)};
     m_user = user;
     m_signedIn = true;
+    Log::SignedIn(user.name, m_address, h == 101 ? "password" : "cookie");
 
     ByteStream status;
     status.AddString("Func", "STAT");
@@ -490,7 +495,7 @@ Reply Session::Table(const std::string& func, const std::string& msid, ByteStrea
     MiniFrad result;
     std::string error;
     if (!m_core.store().Query(group, statement, limits, result, error))
-        return Reply{ErrorReply(msid, error)};
+        return Reply{ErrorReply(msid, Log::FailedStatement(m_user.name, group, error, statement))};
     // The image cells come back pointing at thumbnails made from the files
     // their upload sent.
     const std::vector<std::string> thumbs =
@@ -516,8 +521,10 @@ Reply Session::UploadPiece(const std::string& msid, ByteStream& request)
     if (!rows.Load(&request, true))
         return Reply{ErrorReply(msid, "The rows of the upload do not read")};
     std::string error;
+    const auto began = std::chrono::steady_clock::now();
     if (!m_core.store().WriteTable(group, table, rows, overwrite, error))
         return Reply{ErrorReply(msid, error)};
+    Log::UploadFinished(m_user.name, group, table, rows.NbRows, request.GetStreamSize(), std::chrono::steady_clock::now() - began);
     return Reply{Acknowledgement("UDF", msid)};
 }
 
@@ -580,9 +587,11 @@ Reply Session::UploadStream(const std::string& msid, ByteStream& request)
 
     // The whole stream is here: the table becomes visible in one transaction.
     const fs::path file = staged.file;
+    const auto began = staged.began;
     m_staged.erase(it);
     std::string error;
     bool written = false;
+    int64_t rowCount = 0;
     {
         ByteStream stream(true);
         MiniFrad rows;
@@ -590,10 +599,12 @@ Reply Session::UploadStream(const std::string& msid, ByteStream& request)
             error = "The uploaded table does not read";
         else
             written = m_core.store().WriteTable(group, table, rows, true, error);
+        rowCount = rows.NbRows;
     }
     fs::remove(file, ec);
     if (!written)
         return Reply{ErrorReply(msid, error)};
+    Log::UploadFinished(m_user.name, group, table, rowCount, total, std::chrono::steady_clock::now() - began);
     return Reply{Acknowledgement("WDF", msid)};
 }
 
@@ -686,6 +697,7 @@ Reply Session::Publish(const std::string& msid, ByteStream& request)
     std::string error;
     if (!m_core.store().PutDashboard(group, name, document, files, error))
         return Reply{ErrorReply(msid, error)};
+    Log::Published(m_user.name, group, name);
     return Reply{Acknowledgement("PDA", msid)};
 }
 
@@ -840,6 +852,7 @@ Reply Session::ChangeUserTable(const std::string& msid, ByteStream& request)
     }
     if (!m_core.store().ChangeUsers(save, drop, error))
         return Reply{ErrorReply(msid, error)};
+    Log::AccountsChanged(m_user.name, save, drop.size());
     // The signed-in account may have changed itself (its name, say).
     for (const UserRecord& user : save)
         if (user.id == m_user.id)

@@ -96,6 +96,7 @@ private:
     struct Staged {
         std::filesystem::path file;
         uint64_t total = 0, received = 0;
+        std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
     };
 
     ServerCore& m_core;

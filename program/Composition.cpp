@@ -635,8 +635,12 @@ void InstallServices(AppCore::AppDataIO& hub)
     AppCore::GpuHub().MemoryMappedFiles = hub.UseMemoryMap;
     Blocks::ServerRecipeManager::SetThumbnails(&RecipeThumbnails());
     InstallMediaSettings(hub);
-    // Compute shaders and pipeline caches lie below the program's own folder.
+    // Compute shaders and pipeline caches lie below the program's own folder;
+    // an installed program's folder is not the user's to write, so its caches
+    // go to the user's version folder.
     AppCore::SetComputeAppFolder(hub.AppFolder);
+    if (hub.AppFolder != hub.ExePath.parent_path())
+        AppCore::SetComputeCacheFolder(hub.VersionFolder / "Cache");
     // The recalculation tells the worksheet panes what it wrote; cell
     // commands refresh the pane of their sheet.
     DASHEVAL::DashEvalLoop::ELoop().announce = [](const std::vector<Blocks::Coordinate>& cells) {
@@ -1090,6 +1094,10 @@ int RunMain(int argc, char** argv)
     using AppCore::FailureKind;
     if (AppCore::WantsUsage(argc, argv)) {
         std::fputs(AppCore::UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (AppCore::WantsVersion(argc, argv)) {
+        std::fputs(AppCore::VersionLine().c_str(), stdout);
         return 0;
     }
     Program program;

@@ -5,7 +5,8 @@
 #include "core/LogManager.h"
 #include "core/StringLib.h"
 #include "core/ch_ThreadPool.h"
-#include "server/WebsocketWire.h"
+#include "wire/ServerSecrets.h"
+#include "wire/WebsocketWire.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UIStatus.h"
 
@@ -365,4 +366,9 @@ bool ServerConnect::SendMsg(const std::string& text)
         return ImplSendText(Current(), text);
     LogManager::Global << "SendMsg Failed: Server connection not open.";
     return false;
+}
+
+bool ServerSecrets::ConnectionMayCarrySecrets(const ServerConnect& server)
+{
+    return SecretsMayTravel(server.m_secure, server.Host());
 }

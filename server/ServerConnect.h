@@ -6,7 +6,7 @@
 
 #include "app/HubSeams.h"
 #include "data/ByteStream.h"
-#include "server/WebsocketWire.h"
+#include "wire/WebsocketWire.h"
 
 #include <array>
 #include <atomic>
@@ -198,3 +198,9 @@ private:
 
 extern ServerConnect* SERVER;
 void SetSERVER(ServerConnect* server);
+
+namespace ServerSecrets {
+// The host rule (SecretsMayTravel) for the program's current connection: its
+// TLS flag and host.
+bool ConnectionMayCarrySecrets(const ServerConnect& server);
+} // namespace ServerSecrets

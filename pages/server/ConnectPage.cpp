@@ -17,7 +17,7 @@
 #include "pages/frame/PageFrame.h"
 #include "panes/DashAdmin.h"
 #include "server/ServerConnect.h"
-#include "server/ServerSecrets.h"
+#include "wire/ServerSecrets.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormBuilders.h"
 

@@ -12,7 +12,7 @@
 #include "pages/server/LoginRequests.h"
 #include "pages/frame/PageFrame.h"
 #include "server/ServerConnect.h"
-#include "server/ServerSecrets.h"
+#include "wire/ServerSecrets.h"
 #include "ui/core/UILibContext.h"
 #include "ui/core/UIStatus.h"
 #include "ui/forms/UIForm.h"

@@ -698,7 +698,7 @@ TEST_F(MainRoadWindow, ALiveSheetsChartOnAPublishedDashboardIsAllFoundBackAfterR
                 const Blocks::PropertyPage& page = *ShownPage("Edit Bar Chart");
                 auto* d = static_cast<Blocks::BarChartPPGData*>(page.dataStack.back());
                 for (const auto& section : d->SeriesList.Sections)
-                    proposed.push_back(section->Text);
+                    proposed.push_back(section->Texts);
                 create = {page.pos.x + page.size.x - 79 + 35, page.pos.y + page.size.y - 34 + 12};
             });
             pointer.Click(create.x, create.y);

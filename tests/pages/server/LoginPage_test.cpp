@@ -10,7 +10,7 @@
 #include "pages/server/ConnectRules.h"
 #include "pages/server/LoginPage.h"
 #include "pages/server/LoginRequests.h"
-#include "server/ServerSecrets.h"
+#include "wire/ServerSecrets.h"
 #include "ui/core/UIStatus.h"
 #include "ui/forms/UIFormButtons.h"
 #include "ui/forms/UIFormInputs.h"

@@ -1,6 +1,6 @@
 // Segmented deflate: each segment is its own zlib stream with its own window,
 // so segments compress on separate cores; the join turns them into one stream.
-#include "server/zThread.h"
+#include "wire/zThread.h"
 
 #include "core/UsableCpus.h"
 

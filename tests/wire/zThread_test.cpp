@@ -1,8 +1,8 @@
 // Segmented deflate: planning, the separator rule, both joined forms read back
 // with plain zlib, and the websocket extension's compress hook.
-#include "server/ServerDeflate.h"
 #include "core/UsableCpus.h"
-#include "server/zThread.h"
+#include "wire/ServerDeflate.h"
+#include "wire/zThread.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
