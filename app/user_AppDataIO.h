@@ -213,6 +213,10 @@ public:
     // (0 until the bar first draws it), where the button bar's pop-ups open,
     // and the two colours the toolbar's colour pages edit (0xRRGGBB).
     float AddSlotWidth = 0;
+    // The row-label width of the sheet in each visible slot, written by the
+    // sheet panes every frame they draw, so that what lines up with a sheet
+    // can follow its zoom and its row count.
+    std::array<float, 2> RowLabelWidths{35.f, 35.f};
     std::array<float, 2> PopUpAnchor{0.f, 0.f};
     // The data sheet's column pop-ups: where the filter pop-up opens (visible
     // slot, data column, x, y), the data column whose header menu or filter
@@ -285,5 +289,13 @@ private:
     bool m_frameTimerStarted = false;
     std::chrono::system_clock::time_point m_frameTimer;
 };
+
+// Records the row-label width of the sheet drawn in a visible slot (0 or 1);
+// panes drawn outside a slot publish nothing.
+inline void PublishRowLabelWidth(int slot, float width)
+{
+    if (ADIO && slot >= 0 && slot < static_cast<int>(ADIO->RowLabelWidths.size()))
+        ADIO->RowLabelWidths[static_cast<size_t>(slot)] = width;
+}
 
 } // namespace AppCore

@@ -2,6 +2,7 @@
 #include "dataserver/RequestHandler.h"
 #include "dataserver/ServerLog.h"
 #include "dataserver/TableThumbnails.h"
+#include "dataserver/WebSessions.h"
 
 #include "core/chacha20.h"
 #include "data/ByteStream.h"
@@ -199,7 +200,7 @@ std::string Session::Greeting()
     m_loginStamp = ServerSecrets::StampText(NowNanoseconds());
     ByteStream status;
     status.AddString("Func", "STAT");
-    status.AddUInt8("H", 1);
+    status.AddUInt8("H", m_core.settings().browserSignIn ? 2 : 1);
     status.AddString("A", kServerKind);
     status.AddString("V", std::to_string(TARVO_VERSION_MAJOR) + "." + std::to_string(TARVO_VERSION_MINOR));
     status.AddString("W", m_loginText);
@@ -305,10 +306,7 @@ Reply Session::SignIn(const std::string& msid, ByteStream& request)
         OPENSSL_cleanse(password.data(), password.size());
     } else if (h == 201) {
         name = Text(request, "E");
-        const std::string cookie = Text(request, "C");
-        accepted = !cookie.empty() && store.FindUserByEmail(name, user) && !user.cookieHash.empty() &&
-                   user.cookieHash.size() == TokenDigest(cookie).size() &&
-                   CRYPTO_memcmp(user.cookieHash.data(), TokenDigest(cookie).data(), user.cookieHash.size()) == 0;
+        accepted = ProgramCookieUser(store, name, Text(request, "C"), user);
     }
     if (!accepted) {
         m_signedIn = false;
@@ -316,19 +314,41 @@ Reply Session::SignIn(const std::string& msid, ByteStream& request)
         return Reply{ErrorReply(msid, kSignInRefused), m_core.throttle().Failed(name, m_address)};
     }
     m_core.throttle().Succeeded(name, m_address);
-    const std::string cookie = RandomText(40);
-    user.cookieHash = TokenDigest(cookie);
-    user.lastSignIn = int64_t(std::time(nullptr));
+    Reply reply = SignedIn(msid, std::move(user), h == 101 ? "password" : "cookie");
+    // The cookie is replaced by the one this sign-in hands out.
+    if (h == 201 && m_signedIn)
+        CloseSession(store, Text(request, "C"));
+    return reply;
+}
+
+Reply Session::BrowserSignedIn(const std::string& userName)
+{
+    UserRecord user;
+    if (m_signedIn || !m_core.store().FindUser(userName, user))
+        return {};
+    return SignedIn({}, std::move(user), "browser");
+}
+
+Reply Session::SignedIn(const std::string& msid, UserRecord user, const char* kind)
+{
+    Store& store = m_core.store();
+    // The program's cookie is a session of its own: a sign-in on another
+    // computer opens another and leaves this one's valid.
     std::string error;
+    const std::string cookie = OpenSession(store, user, 'P', error);
+    if (cookie.empty())
+        return Reply{ErrorReply(msid, "The sign-in could not be recorded: " + error)};
+    user.lastSignIn = int64_t(std::time(nullptr));
     if (!store.SaveUser(user, error))
         return Reply{ErrorReply(msid, "The sign-in could not be recorded: " + error)};
     m_user = user;
     m_signedIn = true;
-    Log::SignedIn(user.name, m_address, h == 101 ? "password" : "cookie");
+    Log::SignedIn(user.name, m_address, kind);
 
     ByteStream status;
     status.AddString("Func", "STAT");
-    status.AddString("MSID", msid);
+    if (!msid.empty())
+        status.AddString("MSID", msid);
     status.AddUInt8("H", 0);
     status.AddString("A", kServerKind);
     status.AddString("V", std::to_string(TARVO_VERSION_MAJOR) + "." + std::to_string(TARVO_VERSION_MINOR));

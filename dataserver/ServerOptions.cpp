@@ -87,6 +87,10 @@ const std::vector<Option>& Table()
         {"key", "FILE", "TLS private key (PEM)", true, TARVO_SET(o.listener.keyFile)},
         {"self-signed", nullptr, "make (once) and use a self-signed pair in DIR/tls", true,
          [](const std::string&, const std::string&, ServerOptions& o, std::string&) { return o.selfSigned = true; }},
+        {"browser-sign-in", nullptr, "the program signs in through the web browser", true,
+         [](const std::string&, const std::string&, ServerOptions& o, std::string&) {
+             return o.server.browserSignIn = true;
+         }},
         {"alias", "NAME", "the connection name the program lists (default tarvo)", true, TARVO_SET(o.server.alias)},
         {"max-rows", "N", "rows one query may return (default 10000000)", true,
          TARVO_COUNT(int64_t, 1, 1'000'000'000'000, 0, o.server.limits.maxRows)},
@@ -434,6 +438,8 @@ bool ReadSettingsFile(const fs::path& file, bool chosen, ServerOptions& options,
             if (value == "false") {
                 if (key == "self-signed")
                     options.selfSigned = false;
+                if (key == "browser-sign-in")
+                    options.server.browserSignIn = false;
                 continue;
             }
         }

@@ -13,6 +13,7 @@
 #include "app/user_AppDataIO.h"
 #include "charts/base/ChartSeams.h"
 #include "core/LogManager.h"
+#include "core/Report.h"
 #include "core/ch_CmdExec.h"
 #include "core/UsableCpus.h"
 #include "core/ch_ThreadPool.h"
@@ -60,7 +61,7 @@
 #include "panes/Overlay.h"
 #include "panes/WorkSheet.h"
 #include "sheets/Block_LinkSel.h"
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 #include "sheets/Multi_CellChange.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
@@ -78,7 +79,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -457,7 +457,7 @@ public:
             packer.PackImages(paths, folder, base, {});
         } catch (const std::exception& failure) {
             // The categories fall back to their images themselves.
-            std::printf("Server recipes: thumbnails not packed: %s\n", failure.what());
+            Report::Warning(std::string("Server recipes: thumbnails not packed: ") + failure.what());
         }
     }
 
@@ -620,7 +620,7 @@ bool InstallMediaSettings(const AppCore::AppDataIO& hub)
     media.spritesPerSheet = hub.SpritesPerSheet;
     // Sizes that would leave thumbnails unpacked keep the built-in ones.
     if (!Blocks::MediaIngester::InstallSettings(media)) {
-        std::printf("Media settings refused: thumbnails keep 150 x 60 on 500 x 500 sheets of 24\n");
+        Report::Warning("Media settings refused: thumbnails keep 150 x 60 on 500 x 500 sheets of 24");
         return false;
     }
     return true;
@@ -810,7 +810,7 @@ Program::Program() = default;
 
 Program::~Program() { Shutdown(); }
 
-void Program::Start(int argc, const char* const* argv, std::ostream& err)
+void Program::Start(int argc, const char* const* argv)
 {
     m_server = std::make_unique<ServerConnect>();
     SetSERVER(m_server.get());
@@ -822,11 +822,20 @@ void Program::Start(int argc, const char* const* argv, std::ostream& err)
     SetTPOOL(m_pool.get());
 
     m_hub = std::make_unique<AppCore::AppDataIO>(argc > 0 ? argv[0] : "tarvo");
-    AppCore::ReadCommandLine(argc, argv, *m_hub, err);
-    m_quitAfterFrames = AppCore::ReadQuitAfterFrames(argc, argv, err);
+    // The hub has opened the day's log: from here on every report is in it
+    // (debug ones while debug traces are on), one entry each led by its level.
+    if (m_logSink == 0)
+        m_logSink = Report::AddSink(
+            [](Report::Level level, std::string_view text) {
+                if (level == Report::Level::Debug && !DebugTracesOn())
+                    return;
+                LogManager::Global << std::string(Report::LevelName(level)) + ": " + std::string(text);
+            },
+            Report::Level::Debug);
+    AppCore::ReadCommandLine(argc, argv, *m_hub);
+    m_quitAfterFrames = AppCore::ReadQuitAfterFrames(argc, argv);
     InstallServer(*m_server, *m_hub);
-    std::printf("Tarvo %d.%d\n", TARVO_VERSION_MAJOR, TARVO_VERSION_MINOR);
-    std::fflush(stdout);
+    Report::Info("Tarvo " + std::to_string(TARVO_VERSION_MAJOR) + "." + std::to_string(TARVO_VERSION_MINOR));
 
     InstallServices(*m_hub);
     // Focus and property pages; pollers and extra frames go to the renderer
@@ -964,8 +973,7 @@ void Program::OpenWindow()
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             if (m_stopQuitWatch)
                 return;
-            std::printf("Quitting after %llu drawn frames (-quitafter)\n", static_cast<unsigned long long>(frames));
-            std::fflush(stdout);
+            Report::Info("Quitting after " + std::to_string(frames) + " drawn frames (-quitafter)");
             RequestQuit();
         });
     }
@@ -983,8 +991,7 @@ void Program::OpenWindow()
                 DFEval::RV = std::move(sorter);
             }
         } catch (const std::exception& e) {
-            std::printf("[Error] The dataframe GPU sort could not start: %s\n", e.what());
-            std::fflush(stdout);
+            Report::Warning(std::string("The dataframe GPU sort could not start, sorts run on the CPU: ") + e.what());
         }
     // A device seen for the first time: measured in the background, then kept
     // in the calibration file.
@@ -1070,6 +1077,10 @@ void Program::Shutdown(bool joinPool)
         m_pool->JoinThreads();
     // The registry (owned by the hub) may still call its services and tab model while it goes.
     m_hub.reset();
+    if (m_logSink != 0) {
+        Report::RemoveSink(m_logSink);
+        m_logSink = 0;
+    }
     if (m_graph && DataGraph() == m_graph.get())
         SetDataGraph(nullptr);
     m_graph.reset();
@@ -1107,7 +1118,7 @@ int RunMain(int argc, char** argv)
     FailureKind failure = FailureKind::Other;
     std::string failureText;
     try {
-        program.Start(argc, argv, std::cerr);
+        program.Start(argc, argv);
         program.OpenWindow();
         program.Run();
     } catch (const vk::SystemError& e) {
@@ -1126,8 +1137,7 @@ int RunMain(int argc, char** argv)
 
     if (failed) {
         program.CloseWindow();
-        std::printf("%s\n", AppCore::FailureLine(failure, failureText).c_str());
-        std::fflush(stdout);
+        Report::Error(AppCore::FailureLine(failure, failureText));
         // After an unexpected exception nothing is shut down in order.
         program.Shutdown(failure != FailureKind::Other);
         return AppCore::FailureExitStatus(failure);

@@ -13,6 +13,7 @@ packages=(
   fonts-open-sans fonts-inconsolata
   libgtest-dev libgmock-dev libbenchmark-dev unzip zip
   clang libclang-rt-14-dev lld dpkg-dev
+  chromium chromium-driver python3-selenium libjs-chart.js libjs-leaflet
 )
 
 missing=()

@@ -210,6 +210,7 @@ bool ServerConnect::Connect(const std::string& host, int port, bool secure)
     m_status = 1;
     m_running = true;
     m_tlsHost = host;
+    m_port = port;
 
     ServerWire::Endpoint& endpoint = Current();
     if (!endpoint.IsSetUp()) {

@@ -180,7 +180,7 @@ void RealDataServer::Start(const std::vector<Account>& accounts, const std::vect
         return;
     // Bounded: the server listens, says why it cannot, or a minute passes.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    const std::regex listening("listening on ws://127\\.0\\.0\\.1:([0-9]+)");
+    const std::regex listening("listening on wss?://127\\.0\\.0\\.1:([0-9]+)");
     while (std::chrono::steady_clock::now() < deadline) {
         pollfd p{m_out, POLLIN, 0};
         if (::poll(&p, 1, 1000) <= 0)
