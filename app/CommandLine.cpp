@@ -2,11 +2,11 @@
 #include "app/CommandLine.h"
 
 #include "app/user_AppDataIO.h"
+#include "core/Report.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <ostream>
 #include <system_error>
 
 namespace AppCore {
@@ -14,12 +14,16 @@ namespace AppCore {
 namespace {
 
 // Whether the word names an existing entry; an unreadable status counts as
-// missing.
-bool ExistingEntry(const std::string& word)
+// missing, and why tells which of the two it was.
+bool ExistingEntry(const std::string& word, std::string& why)
 {
     std::error_code ec;
     const auto status = std::filesystem::status(word, ec);
-    return !ec && std::filesystem::exists(status);
+    if (!ec && std::filesystem::exists(status))
+        return true;
+    why = ec && ec != std::errc::no_such_file_or_directory ? "its status cannot be read (" + ec.message() + ")"
+                                                            : "there is no such file";
+    return false;
 }
 
 // Base-10 integer (a GPU index, a frame count) with leading blanks and a sign allowed, stopping at the
@@ -46,36 +50,50 @@ int32_t ReadGpuIndex(const std::string& word)
 
 } // namespace
 
-void ReadCommandLine(int argc, const char* const* argv, AppDataIO& hub, std::ostream& err)
+void ReadCommandLine(int argc, const char* const* argv, AppDataIO& hub)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i] ? argv[i] : "";
         if (word == "-new") {
             hub.NewProject = true;
         } else if (word == "-gpu") {
-            if (i + 1 >= argc)
+            if (i + 1 >= argc) {
+                Report::Warning("-gpu names no GPU: the device is chosen as without it");
                 break;
+            }
             hub.GpuIndex = ReadGpuIndex(argv[++i] ? argv[i] : "");
             if (hub.GpuIndex < 0)
-                err << "Invalid -gpu argument supplied. Expect non-negative integer.\n";
+                Report::Warning("Invalid -gpu argument supplied. Expect non-negative integer.");
         } else if (word == "-import") {
             hub.NewProject = true;
-            if (i + 1 >= argc)
+            if (i + 1 >= argc) {
+                Report::Warning("-import names no file: Tarvo starts with a new project and imports nothing");
                 break;
+            }
             const std::string path = argv[++i] ? argv[i] : "";
-            if (ExistingEntry(path))
+            std::string why;
+            if (ExistingEntry(path, why))
                 hub.StartupPath = path;
+            else
+                Report::Warning("Cannot import " + path + ": " + why +
+                                "; Tarvo starts with a new project and imports nothing");
         } else if (word == "-nogpucom") {
             hub.NoGpuCompute = true;
         } else if (word == "-quitafter") {
             ++i; // ReadQuitAfterFrames reads its number
-        } else if (std::filesystem::path(word).extension() == ".tvo" && ExistingEntry(word)) {
-            hub.StartupPath = word;
+        } else if (std::filesystem::path(word).extension() == ".tvo") {
+            std::string why;
+            if (ExistingEntry(word, why))
+                hub.StartupPath = word;
+            else
+                Report::Warning("Cannot open the project " + word + ": " + why + "; Tarvo starts without it");
+        } else {
+            Report::Warning("Unknown word on the command line, ignored: " + word + " (tarvo --help lists the words)");
         }
     }
 }
 
-int32_t ReadQuitAfterFrames(int argc, const char* const* argv, std::ostream& err)
+int32_t ReadQuitAfterFrames(int argc, const char* const* argv)
 {
     int32_t frames = 0;
     for (int i = 1; i + 1 < argc; ++i) {
@@ -85,7 +103,7 @@ int32_t ReadQuitAfterFrames(int argc, const char* const* argv, std::ostream& err
         if (count > 0)
             frames = count;
         else
-            err << "Invalid -quitafter argument supplied. Expect a positive number of frames.\n";
+            Report::Warning("Invalid -quitafter argument supplied. Expect a positive number of frames.");
     }
     return frames;
 }
@@ -98,6 +116,16 @@ bool WantsUsage(int argc, const char* const* argv)
             return true;
     return false;
 }
+
+bool WantsVersion(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] && (std::string(argv[i]) == "--version" || std::string(argv[i]) == "-version"))
+            return true;
+    return false;
+}
+
+std::string VersionLine() { return "tarvo " + VersionText() + "\n"; }
 
 std::string UsageText()
 {
@@ -112,6 +140,7 @@ std::string UsageText()
            "  -gpu N          use the GPU with index N\n"
            "  -nogpucom       run column operations on the CPU only\n"
            "  -quitafter N    end once N frames of the window are drawn\n"
+           "  --version       print the version and end\n"
            "  --help          this text\n"
            "\n"
            "The data server it signs in to is tarvo-server (see tarvo-server --help).\n";

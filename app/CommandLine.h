@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <iosfwd>
 #include <string>
 
 namespace AppCore {
@@ -12,19 +11,26 @@ class AppDataIO;
 
 // Reads the words after the executable path into the hub's NewProject,
 // StartupPath, GpuIndex and NoGpuCompute: "-new", "-gpu N", "-import PATH",
-// "-nogpucom" and an existing path whose extension is exactly ".tvo".
-// Complaints about a word go to err.
-void ReadCommandLine(int argc, const char* const* argv, AppDataIO& hub, std::ostream& err);
+// "-nogpucom" and an existing path whose extension is exactly ".tvo". A
+// word that asks for what cannot be done (a file to import or a project
+// that is not there, a negative GPU index) and a word the program does not
+// know are reported as warnings; the program then starts as without them.
+void ReadCommandLine(int argc, const char* const* argv, AppDataIO& hub);
 
 // "-quitafter N": the program ends by itself once N frames of its main
 // window are drawn (scripts use it to check that it starts and draws); 0 when
-// the word is not given, and after a complaint to err when N is not positive.
-int32_t ReadQuitAfterFrames(int argc, const char* const* argv, std::ostream& err);
+// the word is not given, and after a warning when N is not positive.
+int32_t ReadQuitAfterFrames(int argc, const char* const* argv);
 
 // "--help" (or "-help", "-h") anywhere on the line: the program prints
 // UsageText and ends without opening its window.
 bool WantsUsage(int argc, const char* const* argv);
 std::string UsageText();
+// "--version" (or "-version") anywhere on the line: the program prints
+// VersionLine and ends without opening its window.
+bool WantsVersion(int argc, const char* const* argv);
+// "tarvo " and the version the hub shows ("tarvo 3.5 (20250909)"), one line.
+std::string VersionLine();
 
 // The kind of failure that reached main, by the exception's type.
 enum class FailureKind { Vulkan, Runtime, Other };

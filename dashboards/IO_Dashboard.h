@@ -63,6 +63,7 @@ struct PublishSnapshot {
     // The connection as the connect page chose it.
     bool Secure = false;
     std::string Host;
+    int Port = 0;
     char ServerKind = 0;
     // The progress box is shown for this publish (the publish focus was taken).
     bool ProgressShown = false;

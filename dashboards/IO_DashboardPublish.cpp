@@ -26,6 +26,7 @@
 #include "interaction/FocusManager.h"
 #include "interaction/InteractionLayer.h"
 #include "server/ServerConnect.h"
+#include "server/ServerWebAddress.h"
 #include "sheets/SheetManager.h"
 #include "ui/core/UIStatus.h"
 
@@ -142,6 +143,7 @@ std::shared_ptr<PublishSnapshot> IO_Dashboard::TakeSnapshot(const std::string& s
     if (SERVER) {
         snapshot->Secure = SERVER->m_secure;
         snapshot->Host = SERVER->Host();
+        snapshot->Port = SERVER->Port();
         snapshot->ServerKind = SERVER->m_serverKind.load();
     }
     if (Blocks::FocusManager* focus = Blocks::FM())
@@ -188,8 +190,8 @@ void IO_Dashboard::ImplPublishDash(std::shared_ptr<const PublishSnapshot> snapsh
 
 std::string IO_Dashboard::WebAddress(const PublishSnapshot& snapshot)
 {
-    return std::string(snapshot.Secure ? "https://" : "http://") + snapshot.Host +
-           (snapshot.ServerKind == 'A' ? "/ds/" : "/dash/") + snapshot.Group + "/" + snapshot.Name;
+    return ServerWeb::DashboardAddress(snapshot.Secure, snapshot.Host, snapshot.Port, snapshot.ServerKind,
+                                       snapshot.Group, snapshot.Name);
 }
 
 bool IO_Dashboard::ExportDash(const PublishSnapshot& snapshot, std::string& stopReason)

@@ -113,6 +113,7 @@ bool PublishWarnings::GetWarnings(const PublishSnapshot& project)
     for (size_t i = 0; i < project.TabNames.size() && i < project.TabTypes.size(); ++i)
         if (project.TabTypes[i] == Blocks::SheetManager::ChartSheet)
             ProcessChart(project.TabNames[i]);
+    ProcessWebPanes();
     m_project = nullptr;
     return WarningNumber > 1;
 }

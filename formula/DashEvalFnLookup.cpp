@@ -28,6 +28,40 @@ std::string Lowered(std::string text)
     return text;
 }
 
+// The position of the lookup value in the list, else of the nearest value
+// on one side of it: below (the largest smaller one) or above (the smallest
+// larger one); -1 when there is none. An entry read refuses is passed over.
+template <class Value, class Read>
+int NearestMatch(const Value& lookup, const std::vector<std::string>& list, bool below, Read read)
+{
+    Value best{};
+    int found = -1;
+    for (size_t i = 0; i < list.size(); ++i) {
+        Value value{};
+        if (!read(list[i], value))
+            continue;
+        if (value == lookup)
+            return static_cast<int>(i);
+        if ((below ? value < lookup : lookup < value) && (found == -1 || (below ? best < value : value < best))) {
+            best = value;
+            found = static_cast<int>(i);
+        }
+    }
+    return found;
+}
+
+// A list text as a text search compares it: lowered. An empty entry (an
+// empty cell) is no value and only matches an empty lookup.
+auto LoweredReader(const std::string& lookup)
+{
+    return [empty = lookup.empty()](const std::string& text, std::string& out) {
+        if (text.empty() && !empty)
+            return false;
+        out = Lowered(text);
+        return true;
+    };
+}
+
 // One text of a lookup's first column, lowered in place: true when it is the
 // lookup text (found is its row); otherwise, when looking up approximately,
 // the largest text below the lookup text so far becomes best, at its row.
@@ -65,37 +99,13 @@ int DashEval::match_exact(std::string lookup, const std::vector<std::string>& li
 int DashEval::match_largest_lt(std::string lookup, const std::vector<std::string>& list)
 {
     SLib::STR_ToLower(lookup);
-    std::string best;
-    int found = -1;
-    for (size_t i = 0; i < list.size(); ++i) {
-        tmpText = list[i];
-        SLib::STR_ToLower(tmpText);
-        if (tmpText == lookup)
-            return static_cast<int>(i);
-        if (tmpText < lookup && tmpText > best) {
-            best = tmpText;
-            found = static_cast<int>(i);
-        }
-    }
-    return found;
+    return NearestMatch(lookup, list, true, LoweredReader(lookup));
 }
 
 int DashEval::match_smallest_gt(std::string lookup, const std::vector<std::string>& list)
 {
     SLib::STR_ToLower(lookup);
-    std::string best;
-    int found = -1;
-    for (size_t i = 0; i < list.size(); ++i) {
-        tmpText = list[i];
-        SLib::STR_ToLower(tmpText);
-        if (tmpText == lookup)
-            return static_cast<int>(i);
-        if (tmpText > lookup && (found == -1 || tmpText < best)) {
-            best = tmpText;
-            found = static_cast<int>(i);
-        }
-    }
-    return found;
+    return NearestMatch(lookup, list, false, LoweredReader(lookup));
 }
 
 int DashEval::match_exact(double lookup, const std::vector<std::string>& list)
@@ -108,36 +118,12 @@ int DashEval::match_exact(double lookup, const std::vector<std::string>& list)
 
 int DashEval::match_largest_lt(double lookup, const std::vector<std::string>& list)
 {
-    double best = -std::numeric_limits<double>::max();
-    int found = -1;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (!ReadWholeNumber(list[i], tmpDouble))
-            continue;
-        if (tmpDouble == lookup)
-            return static_cast<int>(i);
-        if (tmpDouble < lookup && tmpDouble > best) {
-            best = tmpDouble;
-            found = static_cast<int>(i);
-        }
-    }
-    return found;
+    return NearestMatch(lookup, list, true, &ReadWholeNumber);
 }
 
 int DashEval::match_smallest_gt(double lookup, const std::vector<std::string>& list)
 {
-    double best = std::numeric_limits<double>::max();
-    int found = -1;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (!ReadWholeNumber(list[i], tmpDouble))
-            continue;
-        if (tmpDouble == lookup)
-            return static_cast<int>(i);
-        if (tmpDouble > lookup && tmpDouble < best) {
-            best = tmpDouble;
-            found = static_cast<int>(i);
-        }
-    }
-    return found;
+    return NearestMatch(lookup, list, false, &ReadWholeNumber);
 }
 
 // ---- Shared readers ----

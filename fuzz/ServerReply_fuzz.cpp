@@ -4,7 +4,7 @@
 // they were; one that is taken must leave a sheet whose files hold the
 // reply's cells and which opens through the stored reader and the in-memory
 // table with the reply's rows.
-// Fuzz sources: dataframe server formula sheets app ui gpu data core
+// Fuzz sources: dataframe server wire formula sheets app ui gpu data core
 #include "data/ByteStream.h"
 #include "data/MiniFrad.h"
 #include "dataframe/DF_Connect.h"
@@ -79,9 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     }
     // Taken: the reply was a table, the sheet's files hold its bytes (one
     // zero byte for none), and the sheet opens. Cells are not compared as
-    // text: the sheet keeps its columns' display formats across replies.
+    // text: the sheet keeps its columns' display formats across replies. A
+    // table of no columns is taken as an empty sheet, which the stored
+    // reader never connects to: there is nothing to open.
     if (!loads || config->NbRows != static_cast<uint64_t>(sent.NbRows) ||
-        !fuzzsupport::StoredTableOpens(*config, folder))
+        config->NbCols != static_cast<uint64_t>(sent.NbCols) ||
+        (config->NbCols > 0 && !fuzzsupport::StoredTableOpens(*config, folder)))
         std::abort();
     const auto fileOf = [](const char* bytes, uint64_t count) {
         return count ? std::string(bytes, count) : std::string(1, '\0');

@@ -466,9 +466,9 @@ uint8_t SheetDiagnostic::AnalyzeErrors(const unsigned char* data, unsigned long 
 
     const auto skipRows = [&]() {
         bool skipped = false;
-        while (row < NbRows && (ImportData->Flag(row) & RowSkipped)) {
-            if (skipped && p >= length)
-                break;
+        // The section's end is checked before the next row's flag: that row
+        // is the next section's, whose thread writes its flag meanwhile.
+        while (row < NbRows && !(skipped && p >= length) && (ImportData->Flag(row) & RowSkipped)) {
             p += RowLength(row);
             ++skips;
             ++row;

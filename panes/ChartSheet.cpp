@@ -9,6 +9,7 @@
 #include "app/user_AppDataIO.h"
 #include "charts/records/ChartEditHistory.h"
 #include "charts/base/ChartSeams.h"
+#include "core/Report.h"
 #include "core/LogManager.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
@@ -87,6 +88,14 @@ void ChartSheet::ConfigHS(Blocks::ChartSConfig* config)
         Layout->PaneName = name;
         Layout->Init();
         Drawer->Init();
+    } else {
+        // Nothing reads or writes a chart file of a type without classes:
+        // it stays as it is on disk, and the sheet says why it shows none.
+        const std::string file = Layout->ChartFile.empty() ? config->Path : Layout->ChartFile;
+        Layout->StatusText = "The chart file " + file + " of the chart sheet " + config->Name +
+                             " could not be read: its chart type (\"" + config->Category + "\", \"" +
+                             config->Type + "\") is not one Tarvo draws; it is kept as it is.";
+        Report::Error(Layout->StatusText);
     }
     Linked = true;
 }

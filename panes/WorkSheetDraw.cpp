@@ -216,6 +216,7 @@ void WorkSheet::DrawSheet()
         SetSpanData();
     State.RowLabelWidth = BaseLabelWidth * m_zoom;
     State.HeaderHeight = BaseHeaderHeight * m_zoom;
+    PublishRowLabelWidth(visibleSlot, float(State.RowLabelWidth));
     if (!Evaluated)
         SyncEvalUpdate();
     UpdateEvents();

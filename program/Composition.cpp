@@ -13,7 +13,9 @@
 #include "app/user_AppDataIO.h"
 #include "charts/base/ChartSeams.h"
 #include "core/LogManager.h"
+#include "core/Report.h"
 #include "core/ch_CmdExec.h"
+#include "core/UsableCpus.h"
 #include "core/ch_ThreadPool.h"
 #include "dashboards/CDR_Dashboard.h"
 #include "pages/frame/ColorThemePages.h"
@@ -59,7 +61,7 @@
 #include "panes/Overlay.h"
 #include "panes/WorkSheet.h"
 #include "sheets/Block_LinkSel.h"
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 #include "sheets/Multi_CellChange.h"
 #include "sheets/SConfig.h"
 #include "sheets/SheetManager.h"
@@ -77,7 +79,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -456,7 +457,7 @@ public:
             packer.PackImages(paths, folder, base, {});
         } catch (const std::exception& failure) {
             // The categories fall back to their images themselves.
-            std::printf("Server recipes: thumbnails not packed: %s\n", failure.what());
+            Report::Warning(std::string("Server recipes: thumbnails not packed: ") + failure.what());
         }
     }
 
@@ -619,7 +620,7 @@ bool InstallMediaSettings(const AppCore::AppDataIO& hub)
     media.spritesPerSheet = hub.SpritesPerSheet;
     // Sizes that would leave thumbnails unpacked keep the built-in ones.
     if (!Blocks::MediaIngester::InstallSettings(media)) {
-        std::printf("Media settings refused: thumbnails keep 150 x 60 on 500 x 500 sheets of 24\n");
+        Report::Warning("Media settings refused: thumbnails keep 150 x 60 on 500 x 500 sheets of 24");
         return false;
     }
     return true;
@@ -634,8 +635,12 @@ void InstallServices(AppCore::AppDataIO& hub)
     AppCore::GpuHub().MemoryMappedFiles = hub.UseMemoryMap;
     Blocks::ServerRecipeManager::SetThumbnails(&RecipeThumbnails());
     InstallMediaSettings(hub);
-    // Compute shaders and pipeline caches lie below the program's own folder.
+    // Compute shaders and pipeline caches lie below the program's own folder;
+    // an installed program's folder is not the user's to write, so its caches
+    // go to the user's version folder.
     AppCore::SetComputeAppFolder(hub.AppFolder);
+    if (hub.AppFolder != hub.ExePath.parent_path())
+        AppCore::SetComputeCacheFolder(hub.VersionFolder / "Cache");
     // The recalculation tells the worksheet panes what it wrote; cell
     // commands refresh the pane of their sheet.
     DASHEVAL::DashEvalLoop::ELoop().announce = [](const std::vector<Blocks::Coordinate>& cells) {
@@ -805,22 +810,32 @@ Program::Program() = default;
 
 Program::~Program() { Shutdown(); }
 
-void Program::Start(int argc, const char* const* argv, std::ostream& err)
+void Program::Start(int argc, const char* const* argv)
 {
     m_server = std::make_unique<ServerConnect>();
     SetSERVER(m_server.get());
 
-    // Workers: one fewer than the hardware threads, passed as an 8-bit count.
-    const unsigned hardware = std::thread::hardware_concurrency();
+    // Workers: one fewer than the processors the process may use, passed as
+    // an 8-bit count.
+    const unsigned hardware = UsableCpus();
     m_pool = std::make_unique<ch_ThreadPool>(static_cast<unsigned char>(hardware > 1 ? hardware - 1 : 1));
     SetTPOOL(m_pool.get());
 
     m_hub = std::make_unique<AppCore::AppDataIO>(argc > 0 ? argv[0] : "tarvo");
-    AppCore::ReadCommandLine(argc, argv, *m_hub, err);
-    m_quitAfterFrames = AppCore::ReadQuitAfterFrames(argc, argv, err);
+    // The hub has opened the day's log: from here on every report is in it
+    // (debug ones while debug traces are on), one entry each led by its level.
+    if (m_logSink == 0)
+        m_logSink = Report::AddSink(
+            [](Report::Level level, std::string_view text) {
+                if (level == Report::Level::Debug && !DebugTracesOn())
+                    return;
+                LogManager::Global << std::string(Report::LevelName(level)) + ": " + std::string(text);
+            },
+            Report::Level::Debug);
+    AppCore::ReadCommandLine(argc, argv, *m_hub);
+    m_quitAfterFrames = AppCore::ReadQuitAfterFrames(argc, argv);
     InstallServer(*m_server, *m_hub);
-    std::printf("Tarvo %d.%d\n", TARVO_VERSION_MAJOR, TARVO_VERSION_MINOR);
-    std::fflush(stdout);
+    Report::Info("Tarvo " + std::to_string(TARVO_VERSION_MAJOR) + "." + std::to_string(TARVO_VERSION_MINOR));
 
     InstallServices(*m_hub);
     // Focus and property pages; pollers and extra frames go to the renderer
@@ -958,8 +973,7 @@ void Program::OpenWindow()
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             if (m_stopQuitWatch)
                 return;
-            std::printf("Quitting after %llu drawn frames (-quitafter)\n", static_cast<unsigned long long>(frames));
-            std::fflush(stdout);
+            Report::Info("Quitting after " + std::to_string(frames) + " drawn frames (-quitafter)");
             RequestQuit();
         });
     }
@@ -977,8 +991,7 @@ void Program::OpenWindow()
                 DFEval::RV = std::move(sorter);
             }
         } catch (const std::exception& e) {
-            std::printf("[Error] The dataframe GPU sort could not start: %s\n", e.what());
-            std::fflush(stdout);
+            Report::Warning(std::string("The dataframe GPU sort could not start, sorts run on the CPU: ") + e.what());
         }
     // A device seen for the first time: measured in the background, then kept
     // in the calibration file.
@@ -1064,6 +1077,10 @@ void Program::Shutdown(bool joinPool)
         m_pool->JoinThreads();
     // The registry (owned by the hub) may still call its services and tab model while it goes.
     m_hub.reset();
+    if (m_logSink != 0) {
+        Report::RemoveSink(m_logSink);
+        m_logSink = 0;
+    }
     if (m_graph && DataGraph() == m_graph.get())
         SetDataGraph(nullptr);
     m_graph.reset();
@@ -1090,6 +1107,10 @@ int RunMain(int argc, char** argv)
         std::fputs(AppCore::UsageText().c_str(), stdout);
         return 0;
     }
+    if (AppCore::WantsVersion(argc, argv)) {
+        std::fputs(AppCore::VersionLine().c_str(), stdout);
+        return 0;
+    }
     Program program;
     std::error_code self;
     program.SetInstanceProgram(std::filesystem::read_symlink("/proc/self/exe", self).string());
@@ -1097,7 +1118,7 @@ int RunMain(int argc, char** argv)
     FailureKind failure = FailureKind::Other;
     std::string failureText;
     try {
-        program.Start(argc, argv, std::cerr);
+        program.Start(argc, argv);
         program.OpenWindow();
         program.Run();
     } catch (const vk::SystemError& e) {
@@ -1116,8 +1137,7 @@ int RunMain(int argc, char** argv)
 
     if (failed) {
         program.CloseWindow();
-        std::printf("%s\n", AppCore::FailureLine(failure, failureText).c_str());
-        std::fflush(stdout);
+        Report::Error(AppCore::FailureLine(failure, failureText));
         // After an unexpected exception nothing is shut down in order.
         program.Shutdown(failure != FailureKind::Other);
         return AppCore::FailureExitStatus(failure);

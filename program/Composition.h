@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,7 +41,8 @@ public:
     // Server connection, thread pool, data hub, command line, services and the sheet layer (a
     // blank project, the start-up path, the server-recipe boot): everything
     // before the window.
-    void Start(int argc, const char* const* argv, std::ostream& err);
+    // What the command line asks that cannot be done is reported (warning).
+    void Start(int argc, const char* const* argv);
     // The window and the frame renderer with its pipelines.
     void OpenWindow();
     // The frame loop, until the user quits.
@@ -72,6 +72,8 @@ private:
     std::unique_ptr<ProgramSheetServices> m_sheetServices;
     std::string m_instanceProgram;
     std::unique_ptr<AppCore::AppDataIO> m_hub;
+    // The day's log as a sink of the reporting path, from the hub's start on.
+    int m_logSink = 0;
     std::unique_ptr<AppCore::Window> m_window;
     std::unique_ptr<AppCore::PipelineManager> m_pipelines;
     std::unique_ptr<AppCore::ComputeManager> m_compute;

@@ -39,7 +39,8 @@ else
   echo "==== the program's output"
   cat "$program"
   if [ "$status" -ne 0 ]; then problems+=("the run command ended with status $status"); fi
-  if ! grep -q "^Quitting after $frames drawn frames" "$program"; then
+  # The program notes the end it was asked for in the day's log.
+  if ! find "$home/Documents" -type f -name 'Log_*' -exec grep -q "Quitting after $frames drawn frames" {} + ; then
     problems+=("the program did not draw $frames frames of its main window")
   fi
   if grep -Eiq "$errors" "$program"; then

@@ -1,50 +1,73 @@
 #!/usr/bin/env bash
-# Builds the threaded parts' tests with ThreadSanitizer (clang, TARVO_TSAN)
-# and runs them: the thread pool, the server connection, the threaded column
-# kernels and the dashboard widgets. A report fails its test (the test
-# environment sets halt_on_error); tests/tsan.supp names only races inside
-# uninstrumented system libraries.
-#   tsan.sh [BUILD_DIR]        (default build/tsan)
-# The build takes a sanitized build of four folders' libraries and tests;
-# JOBS (default 4) bounds its parallelism.
+# Builds the test suites of the folders that run threads with ThreadSanitizer
+# (clang, TARVO_TSAN) and runs each whole: the thread pool and the log (core),
+# the tile store's follow-ups (sheets), the recalculation graph and the
+# threaded column kernels (formula), the server connection (server), the data
+# server (dataserver), the sectioned import (import) and the dashboard widgets
+# (dashboards). A report fails its test (halt_on_error); tests/tsan.supp names
+# only races inside uninstrumented system libraries.
+#   tsan.sh [BUILD_DIR] [FOLDER...]   (default build/tsan and every folder above)
+# JOBS (default 3) bounds the build's parallelism. The data server's
+# PostgreSQL tests run against a throwaway database (scripts/pg_test.sh) and
+# skip when PostgreSQL cannot start.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/tsan}
-jobs=${JOBS:-4}
+shift || true
+jobs=${JOBS:-3}
+folders=("$@")
+if [ ${#folders[@]} -eq 0 ]; then
+  folders=(core sheets formula server dataserver import dashboards)
+fi
 if ! command -v clang++ >/dev/null || ! command -v clang >/dev/null; then
   echo "clang is not installed: the ThreadSanitizer run needs it"
   exit 77
 fi
+# A fresh clone has no build folder yet: the configure log goes beside the
+# build directory, so its parent is made first.
+mkdir -p "$(dirname "$build")"
+# Batches and shared libraries: the sanitized build of most of the program's
+# folders is the long part of the run.
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
-      -DCMAKE_BUILD_TYPE=Debug -DTARVO_TSAN=ON -DTARVO_TESTS=ON -DTARVO_PCH=ON > "$build.configure.log" 2>&1 \
+      -DCMAKE_BUILD_TYPE=Debug -DTARVO_TSAN=ON -DTARVO_TESTS=ON -DTARVO_PCH=ON -DTARVO_UNITY=ON \
+      -DTARVO_SHARED_LIBS=ON -DTARVO_LINE_TABLES=ON > "$build.configure.log" 2>&1 \
   || { cat "$build.configure.log"; exit 1; }
-# Each executable with the tests of its folder that run threads.
-runs=(
-  "tarvo_core_tests:ThreadPool*"
-  "tarvo_server_tests:ServerConnect*:ServerNetwork*:ServerRecipeManagerTest.TheBoot*"
-  "tarvo_formula_tests:FradEvalThreads*:FradEvalAggregates*"
-  "tarvo_dashboards_tests:Widget*"
-)
 targets=()
-for run in "${runs[@]}"; do
-  targets+=("${run%%:*}")
+for folder in "${folders[@]}"; do
+  targets+=("tarvo_${folder}_tests")
+done
+# The data server's tests start the real server.
+for folder in "${folders[@]}"; do
+  if [ "$folder" = dataserver ]; then
+    targets+=(tarvo-server)
+  fi
 done
 started=$SECONDS
 ninja -C "$build" -j "$jobs" "${targets[@]}"
 echo "The ThreadSanitizer build took $(( SECONDS - started )) s"
 export TZ=UTC
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
+source scripts/pg_test.sh start
+trap 'source scripts/pg_test.sh stop' EXIT
 display=()
 if [ -z "${DISPLAY:-}" ]; then
   display=(xvfb-run -a -s "-screen 0 1280x800x24")
 fi
 status=0
-started=$SECONDS
-for run in "${runs[@]}"; do
-  executable=${run%%:*}
-  filter=${run#*:}
-  echo "== $executable --gtest_filter=$filter"
-  "${display[@]}" "$build/tests/$executable" --gtest_filter="$filter" || status=1
+failed=()
+for folder in "${folders[@]}"; do
+  executable=tarvo_${folder}_tests
+  echo "== $executable"
+  started=$SECONDS
+  if "${display[@]}" "$build/tests/$executable"; then
+    echo "== $executable passed in $(( SECONDS - started )) s"
+  else
+    echo "== $executable FAILED after $(( SECONDS - started )) s"
+    failed+=("$executable")
+    status=1
+  fi
 done
-echo "The ThreadSanitizer tests took $(( SECONDS - started )) s"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "ThreadSanitizer run failed: ${failed[*]}"
+fi
 exit "$status"

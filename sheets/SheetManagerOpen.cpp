@@ -14,6 +14,7 @@
 
 #include "app/c_LayoutManager.h"
 #include "app/user_AppDataIO.h"
+#include "core/Report.h"
 #include "core/JsonReader.h"
 #include "core/LogManager.h"
 #include "core/StringLib.h"
@@ -368,12 +369,18 @@ void SheetManager::ImportFromPath(const std::string& path)
 {
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
-    if (ec)
+    if (ec) {
+        Report::Warning("Cannot open " + path + ": its status cannot be read (" + ec.message() + ")");
         return;
+    }
     if (fs::is_directory(status)) {
         StartTime = std::chrono::system_clock::now();
         Services().RemoveAllPPGs();
-        OpenProject(path, 0);
+        if (!OpenProject(path, 0)) {
+            Report::Error("Cannot open the project " + path +
+                          (AppCore::ADIO->ErrorText.empty() ? std::string() : ": " + AppCore::ADIO->ErrorText));
+            return;
+        }
         const auto now = std::chrono::system_clock::now();
         const double seconds =
             static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - StartTime).count()) / 1e9;
@@ -381,8 +388,10 @@ void SheetManager::ImportFromPath(const std::string& path)
         ShowStatus("Loaded project in " + SLib::STR_FromNum(seconds, 3) + " s", kGreen);
         return;
     }
-    if (!fs::is_regular_file(status))
+    if (!fs::is_regular_file(status)) {
+        Report::Warning("Cannot open " + path + ": it is neither a file nor a project folder");
         return;
+    }
     std::string extension = fs::path(path).extension().string();
     SLib::STR_ToLower(extension);
     if (extension == ".csv" || extension == ".tsv" || extension == ".txt") {
@@ -390,6 +399,9 @@ void SheetManager::ImportFromPath(const std::string& path)
     } else if (extension == ".tvo") {
         StartTime = std::chrono::system_clock::now();
         StartUnpackJob(path);
+    } else {
+        Report::Warning("Cannot import " + path +
+                        ": Tarvo imports delimited text (.csv, .tsv, .txt) and packed projects (.tvo)");
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/c_LayoutManager.h"
 #include "app/user_AppDataIO.h"
+#include "core/Report.h"
 #include "core/LogManager.h"
 #include "core/ch_FileSystem.h"
 #include "core/ch_ThreadPool.h"
@@ -126,8 +127,7 @@ bool SheetManager::UnPackProject(const fs::path& archive)
     } else {
         // A partly extracted folder is never handed over as the project.
         SetUnpackFolder("");
-        LogManager::Global <<= "Failed to extract project from " + FSFormattedPath(archive) +
-                               (why.empty() ? "" : ": " + why);
+        Report::Error("Failed to extract project from " + FSFormattedPath(archive) + (why.empty() ? "" : ": " + why));
         report = "Failed to unpack project: " + fileName + (why.empty() ? "" : " (" + why + ")");
         SetPackStatusText(report);
     }

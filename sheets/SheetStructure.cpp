@@ -119,7 +119,7 @@ bool TileCache::ShiftSheet(const std::string& sheet, int axis, std::vector<Span>
 {
     if (spans.empty())
         return true;
-    const SheetRef data = GetSheetData(sheet);
+    SheetRef data = GetSheetData(sheet);
     if (!data)
         return true;
     const int64_t width = data->TileWidth;
@@ -308,6 +308,9 @@ bool TileCache::ShiftSheet(const std::string& sheet, int axis, std::vector<Span>
     AddToModifiedTiles(written);
     if (!mergesBefore.empty())
         RemarkMergesAfterShift(sheet, axis, mergesBefore, oldToNew, newToOld);
+    // The follow-up takes the recalculation graph's lock, which comes before
+    // the sheet's in the lock order; without a pool it runs right here.
+    data = {};
     QueueFollowUp(insert ? "insertion" : "deletion",
                   [this, sheet, axis, spans = deletedSpans, map = std::move(oldToNew),
                    copied = std::move(copiedFormulas)] {

@@ -356,7 +356,14 @@ void DrawPlaceholder(CDR_Base& drawer, const std::string& text)
 
 } // namespace
 
-void CDR_Base::DrawBlank() { DrawPlaceholder(*this, (Config ? Config->Type : std::string()) + " Not Available"); }
+void CDR_Base::DrawBlank()
+{
+    DrawPlaceholder(*this, (Config ? Config->Type : std::string()) + " Not Available");
+    // Why: a chart whose type cannot be read says so above the placeholder.
+    if (Layout && !Layout->StatusText.empty())
+        UILib::UIAddTextBB(ImRect(PaneX + 8.0f, PaneY + 8.0f, PaneX + PaneW - 8.0f, PaneY + 40.0f), Layout->StatusText,
+                           0xC00000, glm::vec2(0.0f, 0.0f));
+}
 
 void CDR_Base::DrawNoRT() { DrawPlaceholder(*this, "Raytracing Not Available"); }
 

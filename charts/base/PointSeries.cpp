@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 void CutPointsToOneLength(Series2D& points)
 {
@@ -19,13 +20,30 @@ void CutPointsToOneLength(Series3D& points)
     points.Z.resize(n);
 }
 
-void WidenPointRange(const std::vector<double>& values, double& low, double& high)
+void WidenPointLow(double value, double& low, PointNaN nan)
 {
-    for (double v : values)
-        if (!std::isnan(v)) {
-            low = std::min(low, v);
-            high = std::max(high, v);
-        }
+    if (nan == PointNaN::Skipped ? value < low : !(low <= value))
+        low = value;
+}
+
+void WidenPointHigh(double value, double& high, PointNaN nan)
+{
+    if (nan == PointNaN::Skipped ? high < value : !(value <= high))
+        high = value;
+}
+
+void WidenPointRange(const std::vector<double>& values, double& low, double& high, PointNaN nan)
+{
+    for (double v : values) {
+        WidenPointLow(v, low, nan);
+        WidenPointHigh(v, high, nan);
+    }
+}
+
+void WidenPointRanges(Series2D& points, PointNaN nan)
+{
+    WidenPointRange(points.X, points.MinX, points.MaxX, nan);
+    WidenPointRange(points.Y, points.MinY, points.MaxY, nan);
 }
 
 void WidenPointRanges(Series3D& points)
@@ -35,14 +53,22 @@ void WidenPointRanges(Series3D& points)
     WidenPointRange(points.Z, points.MinZ, points.MaxZ);
 }
 
+void WidenPointRanges(Series2D& into, const Series2D& step, PointNaN nan)
+{
+    WidenPointLow(step.MinX, into.MinX, nan);
+    WidenPointHigh(step.MaxX, into.MaxX, nan);
+    WidenPointLow(step.MinY, into.MinY, nan);
+    WidenPointHigh(step.MaxY, into.MaxY, nan);
+}
+
 void WidenPointRanges(Series3D& into, const Series3D& step)
 {
-    into.MinX = std::min(into.MinX, step.MinX);
-    into.MaxX = std::max(into.MaxX, step.MaxX);
-    into.MinY = std::min(into.MinY, step.MinY);
-    into.MaxY = std::max(into.MaxY, step.MaxY);
-    into.MinZ = std::min(into.MinZ, step.MinZ);
-    into.MaxZ = std::max(into.MaxZ, step.MaxZ);
+    for (auto [low, high, from, to] :
+         {std::tuple{&into.MinX, &into.MaxX, step.MinX, step.MaxX}, std::tuple{&into.MinY, &into.MaxY, step.MinY, step.MaxY},
+          std::tuple{&into.MinZ, &into.MaxZ, step.MinZ, step.MaxZ}}) {
+        WidenPointLow(from, *low, PointNaN::Skipped);
+        WidenPointHigh(to, *high, PointNaN::Skipped);
+    }
 }
 
 void BlendPointValues(std::vector<double>& out, const std::vector<double>& from, const std::vector<double>& to,

@@ -40,11 +40,25 @@ struct Series3D {
 void CutPointsToOneLength(Series2D& points);
 void CutPointsToOneLength(Series3D& points);
 
-// Widens low and high by every value; a NaN changes neither.
-void WidenPointRange(const std::vector<double>& values, double& low, double& high);
-// The six ranges of the points, widened from what they hold; a NaN changes none.
+// What a NaN does to the extremes a scan widens. The bubble and 3-D
+// scatter layouts pass over it. The 2-D scatter's scan takes its extremes
+// "unless" each is already past the value, so a NaN (which fails every
+// comparison) becomes both running extremes and the number after it
+// replaces both again: a NaN drops what came before it, and a trailing NaN
+// leaves NaN extremes.
+enum class PointNaN { Skipped, Replaces };
+
+// Widens low (or high) by one value.
+void WidenPointLow(double value, double& low, PointNaN nan);
+void WidenPointHigh(double value, double& high, PointNaN nan);
+// Widens low and high by every value, in order.
+void WidenPointRange(const std::vector<double>& values, double& low, double& high,
+                     PointNaN nan = PointNaN::Skipped);
+// The ranges of the points, widened from what they hold.
+void WidenPointRanges(Series2D& points, PointNaN nan);
 void WidenPointRanges(Series3D& points);
 // Widens the ranges of into by those of step.
+void WidenPointRanges(Series2D& into, const Series2D& step, PointNaN nan);
 void WidenPointRanges(Series3D& into, const Series3D& step);
 
 // Each value of out moved from its value in from towards the one in to by

@@ -83,33 +83,11 @@ void CLO_ScatterPlot::DeleteSheetRefs(const std::string& name)
 
 void CLO_ScatterPlot::CutToOneLength(Series2D& series) { CutPointsToOneLength(series); }
 
-void CLO_ScatterPlot::ScanExtremes(Series2D& series)
-{
-    // Written as "unless" tests so that a NaN replaces what came before.
-    for (double v : series.X) {
-        if (!(series.MinX <= v))
-            series.MinX = v;
-        if (!(v <= series.MaxX))
-            series.MaxX = v;
-    }
-    for (double v : series.Y) {
-        if (!(series.MinY <= v))
-            series.MinY = v;
-        if (!(v <= series.MaxY))
-            series.MaxY = v;
-    }
-}
+void CLO_ScatterPlot::ScanExtremes(Series2D& series) { WidenPointRanges(series, PointNaN::Replaces); }
 
 void CLO_ScatterPlot::CombineExtremes(Series2D& into, const Series2D& step)
 {
-    if (!(into.MinX <= step.MinX))
-        into.MinX = step.MinX;
-    if (!(step.MaxX <= into.MaxX))
-        into.MaxX = step.MaxX;
-    if (!(into.MinY <= step.MinY))
-        into.MinY = step.MinY;
-    if (!(step.MaxY <= into.MaxY))
-        into.MaxY = step.MaxY;
+    WidenPointRanges(into, step, PointNaN::Replaces);
 }
 
 void CLO_ScatterPlot::ApplyMarkerRule(size_t i)

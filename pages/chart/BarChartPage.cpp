@@ -24,8 +24,6 @@
 
 namespace Blocks {
 
-const std::vector<std::string> BarChartPPGData::SeriesData::Options = {"Name", "Labels", "Values"};
-
 namespace {
 
 const char* const kBarPageName = "Edit Bar Chart";
@@ -54,79 +52,22 @@ BarChartPPGData::BarChartPPGData(const std::string& sheetName, bool horizontal)
 
 void BarChartPPGData::InitSeriesData(UILib::UIForm& form, SeriesData& data)
 {
-    if (SeriesData::Options.empty())
-        return;
-    data.Text[0] = "Series" + std::to_string(SeriesList.Sections.size());
-    for (size_t i = 0; i < SeriesData::Options.size(); ++i) {
-        UILib::UIFormLabeledTextInput* item = UILib::AddLabeledTextInput(form, data.Text[i], SeriesData::Options[i]);
-        item->paddingTopText = item->paddingRightText = item->paddingBottomText = "1";
-        StyleChartEditorInput(*item, std::string(kBarFocusName) + "_" + SheetName + "_" + std::to_string(ItemCounter));
-        UILib::UIFormTextInput& input = item->inner;
-        if (i == 0)
-            input.EnterFocus = &EnterChartInputFocus_Txt;
-        else if (i == 1)
-            input.EnterFocus = &EnterChartInputFocus_1DTxt;
-        else
-            input.EnterFocus =
-                Details.Animation.HasTimeSeries ? &EnterChartInputFocus_2DNum : &EnterChartInputFocus_1DNum;
-        data.Inputs[i] = &input;
-        if (i + 1 < SeriesData::Options.size())
-            UILib::AddSpacer(form, 9.0f);
-        ItemCounter = ItemCounter == std::numeric_limits<uint64_t>::max() - 1 ? 0 : ItemCounter + 1;
-    }
+    AddSeriesSectionInputs(form, SeriesData::Options, SeriesList.Sections.size(), data.Texts, data.Inputs,
+                           std::string(kBarFocusName) + "_" + SheetName + "_", ItemCounter,
+                           Details.Animation.HasTimeSeries);
 }
 
 bool BarChartPPGData::CopySeriesInputToData()
 {
-    bool changed = false;
-    const size_t n = SeriesList.Sections.size();
-    if (Series.size() != n) {
-        Series.resize(n);
-        changed = true;
-    }
-    for (size_t i = 0; i < n; ++i) {
-        BarChartData& s = Series[i];
-        const std::vector<std::string>& t = SeriesList.Sections[i]->Text;
-        if (s.Name != t[0]) {
-            s.Name = t[0];
-            changed = true;
-        }
-        if (s.Labels != t[1]) {
-            LabelFormats[s.Labels] = Format.AxisX.LabelFormat;
-            s.Labels = t[1];
-            auto known = LabelFormats.find(s.Labels);
-            Format.AxisX.LabelFormat = known == LabelFormats.end() ? std::string() : known->second;
-            changed = true;
-        }
-        if (s.Values != t[2]) {
-            s.Values = t[2];
-            changed = true;
-        }
-    }
-    const int style = Snapshot.StyleChoice ? Snapshot.StyleChoice->selected : Snapshot.LastStyle;
-    std::string& timeValues = Details.Animation.TimeValues;
-    const std::string wanted = style <= 0 ? std::string() : Snapshot.TimeValuesText;
-    if (timeValues != wanted) {
-        timeValues = wanted;
-        changed = true;
-    }
+    const bool changed =
+        CopyLinkedSeries(SeriesList.Sections, Series, LabelFormats, Format.AxisX.LabelFormat, Snapshot, Details);
     Format.GridlineY.Divisions = -1;
     return changed;
 }
 
-bool BarChartPPGData::TrackSeriesFocus(bool& lost)
-{
-    for (auto& section : SeriesList.Sections)
-        if (TakeInputFocusChange(section->Inputs, section->Focus, lost))
-            return true;
-    return false;
-}
+bool BarChartPPGData::TrackSeriesFocus(bool& lost) { return TakeSectionsFocusChange(SeriesList.Sections, lost); }
 
-void BarChartPPGData::SetValuesHook(bool snapshots)
-{
-    for (auto& section : SeriesList.Sections)
-        SetValueInputHooks(section->Inputs, 2, snapshots);
-}
+void BarChartPPGData::SetValuesHook(bool snapshots) { SetSectionsValueHooks(SeriesList.Sections, 2, snapshots); }
 
 std::vector<BarChartData> ProposeBarSeriesFromCells(const std::string& sheet, long c0, long r0, long c1, long r1)
 {
@@ -224,7 +165,7 @@ void InitBarChartPPG(PropertyPage& page)
     d->SeriesList.AddSection();
     for (size_t i = 0; i < d->Series.size(); ++i) {
         // The inputs are bound to these strings: assign in place.
-        std::vector<std::string>& text = d->SeriesList.Sections[i]->Text;
+        std::vector<std::string>& text = d->SeriesList.Sections[i]->Texts;
         text[0] = d->Series[i].Name;
         text[1] = d->Series[i].Labels;
         text[2] = d->Series[i].Values;
@@ -243,7 +184,7 @@ namespace {
 ChartEditorHooks BarHooks(PropertyPage& page, BarChartPPGData& d)
 {
     ChartEditorHooks hooks = MakeSeriesEditorHooks(page, d, kBarFocusName, "Chart", d.Details, d.Series, d.Format,
-                                                   d.ChartFile, &BarChartPPGData::SeriesData::Text);
+                                                   d.ChartFile, &BarChartPPGData::SeriesData::Texts);
     hooks.titleInput = d.TitleInput;
     hooks.titleFocus = &d.TitleFocus;
     hooks.lastTitle = &d.TitleSent;

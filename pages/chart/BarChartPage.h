@@ -29,13 +29,7 @@ class DataSConfig;
 class BarChartPPGData {
 public:
     // One bar series as the page edits it.
-    struct SeriesData {
-        // "Name", "Labels", "Values": the inputs of a section, in order.
-        static const std::vector<std::string> Options;
-        std::vector<std::string> Text = std::vector<std::string>(Options.size());
-        std::vector<UILib::UIFormTextInput*> Inputs = std::vector<UILib::UIFormTextInput*>(Options.size(), nullptr);
-        std::vector<bool> Focus = std::vector<bool>(Options.size(), false);
-    };
+    using SeriesData = LinkedSeriesSection;
 
     BarChartPPGData(const std::string& sheetName, bool horizontal);
     BarChartPPGData(const BarChartPPGData&) = delete;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,35 @@ bool CopyTextsToFields(const std::vector<std::string>& texts, std::initializer_l
 // The chart's time values from the animation style section: none for
 // "Reveal" (style 0), else its text; true when they changed.
 bool CopySnapshotTimeValues(const ChartSnapshotSection& snapshot, ChartBase& chart);
+// As many series (records with Name, Labels and Values) as sections (each
+// a LinkedSeriesSection), each with its section's texts, and the chart's
+// time values from the animation style section. A series whose labels link
+// changes leaves the X-axis label format in force with the old link and
+// takes the one last used with the new link (none for a link not seen
+// before). True when anything changed.
+template <class Record, class Sections>
+bool CopyLinkedSeries(const Sections& sections, std::vector<Record>& series,
+                      std::map<std::string, std::string>& labelFormats, std::string& labelFormat,
+                      const ChartSnapshotSection& snapshot, ChartBase& chart)
+{
+    bool changed = false;
+    if (series.size() != sections.size()) {
+        series.resize(sections.size());
+        changed = true;
+    }
+    for (size_t i = 0; i < sections.size(); ++i) {
+        Record& s = series[i];
+        const std::vector<std::string>& t = sections[i]->Texts;
+        if (s.Labels != t[1]) {
+            labelFormats[s.Labels] = labelFormat;
+            const auto known = labelFormats.find(t[1]);
+            labelFormat = known == labelFormats.end() ? std::string() : known->second;
+        }
+        changed |= CopyTextsToFields(t, {&s.Name, &s.Labels, &s.Values});
+    }
+    changed |= CopySnapshotTimeValues(snapshot, chart);
+    return changed;
+}
 
 // The bottom buttons of an editor page.
 enum class ChartEditorButton { None, Confirm, Cancel };

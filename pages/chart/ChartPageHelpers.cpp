@@ -28,6 +28,8 @@
 
 namespace Blocks {
 
+const std::vector<std::string> LinkedSeriesSection::Options = {"Name", "Labels", "Values"};
+
 bool ChartPPGLinkDim(const std::string& link, long& columns, long& rows)
 {
     if (link.empty() || link[0] != '=' || link.rfind("={", 0) == 0)

@@ -11,6 +11,7 @@ namespace UILib {
 struct UIComboBox;
 class UIForm;
 class UIFormItem;
+class UIFormTextInput;
 } // namespace UILib
 
 namespace Blocks {
@@ -43,6 +44,16 @@ public:
 
 private:
     void ShowStyleRows(int style);
+};
+
+// One series section of the bar and line editors: its name, labels link
+// and values link, their inputs and each input's focus as last seen.
+struct LinkedSeriesSection {
+    // "Name", "Labels", "Values": the labels of the inputs, in order.
+    static const std::vector<std::string> Options;
+    std::vector<std::string> Texts = std::vector<std::string>(Options.size());
+    std::vector<UILib::UIFormTextInput*> Inputs = std::vector<UILib::UIFormTextInput*>(Options.size(), nullptr);
+    std::vector<bool> HadFocus = std::vector<bool>(Options.size(), false);
 };
 
 // The focus guards every chart editor runs around its form. SyncFocus, run

@@ -7,6 +7,7 @@
 #include "interaction/Block_ZoomManager.h"
 #include "interaction/ChartInput.h"
 #include "interaction/InteractionLayer.h"
+#include "pages/chart/ChartEditorParts.h"
 #include "pages/frame/PageData.h"
 #include "pages/frame/ThemeRows.h"
 #include "sheets/DataSConfig.h"
@@ -57,8 +58,6 @@ void ReadLineChart(LinePlotPPGData& d)
 
 } // namespace
 
-const std::vector<std::string> LinePlotPPGData::SeriesData::Options = {"Name", "Labels", "Values"};
-
 LinePlotPPGData::LinePlotPPGData(std::string sheetName) : SheetName(std::move(sheetName)), Chart("", "")
 {
     Chart.Type = "LinePlot";
@@ -72,66 +71,17 @@ LinePlotPPGData::LinePlotPPGData(std::string sheetName) : SheetName(std::move(sh
 
 void LinePlotPPGData::InitSeriesData(UILib::UIForm& form, SeriesData& data)
 {
-    if (SeriesData::Options.empty())
-        return;
-    data.Texts[0] = "Series" + std::to_string(SeriesList.Sections.size());
-    const size_t last = SeriesData::Options.size() - 1;
-    for (size_t g = 0; g <= last; ++g) {
-        std::function<bool()> enter = g == 0 ? std::function<bool()>(&EnterChartInputFocus_Txt)
-                                      : g == 1 ? std::function<bool()>(&EnterChartInputFocus_1DTxt)
-                                               : LineValuesEnterHook(Chart.Animation.HasTimeSeries);
-        UILib::UIFormLabeledTextInput* row =
-            AddLineInputRow(form, data.Texts[g], SeriesData::Options[g],
-                            std::string(kLineSender) + "_" + SheetName + "_" + std::to_string(InputCounter),
-                            std::move(enter));
-        row->paddingRightText = row->paddingTopText = row->paddingBottomText = "1";
-        data.Inputs[g] = &row->inner;
-        if (g != last)
-            UILib::AddSpacer(form, "9");
-        // Every handle of the page stays distinct; the largest value is never used.
-        InputCounter = InputCounter >= std::numeric_limits<uint64_t>::max() - 1 ? 0 : InputCounter + 1;
-    }
+    AddSeriesSectionInputs(form, SeriesData::Options, SeriesList.Sections.size(), data.Texts, data.Inputs,
+                           std::string(kLineSender) + "_" + SheetName + "_", InputCounter,
+                           Chart.Animation.HasTimeSeries);
 }
 
 bool LinePlotPPGData::CopySeriesInputToData()
 {
-    bool result = false;
-    const size_t n = SeriesList.Sections.size();
-    if (Series.size() != n) {
-        Series.resize(n);
-        result = true;
-    }
-    for (size_t i = 0; i < n; ++i) {
-        LinePlotData& s = Series[i];
-        const std::vector<std::string>& t = SeriesList.Sections[i]->Texts;
-        if (s.Name != t[0]) {
-            s.Name = t[0];
-            result = true;
-        }
-        if (s.Labels != t[1]) {
-            LabelFormats[s.Labels] = Format.AxisX.LabelFormat;
-            s.Labels = t[1];
-            auto found = LabelFormats.find(s.Labels);
-            Format.AxisX.LabelFormat = found == LabelFormats.end() ? std::string() : found->second;
-            result = true;
-        }
-        if (s.Values != t[2]) {
-            s.Values = t[2];
-            result = true;
-        }
-    }
-    const int style = Snapshot.StyleChoice ? Snapshot.StyleChoice->selected : 0;
-    if (style <= 0) {
-        if (!Chart.Animation.TimeValues.empty()) {
-            Chart.Animation.TimeValues.clear();
-            result = true;
-        }
-    } else if (Chart.Animation.TimeValues != Snapshot.TimeValuesText) {
-        Chart.Animation.TimeValues = Snapshot.TimeValuesText;
-        result = true;
-    }
+    const bool changed =
+        CopyLinkedSeries(SeriesList.Sections, Series, LabelFormats, Format.AxisX.LabelFormat, Snapshot, Chart);
     Format.GridlineY.Divisions = -1.0f;
-    return result;
+    return changed;
 }
 
 std::vector<LinePlotData> LineSeriesFromCells(const WorksheetSelection& cells)

@@ -26,13 +26,7 @@ namespace Blocks {
 class LinePlotPPGData {
 public:
     // One section of the "Chart Data" list.
-    struct SeriesData {
-        // The labels of a section's inputs, in order: name, labels, values.
-        static const std::vector<std::string> Options;
-        std::vector<std::string> Texts = std::vector<std::string>(Options.size());
-        std::vector<UILib::UIFormTextInput*> Inputs = std::vector<UILib::UIFormTextInput*>(Options.size(), nullptr);
-        std::vector<bool> HadFocus = std::vector<bool>(Options.size(), false);
-    };
+    using SeriesData = LinkedSeriesSection;
 
     explicit LinePlotPPGData(std::string sheetName);
     LinePlotPPGData(const LinePlotPPGData&) = delete;

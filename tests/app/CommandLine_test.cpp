@@ -2,10 +2,13 @@
 #include "app/CommandLine.h"
 #include "app/user_AppDataIO.h"
 
+#include "support/ReportCapture.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -22,7 +25,8 @@ struct LineCase {
     std::string startupPath; // "@x" as above
     int gpuIndex;
     bool noGpuCompute;
-    bool complaint;
+    // The warnings said, one per line ("@x" as above); empty for none.
+    std::string warnings;
 };
 
 TEST(CommandLine, Words)
@@ -32,27 +36,40 @@ TEST(CommandLine, Words)
         WriteFile(dir / name, "x");
     const auto resolve = [&](const std::string& w) { return w.size() > 1 && w[0] == '@' ? (dir / w.substr(1)).string() : w; };
 
+    const std::string unknown = "Unknown word on the command line, ignored: ";
+    const std::string listed = " (tarvo --help lists the words)\n";
+    const std::string noImport = "; Tarvo starts with a new project and imports nothing\n";
     const LineCase cases[] = {
-        {"no words", {}, false, "", -1, false, false},
-        {"-new", {"-new"}, true, "", -1, false, false},
-        {"-gpu 2", {"-gpu", "2"}, false, "", 2, false, false},
-        {"negative -gpu is reported and stored", {"-gpu", "-3"}, false, "", -3, false, true},
-        {"-gpu without digits gives 0", {"-gpu", "abc"}, false, "", 0, false, false},
-        {"-gpu reads leading digits and blanks", {"-gpu", "  +7x"}, false, "", 7, false, false},
-        {"-gpu as the last word stops", {"-gpu"}, false, "", -1, false, false},
-        {"-gpu consumes the next word", {"-gpu", "-new"}, false, "", 0, false, false},
-        {"huge -gpu saturates", {"-gpu", "99999999999"}, false, "", INT32_MAX, false, false},
-        {"-import existing file", {"-import", "@data.csv"}, true, "@data.csv", -1, false, false},
-        {"-import missing file still starts new and reads on", {"-import", "@none.csv", "-nogpucom"}, true, "", -1, true, false},
-        {"-import as the last word", {"-import"}, true, "", -1, false, false},
-        {"-nogpucom", {"-nogpucom"}, false, "", -1, true, false},
-        {"existing .tvo", {"@a.tvo"}, false, "@a.tvo", -1, false, false},
-        {"second .tvo wins", {"@a.tvo", "@b.tvo"}, false, "@b.tvo", -1, false, false},
-        {"upper-case .TVO ignored", {"@c.TVO"}, false, "", -1, false, false},
-        {"missing .tvo ignored", {"@gone.tvo"}, false, "", -1, false, false},
-        {"other existing file ignored", {"@data.csv"}, false, "", -1, false, false},
-        {"words compared whole and case-sensitively", {"-NEW", "-newer"}, false, "", -1, false, false},
-        {"a later .tvo replaces -import", {"-import", "@data.csv", "@a.tvo"}, true, "@a.tvo", -1, false, false},
+        {"no words", {}, false, "", -1, false, ""},
+        {"-new", {"-new"}, true, "", -1, false, ""},
+        {"-gpu 2", {"-gpu", "2"}, false, "", 2, false, ""},
+        {"negative -gpu is reported and stored", {"-gpu", "-3"}, false, "", -3, false,
+         "Invalid -gpu argument supplied. Expect non-negative integer.\n"},
+        {"-gpu without digits gives 0", {"-gpu", "abc"}, false, "", 0, false, ""},
+        {"-gpu reads leading digits and blanks", {"-gpu", "  +7x"}, false, "", 7, false, ""},
+        {"-gpu as the last word stops", {"-gpu"}, false, "", -1, false,
+         "-gpu names no GPU: the device is chosen as without it\n"},
+        {"-gpu consumes the next word", {"-gpu", "-new"}, false, "", 0, false, ""},
+        {"huge -gpu saturates", {"-gpu", "99999999999"}, false, "", INT32_MAX, false, ""},
+        {"-import existing file", {"-import", "@data.csv"}, true, "@data.csv", -1, false, ""},
+        {"-import missing file still starts new and reads on", {"-import", "@none.csv", "-nogpucom"}, true, "", -1,
+         true, "Cannot import @none.csv: there is no such file" + noImport},
+        {"-import as the last word", {"-import"}, true, "", -1, false,
+         "-import names no file: Tarvo starts with a new project and imports nothing\n"},
+        {"-nogpucom", {"-nogpucom"}, false, "", -1, true, ""},
+        {"existing .tvo", {"@a.tvo"}, false, "@a.tvo", -1, false, ""},
+        {"second .tvo wins", {"@a.tvo", "@b.tvo"}, false, "@b.tvo", -1, false, ""},
+        {"upper-case .TVO is no project", {"@c.TVO"}, false, "", -1, false, unknown + "@c.TVO" + listed},
+        {"missing .tvo", {"@gone.tvo"}, false, "", -1, false,
+         "Cannot open the project @gone.tvo: there is no such file; Tarvo starts without it\n"},
+        {"a .tvo whose status cannot be read", {"@data.csv/x.tvo"}, false, "", -1, false,
+         "Cannot open the project @data.csv/x.tvo: its status cannot be read (Not a directory); Tarvo starts "
+         "without it\n"},
+        {"other existing file is no project", {"@data.csv"}, false, "", -1, false, unknown + "@data.csv" + listed},
+        {"words compared whole and case-sensitively", {"-NEW", "-newer"}, false, "", -1, false,
+         unknown + "-NEW" + listed + unknown + "-newer" + listed},
+        {"an unknown word is passed over", {"-bogus", "-new"}, true, "", -1, false, unknown + "-bogus" + listed},
+        {"a later .tvo replaces -import", {"-import", "@data.csv", "@a.tvo"}, true, "@a.tvo", -1, false, ""},
     };
     for (const LineCase& c : cases) {
         AppDataIO hub("/opt/tarvo/tarvo");
@@ -62,13 +79,18 @@ TEST(CommandLine, Words)
         std::vector<const char*> argv;
         for (const auto& w : words)
             argv.push_back(w.c_str());
-        std::ostringstream err;
-        ReadCommandLine(static_cast<int>(argv.size()), argv.data(), hub, err);
+        tarvo::test::ReportCapture said;
+        ReadCommandLine(static_cast<int>(argv.size()), argv.data(), hub);
         EXPECT_EQ(hub.NewProject, c.newProject) << c.name;
         EXPECT_EQ(hub.StartupPath, c.startupPath.empty() ? "" : resolve(c.startupPath)) << c.name;
         EXPECT_EQ(hub.GpuIndex, c.gpuIndex) << c.name;
         EXPECT_EQ(hub.NoGpuCompute, c.noGpuCompute) << c.name;
-        EXPECT_EQ(err.str(), c.complaint ? "Invalid -gpu argument supplied. Expect non-negative integer.\n" : "") << c.name;
+        std::string warnings = c.warnings;
+        for (size_t at = warnings.find('@'); at != std::string::npos; at = warnings.find('@', at))
+            warnings.replace(at, 1, dir.string() + "/");
+        EXPECT_EQ(said.Texts(Report::Level::Warning), warnings) << c.name;
+        EXPECT_EQ(said.Events().size(), static_cast<size_t>(std::count(warnings.begin(), warnings.end(), '\n')))
+            << c.name << ": warnings only";
     }
 }
 
@@ -94,15 +116,17 @@ TEST(CommandLine, QuitAfterFrames)
         std::vector<const char*> argv{"tarvo"};
         for (const auto& w : c.words)
             argv.push_back(w.c_str());
-        std::ostringstream err;
-        EXPECT_EQ(ReadQuitAfterFrames(static_cast<int>(argv.size()), argv.data(), err), c.frames) << c.name;
-        EXPECT_EQ(err.str(), c.complaint ? "Invalid -quitafter argument supplied. Expect a positive number of frames.\n" : "")
+        tarvo::test::ReportCapture said;
+        EXPECT_EQ(ReadQuitAfterFrames(static_cast<int>(argv.size()), argv.data()), c.frames) << c.name;
+        EXPECT_EQ(said.Texts(Report::Level::Warning),
+                  c.complaint ? "Invalid -quitafter argument supplied. Expect a positive number of frames.\n" : "")
             << c.name;
-        // The other words are read as before; the count is not taken for a path.
+        // The other words are read as before; the count is not taken for a
+        // path or for an unknown word.
+        said.Clear();
         AppDataIO hub("/opt/tarvo/tarvo");
-        std::ostringstream rest;
-        ReadCommandLine(static_cast<int>(argv.size()), argv.data(), hub, rest);
-        EXPECT_EQ(rest.str(), "") << c.name;
+        ReadCommandLine(static_cast<int>(argv.size()), argv.data(), hub);
+        EXPECT_TRUE(said.Events().empty()) << c.name << ": " << said.Texts(Report::Level::Warning);
         EXPECT_EQ(hub.StartupPath, "") << c.name;
     }
 }
@@ -123,8 +147,27 @@ TEST(CommandLine, HelpAnywhereAsksForTheUsage)
     for (const auto& c : cases)
         EXPECT_EQ(WantsUsage(static_cast<int>(c.argv.size()), c.argv.data()), c.usage) << c.argv.back();
     // Every word the program reads is in the text.
-    for (const char* word : {"-new", "-import", "-gpu", "-nogpucom", "-quitafter", ".tvo", "--help"})
+    for (const char* word : {"-new", "-import", "-gpu", "-nogpucom", "-quitafter", ".tvo", "--help", "--version"})
         EXPECT_NE(UsageText().find(word), std::string::npos) << word;
+}
+
+TEST(CommandLine, VersionAnywhereAsksForTheVersion)
+{
+    const struct {
+        std::vector<const char*> argv;
+        bool version;
+    } cases[] = {
+        {{"tarvo", "--version"}, true},
+        {{"tarvo", "-new", "-version"}, true},
+        {{"tarvo", "--versions"}, false},
+        {{"tarvo", "-v"}, false},
+        {{"tarvo"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WantsVersion(static_cast<int>(c.argv.size()), c.argv.data()), c.version) << c.argv.back();
+    EXPECT_TRUE(std::regex_match(VersionLine(), std::regex("tarvo " + std::to_string(TARVO_VERSION_MAJOR) + "\\." +
+                                                           std::to_string(TARVO_VERSION_MINOR) + " \\(\\d+\\)\n")))
+        << VersionLine();
 }
 
 TEST(CommandLine, FailureLinesAndExitStatus)

@@ -40,17 +40,20 @@ TEST(Program, ExitPaths)
 
     const ProgramRun noHome = RunProgram("env -u HOME", "");
     EXPECT_NE(noHome.status, 0);
-    EXPECT_NE(noHome.out.find("Runtime Error: HOME is not set"), std::string::npos) << noHome.out;
+    EXPECT_NE(noHome.err.find("error: Runtime Error: HOME is not set"), std::string::npos) << noHome.err;
 
     // Without a display no window opens and the renderer cannot start: the
     // hub and the command line have done their work by then. (The normal
     // run with a window is the end-to-end test.)
     const auto home = ScratchDir("programhome"); // no "Documents": the program makes it
     const ProgramRun normal = RunProgram("env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + home.string() + "'", "-new -gpu -2");
-    EXPECT_NE(normal.status, 0) << normal.out;
-    EXPECT_NE(normal.out.find("Runtime Error: Could not initialize Vulkan or DX11!, line 112\n"), std::string::npos)
-        << normal.out;
-    EXPECT_EQ(normal.err.rfind("Invalid -gpu argument supplied. Expect non-negative integer.\n", 0), 0u) << normal.err;
+    EXPECT_NE(normal.status, 0) << normal.err;
+    EXPECT_NE(normal.err.find("error: Runtime Error: Could not initialize Vulkan or DX11!, line 112\n"),
+              std::string::npos)
+        << normal.err;
+    EXPECT_EQ(normal.err.rfind("warning: Invalid -gpu argument supplied. Expect non-negative integer.\n", 0), 0u)
+        << normal.err;
+    EXPECT_EQ(normal.out, "") << "reports go to the console's error stream";
     EXPECT_EQ(ReadFile(home / "Documents" / "Tarvo" / "V3_5" / "TVO_User.settings"),
               R"({"User":{"Analytics":0,"Count":1,"TemplateDisp":true,"ServerDefaultLimit":-1,"LineMode":-1}})");
 }

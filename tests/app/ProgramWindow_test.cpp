@@ -92,4 +92,49 @@ TEST(ProgramWindow, StartsDrawsThePanesAndClosesCleanly)
     EXPECT_EQ(status, 0) << tarvo::test::ReadFile(out);
 }
 
+// The words of a command line that ask for what cannot be done are said on
+// the console and in the day's log, and the program starts, draws and ends
+// as it does without them: a file to import that is not there, a word it
+// does not know, a project that is not there and one that does not unpack.
+TEST(ProgramWindow, TheCommandLineSaysWhatItCannotDoAndStartsAsWithout)
+{
+    const std::string program = std::string(TARVO_BINARY_DIR) + "/tarvo";
+    ASSERT_TRUE(std::filesystem::exists(program)) << "build the tarvo target first";
+    XServer display;
+    ASSERT_FALSE(display.name.empty()) << "no X server";
+
+    const auto home = tarvo::test::ScratchDir("wordshome");
+    std::filesystem::create_directories(home / "Documents");
+    const std::string broken = (home / "broken.tvo").string();
+    tarvo::test::WriteFile(broken, "not a packed project");
+    const std::string out = (home / "out.txt").string();
+    const pid_t pid = Spawn({program, "-import", "/nonexistent.csv", "-bogus", "/nope.tvo", broken, "-quitafter", "40"},
+                            {"HOME=" + home.string(), "DISPLAY=" + display.name, "ASAN_OPTIONS=detect_leaks=0"}, out);
+    ASSERT_GT(pid, 0);
+    int status = WaitFor(pid, tarvo::test::kHangBound);
+    if (status == -1000) {
+        kill(pid, SIGKILL);
+        WaitFor(pid, 10s);
+    }
+    const std::string console = tarvo::test::ReadFile(out);
+    EXPECT_EQ(status, 0) << console;
+
+    std::string log;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home / "Documents"))
+        if (entry.path().filename().string().rfind("Log_", 0) == 0)
+            log += tarvo::test::ReadFile(entry.path());
+    const std::string said[] = {
+        "warning: Cannot import /nonexistent.csv: there is no such file",
+        "warning: Unknown word on the command line, ignored: -bogus",
+        "warning: Cannot open the project /nope.tvo: there is no such file",
+        "error: Failed to extract project from",
+    };
+    for (const std::string& line : said) {
+        EXPECT_NE(console.find(line), std::string::npos) << line << "\n" << console;
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    }
+    EXPECT_NE(log.find("info: Quitting after 40 drawn frames"), std::string::npos) << "it drew and ended\n" << log;
+    EXPECT_EQ(console.find("Quitting after"), std::string::npos) << "no info on the console\n" << console;
+}
+
 } // namespace

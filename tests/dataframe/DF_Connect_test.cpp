@@ -239,6 +239,22 @@ TEST_F(ConnectTest, WithoutStepTextTheFormulaStaysAndAnEmptyTableGetsOneByteFile
     EXPECT_EQ(messages, (std::vector<std::string>{"TUI DF_Reconnect | Live | SyncFromConfig"}));
 }
 
+// A table of no columns and no rows reads, so it is taken: the sheet is
+// left empty (its files one zero byte each), not with the old table.
+TEST_F(ConnectTest, AReplyOfNoColumnsLeavesAnEmptySheet)
+{
+    table = MiniFrad::GenMiniFrad("orders", {}, {}, {});
+    ASSERT_TRUE(DF_GetTable("Live", AsReceived(Reply())->stream, false));
+    Drain();
+    const Blocks::DataSConfig* config = sheets->GetDSheetP("Live");
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(config->NbCols, 0u);
+    EXPECT_EQ(config->NbRows, 0u);
+    EXPECT_TRUE(config->ColNames.empty());
+    EXPECT_EQ(tarvo::test::ReadFile(Data() / "Live.cTile"), std::string(1, '\0'));
+    EXPECT_EQ(tarvo::test::ReadFile(Data() / "Live.cMint"), std::string(1, '\0'));
+}
+
 TEST_F(ConnectTest, AReplyReachesTheSheetOnlyOnTheMainThreadAfterItsReadersClosed)
 {
     const std::map<std::string, std::string> before = LiveFiles();

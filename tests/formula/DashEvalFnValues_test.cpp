@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "tests/formula/DashEvalFixture.h"
 
@@ -213,6 +214,34 @@ TEST(DashEvalWidget, TheProvidersValueWithNumberTextsAsNumbers)
     EXPECT_EQ(world.Evaluate("WIDGET(\"Dash\",\"Other\")"), "#VALUE!");
     world.eval.WidgetFunc = nullptr;
     EXPECT_EQ(world.Evaluate("WIDGET(\"Dash\",\"Slider\")"), "#VALUE!");
+}
+
+// The approximate matches: the exact entry when there is one, else the
+// nearest on the asked side; texts compare case-blind, an empty cell is no
+// value, and an entry that is no number is passed over in a number search.
+TEST(DashEvalMatch, NearestEntryOnEitherSide)
+{
+    DASHEVAL::DashEval eval;
+    const std::vector<std::string> texts = {"pear", "", "Apple", "fig", "PLUM"};
+    struct TextCase {
+        const char* lookup;
+        int below, above;
+    };
+    for (const TextCase& c : {TextCase{"FIG", 3, 3}, TextCase{"b", 2, 3}, TextCase{"a", -1, 2}, TextCase{"z", 4, -1},
+                              TextCase{"", 1, 1}, TextCase{"peach", 3, 0}}) {
+        EXPECT_EQ(eval.match_largest_lt(std::string(c.lookup), texts), c.below) << c.lookup;
+        EXPECT_EQ(eval.match_smallest_gt(std::string(c.lookup), texts), c.above) << c.lookup;
+    }
+    const std::vector<std::string> numbers = {"10", "x", "-3", "7.5", "", "40"};
+    struct NumberCase {
+        double lookup;
+        int below, above;
+    };
+    for (const NumberCase& c : {NumberCase{7.5, 3, 3}, NumberCase{8, 3, 0}, NumberCase{-5, -1, 2},
+                                NumberCase{50, 5, -1}, NumberCase{0, 2, 3}}) {
+        EXPECT_EQ(eval.match_largest_lt(c.lookup, numbers), c.below) << c.lookup;
+        EXPECT_EQ(eval.match_smallest_gt(c.lookup, numbers), c.above) << c.lookup;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // look-ups that find or make panes, the quiet-frame save and the split-screen
 // close button over the chart.
 #include "ChartSheetFixture.h"
+#include "support/ReportCapture.h"
 
 #include "app/c_PipelineManager.h"
 #include "core/LogManager.h"
@@ -63,6 +64,32 @@ TEST_F(ChartSheetTest, TheChartTypesGiveTheMapItsRendererAndBasePairsStayBlank)
         for (const ImDrawVert& v : command.vertices)
             grey += (v.col & 0xFFFFFF) == 0xCDCDCD;
     EXPECT_GT(grey, 0u) << "the blank placeholder text is drawn";
+}
+
+// A chart sheet of a type without classes shows no chart: it says why, over
+// the placeholder and as an error in the log, and leaves its file alone.
+TEST_F(ChartSheetTest, AChartOfATypeWithoutClassesSaysWhyAndKeepsItsFile)
+{
+    NewChart("Lines", "Chart", "LinePlot");
+    const std::string file = sheets->GetFullPath(sheets->GetHSheetP("Lines")->Path);
+    tarvo::test::WriteFile(file, "{ not a chart");
+    tarvo::test::ReportCapture said(Report::Level::Error);
+    AppCore::ChartSheet* pane = Shown("Lines");
+    ASSERT_TRUE(pane);
+    const std::string errors = said.Texts(Report::Level::Error);
+    EXPECT_NE(errors.find("The chart file " + file + " of the chart sheet Lines could not be read"), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("(\"Chart\", \"LinePlot\")"), std::string::npos) << errors;
+    EXPECT_EQ(pane->Layout->StatusText + "\n", errors);
+    harness->EndFrame();
+    ImDrawData* data = harness->Frame({}, [&] { pane->DrawPane(); });
+    size_t red = 0;
+    for (const tarvo::test::UiDrawnCommand& command : tarvo::test::UiHarness::Commands(data))
+        for (const ImDrawVert& v : command.vertices)
+            red += (v.col & 0xFFFFFF) == 0x0000C0 || (v.col & 0xFFFFFF) == 0xC00000;
+    EXPECT_GT(red, 0u) << "the reason is drawn over the placeholder";
+    pane->SaveToDisk();
+    EXPECT_EQ(tarvo::test::ReadFile(file), "{ not a chart");
 }
 
 TEST_F(ChartSheetTest, ConfigHSTwiceKeepsOnePairAndDropsTheDrawerFirst)

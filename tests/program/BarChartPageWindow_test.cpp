@@ -159,7 +159,7 @@ TEST_F(BarChartPageWindow, TheNewChartMenuMakesABarChartFromTheSelection)
                 px = page.pos.x, py = page.pos.y, pw = page.size.x, ph = page.size.y;
                 auto* d = static_cast<Blocks::BarChartPPGData*>(page.dataStack.back());
                 for (const auto& section : d->SeriesList.Sections)
-                    proposed.push_back(section->Text);
+                    proposed.push_back(section->Texts);
                 d->Details.Title = "Made here";
             });
             pointer.Click(px + pw - 79 + 35, py + ph - 34 + 12);
@@ -286,7 +286,7 @@ TEST_F(BarChartPageWindow, CellsClickedOrDraggedWhileAFieldIsEditedGoIntoIt)
             pointer.Shortcut({"Return"}, [&] { return !Blocks::CHI()->IsFocused(); });
             frames::OnMain(pipes, [&] {
                 auto* d = static_cast<Blocks::BarChartPPGData*>(BarPage()->dataStack.back());
-                field.kept = d->SeriesList.Sections[0]->Text[field.input];
+                field.kept = d->SeriesList.Sections[0]->Texts[field.input];
             });
         }
     });

@@ -26,8 +26,7 @@ TEST(ChartSheetProgram, TheRegistryMakesAndBindsChartPanes)
 {
     Tarvo::Program program;
     const char* argv[] = {"tarvo", "-new"};
-    std::ostringstream err;
-    program.Start(2, argv, err);
+    program.Start(2, argv);
     Blocks::SheetManager& sheets = *Blocks::SMGR();
     sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "Geo2D"}, "Map", -1);
     std::unique_ptr<AppCore::TUI_PaneBase> made = sheets.Panes().MakePane(Blocks::SheetManager::ChartSheet);
@@ -55,8 +54,7 @@ TEST(ChartSheetProgram, TheChartInputIsInstalled)
 {
     Tarvo::Program program;
     const char* argv[] = {"tarvo", "-new"};
-    std::ostringstream err;
-    program.Start(2, argv, err);
+    program.Start(2, argv);
     ASSERT_NE(Blocks::CHI(), nullptr);
     EXPECT_FALSE(AppCore::SheetStateBase::links.chartIsFocused());
     Blocks::CHI()->Focused = true;
@@ -76,8 +74,7 @@ TEST(ChartSheetProgram, ChartSourcesComeFromTheSheetsPane)
 {
     Tarvo::Program program;
     const char* argv[] = {"tarvo", "-new"};
-    std::ostringstream err;
-    program.Start(2, argv, err);
+    program.Start(2, argv);
     EXPECT_FALSE(ChartSheetLayoutsAreStandIn());
     // Chart panes live in the window's pane trees.
     tarvo::test::frames::OpenWindowWithoutConnectPage(program);
@@ -113,8 +110,7 @@ TEST(ChartEditorRoutes, KindsWithoutAPageMakeTheirSheetAndAreNamedAsMissing)
 {
     Tarvo::Program program;
     const char* argv[] = {"tarvo", "-new"};
-    std::ostringstream err;
-    program.Start(2, argv, err);
+    program.Start(2, argv);
     Blocks::SheetManager& sheets = *Blocks::SMGR();
 
     std::string standIn;
@@ -157,8 +153,7 @@ TEST(DashboardLookup, ADashboardIsFoundThroughItsChartPaneAndSizesItsCharts)
 {
     Tarvo::Program program;
     const char* argv[] = {"tarvo", "-new"};
-    std::ostringstream err;
-    program.Start(2, argv, err);
+    program.Start(2, argv);
     tarvo::test::frames::OpenWindowWithoutConnectPage(program);
     Blocks::SheetManager& sheets = *Blocks::SMGR();
     {

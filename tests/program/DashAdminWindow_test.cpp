@@ -66,8 +66,7 @@ TEST_P(DashAdminWindow, TheUserTableShowsMaskedPasswordsAnEditAndApplies)
 
     Tarvo::Program program;
     const char* argv[] = {"tarvo"};
-    std::ostringstream err;
-    program.Start(1, argv, err);
+    program.Start(1, argv);
     // An earlier test's program in the shared user folder may not have ended
     // cleanly; the recovery question is not what this test is about.
     program.Hub().CrashRecovery = false;

@@ -39,8 +39,7 @@ protected:
     {
         tarvo::test::StdoutCapture quiet;
         const char* argv[] = {"tarvo", "-new"};
-        std::ostringstream err;
-        program.Start(2, argv, err);
+        program.Start(2, argv);
         sheets = Blocks::SMGR();
         ASSERT_NE(sheets, nullptr);
         ASSERT_EQ(sheets->NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "Dashboard"}, "Dash", -1),

@@ -54,8 +54,7 @@ TEST(DataSheetMediaProgram, LiveAssetsAreKeptInTheProjectsTempFolder)
 {
     Tarvo::Program program;
     const char* argv[] = {"tarvo", "-new"};
-    std::ostringstream err;
-    program.Start(2, argv, err);
+    program.Start(2, argv);
     ASSERT_NE(Blocks::SMGR(), nullptr);
     const std::string temp = AppCore::ADIO->ProjectTempFolder.generic_string();
     ASSERT_FALSE(temp.empty());
@@ -70,8 +69,7 @@ TEST(DataSheetMediaWindow, MediaColumnsShowThumbnailsFileBadgesAndTheCube)
         GTEST_SKIP() << "needs the virtual display";
     Tarvo::Program program;
     const char* argv[] = {"tarvo", "-new"};
-    std::ostringstream err;
-    program.Start(2, argv, err);
+    program.Start(2, argv);
     Blocks::SheetManager& sheets = *Blocks::SMGR();
     const std::string sheet = sheets.NewSheet(Blocks::SheetManager::DataSheet, 0, {}, "Media", -1);
     ASSERT_EQ(sheet, "Media");

@@ -14,7 +14,7 @@
 #include "panes/ButtonBar.h"
 #include "panes/WorkSheet.h"
 #include "sheets/CellParts.h"
-#include "sheets/FormatCode.h"
+#include "data/FormatCode.h"
 #include "sheets/SheetStateDataWS.h"
 #include "sheets/TileCache.h"
 #include "support/ProgramFrames.h"

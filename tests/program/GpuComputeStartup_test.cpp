@@ -21,8 +21,7 @@ TEST(GpuComputeStartup, WithoutGpuComputeTheCpuRunsEveryColumnOperation)
 {
     Tarvo::Program program;
     const char* argv[] = {"tarvo", "-new"};
-    std::ostringstream err;
-    program.Start(2, argv, err);
+    program.Start(2, argv);
     program.OpenWindow();
     AppCore::ComputeManager* compute = AppCore::COMPUTE();
     ASSERT_NE(compute, nullptr);

@@ -88,8 +88,7 @@ TEST(GuidedImportWindow, ACommandLineCsvIsPreviewedConvertedAndUploaded)
     Tarvo::Program program;
     const std::string path = csv.string();
     const char* argv[] = {"tarvo", "-import", path.c_str()};
-    std::ostringstream err;
-    program.Start(3, argv, err);
+    program.Start(3, argv);
     for (const std::string& line : Tarvo::InstalledStandIns(program.Hub()))
         EXPECT_NE(line.rfind("guided import:", 0), 0u) << line;
 
@@ -247,8 +246,7 @@ TEST(GuidedImportWindow, WithoutASignedInServerEveryEntryPointSaysWhereToConnect
     Tarvo::Program program;
     const std::string path = csv.string();
     const char* argv[] = {"tarvo", "-import", path.c_str()};
-    std::ostringstream err;
-    program.Start(3, argv, err);
+    program.Start(3, argv);
     ASSERT_NE(ServerConnect::m_status.load(), 3);
     const std::string shot = tarvo::test::ShotPath("import_needs_server.png");
     fs::remove(shot);
@@ -308,7 +306,12 @@ TEST(GuidedImportWindow, WithoutASignedInServerEveryEntryPointSaysWhereToConnect
         EXPECT_EQ(entry.status, AppCore::ImportSheet::kSignInNeeded);
         EXPECT_FALSE(entry.paneOpened);
     }
-    EXPECT_NE(std::string(AppCore::ImportSheet::kSignInNeeded).find("Get Data"), std::string::npos);
+    // The import waits on the Connect page and goes on after the sign-in:
+    // the notice must not send the user to start it again.
+    const std::string notice = AppCore::ImportSheet::kSignInNeeded;
+    EXPECT_NE(notice.find("Connect page"), std::string::npos);
+    EXPECT_NE(notice.find("goes on by itself"), std::string::npos);
+    EXPECT_EQ(notice.find("again"), std::string::npos);
     EXPECT_GT(notePixels, 2000u) << "the notice is on the status strip: " << shot;
 }
 
@@ -317,8 +320,7 @@ TEST(GuidedImportWindow, WithoutASignedInServerEveryEntryPointSaysWhereToConnect
 void StartWithImport(Tarvo::Program& program, const std::string& path)
 {
     const char* argv[] = {"tarvo", "-import", path.c_str()};
-    std::ostringstream err;
-    program.Start(3, argv, err);
+    program.Start(3, argv);
     tarvo::test::frames::OpenWindowWithoutConnectPage(program);
 }
 

@@ -410,8 +410,7 @@ TEST_F(MainRoadWindow, ACsvIsImportedUploadedToTheDataServerAndOpenedAsALiveShee
     Tarvo::Program program;
     const std::string path = csv.string();
     const char* argv[] = {"tarvo", "-import", path.c_str()};
-    std::ostringstream err;
-    program.Start(3, argv, err);
+    program.Start(3, argv);
     const int firstNumber = program.Hub().SavedSettings.UniqueIndex + 1;
     Open(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
@@ -698,7 +697,7 @@ TEST_F(MainRoadWindow, ALiveSheetsChartOnAPublishedDashboardIsAllFoundBackAfterR
                 const Blocks::PropertyPage& page = *ShownPage("Edit Bar Chart");
                 auto* d = static_cast<Blocks::BarChartPPGData*>(page.dataStack.back());
                 for (const auto& section : d->SeriesList.Sections)
-                    proposed.push_back(section->Text);
+                    proposed.push_back(section->Texts);
                 create = {page.pos.x + page.size.x - 79 + 35, page.pos.y + page.size.y - 34 + 12};
             });
             pointer.Click(create.x, create.y);
@@ -809,7 +808,7 @@ TEST_F(MainRoadWindow, ALiveSheetsChartOnAPublishedDashboardIsAllFoundBackAfterR
     ASSERT_TRUE(onDash) << "Yes puts the chart in the dashboard's pane";
     ASSERT_TRUE(publishPage) << "the publish page opens on the server's groups";
     ASSERT_TRUE(published) << "the publish opens the dashboard's address";
-    EXPECT_EQ(publishLink, "http://127.0.0.1/dash/main/road-dash");
+    EXPECT_EQ(publishLink, "http://127.0.0.1:" + std::to_string(server.Port()) + "/dash/main/road-dash");
     {
         DataServer::SqliteStore store;
         std::string error, document;

@@ -18,8 +18,7 @@ TEST(Recalculation, TypedCellsAreQueuedAndRecomputedThroughTheProgramsGraph)
 {
     Tarvo::Program program;
     const char* argv[] = {"tarvo", "-new"};
-    std::ostringstream err;
-    program.Start(2, argv, err);
+    program.Start(2, argv);
     Blocks::SheetManager* sheets = Blocks::SMGR();
     ASSERT_NE(sheets, nullptr);
     const std::string sales = sheets->NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Sales", -1);
@@ -53,8 +52,7 @@ TEST(Recalculation, ColumnInsertionsAndSheetRemovalsReachEveryFormulaAndTheGraph
 {
     Tarvo::Program program;
     const char* argv[] = {"tarvo", "-new"};
-    std::ostringstream err;
-    program.Start(2, argv, err);
+    program.Start(2, argv);
     Blocks::SheetManager* sheets = Blocks::SMGR();
     ASSERT_NE(sheets, nullptr);
     const std::string sales = sheets->NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Sales", -1);

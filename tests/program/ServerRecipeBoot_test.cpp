@@ -21,8 +21,7 @@ TEST(ServerRecipeBoot, StartUpPublishesTheRegistryAndEndsThePoll)
     Tarvo::Program program;
     Blocks::ServerRecipeManager::Publish(std::make_unique<Blocks::ServerRecipeManager>());
     const char* argv[] = {"tarvo", "-new"};
-    std::ostringstream err;
-    program.Start(2, argv, err);
+    program.Start(2, argv);
     EXPECT_FALSE(Blocks::ServerRecipeManager::ThumbnailsAreStandIn());
     bool pollOn = false, pollOff = false;
     const auto deadline = std::chrono::steady_clock::now() + tarvo::test::kHangBound;

@@ -95,8 +95,7 @@ bool WaitFor(AppCore::PipelineManager& pipelines, F&& condition, std::chrono::mi
 inline void StartNew(Tarvo::Program& program)
 {
     const char* argv[] = {"tarvo", "-new"};
-    std::ostringstream err;
-    program.Start(2, argv, err);
+    program.Start(2, argv);
     program.Hub().CrashRecovery = false;
 }
 

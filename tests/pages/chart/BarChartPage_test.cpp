@@ -117,7 +117,7 @@ protected:
     static void SetTexts(Blocks::BarChartPPGData& d, size_t section, const std::vector<std::string>& texts)
     {
         for (size_t i = 0; i < texts.size(); ++i)
-            d.SeriesList.Sections[section]->Text[i] = texts[i];
+            d.SeriesList.Sections[section]->Texts[i] = texts[i];
     }
     // A bar chart sheet with its file; its name.
     std::string MakeBarSheet(const std::vector<BarChartData>& series)
@@ -141,7 +141,7 @@ TEST_F(BarChartPageTest, OpeningTwiceRaisesTheFirstPageWhateverTheDirection)
     EXPECT_FALSE(Data(page).Format.HorizontalBar);
     // Nothing selected: one empty section named Series1.
     ASSERT_EQ(Data(page).SeriesList.Sections.size(), 1u);
-    EXPECT_EQ(Data(page).SeriesList.Sections[0]->Text, (std::vector<std::string>{"Series1", "", ""}));
+    EXPECT_EQ(Data(page).SeriesList.Sections[0]->Texts, (std::vector<std::string>{"Series1", "", ""}));
 
     Blocks::OpenBarChartPPG("Bar9", true);
     Draw();
@@ -156,11 +156,11 @@ TEST_F(BarChartPageTest, TheCopyFollowsTheSectionsByPosition)
     d.SeriesList.AddSection();
     d.SeriesList.AddSection();
     ASSERT_EQ(d.SeriesList.Sections.size(), 3u);
-    EXPECT_EQ(d.SeriesList.Sections[2]->Text[0], "Series3");
+    EXPECT_EQ(d.SeriesList.Sections[2]->Texts[0], "Series3");
     // A fourth section is named by the count, even next to a Series4.
-    d.SeriesList.Sections[0]->Text[0] = "Series4";
+    d.SeriesList.Sections[0]->Texts[0] = "Series4";
     d.SeriesList.AddSection();
-    EXPECT_EQ(d.SeriesList.Sections[3]->Text[0], "Series4");
+    EXPECT_EQ(d.SeriesList.Sections[3]->Texts[0], "Series4");
     SetTexts(d, 0, {"a", "", "=S!A1:A3"});
     SetTexts(d, 1, {"b", "", "=S!B1:B3"});
     SetTexts(d, 2, {"c", "", "=S!C1:C3"});
@@ -271,7 +271,7 @@ TEST_F(BarChartPageTest, AnExistingChartIsReadAndFollowsTheSheetMessages)
     Blocks::BarChartPPGData& d = Data(page);
     EXPECT_EQ(d.Details.Title, "Old");
     ASSERT_EQ(d.SeriesList.Sections.size(), 1u);
-    EXPECT_EQ(d.SeriesList.Sections[0]->Text, (std::vector<std::string>{"North", "=Sales!A:A", "=Sales!B:B"}));
+    EXPECT_EQ(d.SeriesList.Sections[0]->Texts, (std::vector<std::string>{"North", "=Sales!A:A", "=Sales!B:B"}));
 
     struct Case {
         const char* message;
@@ -292,9 +292,9 @@ TEST_F(BarChartPageTest, AnExistingChartIsReadAndFollowsTheSheetMessages)
         EXPECT_EQ(page.UpdateFunction(page, c.message, c.args), c.answer) << c.message << " " << c.args.size();
 
     EXPECT_EQ(page.UpdateFunction(page, "RenameSheet", {"Sales", "Shop"}), 1);
-    EXPECT_EQ(d.SeriesList.Sections[0]->Text, (std::vector<std::string>{"North", "=Shop!A:A", "=Shop!B:B"}));
+    EXPECT_EQ(d.SeriesList.Sections[0]->Texts, (std::vector<std::string>{"North", "=Shop!A:A", "=Shop!B:B"}));
     EXPECT_EQ(page.UpdateFunction(page, "DeleteSheet", {"Shop"}), 1);
-    EXPECT_EQ(d.SeriesList.Sections[0]->Text, (std::vector<std::string>{"North", "=#REF!", "=#REF!"}));
+    EXPECT_EQ(d.SeriesList.Sections[0]->Texts, (std::vector<std::string>{"North", "=#REF!", "=#REF!"}));
     EXPECT_EQ(page.UpdateFunction(page, "RenameSheet", {sheet, "Renamed"}), 1);
     EXPECT_EQ(page.subject, "Renamed");
     EXPECT_EQ(d.SheetName, "Renamed");

@@ -11,11 +11,12 @@
 #include "pages/server/ConnectRules.h"
 #include "pages/server/LoginPage.h"
 #include "pages/server/LoginRequests.h"
-#include "server/ServerSecrets.h"
+#include "wire/ServerSecrets.h"
 #include "ui/core/UIStatus.h"
 #include "ui/forms/UIFormButtons.h"
 #include "ui/forms/UIFormInputs.h"
 #include "ui/forms/UIFormStatic.h"
+#include "server/ServerWebAddress.h"
 
 #include <GLFW/glfw3.h>
 
@@ -297,7 +298,9 @@ TEST_F(LoginPageTest, TheBrowserSignInOpensTheServersPageOrSendsTheCookie)
     Click(At(connect->connectButton));
     ASSERT_TRUE(PumpDrawing([&] { return LoginOpen(); }));
     ASSERT_EQ(launched.size(), 1u);
-    EXPECT_EQ(launched[0], (std::vector<std::string>{FLib::kOpener, "https://localhost/ds/?plindo=" + std::string(kStamp)}));
+    // On the port and scheme of the connection, the stamp as one query value.
+    EXPECT_EQ(launched[0], (std::vector<std::string>{FLib::kOpener, ServerWeb::SignInAddress(true, "localhost", peer->Port(),
+                                                                                             kStamp)}));
     EXPECT_TRUE(window.HasPoller("ServerLogin"));
     Draw();
     EXPECT_LT(Blocks::GetPpgIndex("Connect"), 0);

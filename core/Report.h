@@ -1,0 +1,42 @@
+// The one leveled reporting path: every message the program or the data server
+// gives about what it does goes through Say, and each sink (the console, the
+// day's log, the screen, a test's capture) takes what its threshold lets through.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace Report {
+
+enum class Level { Error = 0, Warning = 1, Info = 2, Debug = 3 };
+
+// One event, to every sink whose threshold lets its level through. Thread-safe,
+// callable from any thread; a text with line breaks is one event.
+void Say(Level level, std::string_view text);
+inline void Error(std::string_view text)   { Say(Level::Error, text); }
+inline void Warning(std::string_view text) { Say(Level::Warning, text); }
+inline void Info(std::string_view text)    { Say(Level::Info, text); }
+inline void Debug(std::string_view text)   { Say(Level::Debug, text); }
+
+// "error", "warning", "info", "debug".
+const char* LevelName(Level level);
+// Takes the names above in any letter case; false leaves level as it was.
+bool ParseLevel(std::string_view word, Level& level);
+
+// The console (stderr) sink: on from the start at Warning; ConsoleStamp adds
+// the time stamp (the server's log lines carry one:
+// "2026-12-31 09:30:00.123 info: ...").
+void SetConsoleLevel(Level level);
+Level ConsoleLevel();
+void SetConsoleStamp(bool on);
+
+// Further sinks (the program's day's log, its screen messages, a test's
+// capture). Sinks run one event at a time under the path's own lock: a Say
+// from inside a sink goes to the console alone, and a sink must not call
+// AddSink or RemoveSink.
+using Sink = std::function<void(Level, std::string_view)>;
+int AddSink(Sink sink, Level threshold);
+// After it returns the sink is never called again; an unknown id is ignored.
+void RemoveSink(int id);
+
+}  // namespace Report
